@@ -1,0 +1,7 @@
+#include "core/base/version.hpp"
+
+namespace base {
+
+std::string_view version() { return PELU_VERSION; }
+
+}  // namespace base
