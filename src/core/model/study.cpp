@@ -41,6 +41,12 @@ void read_embedded_entry(std::string_view kept, int depth, void* record) {
 }
 constexpr wire::Embedded kGuestEntryEmbedded{kEntryKeys, &read_embedded_entry};
 
+void read_embedded_literacy(std::string_view kept, int depth, void* record) {
+  wire::Reader reader(kept, depth);
+  wire::read_record(reader, Literacy::schema(), &static_cast<LiteracyDetail*>(record)->literacy);
+}
+constexpr wire::Embedded kLiteracyDetailEmbedded{kLiteracyKeys, &read_embedded_literacy};
+
 }  // namespace
 
 const wire::EnumWords& enum_words(LiteracyStatus) {
@@ -105,6 +111,39 @@ const wire::Schema& Literacy::schema() {
       wire::required<&Literacy::tests_since>(kLiteracyKeys[6]),
   };
   static constexpr wire::Schema schema{"struct Literacy", fields};
+  return schema;
+}
+
+const wire::Schema& Char::schema() {
+  static constexpr FieldDesc fields[] = {
+      wire::required<&Char::z>("z"),
+      wire::required<&Char::status>("status"),
+  };
+  static constexpr wire::Schema schema{"struct Char", fields};
+  return schema;
+}
+
+const wire::Schema& LiteracyTest::schema() {
+  static constexpr FieldDesc fields[] = {
+      wire::required<&LiteracyTest::test_id>("testId"),
+      wire::required<&LiteracyTest::at>("at"),
+      wire::defaulted<&LiteracyTest::source>("source"),
+      wire::required<&LiteracyTest::tested>("tested"),
+      wire::required<&LiteracyTest::right>("right"),
+  };
+  static constexpr wire::Schema schema{"struct LiteracyTest", fields};
+  return schema;
+}
+
+const wire::Schema& LiteracyDetail::schema() {
+  static constexpr FieldDesc fields[] = {
+      wire::required<&LiteracyDetail::median_right_ms>(kLiteracyDetailKeys[0]),
+      wire::required<&LiteracyDetail::chars>(kLiteracyDetailKeys[1]),
+      wire::required<&LiteracyDetail::review>(kLiteracyDetailKeys[2]),
+      wire::defaulted<&LiteracyDetail::tests>(kLiteracyDetailKeys[3]),
+  };
+  static constexpr wire::Schema schema{"struct LiteracyDetail", fields, &kLiteracyDetailEmbedded,
+                                       true};
   return schema;
 }
 

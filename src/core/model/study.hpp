@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/model/wire/front_end.hpp"
 
@@ -65,6 +66,39 @@ struct Literacy : wire::Readable<Literacy> {
 
   static const wire::Schema& schema();
   bool operator==(const Literacy&) const = default;
+};
+
+// One character of a bank with its learning status.
+struct Char : wire::Readable<Char> {
+  std::string z;
+  LiteracyStatus status = LiteracyStatus::untested;
+
+  static const wire::Schema& schema();
+  bool operator==(const Char&) const = default;
+};
+
+struct LiteracyTest : wire::Readable<LiteracyTest> {
+  std::string test_id;
+  std::int64_t at = 0;  // milliseconds since the Unix epoch
+  std::string source;   // empty when the answer has none
+  std::uint32_t tested = 0;
+  std::uint32_t right = 0;
+
+  static const wire::Schema& schema();
+  bool operator==(const LiteracyTest&) const = default;
+};
+
+// The literacy part of a profile page: its own keys, with the Literacy keys at the same level.
+// Object form only.
+struct LiteracyDetail : wire::Readable<LiteracyDetail> {
+  std::uint32_t median_right_ms = 0;
+  std::vector<Char> chars;
+  std::vector<std::string> review;
+  std::vector<LiteracyTest> tests;  // empty when the answer has none
+  Literacy literacy;
+
+  static const wire::Schema& schema();
+  bool operator==(const LiteracyDetail&) const = default;
 };
 
 // A lesson: eight texts, none parsed while reading.

@@ -110,5 +110,33 @@ TEST(StudyRecords, LiteracySigns) {
                                 counts + R"(,"stableGainedSince":-5,"testsSince":1})"));
 }
 
+TEST(StudyRecords, LiteracyDetailReadsEmbeddedLiteracy) {
+  const std::string summary =
+      R"("bankId":"b","bankTitle":"t","size":10,"tested":4,"stableGainedSince":-5,"testsSince":1,)"
+      R"("counts":{"stable":1,"new":2,"due":3,"failed":4,"lost":5,"untested":6})";
+  const auto detail =
+      read_everywhere<LiteracyDetail>(R"({"chars":[{"z":"好","status":"due"}],)" + summary +
+                                      R"(,"review":["好"],"medianRightMs":900,"other":[[]]})");
+  ASSERT_TRUE(detail) << detail.error().text();
+  EXPECT_TRUE(detail->tests.empty());
+  EXPECT_EQ(detail->literacy.stable_gained_since, -5);
+  EXPECT_EQ(detail->chars.at(0).status, LiteracyStatus::due);
+  const auto with_tests = read_everywhere<LiteracyDetail>(
+      "{" + summary +
+      R"(,"chars":[],"review":[],"medianRightMs":1,"tests":[["t1",-1,"app",3,2],{"testId":"t2","at":5,"tested":1,"right":1}]})");
+  ASSERT_TRUE(with_tests) << with_tests.error().text();
+  EXPECT_EQ(with_tests->tests.at(1).source, "");
+  EXPECT_FALSE(read_everywhere<LiteracyDetail>(
+      "{" + summary + R"(,"size":11,"chars":[],"review":[],"medianRightMs":1})"));
+  EXPECT_EQ(
+      read_everywhere<LiteracyDetail>(R"({"bankId":"b","chars":[],"review":[],"medianRightMs":1})")
+          .error()
+          .message,
+      "missing field `bankTitle`");
+  EXPECT_FALSE(read_everywhere<LiteracyDetail>(R"([1,[],[]])"));
+  EXPECT_FALSE(read_everywhere<LiteracyDetail>(
+      "{" + summary + R"(,"chars":[{"z":"好","status":null}],"review":[],"medianRightMs":1})"));
+}
+
 }  // namespace
 }  // namespace model::study

@@ -223,6 +223,24 @@ TEST(ReadingEngine, IntegerForms) {
   EXPECT_FALSE(read_everywhere<std::uint8_t>("256"));
 }
 
+TEST(ReadingEngine, ListSyntax) {
+  using List = std::vector<std::uint32_t>;
+  EXPECT_TRUE(read_everywhere<List>("[]").value().empty());
+  EXPECT_EQ(read_everywhere<List>(" [ 1 , 2 ] ").value(), (List{1, 2}));
+  const std::pair<const char*, Failure> refused[] = {
+      {"[1,]", Failure::syntax},          {"[,1]", Failure::syntax},
+      {"[1 2]", Failure::syntax},         {"[", Failure::end_of_input},
+      {"[1,", Failure::end_of_input},     {"null", Failure::invalid_type},
+      {"[1,-1]", Failure::invalid_value}, {"{}", Failure::invalid_type},
+  };
+  for (const auto& [text, failure] : refused) {
+    SCOPED_TRACE(text);
+    const auto result = read_everywhere<List>(text);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().failure, failure) << result.error().text();
+  }
+}
+
 TEST(ReadingEngine, FloatForms) {
   EXPECT_EQ(read_everywhere<double>("2").value(), 2.0);
   EXPECT_EQ(read_everywhere<double>("-0").value(), 0.0);
