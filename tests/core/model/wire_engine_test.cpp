@@ -130,6 +130,21 @@ TEST(ReadingEngine, SyntaxAndHostileInputAgreeAcrossFrontEnds) {
   }
 }
 
+// Chunk boundaries inside keys, escapes, UTF-8 sequences, numbers and literals change nothing.
+TEST(ReadingEngine, StreamSplitAtEveryByteAgrees) {
+  const char* texts[] = {
+      R"({"n\u0061me":"\ud83d\ude00 \"q\" 佩露","count":4294967295,"list":[-12,0,7],"tail":null})",
+      R"( ["a", null, [1, 2e0], "t"] )",
+      R"({"name":"a","x":{"deep":[true,false,null,-0.5e-3,"\u00e9"]},"count":12})",
+      "{\"name\":\"\xE4\xBD\xA9\",\"count\":1.5}",
+      R"({"name":"a","count":1}  x)",
+  };
+  for (const auto* text : texts) {
+    SCOPED_TRACE(text);
+    model::testing::read_split_everywhere<Probe>(text);
+  }
+}
+
 TEST(ReadingEngine, RefusalsGiveThePositionWhereReadingStopped) {
   const auto result = read_everywhere<Probe>(R"({"name":"a","name":"b"})");
   ASSERT_FALSE(result);
