@@ -388,6 +388,24 @@ TEST(ReadingEngine, ParsedValueReadsLikeItsText) {
   EXPECT_EQ(refused.error().offset, ReadError::npos);
 }
 
+TEST(ReadingEngine, ParsedValueKeepsNumberKindsAndSkipsDeepValues) {
+  using base::json::Json;
+  Json deep = Json::array();
+  for (int i = 0; i < 100000; ++i) deep = Json::array({std::move(deep)});
+  Json record = {{"name", "a"}, {"x", std::move(deep)}};
+  EXPECT_TRUE(from_value<Probe>(record));
+
+  Json floats = {{"name", "a"}, {"count", 5.0}};
+  EXPECT_EQ(from_value<Probe>(floats).error().failure, Failure::invalid_type);
+  EXPECT_EQ(from_value<Probe>(Json{{"name", "a"}, {"count", 4294967295u}})->count, 4294967295u);
+  EXPECT_EQ(from_value<double>(Json(2.5)).value(), 2.5);
+  EXPECT_EQ(from_value<double>(Json(0.1)).value(), 0.1);
+  EXPECT_TRUE(std::signbit(from_value<double>(Json(-0.0)).value()));
+  EXPECT_EQ(from_value<std::int64_t>(Json(INT64_MIN)).value(), INT64_MIN);
+  EXPECT_EQ(from_value<std::string>(Json("\"\n\u0001é")).value(), "\"\n\u0001é");
+  EXPECT_EQ(from_value<std::string>(Json(std::string("\xFF"))).error().failure, Failure::syntax);
+}
+
 TEST(ReadingEngine, FailingStreamIsRefused) {
   struct Broken final : ByteStream {
     int calls = 0;
