@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+// JSON as our documents need it: member order is part of the format, equality is by kind and
+// value, and counters travel as decimal text so that they keep all 64 bits.
+namespace base::json {
+
+using Json = nlohmann::ordered_json;
+
+// Parses a complete JSON text; nothing when it is not valid JSON. Never throws.
+std::optional<Json> parse(std::string_view text);
+
+// Removes a member by swap: the object's last member moves into the removed member's place, the
+// order of the others is unchanged. Gives the removed value, or nothing when the value is not an
+// object or holds no such member.
+std::optional<Json> take_member(Json& object, std::string_view key);
+// As take_member, telling only whether a member was removed.
+bool remove_member(Json& object, std::string_view key);
+
+// Equality by kind and value: member order is ignored; a non-negative integer, a negative integer
+// and a fraction are three kinds, so 1 and 1.0 differ, and a number never equals a text.
+bool strict_equal(const Json& a, const Json& b);
+
+// Compact text: no white space, non-ASCII written as UTF-8, not-finite numbers as null. Never
+// throws (invalid UTF-8 in a string is replaced by U+FFFD).
+std::string dump(const Json& value);
+
+// A 32-bit float as the JSON number of its value widened exactly to 64 bits (0.1f is written
+// 0.10000000149011612, 2.0f as 2.0); a value that is not finite gives null.
+Json f32_value(float v);
+// A 32-bit float as the JSON number of its own shortest decimal form (0.1f is written 0.1); a
+// value that is not finite gives null.
+Json f32_shortest(float v);
+
+// Unsigned 64-bit counters written as decimal text. Reading accepts one optional leading "+" and
+// then decimal digits only, at least one, fitting 64 bits; anything else (empty, a lone sign, "-",
+// white space, a fraction, overflow) reads as 0.
+std::uint64_t read_counter(std::string_view text);
+// A JSON string read as above; any other value (numbers included) reads as 0.
+std::uint64_t read_counter(const Json& value);
+inline std::uint64_t read_counter(const std::string& text) {
+  return read_counter(std::string_view(text));
+}
+inline std::uint64_t read_counter(const char* text) {
+  return read_counter(std::string_view(text));
+}
+std::string counter_text(std::uint64_t value);
+
+}  // namespace base::json

@@ -1,0 +1,228 @@
+#include "core/base/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using base::json::Json;
+
+Json parsed(std::string_view text) {
+  auto value = base::json::parse(text);
+  EXPECT_TRUE(value.has_value()) << text;
+  return value.value_or(Json());
+}
+
+std::vector<std::string> keys_of(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  return keys;
+}
+
+TEST(JsonRemoveMember, LastMemberMovesIntoTheRemovedPlace) {
+  struct Case {
+    const char* document;
+    const char* key;
+    bool removed;
+    const char* after;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":2,"c":3,"d":4})", "b", true, R"({"a":1,"d":4,"c":3})"},
+      {R"({"a":1,"b":2,"c":3,"d":4})", "a", true, R"({"d":4,"b":2,"c":3})"},
+      {R"({"a":1,"b":2,"c":3,"d":4})", "d", true, R"({"a":1,"b":2,"c":3})"},
+      {R"({"a":1,"b":2})", "a", true, R"({"b":2})"},
+      {R"({"only":{"x":[1]}})", "only", true, R"({})"},
+      {R"({"a":1,"b":2})", "z", false, R"({"a":1,"b":2})"},
+      {R"({})", "a", false, R"({})"},
+      {R"([1,2])", "a", false, R"([1,2])"},
+      {R"("text")", "a", false, R"("text")"},
+  };
+  for (const auto& c : cases) {
+    Json value = parsed(c.document);
+    EXPECT_EQ(base::json::remove_member(value, c.key), c.removed) << c.document << " - " << c.key;
+    EXPECT_EQ(base::json::dump(value), c.after) << c.document << " - " << c.key;
+  }
+}
+
+TEST(JsonRemoveMember, TakeGivesTheValueAndKeepsTheObjectUsable) {
+  Json value = parsed(R"({"a":{"n":[1,2]},"b":"x","c":true})");
+  const auto taken = base::json::take_member(value, "a");
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(base::json::dump(*taken), R"({"n":[1,2]})");
+  EXPECT_EQ(keys_of(value), (std::vector<std::string>{"c", "b"}));
+  // Look-up, replacement in place and appending still behave on the rebuilt object.
+  EXPECT_EQ(value["b"], "x");
+  value["c"] = false;
+  value["e"] = 5;
+  EXPECT_EQ(base::json::dump(value), R"({"c":false,"b":"x","e":5})");
+  EXPECT_FALSE(base::json::take_member(value, "a").has_value());
+}
+
+TEST(JsonStrictEqual, NumbersCompareByKindAndValue) {
+  struct Case {
+    Json a;
+    Json b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {Json(1), Json(1u), true},  // both non-negative integers, however they were built
+      {parsed("1"), Json(1), true},
+      {Json(1), Json(1.0), false},
+      {Json(1u), Json(1.0), false},
+      {parsed("1"), parsed("1.0"), false},
+      {parsed("1.0"), parsed("1e0"), true},
+      {Json(-1), parsed("-1"), true},
+      {Json(-1), Json(-1.0), false},
+      {Json(0), Json(0u), true},
+      {Json(0.0), Json(-0.0), true},
+      {Json(1), Json(2), false},
+      {Json(std::numeric_limits<std::uint64_t>::max()), parsed("18446744073709551615"), true},
+      {Json(1), Json("1"), false},
+      {Json(true), Json(1), false},
+      {Json(nullptr), Json(0), false},
+      {Json(nullptr), Json(nullptr), true},
+      {Json("a"), Json("a"), true},
+      {Json("a"), Json("A"), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::json::strict_equal(c.a, c.b), c.equal) << c.a.dump() << " vs " << c.b.dump();
+    EXPECT_EQ(base::json::strict_equal(c.b, c.a), c.equal) << c.b.dump() << " vs " << c.a.dump();
+  }
+}
+
+TEST(JsonStrictEqual, ContainersCompareDeeply) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":[1,2]})", R"({"b":[1,2],"a":1})", true},
+      {R"({"a":1,"b":[1,2]})", R"({"b":[2,1],"a":1})", false},
+      {R"({"a":1})", R"({"a":1,"b":null})", false},
+      {R"({"a":1,"b":null})", R"({"a":1})", false},
+      {R"({"a":1})", R"({"b":1})", false},
+      {R"({"x":{"y":[{"z":1}]}})", R"({"x":{"y":[{"z":1.0}]}})", false},
+      {R"({"x":{"p":1,"q":2}})", R"({"x":{"q":2,"p":1}})", true},
+      {R"([1,[2,3]])", R"([1,[2,3]])", true},
+      {R"([1,[2,3]])", R"([1,[2,3],4])", false},
+      {R"([])", R"({})", false},
+      {R"([])", R"([])", true},
+      {R"({})", R"({})", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::json::strict_equal(parsed(c.a), parsed(c.b)), c.equal) << c.a << " vs " << c.b;
+  }
+}
+
+TEST(JsonDump, IsCompactAndKeepsMemberOrder) {
+  Json value;
+  value["z"] = "日本\n";
+  value["a"] = Json::array({1, -2, 1.5, nullptr, true});
+  value["m"] = Json::object();
+  value["n"] = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(base::json::dump(value),
+            "{\"z\":\"日本\\n\",\"a\":[1,-2,1.5,null,true],\"m\":{},\"n\":null}");
+  EXPECT_EQ(base::json::dump(Json(std::string("bad \xff byte"))), "\"bad \xEF\xBF\xBD byte\"");
+}
+
+TEST(JsonFloat32, WidenedAndShortestTexts) {
+  struct Case {
+    float value;
+    const char* widened;
+    const char* shortest;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {0.1f, "0.10000000149011612", "0.1"},
+      {2.0f, "2.0", "2.0"},
+      {-1.5f, "-1.5", "-1.5"},
+      {1e-45f, "1.401298464324817e-45", "1e-45"},
+      {std::numeric_limits<float>::max(), "3.4028234663852886e+38", "3.4028235e+38"},
+      {-0.0f, "-0.0", "-0.0"},
+      {0.0f, "0.0", "0.0"},
+      {std::numeric_limits<float>::quiet_NaN(), "null", "null"},
+      {inf, "null", "null"},
+      {-inf, "null", "null"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::json::dump(base::json::f32_value(c.value)), c.widened) << c.widened;
+    EXPECT_EQ(base::json::dump(base::json::f32_shortest(c.value)), c.shortest) << c.shortest;
+  }
+  // Both forms read back as the same float.
+  for (const float v : {0.1f, 1e-45f, 123456.789f, 0.3f}) {
+    EXPECT_EQ(parsed(base::json::dump(base::json::f32_value(v))).get<float>(), v);
+    EXPECT_EQ(parsed(base::json::dump(base::json::f32_shortest(v))).get<float>(), v);
+  }
+}
+
+TEST(JsonCounter, ReadsDecimalTextOnly) {
+  struct Case {
+    const char* text;
+    std::uint64_t value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"5", 5},
+      {"+5", 5},
+      {"+7", 7},
+      {"007", 7},
+      {"++5", 0},
+      {"+", 0},
+      {"-", 0},
+      {"", 0},
+      {" 5", 0},
+      {"5 ", 0},
+      {"-1", 0},
+      {"-7", 0},
+      {"5.0", 0},
+      {"7a", 0},
+      {"1e3", 0},
+      {"+-5", 0},
+      {"18446744073709551615", 18446744073709551615ull},
+      {"+18446744073709551615", 18446744073709551615ull},
+      {"18446744073709551616", 0},
+      {"18446744073709551620", 0},
+      {"99999999999999999999", 0},
+      {"000000000000000000000000000042", 42},
+      {"１", 0},  // a full-width digit is not a decimal digit
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::json::read_counter(std::string_view(c.text)), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(base::json::read_counter(Json(c.text)), c.value) << '"' << c.text << '"';
+  }
+  EXPECT_EQ(base::json::read_counter(std::string_view("12\0"
+                                                      "3",
+                                                      4)),
+            0u);
+}
+
+TEST(JsonCounter, OnlyStringsCount) {
+  for (const Json& v : {Json(7), Json(7u), Json(7.0), Json(nullptr), Json(true), Json::array({"7"}),
+                        Json::object({{"n", "7"}})}) {
+    EXPECT_EQ(base::json::read_counter(v), 0u) << v.dump();
+  }
+}
+
+TEST(JsonCounter, WritesDecimalTextThatReadsBack) {
+  for (const std::uint64_t v : {0ull, 1ull, 10ull, 4294967296ull, 18446744073709551615ull}) {
+    const std::string text = base::json::counter_text(v);
+    EXPECT_EQ(text, std::to_string(v));
+    EXPECT_EQ(base::json::read_counter(std::string_view(text)), v);
+  }
+}
+
+TEST(JsonParse, RefusesInvalidTextWithoutThrowing) {
+  for (const char* text : {"", "{", "[1,]", "{\"a\":1} x", "nan", "\"\xff\""}) {
+    EXPECT_FALSE(base::json::parse(text).has_value()) << text;
+  }
+  const Json big = parsed("[18446744073709551616, -9223372036854775809, 1]");
+  EXPECT_TRUE(big[0].is_number_float());
+  EXPECT_TRUE(big[1].is_number_float());
+  EXPECT_TRUE(big[2].is_number_unsigned());
+}
+
+}  // namespace
