@@ -3,8 +3,8 @@
 
 namespace local_service {
 
-void add_auth_routes(httplib::Server& http, State& state) {
-  http.Get("/v1/auth/config", [](const httplib::Request& req, httplib::Response& res) {
+void add_auth_routes(Routes& routes, State& state) {
+  routes.get("/v1/auth/config", [](const httplib::Request& req, httplib::Response& res) {
     const std::string origin = "http://" + req.get_header_value("Host");
     send_json(res, 200,
               Json{{"developmentOnly", true},
@@ -12,7 +12,7 @@ void add_auth_routes(httplib::Server& http, State& state) {
                    {"clientId", "peluclass-desktop"},
                    {"audience", "peluclass-classroom"}});
   });
-  http.Post("/dev/login", [&state](const httplib::Request& req, httplib::Response& res) {
+  routes.post("/dev/login", [&state](const httplib::Request& req, httplib::Response& res) {
     auto body = json_body(req, res);
     if (!body) return;
     const auto role = body->is_object() ? body->value("role", Json{}) : Json{};

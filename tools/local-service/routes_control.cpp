@@ -67,7 +67,9 @@ void add_control_routes(httplib::Server& http, State& state) {
                           {"idempotencyKey", u.idempotency_key}});
     send_json(res, 200, list);
   });
+}
 
+void add_test_routes(Routes& routes) {
   // Echo: answers any write or read with what it received, 201 for writes.
   const auto echo = [](const httplib::Request& req, httplib::Response& res) {
     Json body = Json::parse(req.body, nullptr, false);
@@ -79,10 +81,10 @@ void add_control_routes(httplib::Server& http, State& state) {
                    {"connection", current_connection()}});
   };
   for (const char* path : {R"(/v1/_test/echo(/.*)?)", R"(/asset-api/v1/_test/echo(/.*)?)"}) {
-    http.Get(path, echo);
-    http.Post(path, echo);
-    http.Put(path, echo);
-    http.Delete(path, echo);
+    routes.get(path, echo);
+    routes.post(path, echo);
+    routes.put(path, echo);
+    routes.del(path, echo);
   }
 }
 

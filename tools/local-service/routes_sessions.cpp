@@ -4,9 +4,9 @@
 
 namespace local_service {
 
-void add_session_routes(httplib::Server& http, State& state) {
-  http.Post(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/join)", [&state](const httplib::Request& req,
-                                                                     httplib::Response& res) {
+void add_session_routes(Routes& routes, State& state) {
+  routes.post(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/join)", [&state](const httplib::Request& req,
+                                                                       httplib::Response& res) {
     auto who = require_login(state, req, res);
     if (!who) return;
     auto body = json_body(req, res);

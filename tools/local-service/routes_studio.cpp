@@ -29,8 +29,8 @@ void send_page(const httplib::Request& req, httplib::Response& res, const std::v
 
 }  // namespace
 
-void add_studio_routes(httplib::Server& http, State& state) {
-  http.Get("/v1/account", [&state](const httplib::Request& req, httplib::Response& res) {
+void add_studio_routes(Routes& routes, State& state) {
+  routes.get("/v1/account", [&state](const httplib::Request& req, httplib::Response& res) {
     auto who = require_login(state, req, res);
     if (!who) return;
     std::lock_guard lock(state.mutex);
@@ -42,14 +42,14 @@ void add_studio_routes(httplib::Server& http, State& state) {
   });
   for (const char* list : {"courses", "lessons"}) {
     const std::string kind = list;
-    http.Get(std::string(R"(/v1/tenants/([^/]+)/)") + list,
-             [&state, kind](const httplib::Request& req, httplib::Response& res) {
-               if (!require_login(state, req, res)) return;
-               std::lock_guard lock(state.mutex);
-               if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
-               send_page(req, res, kind == "courses" ? state.courses : state.lessons,
-                         state.page_size);
-             });
+    routes.get(std::string(R"(/v1/tenants/([^/]+)/)") + list,
+               [&state, kind](const httplib::Request& req, httplib::Response& res) {
+                 if (!require_login(state, req, res)) return;
+                 std::lock_guard lock(state.mutex);
+                 if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
+                 send_page(req, res, kind == "courses" ? state.courses : state.lessons,
+                           state.page_size);
+               });
   }
 }
 

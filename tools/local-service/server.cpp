@@ -72,6 +72,41 @@ std::string path_of(const httplib::Request& req) {
 
 }  // namespace
 
+Handler Routes::wrap(Handler handler) {
+  // Routes is a registration helper that does not outlive the constructor; capture the state.
+  return [&state = state_, handler = std::move(handler)](const httplib::Request& req,
+                                                         httplib::Response& res) {
+    std::optional<FaultAction> fault;
+    {
+      std::lock_guard lock(state.mutex);
+      state.record({0, current_connection(), req.method, req.path, req.target,
+                    req.get_header_value("Idempotency-Key"), req.get_header_value("Authorization"),
+                    req.get_header_value("Content-Type"), req.body});
+      fault = state.faults.take(path_of(req));
+    }
+    if (fault && fault->delay_ms > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+    if (fault && fault->drop) return drop_connection(req);
+    if (!fault || !fault->answer) return handler(req, res);
+    res.status = fault->status;
+    if (!fault->location.empty()) res.set_header("Location", fault->location);
+    res.set_content(fault->body, fault->content_type.c_str());
+  };
+}
+
+void Routes::get(const std::string& pattern, Handler handler) {
+  http_.Get(pattern, wrap(std::move(handler)));
+}
+void Routes::post(const std::string& pattern, Handler handler) {
+  http_.Post(pattern, wrap(std::move(handler)));
+}
+void Routes::put(const std::string& pattern, Handler handler) {
+  http_.Put(pattern, wrap(std::move(handler)));
+}
+void Routes::del(const std::string& pattern, Handler handler) {
+  http_.Delete(pattern, wrap(std::move(handler)));
+}
+
 std::uint64_t current_connection() {
   return tls_connection;
 }
@@ -80,37 +115,21 @@ Server::Server(State& state) : state_(state), http_(std::make_unique<httplib::Se
   http_->new_task_queue = [this] { return new CountingQueue(state_, 32); };
   http_->set_keep_alive_max_count(1'000'000);
   http_->set_keep_alive_timeout(30);
-  http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    const bool control = req.path.rfind("/_control/", 0) == 0;
-    std::optional<FaultAction> fault;
-    {
-      std::lock_guard lock(state_.mutex);
-      if (!control) {
-        state_.record({0, current_connection(), req.method, req.path, req.target,
-                       req.get_header_value("Idempotency-Key"),
-                       req.get_header_value("Authorization"), req.get_header_value("Content-Type"),
-                       req.body});
-        fault = state_.faults.take(path_of(req));
-      }
-    }
-    if (!fault) return httplib::Server::HandlerResponse::Unhandled;
-    if (fault->delay_ms > 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
-    if (fault->drop) {
-      drop_connection(req);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (!fault->answer) return httplib::Server::HandlerResponse::Unhandled;
-    res.status = fault->status;
-    if (!fault->location.empty()) res.set_header("Location", fault->location);
-    res.set_content(fault->body, fault->content_type.c_str());
-    return httplib::Server::HandlerResponse::Handled;
-  });
   add_control_routes(*http_, state_);
-  add_auth_routes(*http_, state_);
-  add_studio_routes(*http_, state_);
-  add_session_routes(*http_, state_);
-  add_diagnostics_routes(*http_, state_);
+  Routes routes(*http_, state_);
+  add_test_routes(routes);
+  add_auth_routes(routes, state_);
+  add_studio_routes(routes, state_);
+  add_session_routes(routes, state_);
+  add_diagnostics_routes(routes, state_);
+  // Last: every other path is recorded too (and may carry a fault), then answered 404.
+  const auto not_found = [](const httplib::Request&, httplib::Response& res) {
+    send_message(res, 404, "接口不存在");
+  };
+  routes.get(".*", not_found);
+  routes.post(".*", not_found);
+  routes.put(".*", not_found);
+  routes.del(".*", not_found);
 }
 
 Server::~Server() = default;
