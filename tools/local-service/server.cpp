@@ -114,6 +114,7 @@ std::uint64_t current_connection() {
 Server::Server(State& state) : state_(state), http_(std::make_unique<httplib::Server>()) {
   http_->new_task_queue = [this] { return new CountingQueue(state_, 32); };
   http_->set_keep_alive_max_count(1'000'000);
+  http_->set_tcp_nodelay(true);  // headers and body go out in separate writes
   http_->set_keep_alive_timeout(30);
   add_control_routes(*http_, state_);
   Routes routes(*http_, state_);
