@@ -25,6 +25,7 @@ std::optional<std::string> FaultTable::set(const nlohmann::ordered_json& spec) {
     fault.redirect = spec.value("redirect", std::string{});
     fault.content_type = spec.value("contentType", fault.content_type);
     if (spec.contains("times")) fault.times = spec["times"].get<std::int64_t>();
+    fault.skip = spec.value("skip", std::int64_t{0});
   } catch (const nlohmann::json::exception& e) {
     return std::string("bad fault: ") + e.what();
   }
@@ -38,6 +39,10 @@ std::optional<FaultAction> FaultTable::take(const std::string& path) {
   auto found = faults_.find(path);
   if (found == faults_.end()) return std::nullopt;
   Fault& fault = found->second;
+  if (fault.skip > 0) {
+    --fault.skip;
+    return std::nullopt;
+  }
   FaultAction action;
   action.delay_ms = fault.delay_ms;
   action.drop = fault.drop;

@@ -21,6 +21,7 @@ struct Fault {
   bool drop = false;                  // close the connection without an answer
   std::string redirect;               // answer 302 with this Location
   std::optional<std::int64_t> times;  // how many requests it still applies to; none: until cleared
+  std::int64_t skip = 0;              // requests that pass untouched before it applies
 };
 
 // What the fault asks of one request, taken under the state lock.
@@ -37,7 +38,7 @@ struct FaultAction {
 class FaultTable {
  public:
   // Reads {"path", "delayMs", "status", "body", "bodies", "bodySize", "malformed", "drop",
-  // "redirect", "contentType", "times"}; an error text for a bad switch.
+  // "redirect", "contentType", "times", "skip"}; an error text for a bad switch.
   std::optional<std::string> set(const nlohmann::ordered_json& spec);
   void clear() { faults_.clear(); }
   std::optional<FaultAction> take(const std::string& path);
