@@ -4,6 +4,7 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
 #include "core/base/version.hpp"
 
@@ -40,6 +41,30 @@ struct HttpAgent::Impl {
   Settings settings;
   CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+  // Idle easy handles: reusing one saves setting up its transfer state for every request.
+  std::mutex idle_mutex;
+  std::vector<CURL*> idle;
+
+  CURL* take_handle() {
+    {
+      std::lock_guard lock(idle_mutex);
+      if (!idle.empty()) {
+        CURL* handle = idle.back();
+        idle.pop_back();
+        curl_easy_reset(handle);
+        return handle;
+      }
+    }
+    return curl_easy_init();
+  }
+  void give_back(CURL* handle) {
+    std::lock_guard lock(idle_mutex);
+    if (idle.size() < 16) {
+      idle.push_back(handle);
+      return;
+    }
+    curl_easy_cleanup(handle);
+  }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
     static_cast<Impl*>(user)->locks[static_cast<std::size_t>(data)].lock();
@@ -66,9 +91,13 @@ HttpAgent::~HttpAgent() {
 }
 
 std::optional<HttpAnswer> HttpAgent::send(const HttpRequest& request, std::size_t body_limit) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
-  if (!easy) return std::nullopt;
-  CURL* e = easy.get();
+  CURL* e = impl_->take_handle();
+  if (!e) return std::nullopt;
+  struct Return {
+    Impl* impl;
+    CURL* handle;
+    ~Return() { impl->give_back(handle); }
+  } give_back{impl_.get(), e};
   HttpAnswer answer;
   Sink sink{&answer.body, body_limit};
 
