@@ -87,6 +87,7 @@ HttpAgent::HttpAgent(Settings settings) : impl_(std::make_unique<Impl>()) {
 }
 
 HttpAgent::~HttpAgent() {
+  for (CURL* handle : impl_->idle) curl_easy_cleanup(handle);
   curl_share_cleanup(impl_->share);
 }
 
