@@ -68,7 +68,13 @@ std::string State::issue_token(const Identity& who) {
 }
 
 void State::record(RecordedRequest request) {
-  request.sequence = requests.size() + 1;
+  // The log is for tests; in a long development run it must not grow without bound.
+  constexpr std::size_t kMaxRequests = 100'000;
+  constexpr std::size_t kMaxBody = 64 * 1024;
+  if (requests.size() >= kMaxRequests)
+    requests.erase(requests.begin(), requests.begin() + kMaxRequests / 10);
+  if (request.body.size() > kMaxBody) request.body.resize(kMaxBody);
+  request.sequence = ++recorded;
   requests.push_back(std::move(request));
 }
 

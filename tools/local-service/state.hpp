@@ -60,7 +60,8 @@ class State {
   std::map<std::string, Json> joins;  // by Idempotency-Key: the answer given, so a repeat matches
 
   FaultTable faults;
-  std::vector<RecordedRequest> requests;
+  std::vector<RecordedRequest> requests;  // the latest 100,000, bodies cut to 64 KiB
+  std::uint64_t recorded = 0;
   std::uint64_t connections = 0;
 
   // Replaces the studio's courses and lessons with `count` generated ones each.

@@ -6,6 +6,7 @@
 
 #include "core/control/data_folders.hpp"
 #include "core/control/digest.hpp"
+#include "core/control/guarded.hpp"
 #include "core/control/service_address.hpp"
 
 namespace control {
@@ -43,10 +44,6 @@ HttpAgent& ControlClient::agent() const {
 const base::Clock& ControlClient::clock() const {
   return *shared_->clock;
 }
-Guarded<std::optional<LoginSession>>& ControlClient::session_slot() const {
-  return shared_->session;
-}
-
 std::expected<void, std::string> ControlClient::set_session(
     std::optional<LoginSession> session) const {
   if (!shared_->session.with([&](auto& slot) { slot = std::move(session); }))

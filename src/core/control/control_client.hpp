@@ -11,7 +11,6 @@
 #include "core/base/clock.hpp"
 #include "core/base/json.hpp"
 #include "core/control/answer.hpp"
-#include "core/control/guarded.hpp"
 #include "core/control/http_agent.hpp"
 #include "core/control/login_session.hpp"
 #include "core/control/login_store.hpp"
@@ -49,7 +48,6 @@ class ControlClient {
   const base::Clock& clock() const;
 
   // The shared login session (none: signed out).
-  Guarded<std::optional<LoginSession>>& session_slot() const;
   std::expected<void, std::string> set_session(std::optional<LoginSession> session) const;
   std::expected<std::optional<LoginSession>, std::string> session() const;
   // How expiring tokens are renewed; without one, renewal fails as for a login without a
@@ -70,6 +68,7 @@ class ControlClient {
 
   static std::string unavailable_error() { return "服务暂时无法完成请求"; }
 
+ private:
   // The executor's steps, shared by request and get_all_pages.
   struct Prepared {
     std::string method;
@@ -85,7 +84,6 @@ class ControlClient {
   // Drops or keeps the pending entry after an answer; an error text when its lock is broken.
   std::optional<std::string> settle(const Prepared& prepared, int status, bool read_ok) const;
 
- private:
   struct Shared;
   ControlClient(Url base, LoginStore store, std::shared_ptr<Shared> shared)
       : base_(std::move(base)), store_(std::move(store)), shared_(std::move(shared)) {}
