@@ -96,13 +96,12 @@ TEST_F(ServiceCallsTest, PagingPathRules) {
   auto elsewhere = client->get_all_pages<Json>("https://other.example/v1/courses");
   EXPECT_EQ(elsewhere.error(), "列表来源无效");
   EXPECT_TRUE(service.requests().empty());
-  service.set_fault(
-      {{"path", "/" + courses_path()},
-       {"bodies", {R"({"items":[1],"nextCursor":"p2"})", R"({"items":[2],"nextCursor":"p3"})"}},
-       {"times", 2}});
-  service.set_fault({{"path", "/" + courses_path()}, {"status", 503}});
+  // Pages 1 and 2 come from the studio, page 3 fails: only that failure is returned.
+  service.seed_studio(6, 2);
+  service.set_fault({{"path", "/" + courses_path()}, {"status", 503}, {"skip", 2}});
   auto failed = client->get_all_pages<Json>(courses_path());
   EXPECT_EQ(failed.error(), "服务暂时无法完成请求");
+  EXPECT_EQ(service.requests().size(), 3u);
 }
 
 TEST_F(ServiceCallsTest, BodyLimitsOverTheWire) {
