@@ -240,12 +240,12 @@ TEST(ExecutorTimeout, ASlowAnswerPastTheTimeLimitIsNoAnswer) {
   auto& service = LocalService::get();
   service.reset();
   control::ClientOptions options;
-  options.agent.timeout_ms = 300;
+  options.agent.timeout_ms = 1000;
   auto client = ControlClient::create(service.address(), options);
   ASSERT_TRUE(client && control::dev_login(*client, "teacher"));
   service.set_fault({{"path", kEcho}, {"delayMs", 100}, {"times", 1}});
   EXPECT_TRUE(client->request<Json>("POST", "v1/_test/echo", Json{{"slow", 1}}));
-  service.set_fault({{"path", kEcho}, {"delayMs", 1500}, {"times", 1}});
+  service.set_fault({{"path", kEcho}, {"delayMs", 3000}, {"times", 1}});
   auto late = client->request<Json>("POST", "v1/_test/echo", Json{{"slow", 2}});
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error(), "网络请求未完成，请刷新后核对结果");

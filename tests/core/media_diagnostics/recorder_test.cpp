@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -56,6 +57,19 @@ void wait_for_size(const fs::path& folder, std::uintmax_t size) {
   }
 }
 
+// In the child: waits until the log holds `count` complete lines.
+void wait_for_lines(const fs::path& folder, std::size_t count) {
+  for (int i = 0; i < 500; ++i) {
+    auto logs = logs_in(folder);
+    if (logs.size() == 1) {
+      std::ifstream in(logs[0], std::ios::binary);
+      const std::string text(std::istreambuf_iterator<char>(in), {});
+      if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -80,8 +94,7 @@ TEST(Recorder, WritesOrderedLinesWithTheFixedMembers) {
                   const bool second = media_diagnostics::set_version("9.9.9");
                   media_diagnostics::record("versions", Json{{"first", first}, {"second", second}});
                   for (int i = 0; i < 100; ++i) media_diagnostics::record("n", i);
-                  wait_for_size(logs, 1);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                  wait_for_lines(logs, 102);
                 }),
       0);
   auto files = logs_in(logs);
