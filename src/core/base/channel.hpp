@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,8 @@ class Channel {
  public:
   // A capacity of 0 is taken as 1.
   explicit Channel(std::size_t capacity) : state_(std::make_shared<State>(capacity)) {}
+  // A channel whose sends never wait for room.
+  static Channel unbounded() { return Channel(std::numeric_limits<std::size_t>::max()); }
 
   // Queues the value unless the channel is full or closed; never blocks. On false the value is
   // dropped.
@@ -130,11 +133,45 @@ class Channel {
 };
 
 // A reply that is given at most once and waited for by the asker. The replying side calls close()
-// when it gives up without a value, so that the asker stops waiting at once.
+// when it gives up without a value, or holds a Sender, which does so when it is dropped, so that
+// the asker stops waiting at once.
 template <class T>
 class OneShot {
  public:
   OneShot() : state_(std::make_shared<State>()) {}
+
+  // The replying end as a move-only value: dropping it without a reply closes the slot.
+  class Sender {
+   public:
+    explicit Sender(OneShot slot) : slot_(std::move(slot)) {}
+    Sender(Sender&& other) noexcept : slot_(std::exchange(other.slot_, std::nullopt)) {}
+    Sender& operator=(Sender&& other) noexcept {
+      if (this != &other) {
+        abandon();
+        slot_ = std::exchange(other.slot_, std::nullopt);
+      }
+      return *this;
+    }
+    Sender(const Sender&) = delete;
+    Sender& operator=(const Sender&) = delete;
+    ~Sender() { abandon(); }
+
+    // False when the slot already has a reply or was closed.
+    bool send(T value) {
+      if (!slot_) return false;
+      const bool sent = slot_->set(std::move(value));
+      slot_.reset();
+      return sent;
+    }
+
+   private:
+    void abandon() {
+      if (slot_) slot_->close();
+      slot_.reset();
+    }
+    std::optional<OneShot> slot_;
+  };
+  Sender sender() const { return Sender(*this); }
 
   // Stores the reply and wakes the waiters; false when a reply was already given or the slot
   // was closed (the value is then dropped).

@@ -32,6 +32,13 @@ TEST(Channel, IsFirstInFirstOutAndBounded) {
   EXPECT_EQ(base::Channel<int>(0).capacity(), 1u);
 }
 
+TEST(Channel, UnboundedNeverRefusesForRoom) {
+  auto channel = base::Channel<int>::unbounded();
+  for (int i = 0; i < 10'000; ++i) ASSERT_TRUE(channel.try_send(i));
+  EXPECT_EQ(channel.size(), 10'000u);
+  EXPECT_EQ(channel.receive(0ms), 0);
+}
+
 TEST(Channel, CopiesShareOneQueueAndMoveOnlyValuesPass) {
   base::Channel<std::unique_ptr<std::string>> channel(4);
   auto producer = channel;
@@ -150,6 +157,31 @@ TEST(OneShot, TimesOutOrEndsWhenClosed) {
   EXPECT_EQ(abandoned.wait(), std::nullopt);  // returns as soon as the worker gives up
   worker.join();
   EXPECT_FALSE(abandoned.set(1));
+}
+
+TEST(OneShot, ADroppedSenderEndsTheWaitWithoutAReply) {
+  base::OneShot<int> answered;
+  std::thread replier([sender = answered.sender()]() mutable { EXPECT_TRUE(sender.send(3)); });
+  EXPECT_EQ(answered.wait(kLong), 3);
+  replier.join();
+
+  base::OneShot<int> dropped;
+  {
+    // A queued request whose worker ends without answering.
+    base::Channel<base::OneShot<int>::Sender> requests(1);
+    ASSERT_TRUE(requests.try_send(dropped.sender()));
+    EXPECT_FALSE(dropped.is_done());
+  }
+  EXPECT_TRUE(dropped.is_done());
+  EXPECT_EQ(dropped.wait(), std::nullopt);
+
+  base::OneShot<int> moved;
+  auto first = moved.sender();
+  auto second = std::move(first);
+  EXPECT_FALSE(first.send(1));  // the moved-from sender holds nothing
+  EXPECT_FALSE(moved.is_done());
+  EXPECT_TRUE(second.send(2));
+  EXPECT_EQ(moved.try_take(), 2);
 }
 
 }  // namespace
