@@ -1,0 +1,54 @@
+#include "core/control/data_folders.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace control {
+namespace {
+
+std::optional<std::string> env(const char* name) {
+  if (const char* value = std::getenv(name)) return std::string(value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path join_folder(const std::filesystem::path& base, std::string_view relative) {
+  std::string text = base.native();
+  if (!text.empty() && text.back() != '/') text += '/';
+  text += relative;
+  return text;
+}
+
+std::optional<std::filesystem::path> local_app_data_dir() {
+  if (auto value = env("LOCALAPPDATA")) return std::filesystem::path(*value);
+  if (auto value = env("XDG_DATA_HOME")) return std::filesystem::path(*value);
+  if (auto home = env("HOME")) return join_folder(*home, ".local/share");
+  return std::nullopt;
+}
+
+std::filesystem::path home_dir() {
+  if (auto home = env("HOME")) return std::filesystem::path(*home);
+  const std::filesystem::path temp = env("TMPDIR").value_or("/tmp");
+  return join_folder(temp, "peluclass-" + std::to_string(::getuid()));
+}
+
+std::optional<std::filesystem::path> saved_login_dir() {
+  auto base = local_app_data_dir();
+  if (!base) return std::nullopt;
+  return join_folder(*base, "PeluClass/login");
+}
+
+std::filesystem::path courseware_cache_dir() {
+  return join_folder(home_dir(), ".peluclass/courseware");
+}
+std::filesystem::path menus_cache_dir() {
+  return join_folder(home_dir(), ".peluclass/menus");
+}
+std::filesystem::path recovery_dir() {
+  return join_folder(home_dir(), ".peluclass/classroom-recovery");
+}
+
+}  // namespace control

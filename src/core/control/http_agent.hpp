@@ -1,0 +1,49 @@
+#pragma once
+// The HTTP client of one ControlClient and its copies (libcurl): one connection cache shared by
+// all its requests, the system's root certificates, proxies from the environment, gzip, a
+// 12-second limit for the whole exchange, no redirects followed, 4xx and 5xx handed back as
+// answers. Safe for use from several threads at once.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace control {
+
+struct HttpRequest {
+  std::string method;  // "GET", "POST" or "PUT"
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::string> body;
+};
+
+struct HttpAnswer {
+  int status = 0;
+  std::string body;          // at most the body limit plus one byte
+  bool body_failed = false;  // the body broke off or passed the limit
+};
+
+class HttpAgent {
+ public:
+  struct Settings {
+    long timeout_ms = 12'000;
+    bool reuse_connections = true;  // off only to measure what reuse is worth
+  };
+
+  explicit HttpAgent(Settings settings);
+  ~HttpAgent();
+  HttpAgent(const HttpAgent&) = delete;
+  HttpAgent& operator=(const HttpAgent&) = delete;
+
+  // Nothing when no answer arrived (connection, TLS, time-out or other transport failure).
+  // A body longer than `body_limit` stops the transfer and marks the answer `body_failed`.
+  std::optional<HttpAnswer> send(const HttpRequest& request, std::size_t body_limit);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace control

@@ -1,0 +1,186 @@
+#include "core/control/login_store.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sodium.h>
+
+#include "core/base/sodium.hpp"
+#include "core/control/digest.hpp"
+
+namespace control {
+namespace {
+
+IoError other(std::string message) {
+  return {"Other", std::move(message)};
+}
+IoError from_errno(int error, const std::string& what) {
+  return {io_error_kind(error), what + ": " + std::strerror(error)};
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Creates `path` and its missing parents, new folders 0700.
+std::expected<void, IoError> create_folders(const std::filesystem::path& path) {
+  std::filesystem::path partial;
+  for (const auto& part : path) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+      return std::unexpected(from_errno(errno, "cannot create " + partial.string()));
+  }
+  return {};
+}
+
+std::string random_suffix() {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  base::ensure_sodium();
+  std::string out;
+  for (int i = 0; i < 6; ++i) out += alphabet[randombytes_uniform(sizeof alphabet - 1)];
+  return out;
+}
+
+}  // namespace
+
+std::string io_error_kind(int error) {
+  switch (error) {
+    case ENOENT:
+      return "NotFound";
+    case EACCES:
+    case EPERM:
+      return "PermissionDenied";
+    case EEXIST:
+      return "AlreadyExists";
+    case EINTR:
+      return "Interrupted";
+    case ENOSPC:
+      return "StorageFull";
+    case EROFS:
+      return "ReadOnlyFilesystem";
+    case EISDIR:
+      return "IsADirectory";
+    case ENOTDIR:
+      return "NotADirectory";
+    case ELOOP:
+      return "FilesystemLoop";
+    case EINVAL:
+      return "InvalidInput";
+    default:
+      return "Other";
+  }
+}
+
+std::string LoginStore::file_name(std::string_view key) {
+  return hex_lower(body_digest(key)) + ".json";
+}
+
+std::expected<std::optional<std::string>, IoError> LoginStore::load(std::string_view key) const {
+  if (!folder_) return std::unexpected(other("User data directory unavailable"));
+  const std::filesystem::path path = *folder_ / file_name(key);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::optional<std::string>{};
+    return std::unexpected(from_errno(errno, "cannot inspect " + path.string()));
+  }
+  // Anything but a plain file (a link, a folder, a pipe that would block) is refused.
+  if (!S_ISREG(info.st_mode) || info.st_size > static_cast<off_t>(kMaxBytes))
+    return std::unexpected(other("Invalid login file"));
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ELOOP) return std::unexpected(other("Invalid login file"));
+    return std::unexpected(from_errno(errno, "cannot open " + path.string()));
+  }
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return std::unexpected(other("Invalid login file"));
+  std::string data(kMaxBytes + 1, '\0');
+  std::size_t filled = 0;
+  while (filled < data.size()) {
+    const ssize_t n = ::read(fd.get(), data.data() + filled, data.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(from_errno(errno, "cannot read " + path.string()));
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  if (filled > kMaxBytes) return std::unexpected(other("Login file too large"));
+  data.resize(filled);
+  return std::optional<std::string>(std::move(data));
+}
+
+std::expected<void, IoError> LoginStore::save(std::string_view key, std::string_view data) const {
+  if (data.size() > kMaxBytes) return std::unexpected(other("Login file too large"));
+  if (!folder_) return std::unexpected(other("User data directory unavailable"));
+  if (auto made = create_folders(*folder_); !made) return std::unexpected(made.error());
+  struct stat info {};
+  if (::lstat(folder_->c_str(), &info) != 0)
+    return std::unexpected(from_errno(errno, "cannot inspect " + folder_->string()));
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(other("Invalid login directory"));
+  // Work relative to the opened folder so that it cannot be swapped for a link meanwhile.
+  Fd dir(::open(folder_->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.get() < 0) {
+    if (errno == ELOOP || errno == ENOTDIR)
+      return std::unexpected(other("Invalid login directory"));
+    return std::unexpected(from_errno(errno, "cannot open " + folder_->string()));
+  }
+  std::string temp_name;
+  int temp_fd = -1;
+  while (temp_fd < 0) {
+    temp_name = ".tmp" + random_suffix();
+    temp_fd = ::openat(dir.get(), temp_name.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (temp_fd < 0 && errno != EEXIST)
+      return std::unexpected(from_errno(errno, "cannot create a file in " + folder_->string()));
+  }
+  Fd temp(temp_fd);
+  const std::string temp_path = (*folder_ / temp_name).string();
+  auto fail = [&](int error, const std::string& what) {
+    ::unlinkat(dir.get(), temp_name.c_str(), 0);
+    return std::unexpected(from_errno(error, what));
+  };
+  std::size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t n = ::write(temp.get(), data.data() + written, data.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno, "cannot write " + temp_path);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(temp.get()) != 0) return fail(errno, "cannot write " + temp_path);
+  if (::close(temp.release()) != 0) return fail(errno, "cannot write " + temp_path);
+  const std::string target = file_name(key);
+  if (::renameat(dir.get(), temp_name.c_str(), dir.get(), target.c_str()) != 0)
+    return fail(errno, "cannot replace " + (*folder_ / target).string());
+  return {};
+}
+
+std::expected<void, IoError> LoginStore::clear(std::string_view key) const {
+  if (!folder_) return std::unexpected(other("User data directory unavailable"));
+  const std::filesystem::path path = *folder_ / file_name(key);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    return std::unexpected(from_errno(errno, "cannot remove " + path.string()));
+  return {};
+}
+
+}  // namespace control

@@ -1,0 +1,16 @@
+#include "core/media_diagnostics/log_dir.hpp"
+
+#include <cstdlib>
+
+#include "core/control/data_folders.hpp"
+
+namespace media_diagnostics {
+
+std::optional<std::filesystem::path> log_dir() {
+  if (const char* dir = std::getenv("WEXA_LOG_DIR")) return std::filesystem::path(dir);
+  auto local = control::local_app_data_dir();
+  if (!local) return std::nullopt;
+  return control::join_folder(*local, "Wexa Classroom/Logs");
+}
+
+}  // namespace media_diagnostics

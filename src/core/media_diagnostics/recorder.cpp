@@ -1,0 +1,110 @@
+#include "core/media_diagnostics/recorder.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "core/base/clock.hpp"
+#include "core/base/rfc3339.hpp"
+#include "core/media_diagnostics/log_dir.hpp"
+
+namespace media_diagnostics {
+namespace {
+
+std::mutex version_mutex;
+std::optional<std::string> stored_version;
+
+std::once_flag log_opened;
+std::optional<base::Channel<Json>> recorder;  // set once by open_log, read-only afterwards
+
+std::string current_version() {
+  std::lock_guard lock(version_mutex);
+  return stored_version.value_or("unknown");
+}
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool set_version(std::string version) {
+  std::lock_guard lock(version_mutex);
+  if (stored_version) return false;
+  stored_version = std::move(version);
+  return true;
+}
+
+void write_lines(base::Channel<Json> queue, int fd) {
+  std::uint64_t written = 0;
+  while (auto event = queue.receive()) {
+    std::string line = base::json::dump(*event);
+    if (written + line.size() > kLogLimitBytes) break;
+    line += '\n';
+    if (!write_all(fd, line)) break;
+    written += line.size();
+  }
+  queue.close();
+  ::close(fd);
+}
+
+void open_log() {
+  auto dir = log_dir();
+  if (!dir) return;
+  std::error_code ec;
+  std::filesystem::create_directories(*dir, ec);
+  if (ec) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::filesystem::path path =
+      *dir / ("media-" + std::string(stamp) + "-" + std::to_string(::getpid()) + ".jsonl");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  base::Channel<Json> queue(kQueueCapacity);
+  try {
+    std::thread writer([queue, fd] {
+      pthread_setname_np(pthread_self(), "media-log");
+      write_lines(queue, fd);
+    });
+    writer.detach();
+  } catch (const std::system_error&) {
+    ::close(fd);
+    return;
+  }
+  std::fprintf(stderr, "Media diagnostics: %s\n", path.c_str());
+  recorder = std::move(queue);
+}
+
+void record(std::string_view event, Json data) {
+  std::call_once(log_opened, open_log);
+  if (!recorder) return;
+  Json line = Json::object();
+  line["at"] =
+      base::rfc3339::format(base::rfc3339::Timestamp::from_unix_ns(base::system_clock().unix_ns()));
+  line["version"] = current_version();
+  line["pid"] = static_cast<std::uint64_t>(::getpid());
+  line["event"] = std::string(event);
+  line["data"] = std::move(data);
+  recorder->try_send(std::move(line));
+}
+
+}  // namespace media_diagnostics

@@ -1,0 +1,194 @@
+// The recorder is process-wide and opens its log once, so each case runs in a child process
+// with its own environment and reports through the files it leaves behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <thread>
+
+#include "core/media_diagnostics/recorder.hpp"
+#include "temp_folder.hpp"
+
+namespace fs = std::filesystem;
+using media_diagnostics::Json;
+
+namespace {
+
+// Runs `body` in a child with stderr sent to `stderr_file`; the child's exit status.
+int run_child(const fs::path& stderr_file, const std::function<void()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::FILE* err = std::fopen(stderr_file.c_str(), "w");
+    if (err) dup2(fileno(err), 2);
+    body();
+    std::fflush(stderr);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<fs::path> logs_in(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) found.push_back(e.path());
+  return found;
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// In the child: waits until the log (the only file in `folder`) reaches `size` bytes.
+void wait_for_size(const fs::path& folder, std::uintmax_t size) {
+  for (int i = 0; i < 500; ++i) {
+    auto logs = logs_in(folder);
+    std::error_code ec;
+    if (logs.size() == 1 && fs::file_size(logs[0], ec) >= size) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// In the child: waits until the log holds `count` complete lines.
+void wait_for_lines(const fs::path& folder, std::size_t count) {
+  for (int i = 0; i < 500; ++i) {
+    auto logs = logs_in(folder);
+    if (logs.size() == 1) {
+      std::ifstream in(logs[0], std::ios::binary);
+      const std::string text(std::istreambuf_iterator<char>(in), {});
+      if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(Recorder, WritesOrderedLinesWithTheFixedMembers) {
+  TempFolder temp;
+  const fs::path logs = temp.path() / "logs";
+  const fs::path err = temp.path() / "stderr";
+  ASSERT_EQ(
+      run_child(err,
+                [&] {
+                  setenv("WEXA_LOG_DIR", logs.c_str(), 1);
+                  media_diagnostics::record("app-start", Json{{"b", 1}, {"a", 2}});
+                  const bool first = media_diagnostics::set_version("0.36.4");
+                  const bool second = media_diagnostics::set_version("9.9.9");
+                  media_diagnostics::record("versions", Json{{"first", first}, {"second", second}});
+                  for (int i = 0; i < 100; ++i) media_diagnostics::record("n", i);
+                  wait_for_lines(logs, 102);
+                }),
+      0);
+  auto files = logs_in(logs);
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0].filename();
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(media-\d{8}T\d{6}Z-\d+\.jsonl)"))) << name;
+  EXPECT_EQ(slurp(err), "Media diagnostics: " + files[0].string() + "\n");
+
+  const std::string text = slurp(files[0]);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  const auto lines = lines_of(text);
+  ASSERT_EQ(lines.size(), 102u);
+  const std::regex shape(
+      R"(\{"at":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00","version":"[^"]+","pid":\d+,"event":"[a-z-]+","data":.*\})");
+  for (const auto& line : lines) EXPECT_TRUE(std::regex_match(line, shape)) << line;
+  EXPECT_NE(lines[0].find(R"("version":"unknown","pid":)"), std::string::npos);
+  EXPECT_NE(lines[0].find(R"("event":"app-start","data":{"b":1,"a":2}})"), std::string::npos);
+  EXPECT_NE(lines[1].find(R"("version":"0.36.4")"), std::string::npos);
+  EXPECT_NE(lines[1].find(R"("data":{"first":true,"second":false})"), std::string::npos);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_TRUE(lines[2 + i].ends_with("\"data\":" + std::to_string(i) + "}")) << lines[2 + i];
+}
+
+TEST(Recorder, StopsForGoodAtTheSizeLimit) {
+  TempFolder temp;
+  const fs::path logs = temp.path() / "logs";
+  ASSERT_EQ(run_child(temp.path() / "stderr",
+                      [&] {
+                        setenv("WEXA_LOG_DIR", logs.c_str(), 1);
+                        const std::string mebibyte(1024 * 1024, 'x');
+                        std::uintmax_t expected = 0;
+                        for (int i = 0; i < 9; ++i) {
+                          media_diagnostics::record("big", mebibyte);
+                          expected += mebibyte.size();  // a lower bound of the line
+                          // Wait for each line that fits, so that none is lost to a full queue.
+                          if (i < 7) wait_for_size(logs, expected);
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        media_diagnostics::record("after", 1);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                      }),
+            0);
+  auto files = logs_in(logs);
+  ASSERT_EQ(files.size(), 1u);
+  const std::string text = slurp(files[0]);
+  const auto lines = lines_of(text);
+  EXPECT_EQ(lines.size(), 7u);  // eight would pass 8 MiB
+  EXPECT_LE(text.size(), 8u * 1024 * 1024 + 1);
+  EXPECT_EQ(text.find("\"after\""), std::string::npos);
+}
+
+TEST(Recorder, WithoutAFolderRecordingDoesNothing) {
+  TempFolder temp;
+  const fs::path err = temp.path() / "stderr";
+  ASSERT_EQ(
+      run_child(err,
+                [&] {
+                  for (const char* name : {"WEXA_LOG_DIR", "LOCALAPPDATA", "XDG_DATA_HOME", "HOME"})
+                    unsetenv(name);
+                  chdir(temp.path().c_str());
+                  media_diagnostics::record("app-start", nullptr);
+                  media_diagnostics::record("again", nullptr);
+                }),
+      0);
+  EXPECT_EQ(slurp(err), "");
+  EXPECT_EQ(logs_in(temp.path()).size(), 1u);  // the stderr file only
+}
+
+TEST(WriteLines, LimitIsTestedWithoutTheLineFeed) {
+  TempFolder temp;
+  const fs::path file = temp.path() / "log.jsonl";
+  base::Channel<Json> queue(media_diagnostics::kQueueCapacity);
+  ASSERT_TRUE(queue.try_send(Json(std::string(8 * 1024 * 1024 - 2, 'x'))));  // 8 MiB as text
+  ASSERT_TRUE(queue.try_send(Json(1)));
+  ASSERT_TRUE(queue.try_send(Json(2)));
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+  media_diagnostics::write_lines(queue, fd);
+  EXPECT_EQ(fs::file_size(file), 8u * 1024 * 1024 + 1);
+  EXPECT_FALSE(queue.try_send(Json(3)));  // the writer has stopped: every offer fails
+}
+
+TEST(WriteLines, FullQueueRefusesTheNextEvent) {
+  base::Channel<Json> queue(media_diagnostics::kQueueCapacity);
+  for (int i = 0; i < 128; ++i) ASSERT_TRUE(queue.try_send(Json(i)));
+  EXPECT_FALSE(queue.try_send(Json(128)));
+}
+
+TEST(PickFields, KeepsListOrderAndSkipsAbsentKeys) {
+  const Json status = Json::parse(R"({"c":3,"a":1,"b":null})");
+  const std::vector<std::string> keys = {"b", "a", "z"};
+  EXPECT_EQ(base::json::dump(media_diagnostics::pick_fields(status, keys)), R"({"b":null,"a":1})");
+  EXPECT_EQ(base::json::dump(media_diagnostics::pick_fields(Json::array({1}), keys)), "{}");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "local_service.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include <httplib.h>
+
+extern char** environ;
+
+namespace testing_support {
+
+LocalService& LocalService::get() {
+  static LocalService service;
+  return service;
+}
+
+LocalService::LocalService() {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const char* path = LOCAL_SERVICE_PATH;
+  char* argv[] = {const_cast<char*>(path), const_cast<char*>("--port"), const_cast<char*>("0"),
+                  nullptr};
+  if (posix_spawn(&pid_, path, &actions, nullptr, argv, environ) != 0)
+    throw std::runtime_error("cannot start the local classroom service");
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string line;
+  char c = 0;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  port_ = std::stoi(line);
+}
+
+LocalService::~LocalService() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+Json LocalService::call(const std::string& method, const std::string& path, const Json& body) {
+  httplib::Client client("127.0.0.1", port_);
+  httplib::Result result =
+      method == "GET" ? client.Get(path.c_str())
+      : method == "DELETE"
+          ? client.Delete(path.c_str())
+          : client.Post(path.c_str(), body.is_null() ? "{}" : body.dump(), "application/json");
+  if (!result) throw std::runtime_error("control request failed: " + path);
+  if (result->status >= 300) throw std::runtime_error("control request refused: " + result->body);
+  return result->body.empty() ? Json() : Json::parse(result->body);
+}
+
+void LocalService::reset() {
+  call("POST", "/_control/reset");
+}
+void LocalService::set_fault(const Json& fault) {
+  call("POST", "/_control/faults", fault);
+}
+void LocalService::clear_faults() {
+  call("DELETE", "/_control/faults");
+}
+void LocalService::seed_studio(int count, int page_size) {
+  call("POST", "/_control/studio", Json{{"count", count}, {"pageSize", page_size}});
+}
+std::vector<Json> LocalService::requests() {
+  return call("GET", "/_control/requests").get<std::vector<Json>>();
+}
+std::vector<Json> LocalService::requests_to(const std::string& path) {
+  std::vector<Json> found;
+  for (auto& r : requests())
+    if (r["path"] == path) found.push_back(r);
+  return found;
+}
+Json LocalService::stats() {
+  return call("GET", "/_control/stats");
+}
+std::vector<Json> LocalService::uploads() {
+  return call("GET", "/_control/uploads").get<std::vector<Json>>();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,43 @@
+#pragma once
+// Starts the local classroom service on an ephemeral port for one test program and drives its
+// test controls (fault switches, the request log, studio seeding).
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace testing_support {
+
+using Json = nlohmann::ordered_json;
+
+class LocalService {
+ public:
+  // The service of this test program, started on first use and stopped at exit.
+  static LocalService& get();
+
+  int port() const { return port_; }
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  std::string tenant() const { return "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11"; }
+
+  // Forgets requests, faults and uploads and restarts the connection count.
+  void reset();
+  // {"path": "/v1/...", "status": 503, ...}
+  void set_fault(const Json& fault);
+  void clear_faults();
+  void seed_studio(int count, int page_size);
+  std::vector<Json> requests();
+  // Requests whose path is `path`.
+  std::vector<Json> requests_to(const std::string& path);
+  Json stats();
+  std::vector<Json> uploads();
+
+ private:
+  LocalService();
+  ~LocalService();
+  Json call(const std::string& method, const std::string& path, const Json& body = nullptr);
+
+  int pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,81 @@
+#include "state.hpp"
+
+#include <cstdio>
+#include <random>
+
+namespace local_service {
+
+std::string new_uuid() {
+  static std::mutex mutex;
+  static std::mt19937_64 engine{std::random_device{}()};
+  std::uint64_t hi = 0, lo = 0;
+  {
+    std::lock_guard lock(mutex);
+    hi = engine();
+    lo = engine();
+  }
+  hi = (hi & 0xffffffffffff0fffULL) | 0x0000000000004000ULL;  // version 4
+  lo = (lo & 0x3fffffffffffffffULL) | 0x8000000000000000ULL;  // RFC 4122 variant
+  char text[37];
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
+                static_cast<unsigned>((hi >> 16) & 0xffff), static_cast<unsigned>(hi & 0xffff),
+                static_cast<unsigned>(lo >> 48),
+                static_cast<unsigned long long>(lo & 0xffffffffffffULL));
+  return text;
+}
+
+State::State() : tenant_id("5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11") {
+  identities["teacher"] = {"0d5e7a4c-1f2b-4a3c-8d9e-6b7a5c4d3e21", "本地老师", "teacher"};
+  identities["student"] = {"9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d", "本地学生", "student"};
+  seed_studio(3, 2);
+}
+
+void State::seed_studio(std::size_t count, std::size_t new_page_size) {
+  page_size = new_page_size == 0 ? 1 : new_page_size;
+  courses.clear();
+  lessons.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string course_id = new_uuid();
+    const std::string number = std::to_string(i + 1);
+    courses.push_back(Json{{"id", course_id},
+                           {"title", "中文课程 " + number},
+                           {"teacherIds", Json::array({identities["teacher"].user_id})},
+                           {"status", "active"},
+                           {"version", "1"}});
+    lessons.push_back(Json{{"id", new_uuid()},
+                           {"courseId", course_id},
+                           {"title", "第 " + number + " 课"},
+                           {"startsAt", "2026-12-22T09:00:00Z"},
+                           {"endsAt", "2026-12-22T10:00:00Z"},
+                           {"timeZone", "Asia/Shanghai"},
+                           {"status", "scheduled"},
+                           {"version", "1"}});
+  }
+}
+
+std::optional<Identity> State::identity_for(const std::string& authorization) {
+  static const std::string prefix = "Bearer ";
+  if (authorization.rfind(prefix, 0) != 0) return std::nullopt;
+  auto found = tokens.find(authorization.substr(prefix.size()));
+  if (found == tokens.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string State::issue_token(const Identity& who) {
+  std::string token = "dev-" + who.role + "-" + std::to_string(next_token++) + "-" + new_uuid();
+  tokens[token] = who;
+  return token;
+}
+
+void State::record(RecordedRequest request) {
+  // The log is for tests; in a long development run it must not grow without bound.
+  constexpr std::size_t kMaxRequests = 100'000;
+  constexpr std::size_t kMaxBody = 64 * 1024;
+  if (requests.size() >= kMaxRequests)
+    requests.erase(requests.begin(), requests.begin() + kMaxRequests / 10);
+  if (request.body.size() > kMaxBody) request.body.resize(kMaxBody);
+  request.sequence = ++recorded;
+  requests.push_back(std::move(request));
+}
+
+}  // namespace local_service
