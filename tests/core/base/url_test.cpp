@@ -128,3 +128,37 @@ TEST(FormEncoding, RoundTrip) {
 
 }  // namespace
 }  // namespace base
+
+namespace base {
+namespace {
+
+// Random addresses built from the characters that matter to the parser: never a crash, and a
+// normalised address always parses back to itself.
+TEST(Url, RandomInputsNormaliseStably) {
+  static constexpr std::string_view kPieces[] = {
+      "https:", "http:", "file:", "x:", "//",  "/",    "\\", "@",         ":",    "[",  "]", "::1",
+      ".",      "..",    "%2e",   "%",  "?",   "#",    " ",  "a",         "B",    "0x", "1", "255",
+      "例",     "\xff",  "\t",    "C|", "%41", "xn--", "。", "localhost", "8080", "&",  "=", "'",
+  };
+  std::uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  const auto base_url = Url::parse("https://site.example/a/b/c?q#f");
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const auto pieces = 1 + next() % 12;
+    for (std::uint32_t i = 0; i < pieces; ++i) text += kPieces[next() % std::size(kPieces)];
+    for (const Url* base : {static_cast<const Url*>(nullptr), &*base_url}) {
+      const auto url = Url::parse(text, base);
+      if (!url) continue;
+      const auto again = Url::parse(url->href());
+      ASSERT_TRUE(again) << text << " -> " << url->href();
+      EXPECT_EQ(again->href(), url->href()) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace base

@@ -137,3 +137,30 @@ TEST(EraserPreview, DecoderRefusesMalformedPackets) {
 
 }  // namespace
 }  // namespace scene
+
+namespace scene {
+namespace {
+
+// Random packets around the valid length: decoding never crashes and what decodes re-encodes
+// to the same bytes.
+TEST(EraserPreview, RandomPacketsDecodeSafely) {
+  std::uint32_t state = 99;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(state >> 24);
+  };
+  auto valid = sample_preview();
+  const std::string good = *eraser_preview::encode(valid);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes = good;
+    const int flips = 1 + next() % 3;
+    for (int i = 0; i < flips; ++i) bytes[next() % bytes.size()] = static_cast<char>(next());
+    if (next() % 4 == 0) bytes.resize(next() % 120);
+    const auto decoded = eraser_preview::decode(bytes);
+    if (!decoded) continue;
+    EXPECT_EQ(eraser_preview::encode(*decoded), bytes);
+  }
+}
+
+}  // namespace
+}  // namespace scene
