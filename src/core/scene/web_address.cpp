@@ -189,13 +189,13 @@ bool valid_entry_path(std::string_view entry) {
   return true;
 }
 
-std::optional<std::string> editing_student(const nlohmann::ordered_json& participants) {
+std::optional<std::string> editing_student(const base::json::Json& participants) {
   if (!participants.is_array()) return std::nullopt;
-  auto text_is = [](const nlohmann::ordered_json& p, const char* key, std::string_view value) {
+  auto text_is = [](const base::json::Json& p, const char* key, std::string_view value) {
     const auto it = p.find(key);
     return it != p.end() && it->is_string() && it->get_ref<const std::string&>() == value;
   };
-  auto is_true = [](const nlohmann::ordered_json& p, const char* key) {
+  auto is_true = [](const base::json::Json& p, const char* key) {
     const auto it = p.find(key);
     return it != p.end() && it->is_boolean() && it->get<bool>();
   };

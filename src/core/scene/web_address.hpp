@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "core/base/json.hpp"
 
 #include "core/scene/object.hpp"
 
@@ -58,7 +58,7 @@ bool valid_entry_path(std::string_view entry);
 
 // The student who operates the courseware: the first present student holding both the board
 // writing and the material editing right.
-std::optional<std::string> editing_student(const nlohmann::ordered_json& participants);
+std::optional<std::string> editing_student(const base::json::Json& participants);
 
 // What the board navigates a web page to when it opens a package entry: the entry itself for
 // a package, the resolved address for hosted courseware; none when nothing is to be opened.

@@ -153,7 +153,7 @@ TEST(WebAddress, EntryPathTable) {
 }
 
 TEST(WebAddress, EditingStudent) {
-  using Json = nlohmann::ordered_json;
+  using Json = base::json::Json;
   auto student = [](Json id, const char* status, bool board, bool materials) {
     return Json{{"id", id},
                 {"role", "student"},
