@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/scene/document.hpp"
+
 namespace scene::eraser_preview {
 
 namespace {
@@ -95,6 +97,23 @@ std::optional<EraserPreview> decode(std::span<const std::uint8_t> b) {
   }
   if (!valid(p)) return std::nullopt;
   return p;
+}
+
+bool Replay::apply(const SceneDocument& doc, float radius, std::span<const Vec2> points,
+                   const Erasable& erasable) {
+  std::size_t from = 0;
+  const bool extends = pass_ && pass_->width == radius && pass_->points.size() <= points.size() &&
+                       std::equal(pass_->points.begin(), pass_->points.end(), points.begin());
+  if (extends) {
+    from = pass_->points.size();
+  } else {
+    pass_.emplace(radius);
+  }
+  bool changed = !extends;
+  for (std::size_t i = from; i < points.size(); ++i) {
+    changed = pass_->add_point(doc, points[i], erasable) || changed;
+  }
+  return changed;
 }
 
 std::optional<EraserPreview> decode(std::string_view bytes) {

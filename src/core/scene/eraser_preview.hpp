@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/scene/eraser.hpp"
 #include "core/scene/types.hpp"
 
 namespace scene::eraser_preview {
@@ -39,5 +40,19 @@ std::optional<std::string> encode(const EraserPreview& preview);
 // None when the bytes are not a valid packet.
 std::optional<EraserPreview> decode(std::span<const std::uint8_t> bytes);
 std::optional<EraserPreview> decode(std::string_view bytes);
+
+// A peer's eraser replayed on this board from its previews; never committed. The board draws
+// the touched strokes through pass->visible_pieces.
+class Replay {
+ public:
+  // True when the kept parts of some stroke changed. Points that extend those already
+  // replayed are added; anything else starts the pass again.
+  bool apply(const SceneDocument& doc, float radius, std::span<const Vec2> points,
+             const Erasable& erasable);
+  const std::optional<EraserPass>& pass() const { return pass_; }
+
+ private:
+  std::optional<EraserPass> pass_;
+};
 
 }  // namespace scene::eraser_preview

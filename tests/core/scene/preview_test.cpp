@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/scene/document.hpp"
 #include "core/scene/eraser_preview.hpp"
 #include "core/scene/ink_preview.hpp"
 
@@ -160,6 +161,35 @@ TEST(EraserPreview, RandomPacketsDecodeSafely) {
     if (!decoded) continue;
     EXPECT_EQ(eraser_preview::encode(*decoded), bytes);
   }
+}
+
+}  // namespace
+}  // namespace scene
+
+namespace scene {
+namespace {
+
+TEST(EraserPreview, ReplayExtendsOrRestarts) {
+  SceneDocument doc;
+  doc.objects.push_back({std::nullopt, "笔迹",
+                         InkContent{make_points({{4, 4}, {104, 4}, {204, 4}}), {208, 8}, 0, 4},
+                         base::Uuid::new_v4(), make_rect(-4, -4, 208, 8)});
+  const Id stroke = doc.objects[0].id;
+  eraser_preview::Replay replay;
+  const std::vector<Vec2> first = {{100, 40}, {100, 20}};
+  replay.apply(doc, 10, first, nullptr);
+  ASSERT_TRUE(replay.pass());
+  EXPECT_FALSE(replay.pass()->hits.contains(stroke));  // out of reach so far
+  const std::vector<Vec2> longer = {{100, 40}, {100, 20}, {100, 0}};
+  EXPECT_TRUE(replay.apply(doc, 10, longer, nullptr));
+  EXPECT_EQ(replay.pass()->points.size(), 3u);
+  EXPECT_EQ(replay.pass()->hits.at(stroke).size(), 2u);
+  // Points that do not extend the replayed ones start a fresh pass.
+  const std::vector<Vec2> other = {{0, 0}};
+  EXPECT_TRUE(replay.apply(doc, 10, other, nullptr));
+  EXPECT_EQ(replay.pass()->points.size(), 1u);
+  EXPECT_EQ(replay.pass()->hits.at(stroke).size(), 1u);
+  EXPECT_EQ(doc.revision, 0u);
 }
 
 }  // namespace
