@@ -84,8 +84,21 @@ class SceneModel {
   // Screen rectangle to window frame units over the visible area.
   Rect to_window_frame(const Rect& screen) const;
 
-  // Gestures (gestures.cpp).
+  // Tools and gestures (gestures.cpp).
+  void pointer_down(float x, float y);
+  void pointer_move(float x, float y);
   void finish_gesture();
+  void set_tool(Tool next);
+  void select_rectangle_tool();
+  void begin_object_drag(const Id& id, float x, float y, Grip grip);
+  // Feeds an eraser pass; true when the board must repaint.
+  bool erase_to(float x, float y, const Erasable& erasable);
+  // True when the stroke in progress had to end because its parent changed.
+  bool refresh_stroke_parent();
+
+ private:
+  void move_window(const gesture::WindowDrag& drag, Vec2 screen);
+  void commit_erase(const EraserPass& pass);
 };
 
 }  // namespace scene
