@@ -32,6 +32,12 @@ class Url {
   const std::optional<std::string>& query() const { return query_; }
   const std::optional<std::string>& fragment() const { return fragment_; }
   bool is_special() const;
+  // Same scheme, host and port.
+  bool same_origin(const Url& other) const {
+    return scheme_ == other.scheme_ && host_ == other.host_ && port_ == other.port_;
+  }
+  // Replaces the query with text that is already percent-encoded (without "?").
+  void set_query(std::optional<std::string> encoded) { query_ = std::move(encoded); }
 
   friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
 

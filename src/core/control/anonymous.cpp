@@ -3,7 +3,7 @@
 namespace control {
 
 std::optional<Url> resolve_anonymous(const ControlClient& client, std::string_view path) {
-  return parse_url(path, &client.base_address());
+  return Url::parse(path, &client.base_address());
 }
 
 std::optional<HttpAnswer> send_anonymous(const ControlClient& client, const Url& url,

@@ -30,7 +30,7 @@ std::expected<ControlClient, std::string> ControlClient::create(std::string_view
                                                                 ClientOptions options) {
   auto base = normalize_service_address(address);
   if (!base) return std::unexpected(base.error());
-  if (base->path != "/") return std::unexpected("服务地址不能包含路径");
+  if (base->path() != "/") return std::unexpected("服务地址不能包含路径");
   return ControlClient(std::move(*base), LoginStore(saved_login_dir()),
                        std::make_shared<Shared>(options));
 }
@@ -97,7 +97,7 @@ std::expected<ControlClient::Prepared, std::string> ControlClient::prepare(
     std::string_view method, std::string_view path, const std::optional<Json>& body) const {
   if (!(path.starts_with("v1/") || path.starts_with("asset-api/v1/")) || has_dot_dot(path))
     return std::unexpected("请求路径无效");
-  auto url = parse_url(path, &base_);
+  auto url = Url::parse(path, &base_);
   if (!url) return std::unexpected("请求路径无效");
   if (!url->same_origin(base_)) return std::unexpected("请求来源无效");
   auto token = bearer_token();

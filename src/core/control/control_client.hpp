@@ -15,7 +15,7 @@
 #include "core/control/login_session.hpp"
 #include "core/control/login_store.hpp"
 #include "core/control/pending_requests.hpp"
-#include "core/control/url.hpp"
+#include "core/control/service_address.hpp"
 
 namespace control {
 

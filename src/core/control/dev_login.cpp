@@ -13,7 +13,7 @@ std::expected<void, std::string> dev_login(const ControlClient& client, std::str
   if (!config) return std::unexpected(config.error());
   if (!config->development_only || (role != "teacher" && role != "student"))
     return std::unexpected(refused);
-  auto url = parse_url("dev/login", &client.base_address());
+  auto url = Url::parse("dev/login", &client.base_address());
   if (!url) return std::unexpected("登录服务不可用");
   auto answer = send_anonymous(client, *url, Json{{"role", role}});
   if (!answer) return std::unexpected("登录服务不可用");

@@ -34,19 +34,19 @@ std::size_t white_space_before_end(std::string_view text) {
 std::expected<Url, std::string> normalize_service_address(std::string_view address) {
   while (auto n = white_space_at(address)) address.remove_prefix(n);
   while (auto n = white_space_before_end(address)) address.remove_suffix(n);
-  auto url = parse_url(address);
+  auto url = Url::parse(address);
   if (!url) return std::unexpected("请输入有效服务地址");
-  if (!url->host || url->host->empty() || !url->username.empty() || !url->password.empty() ||
-      url->query || url->fragment)
+  if (!url->host() || url->host()->empty() || !url->username().empty() || !url->password().empty() ||
+      url->query() || url->fragment())
     return std::unexpected("服务地址格式无效");
-  if (url->scheme == "https") return *url;
-  if (url->scheme == "http" && is_loopback_host(*url)) return *url;
+  if (url->scheme() == "https") return *url;
+  if (url->scheme() == "http" && is_loopback_host(*url)) return *url;
   return std::unexpected("远程服务必须使用 HTTPS");
 }
 
 bool is_loopback_host(const Url& url) {
-  if (!url.host) return false;
-  const std::string& host = *url.host;
+  if (!url.host()) return false;
+  const std::string& host = *url.host();
   return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]";
 }
 

@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/control/url.hpp"
+#include "core/base/url.hpp"
 
 namespace control {
+
+using Url = base::Url;
 
 // Trims, parses and checks a typed service address: https anywhere, http only on loopback, no
 // user, password, query or fragment. The error is a text for the user.

@@ -30,7 +30,7 @@ std::optional<Configuration> Configuration::from_json(const base::json::Json& va
 }
 
 std::expected<Configuration, std::string> fetch_config(const ControlClient& client) {
-  auto url = parse_url("v1/auth/config", &client.base_address());
+  auto url = Url::parse("v1/auth/config", &client.base_address());
   if (!url) return std::unexpected("地址无效");
   auto answer = send_anonymous(client, *url, std::nullopt);
   if (!answer) return std::unexpected("无法连接课堂服务，请检查服务地址和网络");

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "core/control/url.hpp"
+#include "core/base/url.hpp"
 
 namespace {
 
-TEST(Url, ResolvesReferencesAgainstTheServiceBase) {
-  const auto base = control::parse_url("http://127.0.0.1:8787/");
+TEST(ServiceUrl, ResolvesReferencesAgainstTheServiceBase) {
+  const auto base = base::Url::parse("http://127.0.0.1:8787/");
   ASSERT_TRUE(base);
   const std::pair<const char*, const char*> cases[] = {
       {"v1/account", "http://127.0.0.1:8787/v1/account"},
@@ -20,17 +20,17 @@ TEST(Url, ResolvesReferencesAgainstTheServiceBase) {
       {"http://127.1/", "http://127.0.0.1/"},
   };
   for (const auto& [input, expected] : cases) {
-    auto url = control::parse_url(input, &*base);
+    auto url = base::Url::parse(input, &*base);
     ASSERT_TRUE(url) << input;
     EXPECT_EQ(url->href(), expected) << input;
   }
-  EXPECT_FALSE(control::parse_url("v1/x"));
-  EXPECT_FALSE(control::parse_url("http://a:b:c/", nullptr));
+  EXPECT_FALSE(base::Url::parse("v1/x"));
+  EXPECT_FALSE(base::Url::parse("http://a:b:c/", nullptr));
 }
 
-TEST(Url, FormEncoding) {
-  EXPECT_EQ(control::form_encode("a b&c+d=é"), "a+b%26c%2Bd%3D%C3%A9");
-  EXPECT_EQ(control::form_encode("*-._"), "*-._");
+TEST(ServiceUrl, FormEncoding) {
+  EXPECT_EQ(base::form::encode_component("a b&c+d=é"), "a+b%26c%2Bd%3D%C3%A9");
+  EXPECT_EQ(base::form::encode_component("*-._"), "*-._");
 }
 
 }  // namespace
