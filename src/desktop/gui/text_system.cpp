@@ -14,8 +14,6 @@ namespace {
 
 QFont make_font(const FontSpec& f) {
   QFont font = f.family.empty() ? QGuiApplication::font() : QFont(QString::fromStdString(f.family));
-  font.setPixelSize(1);
-  font.setPointSizeF(-1);
   // Qt takes an integer pixel size; fractional sizes go through point size at 72 dpi-equivalent.
   if (std::floor(f.size) == f.size) {
     font.setPixelSize(std::max(1, static_cast<int>(f.size)));

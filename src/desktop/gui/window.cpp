@@ -203,7 +203,10 @@ void Window::draw(App& app) {
     AnyElement hint = std::make_unique<ViewElement>(*hint_view_);
     defer_draw(std::move(hint), {hint_anchor_.x + 12, hint_anchor_.y + 18}, 1 << 30);
   }
-  // Deferred elements: laid out on their own at their anchor, painted after the tree.
+  // Deferred elements: laid out on their own at their anchor, prepainted and painted after the
+  // tree in priority order, so that hit-testing matches what is drawn on top.
+  std::stable_sort(deferred_.begin(), deferred_.end(),
+                   [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
   for (std::size_t i = 0; i < deferred_.size(); ++i) {
     Deferred& d = deferred_[i];
     id_path_ = d.id_path;
@@ -215,13 +218,14 @@ void Window::draw(App& app) {
     Point o = d.origin;
     o.x = std::max(0.f, std::min(o.x, viewport.width - b.size.width));
     o.y = std::max(0.f, std::min(o.y, viewport.height - b.size.height));
-    with_element_offset(o, [&] { d.element->prepaint(*this, app); });
-    d.origin = o;
+    // Prepaint may defer more elements (the vector grows): hold this one aside meanwhile.
+    AnyElement element = std::move(d.element);
+    with_element_offset(o, [&] { element->prepaint(*this, app); });
+    deferred_[i].element = std::move(element);
+    deferred_[i].origin = o;
   }
   id_path_.clear();
   text_styles_.resize(1);
-  std::stable_sort(deferred_.begin(), deferred_.end(),
-                   [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
   update_hover(app);
 
   QPainter painter(&image_);
@@ -482,18 +486,20 @@ void Window::paint_svg(Bounds bounds, std::string_view asset_path, Color tint, A
       std::string(asset_path) + ":" + std::to_string(w) + "x" + std::to_string(h) + ":" + tint_hex;
   auto it = svg_cache_.find(key);
   if (it == svg_cache_.end()) {
+    // A missing or broken asset draws nothing and is not cached: it may appear later.
+    auto bytes = app.assets().load(asset_path);
+    if (!bytes) return;
+    QSvgRenderer renderer(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
+    if (!renderer.isValid()) return;
     QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
     raster.fill(Qt::transparent);
-    if (auto bytes = app.assets().load(asset_path)) {
-      QSvgRenderer renderer(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
-      if (renderer.isValid()) {
-        QPainter p(&raster);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        renderer.render(&p, QRectF(0, 0, w, h));
-        // The shape keeps its coverage and takes the tint colour.
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(0, 0, w, h), to_qcolor(tint));
-      }
+    {
+      QPainter p(&raster);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      renderer.render(&p, QRectF(0, 0, w, h));
+      // The shape keeps its coverage and takes the tint colour.
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(QRectF(0, 0, w, h), to_qcolor(tint));
     }
     it = svg_cache_.emplace(key, std::move(raster)).first;
   }
