@@ -44,6 +44,7 @@ App::~App() {
   tearing_down_ = true;
   for (auto& w : windows_) w.window.reset();
   windows_.clear();
+  closed_windows_.clear();
   // Entities may hold handles to each other: destroy states first, then forget the slots.
   std::vector<std::pair<void*, void (*)(void*)>> states;
   for (auto& [id, s] : entities_) {

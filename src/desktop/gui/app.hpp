@@ -230,6 +230,7 @@ class App {
 
  private:
   std::vector<WindowEntry> windows_;
+  std::vector<std::unique_ptr<Window>> closed_windows_;
 };
 
 }  // namespace gui

@@ -36,8 +36,8 @@ LayoutId Div::request_layout(Window& window, App& app) {
 
 std::string Div::describe() const {
   std::string s;
-  if (style_.background.visible()) s += "bg=" + hex(style_.background.from) + " ";
-  if (style_.text.color) s += "color=" + hex(*style_.text.color) + " ";
+  if (style_.background.visible()) s.append("bg=").append(hex(style_.background.from)).append(" ");
+  if (style_.text.color) s.append("color=").append(hex(*style_.text.color)).append(" ");
   if (style_.text.size) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "size=%g ", *style_.text.size);
@@ -45,7 +45,7 @@ std::string Div::describe() const {
   }
   if (!style_.border_color.transparent() &&
       (style_.border_widths.top > 0 || style_.border_widths.left > 0))
-    s += "border=" + hex(style_.border_color) + " ";
+    s.append("border=").append(hex(style_.border_color)).append(" ");
   if (style_.cursor == Cursor::PointingHand) s += "cursor=pointer ";
   if (ix_ && (ix_->focusable || ix_->focus_handle)) s += "focusable ";
   if (!s.empty()) s.pop_back();

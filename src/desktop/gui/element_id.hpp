@@ -21,7 +21,7 @@ struct ElementId {
   // "name" or "name[3]"
   std::string to_string() const {
     std::string s(name.view());
-    if (index) s += "[" + std::to_string(*index) + "]";
+    if (index) s.append("[").append(std::to_string(*index)).append("]");
     return s;
   }
   friend bool operator==(const ElementId& a, const ElementId& b) {

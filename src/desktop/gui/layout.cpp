@@ -189,7 +189,7 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
   if (!perform) {
     Node& m = nodes_[id];
     auto& c = m.cache[m.next_cache];
-    m.next_cache ^= 1;
+    m.next_cache = static_cast<std::uint8_t>((m.next_cache + 1) % 4);
     c = {kw, kh, available.width, available.height, r, true, content_only};
   }
   return r;

@@ -94,7 +94,7 @@ class LayoutEngine {
     Bounds absolute;
     Size content;
     float baseline = NAN;  // from the top of the border box
-    CacheEntry cache[2];
+    CacheEntry cache[4];
     std::uint8_t next_cache = 0;
   };
 

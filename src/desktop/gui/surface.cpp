@@ -86,7 +86,8 @@ std::string Surface::key_name(int key, const QString& text) {
     default:
       break;
   }
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return "f" + std::to_string(key - Qt::Key_F1 + 1);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+    return std::string("f").append(std::to_string(key - Qt::Key_F1 + 1));
   if (key >= Qt::Key_A && key <= Qt::Key_Z)
     return std::string(1, static_cast<char>('a' + key - Qt::Key_A));
   if (key >= Qt::Key_0 && key <= Qt::Key_9)

@@ -28,6 +28,8 @@ class Surface final : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // Tab and shift-tab are keys for the views, not Qt's widget focus chain.
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
   void dispatch(const InputEvent& event);

@@ -82,8 +82,8 @@ void App::close_window(AnyWindowHandle handle) {
   end_update();
   w->hide();
   // The widget may be inside one of its own event handlers: delete on a later turn.
-  Window* raw = w.release();
-  foreground().post([raw] { delete raw; });
+  closed_windows_.push_back(std::move(w));
+  foreground().post([this] { closed_windows_.clear(); });
 }
 
 void App::mark_windows_rendering(EntityId id) {
@@ -390,12 +390,12 @@ std::string Window::dump() const {
   for (const auto& r : records_) {
     out.append(static_cast<std::size_t>(r.depth) * 2, ' ');
     out += r.kind;
-    if (!r.id.empty()) out += "#" + r.id;
+    if (!r.id.empty()) out.append("#").append(r.id);
     std::snprintf(buf, sizeof buf, " [%g,%g %gx%g]", r.bounds.left(), r.bounds.top(),
                   r.bounds.size.width, r.bounds.size.height);
     out += buf;
-    if (!r.text.empty()) out += " \"" + r.text + "\"";
-    if (!r.styles.empty()) out += " " + r.styles;
+    if (!r.text.empty()) out.append(" \"").append(r.text).append("\"");
+    if (!r.styles.empty()) out.append(" ").append(r.styles);
     out += "\n";
   }
   return out;

@@ -22,7 +22,7 @@ namespace detail {
 
 LevelBar level_bar(const gui::SharedString& id, float fraction, LevelReport report) {
   using gui::px;
-  const std::string key_suffix = "/level-bar:" + std::string(id.view());
+  const std::string key_suffix = std::string("/level-bar:").append(id.view());
   auto prepaint = [key_suffix](gui::Bounds b, gui::Window& w,
                                gui::App&) -> std::optional<gui::HitboxId> {
     (void)w.element_state<bool>(w.global_id() + key_suffix);  // the dragging flag lives on
