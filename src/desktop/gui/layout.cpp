@@ -123,7 +123,7 @@ LayoutId LayoutEngine::request_measured(const LayoutStyle& style, MeasureFn meas
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
-void LayoutEngine::compute(LayoutId root, Size available, Point origin, bool fill) {
+void LayoutEngine::compute(LayoutId root, Size available, Point origin, bool fill, bool snap) {
   // A window's root fills the window unless it has sizes of its own; an overlay takes the
   // size of its content.
   const LayoutStyle& s = nodes_[root].style;
@@ -132,15 +132,21 @@ void LayoutEngine::compute(LayoutId root, Size available, Point origin, bool fil
   if (fill && !kh) kh = available.height;
   const Size sz = compute_node(root, kw, kh, available, available.width, available.height, true);
   nodes_[root].relative = {origin, sz};
-  finish_absolute(root, {0, 0});
+  finish_absolute(root, {0, 0}, snap);
 }
 
-void LayoutEngine::finish_absolute(LayoutId id, Point parent_origin) {
+void LayoutEngine::finish_absolute(LayoutId id, Point parent_origin, bool snap) {
   Node& n = nodes_[id];
-  n.absolute = {parent_origin + n.relative.origin, n.relative.size};
-  const Point o = n.absolute.origin;
+  const Point o = parent_origin + n.relative.origin;  // unrounded, for the children
+  n.absolute = {o, n.relative.size};
+  if (snap) {
+    const float l = std::round(o.x), t = std::round(o.y);
+    n.absolute = {{l, t},
+                  {std::round(o.x + n.relative.size.width) - l,
+                   std::round(o.y + n.relative.size.height) - t}};
+  }
   for (std::uint32_t i = 0; i < n.child_count; ++i)
-    finish_absolute(children_[n.first_child + i], o);
+    finish_absolute(children_[n.first_child + i], o, snap);
 }
 
 // content_only: the size of the content alone, ignoring the node's own size properties (the

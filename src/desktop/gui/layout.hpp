@@ -68,8 +68,10 @@ class LayoutEngine {
   LayoutId request_measured(const LayoutStyle& style, MeasureFn measure,
                             float first_baseline = NAN);
   // Lays the subtree out in the available size with its border box at origin; fill makes an
-  // auto-sized root take the whole available size.
-  void compute(LayoutId root, Size available, Point origin = {}, bool fill = true);
+  // auto-sized root take the whole available size; snap rounds the edges of every box to whole
+  // pixels (crisp borders; neighbours stay flush).
+  void compute(LayoutId root, Size available, Point origin = {}, bool fill = true,
+               bool snap = false);
   // Absolute border box after compute.
   Bounds bounds(LayoutId id) const { return nodes_[id].absolute; }
   // Extent of the children (for scroll containers), relative to the padding box.
@@ -109,7 +111,7 @@ class LayoutEngine {
   Size compute_leaf(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
                     Size available, std::optional<float> parent_w);
   void layout_absolute(LayoutId id, Size own, bool perform);
-  void finish_absolute(LayoutId id, Point parent_origin);
+  void finish_absolute(LayoutId id, Point parent_origin, bool snap);
 
   std::vector<Node> nodes_;
   std::vector<LayoutId> children_;

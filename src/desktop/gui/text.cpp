@@ -72,7 +72,8 @@ void TextElement::prepaint(Window& window, App&) {
 void TextElement::paint(Window& window, App& app) {
   TextSystem& ts = app.text_system();
   auto shaped = ts.shape(text_.view(), base_);
-  if (shaped->size().width > bounds_.size.width + 0.5f && (!style_.no_wrap || style_.ellipsis)) {
+  // Snapped bounds may be up to a pixel narrower than the measured text.
+  if (shaped->size().width > bounds_.size.width + 1.0f && (!style_.no_wrap || style_.ellipsis)) {
     shaped = ts.shape(text_.view(), spec_for(bounds_.size.width));
   }
   const Color color = window.paint_text_color().value_or(style_.color);

@@ -195,7 +195,7 @@ void Window::draw(App& app) {
   AnyElement root = root_ ? root_.render(*this, app) : nullptr;
   if (root) {
     const LayoutId id = root->request_layout(*this, app);
-    engine_.compute(id, viewport, {0, 0}, true);
+    engine_.compute(id, viewport, {0, 0}, true, true);
     root->prepaint(*this, app);
   }
   // A hover hint goes on top of everything.
@@ -212,7 +212,7 @@ void Window::draw(App& app) {
     id_path_ = d.id_path;
     text_styles_.assign(1, d.text_style);
     d.layout = d.element->request_layout(*this, app);
-    engine_.compute(d.layout, viewport, {0, 0}, false);
+    engine_.compute(d.layout, viewport, {0, 0}, false, true);
     // Keep the overlay inside the window.
     const Bounds b = engine_.bounds(d.layout);
     Point o = d.origin;

@@ -98,6 +98,38 @@ TEST(Paint, SvgTakesTheTintColour) {
   EXPECT_TRUE(near(h.d().pixel({20, 30}), rgb(0xFFFFFF)));  // transparent half
 }
 
+TEST(Paint, PathsStrokeAndFill) {
+  Harness h([](Window&, Context<Root>&) {
+    return into_element(div().size_full().child(
+        canvas(
+            [](Bounds, Window&, App&) { return 0; },
+            [](Bounds, int&, Window& w, App&) {
+              w.paint_path({PathShape::Kind::Polyline, {{10, 10}, {110, 10}}, 4, rgb(0xFF0000)});
+              w.paint_path(
+                  {PathShape::Kind::Triangles, {{10, 50}, {60, 50}, {10, 100}}, 1, rgb(0x0000FF)});
+            })
+            .size_full()));
+  });
+  EXPECT_TRUE(near(h.d().pixel({60, 10}), rgb(0xFF0000)));
+  EXPECT_TRUE(near(h.d().pixel({60, 20}), rgb(0xFFFFFF)));
+  EXPECT_TRUE(near(h.d().pixel({20, 60}), rgb(0x0000FF)));
+  EXPECT_TRUE(near(h.d().pixel({55, 95}), rgb(0xFFFFFF)));
+}
+
+TEST(Paint, DashedBorderLeavesGaps) {
+  Harness h([](Window&, Context<Root>&) {
+    return into_element(div().size_full().child(
+        div().size(px(200)).border(2).border_dashed().border_color(rgb(0x000000))));
+  });
+  int dark = 0, light = 0;
+  for (float x = 20; x < 180; x += 1) {
+    const Color c = h.d().pixel({x, 1});
+    (c.r < 100 ? dark : light)++;
+  }
+  EXPECT_GT(dark, 20);
+  EXPECT_GT(light, 20);
+}
+
 TEST(Paint, GradientRunsFromTopToBottom) {
   Harness h([](Window&, Context<Root>&) {
     return into_element(div().size_full().child(

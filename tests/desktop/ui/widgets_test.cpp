@@ -104,6 +104,50 @@ TEST(Widgets, ButtonsRunOnceForClickEnterAndSpaceOnly) {
   }
 }
 
+TEST(Widgets, HoverAndFocusLooks) {
+  Fixture f([](Panel&, gui::Context<Panel>& cx) {
+    return gui::into_element(row()
+                                 .p(gui::px(8))
+                                 .gap(gui::px(8))
+                                 .child(text_button("filled", "保存", true, cx, count))
+                                 .child(text_button("plain", "取消", false, cx, count)));
+  });
+  const gui::Bounds filled = *f.d().bounds("filled"), plain = *f.d().bounds("plain");
+  const gui::Point inside{filled.left() + 3, filled.center().y};
+  EXPECT_EQ(f.d().pixel(inside), color(palette::kAccent));
+  f.d().mouse_move(inside);
+  f.d().draw();
+  EXPECT_EQ(f.d().pixel(inside), color(palette::kAccentDark));
+  const gui::Point plain_inside{plain.left() + 3, plain.center().y};
+  EXPECT_EQ(f.d().pixel(plain_inside), gui::rgb(0xFFFFFF));
+  f.d().mouse_move(plain_inside);
+  f.d().draw();
+  EXPECT_EQ(f.d().pixel(plain_inside), color(palette::kPale));
+  // Focus draws the accent border on the plain button.
+  const gui::Point edge{plain.left() + 0.5f, plain.center().y};
+  f.d().mouse_move({400, 300});
+  f.d().draw();
+  EXPECT_EQ(f.d().pixel(edge), gui::rgb(0xFFFFFF));
+  ASSERT_TRUE(f.d().focus("plain"));
+  f.d().draw();
+  EXPECT_EQ(f.d().pixel(edge), color(palette::kAccent));
+}
+
+TEST(Widgets, IconButtonHintShowsItsText) {
+  Fixture f([](Panel&, gui::Context<Panel>& cx) {
+    return gui::into_element(
+        row()
+            .p(gui::px(8))
+            .child(icon_label_button("cam", "camera", "摄像头", false, false, cx, count)));
+  });
+  EXPECT_EQ(f.d().bounds("cam")->size, (gui::Size{34, 34}));
+  EXPECT_NE(f.d().dump().find("\"camera.svg\" color=#26374b"), std::string::npos) << f.d().dump();
+  f.d().mouse_move(f.d().bounds("cam")->center());
+  f.d().advance(600ms);
+  EXPECT_NE(f.d().dump().find("\"摄像头\" size=12 weight=400 color=#ffffff"), std::string::npos)
+      << f.d().dump();
+}
+
 TEST(Widgets, ActivationKeyStopsAtTheButton) {
   int parent_keys = 0;
   Fixture f([&](Panel&, gui::Context<Panel>& cx) {
