@@ -103,11 +103,10 @@ void Surface::dispatch(const InputEvent& event) {
 void Surface::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QImage& img = window_.frame_image();
-  if (img.isNull()) {
-    p.fillRect(rect(), Qt::white);
-    return;
-  }
-  p.drawImage(QPointF(0, 0), img);
+  // Until the next frame after a resize, the old one may not cover the whole widget.
+  const QSizeF shown = img.isNull() ? QSizeF() : img.deviceIndependentSize();
+  if (shown.width() < width() || shown.height() < height()) p.fillRect(rect(), Qt::white);
+  if (!img.isNull()) p.drawImage(QPointF(0, 0), img);
 }
 
 void Surface::resizeEvent(QResizeEvent*) {

@@ -109,6 +109,23 @@ TEST(Window, SeveralWindowsRedrawOnlyWhatTheyRender) {
   EXPECT_NE(da.dump().find("\"1\""), std::string::npos);
 }
 
+TEST(Window, HideShowAndQuitObservers) {
+  Harness h(plain);
+  auto visible = [&] {
+    return *h.app.update_window(h.handle, [](Window& w, App&) { return w.is_visible(); });
+  };
+  EXPECT_TRUE(visible());
+  (void)h.app.update_window(h.handle, [](Window& w, App&) { w.hide(); });
+  EXPECT_FALSE(visible());
+  (void)h.app.update_window(h.handle, [](Window& w, App&) { w.activate(); });
+  EXPECT_TRUE(visible());
+  int quits = 0;
+  h.app.on_quit([&](App&) { ++quits; });
+  h.app.quit();
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(h.app.windows().empty());
+}
+
 TEST(Window, LogicalSizeAndScale) {
   Harness h(plain, {320, 200});
   auto size = h.app.update_window(h.handle, [](Window& w, App&) { return w.viewport_size(); });
