@@ -81,6 +81,27 @@ TEST(Paint, ImageFromBgraBytesAndItsRelease) {
   EXPECT_TRUE(near(h.d().pixel({20, 20}), rgb(0x102030)));
 }
 
+TEST(Paint, ImageFromRgbaBytes) {
+  const std::vector<std::uint8_t> rgba = {0x10, 0x20, 0x30, 0xFF, 0x10, 0x20, 0x30, 0xFF,
+                                          0x10, 0x20, 0x30, 0xFF, 0x10, 0x20, 0x30, 0xFF};
+  Image image = ImageData::from_pixels(rgba, 2, 2, ImageData::Format::Rgba);
+  ASSERT_TRUE(image);
+  Harness h([image](Window&, Context<Root>&) {
+    return into_element(div().size_full().child(img(image).size(px(20))));
+  });
+  EXPECT_TRUE(near(h.d().pixel({10, 10}), rgb(0x102030)));
+}
+
+TEST(Paint, ShadowDarkensAroundTheBox) {
+  Harness h([](Window&, Context<Root>&) {
+    return into_element(div().size_full().p(px(40)).child(
+        div().size(px(50)).bg(rgb(0xFFFFFF)).shadow({BoxShadow{{0, 6}, 8, 0, rgba(0x00000080)}})));
+  });
+  EXPECT_LT(h.d().pixel({65, 93}).r, 240);  // under the box
+  EXPECT_TRUE(near(h.d().pixel({65, 65}), rgb(0xFFFFFF)));
+  EXPECT_TRUE(near(h.d().pixel({65, 120}), rgb(0xFFFFFF)));  // beyond the blur
+}
+
 TEST(Paint, SvgTakesTheTintColour) {
   QTemporaryDir dir;
   QFile f(dir.filePath("square.svg"));
