@@ -171,7 +171,8 @@ void Window::draw(App& app) {
   cursors_.clear();
   deferred_.clear();
   records_.clear();
-  mouse_listeners_.clear();
+  // A dispatch in progress keeps the previous frame's list alive.
+  mouse_listeners_ = std::make_shared<std::vector<MouseListener>>();
   dispatch_nodes_.clear();
   current_node_ = -1;
   tooltips_.clear();

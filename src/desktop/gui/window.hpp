@@ -223,7 +223,7 @@ class Window {
   using MouseListener = std::function<void(const InputEvent&, DispatchPhase, Window&, App&)>;
   template <class E, class F>
   void on_mouse_event(F f) {
-    mouse_listeners_.push_back(
+    mouse_listeners_->push_back(
         [f = std::move(f)](const InputEvent& ev, DispatchPhase phase, Window& w, App& app) mutable {
           if (const E* e = std::get_if<E>(&ev)) f(*e, phase, w, app);
         });
@@ -329,7 +329,8 @@ class Window {
   std::vector<std::pair<HitboxId, Cursor>> cursors_;
   std::vector<Deferred> deferred_;
   std::vector<ElementRecord> records_;
-  std::vector<MouseListener> mouse_listeners_;
+  std::shared_ptr<std::vector<MouseListener>> mouse_listeners_ =
+      std::make_shared<std::vector<MouseListener>>();
   std::vector<DispatchNode> dispatch_nodes_;
   int current_node_ = -1;
   std::vector<TooltipTarget> tooltips_;

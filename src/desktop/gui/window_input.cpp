@@ -55,8 +55,9 @@ void Window::dispatch_input(const InputEvent& input, App& app) {
   update_hover(app);
   if (hovered_ != before) refresh();
 
-  // Listeners may draw a frame, which replaces the list: work on this frame's copy.
-  const auto listeners = mouse_listeners_;
+  // Listeners may draw a frame, which replaces the list: hold on to this frame's.
+  const auto keep = mouse_listeners_;
+  const auto& listeners = *keep;
   propagate_ = true;
   for (const auto& l : listeners) {
     l(event, DispatchPhase::Capture, *this, app);
