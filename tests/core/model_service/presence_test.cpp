@@ -411,3 +411,34 @@ TEST(LocalFileRecords, KeptMenuHoldsAnyValueWithinTheNestingLimit) {
 
 }  // namespace
 }  // namespace model::service
+
+namespace model::service {
+namespace {
+
+// A refusal names record types and keys, never a value: values may be tokens and keys.
+TEST(Refusals, NeverQuoteAValue) {
+  const std::string secret = "s3cr3t-V4lue";
+  const std::vector<std::string> texts = {
+      R"({"access_token":")" + secret + R"(","token_type":7})",
+      R"({"accessToken":")" + secret + R"(","refreshToken":")" + secret + R"(","expiresIn":")" +
+          secret + R"("})",
+      R"({"stage":")" + secret + R"(","startedAt":"a","serverNow":"b"})",
+      R"({"relay":{"address":")" + secret + R"(","ticket":")" + secret + R"(","key":1}})",
+      R"({"issuer":")" + secret + R"(","client":")" + secret + R"(","refresh":")" + secret +
+          R"(",")" + secret + R"(":[}})",
+      R"({")" + secret + R"(":1,")" + secret + R"(":2})",
+  };
+  const auto check_text = [&](const auto& result, const std::string& text) {
+    ASSERT_FALSE(result) << text;
+    EXPECT_EQ(result.error().text().find(secret), std::string::npos) << result.error().text();
+  };
+  check_text(read_split_everywhere<Token>(texts[0]), texts[0]);
+  check_text(read_split_everywhere<Tokens>(texts[1]), texts[1]);
+  check_text(read_split_everywhere<ClassStage>(texts[2]), texts[2]);
+  check_text(read_split_everywhere<Grant>(texts[3]), texts[3]);
+  check_text(read_split_everywhere<Saved>(texts[4]), texts[4]);
+  check_text(read_split_everywhere<GuestEntry>(texts[5]), texts[5]);
+}
+
+}  // namespace
+}  // namespace model::service
