@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -438,6 +441,42 @@ TEST(Refusals, NeverQuoteAValue) {
   check_text(read_split_everywhere<Grant>(texts[3]), texts[3]);
   check_text(read_split_everywhere<Saved>(texts[4]), texts[4]);
   check_text(read_split_everywhere<GuestEntry>(texts[5]), texts[5]);
+}
+
+}  // namespace
+}  // namespace model::service
+
+namespace model::service {
+namespace {
+
+// A body whose stream fails after `good` bytes.
+class FailingBody final : public wire::ByteStream {
+ public:
+  FailingBody(std::string text, std::size_t good) : text_(std::move(text)), good_(good) {}
+  std::expected<std::size_t, std::string> read(std::span<char> into) override {
+    if (at_ >= good_) return std::unexpected(std::string("connection reset"));
+    const std::size_t n = std::min({into.size(), good_ - at_, std::size_t{7}});
+    std::copy_n(text_.data() + at_, n, into.data());
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string text_;
+  std::size_t good_;
+  std::size_t at_ = 0;
+};
+
+TEST(StreamFailure, RefusesTheWholeRecord) {
+  const std::string text = kGrantObject + R"(,"relay":)" + samples::kRelay + "}";
+  ASSERT_TRUE(Grant::from_slice(text));
+  for (const std::size_t good :
+       {std::size_t{0}, std::size_t{1}, text.size() / 2, text.size() - 1}) {
+    FailingBody body(text, good);
+    const auto result = Grant::from_reader(body);
+    ASSERT_FALSE(result) << good;
+    EXPECT_EQ(result.error().failure, wire::Failure::stream) << result.error().text();
+  }
 }
 
 }  // namespace
