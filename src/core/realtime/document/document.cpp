@@ -1,0 +1,129 @@
+#include "core/realtime/document/document.hpp"
+
+#include <chrono>
+
+#include "core/realtime/document/edit.hpp"
+#include "core/realtime/document/operation.hpp"
+#include "core/realtime/document/queries.hpp"
+#include "core/realtime/document/time.hpp"
+#include "core/realtime/json_values.hpp"
+#include "core/realtime/queue_event.hpp"
+
+namespace realtime::document {
+namespace {
+
+const Json& copy_or_null(const Json& object, std::string_view key) {
+  return member_or_null(object, key);
+}
+
+constexpr std::string_view kEventHead = R"({"type":"snapshot","document":)";
+constexpr std::string_view kEventMiddle = R"(,"connections":)";
+
+}  // namespace
+
+Document from_snapshot(const Json& snapshot) {
+  const Json& session = copy_or_null(snapshot, "session");
+  Json document = Json::object();
+  document["room"] = copy_or_null(session, "id");
+  document["sequence"] = "0";
+  document["session"] = session;
+  document["participants"] = copy_or_null(snapshot, "participants");
+  document["hands"] = Json::array();
+  document["rewards"] = Json::array();
+  document["messages"] = Json::array();
+  Json scene = Json::object();
+  scene["revision"] = "0";
+  scene["materials"] = Json::array();
+  scene["liveVideos"] = Json::array();
+  scene["ink"] = Json::array();
+  scene["texts"] = Json::array();
+  document["scene"] = std::move(scene);
+  document["inkContent"] = Json::object();
+  document["removed"] = Json::object();
+  document["receipts"] = Json::object();
+  document["receiptOrder"] = Json::array();
+  return Document(std::move(document));
+}
+
+std::uint64_t sequence(const Json& document) {
+  return string_to_u64(member_or_null(document, "sequence"));
+}
+
+Json snapshot_event(const Json& document, const Json& connections) {
+  Json event = Json::object();
+  event["type"] = "snapshot";
+  event["document"] = document;
+  event["connections"] = connections;
+  return event;
+}
+
+std::expected<Json, std::string> apply(Document& document, std::string_view author,
+                                       std::string_view path, const Json& body, std::string_view at,
+                                       const Json& connections) {
+  Edit tx(document.value_);
+  Reply reply = apply_operation(tx, author, path, body, at, connections);
+  if (!reply) {
+    tx.undo();
+    return reply;
+  }
+  // The snapshot event's text length, from the kept length of the document and its change; the
+  // event is written out only when its length alone cannot settle the compression limit.
+  std::size_t document_size = 0;
+  if (document.text_size_) {
+    document_size = static_cast<std::size_t>(static_cast<std::int64_t>(*document.text_size_) +
+                                             tx.text_size_change());
+  } else {
+    document_size = Edit::text_size(document.value_);
+  }
+  const std::string connections_text = base::json::dump(connections);
+  const std::size_t event_size =
+      kEventHead.size() + document_size + kEventMiddle.size() + connections_text.size() + 1;
+  auto fits = event_fits_empty_queue(event_size, [&] {
+    std::string text;
+    text.reserve(event_size);
+    text.append(kEventHead);
+    text.append(base::json::dump(document.value_));
+    text.append(kEventMiddle);
+    text.append(connections_text);
+    text.push_back('}');
+    return text;
+  });
+  if (!fits) {
+    const std::int64_t change = tx.text_size_change();
+    tx.undo();
+    document.text_size_ =
+        static_cast<std::size_t>(static_cast<std::int64_t>(document_size) - change);
+    return std::unexpected(std::move(fits.error()));
+  }
+  document.text_size_ = document_size;
+  return reply;
+}
+
+Json add_receipt_times(const Json& document, std::int64_t now_unix_ms) {
+  Json scene = member_or_null(document, "scene");
+  if (!scene.is_object()) scene = Json::object();
+  scene["serverTime"] = format_time(from_unix_ms(now_unix_ms));
+  scene["_serverAtReceiptMs"] = now_unix_ms;
+  scene["_receiptTimeMs"] = now_unix_ms;
+  scene["_serverUncertaintyMs"] = 500;
+  Json pictures = Json::array();
+  if (const Json* removed = member(document, "removed");
+      removed != nullptr && removed->is_object()) {
+    for (const auto& [id, entry] : removed->items()) {
+      const Json* participant_id = member(entry, "participantId");
+      if (participant_id != nullptr && participant_id->is_string())
+        pictures.push_back(*participant_id);
+    }
+  }
+  scene["_removedPictures"] = std::move(pictures);
+  return scene;
+}
+
+Json add_receipt_times(const Json& document) {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  return add_receipt_times(document, now);
+}
+
+}  // namespace realtime::document

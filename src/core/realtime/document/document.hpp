@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/json.hpp"
+
+// The classroom document: each client's replica of a class's shared state, changed only by the
+// committed operations it applies, all or nothing.
+namespace realtime::document {
+
+using Json = base::json::Json;
+
+class Document {
+ public:
+  Document() = default;
+  explicit Document(Json value) : value_(std::move(value)) {}
+
+  const Json& value() const { return value_; }
+  // For the realtime client's own bookkeeping (participants, receipts). What apply remembers
+  // about the document is dropped and worked out again by the next apply.
+  Json& edit_value() {
+    text_size_.reset();
+    return value_;
+  }
+
+ private:
+  friend std::expected<Json, std::string> apply(Document&, std::string_view, std::string_view,
+                                                const Json&, std::string_view, const Json&);
+  Json value_;
+  // Length of value_'s compact text, kept up to date by apply so that the size limit of a
+  // snapshot event is checked without writing the document out.
+  std::optional<std::size_t> text_size_;
+};
+
+// A new document from the "snapshot" member of a join answer. Never fails.
+Document from_snapshot(const Json& snapshot);
+
+// "sequence" as a decimal-text counter (0 when missing or malformed).
+std::uint64_t sequence(const Json& document);
+
+// Applies one committed operation. On success gives the operation's reply; on failure the
+// document is left byte-identical and the Chinese failure text is given.
+std::expected<Json, std::string> apply(Document& document, std::string_view author,
+                                       std::string_view path, const Json& body, std::string_view at,
+                                       const Json& connections);
+
+// A copy of "scene" with the receipt-time members added for the wall-clock time now (UTC, in
+// milliseconds since 1970); the document is not changed.
+Json add_receipt_times(const Json& document, std::int64_t now_unix_ms);
+// The same at the system's current time.
+Json add_receipt_times(const Json& document);
+
+// The snapshot event {"type": "snapshot", "document", "connections"}.
+Json snapshot_event(const Json& document, const Json& connections);
+
+}  // namespace realtime::document

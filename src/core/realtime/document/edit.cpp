@@ -1,0 +1,161 @@
+#include "core/realtime/document/edit.hpp"
+
+#include <cassert>
+
+namespace realtime::document {
+
+Json* member(Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+std::size_t Edit::text_size(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return 4;
+    case Json::value_t::boolean:
+      return value.get<bool>() ? 4 : 5;
+    default:
+      return base::json::dump(value).size();
+  }
+}
+
+Edit::Members& Edit::members_of(Json& object) {
+  return static_cast<Members&>(object.get_ref<Json::object_t&>());
+}
+
+std::int64_t Edit::member_text_size(std::string_view key, const Json& value) {
+  // "key":value
+  return static_cast<std::int64_t>(text_size(Json(std::string(key))) + 1 + text_size(value));
+}
+
+void Edit::set(Json& object, std::string_view key, Json value) {
+  assert(object.is_object());
+  Members& members = members_of(object);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (members[i].first != key) continue;
+    size_change_ += static_cast<std::int64_t>(text_size(value)) -
+                    static_cast<std::int64_t>(text_size(members[i].second));
+    Json old = std::move(members[i].second);
+    members[i].second = std::move(value);
+    journal_.push_back(Entry{Change::replaced_member, &members, nullptr, i, {}, std::move(old)});
+    return;
+  }
+  size_change_ += member_text_size(key, value) + (members.empty() ? 0 : 1);
+  members.emplace_back(std::string(key), std::move(value));
+  journal_.push_back(Entry{Change::appended_member, &members, nullptr, 0, {}, {}});
+}
+
+Json& Edit::object_member(Json& object, std::string_view key) {
+  Json* found = member(object, key);
+  if (found == nullptr || !found->is_object()) {
+    set(object, key, Json::object());
+    found = member(object, key);
+  }
+  return *found;
+}
+
+Json& Edit::list_member(Json& object, std::string_view key) {
+  Json* found = member(object, key);
+  if (found == nullptr || !found->is_array()) {
+    set(object, key, Json::array());
+    found = member(object, key);
+  }
+  return *found;
+}
+
+std::optional<Json> Edit::remove(Json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  Members& members = members_of(object);
+  std::size_t index = 0;
+  while (index < members.size() && members[index].first != key) ++index;
+  if (index == members.size()) return std::nullopt;
+  size_change_ -= member_text_size(key, members[index].second) + (members.size() > 1 ? 1 : 0);
+  // The journal keeps the removed value itself (earlier entries may point into it).
+  std::optional<Json> removed = base::json::take_member(object, key);
+  Json copy = *removed;
+  journal_.push_back(Entry{Change::removed_member, &members, nullptr, index, std::string(key),
+                           std::move(*removed)});
+  return copy;
+}
+
+void Edit::push(Json& list, Json value) {
+  auto& elements = list.get_ref<Json::array_t&>();
+  size_change_ += static_cast<std::int64_t>(text_size(value)) + (elements.empty() ? 0 : 1);
+  elements.push_back(std::move(value));
+  journal_.push_back(Entry{Change::appended_element, nullptr, &elements, 0, {}, {}});
+}
+
+void Edit::erase(Json& list, std::size_t index) {
+  auto& elements = list.get_ref<Json::array_t&>();
+  size_change_ -=
+      static_cast<std::int64_t>(text_size(elements[index])) + (elements.size() > 1 ? 1 : 0);
+  Json value = std::move(elements[index]);
+  elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(index));
+  journal_.push_back(
+      Entry{Change::erased_element, nullptr, &elements, index, {}, std::move(value)});
+}
+
+void Edit::replace(Json& list, std::size_t index, Json value) {
+  auto& elements = list.get_ref<Json::array_t&>();
+  size_change_ += static_cast<std::int64_t>(text_size(value)) -
+                  static_cast<std::int64_t>(text_size(elements[index]));
+  Json old = std::move(elements[index]);
+  elements[index] = std::move(value);
+  journal_.push_back(
+      Entry{Change::replaced_element, nullptr, &elements, index, {}, std::move(old)});
+}
+
+void Edit::undo() {
+  for (auto e = journal_.rbegin(); e != journal_.rend(); ++e) {
+    switch (e->change) {
+      case Change::replaced_member:
+        (*e->members)[e->index].second = std::move(e->old);
+        break;
+      case Change::appended_member:
+        e->members->pop_back();
+        break;
+      case Change::removed_member: {
+        // The swap moved the last member into e->index: rebuild the original order.
+        Members& members = *e->members;
+        Members rebuilt;
+        rebuilt.reserve(members.size() + 1);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+          if (i == e->index) {
+            rebuilt.emplace_back(std::move(e->key), std::move(e->old));
+          } else {
+            rebuilt.emplace_back(members[i].first, std::move(members[i].second));
+          }
+        }
+        if (e->index < members.size()) {
+          rebuilt.emplace_back(members[e->index].first, std::move(members[e->index].second));
+        } else {
+          rebuilt.emplace_back(std::move(e->key), std::move(e->old));
+        }
+        members = std::move(rebuilt);
+        break;
+      }
+      case Change::appended_element:
+        e->list->pop_back();
+        break;
+      case Change::erased_element:
+        e->list->insert(e->list->begin() + static_cast<std::ptrdiff_t>(e->index),
+                        std::move(e->old));
+        break;
+      case Change::replaced_element:
+        (*e->list)[e->index] = std::move(e->old);
+        break;
+    }
+  }
+  journal_.clear();
+  size_change_ = 0;
+}
+
+}  // namespace realtime::document

@@ -1,0 +1,193 @@
+// The reading record of a PDF material and the operations on it: moving the position, renewing
+// the controller's lease and transferring control.
+#include <array>
+
+#include "core/base/uuid.hpp"
+#include "core/control/pdf_view/anchor_limits.hpp"
+#include "core/realtime/document/checks.hpp"
+#include "core/realtime/document/operation.hpp"
+#include "core/realtime/document/pdf_view.hpp"
+#include "core/realtime/document/queries.hpp"
+#include "core/realtime/document/time.hpp"
+#include "core/realtime/json_values.hpp"
+
+namespace realtime::document {
+namespace {
+
+Json centre() {
+  Json point = Json::object();
+  point["x"] = 0.5;
+  point["y"] = 0.5;
+  return point;
+}
+
+// A point record {"x", "y"} (or [x, y]); other keys skipped.
+std::optional<std::array<double, 2>> read_point(const Json& value) {
+  const Json* x = nullptr;
+  const Json* y = nullptr;
+  if (value.is_object()) {
+    x = member(value, "x");
+    y = member(value, "y");
+  } else if (value.is_array() && value.size() == 2) {
+    x = &value[0];
+    y = &value[1];
+  }
+  if (x == nullptr || y == nullptr || !x->is_number() || !y->is_number()) return std::nullopt;
+  return std::array<double, 2>{x->get<double>(), y->get<double>()};
+}
+
+// An anchor record: "pageId" (a UUID text), "point", "viewport" (points) and "zoom"; in the
+// object form with other keys skipped, or as the array of those four.
+std::optional<control::pdf_view::AnchorNumbers> read_anchor(const Json& value) {
+  const Json* page = nullptr;
+  const Json* point = nullptr;
+  const Json* viewport = nullptr;
+  const Json* zoom = nullptr;
+  if (value.is_object()) {
+    page = member(value, "pageId");
+    point = member(value, "point");
+    viewport = member(value, "viewport");
+    zoom = member(value, "zoom");
+  } else if (value.is_array() && value.size() == 4) {
+    page = &value[0];
+    point = &value[1];
+    viewport = &value[2];
+    zoom = &value[3];
+  }
+  if (page == nullptr || !page->is_string() ||
+      !base::Uuid::parse(page->get_ref<const Json::string_t&>()) || point == nullptr ||
+      viewport == nullptr || zoom == nullptr || !zoom->is_number()) {
+    return std::nullopt;
+  }
+  const auto p = read_point(*point);
+  const auto v = read_point(*viewport);
+  if (!p || !v) return std::nullopt;
+  return control::pdf_view::AnchorNumbers{(*p)[0], (*p)[1], (*v)[0], (*v)[1], zoom->get<double>()};
+}
+
+// Whether the author holds an unexpired lease on the record at the operation's time.
+bool holds_lease(const Operation& op, const Json& record) {
+  const Json* controller = member(record, "controller");
+  if (controller == nullptr || !is_text(member(*controller, "participantId"), op.author)) {
+    return false;
+  }
+  if (!base::json::strict_equal(member_or_null(*controller, "participantVersion"),
+                                member_or_null(op.actor, "version"))) {
+    return false;
+  }
+  const Json* connection = member(op.connections, op.author);
+  if (connection == nullptr || connection->is_null()) return false;
+  if (!base::json::strict_equal(member_or_null(*controller, "connectionId"),
+                                member_or_null(*connection, "id")) ||
+      !member_equal(*controller, *connection, "leaseTerm")) {
+    return false;
+  }
+  if (!member_equal(op.body, record, "controlEpoch")) return false;
+  const Json* expires = member(*controller, "expiresAt");
+  if (expires == nullptr || !expires->is_string()) return false;
+  const auto end = parse_time(expires->get_ref<const Json::string_t&>());
+  const auto now = parse_time(op.at);
+  return end && now && *now < *end;
+}
+
+Reply transfer(Operation& op, Json& record) {
+  if (!op.teacher) return failure("只有老师可以转交阅读控制");
+  if (!base::json::strict_equal(member_or_null(op.body, "expectedControlEpoch"),
+                                member_or_null(record, "controlEpoch"))) {
+    return failure("阅读控制权已变化");
+  }
+  record["controlEpoch"] =
+      base::json::counter_text(string_to_u64(member_or_null(record, "controlEpoch")) + 1);
+  record["sequence"] = "0";
+  base::json::remove_member(record, "controller");
+  const Json* owner = member(op.body, "ownerParticipantId");
+  if (owner == nullptr || !owner->is_string()) return {};
+  const std::string& owner_id = owner->get_ref<const Json::string_t&>();
+  const Json* person = participant(op.tx.document(), owner_id);
+  if (person == nullptr) return failure("控制者不存在");
+  const Json* connection = member(op.connections, owner_id);
+  if (connection == nullptr || connection->is_null()) return failure("控制者尚未连接");
+  auto expires = lease_end(op.at);
+  if (!expires) return std::unexpected(expires.error());
+  Json controller = Json::object();
+  controller["participantId"] = owner_id;
+  controller["participantVersion"] = member_or_null(*person, "version");
+  controller["connectionId"] = member_or_null(*connection, "id");
+  controller["leaseTerm"] = member_or_null(*connection, "leaseTerm");
+  controller["expiresAt"] = std::move(*expires);
+  record["controller"] = std::move(controller);
+  return {};
+}
+
+Reply renew(Operation& op, Json& record) {
+  if (!holds_lease(op, record)) return failure("阅读控制权已失效");
+  auto expires = lease_end(op.at);
+  if (!expires) return std::unexpected(expires.error());
+  record["controller"]["expiresAt"] = std::move(*expires);
+  return {};
+}
+
+Reply move(Operation& op, Json& record) {
+  if (!holds_lease(op, record)) return failure("阅读控制权已失效");
+  const Json& anchor = member_or_null(op.body, "anchor");
+  const auto numbers = read_anchor(anchor);
+  if (!numbers) return failure("阅读位置无效");
+  if (auto limits = control::pdf_view::check_anchor(*numbers); !limits) {
+    return std::unexpected(limits.error());
+  }
+  const Json& sequence = member_or_null(op.body, "sequence");
+  if (string_to_u64(sequence) <= string_to_u64(member_or_null(record, "sequence"))) {
+    return failure("阅读序号过期");
+  }
+  record["sequence"] = sequence;
+  record["anchor"] = anchor;
+  return {};
+}
+
+}  // namespace
+
+Json pdf_view(const Json& material) {
+  if (const Json* stored = member(material, "pdfView"); stored != nullptr && !stored->is_null()) {
+    return *stored;
+  }
+  Json record = Json::object();
+  record["instanceId"] = member_or_null(material, "id");
+  record["assetVersionId"] = member_or_null(material, "assetVersionId");
+  record["classSessionId"] = member_or_null(material, "classSessionId");
+  record["revision"] = "0";
+  record["controlEpoch"] = "0";
+  record["sequence"] = "0";
+  Json anchor = Json::object();
+  anchor["pageId"] = member_or_null(material, "pageId");
+  anchor["point"] = centre();
+  anchor["viewport"] = centre();
+  anchor["zoom"] = 1.0;
+  record["anchor"] = std::move(anchor);
+  return record;
+}
+
+Reply apply_reading(Operation& op, const ObjectTarget& target, Json material) {
+  const Json* manifest = member(material, "manifest");
+  if (manifest == nullptr || !is_text(member(*manifest, "kind"), "pdf")) return failure("不是 PDF");
+  material["pdfView"] = pdf_view(material);
+  Json& record = material["pdfView"];
+  const std::string_view fourth = target.segments.size() >= 4 ? target.segments[3] : "";
+  Reply step = fourth == "control" ? transfer(op, record)
+               : fourth == "renew" ? renew(op, record)
+                                   : move(op, record);
+  if (!step) return step;
+  record["revision"] = op.next;
+  Json reply = record;
+  const Json* anchor = member(record, "anchor");
+  if (auto page =
+          check_page(material, anchor == nullptr ? Json() : member_or_null(*anchor, "pageId"));
+      !page) {
+    return std::unexpected(page.error());
+  }
+  upsert(op.tx, op.tx.object_member(op.tx.document(), "scene"), target.list, std::move(material),
+         "id");
+  commit_scene(op.tx, op.next);
+  return reply;
+}
+
+}  // namespace realtime::document

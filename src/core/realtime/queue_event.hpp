@@ -1,0 +1,47 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/json.hpp"
+
+// Encoding of one outgoing realtime event into PCE1 fragments: compact JSON, a zlib stream at
+// level 1, split into chunks of at most 880 bytes behind a 28-byte header.
+namespace realtime {
+
+inline constexpr std::size_t kMaxEventTextBytes = 8'388'608;
+inline constexpr std::size_t kMaxEventCompressedBytes = 2'097'152;
+inline constexpr std::size_t kEventChunkBytes = 880;
+inline constexpr std::size_t kMaxQueuedFrames = 8192;
+
+inline constexpr std::string_view kEventTooLarge = "课堂内容超过同步上限";
+inline constexpr std::string_view kEventQueueFull = "事件发送队列已满，请稍后重试";
+inline constexpr std::string_view kEventCompressFailed = "压缩失败";
+
+using Frame = std::vector<std::uint8_t>;
+
+// The worker's outgoing side: frames waiting for the transport.
+struct Outbound {
+  std::deque<Frame> frames;
+};
+
+// Appends the value's fragments to outbound.frames, or gives the refusal text and appends nothing.
+std::expected<void, std::string> queue_event(Outbound& outbound, const base::json::Json& value);
+
+// Length of text compressed as a zlib stream at level 1, as queue_event compresses it; nothing
+// when the compressor fails.
+std::optional<std::size_t> compressed_size(std::string_view text);
+
+// The outcome queue_event would give for an event of text_size bytes on an empty queue, worked
+// out without compressing whenever the size alone decides it; text() is asked for the event's
+// text only when it does not.
+std::expected<void, std::string> event_fits_empty_queue(std::size_t text_size,
+                                                        const std::function<std::string()>& text);
+
+}  // namespace realtime
