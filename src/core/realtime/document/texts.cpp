@@ -8,6 +8,7 @@
 #include "core/realtime/document/queries.hpp"
 #include "core/realtime/document/text_rules.hpp"
 #include "core/realtime/json_values.hpp"
+#include "core/scene/text_font.hpp"
 
 namespace realtime::document {
 namespace {
@@ -15,16 +16,20 @@ namespace {
 constexpr std::size_t kMaxTextBytes = 16384;
 constexpr std::size_t kMaxTexts = 512;
 
-struct Font {
-  std::string_view name;
-  std::string_view display;  // how a refusal names it
-};
-constexpr std::array<Font, 4> kFonts = {{
-    {"sans", ""},
-    {"kai", "楷体"},
-    {"song", "宋体"},
-    {"round", "圆体"},
-}};
+// How a refusal names a font that has no bold face.
+std::string_view display_name(scene::TextFont font) {
+  switch (font.value) {
+    case scene::TextFont::Kai:
+      return "楷体";
+    case scene::TextFont::Song:
+      return "宋体";
+    case scene::TextFont::Round:
+      return "圆体";
+    case scene::TextFont::Sans:
+      break;
+  }
+  return "";
+}
 
 bool is_boolean(const Json& object, std::string_view key) {
   const Json* value = member(object, key);
@@ -67,13 +72,13 @@ Reply apply_text(Operation& op, const ObjectTarget& target) {
   if (auto c = check_color(member_or_null(object, "color")); !c) return std::unexpected(c.error());
   if (!is_boolean(object, "bold") || !is_boolean(object, "deleted")) return failure("文字状态无效");
   const Json* font_name = member(object, "font");
-  const Font* font = nullptr;
-  for (const Font& f : kFonts) {
-    if (is_text(font_name, f.name)) font = &f;
-  }
-  if (font == nullptr) return failure("文字字体无效");
-  if (is_true(object, "bold") && font->name != "sans") {
-    return std::unexpected(fmt::format("{}没有粗体", font->display));
+  const std::optional<scene::TextFont> font =
+      font_name != nullptr && font_name->is_string()
+          ? scene::TextFont::parse(font_name->get_ref<const Json::string_t&>())
+          : std::nullopt;
+  if (!font) return failure("文字字体无效");
+  if (is_true(object, "bold") && *font != scene::TextFont::Sans) {
+    return std::unexpected(fmt::format("{}没有粗体", display_name(*font)));
   }
   if (auto p = check_placement(member_or_null(object, "placement")); !p) {
     return std::unexpected(p.error());
