@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "classroom_fixture.hpp"
+#include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/realtime/json_values.hpp"
 
@@ -79,6 +80,37 @@ TEST(DocumentReceiptTimes, AddsFiveMembersToACopyOfTheScene) {
   EXPECT_EQ(add_receipt_times(doc, 1709287200000).at("serverTime"), "2024-03-01T10:00:00+00:00");
   const Json now = add_receipt_times(doc);
   EXPECT_EQ(now.at("_serverAtReceiptMs"), now.at("_receiptTimeMs"));
+}
+
+TEST(DocumentEdit, CountedTextLengthIsTheWrittenLength) {
+  Json odd = Json::object();
+  odd["bad\xff"] = std::string("\xc3\x28 tail");
+  for (const Json& value :
+       {J(R"({"a": [1, -2, 3.25, 1e300, 0.1, null, true, false, "x\"\u0001\u00e9"]})"),
+        J("12345678901234567890"), J(R"("中文")"), J("[]"), J("{}"), odd,
+        base::json::f32_value(0.1f), Json(-0.0), J("1e-7")}) {
+    EXPECT_EQ(Edit::text_size(value), base::json::dump(value).size()) << base::json::dump(value);
+  }
+}
+
+TEST(DocumentEdit, UndoRestoresOrderAndLength) {
+  Json document = J(R"({"a": 1, "b": {"x": [1, 2, 3]}, "c": "z", "d": null})");
+  const std::string before = base::json::dump(document);
+  Edit tx(document);
+  tx.set(document, "e", J("[5]"));
+  tx.set(document, "a", J(R"({"deep": true})"));
+  tx.remove(document, "b");
+  Json& list = tx.list_member(document, "d");
+  tx.push(list, 1);
+  tx.push(list, 2);
+  tx.erase(list, 0);
+  tx.replace(list, 0, "two");
+  tx.remove(document, "c");
+  tx.set(tx.object_member(document, "f"), "g", 1);
+  EXPECT_EQ(static_cast<std::int64_t>(base::json::dump(document).size()),
+            static_cast<std::int64_t>(before.size()) + tx.text_size_change());
+  tx.undo();
+  EXPECT_EQ(base::json::dump(document), before);
 }
 
 TEST(DocumentKeys, RemoveKeyMovesTheLastMemberIntoItsPlace) {

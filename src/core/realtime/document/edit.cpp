@@ -1,5 +1,6 @@
 #include "core/realtime/document/edit.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 namespace realtime::document {
@@ -16,14 +17,31 @@ const Json* member(const Json& object, std::string_view key) {
   return found == object.end() ? nullptr : &*found;
 }
 
+namespace {
+
+// Counts what the JSON writer writes, without keeping it.
+class CountingOutput final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  void write_character(char) override { ++count; }
+  void write_characters(const char*, std::size_t length) override { count += length; }
+  std::size_t count = 0;
+};
+
+}  // namespace
+
 std::size_t Edit::text_size(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
       return 4;
     case Json::value_t::boolean:
       return value.get<bool>() ? 4 : 5;
-    default:
-      return base::json::dump(value).size();
+    default: {
+      // The same writer and settings as base::json::dump (compact, UTF-8, invalid bytes replaced).
+      auto output = std::make_shared<CountingOutput>();
+      nlohmann::detail::serializer<Json> writer(output, ' ', Json::error_handler_t::replace);
+      writer.dump(value, false, false, 0);
+      return output->count;
+    }
   }
 }
 
@@ -49,6 +67,15 @@ void Edit::set(Json& object, std::string_view key, Json value) {
     return;
   }
   size_change_ += member_text_size(key, value) + (members.empty() ? 0 : 1);
+  if (members.size() == members.capacity()) {
+    // A member list grows by copying its members (their keys are const, so moving them may
+    // throw). Grow it by moving the values instead: the containers inside keep their storage,
+    // which the journal points to, and nothing is deep-copied.
+    Members grown;
+    grown.reserve(std::max<std::size_t>(4, 2 * members.capacity()));
+    for (auto& m : members) grown.emplace_back(m.first, std::move(m.second));
+    members = std::move(grown);
+  }
   members.emplace_back(std::string(key), std::move(value));
   journal_.push_back(Entry{Change::appended_member, &members, nullptr, 0, {}, {}});
 }

@@ -17,8 +17,9 @@ using Json = base::json::Json;
 // it, so that a refused operation is undone exactly, member order included, and so that the
 // change of the document's compact text length is known without writing the document out.
 //
-// The journal holds pointers to the containers it changed; a container's storage does not move
-// when its JSON node does, so the pointers stay valid while the journal is undone in reverse.
+// The journal holds pointers to the containers it changed. A container's storage does not move
+// when its JSON node is moved, and the journal only ever moves nodes (it grows member lists by
+// moving their values), so the pointers stay valid while the journal is undone in reverse.
 class Edit {
  public:
   explicit Edit(Json& document) : document_(document) {}
