@@ -121,7 +121,9 @@ Reply apply_object_path(Operation& op) {
 
   const Json* scene = member(op.tx.document(), "scene");
   const Json* list = scene == nullptr ? nullptr : member(*scene, target.list);
-  if (list != nullptr && list->is_array()) {
+  // An id the index does not know is in no list: no need to look through them.
+  const bool unknown = op.tx.index() != nullptr && !op.tx.index()->used(target.id);
+  if (!unknown && list != nullptr && list->is_array()) {
     for (std::size_t i = 0; i < list->size(); ++i) {
       if (is_text(member((*list)[i], "id"), target.id)) {
         target.index = static_cast<std::ptrdiff_t>(i);
@@ -152,7 +154,9 @@ void upsert(Edit& tx, Json& parent, std::string_view list_key, Json element, std
   tx.push(list, std::move(element));
 }
 
-bool id_in_use(const Json& document, std::string_view id) {
+bool id_in_use(const Edit& tx, std::string_view id) {
+  if (const IdIndex* index = tx.index()) return index->used(id);
+  const Json& document = tx.document();
   if (id_in_scene(document, {"materials", "liveVideos", "ink", "texts"}, id)) return true;
   const Json* removed = member(document, "removed");
   const Json* entry = removed == nullptr ? nullptr : member(*removed, id);

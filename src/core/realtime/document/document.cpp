@@ -60,10 +60,20 @@ Json snapshot_event(const Json& document, const Json& connections) {
 std::expected<Json, std::string> apply(Document& document, std::string_view author,
                                        std::string_view path, const Json& body, std::string_view at,
                                        const Json& connections) {
+  if (!document.index_built_) {
+    document.index_ = IdIndex::build(document.value_);
+    document.index_built_ = true;
+  }
   Edit tx(document.value_);
+  tx.track(document.index_ ? &*document.index_ : nullptr);
+  // An operation that replaced a container the index covers leaves it behind: build it again.
+  const auto settle_index = [&] {
+    if (tx.index_lost()) document.index_built_ = false;
+  };
   Reply reply = apply_operation(tx, author, path, body, at, connections);
   if (!reply) {
     tx.undo();
+    settle_index();
     return reply;
   }
   // The snapshot event's text length, from the kept length of the document and its change; the
@@ -93,9 +103,11 @@ std::expected<Json, std::string> apply(Document& document, std::string_view auth
     tx.undo();
     document.text_size_ =
         static_cast<std::size_t>(static_cast<std::int64_t>(document_size) - change);
+    settle_index();
     return std::unexpected(std::move(fits.error()));
   }
   document.text_size_ = document_size;
+  settle_index();
   return reply;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/base/json.hpp"
+#include "core/realtime/document/id_index.hpp"
 
 // The classroom document: each client's replica of a class's shared state, changed only by the
 // committed operations it applies, all or nothing.
@@ -23,6 +24,8 @@ class Document {
   // about the document is dropped and worked out again by the next apply.
   Json& edit_value() {
     text_size_.reset();
+    index_.reset();
+    index_built_ = false;
     return value_;
   }
 
@@ -33,6 +36,9 @@ class Document {
   // Length of value_'s compact text, kept up to date by apply so that the size limit of a
   // snapshot event is checked without writing the document out.
   std::optional<std::size_t> text_size_;
+  // The ids in use, kept up to date by apply (built at its first use).
+  std::optional<IdIndex> index_;
+  bool index_built_ = false;
 };
 
 // A new document from the "snapshot" member of a join answer. Never fails.

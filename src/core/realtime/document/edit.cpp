@@ -54,13 +54,104 @@ std::int64_t Edit::member_text_size(std::string_view key, const Json& value) {
   return static_cast<std::int64_t>(text_size(Json(std::string(key))) + 1 + text_size(value));
 }
 
+void Edit::track(IdIndex* index) {
+  index_ = nullptr;
+  Json* scene = member(document_, "scene");
+  Json* removed = member(document_, "removed");
+  Json* content = member(document_, "inkContent");
+  if (index == nullptr || scene == nullptr || removed == nullptr || content == nullptr ||
+      !removed->is_object() || !content->is_object()) {
+    index_lost_ = true;
+    return;
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    Json* list = member(*scene, kSceneLists[i]);
+    if (list == nullptr || !list->is_array()) {
+      index_lost_ = true;
+      return;
+    }
+    lists_[i] = &list->get_ref<Json::array_t&>();
+  }
+  removed_ = &members_of(*removed);
+  point_lists_ = &members_of(*content);
+  index_ = index;
+}
+
+void Edit::note_element(const Json::array_t* list, const Json& element, int sign) {
+  if (index_ == nullptr ||
+      std::find(std::begin(lists_), std::end(lists_), list) == std::end(lists_)) {
+    return;
+  }
+  const Json* id = member(element, "id");
+  if (id == nullptr || !id->is_string()) return;
+  const auto& text = id->get_ref<const Json::string_t&>();
+  if (sign > 0) {
+    index_->add_use(text);
+  } else {
+    index_->drop_use(text);
+  }
+}
+
+void Edit::note_member(const Members* members, std::string_view key, const Json* value, int sign) {
+  if (index_ == nullptr || members != removed_ || value == nullptr || value->is_null()) return;
+  if (sign > 0) {
+    index_->add_use(key);
+  } else {
+    index_->drop_use(key);
+  }
+}
+
+void Edit::note_key(const Members* members, std::string_view key, int sign) {
+  if (index_ == nullptr) return;
+  std::unordered_set<std::string>* keys = members == removed_       ? &index_->removed_keys
+                                          : members == point_lists_ ? &index_->point_lists
+                                                                    : nullptr;
+  if (keys == nullptr) return;
+  if (sign > 0) {
+    keys->insert(std::string(key));
+  } else {
+    keys->erase(std::string(key));
+  }
+}
+
+// Replacing or removing a value that is or holds a container the index covers ends the tracking:
+// a scene list, the scene itself, "removed" or "inkContent".
+void Edit::check_replaced(const Json& old) {
+  if (index_ == nullptr) return;
+  const auto tracked_list = [&](const Json& value) {
+    return value.is_array() && std::find(std::begin(lists_), std::end(lists_),
+                                         value.get_ptr<const Json::array_t*>()) != std::end(lists_);
+  };
+  bool covered = tracked_list(old);
+  if (old.is_object()) {
+    const Members* members = &static_cast<const Members&>(*old.get_ptr<const Json::object_t*>());
+    covered = members == removed_ || members == point_lists_;
+    for (const std::string_view name : kSceneLists) {
+      const Json* list = member(old, name);
+      if (list != nullptr && tracked_list(*list)) covered = true;
+    }
+  }
+  if (covered) {
+    index_ = nullptr;
+    index_lost_ = true;
+  }
+}
+
 void Edit::set(Json& object, std::string_view key, Json value) {
   assert(object.is_object());
   Members& members = members_of(object);
-  for (std::size_t i = 0; i < members.size(); ++i) {
+  // A key the index knows to be absent needs no search through thousands of members.
+  const bool known_absent =
+      index_ != nullptr &&
+      ((&members == point_lists_ && !index_->point_lists.contains(std::string(key))) ||
+       (&members == removed_ && !index_->removed_keys.contains(std::string(key))));
+  for (std::size_t i = 0; !known_absent && i < members.size(); ++i) {
     if (members[i].first != key) continue;
     size_change_ += static_cast<std::int64_t>(text_size(value)) -
                     static_cast<std::int64_t>(text_size(members[i].second));
+    check_replaced(members[i].second);
+    note_member(&members, key, &members[i].second, -1);
+    note_member(&members, key, &value, +1);
     Json old = std::move(members[i].second);
     members[i].second = std::move(value);
     journal_.push_back(Entry{Change::replaced_member, &members, nullptr, i, {}, std::move(old)});
@@ -76,6 +167,8 @@ void Edit::set(Json& object, std::string_view key, Json value) {
     for (auto& m : members) grown.emplace_back(m.first, std::move(m.second));
     members = std::move(grown);
   }
+  note_key(&members, key, +1);
+  note_member(&members, key, &value, +1);
   members.emplace_back(std::string(key), std::move(value));
   journal_.push_back(Entry{Change::appended_member, &members, nullptr, 0, {}, {}});
 }
@@ -105,6 +198,9 @@ std::optional<Json> Edit::remove(Json& object, std::string_view key) {
   while (index < members.size() && members[index].first != key) ++index;
   if (index == members.size()) return std::nullopt;
   size_change_ -= member_text_size(key, members[index].second) + (members.size() > 1 ? 1 : 0);
+  check_replaced(members[index].second);
+  note_member(&members, key, &members[index].second, -1);
+  note_key(&members, key, -1);
   // The journal keeps the removed value itself (earlier entries may point into it).
   std::optional<Json> removed = base::json::take_member(object, key);
   Json copy = *removed;
@@ -116,6 +212,7 @@ std::optional<Json> Edit::remove(Json& object, std::string_view key) {
 void Edit::push(Json& list, Json value) {
   auto& elements = list.get_ref<Json::array_t&>();
   size_change_ += static_cast<std::int64_t>(text_size(value)) + (elements.empty() ? 0 : 1);
+  note_element(&elements, value, +1);
   elements.push_back(std::move(value));
   journal_.push_back(Entry{Change::appended_element, nullptr, &elements, 0, {}, {}});
 }
@@ -124,6 +221,7 @@ void Edit::erase(Json& list, std::size_t index) {
   auto& elements = list.get_ref<Json::array_t&>();
   size_change_ -=
       static_cast<std::int64_t>(text_size(elements[index])) + (elements.size() > 1 ? 1 : 0);
+  note_element(&elements, elements[index], -1);
   Json value = std::move(elements[index]);
   elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(index));
   journal_.push_back(
@@ -134,6 +232,8 @@ void Edit::replace(Json& list, std::size_t index, Json value) {
   auto& elements = list.get_ref<Json::array_t&>();
   size_change_ += static_cast<std::int64_t>(text_size(value)) -
                   static_cast<std::int64_t>(text_size(elements[index]));
+  note_element(&elements, elements[index], -1);
+  note_element(&elements, value, +1);
   Json old = std::move(elements[index]);
   elements[index] = std::move(value);
   journal_.push_back(
@@ -143,13 +243,21 @@ void Edit::replace(Json& list, std::size_t index, Json value) {
 void Edit::undo() {
   for (auto e = journal_.rbegin(); e != journal_.rend(); ++e) {
     switch (e->change) {
-      case Change::replaced_member:
-        (*e->members)[e->index].second = std::move(e->old);
+      case Change::replaced_member: {
+        auto& slot = (*e->members)[e->index];
+        note_member(e->members, slot.first, &slot.second, -1);
+        note_member(e->members, slot.first, &e->old, +1);
+        slot.second = std::move(e->old);
         break;
+      }
       case Change::appended_member:
+        note_member(e->members, e->members->back().first, &e->members->back().second, -1);
+        note_key(e->members, e->members->back().first, -1);
         e->members->pop_back();
         break;
       case Change::removed_member: {
+        note_key(e->members, e->key, +1);
+        note_member(e->members, e->key, &e->old, +1);
         // The swap moved the last member into e->index: rebuild the original order.
         Members& members = *e->members;
         Members rebuilt;
@@ -170,13 +278,17 @@ void Edit::undo() {
         break;
       }
       case Change::appended_element:
+        note_element(e->list, e->list->back(), -1);
         e->list->pop_back();
         break;
       case Change::erased_element:
+        note_element(e->list, e->old, +1);
         e->list->insert(e->list->begin() + static_cast<std::ptrdiff_t>(e->index),
                         std::move(e->old));
         break;
       case Change::replaced_element:
+        note_element(e->list, (*e->list)[e->index], -1);
+        note_element(e->list, e->old, +1);
         (*e->list)[e->index] = std::move(e->old);
         break;
     }

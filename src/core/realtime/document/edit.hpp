@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/json.hpp"
+#include "core/realtime/document/id_index.hpp"
 
 namespace realtime::document {
 
@@ -25,6 +26,14 @@ class Edit {
   explicit Edit(Json& document) : document_(document) {}
   Edit(const Edit&) = delete;
   Edit& operator=(const Edit&) = delete;
+
+  // Keeps `index` in step with every change (and its undo) from now on. The index is given up
+  // when an operation replaces one of the containers it covers.
+  void track(IdIndex* index);
+  // The index while it is kept up to date, else nothing.
+  const IdIndex* index() const { return index_; }
+  // Whether the index was given up during this journal.
+  bool index_lost() const { return index_lost_; }
 
   Json& document() { return document_; }
   const Json& document() const { return document_; }
@@ -71,9 +80,19 @@ class Edit {
   };
 
   static Members& members_of(Json& object);
+  // Index bookkeeping for a change of a tracked container; `sign` +1 adds, -1 takes back.
+  void note_element(const Json::array_t* list, const Json& element, int sign);
+  void note_member(const Members* members, std::string_view key, const Json* value, int sign);
+  void note_key(const Members* members, std::string_view key, int sign);
+  void check_replaced(const Json& old);
   static std::int64_t member_text_size(std::string_view key, const Json& value);
 
   Json& document_;
+  IdIndex* index_ = nullptr;
+  bool index_lost_ = false;
+  const Json::array_t* lists_[4] = {};
+  const Members* removed_ = nullptr;
+  const Members* point_lists_ = nullptr;
   std::vector<Entry> journal_;
   std::int64_t size_change_ = 0;
 };

@@ -64,7 +64,7 @@ Reply cut_ink(Edit& tx, std::string_view stroke_id, const Json& stroke, const Js
     const auto parsed = base::Uuid::parse(id);
     if (!parsed) return failure("无效对象 ID");
     if (parsed->to_string() != id) return failure("对象 ID 必须为规范 UUID");
-    if (taken.contains(id) || id_in_use(document, id)) return failure("对象 ID 已使用");
+    if (taken.contains(id) || id_in_use(tx, id)) return failure("对象 ID 已使用");
     taken.insert(id);
 
     double from = 0;

@@ -112,7 +112,7 @@ Reply create_material(Operation& op, Json& object) {
 
 Reply create(Operation& op, const ObjectTarget& target) {
   const Json& document = op.tx.document();
-  if (target.index >= 0 || id_in_use(document, target.id)) return failure("对象 ID 已使用");
+  if (target.index >= 0 || id_in_use(op.tx, target.id)) return failure("对象 ID 已使用");
   const std::size_t limit = target.kind == "ink"         ? kMaxInk
                             : target.kind == "materials" ? kMaxMaterials
                                                          : kMaxLiveVideos;

@@ -71,6 +71,6 @@ void remove_where(Edit& tx, Json& list, Matches matches) {
 }
 
 // Whether an id is used by a scene object or a tombstone.
-bool id_in_use(const Json& document, std::string_view id);
+bool id_in_use(const Edit& tx, std::string_view id);
 
 }  // namespace realtime::document

@@ -49,7 +49,7 @@ Reply apply_text(Operation& op, const ObjectTarget& target) {
   if (target.index >= 0) {
     stored =
         &(*member(*member(document, "scene"), "texts"))[static_cast<std::size_t>(target.index)];
-  } else if (id_in_use(document, target.id)) {
+  } else if (id_in_use(op.tx, target.id)) {
     return failure("对象 ID 已使用");
   }
   const Json& object = member_or_null(op.body, "object");
