@@ -1,0 +1,627 @@
+#include "core/model/wire/reader.hpp"
+
+#include <array>
+#include <charconv>
+#include <limits>
+
+#include <fmt/format.h>
+
+namespace model::wire {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Bytes that stand for themselves inside a JSON string: printable ASCII but the quote and the
+// backslash. Everything else takes the careful path (escapes, control bytes, UTF-8).
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
+bool is_plain(char c) {
+  return kPlain[static_cast<unsigned char>(c)];
+}
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+
+int hex_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Whether a decimal text whose conversion left the double range lies above it (rather than
+// below the smallest denormal): from the place of its first significant digit and its exponent.
+bool magnitude_overflows(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  const auto exp_at = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, exp_at);
+  long long exponent = 0;
+  if (exp_at != std::string_view::npos) {
+    std::string_view e = text.substr(exp_at + 1);
+    bool negative = false;
+    if (!e.empty() && (e.front() == '+' || e.front() == '-')) {
+      negative = e.front() == '-';
+      e.remove_prefix(1);
+    }
+    for (const char c : e) {
+      exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
+    }
+    if (negative) exponent = -exponent;
+  }
+  const auto dot = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, dot);
+  const auto first = whole.find_first_not_of('0');
+  long long place = 0;
+  if (first != std::string_view::npos) {
+    place = static_cast<long long>(whole.size() - first);
+  } else if (dot != std::string_view::npos) {
+    const std::string_view fraction = mantissa.substr(dot + 1);
+    const auto nonzero = fraction.find_first_not_of('0');
+    if (nonzero == std::string_view::npos) return false;
+    place = -static_cast<long long>(nonzero);
+  } else {
+    return false;
+  }
+  return place + exponent > 0;
+}
+
+}  // namespace
+
+double Number::as_double() const {
+  switch (kind) {
+    case Kind::unsigned_integer:
+      return static_cast<double>(u);
+    case Kind::negative_integer:
+      return static_cast<double>(i);
+    case Kind::floating:
+      break;
+  }
+  return f;
+}
+
+Reader::Reader(std::string_view text, int depth)
+    : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), depth_(depth) {}
+
+Reader::Reader(ByteStream& stream, int depth)
+    : stream_(&stream), buffer_(std::make_unique<char[]>(kChunk)), depth_(depth) {
+  begin_ = p_ = end_ = buffer_.get();
+}
+
+Reader::~Reader() = default;
+
+std::size_t Reader::offset() const {
+  return consumed_ + static_cast<std::size_t>(p_ - begin_);
+}
+
+void Reader::fail(Failure failure, std::string message) const {
+  throw ReadFailure(ReadError{failure, std::move(message), offset()});
+}
+
+bool Reader::refill() {
+  if (stream_ == nullptr || stream_ended_) return false;
+  if (capture_ != nullptr) capture_->append(capture_from_, end_);
+  consumed_ += static_cast<std::size_t>(end_ - begin_);
+  begin_ = p_ = end_ = buffer_.get();
+  capture_from_ = begin_;
+  auto got = stream_->read(std::span<char>(buffer_.get(), kChunk));
+  if (!got) fail(Failure::stream, "the body's stream failed");
+  end_ = begin_ + std::min(*got, kChunk);
+  if (end_ == begin_) {
+    stream_ended_ = true;
+    return false;
+  }
+  return true;
+}
+
+int Reader::peek() {
+  for (;;) {
+    while (p_ < end_) {
+      const char c = *p_;
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return static_cast<unsigned char>(c);
+      ++p_;
+    }
+    if (!refill()) return -1;
+  }
+}
+
+void Reader::finish() {
+  if (peek() >= 0) fail(Failure::trailing_characters, "trailing characters");
+}
+
+void Reader::enter() {
+  if (++depth_ > kMaxDepth) fail(Failure::too_deep, "recursion limit exceeded");
+}
+
+void Reader::begin_object() {
+  ++p_;
+  enter();
+}
+
+void Reader::begin_array() {
+  ++p_;
+  enter();
+}
+
+bool Reader::next_key(bool& first, std::string_view& key) {
+  int c = peek();
+  if (first) {
+    first = false;
+    if (c == '}') {
+      ++p_;
+      --depth_;
+      return false;
+    }
+  } else if (c == ',') {
+    ++p_;
+    c = peek();
+    if (c == '}') fail(Failure::syntax, "trailing comma");
+  } else if (c == '}') {
+    ++p_;
+    --depth_;
+    return false;
+  } else if (c < 0) {
+    fail(Failure::end_of_input, "EOF while parsing an object");
+  } else {
+    fail(Failure::syntax, "expected `,` or `}`");
+  }
+  if (c != '"') {
+    if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
+    fail(Failure::syntax, "key must be a string");
+  }
+  read_key_into(key);
+  c = peek();
+  if (c != ':') {
+    if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
+    fail(Failure::syntax, "expected `:`");
+  }
+  ++p_;
+  return true;
+}
+
+bool Reader::next_element(bool& first) {
+  int c = peek();
+  if (first) {
+    first = false;
+    if (c == ']') {
+      ++p_;
+      --depth_;
+      return false;
+    }
+    if (c < 0) fail(Failure::end_of_input, "EOF while parsing a list");
+    return true;
+  }
+  if (c == ',') {
+    ++p_;
+    c = peek();
+    if (c == ']') fail(Failure::syntax, "trailing comma");
+    if (c < 0) fail(Failure::end_of_input, "EOF while parsing a list");
+    return true;
+  }
+  if (c == ']') {
+    ++p_;
+    --depth_;
+    return false;
+  }
+  if (c < 0) fail(Failure::end_of_input, "EOF while parsing a list");
+  fail(Failure::syntax, "expected `,` or `]`");
+}
+
+void Reader::read_key_into(std::string_view& key) {
+  ++p_;  // the opening quote
+  if (stream_ == nullptr) {
+    const char* q = p_;
+    while (q < end_ && is_plain(*q)) ++q;
+    if (q < end_ && *q == '"') {
+      key = std::string_view(p_, static_cast<std::size_t>(q - p_));
+      p_ = q + 1;
+      return;
+    }
+  }
+  key_scratch_.clear();
+  scan_string<true>(key_scratch_);
+  key = key_scratch_;
+}
+
+std::string_view Reader::read_string() {
+  ++p_;  // the opening quote; the caller has peeked it
+  if (stream_ == nullptr) {
+    const char* q = p_;
+    while (q < end_ && is_plain(*q)) ++q;
+    if (q < end_ && *q == '"') {
+      const std::string_view text(p_, static_cast<std::size_t>(q - p_));
+      p_ = q + 1;
+      return text;
+    }
+  }
+  scratch_.clear();
+  scan_string<true>(scratch_);
+  return scratch_;
+}
+
+template <bool Keep>
+void Reader::scan_string(std::string& out) {
+  for (;;) {
+    const char* q = p_;
+    while (q < end_ && is_plain(*q)) ++q;
+    if constexpr (Keep) out.append(p_, q);
+    p_ = q;
+    const int c = get_raw();
+    if (c < 0) fail(Failure::end_of_input, "EOF while parsing a string");
+    if (c == '"') return;
+    if (is_plain(static_cast<char>(c))) {
+      // The run ended only because the bytes held ran out.
+      if constexpr (Keep) out.push_back(static_cast<char>(c));
+    } else if (c == '\\') {
+      read_escape(Keep ? &out : nullptr);
+    } else if (c < 0x20) {
+      fail(Failure::syntax, "control character (\\u0000-\\u001F) found while parsing a string");
+    } else {
+      read_utf8(c, Keep ? &out : nullptr);
+    }
+  }
+}
+
+void Reader::read_escape(std::string* out) {
+  const auto hex4 = [this] {
+    std::uint32_t value = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int c = get_raw();
+      if (c < 0) fail(Failure::end_of_input, "EOF while parsing a string");
+      const int digit = hex_value(c);
+      if (digit < 0) fail(Failure::syntax, "invalid escape");
+      value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return value;
+  };
+  const int c = get_raw();
+  char plain = 0;
+  switch (c) {
+    case -1:
+      fail(Failure::end_of_input, "EOF while parsing a string");
+    case '"':
+    case '\\':
+    case '/':
+      plain = static_cast<char>(c);
+      break;
+    case 'b':
+      plain = '\b';
+      break;
+    case 'f':
+      plain = '\f';
+      break;
+    case 'n':
+      plain = '\n';
+      break;
+    case 'r':
+      plain = '\r';
+      break;
+    case 't':
+      plain = '\t';
+      break;
+    case 'u': {
+      std::uint32_t cp = hex4();
+      if (cp >= 0xDC00 && cp <= 0xDFFF) {
+        fail(Failure::syntax, "lone trailing surrogate in hex escape");
+      }
+      if (cp >= 0xD800 && cp <= 0xDBFF) {
+        const int backslash = get_raw();
+        if (backslash < 0) fail(Failure::end_of_input, "EOF while parsing a string");
+        const int u = backslash == '\\' ? get_raw() : 0;
+        if (u < 0) fail(Failure::end_of_input, "EOF while parsing a string");
+        if (u != 'u') fail(Failure::syntax, "lone leading surrogate in hex escape");
+        const std::uint32_t low = hex4();
+        if (low < 0xDC00 || low > 0xDFFF) {
+          fail(Failure::syntax, "lone leading surrogate in hex escape");
+        }
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      }
+      if (out != nullptr) append_utf8(*out, cp);
+      return;
+    }
+    default:
+      fail(Failure::syntax, "invalid escape");
+  }
+  if (out != nullptr) out->push_back(plain);
+}
+
+void Reader::read_utf8(int lead, std::string* out) {
+  int need = 0;
+  int lo = 0x80;
+  int hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+  } else if (lead == 0xE0) {
+    need = 2;
+    lo = 0xA0;
+  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+    need = 2;
+  } else if (lead == 0xED) {
+    need = 2;
+    hi = 0x9F;
+  } else if (lead == 0xF0) {
+    need = 3;
+    lo = 0x90;
+  } else if (lead >= 0xF1 && lead <= 0xF3) {
+    need = 3;
+  } else if (lead == 0xF4) {
+    need = 3;
+    hi = 0x8F;
+  } else {
+    fail(Failure::syntax, "invalid UTF-8 in string");
+  }
+  if (out != nullptr) out->push_back(static_cast<char>(lead));
+  for (int k = 0; k < need; ++k) {
+    const int c = get_raw();
+    if (c < 0) fail(Failure::end_of_input, "EOF while parsing a string");
+    if (c < lo || c > hi) fail(Failure::syntax, "invalid UTF-8 in string");
+    lo = 0x80;
+    hi = 0xBF;
+    if (out != nullptr) out->push_back(static_cast<char>(c));
+  }
+}
+
+void Reader::expect_literal(std::string_view rest) {
+  for (const char expected : rest) {
+    const int c = get_raw();
+    if (c < 0) fail(Failure::end_of_input, "EOF while parsing a value");
+    if (c != expected) fail(Failure::syntax, "expected ident");
+  }
+}
+
+bool Reader::read_bool() {
+  const int c = peek();
+  ++p_;
+  if (c == 't') {
+    expect_literal("rue");
+    return true;
+  }
+  expect_literal("alse");
+  return false;
+}
+
+void Reader::read_null() {
+  peek();
+  ++p_;
+  expect_literal("ull");
+}
+
+Number Reader::read_number() {
+  number_.clear();
+  int c = peek();
+  if (c == '-') {
+    number_.push_back('-');
+    ++p_;
+    c = peek_raw();
+  }
+  const auto digits = [&] {
+    while (is_digit(c = peek_raw())) {
+      number_.push_back(static_cast<char>(c));
+      ++p_;
+    }
+  };
+  if (c < 0) fail(Failure::end_of_input, "EOF while parsing a value");
+  if (c == '0') {
+    number_.push_back('0');
+    ++p_;
+    c = peek_raw();
+    if (is_digit(c)) fail(Failure::syntax, "invalid number");
+  } else if (is_digit(c)) {
+    digits();
+  } else {
+    fail(Failure::syntax, "invalid number");
+  }
+  bool floating = false;
+  if (c == '.') {
+    floating = true;
+    number_.push_back('.');
+    ++p_;
+    c = peek_raw();
+    if (c < 0) fail(Failure::end_of_input, "EOF while parsing a value");
+    if (!is_digit(c)) fail(Failure::syntax, "invalid number");
+    digits();
+  }
+  if (c == 'e' || c == 'E') {
+    floating = true;
+    number_.push_back('e');
+    ++p_;
+    c = peek_raw();
+    if (c == '+' || c == '-') {
+      number_.push_back(static_cast<char>(c));
+      ++p_;
+      c = peek_raw();
+    }
+    if (c < 0) fail(Failure::end_of_input, "EOF while parsing a value");
+    if (!is_digit(c)) fail(Failure::syntax, "invalid number");
+    digits();
+  }
+  Number n;
+  const char* first = number_.data();
+  const char* last = first + number_.size();
+  if (!floating) {
+    const bool negative = number_.front() == '-';
+    std::uint64_t magnitude = 0;
+    const auto parsed = std::from_chars(first + (negative ? 1 : 0), last, magnitude);
+    if (parsed.ec == std::errc{}) {
+      constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
+      if (!negative) {
+        n.kind = Number::Kind::unsigned_integer;
+        n.u = magnitude;
+        return n;
+      }
+      if (magnitude != 0 && magnitude <= kMinMagnitude) {
+        n.kind = Number::Kind::negative_integer;
+        n.i = magnitude == kMinMagnitude ? std::numeric_limits<std::int64_t>::min()
+                                         : -static_cast<std::int64_t>(magnitude);
+        return n;
+      }
+    }
+    // "-0" and integers beyond 64 bits read as floats, as a JSON reader with 64-bit integers does.
+  }
+  n.kind = Number::Kind::floating;
+  const auto parsed = std::from_chars(first, last, n.f);
+  if (parsed.ec == std::errc::result_out_of_range) {
+    if (magnitude_overflows(number_)) fail(Failure::syntax, "number out of range");
+    n.f = number_.front() == '-' ? -0.0 : 0.0;
+  } else if (parsed.ec != std::errc{}) {
+    fail(Failure::syntax, "invalid number");
+  }
+  return n;
+}
+
+void Reader::skip_value() {
+  std::string open;  // the closing bracket of every container we are inside
+  for (;;) {
+    int c = peek();
+    switch (c) {
+      case '{':
+        ++p_;
+        c = peek();
+        if (c == '}') {
+          ++p_;
+          break;
+        }
+        if (c != '"') {
+          if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
+          fail(Failure::syntax, "key must be a string");
+        }
+        ++p_;
+        scan_string<false>(scratch_);
+        c = peek();
+        if (c != ':') {
+          if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
+          fail(Failure::syntax, "expected `:`");
+        }
+        ++p_;
+        open.push_back('}');
+        continue;
+      case '[':
+        ++p_;
+        if (peek() == ']') {
+          ++p_;
+          break;
+        }
+        open.push_back(']');
+        continue;
+      case '"':
+        ++p_;
+        scan_string<false>(scratch_);
+        break;
+      case 't':
+      case 'f':
+        read_bool();
+        break;
+      case 'n':
+        read_null();
+        break;
+      case -1:
+        fail(Failure::end_of_input, "EOF while parsing a value");
+      default:
+        if (c != '-' && !is_digit(c)) fail(Failure::syntax, "expected value");
+        read_number();
+        break;
+    }
+    // After a value: close containers until another value is due.
+    for (;;) {
+      if (open.empty()) return;
+      c = peek();
+      if (c == ',') {
+        ++p_;
+        c = peek();
+        if (open.back() == '}') {
+          if (c == '}') fail(Failure::syntax, "trailing comma");
+          if (c != '"') {
+            if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
+            fail(Failure::syntax, "key must be a string");
+          }
+          ++p_;
+          scan_string<false>(scratch_);
+          c = peek();
+          if (c != ':') {
+            if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
+            fail(Failure::syntax, "expected `:`");
+          }
+          ++p_;
+        } else if (c == ']') {
+          fail(Failure::syntax, "trailing comma");
+        }
+        break;
+      }
+      if (c == open.back()) {
+        ++p_;
+        open.pop_back();
+        continue;
+      }
+      if (c < 0) fail(Failure::end_of_input, "EOF while parsing a value");
+      fail(Failure::syntax, open.back() == '}' ? "expected `,` or `}`" : "expected `,` or `]`");
+    }
+  }
+}
+
+void Reader::capture_value(std::string& out) {
+  peek();
+  capture_ = &out;
+  capture_from_ = p_;
+  try {
+    skip_value();
+  } catch (...) {
+    capture_ = nullptr;
+    throw;
+  }
+  out.append(capture_from_, p_);
+  capture_ = nullptr;
+}
+
+std::string_view Reader::describe_value() {
+  const int c = peek();
+  switch (c) {
+    case 'n':
+      read_null();
+      return "null";
+    case 't':
+    case 'f':
+      read_bool();
+      return "boolean";
+    case '"':
+      read_string();
+      return "string";
+    case '{':
+      return "map";
+    case '[':
+      return "sequence";
+    case -1:
+      fail(Failure::end_of_input, "EOF while parsing a value");
+    default:
+      break;
+  }
+  if (c != '-' && !is_digit(c)) fail(Failure::syntax, "expected value");
+  return read_number().kind == Number::Kind::floating ? "floating point" : "integer";
+}
+
+void Reader::fail_type(std::string_view expected) {
+  const auto found = describe_value();
+  fail(Failure::invalid_type, fmt::format("invalid type: {}, expected {}", found, expected));
+}
+
+}  // namespace model::wire
