@@ -11,9 +11,9 @@ bool in(double v, double low, double high) {
 
 }  // namespace
 
-std::expected<void, std::string> check_anchor(const AnchorNumbers& a) {
-  if (in(a.point_x, 0, 1) && in(a.point_y, 0, 1) && in(a.viewport_x, -128, 129) &&
-      in(a.viewport_y, -128, 129) && in(a.zoom, 0.5, 8)) {
+std::expected<void, std::string> check_anchor(const model::pdf_view::Anchor& a) {
+  if (in(a.point.x, 0, 1) && in(a.point.y, 0, 1) && in(a.viewport.x, -128, 129) &&
+      in(a.viewport.y, -128, 129) && in(a.zoom, 0.5, 8)) {
     return {};
   }
   return std::unexpected(std::string("PDF 视野锚点超出范围"));

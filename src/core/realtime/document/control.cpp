@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/base/uuid.hpp"
-#include "core/model/viewport.hpp"
+#include "core/model/pdf_view.hpp"
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/realtime/document/text_rules.hpp"
@@ -98,7 +98,7 @@ bool finite_within(float v, float low, float high) {
 
 Reply board_viewport(Operation& op) {
   if (!op.teacher) return failure("只有老师可以同步白板视口");
-  const auto view = model::Viewport::from_value(op.body);
+  const auto view = model::pdf_view::Viewport::from_value(op.body);
   if (!view) return failure("白板视口无效");
   if (!finite_within(view->x, -1'000'000.0f, 1'000'000.0f) ||
       !finite_within(view->y, -1000.0f, 20000.0f) || !finite_within(view->width, 1.0f, 100000.0f) ||

@@ -1,9 +1,8 @@
 // The reading record of a PDF material and the operations on it: moving the position, renewing
 // the controller's lease and transferring control.
-#include <array>
 
-#include "core/base/uuid.hpp"
 #include "core/control/pdf_view/anchor_limits.hpp"
+#include "core/model/pdf_view.hpp"
 #include "core/realtime/document/checks.hpp"
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/pdf_view.hpp"
@@ -19,50 +18,6 @@ Json centre() {
   point["x"] = 0.5;
   point["y"] = 0.5;
   return point;
-}
-
-// A point record {"x", "y"} (or [x, y]); other keys skipped.
-std::optional<std::array<double, 2>> read_point(const Json& value) {
-  const Json* x = nullptr;
-  const Json* y = nullptr;
-  if (value.is_object()) {
-    x = member(value, "x");
-    y = member(value, "y");
-  } else if (value.is_array() && value.size() == 2) {
-    x = &value[0];
-    y = &value[1];
-  }
-  if (x == nullptr || y == nullptr || !x->is_number() || !y->is_number()) return std::nullopt;
-  return std::array<double, 2>{x->get<double>(), y->get<double>()};
-}
-
-// An anchor record: "pageId" (a UUID text), "point", "viewport" (points) and "zoom"; in the
-// object form with other keys skipped, or as the array of those four.
-std::optional<control::pdf_view::AnchorNumbers> read_anchor(const Json& value) {
-  const Json* page = nullptr;
-  const Json* point = nullptr;
-  const Json* viewport = nullptr;
-  const Json* zoom = nullptr;
-  if (value.is_object()) {
-    page = member(value, "pageId");
-    point = member(value, "point");
-    viewport = member(value, "viewport");
-    zoom = member(value, "zoom");
-  } else if (value.is_array() && value.size() == 4) {
-    page = &value[0];
-    point = &value[1];
-    viewport = &value[2];
-    zoom = &value[3];
-  }
-  if (page == nullptr || !page->is_string() ||
-      !base::Uuid::parse(page->get_ref<const Json::string_t&>()) || point == nullptr ||
-      viewport == nullptr || zoom == nullptr || !zoom->is_number()) {
-    return std::nullopt;
-  }
-  const auto p = read_point(*point);
-  const auto v = read_point(*viewport);
-  if (!p || !v) return std::nullopt;
-  return control::pdf_view::AnchorNumbers{(*p)[0], (*p)[1], (*v)[0], (*v)[1], zoom->get<double>()};
 }
 
 // Whether the author holds an unexpired lease on the record at the operation's time.
@@ -130,9 +85,9 @@ Reply renew(Operation& op, Json& record) {
 Reply move(Operation& op, Json& record) {
   if (!holds_lease(op, record)) return failure("阅读控制权已失效");
   const Json& anchor = member_or_null(op.body, "anchor");
-  const auto numbers = read_anchor(anchor);
-  if (!numbers) return failure("阅读位置无效");
-  if (auto limits = control::pdf_view::check_anchor(*numbers); !limits) {
+  const auto record_anchor = model::pdf_view::Anchor::from_value(anchor);
+  if (!record_anchor) return failure("阅读位置无效");
+  if (auto limits = control::pdf_view::check_anchor(*record_anchor); !limits) {
     return std::unexpected(limits.error());
   }
   const Json& sequence = member_or_null(op.body, "sequence");
