@@ -113,6 +113,12 @@ TEST(DocumentEdit, UndoRestoresOrderAndLength) {
   EXPECT_EQ(base::json::dump(document), before);
 }
 
+TEST(DocumentCommit, SceneCommitReplacesBothValues) {
+  Json doc = J(R"({"sequence": 5, "scene": {"revision": null, "ink": []}})");
+  commit_scene(doc, "6");
+  EXPECT_EQ(base::json::dump(doc), R"({"sequence":"6","scene":{"revision":"6","ink":[]}})");
+}
+
 TEST(DocumentKeys, RemoveKeyMovesTheLastMemberIntoItsPlace) {
   Json object = J(R"({"a": 1, "b": 2, "c": 3, "d": 4})");
   EXPECT_EQ(realtime::remove_key(object, "b"), Json(2));

@@ -111,6 +111,11 @@ std::expected<Json, std::string> apply(Document& document, std::string_view auth
   return reply;
 }
 
+void commit_scene(Json& document, std::string_view next) {
+  Edit tx(document);
+  commit_scene(tx, std::string(next));
+}
+
 Json add_receipt_times(const Json& document, std::int64_t now_unix_ms) {
   Json scene = member_or_null(document, "scene");
   if (!scene.is_object()) scene = Json::object();

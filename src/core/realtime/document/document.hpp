@@ -59,6 +59,9 @@ Json add_receipt_times(const Json& document, std::int64_t now_unix_ms);
 // The same at the system's current time.
 Json add_receipt_times(const Json& document);
 
+// The scene commit: S into "sequence" and then "scene"."revision" (made an object when it is not).
+void commit_scene(Json& document, std::string_view next);
+
 // The snapshot event {"type": "snapshot", "document", "connections"}.
 Json snapshot_event(const Json& document, const Json& connections);
 
