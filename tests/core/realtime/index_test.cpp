@@ -4,6 +4,7 @@
 #include <random>
 
 #include "classroom_fixture.hpp"
+#include "core/realtime/document/edit.hpp"
 
 namespace {
 
@@ -108,6 +109,26 @@ TEST(DocumentIndex, KeptAnswersEqualFreshOnes) {
     }
     EXPECT_GT(accepted, 10) << seed;
   }
+}
+
+TEST(DocumentIndex, BookkeepingThroughTheJournalKeepsWhatApplyKnows) {
+  Classroom room;
+  room.ok("t", "ink", Classroom::stroke(oid(1)));
+  room.doc.change([](realtime::document::Edit& tx) {
+    Json& document = tx.document();
+    Json& receipts = tx.object_member(document, "receipts");
+    tx.set(receipts, "r-1", J(R"({"at": "2024-03-01T10:00:00Z"})"));
+    tx.push(tx.list_member(document, "receiptOrder"), "r-1");
+    Json& ink = tx.object_member(document, "scene")["ink"];
+    tx.erase(ink, 0);
+  });
+  Classroom fresh = room;
+  fresh.doc.edit_value();
+  for (Classroom* r : {&room, &fresh}) {
+    r->ok("t", "ink", Classroom::stroke(oid(1)));  // the id left the scene with no tombstone
+    r->refused("t", "ink", Classroom::stroke(oid(1)), "对象 ID 已使用");
+  }
+  EXPECT_EQ(room.text(), fresh.text());
 }
 
 TEST(DocumentIndex, ADocumentWithoutTombstonesStillChecksIds) {

@@ -45,6 +45,24 @@ Document from_snapshot(const Json& snapshot) {
   return Document(std::move(document));
 }
 
+void Document::prepare() {
+  if (!index_built_) {
+    index_ = IdIndex::build(value_);
+    index_built_ = true;
+  }
+  if (!text_size_) text_size_ = Edit::text_size(value_);
+}
+
+void Document::change(const std::function<void(Edit&)>& make) {
+  prepare();
+  Edit tx(value_);
+  tx.track(index_ ? &*index_ : nullptr);
+  make(tx);
+  text_size_ =
+      static_cast<std::size_t>(static_cast<std::int64_t>(*text_size_) + tx.text_size_change());
+  if (tx.index_lost()) index_built_ = false;
+}
+
 std::uint64_t sequence(const Json& document) {
   return string_to_u64(member_or_null(document, "sequence"));
 }
@@ -60,10 +78,7 @@ Json snapshot_event(const Json& document, const Json& connections) {
 std::expected<Json, std::string> apply(Document& document, std::string_view author,
                                        std::string_view path, const Json& body, std::string_view at,
                                        const Json& connections) {
-  if (!document.index_built_) {
-    document.index_ = IdIndex::build(document.value_);
-    document.index_built_ = true;
-  }
+  document.prepare();
   Edit tx(document.value_);
   tx.track(document.index_ ? &*document.index_ : nullptr);
   // An operation that replaced a container the index covers leaves it behind: build it again.
@@ -78,13 +93,8 @@ std::expected<Json, std::string> apply(Document& document, std::string_view auth
   }
   // The snapshot event's text length, from the kept length of the document and its change; the
   // event is written out only when its length alone cannot settle the compression limit.
-  std::size_t document_size = 0;
-  if (document.text_size_) {
-    document_size = static_cast<std::size_t>(static_cast<std::int64_t>(*document.text_size_) +
-                                             tx.text_size_change());
-  } else {
-    document_size = Edit::text_size(document.value_);
-  }
+  const auto document_size = static_cast<std::size_t>(
+      static_cast<std::int64_t>(*document.text_size_) + tx.text_size_change());
   const std::string connections_text = base::json::dump(connections);
   const std::size_t event_size =
       kEventHead.size() + document_size + kEventMiddle.size() + connections_text.size() + 1;
@@ -99,10 +109,7 @@ std::expected<Json, std::string> apply(Document& document, std::string_view auth
     return text;
   });
   if (!fits) {
-    const std::int64_t change = tx.text_size_change();
     tx.undo();
-    document.text_size_ =
-        static_cast<std::size_t>(static_cast<std::int64_t>(document_size) - change);
     settle_index();
     return std::unexpected(std::move(fits.error()));
   }

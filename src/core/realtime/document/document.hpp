@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 namespace realtime::document {
 
 using Json = base::json::Json;
+class Edit;
 
 class Document {
  public:
@@ -22,6 +24,8 @@ class Document {
   const Json& value() const { return value_; }
   // For the realtime client's own bookkeeping (participants, receipts). What apply remembers
   // about the document is dropped and worked out again by the next apply.
+  // The same bookkeeping made through the journal: what apply keeps stays valid.
+  void change(const std::function<void(Edit&)>& make);
   Json& edit_value() {
     text_size_.reset();
     index_.reset();
@@ -30,6 +34,8 @@ class Document {
   }
 
  private:
+  void prepare();
+
   friend std::expected<Json, std::string> apply(Document&, std::string_view, std::string_view,
                                                 const Json&, std::string_view, const Json&);
   Json value_;
