@@ -292,9 +292,12 @@ Reply apply_object(Operation& op, const ObjectTarget& target) {
 
   const Json* expected = member(op.body, "expectedObjectRevision");
   const Json* revision = member(*object, revision_field(target.kind));
+  // The stored revision as text; missing (or not a text) it reads as the empty text.
+  const std::string_view stored = revision != nullptr && revision->is_string()
+                                      ? revision->get_ref<const Json::string_t&>()
+                                      : std::string_view();
   const bool matches = expected != nullptr && expected->is_string() &&
-                       (revision == nullptr ? expected->get_ref<const Json::string_t&>().empty()
-                                            : revision->is_string() && *revision == *expected);
+                       expected->get_ref<const Json::string_t&>() == stored;
   if (!matches) return failure("对象已更新，请重试");
 
   if (third == "cut") {
