@@ -65,12 +65,89 @@ std::expected<void, std::string> queue_event(Outbound& outbound, const base::jso
   return {};
 }
 
-std::expected<void, std::string> event_fits_empty_queue(std::size_t text_size,
-                                                        const std::function<std::string()>& text) {
+struct CompressedLength::State {
+  z_stream stream{};
+  bool ok = false;
+  std::size_t total = 0;
+  std::string pending;
+  std::array<std::uint8_t, 64 * 1024> out{};
+};
+
+namespace {
+
+// Hands the JSON writer's output to a CompressedLength.
+class Feed final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  explicit Feed(CompressedLength& sink) : sink_(sink) {}
+  void write_character(char c) override { sink_.write(std::string_view(&c, 1)); }
+  void write_characters(const char* s, std::size_t length) override {
+    sink_.write(std::string_view(s, length));
+  }
+
+ private:
+  CompressedLength& sink_;
+};
+
+constexpr std::size_t kFeedBytes = 64 * 1024;
+
+}  // namespace
+
+CompressedLength::CompressedLength() : state_(std::make_unique<State>()) {
+  state_->ok = deflateInit(&state_->stream, 1) == Z_OK;
+  state_->pending.reserve(kFeedBytes);
+}
+
+CompressedLength::~CompressedLength() {
+  if (state_->ok) deflateEnd(&state_->stream);
+}
+
+void CompressedLength::write(std::string_view text) {
+  State& s = *state_;
+  while (!text.empty()) {
+    const std::size_t take = std::min(kFeedBytes - s.pending.size(), text.size());
+    s.pending.append(text.substr(0, take));
+    text.remove_prefix(take);
+    if (s.pending.size() == kFeedBytes) compress(false);
+  }
+}
+
+void CompressedLength::write_json(const base::json::Json& value) {
+  nlohmann::detail::serializer<base::json::Json> writer(std::make_shared<Feed>(*this), ' ',
+                                                        base::json::Json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+}
+
+void CompressedLength::compress(bool last) {
+  State& s = *state_;
+  if (!s.ok) return;
+  s.stream.next_in = reinterpret_cast<Bytef*>(s.pending.data());
+  s.stream.avail_in = static_cast<uInt>(s.pending.size());
+  int status = Z_OK;
+  do {
+    s.stream.next_out = s.out.data();
+    s.stream.avail_out = static_cast<uInt>(s.out.size());
+    status = deflate(&s.stream, last ? Z_FINISH : Z_NO_FLUSH);
+    if (status == Z_STREAM_ERROR) {
+      s.ok = false;
+      return;
+    }
+    s.total += s.out.size() - s.stream.avail_out;
+  } while (s.stream.avail_out == 0 || (last && status != Z_STREAM_END));
+  s.pending.clear();
+}
+
+std::optional<std::size_t> CompressedLength::finish() {
+  compress(true);
+  if (!state_->ok) return std::nullopt;
+  return state_->total;
+}
+
+std::expected<void, std::string> event_fits_empty_queue(
+    std::size_t text_size, const std::function<std::optional<std::size_t>()>& compressed_length) {
   if (text_size > kMaxEventTextBytes) return std::unexpected(std::string(kEventTooLarge));
   // zlib's own worst case for any level: when even that fits, compressing cannot refuse.
   if (compressBound(static_cast<uLong>(text_size)) <= kMaxEventCompressedBytes) return {};
-  const std::optional<std::size_t> compressed = compressed_size(text());
+  const std::optional<std::size_t> compressed = compressed_length();
   if (!compressed) return std::unexpected(std::string(kEventCompressFailed));
   // An empty queue always has room for the chunks of a message within the compressed limit.
   if (*compressed > kMaxEventCompressedBytes) return std::unexpected(std::string(kEventQueueFull));

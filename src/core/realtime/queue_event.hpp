@@ -4,6 +4,7 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,10 +39,31 @@ std::expected<void, std::string> queue_event(Outbound& outbound, const base::jso
 // when the compressor fails.
 std::optional<std::size_t> compressed_size(std::string_view text);
 
+// The compressed length of a text written piece by piece (compressed as queue_event compresses
+// it), without keeping the text or the compressed bytes.
+class CompressedLength {
+ public:
+  CompressedLength();
+  ~CompressedLength();
+  CompressedLength(const CompressedLength&) = delete;
+  CompressedLength& operator=(const CompressedLength&) = delete;
+
+  void write(std::string_view text);
+  // The value's compact text, as base::json::dump writes it.
+  void write_json(const base::json::Json& value);
+  // Nothing when the compressor failed.
+  std::optional<std::size_t> finish();
+
+ private:
+  void compress(bool last);
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // The outcome queue_event would give for an event of text_size bytes on an empty queue, worked
-// out without compressing whenever the size alone decides it; text() is asked for the event's
-// text only when it does not.
-std::expected<void, std::string> event_fits_empty_queue(std::size_t text_size,
-                                                        const std::function<std::string()>& text);
+// out without compressing whenever the size alone decides it; compressed() is asked for the
+// event's compressed length only when it does not.
+std::expected<void, std::string> event_fits_empty_queue(
+    std::size_t text_size, const std::function<std::optional<std::size_t>()>& compressed);
 
 }  // namespace realtime

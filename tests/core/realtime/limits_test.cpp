@@ -84,6 +84,20 @@ TEST(SnapshotLimit, CompressedLengthAgreesWithTheEncoder) {
   over.refused("t", "control/hand.set", kRaise, "事件发送队列已满，请稍后重试");
 }
 
+TEST(QueueEvent, PieceByPieceCompressionGivesTheWholeTextsLength) {
+  for (const std::size_t length : {0, 10, 65535, 65536, 65537, 300000}) {
+    Json value = Json::object();
+    value["pad"] = random_hex(length, 11);
+    value["same"] = std::string(length, 'z');
+    realtime::CompressedLength pieces;
+    pieces.write("[");
+    pieces.write_json(value);
+    pieces.write(",1]");
+    const std::string whole = "[" + base::json::dump(value) + ",1]";
+    EXPECT_EQ(pieces.finish(), realtime::compressed_size(whole)) << length;
+  }
+}
+
 TEST(QueueEvent, SplitsTheCompressedTextIntoNumberedFragments) {
   realtime::Outbound outbound;
   Json value = Json::object();

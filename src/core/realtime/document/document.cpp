@@ -99,14 +99,13 @@ std::expected<Json, std::string> apply(Document& document, std::string_view auth
   const std::size_t event_size =
       kEventHead.size() + document_size + kEventMiddle.size() + connections_text.size() + 1;
   auto fits = event_fits_empty_queue(event_size, [&] {
-    std::string text;
-    text.reserve(event_size);
-    text.append(kEventHead);
-    text.append(base::json::dump(document.value_));
-    text.append(kEventMiddle);
-    text.append(connections_text);
-    text.push_back('}');
-    return text;
+    CompressedLength compressed;
+    compressed.write(kEventHead);
+    compressed.write_json(document.value_);
+    compressed.write(kEventMiddle);
+    compressed.write(connections_text);
+    compressed.write("}");
+    return compressed.finish();
   });
   if (!fits) {
     tx.undo();
