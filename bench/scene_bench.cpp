@@ -36,10 +36,11 @@ SceneDocument board_of(std::size_t count, std::vector<Id>* ids) {
 void BM_LookupById(benchmark::State& state) {
   std::vector<Id> ids;
   const SceneDocument doc = board_of(static_cast<std::size_t>(state.range(0)), &ids);
+  // The ids are walked in order, so only the look-up itself lands at random places in memory.
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(doc.get(ids[i]));
-    i = (i + 7919) % ids.size();
+    if (++i == ids.size()) i = 0;
   }
 }
 BENCHMARK(BM_LookupById)->Arg(100)->Arg(10'000);

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/base/json.hpp"
 
 #include "core/scene/text_font.hpp"
 #include "core/scene/types.hpp"
@@ -109,7 +109,7 @@ struct SceneObject {
 // A window floating over the board; `frame` is in window frame units (thousandths of the
 // visible area). What it shows is the board view's business.
 struct SceneWindow {
-  nlohmann::ordered_json content;
+  base::json::Json content;
   Id id;
   Rect frame;
 };
