@@ -7,9 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/control/courseware/operator.hpp"
-#include "core/control/package/entry_path.hpp"
 #include "core/realtime/json_values.hpp"
+#include "core/scene/web_address.hpp"
 
 namespace courseware {
 namespace {
@@ -257,7 +256,7 @@ Json make_patch(const Json& old_value, const Json& new_value) {
 std::optional<std::string> check_state(const Json& state) {
   const Json& path = member_or_null(state, "path");
   if (!state.is_object() || !path.is_string()) return "课件页面无效";
-  if (!control::package::valid_entry_path(path.get_ref<const std::string&>())) {
+  if (!scene::web_address::valid_entry_path(path.get_ref<const std::string&>())) {
     return "课件状态格式无效";
   }
   const Json& data = member_or_null(state, "data");
@@ -289,7 +288,7 @@ std::expected<void, std::string> apply_patch(Json& entry, const Json& body, std:
                                              bool teacher, const Json& participants,
                                              std::string_view at) {
   const auto fail = [](std::string_view message) { return std::unexpected(std::string(message)); };
-  if (!teacher && control::courseware::editing_student(participants) != author) {
+  if (!teacher && scene::web_address::editing_student(participants) != author) {
     return fail("老师尚未授权你操作课件");
   }
   if (!base::json::strict_equal(member_or_null(body, "expectedRevision"),
