@@ -70,14 +70,15 @@ TEST(DocumentReceiptTimes, AddsFiveMembersToACopyOfTheScene) {
   doc["removed"] = J(R"({"a": {"id": "a", "participantId": "p-1"}, "b": {"id": "b"},
                          "c": {"participantId": 5}})");
   const std::string before = base::json::dump(doc);
-  const Json scene = add_receipt_times(doc, 1709287200123);
+  const Json scene = add_receipt_times(doc, base::ManualClock(1709287200123));
   EXPECT_EQ(base::json::dump(doc), before);
   EXPECT_EQ(
       base::json::dump(scene),
       R"({"revision":"0","materials":[],"liveVideos":[],"ink":[],"texts":[],)"
       R"("serverTime":"2024-03-01T10:00:00.123+00:00","_serverAtReceiptMs":1709287200123,)"
       R"("_receiptTimeMs":1709287200123,"_serverUncertaintyMs":500,"_removedPictures":["p-1"]})");
-  EXPECT_EQ(add_receipt_times(doc, 1709287200000).at("serverTime"), "2024-03-01T10:00:00+00:00");
+  EXPECT_EQ(add_receipt_times(doc, base::ManualClock(1709287200000)).at("serverTime"),
+            "2024-03-01T10:00:00+00:00");
   const Json now = add_receipt_times(doc);
   EXPECT_EQ(now.at("_serverAtReceiptMs"), now.at("_receiptTimeMs"));
 }

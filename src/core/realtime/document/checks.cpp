@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/rfc3339.hpp"
 #include "core/base/uuid.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/queries.hpp"
-#include "core/realtime/document/time.hpp"
 
 namespace realtime::document {
 namespace {
@@ -119,9 +119,9 @@ Check check_page(const Json& parent, const Json& page_id) {
 }
 
 std::expected<std::string, std::string> lease_end(std::string_view at) {
-  const auto time = parse_time(at);
+  const auto time = base::rfc3339::parse(at);
   if (!time) return std::unexpected(std::string("时间无效"));
-  return format_time(plus_seconds(*time, 30));
+  return base::rfc3339::format(time->plus_seconds(30));
 }
 
 }  // namespace realtime::document

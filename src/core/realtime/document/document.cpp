@@ -1,11 +1,9 @@
 #include "core/realtime/document/document.hpp"
 
-#include <chrono>
-
+#include "core/base/rfc3339.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/queries.hpp"
-#include "core/realtime/document/time.hpp"
 #include "core/realtime/json_values.hpp"
 #include "core/realtime/queue_event.hpp"
 
@@ -122,10 +120,11 @@ void commit_scene(Json& document, std::string_view next) {
   commit_scene(tx, std::string(next));
 }
 
-Json add_receipt_times(const Json& document, std::int64_t now_unix_ms) {
+Json add_receipt_times(const Json& document, const base::Clock& clock) {
+  const std::int64_t now_unix_ms = clock.unix_ms();
   Json scene = member_or_null(document, "scene");
   if (!scene.is_object()) scene = Json::object();
-  scene["serverTime"] = format_time(from_unix_ms(now_unix_ms));
+  scene["serverTime"] = base::rfc3339::format_utc(now_unix_ms);
   scene["_serverAtReceiptMs"] = now_unix_ms;
   scene["_receiptTimeMs"] = now_unix_ms;
   scene["_serverUncertaintyMs"] = 500;
@@ -140,13 +139,6 @@ Json add_receipt_times(const Json& document, std::int64_t now_unix_ms) {
   }
   scene["_removedPictures"] = std::move(pictures);
   return scene;
-}
-
-Json add_receipt_times(const Json& document) {
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-  return add_receipt_times(document, now);
 }
 
 }  // namespace realtime::document

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/clock.hpp"
 #include "core/base/json.hpp"
 #include "core/realtime/document/id_index.hpp"
 
@@ -59,11 +60,9 @@ std::expected<Json, std::string> apply(Document& document, std::string_view auth
                                        std::string_view path, const Json& body, std::string_view at,
                                        const Json& connections);
 
-// A copy of "scene" with the receipt-time members added for the wall-clock time now (UTC, in
-// milliseconds since 1970); the document is not changed.
-Json add_receipt_times(const Json& document, std::int64_t now_unix_ms);
-// The same at the system's current time.
-Json add_receipt_times(const Json& document);
+// A copy of "scene" with the receipt-time members added for the clock's wall-clock time now;
+// the document is not changed.
+Json add_receipt_times(const Json& document, const base::Clock& clock = base::system_clock());
 
 // The scene commit: S into "sequence" and then "scene"."revision" (made an object when it is not).
 void commit_scene(Json& document, std::string_view next);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/base/rfc3339.hpp"
 #include "core/realtime/document/edit.hpp"
-#include "core/realtime/document/time.hpp"
 #include "core/realtime/json_values.hpp"
 
 namespace realtime::document {
@@ -141,10 +141,15 @@ Json video_duration(const Json* rendition) {
 
 std::uint64_t elapsed_millis(std::optional<std::pair<std::string_view, std::string_view>> times) {
   if (!times) return 0;
-  const auto later = parse_time(times->first);
-  const auto earlier = parse_time(times->second);
-  if (!later || !earlier) return 0;
-  return whole_millis_between(*earlier, *later);
+  const auto later = base::rfc3339::parse(times->first);
+  const auto earlier = base::rfc3339::parse(times->second);
+  if (!later || !earlier || !(*earlier < *later)) return 0;
+  // Seconds apart fit easily in milliseconds; the nanosecond difference is within one second.
+  std::int64_t millis = (later->seconds - earlier->seconds) * 1000;
+  const std::int64_t nanos =
+      static_cast<std::int64_t>(later->nanos) - static_cast<std::int64_t>(earlier->nanos);
+  millis += nanos >= 0 ? nanos / 1'000'000 : -((-nanos + 999'999) / 1'000'000);
+  return static_cast<std::uint64_t>(millis);
 }
 
 void remove_by_id(Json& list, std::string_view id) {

@@ -1,13 +1,13 @@
 // The reading record of a PDF material and the operations on it: moving the position, renewing
 // the controller's lease and transferring control.
 
+#include "core/base/rfc3339.hpp"
 #include "core/control/pdf_view/anchor_limits.hpp"
 #include "core/model/pdf_view.hpp"
 #include "core/realtime/document/checks.hpp"
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/pdf_view.hpp"
 #include "core/realtime/document/queries.hpp"
-#include "core/realtime/document/time.hpp"
 #include "core/realtime/json_values.hpp"
 
 namespace realtime::document {
@@ -40,8 +40,8 @@ bool holds_lease(const Operation& op, const Json& record) {
   if (!member_equal(op.body, record, "controlEpoch")) return false;
   const Json* expires = member(*controller, "expiresAt");
   if (expires == nullptr || !expires->is_string()) return false;
-  const auto end = parse_time(expires->get_ref<const Json::string_t&>());
-  const auto now = parse_time(op.at);
+  const auto end = base::rfc3339::parse(expires->get_ref<const Json::string_t&>());
+  const auto now = base::rfc3339::parse(op.at);
   return end && now && *now < *end;
 }
 
