@@ -1,5 +1,7 @@
 #include "core/realtime/document/text_rules.hpp"
 
+#include "core/base/utf8.hpp"
+
 #include <cstdint>
 
 namespace realtime::document {
@@ -7,27 +9,9 @@ namespace {
 
 // Decodes one UTF-8 sequence at text[pos]; an invalid byte counts as one non-space character.
 std::uint32_t decode(std::string_view text, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(pos);
-  std::size_t length = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-  if (length == 0 || pos + length > text.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  std::uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (byte(pos + i) & 0x3F);
-  }
-  pos += length;
-  return cp;
+  const auto d = base::utf8::decode(text, pos);
+  pos += d.length;
+  return d.code_point ? static_cast<std::uint32_t>(*d.code_point) : 0xFFFD;
 }
 
 bool is_white_space(std::uint32_t cp) {
