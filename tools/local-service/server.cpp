@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "routes.hpp"
@@ -65,6 +66,25 @@ void drop_connection(const httplib::Request& req) {
   }
 }
 
+// httplib gzips every JSON answer for a client that accepts gzip. Below about a kilobyte that
+// saves almost nothing (most answers shrink by a byte or two) while setting up the compressor
+// here and the decompressor in the client costs more than the whole exchange on loopback, so
+// small answers go out as they are, as most web servers do.
+constexpr std::size_t kSmallestCompressedBody = 1024;
+
+void send_small_body_plain(httplib::Response& res) {
+  if (res.body.empty() || res.body.size() >= kSmallestCompressedBody) return;
+  const std::string type = res.get_header_value("Content-Type");
+  res.headers.erase("Content-Type");
+  auto body = std::make_shared<const std::string>(std::move(res.body));
+  res.body.clear();
+  // A body from a provider, unlike res.body, is never compressed.
+  res.set_content_provider(body->size(), type,
+                           [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(body->data() + offset, length);
+                           });
+}
+
 std::string path_of(const httplib::Request& req) {
   const auto query = req.target.find('?');
   return query == std::string::npos ? req.target : req.target.substr(0, query);
@@ -87,10 +107,14 @@ Handler Routes::wrap(Handler handler) {
     if (fault && fault->delay_ms > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
     if (fault && fault->drop) return drop_connection(req);
-    if (!fault || !fault->answer) return handler(req, res);
-    res.status = fault->status;
-    if (!fault->location.empty()) res.set_header("Location", fault->location);
-    res.set_content(fault->body, fault->content_type.c_str());
+    if (!fault || !fault->answer) {
+      handler(req, res);
+    } else {
+      res.status = fault->status;
+      if (!fault->location.empty()) res.set_header("Location", fault->location);
+      res.set_content(fault->body, fault->content_type.c_str());
+    }
+    send_small_body_plain(res);
   };
 }
 
