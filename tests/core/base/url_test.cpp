@@ -49,6 +49,10 @@ TEST(Url, ParseTable) {
       {"https://[1:2:3:4:5:6:7:8:9]/", nullptr},
       {"https://1.2.3.256/", nullptr},
       {"https://exa%25mple.com/", nullptr},
+      {"https://exa%00mple.com/", nullptr},
+      {"https://%EF%BF%BD/", nullptr},
+      {"https://%FF.com/", nullptr},
+      {"https://\xFF.com/", nullptr},
       {"https://a<b.com/", nullptr},
   };
   for (const auto& [input, expected] : cases) {
