@@ -1,6 +1,8 @@
 #include "core/base/url.hpp"
 #include "core/base/utf8.hpp"
 
+#include <locale.h>
+#include <wctype.h>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -171,17 +173,30 @@ std::optional<std::string> punycode(const std::vector<std::uint32_t>& input) {
   return out;
 }
 
-// Domain to ASCII: label separators and full-width ASCII mapped, ASCII letters lower-cased,
-// other labels Punycode-encoded.
+// Lower case of a letter of any script, as a browser maps host names before encoding them.
+// Uses the C library's Unicode tables; without them only ASCII letters are mapped.
+std::uint32_t lower_code_point(std::uint32_t cp) {
+  if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp - 'A' + 'a' : cp;
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  if (!unicode) return cp;
+  return static_cast<std::uint32_t>(towlower_l(static_cast<wint_t>(cp), unicode));
+}
+
+// Domain to ASCII: label separators and full-width ASCII mapped, letters lower-cased, other
+// labels Punycode-encoded.
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
+  // Marks code points that are dropped; not a code point, so a NUL still fails below.
+  constexpr std::uint32_t kIgnored = 0xFFFFFFFF;
   std::vector<std::uint32_t> cps = code_points(domain);
   for (std::uint32_t& cp : cps) {
+    // An invalid byte sequence (or a typed replacement character) is no host name.
+    if (cp == 0xFFFD) return std::nullopt;
     if (cp == 0x3002 || cp == 0xFF0E || cp == 0xFF61) cp = '.';
     if (cp >= 0xFF01 && cp <= 0xFF5E) cp = cp - 0xFF01 + 0x21;
-    if (cp >= 'A' && cp <= 'Z') cp = cp - 'A' + 'a';
-    if (cp == 0xAD || cp == 0x200B || cp == 0x2060 || cp == 0xFEFF) cp = 0;  // ignored
+    cp = lower_code_point(cp);
+    if (cp == 0xAD || cp == 0x200B || cp == 0x2060 || cp == 0xFEFF) cp = kIgnored;
   }
-  std::erase(cps, 0u);
+  std::erase(cps, kIgnored);
   std::string out;
   std::vector<std::uint32_t> label;
   auto flush = [&]() -> bool {

@@ -26,6 +26,8 @@ TEST(Url, ParseTable) {
       {"https://example.com/{}^`", "https://example.com/%7B%7D%5E%60"},
       {"https://例子.测试/页", "https://xn--fsqu00a.xn--0zwm56d/%E9%A1%B5"},
       {"https://ＥＸＡＭＰＬＥ。com/", "https://example.com/"},
+      {"https://BÜCHER.de/", "https://xn--bcher-kva.de/"},
+      {"https://ПРИМЕР.рф/", "https://xn--e1afmkfd.xn--p1ai/"},
       {"https://%65xample.com/", "https://example.com/"},
       {"https://0x7f.1/", "https://127.0.0.1/"},
       {"https://3232235777/", "https://192.168.1.1/"},
@@ -47,6 +49,10 @@ TEST(Url, ParseTable) {
       {"https://[1:2:3:4:5:6:7:8:9]/", nullptr},
       {"https://1.2.3.256/", nullptr},
       {"https://exa%25mple.com/", nullptr},
+      {"https://exa%00mple.com/", nullptr},
+      {"https://%EF%BF%BD/", nullptr},
+      {"https://%FF.com/", nullptr},
+      {"https://\xFF.com/", nullptr},
       {"https://a<b.com/", nullptr},
   };
   for (const auto& [input, expected] : cases) {
