@@ -85,6 +85,8 @@ std::vector<Case> syntax_cases() {
       {"key differing in case is unknown", R"({"Name":"b","name":"a"})", std::nullopt},
       {"bad literal in skipped value", "{" + ok + R"(,"x":nul})", Failure::syntax},
       {"bad number in skipped value", "{" + ok + R"(,"x":01})", Failure::syntax},
+      {"huge exponent in skipped value", "{" + ok + R"(,"x":[1e400,-1e999999]})", std::nullopt},
+      {"huge exponent in skipped object", "{" + ok + R"(,"x":{"y":1E+400}})", std::nullopt},
       {"deep closed nesting under unknown key", "{" + ok + ",\"x\":" + nested(100000, true) + "}",
        std::nullopt},
       {"deep unclosed nesting under unknown key", "{" + ok + ",\"x\":" + nested(100000, false),
