@@ -267,6 +267,11 @@ TEST(ReadingEngine, FloatForms) {
   EXPECT_EQ(read_everywhere<double>("18446744073709551616").value(), 18446744073709551616.0);
   EXPECT_EQ(read_everywhere<double>("1e400").error().failure, Failure::syntax);
   EXPECT_EQ(read_everywhere<float>("16777217").value(), 16777216.0f);
+  // An integer goes to its nearest float directly: by way of a double, 2^60 + 2^36 + 1 would
+  // land on the midpoint 2^60 + 2^36 and then round to even, down to 2^60.
+  EXPECT_EQ(read_everywhere<float>("1152921573326323713").value(), 0x1.000002p60f);
+  EXPECT_EQ(read_everywhere<float>("-1152921573326323713").value(), -0x1.000002p60f);
+  EXPECT_EQ(from_value<float>(base::json::Json(1152921573326323713ull)).value(), 0x1.000002p60f);
   EXPECT_EQ(read_everywhere<float>("0.1").value(), 0.1f);
   EXPECT_EQ(read_everywhere<double>("\"2\"").error().failure, Failure::invalid_type);
 }
