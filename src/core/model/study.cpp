@@ -41,9 +41,26 @@ void read_embedded_entry(std::string_view kept, int depth, void* record) {
 }
 constexpr wire::Embedded kGuestEntryEmbedded{kEntryKeys, &read_embedded_entry};
 
+// The summary gathered from a profile's literacy section names its bank always: there every key
+// of it is required, the bank id too.
+const wire::Schema& gathered_literacy_schema() {
+  static constexpr FieldDesc fields[] = {
+      wire::required<&Literacy::bank_id>(kLiteracyKeys[0]),
+      wire::required<&Literacy::bank_title>(kLiteracyKeys[1]),
+      wire::required<&Literacy::size>(kLiteracyKeys[2]),
+      wire::required<&Literacy::tested>(kLiteracyKeys[3]),
+      wire::required<&Literacy::counts>(kLiteracyKeys[4]),
+      wire::required<&Literacy::stable_gained_since>(kLiteracyKeys[5]),
+      wire::required<&Literacy::tests_since>(kLiteracyKeys[6]),
+  };
+  static constexpr wire::Schema schema{"struct Literacy", fields};
+  return schema;
+}
+
 void read_embedded_literacy(std::string_view kept, int depth, void* record) {
   wire::Reader reader(kept, depth);
-  wire::read_record(reader, Literacy::schema(), &static_cast<LiteracyDetail*>(record)->literacy);
+  wire::read_record(reader, gathered_literacy_schema(),
+                    &static_cast<LiteracyDetail*>(record)->literacy);
 }
 constexpr wire::Embedded kLiteracyDetailEmbedded{kLiteracyKeys, &read_embedded_literacy};
 
@@ -102,7 +119,7 @@ const wire::Schema& Counts::schema() {
 
 const wire::Schema& Literacy::schema() {
   static constexpr FieldDesc fields[] = {
-      wire::required<&Literacy::bank_id>(kLiteracyKeys[0]),
+      wire::defaulted<&Literacy::bank_id>(kLiteracyKeys[0]),
       wire::required<&Literacy::bank_title>(kLiteracyKeys[1]),
       wire::required<&Literacy::size>(kLiteracyKeys[2]),
       wire::required<&Literacy::tested>(kLiteracyKeys[3]),

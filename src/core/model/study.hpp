@@ -54,7 +54,8 @@ struct Counts : wire::Readable<Counts> {
   bool operator==(const Counts&) const = default;
 };
 
-// A student's literacy summary.
+// A student's literacy summary. On its own it may leave out its bank id (the empty text); gathered
+// from a profile's literacy section every key is required.
 struct Literacy : wire::Readable<Literacy> {
   std::string bank_id;
   std::string bank_title;

@@ -110,6 +110,24 @@ TEST(StudyRecords, LiteracySigns) {
                                 counts + R"(,"stableGainedSince":-5,"testsSince":1})"));
 }
 
+// A summary on its own may leave out its bank id (the empty text); null is still refused. Its
+// array form keeps every place, since required fields follow the bank id.
+TEST(StudyRecords, LiteracyBankIdIsDefaulted) {
+  const std::string counts = R"({"stable":1,"new":2,"due":3,"failed":4,"lost":5,"untested":6})";
+  const std::string rest = R"("bankTitle":"t","size":10,"tested":4,"counts":)" + counts +
+                           R"(,"stableGainedSince":-5,"testsSince":1)";
+  const auto without = read_everywhere<Literacy>("{" + rest + "}");
+  ASSERT_TRUE(without) << without.error().text();
+  EXPECT_EQ(without->bank_id, "");
+  EXPECT_EQ(without->bank_title, "t");
+  EXPECT_EQ(read_everywhere<Literacy>(R"({"bankId":null,)" + rest + "}").error().failure,
+            wire::Failure::invalid_type);
+  EXPECT_EQ(read_everywhere<Literacy>(R"({"size":10})").error().message,
+            "missing field `bankTitle`");
+  EXPECT_EQ(read_everywhere<Literacy>(R"(["t",10,4,)" + counts + ",-5,1]").error().failure,
+            wire::Failure::invalid_type);
+}
+
 TEST(StudyRecords, LiteracyDetailReadsEmbeddedLiteracy) {
   const std::string summary =
       R"("bankId":"b","bankTitle":"t","size":10,"tested":4,"stableGainedSince":-5,"testsSince":1,)"
@@ -133,6 +151,13 @@ TEST(StudyRecords, LiteracyDetailReadsEmbeddedLiteracy) {
           .error()
           .message,
       "missing field `bankTitle`");
+  // Gathered from the section, the summary's bank id is required.
+  const std::string no_bank = summary.substr(summary.find(',') + 1);
+  EXPECT_EQ(read_everywhere<LiteracyDetail>("{" + no_bank +
+                                            R"(,"chars":[],"review":[],"medianRightMs":1})")
+                .error()
+                .message,
+            "missing field `bankId`");
   EXPECT_FALSE(read_everywhere<LiteracyDetail>(R"([1,[],[]])"));
   EXPECT_FALSE(read_everywhere<LiteracyDetail>(
       "{" + summary + R"(,"chars":[{"z":"好","status":null}],"review":[],"medianRightMs":1})"));

@@ -85,6 +85,8 @@ std::vector<Case> syntax_cases() {
       {"key differing in case is unknown", R"({"Name":"b","name":"a"})", std::nullopt},
       {"bad literal in skipped value", "{" + ok + R"(,"x":nul})", Failure::syntax},
       {"bad number in skipped value", "{" + ok + R"(,"x":01})", Failure::syntax},
+      {"huge exponent in skipped value", "{" + ok + R"(,"x":[1e400,-1e999999]})", std::nullopt},
+      {"huge exponent in skipped object", "{" + ok + R"(,"x":{"y":1E+400}})", std::nullopt},
       {"deep closed nesting under unknown key", "{" + ok + ",\"x\":" + nested(100000, true) + "}",
        std::nullopt},
       {"deep unclosed nesting under unknown key", "{" + ok + ",\"x\":" + nested(100000, false),
@@ -265,6 +267,11 @@ TEST(ReadingEngine, FloatForms) {
   EXPECT_EQ(read_everywhere<double>("18446744073709551616").value(), 18446744073709551616.0);
   EXPECT_EQ(read_everywhere<double>("1e400").error().failure, Failure::syntax);
   EXPECT_EQ(read_everywhere<float>("16777217").value(), 16777216.0f);
+  // An integer goes to its nearest float directly: by way of a double, 2^60 + 2^36 + 1 would
+  // land on the midpoint 2^60 + 2^36 and then round to even, down to 2^60.
+  EXPECT_EQ(read_everywhere<float>("1152921573326323713").value(), 0x1.000002p60f);
+  EXPECT_EQ(read_everywhere<float>("-1152921573326323713").value(), -0x1.000002p60f);
+  EXPECT_EQ(from_value<float>(base::json::Json(1152921573326323713ull)).value(), 0x1.000002p60f);
   EXPECT_EQ(read_everywhere<float>("0.1").value(), 0.1f);
   EXPECT_EQ(read_everywhere<double>("\"2\"").error().failure, Failure::invalid_type);
 }

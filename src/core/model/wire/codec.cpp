@@ -29,7 +29,17 @@ double read_f64(Reader& reader) {
 
 float read_f32(Reader& reader) {
   if (!starts_number(reader.peek())) reader.fail_type("f32");
-  return static_cast<float>(reader.read_number().as_double());
+  const Number n = reader.read_number();
+  // An integer straight to its nearest float: by way of a double it could be rounded twice.
+  switch (n.kind) {
+    case Number::Kind::unsigned_integer:
+      return static_cast<float>(n.u);
+    case Number::Kind::negative_integer:
+      return static_cast<float>(n.i);
+    case Number::Kind::floating:
+      break;
+  }
+  return static_cast<float>(n.f);
 }
 
 base::Uuid read_uuid(Reader& reader) {

@@ -407,7 +407,7 @@ void Reader::read_null() {
   expect_literal("ull");
 }
 
-Number Reader::read_number() {
+bool Reader::scan_number() {
   number_.clear();
   int c = peek();
   if (c == '-') {
@@ -456,6 +456,11 @@ Number Reader::read_number() {
     if (!is_digit(c)) fail(Failure::syntax, "invalid number");
     digits();
   }
+  return floating;
+}
+
+Number Reader::read_number() {
+  const bool floating = scan_number();
   Number n;
   const char* first = number_.data();
   const char* last = first + number_.size();
@@ -539,7 +544,8 @@ void Reader::skip_value() {
         fail(Failure::end_of_input, "EOF while parsing a value");
       default:
         if (c != '-' && !is_digit(c)) fail(Failure::syntax, "expected value");
-        read_number();
+        // Syntax only: a skipped number is never converted, so no range can refuse it.
+        scan_number();
         break;
     }
     // After a value: close containers until another value is due.

@@ -85,6 +85,8 @@ class Reader {
   }
   void enter();
   void expect_literal(std::string_view rest);
+  // Checks one number's syntax into number_; gives whether it has a fraction or an exponent.
+  bool scan_number();
   template <bool Keep>
   void scan_string(std::string& out);
   void read_escape(std::string* out);
