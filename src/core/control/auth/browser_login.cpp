@@ -53,7 +53,8 @@ bool cancelled(const CancelFlag& cancel) {
   return cancel && cancel->load();
 }
 
-// The authorization address with the sign-in's parameters after any query it already has.
+}  // namespace
+
 std::optional<std::string> authorization_address(const std::string& endpoint,
                                                  const FormPairs& pairs) {
   auto url = base::Url::parse(endpoint);
@@ -64,6 +65,8 @@ std::optional<std::string> authorization_address(const std::string& endpoint,
   url->set_query(std::move(query));
   return url->href();
 }
+
+namespace {
 
 // Waits for the browser's good callback; every other request is answered and the wait goes on.
 std::expected<std::string, std::string> wait_for_code(const ControlClient& client, int listener,

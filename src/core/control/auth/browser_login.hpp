@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/control/auth/token.hpp"
 #include "core/control/control_client.hpp"
 
 namespace control::auth {
@@ -27,6 +28,11 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
                                                const BrowserStep& browser);
 std::expected<void, std::string> browser_login(const ControlClient& client,
                                                const CancelFlag& cancel);
+
+// The authorization address: the endpoint with the pairs form-encoded after any query it
+// already has. Nothing when the endpoint does not parse.
+std::optional<std::string> authorization_address(const std::string& endpoint,
+                                                 const FormPairs& pairs);
 
 // The listener's wait, counted on the client's monotonic clock.
 inline constexpr std::int64_t kBrowserWaitMs = 180'000;
