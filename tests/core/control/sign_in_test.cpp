@@ -5,11 +5,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "core/base/log.hpp"
 #include "core/control/auth/browser_login.hpp"
+#include "core/control/auth/browser_runner.hpp"
 #include "core/control/auth/callback.hpp"
 #include "core/control/auth/email_auth.hpp"
 #include "core/control/auth/pkce.hpp"
@@ -215,6 +219,87 @@ TEST(OpenSystemBrowser, OnlyWebAddressesAreHandedOn) {
     auto opened = open_system_browser(address);
     ASSERT_FALSE(opened) << address;
     EXPECT_EQ(opened.error(), "登录地址无效");
+  }
+}
+
+// xdg-open is started directly with the normalised address as its one argument: nothing in the
+// address reaches a shell.
+TEST(OpenSystemBrowser, StartsXdgOpenWithTheNormalisedAddress) {
+  TempFolder bin;
+  const auto record = bin.path() / "args";
+  const auto opener = bin.path() / "xdg-open";
+  {
+    std::FILE* script = std::fopen(opener.c_str(), "w");
+    std::fprintf(script, "#!/bin/sh\nprintf '%%s\\n' \"$#\" \"$@\" > '%s.tmp'\nmv '%s.tmp' '%s'\n",
+                 record.c_str(), record.c_str(), record.c_str());
+    std::fclose(script);
+  }
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  {
+    ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
+    ASSERT_TRUE(open_system_browser("HTTPS://ID.example.com/a b?x=1;$(touch pwned)&y=`id`"));
+  }
+  std::string got;
+  for (int i = 0; i < 200 && got.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (std::FILE* file = std::fopen(record.c_str(), "r")) {
+      char buffer[512];
+      got.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+      std::fclose(file);
+    }
+  }
+  EXPECT_EQ(got, "1\nhttps://id.example.com/a%20b?x=1;$(touch%20pwned)&y=`id`\n");
+  EXPECT_FALSE(std::filesystem::exists(bin.path() / "pwned"));
+
+  ScopedEnv no_opener("PATH", "/nonexistent");
+  EXPECT_EQ(open_system_browser("https://id.example.com/").error(), "无法打开系统浏览器");
+}
+
+// The test browser runner: "python3 <script>" with the JSON text on its standard input.
+TEST(BrowserRunner, ResultAndCancelFlag) {
+  TempFolder folder;
+  auto script = [&](const char* name, const char* body) {
+    const auto path = folder.path() / name;
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::fputs(body, file);
+    std::fclose(file);
+    return path;
+  };
+  const auto echo = folder.path() / "received";
+  const auto good =
+      script("good.py",
+             ("import sys\nopen('" + echo.string() + "', 'w').write(sys.stdin.read())\n").c_str());
+  const auto failing = script("failing.py", "import sys\nsys.exit(1)\n");
+
+  BrowserRunner runner;
+  runner.script = good;
+  runner.cancel = new_cancel_flag();
+  auto step = start_browser_runner(runner, "owner");
+  ASSERT_TRUE(step("http://127.0.0.1:1/authorize?a=1"));
+  auto result = runner.results.receive(std::chrono::seconds(10));
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(*result);
+  EXPECT_FALSE(runner.cancel->load());
+  std::FILE* file = std::fopen(echo.c_str(), "r");
+  ASSERT_TRUE(file);
+  char buffer[256];
+  const std::string received(buffer, std::fread(buffer, 1, sizeof buffer, file));
+  std::fclose(file);
+  EXPECT_EQ(received, R"({"url":"http://127.0.0.1:1/authorize?a=1","role":"owner"})");
+
+  for (const auto& [path, env_path, error] :
+       {std::tuple{failing, std::string(std::getenv("PATH")), "身份服务登录表单未完成"},
+        std::tuple{good, std::string("/nonexistent"), "无法运行登录测试"}}) {
+    ScopedEnv search("PATH", env_path);
+    BrowserRunner failing_runner;
+    failing_runner.script = path;
+    failing_runner.cancel = new_cancel_flag();
+    run_browser_test(failing_runner);
+    auto failed = failing_runner.results.try_receive();
+    ASSERT_TRUE(failed);
+    ASSERT_FALSE(*failed);
+    EXPECT_EQ(failed->error(), error);
+    EXPECT_TRUE(failing_runner.cancel->load());
   }
 }
 
