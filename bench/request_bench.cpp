@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,7 @@ extern char** environ;
 namespace {
 
 constexpr int kRequests = 1000;
+constexpr int kRounds = 5;
 
 struct Service {
   pid_t pid = -1;
@@ -128,14 +130,20 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    control_call("POST", "_control/reset");
-    const double with_reuse = requests_per_second(*reusing);
-    const std::size_t connections = connections_used();
-    control_call("POST", "_control/reset");
-    const double without_reuse = requests_per_second(*fresh);
+    // Other work on the machine only ever slows a round down, so the fastest of several
+    // interleaved rounds is the fairest figure for both settings.
+    double with_reuse = 0, without_reuse = 0;
+    std::size_t connections = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      control_call("POST", "_control/reset");
+      with_reuse = std::max(with_reuse, requests_per_second(*reusing));
+      connections = std::max(connections, connections_used());
+      without_reuse = std::max(without_reuse, requests_per_second(*fresh));
+    }
     std::printf(
-        "requests per second: %.0f with reuse, %.0f without (%zu connections for %d GETs)\n",
-        with_reuse, without_reuse, connections, kRequests);
+        "requests per second (best of %d rounds): %.0f with reuse, %.0f without (%zu connections "
+        "for %d GETs)\n",
+        kRounds, with_reuse, without_reuse, connections, kRequests);
     bench::print_goal("request_reuse_speedup", with_reuse / without_reuse, 3, false);
     bench::print_goal("request_connections", static_cast<double>(connections), 1, true);
   } catch (const std::exception& e) {

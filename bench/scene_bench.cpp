@@ -82,6 +82,18 @@ void BM_UndoRedoAdd(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoRedoAdd)->Arg(100)->Arg(10'000);
 
+// Undo then redo of a removed object: re-insertion and the exact order restored.
+void BM_UndoRedoRemove(benchmark::State& state) {
+  std::vector<Id> ids;
+  SceneDocument doc = board_of(static_cast<std::size_t>(state.range(0)), &ids);
+  doc.remove_object(ids[ids.size() / 2]);
+  for (auto _ : state) {
+    doc.undo();
+    doc.redo();
+  }
+}
+BENCHMARK(BM_UndoRedoRemove)->Arg(100)->Arg(10'000);
+
 // Keeps the console table and notes each run's time per iteration.
 class GoalReporter : public benchmark::ConsoleReporter {
  public:

@@ -81,6 +81,32 @@ TEST_F(ExecutorTest, WriteCarriesKeyBodyAndContentType) {
   EXPECT_EQ(service.requests().back()["body"], "");
 }
 
+TEST_F(ExecutorTest, RequestsInTurnKeepTheirOwnMethodAndBody) {
+  // One client reuses its transfer handles, so nothing of one request may leak into the next.
+  struct Step {
+    const char* method;
+    std::optional<Json> body;
+    const char* sent_body;
+  };
+  const std::vector<Step> steps = {
+      {"PUT", Json{{"a", 1}}, R"({"a":1})"},
+      {"POST", Json{{"b", 2}}, R"({"b":2})"},
+      {"GET", std::nullopt, ""},
+      {"PUT", std::nullopt, "{}"},
+      {"POST", std::nullopt, "{}"},
+      {"GET", std::nullopt, ""},
+  };
+  for (const auto& step : steps) {
+    auto answer = client->request<Json>(step.method, "v1/_test/echo", step.body);
+    ASSERT_TRUE(answer) << step.method << ": " << answer.error();
+    EXPECT_EQ((*answer)["method"], step.method);
+    const auto request = service.requests().back();
+    EXPECT_EQ(request["method"], step.method);
+    EXPECT_EQ(request["body"], step.sent_body) << step.method;
+    EXPECT_EQ(request["idempotencyKey"] == "", std::string(step.method) == "GET") << step.method;
+  }
+}
+
 struct Outcome {
   const char* name;
   Json fault;

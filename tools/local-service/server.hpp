@@ -1,6 +1,7 @@
 #pragma once
-// The HTTP server: loopback only, keeps connections alive, counts and numbers TCP connections,
-// records every request and applies the fault switches before any route runs.
+// The HTTP server: loopback only, keeps connections alive (each answer in one send), counts and
+// numbers TCP connections, records every request and applies the fault switches before any
+// route runs.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,4 +1,5 @@
 #include "core/base/url.hpp"
+#include "core/base/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -72,47 +73,18 @@ std::string percent_encode(std::string_view text, EncodeSet set) {
   return out;
 }
 
-// Decodes one UTF-8 sequence at text[i]; -1 for an invalid one (which counts as one byte).
-int decode_utf8(std::string_view text, std::size_t i, std::size_t& length) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  length = 1;
-  if (b0 < 0x80) return b0;
-  int need = 0;
-  std::uint32_t cp = 0;
-  std::uint32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return -1;
-  }
-  if (i + static_cast<std::size_t>(need) >= text.size()) return -1;
-  for (int k = 1; k <= need; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-    if ((b & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  length = static_cast<std::size_t>(need) + 1;
-  return static_cast<int>(cp);
-}
-
 // Invalid UTF-8 becomes U+FFFD, as a browser's text decoder would make it.
 std::string sanitize_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = 1;
-    const int cp = decode_utf8(text, i, length);
-    if (cp < 0) {
-      out += "\xEF\xBF\xBD";
+    const auto d = utf8::decode(text, i);
+    if (d.code_point) {
+      out.append(text.substr(i, d.length));
     } else {
-      out.append(text.substr(i, length));
+      out += "\xEF\xBF\xBD";
     }
-    i += length;
+    i += d.length;
   }
   return out;
 }
@@ -120,10 +92,9 @@ std::string sanitize_utf8(std::string_view text) {
 std::vector<std::uint32_t> code_points(std::string_view text) {
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = 1;
-    const int cp = decode_utf8(text, i, length);
-    out.push_back(cp < 0 ? 0xFFFD : static_cast<std::uint32_t>(cp));
-    i += length;
+    const auto d = utf8::decode(text, i);
+    out.push_back(d.code_point ? static_cast<std::uint32_t>(*d.code_point) : 0xFFFD);
+    i += d.length;
   }
   return out;
 }

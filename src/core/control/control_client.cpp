@@ -124,10 +124,11 @@ std::expected<ControlClient::Prepared, std::string> ControlClient::prepare(
     return std::unexpected("请求方法无效");
   prepared.method = std::string(method);
   prepared.url = url->href();
-  const std::string body_text = base::json::dump(body ? *body : Json::object());
-  prepared.request_key = fmt::format("{}:{}::{}", method, path, hex_lower(body_digest(body_text)));
+  // Only writes carry a body and a pending entry; a GET needs neither its text nor its digest.
   if (method != "GET") {
-    prepared.body_text = body_text;
+    prepared.body_text = base::json::dump(body ? *body : Json::object());
+    prepared.request_key =
+        fmt::format("{}:{}::{}", method, path, hex_lower(body_digest(prepared.body_text)));
     auto key = shared_->pending.idempotency_key(prepared.request_key);
     if (!key) return std::unexpected(std::string(kNoPendingStateText));
     if (key->empty()) return std::unexpected("待核对请求过多，请重新登录后核对操作结果");

@@ -82,8 +82,8 @@ class ControlClient {
     std::string method;
     std::string url;
     std::string authorization;
-    std::string body_text;  // empty for GET
-    std::string request_key;
+    std::string body_text;                       // empty for GET
+    std::string request_key;                     // empty for GET
     std::optional<std::string> idempotency_key;  // POST and PUT
   };
   std::expected<Prepared, std::string> prepare(std::string_view method, std::string_view path,

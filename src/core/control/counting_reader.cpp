@@ -1,4 +1,5 @@
 #include "core/control/counting_reader.hpp"
+#include "core/base/utf8.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,22 +10,6 @@
 
 namespace control {
 namespace {
-
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = c < 0x80         ? 1
-                          : (c >> 5) == 6  ? 2
-                          : (c >> 4) == 14 ? 3
-                          : (c >> 3) == 30 ? 4
-                                           : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -96,7 +81,7 @@ CountingReader::Result<std::string> CountingReader::read_to_end() {
 
 CountingReader::Result<std::string> CountingReader::read_to_string() {
   auto text = read_to_end();
-  if (text && !valid_utf8(*text))
+  if (text && !base::utf8::is_valid(*text))
     return std::unexpected(std::make_error_code(std::errc::illegal_byte_sequence));
   return text;
 }

@@ -41,7 +41,9 @@ struct HttpAgent::Impl {
   Settings settings;
   CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
-  // Idle easy handles: reusing one saves setting up its transfer state for every request.
+  // Idle easy handles: reusing one saves setting up its transfer state for every request. A
+  // handle keeps the options that are the same for every request of this agent; send() sets
+  // the rest each time.
   std::mutex idle_mutex;
   std::vector<CURL*> idle;
 
@@ -51,13 +53,33 @@ struct HttpAgent::Impl {
       if (!idle.empty()) {
         CURL* handle = idle.back();
         idle.pop_back();
-        curl_easy_reset(handle);
         return handle;
       }
     }
-    return curl_easy_init();
+    CURL* handle = curl_easy_init();
+    if (handle) set_common_options(handle);
+    return handle;
+  }
+  void set_common_options(CURL* e) const {
+    static const std::string user_agent = "PeluClass/" + std::string(base::version());
+    curl_easy_setopt(e, CURLOPT_SHARE, share);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, settings.timeout_ms);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &write_body);
+    if (!settings.reuse_connections) {
+      curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+      curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    }
   }
   void give_back(CURL* handle) {
+    // Drop the pointers into this request, which ends now.
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);
     std::lock_guard lock(idle_mutex);
     if (idle.size() < 16) {
       idle.push_back(handle);
@@ -108,23 +130,10 @@ std::optional<HttpAnswer> HttpAgent::send(const HttpRequest& request, std::size_
   headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers,
                                                                           &curl_slist_free_all);
-  static const std::string user_agent = "PeluClass/" + std::string(base::version());
-
-  curl_easy_setopt(e, CURLOPT_SHARE, impl_->share);
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, impl_->settings.timeout_ms);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
-  curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &write_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
-  if (!impl_->settings.reuse_connections) {
-    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-  }
+  curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, nullptr);  // left from the handle's last request
   if (request.method == "GET") {
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
   } else {

@@ -15,6 +15,7 @@
 #include "core/base/sodium.hpp"
 #include "core/control/service_address.hpp"
 #include "core/media_diagnostics/log_dir.hpp"
+#include "core/base/utf8.hpp"
 
 namespace media_diagnostics {
 namespace {
@@ -53,18 +54,6 @@ std::string base64(std::string_view data) {
                     data.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
-}
-
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
-    i += n;
-  }
-  return true;
 }
 
 }  // namespace
@@ -127,7 +116,7 @@ void upload(const control::ControlClient& client, std::string_view tenant,
   const auto now = std::chrono::system_clock::now();
   for (const auto& log : logs) {
     const std::string name = log.filename().native();
-    if (!valid_utf8(name)) continue;
+    if (!base::utf8::is_valid(name)) continue;
     struct stat info {};
     if (::lstat(log.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     fs::path marker = log;

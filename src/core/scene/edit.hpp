@@ -19,8 +19,11 @@ namespace edit {
 struct Add {
   SceneObject object;
 };
+// Removals and erase passes also keep the ids in list order before the step: putting objects
+// back by index alone is not exact once a later step has re-laid the list.
 struct Remove {
   std::vector<IndexedObject> objects;  // in list order
+  std::vector<Id> order;
 };
 struct SetFrame {
   Id id;
@@ -33,6 +36,7 @@ struct Move {
 struct Erase {
   std::vector<IndexedObject> removed;
   std::vector<IndexedObject> added;
+  std::vector<Id> order;
 };
 struct Change {
   SceneObject before;

@@ -335,6 +335,7 @@ void SceneModel::commit_erase(const EraserPass& pass) {
   std::vector<SceneObject> next;
   next.reserve(doc.objects.size());
   edit::Erase erase;
+  erase.order = doc.objects.ids();
   for (std::size_t i = 0; i < doc.objects.size(); ++i) {
     const SceneObject& object = doc.objects[i];
     auto hit = pass.hits.find(object.id);

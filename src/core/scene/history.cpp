@@ -16,13 +16,6 @@ bool same_text(const SceneObject& a, const SceneObject& b) {
          x->font == y->font && a.frame == b.frame;
 }
 
-std::vector<Id> ids_in_order(const ObjectList& objects) {
-  std::vector<Id> ids;
-  ids.reserve(objects.size());
-  for (const SceneObject& object : objects) ids.push_back(object.id);
-  return ids;
-}
-
 IdSet id_set(const std::vector<IndexedObject>& items) {
   IdSet ids;
   for (const auto& item : items) ids.insert(item.object.id);
@@ -37,6 +30,39 @@ void remove_listed(ObjectList& objects, const std::vector<IndexedObject>& items)
 
 void insert_listed(ObjectList& objects, const std::vector<IndexedObject>& items) {
   objects.insert_all(items);
+}
+
+// The ids in list order right after a removal or erase pass: `before` without the removed
+// objects, with the added ones at their indexes.
+std::vector<Id> order_after(const std::vector<Id>& before,
+                            const std::vector<IndexedObject>& removed,
+                            const std::vector<IndexedObject>& added) {
+  const IdSet gone = id_set(removed);
+  std::vector<Id> after;
+  after.reserve(before.size() + added.size());
+  std::size_t next = 0;
+  auto place_added = [&] {
+    while (next < added.size() && added[next].index <= after.size()) {
+      after.push_back(added[next++].object.id);
+    }
+  };
+  for (const Id& id : before) {
+    if (gone.contains(id)) continue;
+    place_added();
+    after.push_back(id);
+  }
+  for (; next < added.size(); ++next) after.push_back(added[next].object.id);
+  return after;
+}
+
+// Undo (or redo) of a removal or erase pass. Objects go back by index, then every object the
+// step saw returns to the order it had: a later step may have re-laid the list since (a removal
+// can change the layers), and the indexes alone would then put them in the wrong layer.
+void step_exchange(ObjectList& objects, const std::vector<IndexedObject>& take,
+                   const std::vector<IndexedObject>& put, const std::vector<Id>& order) {
+  remove_listed(objects, take);
+  insert_listed(objects, put);
+  objects.arrange(order);
 }
 
 void set_frame(ObjectList& objects, const Id& id, const Rect& frame) {
@@ -126,6 +152,7 @@ void SceneDocument::remove_object(const Id& id) {
     }
   }
   if (removal.objects.empty()) return;
+  removal.order = objects.ids();
   remove_listed(objects, removal.objects);
   record(std::move(removal));
 }
@@ -137,13 +164,14 @@ void SceneDocument::remove_objects(const std::vector<Id>& ids) {
     if (wanted.contains(objects[i].id)) removal.objects.push_back({i, objects[i]});
   }
   if (removal.objects.empty()) return;
+  removal.order = objects.ids();
   remove_listed(objects, removal.objects);
   record(std::move(removal));
 }
 
 void SceneDocument::raise_object(const Id& id) {
   if (!objects.index_of(id)) return;
-  std::vector<Id> before = ids_in_order(objects);
+  std::vector<Id> before = objects.ids();
   std::vector<std::size_t> order;
   std::vector<std::size_t> raised;
   order.reserve(objects.size());
@@ -155,7 +183,7 @@ void SceneDocument::raise_object(const Id& id) {
   order.insert(order.end(), raised.begin(), raised.end());
   objects.permute(order);
   restore_order();
-  record(edit::Reorder{std::move(before), ids_in_order(objects)});
+  record(edit::Reorder{std::move(before), objects.ids()});
 }
 
 void SceneDocument::replace_object(const SceneObject& edited) {
@@ -222,9 +250,10 @@ void SceneDocument::step_history(bool backwards) {
             set_pdf_page(at->parent, *at->page);
         } else if constexpr (std::is_same_v<T, edit::Remove>) {
           if (backwards) {
-            insert_listed(objects, e.objects);
+            step_exchange(objects, {}, e.objects, e.order);
           } else {
-            remove_listed(objects, e.objects);
+            // Removal keeps the others' order, so the order before still applies.
+            step_exchange(objects, e.objects, {}, e.order);
           }
         } else if constexpr (std::is_same_v<T, edit::SetFrame>) {
           set_frame(objects, e.id, backwards ? e.before : e.after);
@@ -233,8 +262,11 @@ void SceneDocument::step_history(bool backwards) {
             set_frame(objects, c.id, backwards ? c.before : c.after);
           }
         } else if constexpr (std::is_same_v<T, edit::Erase>) {
-          remove_listed(objects, backwards ? e.added : e.removed);
-          insert_listed(objects, backwards ? e.removed : e.added);
+          if (backwards) {
+            step_exchange(objects, e.added, e.removed, e.order);
+          } else {
+            step_exchange(objects, e.removed, e.added, order_after(e.order, e.removed, e.added));
+          }
         } else if constexpr (std::is_same_v<T, edit::Change>) {
           const SceneObject& target = backwards ? e.before : e.after;
           if (SceneObject* object = objects.find_mut(target.id)) *object = target;

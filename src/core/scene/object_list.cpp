@@ -18,6 +18,13 @@ SceneObject* ObjectList::find_mut(const Id& id) {
   return i ? &items_[*i] : nullptr;
 }
 
+std::vector<Id> ObjectList::ids() const {
+  std::vector<Id> out;
+  out.reserve(items_.size());
+  for (const SceneObject& object : items_) out.push_back(object.id);
+  return out;
+}
+
 void ObjectList::push_back(SceneObject object) {
   index_.try_emplace(object.id, items_.size());
   items_.push_back(std::move(object));
@@ -58,6 +65,42 @@ void ObjectList::permute(const std::vector<std::size_t>& order) {
   for (std::size_t from : order) next.push_back(std::move(items_[from]));
   items_ = std::move(next);
   reindex();
+}
+
+void ObjectList::arrange(const std::vector<Id>& order) {
+  // The usual case costs one walk: the list already follows the order (ids it names that are
+  // gone are skipped).
+  std::size_t matched = 0;
+  bool in_order = true;
+  for (const Id& id : order) {
+    if (matched < items_.size() && items_[matched].id == id) {
+      ++matched;
+    } else if (index_.find(id)) {
+      in_order = false;
+      break;
+    }
+  }
+  if (in_order && matched == items_.size()) return;
+
+  // Where each named object is now, in the wanted sequence; the same places ascending are the
+  // slots they fill.
+  std::vector<std::size_t> from;
+  from.reserve(std::min(order.size(), items_.size()));
+  std::vector<bool> named(items_.size(), false);
+  for (const Id& id : order) {
+    auto at = index_.find(id);
+    if (!at || named[*at]) continue;
+    named[*at] = true;
+    from.push_back(*at);
+  }
+  std::vector<std::size_t> next(items_.size());
+  bool moved = false;
+  std::size_t k = 0;
+  for (std::size_t slot = 0; slot < items_.size(); ++slot) {
+    next[slot] = named[slot] ? from[k++] : slot;
+    moved = moved || next[slot] != slot;
+  }
+  if (moved) permute(next);
 }
 
 void ObjectList::clear() {

@@ -29,6 +29,8 @@ class ObjectList {
   const SceneObject& operator[](std::size_t i) const { return items_[i]; }
   const SceneObject& back() const { return items_.back(); }
   const std::vector<SceneObject>& items() const { return items_; }
+  // The ids in list order.
+  std::vector<Id> ids() const;
 
   // Position of the first object with this id.
   std::optional<std::size_t> index_of(const Id& id) const;
@@ -53,6 +55,9 @@ class ObjectList {
   void assign(std::vector<SceneObject> objects);
   // Reorders the list; `order` is a permutation of positions (new position -> old position).
   void permute(const std::vector<std::size_t>& order);
+  // Puts the objects named in `order` into that order within the places they hold; objects it
+  // does not name keep their places.
+  void arrange(const std::vector<Id>& order);
   void clear();
 
  private:

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/base/url.hpp"
+#include "core/base/utf8.hpp"
 
 namespace scene::web_address {
 
@@ -29,37 +30,6 @@ int hex_value(char c) {
   return c - 'A' + 10;
 }
 
-bool valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t need = 0;
-    std::uint32_t cp = 0;
-    std::uint32_t min = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1, cp = b & 0x1F, min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2, cp = b & 0x0F, min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3, cp = b & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + need >= s.size()) return false;
-    for (std::size_t k = 1; k <= need; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += need + 1;
-  }
-  return true;
-}
-
 // Strict percent-decoding: a "%" must introduce two hexadecimal digits.
 std::optional<std::string> strict_decode(std::string_view s) {
   std::string out;
@@ -73,7 +43,7 @@ std::optional<std::string> strict_decode(std::string_view s) {
     out.push_back(static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2])));
     i += 2;
   }
-  if (!valid_utf8(out)) return std::nullopt;
+  if (!base::utf8::is_valid(out)) return std::nullopt;
   return out;
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "core/scene/document.hpp"
+#include "core/scene/model.hpp"
 #include "fixtures.hpp"
 
 namespace scene {
@@ -180,14 +180,86 @@ TEST(SceneHistory, RetainHistoryForgetsTouchedEntries) {
   EXPECT_TRUE(doc.objects.empty());
 }
 
-// Random edit sequences: undoing everything and redoing everything gives back exact documents.
+// The reported case: the PDF's removal lets the picture lead, the next step lays it out as
+// background, and undoing back past both must put the picture above the PDF again.
+TEST(SceneHistory, UndoPastARelaidRemovalRestoresTheOrder) {
+  SceneDocument doc;
+  doc.add_object(testing::pdf(1, kBox, {{600, 800}}));
+  doc.add_object(testing::picture(2, kBox));
+  doc.add_object(testing::text(3, kBox));
+  const std::vector<Id> start{id_of(3), id_of(1), id_of(2)};
+  ASSERT_EQ(order(doc), start);
+  doc.remove_object(id_of(1));
+  doc.add_object(testing::text(4, kBox));
+  EXPECT_EQ(order(doc), (std::vector<Id>{id_of(2), id_of(3), id_of(4)}));
+  doc.undo();
+  doc.undo();
+  EXPECT_EQ(order(doc), start);
+  EXPECT_TRUE(doc.background_images().empty());
+  doc.redo();
+  doc.redo();
+  EXPECT_EQ(order(doc), (std::vector<Id>{id_of(2), id_of(3), id_of(4)}));
+}
+
+// Parents removed alone one after the other: their strokes become orphans in the order the
+// list held, which redo has to reproduce from the re-laid list undo left.
+TEST(SceneHistory, RedoOfParentRemovalsKeepsTheOrphansOrder) {
+  SceneDocument doc;
+  doc.add_object(testing::pdf(9, kBox, {{600, 800}}));
+  doc.add_object(attached(testing::ink(1, kBox, {{1, 1}}), id_of(9), {600, 800}, 0));
+  doc.add_object(testing::pdf(8, kBox, {{600, 800}}));
+  doc.add_object(attached(testing::ink(2, kBox, {{1, 1}}), id_of(8), {600, 800}, 0));
+  doc.remove_objects({id_of(9)});
+  doc.remove_objects({id_of(8)});
+  const std::vector<Id> orphans{id_of(1), id_of(2)};
+  ASSERT_EQ(order(doc), orphans);
+  doc.undo();
+  doc.undo();
+  doc.redo();
+  doc.redo();
+  EXPECT_EQ(order(doc), orphans);
+}
+
+// Objects the removal never saw (put there by shared state since) keep their places.
+TEST(SceneHistory, UndoOfRemoveLeavesObjectsItNeverSawInPlace) {
+  SceneDocument doc;
+  doc.add_object(testing::video(1, kBox));
+  doc.add_object(testing::video(2, kBox));
+  doc.remove_object(id_of(1));
+  testing::put(doc, {testing::video(3, kBox)});
+  doc.objects.permute({1, 0});  // now 3, 2
+  doc.undo();
+  EXPECT_EQ(order(doc), (std::vector<Id>{id_of(1), id_of(3), id_of(2)}));
+}
+
+// Cuts a stroke in two (or wholly away) as an eraser pass would, through the gesture commit.
+void erase_stroke(SceneModel& model, const Id& stroke, bool whole) {
+  EraserPass pass(1);
+  pass.hits[stroke] = whole ? std::vector<Interval>{} : std::vector<Interval>{{0, 0.3}, {0.6, 1}};
+  model.gesture = gesture::Erase{std::move(pass)};
+  model.finish_gesture();
+}
+
+// The list as every history step leaves it: laid out into drawing layers. A removal or erase
+// pass leaves the list as it stands until the next step, so a step that comes back to that
+// state shows it laid out.
+std::string describe_laid_out(const SceneDocument& doc) {
+  SceneDocument laid;
+  laid.objects = doc.objects;
+  laid.restore_order();
+  return describe(laid);
+}
+
+// Random edit sequences: undoing everything and redoing everything gives back exact documents,
+// whatever the removals did to the drawing layers.
 TEST(SceneHistory, RandomSequencesRoundTrip) {
   std::mt19937 rng(7);
   for (int round = 0; round < 400; ++round) {
-    SceneDocument doc;
+    SceneModel model;
+    SceneDocument& doc = model.doc;
     std::vector<std::string> states{describe(doc)};
     std::uint8_t next = 1;
-    for (int step = 0; step < 30; ++step) {
+    for (int step = 0; step < 40; ++step) {
       const auto before = doc.undo_list.size();
       auto pick = [&]() -> Id {
         if (doc.objects.empty()) return id_of(250);
@@ -195,52 +267,48 @@ TEST(SceneHistory, RandomSequencesRoundTrip) {
       };
       const Rect r = make_rect(float(rng() % 500), float(rng() % 500), 10 + float(rng() % 300),
                                10 + float(rng() % 300));
-      switch (rng() % 8) {
+      switch (rng() % 11) {
         case 0:
-          // Undo puts removed objects back by index, which is exact only while removals leave
-          // the layers as they are: pictures come (and stay, never raised) only as backgrounds
-          // here, and parents are removed only with their attachments.
-          if (std::none_of(doc.objects.begin(), doc.objects.end(), [](const SceneObject& o) {
-                return !o.is_annotation() && !o.as<ImageContent>();
-              })) {
-            doc.add_object(testing::picture(next++, r));
-          }
+          doc.add_object(testing::picture(next++, r));
           break;
         case 1:
           doc.add_object(testing::pdf(next++, r, {{600, 800}, {600, 400}}));
           break;
-        case 2:
-          doc.add_object(attached(testing::ink(next++, r, {{1, 1}, {5, 5}}), pick(), {400, 300}));
+        case 2: {
+          SceneObject stroke = testing::ink(next++, r, {{1, 1}, {5, 5}, {9, 2}});
+          // Some on other annotations or on nothing: those end with the orphans.
+          doc.add_object(rng() % 3 == 0 ? stroke : attached(stroke, pick(), {400, 300}));
           break;
+        }
         case 3:
           doc.add_object(testing::text(next++, r));
           break;
         case 4:
           doc.remove_object(pick());
           break;
-        case 5: {
-          const Id id = pick();
-          if (doc.get(id) && !doc.get(id)->as<ImageContent>()) doc.raise_object(id);
+        case 5:
+          doc.raise_object(pick());
           break;
-        }
         case 6:
           doc.scale_object(pick(), 0.5f + float(rng() % 20) / 10.0f);
           break;
-        case 7: {
-          // Only annotations nothing hangs on: removing a parent alone leaves orphans in place.
-          std::vector<Id> ids;
-          for (Id id : {pick(), pick()}) {
-            const SceneObject* o = doc.get(id);
-            const bool parent = std::any_of(
-                doc.objects.begin(), doc.objects.end(),
-                [&](const SceneObject& x) { return x.attachment && x.attachment->parent == id; });
-            if (o && o->is_annotation() && !parent) ids.push_back(id);
+        case 7:
+        case 8:
+          // Any objects: parents without their attachments, PDFs before pictures, annotations.
+          doc.remove_objects({pick(), pick()});
+          break;
+        case 9:
+        case 10: {
+          std::vector<Id> strokes;
+          for (const SceneObject& o : doc.objects) {
+            if (o.as<InkContent>()) strokes.push_back(o.id);
           }
-          doc.remove_objects(ids);
+          if (!strokes.empty())
+            erase_stroke(model, strokes[rng() % strokes.size()], rng() % 3 == 0);
           break;
         }
       }
-      if (doc.undo_list.size() != before) states.push_back(describe(doc));
+      if (doc.undo_list.size() != before) states.push_back(describe_laid_out(doc));
     }
     const std::size_t entries = doc.undo_list.size();
     ASSERT_EQ(entries + 1, states.size());

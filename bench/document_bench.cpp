@@ -1,0 +1,156 @@
+// The hottest path of a live class: every client applies every committed ink batch to its
+// classroom document. The cost must not grow with the document: the size limit of a snapshot
+// event is checked from the document's kept text length, not by writing it out.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "core/base/json.hpp"
+#include "core/realtime/document/document.hpp"
+#include "goal.hpp"
+
+namespace {
+
+using base::json::Json;
+using realtime::document::Document;
+
+const char* kAt = "2024-03-01T10:00:00Z";
+
+std::string stroke_id(int n) {
+  return fmt::format("00000000-0000-4000-8000-{:012}", n);
+}
+
+// Pen coordinates as a client sends them: 32-bit floats written out exactly.
+Json points(int count, int seed, bool whole) {
+  Json list = Json::array();
+  for (int i = 0; i < count; ++i) {
+    Json point = Json::object();
+    const float x = 100.0f + static_cast<float>(i) * 1.37f + static_cast<float>(seed % 97);
+    const float y = 300.0f + static_cast<float>((i * 7 + seed) % 53) * 0.61f;
+    point["x"] = whole ? Json(static_cast<int>(x)) : base::json::f32_value(x);
+    point["y"] = whole ? Json(static_cast<int>(y)) : base::json::f32_value(y);
+    list.push_back(point);
+  }
+  return list;
+}
+
+Json stroke_body(int n, int count, bool whole) {
+  Json body = *base::json::parse(R"({"placement": {"x": 100, "y": 200, "width": 300,
+      "height": 120, "zIndex": 4}, "color": 4278190335, "width": 3, "size": {"x": 300, "y": 120}})");
+  body["id"] = stroke_id(n);
+  body["points"] = points(count, n, whole);
+  return body;
+}
+
+// A class document holding `strokes` strokes of `count` points each, as creations leave them.
+Document make_document(int strokes, int count, bool whole) {
+  Document doc = realtime::document::from_snapshot(*base::json::parse(
+      R"({"session": {"id": "s-1", "status": "live"},
+          "participants": [{"id": "t", "role": "teacher", "version": "1"}]})"));
+  Json& value = doc.edit_value();
+  for (int i = 0; i < strokes; ++i) {
+    Json body = stroke_body(100000 + i, count, whole);
+    Json object = Json::object();
+    object["id"] = body["id"];
+    object["classSessionId"] = "s-1";
+    object["placement"] = body["placement"];
+    object["sceneRevision"] = "7";
+    object["size"] = body["size"];
+    object["width"] = body["width"];
+    object["color"] = body["color"];
+    object["revision"] = "7";
+    object["authorParticipantId"] = "t";
+    value["scene"]["ink"].push_back(object);
+    value["inkContent"][body["id"].get<std::string>()] = body["points"];
+  }
+  value["sequence"] = "7";
+  return doc;
+}
+
+Json batch() {
+  Json entry = Json::object();
+  entry["path"] = "ink";
+  entry["body"] = stroke_body(1, 100, false);
+  Json body = Json::object();
+  body["operations"] = Json::array({entry});
+  return body;
+}
+
+struct Fixture {
+  const char* name;
+  int strokes;
+  bool whole;  // integer coordinates, to stay below the text limit
+};
+
+// 10 strokes: accepted. 4,095 strokes: every step is done, then the snapshot of the 4,096 strokes
+// (far over 8 MiB) is refused. 4,096 strokes: refused at the stroke limit. 1,000 strokes with short
+// coordinates: a 3 MB document whose compressed size must really be measured.
+const Fixture kFixtures[] = {{"small_10", 10, false},
+                             {"large_4095", 4095, false},
+                             {"full_4096", 4096, false},
+                             {"mid_1000", 1000, true}};
+
+Document& fixture_document(int index) {
+  static std::vector<Document> documents;
+  if (documents.empty()) {
+    for (const Fixture& f : kFixtures) {
+      documents.push_back(make_document(f.strokes, 200, f.whole));
+      // Let apply learn the document's text length once, as the first commit of a class does.
+      Document& doc = documents.back();
+      realtime::document::apply(doc, "t", "control/hand.set",
+                                *base::json::parse(R"({"raised": true})"), kAt, Json::object());
+    }
+  }
+  return documents[static_cast<std::size_t>(index)];
+}
+
+// One apply of the batch; the document is put back afterwards (outside the measured time).
+double apply_once(int index, const Json& body, bool* accepted = nullptr) {
+  Document& doc = fixture_document(index);
+  Document scratch = index == 0 || index == 3 ? doc : Document();
+  Document& target = index == 0 || index == 3 ? scratch : doc;
+  const auto start = std::chrono::steady_clock::now();
+  auto reply = realtime::document::apply(target, "t", "ink/batch", body, kAt, Json::object());
+  const auto end = std::chrono::steady_clock::now();
+  if (accepted != nullptr) *accepted = reply.has_value();
+  benchmark::DoNotOptimize(reply);
+  return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+void BM_ApplyInkBatch(benchmark::State& state) {
+  const int index = static_cast<int>(state.range(0));
+  const Json body = batch();
+  bool accepted = false;
+  for (auto _ : state) {
+    state.SetIterationTime(apply_once(index, body, &accepted) / 1e6);
+  }
+  state.SetLabel(fmt::format("{} {}", kFixtures[index].name, accepted ? "accepted" : "refused"));
+}
+BENCHMARK(BM_ApplyInkBatch)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+double median_micros(int index, int rounds) {
+  const Json body = batch();
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) times.push_back(apply_once(index, body));
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  const double small = median_micros(0, 401);
+  const double large = std::max(median_micros(1, 401), median_micros(2, 401));
+  std::printf("document_apply small_10 %.1f us, large_4095/4096 %.1f us, mid_1000 %.1f us\n", small,
+              large, median_micros(3, 21));
+  bench::print_goal("document_apply_growth", large / small, 5, true);
+  return 0;
+}

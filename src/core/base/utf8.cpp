@@ -1,0 +1,46 @@
+#include "core/base/utf8.hpp"
+
+#include <cstdint>
+
+namespace base::utf8 {
+
+Decoded decode(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t need = 0;
+  std::uint32_t cp = 0;
+  std::uint32_t min = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1, cp = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2, cp = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3, cp = lead & 0x07, min = 0x10000;
+  } else {
+    return {};
+  }
+  if (pos + need >= text.size()) return {};
+  for (std::size_t k = 1; k <= need; ++k) {
+    const auto b = static_cast<unsigned char>(text[pos + k]);
+    if ((b & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  return {static_cast<char32_t>(cp), need + 1};
+}
+
+bool is_valid(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {  // the common case, without a call
+      ++i;
+      continue;
+    }
+    const Decoded d = decode(text, i);
+    if (!d.code_point) return false;
+    i += d.length;
+  }
+  return true;
+}
+
+}  // namespace base::utf8

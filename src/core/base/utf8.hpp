@@ -1,0 +1,20 @@
+#pragma once
+// Strict UTF-8 as the standard defines it: no overlong forms, no surrogates, nothing past
+// U+10FFFF.
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace base::utf8 {
+
+struct Decoded {
+  std::optional<char32_t> code_point;  // nothing for an invalid sequence
+  std::size_t length = 1;              // bytes taken; an invalid sequence takes one byte
+};
+
+// Decodes the sequence that starts at text[pos] (pos < text.size()).
+Decoded decode(std::string_view text, std::size_t pos);
+
+bool is_valid(std::string_view text);
+
+}  // namespace base::utf8

@@ -1,0 +1,144 @@
+#include "core/realtime/document/document.hpp"
+
+#include "core/base/rfc3339.hpp"
+#include "core/realtime/document/edit.hpp"
+#include "core/realtime/document/operation.hpp"
+#include "core/realtime/document/queries.hpp"
+#include "core/realtime/json_values.hpp"
+#include "core/realtime/queue_event.hpp"
+
+namespace realtime::document {
+namespace {
+
+const Json& copy_or_null(const Json& object, std::string_view key) {
+  return member_or_null(object, key);
+}
+
+constexpr std::string_view kEventHead = R"({"type":"snapshot","document":)";
+constexpr std::string_view kEventMiddle = R"(,"connections":)";
+
+}  // namespace
+
+Document from_snapshot(const Json& snapshot) {
+  const Json& session = copy_or_null(snapshot, "session");
+  Json document = Json::object();
+  document["room"] = copy_or_null(session, "id");
+  document["sequence"] = "0";
+  document["session"] = session;
+  document["participants"] = copy_or_null(snapshot, "participants");
+  document["hands"] = Json::array();
+  document["rewards"] = Json::array();
+  document["messages"] = Json::array();
+  Json scene = Json::object();
+  scene["revision"] = "0";
+  scene["materials"] = Json::array();
+  scene["liveVideos"] = Json::array();
+  scene["ink"] = Json::array();
+  scene["texts"] = Json::array();
+  document["scene"] = std::move(scene);
+  document["inkContent"] = Json::object();
+  document["removed"] = Json::object();
+  document["receipts"] = Json::object();
+  document["receiptOrder"] = Json::array();
+  return Document(std::move(document));
+}
+
+void Document::prepare() {
+  if (!index_built_) {
+    index_ = IdIndex::build(value_);
+    index_built_ = true;
+  }
+  if (!text_size_) text_size_ = Edit::text_size(value_);
+}
+
+void Document::change(const std::function<void(Edit&)>& make) {
+  prepare();
+  Edit tx(value_);
+  tx.track(index_ ? &*index_ : nullptr);
+  make(tx);
+  text_size_ =
+      static_cast<std::size_t>(static_cast<std::int64_t>(*text_size_) + tx.text_size_change());
+  if (tx.index_lost()) index_built_ = false;
+}
+
+std::uint64_t sequence(const Json& document) {
+  return string_to_u64(member_or_null(document, "sequence"));
+}
+
+Json snapshot_event(const Json& document, const Json& connections) {
+  Json event = Json::object();
+  event["type"] = "snapshot";
+  event["document"] = document;
+  event["connections"] = connections;
+  return event;
+}
+
+std::expected<Json, std::string> apply(Document& document, std::string_view author,
+                                       std::string_view path, const Json& body, std::string_view at,
+                                       const Json& connections) {
+  document.prepare();
+  Edit tx(document.value_);
+  tx.track(document.index_ ? &*document.index_ : nullptr);
+  // An operation that replaced a container the index covers leaves it behind: build it again.
+  const auto settle_index = [&] {
+    if (tx.index_lost()) document.index_built_ = false;
+  };
+  Reply reply = apply_operation(tx, author, path, body, at, connections);
+  if (!reply) {
+    tx.undo();
+    settle_index();
+    return reply;
+  }
+  // The snapshot event's text length, from the kept length of the document and its change; the
+  // event is written out only when its length alone cannot settle the compression limit.
+  const auto document_size = static_cast<std::size_t>(
+      static_cast<std::int64_t>(*document.text_size_) + tx.text_size_change());
+  const std::string connections_text = base::json::dump(connections);
+  const std::size_t event_size =
+      kEventHead.size() + document_size + kEventMiddle.size() + connections_text.size() + 1;
+  auto fits = event_fits_empty_queue(event_size, [&] {
+    CompressedLength compressed;
+    compressed.write(kEventHead);
+    compressed.write_json(document.value_);
+    compressed.write(kEventMiddle);
+    compressed.write(connections_text);
+    compressed.write("}");
+    return compressed.finish();
+  });
+  if (!fits) {
+    tx.undo();
+    settle_index();
+    return std::unexpected(std::move(fits.error()));
+  }
+  document.text_size_ = document_size;
+  settle_index();
+  return reply;
+}
+
+void commit_scene(Json& document, std::string_view next) {
+  Edit tx(document);
+  commit_scene(tx, std::string(next));
+}
+
+Json add_receipt_times(const Json& document, const base::Clock& clock) {
+  const std::int64_t now_unix_ms = clock.unix_ms();
+  Json scene = member_or_null(document, "scene");
+  if (!scene.is_object()) scene = Json::object();
+  scene["serverTime"] = base::rfc3339::format_utc(now_unix_ms);
+  scene["_serverAtReceiptMs"] = now_unix_ms;
+  scene["_receiptTimeMs"] = now_unix_ms;
+  scene["_serverUncertaintyMs"] = 500;
+  Json pictures = Json::array();
+  if (const Json* removed = member(document, "removed");
+      removed != nullptr && removed->is_object()) {
+    for (const auto& [id, entry] : removed->items()) {
+      const Json* participant_id = member(entry, "participantId");
+      if (participant_id != nullptr && participant_id->is_string())
+        pictures.push_back(*participant_id);
+    }
+  }
+  scene["_removedPictures"] = std::move(pictures);
+  return scene;
+}
+
+}  // namespace realtime::document

@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/clock.hpp"
+#include "core/base/json.hpp"
+#include "core/realtime/document/id_index.hpp"
+
+// The classroom document: each client's replica of a class's shared state, changed only by the
+// committed operations it applies, all or nothing.
+namespace realtime::document {
+
+using Json = base::json::Json;
+class Edit;
+
+class Document {
+ public:
+  Document() = default;
+  explicit Document(Json value) : value_(std::move(value)) {}
+
+  const Json& value() const { return value_; }
+  // For the realtime client's own bookkeeping (participants, receipts). What apply remembers
+  // about the document is dropped and worked out again by the next apply.
+  // The same bookkeeping made through the journal: what apply keeps stays valid.
+  void change(const std::function<void(Edit&)>& make);
+  Json& edit_value() {
+    text_size_.reset();
+    index_.reset();
+    index_built_ = false;
+    return value_;
+  }
+
+ private:
+  void prepare();
+
+  friend std::expected<Json, std::string> apply(Document&, std::string_view, std::string_view,
+                                                const Json&, std::string_view, const Json&);
+  Json value_;
+  // Length of value_'s compact text, kept up to date by apply so that the size limit of a
+  // snapshot event is checked without writing the document out.
+  std::optional<std::size_t> text_size_;
+  // The ids in use, kept up to date by apply (built at its first use).
+  std::optional<IdIndex> index_;
+  bool index_built_ = false;
+};
+
+// A new document from the "snapshot" member of a join answer. Never fails.
+Document from_snapshot(const Json& snapshot);
+
+// "sequence" as a decimal-text counter (0 when missing or malformed).
+std::uint64_t sequence(const Json& document);
+
+// Applies one committed operation. On success gives the operation's reply; on failure the
+// document is left byte-identical and the Chinese failure text is given.
+std::expected<Json, std::string> apply(Document& document, std::string_view author,
+                                       std::string_view path, const Json& body, std::string_view at,
+                                       const Json& connections);
+
+// A copy of "scene" with the receipt-time members added for the clock's wall-clock time now;
+// the document is not changed.
+Json add_receipt_times(const Json& document, const base::Clock& clock = base::system_clock());
+
+// The scene commit: S into "sequence" and then "scene"."revision" (made an object when it is not).
+void commit_scene(Json& document, std::string_view next);
+
+// The snapshot event {"type": "snapshot", "document", "connections"}.
+Json snapshot_event(const Json& document, const Json& connections);
+
+}  // namespace realtime::document

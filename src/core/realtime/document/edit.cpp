@@ -1,0 +1,300 @@
+#include "core/realtime/document/edit.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+namespace realtime::document {
+
+Json* member(Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+namespace {
+
+// Counts what the JSON writer writes, without keeping it.
+class CountingOutput final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  void write_character(char) override { ++count; }
+  void write_characters(const char*, std::size_t length) override { count += length; }
+  std::size_t count = 0;
+};
+
+}  // namespace
+
+std::size_t Edit::text_size(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return 4;
+    case Json::value_t::boolean:
+      return value.get<bool>() ? 4 : 5;
+    default: {
+      // The same writer and settings as base::json::dump (compact, UTF-8, invalid bytes replaced).
+      auto output = std::make_shared<CountingOutput>();
+      nlohmann::detail::serializer<Json> writer(output, ' ', Json::error_handler_t::replace);
+      writer.dump(value, false, false, 0);
+      return output->count;
+    }
+  }
+}
+
+Edit::Members& Edit::members_of(Json& object) {
+  return static_cast<Members&>(object.get_ref<Json::object_t&>());
+}
+
+std::int64_t Edit::member_text_size(std::string_view key, const Json& value) {
+  // "key":value
+  return static_cast<std::int64_t>(text_size(Json(std::string(key))) + 1 + text_size(value));
+}
+
+void Edit::track(IdIndex* index) {
+  index_ = nullptr;
+  Json* scene = member(document_, "scene");
+  Json* removed = member(document_, "removed");
+  Json* content = member(document_, "inkContent");
+  if (index == nullptr || scene == nullptr || removed == nullptr || content == nullptr ||
+      !removed->is_object() || !content->is_object()) {
+    index_lost_ = true;
+    return;
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    Json* list = member(*scene, kSceneLists[i]);
+    if (list == nullptr || !list->is_array()) {
+      index_lost_ = true;
+      return;
+    }
+    lists_[i] = &list->get_ref<Json::array_t&>();
+  }
+  removed_ = &members_of(*removed);
+  point_lists_ = &members_of(*content);
+  index_ = index;
+}
+
+void Edit::note_element(const Json::array_t* list, const Json& element, int sign) {
+  if (index_ == nullptr ||
+      std::find(std::begin(lists_), std::end(lists_), list) == std::end(lists_)) {
+    return;
+  }
+  const Json* id = member(element, "id");
+  if (id == nullptr || !id->is_string()) return;
+  const auto& text = id->get_ref<const Json::string_t&>();
+  if (sign > 0) {
+    index_->add_use(text);
+  } else {
+    index_->drop_use(text);
+  }
+}
+
+void Edit::note_member(const Members* members, std::string_view key, const Json* value, int sign) {
+  if (index_ == nullptr || members != removed_ || value == nullptr || value->is_null()) return;
+  if (sign > 0) {
+    index_->add_use(key);
+  } else {
+    index_->drop_use(key);
+  }
+}
+
+void Edit::note_key(const Members* members, std::string_view key, int sign) {
+  if (index_ == nullptr) return;
+  std::unordered_set<std::string>* keys = members == removed_       ? &index_->removed_keys
+                                          : members == point_lists_ ? &index_->point_lists
+                                                                    : nullptr;
+  if (keys == nullptr) return;
+  if (sign > 0) {
+    keys->insert(std::string(key));
+  } else {
+    keys->erase(std::string(key));
+  }
+}
+
+// Replacing or removing a value that is or holds a container the index covers ends the tracking:
+// a scene list, the scene itself, "removed" or "inkContent".
+void Edit::check_replaced(const Json& old) {
+  if (index_ == nullptr) return;
+  const auto tracked_list = [&](const Json& value) {
+    return value.is_array() && std::find(std::begin(lists_), std::end(lists_),
+                                         value.get_ptr<const Json::array_t*>()) != std::end(lists_);
+  };
+  bool covered = tracked_list(old);
+  if (old.is_object()) {
+    const Members* members = &static_cast<const Members&>(*old.get_ptr<const Json::object_t*>());
+    covered = members == removed_ || members == point_lists_;
+    for (const std::string_view name : kSceneLists) {
+      const Json* list = member(old, name);
+      if (list != nullptr && tracked_list(*list)) covered = true;
+    }
+  }
+  if (covered) {
+    index_ = nullptr;
+    index_lost_ = true;
+  }
+}
+
+void Edit::set(Json& object, std::string_view key, Json value) {
+  assert(object.is_object());
+  Members& members = members_of(object);
+  // A key the index knows to be absent needs no search through thousands of members.
+  const bool known_absent =
+      index_ != nullptr &&
+      ((&members == point_lists_ && !index_->point_lists.contains(std::string(key))) ||
+       (&members == removed_ && !index_->removed_keys.contains(std::string(key))));
+  for (std::size_t i = 0; !known_absent && i < members.size(); ++i) {
+    if (members[i].first != key) continue;
+    size_change_ += static_cast<std::int64_t>(text_size(value)) -
+                    static_cast<std::int64_t>(text_size(members[i].second));
+    check_replaced(members[i].second);
+    note_member(&members, key, &members[i].second, -1);
+    note_member(&members, key, &value, +1);
+    Json old = std::move(members[i].second);
+    members[i].second = std::move(value);
+    journal_.push_back(Entry{Change::replaced_member, &members, nullptr, i, {}, std::move(old)});
+    return;
+  }
+  size_change_ += member_text_size(key, value) + (members.empty() ? 0 : 1);
+  if (members.size() == members.capacity()) {
+    // A member list grows by copying its members (their keys are const, so moving them may
+    // throw). Grow it by moving the values instead: the containers inside keep their storage,
+    // which the journal points to, and nothing is deep-copied.
+    Members grown;
+    grown.reserve(std::max<std::size_t>(4, 2 * members.capacity()));
+    for (auto& m : members) grown.emplace_back(m.first, std::move(m.second));
+    members = std::move(grown);
+  }
+  note_key(&members, key, +1);
+  note_member(&members, key, &value, +1);
+  members.emplace_back(std::string(key), std::move(value));
+  journal_.push_back(Entry{Change::appended_member, &members, nullptr, 0, {}, {}});
+}
+
+Json& Edit::object_member(Json& object, std::string_view key) {
+  Json* found = member(object, key);
+  if (found == nullptr || !found->is_object()) {
+    set(object, key, Json::object());
+    found = member(object, key);
+  }
+  return *found;
+}
+
+Json& Edit::list_member(Json& object, std::string_view key) {
+  Json* found = member(object, key);
+  if (found == nullptr || !found->is_array()) {
+    set(object, key, Json::array());
+    found = member(object, key);
+  }
+  return *found;
+}
+
+std::optional<Json> Edit::remove(Json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  Members& members = members_of(object);
+  std::size_t index = 0;
+  while (index < members.size() && members[index].first != key) ++index;
+  if (index == members.size()) return std::nullopt;
+  size_change_ -= member_text_size(key, members[index].second) + (members.size() > 1 ? 1 : 0);
+  check_replaced(members[index].second);
+  note_member(&members, key, &members[index].second, -1);
+  note_key(&members, key, -1);
+  // The journal keeps the removed value itself (earlier entries may point into it).
+  std::optional<Json> removed = base::json::take_member(object, key);
+  Json copy = *removed;
+  journal_.push_back(Entry{Change::removed_member, &members, nullptr, index, std::string(key),
+                           std::move(*removed)});
+  return copy;
+}
+
+void Edit::push(Json& list, Json value) {
+  auto& elements = list.get_ref<Json::array_t&>();
+  size_change_ += static_cast<std::int64_t>(text_size(value)) + (elements.empty() ? 0 : 1);
+  note_element(&elements, value, +1);
+  elements.push_back(std::move(value));
+  journal_.push_back(Entry{Change::appended_element, nullptr, &elements, 0, {}, {}});
+}
+
+void Edit::erase(Json& list, std::size_t index) {
+  auto& elements = list.get_ref<Json::array_t&>();
+  size_change_ -=
+      static_cast<std::int64_t>(text_size(elements[index])) + (elements.size() > 1 ? 1 : 0);
+  note_element(&elements, elements[index], -1);
+  Json value = std::move(elements[index]);
+  elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(index));
+  journal_.push_back(
+      Entry{Change::erased_element, nullptr, &elements, index, {}, std::move(value)});
+}
+
+void Edit::replace(Json& list, std::size_t index, Json value) {
+  auto& elements = list.get_ref<Json::array_t&>();
+  size_change_ += static_cast<std::int64_t>(text_size(value)) -
+                  static_cast<std::int64_t>(text_size(elements[index]));
+  note_element(&elements, elements[index], -1);
+  note_element(&elements, value, +1);
+  Json old = std::move(elements[index]);
+  elements[index] = std::move(value);
+  journal_.push_back(
+      Entry{Change::replaced_element, nullptr, &elements, index, {}, std::move(old)});
+}
+
+void Edit::undo() {
+  for (auto e = journal_.rbegin(); e != journal_.rend(); ++e) {
+    switch (e->change) {
+      case Change::replaced_member: {
+        auto& slot = (*e->members)[e->index];
+        note_member(e->members, slot.first, &slot.second, -1);
+        note_member(e->members, slot.first, &e->old, +1);
+        slot.second = std::move(e->old);
+        break;
+      }
+      case Change::appended_member:
+        note_member(e->members, e->members->back().first, &e->members->back().second, -1);
+        note_key(e->members, e->members->back().first, -1);
+        e->members->pop_back();
+        break;
+      case Change::removed_member: {
+        note_key(e->members, e->key, +1);
+        note_member(e->members, e->key, &e->old, +1);
+        // The swap moved the last member into e->index: rebuild the original order.
+        Members& members = *e->members;
+        Members rebuilt;
+        rebuilt.reserve(members.size() + 1);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+          if (i == e->index) {
+            rebuilt.emplace_back(std::move(e->key), std::move(e->old));
+          } else {
+            rebuilt.emplace_back(members[i].first, std::move(members[i].second));
+          }
+        }
+        if (e->index < members.size()) {
+          rebuilt.emplace_back(members[e->index].first, std::move(members[e->index].second));
+        } else {
+          rebuilt.emplace_back(std::move(e->key), std::move(e->old));
+        }
+        members = std::move(rebuilt);
+        break;
+      }
+      case Change::appended_element:
+        note_element(e->list, e->list->back(), -1);
+        e->list->pop_back();
+        break;
+      case Change::erased_element:
+        note_element(e->list, e->old, +1);
+        e->list->insert(e->list->begin() + static_cast<std::ptrdiff_t>(e->index),
+                        std::move(e->old));
+        break;
+      case Change::replaced_element:
+        note_element(e->list, (*e->list)[e->index], -1);
+        note_element(e->list, e->old, +1);
+        (*e->list)[e->index] = std::move(e->old);
+        break;
+    }
+  }
+  journal_.clear();
+  size_change_ = 0;
+}
+
+}  // namespace realtime::document

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/base/json.hpp"
+
+namespace realtime::document {
+
+// What the document's ids are used by, kept beside it so that "is this id taken?" does not scan
+// thousands of strokes: the ids of the elements of the four scene lists and of the non-null
+// tombstones (with their counts), and the keys of "removed" and "inkContent".
+struct IdIndex {
+  std::unordered_map<std::string, std::uint32_t> uses;
+  std::unordered_set<std::string> removed_keys;
+  std::unordered_set<std::string> point_lists;
+
+  // The index of a document; nothing when its scene lists, "removed" or "inkContent" do not have
+  // their JSON types (the operations then fall back to scanning).
+  static std::optional<IdIndex> build(const base::json::Json& document);
+
+  void add_use(std::string_view id);
+  void drop_use(std::string_view id);
+  bool used(std::string_view id) const { return uses.find(std::string(id)) != uses.end(); }
+};
+
+inline constexpr std::string_view kSceneLists[4] = {"materials", "liveVideos", "ink", "texts"};
+
+}  // namespace realtime::document

@@ -1,0 +1,214 @@
+#include "core/realtime/document/queries.hpp"
+
+#include <algorithm>
+
+#include "core/base/rfc3339.hpp"
+#include "core/realtime/document/edit.hpp"
+#include "core/realtime/json_values.hpp"
+
+namespace realtime::document {
+namespace {
+
+const Json kNull;
+
+bool id_is(const Json& element, std::string_view id) {
+  return is_text(member(element, "id"), id);
+}
+
+}  // namespace
+
+const Json& member_or_null(const Json& object, std::string_view key) {
+  const Json* found = member(object, key);
+  return found == nullptr ? kNull : *found;
+}
+
+bool member_equal(const Json& a, const Json& b, std::string_view key) {
+  return base::json::strict_equal(member_or_null(a, key), member_or_null(b, key));
+}
+
+bool is_text(const Json* value, std::string_view text) {
+  return value != nullptr && value->is_string() && value->get_ref<const Json::string_t&>() == text;
+}
+
+const Json* participant(const Json& document, std::string_view id) {
+  const Json* list = member(document, "participants");
+  if (list == nullptr || !list->is_array()) return nullptr;
+  return find_by_id(*list, id);
+}
+
+const Json* find_by_id(const Json& list, std::string_view id) {
+  if (!list.is_array()) return nullptr;
+  for (const Json& element : list) {
+    if (id_is(element, id)) return &element;
+  }
+  return nullptr;
+}
+
+bool same_id(const Json& list, const Json& record) {
+  if (!list.is_array()) return false;
+  const Json& id = member_or_null(record, "id");
+  return std::any_of(list.begin(), list.end(), [&](const Json& element) {
+    return base::json::strict_equal(member_or_null(element, "id"), id);
+  });
+}
+
+bool id_in_scene(const Json& document, std::initializer_list<std::string_view> lists,
+                 std::string_view id) {
+  const Json* scene = member(document, "scene");
+  if (scene == nullptr) return false;
+  for (const std::string_view name : lists) {
+    const Json* list = member(*scene, name);
+    if (list != nullptr && find_by_id(*list, id) != nullptr) return true;
+  }
+  return false;
+}
+
+std::optional<Json> find_removed(const Json& document, const Json* found, std::string_view third,
+                                 std::string_view id) {
+  if (found != nullptr) return *found;
+  if (third != "restore") return std::nullopt;
+  const Json* removed = member(document, "removed");
+  const Json* entry = removed == nullptr ? nullptr : member(*removed, id);
+  if (entry == nullptr || entry->is_null()) return std::nullopt;
+  return *entry;
+}
+
+const Json* find_student(const Json& document, const Json& body) {
+  const Json* list = member(document, "participants");
+  if (list == nullptr || !list->is_array()) return nullptr;
+  const Json& wanted = member_or_null(body, "participantId");
+  for (const Json& element : *list) {
+    if (base::json::strict_equal(member_or_null(element, "id"), wanted) && is_student(element)) {
+      return &element;
+    }
+  }
+  return nullptr;
+}
+
+bool is_student(const Json& record) {
+  return is_text(member(record, "role"), "student");
+}
+
+const Json* find_by_participant(const Json& list, std::string_view participant_id) {
+  if (!list.is_array()) return nullptr;
+  for (const Json& element : list) {
+    if (is_text(member(element, "participantId"), participant_id)) return &element;
+  }
+  return nullptr;
+}
+
+std::uint64_t count_of(const Json* entry) {
+  return entry == nullptr ? 0 : string_to_u64(member_or_null(*entry, "count"));
+}
+
+std::uint64_t revision_of(const Json& record) {
+  return string_to_u64(member_or_null(record, "revision"));
+}
+
+Json author_of(const Json& record) {
+  return member_or_null(record, "authorParticipantId");
+}
+
+bool authored_by_other(bool test, const Json& record, std::string_view id) {
+  if (!test) return false;
+  return !is_text(member(record, "authorParticipantId"), id);
+}
+
+std::optional<Json> page_or_first(const Json* page_id, const Json& manifest) {
+  if (page_id != nullptr && page_id->is_string()) return *page_id;
+  const Json* pages = member(manifest, "pages");
+  if (pages == nullptr || !pages->is_array() || pages->empty()) return std::nullopt;
+  const Json* first = member(pages->front(), "pageId");
+  if (first == nullptr || !first->is_string()) return std::nullopt;
+  return *first;
+}
+
+const Json* find_video_playback(const Json& manifest) {
+  const Json* renditions = member(manifest, "renditions");
+  if (renditions == nullptr || !renditions->is_array()) return nullptr;
+  for (const Json& element : *renditions) {
+    if (is_text(member(element, "role"), "video_playback")) return &element;
+  }
+  return nullptr;
+}
+
+Json video_duration(const Json* rendition) {
+  if (rendition == nullptr) return nullptr;
+  const Json* video = member(*rendition, "video");
+  if (video == nullptr) return nullptr;
+  return member_or_null(*video, "durationMs");
+}
+
+std::uint64_t elapsed_millis(std::optional<std::pair<std::string_view, std::string_view>> times) {
+  if (!times) return 0;
+  const auto later = base::rfc3339::parse(times->first);
+  const auto earlier = base::rfc3339::parse(times->second);
+  if (!later || !earlier || !(*earlier < *later)) return 0;
+  // Seconds apart fit easily in milliseconds; the nanosecond difference is within one second.
+  std::int64_t millis = (later->seconds - earlier->seconds) * 1000;
+  const std::int64_t nanos =
+      static_cast<std::int64_t>(later->nanos) - static_cast<std::int64_t>(earlier->nanos);
+  millis += nanos >= 0 ? nanos / 1'000'000 : -((-nanos + 999'999) / 1'000'000);
+  return static_cast<std::uint64_t>(millis);
+}
+
+void remove_by_id(Json& list, std::string_view id) {
+  if (!list.is_array()) return;
+  auto& elements = list.get_ref<Json::array_t&>();
+  std::erase_if(elements, [&](const Json& element) { return id_is(element, id); });
+}
+
+void remove_by_ids(Json& list, const std::vector<Json>& ids) {
+  if (!list.is_array()) return;
+  auto& elements = list.get_ref<Json::array_t&>();
+  std::erase_if(elements, [&](const Json& element) {
+    const Json& id = member_or_null(element, "id");
+    return std::any_of(ids.begin(), ids.end(),
+                       [&](const Json& wanted) { return base::json::strict_equal(id, wanted); });
+  });
+}
+
+void upsert(Json& list, Json element, std::string_view key) {
+  if (!list.is_array()) list = Json::array();
+  const Json& wanted = member_or_null(element, key);
+  for (Json& existing : list) {
+    if (base::json::strict_equal(member_or_null(existing, key), wanted)) {
+      existing = std::move(element);
+      return;
+    }
+  }
+  list.push_back(std::move(element));
+}
+
+Points read_points(const Json& entries, bool& invalid) {
+  invalid = false;
+  Points points;
+  if (!entries.is_array()) return points;
+  points.reserve(entries.size());
+  for (const Json& entry : entries) {
+    const Json* x = member(entry, "x");
+    const Json* y = member(entry, "y");
+    if (x == nullptr || y == nullptr || !x->is_number() || !y->is_number()) {
+      invalid = true;
+      break;
+    }
+    points.emplace_back(static_cast<double>(static_cast<float>(x->get<double>())),
+                        static_cast<double>(static_cast<float>(y->get<double>())));
+  }
+  return points;
+}
+
+Json points_to_json(const std::vector<std::pair<float, float>>& points) {
+  Json list = Json::array();
+  auto& elements = list.get_ref<Json::array_t&>();
+  elements.reserve(points.size());
+  for (const auto& [x, y] : points) {
+    Json point = Json::object();
+    point["x"] = base::json::f32_value(x);
+    point["y"] = base::json::f32_value(y);
+    elements.push_back(std::move(point));
+  }
+  return list;
+}
+
+}  // namespace realtime::document

@@ -1,0 +1,157 @@
+#include "core/realtime/queue_event.hpp"
+
+#include <zlib.h>
+
+#include <array>
+
+#include "core/base/uuid.hpp"
+
+namespace realtime {
+namespace {
+
+std::optional<std::vector<std::uint8_t>> compress_level1(std::string_view text) {
+  uLongf length = compressBound(static_cast<uLong>(text.size()));
+  std::vector<std::uint8_t> out(length);
+  const int status = compress2(out.data(), &length, reinterpret_cast<const Bytef*>(text.data()),
+                               static_cast<uLong>(text.size()), 1);
+  if (status != Z_OK) return std::nullopt;
+  out.resize(length);
+  return out;
+}
+
+void put_u32(Frame& frame, std::uint32_t value) {
+  frame.push_back(static_cast<std::uint8_t>(value >> 24));
+  frame.push_back(static_cast<std::uint8_t>(value >> 16));
+  frame.push_back(static_cast<std::uint8_t>(value >> 8));
+  frame.push_back(static_cast<std::uint8_t>(value));
+}
+
+std::size_t chunks_for(std::size_t compressed) {
+  return (compressed + kEventChunkBytes - 1) / kEventChunkBytes;
+}
+
+}  // namespace
+
+std::optional<std::size_t> compressed_size(std::string_view text) {
+  auto compressed = compress_level1(text);
+  if (!compressed) return std::nullopt;
+  return compressed->size();
+}
+
+std::expected<void, std::string> queue_event(Outbound& outbound, const base::json::Json& value) {
+  const std::string text = base::json::dump(value);
+  if (text.size() > kMaxEventTextBytes) return std::unexpected(std::string(kEventTooLarge));
+  auto compressed = compress_level1(text);
+  if (!compressed) return std::unexpected(std::string(kEventCompressFailed));
+  const std::size_t count = chunks_for(compressed->size());
+  if (compressed->size() > kMaxEventCompressedBytes ||
+      outbound.frames.size() > kMaxQueuedFrames - count) {
+    return std::unexpected(std::string(kEventQueueFull));
+  }
+  const base::Uuid id = base::Uuid::new_v4();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t begin = i * kEventChunkBytes;
+    const std::size_t end = std::min(begin + kEventChunkBytes, compressed->size());
+    Frame frame;
+    frame.reserve(28 + (end - begin));
+    frame.insert(frame.end(), {'P', 'C', 'E', '1'});
+    frame.insert(frame.end(), id.bytes.begin(), id.bytes.end());
+    put_u32(frame, static_cast<std::uint32_t>(i));
+    put_u32(frame, static_cast<std::uint32_t>(count));
+    frame.insert(frame.end(), compressed->begin() + static_cast<std::ptrdiff_t>(begin),
+                 compressed->begin() + static_cast<std::ptrdiff_t>(end));
+    outbound.frames.push_back(std::move(frame));
+  }
+  return {};
+}
+
+struct CompressedLength::State {
+  z_stream stream{};
+  bool ok = false;
+  std::size_t total = 0;
+  std::string pending;
+  std::array<std::uint8_t, 64 * 1024> out{};
+};
+
+namespace {
+
+// Hands the JSON writer's output to a CompressedLength.
+class Feed final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  explicit Feed(CompressedLength& sink) : sink_(sink) {}
+  void write_character(char c) override { sink_.write(std::string_view(&c, 1)); }
+  void write_characters(const char* s, std::size_t length) override {
+    sink_.write(std::string_view(s, length));
+  }
+
+ private:
+  CompressedLength& sink_;
+};
+
+constexpr std::size_t kFeedBytes = 64 * 1024;
+
+}  // namespace
+
+CompressedLength::CompressedLength() : state_(std::make_unique<State>()) {
+  state_->ok = deflateInit(&state_->stream, 1) == Z_OK;
+  state_->pending.reserve(kFeedBytes);
+}
+
+CompressedLength::~CompressedLength() {
+  if (state_->ok) deflateEnd(&state_->stream);
+}
+
+void CompressedLength::write(std::string_view text) {
+  State& s = *state_;
+  while (!text.empty()) {
+    const std::size_t take = std::min(kFeedBytes - s.pending.size(), text.size());
+    s.pending.append(text.substr(0, take));
+    text.remove_prefix(take);
+    if (s.pending.size() == kFeedBytes) compress(false);
+  }
+}
+
+void CompressedLength::write_json(const base::json::Json& value) {
+  nlohmann::detail::serializer<base::json::Json> writer(std::make_shared<Feed>(*this), ' ',
+                                                        base::json::Json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+}
+
+void CompressedLength::compress(bool last) {
+  State& s = *state_;
+  if (!s.ok) return;
+  s.stream.next_in = reinterpret_cast<Bytef*>(s.pending.data());
+  s.stream.avail_in = static_cast<uInt>(s.pending.size());
+  int status = Z_OK;
+  do {
+    s.stream.next_out = s.out.data();
+    s.stream.avail_out = static_cast<uInt>(s.out.size());
+    status = deflate(&s.stream, last ? Z_FINISH : Z_NO_FLUSH);
+    if (status == Z_STREAM_ERROR) {
+      s.ok = false;
+      return;
+    }
+    s.total += s.out.size() - s.stream.avail_out;
+  } while (s.stream.avail_out == 0 || (last && status != Z_STREAM_END));
+  s.pending.clear();
+}
+
+std::optional<std::size_t> CompressedLength::finish() {
+  compress(true);
+  if (!state_->ok) return std::nullopt;
+  return state_->total;
+}
+
+std::expected<void, std::string> event_fits_empty_queue(
+    std::size_t text_size, const std::function<std::optional<std::size_t>()>& compressed_length) {
+  if (text_size > kMaxEventTextBytes) return std::unexpected(std::string(kEventTooLarge));
+  // zlib's own worst case for any level: when even that fits, compressing cannot refuse.
+  if (compressBound(static_cast<uLong>(text_size)) <= kMaxEventCompressedBytes) return {};
+  const std::optional<std::size_t> compressed = compressed_length();
+  if (!compressed) return std::unexpected(std::string(kEventCompressFailed));
+  // An empty queue always has room for the chunks of a message within the compressed limit.
+  if (*compressed > kMaxEventCompressedBytes) return std::unexpected(std::string(kEventQueueFull));
+  return {};
+}
+
+}  // namespace realtime

@@ -1,0 +1,40 @@
+#pragma once
+// An element is one frame's piece of the tree: it requests a layout node, then prepaints
+// (hitboxes, element state) and paints within its laid-out bounds. Views rebuild the tree every
+// frame.
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "desktop/gui/element_id.hpp"
+#include "desktop/gui/layout.hpp"
+
+namespace gui {
+
+class App;
+class Window;
+
+class Element {
+ public:
+  virtual ~Element() = default;
+  virtual LayoutId request_layout(Window& window, App& app) = 0;
+  virtual void prepaint(Window& window, App& app) = 0;
+  virtual void paint(Window& window, App& app) = 0;
+  virtual const char* kind() const = 0;
+};
+
+using AnyElement = std::unique_ptr<Element>;
+
+template <class T>
+concept ElementType = std::is_base_of_v<Element, std::remove_cvref_t<T>>;
+
+// Anything a view can return or add as a child: elements, strings (text), child views.
+template <ElementType E>
+AnyElement into_element(E&& e) {
+  return std::make_unique<std::remove_cvref_t<E>>(std::forward<E>(e));
+}
+inline AnyElement into_element(AnyElement e) {
+  return e;
+}
+
+}  // namespace gui

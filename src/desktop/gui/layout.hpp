@@ -1,0 +1,121 @@
+#pragma once
+// Our flexbox engine: the CSS flexible box rules for the properties the style builders offer
+// (direction, wrap, gap, grow/shrink/basis, automatic minimum size, align, justify,
+// align-content), absolute positioning in the parent's padding box, percentages, scroll
+// containers, and a grid of N equal columns. Sizes are border-box. The tree is rebuilt every
+// frame: nodes are requested children first, then computed from a root.
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "desktop/gui/geometry.hpp"
+#include "desktop/gui/style.hpp"
+
+namespace gui {
+
+using LayoutId = std::uint32_t;
+
+// A length with rem already resolved: px, a fraction of the reference size, or auto.
+struct Dim {
+  enum class Kind : std::uint8_t { Auto, Px, Fraction };
+  Kind kind = Kind::Auto;
+  float value = 0;
+  static Dim from(Length l, float rem_px);
+  // Auto or an unresolved fraction gives nothing.
+  std::optional<float> resolve(std::optional<float> reference) const {
+    if (kind == Kind::Px) return value;
+    if (kind == Kind::Fraction && reference) return value * *reference;
+    return std::nullopt;
+  }
+  float resolve_or_zero(std::optional<float> reference) const {
+    return resolve(reference).value_or(0.f);
+  }
+};
+
+struct LayoutStyle {
+  Display display = Display::Flex;
+  Position position = Position::Relative;
+  FlexDirection direction = FlexDirection::Row;
+  bool wrap = false;
+  AlignItems align_items = AlignItems::Stretch;
+  std::optional<AlignItems> align_self;
+  JustifyContent justify = JustifyContent::Start;
+  AlignContent align_content = AlignContent::Stretch;
+  Dim gap_x{Dim::Kind::Px, 0}, gap_y{Dim::Kind::Px, 0};
+  float grow = 0, shrink = 1;
+  Dim basis;
+  Dim width, height, min_width, min_height, max_width, max_height;
+  Edges<Dim> padding, margin, inset;
+  Edges<float> border;
+  Overflow overflow_x = Overflow::Visible, overflow_y = Overflow::Visible;
+  std::uint16_t grid_columns = 0;
+
+  static LayoutStyle from(const Style& s, float rem_px);
+};
+
+// Size of a leaf's content. known: a size already fixed by the parent (content box);
+// available: the space offered (content box; infinity = unbounded).
+using MeasureFn = std::function<Size(std::optional<float> known_width,
+                                     std::optional<float> known_height, Size available)>;
+
+class LayoutEngine {
+ public:
+  void clear();
+  LayoutId request(const LayoutStyle& style, std::span<const LayoutId> children);
+  LayoutId request_measured(const LayoutStyle& style, MeasureFn measure,
+                            float first_baseline = NAN);
+  // Lays the subtree out in the available size with its border box at origin; fill makes an
+  // auto-sized root take the whole available size; snap rounds the edges of every box to whole
+  // pixels (crisp borders; neighbours stay flush).
+  void compute(LayoutId root, Size available, Point origin = {}, bool fill = true,
+               bool snap = false);
+  // Absolute border box after compute.
+  Bounds bounds(LayoutId id) const { return nodes_[id].absolute; }
+  // Extent of the children (for scroll containers), relative to the padding box.
+  Size content_size(LayoutId id) const { return nodes_[id].content; }
+  std::size_t node_count() const { return nodes_.size(); }
+  std::uint64_t measure_calls() const { return measure_calls_; }
+
+ private:
+  struct CacheEntry {
+    std::optional<float> kw, kh;
+    float aw = 0, ah = 0;
+    Size result;
+    bool used = false;
+    bool content_only = false;
+  };
+  struct Node {
+    LayoutStyle style;
+    std::uint32_t first_child = 0, child_count = 0;
+    MeasureFn measure;
+    float leaf_baseline = NAN;
+    Bounds relative;  // border box relative to the parent's border box
+    Bounds absolute;
+    Size content;
+    float baseline = NAN;  // from the top of the border box
+    CacheEntry cache[4];
+    std::uint8_t next_cache = 0;
+  };
+
+  // Border-box size of a node; when perform is set, also positions its children.
+  Size compute_node(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
+                    Size available, std::optional<float> parent_w, std::optional<float> parent_h,
+                    bool perform, bool content_only = false);
+  Size compute_flex(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
+                    Size available, std::optional<float> parent_w, bool perform);
+  Size compute_grid(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
+                    Size available, std::optional<float> parent_w, bool perform);
+  Size compute_leaf(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
+                    Size available, std::optional<float> parent_w);
+  void layout_absolute(LayoutId id, Size own, bool perform);
+  void finish_absolute(LayoutId id, Point parent_origin, bool snap);
+
+  std::vector<Node> nodes_;
+  std::vector<LayoutId> children_;
+  std::uint64_t measure_calls_ = 0;
+};
+
+}  // namespace gui

@@ -1,0 +1,40 @@
+#pragma once
+// The QWidget behind a window: shows the last frame and turns Qt's events into ours.
+#include <QWidget>
+
+#include "desktop/gui/input.hpp"
+
+namespace gui {
+
+class App;
+class Window;
+
+class Surface final : public QWidget {
+ public:
+  Surface(App& app, Window& window);
+
+  static Modifiers modifiers_from(Qt::KeyboardModifiers m);
+  static std::string key_name(int qt_key, const QString& text);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  // Tab and shift-tab are keys for the views, not Qt's widget focus chain.
+  bool focusNextPrevChild(bool) override { return false; }
+
+ private:
+  void dispatch(const InputEvent& event);
+  App& app_;
+  Window& window_;
+};
+
+}  // namespace gui

@@ -1,0 +1,184 @@
+#include "desktop/gui/test_driver.hpp"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+namespace gui {
+namespace {
+
+Qt::MouseButton qt_button(MouseButton b) {
+  switch (b) {
+    case MouseButton::Left:
+      return Qt::LeftButton;
+    case MouseButton::Right:
+      return Qt::RightButton;
+    case MouseButton::Middle:
+      return Qt::MiddleButton;
+    case MouseButton::Back:
+      return Qt::BackButton;
+    case MouseButton::Forward:
+      return Qt::ForwardButton;
+  }
+  return Qt::LeftButton;
+}
+
+Qt::KeyboardModifiers qt_mods(Modifiers m) {
+  Qt::KeyboardModifiers r;
+  if (m.control || m.platform) r |= Qt::ControlModifier;
+  if (m.alt) r |= Qt::AltModifier;
+  if (m.shift) r |= Qt::ShiftModifier;
+  if (m.function) r |= Qt::MetaModifier;
+  return r;
+}
+
+std::pair<int, QString> qt_key(const std::string& name) {
+  static const std::pair<const char*, int> named[] = {
+      {"enter", Qt::Key_Return},  {"space", Qt::Key_Space},         {"escape", Qt::Key_Escape},
+      {"tab", Qt::Key_Tab},       {"backspace", Qt::Key_Backspace}, {"delete", Qt::Key_Delete},
+      {"left", Qt::Key_Left},     {"right", Qt::Key_Right},         {"up", Qt::Key_Up},
+      {"down", Qt::Key_Down},     {"home", Qt::Key_Home},           {"end", Qt::Key_End},
+      {"pageup", Qt::Key_PageUp}, {"pagedown", Qt::Key_PageDown}};
+  for (const auto& [n, k] : named)
+    if (name == n) return {k, name == "space" ? QStringLiteral(" ") : QString()};
+  if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+    return {Qt::Key_A + (name[0] - 'a'), QString::fromStdString(name)};
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
+    return {Qt::Key_0 + (name[0] - '0'), QString::fromStdString(name)};
+  return {0, QString::fromStdString(name)};
+}
+
+}  // namespace
+
+Window* TestDriver::window() {
+  auto& entries = app_.window_entries();
+  if (window_.index >= entries.size()) return nullptr;
+  auto& e = entries[window_.index];
+  return e.open && e.generation == window_.generation ? e.window.get() : nullptr;
+}
+
+void TestDriver::send(QEvent& e) {
+  if (Window* w = window()) QCoreApplication::sendEvent(w->native_widget(), &e);
+  app_.run_until_parked();
+}
+
+bool TestDriver::draw() {
+  app_.run_until_parked();
+  auto r = app_.update_window(window_, [](Window& w, App& a) { w.draw(a); });
+  return r.has_value();
+}
+
+std::optional<Bounds> TestDriver::bounds(const ElementId& id) {
+  Window* w = window();
+  return w ? w->element_bounds(id) : std::nullopt;
+}
+
+std::vector<std::string> TestDriver::ids() {
+  std::vector<std::string> r;
+  if (Window* w = window())
+    for (const auto& rec : w->element_records())
+      if (!rec.id.empty()) r.push_back(rec.id);
+  return r;
+}
+
+void TestDriver::mouse_move(Point p, std::optional<MouseButton> held) {
+  const Qt::MouseButtons buttons = held ? Qt::MouseButtons(qt_button(*held)) : Qt::NoButton;
+  QMouseEvent e(QEvent::MouseMove, QPointF(p.x, p.y), QPointF(p.x, p.y), Qt::NoButton, buttons,
+                Qt::NoModifier);
+  send(e);
+}
+
+void TestDriver::mouse_down(Point p, MouseButton b) {
+  QMouseEvent e(QEvent::MouseButtonPress, QPointF(p.x, p.y), QPointF(p.x, p.y), qt_button(b),
+                qt_button(b), Qt::NoModifier);
+  send(e);
+}
+
+void TestDriver::mouse_up(Point p, MouseButton b) {
+  QMouseEvent e(QEvent::MouseButtonRelease, QPointF(p.x, p.y), QPointF(p.x, p.y), qt_button(b),
+                Qt::NoButton, Qt::NoModifier);
+  send(e);
+}
+
+void TestDriver::click(Point p, MouseButton b) {
+  mouse_move(p);
+  mouse_down(p, b);
+  mouse_up(p, b);
+}
+
+bool TestDriver::click(const ElementId& id) {
+  auto b = bounds(id);
+  if (!b) return false;
+  click(b->center());
+  return true;
+}
+
+void TestDriver::scroll(Point p, Point delta) {
+  QWheelEvent e(QPointF(p.x, p.y), QPointF(p.x, p.y),
+                QPoint(static_cast<int>(delta.x), static_cast<int>(delta.y)), QPoint(0, 0),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  send(e);
+}
+
+void TestDriver::scroll_lines(Point p, Point lines) {
+  // One notch is 120 eighths of a degree, three lines.
+  QWheelEvent e(QPointF(p.x, p.y), QPointF(p.x, p.y), QPoint(0, 0),
+                QPoint(static_cast<int>(lines.x * 40), static_cast<int>(lines.y * 40)),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  send(e);
+}
+
+void TestDriver::key_down(const std::string& key, Modifiers mods) {
+  auto [code, text] = qt_key(key);
+  QKeyEvent e(QEvent::KeyPress, code, qt_mods(mods), text);
+  send(e);
+}
+
+bool TestDriver::focus(const ElementId& id) {
+  Window* w = window();
+  if (!w) return false;
+  const std::string name = id.to_string();
+  for (const auto& r : w->element_records()) {
+    if (r.id == name && r.focus_id) {
+      w->focus_id(*r.focus_id);
+      app_.run_until_parked();
+      return true;
+    }
+  }
+  return false;
+}
+
+void TestDriver::advance(std::chrono::milliseconds d) {
+  app_.advance_clock(d);
+  app_.run_until_parked();
+}
+
+Color TestDriver::pixel(Point p) {
+  Window* w = window();
+  return w ? w->pixel(p) : Color{};
+}
+
+bool TestDriver::save_png(const std::string& path, float scale) {
+  Window* w = window();
+  if (!w) return false;
+  QImage img = w->frame_image();
+  if (scale != 1) {
+    img = img.scaled(static_cast<int>(img.width() * scale), static_cast<int>(img.height() * scale),
+                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  return img.save(QString::fromStdString(path), "PNG");
+}
+
+std::string TestDriver::dump() {
+  Window* w = window();
+  return w ? w->dump() : std::string();
+}
+
+Cursor TestDriver::cursor() {
+  Window* w = window();
+  return w ? w->current_cursor() : Cursor::Arrow;
+}
+
+}  // namespace gui

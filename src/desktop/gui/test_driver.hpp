@@ -1,0 +1,53 @@
+#pragma once
+// Drives a window headless (QT_QPA_PLATFORM=offscreen): find elements by id, read bounds, send
+// mouse, wheel and key input through the window's real event path (Qt events to its surface),
+// draw frames, capture PNGs, read pixels, dump the element tree.
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "desktop/gui/window.hpp"
+
+class QEvent;
+
+namespace gui {
+
+class TestDriver {
+ public:
+  TestDriver(App& app, AnyWindowHandle window) : app_(app), window_(window) {}
+
+  // Runs pending work and draws a fresh frame.
+  bool draw();
+  std::optional<Bounds> bounds(const ElementId& id);
+  // Element ids present in the last frame, in paint order.
+  std::vector<std::string> ids();
+
+  void mouse_move(Point p, std::optional<MouseButton> held = std::nullopt);
+  void mouse_down(Point p, MouseButton b = MouseButton::Left);
+  void mouse_up(Point p, MouseButton b = MouseButton::Left);
+  void click(Point p, MouseButton b = MouseButton::Left);
+  // Clicks the centre of the element; false when it is not in the last frame.
+  bool click(const ElementId& id);
+  void scroll(Point p, Point delta_px);
+  void scroll_lines(Point p, Point lines);
+  // key: "enter", "space", "escape", "tab", "a"...; mods as "ctrl", "shift", "alt" flags.
+  void key_down(const std::string& key, Modifiers mods = {});
+  // Focuses the focusable element with this id (as a press on it would).
+  bool focus(const ElementId& id);
+  // Advances the app's manual clock (hover hints, timers) and redraws.
+  void advance(std::chrono::milliseconds d);
+
+  Color pixel(Point p);
+  // Saves the last frame; scale multiplies the window's scale factor.
+  bool save_png(const std::string& path, float scale = 1);
+  std::string dump();
+  Cursor cursor();
+  Window* window();
+
+ private:
+  void send(QEvent& e);
+  App& app_;
+  AnyWindowHandle window_;
+};
+
+}  // namespace gui

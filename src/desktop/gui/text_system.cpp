@@ -1,0 +1,139 @@
+#include "desktop/gui/text_system.hpp"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <cmath>
+#include <functional>
+
+namespace gui {
+namespace {
+
+QFont make_font(const FontSpec& f) {
+  QFont font = f.family.empty() ? QGuiApplication::font() : QFont(QString::fromStdString(f.family));
+  // Qt takes an integer pixel size; fractional sizes go through point size at 72 dpi-equivalent.
+  if (std::floor(f.size) == f.size) {
+    font.setPixelSize(std::max(1, static_cast<int>(f.size)));
+  } else {
+    font.setPointSizeF(f.size * 72.0 / 96.0);
+  }
+  font.setWeight(static_cast<QFont::Weight>(std::clamp(f.weight, 1, 1000)));
+  font.setItalic(f.italic);
+  return font;
+}
+
+}  // namespace
+
+ShapedText::ShapedText(std::string_view text, const ParagraphSpec& spec)
+    : text_(text), spec_(spec) {
+  QFont font = make_font(spec.font);
+  font.setUnderline(spec.underline);
+  QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QFontMetricsF metrics(font);
+  if (spec.ellipsis && spec.wrap_width) {
+    qtext = metrics.elidedText(qtext, Qt::ElideRight, *spec.wrap_width);
+  }
+  layout_ = std::make_unique<QTextLayout>(qtext, font);
+  QTextOption option;
+  option.setWrapMode(spec.wrap_width && !spec.ellipsis ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                       : QTextOption::NoWrap);
+  option.setUseDesignMetrics(true);
+  layout_->setTextOption(option);
+  layout_->setCacheEnabled(true);
+  const float natural_line = static_cast<float>(metrics.height());
+  const float line_height = spec.line_height > 0 ? spec.line_height : natural_line;
+  const float lead = (line_height - natural_line) / 2;
+  float y = 0, width = 0;
+  layout_->beginLayout();
+  for (;;) {
+    QTextLine line = layout_->createLine();
+    if (!line.isValid()) break;
+    if (spec.wrap_width && !spec.ellipsis)
+      line.setLineWidth(std::max(0.f, *spec.wrap_width));
+    else
+      line.setLineWidth(1e7);
+    line.setPosition(QPointF(0, y + lead));
+    width = std::max(width, static_cast<float>(line.naturalTextWidth()));
+    if (lines_ == 0) baseline_ = lead + static_cast<float>(line.ascent());
+    y += line_height;
+    ++lines_;
+  }
+  layout_->endLayout();
+  if (lines_ == 0) y = line_height;
+  size_ = {std::ceil(width * 100) / 100, y};
+  // Min-content: the widest word.
+  float widest = 0;
+  const QStringList words = qtext.split(QRegularExpression(QStringLiteral("\\s+")));
+  for (const auto& w : words)
+    widest = std::max(widest, static_cast<float>(metrics.horizontalAdvance(w)));
+  // CJK text breaks between any two characters.
+  bool cjk = false;
+  for (QChar c : qtext) {
+    if (c.unicode() >= 0x2E80) {
+      cjk = true;
+      break;
+    }
+  }
+  if (cjk) {
+    widest = 0;
+    for (QChar c : qtext)
+      widest = std::max(widest, static_cast<float>(metrics.horizontalAdvance(c)));
+  }
+  min_width_ = std::min(widest, size_.width);
+}
+
+ShapedText::~ShapedText() = default;
+
+void ShapedText::paint(QPainter& painter, Point origin, Color color, float box_width) const {
+  painter.save();
+  painter.setPen(QColor(color.r, color.g, color.b, color.a));
+  float dx = 0;
+  if (spec_.align != TextAlign::Left && box_width > size_.width) {
+    dx = spec_.align == TextAlign::Center ? (box_width - size_.width) / 2 : box_width - size_.width;
+  }
+  layout_->draw(&painter, QPointF(origin.x + dx, origin.y));
+  painter.restore();
+}
+
+TextSystem::TextSystem() = default;
+TextSystem::~TextSystem() = default;
+
+std::size_t TextSystem::KeyHash::operator()(const Key& k) const {
+  std::size_t h = std::hash<std::string>()(k.text);
+  auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  mix(std::hash<std::string>()(k.spec.font.family));
+  mix(std::hash<float>()(k.spec.font.size));
+  mix(static_cast<std::size_t>(k.spec.font.weight));
+  mix(std::hash<float>()(k.spec.line_height));
+  mix(std::hash<float>()(k.spec.wrap_width.value_or(-1)));
+  mix(static_cast<std::size_t>(k.spec.ellipsis) * 3 + static_cast<std::size_t>(k.spec.align));
+  return h;
+}
+
+std::shared_ptr<const ShapedText> TextSystem::shape(std::string_view text,
+                                                    const ParagraphSpec& spec) {
+  Key key{std::string(text), spec};
+  auto it = cache_.find(key);
+  if (it != cache_.end()) {
+    it->second.frame = frame_;
+    return it->second.shaped;
+  }
+  ++shapes_;
+  auto shaped = std::make_shared<const ShapedText>(text, spec);
+  cache_.emplace(std::move(key), Entry{shaped, frame_});
+  return shaped;
+}
+
+void TextSystem::end_frame() {
+  ++frame_;
+  std::erase_if(cache_, [&](const auto& kv) { return kv.second.frame + 2 < frame_; });
+}
+
+std::string TextSystem::default_family() const {
+  return QGuiApplication::font().family().toStdString();
+}
+
+}  // namespace gui

@@ -1,0 +1,512 @@
+#include "desktop/gui/window.hpp"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <algorithm>
+#include <cstdio>
+
+#include "desktop/gui/assets.hpp"
+#include "desktop/gui/paint.hpp"
+#include "desktop/gui/surface.hpp"
+#include "desktop/gui/text_system.hpp"
+
+namespace gui {
+
+// ---------------------------------------------------------------- App's windows
+
+namespace detail {
+
+AnyWindowHandle open_window_impl(App& app, const WindowOptions& options,
+                                 const std::function<AnyView(Window&, App&)>& build) {
+  auto& entries = app.window_entries();
+  std::uint32_t index = 0;
+  while (index < entries.size() && entries[index].open) ++index;
+  if (index == entries.size()) entries.emplace_back();
+  auto& e = entries[index];
+  ++e.generation;
+  const AnyWindowHandle handle{index, e.generation};
+  e.window = std::make_unique<Window>(app, handle, options);
+  e.open = true;
+  e.leased = false;
+  Window* w = e.window.get();
+  app.begin_update();
+  e.leased = true;
+  w->set_root(build(*w, app));
+  entries[index].leased = false;
+  app.end_update();
+  w->refresh();
+  return handle;
+}
+
+Window* lease_window(App& app, AnyWindowHandle handle) {
+  auto& entries = app.window_entries();
+  if (handle.index >= entries.size()) return nullptr;
+  auto& e = entries[handle.index];
+  if (!e.open || e.generation != handle.generation || e.leased || !e.window) return nullptr;
+  e.leased = true;
+  app.begin_update();
+  return e.window.get();
+}
+
+void unlease_window(App& app, AnyWindowHandle handle) {
+  auto& e = app.window_entries()[handle.index];
+  e.leased = false;
+  const bool close = e.window && e.window->close_requested();
+  app.end_update();
+  if (close) app.close_window(handle);
+}
+
+}  // namespace detail
+
+std::vector<AnyWindowHandle> App::windows() const {
+  std::vector<AnyWindowHandle> r;
+  for (std::uint32_t i = 0; i < windows_.size(); ++i)
+    if (windows_[i].open) r.push_back({i, windows_[i].generation});
+  return r;
+}
+
+void App::close_window(AnyWindowHandle handle) {
+  if (handle.index >= windows_.size()) return;
+  auto& e = windows_[handle.index];
+  if (!e.open || e.generation != handle.generation) return;
+  if (e.leased) {  // inside its own update: closes when the update ends
+    e.window->remove_window();
+    return;
+  }
+  e.open = false;
+  std::unique_ptr<Window> w = std::move(e.window);
+  begin_update();
+  w->run_closed_hooks(*this);
+  end_update();
+  w->hide();
+  // The widget may be inside one of its own event handlers: delete on a later turn.
+  closed_windows_.push_back(std::move(w));
+  foreground().post([this] { closed_windows_.clear(); });
+}
+
+void App::mark_windows_rendering(EntityId id) {
+  for (auto& e : windows_)
+    if (e.open && e.window && e.window->renders(id)) e.window->refresh();
+}
+
+void App::drop_image(std::uint64_t image_id) {
+  for (auto& e : windows_)
+    if (e.window) e.window->drop_image(image_id);
+}
+
+void note_rendered(Window& window, EntityId id) {
+  window.rendered_.insert(id);
+}
+
+bool FocusHandle::is_focused(const Window& window) const {
+  return window.focused() == id_;
+}
+void FocusHandle::focus(Window& window) const {
+  window.focus(*this);
+}
+
+// ---------------------------------------------------------------- window
+
+Window::Window(App& app, AnyWindowHandle handle, const WindowOptions& options)
+    : app_(app), handle_(handle), surface_(std::make_unique<Surface>(app, *this)) {
+  surface_->setWindowTitle(QString::fromStdString(options.title));
+  if (options.min_size)
+    surface_->setMinimumSize(static_cast<int>(options.min_size->width),
+                             static_cast<int>(options.min_size->height));
+  if (options.bounds) {
+    surface_->setGeometry(static_cast<int>(options.bounds->left()),
+                          static_cast<int>(options.bounds->top()),
+                          static_cast<int>(options.bounds->size.width),
+                          static_cast<int>(options.bounds->size.height));
+  } else {
+    const int w = static_cast<int>(options.size.width), h = static_cast<int>(options.size.height);
+    QRect area(0, 0, w, h);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+    surface_->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w,
+                          h);
+  }
+  if (options.show) surface_->show();
+  if (options.focus && options.show) surface_->activateWindow();
+}
+
+Window::~Window() = default;
+
+Size Window::viewport_size() const {
+  return {static_cast<float>(surface_->width()), static_cast<float>(surface_->height())};
+}
+
+float Window::scale_factor() const {
+  return static_cast<float>(surface_->devicePixelRatioF());
+}
+
+bool Window::renders(EntityId id) const {
+  return rendered_.contains(id);
+}
+
+void Window::refresh() {
+  if (redraw_posted_) return;
+  redraw_posted_ = true;
+  App* app = &app_;
+  const AnyWindowHandle h = handle_;
+  app_.foreground().post([app, h] {
+    (void)app->update_window(h, [](Window& w, App& a) {
+      w.redraw_posted_ = false;
+      w.draw(a);
+    });
+  });
+}
+
+void Window::draw(App& app) {
+  if (drawing_) return;  // a frame drawn from inside paint: the current one is that frame
+  drawing_ = true;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{drawing_};
+  ++frames_;
+  engine_.clear();
+  hitboxes_.clear();
+  cursors_.clear();
+  deferred_.clear();
+  records_.clear();
+  // A dispatch in progress keeps the previous frame's list alive.
+  mouse_listeners_ = std::make_shared<std::vector<MouseListener>>();
+  dispatch_nodes_.clear();
+  current_node_ = -1;
+  tooltips_.clear();
+  rendered_.clear();
+  offset_ = {};
+  id_path_.clear();
+  depth_ = 0;
+  masks_.assign(1, Bounds{{-1e7f, -1e7f}, {2e7f, 2e7f}});
+  text_styles_.assign(1, TextStyle{});
+  text_styles_.back().family = app.text_system().default_family();
+
+  const Size viewport = viewport_size();
+  const float scale = scale_factor();
+  const QSize pixels(std::max(1, static_cast<int>(std::ceil(viewport.width * scale))),
+                     std::max(1, static_cast<int>(std::ceil(viewport.height * scale))));
+  if (image_.size() != pixels) {
+    image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  }
+  image_.setDevicePixelRatio(scale);
+
+  AnyElement root = root_ ? root_.render(*this, app) : nullptr;
+  if (root) {
+    const LayoutId id = root->request_layout(*this, app);
+    engine_.compute(id, viewport, {0, 0}, true, true);
+    root->prepaint(*this, app);
+  }
+  // A hover hint goes on top of everything.
+  if (hint_view_) {
+    AnyElement hint = std::make_unique<ViewElement>(*hint_view_);
+    defer_draw(std::move(hint), {hint_anchor_.x + 12, hint_anchor_.y + 18}, 1 << 30);
+  }
+  // Deferred elements: laid out on their own at their anchor, prepainted and painted after the
+  // tree in priority order, so that hit-testing matches what is drawn on top.
+  std::stable_sort(deferred_.begin(), deferred_.end(),
+                   [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
+  for (std::size_t i = 0; i < deferred_.size(); ++i) {
+    Deferred& d = deferred_[i];
+    id_path_ = d.id_path;
+    text_styles_.assign(1, d.text_style);
+    d.layout = d.element->request_layout(*this, app);
+    engine_.compute(d.layout, viewport, {0, 0}, false, true);
+    // Keep the overlay inside the window.
+    const Bounds b = engine_.bounds(d.layout);
+    Point o = d.origin;
+    o.x = std::max(0.f, std::min(o.x, viewport.width - b.size.width));
+    o.y = std::max(0.f, std::min(o.y, viewport.height - b.size.height));
+    // Prepaint may defer more elements (the vector grows): hold this one aside meanwhile.
+    AnyElement element = std::move(d.element);
+    with_element_offset(o, [&] { element->prepaint(*this, app); });
+    deferred_[i].element = std::move(element);
+    deferred_[i].origin = o;
+  }
+  id_path_.clear();
+  text_styles_.resize(1);
+  update_hover(app);
+
+  QPainter painter(&image_);
+  painter_ = &painter;
+  opacities_.assign(1, 1.f);
+  paint_colors_.clear();
+  painter.fillRect(QRectF(0, 0, viewport.width, viewport.height), Qt::white);
+  if (root) root->paint(*this, app);
+  for (auto& d : deferred_) {
+    id_path_ = d.id_path;
+    with_element_offset(d.origin, [&] { d.element->paint(*this, app); });
+  }
+  id_path_.clear();
+  painter.end();
+  painter_ = nullptr;
+
+  // Keyed state that no element touched this frame is gone with its element.
+  std::erase_if(states_, [&](const auto& kv) { return kv.second.frame < frames_; });
+  app.text_system().end_frame();
+  update_cursor();
+  surface_->update();
+}
+
+Color Window::pixel(Point p) const {
+  const float s = static_cast<float>(image_.devicePixelRatio());
+  const int x = static_cast<int>(p.x * s), y = static_cast<int>(p.y * s);
+  if (image_.isNull() || x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return {};
+  const QColor c = image_.pixelColor(x, y);
+  return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+          static_cast<std::uint8_t>(c.blue()), static_cast<std::uint8_t>(c.alpha())};
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+bool Window::ask_should_close(App& app) {
+  auto hooks = should_close_;
+  for (auto& h : hooks)
+    if (!h(*this, app)) return false;
+  return true;
+}
+
+void Window::run_closed_hooks(App& app) {
+  auto hooks = std::move(closed_);
+  for (auto& h : hooks) h(app);
+}
+
+void Window::set_title(const std::string& title) {
+  surface_->setWindowTitle(QString::fromStdString(title));
+}
+void Window::show() {
+  surface_->show();
+}
+void Window::hide() {
+  surface_->hide();
+}
+void Window::activate() {
+  surface_->show();
+  surface_->raise();
+  surface_->activateWindow();
+}
+bool Window::is_visible() const {
+  return surface_->isVisible();
+}
+QWidget* Window::native_widget() {
+  return surface_.get();
+}
+
+// ---------------------------------------------------------------- layout and prepaint
+
+LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children) {
+  return engine_.request(LayoutStyle::from(style, rem_size_), children);
+}
+
+LayoutId Window::request_measured_layout(const Style& style, MeasureFn measure,
+                                         float first_baseline) {
+  return engine_.request_measured(LayoutStyle::from(style, rem_size_), std::move(measure),
+                                  first_baseline);
+}
+
+Bounds Window::layout_bounds(LayoutId id) const {
+  Bounds b = engine_.bounds(id);
+  b.origin = b.origin + offset_;
+  return b;
+}
+
+HitboxId Window::insert_hitbox(Bounds bounds, bool occlude) {
+  hitboxes_.push_back({bounds.intersect(masks_.back()), occlude});
+  return static_cast<HitboxId>(hitboxes_.size() - 1);
+}
+
+Bounds Window::hitbox_bounds(HitboxId id) const {
+  return id < hitboxes_.size() ? hitboxes_[id].bounds : Bounds{};
+}
+
+bool Window::is_hovered(HitboxId id) const {
+  return std::find(hovered_.begin(), hovered_.end(), id) != hovered_.end();
+}
+
+void Window::update_hover(App&) {
+  hovered_.clear();
+  for (std::size_t i = hitboxes_.size(); i-- > 0;) {
+    if (!hitboxes_[i].bounds.contains(mouse_)) continue;
+    hovered_.push_back(static_cast<HitboxId>(i));
+    if (hitboxes_[i].occlude) break;
+  }
+}
+
+void Window::set_cursor_style(HitboxId id, Cursor cursor) {
+  cursors_.emplace_back(id, cursor);
+}
+
+void Window::update_cursor() {
+  Cursor c = Cursor::Arrow;
+  // The cursor of the topmost hovered hitbox that sets one.
+  for (HitboxId h : hovered_) {
+    auto it = std::find_if(cursors_.rbegin(), cursors_.rend(),
+                           [&](const auto& p) { return p.first == h; });
+    if (it != cursors_.rend()) {
+      c = it->second;
+      break;
+    }
+  }
+  if (c == cursor_) return;
+  cursor_ = c;
+  static const Qt::CursorShape shapes[] = {
+      Qt::ArrowCursor,      Qt::PointingHandCursor, Qt::IBeamCursor,   Qt::OpenHandCursor,
+      Qt::ClosedHandCursor, Qt::CrossCursor,        Qt::SizeHorCursor, Qt::SizeVerCursor,
+      Qt::SizeFDiagCursor,  Qt::SizeBDiagCursor,    Qt::BlankCursor};
+  surface_->setCursor(shapes[static_cast<int>(c)]);
+}
+
+void Window::defer_draw(AnyElement element, Point origin, int priority) {
+  Deferred d;
+  d.element = std::move(element);
+  d.origin = origin;
+  d.priority = priority;
+  d.order = deferred_.size();
+  d.id_path = id_path_;
+  d.text_style = text_styles_.empty() ? TextStyle{} : text_styles_.back();
+  deferred_.push_back(std::move(d));
+}
+
+void Window::record_element(ElementRecord record) {
+  records_.push_back(std::move(record));
+}
+
+void Window::register_tooltip(HitboxId hitbox, const std::string& global_id,
+                              TooltipBuilder builder) {
+  tooltips_.push_back({hitbox, global_id, std::move(builder)});
+}
+
+std::optional<Bounds> Window::element_bounds(const ElementId& id) const {
+  const std::string name = id.to_string();
+  for (const auto& r : records_)
+    if (r.id == name) return r.bounds;
+  return std::nullopt;
+}
+
+std::string Window::dump() const {
+  std::string out;
+  char buf[128];
+  for (const auto& r : records_) {
+    out.append(static_cast<std::size_t>(r.depth) * 2, ' ');
+    out += r.kind;
+    if (!r.id.empty()) out.append("#").append(r.id);
+    std::snprintf(buf, sizeof buf, " [%g,%g %gx%g]", r.bounds.left(), r.bounds.top(),
+                  r.bounds.size.width, r.bounds.size.height);
+    out += buf;
+    if (!r.text.empty()) out.append(" \"").append(r.text).append("\"");
+    if (!r.styles.empty()) out.append(" ").append(r.styles);
+    out += "\n";
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- paint
+
+void Window::push_clip(Bounds b) {
+  masks_.push_back(masks_.back().intersect(b));
+  if (!painter_) return;
+  painter_->save();
+  painter_->setClipRect(QRectF(b.left(), b.top(), b.size.width, b.size.height), Qt::IntersectClip);
+}
+
+void Window::pop_clip() {
+  masks_.pop_back();
+  if (painter_) painter_->restore();
+}
+
+void Window::push_opacity(float o) {
+  opacities_.push_back(opacities_.back() * o);
+  painter_->setOpacity(opacities_.back());
+}
+
+void Window::pop_opacity() {
+  opacities_.pop_back();
+  painter_->setOpacity(opacities_.back());
+}
+
+void Window::paint_quad(Bounds bounds, const Fill& background, const Edges<float>& border_widths,
+                        Color border_color, BorderStyle border_style, const Corners<float>& radii) {
+  draw_quad(*painter_, bounds, background, border_widths, border_color, border_style, radii);
+}
+
+void Window::paint_shadows(Bounds bounds, const Corners<float>& radii,
+                           std::span<const BoxShadow> shadows) {
+  draw_shadows(*painter_, bounds, fit_radii(bounds, radii), shadows);
+}
+
+void Window::paint_path(const PathShape& path) {
+  draw_path(*painter_, path);
+}
+
+void Window::paint_image(Bounds bounds, const Image& image, const Corners<float>& radii) {
+  if (!image || bounds.size.width <= 0 || bounds.size.height <= 0) return;
+  const float s = scale_factor();
+  const int w = static_cast<int>(std::ceil(bounds.size.width * s));
+  const int h = static_cast<int>(std::ceil(bounds.size.height * s));
+  const std::string key =
+      std::to_string(image->id()) + ":" + std::to_string(w) + "x" + std::to_string(h);
+  auto it = image_cache_.find(key);
+  if (it == image_cache_.end()) {
+    QImage scaled =
+        (image->width() == w && image->height() == h)
+            ? image->image()
+            : image->image().scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    it = image_cache_.emplace(key, ImageCacheEntry{std::move(scaled)}).first;
+    image_keys_[image->id()].push_back(key);
+  }
+  QImage img = it->second.scaled;
+  img.setDevicePixelRatio(s);
+  const Corners<float> r = fit_radii(bounds, radii);
+  const bool rounded = r.top_left > 0 || r.top_right > 0 || r.bottom_left > 0 || r.bottom_right > 0;
+  if (rounded) {
+    painter_->save();
+    painter_->setRenderHint(QPainter::Antialiasing, true);
+    painter_->setClipPath(rounded_path(bounds, r), Qt::IntersectClip);
+  }
+  painter_->drawImage(QPointF(bounds.left(), bounds.top()), img);
+  if (rounded) painter_->restore();
+}
+
+void Window::drop_image(std::uint64_t image_id) {
+  auto it = image_keys_.find(image_id);
+  if (it == image_keys_.end()) return;
+  for (const auto& k : it->second) image_cache_.erase(k);
+  image_keys_.erase(it);
+}
+
+void Window::paint_svg(Bounds bounds, std::string_view asset_path, Color tint, App& app) {
+  if (bounds.size.width <= 0 || bounds.size.height <= 0) return;
+  const float s = scale_factor();
+  const int w = static_cast<int>(std::ceil(bounds.size.width * s));
+  const int h = static_cast<int>(std::ceil(bounds.size.height * s));
+  char tint_hex[16];
+  std::snprintf(tint_hex, sizeof tint_hex, "%02x%02x%02x%02x", tint.r, tint.g, tint.b, tint.a);
+  const std::string key =
+      std::string(asset_path) + ":" + std::to_string(w) + "x" + std::to_string(h) + ":" + tint_hex;
+  auto it = svg_cache_.find(key);
+  if (it == svg_cache_.end()) {
+    // A missing or broken asset draws nothing and is not cached: it may appear later.
+    auto bytes = app.assets().load(asset_path);
+    if (!bytes) return;
+    QSvgRenderer renderer(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
+    if (!renderer.isValid()) return;
+    QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
+    raster.fill(Qt::transparent);
+    {
+      QPainter p(&raster);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      renderer.render(&p, QRectF(0, 0, w, h));
+      // The shape keeps its coverage and takes the tint colour.
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(QRectF(0, 0, w, h), to_qcolor(tint));
+    }
+    it = svg_cache_.emplace(key, std::move(raster)).first;
+  }
+  QImage img = it->second;
+  img.setDevicePixelRatio(s);
+  painter_->drawImage(QPointF(bounds.left(), bounds.top()), img);
+}
+
+}  // namespace gui

@@ -1,0 +1,421 @@
+#pragma once
+// A window: a QWidget surface, its root view, and the per-frame state the elements use while
+// they lay out, prepaint and paint. Frames are drawn into an image that the surface shows, so a
+// frame can be drawn synchronously on demand and captured headless.
+#include <QImage>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "desktop/gui/app.hpp"
+#include "desktop/gui/focus.hpp"
+#include "desktop/gui/image.hpp"
+#include "desktop/gui/input.hpp"
+#include "desktop/gui/layout.hpp"
+#include "desktop/gui/style.hpp"
+#include "desktop/gui/view.hpp"
+
+class QPainter;
+class QWidget;
+
+namespace gui {
+
+class Surface;
+struct PathShape;
+
+struct AnyWindowHandle {
+  std::uint32_t index = 0;
+  std::uint32_t generation = 0;
+  // f(Window&, App&); fails with "window not found".
+  template <class F>
+  auto update(App& app, F&& f) const {
+    return app.update_window(*this, std::forward<F>(f));
+  }
+  friend bool operator==(AnyWindowHandle, AnyWindowHandle) = default;
+};
+
+template <class V>
+struct WindowHandle : AnyWindowHandle {
+  // f(V& root, Window&, Context<V>&)
+  template <class F>
+  auto update(App& app, F&& f) const;
+};
+
+struct WindowOptions {
+  std::optional<Bounds> bounds;  // else centred on the display
+  Size size{1024, 768};
+  std::optional<Size> min_size;
+  std::string title;
+  bool focus = true;
+  bool show = true;
+};
+
+using HitboxId = std::uint32_t;
+
+// One element of the last frame, for tests and self-checks.
+struct ElementRecord {
+  std::string id;         // the element's own id, "" when it has none
+  std::string global_id;  // the path of ids from the root
+  std::string kind;
+  Bounds bounds;
+  int depth = 0;
+  std::string text;
+  std::string styles;  // key styles, e.g. "bg=#eaf2f9 color=#26374b size=12"
+  std::optional<std::uint64_t> focus_id;
+};
+
+using TooltipBuilder = std::function<AnyView(Window&, App&)>;
+
+class Window {
+ public:
+  Window(App& app, AnyWindowHandle handle, const WindowOptions& options);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  AnyWindowHandle handle() const { return handle_; }
+  void set_root(AnyView root) { root_ = std::move(root); }
+  const AnyView& root() const { return root_; }
+
+  // --- geometry
+  Size viewport_size() const;
+  float scale_factor() const;
+  float rem_size() const { return rem_size_; }
+  void set_rem_size(float px) { rem_size_ = px; }
+  Point mouse_position() const { return mouse_; }
+  Modifiers modifiers() const { return modifiers_; }
+
+  // --- frames
+  // Asks for a redraw on a later turn.
+  void refresh();
+  // Draws one complete frame now: render, layout, prepaint, paint.
+  void draw(App& app);
+  bool is_drawing() const { return drawing_; }
+  std::uint64_t frame_count() const { return frames_; }
+  const QImage& frame_image() const { return image_; }
+  // Pixel at a logical point of the last frame.
+  Color pixel(Point p) const;
+  bool renders(EntityId id) const;
+
+  // --- lifecycle
+  void on_should_close(std::function<bool(Window&, App&)> hook) {
+    should_close_.push_back(std::move(hook));
+  }
+  void on_closed(std::function<void(App&)> hook) { closed_.push_back(std::move(hook)); }
+  bool ask_should_close(App& app);
+  void run_closed_hooks(App& app);
+  // Closes the window once the current update ends.
+  void remove_window() { close_requested_ = true; }
+  bool close_requested() const { return close_requested_; }
+  void set_title(const std::string& title);
+  void show();
+  void hide();
+  void activate();
+  bool is_visible() const;
+  QWidget* native_widget();
+
+  // --- for elements: layout
+  LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
+  LayoutId request_measured_layout(const Style& style, MeasureFn measure,
+                                   float first_baseline = NAN);
+  Bounds layout_bounds(LayoutId id) const;
+  Size layout_content_size(LayoutId id) const { return engine_.content_size(id); }
+  LayoutEngine& layout_engine() { return engine_; }
+
+  // --- for elements: nesting
+  template <class F>
+  void with_element_offset(Point offset, F&& f) {
+    const Point saved = offset_;
+    offset_ = offset_ + offset;
+    f();
+    offset_ = saved;
+  }
+  // Pushes an element id onto the path that makes global ids (keyed state).
+  template <class F>
+  void with_element_id(const std::optional<ElementId>& id, F&& f) {
+    if (!id) return f();
+    const std::size_t saved = id_path_.size();
+    id_path_ += '/';
+    id_path_ += id->to_string();
+    f();
+    id_path_.resize(saved);
+  }
+  const std::string& global_id() const { return id_path_; }
+  template <class F>
+  void with_text_style(const TextStyleRefinement& r, F&& f) {
+    text_styles_.push_back(text_styles_.back());
+    text_styles_.back().refine(r);
+    f();
+    text_styles_.pop_back();
+  }
+  const TextStyle& text_style() const { return text_styles_.back(); }
+  template <class F>
+  void with_depth(F&& f) {
+    ++depth_;
+    f();
+    --depth_;
+  }
+
+  // --- for elements: prepaint
+  HitboxId insert_hitbox(Bounds bounds, bool occlude = false);
+  bool is_hovered(HitboxId id) const;
+  Bounds hitbox_bounds(HitboxId id) const;
+  void set_cursor_style(HitboxId id, Cursor cursor);
+  void defer_draw(AnyElement element, Point origin, int priority);
+  void record_element(ElementRecord record);
+  int depth() const { return depth_; }
+  // Keyed element state that survives re-renders while the element keeps appearing.
+  template <class S>
+  S& element_state(const std::string& global_id) {
+    auto key = std::make_pair(global_id, std::type_index(typeid(S)));
+    auto& e = states_[key];
+    if (!e.value) e.value = std::make_shared<S>();
+    e.frame = frames_;
+    return *static_cast<S*>(e.value.get());
+  }
+  void register_tooltip(HitboxId hitbox, const std::string& global_id, TooltipBuilder builder);
+
+  // --- for elements: paint
+  QPainter& painter() { return *painter_; }
+  // Clips painting and hit-testing (hitboxes are cut to the mask) of what f draws.
+  template <class F>
+  void with_content_mask(Bounds mask, F&& f) {
+    push_clip(mask);
+    f();
+    pop_clip();
+  }
+  Bounds content_mask() const { return masks_.back(); }
+  template <class F>
+  void with_opacity(float opacity, F&& f) {
+    push_opacity(opacity);
+    f();
+    pop_opacity();
+  }
+  // Text colour set on an ancestor in its paint-time (state) style, if any.
+  std::optional<Color> paint_text_color() const {
+    return paint_colors_.empty() ? std::nullopt : paint_colors_.back();
+  }
+  template <class F>
+  void with_paint_text_color(std::optional<Color> c, F&& f) {
+    if (!c) return f();
+    paint_colors_.push_back(c);
+    f();
+    paint_colors_.pop_back();
+  }
+  void paint_quad(Bounds bounds, const Fill& background, const Edges<float>& border_widths,
+                  Color border_color, BorderStyle border_style, const Corners<float>& radii);
+  void paint_shadows(Bounds bounds, const Corners<float>& radii,
+                     std::span<const BoxShadow> shadows);
+  void paint_path(const PathShape& path);
+  void paint_image(Bounds bounds, const Image& image, const Corners<float>& radii);
+  // An SVG asset drawn in one colour.
+  void paint_svg(Bounds bounds, std::string_view asset_path, Color tint, App& app);
+  void drop_image(std::uint64_t image_id);
+
+  // --- for elements: input listeners (registered during paint, used until the next frame)
+  using MouseListener = std::function<void(const InputEvent&, DispatchPhase, Window&, App&)>;
+  template <class E, class F>
+  void on_mouse_event(F f) {
+    mouse_listeners_->push_back(
+        [f = std::move(f)](const InputEvent& ev, DispatchPhase phase, Window& w, App& app) mutable {
+          if (const E* e = std::get_if<E>(&ev)) f(*e, phase, w, app);
+        });
+  }
+  void stop_propagation() { propagate_ = false; }
+  // A press that may become a click of the element with this global id (cleared after every
+  // release).
+  void set_pending_click(const std::string& global_id, const MouseDownEvent& down) {
+    pending_clicks_[global_id] = down;
+  }
+  std::optional<MouseDownEvent> pending_click(const std::string& global_id) const {
+    auto it = pending_clicks_.find(global_id);
+    return it == pending_clicks_.end() ? std::nullopt : std::optional(it->second);
+  }
+  bool propagating() const { return propagate_; }
+
+  // --- focus and key dispatch (the seam the keyboard layer builds on)
+  using KeyListener = std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)>;
+  void begin_dispatch_node(std::optional<std::uint64_t> focus_id);
+  void end_dispatch_node();
+  void on_key_down(KeyListener listener);
+  void focus(const FocusHandle& handle) { focus_id(handle.id()); }
+  void focus_id(std::uint64_t id);
+  void blur();
+  std::optional<std::uint64_t> focused() const { return focused_; }
+
+  // --- input: the one path for Qt events and synthetic ones
+  void dispatch_input(const InputEvent& event, App& app);
+  Cursor current_cursor() const { return cursor_; }
+  std::optional<AnyView> active_hint() const { return hint_view_; }
+
+  // --- tests and self-checks
+  std::optional<Bounds> element_bounds(const ElementId& id) const;
+  const std::vector<ElementRecord>& element_records() const { return records_; }
+  std::string dump() const;
+
+ private:
+  struct StateEntry {
+    std::shared_ptr<void> value;
+    std::uint64_t frame = 0;
+  };
+  struct PairHash {
+    std::size_t operator()(const std::pair<std::string, std::type_index>& k) const {
+      return std::hash<std::string>()(k.first) ^ k.second.hash_code();
+    }
+  };
+  struct Hitbox {
+    Bounds bounds;
+    bool occlude = false;
+  };
+  struct Deferred {
+    AnyElement element;
+    Point origin;
+    int priority = 0;
+    std::size_t order = 0;
+    LayoutId layout = 0;
+    std::string id_path;
+    TextStyle text_style;
+  };
+  struct DispatchNode {
+    int parent = -1;
+    std::optional<std::uint64_t> focus_id;
+    std::vector<KeyListener> key_down;
+  };
+  struct TooltipTarget {
+    HitboxId hitbox;
+    std::string global_id;
+    TooltipBuilder builder;
+  };
+
+  void push_clip(Bounds b);
+  void pop_clip();
+  void push_opacity(float o);
+  void pop_opacity();
+  void update_hover(App& app);
+  void update_cursor();
+  void update_hint_target(App& app);
+  void show_hint(const std::string& global_id, App& app);
+  void dispatch_key(const KeyDownEvent& event, App& app);
+  int click_count_for(const MouseDownEvent& e);
+
+  App& app_;
+  AnyWindowHandle handle_;
+  std::unique_ptr<Surface> surface_;
+  AnyView root_;
+  float rem_size_ = 16;
+  Point mouse_{-1, -1};
+  Modifiers modifiers_;
+  std::optional<MouseButton> pressed_;
+
+  // frame
+  bool drawing_ = false;
+  bool redraw_posted_ = false;
+  std::uint64_t frames_ = 0;
+  QImage image_;
+  LayoutEngine engine_;
+  Point offset_;
+  std::string id_path_;
+  std::vector<TextStyle> text_styles_;
+  int depth_ = 0;
+  std::vector<Hitbox> hitboxes_;
+  std::vector<HitboxId> hovered_;  // hitboxes under the pointer, top first
+  std::vector<std::pair<HitboxId, Cursor>> cursors_;
+  std::vector<Deferred> deferred_;
+  std::vector<ElementRecord> records_;
+  std::shared_ptr<std::vector<MouseListener>> mouse_listeners_ =
+      std::make_shared<std::vector<MouseListener>>();
+  std::vector<DispatchNode> dispatch_nodes_;
+  int current_node_ = -1;
+  std::vector<TooltipTarget> tooltips_;
+  std::unordered_map<std::pair<std::string, std::type_index>, StateEntry, PairHash> states_;
+  std::unordered_set<EntityId> rendered_;
+  QPainter* painter_ = nullptr;
+  std::vector<float> opacities_;
+  std::vector<Bounds> masks_{Bounds{{-1e7f, -1e7f}, {2e7f, 2e7f}}};
+  std::vector<std::optional<Color>> paint_colors_;
+  bool propagate_ = true;
+  std::unordered_map<std::string, MouseDownEvent> pending_clicks_;
+
+  // focus, pointer, hints
+  std::optional<std::uint64_t> focused_;
+  Cursor cursor_ = Cursor::Arrow;
+  TimePoint last_down_time_{};
+  Point last_down_pos_{};
+  int last_click_count_ = 0;
+  std::string hint_target_;
+  std::optional<AnyView> hint_view_;
+  Point hint_anchor_;
+  Task<void> hint_timer_;
+
+  // caches
+  struct ImageCacheEntry {
+    QImage scaled;
+  };
+  std::unordered_map<std::string, QImage> svg_cache_;
+  std::unordered_map<std::string, ImageCacheEntry> image_cache_;
+  std::unordered_map<std::uint64_t, std::vector<std::string>> image_keys_;
+
+  // lifecycle
+  std::vector<std::function<bool(Window&, App&)>> should_close_;
+  std::vector<std::function<void(App&)>> closed_;
+  bool close_requested_ = false;
+
+  friend class Surface;
+  friend void note_rendered(Window& window, EntityId id);
+};
+
+// --- App's window templates
+
+namespace detail {
+AnyWindowHandle open_window_impl(App& app, const WindowOptions& options,
+                                 const std::function<AnyView(Window&, App&)>& build);
+Window* lease_window(App& app, AnyWindowHandle handle);
+void unlease_window(App& app, AnyWindowHandle handle);
+}  // namespace detail
+
+template <class V, class F>
+WindowHandle<V> App::open_window(const WindowOptions& options, F&& build_root) {
+  AnyWindowHandle h = detail::open_window_impl(
+      *this, options, [&](Window& w, App& app) -> AnyView { return AnyView(build_root(w, app)); });
+  WindowHandle<V> typed;
+  typed.index = h.index;
+  typed.generation = h.generation;
+  return typed;
+}
+
+template <class F>
+auto App::update_window(AnyWindowHandle handle, F&& f) {
+  using R = std::invoke_result_t<F, Window&, App&>;
+  Window* w = detail::lease_window(*this, handle);
+  if (!w) return Result<R>(std::unexpected(std::string(kWindowNotFound)));
+  struct Guard {
+    App& app;
+    AnyWindowHandle h;
+    ~Guard() { detail::unlease_window(app, h); }
+  } guard{*this, handle};
+  if constexpr (std::is_void_v<R>) {
+    f(*w, *this);
+    return Result<void>();
+  } else {
+    return Result<R>(f(*w, *this));
+  }
+}
+
+template <class V>
+template <class F>
+auto WindowHandle<V>::update(App& app, F&& f) const {
+  using R = std::invoke_result_t<F, V&, Window&, Context<V>&>;
+  return app.update_window(*this, [&](Window& w, App& a) -> R {
+    Entity<V> root(&a, w.root().id());
+    return a.update(root, [&](V& view, Context<V>& cx) -> R { return f(view, w, cx); });
+  });
+}
+
+}  // namespace gui

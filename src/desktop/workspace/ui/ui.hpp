@@ -1,0 +1,8 @@
+#pragma once
+// The UI kit: palette, helpers and widget builders.
+#include "desktop/workspace/ui/basics.hpp"
+#include "desktop/workspace/ui/buttons.hpp"
+#include "desktop/workspace/ui/control_hint.hpp"
+#include "desktop/workspace/ui/palette.hpp"
+#include "desktop/workspace/ui/sidebar_icons.hpp"
+#include "desktop/workspace/ui/volume_control.hpp"

@@ -1,0 +1,171 @@
+// Tasks and timers on the foreground executor; background jobs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "desktop/gui/app.hpp"
+
+namespace gui {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Ticker {
+  int ticks = 0;
+  Task<void> loop;
+};
+
+TEST(Executor, DroppedTaskDoesNotRun) {
+  App app({.manual_clock = true});
+  bool ran = false;
+  {
+    auto t = app.foreground().spawn([&]() -> Task<void> {
+      ran = true;
+      co_return;
+    });
+  }
+  app.run_until_parked();
+  EXPECT_FALSE(ran);
+}
+
+TEST(Executor, DroppedTaskStopsAtItsAwait) {
+  App app({.manual_clock = true});
+  int steps = 0;
+  auto t = app.foreground().spawn([&]() -> Task<void> {
+    ++steps;
+    co_await app.foreground().timer(100ms);
+    ++steps;
+  });
+  app.run_until_parked();
+  EXPECT_EQ(steps, 1);
+  t = Task<void>();
+  app.advance_clock(1s);
+  EXPECT_EQ(steps, 1);
+}
+
+TEST(Executor, DetachedTaskRunsToItsEnd) {
+  App app({.manual_clock = true});
+  bool done = false;
+  app.foreground()
+      .spawn([&]() -> Task<void> {
+        co_await app.foreground().timer(10ms);
+        done = true;
+      })
+      .detach();
+  app.advance_clock(20ms);
+  EXPECT_TRUE(done);
+}
+
+TEST(Executor, TimerLoopEndsWithItsEntity) {
+  App app({.manual_clock = true});
+  auto ticker = app.new_entity<Ticker>([](Context<Ticker>& cx) {
+    Ticker t;
+    t.loop = cx.spawn([](WeakEntity<Ticker> self, App& a) -> Task<void> {
+      for (;;) {
+        co_await a.foreground().timer(16ms);
+        if (!self.update(a, [](Ticker& x, Context<Ticker>&) { ++x.ticks; })) co_return;
+      }
+    });
+    return t;
+  });
+  auto weak = ticker.downgrade();
+  app.advance_clock(50ms);
+  EXPECT_EQ(app.read(ticker).ticks, 3);
+  // Detach the loop so that only the entity's release can end it.
+  app.update(ticker, [](Ticker& t, Context<Ticker>&) { t.loop.detach(); });
+  ticker = {};
+  EXPECT_TRUE(weak.is_released());
+  app.advance_clock(100ms);
+  EXPECT_FALSE(app.foreground().has_pending_work());
+}
+
+TEST(Executor, AwaitsAnotherTaskAndItsValue) {
+  App app({.manual_clock = true});
+  int got = 0;
+  auto t = app.foreground().spawn([&]() -> Task<void> {
+    auto inner = app.foreground().spawn([&]() -> Task<int> {
+      co_await app.foreground().timer(5ms);
+      co_return 41;
+    });
+    got = co_await inner + 1;
+  });
+  app.advance_clock(10ms);
+  EXPECT_TRUE(t.is_done());
+  EXPECT_EQ(got, 42);
+}
+
+TEST(Executor, TimersFireInDeadlineOrder) {
+  App app({.manual_clock = true});
+  std::vector<int> order;
+  auto a = app.foreground().spawn([&]() -> Task<void> {
+    co_await app.foreground().timer(30ms);
+    order.push_back(30);
+  });
+  auto b = app.foreground().spawn([&]() -> Task<void> {
+    co_await app.foreground().timer(10ms);
+    order.push_back(10);
+  });
+  app.advance_clock(5ms);
+  EXPECT_TRUE(order.empty());
+  app.advance_clock(40ms);
+  EXPECT_EQ(order, (std::vector<int>{10, 30}));
+}
+
+TEST(Executor, BackgroundResultComesBackToTheUiThread) {
+  App app;
+  const auto ui = std::this_thread::get_id();
+  std::thread::id job_thread, resumed_on;
+  int value = 0;
+  auto t = app.foreground().spawn([&]() -> Task<void> {
+    value = co_await app.background().spawn([&] {
+      job_thread = std::this_thread::get_id();
+      return 7;
+    });
+    resumed_on = std::this_thread::get_id();
+  });
+  for (int i = 0; i < 2000 && !t.is_done(); ++i) {
+    app.run_until_parked();
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(t.is_done());
+  EXPECT_EQ(value, 7);
+  EXPECT_NE(job_thread, ui);
+  EXPECT_EQ(resumed_on, ui);
+}
+
+TEST(Executor, BlockingJobsDoNotStarveTheOthers) {
+  App app;
+  std::atomic<bool> release{false};
+  std::atomic<int> done{0};
+  const unsigned blockers = app.background().thread_count() + 2;
+  for (unsigned i = 0; i < blockers; ++i)
+    app.background().submit([&] {
+      while (!release) std::this_thread::sleep_for(1ms);
+    });
+  app.background().submit([&] { ++done; });
+  for (int i = 0; i < 2000 && done == 0; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(done, 1);
+  release = true;
+}
+
+TEST(Executor, ExceptionInATaskIsKeptForTheAwaiter) {
+  App app({.manual_clock = true});
+  bool caught = false;
+  auto t = app.foreground().spawn([&]() -> Task<void> {
+    try {
+      co_await app.foreground().spawn([]() -> Task<int> {
+        throw std::runtime_error("boom");
+        co_return 1;
+      });
+    } catch (const std::runtime_error&) {
+      caught = true;
+    }
+  });
+  app.run_until_parked();
+  EXPECT_TRUE(caught);
+}
+
+}  // namespace
+}  // namespace gui
