@@ -139,7 +139,12 @@ TEST(ApplyToken, BoundsAndRefreshRules) {
   const std::int64_t now = 1'700'000'000'000;
   auto token = [](std::string type, std::string access, std::optional<std::uint64_t> expires,
                   std::optional<std::string> refresh) {
-    return Token{std::move(access), std::move(type), std::move(refresh), expires};
+    Token t;
+    t.access_token = std::move(access);
+    t.token_type = std::move(type);
+    t.refresh_token = std::move(refresh);
+    t.expires_in = expires;
+    return t;
   };
   const struct {
     const char* name;
@@ -184,17 +189,24 @@ TEST(ApplyToken, BoundsAndRefreshRules) {
 
 TEST(CheckTokens, ExactLengthsAndLifetime) {
   const std::string t43(43, 't'), r43(43, 'r');
+  auto tokens = [](std::string access, std::string refresh, std::uint64_t expires) {
+    control::email_auth::Tokens t;
+    t.access_token = std::move(access);
+    t.refresh_token = std::move(refresh);
+    t.expires_in = expires;
+    return t;
+  };
   const struct {
     control::email_auth::Tokens tokens;
     bool ok;
   } cases[] = {
-      {{t43, r43, 1}, true},
-      {{t43, r43, 900}, true},
-      {{std::string(42, 't'), r43, 60}, false},
-      {{std::string(44, 't'), r43, 60}, false},
-      {{t43, std::string(42, 'r'), 60}, false},
-      {{t43, r43, 0}, false},
-      {{t43, r43, 901}, false},
+      {tokens(t43, r43, 1), true},
+      {tokens(t43, r43, 900), true},
+      {tokens(std::string(42, 't'), r43, 60), false},
+      {tokens(std::string(44, 't'), r43, 60), false},
+      {tokens(t43, std::string(42, 'r'), 60), false},
+      {tokens(t43, r43, 0), false},
+      {tokens(t43, r43, 901), false},
   };
   for (const auto& c : cases) {
     control::LoginSession session;
@@ -204,7 +216,8 @@ TEST(CheckTokens, ExactLengthsAndLifetime) {
         << c.tokens.access_token.size() << " " << c.tokens.expires_in;
     if (c.ok) {
       EXPECT_EQ(session.refresh, r43);
-      EXPECT_EQ(session.expires_at_ms, 1000 + c.tokens.expires_in * 1000);
+      EXPECT_EQ(session.expires_at_ms,
+                1000 + static_cast<std::int64_t>(c.tokens.expires_in) * 1000);
     } else {
       EXPECT_EQ(checked.error(), "登录凭证格式无效");
       EXPECT_EQ(session.access_token, "old");

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "core/base/utf8.hpp"
+
 namespace control::auth {
 namespace {
 
@@ -24,36 +26,6 @@ bool is_space(char c) {
 }
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t min = 0, cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xe0) == 0xc0) {
-      extra = 1, min = 0x80, cp = c & 0x1f;
-    } else if ((c & 0xf0) == 0xe0) {
-      extra = 2, min = 0x800, cp = c & 0x0f;
-    } else if ((c & 0xf8) == 0xf0) {
-      extra = 3, min = 0x10000, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3f);
-    }
-    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_view expected_state,
                               std::string_view expected_issuer) {
@@ -69,7 +41,7 @@ CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_vie
     }
     bytes += c;
   }
-  if (!is_valid_utf8(bytes)) return CallbackInvalid{"回调无效"};
+  if (!base::utf8::is_valid(bytes)) return CallbackInvalid{"回调无效"};
   if (bytes.empty()) return CallbackInvalid{"回调为空"};
   std::string_view line = bytes;
   if (auto end = line.find('\n'); end != std::string_view::npos) line = line.substr(0, end);

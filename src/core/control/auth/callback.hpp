@@ -28,6 +28,4 @@ CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_vie
 // Writes a complete plain-text answer; failures are not reported.
 void write_callback_answer(int fd, int status, std::string_view body);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace control::auth

@@ -45,7 +45,7 @@ std::expected<void, std::string> check_tokens(LoginSession& session, const Token
     return std::unexpected("登录凭证格式无效");
   session.access_token = tokens.access_token;
   session.refresh = tokens.refresh_token;
-  session.expires_at_ms = now_unix_ms + tokens.expires_in * 1000;
+  session.expires_at_ms = now_unix_ms + static_cast<std::int64_t>(tokens.expires_in) * 1000;
   return {};
 }
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/base/utf8.hpp"
 #include "core/control/account.hpp"
 #include "core/control/anonymous.hpp"
-#include "core/control/auth/callback.hpp"
 #include "core/control/auth/config.hpp"
 #include "core/control/auth/email_auth.hpp"
 #include "core/control/auth/private_folder.hpp"
@@ -28,7 +28,7 @@ std::expected<std::string, std::string> user_id(const ControlClient& client) {
 
 std::optional<std::string> environment_text(const char* name) {
   const char* value = std::getenv(name);
-  if (!value || !auth::is_valid_utf8(value)) return std::nullopt;
+  if (!value || !base::utf8::is_valid(value)) return std::nullopt;
   return std::string(value);
 }
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/base/utf8.hpp"
 #include "core/control/account.hpp"
 #include "core/control/auth/browser_login.hpp"
 #include "core/control/auth/browser_runner.hpp"
-#include "core/control/auth/callback.hpp"
 #include "core/control/auth/private_folder.hpp"
 #include "core/control/service_address.hpp"
 
@@ -43,7 +43,7 @@ std::expected<void, std::string> run_studio_steps(const ControlClient&, const Co
 
 std::expected<void, std::string> run_oidc_provider_smoke() {
   const char* address = std::getenv("WEXA_CLASSROOM_URL");
-  if (!address || !is_valid_utf8(address)) return std::unexpected("缺少测试服务地址");
+  if (!address || !base::utf8::is_valid(address)) return std::unexpected("缺少测试服务地址");
   // Each client keeps its saved login in a private folder of this check, never the user's own.
   auto folder = PrivateFolder::create();
   if (!folder) return std::unexpected("Cannot create isolated login store");

@@ -1,59 +1,44 @@
 #pragma once
-// The answers the sign-in reads: the identity service's discovery document and token answer, the
-// e-mail sign-in's code challenge and tokens, and the saved-login record. Stand-in readers until
-// the strict record readers take them over: required members and their kinds only.
-#include <cstdint>
+// The answers the sign-in reads, as the strict record readers define them: the identity
+// service's discovery document and token answer, the e-mail sign-in's code challenge and tokens,
+// and the saved-login record.
 #include <optional>
-#include <string>
+#include <string_view>
 
-#include "core/base/json.hpp"
+#include "core/control/answer.hpp"
+#include "core/model/service/local_files.hpp"
+#include "core/model/service/sign_in.hpp"
 
 namespace control::auth {
-
-struct Discovery {
-  std::string issuer;
-  std::string authorization_endpoint;
-  std::string token_endpoint;
-
-  static std::optional<Discovery> from_json(const base::json::Json& value);
-};
-
-struct Token {
-  std::string access_token;
-  std::string token_type;
-  std::optional<std::string> refresh_token;
-  std::optional<std::uint64_t> expires_in;  // seconds; 300 when absent
-
-  static std::optional<Token> from_json(const base::json::Json& value);
-};
-
-// The saved-login file's record {"issuer", "client", "refresh"}.
-struct Saved {
-  std::string issuer;
-  std::string client;
-  std::string refresh;
-
-  static std::optional<Saved> from_json(const base::json::Json& value);
-};
-
+using Discovery = model::service::Discovery;
+using Token = model::service::Token;
+using Saved = model::service::Saved;
 }  // namespace control::auth
 
 namespace control::email_auth {
-
-struct Challenge {
-  std::string challenge;
-  std::int64_t expires_in = 0;
-  std::int64_t retry_after = 0;
-
-  static std::optional<Challenge> from_json(const base::json::Json& value);
-};
-
-struct Tokens {
-  std::string access_token;
-  std::string refresh_token;
-  std::int64_t expires_in = 0;
-
-  static std::optional<Tokens> from_json(const base::json::Json& value);
-};
-
+using Challenge = model::service::Challenge;
+using Tokens = model::service::Tokens;
 }  // namespace control::email_auth
+
+namespace control {
+
+// Success bodies of these records are read whole by their strict readers.
+template <class T>
+struct StrictAnswerReader {
+  static std::optional<T> read(std::string_view body) {
+    auto read = T::from_slice(body);
+    if (!read) return std::nullopt;
+    return std::move(*read);
+  }
+};
+
+template <>
+struct AnswerReader<model::service::Discovery> : StrictAnswerReader<model::service::Discovery> {};
+template <>
+struct AnswerReader<model::service::Token> : StrictAnswerReader<model::service::Token> {};
+template <>
+struct AnswerReader<model::service::Challenge> : StrictAnswerReader<model::service::Challenge> {};
+template <>
+struct AnswerReader<model::service::Tokens> : StrictAnswerReader<model::service::Tokens> {};
+
+}  // namespace control

@@ -22,8 +22,7 @@ std::expected<bool, std::string> restore_login(const ControlClient& client) {
     return false;
   }
   if (!*loaded) return false;
-  auto value = base::json::parse(**loaded);
-  auto saved = value ? Saved::from_json(*value) : std::nullopt;
+  auto saved = Saved::from_slice(**loaded);
   if (!saved) return std::unexpected("保存的登录数据无效，请重新登录");
 
   auto config = fetch_config(client);

@@ -30,8 +30,7 @@ std::expected<Token, std::string> exchange_token(const ControlClient& client,
     return std::unexpected("登录已失效或被撤销，请重新登录");
   if (answer->body_failed || answer->body.size() > kTokenAnswerLimit)
     return std::unexpected("登录服务响应无效");
-  auto value = base::json::parse(answer->body);
-  auto token = value ? Token::from_json(*value) : std::nullopt;
+  auto token = Token::from_slice(answer->body);
   if (!token) return std::unexpected("登录服务响应无效");
   return std::move(*token);
 }
