@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -96,6 +97,32 @@ TEST(ReadCallback, LongRequestIsCutAtTheLimit) {
   std::string request = "GET /callback?code=abc&state=the-state HTTP/1.1\r\nX-Pad: ";
   request += std::string(20'000, 'p');
   EXPECT_EQ(describe(read_request(request, false)), "code:abc");
+}
+
+// A peer that trickles its request is cut off two seconds after the reading began.
+TEST(ReadCallback, TheTimeLimitCoversTheWholeRequest) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    const std::string request = "GET /callback?code=abc&state=the-state HTTP/1.1\r\nX: ";
+    for (std::size_t i = 0; !stop; ++i) {
+      const char c = i < request.size() ? request[i] : 'x';
+      if (::send(fds[1], &c, 1, MSG_NOSIGNAL) != 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  const auto redirect = *base::Url::parse("http://127.0.0.1:4321/callback");
+  const auto started = std::chrono::steady_clock::now();
+  auto outcome = read_callback(fds[0], redirect, "the-state", "");
+  const auto took = std::chrono::steady_clock::now() - started;
+  stop = true;
+  ::shutdown(fds[0], SHUT_RDWR);
+  trickle.join();
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_EQ(describe(outcome), "invalid:读取回调失败");
+  EXPECT_LT(took, std::chrono::milliseconds(3'500));
 }
 
 TEST(WriteCallbackAnswer, WritesThePlainTextPage) {

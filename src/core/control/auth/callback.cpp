@@ -1,10 +1,12 @@
 #include "core/control/auth/callback.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -30,8 +32,16 @@ bool is_space(char c) {
 CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_view expected_state,
                               std::string_view expected_issuer) {
   if (!set_timeout(fd, SO_RCVTIMEO)) return CallbackInvalid{"读取回调失败"};
+  // The 2 seconds hold for the whole request, not for each byte: a peer that trickles bytes
+  // must not keep the sign-in from its cancel flag and its time limit.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   std::string bytes;
   while (bytes.size() < kCallbackRequestLimit && !bytes.ends_with("\r\n\r\n")) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0)
+      return CallbackInvalid{"读取回调失败"};
     char c = 0;
     const ssize_t n = ::recv(fd, &c, 1, 0);
     if (n == 0) break;
