@@ -25,6 +25,9 @@ class LocalService {
   void set_fault(const Json& fault);
   void clear_faults();
   void seed_studio(int count, int page_size);
+  // {"mode": "development" | "email" | "oidc", ...}; reset() restores the defaults.
+  void set_sign_in(const Json& settings);
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::vector<Json> requests();
   // Requests whose path is `path`.
   std::vector<Json> requests_to(const std::string& path);

@@ -34,6 +34,11 @@ void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
+void add_oidc_routes(Routes& routes, State& state);
+void add_email_routes(Routes& routes, State& state);
+
+// "http://" and the request's Host header: the address the client reached the service at.
+std::string request_origin(const httplib::Request& req);
 
 void send_json(httplib::Response& res, int status, const Json& body);
 void send_message(httplib::Response& res, int status, const std::string& message);

@@ -1,16 +1,23 @@
-// Sign-in: the configuration of a development service and the local test identities.
+// Sign-in: the configuration for the service's sign-in mode and the local test identities.
 #include "routes.hpp"
 
 namespace local_service {
 
+std::string request_origin(const httplib::Request& req) {
+  return "http://" + req.get_header_value("Host");
+}
+
 void add_auth_routes(Routes& routes, State& state) {
-  routes.get("/v1/auth/config", [](const httplib::Request& req, httplib::Response& res) {
-    const std::string origin = "http://" + req.get_header_value("Host");
-    send_json(res, 200,
-              Json{{"developmentOnly", true},
-                   {"issuer", origin + "/oidc"},
-                   {"clientId", "peluclass-desktop"},
-                   {"audience", "peluclass-classroom"}});
+  routes.get("/v1/auth/config", [&state](const httplib::Request& req, httplib::Response& res) {
+    const std::string origin = request_origin(req);
+    std::lock_guard lock(state.mutex);
+    const SignInSettings& s = state.sign_in;
+    Json config{{"developmentOnly", s.mode == "development"},
+                {"issuer", origin + "/oidc"},
+                {"clientId", s.client_id},
+                {"audience", s.audience}};
+    if (s.mode == "email") config["method"] = "email";
+    send_json(res, 200, config);
   });
   routes.post("/dev/login", [&state](const httplib::Request& req, httplib::Response& res) {
     auto body = json_body(req, res);

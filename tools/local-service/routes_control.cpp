@@ -40,13 +40,43 @@ void add_control_routes(httplib::Server& http, State& state) {
     send_json(res, 200,
               Json{{"connections", state.connections}, {"requests", state.requests.size()}});
   });
-  // Forgets requests, faults and uploads, and restarts the connection count at this one.
+  // Forgets requests, faults and uploads, restores the sign-in settings, and restarts the
+  // connection count at this one.
   http.Post("/_control/reset", [&state](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(state.mutex);
     state.requests.clear();
     state.faults.clear();
     state.uploads.clear();
+    state.sign_in = SignInSettings{};
     state.connections = 0;
+    res.status = 204;
+  });
+  // {"mode", "clientId", "audience", "oidcPassword", "oidcExpiresIn" (null: left out),
+  // "oidcRefresh", "oidcRotate", "emailExpiresIn"}: members not given keep their value.
+  http.Post("/_control/sign-in", [&state](const httplib::Request& req, httplib::Response& res) {
+    auto spec = json_body(req, res);
+    if (!spec) return;
+    if (!spec->is_object()) return send_message(res, 400, "sign-in settings must be an object");
+    std::lock_guard lock(state.mutex);
+    SignInSettings& s = state.sign_in;
+    try {
+      s.mode = spec->value("mode", s.mode);
+      s.client_id = spec->value("clientId", s.client_id);
+      s.audience = spec->value("audience", s.audience);
+      s.oidc_password = spec->value("oidcPassword", s.oidc_password);
+      if (spec->contains("oidcExpiresIn")) {
+        const Json& value = (*spec)["oidcExpiresIn"];
+        s.oidc_expires_in =
+            value.is_null() ? std::nullopt : std::optional<std::int64_t>(value.get<std::int64_t>());
+      }
+      s.oidc_refresh = spec->value("oidcRefresh", s.oidc_refresh);
+      s.oidc_rotate = spec->value("oidcRotate", s.oidc_rotate);
+      s.email_expires_in = spec->value("emailExpiresIn", s.email_expires_in);
+    } catch (const std::exception& e) {
+      return send_message(res, 400, e.what());
+    }
+    if (s.mode != "development" && s.mode != "email" && s.mode != "oidc")
+      return send_message(res, 400, "unknown sign-in mode");
     res.status = 204;
   });
   http.Post("/_control/studio", [&state](const httplib::Request& req, httplib::Response& res) {

@@ -40,6 +40,21 @@ void add_studio_routes(Routes& routes, State& state) {
              {"memberships", Json::array({{{"tenantId", state.tenant_id}, {"role", who->role}}})},
              {"invitations", Json::array()}});
   });
+  // The signed-in user's studio: this service has one, which every bootstrap names.
+  routes.post("/v1/account/bootstrap", [&state](const httplib::Request& req,
+                                                httplib::Response& res) {
+    auto who = require_login(state, req, res);
+    if (!who) return;
+    auto body = json_body(req, res);
+    if (!body) return;
+    if (!body->is_object() || !(*body)["name"].is_string() || !(*body)["homeRegion"].is_string())
+      return send_message(res, 422, "机构信息无效");
+    std::lock_guard lock(state.mutex);
+    send_json(res, 200,
+              Json{{"id", state.tenant_id},
+                   {"name", (*body)["name"]},
+                   {"homeRegion", (*body)["homeRegion"]}});
+  });
   for (const char* list : {"courses", "lessons"}) {
     const std::string kind = list;
     routes.get(std::string(R"(/v1/tenants/([^/]+)/)") + list,

@@ -314,6 +314,8 @@ Server::Server(State& state) : state_(state), http_(std::make_unique<HttpServer>
   Routes routes(*http_, state_);
   add_test_routes(routes);
   add_auth_routes(routes, state_);
+  add_oidc_routes(routes, state_);
+  add_email_routes(routes, state_);
   add_studio_routes(routes, state_);
   add_session_routes(routes, state_);
   add_diagnostics_routes(routes, state_);

@@ -24,6 +24,34 @@ std::string new_uuid() {
   return text;
 }
 
+std::string base64url(const unsigned char* bytes, std::size_t size) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    bits = (bits << 8) | bytes[i];
+    count += 8;
+    while (count >= 6) {
+      count -= 6;
+      out += alphabet[(bits >> count) & 63];
+    }
+  }
+  if (count > 0) out += alphabet[(bits << (6 - count)) & 63];
+  return out;
+}
+
+std::string random_token() {
+  static std::mutex mutex;
+  static std::random_device device;
+  unsigned char bytes[32];
+  {
+    std::lock_guard lock(mutex);
+    for (auto& b : bytes) b = static_cast<unsigned char>(device());
+  }
+  return base64url(bytes, sizeof bytes);
+}
+
 State::State() : tenant_id("5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11") {
   identities["teacher"] = {"0d5e7a4c-1f2b-4a3c-8d9e-6b7a5c4d3e21", "本地老师", "teacher"};
   identities["student"] = {"9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d", "本地学生", "student"};
@@ -63,6 +91,12 @@ std::optional<Identity> State::identity_for(const std::string& authorization) {
 
 std::string State::issue_token(const Identity& who) {
   std::string token = "dev-" + who.role + "-" + std::to_string(next_token++) + "-" + new_uuid();
+  tokens[token] = who;
+  return token;
+}
+
+std::string State::issue_short_token(const Identity& who) {
+  std::string token = random_token();
   tokens[token] = who;
   return token;
 }

@@ -22,6 +22,37 @@ struct Identity {
   std::string role;  // "teacher" or "student"
 };
 
+// How the service tells clients to sign in, and how its sign-in endpoints answer; tests change it
+// through /_control/sign-in.
+struct SignInSettings {
+  std::string mode = "development";  // "development", "email" or "oidc"
+  std::string client_id = "peluclass-desktop";
+  std::string audience = "peluclass-classroom";
+  std::string oidc_password = "local-classroom-password";  // of both test identities
+  std::optional<std::int64_t> oidc_expires_in = 300;       // none: "expires_in" left out
+  bool oidc_refresh = true;                                // answers carry "refresh_token"
+  bool oidc_rotate = true;                                 // a refresh replaces the token
+  std::int64_t email_expires_in = 900;
+};
+
+// An authorization code of the identity provider, waiting for its one exchange.
+struct AuthorizationCode {
+  std::string client_id;
+  std::string redirect_uri;
+  std::string challenge;
+  Identity who;
+};
+
+struct EmailAccount {
+  Identity who;
+  std::optional<std::string> password;
+};
+
+struct EmailChallenge {
+  std::string email;
+  std::string code;
+};
+
 struct RecordedRequest {
   std::uint64_t sequence = 0;
   std::uint64_t connection = 0;
@@ -56,6 +87,14 @@ class State {
   std::vector<Json> lessons;
   std::size_t page_size = 2;
 
+  SignInSettings sign_in;
+  std::map<std::string, AuthorizationCode> oidc_codes;
+  std::map<std::string, Identity> oidc_refresh;            // refresh token -> identity
+  std::map<std::string, EmailAccount> email_accounts;      // by address
+  std::map<std::string, EmailChallenge> email_challenges;  // by challenge
+  std::string last_email_code;
+  std::map<std::string, std::string> email_refresh;  // refresh token -> address
+
   std::vector<Upload> uploads;
   std::map<std::string, Json> joins;  // by Idempotency-Key: the answer given, so a repeat matches
 
@@ -68,9 +107,14 @@ class State {
   void seed_studio(std::size_t count, std::size_t new_page_size);
   std::optional<Identity> identity_for(const std::string& authorization);
   std::string issue_token(const Identity& who);
+  // An access token of 43 base64url characters, as the e-mail sign-in hands out.
+  std::string issue_short_token(const Identity& who);
   void record(RecordedRequest request);
 };
 
 std::string new_uuid();
+// 32 random bytes as unpadded base64url: 43 characters.
+std::string random_token();
+std::string base64url(const unsigned char* bytes, std::size_t size);
 
 }  // namespace local_service

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/control/auth/session.hpp"
 #include "core/control/data_folders.hpp"
 #include "core/control/digest.hpp"
 #include "core/control/guarded.hpp"
@@ -31,8 +32,10 @@ std::expected<ControlClient, std::string> ControlClient::create(std::string_view
   auto base = normalize_service_address(address);
   if (!base) return std::unexpected(base.error());
   if (base->path() != "/") return std::unexpected("服务地址不能包含路径");
-  return ControlClient(std::move(*base), LoginStore(saved_login_dir()),
-                       std::make_shared<Shared>(options));
+  auto shared = std::make_shared<Shared>(options);
+  shared->renewal = &auth::refresh;
+  auto folder = options.login_folder ? options.login_folder : saved_login_dir();
+  return ControlClient(std::move(*base), LoginStore(std::move(folder)), std::move(shared));
 }
 
 PendingRequests& ControlClient::pending() const {
@@ -56,6 +59,19 @@ std::expected<std::optional<LoginSession>, std::string> ControlClient::session()
   if (!shared_->session.with([&](auto& slot) { copy = slot; }))
     return std::unexpected(std::string(kNoSessionStateText));
   return copy;
+}
+
+std::expected<std::optional<LoginSession>, std::string> ControlClient::take_session() const {
+  std::optional<LoginSession> taken;
+  if (!shared_->session.with([&](auto& slot) { taken = std::exchange(slot, std::nullopt); }))
+    return std::unexpected(std::string(kNoSessionStateText));
+  return taken;
+}
+
+std::expected<void, std::string> ControlClient::modify_session(
+    const std::function<void(std::optional<LoginSession>&)>& fn) const {
+  if (!shared_->session.with(fn)) return std::unexpected(std::string(kNoSessionStateText));
+  return {};
 }
 
 void ControlClient::set_token_renewal(TokenRenewal renewal) const {

@@ -2,6 +2,7 @@
 // ControlClient: the one object through which the client talks to the classroom service. Copies
 // are cheap and share the HTTP agent, the pending writes and the login session.
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ using TokenRenewal =
 struct ClientOptions {
   HttpAgent::Settings agent{};
   const base::Clock* clock = nullptr;  // the system clock when none
+  // The saved-login folder; the user's own ("PeluClass/login" in the local data folder) when none.
+  std::optional<std::filesystem::path> login_folder;
 };
 
 inline constexpr std::string_view kNoSessionStateText = "登录状态不可用";
@@ -50,8 +53,13 @@ class ControlClient {
   // The shared login session (none: signed out).
   std::expected<void, std::string> set_session(std::optional<LoginSession> session) const;
   std::expected<std::optional<LoginSession>, std::string> session() const;
-  // How expiring tokens are renewed; without one, renewal fails as for a login without a
-  // refresh token.
+  // Takes the session out under its lock: the client is signed out from then on.
+  std::expected<std::optional<LoginSession>, std::string> take_session() const;
+  // Runs fn on the session under its lock.
+  std::expected<void, std::string> modify_session(
+      const std::function<void(std::optional<LoginSession>&)>& fn) const;
+  // How expiring tokens are renewed: the sign-in's renewal (auth::refresh) unless replaced;
+  // without one, renewal fails as for a login without a refresh token.
   void set_token_renewal(TokenRenewal renewal) const;
 
   // The access token, renewed first when it runs out within 30 seconds.

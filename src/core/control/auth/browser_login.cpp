@@ -1,0 +1,194 @@
+#include "core/control/auth/browser_login.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/control/account.hpp"
+#include "core/control/auth/callback.hpp"
+#include "core/control/auth/config.hpp"
+#include "core/control/auth/discovery.hpp"
+#include "core/control/auth/pkce.hpp"
+#include "core/control/auth/save_login.hpp"
+#include "core/control/auth/system_browser.hpp"
+#include "core/control/auth/token.hpp"
+
+namespace control::auth {
+namespace {
+
+class Socket {
+ public:
+  explicit Socket(int fd) : fd_(fd) {}
+  ~Socket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool is_loopback_peer(const sockaddr_storage& peer) {
+  if (peer.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+    return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
+  }
+  if (peer.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
+  }
+  return false;
+}
+
+bool cancelled(const CancelFlag& cancel) {
+  return cancel && cancel->load();
+}
+
+}  // namespace
+
+std::optional<std::string> authorization_address(const std::string& endpoint,
+                                                 const FormPairs& pairs) {
+  auto url = base::Url::parse(endpoint);
+  if (!url) return std::nullopt;
+  std::string query = url->query().value_or("");
+  if (!query.empty()) query += "&";
+  query += base::form::encode(pairs);
+  url->set_query(std::move(query));
+  return url->href();
+}
+
+namespace {
+
+// Waits for the browser's good callback; every other request is answered and the wait goes on.
+std::expected<std::string, std::string> wait_for_code(const ControlClient& client, int listener,
+                                                      const base::Url& redirect,
+                                                      const std::string& state,
+                                                      const std::string& issuer,
+                                                      const CancelFlag& cancel) {
+  const std::int64_t start = client.clock().steady_ms();
+  for (;;) {
+    if (cancelled(cancel)) return std::unexpected("已取消登录");
+    if (client.clock().steady_ms() - start > kBrowserWaitMs)
+      return std::unexpected("登录超时，请重新登录");
+    sockaddr_storage peer{};
+    socklen_t peer_size = sizeof peer;
+    const int fd =
+        ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peer_size, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        continue;
+      }
+      return std::unexpected("登录回调失败");
+    }
+    Socket connection(fd);
+    if (!is_loopback_peer(peer)) continue;
+    auto outcome = read_callback(fd, redirect, state, issuer);
+    if (std::holds_alternative<CallbackInvalid>(outcome)) {
+      write_callback_answer(fd, 400, "Invalid login callback.");
+      continue;
+    }
+    if (std::holds_alternative<CallbackRefused>(outcome)) {
+      write_callback_answer(fd, 400, "Login cancelled.");
+      return std::unexpected("登录未完成，请重试");
+    }
+    write_callback_answer(fd, 200, "Login received. You can return to Wexa.");
+    return std::get<CallbackCode>(std::move(outcome)).code;
+  }
+}
+
+}  // namespace
+
+std::expected<void, std::string> browser_login(const ControlClient& client,
+                                               const CancelFlag& cancel) {
+  return browser_login(client, cancel, &open_system_browser);
+}
+
+std::expected<void, std::string> browser_login(const ControlClient& client,
+                                               const CancelFlag& cancel,
+                                               const BrowserStep& browser) {
+  auto config = fetch_config(client);
+  if (!config) return std::unexpected(config.error());
+  auto discovery = discover(client, *config);
+  if (!discovery) return std::unexpected(discovery.error());
+
+  Socket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bound.sin_port = 0;
+  if (listener.get() < 0 ||
+      ::bind(listener.get(), reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
+      ::listen(listener.get(), 8) != 0 ||
+      ::fcntl(listener.get(), F_SETFL, ::fcntl(listener.get(), F_GETFL) | O_NONBLOCK) != 0)
+    return std::unexpected("无法启动本机登录回调");
+  socklen_t bound_size = sizeof bound;
+  if (::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&bound), &bound_size) != 0)
+    return std::unexpected("无法获取登录回调地址");
+
+  const std::string redirect_text =
+      fmt::format("http://127.0.0.1:{}/callback", ntohs(bound.sin_port));
+  const auto redirect = base::Url::parse(redirect_text);
+  if (!redirect) return std::unexpected("无法获取登录回调地址");
+  const std::string verifier = code_verifier();
+  const std::string state = random_state();
+  const std::string challenge = code_challenge(verifier);
+
+  auto address = authorization_address(discovery->authorization_endpoint,
+                                       {{"response_type", "code"},
+                                        {"client_id", config->client_id},
+                                        {"redirect_uri", redirect_text},
+                                        {"scope", "openid profile offline_access"},
+                                        {"state", state},
+                                        {"code_challenge", challenge},
+                                        {"code_challenge_method", "S256"}});
+  if (!address) return std::unexpected("登录地址无效");
+  if (auto shown = browser(*address); !shown) return std::unexpected(shown.error());
+
+  auto code = wait_for_code(client, listener.get(), *redirect, state, config->issuer, cancel);
+  if (!code) return std::unexpected(code.error());
+
+  auto token = exchange_token(client, discovery->token_endpoint,
+                              {{"grant_type", "authorization_code"},
+                               {"client_id", config->client_id},
+                               {"code", *code},
+                               {"redirect_uri", redirect_text},
+                               {"code_verifier", verifier}});
+  if (!token) return std::unexpected(token.error());
+  if (cancelled(cancel)) return std::unexpected("已取消登录");
+
+  LoginSession session;
+  session.issuer = config->issuer;
+  session.client = config->client_id;
+  session.token_endpoint = discovery->token_endpoint;
+  session.persist = true;
+  if (auto applied = apply_token(session, *token, client.clock().unix_ms()); !applied)
+    return std::unexpected(applied.error());
+
+  auto account_url = Url::parse("v1/account", &client.base_address());
+  if (!account_url) return std::unexpected("登录后无法连接课堂服务");
+  HttpRequest proof;
+  proof.method = "GET";
+  proof.url = account_url->href();
+  proof.headers.emplace_back("Authorization", "Bearer " + session.access_token);
+  auto answer = client.agent().send(proof, kSuccessBodyLimit);
+  if (!answer) return std::unexpected("登录后无法连接课堂服务");
+  if (auto account = read_response<Account>(*answer); !account)
+    return std::unexpected(account.error());
+  if (cancelled(cancel)) return std::unexpected("登录已取消");
+
+  if (!client.pending().clear()) return std::unexpected(std::string(kNoPendingStateText));
+  if (auto saved = save_login(client, session); !saved) return std::unexpected(saved.error());
+  return client.set_session(std::move(session));
+}
+
+}  // namespace control::auth

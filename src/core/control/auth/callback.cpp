@@ -1,0 +1,106 @@
+#include "core/control/auth/callback.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/base/utf8.hpp"
+
+namespace control::auth {
+namespace {
+
+bool set_timeout(int fd, int option) {
+  timeval two_seconds{2, 0};
+  return setsockopt(fd, SOL_SOCKET, option, &two_seconds, sizeof two_seconds) == 0;
+}
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+}  // namespace
+
+CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_view expected_state,
+                              std::string_view expected_issuer) {
+  if (!set_timeout(fd, SO_RCVTIMEO)) return CallbackInvalid{"读取回调失败"};
+  // The 2 seconds hold for the whole request, not for each byte: a peer that trickles bytes
+  // must not keep the sign-in from its cancel flag and its time limit.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::string bytes;
+  while (bytes.size() < kCallbackRequestLimit && !bytes.ends_with("\r\n\r\n")) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0)
+      return CallbackInvalid{"读取回调失败"};
+    char c = 0;
+    const ssize_t n = ::recv(fd, &c, 1, 0);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return CallbackInvalid{"读取回调失败"};
+    }
+    bytes += c;
+  }
+  if (!base::utf8::is_valid(bytes)) return CallbackInvalid{"回调无效"};
+  if (bytes.empty()) return CallbackInvalid{"回调为空"};
+  std::string_view line = bytes;
+  if (auto end = line.find('\n'); end != std::string_view::npos) line = line.substr(0, end);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+
+  std::vector<std::string_view> words;
+  for (std::size_t i = 0; i < line.size();) {
+    while (i < line.size() && is_space(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !is_space(line[i])) ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  if (words.empty() || words[0] != "GET") return CallbackInvalid{"回调方法无效"};
+  if (words.size() < 2) return CallbackInvalid{"回调地址无效"};
+  if (words[1].size() < 10 || !words[1].starts_with("/callback?"))
+    return CallbackInvalid{"回调路径无效"};
+
+  auto url = redirect.resolve(words[1]);
+  if (!url) return CallbackInvalid{"回调地址无效"};
+  std::map<std::string, std::string> params;
+  for (auto& [name, value] : base::form::decode(url->query().value_or("")))
+    if (!params.emplace(name, value).second) return CallbackInvalid{"重复回调参数"};
+
+  auto state = params.find("state");
+  if (state == params.end() || state->second != expected_state)
+    return CallbackInvalid{"登录状态不匹配"};
+  if (auto iss = params.find("iss"); iss != params.end() && iss->second != expected_issuer)
+    return CallbackInvalid{"登录服务不匹配"};
+  if (params.contains("error")) return CallbackRefused{};
+  auto code = params.find("code");
+  if (code == params.end() || code->second.empty() || code->second.size() > 4'095)
+    return CallbackInvalid{"缺少登录码"};
+  return CallbackCode{code->second};
+}
+
+void write_callback_answer(int fd, int status, std::string_view body) {
+  set_timeout(fd, SO_SNDTIMEO);
+  std::string answer = fmt::format(
+      "HTTP/1.1 {} Result\r\nContent-Type: text/plain; charset=utf-8\r\nCache-Control: "
+      "no-store\r\nConnection: close\r\nContent-Length: {}\r\n\r\n",
+      status, body.size());
+  answer += body;
+  std::size_t sent = 0;
+  while (sent < answer.size()) {
+    const ssize_t n = ::send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace control::auth

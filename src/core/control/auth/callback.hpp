@@ -1,0 +1,31 @@
+#pragma once
+// The browser's request to the loopback listener at the end of a sign-in, and the plain-text
+// page answered to it.
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/base/url.hpp"
+
+namespace control::auth {
+
+inline constexpr std::size_t kCallbackRequestLimit = 8'192;
+
+struct CallbackCode {
+  std::string code;
+};
+struct CallbackRefused {};
+struct CallbackInvalid {
+  std::string reason;
+};
+using CallbackOutcome = std::variant<CallbackCode, CallbackRefused, CallbackInvalid>;
+
+// Reads one request (at most 8,192 bytes, 2 seconds) from the accepted socket `fd` and checks
+// its path, state and issuer.
+CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_view expected_state,
+                              std::string_view expected_issuer);
+
+// Writes a complete plain-text answer; failures are not reported.
+void write_callback_answer(int fd, int status, std::string_view body);
+
+}  // namespace control::auth

@@ -1,0 +1,15 @@
+#pragma once
+// Discovery of the identity service that the sign-in configuration names, with its checks.
+#include <expected>
+#include <string>
+
+#include "core/control/auth/config.hpp"
+#include "core/control/auth/records.hpp"
+#include "core/control/control_client.hpp"
+
+namespace control::auth {
+
+std::expected<Discovery, std::string> discover(const ControlClient& client,
+                                               const Configuration& config);
+
+}  // namespace control::auth

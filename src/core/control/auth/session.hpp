@@ -1,0 +1,23 @@
+#pragma once
+// What happens to an existing login: restoring the saved one at start, renewing the access token
+// before it runs out, and signing out. E-mail logins go through the classroom service's e-mail
+// endpoints, others through the identity service's token endpoint.
+#include <expected>
+#include <string>
+
+#include "core/control/control_client.hpp"
+
+namespace control::auth {
+
+// True when a saved login was renewed and installed; false when there is none to restore.
+std::expected<bool, std::string> restore_login(const ControlClient& client);
+
+// Renews `session` in place (all checks before any change) and keeps it on disk. The client's
+// token renewal: it runs under the session lock and takes no lock itself.
+std::expected<void, std::string> refresh(const ControlClient& client, LoginSession& session);
+
+// Clears the login from memory, the pending writes and the disk, then revokes an e-mail login's
+// refresh token at the service (a failed revocation is only logged).
+std::expected<void, std::string> logout(const ControlClient& client);
+
+}  // namespace control::auth

@@ -1,0 +1,12 @@
+#pragma once
+// Opening an address in the user's default browser.
+#include <expected>
+#include <string>
+
+namespace control::auth {
+
+// Hands an http or https address to xdg-open (started directly, no shell) and returns without
+// waiting for the browser. The address is parsed and passed on in its normalised form.
+std::expected<void, std::string> open_system_browser(const std::string& address);
+
+}  // namespace control::auth

@@ -1,0 +1,38 @@
+#include "app/one_shot_checks.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/control/auth/email_smoke.hpp"
+#include "core/control/auth/oidc_smoke.hpp"
+
+namespace app {
+
+std::span<const OneShotCheck> one_shot_checks() {
+  static const OneShotCheck checks[] = {
+      {"--email-auth-smoke",
+       "EMAIL_AUTH_SMOKE_FAILED: ", &control::email_auth::run_email_auth_smoke},
+      {"--oidc-provider-smoke",
+       "OIDC_PROVIDER_SMOKE_FAILED: ", &control::auth::run_oidc_provider_smoke},
+  };
+  return checks;
+}
+
+const OneShotCheck* requested_check(const std::vector<std::string>& arguments) {
+  for (const OneShotCheck& check : one_shot_checks())
+    if (std::find(arguments.begin(), arguments.end(), check.option) != arguments.end())
+      return &check;
+  return nullptr;
+}
+
+int run_one_shot_check(const OneShotCheck& check) {
+  auto result = check.run();
+  if (result) return 0;
+  std::fflush(stdout);
+  const std::string line = std::string(check.failure_prefix) + result.error() + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  return 1;
+}
+
+}  // namespace app

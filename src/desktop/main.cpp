@@ -1,0 +1,9 @@
+// peluclass: the desktop client.
+#include <string>
+#include <vector>
+
+#include "app/entry.hpp"
+
+int main(int argc, char** argv) {
+  return app::main(std::vector<std::string>(argv, argv + argc));
+}

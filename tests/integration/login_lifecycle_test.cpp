@@ -1,0 +1,294 @@
+// Restoring, renewing and signing out browser and e-mail logins against the local service:
+// rotation kept on disk, refusals that delete or keep the saved file, failed renewals that keep
+// the session, one renewal for many waiting requests, and revocation at sign-out.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "../core/control/temp_folder.hpp"
+#include "core/base/log.hpp"
+#include "core/control/account.hpp"
+#include "core/control/anonymous.hpp"
+#include "core/control/auth/browser_login.hpp"
+#include "core/control/auth/email_auth.hpp"
+#include "core/control/auth/session.hpp"
+#include "local_service.hpp"
+#include "test_browser.hpp"
+
+using control::ControlClient;
+using control::Json;
+using testing_support::LocalService;
+using testing_support::TestBrowser;
+
+namespace {
+
+class LoginLifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service.reset();
+    client = new_client();
+  }
+  ControlClient new_client() const {
+    control::ClientOptions options;
+    options.login_folder = folder.path() / "login";
+    return *ControlClient::create(service.address(), options);
+  }
+  std::optional<Json> saved() const {
+    auto loaded = client->login_store().load(client->address_text());
+    if (!loaded || !*loaded) return std::nullopt;
+    return Json::parse(**loaded);
+  }
+  void browser_sign_in() {
+    service.set_sign_in({{"mode", "oidc"}});
+    TestBrowser browser;
+    auto signed_in =
+        control::auth::browser_login(*client, control::auth::new_cancel_flag(), browser.step());
+    ASSERT_TRUE(signed_in) << signed_in.error();
+  }
+  void email_sign_in(bool keep) {
+    service.set_sign_in({{"mode", "email"}});
+    auto challenge = control::email_auth::request_code(*client, "learner@peluclass.test");
+    ASSERT_TRUE(challenge) << challenge.error();
+    auto code = control::public_get<Json>(*client, "_test/email-code");
+    ASSERT_TRUE(code);
+    auto verified =
+        control::email_auth::verify(*client, "learner@peluclass.test", challenge->challenge,
+                                    (*code)["code"], std::nullopt, keep);
+    ASSERT_TRUE(verified) << verified.error();
+  }
+  void expire_session() {
+    ASSERT_TRUE(client->modify_session([](auto& session) { session->expires_at_ms = 0; }));
+  }
+  std::string access_token() const { return client->session().value()->access_token; }
+  std::string refresh_token() const { return *client->session().value()->refresh; }
+  std::expected<control::Account, std::string> account() const {
+    return client->request<control::Account>("GET", "v1/account");
+  }
+
+  LocalService& service = LocalService::get();
+  TempFolder folder;
+  std::optional<ControlClient> client;
+};
+
+TEST_F(LoginLifecycleTest, BrowserRestoreRenewsAndKeepsTheRotatedToken) {
+  browser_sign_in();
+  const std::string first = (*saved())["refresh"];
+  auto restarted = new_client();
+  service.reset();
+  service.set_sign_in({{"mode", "oidc"}});
+  auto restored = control::auth::restore_login(restarted);
+  ASSERT_TRUE(restored) << restored.error();
+  EXPECT_TRUE(*restored);
+  auto session = restarted.session().value();
+  ASSERT_TRUE(session && session->refresh);
+  EXPECT_NE(*session->refresh, first);
+  EXPECT_EQ((*saved())["refresh"], *session->refresh);
+  auto renewals = service.requests_to("/oidc/token");
+  ASSERT_EQ(renewals.size(), 1u);
+  EXPECT_EQ(renewals[0]["body"],
+            "grant_type=refresh_token&client_id=peluclass-desktop&"
+            "refresh_token=" +
+                first);
+  EXPECT_TRUE(restarted.request<control::Account>("GET", "v1/account"));
+}
+
+TEST_F(LoginLifecycleTest, ARenewalWithoutNewRefreshTokenKeepsTheSavedOne) {
+  browser_sign_in();
+  const std::string first = (*saved())["refresh"];
+  service.set_sign_in({{"oidcRotate", false}});
+  expire_session();
+  ASSERT_TRUE(account());
+  EXPECT_EQ(refresh_token(), first);
+  EXPECT_EQ((*saved())["refresh"], first);
+}
+
+TEST_F(LoginLifecycleTest, BrowserRestoreAfterIdentityChangesRestoresNothing) {
+  browser_sign_in();
+  for (const Json& change : {Json{{"clientId", "another-desktop"}}, Json{{"mode", "development"}},
+                             Json{{"mode", "email"}}}) {
+    SCOPED_TRACE(change.dump());
+    service.reset();
+    service.set_sign_in(change);
+    auto restarted = new_client();
+    auto restored = control::auth::restore_login(restarted);
+    ASSERT_TRUE(restored) << restored.error();
+    EXPECT_FALSE(*restored);
+    EXPECT_TRUE(saved());
+    EXPECT_TRUE(service.requests_to("/oidc/token").empty());
+    EXPECT_TRUE(service.requests_to("/v1/auth/email/refresh").empty());
+  }
+}
+
+TEST_F(LoginLifecycleTest, AFailedRenewalKeepsTheSessionAndTheNextRequestRenews) {
+  browser_sign_in();
+  const std::string token = access_token();
+  const std::string refresh = refresh_token();
+  expire_session();
+  service.set_fault({{"path", "/oidc/token"}, {"status", 503}, {"times", 1}});
+  auto failed = account();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "登录已失效或被撤销，请重新登录");
+  EXPECT_EQ(access_token(), token);
+  EXPECT_EQ(refresh_token(), refresh);
+  ASSERT_TRUE(account());
+  EXPECT_NE(access_token(), token);
+}
+
+TEST_F(LoginLifecycleTest, ConcurrentRequestsNearExpiryShareOneRenewal) {
+  browser_sign_in();
+  expire_session();
+  service.reset();
+  service.set_sign_in({{"mode", "oidc"}});
+  service.set_fault({{"path", "/oidc/token"}, {"delayMs", 300}, {"times", 1}});
+  std::vector<std::thread> threads;
+  std::atomic<int> succeeded{0};
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&] {
+      if (account()) ++succeeded;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(succeeded.load(), 8);
+  EXPECT_EQ(service.requests_to("/oidc/token").size(), 1u);
+}
+
+TEST_F(LoginLifecycleTest, BrowserSignOutIsLocal) {
+  browser_sign_in();
+  service.reset();
+  ASSERT_TRUE(control::auth::logout(*client));
+  EXPECT_FALSE(client->session().value());
+  EXPECT_FALSE(saved());
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(LoginLifecycleTest, EmailKeepFlagDecidesWhetherTheLoginIsWritten) {
+  email_sign_in(false);
+  EXPECT_FALSE(saved());
+  email_sign_in(true);
+  auto file = saved();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(*file,
+            Json({{"issuer", "urn:vizoziv:email"}, {"client", ""}, {"refresh", refresh_token()}}));
+  EXPECT_EQ(refresh_token().size(), 43u);
+}
+
+TEST_F(LoginLifecycleTest, PasswordSignInSendsOnlyAddressAndPassword) {
+  email_sign_in(true);
+  ASSERT_TRUE(control::email_auth::set_password(*client, "plum-sample-phrase"));
+  const auto set = service.requests_to("/v1/auth/email/password/set");
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set[0]["authorization"], "Bearer " + access_token());
+  EXPECT_EQ(set[0]["idempotencyKey"], "");
+  service.reset();
+  auto verified = control::email_auth::verify(*client, "learner@peluclass.test", "challenge",
+                                              "123456", "plum-sample-phrase", true);
+  ASSERT_TRUE(verified) << verified.error();
+  const auto sent = service.requests_to("/v1/auth/email/password");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["body"],
+            R"({"email":"learner@peluclass.test","password":"plum-sample-phrase"})");
+  EXPECT_EQ(sent[0]["authorization"], "");
+  EXPECT_EQ(sent[0]["idempotencyKey"], "");
+  EXPECT_TRUE(service.requests_to("/v1/auth/email/verify").empty());
+}
+
+TEST_F(LoginLifecycleTest, EmailTokensOutOfBoundsKeepThePreviousLogin) {
+  email_sign_in(true);
+  const std::string token = access_token();
+  const Json file = *saved();
+  for (const Json& answer : {Json{{"accessToken", std::string(42, 'a')},
+                                  {"refreshToken", std::string(43, 'r')},
+                                  {"expiresIn", 60}},
+                             Json{{"accessToken", std::string(43, 'a')},
+                                  {"refreshToken", std::string(43, 'r')},
+                                  {"expiresIn", 901}}}) {
+    service.set_fault({{"path", "/v1/auth/email/password"},
+                       {"status", 200},
+                       {"body", answer.dump()},
+                       {"times", 1}});
+    auto verified =
+        control::email_auth::verify(*client, "learner@peluclass.test", "", "", "any", true);
+    ASSERT_FALSE(verified);
+    EXPECT_EQ(verified.error(), "登录凭证格式无效");
+    EXPECT_EQ(access_token(), token);
+    EXPECT_EQ(*saved(), file);
+  }
+}
+
+TEST_F(LoginLifecycleTest, EmailRenewalRotatesTheSavedToken) {
+  email_sign_in(true);
+  const std::string first = refresh_token();
+  expire_session();
+  ASSERT_TRUE(account());
+  EXPECT_NE(refresh_token(), first);
+  EXPECT_EQ((*saved())["refresh"], refresh_token());
+}
+
+TEST_F(LoginLifecycleTest, EmailRestoreAnswers) {
+  email_sign_in(true);
+  ASSERT_TRUE(client->set_session(std::nullopt));
+  const Json file = *saved();
+
+  // A server error: its message, and the file stays.
+  service.set_fault({{"path", "/v1/auth/email/refresh"},
+                     {"status", 500},
+                     {"body", R"({"message":"维护中"})"},
+                     {"times", 1}});
+  auto restored = control::auth::restore_login(*client);
+  ASSERT_FALSE(restored);
+  EXPECT_EQ(restored.error(), "维护中");
+  EXPECT_EQ(*saved(), file);
+
+  // The service no longer knows the token: the file goes, nothing is restored, no error.
+  service.set_fault({{"path", "/v1/auth/email/refresh"}, {"status", 401}, {"times", 1}});
+  restored = control::auth::restore_login(*client);
+  ASSERT_TRUE(restored) << restored.error();
+  EXPECT_FALSE(*restored);
+  EXPECT_FALSE(saved());
+  EXPECT_FALSE(client->session().value());
+}
+
+TEST_F(LoginLifecycleTest, EmailRestoreOfABrowserLoginSendsNothing) {
+  browser_sign_in();
+  service.reset();
+  service.set_sign_in({{"mode", "email"}});
+  auto restored = control::auth::restore_login(new_client());
+  ASSERT_TRUE(restored) << restored.error();
+  EXPECT_FALSE(*restored);
+  EXPECT_TRUE(saved());
+  EXPECT_TRUE(service.requests_to("/v1/auth/email/refresh").empty());
+}
+
+TEST_F(LoginLifecycleTest, EmailSignOutRevokesAndAFailedRevocationIsOnlyLogged) {
+  email_sign_in(true);
+  const std::string refresh = refresh_token();
+  ASSERT_TRUE(control::auth::logout(*client));
+  EXPECT_FALSE(client->session().value());
+  EXPECT_FALSE(saved());
+  const auto revoked = service.requests_to("/v1/auth/email/logout");
+  ASSERT_EQ(revoked.size(), 1u);
+  EXPECT_EQ(revoked[0]["body"], Json({{"refreshToken", refresh}}).dump());
+  // The revoked token renews nothing any more.
+  control::LoginSession old;
+  old.issuer = std::string(control::kEmailIssuer);
+  old.refresh = refresh;
+  EXPECT_EQ(control::auth::refresh(*client, old).error(), "登录已过期，请重新登录");
+
+  email_sign_in(true);
+  service.set_fault({{"path", "/v1/auth/email/logout"}, {"status", 404}});
+  EXPECT_EQ(control::email_auth::logout(*client, refresh_token()).error(), "服务暂时无法完成请求");
+  std::mutex mutex;
+  std::vector<std::string> warnings;
+  base::log::set_sink([&](const base::log::Record& r) {
+    std::lock_guard lock(mutex);
+    warnings.emplace_back(r.message);
+  });
+  auto signed_out = control::auth::logout(*client);
+  base::log::set_sink({});
+  ASSERT_TRUE(signed_out);
+  EXPECT_FALSE(saved());
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "Local logout complete; remote session revocation unavailable"});
+}
+
+}  // namespace

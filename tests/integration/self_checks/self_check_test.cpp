@@ -1,0 +1,265 @@
+// "--email-auth-smoke" and "--oidc-provider-smoke" of the client program: result lines, failure
+// lines and exit codes, and that no saved login is left anywhere.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "../../core/control/temp_folder.hpp"
+#include "local_service.hpp"
+
+using testing_support::Json;
+using testing_support::LocalService;
+
+namespace {
+
+struct Finished {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the client with exactly this environment (plus PATH unless given).
+Finished run_client(const std::vector<std::string>& arguments,
+                    std::map<std::string, std::string> environment) {
+  if (!environment.contains("PATH")) environment["PATH"] = std::getenv("PATH");
+  std::vector<std::string> env_text;
+  for (const auto& [name, value] : environment) env_text.push_back(name + "=" + value);
+  std::vector<char*> envp, argv;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = PELUCLASS_PATH;
+  argv.push_back(program.data());
+  std::vector<std::string> args = arguments;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int out[2], err[2];
+  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  Finished finished;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&finished.out, &finished.err};
+  int open_count = 2;
+  while (open_count > 0 && poll(fds, 2, 120'000) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, n);
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  finished.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return finished;
+}
+
+// The last line of a text that ends with a line feed ("" otherwise). The diagnostics recorder
+// names its log file on standard error first.
+std::string last_line(const std::string& text) {
+  if (!text.ends_with('\n')) return "";
+  const auto start = text.rfind('\n', text.size() - 2);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     text.size() - 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+bool contains_line(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+std::size_t files_under(const std::filesystem::path& folder) {
+  std::size_t count = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       it != std::filesystem::recursive_directory_iterator(); ++it)
+    if (!it->is_directory()) ++count;
+  return count;
+}
+
+const char* kEmailOk =
+    "EMAIL_AUTH_SMOKE_OK registration=true code_login=true password_login=true refresh=true "
+    "logout=true disk_restore=true revoked_cleanup=true no_keystore=true";
+
+class SelfCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service.reset();
+    for (const char* sub : {"data", "logs", "home", "tmp"})
+      std::filesystem::create_directories(root.path() / sub);
+  }
+  // The environment of a run: the service, and every folder the client writes in our
+  // temporary folder.
+  std::map<std::string, std::string> environment() const {
+    return {{"WEXA_CLASSROOM_URL", service.address()},
+            {"LOCALAPPDATA", (root.path() / "data").string()},
+            {"WEXA_LOG_DIR", (root.path() / "logs").string()},
+            {"HOME", (root.path() / "home").string()},
+            {"TMPDIR", (root.path() / "tmp").string()},
+            {"WEXA_OIDC_TEST_CREDENTIALS", credentials("local-classroom-password")}};
+  }
+  static std::string credentials(const std::string& password) {
+    return Json{{"owner", {{"username", "teacher"}, {"password", password}}},
+                {"student", {{"username", "student"}, {"password", password}}}}
+        .dump();
+  }
+  // Nothing left behind in the temporary folder or the data folder (the saved logins).
+  void expect_no_saved_login() {
+    EXPECT_EQ(files_under(root.path() / "tmp"), 0u);
+    EXPECT_EQ(files_under(root.path() / "data"), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(root.path() / "tmp"));
+  }
+
+  LocalService& service = LocalService::get();
+  TempFolder root;
+};
+
+TEST_F(SelfCheckTest, EmailCheckPassesTwiceInARowAndLeavesNoSavedLogin) {
+  service.set_sign_in({{"mode", "email"}});
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    auto finished = run_client({"--email-auth-smoke"}, environment());
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    EXPECT_TRUE(contains_line(finished.out, kEmailOk)) << finished.out;
+    EXPECT_EQ(finished.err.find("FAILED"), std::string::npos) << finished.err;
+    expect_no_saved_login();
+  }
+  // The check went through restore, renewal and revocation at the service.
+  EXPECT_FALSE(service.requests_to("/v1/auth/email/refresh").empty());
+  EXPECT_EQ(service.requests_to("/v1/auth/email/logout").size(), 4u);
+}
+
+TEST_F(SelfCheckTest, EmailCheckComesFirstWhenBothAreAsked) {
+  service.set_sign_in({{"mode", "email"}});
+  auto finished = run_client({"--oidc-provider-smoke", "--email-auth-smoke"}, environment());
+  EXPECT_EQ(finished.exit_code, 0) << finished.err;
+  EXPECT_TRUE(contains_line(finished.out, kEmailOk));
+  EXPECT_TRUE(service.requests_to("/oidc/token").empty());
+}
+
+TEST_F(SelfCheckTest, FailureLines) {
+  struct Case {
+    std::string name;
+    std::string option;
+    std::string mode;
+    std::map<std::string, std::optional<std::string>> changes;  // nullopt: unset
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"e-mail without address",
+       "--email-auth-smoke",
+       "email",
+       {{"WEXA_CLASSROOM_URL", std::nullopt}},
+       "EMAIL_AUTH_SMOKE_FAILED: 缺少测试地址"},
+      {"e-mail on a remote service",
+       "--email-auth-smoke",
+       "email",
+       {{"WEXA_CLASSROOM_URL", "https://classroom.example.com"}},
+       "EMAIL_AUTH_SMOKE_FAILED: 邮箱测试仅允许隔离本机服务"},
+      {"e-mail not enabled",
+       "--email-auth-smoke",
+       "oidc",
+       {},
+       "EMAIL_AUTH_SMOKE_FAILED: 未启用邮箱模式"},
+      {"identity check without address",
+       "--oidc-provider-smoke",
+       "oidc",
+       {{"WEXA_CLASSROOM_URL", std::nullopt}},
+       "OIDC_PROVIDER_SMOKE_FAILED: 缺少测试服务地址"},
+      {"identity check on a remote service",
+       "--oidc-provider-smoke",
+       "oidc",
+       {{"WEXA_CLASSROOM_URL", "https://classroom.example.com"}},
+       "OIDC_PROVIDER_SMOKE_FAILED: 真实身份测试仅允许显式配置的本机服务"},
+      {"identity check without credentials",
+       "--oidc-provider-smoke",
+       "oidc",
+       {{"WEXA_OIDC_TEST_CREDENTIALS", std::nullopt}},
+       "OIDC_PROVIDER_SMOKE_FAILED: 真实身份测试仅允许显式配置的本机服务"},
+      // Defined but empty counts as defined; the test browser then has no credentials, and its
+      // failure cancels the waiting sign-in at once.
+      {"empty credentials",
+       "--oidc-provider-smoke",
+       "oidc",
+       {{"WEXA_OIDC_TEST_CREDENTIALS", ""}},
+       "OIDC_PROVIDER_SMOKE_FAILED: 已取消登录"},
+      {"wrong password",
+       "--oidc-provider-smoke",
+       "oidc",
+       {{"WEXA_OIDC_TEST_CREDENTIALS", credentials("wrong")}},
+       "OIDC_PROVIDER_SMOKE_FAILED: 已取消登录"},
+      {"no python3",
+       "--oidc-provider-smoke",
+       "oidc",
+       {{"PATH", "/nonexistent"}},
+       "OIDC_PROVIDER_SMOKE_FAILED: 已取消登录"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.reset();
+    service.set_sign_in({{"mode", c.mode}});
+    auto env = environment();
+    for (const auto& [name, value] : c.changes) {
+      if (value)
+        env[name] = *value;
+      else
+        env.erase(name);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    auto finished = run_client({c.option}, env);
+    EXPECT_EQ(finished.exit_code, 1);
+    EXPECT_EQ(last_line(finished.err), c.line) << finished.err;
+    EXPECT_EQ(finished.err.find("FAILED"), finished.err.rfind("FAILED"));
+    EXPECT_EQ(finished.out.find("_OK"), std::string::npos);
+    // A failing test browser ends the sign-in at once, not at its three-minute limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    expect_no_saved_login();
+  }
+}
+
+// Both roles sign in through the provider's login form with PKCE, each login is renewed once,
+// and the teacher's studio is set up; the course, invitation, lesson and live-room steps come
+// with the account operations and the live-room check.
+TEST_F(SelfCheckTest, IdentityCheckSignsInBothRolesUpToTheStudioSteps) {
+  service.set_sign_in({{"mode", "oidc"}});
+  auto finished = run_client({"--oidc-provider-smoke"}, environment());
+  EXPECT_EQ(finished.exit_code, 1);
+  EXPECT_EQ(last_line(finished.err),
+            "OIDC_PROVIDER_SMOKE_FAILED: course, invitation, lesson and live-room steps are not "
+            "available in this build");
+  std::vector<std::string> grants;
+  for (const auto& r : service.requests_to("/oidc/token")) {
+    const std::string body = r["body"];
+    grants.push_back(body.substr(0, body.find('&')));
+  }
+  EXPECT_EQ(grants, (std::vector<std::string>{
+                        "grant_type=authorization_code", "grant_type=refresh_token",
+                        "grant_type=authorization_code", "grant_type=refresh_token"}));
+  EXPECT_EQ(service.requests_to("/oidc/authorize").size(), 4u);  // form and answer, per role
+  const auto bootstrap = service.requests_to("/v1/account/bootstrap");
+  ASSERT_EQ(bootstrap.size(), 1u);
+  EXPECT_EQ(bootstrap[0]["body"], R"({"name":"真实身份课堂","homeRegion":"nz"})");
+  expect_no_saved_login();
+}
+
+}  // namespace

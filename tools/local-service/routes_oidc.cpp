@@ -1,0 +1,203 @@
+// A small OpenID Connect provider under /oidc: discovery, an authorization endpoint with a login
+// form for the test identities, PKCE (S256) and the token endpoint with the authorization-code
+// and refresh-token grants. Its access tokens are accepted by the service's own API.
+#include <openssl/evp.h>
+
+#include "routes.hpp"
+
+namespace local_service {
+namespace {
+
+std::string s256(const std::string& verifier) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(verifier.data(), verifier.size(), digest, &size, EVP_sha256(), nullptr);
+  return base64url(digest, size);
+}
+
+std::string html_escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// A redirect address of the desktop client's loopback listener.
+bool loopback_redirect(const std::string& uri) {
+  const std::string prefix = "http://127.0.0.1:";
+  if (uri.rfind(prefix, 0) != 0) return false;
+  std::size_t i = prefix.size();
+  const std::size_t digits = i;
+  while (i < uri.size() && std::isdigit(static_cast<unsigned char>(uri[i]))) ++i;
+  return i > digits && uri.substr(i) == "/callback";
+}
+
+const char* kAuthorizeParams[] = {
+    "response_type", "client_id",      "redirect_uri",         "scope",
+    "state",         "code_challenge", "code_challenge_method"};
+
+void plain(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text, "text/plain; charset=utf-8");
+}
+
+// The authorization request's parameters, checked; an error text for the page otherwise.
+std::optional<std::string> check_authorize(const httplib::Request& req, const SignInSettings& s) {
+  for (const char* name : kAuthorizeParams)
+    if (!req.has_param(name) || req.get_param_value_count(name) != 1)
+      return std::string("missing or repeated parameter ") + name;
+  if (req.get_param_value("response_type") != "code") return "unsupported response_type";
+  if (req.get_param_value("client_id") != s.client_id) return "unknown client";
+  if (!loopback_redirect(req.get_param_value("redirect_uri"))) return "redirect_uri not allowed";
+  if (req.get_param_value("code_challenge_method") != "S256") return "PKCE S256 required";
+  if (req.get_param_value("code_challenge").size() != 43) return "invalid code_challenge";
+  if (req.get_param_value("scope").find("openid") == std::string::npos) return "scope lacks openid";
+  return std::nullopt;
+}
+
+std::string login_page(const httplib::Request& req, const std::string& message) {
+  std::string page =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Local classroom sign-in</title>"
+      "</head><body><h1>Sign in</h1>";
+  if (!message.empty()) page += "<p class=\"error\">" + html_escape(message) + "</p>";
+  page += "<form method=\"post\" action=\"/oidc/authorize\">";
+  for (const char* name : kAuthorizeParams)
+    page += std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" +
+            html_escape(req.get_param_value(name)) + "\">";
+  page +=
+      "<label>User <input name=\"username\"></label>"
+      "<label>Password <input type=\"password\" name=\"password\"></label>"
+      "<button type=\"submit\" name=\"action\" value=\"login\">Sign in</button>"
+      "<button type=\"submit\" name=\"action\" value=\"cancel\">Cancel</button>"
+      "</form></body></html>";
+  return page;
+}
+
+std::string with_query(const std::string& uri, const httplib::Params& params) {
+  return uri + "?" + httplib::detail::params_to_query_str(params);
+}
+
+Json token_answer(State& state, const Identity& who, const std::string& refresh) {
+  const SignInSettings& s = state.sign_in;
+  Json answer{{"access_token", state.issue_token(who)}, {"token_type", "Bearer"}};
+  if (s.oidc_expires_in) answer["expires_in"] = *s.oidc_expires_in;
+  if (s.oidc_refresh && !refresh.empty()) answer["refresh_token"] = refresh;
+  return answer;
+}
+
+void token_error(httplib::Response& res, int status, const std::string& error) {
+  send_json(res, status, Json{{"error", error}});
+}
+
+}  // namespace
+
+void add_oidc_routes(Routes& routes, State& state) {
+  routes.get("/oidc/.well-known/openid-configuration",
+             [](const httplib::Request& req, httplib::Response& res) {
+               const std::string issuer = request_origin(req) + "/oidc";
+               send_json(res, 200,
+                         Json{{"issuer", issuer},
+                              {"authorization_endpoint", issuer + "/authorize"},
+                              {"token_endpoint", issuer + "/token"},
+                              {"response_types_supported", {"code"}},
+                              {"code_challenge_methods_supported", {"S256"}}});
+             });
+
+  routes.get("/oidc/authorize", [&state](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(state.mutex);
+    if (auto error = check_authorize(req, state.sign_in)) return plain(res, 400, *error);
+    res.status = 200;
+    res.set_content(login_page(req, ""), "text/html; charset=utf-8");
+  });
+
+  routes.post("/oidc/authorize", [&state](const httplib::Request& req, httplib::Response& res) {
+    const std::string issuer = request_origin(req) + "/oidc";
+    std::lock_guard lock(state.mutex);
+    if (auto error = check_authorize(req, state.sign_in)) return plain(res, 400, *error);
+    const std::string redirect = req.get_param_value("redirect_uri");
+    const std::string client_state = req.get_param_value("state");
+    if (req.get_param_value("action") == "cancel") {
+      res.status = 302;
+      res.set_header("Location", with_query(redirect, {{"error", "access_denied"},
+                                                       {"state", client_state},
+                                                       {"iss", issuer}}));
+      return;
+    }
+    const std::string user = req.get_param_value("username");
+    auto found = state.identities.find(user);
+    if (found == state.identities.end() ||
+        req.get_param_value("password") != state.sign_in.oidc_password) {
+      res.status = 401;
+      res.set_content(login_page(req, "Unknown user or wrong password."),
+                      "text/html; charset=utf-8");
+      return;
+    }
+    const std::string code = random_token();
+    state.oidc_codes[code] = {req.get_param_value("client_id"), redirect,
+                              req.get_param_value("code_challenge"), found->second};
+    res.status = 302;
+    res.set_header(
+        "Location",
+        with_query(redirect, {{"code", code}, {"state", client_state}, {"iss", issuer}}));
+  });
+
+  routes.post("/oidc/token", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
+      return token_error(res, 400, "invalid_request");
+    std::lock_guard lock(state.mutex);
+    const SignInSettings& s = state.sign_in;
+    if (req.get_param_value("client_id") != s.client_id)
+      return token_error(res, 401, "invalid_client");
+    const std::string grant = req.get_param_value("grant_type");
+    if (grant == "authorization_code") {
+      auto found = state.oidc_codes.find(req.get_param_value("code"));
+      if (found == state.oidc_codes.end()) return token_error(res, 400, "invalid_grant");
+      const AuthorizationCode code = found->second;
+      state.oidc_codes.erase(found);  // one exchange per code, good or bad
+      if (code.client_id != s.client_id ||
+          code.redirect_uri != req.get_param_value("redirect_uri") ||
+          s256(req.get_param_value("code_verifier")) != code.challenge)
+        return token_error(res, 400, "invalid_grant");
+      std::string refresh;
+      if (s.oidc_refresh) {
+        refresh = random_token();
+        state.oidc_refresh[refresh] = code.who;
+      }
+      return send_json(res, 200, token_answer(state, code.who, refresh));
+    }
+    if (grant == "refresh_token") {
+      auto found = state.oidc_refresh.find(req.get_param_value("refresh_token"));
+      if (found == state.oidc_refresh.end()) return token_error(res, 400, "invalid_grant");
+      const Identity who = found->second;
+      std::string refresh;
+      if (s.oidc_rotate) {
+        state.oidc_refresh.erase(found);
+        refresh = random_token();
+        state.oidc_refresh[refresh] = who;
+      }
+      return send_json(res, 200, token_answer(state, who, refresh));
+    }
+    token_error(res, 400, "unsupported_grant_type");
+  });
+}
+
+}  // namespace local_service
