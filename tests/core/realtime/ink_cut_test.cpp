@@ -228,8 +228,9 @@ Json whole_pieces(int first_id, int count) {
 // hundred bytes of requests must not make every client build gigabytes of points.
 TEST(InkCutDeathTest, PiecesBeyondTheSnapshotLimitAreNeverBuilt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto refused_within_memory = [](const std::string& path, const Json& body) {
-    Classroom room = with_long_stroke();
+  const auto refused_within_memory = [](const std::string& path, const Json& body,
+                                        Classroom (*make)() = with_long_stroke) {
+    Classroom room = make();
     const rlimit memory{std::size_t{1} << 30, std::size_t{1} << 30};
     setrlimit(RLIMIT_AS, &memory);
     const auto reply = room.run("t", path, body);
@@ -253,6 +254,20 @@ TEST(InkCutDeathTest, PiecesBeyondTheSnapshotLimitAreNeverBuilt) {
     stroke = oid(1000 + 10 * step);
   }
   EXPECT_EXIT(refused_within_memory("ink/batch", batch), ::testing::ExitedWithCode(0), "");
+  // A short stroke that carries four megabytes in a member every piece copies.
+  const auto heavy_stroke = [] {
+    Classroom room;
+    Json body = Classroom::stroke(oid(1), 2);
+    body["baseSize"] = std::string(4'000'000, 'a');
+    room.ok("t", "ink", body);
+    return room;
+  };
+  Json heavy_cut = Json::object();
+  heavy_cut["expectedObjectRevision"] = "1";
+  heavy_cut["pieces"] = Json::array();
+  for (int i = 0; i < 256; ++i) heavy_cut["pieces"].push_back(piece(oid(100 + i), 0, 1));
+  EXPECT_EXIT(refused_within_memory(cut_path(), heavy_cut, +heavy_stroke),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST(InkCut, PiecesThatFitTheSnapshotAreStillCut) {
