@@ -1,5 +1,8 @@
 // The ink cut: pieces, their points (the same as the board eraser's), tombstone and limits.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
 
 #include "classroom_fixture.hpp"
 #include "core/realtime/document/queries.hpp"
@@ -198,6 +201,83 @@ TEST(InkCut, ALaterFailureInTheBatchUndoesTheCut) {
                  oid(99) + R"(/remove", "body": {}}]})");
   batch["operations"][0]["body"] = cut_body("1", {piece(oid(10), 0, 1)});
   room.refused("s1", "ink/batch", batch, "对象已移除");
+}
+
+// A stroke of 65536 points, the most a stroke may have, by the teacher at revision "1".
+Classroom with_long_stroke() {
+  Classroom room;
+  Json body = Classroom::stroke(oid(1), 2);
+  body["points"] = Json::array();
+  for (int i = 0; i < 65536; ++i) {
+    Json point = Json::object();
+    point["x"] = i % 1000;
+    point["y"] = i % 7;
+    body["points"].push_back(std::move(point));
+  }
+  room.ok("t", "ink", body);
+  return room;
+}
+
+Json whole_pieces(int first_id, int count) {
+  std::vector<Json> pieces;
+  for (int i = 0; i < count; ++i) pieces.push_back(piece(oid(first_id + i), 0, 65535));
+  return cut_body("", std::move(pieces))["pieces"];
+}
+
+// Pieces whose points alone cannot fit in a snapshot are refused before they are built: a few
+// hundred bytes of requests must not make every client build gigabytes of points.
+TEST(InkCutDeathTest, PiecesBeyondTheSnapshotLimitAreNeverBuilt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto refused_within_memory = [](const std::string& path, const Json& body,
+                                        Classroom (*make)() = with_long_stroke) {
+    Classroom room = make();
+    const rlimit memory{std::size_t{1} << 30, std::size_t{1} << 30};
+    setrlimit(RLIMIT_AS, &memory);
+    const auto reply = room.run("t", path, body);
+    std::exit(!reply && reply.error() == "课堂内容超过同步上限" ? 0 : 1);
+  };
+  // 256 copies of the whole stroke in one cut.
+  Json one_cut = Json::object();
+  one_cut["expectedObjectRevision"] = "1";
+  one_cut["pieces"] = whole_pieces(100, 256);
+  EXPECT_EXIT(refused_within_memory(cut_path(), one_cut), ::testing::ExitedWithCode(0), "");
+  // Seven copies alone may still fit; cutting each new piece into seven more within one batch
+  // cannot.
+  Json batch = J(R"({"operations": []})");
+  std::string stroke = oid(1);
+  for (int step = 0; step < 64; ++step) {
+    Json entry = Json::object();
+    entry["path"] = "ink/" + stroke + "/cut";
+    entry["body"]["expectedObjectRevision"] = step == 0 ? "1" : "2";
+    entry["body"]["pieces"] = whole_pieces(1000 + 10 * step, 7);
+    batch["operations"].push_back(std::move(entry));
+    stroke = oid(1000 + 10 * step);
+  }
+  EXPECT_EXIT(refused_within_memory("ink/batch", batch), ::testing::ExitedWithCode(0), "");
+  // A short stroke that carries four megabytes in a member every piece copies.
+  const auto heavy_stroke = [] {
+    Classroom room;
+    Json body = Classroom::stroke(oid(1), 2);
+    body["baseSize"] = std::string(4'000'000, 'a');
+    room.ok("t", "ink", body);
+    return room;
+  };
+  Json heavy_cut = Json::object();
+  heavy_cut["expectedObjectRevision"] = "1";
+  heavy_cut["pieces"] = Json::array();
+  for (int i = 0; i < 256; ++i) heavy_cut["pieces"].push_back(piece(oid(100 + i), 0, 1));
+  EXPECT_EXIT(refused_within_memory(cut_path(), heavy_cut, +heavy_stroke),
+              ::testing::ExitedWithCode(0), "");
+}
+
+TEST(InkCut, PiecesThatFitTheSnapshotAreStillCut) {
+  Classroom room = with_long_stroke();
+  Json body = Json::object();
+  body["expectedObjectRevision"] = "1";
+  body["pieces"] = whole_pieces(100, 5);
+  const Json reply = room.ok("t", cut_path(), body);
+  ASSERT_EQ(reply["pieces"].size(), 5u);
+  EXPECT_EQ(room.doc.value()["inkContent"][oid(104)].size(), 65536u);
 }
 
 }  // namespace

@@ -23,10 +23,11 @@ class Document {
   explicit Document(Json value) : value_(std::move(value)) {}
 
   const Json& value() const { return value_; }
-  // For the realtime client's own bookkeeping (participants, receipts). What apply remembers
-  // about the document is dropped and worked out again by the next apply.
-  // The same bookkeeping made through the journal: what apply keeps stays valid.
+  // The realtime client's own bookkeeping (participants, receipts) made through the journal:
+  // what apply keeps about the document stays valid.
   void change(const std::function<void(Edit&)>& make);
+  // The same bookkeeping made directly. What apply remembers about the document is dropped and
+  // worked out again by the next apply.
   Json& edit_value() {
     text_size_.reset();
     index_.reset();

@@ -295,6 +295,7 @@ void Edit::undo() {
   }
   journal_.clear();
   size_change_ = 0;
+  kept_text_ = 0;
 }
 
 }  // namespace realtime::document

@@ -53,6 +53,10 @@ class Edit {
 
   // Change of the document's compact text length since the journal began.
   std::int64_t text_size_change() const { return size_change_; }
+  // Text length that the operation has put into the document for good: no later change of the
+  // same journal takes it out again, so the final document is at least this long.
+  void keep_text(std::size_t bytes) { kept_text_ += bytes; }
+  std::size_t kept_text() const { return kept_text_; }
 
   // Puts the document back as it was when the journal began.
   void undo();
@@ -95,6 +99,7 @@ class Edit {
   const Members* point_lists_ = nullptr;
   std::vector<Entry> journal_;
   std::int64_t size_change_ = 0;
+  std::size_t kept_text_ = 0;
 };
 
 // Member lookup that never inserts: the member, or null when absent or not an object.

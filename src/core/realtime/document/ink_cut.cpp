@@ -1,5 +1,6 @@
 // The ink cut: a stroke replaced by the pieces the eraser kept of it. The pieces' points come
 // from the eraser's own polyline cutting, so that every client cuts exactly as the board does.
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -7,6 +8,7 @@
 #include "core/realtime/document/checks.hpp"
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/queries.hpp"
+#include "core/realtime/queue_event.hpp"
 #include "core/scene/eraser.hpp"
 
 namespace realtime::document {
@@ -14,6 +16,14 @@ namespace {
 
 constexpr std::size_t kMaxPieces = 256;
 constexpr std::size_t kMaxInkAfterCut = 4097;  // pieces plus strokes, the cut stroke included
+// The shortest text of a stored piece point, {"x":0.0,"y":0.0}.
+constexpr std::size_t kShortestPointText = 17;
+
+// The fewest points the eraser's sub-polyline from `from` to `to` has (0 <= from <= to).
+std::size_t point_count_floor(double from, double to) {
+  const double between = std::floor(to) - std::floor(from) + 1;
+  return std::max<std::size_t>(2, static_cast<std::size_t>(between));
+}
 
 bool offset_coordinate(const Json& offset, std::string_view key, double& out) {
   const Json* value = member(offset, key);
@@ -54,9 +64,17 @@ Reply cut_ink(Edit& tx, std::string_view stroke_id, const Json& stroke, const Js
   if (pieces->size() + strokes > kMaxInkAfterCut) return failure("笔迹片段无效");
 
   const double last = static_cast<double>(points.size() - 1);
+  struct Request {
+    const std::string* id;
+    double from;
+    double to;
+    scene::Vec2 offset;
+    const Json* size;
+    const Json* placement;
+  };
+  std::vector<Request> requests;
+  requests.reserve(pieces->size());
   std::unordered_set<std::string> taken;
-  Json made = Json::array();
-  std::vector<std::pair<std::string, Json>> piece_points;
   for (const Json& request : *pieces) {
     const Json* id_value = member(request, "id");
     if (id_value == nullptr || !id_value->is_string()) return failure("缺少对象 ID");
@@ -83,19 +101,42 @@ Reply cut_ink(Edit& tx, std::string_view stroke_id, const Json& stroke, const Js
     if (auto s = check_size(size); !s) return std::unexpected(s.error());
     const Json& placement = member_or_null(request, "placement");
     if (auto p = check_placement(placement); !p) return std::unexpected(p.error());
+    requests.push_back({&id, from, to, scene::Vec2{static_cast<float>(ox), static_cast<float>(oy)},
+                        &size, &placement});
+  }
 
-    const auto cut = scene::eraser::sub_polyline(points, from, to);
-    const auto rebased = scene::eraser::rebase_points(
-        cut, scene::Vec2{static_cast<float>(ox), static_cast<float>(oy)});
+  // A few small requests can ask for hundreds of copies of a long stroke. What the pieces are
+  // certain to add stays in the document whatever the rest of the operation does (point lists
+  // are never taken out, nor the members a piece keeps from the stroke), so when that alone
+  // cannot fit in a snapshot the cut is refused before it is built.
+  Json kept_members = stroke;
+  for (const char* replaced :
+       {"id", "placement", "size", "revision", "sceneRevision", "sourceId"}) {
+    base::json::remove_member(kept_members, replaced);
+  }
+  const std::size_t piece_floor = Edit::text_size(kept_members);
+  std::size_t floor = 0;
+  for (const Request& request : requests) {
+    floor += piece_floor + kShortestPointText * point_count_floor(request.from, request.to);
+  }
+  if (tx.kept_text() + floor > kMaxEventTextBytes) return failure(kEventTooLarge);
+  tx.keep_text(floor);
+
+  Json made = Json::array();
+  std::vector<std::pair<std::string, Json>> piece_points;
+  piece_points.reserve(requests.size());
+  for (const Request& request : requests) {
+    const auto cut = scene::eraser::sub_polyline(points, request.from, request.to);
+    const auto rebased = scene::eraser::rebase_points(cut, request.offset);
     std::vector<std::pair<float, float>> floats;
     floats.reserve(rebased.size());
     for (const scene::Vec2& p : rebased) floats.emplace_back(p.x, p.y);
-    piece_points.emplace_back(id, points_to_json(floats));
+    piece_points.emplace_back(*request.id, points_to_json(floats));
 
     Json piece = stroke;
-    piece["id"] = id;
-    piece["placement"] = placement;
-    piece["size"] = size;
+    piece["id"] = *request.id;
+    piece["placement"] = *request.placement;
+    piece["size"] = *request.size;
     piece["revision"] = next;
     piece["sceneRevision"] = next;
     piece["sourceId"] = std::string(stroke_id);
