@@ -12,7 +12,11 @@ namespace base::json {
 
 using Json = nlohmann::ordered_json;
 
-// Parses a complete JSON text; nothing when it is not valid JSON. Never throws.
+// Arrays and objects nest at most this deep in a parsed value, as in the record readers.
+inline constexpr int kMaxDepth = 127;
+
+// Parses a complete JSON text; nothing when it is not valid JSON or nests deeper than kMaxDepth.
+// Never throws.
 std::optional<Json> parse(std::string_view text);
 
 // Removes a member by swap: the object's last member moves into the removed member's place, the

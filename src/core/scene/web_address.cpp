@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/base/json.hpp"
 #include "core/base/url.hpp"
 #include "core/base/utf8.hpp"
 
@@ -80,10 +81,10 @@ std::uint32_t deck_height_from_text(std::string_view text) {
   text = trim(text.substr(kHead.size()));
   if (!text.ends_with(';')) return kDefaultDeckHeight;
   text.remove_suffix(1);
-  const auto deck = nlohmann::json::parse(text, nullptr, false);
-  if (deck.is_discarded() || !deck.is_object()) return kDefaultDeckHeight;
-  const auto size = deck.find("size");
-  if (size == deck.end() || !size->is_object()) return kDefaultDeckHeight;
+  const auto deck = base::json::parse(text);
+  if (!deck || !deck->is_object()) return kDefaultDeckHeight;
+  const auto size = deck->find("size");
+  if (size == deck->end() || !size->is_object()) return kDefaultDeckHeight;
   const auto w = size->find("width");
   const auto h = size->find("height");
   if (w == size->end() || h == size->end() || !w->is_number() || !h->is_number()) {

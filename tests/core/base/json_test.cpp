@@ -226,3 +226,23 @@ TEST(JsonParse, RefusesInvalidTextWithoutThrowing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string nested_arrays(int depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(JsonParse, RefusesNestingBeyondTheLimitWithoutBuildingIt) {
+  EXPECT_TRUE(base::json::parse(nested_arrays(base::json::kMaxDepth)));
+  EXPECT_FALSE(base::json::parse(nested_arrays(base::json::kMaxDepth + 1)));
+  EXPECT_FALSE(base::json::parse(nested_arrays(100'000)));
+  // Brackets inside strings, escaped quotes included, are text, not nesting.
+  const std::string text =
+      "{\"a\":\"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"}";
+  const auto value = base::json::parse(text);
+  ASSERT_TRUE(value);
+  EXPECT_EQ((*value)["a"].get<std::string>().size(), 1001u);
+}
+
+}  // namespace
