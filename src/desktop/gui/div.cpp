@@ -252,10 +252,13 @@ void Div::paint(Window& window, App& app) {
             });
       }
       const bool node =
-          focus_id_ || (ix_ && (!ix_->key_down.empty() || !ix_->capture_key_down.empty()));
+          focus_id_ || (ix_ && (!ix_->key_down.empty() || !ix_->capture_key_down.empty() ||
+                                !ix_->key_context.empty() || !ix_->actions.empty()));
       if (node) {
-        window.begin_dispatch_node(focus_id_);
+        window.begin_dispatch_node(focus_id_, !ix_->disabled);
+        if (!ix_->key_context.empty()) window.set_key_context(ix_->key_context);
         if (!ix_->disabled) {
+          for (auto& [type, l] : ix_->actions) window.on_action(type, std::move(l));
           for (auto& f : ix_->key_down)
             window.on_key_down(
                 [f = std::move(f)](const KeyDownEvent& e, DispatchPhase ph, Window& w, App& a) {

@@ -74,6 +74,20 @@ class Div : public Element, public Styled<Div> {
   GUI_BUILDER(capture_key_down, (Handler<KeyDownEvent> f),
               ix().capture_key_down.push_back(std::move(f)))
   GUI_BUILDER(track_focus, (const FocusHandle& h), ix().focus_handle = h)
+  // Key bindings in this context apply while focus is here or inside.
+  GUI_BUILDER(key_context, (std::string context), ix().key_context = std::move(context))
+  // Actions reaching the element (bubble phase): f(const A&, Window&, App&). Taking one ends it
+  // unless f calls window.propagate().
+  template <class A>
+  Div& on_action(std::function<void(const A&, Window&, App&)> f) & {
+    add_action<A>(std::move(f));
+    return *this;
+  }
+  template <class A>
+  Div&& on_action(std::function<void(const A&, Window&, App&)> f) && {
+    add_action<A>(std::move(f));
+    return std::move(*this);
+  }
   // Focusable with a handle kept under the element's id.
   GUI_BUILDER(focusable, (), ix().focusable = true)
 
@@ -109,6 +123,8 @@ class Div : public Element, public Styled<Div> {
     std::vector<Handler<ClickEvent>> click;
     std::vector<std::function<void(bool, Window&, App&)>> hover_change;
     std::vector<Handler<KeyDownEvent>> key_down, capture_key_down;
+    std::string key_context;
+    std::vector<std::pair<std::type_index, Window::ActionListener>> actions;
     std::optional<FocusHandle> focus_handle;
     bool focusable = false;
     StyleRefiner hover_style, focus_style, active_style, disabled_style;
@@ -116,6 +132,13 @@ class Div : public Element, public Styled<Div> {
     TooltipBuilder tooltip;
     bool occlude = false;
   };
+  template <class A>
+  void add_action(std::function<void(const A&, Window&, App&)> f) {
+    ix().actions.emplace_back(
+        typeid(A), [f = std::move(f)](const Action& a, DispatchPhase ph, Window& w, App& app) {
+          if (ph == DispatchPhase::Bubble) f(static_cast<const A&>(a), w, app);
+        });
+  }
   Interactivity& ix() {
     if (!ix_) ix_ = std::make_unique<Interactivity>();
     return *ix_;

@@ -173,7 +173,8 @@ void Surface::wheelEvent(QWheelEvent* e) {
 
 void Surface::keyPressEvent(QKeyEvent* e) {
   dispatch(KeyDownEvent{{key_name(e->key(), e->text()), modifiers_from(e->modifiers())},
-                        e->isAutoRepeat()});
+                        e->isAutoRepeat(),
+                        e->text().toStdString()});
 }
 
 void Surface::keyReleaseEvent(QKeyEvent* e) {

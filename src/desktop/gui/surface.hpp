@@ -28,6 +28,8 @@ class Surface final : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   // Tab and shift-tab are keys for the views, not Qt's widget focus chain.
   bool focusNextPrevChild(bool) override { return false; }
 

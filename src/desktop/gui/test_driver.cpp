@@ -1,10 +1,14 @@
 #include "desktop/gui/test_driver.hpp"
 
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <stdexcept>
+
+#include "desktop/gui/keystroke.hpp"
 
 namespace gui {
 namespace {
@@ -132,7 +136,29 @@ void TestDriver::scroll_lines(Point p, Point lines) {
 
 void TestDriver::key_down(const std::string& key, Modifiers mods) {
   auto [code, text] = qt_key(key);
+  if (code == Qt::Key_Tab && mods.shift) code = Qt::Key_Backtab;
+  if (mods.shift && text.size() == 1) text = text.toUpper();
+  if (mods.control || mods.platform || mods.alt) text.clear();
   QKeyEvent e(QEvent::KeyPress, code, qt_mods(mods), text);
+  send(e);
+}
+
+void TestDriver::press(std::string_view keystroke) {
+  auto k = parse_keystroke(keystroke);
+  if (!k) throw std::invalid_argument(k.error());
+  key_down(k->key, k->modifiers);
+}
+
+void TestDriver::type_text(const std::string& text) {
+  QInputMethodEvent e;
+  e.setCommitString(QString::fromStdString(text));
+  send(e);
+}
+
+void TestDriver::compose(const std::string& preedit, std::optional<int> cursor) {
+  QList<QInputMethodEvent::Attribute> attrs;
+  if (cursor) attrs.push_back({QInputMethodEvent::Cursor, *cursor, 1, QVariant()});
+  QInputMethodEvent e(QString::fromStdString(preedit), attrs);
   send(e);
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "desktop/gui/window.hpp"
 
@@ -32,6 +33,12 @@ class TestDriver {
   void scroll_lines(Point p, Point lines);
   // key: "enter", "space", "escape", "tab", "a"...; mods as "ctrl", "shift", "alt" flags.
   void key_down(const std::string& key, Modifiers mods = {});
+  // A keystroke as text: "ctrl-shift-z", "shift-tab", "a".
+  void press(std::string_view keystroke);
+  // Text committed by the input method (how most text arrives).
+  void type_text(const std::string& text);
+  // An input-method composition step; "" ends it without text.
+  void compose(const std::string& preedit, std::optional<int> cursor = std::nullopt);
   // Focuses the focusable element with this id (as a press on it would).
   bool focus(const ElementId& id);
   // Advances the app's manual clock (hover hints, timers) and redraws.

@@ -175,6 +175,7 @@ void Window::draw(App& app) {
   mouse_listeners_ = std::make_shared<std::vector<MouseListener>>();
   dispatch_nodes_.clear();
   current_node_ = -1;
+  input_handlers_.clear();
   tooltips_.clear();
   rendered_.clear();
   offset_ = {};
@@ -246,6 +247,7 @@ void Window::draw(App& app) {
   // Keyed state that no element touched this frame is gone with its element.
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame < frames_; });
   app.text_system().end_frame();
+  sync_input_method();
   update_cursor();
   surface_->update();
 }
