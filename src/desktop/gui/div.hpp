@@ -91,6 +91,41 @@ class Div : public Element, public Styled<Div> {
   // Focusable with a handle kept under the element's id.
   GUI_BUILDER(focusable, (), ix().focusable = true)
 
+  // Drag: a press on the element that moves starts dragging value, previewed by the view
+  // preview(value, grab offset, ...) returns (may be empty).
+  template <class T>
+  Div& on_drag(T value, std::function<AnyView(const T&, Point, Window&, App&)> preview) & {
+    set_drag<T>(std::move(value), std::move(preview));
+    return *this;
+  }
+  template <class T>
+  Div&& on_drag(T value, std::function<AnyView(const T&, Point, Window&, App&)> preview) && {
+    set_drag<T>(std::move(value), std::move(preview));
+    return std::move(*this);
+  }
+  // Drop target for values of type T: f(value, drop position, ...). Other types are refused.
+  template <class T>
+  Div& on_drop(std::function<void(const T&, Point, Window&, App&)> f) & {
+    add_drop<T>(std::move(f));
+    return *this;
+  }
+  template <class T>
+  Div&& on_drop(std::function<void(const T&, Point, Window&, App&)> f) && {
+    add_drop<T>(std::move(f));
+    return std::move(*this);
+  }
+  // A style while a value of type T is dragged over the element.
+  template <class T>
+  Div& drag_over(StyleRefiner f) & {
+    ix().drag_over.emplace_back(typeid(T), std::move(f));
+    return *this;
+  }
+  template <class T>
+  Div&& drag_over(StyleRefiner f) && {
+    ix().drag_over.emplace_back(typeid(T), std::move(f));
+    return std::move(*this);
+  }
+
   // State styles: applied on top of the base style while the state holds (paint properties).
   GUI_BUILDER(hover, (StyleRefiner f), ix().hover_style = std::move(f))
   GUI_BUILDER(focus, (StyleRefiner f), ix().focus_style = std::move(f))
@@ -124,6 +159,11 @@ class Div : public Element, public Styled<Div> {
     std::vector<std::function<void(bool, Window&, App&)>> hover_change;
     std::vector<Handler<KeyDownEvent>> key_down, capture_key_down;
     std::string key_context;
+    std::function<ActiveDrag(Point down, Bounds bounds, Window&, App&)> drag;
+    std::vector<
+        std::pair<std::type_index, std::function<void(const ActiveDrag&, Point, Window&, App&)>>>
+        drops;
+    std::vector<std::pair<std::type_index, StyleRefiner>> drag_over;
     std::vector<std::pair<std::type_index, Window::ActionListener>> actions;
     std::optional<FocusHandle> focus_handle;
     bool focusable = false;
@@ -132,6 +172,20 @@ class Div : public Element, public Styled<Div> {
     TooltipBuilder tooltip;
     bool occlude = false;
   };
+  template <class T>
+  void set_drag(T value, std::function<AnyView(const T&, Point, Window&, App&)> preview) {
+    ix().drag = [value = std::move(value), preview = std::move(preview)](Point down, Bounds bounds,
+                                                                         Window& w, App& app) {
+      const Point grab = down - bounds.origin;
+      AnyView view = preview ? preview(value, grab, w, app) : AnyView();
+      return ActiveDrag::of<T>(value, std::move(view), grab);
+    };
+  }
+  template <class T>
+  void add_drop(std::function<void(const T&, Point, Window&, App&)> f) {
+    ix().drops.emplace_back(typeid(T), [f = std::move(f)](const ActiveDrag& d, Point p, Window& w,
+                                                          App& app) { f(*d.get<T>(), p, w, app); });
+  }
   template <class A>
   void add_action(std::function<void(const A&, Window&, App&)> f) {
     ix().actions.emplace_back(

@@ -1,9 +1,13 @@
 #include "desktop/gui/test_driver.hpp"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
 #include <stdexcept>
@@ -117,6 +121,30 @@ bool TestDriver::click(const ElementId& id) {
   if (!b) return false;
   click(b->center());
   return true;
+}
+
+void TestDriver::drag(Point from, Point to) {
+  mouse_move(from);
+  mouse_down(from);
+  for (int i = 1; i <= 4; ++i) {
+    const float t = static_cast<float>(i) / 4;
+    mouse_move({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, MouseButton::Left);
+  }
+  draw();
+  mouse_up(to);
+}
+
+void TestDriver::drop_files(Point p, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const auto& path : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+  data.setUrls(urls);
+  const QPoint at(static_cast<int>(p.x), static_cast<int>(p.y));
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  send(enter);
+  draw();
+  QDropEvent drop(QPointF(p.x, p.y), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  send(drop);
 }
 
 void TestDriver::scroll(Point p, Point delta) {

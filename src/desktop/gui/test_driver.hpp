@@ -29,6 +29,10 @@ class TestDriver {
   void click(Point p, MouseButton b = MouseButton::Left);
   // Clicks the centre of the element; false when it is not in the last frame.
   bool click(const ElementId& id);
+  // Press at from, move with the button held in steps, release at to.
+  void drag(Point from, Point to);
+  // Files dragged in from another program and dropped at p.
+  void drop_files(Point p, const std::vector<std::string>& paths);
   void scroll(Point p, Point delta_px);
   void scroll_lines(Point p, Point lines);
   // key: "enter", "space", "escape", "tab", "a"...; mods as "ctrl", "shift", "alt" flags.

@@ -200,6 +200,11 @@ void Window::draw(App& app) {
     engine_.compute(id, viewport, {0, 0}, true, true);
     root->prepaint(*this, app);
   }
+  // A drag preview follows the pointer above everything but hints.
+  if (active_drag_ && active_drag_->preview) {
+    AnyElement preview = std::make_unique<ViewElement>(active_drag_->preview);
+    defer_draw(std::move(preview), mouse_ - active_drag_->grab_offset, (1 << 30) - 1);
+  }
   // A hover hint goes on top of everything.
   if (hint_view_) {
     AnyElement hint = std::make_unique<ViewElement>(*hint_view_);

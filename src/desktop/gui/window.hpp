@@ -16,6 +16,7 @@
 
 #include "desktop/gui/action.hpp"
 #include "desktop/gui/app.hpp"
+#include "desktop/gui/drag.hpp"
 #include "desktop/gui/focus.hpp"
 #include "desktop/gui/image.hpp"
 #include "desktop/gui/input.hpp"
@@ -279,6 +280,16 @@ class Window {
   // Asks the platform for its character palette (none on Linux desktops without a portal).
   void show_character_palette();
 
+  // --- drag and drop
+  void set_pending_drag(PendingDrag drag) { pending_drag_ = std::move(drag); }
+  void start_drag(ActiveDrag drag);
+  void cancel_drag();
+  const std::optional<ActiveDrag>& active_drag() const { return active_drag_; }
+  template <class T>
+  bool is_dragging() const {
+    return active_drag_ && active_drag_->type == typeid(T);
+  }
+
   // --- input: the one path for Qt events and synthetic ones
   void dispatch_input(const InputEvent& event, App& app);
   Cursor current_cursor() const { return cursor_; }
@@ -356,6 +367,8 @@ class Window {
   Point mouse_{-1, -1};
   Modifiers modifiers_;
   std::optional<MouseButton> pressed_;
+  std::optional<PendingDrag> pending_drag_;
+  std::optional<ActiveDrag> active_drag_;
 
   // frame
   bool drawing_ = false;

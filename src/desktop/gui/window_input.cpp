@@ -2,6 +2,7 @@
 // paint order, then bubble phase in reverse; key events go from the focused element outward.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "desktop/gui/window.hpp"
 
@@ -39,6 +40,14 @@ void Window::dispatch_input(const InputEvent& input, App& app) {
   } else if (auto* move = std::get_if<MouseMoveEvent>(&event)) {
     mouse_ = move->position;
     modifiers_ = move->modifiers;
+    if (pending_drag_ && move->dragging() && !active_drag_ &&
+        std::hypot(mouse_.x - pending_drag_->down.x, mouse_.y - pending_drag_->down.y) >=
+            kDragThreshold) {
+      auto pending = std::move(*pending_drag_);
+      pending_drag_.reset();
+      start_drag(pending.start(mouse_, *this, app));
+    }
+    if (active_drag_) refresh();  // the preview follows the pointer
   } else if (std::holds_alternative<MouseExitEvent>(event)) {
     mouse_ = {-1e9f, -1e9f};
   } else if (auto* wheel = std::get_if<ScrollWheelEvent>(&event)) {
@@ -46,6 +55,7 @@ void Window::dispatch_input(const InputEvent& input, App& app) {
     modifiers_ = wheel->modifiers;
   } else if (auto* key = std::get_if<KeyDownEvent>(&event)) {
     modifiers_ = key->keystroke.modifiers;
+    if (active_drag_ && key->keystroke.key == "escape") return cancel_drag();
     dispatch_key(*key, app);
     return;
   } else {
@@ -74,6 +84,8 @@ void Window::dispatch_input(const InputEvent& input, App& app) {
   if (std::holds_alternative<MouseUpEvent>(event)) {
     if (!pending_clicks_.empty()) refresh();  // active styles end
     pending_clicks_.clear();
+    pending_drag_.reset();
+    if (active_drag_) cancel_drag();  // dropped, or refused by everything under the pointer
   }
   if (std::holds_alternative<MouseDownEvent>(event)) refresh();  // active styles begin
   update_cursor();
@@ -104,6 +116,18 @@ std::vector<std::string> Window::key_context_path() const {
   for (int n : dispatch_path())
     out.push_back(dispatch_nodes_[static_cast<std::size_t>(n)].key_context);
   return out;
+}
+
+void Window::start_drag(ActiveDrag drag) {
+  active_drag_ = std::move(drag);
+  pending_clicks_.clear();  // a drag is no click
+  refresh();
+}
+
+void Window::cancel_drag() {
+  active_drag_.reset();
+  pending_drag_.reset();
+  refresh();
 }
 
 void Window::dispatch_key(const KeyDownEvent& event, App& app) {
