@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "desktop/gui/assets.hpp"
+#include "desktop/gui/log_routing.hpp"
 #include "desktop/gui/text_system.hpp"
 #include "desktop/gui/window.hpp"
 
@@ -29,6 +30,7 @@ char* qt_argv[] = {qt_arg0, nullptr};
 }  // namespace
 
 App::App(AppOptions options) {
+  route_qt_messages_to_log();
   if (!QApplication::instance()) qapp_ = std::make_unique<QApplication>(qt_argc, qt_argv);
   std::unique_ptr<Clock> clock;
   if (options.manual_clock)
