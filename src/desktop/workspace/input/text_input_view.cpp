@@ -236,6 +236,7 @@ bool TextInput::on_board_key_down(const gui::KeyDownEvent& e, Window& window, Cx
   }
   const bool up = e.keystroke.key == "up";
   if (!up && e.keystroke.key != "down") return false;
+  if (m.control || m.platform || m.alt || windows_key) return false;  // only shift goes with them
   if (lines.empty()) return true;
   const std::size_t at = caret();
   const LaidOutParagraph* para = nullptr;
