@@ -98,9 +98,9 @@ void TestDriver::mouse_move(Point p, std::optional<MouseButton> held) {
   send(e);
 }
 
-void TestDriver::mouse_down(Point p, MouseButton b) {
+void TestDriver::mouse_down(Point p, MouseButton b, Modifiers mods) {
   QMouseEvent e(QEvent::MouseButtonPress, QPointF(p.x, p.y), QPointF(p.x, p.y), qt_button(b),
-                qt_button(b), Qt::NoModifier);
+                qt_button(b), qt_mods(mods));
   send(e);
 }
 
@@ -110,9 +110,9 @@ void TestDriver::mouse_up(Point p, MouseButton b) {
   send(e);
 }
 
-void TestDriver::click(Point p, MouseButton b) {
+void TestDriver::click(Point p, MouseButton b, Modifiers mods) {
   mouse_move(p);
-  mouse_down(p, b);
+  mouse_down(p, b, mods);
   mouse_up(p, b);
 }
 

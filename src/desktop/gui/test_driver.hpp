@@ -24,9 +24,9 @@ class TestDriver {
   std::vector<std::string> ids();
 
   void mouse_move(Point p, std::optional<MouseButton> held = std::nullopt);
-  void mouse_down(Point p, MouseButton b = MouseButton::Left);
+  void mouse_down(Point p, MouseButton b = MouseButton::Left, Modifiers mods = {});
   void mouse_up(Point p, MouseButton b = MouseButton::Left);
-  void click(Point p, MouseButton b = MouseButton::Left);
+  void click(Point p, MouseButton b = MouseButton::Left, Modifiers mods = {});
   // Clicks the centre of the element; false when it is not in the last frame.
   bool click(const ElementId& id);
   // Press at from, move with the button held in steps, release at to.

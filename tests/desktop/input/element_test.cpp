@@ -83,6 +83,12 @@ TEST_F(Element, DragSelectsAndShiftClickExtends) {
   EXPECT_FALSE(t().selecting);
   d().mouse_move({b.left() + line.x_for_index(8), y});  // no drag any more
   EXPECT_EQ(t().selected_range, (ByteRange{1, 4}));
+  // Shift-click moves the caret end, keeping the anchor: here across it.
+  d().click({b.left() + line.x_for_index(9), y}, gui::MouseButton::Left, {.shift = true});
+  EXPECT_EQ(t().selected_range, (ByteRange{1, 9}));
+  d().click({b.left(), y}, gui::MouseButton::Left, {.shift = true});
+  EXPECT_EQ(t().selected_range, (ByteRange{0, 1}));
+  EXPECT_TRUE(t().selection_reversed);
 }
 
 TEST_F(Element, InputMethodGeometryOfAFormField) {
