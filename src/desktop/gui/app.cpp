@@ -1,9 +1,11 @@
 #include "desktop/gui/app.hpp"
 
 #include <QApplication>
+#include <QWidget>
 #include <cstdio>
 
 #include "desktop/gui/assets.hpp"
+#include "desktop/gui/log_routing.hpp"
 #include "desktop/gui/text_system.hpp"
 #include "desktop/gui/window.hpp"
 
@@ -28,6 +30,7 @@ char* qt_argv[] = {qt_arg0, nullptr};
 }  // namespace
 
 App::App(AppOptions options) {
+  route_qt_messages_to_log();
   if (!QApplication::instance()) qapp_ = std::make_unique<QApplication>(qt_argc, qt_argv);
   std::unique_ptr<Clock> clock;
   if (options.manual_clock)
@@ -38,6 +41,30 @@ App::App(AppOptions options) {
   background_ = std::make_unique<BackgroundExecutor>(*foreground_);
   text_system_ = std::make_unique<TextSystem>();
   assets_ = std::make_unique<ResourceAssets>(":/assets");
+}
+
+bool App::dispatch_global_action(const Action& action) {
+  auto it = global_actions_.find(action.type());
+  if (it == global_actions_.end() || it->second.empty()) return false;
+  auto handlers = it->second;  // a handler may add more
+  batch([&](App& app) {
+    for (auto& h : handlers) h(action, app);
+  });
+  return true;
+}
+
+bool App::dispatch_action(const Action& action) {
+  for (AnyWindowHandle h : windows()) {
+    Window* w = nullptr;
+    auto& e = windows_[h.index];
+    if (e.window && e.window->is_visible() && e.window->native_widget()->isActiveWindow())
+      w = e.window.get();
+    if (!w) continue;
+    auto r =
+        update_window(h, [&](Window& win, App& app) { return win.dispatch_action(action, app); });
+    return r && *r;
+  }
+  return dispatch_global_action(action);
 }
 
 App::~App() {

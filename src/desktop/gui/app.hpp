@@ -14,6 +14,7 @@
 
 #include "desktop/gui/entity.hpp"
 #include "desktop/gui/executor.hpp"
+#include "desktop/gui/keymap.hpp"
 
 class QApplication;
 
@@ -138,6 +139,20 @@ class App {
   // Runs Qt's event loop until quit.
   int run();
 
+  // --- key bindings and app-wide action handlers
+  Keymap& keymap() { return keymap_; }
+  void bind_keys(std::vector<KeyBinding> bindings) { keymap_.add(std::move(bindings)); }
+  // f(const A&, App&): runs when an action reaches the app (no element took it, or a menu).
+  template <class A, class F>
+  void on_action(F f) {
+    global_actions_[typeid(A)].push_back([f = std::move(f)](const Action& a, App& app) mutable {
+      f(static_cast<const A&>(a), app);
+    });
+  }
+  bool dispatch_global_action(const Action& action);
+  // To the focused element of the active window, else the app's handlers.
+  bool dispatch_action(const Action& action);
+
   // --- shared services
   TextSystem& text_system() { return *text_system_; }
   AssetSource& assets() { return *assets_; }
@@ -215,6 +230,9 @@ class App {
 
   std::unordered_map<std::type_index, std::shared_ptr<void>> globals_;
   std::vector<std::function<void(App&)>> quit_hooks_;
+  Keymap keymap_;
+  std::unordered_map<std::type_index, std::vector<std::function<void(const Action&, App&)>>>
+      global_actions_;
 
  public:
   // Window bookkeeping (window.cpp).

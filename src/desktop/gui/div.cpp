@@ -205,6 +205,31 @@ void Div::register_listeners(Window& window) {
           if (ph == DispatchPhase::Bubble && w.is_hovered(hb)) w.focus_id(fid);
         });
   }
+  if (ix.drag) {
+    const Bounds bounds = bounds_;
+    window.on_mouse_event<MouseDownEvent>(
+        [hb, bounds, start = std::move(ix.drag)](const MouseDownEvent& e, DispatchPhase ph,
+                                                 Window& w, App&) {
+          if (ph != DispatchPhase::Bubble || e.button != MouseButton::Left || !w.is_hovered(hb))
+            return;
+          w.set_pending_drag(
+              {e.position, [start, bounds, down = e.position](Point, Window& win, App& app) {
+                 return start(down, bounds, win, app);
+               }});
+        });
+  }
+  for (auto& [type, f] : ix.drops) {
+    window.on_mouse_event<MouseUpEvent>([hb, type = type, f = std::move(f)](const MouseUpEvent& e,
+                                                                            DispatchPhase ph,
+                                                                            Window& w, App& a) {
+      if (ph != DispatchPhase::Bubble || !w.is_hovered(hb)) return;
+      const auto& drag = w.active_drag();
+      if (!drag || drag->type != type) return;
+      const ActiveDrag taken = *drag;  // the handler may end the drag
+      w.stop_propagation();
+      f(taken, e.position, w, a);
+    });
+  }
   if (ix.tooltip && has_id && hitbox_) window.register_tooltip(hb, gid, std::move(ix.tooltip));
 }
 
@@ -217,8 +242,13 @@ void Div::paint(Window& window, App& app) {
       const bool hovered = hitbox_ && window.is_hovered(*hitbox_);
       const bool focused = focus_id_ && window.focused() == focus_id_;
       const bool active = id_ && window.pending_click(global_id_).has_value();
+      const StyleRefiner* drag_over = nullptr;
+      if (hovered && window.active_drag())
+        for (const auto& [type, f] : ix_->drag_over)
+          if (type == window.active_drag()->type) drag_over = &f;
       const bool apply = (hovered && ix_->hover_style) || (focused && ix_->focus_style) ||
-                         (active && ix_->active_style) || (ix_->disabled && ix_->disabled_style);
+                         (active && ix_->active_style) || (ix_->disabled && ix_->disabled_style) ||
+                         drag_over;
       if (apply) {
         state = style_;
         StyleBuilder b(state);
@@ -226,6 +256,7 @@ void Div::paint(Window& window, App& app) {
         if (focused && ix_->focus_style) ix_->focus_style(b);
         if (hovered && ix_->hover_style) ix_->hover_style(b);
         if (active && ix_->active_style) ix_->active_style(b);
+        if (drag_over) (*drag_over)(b);
         s = &state;
       }
     }
@@ -252,10 +283,13 @@ void Div::paint(Window& window, App& app) {
             });
       }
       const bool node =
-          focus_id_ || (ix_ && (!ix_->key_down.empty() || !ix_->capture_key_down.empty()));
+          focus_id_ || (ix_ && (!ix_->key_down.empty() || !ix_->capture_key_down.empty() ||
+                                !ix_->key_context.empty() || !ix_->actions.empty()));
       if (node) {
-        window.begin_dispatch_node(focus_id_);
+        window.begin_dispatch_node(focus_id_, !ix_->disabled);
+        if (!ix_->key_context.empty()) window.set_key_context(ix_->key_context);
         if (!ix_->disabled) {
+          for (auto& [type, l] : ix_->actions) window.on_action(type, std::move(l));
           for (auto& f : ix_->key_down)
             window.on_key_down(
                 [f = std::move(f)](const KeyDownEvent& e, DispatchPhase ph, Window& w, App& a) {

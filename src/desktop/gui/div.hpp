@@ -74,8 +74,57 @@ class Div : public Element, public Styled<Div> {
   GUI_BUILDER(capture_key_down, (Handler<KeyDownEvent> f),
               ix().capture_key_down.push_back(std::move(f)))
   GUI_BUILDER(track_focus, (const FocusHandle& h), ix().focus_handle = h)
+  // Key bindings in this context apply while focus is here or inside.
+  GUI_BUILDER(key_context, (std::string context), ix().key_context = std::move(context))
+  // Actions reaching the element (bubble phase): f(const A&, Window&, App&). Taking one ends it
+  // unless f calls window.propagate().
+  template <class A>
+  Div& on_action(std::function<void(const A&, Window&, App&)> f) & {
+    add_action<A>(std::move(f));
+    return *this;
+  }
+  template <class A>
+  Div&& on_action(std::function<void(const A&, Window&, App&)> f) && {
+    add_action<A>(std::move(f));
+    return std::move(*this);
+  }
   // Focusable with a handle kept under the element's id.
   GUI_BUILDER(focusable, (), ix().focusable = true)
+
+  // Drag: a press on the element that moves starts dragging value, previewed by the view
+  // preview(value, grab offset, ...) returns (may be empty).
+  template <class T>
+  Div& on_drag(T value, std::function<AnyView(const T&, Point, Window&, App&)> preview) & {
+    set_drag<T>(std::move(value), std::move(preview));
+    return *this;
+  }
+  template <class T>
+  Div&& on_drag(T value, std::function<AnyView(const T&, Point, Window&, App&)> preview) && {
+    set_drag<T>(std::move(value), std::move(preview));
+    return std::move(*this);
+  }
+  // Drop target for values of type T: f(value, drop position, ...). Other types are refused.
+  template <class T>
+  Div& on_drop(std::function<void(const T&, Point, Window&, App&)> f) & {
+    add_drop<T>(std::move(f));
+    return *this;
+  }
+  template <class T>
+  Div&& on_drop(std::function<void(const T&, Point, Window&, App&)> f) && {
+    add_drop<T>(std::move(f));
+    return std::move(*this);
+  }
+  // A style while a value of type T is dragged over the element.
+  template <class T>
+  Div& drag_over(StyleRefiner f) & {
+    ix().drag_over.emplace_back(typeid(T), std::move(f));
+    return *this;
+  }
+  template <class T>
+  Div&& drag_over(StyleRefiner f) && {
+    ix().drag_over.emplace_back(typeid(T), std::move(f));
+    return std::move(*this);
+  }
 
   // State styles: applied on top of the base style while the state holds (paint properties).
   GUI_BUILDER(hover, (StyleRefiner f), ix().hover_style = std::move(f))
@@ -109,6 +158,13 @@ class Div : public Element, public Styled<Div> {
     std::vector<Handler<ClickEvent>> click;
     std::vector<std::function<void(bool, Window&, App&)>> hover_change;
     std::vector<Handler<KeyDownEvent>> key_down, capture_key_down;
+    std::string key_context;
+    std::function<ActiveDrag(Point down, Bounds bounds, Window&, App&)> drag;
+    std::vector<
+        std::pair<std::type_index, std::function<void(const ActiveDrag&, Point, Window&, App&)>>>
+        drops;
+    std::vector<std::pair<std::type_index, StyleRefiner>> drag_over;
+    std::vector<std::pair<std::type_index, Window::ActionListener>> actions;
     std::optional<FocusHandle> focus_handle;
     bool focusable = false;
     StyleRefiner hover_style, focus_style, active_style, disabled_style;
@@ -116,6 +172,27 @@ class Div : public Element, public Styled<Div> {
     TooltipBuilder tooltip;
     bool occlude = false;
   };
+  template <class T>
+  void set_drag(T value, std::function<AnyView(const T&, Point, Window&, App&)> preview) {
+    ix().drag = [value = std::move(value), preview = std::move(preview)](Point down, Bounds bounds,
+                                                                         Window& w, App& app) {
+      const Point grab = down - bounds.origin;
+      AnyView view = preview ? preview(value, grab, w, app) : AnyView();
+      return ActiveDrag::of<T>(value, std::move(view), grab);
+    };
+  }
+  template <class T>
+  void add_drop(std::function<void(const T&, Point, Window&, App&)> f) {
+    ix().drops.emplace_back(typeid(T), [f = std::move(f)](const ActiveDrag& d, Point p, Window& w,
+                                                          App& app) { f(*d.get<T>(), p, w, app); });
+  }
+  template <class A>
+  void add_action(std::function<void(const A&, Window&, App&)> f) {
+    ix().actions.emplace_back(
+        typeid(A), [f = std::move(f)](const Action& a, DispatchPhase ph, Window& w, App& app) {
+          if (ph == DispatchPhase::Bubble) f(static_cast<const A&>(a), w, app);
+        });
+  }
   Interactivity& ix() {
     if (!ix_) ix_ = std::make_unique<Interactivity>();
     return *ix_;

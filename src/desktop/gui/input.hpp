@@ -66,6 +66,7 @@ struct Keystroke {
 struct KeyDownEvent {
   Keystroke keystroke;
   bool is_held = false;
+  std::string text;  // what the key types, "" for none
 };
 
 struct KeyUpEvent {

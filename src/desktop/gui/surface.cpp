@@ -1,7 +1,10 @@
 #include "desktop/gui/surface.hpp"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -39,6 +42,47 @@ Surface::Surface(App& app, Window& window) : app_(app), window_(window) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled, false);  // the text layer turns it on
+  setAcceptDrops(true);
+}
+
+namespace {
+std::vector<std::string> local_paths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  return paths;
+}
+}  // namespace
+
+void Surface::dragEnterEvent(QDragEnterEvent* e) {
+  auto paths = local_paths(e->mimeData());
+  if (paths.empty()) return e->ignore();
+  e->acceptProposedAction();
+  const Point p = point_from(e->position());
+  (void)app_.update_window(window_.handle(), [&](Window& w, App&) {
+    w.start_drag(ActiveDrag::of(ExternalPaths{std::move(paths)}));
+  });
+  dispatch(MouseMoveEvent{p, MouseButton::Left, modifiers_from(e->modifiers())});
+}
+
+void Surface::dragMoveEvent(QDragMoveEvent* e) {
+  if (!window_.active_drag()) return e->ignore();
+  e->acceptProposedAction();
+  dispatch(
+      MouseMoveEvent{point_from(e->position()), MouseButton::Left, modifiers_from(e->modifiers())});
+}
+
+void Surface::dragLeaveEvent(QDragLeaveEvent*) {
+  (void)app_.update_window(window_.handle(), [](Window& w, App&) { w.cancel_drag(); });
+}
+
+void Surface::dropEvent(QDropEvent* e) {
+  if (!window_.active_drag()) return e->ignore();
+  e->acceptProposedAction();
+  const Point p = point_from(e->position());
+  dispatch(MouseMoveEvent{p, MouseButton::Left, modifiers_from(e->modifiers())});
+  dispatch(MouseUpEvent{p, MouseButton::Left, modifiers_from(e->modifiers()), 1});
 }
 
 Modifiers Surface::modifiers_from(Qt::KeyboardModifiers m) {
@@ -173,7 +217,8 @@ void Surface::wheelEvent(QWheelEvent* e) {
 
 void Surface::keyPressEvent(QKeyEvent* e) {
   dispatch(KeyDownEvent{{key_name(e->key(), e->text()), modifiers_from(e->modifiers())},
-                        e->isAutoRepeat()});
+                        e->isAutoRepeat(),
+                        e->text().toStdString()});
 }
 
 void Surface::keyReleaseEvent(QKeyEvent* e) {

@@ -1,10 +1,18 @@
 #include "desktop/gui/test_driver.hpp"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
+#include <stdexcept>
+
+#include "desktop/gui/keystroke.hpp"
 
 namespace gui {
 namespace {
@@ -90,9 +98,9 @@ void TestDriver::mouse_move(Point p, std::optional<MouseButton> held) {
   send(e);
 }
 
-void TestDriver::mouse_down(Point p, MouseButton b) {
+void TestDriver::mouse_down(Point p, MouseButton b, Modifiers mods) {
   QMouseEvent e(QEvent::MouseButtonPress, QPointF(p.x, p.y), QPointF(p.x, p.y), qt_button(b),
-                qt_button(b), Qt::NoModifier);
+                qt_button(b), qt_mods(mods));
   send(e);
 }
 
@@ -102,9 +110,9 @@ void TestDriver::mouse_up(Point p, MouseButton b) {
   send(e);
 }
 
-void TestDriver::click(Point p, MouseButton b) {
+void TestDriver::click(Point p, MouseButton b, Modifiers mods) {
   mouse_move(p);
-  mouse_down(p, b);
+  mouse_down(p, b, mods);
   mouse_up(p, b);
 }
 
@@ -113,6 +121,30 @@ bool TestDriver::click(const ElementId& id) {
   if (!b) return false;
   click(b->center());
   return true;
+}
+
+void TestDriver::drag(Point from, Point to) {
+  mouse_move(from);
+  mouse_down(from);
+  for (int i = 1; i <= 4; ++i) {
+    const float t = static_cast<float>(i) / 4;
+    mouse_move({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, MouseButton::Left);
+  }
+  draw();
+  mouse_up(to);
+}
+
+void TestDriver::drop_files(Point p, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const auto& path : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+  data.setUrls(urls);
+  const QPoint at(static_cast<int>(p.x), static_cast<int>(p.y));
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  send(enter);
+  draw();
+  QDropEvent drop(QPointF(p.x, p.y), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  send(drop);
 }
 
 void TestDriver::scroll(Point p, Point delta) {
@@ -132,7 +164,29 @@ void TestDriver::scroll_lines(Point p, Point lines) {
 
 void TestDriver::key_down(const std::string& key, Modifiers mods) {
   auto [code, text] = qt_key(key);
+  if (code == Qt::Key_Tab && mods.shift) code = Qt::Key_Backtab;
+  if (mods.shift && text.size() == 1) text = text.toUpper();
+  if (mods.control || mods.platform || mods.alt) text.clear();
   QKeyEvent e(QEvent::KeyPress, code, qt_mods(mods), text);
+  send(e);
+}
+
+void TestDriver::press(std::string_view keystroke) {
+  auto k = parse_keystroke(keystroke);
+  if (!k) throw std::invalid_argument(k.error());
+  key_down(k->key, k->modifiers);
+}
+
+void TestDriver::type_text(const std::string& text) {
+  QInputMethodEvent e;
+  e.setCommitString(QString::fromStdString(text));
+  send(e);
+}
+
+void TestDriver::compose(const std::string& preedit, std::optional<int> cursor) {
+  QList<QInputMethodEvent::Attribute> attrs;
+  if (cursor) attrs.push_back({QInputMethodEvent::Cursor, *cursor, 1, QVariant()});
+  QInputMethodEvent e(QString::fromStdString(preedit), attrs);
   send(e);
 }
 

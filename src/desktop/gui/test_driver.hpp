@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "desktop/gui/window.hpp"
 
@@ -23,15 +24,25 @@ class TestDriver {
   std::vector<std::string> ids();
 
   void mouse_move(Point p, std::optional<MouseButton> held = std::nullopt);
-  void mouse_down(Point p, MouseButton b = MouseButton::Left);
+  void mouse_down(Point p, MouseButton b = MouseButton::Left, Modifiers mods = {});
   void mouse_up(Point p, MouseButton b = MouseButton::Left);
-  void click(Point p, MouseButton b = MouseButton::Left);
+  void click(Point p, MouseButton b = MouseButton::Left, Modifiers mods = {});
   // Clicks the centre of the element; false when it is not in the last frame.
   bool click(const ElementId& id);
+  // Press at from, move with the button held in steps, release at to.
+  void drag(Point from, Point to);
+  // Files dragged in from another program and dropped at p.
+  void drop_files(Point p, const std::vector<std::string>& paths);
   void scroll(Point p, Point delta_px);
   void scroll_lines(Point p, Point lines);
   // key: "enter", "space", "escape", "tab", "a"...; mods as "ctrl", "shift", "alt" flags.
   void key_down(const std::string& key, Modifiers mods = {});
+  // A keystroke as text: "ctrl-shift-z", "shift-tab", "a".
+  void press(std::string_view keystroke);
+  // Text committed by the input method (how most text arrives).
+  void type_text(const std::string& text);
+  // An input-method composition step; "" ends it without text.
+  void compose(const std::string& preedit, std::optional<int> cursor = std::nullopt);
   // Focuses the focusable element with this id (as a press on it would).
   bool focus(const ElementId& id);
   // Advances the app's manual clock (hover hints, timers) and redraws.

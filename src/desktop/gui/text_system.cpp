@@ -1,6 +1,8 @@
 #include "desktop/gui/text_system.hpp"
 
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -9,10 +11,12 @@
 #include <cmath>
 #include <functional>
 
-namespace gui {
-namespace {
+#include "core/base/log.hpp"
+#include "desktop/gui/shaped_line.hpp"
+#include "desktop/gui/wrapped_text.hpp"
 
-QFont make_font(const FontSpec& f) {
+namespace gui {
+QFont qfont_for(const FontSpec& f) {
   QFont font = f.family.empty() ? QGuiApplication::font() : QFont(QString::fromStdString(f.family));
   // Qt takes an integer pixel size; fractional sizes go through point size at 72 dpi-equivalent.
   if (std::floor(f.size) == f.size) {
@@ -25,6 +29,10 @@ QFont make_font(const FontSpec& f) {
   return font;
 }
 
+namespace {
+QFont make_font(const FontSpec& f) {
+  return qfont_for(f);
+}
 }  // namespace
 
 ShapedText::ShapedText(std::string_view text, const ParagraphSpec& spec)
@@ -130,10 +138,80 @@ std::shared_ptr<const ShapedText> TextSystem::shape(std::string_view text,
 void TextSystem::end_frame() {
   ++frame_;
   std::erase_if(cache_, [&](const auto& kv) { return kv.second.frame + 2 < frame_; });
+  std::erase_if(lines_, [&](const auto& kv) { return kv.second.frame + 2 < frame_; });
+  std::erase_if(wrapped_, [&](const auto& kv) { return kv.second.frame + 2 < frame_; });
 }
 
 std::string TextSystem::default_family() const {
   return QGuiApplication::font().family().toStdString();
+}
+
+Result<std::vector<std::string>> TextSystem::register_font(std::string_view bytes) {
+  const int id = QFontDatabase::addApplicationFontFromData(
+      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (id < 0) {
+    base::log::warn("gui::text", "font of {} bytes could not be registered", bytes.size());
+    return std::unexpected(std::string("font not registered"));
+  }
+  std::vector<std::string> out;
+  for (const QString& f : QFontDatabase::applicationFontFamilies(id))
+    out.push_back(f.toStdString());
+  return out;
+}
+
+std::vector<std::string> TextSystem::families() const {
+  std::vector<std::string> out;
+  for (const QString& f : QFontDatabase::families()) out.push_back(f.toStdString());
+  return out;
+}
+
+std::string TextSystem::resolve_family(const FontSpec& spec) const {
+  return QFontInfo(qfont_for(spec)).family().toStdString();
+}
+
+float TextSystem::line_height(const FontSpec& font) const {
+  return static_cast<float>(QFontMetricsF(qfont_for(font)).height());
+}
+
+std::size_t TextSystem::RunsKeyHash::operator()(const RunsKey& k) const {
+  std::size_t h = std::hash<std::string>()(k.text);
+  auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  mix(std::hash<std::string>()(k.font.family));
+  mix(std::hash<float>()(k.font.size));
+  mix(static_cast<std::size_t>(k.font.weight) * 2 + k.font.italic);
+  mix(std::hash<float>()(k.wrap));
+  for (const auto& r : k.runs) mix(r.len * 2 + r.underline);
+  return h;
+}
+
+std::shared_ptr<const ShapedLine> TextSystem::shape_line(std::string_view text,
+                                                         const FontSpec& font,
+                                                         const std::vector<TextRun>& runs) {
+  RunsKey key{std::string(text), font, -1, runs};
+  auto it = lines_.find(key);
+  if (it != lines_.end()) {
+    it->second.frame = frame_;
+    return it->second.value;
+  }
+  ++shapes_;
+  auto line = std::make_shared<const ShapedLine>(text, font, runs);
+  lines_.emplace(std::move(key), Cached<ShapedLine>{line, frame_});
+  return line;
+}
+
+std::shared_ptr<const WrappedText> TextSystem::shape_wrapped(std::string_view text,
+                                                             const FontSpec& font, float wrap_width,
+                                                             const std::vector<TextRun>& runs) {
+  RunsKey key{std::string(text), font, std::max(0.f, wrap_width), runs};
+  auto it = wrapped_.find(key);
+  if (it != wrapped_.end()) {
+    it->second.frame = frame_;
+    return it->second.value;
+  }
+  ++shapes_;
+  auto w = std::make_shared<const WrappedText>(text, font, wrap_width, runs);
+  wrapped_.emplace(std::move(key), Cached<WrappedText>{w, frame_});
+  return w;
 }
 
 }  // namespace gui

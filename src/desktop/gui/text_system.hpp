@@ -1,12 +1,17 @@
 #pragma once
-// Minimal text system on Qt's text layout: paragraphs shaped at a width, cached by content and
-// style so that an unchanged frame shapes nothing. The full text system replaces this seam.
+// The text system on Qt's text layout: in-memory fonts, family listing and resolution, and shaped
+// text cached by content and style so that an unchanged frame shapes nothing: paragraphs for
+// text elements, single lines (ShapedLine) and wrapped paragraphs (WrappedText) for editors.
+#include <QFont>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "desktop/gui/entity.hpp"
 
 #include "desktop/gui/color.hpp"
 #include "desktop/gui/geometry.hpp"
@@ -15,6 +20,9 @@ class QPainter;
 class QTextLayout;
 
 namespace gui {
+
+class ShapedLine;
+class WrappedText;
 
 enum class TextAlign : std::uint8_t { Left, Center, Right };
 
@@ -25,6 +33,17 @@ struct FontSpec {
   bool italic = false;
   friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
+
+// A stretch of text, in bytes, drawn with its own decoration.
+struct TextRun {
+  std::size_t len = 0;
+  bool underline = false;
+  std::optional<Color> color;  // else the paint colour
+  friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+// The Qt font for a spec (fractional sizes kept).
+QFont qfont_for(const FontSpec& spec);
 
 struct ParagraphSpec {
   FontSpec font;
@@ -69,6 +88,23 @@ class TextSystem {
   void end_frame();
   std::string default_family() const;
 
+  // --- fonts
+  // Registers a font file held in memory (TrueType/OpenType); gives the families it adds.
+  Result<std::vector<std::string>> register_font(std::string_view bytes);
+  std::vector<std::string> families() const;
+  // The family the platform actually uses for this spec (a missing family resolves to the
+  // fallback it is replaced with).
+  std::string resolve_family(const FontSpec& spec) const;
+
+  // --- shaped text, cached like paragraphs
+  std::shared_ptr<const ShapedLine> shape_line(std::string_view text, const FontSpec& font,
+                                               const std::vector<TextRun>& runs);
+  std::shared_ptr<const WrappedText> shape_wrapped(std::string_view text, const FontSpec& font,
+                                                   float wrap_width,
+                                                   const std::vector<TextRun>& runs);
+  // Line height of a font as the platform lays it out.
+  float line_height(const FontSpec& font) const;
+
  private:
   struct Key {
     std::string text;
@@ -82,7 +118,26 @@ class TextSystem {
     std::shared_ptr<const ShapedText> shaped;
     std::uint64_t frame = 0;
   };
+  struct RunsKey {
+    std::string text;
+    FontSpec font;
+    float wrap = -1;  // < 0: one line
+    std::vector<TextRun> runs;
+    friend bool operator==(const RunsKey& a, const RunsKey& b) {
+      return a.text == b.text && a.font == b.font && a.wrap == b.wrap && a.runs == b.runs;
+    }
+  };
+  struct RunsKeyHash {
+    std::size_t operator()(const RunsKey& k) const;
+  };
+  template <class V>
+  struct Cached {
+    std::shared_ptr<const V> value;
+    std::uint64_t frame = 0;
+  };
   std::unordered_map<Key, Entry, KeyHash> cache_;
+  std::unordered_map<RunsKey, Cached<ShapedLine>, RunsKeyHash> lines_;
+  std::unordered_map<RunsKey, Cached<WrappedText>, RunsKeyHash> wrapped_;
   std::uint64_t frame_ = 0;
   std::uint64_t shapes_ = 0;
 };

@@ -175,6 +175,7 @@ void Window::draw(App& app) {
   mouse_listeners_ = std::make_shared<std::vector<MouseListener>>();
   dispatch_nodes_.clear();
   current_node_ = -1;
+  input_handlers_.clear();
   tooltips_.clear();
   rendered_.clear();
   offset_ = {};
@@ -198,6 +199,11 @@ void Window::draw(App& app) {
     const LayoutId id = root->request_layout(*this, app);
     engine_.compute(id, viewport, {0, 0}, true, true);
     root->prepaint(*this, app);
+  }
+  // A drag preview follows the pointer above everything but hints.
+  if (active_drag_ && active_drag_->preview) {
+    AnyElement preview = std::make_unique<ViewElement>(active_drag_->preview);
+    defer_draw(std::move(preview), mouse_ - active_drag_->grab_offset, (1 << 30) - 1);
   }
   // A hover hint goes on top of everything.
   if (hint_view_) {
@@ -246,6 +252,7 @@ void Window::draw(App& app) {
   // Keyed state that no element touched this frame is gone with its element.
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame < frames_; });
   app.text_system().end_frame();
+  sync_input_method();
   update_cursor();
   surface_->update();
 }

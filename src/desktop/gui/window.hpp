@@ -14,10 +14,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "desktop/gui/action.hpp"
 #include "desktop/gui/app.hpp"
+#include "desktop/gui/drag.hpp"
 #include "desktop/gui/focus.hpp"
 #include "desktop/gui/image.hpp"
 #include "desktop/gui/input.hpp"
+#include "desktop/gui/input_handler.hpp"
 #include "desktop/gui/layout.hpp"
 #include "desktop/gui/style.hpp"
 #include "desktop/gui/view.hpp"
@@ -240,15 +243,52 @@ class Window {
   }
   bool propagating() const { return propagate_; }
 
-  // --- focus and key dispatch (the seam the keyboard layer builds on)
+  // --- focus and key dispatch. A key goes to key listeners (capture from the root in, bubble
+  // from the focused element out), then as the actions of its bindings (deepest key context
+  // first; each from the focused element out, then the app's handlers), and when nobody took it
+  // its text goes to the focused input handler.
   using KeyListener = std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)>;
-  void begin_dispatch_node(std::optional<std::uint64_t> focus_id);
+  using ActionListener = std::function<void(const Action&, DispatchPhase, Window&, App&)>;
+  // tab_stop: reachable with tab / shift-tab (not when disabled).
+  void begin_dispatch_node(std::optional<std::uint64_t> focus_id, bool tab_stop = true);
   void end_dispatch_node();
   void on_key_down(KeyListener listener);
+  void set_key_context(std::string context);
+  // A bubble-phase action listener takes the action unless it calls propagate().
+  void on_action(std::type_index type, ActionListener listener);
+  void propagate() { propagate_ = true; }
+  // From the focused element outward (the root when nothing is focused), then the app's
+  // handlers; true when someone took it.
+  bool dispatch_action(const Action& action, App& app);
   void focus(const FocusHandle& handle) { focus_id(handle.id()); }
   void focus_id(std::uint64_t id);
   void blur();
   std::optional<std::uint64_t> focused() const { return focused_; }
+  // Tab order is paint order over the last frame's tab stops; both wrap around.
+  void focus_next();
+  void focus_previous();
+  // f runs after the update in which the handle gained (in) or lost (out) focus.
+  FocusSubscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
+  FocusSubscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
+  // The key contexts from the focused element outward ("" where none is set).
+  std::vector<std::string> key_context_path() const;
+
+  // --- input method: registered while painting, for this frame
+  void handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler);
+  std::shared_ptr<InputHandler> focused_input_handler() const;
+  void dispatch_ime(const ImeEvent& event, App& app);
+  // Asks the platform for its character palette (none on Linux desktops without a portal).
+  void show_character_palette();
+
+  // --- drag and drop
+  void set_pending_drag(PendingDrag drag) { pending_drag_ = std::move(drag); }
+  void start_drag(ActiveDrag drag);
+  void cancel_drag();
+  const std::optional<ActiveDrag>& active_drag() const { return active_drag_; }
+  template <class T>
+  bool is_dragging() const {
+    return active_drag_ && active_drag_->type == typeid(T);
+  }
 
   // --- input: the one path for Qt events and synthetic ones
   void dispatch_input(const InputEvent& event, App& app);
@@ -286,7 +326,16 @@ class Window {
   struct DispatchNode {
     int parent = -1;
     std::optional<std::uint64_t> focus_id;
+    bool tab_stop = true;
+    std::string key_context;
     std::vector<KeyListener> key_down;
+    std::vector<std::pair<std::type_index, ActionListener>> actions;
+  };
+  struct FocusListener {
+    std::uint64_t focus_id;
+    bool in;
+    std::shared_ptr<bool> alive;
+    std::function<void(Window&, App&)> fn;
   };
   struct TooltipTarget {
     HitboxId hitbox;
@@ -303,6 +352,11 @@ class Window {
   void update_hint_target(App& app);
   void show_hint(const std::string& global_id, App& app);
   void dispatch_key(const KeyDownEvent& event, App& app);
+  std::vector<int> dispatch_path() const;
+  bool dispatch_action_on_path(const Action& action, const std::vector<int>& path,
+                               const std::vector<DispatchNode>& nodes, App& app);
+  void focus_changed(std::optional<std::uint64_t> before);
+  void sync_input_method();
   int click_count_for(const MouseDownEvent& e);
 
   App& app_;
@@ -313,6 +367,8 @@ class Window {
   Point mouse_{-1, -1};
   Modifiers modifiers_;
   std::optional<MouseButton> pressed_;
+  std::optional<PendingDrag> pending_drag_;
+  std::optional<ActiveDrag> active_drag_;
 
   // frame
   bool drawing_ = false;
@@ -333,6 +389,8 @@ class Window {
       std::make_shared<std::vector<MouseListener>>();
   std::vector<DispatchNode> dispatch_nodes_;
   int current_node_ = -1;
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<InputHandler>>> input_handlers_;
+  std::vector<FocusListener> focus_listeners_;
   std::vector<TooltipTarget> tooltips_;
   std::unordered_map<std::pair<std::string, std::type_index>, StateEntry, PairHash> states_;
   std::unordered_set<EntityId> rendered_;

@@ -1,0 +1,127 @@
+#pragma once
+// The platform input method's view of the focused element: text, selection and composition in
+// UTF-16 ranges (what Qt's input-method events speak). An element registers one for its focus
+// handle while it paints; ElementInputHandler forwards to a view entity's methods.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "desktop/gui/app.hpp"
+#include "desktop/gui/geometry.hpp"
+#include "desktop/gui/utf.hpp"
+
+namespace gui {
+
+class Window;
+
+struct SelectedTextRange {
+  Utf16Range range;
+  bool reversed = false;  // the caret is at the start
+  friend bool operator==(SelectedTextRange, SelectedTextRange) = default;
+};
+
+// One input-method event as Qt delivers it (UTF-16 positions).
+struct ImeEvent {
+  std::string commit;   // text to insert for good
+  std::string preedit;  // the composition, "" when it ends
+  std::optional<std::size_t> preedit_cursor;
+  int replacement_start = 0;  // relative to the caret, for the commit
+  int replacement_length = 0;
+};
+
+class InputHandler {
+ public:
+  virtual ~InputHandler() = default;
+  // The text of a range; adjusted receives the range actually covered.
+  virtual std::optional<std::string> text_for_range(Utf16Range range, Utf16Range* adjusted,
+                                                    Window& w, App& app) = 0;
+  virtual std::optional<SelectedTextRange> selected_text_range(Window& w, App& app) = 0;
+  virtual std::optional<Utf16Range> marked_text_range(Window& w, App& app) = 0;
+  virtual void unmark_text(Window& w, App& app) = 0;
+  // No range: the marked text, else the selection.
+  virtual void replace_text_in_range(std::optional<Utf16Range> range, std::string_view text,
+                                     Window& w, App& app) = 0;
+  // selected: the selection inside the new text.
+  virtual void replace_and_mark_text_in_range(std::optional<Utf16Range> range,
+                                              std::string_view text,
+                                              std::optional<Utf16Range> selected, Window& w,
+                                              App& app) = 0;
+  virtual std::optional<Bounds> bounds_for_range(Utf16Range range, Window& w, App& app) = 0;
+  virtual std::optional<std::size_t> character_index_for_point(Point p, Window& w, App& app) = 0;
+  // A password: the input method gets no text and no predictions.
+  virtual bool hides_text(Window&, App&) { return false; }
+};
+
+// Forwards to V's methods of the same names, each also given the element bounds where it needs
+// them and a Context<V>; answers nothing while the entity is gone or busy.
+template <class V>
+class ElementInputHandler final : public InputHandler {
+ public:
+  ElementInputHandler(WeakEntity<V> view, Bounds element_bounds)
+      : view_(std::move(view)), bounds_(element_bounds) {}
+
+  std::optional<std::string> text_for_range(Utf16Range range, Utf16Range* adjusted, Window& w,
+                                            App& app) override {
+    return with(app, [&](V& v, Context<V>& cx) { return v.text_for_range(range, adjusted, w, cx); })
+        .value_or(std::nullopt);
+  }
+  std::optional<SelectedTextRange> selected_text_range(Window& w, App& app) override {
+    return with(app, [&](V& v, Context<V>& cx) { return v.selected_text_range(w, cx); })
+        .value_or(std::nullopt);
+  }
+  std::optional<Utf16Range> marked_text_range(Window& w, App& app) override {
+    return with(app, [&](V& v, Context<V>& cx) { return v.marked_text_range(w, cx); })
+        .value_or(std::nullopt);
+  }
+  void unmark_text(Window& w, App& app) override {
+    (void)with(app, [&](V& v, Context<V>& cx) {
+      v.unmark_text(w, cx);
+      return true;
+    });
+  }
+  void replace_text_in_range(std::optional<Utf16Range> range, std::string_view text, Window& w,
+                             App& app) override {
+    (void)with(app, [&](V& v, Context<V>& cx) {
+      v.replace_text_in_range(range, text, w, cx);
+      return true;
+    });
+  }
+  void replace_and_mark_text_in_range(std::optional<Utf16Range> range, std::string_view text,
+                                      std::optional<Utf16Range> selected, Window& w,
+                                      App& app) override {
+    (void)with(app, [&](V& v, Context<V>& cx) {
+      v.replace_and_mark_text_in_range(range, text, selected, w, cx);
+      return true;
+    });
+  }
+  std::optional<Bounds> bounds_for_range(Utf16Range range, Window& w, App& app) override {
+    return with(app,
+                [&](V& v, Context<V>& cx) { return v.bounds_for_range(range, bounds_, w, cx); })
+        .value_or(std::nullopt);
+  }
+  std::optional<std::size_t> character_index_for_point(Point p, Window& w, App& app) override {
+    return with(app, [&](V& v, Context<V>& cx) { return v.character_index_for_point(p, w, cx); })
+        .value_or(std::nullopt);
+  }
+  bool hides_text(Window&, App& app) override {
+    if constexpr (requires(const V& v) { v.hides_text(); }) {
+      return with(app, [&](V& v, Context<V>&) { return v.hides_text(); }).value_or(false);
+    } else {
+      return false;
+    }
+  }
+
+ private:
+  template <class F>
+  auto with(App& app, F&& f) -> std::optional<std::invoke_result_t<F, V&, Context<V>&>> {
+    if (!app.is_alive(view_.id())) return std::nullopt;
+    if (auto* s = app.find_slot(view_.id()); !s || s->leased) return std::nullopt;
+    auto r = view_.update(app, std::forward<F>(f));
+    if (!r) return std::nullopt;
+    return std::move(*r);
+  }
+  WeakEntity<V> view_;
+  Bounds bounds_;
+};
+
+}  // namespace gui

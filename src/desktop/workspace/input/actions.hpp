@@ -1,0 +1,29 @@
+#pragma once
+// The text input's keyboard commands: unit actions bound in the key context "TextInput".
+#include "desktop/gui/action.hpp"
+#include "desktop/gui/app.hpp"
+
+namespace text_input {
+
+GUI_UNIT_ACTION(text_input, UndoText)
+GUI_UNIT_ACTION(text_input, RedoText)
+GUI_UNIT_ACTION(text_input, Backspace)
+GUI_UNIT_ACTION(text_input, Delete)
+GUI_UNIT_ACTION(text_input, Left)
+GUI_UNIT_ACTION(text_input, Right)
+GUI_UNIT_ACTION(text_input, SelectLeft)
+GUI_UNIT_ACTION(text_input, SelectRight)
+GUI_UNIT_ACTION(text_input, SelectAll)
+GUI_UNIT_ACTION(text_input, Paste)
+GUI_UNIT_ACTION(text_input, Copy)
+GUI_UNIT_ACTION(text_input, Cut)
+GUI_UNIT_ACTION(text_input, Home)
+GUI_UNIT_ACTION(text_input, End)
+GUI_UNIT_ACTION(text_input, ShowCharacterPalette)
+
+inline constexpr const char* kKeyContext = "TextInput";
+
+// Adds the 15 bindings, in one call, before any window opens.
+void bind_keys(gui::App& app);
+
+}  // namespace text_input
