@@ -19,7 +19,7 @@ LocalService& LocalService::get() {
   return service;
 }
 
-LocalService::LocalService() {
+LocalService::LocalService(const std::vector<std::string>& arguments) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
@@ -27,9 +27,11 @@ LocalService::LocalService() {
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   const char* path = LOCAL_SERVICE_PATH;
-  char* argv[] = {const_cast<char*>(path), const_cast<char*>("--port"), const_cast<char*>("0"),
-                  nullptr};
-  if (posix_spawn(&pid_, path, &actions, nullptr, argv, environ) != 0)
+  std::vector<char*> argv = {const_cast<char*>(path), const_cast<char*>("--port"),
+                             const_cast<char*>("0")};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, path, &actions, nullptr, argv.data(), environ) != 0)
     throw std::runtime_error("cannot start the local classroom service");
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
@@ -37,6 +39,11 @@ LocalService::LocalService() {
   char c = 0;
   while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
   close(out[0]);
+  if (line.empty()) {
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    throw std::runtime_error("the local classroom service did not start");
+  }
   port_ = std::stoi(line);
 }
 

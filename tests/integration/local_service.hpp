@@ -14,6 +14,12 @@ class LocalService {
  public:
   // The service of this test program, started on first use and stopped at exit.
   static LocalService& get();
+  // A service of its own, started with these arguments after "--port 0"; throws when it does
+  // not start.
+  explicit LocalService(const std::vector<std::string>& arguments);
+  ~LocalService();
+  LocalService(const LocalService&) = delete;
+  LocalService& operator=(const LocalService&) = delete;
 
   int port() const { return port_; }
   std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
@@ -35,8 +41,7 @@ class LocalService {
   std::vector<Json> uploads();
 
  private:
-  LocalService();
-  ~LocalService();
+  LocalService() : LocalService(std::vector<std::string>{}) {}
   Json call(const std::string& method, const std::string& path, const Json& body = nullptr);
 
   int pid_ = -1;

@@ -160,7 +160,7 @@ TEST_F(ServiceCallsTest, LocalTestIdentity) {
   EXPECT_FALSE(session->persist);
   auto account = fresh.request<control::Account>("GET", "v1/account");
   ASSERT_TRUE(account) << account.error();
-  EXPECT_EQ(account->user["displayName"], "本地学生");
+  EXPECT_EQ(account->user.display_name, "本地学生");
 
   service.set_fault(
       {{"path", "/v1/auth/config"},

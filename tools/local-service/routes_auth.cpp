@@ -12,12 +12,15 @@ void add_auth_routes(Routes& routes, State& state) {
     const std::string origin = request_origin(req);
     std::lock_guard lock(state.mutex);
     const SignInSettings& s = state.sign_in;
-    Json config{{"developmentOnly", s.mode == "development"},
-                {"issuer", origin + "/oidc"},
-                {"clientId", s.client_id},
-                {"audience", s.audience}};
-    if (s.mode == "email") config["method"] = "email";
-    send_json(res, 200, config);
+    // The browser fixture has no "method"; the e-mail one has "method": "email".
+    const Json& sample =
+        state.fixtures.at(s.mode == "email" ? "auth-config.email.configuration.json"
+                                            : "auth-config.browser.configuration.json");
+    send_json(res, 200,
+              filled(sample, {{"/developmentOnly", s.mode == "development"},
+                              {"/issuer", origin + "/oidc"},
+                              {"/clientId", s.client_id},
+                              {"/audience", s.audience}}));
   });
   routes.post("/dev/login", [&state](const httplib::Request& req, httplib::Response& res) {
     auto body = json_body(req, res);

@@ -35,9 +35,10 @@ void send_tokens(State& state, httplib::Response& res, const std::string& email)
   const std::string refresh = random_token();
   state.email_refresh[refresh] = email;
   send_json(res, 200,
-            Json{{"accessToken", state.issue_short_token(state.email_accounts[email].who)},
-                 {"refreshToken", refresh},
-                 {"expiresIn", state.sign_in.email_expires_in}});
+            filled(state.fixtures.at("auth-email-verify.tokens.json"),
+                   {{"/accessToken", state.issue_short_token(state.email_accounts[email].who)},
+                    {"/refreshToken", refresh},
+                    {"/expiresIn", state.sign_in.email_expires_in}}));
 }
 
 }  // namespace
@@ -50,7 +51,9 @@ void add_email_routes(Routes& routes, State& state) {
     const std::string challenge = new_uuid();
     state.last_email_code = six_digits();
     state.email_challenges[challenge] = {(*in)[0], state.last_email_code};
-    send_json(res, 200, Json{{"challenge", challenge}, {"expiresIn", 600}, {"retryAfter", 60}});
+    send_json(
+        res, 200,
+        filled(state.fixtures.at("auth-email-code.challenge.json"), {{"/challenge", challenge}}));
   });
   routes.get("/_test/email-code", [&state](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(state.mutex);

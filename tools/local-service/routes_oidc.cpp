@@ -98,9 +98,16 @@ std::string with_query(const std::string& uri, const httplib::Params& params) {
 
 Json token_answer(State& state, const Identity& who, const std::string& refresh) {
   const SignInSettings& s = state.sign_in;
-  Json answer{{"access_token", state.issue_token(who)}, {"token_type", "Bearer"}};
-  if (s.oidc_expires_in) answer["expires_in"] = *s.oidc_expires_in;
-  if (s.oidc_refresh && !refresh.empty()) answer["refresh_token"] = refresh;
+  Json answer = filled(state.fixtures.at("oidc-token.token.json"),
+                       {{"/access_token", state.issue_token(who)}});
+  if (s.oidc_expires_in)
+    answer = filled(std::move(answer), {{"/expires_in", *s.oidc_expires_in}});
+  else
+    answer = without(std::move(answer), {"/expires_in"});
+  if (s.oidc_refresh && !refresh.empty())
+    answer = filled(std::move(answer), {{"/refresh_token", refresh}});
+  else
+    answer = without(std::move(answer), {"/refresh_token"});
   return answer;
 }
 
@@ -112,14 +119,14 @@ void token_error(httplib::Response& res, int status, const std::string& error) {
 
 void add_oidc_routes(Routes& routes, State& state) {
   routes.get("/oidc/.well-known/openid-configuration",
-             [](const httplib::Request& req, httplib::Response& res) {
+             [&state](const httplib::Request& req, httplib::Response& res) {
                const std::string issuer = request_origin(req) + "/oidc";
                send_json(res, 200,
-                         Json{{"issuer", issuer},
-                              {"authorization_endpoint", issuer + "/authorize"},
-                              {"token_endpoint", issuer + "/token"},
-                              {"response_types_supported", {"code"}},
-                              {"code_challenge_methods_supported", {"S256"}}});
+                         filled(state.fixtures.at("oidc-discovery.discovery.json"),
+                                {{"/issuer", issuer},
+                                 {"/authorization_endpoint", issuer + "/authorize"},
+                                 {"/token_endpoint", issuer + "/token"},
+                                 {"/jwks_uri", issuer + "/jwks"}}));
              });
 
   routes.get("/oidc/authorize", [&state](const httplib::Request& req, httplib::Response& res) {

@@ -1,4 +1,5 @@
-// The account and the studio's course and lesson lists, paged by cursor.
+// The account and the studio's course and lesson lists, paged by cursor, shaped like their
+// fixtures.
 #include "routes.hpp"
 
 namespace local_service {
@@ -7,8 +8,10 @@ namespace {
 constexpr const char* kCursorPrefix = "after ";
 
 // One page of `items` from the request's "cursor" ("after N": continue at index N).
-void send_page(const httplib::Request& req, httplib::Response& res, const std::vector<Json>& items,
-               std::size_t page_size) {
+// Every page is shaped like the course page fixture, the one with a cursor; the last page sends
+// the cursor as null.
+void send_page(const httplib::Request& req, httplib::Response& res, const Fixtures& fixtures,
+               const std::vector<Json>& items, std::size_t page_size) {
   std::size_t start = 0;
   if (req.has_param("cursor")) {
     const std::string cursor = req.get_param_value("cursor");
@@ -19,12 +22,14 @@ void send_page(const httplib::Request& req, httplib::Response& res, const std::v
       return send_message(res, 400, "分页游标无效");
     }
   }
-  Json page{{"items", Json::array()}, {"nextCursor", nullptr}};
+  Json page_items = Json::array();
   for (std::size_t i = start; i < items.size() && i < start + page_size; ++i)
-    page["items"].push_back(items[i]);
-  if (start + page_size < items.size())
-    page["nextCursor"] = kCursorPrefix + std::to_string(start + page_size);
-  send_json(res, 200, page);
+    page_items.push_back(items[i]);
+  Json cursor = nullptr;
+  if (start + page_size < items.size()) cursor = kCursorPrefix + std::to_string(start + page_size);
+  send_json(res, 200,
+            filled(fixtures.at("tenant-courses.page-course.json"),
+                   {{"/items", std::move(page_items)}, {"/nextCursor", std::move(cursor)}}));
 }
 
 }  // namespace
@@ -34,11 +39,15 @@ void add_studio_routes(Routes& routes, State& state) {
     auto who = require_login(state, req, res);
     if (!who) return;
     std::lock_guard lock(state.mutex);
-    send_json(
-        res, 200,
-        Json{{"user", {{"id", who->user_id}, {"displayName", who->display_name}}},
-             {"memberships", Json::array({{{"tenantId", state.tenant_id}, {"role", who->role}}})},
-             {"invitations", Json::array()}});
+    // One studio, the one this service has; no invitations wait here.
+    const Json& sample = state.fixtures.at("account.account.json");
+    const Json membership = filled(first_item(sample, "/memberships"),
+                                   {{"/tenantId", state.tenant_id}, {"/role", who->role}});
+    send_json(res, 200,
+              filled(sample, {{"/user/id", who->user_id},
+                              {"/user/displayName", who->display_name},
+                              {"/memberships", Json::array({membership})},
+                              {"/invitations", Json::array()}}));
   });
   // The signed-in user's studio: this service has one, which every bootstrap names.
   routes.post("/v1/account/bootstrap", [&state](const httplib::Request& req,
@@ -62,8 +71,8 @@ void add_studio_routes(Routes& routes, State& state) {
                  if (!require_login(state, req, res)) return;
                  std::lock_guard lock(state.mutex);
                  if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
-                 send_page(req, res, kind == "courses" ? state.courses : state.lessons,
-                           state.page_size);
+                 send_page(req, res, state.fixtures,
+                           kind == "courses" ? state.courses : state.lessons, state.page_size);
                });
   }
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -278,7 +279,13 @@ Handler Routes::wrap(Handler handler) {
       std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
     if (fault && fault->drop) return drop_connection();
     if (!fault || !fault->answer) {
-      handler(req, res);
+      try {
+        handler(req, res);
+      } catch (const FixtureMismatch& e) {
+        std::fprintf(stderr, "local-classroom-service: %s %s: %s\n", req.method.c_str(),
+                     req.path.c_str(), e.what());
+        send_message(res, 500, std::string("fixture mismatch: ") + e.what());
+      }
     } else {
       res.status = fault->status;
       if (!fault->location.empty()) res.set_header("Location", fault->location);

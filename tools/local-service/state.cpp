@@ -52,7 +52,8 @@ std::string random_token() {
   return base64url(bytes, sizeof bytes);
 }
 
-State::State() : tenant_id("5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11") {
+State::State(const Fixtures& answers)
+    : fixtures(answers), tenant_id("5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11") {
   identities["teacher"] = {"0d5e7a4c-1f2b-4a3c-8d9e-6b7a5c4d3e21", "本地老师", "teacher"};
   identities["student"] = {"9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d", "本地学生", "student"};
   seed_studio(3, 2);
@@ -62,22 +63,19 @@ void State::seed_studio(std::size_t count, std::size_t new_page_size) {
   page_size = new_page_size == 0 ? 1 : new_page_size;
   courses.clear();
   lessons.clear();
+  const Json& course = first_item(fixtures.at("tenant-courses.page-course.json"), "/items");
+  const Json& lesson = first_item(fixtures.at("tenant-lessons.page-lesson.json"), "/items");
   for (std::size_t i = 0; i < count; ++i) {
     const std::string course_id = new_uuid();
     const std::string number = std::to_string(i + 1);
-    courses.push_back(Json{{"id", course_id},
-                           {"title", "中文课程 " + number},
-                           {"teacherIds", Json::array({identities["teacher"].user_id})},
-                           {"status", "active"},
-                           {"version", "1"}});
-    lessons.push_back(Json{{"id", new_uuid()},
-                           {"courseId", course_id},
-                           {"title", "第 " + number + " 课"},
-                           {"startsAt", "2026-12-22T09:00:00Z"},
-                           {"endsAt", "2026-12-22T10:00:00Z"},
-                           {"timeZone", "Asia/Shanghai"},
-                           {"status", "scheduled"},
-                           {"version", "1"}});
+    courses.push_back(filled(course, {{"/id", course_id},
+                                      {"/title", "中文课程 " + number},
+                                      {"/teacherIds", Json::array({identities["teacher"].user_id})},
+                                      {"/version", "1"}}));
+    lessons.push_back(filled(lesson, {{"/id", new_uuid()},
+                                      {"/courseId", course_id},
+                                      {"/title", "第 " + number + " 课"},
+                                      {"/version", "1"}}));
   }
 }
 

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "faults.hpp"
+#include "fixtures.hpp"
 
 namespace local_service {
-
-using Json = nlohmann::ordered_json;
 
 struct Identity {
   std::string user_id;
@@ -74,7 +71,9 @@ struct Upload {
 
 class State {
  public:
-  State();
+  explicit State(const Fixtures& fixtures);
+
+  const Fixtures& fixtures;  // read only, so outside the mutex
 
   std::mutex mutex;  // guards everything below
 
@@ -103,7 +102,8 @@ class State {
   std::uint64_t recorded = 0;
   std::uint64_t connections = 0;
 
-  // Replaces the studio's courses and lessons with `count` generated ones each.
+  // Replaces the studio's courses and lessons with `count` generated ones each, shaped like
+  // the items of their list fixtures.
   void seed_studio(std::size_t count, std::size_t new_page_size);
   std::optional<Identity> identity_for(const std::string& authorization);
   std::string issue_token(const Identity& who);

@@ -1,5 +1,6 @@
 #pragma once
-// Reading a whole list that the service sends page by page, following "nextCursor".
+// Reading a whole list that the service sends page by page, following "nextCursor". Each page
+// is read by the strict page record of the item type (any JSON value, for untyped lists).
 #include <expected>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/control/control_client.hpp"
+#include "core/model/service/page.hpp"
 
 namespace control {
 
@@ -32,7 +34,7 @@ std::expected<std::vector<Item>, std::string> ControlClient::get_all_pages(
     if (!prepared) return std::unexpected(prepared.error());
     auto answer = exchange(*prepared);
     if (!answer) return std::unexpected(answer.error());
-    auto page = read_response<Page<Item>>(*answer);
+    auto page = read_response<model::service::Page<Item>>(*answer);
     if (!page) return std::unexpected(page.error());
     for (auto& item : page->items) items.push_back(std::move(item));
     if (!page->next_cursor) return items;

@@ -2,6 +2,7 @@
 
 #include "core/control/account.hpp"
 #include "core/control/answer.hpp"
+#include "core/model/service/page.hpp"
 
 using control::HttpAnswer;
 using control::Json;
@@ -65,10 +66,15 @@ TEST(Answer, RecordsWithRequiredMembersRefuseAnEmptyObject) {
   EXPECT_EQ(control::read_response<control::Account>({200, "{}", false}).error(),
             "服务返回的数据格式不正确");
   auto account = control::read_response<control::Account>(
-      {200, R"({"user":{"id":"u"},"memberships":[],"invitations":[]})", false});
+      {200, R"({"user":{"id":"u","displayName":"D"},"memberships":[],"invitations":[]})", false});
   ASSERT_TRUE(account);
-  EXPECT_EQ(account->user["id"], "u");
-  using Page = control::Page<Json>;
+  EXPECT_EQ(account->user.id, "u");
+  // The record is read whole: a nested member missing a key refuses the answer.
+  EXPECT_EQ(control::read_response<control::Account>(
+                {200, R"({"user":{"id":"u"},"memberships":[],"invitations":[]})", false})
+                .error(),
+            "服务返回的数据格式不正确");
+  using Page = model::service::Page<Json>;
   EXPECT_FALSE(control::read_response<Page>({200, R"({"nextCursor":"a"})", false}));
   auto last = control::read_response<Page>({200, R"({"items":[1,2]})", false});
   ASSERT_TRUE(last);

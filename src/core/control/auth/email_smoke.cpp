@@ -20,10 +20,7 @@ using Result = std::expected<void, std::string>;
 std::expected<std::string, std::string> user_id(const ControlClient& client) {
   auto account = client.request<Account>("GET", "v1/account");
   if (!account) return std::unexpected(account.error());
-  auto id = account->user.find("id");
-  if (id == account->user.end() || !id->is_string())
-    return std::unexpected(std::string(kBadAnswerText));
-  return id->get<std::string>();
+  return std::move(account->user.id);
 }
 
 std::optional<std::string> environment_text(const char* name) {
