@@ -302,6 +302,11 @@ TEST_F(DiscoveryTest, Refusals) {
       {"service error", config(good_issuer),
        Json{{"path", well_known}, {"status", 503}, {"body", R"({"message":"维护中"})"}}, "维护中"},
       {"unreachable", config("http://127.0.0.1:9/oidc"), std::nullopt, "无法连接登录服务"},
+      // The URL rules read the backslash as a path separator, so this issuer lies on port 9;
+      // the document must be fetched there, not from the host after the "@".
+      {"issuer read two ways",
+       config("http://127.0.0.1:9\\@" + service.origin().substr(7) + "/oidc"), std::nullopt,
+       "无法连接登录服务"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,6 +340,17 @@ TEST_F(DiscoveryTest, TrailingSlashesAreDroppedForTheFetchButNotForTheComparison
   auto fetched = service.requests_to("/oidc/.well-known/openid-configuration");
   ASSERT_EQ(fetched.size(), 1u);
   EXPECT_EQ(fetched[0]["authorization"], "");
+}
+
+// The token endpoint was checked as the URL rules read it; the code, the verifier and the
+// refresh token must go to that origin, not to a host that another reading finds in the text.
+TEST_F(BrowserSignInTest, TokenRequestsGoWhereTheOriginCheckLooked) {
+  const std::string endpoint = "http://127.0.0.1:9\\@" + service.origin().substr(7) + "/oidc/token";
+  auto token = control::auth::exchange_token(
+      *client, endpoint, {{"grant_type", "refresh_token"}, {"refresh_token", "secret-refresh"}});
+  ASSERT_FALSE(token);
+  EXPECT_EQ(token.error(), "登录服务暂时无法连接");
+  EXPECT_TRUE(token_requests().empty());
 }
 
 // The endpoints pass the service-address rules, which allow no query.

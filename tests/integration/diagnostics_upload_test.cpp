@@ -118,6 +118,16 @@ TEST_F(DiagnosticsUploadTest, MarkersKeepOtherServicesAndReadCrLf) {
   EXPECT_TRUE(service.requests_to(diagnostics_path()).empty());
 }
 
+// A marker that is a link (planted in a shared log folder, say) is never written through.
+TEST_F(DiagnosticsUploadTest, AMarkerThatIsALinkIsNotWrittenThrough) {
+  write(kFirst, "1\n");
+  write("victim", "keep me");
+  fs::create_symlink(folder / "victim", folder / "media-20250301T081530Z-11.sent");
+  upload();
+  EXPECT_EQ(uploaded_names(), std::vector<std::string>{kFirst});
+  EXPECT_EQ(read("victim"), "keep me");
+}
+
 TEST_F(DiagnosticsUploadTest, OnlyRecentFiles) {
   write(kFirst, "old\n");
   write(kSecond, "recent\n");

@@ -1,12 +1,17 @@
 // The request executor against the local classroom service: path rules, signed-out and bad
 // methods, idempotency keys kept or dropped by outcome, the pending cap, and token renewal.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
+#include "../core/control/temp_folder.hpp"
 #include "core/base/uuid.hpp"
+#include "core/control/auth/child_process.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
 #include "local_service.hpp"
@@ -256,6 +261,25 @@ TEST_F(ExecutorTest, ConnectionsAreReused) {
   std::set<int> connections;
   for (const auto& r : service.requests()) connections.insert(r["connection"].get<int>());
   EXPECT_EQ(connections.size(), 1u);
+}
+
+// The system browser and the test browser are started from this process: the service
+// connections kept open for reuse must not live on in those programs.
+TEST_F(ExecutorTest, PooledConnectionsAreNotInheritedByStartedPrograms) {
+  ASSERT_TRUE(client->request<Json>("GET", "v1/account"));
+  TempFolder folder;
+  const auto listing = folder.path() / "fds";
+  const auto done = folder.path() / "done";
+  auto child = control::auth::spawn_program(
+      {"sh", "-c", "ls -l /proc/$$/fd > '" + listing.string() + "'; touch '" + done.string() + "'"},
+      false);
+  ASSERT_TRUE(child);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child->pid, &status, 0), child->pid);
+  ASSERT_TRUE(std::filesystem::exists(done));
+  std::ifstream in(listing);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text.find("socket:"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -67,8 +67,9 @@ void write_lines(base::Channel<Json> queue, int fd) {
 void open_log() {
   auto dir = log_dir();
   if (!dir) return;
+  // An empty folder is the working folder, which exists (creating "" would fail).
   std::error_code ec;
-  std::filesystem::create_directories(*dir, ec);
+  if (!dir->empty()) std::filesystem::create_directories(*dir, ec);
   if (ec) return;
   const std::time_t now = std::time(nullptr);
   std::tm utc{};

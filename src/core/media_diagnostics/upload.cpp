@@ -1,9 +1,12 @@
 #include "core/media_diagnostics/upload.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +16,9 @@
 #include <sodium.h>
 
 #include "core/base/sodium.hpp"
+#include "core/base/utf8.hpp"
 #include "core/control/service_address.hpp"
 #include "core/media_diagnostics/log_dir.hpp"
-#include "core/base/utf8.hpp"
 
 namespace media_diagnostics {
 namespace {
@@ -54,6 +57,19 @@ std::string base64(std::string_view data) {
                     data.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating NUL
   return out;
+}
+
+// Replaces the marker's content; never through a link, and a failure is only a skipped marker.
+void write_marker(const fs::path& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
 }
 
 }  // namespace
@@ -140,8 +156,7 @@ void upload(const control::ControlClient& client, std::string_view tenant,
     body["device"] = std::string(device);
     body["data"] = base64(*packed);
     if (!client.request<control::Json>("POST", *path, body)) return;
-    std::ofstream(marker, std::ios::binary | std::ios::trunc)
-        << updated_marker(marker_text, address, key);
+    write_marker(marker, updated_marker(marker_text, address, key));
   }
 }
 

@@ -252,14 +252,39 @@ TEST(CheckTokens, ExactLengthsAndLifetime) {
   }
 }
 
+// Only https addresses, and plain http on 127.0.0.1, are opened; a zero byte makes the address
+// itself invalid, anything else is refused by the opener.
 TEST(OpenSystemBrowser, OnlyWebAddressesAreHandedOn) {
-  for (const std::string& address :
-       {std::string("https://id.example.com/a\0b", 26), std::string("file:///etc/passwd"),
-        std::string("--help"), std::string("javascript:alert(1)"), std::string("http://")}) {
-    auto opened = open_system_browser(address);
-    ASSERT_FALSE(opened) << address;
-    EXPECT_EQ(opened.error(), "登录地址无效");
+  struct Case {
+    std::string address;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {std::string("https://id.example.com/a\0b", 26), "登录地址无效"},
+      {"file:///etc/passwd", "无法打开系统浏览器"},
+      {"--help", "无法打开系统浏览器"},
+      {"javascript:alert(1)", "无法打开系统浏览器"},
+      {"http://", "无法打开系统浏览器"},
+      {"http://id.example.com/authorize", "无法打开系统浏览器"},
+      {"http://127.0.0.1.example.com/authorize", "无法打开系统浏览器"},
+      {"http://localhost:8080/authorize", "无法打开系统浏览器"},
+  };
+  // A stand-in opener, so that an address let through wrongly opens no real browser.
+  TempFolder bin;
+  const auto opener = bin.path() / "xdg-open";
+  {
+    std::FILE* script = std::fopen(opener.c_str(), "w");
+    std::fputs("#!/bin/sh\nexit 0\n", script);
+    std::fclose(script);
   }
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
+  for (const auto& c : cases) {
+    auto opened = open_system_browser(c.address);
+    ASSERT_FALSE(opened) << c.address;
+    EXPECT_EQ(opened.error(), c.error) << c.address;
+  }
+  EXPECT_TRUE(open_system_browser("http://127.0.0.1:8080/oidc/authorize?state=x"));
 }
 
 // xdg-open is started directly with the normalised address as its one argument: nothing in the

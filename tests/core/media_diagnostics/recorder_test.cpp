@@ -165,6 +165,23 @@ TEST(Recorder, WithoutAFolderRecordingDoesNothing) {
   EXPECT_EQ(logs_in(temp.path()).size(), 1u);  // the stderr file only
 }
 
+TEST(Recorder, AnEmptyLogFolderVariableMeansTheWorkingFolder) {
+  TempFolder temp;
+  const fs::path err = temp.path() / "stderr";
+  ASSERT_EQ(run_child(err,
+                      [&] {
+                        setenv("WEXA_LOG_DIR", "", 1);
+                        chdir(temp.path().c_str());
+                        media_diagnostics::record("app-start", nullptr);
+                      }),
+            0);
+  std::vector<std::string> logs;
+  for (const auto& file : logs_in(temp.path()))
+    if (file.extension() == ".jsonl") logs.push_back(file.filename());
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(slurp(err), "Media diagnostics: " + logs[0] + "\n");
+}
+
 TEST(WriteLines, LimitIsTestedWithoutTheLineFeed) {
   TempFolder temp;
   const fs::path file = temp.path() / "log.jsonl";

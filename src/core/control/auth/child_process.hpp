@@ -1,6 +1,6 @@
 #pragma once
 // Starting a helper program found through the search path, directly (no shell), with its
-// standard output and error discarded.
+// standard output and error discarded and no other descriptor of this process.
 #include <sys/types.h>
 
 #include <optional>

@@ -16,7 +16,11 @@ std::expected<Discovery, std::string> discover(const ControlClient& client,
   std::string address = config.issuer;
   while (!address.empty() && address.back() == '/') address.pop_back();
   address += "/.well-known/openid-configuration";
-  HttpRequest request{.method = "GET", .url = address, .headers = {}, .body = std::nullopt};
+  // Sent in the form the checks above read, so that the HTTP client cannot find another host in
+  // the text (it reads "http://a\@b/" as host b, the URL rules as host a).
+  auto fetch = Url::parse(address);
+  if (!fetch) return std::unexpected("无法连接登录服务");
+  HttpRequest request{.method = "GET", .url = fetch->href(), .headers = {}, .body = std::nullopt};
   auto answer = client.agent().send(request, kSuccessBodyLimit);
   if (!answer) return std::unexpected("无法连接登录服务");
   auto discovery = read_response<Discovery>(*answer);

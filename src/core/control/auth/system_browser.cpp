@@ -8,11 +8,12 @@ namespace control::auth {
 std::expected<void, std::string> open_system_browser(const std::string& address) {
   if (address.find('\0') != std::string::npos) return std::unexpected("登录地址无效");
   // Parsed, so that only a web address reaches the opener: never a file, another scheme, or
-  // text it could take for an option.
+  // text it could take for an option; plain http only on this machine's loopback address.
   auto url = base::Url::parse(address);
-  if (!url || (url->scheme() != "https" && url->scheme() != "http") || !url->host() ||
-      url->host()->empty())
-    return std::unexpected("登录地址无效");
+  const bool web =
+      url && url->host() && !url->host()->empty() &&
+      (url->scheme() == "https" || (url->scheme() == "http" && *url->host() == "127.0.0.1"));
+  if (!web) return std::unexpected("无法打开系统浏览器");
   auto child = spawn_program({"xdg-open", url->href()}, false);
   if (!child) return std::unexpected("无法打开系统浏览器");
   reap_in_background(child->pid);

@@ -19,9 +19,13 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 std::expected<Token, std::string> exchange_token(const ControlClient& client,
                                                  const std::string& token_endpoint,
                                                  const FormPairs& pairs) {
+  // The endpoint's origin was checked as the URL rules read it; sending that reading keeps the
+  // code and the refresh token on it, whatever another parser would make of the text.
+  auto url = base::Url::parse(token_endpoint);
+  if (!url) return std::unexpected("登录服务暂时无法连接");
   HttpRequest request;
   request.method = "POST";
-  request.url = token_endpoint;
+  request.url = url->href();
   request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
   request.body = base::form::encode(pairs);
   auto answer = client.agent().send(request, kTokenAnswerLimit);
