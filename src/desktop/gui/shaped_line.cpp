@@ -4,6 +4,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/gui/utf.hpp"
@@ -67,12 +68,15 @@ ShapedLine::ShapedLine(std::string_view text, const FontSpec& font, std::vector<
     runs_.push_back(std::move(run));
   }
   // Caret positions: Qt moves a cursor inside a cluster to the cluster's edge.
+  // Malformed UTF-8 decodes to more units than the table has positions: those clamp to its end.
   const auto table = utf16_to_byte_table(text);
+  const auto byte_at = [&](int p) {
+    return table[std::min(static_cast<std::size_t>(p), table.size() - 1)];
+  };
   for (int p = 0; p <= qtext.size(); ++p) {
     if (p > 0 && p < qtext.size() && !layout_->isValidCursorPosition(p)) continue;
-    if (p > 0 && table[static_cast<std::size_t>(p)] == table[static_cast<std::size_t>(p - 1)])
-      continue;
-    carets_.emplace_back(table[static_cast<std::size_t>(p)], static_cast<float>(line.cursorToX(p)));
+    if (p > 0 && byte_at(p) == byte_at(p - 1)) continue;
+    carets_.emplace_back(byte_at(p), static_cast<float>(line.cursorToX(p)));
   }
 }
 

@@ -34,6 +34,38 @@ TEST_F(Editing, GraphemeClustersMoveAndDeleteAsOne) {
   EXPECT_EQ(t().selected_range, (ByteRange{0, 8}));
 }
 
+TEST_F(Editing, MalformedTextStillMovesOnItsCharacters) {
+  // Text that did not come through the input method may hold stray or truncated sequences,
+  // which Qt decodes to more UTF-16 units than there are characters.
+  open_form();
+  focus();
+  struct Case {
+    std::string text;
+    std::vector<std::size_t> stops;  // the caret stops, from 0 to the end
+  };
+  const Case cases[] = {
+      {"a\xF0\x9F\x98", {0, 1, 4}},          // a truncated 4-byte sequence at the end
+      {"\xED\xA0\x80x", {0, 3, 4}},          // an encoded surrogate
+      {"\xF4\x90\x80\x80yz", {0, 4, 5, 6}},  // beyond U+10FFFF
+  };
+  for (const Case& c : cases) {
+    const std::string name = ::testing::PrintToString(c.text);
+    set(c.text, {0, 0});
+    d().draw();
+    EXPECT_EQ(t().last_layout->closest_index_for_x(1e6f), c.text.size()) << name;
+    for (std::size_t i = 1; i < c.stops.size(); ++i) {
+      d().press("right");
+      EXPECT_EQ(t().caret(), c.stops[i]) << "right in " << name;
+    }
+    d().press("right");
+    EXPECT_EQ(t().caret(), c.stops.back()) << "right at the end of " << name;
+    for (std::size_t i = c.stops.size() - 1; i-- > 0;) {
+      d().press("left");
+      EXPECT_EQ(t().caret(), c.stops[i]) << "left in " << name;
+    }
+  }
+}
+
 TEST_F(Editing, SelectionExtendsAndReversesAcrossItsAnchor) {
   open_form();
   focus();

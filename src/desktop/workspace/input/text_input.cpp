@@ -114,14 +114,17 @@ void TextInput::extend_selection(std::size_t offset, Cx& cx) {
 }
 
 namespace {
-// Byte offsets of every extended grapheme cluster boundary, 0 and the length included.
+// Byte offsets of every extended grapheme cluster boundary, 0 and the length included, rising.
 std::vector<std::size_t> grapheme_boundaries(std::string_view text) {
   const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   const auto table = gui::utf16_to_byte_table(text);
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, q);
   std::vector<std::size_t> out{0};
-  for (qsizetype p = finder.toNextBoundary(); p >= 0; p = finder.toNextBoundary())
-    if (p > 0) out.push_back(table[static_cast<std::size_t>(p)]);
+  // Malformed UTF-8 decodes to more units than the table has positions: clamp to its end.
+  for (qsizetype p = finder.toNextBoundary(); p >= 0; p = finder.toNextBoundary()) {
+    const std::size_t byte = table[std::min(static_cast<std::size_t>(p), table.size() - 1)];
+    if (byte > out.back()) out.push_back(byte);
+  }
   if (out.back() != text.size()) out.push_back(text.size());
   return out;
 }
