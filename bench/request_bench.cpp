@@ -2,72 +2,28 @@
 // connection reuse on and off. The service numbers its TCP connections; the client should need
 // one for all requests.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/control/account.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
 #include "goal.hpp"
-
-extern char** environ;
+#include "local_service.hpp"
 
 namespace {
 
 constexpr int kRequests = 1000;
 constexpr int kRounds = 5;
 
-struct Service {
-  pid_t pid = -1;
-  int port = 0;
-  std::string address() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
-};
-
-std::string service_path() {
-  if (const char* path = std::getenv("PELU_LOCAL_SERVICE")) return path;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe");
-  return (self.parent_path().parent_path() / "tools/local-service/local-classroom-service")
-      .string();
-}
-
-Service start_service() {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const std::string path = service_path();
-  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("--port"),
-                  const_cast<char*>("0"), nullptr};
-  Service service;
-  if (posix_spawn(&service.pid, path.c_str(), &actions, nullptr, argv, environ) != 0)
-    throw std::runtime_error("cannot start " + path);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string line;
-  char c = 0;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  close(out[0]);
-  if (line.empty()) throw std::runtime_error("the local classroom service did not start: " + path);
-  service.port = std::stoi(line);
-  return service;
-}
-
-Service* service = nullptr;
+testing_support::LocalService* service = nullptr;
 std::optional<control::ControlClient> reusing, fresh;
 
 control::ControlClient signed_in(bool reuse) {
@@ -87,18 +43,10 @@ void get_accounts(const control::ControlClient& client) {
   }
 }
 
-// The service's test controls, reached without the executor (they live outside "v1/").
-control::Json control_call(const std::string& method, const std::string& path) {
-  static control::HttpAgent agent(control::HttpAgent::Settings{});
-  auto answer = agent.send({method, service->address() + path, {}, std::nullopt}, 64 << 20);
-  if (!answer) throw std::runtime_error("control call failed: " + path);
-  return answer->body.empty() ? control::Json() : control::Json::parse(answer->body);
-}
-
 std::size_t connections_used() {
   std::set<std::uint64_t> connections;
-  for (const auto& r : control_call("GET", "_control/requests"))
-    if (r["path"] == "/v1/account") connections.insert(r["connection"].get<std::uint64_t>());
+  for (const auto& r : service->requests_to("/v1/account"))
+    connections.insert(r["connection"].get<std::uint64_t>());
   return connections.size();
 }
 
@@ -120,10 +68,10 @@ double requests_per_second(const control::ControlClient& client) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Service running = start_service();
-  service = &running;
   int status = 0;
   try {
+    testing_support::LocalService running(std::vector<std::string>{});
+    service = &running;
     reusing = signed_in(true);
     fresh = signed_in(false);
     benchmark::Initialize(&argc, argv);
@@ -135,7 +83,7 @@ int main(int argc, char** argv) {
     double with_reuse = 0, without_reuse = 0;
     std::size_t connections = 0;
     for (int round = 0; round < kRounds; ++round) {
-      control_call("POST", "_control/reset");
+      service->reset();
       with_reuse = std::max(with_reuse, requests_per_second(*reusing));
       connections = std::max(connections, connections_used());
       without_reuse = std::max(without_reuse, requests_per_second(*fresh));
@@ -150,7 +98,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "request_bench: %s\n", e.what());
     status = 1;
   }
-  kill(running.pid, SIGTERM);
-  waitpid(running.pid, nullptr, 0);
+  reusing.reset();
+  fresh.reset();
   return status;
 }
