@@ -497,6 +497,21 @@ Number Reader::read_number() {
 
 void Reader::skip_value() {
   std::string open;  // the closing bracket of every container we are inside
+  // A member's key and its colon; `c` is the character the key should start with.
+  const auto skip_key = [this](int c) {
+    if (c != '"') {
+      if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
+      fail(Failure::syntax, "key must be a string");
+    }
+    ++p_;
+    scan_string<false>(scratch_);
+    c = peek();
+    if (c != ':') {
+      if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
+      fail(Failure::syntax, "expected `:`");
+    }
+    ++p_;
+  };
   for (;;) {
     int c = peek();
     switch (c) {
@@ -507,18 +522,7 @@ void Reader::skip_value() {
           ++p_;
           break;
         }
-        if (c != '"') {
-          if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
-          fail(Failure::syntax, "key must be a string");
-        }
-        ++p_;
-        scan_string<false>(scratch_);
-        c = peek();
-        if (c != ':') {
-          if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
-          fail(Failure::syntax, "expected `:`");
-        }
-        ++p_;
+        skip_key(c);
         open.push_back('}');
         continue;
       case '[':
@@ -557,18 +561,7 @@ void Reader::skip_value() {
         c = peek();
         if (open.back() == '}') {
           if (c == '}') fail(Failure::syntax, "trailing comma");
-          if (c != '"') {
-            if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
-            fail(Failure::syntax, "key must be a string");
-          }
-          ++p_;
-          scan_string<false>(scratch_);
-          c = peek();
-          if (c != ':') {
-            if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
-            fail(Failure::syntax, "expected `:`");
-          }
-          ++p_;
+          skip_key(c);
         } else if (c == ']') {
           fail(Failure::syntax, "trailing comma");
         }
