@@ -12,11 +12,7 @@ LayoutId Svg::request_layout(Window& window, App&) {
 
 void Svg::prepaint(Window& window, App&) {
   bounds_ = window.layout_bounds(layout_);
-  ElementRecord r;
-  r.kind = "svg";
-  r.global_id = window.global_id();
-  r.bounds = bounds_;
-  r.depth = window.depth();
+  ElementRecord r = window.element_record("svg", bounds_);
   r.text = path_;
   const Color c = style_.text.color.value_or(inherited_);
   char buf[32];
@@ -48,11 +44,7 @@ LayoutId Img::request_layout(Window& window, App&) {
 
 void Img::prepaint(Window& window, App&) {
   bounds_ = window.layout_bounds(layout_);
-  ElementRecord r;
-  r.kind = "img";
-  r.global_id = window.global_id();
-  r.bounds = bounds_;
-  r.depth = window.depth();
+  ElementRecord r = window.element_record("img", bounds_);
   window.record_element(std::move(r));
 }
 

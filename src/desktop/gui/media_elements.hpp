@@ -72,11 +72,7 @@ class Canvas final : public Element, public Styled<Canvas<T>> {
   }
   void prepaint(Window& window, App& app) override {
     bounds_ = window.layout_bounds(layout_);
-    ElementRecord r;
-    r.kind = "canvas";
-    r.global_id = window.global_id();
-    r.bounds = bounds_;
-    r.depth = window.depth();
+    ElementRecord r = window.element_record("canvas", bounds_);
     window.record_element(std::move(r));
     state_.emplace(prepaint_(bounds_, window, app));
   }

@@ -56,11 +56,7 @@ LayoutId TextElement::request_layout(Window& window, App& app) {
 
 void TextElement::prepaint(Window& window, App&) {
   bounds_ = window.layout_bounds(layout_);
-  ElementRecord r;
-  r.kind = "text";
-  r.global_id = window.global_id();
-  r.bounds = bounds_;
-  r.depth = window.depth();
+  ElementRecord r = window.element_record("text", bounds_);
   r.text = std::string(text_.view());
   char buf[96];
   std::snprintf(buf, sizeof buf, "size=%g weight=%d color=#%02x%02x%02x", style_.size,

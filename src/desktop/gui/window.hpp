@@ -173,6 +173,15 @@ class Window {
   void set_cursor_style(HitboxId id, Cursor cursor);
   void defer_draw(AnyElement element, Point origin, int priority);
   void record_element(ElementRecord record);
+  // A record of an element of this kind at the current place in the tree.
+  ElementRecord element_record(std::string kind, Bounds bounds) const {
+    ElementRecord r;
+    r.global_id = global_id();
+    r.kind = std::move(kind);
+    r.bounds = bounds;
+    r.depth = depth();
+    return r;
+  }
   int depth() const { return depth_; }
   // Keyed element state that survives re-renders while the element keeps appearing.
   template <class S>

@@ -41,11 +41,7 @@ void TextFieldElement::prepaint(gui::Window& window, gui::App& app) {
     const float x1 = bounds_.left() + line_->x_for_index(end);
     selection_ = gui::Bounds{{x0, bounds_.top()}, {x1 - x0, bounds_.size.height}};
   }
-  gui::ElementRecord r;
-  r.kind = "text-field";
-  r.global_id = window.global_id();
-  r.bounds = bounds_;
-  r.depth = window.depth();
+  gui::ElementRecord r = window.element_record("text-field", bounds_);
   r.text = display;
   window.record_element(std::move(r));
 }

@@ -62,11 +62,7 @@ void BoardTextElement::prepaint(gui::Window& window, gui::App& app) {
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
-  gui::ElementRecord r;
-  r.kind = "board-text";
-  r.global_id = window.global_id();
-  r.bounds = bounds_;
-  r.depth = window.depth();
+  gui::ElementRecord r = window.element_record("board-text", bounds_);
   r.text = std::string(text);
   window.record_element(std::move(r));
 }
