@@ -23,22 +23,15 @@
 #include "core/control/paging.hpp"
 #include "core/model/service/page.hpp"
 #include "local_service.hpp"
+#include "support/fixture_text.hpp"
 
 using control::ControlClient;
 using control::Json;
+using testing_support::fixture_text;
 using testing_support::LocalService;
 namespace service_records = model::service;
 
 namespace {
-
-std::string fixture_text(const std::string& name) {
-  const std::string path = std::string(PELU_SOURCE_DIR) + "/tests/fixtures/service/" + name;
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "missing fixture " << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The fixture read by the client's own strict record.
 template <class T>

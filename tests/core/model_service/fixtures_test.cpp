@@ -16,24 +16,16 @@
 #include "core/model/service/local_files.hpp"
 #include "core/model/service/page.hpp"
 #include "core/model/service/sign_in.hpp"
+#include "support/fixture_text.hpp"
 
 namespace model::service {
 namespace {
 
 using model::testing::read_split_everywhere;
 
-std::string fixture(const std::string& name) {
-  const std::string path = std::string(PELU_SOURCE_DIR) + "/tests/fixtures/service/" + name;
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "missing fixture " << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 template <class T>
 T read_fixture(const std::string& name) {
-  auto result = read_split_everywhere<T>(fixture(name));
+  auto result = read_split_everywhere<T>(testing_support::fixture_text(name));
   EXPECT_TRUE(result) << name << ": " << result.error().text();
   return result.value_or(T{});
 }
@@ -201,7 +193,8 @@ TEST(ServiceFixtures, MediaGrantsPassTheCredentialChecks) {
 TEST(ServiceFixtures, LocalFiles) {
   const auto saved = read_fixture<Saved>("saved-login.saved.json");
   EXPECT_EQ(saved, (Saved{{}, "urn:vizoziv:email", "", kRefresh}));
-  EXPECT_EQ(saved.to_text() + "\n", fixture("saved-login.saved.json"));  // the writer's form
+  EXPECT_EQ(saved.to_text() + "\n",
+            testing_support::fixture_text("saved-login.saved.json"));  // the writer's form
   const auto kept = read_fixture<Kept>("cached-menu.kept.json");
   EXPECT_EQ(kept.user, kTeacher);
   EXPECT_EQ(kept.tenant, kTenant);
@@ -211,7 +204,7 @@ TEST(ServiceFixtures, LocalFiles) {
   const auto item = menus::Item::read(kept.menu.at("items").at(0));
   ASSERT_TRUE(item) << item.error().text();
   EXPECT_EQ(item->title.zh, "首页");
-  EXPECT_EQ(kept.to_text() + "\n", fixture("cached-menu.kept.json"));
+  EXPECT_EQ(kept.to_text() + "\n", testing_support::fixture_text("cached-menu.kept.json"));
 }
 
 }  // namespace
