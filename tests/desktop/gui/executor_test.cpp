@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "desktop/gui/app.hpp"
@@ -125,10 +126,7 @@ TEST(Executor, BackgroundResultComesBackToTheUiThread) {
     });
     resumed_on = std::this_thread::get_id();
   });
-  for (int i = 0; i < 2000 && !t.is_done(); ++i) {
-    app.run_until_parked();
-    std::this_thread::sleep_for(1ms);
-  }
+  ASSERT_TRUE(app.run_until_idle());
   ASSERT_TRUE(t.is_done());
   EXPECT_EQ(value, 7);
   EXPECT_NE(job_thread, ui);
@@ -137,17 +135,34 @@ TEST(Executor, BackgroundResultComesBackToTheUiThread) {
 
 TEST(Executor, BlockingJobsDoNotStarveTheOthers) {
   App app;
-  std::atomic<bool> release{false};
-  std::atomic<int> done{0};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> done;
   const unsigned blockers = app.background().thread_count() + 2;
-  for (unsigned i = 0; i < blockers; ++i)
-    app.background().submit([&] {
-      while (!release) std::this_thread::sleep_for(1ms);
-    });
-  app.background().submit([&] { ++done; });
-  for (int i = 0; i < 2000 && done == 0; ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(done, 1);
-  release = true;
+  for (unsigned i = 0; i < blockers; ++i) app.background().submit([released] { released.wait(); });
+  app.background().submit([&] { done.set_value(); });
+  EXPECT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(app.run_until_idle(0ms));  // the blockers still run
+  release.set_value();
+  EXPECT_TRUE(app.run_until_idle());
+}
+
+TEST(Executor, RunUntilIdleFollowsChainsOfBackgroundAndForegroundWork) {
+  App app({.manual_clock = true});
+  std::vector<int> steps;
+  auto t = app.foreground().spawn([&]() -> Task<void> {
+    for (int i = 0; i < 3; ++i) {
+      const int v = co_await app.background().spawn([i] { return i * 10; });
+      steps.push_back(v);
+    }
+    co_await app.foreground().timer(5s);  // waits for the manual clock, not for idle
+    steps.push_back(-1);
+  });
+  ASSERT_TRUE(app.run_until_idle());
+  EXPECT_EQ(steps, (std::vector<int>{0, 10, 20}));
+  app.advance_clock(5s);
+  EXPECT_EQ(steps.back(), -1);
+  EXPECT_TRUE(t.is_done());
 }
 
 TEST(Executor, ExceptionInATaskIsKeptForTheAwaiter) {
