@@ -77,6 +77,84 @@ double layout_1000_ms(benchmark::State* state) {
          n;
 }
 
+// A chain of rows and columns, one inside the next, each level holding four leaves beside the
+// next level: the shape that made measuring grow with depth.
+LayoutId build_chain(LayoutEngine& e, int depth) {
+  Style leaf;
+  leaf.display = Display::Flex;
+  Style level;
+  level.display = Display::Flex;
+  level.gap_x = px(2);
+  level.gap_y = px(2);
+  level.padding = Edges<Length>::all(px(1));
+  const auto leaf_s = LayoutStyle::from(leaf, 16);
+  LayoutId inner = 0;
+  bool has_inner = false;
+  for (int d = 0; d < depth; ++d) {
+    std::vector<LayoutId> kids;
+    for (int i = 0; i < 4; ++i)
+      kids.push_back(e.request_measured(
+          leaf_s, [](auto, auto, Size) { return Size{12, 10}; }, 8));
+    if (has_inner) kids.push_back(inner);
+    level.direction = d % 2 ? FlexDirection::Column : FlexDirection::Row;
+    level.grow = d % 3 == 0 ? 1.f : 0.f;
+    inner = e.request(LayoutStyle::from(level, 16), kids);
+    has_inner = true;
+  }
+  return inner;
+}
+
+// 10 children per container, four levels: 10,000 leaves.
+LayoutId build_nested(LayoutEngine& e, int level) {
+  Style s;
+  s.display = Display::Flex;
+  s.direction = level % 2 ? FlexDirection::Column : FlexDirection::Row;
+  s.gap_x = px(1);
+  if (level == 0)
+    return e.request_measured(LayoutStyle::from(s, 16),
+                              [](auto, auto, Size) { return Size{6, 4}; });
+  std::vector<LayoutId> kids;
+  for (int i = 0; i < 10; ++i) kids.push_back(build_nested(e, level - 1));
+  s.grow = 1;
+  return e.request(LayoutStyle::from(s, 16), kids);
+}
+
+template <class Build>
+double layout_ms(Build build, int runs) {
+  LayoutEngine e;
+  const auto run = [&] {
+    e.clear();
+    const LayoutId root = build(e);
+    e.compute(root, {1300, 900});
+  };
+  run();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < runs; ++i) run();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+         runs;
+}
+
+void BM_LayoutDepth14(benchmark::State& state) {
+  LayoutEngine e;
+  for (auto _ : state) {
+    e.clear();
+    e.compute(build_chain(e, 14), {1300, 900});
+  }
+  state.counters["measures_per_node"] =
+      static_cast<double>(e.measure_calls()) / static_cast<double>(e.node_count()) /
+      static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LayoutDepth14)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutNested10k(benchmark::State& state) {
+  LayoutEngine e;
+  for (auto _ : state) {
+    e.clear();
+    e.compute(build_nested(e, 4), {1300, 900});
+  }
+}
+BENCHMARK(BM_LayoutNested10k)->Unit(benchmark::kMillisecond);
+
 void BM_Layout1000(benchmark::State& state) {
   layout_1000_ms(&state);
 }
@@ -169,7 +247,12 @@ struct FrameSetup {
     });
   }
   std::size_t elements() {
-    return *app.update_window(handle, [](Window& w, App&) { return w.element_records().size(); });
+    return *app.update_window(handle, [](Window& w, App& a) {
+      w.attach_driver(1);  // records are kept only for a driver
+      w.draw(a);
+      w.attach_driver(-1);
+      return w.element_records().size();
+    });
   }
 };
 
@@ -195,6 +278,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   bench::print_goal("layout_1000_ms", layout_1000_ms(nullptr), 1, true);
+  bench::print_goal("layout_depth14_ms",
+                    layout_ms([](LayoutEngine& e) { return build_chain(e, 14); }, 500), 0.2, true);
+  bench::print_goal("layout_nested_10k_ms",
+                    layout_ms([](LayoutEngine& e) { return build_nested(e, 4); }, 20), 10, true);
   setup.draw();
   const int n = 100;
   const auto t0 = std::chrono::steady_clock::now();
