@@ -56,6 +56,7 @@ LayoutId TextElement::request_layout(Window& window, App& app) {
 
 void TextElement::prepaint(Window& window, App&) {
   bounds_ = window.layout_bounds(layout_);
+  if (!window.recording()) return;
   ElementRecord r = window.element_record("text", bounds_);
   r.text = std::string(text_.view());
   char buf[96];

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "desktop/gui/assets.hpp"
+#include "desktop/gui/hosted_view.hpp"
 #include "desktop/gui/paint.hpp"
 #include "desktop/gui/surface.hpp"
 #include "desktop/gui/text_system.hpp"
@@ -109,8 +110,18 @@ void FocusHandle::focus(Window& window) const {
 
 // ---------------------------------------------------------------- window
 
+namespace {
+std::uint32_t next_cache_owner() {
+  static std::uint32_t next = 0;
+  return ++next;  // 0 is "outside any window"
+}
+}  // namespace
+
 Window::Window(App& app, AnyWindowHandle handle, const WindowOptions& options)
-    : app_(app), handle_(handle), surface_(std::make_unique<Surface>(app, *this)) {
+    : app_(app),
+      handle_(handle),
+      surface_(std::make_unique<Surface>(app, *this)),
+      cache_owner_(next_cache_owner()) {
   surface_->setWindowTitle(QString::fromStdString(options.title));
   if (options.min_size)
     surface_->setMinimumSize(static_cast<int>(options.min_size->width),
@@ -131,7 +142,15 @@ Window::Window(App& app, AnyWindowHandle handle, const WindowOptions& options)
   if (options.focus && options.show) surface_->activateWindow();
 }
 
-Window::~Window() = default;
+Window::~Window() {
+  // Hosted widgets belong to their views, not to this window's widget.
+  for (auto& weak : hosted_shown_)
+    if (auto v = weak.lock(); v && v->widget()) {
+      v->widget()->hide();
+      v->widget()->setParent(nullptr);
+    }
+  app_.text_system().forget_window(cache_owner_);
+}
 
 Size Window::viewport_size() const {
   return {static_cast<float>(surface_->width()), static_cast<float>(surface_->height())};
@@ -170,7 +189,14 @@ void Window::draw(App& app) {
   hitboxes_.clear();
   cursors_.clear();
   deferred_.clear();
+  overlay_bounds_.clear();
+  hosted_.clear();
+  deferred_layer_ = -1;
   records_.clear();
+  ids_.clear();
+  paths_.clear();
+  auto_ids_.clear();
+  app.text_system().begin_frame(cache_owner_);
   // A dispatch in progress keeps the previous frame's list alive.
   mouse_listeners_ = std::make_shared<std::vector<MouseListener>>();
   dispatch_nodes_.clear();
@@ -227,7 +253,10 @@ void Window::draw(App& app) {
     o.y = std::max(0.f, std::min(o.y, viewport.height - b.size.height));
     // Prepaint may defer more elements (the vector grows): hold this one aside meanwhile.
     AnyElement element = std::move(d.element);
+    overlay_bounds_.push_back({o, b.size});
+    deferred_layer_ = static_cast<int>(i);
     with_element_offset(o, [&] { element->prepaint(*this, app); });
+    deferred_layer_ = -1;
     deferred_[i].element = std::move(element);
     deferred_[i].origin = o;
   }
@@ -251,7 +280,9 @@ void Window::draw(App& app) {
 
   // Keyed state that no element touched this frame is gone with its element.
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame < frames_; });
-  app.text_system().end_frame();
+  app.text_system().end_frame(cache_owner_);
+  evict_caches();
+  place_hosted_views();
   sync_input_method();
   update_cursor();
   surface_->update();
@@ -377,7 +408,91 @@ void Window::defer_draw(AnyElement element, Point origin, int priority) {
 }
 
 void Window::record_element(ElementRecord record) {
-  records_.push_back(std::move(record));
+  if (recording()) records_.push_back(std::move(record));
+}
+
+void Window::note_element_id(std::string id, const std::string& global_id, Bounds bounds,
+                             std::optional<std::uint64_t> focus_id) {
+  paths_[global_id] = bounds;
+  IdRecord& r = ids_[std::move(id)];
+  if (r.count++ == 0) {
+    r.global_id = global_id;
+    r.bounds = bounds;
+    r.focus_id = focus_id;
+  }
+}
+
+float Window::animation_progress(const ElementId& key, const Animation& animation) {
+  AnimationState& st = element_state<AnimationState>(id_path_ + "/animation:" + key.to_string());
+  const TimePoint now = app_.foreground().now();
+  if (!st.started) {
+    st.started = true;
+    st.start = now;
+  }
+  const auto total = std::chrono::duration<double>(animation.duration).count();
+  const float t =
+      total <= 0 ? 1.f
+                 : static_cast<float>(std::chrono::duration<double>(now - st.start).count() / total);
+  if (t < 1) request_animation_frame();
+  return ease(animation.easing, t);
+}
+
+void Window::request_animation_frame() {
+  if (animation_timer_.valid() && !animation_timer_.is_done()) return;
+  App* a = &app_;
+  const AnyWindowHandle h = handle_;
+  animation_timer_ = app_.foreground().spawn([a, h]() -> Task<void> {
+    co_await a->foreground().timer(std::chrono::milliseconds(16));
+    (void)a->update_window(h, [](Window& w, App&) { w.refresh(); });
+  });
+}
+
+void Window::host_view(const std::shared_ptr<HostedView>& view, Bounds bounds) {
+  hosted_.push_back({view, bounds, masks_.back(), deferred_layer_});
+}
+
+void Window::place_hosted_views() {
+  std::vector<std::weak_ptr<HostedView>> shown;
+  for (const HostedPlacement& p : hosted_) {
+    auto view = p.view.lock();
+    QWidget* w = view ? view->widget() : nullptr;
+    if (!w) continue;
+    const Bounds& b = p.bounds;
+    const QRect rect(static_cast<int>(std::round(b.left())), static_cast<int>(std::round(b.top())),
+                     static_cast<int>(std::round(b.size.width)),
+                     static_cast<int>(std::round(b.size.height)));
+    auto local = [&](Bounds r) {
+      return QRect(static_cast<int>(std::round(r.left())) - rect.x(),
+                   static_cast<int>(std::round(r.top())) - rect.y(),
+                   static_cast<int>(std::round(r.size.width)),
+                   static_cast<int>(std::round(r.size.height)));
+    };
+    // Visible where its mask lets it be, except under overlays painted after it.
+    QRegion region(local(b.intersect(p.clip)));
+    for (std::size_t i = static_cast<std::size_t>(p.layer + 1); i < overlay_bounds_.size(); ++i)
+      region -= QRegion(local(overlay_bounds_[i]));
+    if (w->parentWidget() != surface_.get()) w->setParent(surface_.get());
+    if (w->geometry() != rect) w->setGeometry(rect);
+    if (region.isEmpty() || rect.isEmpty()) {
+      w->hide();
+    } else {
+      if (region == QRegion(QRect(QPoint(0, 0), rect.size())))
+        w->clearMask();
+      else
+        w->setMask(region);
+      w->show();
+    }
+    shown.push_back(view);
+  }
+  // Views whose element left the frame hide (they keep their widget for when it comes back).
+  for (auto& weak : hosted_shown_) {
+    auto v = weak.lock();
+    if (!v || !v->widget()) continue;
+    const bool still = std::any_of(shown.begin(), shown.end(),
+                                   [&](const auto& s) { return s.lock() == v; });
+    if (!still) v->widget()->hide();
+  }
+  hosted_shown_ = std::move(shown);
 }
 
 void Window::register_tooltip(HitboxId hitbox, const std::string& global_id,
@@ -386,10 +501,25 @@ void Window::register_tooltip(HitboxId hitbox, const std::string& global_id,
 }
 
 std::optional<Bounds> Window::element_bounds(const ElementId& id) const {
-  const std::string name = id.to_string();
-  for (const auto& r : records_)
-    if (r.id == name) return r.bounds;
-  return std::nullopt;
+  auto it = ids_.find(id.to_string());
+  if (it == ids_.end() || it->second.count != 1) return std::nullopt;
+  return it->second.bounds;
+}
+
+std::optional<Bounds> Window::element_bounds_at(std::string_view global_id) const {
+  auto it = paths_.find(std::string(global_id));
+  return it == paths_.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::optional<std::uint64_t> Window::element_focus_id(const ElementId& id) const {
+  auto it = ids_.find(id.to_string());
+  if (it == ids_.end() || it->second.count != 1) return std::nullopt;
+  return it->second.focus_id;
+}
+
+int Window::element_id_count(const ElementId& id) const {
+  auto it = ids_.find(id.to_string());
+  return it == ids_.end() ? 0 : it->second.count;
 }
 
 std::string Window::dump() const {
@@ -460,9 +590,10 @@ void Window::paint_image(Bounds bounds, const Image& image, const Corners<float>
         (image->width() == w && image->height() == h)
             ? image->image()
             : image->image().scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    it = image_cache_.emplace(key, ImageCacheEntry{std::move(scaled)}).first;
+    it = image_cache_.emplace(key, ImageCacheEntry{std::move(scaled), image->id()}).first;
     image_keys_[image->id()].push_back(key);
   }
+  it->second.frame = frames_;
   QImage img = it->second.scaled;
   img.setDevicePixelRatio(s);
   const Corners<float> r = fit_radii(bounds, radii);
@@ -481,6 +612,32 @@ void Window::drop_image(std::uint64_t image_id) {
   if (it == image_keys_.end()) return;
   for (const auto& k : it->second) image_cache_.erase(k);
   image_keys_.erase(it);
+}
+
+void Window::evict_caches() {
+  // A scaled image not painted this frame goes: a tile showing a video paints a new image every
+  // frame, and keeping the old ones is what grows memory. SVG rasters are small and stay a
+  // little longer (an icon that blinks is not re-rasterised every time).
+  constexpr std::uint64_t kSvgFrames = 60;
+  for (auto it = image_cache_.begin(); it != image_cache_.end();) {
+    if (it->second.frame >= frames_) {
+      ++it;
+      continue;
+    }
+    if (auto k = image_keys_.find(it->second.image_id); k != image_keys_.end()) {
+      std::erase(k->second, it->first);
+      if (k->second.empty()) image_keys_.erase(k);
+    }
+    it = image_cache_.erase(it);
+  }
+  std::erase_if(svg_cache_, [&](const auto& kv) { return kv.second.frame + kSvgFrames < frames_; });
+}
+
+std::size_t Window::cached_raster_bytes() const {
+  std::size_t n = 0;
+  for (const auto& [k, e] : image_cache_) n += static_cast<std::size_t>(e.scaled.sizeInBytes());
+  for (const auto& [k, e] : svg_cache_) n += static_cast<std::size_t>(e.raster.sizeInBytes());
+  return n;
 }
 
 void Window::paint_svg(Bounds bounds, std::string_view asset_path, Color tint, App& app) {
@@ -509,9 +666,10 @@ void Window::paint_svg(Bounds bounds, std::string_view asset_path, Color tint, A
       p.setCompositionMode(QPainter::CompositionMode_SourceIn);
       p.fillRect(QRectF(0, 0, w, h), to_qcolor(tint));
     }
-    it = svg_cache_.emplace(key, std::move(raster)).first;
+    it = svg_cache_.emplace(key, SvgCacheEntry{std::move(raster)}).first;
   }
-  QImage img = it->second;
+  it->second.frame = frames_;
+  QImage img = it->second.raster;
   img.setDevicePixelRatio(s);
   painter_->drawImage(QPointF(bounds.left(), bounds.top()), img);
 }
