@@ -67,6 +67,8 @@ void TextElement::prepaint(Window& window, App&) {
 }
 
 void TextElement::paint(Window& window, App& app) {
+  if (!window.paint_visible(bounds_)) return;
+  window.count_paint();
   TextSystem& ts = app.text_system();
   auto shaped = ts.shape(text_.view(), base_);
   // Snapped bounds may be up to a pixel narrower than the measured text.

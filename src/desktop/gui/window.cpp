@@ -89,7 +89,7 @@ void App::close_window(AnyWindowHandle handle) {
 
 void App::mark_windows_rendering(EntityId id) {
   for (auto& e : windows_)
-    if (e.open && e.window && e.window->renders(id)) e.window->refresh();
+    if (e.open && e.window && e.window->renders(id)) e.window->refresh_view(id);
 }
 
 void App::drop_image(std::uint64_t image_id) {
@@ -165,6 +165,16 @@ bool Window::renders(EntityId id) const {
 }
 
 void Window::refresh() {
+  full_redraw_ = true;
+  post_redraw();
+}
+
+void Window::refresh_view(EntityId id) {
+  dirty_views_.insert(id);
+  post_redraw();
+}
+
+void Window::post_redraw() {
   if (redraw_posted_) return;
   redraw_posted_ = true;
   App* app = &app_;
@@ -185,6 +195,12 @@ void Window::draw(App& app) {
     ~Guard() { flag = false; }
   } guard{drawing_};
   ++frames_;
+  const bool full = full_redraw_ || dirty_views_.empty();
+  full_redraw_ = false;
+  std::unordered_set<EntityId> dirty = std::move(dirty_views_);
+  dirty_views_.clear();
+  prev_view_bounds_ = std::move(view_bounds_);
+  view_bounds_.clear();
   engine_.clear();
   hitboxes_.clear();
   cursors_.clear();
@@ -215,7 +231,8 @@ void Window::draw(App& app) {
   const float scale = scale_factor();
   const QSize pixels(std::max(1, static_cast<int>(std::ceil(viewport.width * scale))),
                      std::max(1, static_cast<int>(std::ceil(viewport.height * scale))));
-  if (image_.size() != pixels) {
+  const bool resized = image_.size() != pixels;
+  if (resized) {
     image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   }
   image_.setDevicePixelRatio(scale);
@@ -262,13 +279,41 @@ void Window::draw(App& app) {
   }
   id_path_.clear();
   text_styles_.resize(1);
+  const auto hovered_before = hovered_;
   update_hover(app);
+
+  // Only views that notified changed: when nothing else moved, repaint just their boxes.
+  std::optional<Bounds> region;
+  if (!full && !resized && hovered_ == hovered_before && frames_ > 1) {
+    region = Bounds{};
+    bool first = true;
+    for (EntityId id : dirty) {
+      auto before = prev_view_bounds_.find(id), now = view_bounds_.find(id);
+      if (before == prev_view_bounds_.end() || now == view_bounds_.end()) {
+        region.reset();  // appeared or gone: its parent changed too
+        break;
+      }
+      const Bounds both = before->second.union_with(now->second);
+      region = first ? both : region->union_with(both);
+      first = false;
+    }
+    if (region && !layout_unchanged_outside(*region)) region.reset();
+  }
+  prev_layout_.resize(engine_.node_count());
+  for (std::size_t i = 0; i < prev_layout_.size(); ++i)
+    prev_layout_[i] = engine_.bounds(static_cast<LayoutId>(i));
+  partial_ = region.has_value();
+  repaint_ = region.value_or(Bounds{{0, 0}, viewport});
+  paint_count_ = 0;
 
   QPainter painter(&image_);
   painter_ = &painter;
   opacities_.assign(1, 1.f);
   paint_colors_.clear();
-  painter.fillRect(QRectF(0, 0, viewport.width, viewport.height), Qt::white);
+  const QRectF repaint_rect(repaint_.left(), repaint_.top(), repaint_.size.width,
+                            repaint_.size.height);
+  if (partial_) painter.setClipRect(repaint_rect);
+  painter.fillRect(repaint_rect, Qt::white);
   if (root) root->paint(*this, app);
   for (auto& d : deferred_) {
     id_path_ = d.id_path;
@@ -285,7 +330,14 @@ void Window::draw(App& app) {
   place_hosted_views();
   sync_input_method();
   update_cursor();
-  surface_->update();
+  if (partial_) {
+    surface_->update(QRect(static_cast<int>(std::floor(repaint_.left())),
+                           static_cast<int>(std::floor(repaint_.top())),
+                           static_cast<int>(std::ceil(repaint_.size.width)) + 1,
+                           static_cast<int>(std::ceil(repaint_.size.height)) + 1));
+  } else {
+    surface_->update();
+  }
 }
 
 Color Window::pixel(Point p) const {
@@ -563,13 +615,29 @@ void Window::pop_opacity() {
   painter_->setOpacity(opacities_.back());
 }
 
+bool Window::layout_unchanged_outside(Bounds region) const {
+  // Same tree shape, and every box that moved stays inside the region.
+  if (prev_layout_.size() != engine_.node_count()) return false;
+  for (std::size_t i = 0; i < prev_layout_.size(); ++i) {
+    const Bounds now = engine_.bounds(static_cast<LayoutId>(i));
+    const Bounds& before = prev_layout_[i];
+    if (now == before) continue;
+    if (!region.contains_bounds(now) || !region.contains_bounds(before)) return false;
+  }
+  return true;
+}
+
 void Window::paint_quad(Bounds bounds, const Fill& background, const Edges<float>& border_widths,
                         Color border_color, BorderStyle border_style, const Corners<float>& radii) {
+  if (!paint_visible(bounds)) return;
+  ++paint_count_;
   draw_quad(*painter_, bounds, background, border_widths, border_color, border_style, radii);
 }
 
 void Window::paint_shadows(Bounds bounds, const Corners<float>& radii,
                            std::span<const BoxShadow> shadows) {
+  if (shadows.empty()) return;
+  ++paint_count_;
   draw_shadows(*painter_, bounds, fit_radii(bounds, radii), shadows);
 }
 
@@ -579,6 +647,12 @@ void Window::paint_path(const PathShape& path) {
 
 void Window::paint_image(Bounds bounds, const Image& image, const Corners<float>& radii) {
   if (!image || bounds.size.width <= 0 || bounds.size.height <= 0) return;
+  if (!paint_visible(bounds)) {
+    // Still shown: keep its cached raster for the frames to come.
+    for (const auto& k : image_keys_[image->id()]) image_cache_[k].frame = frames_;
+    return;
+  }
+  ++paint_count_;
   const float s = scale_factor();
   const int w = static_cast<int>(std::ceil(bounds.size.width * s));
   const int h = static_cast<int>(std::ceil(bounds.size.height * s));
@@ -645,6 +719,8 @@ void Window::paint_svg(Bounds bounds, std::string_view asset_path, Color tint, A
   const float s = scale_factor();
   const int w = static_cast<int>(std::ceil(bounds.size.width * s));
   const int h = static_cast<int>(std::ceil(bounds.size.height * s));
+  if (!paint_visible(bounds)) return;
+  ++paint_count_;
   char tint_hex[16];
   std::snprintf(tint_hex, sizeof tint_hex, "%02x%02x%02x%02x", tint.r, tint.g, tint.b, tint.a);
   const std::string key =

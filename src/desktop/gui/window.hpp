@@ -99,8 +99,19 @@ class Window {
   Modifiers modifiers() const { return modifiers_; }
 
   // --- frames
-  // Asks for a redraw on a later turn.
+  // Asks for a redraw of the whole window on a later turn.
   void refresh();
+  // Asks for a redraw because this rendered view notified. When only such views changed and
+  // nothing else moved, the next frame repaints and flushes only their regions.
+  void refresh_view(EntityId id);
+  // Region repainted by the last frame (the whole window for a full frame).
+  Bounds last_repaint() const { return repaint_; }
+  // Paint primitives drawn by the last frame (those outside a partial repaint are skipped).
+  std::uint64_t paint_count() const { return paint_count_; }
+  // Whether an element with these bounds is inside the region being repainted.
+  bool paint_visible(Bounds bounds) const {
+    return !partial_ || bounds.intersects(repaint_);
+  }
   // Draws one complete frame now: render, layout, prepaint, paint.
   void draw(App& app);
   bool is_drawing() const { return drawing_; }
@@ -109,6 +120,8 @@ class Window {
   // Pixel at a logical point of the last frame.
   Color pixel(Point p) const;
   bool renders(EntityId id) const;
+  // A rendered view's box this frame (for partial repaints).
+  void note_view_bounds(EntityId id, Bounds bounds) { view_bounds_[id] = bounds; }
 
   // --- lifecycle
   void on_should_close(std::function<bool(Window&, App&)> hook) {
@@ -248,6 +261,8 @@ class Window {
   void paint_shadows(Bounds bounds, const Corners<float>& radii,
                      std::span<const BoxShadow> shadows);
   void paint_path(const PathShape& path);
+  // Counts a primitive an element painted itself through painter().
+  void count_paint() { ++paint_count_; }
   void paint_image(Bounds bounds, const Image& image, const Corners<float>& radii);
   // An SVG asset drawn in one colour.
   void paint_svg(Bounds bounds, std::string_view asset_path, Color tint, App& app);
@@ -422,6 +437,16 @@ class Window {
   // frame
   bool drawing_ = false;
   bool redraw_posted_ = false;
+  bool full_redraw_ = true;                 // something besides view notifies asked for it
+  std::unordered_set<EntityId> dirty_views_;  // views that notified since the last frame
+  std::unordered_map<EntityId, Bounds> view_bounds_, prev_view_bounds_;
+  std::vector<Bounds> prev_layout_;  // every node's box of the last frame
+  bool partial_ = false;
+  Bounds repaint_;
+  std::uint64_t paint_count_ = 0;
+  // The region a frame may repaint alone, if only dirty views changed.
+  bool layout_unchanged_outside(Bounds region) const;
+  void post_redraw();
   std::uint64_t frames_ = 0;
   QImage image_;
   LayoutEngine engine_;
