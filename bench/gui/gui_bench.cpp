@@ -156,6 +156,10 @@ void BM_LayoutNested10k(benchmark::State& state) {
     e.clear();
     e.compute(build_nested(e, 4), {1300, 900});
   }
+  state.counters["nodes"] = static_cast<double>(e.node_count());
+  state.counters["measures_per_node"] =
+      static_cast<double>(e.measure_calls()) / static_cast<double>(e.node_count()) /
+      static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LayoutNested10k)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "desktop/gui/lists.hpp"
 #include "desktop/gui/media_elements.hpp"
 #include "desktop/gui/paint.hpp"
+#include "desktop/gui/raster.hpp"
 #include "desktop/gui/text.hpp"
 #include "desktop/gui/view.hpp"
 #include "desktop/gui/window.hpp"

@@ -239,7 +239,7 @@ Size LayoutEngine::compute_leaf(LayoutId id, Opt kw, Opt kh, Size available, Opt
 
 Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
                                 bool perform) {
-  const LayoutStyle s = nodes_[id].style;  // copy: nodes_ is not resized here, but keep it simple
+  const LayoutStyle& s = nodes_[id].style;  // nodes_ does not grow during compute
   const Resolved box = resolve_box(s, parent_w);
   const bool row = s.direction == FlexDirection::Row;
   Limits own;
