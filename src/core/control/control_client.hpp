@@ -78,7 +78,8 @@ class ControlClient {
   enum class Keys { idempotent, none };
   // Signed in: a service path under the path rules, on the service's origin, with the bearer
   // token (renewed first when it runs out within 30 seconds). POST and PUT carry the JSON body
-  // (an empty object when none) and, unless `keys` is none, the write's Idempotency-Key.
+  // (an empty object when none) and, unless `keys` is none, the write's Idempotency-Key. A keyed
+  // write leaves a pending entry that only request settles, so callers of their own send unkeyed.
   std::expected<Outgoing, std::string> signed_in(std::string_view method, std::string_view path,
                                                  const std::optional<Json>& body,
                                                  Keys keys = Keys::idempotent) const;
