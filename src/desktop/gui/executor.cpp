@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <exception>
+
+#include "core/base/log.hpp"
 
 namespace gui {
 
@@ -41,7 +44,17 @@ void ForegroundExecutor::drain() {
     batch.swap(queue_);
     drain_posted_ = false;
   }
-  for (auto& job : batch) job();
+  // A job that throws must not take the rest of the batch with it (nor unwind through Qt's
+  // event loop): it is logged and the others run.
+  for (auto& job : batch) {
+    try {
+      job();
+    } catch (const std::exception& e) {
+      base::log::error("gui::executor", "a foreground job failed: {}", e.what());
+    } catch (...) {
+      base::log::error("gui::executor", "a foreground job failed");
+    }
+  }
 }
 
 void ForegroundExecutor::run_until_parked() {

@@ -308,6 +308,7 @@ void Window::draw(App& app) {
 
   QPainter painter(&image_);
   painter_ = &painter;
+  OnExit forget_painter{[&] { painter_ = nullptr; }};  // also when an element throws
   opacities_.assign(1, 1.f);
   paint_colors_.clear();
   const QRectF repaint_rect(repaint_.left(), repaint_.top(), repaint_.size.width,
@@ -649,7 +650,9 @@ void Window::paint_image(Bounds bounds, const Image& image, const Corners<float>
   if (!image || bounds.size.width <= 0 || bounds.size.height <= 0) return;
   if (!paint_visible(bounds)) {
     // Still shown: keep its cached raster for the frames to come.
-    for (const auto& k : image_keys_[image->id()]) image_cache_[k].frame = frames_;
+    if (auto keys = image_keys_.find(image->id()); keys != image_keys_.end())
+      for (const auto& k : keys->second)
+        if (auto e = image_cache_.find(k); e != image_cache_.end()) e->second.frame = frames_;
     return;
   }
   ++paint_count_;

@@ -2,6 +2,8 @@
 // falls back to the whole window when anything else moved.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "harness.hpp"
 
 namespace gui {
@@ -82,6 +84,47 @@ TEST(Frame, OtherCausesRepaintTheWindow) {
   (void)s.app.update_window(s.handle, [](Window& w, App&) { w.refresh(); });
   s.app.run_until_parked();
   EXPECT_EQ(s.in_window([](Window& w) { return w.last_repaint(); }), (Bounds{{0, 0}, {300, 300}}));
+}
+
+TEST(Frame, AThrowingRenderLeavesTheAppDrawingAndDelivering) {
+  bool fail = false;
+  int observed = 0;
+  testing::Harness h([&](Window&, Context<testing::Root>&) -> AnyElement {
+    if (fail) throw std::runtime_error("render failed");
+    return into_element(div().size_full().bg(rgb(0x00FF00)));
+  });
+  struct Watch {
+    Subscription sub;
+  };
+  auto watch = h.app.new_entity<Watch>([&](Context<Watch>& cx) {
+    return Watch{cx.observe(h.root, [&](Watch&, const Entity<testing::Root>&, Context<Watch>&) {
+      ++observed;
+    })};
+  });
+  fail = true;
+  h.app.update(h.root, [](testing::Root&, Context<testing::Root>& cx) { cx.notify(); });
+  h.app.run_until_parked();  // the posted frame throws: logged, the other jobs still run
+  EXPECT_THROW(
+      (void)h.app.update_window(h.handle, [](Window& w, App& a) { w.draw(a); }),
+      std::runtime_error);
+  fail = false;
+  h.app.update(h.root, [](testing::Root&, Context<testing::Root>& cx) { cx.notify(); });
+  EXPECT_EQ(observed, 2);  // effects still flush
+  h.d().draw();
+  EXPECT_EQ(h.d().pixel({10, 10}), rgb(0x00FF00));
+  (void)watch;
+}
+
+TEST(Frame, AThrowingJobDoesNotDropTheJobsAfterIt) {
+  App app({.manual_clock = true});
+  std::vector<int> ran;
+  app.foreground().post([&] {
+    ran.push_back(1);
+    throw std::runtime_error("job failed");
+  });
+  app.foreground().post([&] { ran.push_back(2); });
+  app.run_until_parked();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 }  // namespace
