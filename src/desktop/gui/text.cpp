@@ -1,6 +1,7 @@
 #include "desktop/gui/text.hpp"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -67,14 +68,17 @@ void TextElement::prepaint(Window& window, App&) {
 }
 
 void TextElement::paint(Window& window, App& app) {
-  if (!window.paint_visible(bounds_)) return;
-  window.count_paint();
   TextSystem& ts = app.text_system();
   auto shaped = ts.shape(text_.view(), base_);
   // Snapped bounds may be up to a pixel narrower than the measured text.
   if (shaped->size().width > bounds_.size.width + 1.0f && (!style_.no_wrap || style_.ellipsis)) {
     shaped = ts.shape(text_.view(), spec_for(bounds_.size.width));
   }
+  // Glyphs may overflow the box (one unwrapped line): test what is actually drawn.
+  const Bounds drawn{bounds_.origin, {std::max(bounds_.size.width, shaped->size().width),
+                                      std::max(bounds_.size.height, shaped->size().height)}};
+  if (!window.paint_visible(drawn)) return;
+  window.count_paint();
   const Color color = window.paint_text_color().value_or(style_.color);
   shaped->paint(window.painter(), bounds_.origin, color, bounds_.size.width);
 }
