@@ -99,15 +99,48 @@ std::string State::issue_short_token(const Identity& who) {
   return token;
 }
 
+bool valid_sign_in_mode(const std::string& mode) {
+  return mode == "development" || mode == "email" || mode == "oidc";
+}
+
 void State::record(RecordedRequest request) {
   // The log is for tests; in a long development run it must not grow without bound.
   constexpr std::size_t kMaxRequests = 100'000;
   constexpr std::size_t kMaxBody = 64 * 1024;
-  if (requests.size() >= kMaxRequests)
-    requests.erase(requests.begin(), requests.begin() + kMaxRequests / 10);
-  if (request.body.size() > kMaxBody) request.body.resize(kMaxBody);
+  constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
+  // A copy, not resize: a cut string keeps its whole allocation.
+  if (request.body.size() > kMaxBody) request.body = request.body.substr(0, kMaxBody);
+  std::size_t drop = requests.size() >= kMaxRequests ? kMaxRequests / 10 : 0;
+  std::size_t bytes = recorded_bytes;
+  for (std::size_t i = 0; i < drop; ++i) bytes -= requests[i].body.size();
+  while (drop < requests.size() && bytes + request.body.size() > kMaxBytes)
+    bytes -= requests[drop++].body.size();
+  requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(drop));
+  recorded_bytes = bytes + request.body.size();
   request.sequence = ++recorded;
   requests.push_back(std::move(request));
+}
+
+void State::keep_upload(Upload upload) {
+  constexpr std::size_t kMaxUploadBytes = 128 * 1024 * 1024;
+  std::size_t bytes = upload.content.size();
+  for (const auto& u : uploads) bytes += u.content.size();
+  std::size_t drop = 0;
+  while (drop < uploads.size() && bytes > kMaxUploadBytes) bytes -= uploads[drop++].content.size();
+  uploads.erase(uploads.begin(), uploads.begin() + static_cast<std::ptrdiff_t>(drop));
+  uploads.push_back(std::move(upload));
+}
+
+std::string State::start_email_challenge(const std::string& email, const std::string& code) {
+  constexpr std::size_t kMaxChallenges = 10'000;
+  while (challenge_order.size() >= kMaxChallenges) {
+    email_challenges.erase(challenge_order.front());
+    challenge_order.pop_front();
+  }
+  std::string id = new_uuid();
+  email_challenges[id] = {email, code, 0};
+  challenge_order.push_back(id);
+  return id;
 }
 
 }  // namespace local_service
