@@ -152,15 +152,14 @@ void Connection::begin_request() {
 HeadRead Connection::read_head() {
   std::size_t searched = 0;
   for (;;) {
+    if (request_line_too_long()) return HeadRead::too_large;
     const auto end = in_.find("\r\n\r\n", searched);
-    if (end != std::string::npos && end + 4 <= limits::kHead) {
+    if (end != std::string::npos) {
+      if (end + 4 > limits::kHead) return HeadRead::too_large;
       head_size_ = end + 4;
       return HeadRead::complete;
     }
-    const auto line_end = in_.find("\r\n");
-    if (in_.size() >= limits::kHead || end != std::string::npos ||
-        (line_end == std::string::npos ? in_.size() : line_end) > limits::kRequestLine)
-      return HeadRead::too_large;
+    if (in_.size() >= limits::kHead) return HeadRead::too_large;
     searched = in_.size() < 3 ? 0 : in_.size() - 3;
     const ssize_t n = receive();
     if (n == 0) return HeadRead::closed;

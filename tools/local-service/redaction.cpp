@@ -73,15 +73,25 @@ std::string redacted_authorization(const std::string& value) {
 
 std::string redacted_body(const std::string& body, const std::string& content_type) {
   if (content_type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-    httplib::Params params;
-    httplib::detail::parse_query_text(body, params);
+    // Field by field, in the order sent; only the values of secret fields change.
+    std::string out;
     bool found = false;
-    for (auto& [name, field] : params)
-      if (is_secret(name)) {
-        field = kRedacted;
+    for (std::size_t at = 0; at <= body.size();) {
+      auto end = body.find('&', at);
+      if (end == std::string::npos) end = body.size();
+      const std::string field = body.substr(at, end - at);
+      const auto equals = field.find('=');
+      const std::string name = httplib::detail::decode_url(field.substr(0, equals), true);
+      if (at > 0) out += '&';
+      if (equals != std::string::npos && is_secret(name)) {
+        out += field.substr(0, equals + 1) + std::string(kRedacted);
         found = true;
+      } else {
+        out += field;
       }
-    return found ? httplib::detail::params_to_query_str(params) : body;
+      at = end + 1;
+    }
+    return found ? out : body;
   }
   Json value = parse_bounded_json(body, static_cast<int>(limits::kJsonDepth));
   if (value.is_discarded()) {

@@ -68,6 +68,10 @@ class HttpServer : public httplib::Server {
   explicit HttpServer(const RouteTable& table) : table_(table) {}
   std::atomic<ConnectionQueue*> queue{nullptr};
 
+  // httplib listens with a backlog of 5: a burst of connections beyond it waits for the
+  // client's SYN retry, a second or more. Listening again only changes the backlog.
+  void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+
  private:
   bool process_and_close_socket(socket_t sock) override {
     Connection connection(sock);
@@ -294,8 +298,10 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
 Server::~Server() = default;
 
 int Server::bind(int port) {
-  if (port == 0) return http_->bind_to_any_port("127.0.0.1");
-  return http_->bind_to_port("127.0.0.1", port) ? port : -1;
+  const int bound = port == 0 ? http_->bind_to_any_port("127.0.0.1")
+                              : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound > 0) static_cast<HttpServer&>(*http_).widen_backlog();
+  return bound;
 }
 
 bool Server::run() {

@@ -8,6 +8,9 @@ namespace {
 
 // A worker idle this long ends; the next burst of connections starts new ones.
 constexpr std::chrono::seconds kIdleWorker{30};
+// Workers kept waiting ahead of need: starting a thread takes milliseconds on a busy machine,
+// waking a waiting one does not.
+constexpr std::size_t kSpareWorkers = 4;
 
 }  // namespace
 
@@ -21,15 +24,15 @@ void WorkerPool::enqueue(std::function<void()> fn) {
   std::lock_guard lock(mutex_);
   if (stopping_) return;
   tasks_.push_back(std::move(fn));
-  if (idle_ >= tasks_.size()) {
-    wake_.notify_one();
-    return;
-  }
-  if (workers_ < max_workers_) {
-    ++workers_;
-    ++idle_;  // counted idle until it takes its first task
-    std::thread([this] { work(); }).detach();
-  }
+  if (idle_ >= tasks_.size()) wake_.notify_one();
+  // Enough for every waiting task, and the spares.
+  while (workers_ < max_workers_ && idle_ < tasks_.size() + kSpareWorkers) start_worker();
+}
+
+void WorkerPool::start_worker() {
+  ++workers_;
+  ++idle_;  // counted idle until it takes its first task
+  std::thread([this] { work(); }).detach();
 }
 
 void WorkerPool::shutdown() {
@@ -47,12 +50,17 @@ bool WorkerPool::starved() const {
 void WorkerPool::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!wake_.wait_for(lock, kIdleWorker, [this] { return stopping_ || !tasks_.empty(); }))
-      break;
+    if (!wake_.wait_for(lock, kIdleWorker, [this] { return stopping_ || !tasks_.empty(); })) {
+      // Idle too long; the spares stay.
+      if (idle_ > kSpareWorkers) break;
+      continue;
+    }
     if (tasks_.empty()) break;  // stopping, with nothing left to do
     auto task = std::move(tasks_.front());
     tasks_.pop_front();
     --idle_;
+    if (!stopping_ && workers_ < max_workers_ && idle_ < tasks_.size() + kSpareWorkers)
+      start_worker();
     lock.unlock();
     task();
     lock.lock();

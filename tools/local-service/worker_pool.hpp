@@ -1,6 +1,7 @@
 #pragma once
-// The server's task queue: one worker per connection, started when every worker is busy, so
-// that a connection never waits behind idle ones; workers left idle for a while end.
+// The server's task queue: one worker per connection, so that a connection never waits behind
+// idle ones. A few spare workers wait ahead of need; beyond them, workers left idle for a while
+// end.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -25,6 +26,7 @@ class WorkerPool : public httplib::TaskQueue {
 
  private:
   void work();
+  void start_worker();  // with the mutex held
 
   const std::size_t max_workers_;
   mutable std::mutex mutex_;
