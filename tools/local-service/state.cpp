@@ -87,16 +87,41 @@ std::optional<Identity> State::identity_for(const std::string& authorization) {
   return found->second;
 }
 
+namespace {
+
+// Keeps `value` under `key`, forgetting the oldest keys beyond `limit`: sign-ins and joins
+// come from outside, and a service that runs for hours must not grow with each one.
+template <class Map>
+typename Map::mapped_type& remember(Map& map, std::deque<std::string>& order, const std::string& key,
+                                    typename Map::mapped_type value, std::size_t limit) {
+  while (order.size() >= limit) {
+    map.erase(order.front());
+    order.pop_front();
+  }
+  order.push_back(key);
+  return map[key] = std::move(value);
+}
+
+constexpr std::size_t kMaxTokens = 100'000;
+constexpr std::size_t kMaxJoins = 10'000;
+
+}  // namespace
+
 std::string State::issue_token(const Identity& who) {
   std::string token = "dev-" + who.role + "-" + std::to_string(next_token++) + "-" + new_uuid();
-  tokens[token] = who;
+  remember(tokens, token_order, token, who, kMaxTokens);
   return token;
 }
 
 std::string State::issue_short_token(const Identity& who) {
   std::string token = random_token();
-  tokens[token] = who;
+  remember(tokens, token_order, token, who, kMaxTokens);
   return token;
+}
+
+const Json& State::join_answer(const std::string& key, const std::function<Json()>& make) {
+  if (auto found = joins.find(key); found != joins.end()) return found->second;
+  return remember(joins, join_order, key, make(), kMaxJoins);
 }
 
 bool valid_sign_in_mode(const std::string& mode) {

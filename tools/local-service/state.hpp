@@ -3,6 +3,7 @@
 // uploaded diagnostics, fault switches and the log of requests that tests read back.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -84,7 +85,8 @@ class State {
 
   std::string tenant_id;
   std::map<std::string, Identity> identities;  // by role
-  std::map<std::string, Identity> tokens;      // bearer token -> identity
+  std::map<std::string, Identity> tokens;      // bearer token -> identity, the latest 100,000
+  std::deque<std::string> token_order;         // oldest first
   std::uint64_t next_token = 1;
 
   std::vector<Json> courses;
@@ -102,7 +104,9 @@ class State {
   std::map<std::string, std::string> email_refresh;  // refresh token -> address
 
   std::vector<Upload> uploads;  // the latest ones, kMaxUploadBytes of content at most
-  std::map<std::string, Json> joins;  // by Idempotency-Key: the answer given, so a repeat matches
+  // By Idempotency-Key: the answer given, so a repeat matches; the latest 10,000.
+  std::map<std::string, Json> joins;
+  std::deque<std::string> join_order;  // oldest first
 
   FaultTable faults;
   // The latest 100,000 requests, bodies cut to 64 KiB, 64 MiB of bodies at most.
@@ -118,6 +122,8 @@ class State {
   std::string issue_token(const Identity& who);
   // An access token of 43 base64url characters, as the e-mail sign-in hands out.
   std::string issue_short_token(const Identity& who);
+  // The join answer kept for this key, made with `make` the first time it is asked for.
+  const Json& join_answer(const std::string& key, const std::function<Json()>& make);
   void record(RecordedRequest request);
   // Keeps an upload, forgetting the oldest ones beyond the bound.
   void keep_upload(Upload upload);
