@@ -3,6 +3,8 @@
 // test driver.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <vector>
 
 #include "harness.hpp"
@@ -52,6 +54,29 @@ TEST(Cache, DropImageReleasesAtOnce) {
   ASSERT_EQ(in_window(h, [](Window& w) { return w.cached_rasters(); }), 1u);
   h.app.drop_image(shown->id());
   EXPECT_EQ(in_window(h, [](Window& w) { return w.cached_rasters(); }), 0u);
+}
+
+TEST(Cache, SvgRastersGoSomeFramesAfterTheirLastUse) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath("dot.svg"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2 2"><circle cx="1" cy="1" r="1"/></svg>)");
+  f.close();
+  int size = 16;
+  Harness h([&](Window&, Context<Root>&) {
+    return into_element(div().child(svg().path("dot.svg").size(px(static_cast<float>(size)))));
+  });
+  h.app.set_assets(std::make_unique<DirectoryAssets>(dir.path().toStdString()));
+  auto frame = [&] {
+    h.app.update(h.root, [](Root&, Context<Root>& cx) { cx.notify(); });
+    h.d().draw();
+  };
+  // An icon drawn at ever new sizes (a resize drag) leaves its old rasters behind for a while only.
+  for (size = 10; size < 200; ++size) frame();
+  EXPECT_LE(in_window(h, [](Window& w) { return w.cached_rasters(); }), 2u * 61);
+  EXPECT_GE(in_window(h, [](Window& w) { return w.cached_rasters(); }), 1u);
+  for (int i = 0; i < 70; ++i) frame();
+  EXPECT_EQ(in_window(h, [](Window& w) { return w.cached_rasters(); }), 1u);
 }
 
 TEST(Cache, WindowsAgeOnlyTheirOwnText) {
