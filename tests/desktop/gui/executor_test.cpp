@@ -132,6 +132,7 @@ TEST(Executor, BackgroundResultComesBackToTheUiThread) {
   });
   // The result comes back as a Qt event: wait for events, not for time.
   while (!t.is_done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  app.run_until_parked();  // the finished frame is destroyed on a later turn
   EXPECT_EQ(value, 7);
   EXPECT_NE(job_thread, ui);
   EXPECT_EQ(resumed_on, ui);
