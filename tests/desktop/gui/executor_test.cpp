@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
+#include <latch>
 #include <thread>
 
+
+#include "core/base/channel.hpp"
 #include "desktop/gui/app.hpp"
 
 namespace gui {
@@ -126,6 +128,7 @@ TEST(Executor, BackgroundResultComesBackToTheUiThread) {
     });
     resumed_on = std::this_thread::get_id();
   });
+  // Waits for the job and runs what it posts back, without sleeping.
   ASSERT_TRUE(app.run_until_idle());
   ASSERT_TRUE(t.is_done());
   EXPECT_EQ(value, 7);
@@ -134,16 +137,17 @@ TEST(Executor, BackgroundResultComesBackToTheUiThread) {
 }
 
 TEST(Executor, BlockingJobsDoNotStarveTheOthers) {
+  // Before the app, so that they outlive its pool threads.
+  std::latch release(1);
+  base::OneShot<bool> done;
   App app;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<void> done;
   const unsigned blockers = app.background().thread_count() + 2;
-  for (unsigned i = 0; i < blockers; ++i) app.background().submit([released] { released.wait(); });
-  app.background().submit([&] { done.set_value(); });
-  EXPECT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
+  for (unsigned i = 0; i < blockers; ++i) app.background().submit([&] { release.wait(); });
+  app.background().submit([&done] { done.set(true); });
+  // Bounded, so that a starved job fails the test instead of hanging it.
+  EXPECT_TRUE(done.wait(std::chrono::seconds(10)).has_value());
   EXPECT_FALSE(app.run_until_idle(0ms));  // the blockers still run
-  release.set_value();
+  release.count_down();
   EXPECT_TRUE(app.run_until_idle());
 }
 
