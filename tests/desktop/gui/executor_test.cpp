@@ -6,7 +6,6 @@
 #include <latch>
 #include <thread>
 
-
 #include "core/base/channel.hpp"
 #include "desktop/gui/app.hpp"
 
