@@ -73,7 +73,7 @@ void check_tokens(std::string_view body) {
   if (!tokens) return;
   auto session = signed_in();
   const auto before = session;
-  if (!control::email_auth::check_tokens(session, *tokens, kNow)) {
+  if (!control::auth::email_auth::check_tokens(session, *tokens, kNow)) {
     fuzz::expect(same_session(session, before), "refused tokens change nothing");
     return;
   }

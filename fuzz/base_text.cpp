@@ -83,10 +83,23 @@ void check_json(std::string_view text) {
   fuzz::expect(base::json::dump(*again) == written, "a written value writes the same", written);
   fuzz::expect(base::json::strict_equal(*again, *value), "a written value reads back equal",
                written);
-  const std::uint64_t counter = base::json::read_counter(text);
-  if (counter != 0)
-    fuzz::expect(base::json::read_counter(base::json::counter_text(counter)) == counter,
-                 "a counter reads back");
+  const std::uint64_t lenient = base::json::counter_or_zero(*value);
+  if (value->is_string())
+    fuzz::expect(lenient == base::json::counter_or_zero(value->get_ref<const std::string&>()),
+                 "a counter reads alike as a value and as its text");
+  else
+    fuzz::expect(lenient == 0, "a counter that is not text reads as 0");
+}
+
+// The strict and lenient readings of a decimal counter agree wherever the strict one reads,
+// and what either writes reads back.
+void check_counter(std::string_view text) {
+  const auto strict = base::json::parse_counter(text);
+  fuzz::expect(base::json::counter_or_zero(text) == strict.value_or(0),
+               "the lenient counter is the strict one or 0", text);
+  if (strict)
+    fuzz::expect(base::json::parse_counter(base::json::counter_text(*strict)) == strict,
+                 "a counter reads back", text);
 }
 
 }  // namespace
@@ -97,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_uuid(text);
   check_utf8(text);
   check_json(text);
-  (void)base::json::read_counter(text);
+  check_counter(text);
   if (size >= 8) {
     std::int64_t count = 0;
     std::memcpy(&count, data, sizeof count);

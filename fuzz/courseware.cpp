@@ -50,8 +50,8 @@ void apply_checked(const Json& entry, const Json& body, bool teacher) {
   const Json& state = changed["state"];
   fuzz::expect(!courseware::check_state(state), "a landed change holds a valid state");
   fuzz::expect(changed["hash"] == courseware::state_hash(state), "a landed change holds its hash");
-  fuzz::expect(base::json::read_counter(changed["revision"]) ==
-                   base::json::read_counter(entry["revision"]) + 1,
+  fuzz::expect(base::json::counter_or_zero(changed["revision"]) ==
+                   base::json::counter_or_zero(entry["revision"]) + 1,
                "a landed change takes the next revision");
 }
 
