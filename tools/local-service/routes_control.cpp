@@ -48,6 +48,7 @@ void add_control_routes(httplib::Server& http, State& state) {
     state.faults.clear();
     state.uploads.clear();
     state.sign_in = SignInSettings{};
+    state.roster_empty = false;
     state.connections = 0;
     res.status = 204;
   });
@@ -85,6 +86,16 @@ void add_control_routes(httplib::Server& http, State& state) {
     std::lock_guard lock(state.mutex);
     state.seed_studio(spec->value("count", std::size_t{3}),
                       spec->value("pageSize", std::size_t{2}));
+    res.status = 204;
+  });
+  // {"roster": "empty" | "full"}: which roster fixture the roster request answers with.
+  http.Post("/_control/study", [&state](const httplib::Request& req, httplib::Response& res) {
+    auto spec = json_body(req, res);
+    if (!spec) return;
+    const std::string roster = spec->is_object() ? spec->value("roster", std::string{}) : "";
+    if (roster != "empty" && roster != "full") return send_message(res, 400, "unknown roster");
+    std::lock_guard lock(state.mutex);
+    state.roster_empty = roster == "empty";
     res.status = 204;
   });
   http.Get("/_control/uploads", [&state](const httplib::Request&, httplib::Response& res) {
