@@ -264,16 +264,30 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr, "profile: %zu bytes\n", profile.size());
-  const double profile_strict = median_seconds(
-      [&] { benchmark::DoNotOptimize(strict_profile(profile)); }, 31);
-  const double profile_stream = median_seconds(
-      [&] { benchmark::DoNotOptimize(streamed_profile(profile)); }, 31);
-  const double profile_peer = median_seconds(
-      [&] {
-        const simdjson::padded_string json(profile);
-        benchmark::DoNotOptimize(peer_profile(parser, json));
-      },
-      31);
+  // The three readers take turns, round by round, so that a change in the machine's load
+  // touches all of them alike.
+  std::vector<double> strict_times, stream_times, peer_times;
+  const auto time_once = [](auto&& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (int round = 0; round < 51; ++round) {
+    strict_times.push_back(time_once([&] { benchmark::DoNotOptimize(strict_profile(profile)); }));
+    stream_times.push_back(
+        time_once([&] { benchmark::DoNotOptimize(streamed_profile(profile)); }));
+    peer_times.push_back(time_once([&] {
+      const simdjson::padded_string json(profile);
+      benchmark::DoNotOptimize(peer_profile(parser, json));
+    }));
+  }
+  const auto median = [](std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  const double profile_strict = median(strict_times);
+  const double profile_stream = median(stream_times);
+  const double profile_peer = median(peer_times);
   bench::print_goal("profile_read_vs_simdjson", profile_peer / profile_strict, 1.0, false);
   bench::print_goal("profile_stream_vs_simdjson", profile_peer / profile_stream, 0.8, false);
   return 0;

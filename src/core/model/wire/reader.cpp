@@ -324,13 +324,13 @@ void Reader::read_key_into(std::string_view& key) {
 
 std::string_view Reader::read_string() {
   ++p_;  // the opening quote; the caller has peeked it
-  if (stream_ == nullptr) {
-    const char* q = text_run(p_, end_);
-    if (q < end_ && *q == '"') {
-      const std::string_view text(p_, static_cast<std::size_t>(q - p_));
-      p_ = q + 1;
-      return text;
-    }
+  // A string that ends within the bytes held is given in place, streamed or not: every caller
+  // uses the text before it reads on, and only reading on replaces the bytes held.
+  const char* q = text_run(p_, end_);
+  if (q < end_ && *q == '"') {
+    const std::string_view text(p_, static_cast<std::size_t>(q - p_));
+    p_ = q + 1;
+    return text;
   }
   scratch_.clear();
   scan_string<true>(scratch_);
