@@ -536,6 +536,41 @@ bool Reader::scan_number() {
 }
 
 Number Reader::read_number() {
+  // An integer that ends within the bytes held is read in place; anything else (a fraction, an
+  // exponent, "-0", a leading zero, more than 64 bits, the held bytes' end) takes the full path.
+  if (peek() >= 0) {
+    const char* q = p_;
+    const bool negative = *q == '-';
+    if (negative) ++q;
+    const char* digits = q;
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    while (q < end_ && is_digit(*q)) {
+      const auto digit = static_cast<std::uint64_t>(*q - '0');
+      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
+      magnitude = magnitude * 10 + digit;
+      ++q;
+    }
+    const auto count = static_cast<std::size_t>(q - digits);
+    if (!overflow && count > 0 && q < end_ && *q != '.' && *q != 'e' && *q != 'E' &&
+        !(count > 1 && *digits == '0')) {
+      constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
+      Number n;
+      if (!negative) {
+        p_ = q;
+        n.kind = Number::Kind::unsigned_integer;
+        n.u = magnitude;
+        return n;
+      }
+      if (magnitude != 0 && magnitude <= kMinMagnitude) {
+        p_ = q;
+        n.kind = Number::Kind::negative_integer;
+        n.i = magnitude == kMinMagnitude ? std::numeric_limits<std::int64_t>::min()
+                                         : -static_cast<std::int64_t>(magnitude);
+        return n;
+      }
+    }
+  }
   const bool floating = scan_number();
   Number n;
   const char* first = number_.data();
