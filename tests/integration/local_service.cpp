@@ -113,6 +113,9 @@ void LocalService::clear_faults() {
 void LocalService::seed_studio(int count, int page_size) {
   call("POST", "/_control/studio", Json{{"count", count}, {"pageSize", page_size}});
 }
+void LocalService::set_roster(const std::string& roster) {
+  call("POST", "/_control/study", Json{{"roster", roster}});
+}
 void LocalService::set_sign_in(const Json& settings) {
   call("POST", "/_control/sign-in", settings);
 }

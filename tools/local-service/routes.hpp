@@ -46,6 +46,7 @@ void add_control_routes(Routes& routes, State& state);
 void add_test_routes(Routes& routes);
 void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
+void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 void add_oidc_routes(Routes& routes, State& state);
@@ -60,6 +61,10 @@ void send_message(httplib::Response& res, int status, const std::string& message
 // The caller's identity from its bearer token; answers 401 itself when there is none.
 std::optional<Identity> require_login(State& state, const httplib::Request& req,
                                       httplib::Response& res);
+// One page of `items` from the request's "cursor" ("after N": continue at index N), shaped like
+// the page fixture `page_fixture`; the last page sends the cursor as null.
+void send_page(const httplib::Request& req, httplib::Response& res, const Json& page_fixture,
+               const std::vector<Json>& items, std::size_t page_size);
 // The request body as JSON, nested at most limits::kJsonDepth deep; answers 400 itself when
 // it is not.
 std::optional<Json> json_body(const httplib::Request& req, httplib::Response& res);

@@ -110,6 +110,7 @@ void add_control_routes(Routes& routes, State& state) {
     state.faults.clear();
     state.uploads.clear();
     state.sign_in = state.start_sign_in;
+    state.roster_empty = false;
     state.connections = 0;
     res.status = 204;
   });
@@ -144,6 +145,21 @@ void add_control_routes(Routes& routes, State& state) {
                      return send_message(res, 400, "pageSize must be 1 to 1000");
                    std::lock_guard lock(state.mutex);
                    state.seed_studio(count, page_size);
+                   res.status = 204;
+                 });
+  // {"roster": "empty" | "full"}: which roster fixture the roster request answers with.
+  routes.control("POST", "/_control/study",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   const std::string roster =
+                       spec->is_object() && spec->contains("roster") && (*spec)["roster"].is_string()
+                           ? (*spec)["roster"].get<std::string>()
+                           : "";
+                   if (roster != "empty" && roster != "full")
+                     return send_message(res, 400, "roster must be \"empty\" or \"full\"");
+                   std::lock_guard lock(state.mutex);
+                   state.roster_empty = roster == "empty";
                    res.status = 204;
                  });
   routes.control("GET", "/_control/uploads", [&state](const httplib::Request&,

@@ -167,6 +167,26 @@ std::string path_of(const httplib::Request& req) {
   return query == std::string::npos ? req.target : req.target.substr(0, query);
 }
 
+constexpr std::size_t kChunk = 1000;
+
+// Sends the answer's body in small chunks with no declared length, as a streaming server does.
+void send_chunked(httplib::Response& res) {
+  const std::string type = res.get_header_value("Content-Type");
+  res.headers.erase("Content-Type");  // the provider sets it again
+  auto body = std::make_shared<const std::string>(std::move(res.body));
+  res.body.clear();
+  res.set_chunked_content_provider(
+      type.empty() ? "application/json" : type,
+      [body](std::size_t offset, httplib::DataSink& sink) {
+        if (offset < body->size()) {
+          const std::size_t n = std::min(kChunk, body->size() - offset);
+          if (!sink.write(body->data() + offset, n)) return false;
+        }
+        if (offset + kChunk >= body->size()) sink.done();
+        return true;
+      });
+}
+
 // Compares in time independent of where the texts differ.
 bool same_secret(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -214,6 +234,7 @@ Handler Routes::wrap(Handler handler) {
       if (!fault->location.empty()) res.set_header("Location", fault->location);
       res.set_content(fault->body, fault->content_type.c_str());
     }
+    if (fault && fault->chunked) return send_chunked(res);
     send_small_body_plain(res);
   };
 }
@@ -287,6 +308,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_oidc_routes(routes, state_);
   add_email_routes(routes, state_, options.test_controls);
   add_studio_routes(routes, state_);
+  add_study_routes(routes, state_);
   add_session_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.

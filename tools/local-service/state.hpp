@@ -91,6 +91,8 @@ class State {
 
   std::vector<Json> courses;
   std::vector<Json> lessons;
+  std::vector<Json> preparations;  // the summaries of every course's preparation list
+  bool roster_empty = false;       // the roster answers with no students
   std::size_t page_size = 2;
 
   SignInSettings sign_in;
@@ -115,8 +117,8 @@ class State {
   std::uint64_t recorded = 0;
   std::uint64_t connections = 0;
 
-  // Replaces the studio's courses and lessons with `count` generated ones each, shaped like
-  // the items of their list fixtures.
+  // Replaces the studio's courses, lessons and preparation summaries with `count` generated
+  // ones each, shaped like the items of their list fixtures.
   void seed_studio(std::size_t count, std::size_t new_page_size);
   std::optional<Identity> identity_for(const std::string& authorization);
   std::string issue_token(const Identity& who);
