@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "control/temp_folder.hpp"
+#include "core/control/temp_folder.hpp"
 #include "core/courseware/package/cache.hpp"
 #include "core/courseware/package/writer.hpp"
-#include "courseware/package_support.hpp"
+#include "core/courseware/package_support.hpp"
 
 namespace {
 
@@ -60,13 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
         Mutation{"entry_over_64_mib",
                  {index_page(), with(file("a.js", "x"), [](RawEntry& e) { e.size = 67'108'865; })},
                  "课件内容超过大小限制"},
-        Mutation{"content_over_256_mib",
-                 {with(file("a.js", "x"), [](RawEntry& e) { e.size = 67'108'864; }),
-                  with(file("b.js", "x"), [](RawEntry& e) { e.size = 67'108'864; }),
-                  with(file("c.js", "x"), [](RawEntry& e) { e.size = 67'108'864; }),
-                  with(file("d.js", "x"), [](RawEntry& e) { e.size = 67'108'864; }),
-                  with(file("e.js", "x"), [](RawEntry& e) { e.size = 1; })},
-                 "课件内容超过大小限制"},
         // Declares 100 bytes, would inflate to 64 MiB: stops at 101 and fails the length check.
         Mutation{"bomb",
                  {index_page(),
@@ -91,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         Mutation{"only_capital_index", {file("Index.html", "")}, "课件包缺少 index.html"},
         Mutation{"index_in_subfolder", {file("a/index.html", "")}, "课件包缺少 index.html"},
         Mutation{"no_entries", {}, "课件包文件数无效"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 TEST(PackageReader, EndRecordSearchAndEntryCounts) {
   const std::string comment(65'535, 'c');

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "control/temp_folder.hpp"
+#include "core/control/temp_folder.hpp"
 #include "core/courseware/package/reader.hpp"
-#include "courseware/package_support.hpp"
+#include "core/courseware/package_support.hpp"
 
 namespace {
 
@@ -95,9 +95,13 @@ TEST(PackageWriter, OrderSkipsAndMethods) {
   // q?.js, tools, we#ird.js
   EXPECT_EQ(packed->skipped, 11u);
   for (const auto& e : listed) {
-    if (e.name == "a.PNG") EXPECT_EQ(e.method, zipf::kStored);
-    if (e.name == "main.JS") EXPECT_EQ(e.method, zipf::kDeflated);
-    if (e.name == "empty.txt") EXPECT_EQ(e.size, 0u);
+    if (e.name == "a.PNG") {
+      EXPECT_EQ(e.method, zipf::kStored);
+    } else if (e.name == "main.JS") {
+      EXPECT_EQ(e.method, zipf::kDeflated);
+    } else if (e.name == "empty.txt") {
+      EXPECT_EQ(e.size, 0u);
+    }
   }
   std::string failure;
   const auto files = libzip_read(packed->archive, &failure);
