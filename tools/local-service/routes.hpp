@@ -36,6 +36,9 @@ void add_session_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 void add_oidc_routes(Routes& routes, State& state);
 void add_email_routes(Routes& routes, State& state);
+void add_recording_routes(Routes& routes, State& state);
+// The file store: PUTs read piece by piece, so that tests can break a body part-way.
+void add_file_store_routes(httplib::Server& http, State& state);
 
 // "http://" and the request's Host header: the address the client reached the service at.
 std::string request_origin(const httplib::Request& req);

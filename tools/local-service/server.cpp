@@ -47,11 +47,6 @@ class CountingQueue : public httplib::TaskQueue {
   httplib::ThreadPool pool_;
 };
 
-// Closes the request's TCP connection without an answer.
-void drop_connection() {
-  if (tls_socket >= 0) ::shutdown(tls_socket, SHUT_RDWR);
-}
-
 void address_text(const sockaddr_storage& address, std::string& ip, int& port) {
   char text[INET6_ADDRSTRLEN] = "";
   if (address.ss_family == AF_INET) {
@@ -312,6 +307,10 @@ std::uint64_t current_connection() {
   return tls_connection;
 }
 
+void drop_connection() {
+  if (tls_socket >= 0) ::shutdown(tls_socket, SHUT_RDWR);
+}
+
 Server::Server(State& state) : state_(state), http_(std::make_unique<HttpServer>()) {
   http_->new_task_queue = [this] { return new CountingQueue(state_, 32); };
   http_->set_keep_alive_max_count(1'000'000);
@@ -326,6 +325,8 @@ Server::Server(State& state) : state_(state), http_(std::make_unique<HttpServer>
   add_studio_routes(routes, state_);
   add_session_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
+  add_recording_routes(routes, state_);
+  add_file_store_routes(*http_, state_);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.
   const auto not_found = [](const httplib::Request&, httplib::Response& res) {
     send_message(res, 404, "接口不存在");
