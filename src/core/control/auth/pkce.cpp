@@ -2,8 +2,8 @@
 
 #include <sodium.h>
 
+#include "core/base/digest.hpp"
 #include "core/base/sodium.hpp"
-#include "core/control/digest.hpp"
 
 namespace control::auth {
 
@@ -27,7 +27,7 @@ std::string code_verifier() {
 }
 
 std::string code_challenge(std::string_view verifier) {
-  const Sha256 digest = body_digest(verifier);
+  const base::Sha256 digest = base::sha256(verifier);
   return base64url(digest.data(), digest.size());
 }
 

@@ -4,7 +4,7 @@
 #include "core/scene/text_font.hpp"
 #include "desktop/gui/text_system.hpp"
 
-namespace workspace::input::multiline {
+namespace workspace::input {
 
 inline gui::FontSpec board_font(scene::TextFont font, bool bold, float size) {
   switch (font.value) {
@@ -20,4 +20,4 @@ inline gui::FontSpec board_font(scene::TextFont font, bool bold, float size) {
   return {"Noto Sans CJK SC", size, bold ? 700 : 400, false};
 }
 
-}  // namespace workspace::input::multiline
+}  // namespace workspace::input

@@ -1,13 +1,13 @@
-#include "desktop/workspace/input/multiline/board_text_element.hpp"
+#include "desktop/workspace/input/board_text_element.hpp"
 
 #include <QPainter>
 #include <algorithm>
 
 #include "desktop/gui/text_system.hpp"
 #include "desktop/gui/window.hpp"
-#include "desktop/workspace/input/multiline/board_font.hpp"
+#include "desktop/workspace/input/board_font.hpp"
 
-namespace workspace::input::multiline {
+namespace workspace::input {
 
 namespace {
 int total_rows(const std::vector<LaidOutParagraph>& lines) {
@@ -121,4 +121,4 @@ void BoardTextElement::paint(gui::Window& window, gui::App& app) {
   }
 }
 
-}  // namespace workspace::input::multiline
+}  // namespace workspace::input

@@ -5,7 +5,7 @@
 #include "desktop/gui/element.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 
-namespace workspace::input::multiline {
+namespace workspace::input {
 
 inline constexpr gui::Color kBoardPlaceholderColor = gui::rgb(0x8996A6);
 inline constexpr gui::Color kBoardCaretColor = gui::rgb(0x5984AA);
@@ -30,4 +30,4 @@ class BoardTextElement final : public gui::Element {
   std::vector<LaidOutParagraph> paragraphs_;
 };
 
-}  // namespace workspace::input::multiline
+}  // namespace workspace::input

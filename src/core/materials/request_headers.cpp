@@ -1,7 +1,9 @@
-#include "core/model/request_headers.hpp"
+#include "core/materials/request_headers.hpp"
 
 namespace materials {
 namespace {
+
+using base::json::member;
 
 constexpr std::size_t kMaxHeaders = 16;
 constexpr std::size_t kMaxValueBytes = 8192;
@@ -18,12 +20,6 @@ bool allowed_name(std::string_view name) {
   const std::string lower = lower_ascii(name);
   return lower == "content-md5" || lower == "content-length" || lower == "content-type" ||
          lower.starts_with("x-oss-");
-}
-
-const base::json::Json* member(const base::json::Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/model/log_files.hpp"
+#include "core/media_diagnostics/log_files.hpp"
 
 namespace media_diagnostics {
 

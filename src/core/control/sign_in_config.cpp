@@ -1,8 +1,8 @@
-#include "core/control/auth/config.hpp"
+#include "core/control/sign_in_config.hpp"
 
 #include "core/control/anonymous.hpp"
 
-namespace control::auth {
+namespace control {
 
 std::expected<Configuration, std::string> fetch_config(const ControlClient& client) {
   auto url = Url::parse("v1/auth/config", &client.base_address());
@@ -12,4 +12,4 @@ std::expected<Configuration, std::string> fetch_config(const ControlClient& clie
   return read_response<Configuration>(*answer);
 }
 
-}  // namespace control::auth
+}  // namespace control

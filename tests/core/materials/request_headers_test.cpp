@@ -1,29 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "core/model/log_files.hpp"
-#include "core/model/points.hpp"
-#include "core/model/request_headers.hpp"
+#include "core/materials/request_headers.hpp"
 
 namespace {
 
 using base::json::Json;
-
-TEST(PointList, ReadsNumbersAtFloatPrecisionOrNothing) {
-  const auto points = realtime::document::points_from_value(
-      Json::parse(R"([{"x": 1, "y": 2}, {"x": 0.1, "y": 3}])"));
-  ASSERT_TRUE(points);
-  ASSERT_EQ(points->size(), 2u);
-  EXPECT_EQ((*points)[0], (std::pair<double, double>{1, 2}));
-  EXPECT_EQ((*points)[1].first, 0.10000000149011612);
-  EXPECT_FALSE(realtime::document::points_from_value(
-      Json::parse(R"([{"x": 1, "y": 2}, {"x": 0.1, "y": 3}, {"x": 1}])")));
-  EXPECT_FALSE(realtime::document::points_from_value(Json::parse(R"([{"x": "1", "y": 2}])")));
-  EXPECT_FALSE(realtime::document::points_from_value(Json::parse(R"([[1, 2]])")));
-  EXPECT_TRUE(realtime::document::points_from_value(Json::array())->empty());
-}
 
 Json headers_answer(const Json& list) {
   return Json{{"headers", list}};
@@ -77,35 +60,6 @@ TEST(RequestHeaders, AcceptsOnlyContentAndOssHeaders) {
   EXPECT_EQ(materials::request_headers(Json::object(), "headers").error(), "文件请求头格式错误");
   EXPECT_EQ(materials::request_headers(headers_answer(Json::object()), "headers").error(),
             "文件请求头格式错误");
-}
-
-TEST(LogFiles, OnlyTheJsonlExtension) {
-  const std::filesystem::path folder = "/logs";
-  const std::pair<const char*, bool> names[] = {
-      {"media-20261221T171227Z-4242.jsonl", true},
-      {"a.b.jsonl", true},
-      {"a.JSONL", false},
-      {"a.jsonl.gz", false},
-      {"a.json", false},
-      {".jsonl", false},
-      {"jsonl", false},
-  };
-  for (const auto& [name, is_log] : names) {
-    SCOPED_TRACE(name);
-    const std::filesystem::directory_entry entry(folder / name);
-    const auto path = media_diagnostics::is_log_file(entry);
-    EXPECT_EQ(path.has_value(), is_log);
-    if (path) {
-      EXPECT_EQ(*path, folder / name);
-    }
-  }
-}
-
-TEST(MediaStateMemory, StartsWithNoState) {
-  const auto before = std::chrono::steady_clock::now();
-  const auto memory = media_diagnostics::MediaStateMemory::make();
-  EXPECT_TRUE(memory.last_state.is_null());
-  EXPECT_GE(memory.last_at, before);
 }
 
 }  // namespace
