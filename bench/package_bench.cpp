@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/control/digest.hpp"
+#include "core/base/digest.hpp"
 #include "core/courseware/package/cache.hpp"
 #include "core/courseware/package/writer.hpp"
 #include "core/courseware/package/zip.hpp"
@@ -65,7 +65,7 @@ Packed pack(const fs::path& root) {
   std::ifstream in(built->archive, std::ios::binary);
   Packed p;
   p.archive.assign(std::istreambuf_iterator<char>(in), {});
-  p.digest = control::hex_lower(control::sha256(p.archive));
+  p.digest = base::hex_lower(base::sha256(p.archive));
   const auto& a = p.archive;
   const std::size_t end = a.size() - zip::kEndFixed;
   std::size_t pos = zip::read_u32(a, end + 16);

@@ -10,7 +10,7 @@
 #include "core/base/uuid.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
-#include "core/control/digest.hpp"
+#include "core/base/digest.hpp"
 #include "core/control/recordings/live.hpp"
 #include "core/control/recordings/pending.hpp"
 #include "core/control/recordings/store.hpp"
@@ -43,7 +43,7 @@ std::string sha_of_range(const fs::path& path, std::uint64_t offset, std::uint64
   in.seekg(static_cast<std::streamoff>(offset));
   std::vector<std::uint8_t> bytes(length);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
-  return control::hex_lower(control::sha256(bytes));
+  return base::hex_lower(base::sha256(bytes));
 }
 
 class RecordingUpload : public ::testing::Test {

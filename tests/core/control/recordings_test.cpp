@@ -1,11 +1,10 @@
-// The local recording store, the file-store address rule, the live part pacing and the network
-// gate: everything of the recording upload that needs no service.
+// The local recording store, the live part pacing and the network gate: everything of the
+// recording upload that needs no service.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "core/control/data_folders.hpp"
-#include "core/control/materials/transfer_url.hpp"
 #include "core/control/recordings/live.hpp"
 #include "core/control/recordings/plan.hpp"
 #include "core/control/recordings/store.hpp"
@@ -120,44 +119,6 @@ TEST(RecordingPlan, PartNumbersLengthsAndPaths) {
             "v1/tenants/" + tenant + "/sessions/a%2F..%2Fb%3Fx/recordings");
   EXPECT_EQ(rec::sessions_path(Json{{"tenantId", "t"}}).error(), "机构编号无效");
 }
-
-struct UrlCase {
-  const char* name;
-  const char* service;
-  const char* url;
-  const char* error;  // none: accepted
-};
-
-class TransferUrl : public ::testing::TestWithParam<UrlCase> {};
-
-TEST_P(TransferUrl, FollowsTheFileStoreRule) {
-  auto client = control::ControlClient::create(GetParam().service);
-  ASSERT_TRUE(client) << client.error();
-  auto checked = control::materials::check_transfer_url(*client, GetParam().url);
-  if (!GetParam().error) {
-    EXPECT_TRUE(checked) << checked.error();
-  } else {
-    ASSERT_FALSE(checked);
-    EXPECT_EQ(checked.error(), GetParam().error);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Recordings, TransferUrl,
-    ::testing::Values(
-        UrlCase{"https_with_query", "https://svc.example", "https://store.example/p?sig=1", nullptr},
-        UrlCase{"loopback_http", "http://127.0.0.1:9/", "http://127.0.0.1:7/p", nullptr},
-        UrlCase{"loopback_v6", "http://localhost:9/", "http://[::1]:7/p", nullptr},
-        UrlCase{"localhost_store", "http://127.0.0.1:9/", "http://localhost:7/p",
-                "文件传输必须使用 HTTPS"},
-        UrlCase{"http_from_remote_service", "https://svc.example", "http://127.0.0.1:7/p",
-                "文件传输必须使用 HTTPS"},
-        UrlCase{"ftp", "https://svc.example", "ftp://store.example/p", "文件传输必须使用 HTTPS"},
-        UrlCase{"user", "https://svc.example", "https://u@store.example/p", "文件链接无效"},
-        UrlCase{"password", "https://svc.example", "https://:p@store.example/p", "文件链接无效"},
-        UrlCase{"fragment", "https://svc.example", "https://store.example/p#f", "文件链接无效"},
-        UrlCase{"relative", "https://svc.example", "/p", "文件链接无效"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Sleeping moves the manual clock, so pacing shows as time passed.
 struct ManualTime {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/control/digest.hpp"
+#include "core/base/digest.hpp"
 #include "core/courseware/package/zip.hpp"
 
 namespace package_test {
@@ -32,7 +32,7 @@ inline Bytes read_bytes(const fs::path& path) {
 }
 
 inline std::string digest_of(const Bytes& archive) {
-  return control::hex_lower(control::sha256(archive));
+  return base::hex_lower(base::sha256(archive));
 }
 
 // One entry as it will be written; the overrides break single fields.

@@ -52,7 +52,7 @@ TEST(PackageWriter, GoldenBytesOfThreeFiles) {
       "00a481260000006373732f732e637373504b010214031400000808000000210065d2376d0b00000009000000"
       "0a0000000000000000000000a4814f000000696e6465782e68746d6c504b05060000000003000300a2000000"
       "820000000000";
-  EXPECT_EQ(control::hex_lower(read_bytes(packed->archive)), golden);
+  EXPECT_EQ(base::hex_lower(read_bytes(packed->archive)), golden);
 }
 
 TEST(PackageWriter, SameFolderGivesSameBytesAndTheFolderGoesWithTheResult) {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/base/uuid.hpp"
-#include "core/control/digest.hpp"
+#include "core/base/digest.hpp"
 #include "core/control/recordings/store.hpp"
 
 namespace control::recordings {
@@ -118,7 +118,7 @@ CycleEnd run_cycle(const ControlClient& client, const fs::path& mp4,
   if (parts->empty()) return std::string(kBadPlanText);
   auto bytes = read_part(mp4, *candidate);
   if (!bytes) return std::string(kUnreadableText);
-  const std::string hash = hex_lower(sha256(*bytes));
+  const std::string hash = base::hex_lower(base::sha256(*bytes));
 
   HttpAgent agent(HttpAgent::Settings{.timeout_ms = kPartTimeoutMs});
   auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));

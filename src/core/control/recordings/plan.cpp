@@ -7,8 +7,8 @@
 
 #include <limits>
 
-#include "core/control/digest.hpp"
-#include "core/control/materials/transfer_url.hpp"
+#include "core/base/digest.hpp"
+#include "core/materials/transfer_url.hpp"
 
 namespace control::recordings {
 namespace {
@@ -104,13 +104,13 @@ std::optional<std::string> part_hash(const fs::path& mp4, std::uint64_t part_byt
   }
   ::close(fd);
   if (done < length) return std::nullopt;
-  return hex_lower(sha256(bytes));
+  return base::hex_lower(base::sha256(bytes));
 }
 
 std::expected<void, std::string> put_part(HttpAgent& agent, const ControlClient& client,
                                           std::string_view url, std::uint64_t length,
                                           BodyReader read) {
-  auto checked = materials::check_transfer_url(client, url);
+  auto checked = materials::check_transfer_url(client.base_address(), url);
   if (!checked) return std::unexpected(checked.error());
   HttpRequest request{.method = "PUT", .url = checked->href()};
   request.pulled = PulledBody{std::move(read), length};

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "core/base/uuid.hpp"
-#include "core/control/digest.hpp"
+#include "core/base/digest.hpp"
 #include "core/courseware/package/reader.hpp"
 
 namespace courseware::package {
@@ -77,7 +77,7 @@ std::expected<fs::path, std::string> unpack(const fs::path& cache, std::string_v
   if (!base::Uuid::parse(version_id)) return std::unexpected("课件版本无效");
   if (auto folder = cached_folder(cache, version_id, digest)) return *folder;
   // The marker vouches for the archive's digest, so it is checked here, once for every caller.
-  if (control::hex_lower(control::sha256(archive)) != ascii_lower(trim(digest)))
+  if (base::hex_lower(base::sha256(archive)) != ascii_lower(trim(digest)))
     return std::unexpected("课件包已损坏");
   auto entries = read_archive(archive);
   if (!entries) return std::unexpected(entries.error());
