@@ -90,7 +90,17 @@ class RecordingUpload : public ::testing::Test {
 
 TEST_F(RecordingUpload, SendsEveryPartAndCompletes) {
   const fs::path record = add_recording(20 * kMiB);
-  auto done = pass();
+  // The report comes before the pass ends, while the progress is still shown.
+  std::optional<rec::RecordingUploadProgress> shown;
+  auto done = rec::upload_pending(*client, temp.path(), nullptr,
+                                  [&](std::string_view event, Json fields) {
+                                    shown = rec::upload_progress();
+                                    events.push_back(Json{{"event", event}, {"data", fields}});
+                                  });
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->active);
+  EXPECT_EQ(shown->sent, 20 * kMiB);
+  EXPECT_EQ(shown->total, 20 * kMiB);
   ASSERT_TRUE(done) << done.error();
   EXPECT_EQ(*done, 1u);
   const Json saved = record_at(record);
