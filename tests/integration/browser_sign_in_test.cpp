@@ -103,7 +103,7 @@ TEST_F(BrowserSignInTest, StrayRequestsAreAnsweredAndTheGoodCallbackSignsIn) {
   // The proof of the new token reached the classroom service.
   auto proofs = service.requests_to("/v1/account");
   ASSERT_EQ(proofs.size(), 1u);
-  EXPECT_EQ(proofs[0]["authorization"], "Bearer " + session->access_token);
+  EXPECT_EQ(proofs[0]["authorization"], LocalService::recorded_bearer(session->access_token));
 }
 
 // The provider checks PKCE: an authorization made with another challenge cannot be exchanged.

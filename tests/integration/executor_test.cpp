@@ -79,7 +79,10 @@ TEST_F(ExecutorTest, WriteCarriesKeyBodyAndContentType) {
   const std::string key = request["idempotencyKey"];
   EXPECT_EQ(key.size(), 36u);
   EXPECT_TRUE(base::Uuid::parse_canonical(key));
-  EXPECT_EQ(std::string(request["authorization"]).rfind("Bearer dev-teacher-", 0), 0u);
+  // The log keeps a fingerprint of the token, never the token.
+  const std::string token = (*client->session())->access_token;
+  EXPECT_EQ(token.rfind("dev-teacher-", 0), 0u);
+  EXPECT_EQ(request["authorization"], LocalService::recorded_bearer(token));
   auto get = client->request<Json>("GET", "v1/_test/echo");
   ASSERT_TRUE(get);
   EXPECT_EQ(service.requests().back()["idempotencyKey"], "");
@@ -242,7 +245,7 @@ TEST_F(ExecutorTest, OneRenewalServesEightThreadsNearExpiry) {
   EXPECT_EQ(renewals.load(), 1);
   EXPECT_EQ(ok.load(), 8);
   for (const auto& r : service.requests_to("/v1/account"))
-    EXPECT_EQ(r["authorization"], "Bearer " + renewed_token);
+    EXPECT_EQ(r["authorization"], LocalService::recorded_bearer(renewed_token));
 }
 
 TEST_F(ExecutorTest, FailedRenewalLeavesTheSessionAndReportsItsText) {

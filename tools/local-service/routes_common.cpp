@@ -1,5 +1,7 @@
 #include "routes.hpp"
 
+#include "json_text.hpp"
+
 namespace local_service {
 
 void send_json(httplib::Response& res, int status, const Json& body) {
@@ -23,7 +25,7 @@ std::optional<Identity> require_login(State& state, const httplib::Request& req,
 }
 
 std::optional<Json> json_body(const httplib::Request& req, httplib::Response& res) {
-  Json body = Json::parse(req.body, nullptr, false);
+  Json body = parse_bounded_json(req.body, static_cast<int>(limits::kJsonDepth));
   if (body.is_discarded()) {
     send_message(res, 400, "请求内容不是有效的 JSON");
     return std::nullopt;

@@ -127,8 +127,8 @@ void add_recording_routes(Routes& routes, State& state) {
              });
 }
 
-void add_file_store_routes(httplib::Server& http, State& state) {
-  http.Put(R"(/store/recordings/([^/]+)/(\d+))", [&state](const httplib::Request& req,
+void add_file_store_routes(Routes& routes, State& state) {
+  routes.put_streamed(R"(/store/recordings/([^/]+)/(\d+))", [&state](const httplib::Request& req,
                                                           httplib::Response& res,
                                                           const httplib::ContentReader& reader) {
     const std::string id = req.matches[1];
@@ -137,9 +137,6 @@ void add_file_store_routes(httplib::Server& http, State& state) {
     {
       std::lock_guard lock(state.mutex);
       ++state.store_puts;
-      state.record({0, current_connection(), req.method, req.path, req.target, "",
-                    req.get_header_value("Authorization"), req.get_header_value("Content-Type"),
-                    ""});
       switches = state.recording_switches;
     }
     if (!req.has_header("Content-Length")) return send_message(res, 411, "缺少 Content-Length");
@@ -182,7 +179,7 @@ void add_file_store_routes(httplib::Server& http, State& state) {
     if (found == state.recordings.end()) return send_message(res, 404, "录像不存在");
     found->second.parts[number] = StoredPart{received, hex};
     res.status = 200;
-  });
+  }, limits::kStoreBody, limits::kStoreTime);
 }
 
 }  // namespace local_service
