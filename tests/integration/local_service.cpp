@@ -135,4 +135,11 @@ std::vector<Json> LocalService::uploads() {
   return call("GET", "/_control/uploads").get<std::vector<Json>>();
 }
 
+void LocalService::set_recording_switches(const Json& switches) {
+  call("POST", "/_control/recordings", switches);
+}
+Json LocalService::recordings() {
+  return call("GET", "/_control/recordings");
+}
+
 }  // namespace testing_support

@@ -47,6 +47,10 @@ class LocalService {
   std::vector<Json> requests_to(const std::string& path);
   Json stats();
   std::vector<Json> uploads();
+  // The recording switches of the service and its file store (replaced as a whole).
+  void set_recording_switches(const Json& switches);
+  // {"puts", "completes", "recordings": {id: {"session", "bytes", "live", "complete", "parts"}}}
+  Json recordings();
 
  private:
   LocalService() : LocalService(std::vector<std::string>{}) {}

@@ -75,6 +75,34 @@ struct Upload {
   std::string idempotency_key;
 };
 
+// A recording part the file store holds.
+struct StoredPart {
+  std::uint64_t bytes = 0;
+  std::string sha256;  // lower-case hex
+};
+
+struct ServiceRecording {
+  std::string session;
+  std::uint64_t bytes = 0;
+  bool live = false;
+  bool complete = false;
+  std::uint64_t part_bytes = 8'388'608;
+  std::map<std::uint64_t, StoredPart> parts;
+};
+
+// How the recording endpoints and the file store misbehave; tests set them through
+// /_control/recordings, a reset clears them.
+struct RecordingSwitches {
+  bool ready = false;                   // every registration answers "ready": true
+  std::optional<Json> part_bytes;       // "partBytes" as sent (0, "8388608", 4194304, ...)
+  std::optional<std::vector<std::uint64_t>> parts;  // the parts a plan lists
+  std::map<std::uint64_t, int> part_status;         // a part's PUT answered with this status
+  std::optional<std::uint64_t> reset_after;         // a PUT's connection closes after N bytes
+  std::int64_t store_delay_ms = 0;                  // per piece of a PUT body
+  bool redirect = false;                            // PUTs answered 307 elsewhere
+  Json lesson_recordings = Json::object();          // lesson id -> its "recordings" value
+};
+
 class State {
  public:
   explicit State(const Fixtures& fixtures);
@@ -109,6 +137,11 @@ class State {
   // By Idempotency-Key: the answer given, so a repeat matches; the latest 10,000.
   std::map<std::string, Json> joins;
   std::deque<std::string> join_order;  // oldest first
+
+  std::map<std::string, ServiceRecording> recordings;  // by recording id
+  RecordingSwitches recording_switches;
+  std::uint64_t store_puts = 0;
+  std::uint64_t recording_completes = 0;
 
   FaultTable faults;
   // The latest 100,000 requests, bodies cut to 64 KiB, 64 MiB of bodies at most.
