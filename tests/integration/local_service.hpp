@@ -37,6 +37,8 @@ class LocalService {
   void set_fault(const Json& fault);
   void clear_faults();
   void seed_studio(int count, int page_size);
+  // Whether the roster request answers with its students ("full") or with none ("empty").
+  void set_roster(const std::string& roster);
   // {"mode": "development" | "email" | "oidc", ...}; reset() restores the defaults.
   void set_sign_in(const Json& settings);
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -45,6 +47,10 @@ class LocalService {
   std::vector<Json> requests_to(const std::string& path);
   Json stats();
   std::vector<Json> uploads();
+  // The recording switches of the service and its file store (replaced as a whole).
+  void set_recording_switches(const Json& switches);
+  // {"puts", "completes", "recordings": {id: {"session", "bytes", "live", "complete", "parts"}}}
+  Json recordings();
 
  private:
   LocalService() : LocalService(std::vector<std::string>{}) {}

@@ -75,6 +75,34 @@ struct Upload {
   std::string idempotency_key;
 };
 
+// A recording part the file store holds.
+struct StoredPart {
+  std::uint64_t bytes = 0;
+  std::string sha256;  // lower-case hex
+};
+
+struct ServiceRecording {
+  std::string session;
+  std::uint64_t bytes = 0;
+  bool live = false;
+  bool complete = false;
+  std::uint64_t part_bytes = 8'388'608;
+  std::map<std::uint64_t, StoredPart> parts;
+};
+
+// How the recording endpoints and the file store misbehave; tests set them through
+// /_control/recordings, a reset clears them.
+struct RecordingSwitches {
+  bool ready = false;                   // every registration answers "ready": true
+  std::optional<Json> part_bytes;       // "partBytes" as sent (0, "8388608", 4194304, ...)
+  std::optional<std::vector<std::uint64_t>> parts;  // the parts a plan lists
+  std::map<std::uint64_t, int> part_status;         // a part's PUT answered with this status
+  std::optional<std::uint64_t> reset_after;         // a PUT's connection closes after N bytes
+  std::int64_t store_delay_ms = 0;                  // per piece of a PUT body
+  bool redirect = false;                            // PUTs answered 307 elsewhere
+  Json lesson_recordings = Json::object();          // lesson id -> its "recordings" value
+};
+
 class State {
  public:
   explicit State(const Fixtures& fixtures);
@@ -91,6 +119,8 @@ class State {
 
   std::vector<Json> courses;
   std::vector<Json> lessons;
+  std::vector<Json> preparations;  // the summaries of every course's preparation list
+  bool roster_empty = false;       // the roster answers with no students
   std::size_t page_size = 2;
 
   SignInSettings sign_in;
@@ -108,6 +138,11 @@ class State {
   std::map<std::string, Json> joins;
   std::deque<std::string> join_order;  // oldest first
 
+  std::map<std::string, ServiceRecording> recordings;  // by recording id
+  RecordingSwitches recording_switches;
+  std::uint64_t store_puts = 0;
+  std::uint64_t recording_completes = 0;
+
   FaultTable faults;
   // The latest 100,000 requests, bodies cut to 64 KiB, 64 MiB of bodies at most.
   std::vector<RecordedRequest> requests;
@@ -115,8 +150,8 @@ class State {
   std::uint64_t recorded = 0;
   std::uint64_t connections = 0;
 
-  // Replaces the studio's courses and lessons with `count` generated ones each, shaped like
-  // the items of their list fixtures.
+  // Replaces the studio's courses, lessons and preparation summaries with `count` generated
+  // ones each, shaped like the items of their list fixtures.
   void seed_studio(std::size_t count, std::size_t new_page_size);
   std::optional<Identity> identity_for(const std::string& authorization);
   std::string issue_token(const Identity& who);
