@@ -29,10 +29,12 @@ class Routes {
 };
 
 void add_control_routes(httplib::Server& http, State& state);
+void add_realtime_control_routes(httplib::Server& http, State& state);
 void add_test_routes(Routes& routes);
 void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
+void add_realtime_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 void add_oidc_routes(Routes& routes, State& state);
 void add_email_routes(Routes& routes, State& state);

@@ -48,6 +48,7 @@ void add_control_routes(httplib::Server& http, State& state) {
     state.faults.clear();
     state.uploads.clear();
     state.sign_in = SignInSettings{};
+    state.identity_switches = IdentitySwitches{};
     state.connections = 0;
     res.status = 204;
   });

@@ -318,6 +318,7 @@ Server::Server(State& state) : state_(state), http_(std::make_unique<HttpServer>
   http_->set_tcp_nodelay(true);  // headers and body go out in separate writes
   http_->set_keep_alive_timeout(30);
   add_control_routes(*http_, state_);
+  add_realtime_control_routes(*http_, state_);
   Routes routes(*http_, state_);
   add_test_routes(routes);
   add_auth_routes(routes, state_);
@@ -325,6 +326,7 @@ Server::Server(State& state) : state_(state), http_(std::make_unique<HttpServer>
   add_email_routes(routes, state_);
   add_studio_routes(routes, state_);
   add_session_routes(routes, state_);
+  add_realtime_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.
   const auto not_found = [](const httplib::Request&, httplib::Response& res) {
