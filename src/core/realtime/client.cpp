@@ -145,7 +145,7 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
 
   RealtimeClient client;
   client.clock_ = &clock;
-  client.last_send_ = clock.steady_ms();
+  client.pump_.last_send = clock.steady_ms();
   {
     RealtimeState& state = client.core_.state->value;
     state.connection_id = *connection_id;
@@ -155,7 +155,7 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
   }
   auto worker = std::make_unique<RealtimeWorker>();
   worker->core = client.core_;
-  worker->outgoing = client.outgoing_;
+  worker->outgoing = client.pump_.outgoing;
   worker->clock = &clock;
   worker->identity_key = identity->key;
   worker->epoch = identity->epoch;
@@ -212,13 +212,8 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
 
 RealtimeClient::RealtimeClient(RealtimeClient&& other) noexcept
     : core_(other.core_),
-      outgoing_(other.outgoing_),
+      pump_(std::move(other.pump_)),
       clock_(other.clock_),
-      pending_outgoing_(std::move(other.pending_outgoing_)),
-      last_send_(other.last_send_),
-      last_pump_report_(other.last_pump_report_),
-      received_(other.received_),
-      transport_ready_(other.transport_ready_),
       threads_done_(std::move(other.threads_done_)),
       manual_worker_(std::move(other.manual_worker_)),
       live_(std::exchange(other.live_, false)) {}
@@ -227,13 +222,8 @@ RealtimeClient& RealtimeClient::operator=(RealtimeClient&& other) noexcept {
   if (this != &other) {
     release();
     core_ = other.core_;
-    outgoing_ = other.outgoing_;
+    pump_ = std::move(other.pump_);
     clock_ = other.clock_;
-    pending_outgoing_ = std::move(other.pending_outgoing_);
-    last_send_ = other.last_send_;
-    last_pump_report_ = other.last_pump_report_;
-    received_ = other.received_;
-    transport_ready_ = other.transport_ready_;
     threads_done_ = std::move(other.threads_done_);
     manual_worker_ = std::move(other.manual_worker_);
     live_ = std::exchange(other.live_, false);
@@ -248,7 +238,7 @@ void RealtimeClient::release() {
   live_ = false;
   close();
   // The pump is gone with this client: a worker that still moves frames ends at once.
-  outgoing_.close();
+  pump_.outgoing.close();
   if (manual_worker_) {
     while (manual_worker_->step(std::chrono::milliseconds(0))) {
     }

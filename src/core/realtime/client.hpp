@@ -16,7 +16,7 @@
 #include "core/control/control_client.hpp"
 #include "core/realtime/client_core.hpp"
 #include "core/realtime/event_transport.hpp"
-#include "core/realtime/queue_event.hpp"
+#include "core/realtime/pump.hpp"
 
 // The client side of one joined class's event stream: opened from the service's signed join
 // answer, its cloud checkpoint and the local recovery point; read by callers while its worker
@@ -56,10 +56,10 @@ class RealtimeClient {
   ClientCore clone_core() const { return core_; }
   RealtimeState state() const;
 
-  // One pump step on the caller's thread: tells the worker whether the transport is ready,
-  // hands it up to 64 received packets and gives the transport at most one frame, at most one
-  // per 130 ms. Never blocks.
-  void forward_transport_input(EventTransport* transport);
+  // One pump step on the caller's thread (see Pump); never blocks.
+  void forward_transport_input(EventTransport* transport) {
+    pump_.step(core_.input, transport, clock_->steady_ms());
+  }
 
   // Counts down once per thread when it ends (at once with manual options).
   std::shared_ptr<std::latch> threads_done() const { return threads_done_; }
@@ -71,13 +71,8 @@ class RealtimeClient {
   void release();
 
   ClientCore core_;
-  base::Channel<Frame> outgoing_{kOutgoingCapacity};
+  Pump pump_;
   const base::Clock* clock_ = nullptr;
-  std::optional<Frame> pending_outgoing_;
-  std::int64_t last_send_ = 0;
-  std::optional<std::int64_t> last_pump_report_;
-  std::uint64_t received_ = 0;
-  bool transport_ready_ = false;
   std::shared_ptr<std::latch> threads_done_;
   std::unique_ptr<RealtimeWorker> manual_worker_;
   bool live_ = true;  // false once moved from

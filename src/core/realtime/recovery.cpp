@@ -29,8 +29,7 @@ std::expected<void, std::string> save_recovery_point(const std::filesystem::path
   if (folder.empty() || !path.has_filename()) return std::unexpected(std::string("本地存储目录无效"));
   std::string text;
   try {
-    text.reserve(128);
-    text = document.dump();
+    text = document.dump();  // throws on text that is not UTF-8
   } catch (const std::exception&) {
     return std::unexpected(std::string("课堂恢复点无效"));
   }
