@@ -51,14 +51,13 @@ std::string public_key_of(const std::string& seed) {
 std::string sign(const std::string& seed, const std::string& message) {
   Key key = private_key(seed);
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                   &EVP_MD_CTX_free);
+                                                                  &EVP_MD_CTX_free);
   std::string signature(64, '\0');
   std::size_t length = signature.size();
   if (!key || !context ||
       EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
       EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                     reinterpret_cast<const unsigned char*>(message.data()),
-                     message.size()) != 1) {
+                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
     throw std::runtime_error("cannot sign");
   }
   return signature;
@@ -76,14 +75,10 @@ RealtimeClass& class_of(State& state, const std::string& session) {
 
 Json participant_record(const Identity& who) {
   const bool teacher = who.role == "teacher";
-  return Json{{"id", who.user_id},
-              {"displayName", who.display_name},
-              {"role", who.role},
-              {"canPublishAudio", true},
-              {"canPublishVideo", true},
-              {"canShareScreen", teacher},
-              {"canWriteBoard", true},
-              {"canEditMaterials", teacher}};
+  return Json{{"id", who.user_id},       {"displayName", who.display_name},
+              {"role", who.role},        {"canPublishAudio", true},
+              {"canPublishVideo", true}, {"canShareScreen", teacher},
+              {"canWriteBoard", true},   {"canEditMaterials", teacher}};
 }
 
 // The envelope {"payload", "signature"} over the identity payload, bent as the switches say.
@@ -126,15 +121,16 @@ void add_realtime_routes(Routes& routes, State& state) {
                 const std::string session = req.matches[2];
                 RealtimeClass& room = class_of(state, session);
                 bool listed = false;
-                for (const Json& record : room.participants) listed |= record.value("id", std::string()) == who->user_id;
+                for (const Json& record : room.participants)
+                  listed |= record.value("id", std::string()) == who->user_id;
                 if (!listed) room.participants.push_back(participant_record(*who));
                 Json snapshot = Json{{"session", {{"id", session}, {"status", "live"}}},
                                      {"participants", room.participants},
                                      {"mediaPlan", {{"mediaEpoch", room.epoch}}}};
                 send_json(res, 200,
                           Json{{"publicKey", base64(room.public_key)},
-                               {"identity", identity_envelope(room, state.identity_switches, *who,
-                                                              session)},
+                               {"identity",
+                                identity_envelope(room, state.identity_switches, *who, session)},
                                {"snapshot", std::move(snapshot)}});
               });
   routes.get(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/checkpoint)",
@@ -152,25 +148,26 @@ void add_realtime_routes(Routes& routes, State& state) {
 void add_realtime_control_routes(httplib::Server& http, State& state) {
   // {"otherKey", "expired", "foreignRoom", "brokenPadding", "noSender"}: the proofs of the next
   // joins; members not given are false.
-  http.Post("/_control/realtime-identity", [&state](const httplib::Request& req,
-                                                    httplib::Response& res) {
-    auto spec = json_body(req, res);
-    if (!spec) return;
-    if (!spec->is_object()) return send_message(res, 400, "identity switches must be an object");
-    IdentitySwitches switches;
-    try {
-      switches.other_key = spec->value("otherKey", false);
-      switches.expired = spec->value("expired", false);
-      switches.foreign_room = spec->value("foreignRoom", false);
-      switches.broken_padding = spec->value("brokenPadding", false);
-      switches.no_sender = spec->value("noSender", false);
-    } catch (const std::exception& e) {
-      return send_message(res, 400, e.what());
-    }
-    std::lock_guard lock(state.mutex);
-    state.identity_switches = switches;
-    res.status = 204;
-  });
+  http.Post("/_control/realtime-identity",
+            [&state](const httplib::Request& req, httplib::Response& res) {
+              auto spec = json_body(req, res);
+              if (!spec) return;
+              if (!spec->is_object())
+                return send_message(res, 400, "identity switches must be an object");
+              IdentitySwitches switches;
+              try {
+                switches.other_key = spec->value("otherKey", false);
+                switches.expired = spec->value("expired", false);
+                switches.foreign_room = spec->value("foreignRoom", false);
+                switches.broken_padding = spec->value("brokenPadding", false);
+                switches.no_sender = spec->value("noSender", false);
+              } catch (const std::exception& e) {
+                return send_message(res, 400, e.what());
+              }
+              std::lock_guard lock(state.mutex);
+              state.identity_switches = switches;
+              res.status = 204;
+            });
   // {"session", "checkpoint"}: stores a class's checkpoint as the teacher's writes will.
   http.Post("/_control/realtime-checkpoint", [&state](const httplib::Request& req,
                                                       httplib::Response& res) {

@@ -71,8 +71,8 @@ std::expected<void, SaveFailure> replace_file(const std::filesystem::path& folde
   int temp_fd = -1;
   while (temp_fd < 0) {
     temp = temp_name();
-    temp_fd = ::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0600);
+    temp_fd = ::openat(dir.get(), temp.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (temp_fd < 0 && errno != EEXIST) return failed(SaveStep::Create);
   }
   Fd file(temp_fd);

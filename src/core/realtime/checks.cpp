@@ -60,8 +60,7 @@ std::string object_id(const std::vector<std::string_view>& parts, const Json& bo
 }
 
 std::string object_state(const Json& doc, const std::string& id) {
-  if (document::id_in_scene(doc, {"materials", "liveVideos", "ink", "texts"}, id))
-    return "present";
+  if (document::id_in_scene(doc, {"materials", "liveVideos", "ink", "texts"}, id)) return "present";
   const Json* removed = member(doc, "removed");
   const Json* entry = removed == nullptr ? nullptr : member(*removed, id);
   return entry != nullptr && !entry->is_null() ? "removed" : "absent";
@@ -100,7 +99,8 @@ void record_receipt(Json& doc, std::string_view key, Json receipt) {
   if (order.size() <= kMaxReceipts) return;
   const std::size_t surplus = order.size() - kMaxReceipts;
   for (std::size_t i = 0; i < surplus; ++i) {
-    if (order[i].is_string()) base::json::remove_member(receipts, order[i].get_ref<const std::string&>());
+    if (order[i].is_string())
+      base::json::remove_member(receipts, order[i].get_ref<const std::string&>());
   }
   order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(surplus));
 }

@@ -87,7 +87,8 @@ std::expected<std::uint64_t, std::string> choose_start(Json& doc, const Json& ch
   const Json room = doc["room"];
   std::uint64_t cloud_sequence = 0;
   if (!checkpoint.is_null()) {
-    if (!is_valid_document(checkpoint, room)) return fail("云端课堂恢复点无效，请勿创建空白课堂覆盖");
+    if (!is_valid_document(checkpoint, room))
+      return fail("云端课堂恢复点无效，请勿创建空白课堂覆盖");
     doc = checkpoint;
     cloud_sequence = document::sequence(doc);
   }
@@ -114,9 +115,8 @@ void close_client(const ClientCore& core) {
 RealtimeClient::RealtimeClient() = default;
 
 std::expected<RealtimeClient, std::string> RealtimeClient::open(
-    const control::ControlClient& control, std::string_view tenant,
-    std::string_view session_path, const Json& answer, const Json& checkpoint,
-    const OpenOptions& options) {
+    const control::ControlClient& control, std::string_view tenant, std::string_view session_path,
+    const Json& answer, const Json& checkpoint, const OpenOptions& options) {
   const base::Clock& clock = options.clock != nullptr ? *options.clock : base::system_clock();
   auto identity = check_identity(answer, clock);
   if (!identity) return std::unexpected(identity.error());
@@ -138,8 +138,8 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
           : recovery_point_path(control.address_text(), tenant, room_id, *participant_id);
   auto cloud_sequence = choose_start(doc, checkpoint, recovery);
   if (!cloud_sequence) return std::unexpected(cloud_sequence.error());
-  const bool teacher = document::is_text(member(member_or_null(payload, "participant"), "role"),
-                                         "teacher");
+  const bool teacher =
+      document::is_text(member(member_or_null(payload, "participant"), "role"), "teacher");
   if (document::participant(doc, *participant_id) == nullptr)
     document::upsert(doc["participants"], member_or_null(payload, "participant"), "id");
 
@@ -231,7 +231,9 @@ RealtimeClient& RealtimeClient::operator=(RealtimeClient&& other) noexcept {
   return *this;
 }
 
-RealtimeClient::~RealtimeClient() { release(); }
+RealtimeClient::~RealtimeClient() {
+  release();
+}
 
 void RealtimeClient::release() {
   if (!live_) return;
@@ -246,7 +248,9 @@ void RealtimeClient::release() {
   }
 }
 
-void RealtimeClient::close() { close_client(core_); }
+void RealtimeClient::close() {
+  close_client(core_);
+}
 
 RealtimeState RealtimeClient::state() const {
   std::lock_guard lock(core_.state->mutex);

@@ -37,10 +37,12 @@ struct OpenOptions {
 class RealtimeClient {
  public:
   // The client, or the first failure's text; nothing (no thread, no file) is left after one.
-  static std::expected<RealtimeClient, std::string> open(
-      const control::ControlClient& control, std::string_view tenant,
-      std::string_view session_path, const base::json::Json& answer,
-      const base::json::Json& checkpoint, const OpenOptions& options = {});
+  static std::expected<RealtimeClient, std::string> open(const control::ControlClient& control,
+                                                         std::string_view tenant,
+                                                         std::string_view session_path,
+                                                         const base::json::Json& answer,
+                                                         const base::json::Json& checkpoint,
+                                                         const OpenOptions& options = {});
 
   RealtimeClient(RealtimeClient&&) noexcept;
   RealtimeClient& operator=(RealtimeClient&&) noexcept;

@@ -60,7 +60,8 @@ std::optional<Json> verify_envelope(const Json& envelope, std::span<const std::u
       std::string_view(reinterpret_cast<const char*>(payload->data()), payload->size()));
   if (!value || !value->is_object()) return std::nullopt;
   if (!is_text(member(*value, "sender"), sender)) return std::nullopt;
-  if (!base::json::strict_equal(document::member_or_null(*value, "room"), room)) return std::nullopt;
+  if (!base::json::strict_equal(document::member_or_null(*value, "room"), room))
+    return std::nullopt;
   if (!is_text(member(*value, "epoch"), epoch)) return std::nullopt;
   const auto expires = expiry_seconds(member(*value, "expires"));
   if (!expires || *expires < whole_seconds(clock.unix_ms())) return std::nullopt;

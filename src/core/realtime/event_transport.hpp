@@ -22,7 +22,9 @@ enum class TransportState : std::uint8_t {
 // "Disconnected", "Connecting", "Connected", "Disconnecting", "Failed".
 std::string_view state_word(TransportState state);
 // Only a connected transport carries messages.
-inline bool is_ready(TransportState state) { return state == TransportState::Connected; }
+inline bool is_ready(TransportState state) {
+  return state == TransportState::Connected;
+}
 
 enum class SendError : std::uint8_t {
   NotConnected = 0,

@@ -13,7 +13,8 @@ using base::json::Json;
 constexpr std::size_t kHeaderBytes = 28;
 
 std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+  return static_cast<std::uint32_t>(bytes[at]) << 24 |
+         static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
          static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
 }
 
@@ -81,9 +82,8 @@ void make_room(PartialTable& table, std::string_view sender) {
 std::optional<Json> accept_fragment(Outbound& outbound, std::string_view sender,
                                     std::span<const std::uint8_t> packet, std::int64_t now_ms) {
   PartialTable& table = outbound.partial;
-  std::erase_if(table, [&](const auto& item) {
-    return now_ms - item.second.created_ms >= kPartialExpiryMs;
-  });
+  std::erase_if(
+      table, [&](const auto& item) { return now_ms - item.second.created_ms >= kPartialExpiryMs; });
   const auto drop = [&outbound] {
     ++outbound.dropped_fragments;
     return std::nullopt;

@@ -22,8 +22,7 @@ std::optional<std::pair<std::string, base::json::Json>> receipt_entry(
 
 // For each key whose probe value is present and not null, output[key] = a copy of source[key]
 // (null when the source lacks it), replacing an earlier value in its place.
-void copy_present_keys(std::initializer_list<std::string_view> keys,
-                       const base::json::Json& probe, const base::json::Json& source,
-                       base::json::Json& output);
+void copy_present_keys(std::initializer_list<std::string_view> keys, const base::json::Json& probe,
+                       const base::json::Json& source, base::json::Json& output);
 
 }  // namespace realtime

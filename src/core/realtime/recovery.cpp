@@ -7,18 +7,16 @@
 namespace realtime {
 
 std::filesystem::path recovery_point_path(const std::filesystem::path& folder,
-                                          std::string_view service_address,
-                                          std::string_view tenant, std::string_view room,
-                                          std::string_view participant) {
+                                          std::string_view service_address, std::string_view tenant,
+                                          std::string_view room, std::string_view participant) {
   std::string key;
   key.append(service_address).append(":").append(tenant).append(":").append(room).append(":");
   key.append(participant);
   return folder / (control::hex_lower(control::body_digest(key)) + ".json");
 }
 
-std::filesystem::path recovery_point_path(std::string_view service_address,
-                                          std::string_view tenant, std::string_view room,
-                                          std::string_view participant) {
+std::filesystem::path recovery_point_path(std::string_view service_address, std::string_view tenant,
+                                          std::string_view room, std::string_view participant) {
   return recovery_point_path(control::recovery_dir(), service_address, tenant, room, participant);
 }
 
@@ -26,7 +24,8 @@ std::expected<void, std::string> save_recovery_point(const std::filesystem::path
                                                      const base::json::Json& document,
                                                      const std::function<void()>& before_rename) {
   const std::filesystem::path folder = path.parent_path();
-  if (folder.empty() || !path.has_filename()) return std::unexpected(std::string("本地存储目录无效"));
+  if (folder.empty() || !path.has_filename())
+    return std::unexpected(std::string("本地存储目录无效"));
   std::string text;
   try {
     text = document.dump();  // throws on text that is not UTF-8

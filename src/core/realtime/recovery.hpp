@@ -16,13 +16,11 @@ inline constexpr std::size_t kMaxRecoveryPointBytes = 8'388'608;
 
 // folder / (64 lower-case hex digits of SHA-256 of "address:tenant:room:participant") + ".json".
 std::filesystem::path recovery_point_path(const std::filesystem::path& folder,
-                                          std::string_view service_address,
-                                          std::string_view tenant, std::string_view room,
-                                          std::string_view participant);
+                                          std::string_view service_address, std::string_view tenant,
+                                          std::string_view room, std::string_view participant);
 // As above in the user's folder of classroom recovery points.
-std::filesystem::path recovery_point_path(std::string_view service_address,
-                                          std::string_view tenant, std::string_view room,
-                                          std::string_view participant);
+std::filesystem::path recovery_point_path(std::string_view service_address, std::string_view tenant,
+                                          std::string_view room, std::string_view participant);
 
 // Writes the document as compact JSON over the file at path, atomically; the error text
 // otherwise, the old file then unchanged. `before_rename` lets tests stop just before the rename.

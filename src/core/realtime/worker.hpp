@@ -72,5 +72,4 @@ struct RealtimeWorker {
   std::int64_t now() const { return clock->steady_ms(); }
 };
 
-
 }  // namespace realtime

@@ -19,14 +19,14 @@ TEST(Base64, DecodesOnlyTheCanonicalForm) {
            {"Zg==", "f"},
            {"Zm8=", "fo"},
            {"Zm9v", "foo"},
-           {"Zg", "<refused>"},       // missing padding
-           {"Zg=", "<refused>"},      // short padding
-           {"Zg===", "<refused>"},    // surplus padding
-           {"Zm9v=", "<refused>"},    // padding that is not due
-           {"Zh==", "<refused>"},     // non-zero trailing bits
-           {"Zm9=", "<refused>"},     // non-zero trailing bits
-           {"Zm-v", "<refused>"},     // URL-safe alphabet
-           {"Zm9v\n", "<refused>"},   // white space
+           {"Zg", "<refused>"},      // missing padding
+           {"Zg=", "<refused>"},     // short padding
+           {"Zg===", "<refused>"},   // surplus padding
+           {"Zm9v=", "<refused>"},   // padding that is not due
+           {"Zh==", "<refused>"},    // non-zero trailing bits
+           {"Zm9=", "<refused>"},    // non-zero trailing bits
+           {"Zm-v", "<refused>"},    // URL-safe alphabet
+           {"Zm9v\n", "<refused>"},  // white space
            {" Zm9v", "<refused>"},
        }) {
     EXPECT_EQ(text_of(base::decode_base64(c.text)), c.bytes) << '"' << c.text << '"';

@@ -8,7 +8,9 @@ namespace {
 
 using base::json::Json;
 
-Json J(std::string_view text) { return base::json::parse(text).value(); }
+Json J(std::string_view text) {
+  return base::json::parse(text).value();
+}
 
 Json valid_document() {
   return J(R"({"room": "r", "sequence": "7",
@@ -53,11 +55,13 @@ TEST(ValidDocument, NeedsTheWholeShapeOfThisRoom) {
     c.change(doc);
     EXPECT_EQ(realtime::is_valid_document(doc, "r"), c.valid) << c.name;
   }
-  EXPECT_TRUE(realtime::is_valid_document([] {
-    Json d = valid_document();
-    d.erase("room");
-    return d;
-  }(), nullptr));
+  EXPECT_TRUE(realtime::is_valid_document(
+      [] {
+        Json d = valid_document();
+        d.erase("room");
+        return d;
+      }(),
+      nullptr));
   EXPECT_FALSE(realtime::is_valid_document(Json::array(), "r"));
 }
 
@@ -134,8 +138,8 @@ TEST(WriteSummary, DescribesEachKindOfWrite) {
 }
 
 TEST(Lookups, NextEventAfterPassesOverNonIntegerSequences) {
-  const std::deque<Json> events = {J(R"({"sequence": "9"})"), J(R"({"sequence": -1})"),
-                                   J(R"({"sequence": 3.5})"), J(R"({"sequence": 2})"),
+  const std::deque<Json> events = {J(R"({"sequence": "9"})"),       J(R"({"sequence": -1})"),
+                                   J(R"({"sequence": 3.5})"),       J(R"({"sequence": 2})"),
                                    J(R"({"sequence": 4, "n": 1})"), J(R"({"sequence": 5})")};
   EXPECT_EQ(realtime::next_event_after(events, 3), J(R"({"sequence": 4, "n": 1})"));
   EXPECT_EQ(realtime::next_event_after(events, 1), J(R"({"sequence": 2})"));

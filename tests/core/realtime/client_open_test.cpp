@@ -15,7 +15,9 @@ namespace {
 using base::json::Json;
 using realtime::RealtimeClient;
 
-Json J(std::string_view text) { return base::json::parse(text).value(); }
+Json J(std::string_view text) {
+  return base::json::parse(text).value();
+}
 
 class OpenTest : public ::testing::Test {
  protected:
@@ -73,16 +75,16 @@ TEST_F(OpenTest, RefusesEveryBrokenAnswerAndLeavesNothingBehind) {
   const std::vector<Case> cases = {
       {"no key", [](Json& a) { a.erase("publicKey"); }, "缺少同步身份公钥"},
       {"key not text", [](Json& a) { a["publicKey"] = 7; }, "缺少同步身份公钥"},
-      {"key of 31 bytes",
-       [&](Json& a) { a["publicKey"] = base::encode_base64(short_key); }, "同步身份验证失败"},
+      {"key of 31 bytes", [&](Json& a) { a["publicKey"] = base::encode_base64(short_key); },
+       "同步身份验证失败"},
       {"key without padding",
        [&](Json& a) {
          std::string text = base::encode_base64(short_key);  // 31 bytes: one "=" due
          a["publicKey"] = text.substr(0, text.size() - 1);
        },
        "同步身份公钥无效"},
-      {"key with surplus padding",
-       [&](Json& a) { a["publicKey"] = key.public_text() + "=="; }, "同步身份公钥无效"},
+      {"key with surplus padding", [&](Json& a) { a["publicKey"] = key.public_text() + "=="; },
+       "同步身份公钥无效"},
       {"key with non-zero trailing bits",
        [&](Json& a) {
          // 32 bytes end in one character and "=": that character's two low bits are unused.
@@ -101,10 +103,13 @@ TEST_F(OpenTest, RefusesEveryBrokenAnswerAndLeavesNothingBehind) {
        "同步身份无效"},
       {"no media epoch", [](Json& a) { a["snapshot"]["mediaPlan"].erase("mediaEpoch"); },
        "缺少媒体会话"},
-      {"signed by another key", [&](Json& a) { a["identity"] = test::envelope(other, test::identity_payload().dump()); },
+      {"signed by another key",
+       [&](Json& a) { a["identity"] = test::envelope(other, test::identity_payload().dump()); },
        "同步身份验证失败"},
       {"payload changed after signing",
-       [&](Json& a) { a["identity"]["payload"] = with_payload(other, test::identity_payload("student")); },
+       [&](Json& a) {
+         a["identity"]["payload"] = with_payload(other, test::identity_payload("student"));
+       },
        "同步身份验证失败"},
       {"no sender",
        [&](Json& a) {
@@ -207,7 +212,7 @@ TEST_F(OpenTest, ReadsALocalFileOfExactly8MiBAndIgnoresOneByteMore) {
 
 TEST_F(OpenTest, IgnoresBrokenLocalFilesSilently) {
   for (const std::string& text : {std::string("{not json"), J(R"({"room": "x"})").dump(),
-                                 document_at(1, "local").dump().replace(8, 0, "\"zz\":")}) {
+                                  document_at(1, "local").dump().replace(8, 0, "\"zz\":")}) {
     write_local(text);
     auto client = open(test::join_answer(key));
     ASSERT_TRUE(client) << text.substr(0, 40);

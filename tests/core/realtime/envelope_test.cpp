@@ -63,16 +63,15 @@ TEST_F(EnvelopeTest, RefusesEveryFault) {
       {"expires as text", signed_with([&](Json& p) { p["expires"] = std::to_string(now + 60); }),
        false},
       {"expires fractional", signed_with([&](Json& p) { p["expires"] = now + 60.5; }), false},
-      {"expires at 2^63",
-       signed_with([](Json& p) { p["expires"] = std::uint64_t{1} << 63; }), false},
+      {"expires at 2^63", signed_with([](Json& p) { p["expires"] = std::uint64_t{1} << 63; }),
+       false},
       {"expires missing", signed_with([](Json& p) { p.erase("expires"); }), false},
       {"wrong sender", signed_with([](Json& p) { p["sender"] = "someone"; }), false},
       {"wrong epoch", signed_with([](Json& p) { p["epoch"] = "epoch-2"; }), false},
       {"room as number", signed_with([](Json& p) { p["room"] = 1; }), false},
       {"payload not JSON", test::envelope(key, "{x"), false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(verify(c.envelope).has_value(), c.passes) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(verify(c.envelope).has_value(), c.passes) << c.name;
 }
 
 TEST_F(EnvelopeTest, SenderAndRoomEdges) {

@@ -14,8 +14,7 @@ using realtime::Outbound;
 
 // Text that compresses badly, so that its compressed size follows its length.
 std::string noise(std::size_t length, std::uint32_t seed) {
-  static const char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::mt19937 random(seed);
   std::string text(length, 'a');
   for (char& c : text) c = alphabet[random() % 64];
@@ -29,7 +28,10 @@ Json message_compressing_to(std::size_t size) {
   while (low < high) {  // the compressed size grows with the prefix length
     const std::size_t mid = (low + high) / 2;
     const Json m = Json{{"t", text.substr(0, mid)}};
-    if (*realtime::compressed_size(base::json::dump(m)) < size) low = mid + 1; else high = mid;
+    if (*realtime::compressed_size(base::json::dump(m)) < size)
+      low = mid + 1;
+    else
+      high = mid;
   }
   for (std::size_t n = low; n < low + 64; ++n) {
     Json m = Json{{"t", text.substr(0, n)}};
@@ -126,9 +128,9 @@ TEST(Fragments, DropsAndCountsMalformedPackets) {
   Frame short_packet(good.begin(), good.begin() + 28);
   Frame long_packet = good;
   long_packet.resize(911, 0);
-  const std::vector<Frame> packets = {bad_magic, short_packet, long_packet,
-                                      with_u32(24, 2385), with_u32(20, 1),
-                                      with_u32(20, 1) /* no open entry */};
+  const std::vector<Frame> packets = {bad_magic,       short_packet,
+                                      long_packet,     with_u32(24, 2385),
+                                      with_u32(20, 1), with_u32(20, 1) /* no open entry */};
   Outbound in;
   for (const Frame& p : packets) EXPECT_FALSE(realtime::accept_fragment(in, "a", p, 0));
   EXPECT_EQ(in.dropped_fragments, packets.size());
@@ -191,8 +193,8 @@ TEST(Fragments, AFullTableEvictsTheLongestStalledMessage) {
 
 TEST(Fragments, OpenMessagesExpireAfter360Seconds) {
   const std::vector<Frame> frames = frames_of(message_compressing_to(881));
-  for (const auto& [later, completes] :
-       {std::pair{realtime::kPartialExpiryMs - 1, true}, std::pair{realtime::kPartialExpiryMs, false}}) {
+  for (const auto& [later, completes] : {std::pair{realtime::kPartialExpiryMs - 1, true},
+                                         std::pair{realtime::kPartialExpiryMs, false}}) {
     Outbound in;
     realtime::accept_fragment(in, "a", frames[0], 1'000);
     EXPECT_EQ(realtime::accept_fragment(in, "a", frames[1], 1'000 + later).has_value(), completes)

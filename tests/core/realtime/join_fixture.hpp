@@ -26,7 +26,6 @@ struct ClassKey {
   std::string public_text() const { return base::encode_base64(public_key); }
 };
 
-
 // {"payload", "signature"} over exactly these payload bytes.
 inline base::json::Json envelope(const ClassKey& key, const std::string& payload_bytes) {
   std::array<std::uint8_t, crypto_sign_BYTES> signature{};

@@ -150,8 +150,8 @@ TEST_F(WorkerTest, StampsMessagesAndMovesFramesWhileTheQueueHasRoom) {
 
 TEST_F(WorkerTest, CloseAnswersWaitingSubmissionsAndSendsNothingMore) {
   base::OneShot<realtime::SubmitReply> reply;
-  ASSERT_TRUE(worker.core.input.try_send(realtime::input::Submit{"texts", Json::object(),
-                                                                 reply.sender()}));
+  ASSERT_TRUE(
+      worker.core.input.try_send(realtime::input::Submit{"texts", Json::object(), reply.sender()}));
   EXPECT_TRUE(worker.step(std::chrono::milliseconds(0)));
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(worker.send_message(Json{{"n", i}}));
   ASSERT_TRUE(worker.core.input.try_send(realtime::input::Close{}));
@@ -166,8 +166,8 @@ TEST_F(WorkerTest, CloseAnswersWaitingSubmissionsAndSendsNothingMore) {
 
 TEST_F(WorkerTest, EndsAtOnceWhenThePumpIsGone) {
   base::OneShot<realtime::SubmitReply> reply;
-  ASSERT_TRUE(worker.core.input.try_send(realtime::input::Submit{"texts", Json::object(),
-                                                                 reply.sender()}));
+  ASSERT_TRUE(
+      worker.core.input.try_send(realtime::input::Submit{"texts", Json::object(), reply.sender()}));
   ASSERT_TRUE(worker.send_message(Json{{"n", 1}}));
   worker.outgoing.close();
   EXPECT_FALSE(worker.step(std::chrono::milliseconds(0)));
