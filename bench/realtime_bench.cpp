@@ -17,7 +17,7 @@
 #include "core/base/json.hpp"
 #include "core/base/sodium.hpp"
 #include "core/control/control_client.hpp"
-#include "core/realtime/client.hpp"
+#include "core/realtime/client/client.hpp"
 #include "core/realtime/document/document.hpp"
 #include "core/realtime/fragments.hpp"
 #include "core/realtime/queue_event.hpp"
@@ -156,10 +156,10 @@ double open_ms(const Json& checkpoint) {
   const auto control = *control::ControlClient::create("https://class.example/");
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("pelu-bench-" + std::to_string(::getpid()));
-  realtime::OpenOptions options;
+  realtime::client::OpenOptions options;
   options.recovery_folder = folder;
   const double ms = median_ms(9, [&] {
-    auto client = realtime::RealtimeClient::open(control, "ten", "v1/tenants/ten/sessions/s",
+    auto client = realtime::client::RealtimeClient::open(control, "ten", "v1/tenants/ten/sessions/s",
                                                  answer, checkpoint, options);
     if (!client) std::abort();
     benchmark::DoNotOptimize(client->state().revision);

@@ -31,7 +31,7 @@ struct Setup {
   std::optional<TestDriver> driver;
   Entity<TextInput> first;
   Setup() {
-    text_input::bind_keys(app);
+    workspace::input::bind_keys(app);
     WindowOptions o;
     o.size = {1300, 900};
     handle = app.open_window<Form>(o, [&](Window&, App& a) {

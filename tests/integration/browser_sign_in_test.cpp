@@ -9,9 +9,9 @@
 
 #include "../core/control/temp_folder.hpp"
 #include "core/control/auth/browser_login.hpp"
-#include "core/control/auth/config.hpp"
 #include "core/control/auth/discovery.hpp"
 #include "core/control/dev_login.hpp"
+#include "core/control/sign_in_config.hpp"
 #include "local_service.hpp"
 #include "test_browser.hpp"
 
@@ -251,7 +251,7 @@ TEST_F(BrowserSignInTest, TokenAnswerBounds) {
 class DiscoveryTest : public BrowserSignInTest {
  protected:
   std::expected<control::auth::Discovery, std::string> discover_with(Json config) {
-    return control::auth::discover(*client, *control::auth::Configuration::from_value(config));
+    return control::auth::discover(*client, *control::Configuration::from_value(config));
   }
   Json config(std::string issuer_text) const {
     return {{"developmentOnly", false},
@@ -321,7 +321,7 @@ TEST_F(DiscoveryTest, Refusals) {
 TEST_F(DiscoveryTest, PlainHttpIssuerNeedsALoopbackService) {
   auto remote = *ControlClient::create("https://classroom.example.com");
   auto found = control::auth::discover(
-      remote, *control::auth::Configuration::from_value(config("http://127.0.0.1:9/oidc")));
+      remote, *control::Configuration::from_value(config("http://127.0.0.1:9/oidc")));
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error(), "远程身份服务必须使用 HTTPS");
 }

@@ -13,7 +13,6 @@
 #include "../core/control/temp_folder.hpp"
 #include "core/control/account.hpp"
 #include "core/control/anonymous.hpp"
-#include "core/control/auth/config.hpp"
 #include "core/control/auth/discovery.hpp"
 #include "core/control/auth/email_auth.hpp"
 #include "core/control/auth/pkce.hpp"
@@ -21,6 +20,7 @@
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/paging.hpp"
+#include "core/control/sign_in_config.hpp"
 #include "core/model/service/page.hpp"
 #include "local_service.hpp"
 #include "support/fixture_text.hpp"
@@ -108,9 +108,9 @@ TEST_F(FixtureAnswersTest, SignInConfigurationOfEveryMode) {
     SCOPED_TRACE(c.mode);
     service.set_sign_in(
         {{"mode", c.mode}, {"clientId", "desk-test"}, {"audience", "classroom-api"}});
-    auto config = control::auth::fetch_config(*client);
+    auto config = control::fetch_config(*client);
     ASSERT_TRUE(config) << config.error();
-    auto expected = fixture<control::auth::Configuration>(c.fixture);
+    auto expected = fixture<control::Configuration>(c.fixture);
     expected.issuer = service.origin() + "/oidc";
     expected.client_id = "desk-test";
     expected.audience = "classroom-api";
@@ -177,7 +177,7 @@ TEST_F(FixtureAnswersTest, CourseAndLessonPages) {
 
 TEST_F(FixtureAnswersTest, IdentityProviderDiscoveryAndToken) {
   service.set_sign_in({{"mode", "oidc"}});
-  auto config = control::auth::fetch_config(*client);
+  auto config = control::fetch_config(*client);
   ASSERT_TRUE(config) << config.error();
   auto discovery = control::auth::discover(*client, *config);
   ASSERT_TRUE(discovery) << discovery.error();
@@ -241,20 +241,20 @@ TEST_F(FixtureAnswersTest, IdentityProviderDiscoveryAndToken) {
 TEST_F(FixtureAnswersTest, EmailCodeAndTokens) {
   service.set_sign_in({{"mode", "email"}, {"emailExpiresIn", 600}});
   const std::string email = "reader@peluclass.test";
-  auto challenge = control::email_auth::request_code(*client, email);
+  auto challenge = control::auth::email_auth::request_code(*client, email);
   ASSERT_TRUE(challenge) << challenge.error();
-  auto expected = fixture<control::email_auth::Challenge>("auth-email-code.challenge.json");
+  auto expected = fixture<control::auth::email_auth::Challenge>("auth-email-code.challenge.json");
   expected.challenge = challenge->challenge;
   EXPECT_EQ(*challenge, expected);
   EXPECT_FALSE(challenge->challenge.empty());
 
   auto code = control::public_get<Json>(*client, "_test/email-code");
   ASSERT_TRUE(code) << code.error();
-  auto tokens = control::login_service_post<control::email_auth::Tokens>(
+  auto tokens = control::login_service_post<control::auth::email_auth::Tokens>(
       *client, "v1/auth/email/verify",
       Json{{"email", email}, {"challenge", challenge->challenge}, {"code", (*code)["code"]}});
   ASSERT_TRUE(tokens) << tokens.error();
-  const auto sample = fixture<control::email_auth::Tokens>("auth-email-verify.tokens.json");
+  const auto sample = fixture<control::auth::email_auth::Tokens>("auth-email-verify.tokens.json");
   EXPECT_EQ(tokens->expires_in, 600u);
   EXPECT_EQ(tokens->access_token.size(), sample.access_token.size());
   EXPECT_EQ(tokens->refresh_token.size(), sample.refresh_token.size());

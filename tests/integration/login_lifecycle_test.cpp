@@ -48,13 +48,13 @@ class LoginLifecycleTest : public ::testing::Test {
   }
   void email_sign_in(bool keep) {
     service.set_sign_in({{"mode", "email"}});
-    auto challenge = control::email_auth::request_code(*client, "learner@peluclass.test");
+    auto challenge = control::auth::email_auth::request_code(*client, "learner@peluclass.test");
     ASSERT_TRUE(challenge) << challenge.error();
     auto code = control::public_get<Json>(*client, "_test/email-code");
     ASSERT_TRUE(code);
     auto verified =
-        control::email_auth::verify(*client, "learner@peluclass.test", challenge->challenge,
-                                    (*code)["code"], std::nullopt, keep);
+        control::auth::email_auth::verify(*client, "learner@peluclass.test", challenge->challenge,
+                                          (*code)["code"], std::nullopt, keep);
     ASSERT_TRUE(verified) << verified.error();
   }
   void expire_session() {
@@ -174,14 +174,14 @@ TEST_F(LoginLifecycleTest, EmailKeepFlagDecidesWhetherTheLoginIsWritten) {
 
 TEST_F(LoginLifecycleTest, PasswordSignInSendsOnlyAddressAndPassword) {
   email_sign_in(true);
-  ASSERT_TRUE(control::email_auth::set_password(*client, "plum-sample-phrase"));
+  ASSERT_TRUE(control::auth::email_auth::set_password(*client, "plum-sample-phrase"));
   const auto set = service.requests_to("/v1/auth/email/password/set");
   ASSERT_EQ(set.size(), 1u);
   EXPECT_EQ(set[0]["authorization"], "Bearer " + access_token());
   EXPECT_EQ(set[0]["idempotencyKey"], "");
   service.reset();
-  auto verified = control::email_auth::verify(*client, "learner@peluclass.test", "challenge",
-                                              "123456", "plum-sample-phrase", true);
+  auto verified = control::auth::email_auth::verify(*client, "learner@peluclass.test", "challenge",
+                                                    "123456", "plum-sample-phrase", true);
   ASSERT_TRUE(verified) << verified.error();
   const auto sent = service.requests_to("/v1/auth/email/password");
   ASSERT_EQ(sent.size(), 1u);
@@ -207,7 +207,7 @@ TEST_F(LoginLifecycleTest, EmailTokensOutOfBoundsKeepThePreviousLogin) {
                        {"body", answer.dump()},
                        {"times", 1}});
     auto verified =
-        control::email_auth::verify(*client, "learner@peluclass.test", "", "", "any", true);
+        control::auth::email_auth::verify(*client, "learner@peluclass.test", "", "", "any", true);
     ASSERT_FALSE(verified);
     EXPECT_EQ(verified.error(), "登录凭证格式无效");
     EXPECT_EQ(access_token(), token);
@@ -276,7 +276,8 @@ TEST_F(LoginLifecycleTest, EmailSignOutRevokesAndAFailedRevocationIsOnlyLogged) 
 
   email_sign_in(true);
   service.set_fault({{"path", "/v1/auth/email/logout"}, {"status", 404}});
-  EXPECT_EQ(control::email_auth::logout(*client, refresh_token()).error(), "服务暂时无法完成请求");
+  EXPECT_EQ(control::auth::email_auth::logout(*client, refresh_token()).error(),
+            "服务暂时无法完成请求");
   std::mutex mutex;
   std::vector<std::string> warnings;
   base::log::set_sink([&](const base::log::Record& r) {

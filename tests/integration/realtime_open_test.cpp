@@ -4,7 +4,7 @@
 #include "../core/control/temp_folder.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
-#include "core/realtime/client.hpp"
+#include "core/realtime/client/client.hpp"
 #include "local_service.hpp"
 
 using control::ControlClient;
@@ -24,15 +24,15 @@ class RealtimeOpenTest : public ::testing::Test {
     return "v1/tenants/" + service.tenant() + "/sessions/" + session;
   }
   // Joins, reads the checkpoint and opens, as the room client does.
-  std::expected<realtime::RealtimeClient, std::string> join(const std::string& session) {
+  std::expected<realtime::client::RealtimeClient, std::string> join(const std::string& session) {
     auto answer = client->request<Json>("POST", session_path(session) + "/realtime/join",
                                         Json{{"deviceId", "device-1"}, {"takeOver", false}});
     if (!answer) return std::unexpected("join: " + answer.error());
     auto checkpoint = client->request<Json>("GET", session_path(session) + "/realtime/checkpoint");
     if (!checkpoint) return std::unexpected("checkpoint: " + checkpoint.error());
-    realtime::OpenOptions options;
+    realtime::client::OpenOptions options;
     options.recovery_folder = folder.path();
-    return realtime::RealtimeClient::open(*client, service.tenant(), session_path(session), *answer,
+    return realtime::client::RealtimeClient::open(*client, service.tenant(), session_path(session), *answer,
                                           checkpoint->value("checkpoint", Json()), options);
   }
 
@@ -44,7 +44,7 @@ class RealtimeOpenTest : public ::testing::Test {
 TEST_F(RealtimeOpenTest, OpensFromTheSignedJoinAnswer) {
   auto opened = join("class-1");
   ASSERT_TRUE(opened) << opened.error();
-  const realtime::RealtimeState state = opened->state();
+  const realtime::client::RealtimeState state = opened->state();
   EXPECT_EQ(state.participant["id"], "0d5e7a4c-1f2b-4a3c-8d9e-6b7a5c4d3e21");
   EXPECT_EQ(state.participant["role"], "teacher");
   EXPECT_EQ(state.lease_term, "1");

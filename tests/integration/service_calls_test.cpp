@@ -4,11 +4,11 @@
 
 #include "core/control/account.hpp"
 #include "core/control/anonymous.hpp"
-#include "core/control/auth/config.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/paging.hpp"
 #include "core/control/session_join.hpp"
+#include "core/control/sign_in_config.hpp"
 #include "local_service.hpp"
 
 using control::ControlClient;
@@ -121,7 +121,7 @@ TEST_F(ServiceCallsTest, BodyLimitsOverTheWire) {
 }
 
 TEST_F(ServiceCallsTest, SignInConfiguration) {
-  auto config = control::auth::fetch_config(*client);
+  auto config = control::fetch_config(*client);
   ASSERT_TRUE(config) << config.error();
   EXPECT_TRUE(config->development_only);
   EXPECT_EQ(config->method, "");
@@ -130,9 +130,9 @@ TEST_F(ServiceCallsTest, SignInConfiguration) {
   service.set_fault({{"path", "/v1/auth/config"},
                      {"body", R"({"developmentOnly":true,"issuer":"i","clientId":"c"})"},
                      {"times", 1}});
-  EXPECT_EQ(control::auth::fetch_config(*client).error(), "服务返回的数据格式不正确");
+  EXPECT_EQ(control::fetch_config(*client).error(), "服务返回的数据格式不正确");
   service.set_fault({{"path", "/v1/auth/config"}, {"status", 500}, {"times", 1}});
-  EXPECT_EQ(control::auth::fetch_config(*client).error(), "服务暂时无法完成请求");
+  EXPECT_EQ(control::fetch_config(*client).error(), "服务暂时无法完成请求");
 }
 
 TEST_F(ServiceCallsTest, LocalTestIdentity) {

@@ -41,6 +41,24 @@ std::optional<Json> parse(std::string_view text) {
   return value;
 }
 
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+Json* member(Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+const Json& member_or_null(const Json& object, std::string_view key) {
+  static const Json kNull;
+  const Json* found = member(object, key);
+  return found == nullptr ? kNull : *found;
+}
+
 std::optional<Json> take_member(Json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   // The plain member list underneath the ordered map, indexed by position.
@@ -142,22 +160,26 @@ Json f32_shortest(float v) {
   return widened;
 }
 
-std::uint64_t read_counter(std::string_view text) {
+std::optional<std::uint64_t> parse_counter(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return 0;
+  if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
+    if (c < '0' || c > '9') return std::nullopt;
     const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return 0;
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
     value = value * 10 + digit;
   }
   return value;
 }
 
-std::uint64_t read_counter(const Json& value) {
+std::uint64_t counter_or_zero(std::string_view text) {
+  return parse_counter(text).value_or(0);
+}
+
+std::uint64_t counter_or_zero(const Json& value) {
   if (!value.is_string()) return 0;
-  return read_counter(std::string_view(value.get_ref<const Json::string_t&>()));
+  return counter_or_zero(std::string_view(value.get_ref<const Json::string_t&>()));
 }
 
 std::string counter_text(std::uint64_t value) {

@@ -19,6 +19,13 @@ inline constexpr int kMaxDepth = 127;
 // Never throws.
 std::optional<Json> parse(std::string_view text);
 
+// Member lookup that never inserts: the member, or nothing when absent or the value is not an
+// object.
+const Json* member(const Json& object, std::string_view key);
+Json* member(Json& object, std::string_view key);
+// The member, or null when absent or the value is not an object.
+const Json& member_or_null(const Json& object, std::string_view key);
+
 // Removes a member by swap: the object's last member moves into the removed member's place, the
 // order of the others is unchanged. Gives the removed value, or nothing when the value is not an
 // object or holds no such member.
@@ -41,17 +48,21 @@ Json f32_value(float v);
 // value that is not finite gives null.
 Json f32_shortest(float v);
 
-// Unsigned 64-bit counters written as decimal text. Reading accepts one optional leading "+" and
-// then decimal digits only, at least one, fitting 64 bits; anything else (empty, a lone sign, "-",
-// white space, a fraction, overflow) reads as 0.
-std::uint64_t read_counter(std::string_view text);
-// A JSON string read as above; any other value (numbers included) reads as 0.
-std::uint64_t read_counter(const Json& value);
-inline std::uint64_t read_counter(const std::string& text) {
-  return read_counter(std::string_view(text));
+// Unsigned 64-bit counters written as decimal text: one optional leading "+", then decimal digits
+// only, at least one, fitting 64 bits. Two readings of the same form:
+// - parse_counter, strict: nothing for any other text (empty, a lone sign, "-", white space, a
+//   fraction, overflow);
+// - counter_or_zero, lenient: any other text, or a JSON value that is not a string (numbers
+//   included), reads as 0. Never fails.
+// Record fields below 2^63 in their one canonical text are model::uint63's, a third rule.
+std::optional<std::uint64_t> parse_counter(std::string_view text);
+std::uint64_t counter_or_zero(std::string_view text);
+std::uint64_t counter_or_zero(const Json& value);
+inline std::uint64_t counter_or_zero(const std::string& text) {
+  return counter_or_zero(std::string_view(text));
 }
-inline std::uint64_t read_counter(const char* text) {
-  return read_counter(std::string_view(text));
+inline std::uint64_t counter_or_zero(const char* text) {
+  return counter_or_zero(std::string_view(text));
 }
 std::string counter_text(std::uint64_t value);
 

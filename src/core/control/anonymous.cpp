@@ -8,14 +8,7 @@ std::optional<Url> resolve_anonymous(const ControlClient& client, std::string_vi
 
 std::optional<HttpAnswer> send_anonymous(const ControlClient& client, const Url& url,
                                          const std::optional<Json>& body) {
-  HttpRequest request;
-  request.url = url.href();
-  request.method = body ? "POST" : "GET";
-  if (body) {
-    request.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
-    request.body = base::json::dump(*body);
-  }
-  return client.agent().send(request, kSuccessBodyLimit);
+  return client.agent().send(ControlClient::anonymous(url, body), kSuccessBodyLimit);
 }
 
 }  // namespace control

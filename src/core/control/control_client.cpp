@@ -4,13 +4,18 @@
 
 #include <fmt/format.h>
 
-#include "core/control/auth/session.hpp"
+#include "core/base/digest.hpp"
 #include "core/control/data_folders.hpp"
-#include "core/control/digest.hpp"
 #include "core/control/guarded.hpp"
 #include "core/control/service_address.hpp"
 
 namespace control {
+namespace {
+
+constexpr std::string_view kJsonType = "application/json; charset=utf-8";
+constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
+
+}  // namespace
 
 struct ControlClient::Shared {
   explicit Shared(const ClientOptions& options)
@@ -20,7 +25,8 @@ struct ControlClient::Shared {
   Guarded<std::optional<LoginSession>> session;
   const base::Clock* clock;
   std::mutex renewal_mutex;
-  TokenRenewal renewal;
+  std::optional<TokenRenewal> replaced_renewal;
+  TokenRenewal sign_in_renewal;
 };
 
 bool has_dot_dot(std::string_view text) {
@@ -33,7 +39,6 @@ std::expected<ControlClient, std::string> ControlClient::create(std::string_view
   if (!base) return std::unexpected(base.error());
   if (base->path() != "/") return std::unexpected("服务地址不能包含路径");
   auto shared = std::make_shared<Shared>(options);
-  shared->renewal = &auth::refresh;
   auto folder = options.login_folder ? options.login_folder : saved_login_dir();
   return ControlClient(std::move(*base), LoginStore(std::move(folder)), std::move(shared));
 }
@@ -76,7 +81,12 @@ std::expected<void, std::string> ControlClient::modify_session(
 
 void ControlClient::set_token_renewal(TokenRenewal renewal) const {
   std::lock_guard lock(shared_->renewal_mutex);
-  shared_->renewal = std::move(renewal);
+  shared_->replaced_renewal = std::move(renewal);
+}
+
+void ControlClient::use_sign_in_renewal(TokenRenewal renewal) const {
+  std::lock_guard lock(shared_->renewal_mutex);
+  shared_->sign_in_renewal = std::move(renewal);
 }
 
 std::expected<std::string, std::string> ControlClient::bearer_token() const {
@@ -90,7 +100,7 @@ std::expected<std::string, std::string> ControlClient::bearer_token() const {
     TokenRenewal renewal;
     {
       std::lock_guard lock(shared_->renewal_mutex);
-      renewal = shared_->renewal;
+      renewal = shared_->replaced_renewal ? *shared_->replaced_renewal : shared_->sign_in_renewal;
     }
     if (!renewal) {
       result = std::unexpected(std::string("登录已过期，请重新登录"));
@@ -109,8 +119,42 @@ std::expected<std::string, std::string> ControlClient::bearer_token() const {
   return result;
 }
 
-std::expected<ControlClient::Prepared, std::string> ControlClient::prepare(
-    std::string_view method, std::string_view path, const std::optional<Json>& body) const {
+HttpRequest ControlClient::build(std::string_view method, std::string url,
+                                 std::optional<std::string> authorization,
+                                 std::optional<std::string> idempotency_key,
+                                 std::optional<std::pair<std::string_view, std::string>> body) {
+  HttpRequest request;
+  request.method = std::string(method);
+  request.url = std::move(url);
+  if (authorization) request.headers.emplace_back("Authorization", std::move(*authorization));
+  if (idempotency_key) request.headers.emplace_back("Idempotency-Key", std::move(*idempotency_key));
+  if (body) {
+    request.headers.emplace_back("Content-Type", std::string(body->first));
+    request.body = std::move(body->second);
+  }
+  return request;
+}
+
+HttpRequest ControlClient::anonymous(const Url& url, const std::optional<Json>& body) {
+  if (!body) return build("GET", url.href(), std::nullopt, std::nullopt, std::nullopt);
+  return build("POST", url.href(), std::nullopt, std::nullopt,
+               std::pair{kJsonType, base::json::dump(*body)});
+}
+
+HttpRequest ControlClient::with_token(const Url& url, std::string_view access_token) {
+  return build("GET", url.href(), "Bearer " + std::string(access_token), std::nullopt,
+               std::nullopt);
+}
+
+HttpRequest ControlClient::identity_provider(const Url& url, std::optional<std::string> form_body) {
+  if (!form_body) return build("GET", url.href(), std::nullopt, std::nullopt, std::nullopt);
+  return build("POST", url.href(), std::nullopt, std::nullopt,
+               std::pair{kFormType, std::move(*form_body)});
+}
+
+std::expected<ControlClient::Outgoing, std::string> ControlClient::signed_in(
+    std::string_view method, std::string_view path, const std::optional<Json>& body,
+    Keys keys) const {
   if (!(path.starts_with("v1/") || path.starts_with("asset-api/v1/")) || has_dot_dot(path))
     return std::unexpected("请求路径无效");
   auto url = Url::parse(path, &base_);
@@ -118,46 +162,42 @@ std::expected<ControlClient::Prepared, std::string> ControlClient::prepare(
   if (!url->same_origin(base_)) return std::unexpected("请求来源无效");
   auto token = bearer_token();
   if (!token) return std::unexpected(token.error());
-  Prepared prepared;
-  prepared.authorization = "Bearer " + *token;
   if (method != "POST" && method != "GET" && method != "PUT")
     return std::unexpected("请求方法无效");
-  prepared.method = std::string(method);
-  prepared.url = url->href();
-  // Only writes carry a body and a pending entry; a GET needs neither its text nor its digest.
-  if (method != "GET") {
-    prepared.body_text = base::json::dump(body ? *body : Json::object());
-    prepared.request_key =
-        fmt::format("{}:{}::{}", method, path, hex_lower(body_digest(prepared.body_text)));
-    auto key = shared_->pending.idempotency_key(prepared.request_key);
+  Outgoing outgoing;
+  // Only writes carry a body; only keyed writes a pending entry, so a GET needs neither its text
+  // nor its digest.
+  if (method == "GET") {
+    outgoing.request = build(method, url->href(), "Bearer " + *token, std::nullopt, std::nullopt);
+    return outgoing;
+  }
+  std::string body_text = base::json::dump(body ? *body : Json::object());
+  std::optional<std::string> key;
+  if (keys == Keys::idempotent) {
+    outgoing.request_key =
+        fmt::format("{}:{}::{}", method, path, base::hex_lower(base::sha256(body_text)));
+    key = shared_->pending.idempotency_key(outgoing.request_key);
     if (!key) return std::unexpected(std::string(kNoPendingStateText));
     if (key->empty()) return std::unexpected("待核对请求过多，请重新登录后核对操作结果");
-    prepared.idempotency_key = std::move(*key);
+    outgoing.keyed = true;
   }
-  return prepared;
+  outgoing.request = build(method, url->href(), "Bearer " + *token, std::move(key),
+                           std::pair{kJsonType, std::move(body_text)});
+  return outgoing;
 }
 
-std::expected<HttpAnswer, std::string> ControlClient::exchange(const Prepared& prepared) const {
-  HttpRequest request;
-  request.method = prepared.method;
-  request.url = prepared.url;
-  request.headers.emplace_back("Authorization", prepared.authorization);
-  if (prepared.idempotency_key) {
-    request.headers.emplace_back("Idempotency-Key", *prepared.idempotency_key);
-    request.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
-    request.body = prepared.body_text;
-  }
-  auto answer = shared_->agent.send(request, kSuccessBodyLimit);
+std::expected<HttpAnswer, std::string> ControlClient::exchange(const Outgoing& outgoing) const {
+  auto answer = shared_->agent.send(outgoing.request, kSuccessBodyLimit);
   if (!answer) return std::unexpected("网络请求未完成，请刷新后核对结果");
   return std::move(*answer);
 }
 
-std::optional<std::string> ControlClient::settle(const Prepared& prepared, int status,
+std::optional<std::string> ControlClient::settle(const Outgoing& outgoing, int status,
                                                  bool read_ok) const {
-  if (!prepared.idempotency_key) return std::nullopt;
+  if (!outgoing.keyed) return std::nullopt;
   const bool settled =
       read_ok || (status >= 400 && status <= 499 && status != 408 && status != 429);
-  if (settled && !shared_->pending.remove(prepared.request_key))
+  if (settled && !shared_->pending.remove(outgoing.request_key))
     return std::string(kNoPendingStateText);
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/base/clock.hpp"
 #include "core/base/json.hpp"
@@ -58,12 +59,38 @@ class ControlClient {
   // Runs fn on the session under its lock.
   std::expected<void, std::string> modify_session(
       const std::function<void(std::optional<LoginSession>&)>& fn) const;
-  // How expiring tokens are renewed: the sign-in's renewal (auth::refresh) unless replaced;
-  // without one, renewal fails as for a login without a refresh token.
+  // How expiring tokens are renewed: the renewal of the sign-in that installed the login
+  // (auth::refresh) unless set_token_renewal replaced it; without one, renewal fails as for a
+  // login without a refresh token. The sign-in builds on this client, so it hands its renewal in.
   void set_token_renewal(TokenRenewal renewal) const;
+  void use_sign_in_renewal(TokenRenewal renewal) const;
 
   // The access token, renewed first when it runs out within 30 seconds.
   std::expected<std::string, std::string> bearer_token() const;
+
+  // The one request builder: every request the client sends is one of its named forms, so that the
+  // headers are put together in one place (Authorization, Idempotency-Key, Content-Type).
+  struct Outgoing {
+    HttpRequest request;
+    std::string request_key;  // the pending entry of a keyed write; empty otherwise
+    bool keyed = false;       // carries an Idempotency-Key
+  };
+  enum class Keys { idempotent, none };
+  // Signed in: a service path under the path rules, on the service's origin, with the bearer
+  // token (renewed first when it runs out within 30 seconds). POST and PUT carry the JSON body
+  // (an empty object when none) and, unless `keys` is none, the write's Idempotency-Key. A keyed
+  // write leaves a pending entry that only request settles, so callers of their own send unkeyed.
+  std::expected<Outgoing, std::string> signed_in(std::string_view method, std::string_view path,
+                                                 const std::optional<Json>& body,
+                                                 Keys keys = Keys::idempotent) const;
+  // Anonymous: an address on the service, without Authorization or key; a POST when there is a
+  // body (JSON), a GET otherwise.
+  static HttpRequest anonymous(const Url& url, const std::optional<Json>& body);
+  // With a given token: a GET on the service with a bearer token not installed yet.
+  static HttpRequest with_token(const Url& url, std::string_view access_token);
+  // Identity provider: an address of the identity service itself; a POST of a form body when
+  // there is one, a GET otherwise.
+  static HttpRequest identity_provider(const Url& url, std::optional<std::string> form_body);
 
   // The signed-in request: path rules, same origin, bearer token, idempotent writes.
   template <class Answer>
@@ -77,20 +104,14 @@ class ControlClient {
   static std::string unavailable_error() { return "服务暂时无法完成请求"; }
 
  private:
-  // The executor's steps, shared by request and get_all_pages.
-  struct Prepared {
-    std::string method;
-    std::string url;
-    std::string authorization;
-    std::string body_text;                       // empty for GET
-    std::string request_key;                     // empty for GET
-    std::optional<std::string> idempotency_key;  // POST and PUT
-  };
-  std::expected<Prepared, std::string> prepare(std::string_view method, std::string_view path,
-                                               const std::optional<Json>& body) const;
-  std::expected<HttpAnswer, std::string> exchange(const Prepared& prepared) const;
+  static HttpRequest build(std::string_view method, std::string url,
+                           std::optional<std::string> authorization,
+                           std::optional<std::string> idempotency_key,
+                           std::optional<std::pair<std::string_view, std::string>> body);
+  // The executor's steps after signed_in, shared by request and get_all_pages.
+  std::expected<HttpAnswer, std::string> exchange(const Outgoing& outgoing) const;
   // Drops or keeps the pending entry after an answer; an error text when its lock is broken.
-  std::optional<std::string> settle(const Prepared& prepared, int status, bool read_ok) const;
+  std::optional<std::string> settle(const Outgoing& outgoing, int status, bool read_ok) const;
 
   struct Shared;
   ControlClient(Url base, LoginStore store, std::shared_ptr<Shared> shared)
@@ -108,7 +129,7 @@ template <class Answer>
 std::expected<Answer, std::string> ControlClient::request(std::string_view method,
                                                           std::string_view path,
                                                           const std::optional<Json>& body) const {
-  auto prepared = prepare(method, path, body);
+  auto prepared = signed_in(method, path, body);
   if (!prepared) return std::unexpected(prepared.error());
   auto answer = exchange(*prepared);
   if (!answer) return std::unexpected(answer.error());

@@ -1,15 +1,15 @@
 #include "core/control/dev_login.hpp"
 
 #include "core/control/anonymous.hpp"
-#include "core/control/auth/config.hpp"
 #include "core/control/service_address.hpp"
+#include "core/control/sign_in_config.hpp"
 
 namespace control {
 
 std::expected<void, std::string> dev_login(const ControlClient& client, std::string_view role) {
   static const std::string refused = "此服务不允许本机测试身份";
   if (!is_loopback_host(client.base_address())) return std::unexpected(refused);
-  auto config = auth::fetch_config(client);
+  auto config = fetch_config(client);
   if (!config) return std::unexpected(config.error());
   if (!config->development_only || (role != "teacher" && role != "student"))
     return std::unexpected(refused);

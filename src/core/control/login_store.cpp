@@ -9,8 +9,8 @@
 
 #include <sodium.h>
 
+#include "core/base/digest.hpp"
 #include "core/base/sodium.hpp"
-#include "core/control/digest.hpp"
 
 namespace control {
 namespace {
@@ -91,7 +91,7 @@ std::string io_error_kind(int error) {
 }
 
 std::string LoginStore::file_name(std::string_view key) {
-  return hex_lower(body_digest(key)) + ".json";
+  return base::hex_lower(base::sha256(key)) + ".json";
 }
 
 std::expected<std::optional<std::string>, IoError> LoginStore::load(std::string_view key) const {

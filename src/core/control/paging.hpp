@@ -30,7 +30,7 @@ std::expected<std::vector<Item>, std::string> ControlClient::get_all_pages(
   while (true) {
     auto relative = page_path(base_, path, cursor);
     if (!relative) return std::unexpected(relative.error());
-    auto prepared = prepare("GET", *relative, std::nullopt);
+    auto prepared = signed_in("GET", *relative, std::nullopt);
     if (!prepared) return std::unexpected(prepared.error());
     auto answer = exchange(*prepared);
     if (!answer) return std::unexpected(answer.error());

@@ -1,7 +1,5 @@
 #include "core/control/pending_requests.hpp"
 
-#include <stdexcept>
-
 #include "core/base/uuid.hpp"
 
 namespace control {
@@ -38,13 +36,6 @@ bool PendingRequests::contains(const std::string& request_key) {
   bool found = false;
   map_.with([&](auto& map) { found = map.contains(request_key); });
   return found;
-}
-
-void PendingRequests::break_lock_for_test() {
-  try {
-    map_.with([](auto&) { throw std::runtime_error("broken for test"); });
-  } catch (const std::runtime_error&) {
-  }
 }
 
 }  // namespace control

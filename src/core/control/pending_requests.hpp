@@ -22,10 +22,9 @@ class PendingRequests {
   bool clear();
   std::size_t size();
   bool contains(const std::string& request_key);
-  // For tests of the broken-lock texts: breaks the lock as a failing holder would.
-  void break_lock_for_test();
 
  private:
+  friend struct PendingRequestsProbe;  // test support: breaks the lock as a failing holder would
   Guarded<std::map<std::string, std::string>> map_;
 };
 

@@ -76,18 +76,9 @@ std::expected<std::string, std::string> answer_text(const base::json::Json& valu
 
 std::expected<std::uint64_t, std::string> answer_version(const base::json::Json& value) {
   if (!value.is_string()) return std::unexpected("测试响应缺少字段");
-  std::string_view text = value.get_ref<const std::string&>();
-  if (text.starts_with("+")) text.remove_prefix(1);
-  if (text.empty()) return std::unexpected("响应版本无效");
-  std::uint64_t number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::unexpected("响应版本无效");
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (number > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
-      return std::unexpected("响应版本无效");
-    number = number * 10 + digit;
-  }
-  return number;
+  auto number = base::json::parse_counter(value.get_ref<const std::string&>());
+  if (!number) return std::unexpected("响应版本无效");
+  return *number;
 }
 
 std::expected<base::Uuid, std::string> answer_id(const base::json::Json& value) {

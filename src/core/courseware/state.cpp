@@ -1,17 +1,17 @@
 #include "core/courseware/state.hpp"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
 
-#include "core/realtime/json_values.hpp"
+#include "core/base/digest.hpp"
 #include "core/scene/web_address.hpp"
 
 namespace courseware {
 namespace {
+
+using base::json::member_or_null;
 
 constexpr std::size_t kMaxPatchBytes = 65536;
 constexpr std::size_t kMaxStateBytes = 32768;
@@ -203,13 +203,6 @@ Json initial_state() {
   return state;
 }
 
-const Json& member_or_null(const Json& object, std::string_view key) {
-  static const Json kNull;
-  if (!object.is_object()) return kNull;
-  const auto found = object.find(key);
-  return found == object.end() ? kNull : *found;
-}
-
 }  // namespace
 
 Json states_from_snapshot(const Json& material) {
@@ -272,16 +265,7 @@ std::string canonical_json(const Json& value) {
 
 std::string state_hash(const Json& value) {
   const std::string text = canonical_json(value);
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * sizeof digest);
-  for (const unsigned char byte : digest) {
-    hex.push_back(kHex[byte >> 4]);
-    hex.push_back(kHex[byte & 0xF]);
-  }
-  return hex;
+  return base::hex_lower(base::sha256(text));
 }
 
 std::expected<void, std::string> apply_patch(Json& entry, const Json& body, std::string_view author,
@@ -306,7 +290,7 @@ std::expected<void, std::string> apply_patch(Json& entry, const Json& body, std:
   if (!sent.is_string() || sent.get_ref<const std::string&>() != hash) {
     return fail("课件状态校验失败");
   }
-  const std::uint64_t revision = realtime::string_to_u64(member_or_null(entry, "revision"));
+  const std::uint64_t revision = base::json::counter_or_zero(member_or_null(entry, "revision"));
   entry["state"] = std::move(merged);
   entry["hash"] = std::move(hash);
   entry["revision"] = base::json::counter_text(revision + 1);

@@ -38,11 +38,7 @@ constexpr std::array<std::string_view, 11> kFrameKeys = {
     "localFrames", "remoteFrames", "renderCallbacks", "rejectedFrames", "renderFormat", "txVideo",
     "rxVideo",     "txAudio",      "rxAudio",         "rxFps",          "rtt"};
 
-const Json* member(const Json& status, const char* key) {
-  if (!status.is_object()) return nullptr;
-  auto found = status.find(key);
-  return found == status.end() ? nullptr : &*found;
-}
+using base::json::member;
 
 // A non-negative integer member, or nothing.
 std::optional<std::uint64_t> count_of(const Json& status, const char* key) {

@@ -13,7 +13,19 @@ base::json::Json f64_value(double v) {
   return v;
 }
 
+bool in(double v, double low, double high) {
+  return std::isfinite(v) && v >= low && v <= high;
+}
+
 }  // namespace
+
+std::expected<void, std::string> check_anchor(const Anchor& a) {
+  if (in(a.point.x, 0, 1) && in(a.point.y, 0, 1) && in(a.viewport.x, -128, 129) &&
+      in(a.viewport.y, -128, 129) && in(a.zoom, 0.5, 8)) {
+    return {};
+  }
+  return std::unexpected(std::string("PDF 视野锚点超出范围"));
+}
 
 const wire::Schema& Point::schema() {
   static constexpr FieldDesc fields[] = {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,11 @@ struct Anchor : wire::Readable<Anchor> {
   // Field by field; floats as numbers (NaN equals nothing, 0 equals -0).
   static bool eq(const Anchor& a, const Anchor& b);
 };
+
+// A reading position the class may share: every number finite, the point within 0 to 1, the
+// viewport within -128 to 129 and the zoom within 0.5 to 8 (bounds included); otherwise
+// "PDF 视野锚点超出范围". The page id is not checked here.
+std::expected<void, std::string> check_anchor(const Anchor& anchor);
 
 // The lease of the participant who leads the view. expiresAt is kept as it came.
 struct Controller : wire::Readable<Controller> {

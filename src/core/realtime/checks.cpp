@@ -4,24 +4,18 @@
 
 #include "core/base/utf8.hpp"
 #include "core/base/uuid.hpp"
-#include "core/realtime/document/edit.hpp"
-#include "core/realtime/document/queries.hpp"
 #include "core/realtime/lookups.hpp"
 
 namespace realtime {
 namespace {
 
 using base::json::Json;
-using document::member;
-using document::member_or_null;
+using base::json::member;
+using base::json::member_or_null;
 
 bool is_counter_text(const Json* value) {
-  if (value == nullptr || !value->is_string()) return false;
-  std::string_view text = value->get_ref<const std::string&>();
-  // read_counter gives 0 for malformed text; only a text of zeros may honestly read as 0.
-  if (base::json::read_counter(text) != 0) return true;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;
+  return value != nullptr && value->is_string() &&
+         base::json::parse_counter(value->get_ref<const std::string&>()).has_value();
 }
 
 bool all_of_kind(const Json& object, std::initializer_list<std::string_view> keys,
@@ -60,14 +54,16 @@ std::string object_id(const std::vector<std::string_view>& parts, const Json& bo
 }
 
 std::string object_state(const Json& doc, const std::string& id) {
-  if (document::id_in_scene(doc, {"materials", "liveVideos", "ink", "texts"}, id)) return "present";
+  const Json& scene = member_or_null(doc, "scene");
+  for (const char* list : {"materials", "liveVideos", "ink", "texts"})
+    if (find_by_id(member_or_null(scene, list), id) != nullptr) return "present";
   const Json* removed = member(doc, "removed");
   const Json* entry = removed == nullptr ? nullptr : member(*removed, id);
   return entry != nullptr && !entry->is_null() ? "removed" : "absent";
 }
 
 Json author_role(const Json& doc, std::string_view author) {
-  const Json* record = document::participant(doc, author);
+  const Json* record = find_by_id(member_or_null(doc, "participants"), author);
   return record == nullptr ? Json() : member_or_null(*record, "role");
 }
 

@@ -6,15 +6,16 @@
 
 #include "core/base/base64.hpp"
 #include "core/base/sodium.hpp"
-#include "core/realtime/document/edit.hpp"
-#include "core/realtime/document/queries.hpp"
 
 namespace realtime {
 namespace {
 
 using base::json::Json;
-using document::is_text;
-using document::member;
+using base::json::member;
+
+bool is_text(const Json* value, std::string_view text) {
+  return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == text;
+}
 
 std::optional<std::vector<std::uint8_t>> decoded_text(const Json& object, std::string_view key) {
   const Json* value = member(object, key);
@@ -60,7 +61,7 @@ std::optional<Json> verify_envelope(const Json& envelope, std::span<const std::u
       std::string_view(reinterpret_cast<const char*>(payload->data()), payload->size()));
   if (!value || !value->is_object()) return std::nullopt;
   if (!is_text(member(*value, "sender"), sender)) return std::nullopt;
-  if (!base::json::strict_equal(document::member_or_null(*value, "room"), room))
+  if (!base::json::strict_equal(base::json::member_or_null(*value, "room"), room))
     return std::nullopt;
   if (!is_text(member(*value, "epoch"), epoch)) return std::nullopt;
   const auto expires = expiry_seconds(member(*value, "expires"));

@@ -11,6 +11,10 @@
 // Small lookups over classroom documents and event buffers that several realtime steps share.
 namespace realtime {
 
+// The first element of the list whose "id" is a text equal to id; nothing when there is none or
+// the value is not a list.
+const base::json::Json* find_by_id(const base::json::Json& list, std::string_view id);
+
 // A copy of the oldest event whose "sequence" is an unsigned JSON integer above `sequence`;
 // events numbered by text, negative or fractional numbers are passed over.
 std::optional<base::json::Json> next_event_after(const std::deque<base::json::Json>& events,

@@ -2,7 +2,7 @@
 
 #include "core/base/private_file.hpp"
 #include "core/control/data_folders.hpp"
-#include "core/control/digest.hpp"
+#include "core/base/digest.hpp"
 
 namespace realtime {
 
@@ -12,7 +12,7 @@ std::filesystem::path recovery_point_path(const std::filesystem::path& folder,
   std::string key;
   key.append(service_address).append(":").append(tenant).append(":").append(room).append(":");
   key.append(participant);
-  return folder / (control::hex_lower(control::body_digest(key)) + ".json");
+  return folder / (base::hex_lower(base::sha256(key)) + ".json");
 }
 
 std::filesystem::path recovery_point_path(std::string_view service_address, std::string_view tenant,

@@ -10,8 +10,7 @@ namespace app {
 
 std::span<const OneShotCheck> one_shot_checks() {
   static const OneShotCheck checks[] = {
-      {"--email-auth-smoke",
-       "EMAIL_AUTH_SMOKE_FAILED: ", &control::email_auth::run_email_auth_smoke},
+      {"--email-auth-smoke", "EMAIL_AUTH_SMOKE_FAILED: ", &control::auth::run_email_auth_smoke},
       {"--oidc-provider-smoke",
        "OIDC_PROVIDER_SMOKE_FAILED: ", &control::auth::run_oidc_provider_smoke},
   };

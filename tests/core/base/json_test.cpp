@@ -191,19 +191,26 @@ TEST(JsonCounter, ReadsDecimalTextOnly) {
       {"１", 0},  // a full-width digit is not a decimal digit
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(base::json::read_counter(std::string_view(c.text)), c.value) << '"' << c.text << '"';
-    EXPECT_EQ(base::json::read_counter(Json(c.text)), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(base::json::counter_or_zero(std::string_view(c.text)), c.value)
+        << '"' << c.text << '"';
+    EXPECT_EQ(base::json::counter_or_zero(Json(c.text)), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(base::json::parse_counter(c.text).value_or(0), c.value) << '"' << c.text << '"';
   }
-  EXPECT_EQ(base::json::read_counter(std::string_view("12\0"
-                                                      "3",
-                                                      4)),
+  // The strict reading tells a refused text from zero.
+  EXPECT_EQ(base::json::parse_counter("0"), 0u);
+  EXPECT_EQ(base::json::parse_counter("+0"), 0u);
+  for (const char* refused : {"", "+", "-1", " 5", "5.0", "18446744073709551616"})
+    EXPECT_FALSE(base::json::parse_counter(refused)) << '"' << refused << '"';
+  EXPECT_EQ(base::json::counter_or_zero(std::string_view("12\0"
+                                                         "3",
+                                                         4)),
             0u);
 }
 
 TEST(JsonCounter, OnlyStringsCount) {
   for (const Json& v : {Json(7), Json(7u), Json(7.0), Json(nullptr), Json(true), Json::array({"7"}),
                         Json::object({{"n", "7"}})}) {
-    EXPECT_EQ(base::json::read_counter(v), 0u) << v.dump();
+    EXPECT_EQ(base::json::counter_or_zero(v), 0u) << v.dump();
   }
 }
 
@@ -211,7 +218,7 @@ TEST(JsonCounter, WritesDecimalTextThatReadsBack) {
   for (const std::uint64_t v : {0ull, 1ull, 10ull, 4294967296ull, 18446744073709551615ull}) {
     const std::string text = base::json::counter_text(v);
     EXPECT_EQ(text, std::to_string(v));
-    EXPECT_EQ(base::json::read_counter(std::string_view(text)), v);
+    EXPECT_EQ(base::json::counter_or_zero(std::string_view(text)), v);
   }
 }
 

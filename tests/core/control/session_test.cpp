@@ -5,6 +5,7 @@
 
 #include "core/control/control_client.hpp"
 #include "core/control/session_join.hpp"
+#include "support/pending_requests_probe.hpp"
 
 using control::Json;
 
@@ -80,7 +81,7 @@ TEST(BearerToken, BrokenLocksGiveTheirTexts) {
   auto other = control::ControlClient::create("https://classroom.example.com");
   ASSERT_TRUE(other->set_session(
       control::LoginSession::for_access_token("t", base::system_clock().unix_ms())));
-  other->pending().break_lock_for_test();
+  control::PendingRequestsProbe::break_lock(other->pending());
   EXPECT_EQ(other->request<Json>("POST", "v1/x").error(), "请求状态不可用");
 }
 

@@ -217,14 +217,14 @@ TEST(ApplyToken, BoundsAndRefreshRules) {
 TEST(CheckTokens, ExactLengthsAndLifetime) {
   const std::string t43(43, 't'), r43(43, 'r');
   auto tokens = [](std::string access, std::string refresh, std::uint64_t expires) {
-    control::email_auth::Tokens t;
+    control::auth::email_auth::Tokens t;
     t.access_token = std::move(access);
     t.refresh_token = std::move(refresh);
     t.expires_in = expires;
     return t;
   };
   const struct {
-    control::email_auth::Tokens tokens;
+    control::auth::email_auth::Tokens tokens;
     bool ok;
   } cases[] = {
       {tokens(t43, r43, 1), true},
@@ -238,7 +238,7 @@ TEST(CheckTokens, ExactLengthsAndLifetime) {
   for (const auto& c : cases) {
     control::LoginSession session;
     session.access_token = "old";
-    auto checked = control::email_auth::check_tokens(session, c.tokens, 1000);
+    auto checked = control::auth::email_auth::check_tokens(session, c.tokens, 1000);
     EXPECT_EQ(checked.has_value(), c.ok)
         << c.tokens.access_token.size() << " " << c.tokens.expires_in;
     if (c.ok) {
@@ -460,7 +460,7 @@ TEST_F(OfflineLoginTest, SignOutWhileSignedOutStillRemovesTheFile) {
 }
 
 TEST_F(OfflineLoginTest, SetPasswordSignedOutSendsNothing) {
-  auto set = control::email_auth::set_password(*client, "secret");
+  auto set = control::auth::email_auth::set_password(*client, "secret");
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error(), "请先登录");
 }

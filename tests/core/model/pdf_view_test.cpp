@@ -148,5 +148,34 @@ TEST(PdfViewRecords, EqualityComparesNumbersAndTextsExactly) {
   EXPECT_FALSE(State::eq(*z, *offset));
 }
 
+TEST(PdfViewLimits, AnchorBoundsAreInclusiveAndFinite) {
+  struct Case {
+    double px, py, vx, vy, zoom;
+    bool ok;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {0, 0, -128, -128, 0.5, true},   {1, 1, 129, 129, 8, true},
+      {-0.01, 0.5, 0, 0, 1, false},    {0.5, 1.01, 0, 0, 1, false},
+      {0.5, 0.5, -128.5, 0, 1, false}, {0.5, 0.5, 0, 129.5, 1, false},
+      {0.5, 0.5, 0, 0, 0.49, false},   {0.5, 0.5, 0, 0, 8.01, false},
+      {nan, 0.5, 0, 0, 1, false},      {0.5, 0.5, 0, 0, INFINITY, false},
+  };
+  for (const Case& c : cases) {
+    Anchor a;
+    a.point.x = c.px;
+    a.point.y = c.py;
+    a.viewport.x = c.vx;
+    a.viewport.y = c.vy;
+    a.zoom = c.zoom;
+    const auto checked = check_anchor(a);
+    EXPECT_EQ(checked.has_value(), c.ok)
+        << c.px << " " << c.py << " " << c.vx << " " << c.vy << " " << c.zoom;
+    if (!checked) {
+      EXPECT_EQ(checked.error(), "PDF 视野锚点超出范围");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace model::pdf_view

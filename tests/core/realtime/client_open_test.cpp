@@ -1,5 +1,5 @@
 // Opening a realtime client: the signed identity, the starting document and named reads.
-#include "core/realtime/client.hpp"
+#include "core/realtime/client/client.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace {
 
 using base::json::Json;
-using realtime::RealtimeClient;
+using realtime::client::RealtimeClient;
 
 Json J(std::string_view text) {
   return base::json::parse(text).value();
@@ -25,7 +25,7 @@ class OpenTest : public ::testing::Test {
       : control(*control::ControlClient::create("https://class.example/")),
         clock(test::kNowMs, 50'000) {}
 
-  realtime::OpenOptions options(bool manual = true) const {
+  realtime::client::OpenOptions options(bool manual = true) const {
     return {&clock, folder.path() / "recovery", manual};
   }
   std::expected<RealtimeClient, std::string> open(const Json& answer,
@@ -226,7 +226,7 @@ TEST_F(OpenTest, IgnoresBrokenLocalFilesSilently) {
 TEST_F(OpenTest, SetsTheStateAndAddsTheOwnParticipant) {
   auto client = open(test::join_answer(key, test::identity_payload("student", "p-student")));
   ASSERT_TRUE(client) << client.error();
-  const realtime::RealtimeState state = client->state();
+  const realtime::client::RealtimeState state = client->state();
   EXPECT_EQ(state.connection_id, "conn-p-student");
   EXPECT_EQ(state.lease_term, "3");
   EXPECT_TRUE(state.is_open);

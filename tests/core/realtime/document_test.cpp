@@ -4,8 +4,8 @@
 
 #include "classroom_fixture.hpp"
 #include "core/realtime/document/edit.hpp"
+#include "core/realtime/document/points.hpp"
 #include "core/realtime/document/queries.hpp"
-#include "core/realtime/json_values.hpp"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(DocumentSequence, ReadsDecimalTextOnly) {
     Json doc = Json::object();
     doc["sequence"] = J(c.value);
     EXPECT_EQ(sequence(doc), c.expected) << c.value;
-    EXPECT_EQ(realtime::string_to_u64(J(c.value)), c.expected) << c.value;
+    EXPECT_EQ(base::json::counter_or_zero(J(c.value)), c.expected) << c.value;
   }
   EXPECT_EQ(sequence(Json::object()), 0u);
 }
@@ -122,10 +122,10 @@ TEST(DocumentCommit, SceneCommitReplacesBothValues) {
 
 TEST(DocumentKeys, RemoveKeyMovesTheLastMemberIntoItsPlace) {
   Json object = J(R"({"a": 1, "b": 2, "c": 3, "d": 4})");
-  EXPECT_EQ(realtime::remove_key(object, "b"), Json(2));
+  EXPECT_EQ(base::json::take_member(object, "b"), Json(2));
   EXPECT_EQ(base::json::dump(object), R"({"a":1,"d":4,"c":3})");
-  EXPECT_FALSE(realtime::remove_key(object, "x").has_value());
-  EXPECT_EQ(realtime::remove_key(object, "c"), Json(3));
+  EXPECT_FALSE(base::json::take_member(object, "x").has_value());
+  EXPECT_EQ(base::json::take_member(object, "c"), Json(3));
   EXPECT_EQ(base::json::dump(object), R"({"a":1,"d":4})");
 }
 

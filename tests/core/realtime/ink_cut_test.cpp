@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "classroom_fixture.hpp"
+#include "core/realtime/document/points.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/scene/eraser.hpp"
 

@@ -1,18 +1,18 @@
 // The transport pump and the worker's frame hand-off, with an in-memory transport.
-#include "core/realtime/pump.hpp"
+#include "core/realtime/client/pump.hpp"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 
 #include "core/realtime/fragments.hpp"
-#include "core/realtime/worker.hpp"
+#include "core/realtime/client/worker.hpp"
 
 namespace {
 
 using base::json::Json;
 using realtime::Frame;
-using realtime::RealtimeInput;
+using realtime::client::RealtimeInput;
 using realtime::TransportState;
 
 // A transport the test controls: its state, what it has received, and whether it takes frames.
@@ -52,7 +52,7 @@ constexpr std::size_t kPacket = 3, kReady = 4, kTick = 5;
 
 TEST(Pump, WithoutATransportTellsOnlyAChangeOfReadiness) {
   base::Channel<RealtimeInput> input(16);
-  realtime::Pump pump;
+  realtime::client::Pump pump;
   pump.step(input, nullptr, 0);
   EXPECT_TRUE(drain(input).empty());  // the worker already takes it as not ready
   pump.transport_ready = true;
@@ -63,9 +63,9 @@ TEST(Pump, WithoutATransportTellsOnlyAChangeOfReadiness) {
 
 TEST(Pump, ARefusedReadinessIsOfferedAgain) {
   base::Channel<RealtimeInput> input(1);
-  ASSERT_TRUE(input.try_send(realtime::input::Tick{}));
+  ASSERT_TRUE(input.try_send(realtime::client::input::Tick{}));
   MemoryTransport transport;
-  realtime::Pump pump;
+  realtime::client::Pump pump;
   pump.step(input, &transport, 0);
   EXPECT_FALSE(pump.transport_ready);
   drain(input);
@@ -76,7 +76,7 @@ TEST(Pump, ARefusedReadinessIsOfferedAgain) {
 TEST(Pump, TicksWhenNothingWaitsAndPacesFramesAt130Ms) {
   base::Channel<RealtimeInput> input(64);
   MemoryTransport transport;
-  realtime::Pump pump;
+  realtime::client::Pump pump;
   pump.step(input, &transport, 1'000);
   EXPECT_EQ(drain(input), (std::vector<std::size_t>{kReady, kTick}));
   pump.step(input, &transport, 1'001);
@@ -103,7 +103,7 @@ TEST(Pump, MovesAtMost64PacketsAStepAndStopsAtAFullQueue) {
   MemoryTransport transport;
   for (int i = 0; i < 100; ++i) transport.inbox.push_back({"peer", {std::uint8_t(i)}});
   base::Channel<RealtimeInput> input(200);
-  realtime::Pump pump;
+  realtime::client::Pump pump;
   pump.transport_ready = true;
   pump.step(input, &transport, 0);
   EXPECT_EQ(pump.received, 64u);
@@ -128,7 +128,7 @@ class WorkerTest : public ::testing::Test {
         base::json::parse(R"({"room": "r", "sequence": "0"})").value());
   }
   base::ManualClock clock;
-  realtime::RealtimeWorker worker;
+  realtime::client::RealtimeWorker worker;
 };
 
 TEST_F(WorkerTest, StampsMessagesAndMovesFramesWhileTheQueueHasRoom) {
@@ -141,7 +141,7 @@ TEST_F(WorkerTest, StampsMessagesAndMovesFramesWhileTheQueueHasRoom) {
 
   for (int i = 0; i < 11; ++i) ASSERT_TRUE(worker.send_message(Json{{"n", i}}));
   EXPECT_TRUE(worker.step(std::chrono::milliseconds(0)));
-  EXPECT_EQ(worker.outgoing.size(), realtime::kOutgoingCapacity);
+  EXPECT_EQ(worker.outgoing.size(), realtime::client::kOutgoingCapacity);
   EXPECT_EQ(worker.outbound.frames.size(), 4u);
   worker.outgoing.try_receive();
   EXPECT_TRUE(worker.step(std::chrono::milliseconds(0)));
@@ -149,12 +149,12 @@ TEST_F(WorkerTest, StampsMessagesAndMovesFramesWhileTheQueueHasRoom) {
 }
 
 TEST_F(WorkerTest, CloseAnswersWaitingSubmissionsAndSendsNothingMore) {
-  base::OneShot<realtime::SubmitReply> reply;
+  base::OneShot<realtime::client::SubmitReply> reply;
   ASSERT_TRUE(
-      worker.core.input.try_send(realtime::input::Submit{"texts", Json::object(), reply.sender()}));
+      worker.core.input.try_send(realtime::client::input::Submit{"texts", Json::object(), reply.sender()}));
   EXPECT_TRUE(worker.step(std::chrono::milliseconds(0)));
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(worker.send_message(Json{{"n", i}}));
-  ASSERT_TRUE(worker.core.input.try_send(realtime::input::Close{}));
+  ASSERT_TRUE(worker.core.input.try_send(realtime::client::input::Close{}));
   EXPECT_FALSE(worker.step(std::chrono::milliseconds(0)));
   auto answer = reply.wait(std::chrono::seconds(0));
   ASSERT_TRUE(answer);
@@ -165,9 +165,9 @@ TEST_F(WorkerTest, CloseAnswersWaitingSubmissionsAndSendsNothingMore) {
 }
 
 TEST_F(WorkerTest, EndsAtOnceWhenThePumpIsGone) {
-  base::OneShot<realtime::SubmitReply> reply;
+  base::OneShot<realtime::client::SubmitReply> reply;
   ASSERT_TRUE(
-      worker.core.input.try_send(realtime::input::Submit{"texts", Json::object(), reply.sender()}));
+      worker.core.input.try_send(realtime::client::input::Submit{"texts", Json::object(), reply.sender()}));
   ASSERT_TRUE(worker.send_message(Json{{"n", 1}}));
   worker.outgoing.close();
   EXPECT_FALSE(worker.step(std::chrono::milliseconds(0)));

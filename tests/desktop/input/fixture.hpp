@@ -20,14 +20,14 @@ struct Host {
   float width = 300;
   gui::AnyElement render(gui::Window&, gui::Context<Host>&) {
     Log* l = log;
-    return gui::into_element(
-        gui::div()
-            .id("host")
-            .size_full()
-            .key_context("Workbench")
-            .on_action<text_input::UndoText>([l](const text_input::UndoText&, gui::Window&,
-                                                 gui::App&) { l->push_back("host undo"); })
-            .child(gui::div().w(gui::px(width)).child(input)));
+    return gui::into_element(gui::div()
+                                 .id("host")
+                                 .size_full()
+                                 .key_context("Workbench")
+                                 .on_action<workspace::input::UndoText>(
+                                     [l](const workspace::input::UndoText&, gui::Window&,
+                                         gui::App&) { l->push_back("host undo"); })
+                                 .child(gui::div().w(gui::px(width)).child(input)));
   }
 };
 
@@ -42,7 +42,7 @@ struct InputFixture : ::testing::Test {
   // setup(input) runs before the first render.
   void open(std::function<TextInput(TextInput::Cx&)> make,
             std::function<void(TextInput&)> setup = {}) {
-    text_input::bind_keys(app);
+    workspace::input::bind_keys(app);
     input = app.new_entity<TextInput>([&](TextInput::Cx& cx) {
       TextInput t = make(cx);
       if (setup) setup(t);

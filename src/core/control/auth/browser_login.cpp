@@ -13,12 +13,13 @@
 
 #include "core/control/account.hpp"
 #include "core/control/auth/callback.hpp"
-#include "core/control/auth/config.hpp"
 #include "core/control/auth/discovery.hpp"
 #include "core/control/auth/pkce.hpp"
 #include "core/control/auth/save_login.hpp"
+#include "core/control/auth/session.hpp"
 #include "core/control/auth/system_browser.hpp"
 #include "core/control/auth/token.hpp"
+#include "core/control/sign_in_config.hpp"
 
 namespace control::auth {
 namespace {
@@ -176,11 +177,8 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
 
   auto account_url = Url::parse("v1/account", &client.base_address());
   if (!account_url) return std::unexpected("登录后无法连接课堂服务");
-  HttpRequest proof;
-  proof.method = "GET";
-  proof.url = account_url->href();
-  proof.headers.emplace_back("Authorization", "Bearer " + session.access_token);
-  auto answer = client.agent().send(proof, kSuccessBodyLimit);
+  auto answer = client.agent().send(ControlClient::with_token(*account_url, session.access_token),
+                                    kSuccessBodyLimit);
   if (!answer) return std::unexpected("登录后无法连接课堂服务");
   if (auto account = read_response<Account>(*answer); !account)
     return std::unexpected(account.error());
@@ -188,7 +186,7 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
 
   if (!client.pending().clear()) return std::unexpected(std::string(kNoPendingStateText));
   if (auto saved = save_login(client, session); !saved) return std::unexpected(saved.error());
-  return client.set_session(std::move(session));
+  return install_login(client, std::move(session));
 }
 
 }  // namespace control::auth

@@ -20,8 +20,8 @@ std::expected<Discovery, std::string> discover(const ControlClient& client,
   // the text (it reads "http://a\@b/" as host b, the URL rules as host a).
   auto fetch = Url::parse(address);
   if (!fetch) return std::unexpected("无法连接登录服务");
-  HttpRequest request{.method = "GET", .url = fetch->href(), .headers = {}, .body = std::nullopt};
-  auto answer = client.agent().send(request, kSuccessBodyLimit);
+  auto answer = client.agent().send(ControlClient::identity_provider(*fetch, std::nullopt),
+                                    kSuccessBodyLimit);
   if (!answer) return std::unexpected("无法连接登录服务");
   auto discovery = read_response<Discovery>(*answer);
   if (!discovery) return std::unexpected(discovery.error());

@@ -3,9 +3,9 @@
 #include <expected>
 #include <string>
 
-#include "core/control/auth/config.hpp"
 #include "core/control/auth/records.hpp"
 #include "core/control/control_client.hpp"
+#include "core/control/sign_in_config.hpp"
 
 namespace control::auth {
 

@@ -2,8 +2,9 @@
 
 #include "core/control/anonymous.hpp"
 #include "core/control/auth/save_login.hpp"
+#include "core/control/auth/session.hpp"
 
-namespace control::email_auth {
+namespace control::auth::email_auth {
 namespace {
 
 LoginSession email_session(const ControlClient& client, bool keep) {
@@ -35,7 +36,7 @@ std::expected<void, std::string> verify(const ControlClient& client, const std::
     return std::unexpected(checked.error());
   if (auto saved = auth::save_login(client, session); !saved) return std::unexpected(saved.error());
   if (!client.pending().clear()) return std::unexpected(std::string(kNoPendingStateText));
-  return client.set_session(std::move(session));
+  return install_login(client, std::move(session));
 }
 
 std::expected<void, std::string> check_tokens(LoginSession& session, const Tokens& tokens,
@@ -51,17 +52,11 @@ std::expected<void, std::string> check_tokens(LoginSession& session, const Token
 
 std::expected<void, std::string> set_password(const ControlClient& client,
                                               const std::string& password) {
-  auto url = resolve_anonymous(client, "v1/auth/email/password/set");
-  if (!url) return std::unexpected("登录地址无效");
-  auto token = client.bearer_token();
-  if (!token) return std::unexpected(token.error());
-  HttpRequest request;
-  request.method = "POST";
-  request.url = url->href();
-  request.headers.emplace_back("Authorization", "Bearer " + *token);
-  request.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
-  request.body = base::json::dump(Json{{"password", password}});
-  auto answer = client.agent().send(request, kSuccessBodyLimit);
+  // A signed-in write the service does not match by key: it goes without one.
+  auto outgoing = client.signed_in("POST", "v1/auth/email/password/set",
+                                   Json{{"password", password}}, ControlClient::Keys::none);
+  if (!outgoing) return std::unexpected(outgoing.error());
+  auto answer = client.agent().send(outgoing->request, kSuccessBodyLimit);
   if (!answer) return std::unexpected("无法设置密码");
   if (auto read = read_response<Json>(*answer); !read) return std::unexpected(read.error());
   return {};
@@ -86,7 +81,8 @@ std::expected<bool, std::string> refresh_tokens(const ControlClient& client,
   if (auto checked = check_tokens(session, *tokens, client.clock().unix_ms()); !checked)
     return std::unexpected(checked.error());
   if (auto kept = auth::save_login(client, session); !kept) return std::unexpected(kept.error());
-  if (auto set = client.set_session(std::move(session)); !set) return std::unexpected(set.error());
+  if (auto set = install_login(client, std::move(session)); !set)
+    return std::unexpected(set.error());
   return true;
 }
 
@@ -98,4 +94,4 @@ std::expected<void, std::string> logout(const ControlClient& client,
   return {};
 }
 
-}  // namespace control::email_auth
+}  // namespace control::auth::email_auth

@@ -10,7 +10,10 @@
 #include "core/control/auth/records.hpp"
 #include "core/control/control_client.hpp"
 
-namespace control::email_auth {
+namespace control::auth::email_auth {
+
+using Challenge = model::service::Challenge;
+using Tokens = model::service::Tokens;
 
 std::expected<Challenge, std::string> request_code(const ControlClient& client,
                                                    const std::string& email);
@@ -29,10 +32,9 @@ std::expected<void, std::string> set_password(const ControlClient& client,
 
 // The restore at start of a saved e-mail login: true when a login was restored. A refresh
 // token the service no longer knows (401) removes the saved file.
-std::expected<bool, std::string> refresh_tokens(const ControlClient& client,
-                                                const auth::Saved& saved);
+std::expected<bool, std::string> refresh_tokens(const ControlClient& client, const Saved& saved);
 
 std::expected<void, std::string> logout(const ControlClient& client,
                                         const std::string& refresh_token);
 
-}  // namespace control::email_auth
+}  // namespace control::auth::email_auth

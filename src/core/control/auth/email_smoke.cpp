@@ -6,13 +6,13 @@
 #include "core/base/utf8.hpp"
 #include "core/control/account.hpp"
 #include "core/control/anonymous.hpp"
-#include "core/control/auth/config.hpp"
 #include "core/control/auth/email_auth.hpp"
 #include "core/control/auth/private_folder.hpp"
 #include "core/control/auth/session.hpp"
 #include "core/control/service_address.hpp"
+#include "core/control/sign_in_config.hpp"
 
-namespace control::email_auth {
+namespace control::auth {
 namespace {
 
 using Result = std::expected<void, std::string>;
@@ -29,7 +29,7 @@ std::optional<std::string> environment_text(const char* name) {
   return std::string(value);
 }
 
-Result run(const auth::PrivateFolder& folder) {
+Result run(const PrivateFolder& folder) {
   auto address = environment_text("WEXA_CLASSROOM_URL");
   if (!address) return std::unexpected("缺少测试地址");
   ClientOptions options;
@@ -40,23 +40,23 @@ Result run(const auth::PrivateFolder& folder) {
   if (!is_loopback_host(client.base_address()))
     return std::unexpected("邮箱测试仅允许隔离本机服务");
 
-  auto config = auth::fetch_config(client);
+  auto config = fetch_config(client);
   if (!config) return std::unexpected(config.error());
   if (config->method != "email") return std::unexpected("未启用邮箱模式");
   const std::string email(kSmokeEmail);
-  auto challenge = request_code(client, email);
+  auto challenge = email_auth::request_code(client, email);
   if (!challenge) return std::unexpected(challenge.error());
   auto test_code = public_get<Json>(client, "_test/email-code");
   if (!test_code) return std::unexpected(test_code.error());
   auto code = test_code->is_object() ? test_code->find("code") : test_code->end();
   if (code == test_code->end() || !code->is_string()) return std::unexpected("missing test code");
-  if (auto r =
-          verify(client, email, challenge->challenge, code->get<std::string>(), std::nullopt, true);
+  if (auto r = email_auth::verify(client, email, challenge->challenge, code->get<std::string>(),
+                                  std::nullopt, true);
       !r)
     return r;
   auto user = user_id(client);
   if (!user) return std::unexpected(user.error());
-  if (auto r = set_password(client, std::string(kSmokePassword)); !r) return r;
+  if (auto r = email_auth::set_password(client, std::string(kSmokePassword)); !r) return r;
 
   auto stored = client.login_store().load(client.address_text());
   if (!stored) return std::unexpected("saved login unreadable: " + stored.error().message);
@@ -70,18 +70,19 @@ Result run(const auth::PrivateFolder& folder) {
 
   auto restarted = ControlClient::create(*address, options);
   if (!restarted) return std::unexpected(restarted.error());
-  auto restored = auth::restore_login(*restarted);
+  auto restored = restore_login(*restarted);
   if (!restored) return std::unexpected(restored.error());
   if (!*restored) return std::unexpected("assertion failed: restarted.restore()?");
   auto restarted_user = user_id(*restarted);
   if (!restarted_user) return std::unexpected(restarted_user.error());
   if (*restarted_user != *user) return std::unexpected("restored login belongs to another user");
-  if (auto r = auth::logout(*restarted); !r) return r;
-  restored = auth::restore_login(*restarted);
+  if (auto r = logout(*restarted); !r) return r;
+  restored = restore_login(*restarted);
   if (!restored) return std::unexpected(restored.error());
   if (*restored) return std::unexpected("assertion failed: !restarted.restore()?");
 
-  if (auto r = verify(client, email, "", "", std::string(kSmokePassword), true); !r) return r;
+  if (auto r = email_auth::verify(client, email, "", "", std::string(kSmokePassword), true); !r)
+    return r;
   if (auto r = client.modify_session([](auto& session) {
         if (session) session->expires_at_ms = 0;
       });
@@ -94,8 +95,8 @@ Result run(const auth::PrivateFolder& folder) {
   auto taken = client.take_session();
   if (!taken) return std::unexpected(taken.error());
   if (!*taken || !(*taken)->refresh) return std::unexpected("请先登录");
-  if (auto r = logout(client, *(*taken)->refresh); !r) return r;
-  restored = auth::restore_login(client);
+  if (auto r = email_auth::logout(client, *(*taken)->refresh); !r) return r;
+  restored = restore_login(client);
   if (!restored) return std::unexpected(restored.error());
   if (*restored) return std::unexpected("Revoked refresh token must require login");
   auto left = client.login_store().load(client.address_text());
@@ -114,9 +115,9 @@ Result run(const auth::PrivateFolder& folder) {
 }  // namespace
 
 std::expected<void, std::string> run_email_auth_smoke() {
-  auto folder = auth::PrivateFolder::create();
+  auto folder = PrivateFolder::create();
   if (!folder) return std::unexpected("Cannot create isolated login store");
   return run(*folder);
 }
 
-}  // namespace control::email_auth
+}  // namespace control::auth

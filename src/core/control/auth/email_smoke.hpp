@@ -3,7 +3,7 @@
 #include <expected>
 #include <string>
 
-namespace control::email_auth {
+namespace control::auth {
 
 inline constexpr std::string_view kSmokeEmail = "email-check@peluclass.test";
 inline constexpr std::string_view kSmokePassword = "plum-sample-phrase";
@@ -11,4 +11,4 @@ inline constexpr std::string_view kSmokePassword = "plum-sample-phrase";
 // Prints its result line on success; the failure text otherwise.
 std::expected<void, std::string> run_email_auth_smoke();
 
-}  // namespace control::email_auth
+}  // namespace control::auth

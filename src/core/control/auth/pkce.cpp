@@ -3,8 +3,8 @@
 #include <sodium.h>
 
 #include "core/base/base64.hpp"
+#include "core/base/digest.hpp"
 #include "core/base/sodium.hpp"
-#include "core/control/digest.hpp"
 
 namespace control::auth {
 
@@ -20,7 +20,7 @@ std::string code_verifier() {
 }
 
 std::string code_challenge(std::string_view verifier) {
-  const Sha256 digest = body_digest(verifier);
+  const base::Sha256 digest = base::sha256(verifier);
   return base::encode_base64url(digest);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The answers the sign-in reads, as the strict record readers define them: the identity
-// service's discovery document and token answer, the e-mail sign-in's code challenge and tokens,
-// and the saved-login record.
+// service's discovery document and token answer, and the saved-login record.
 #include "core/control/answer.hpp"
 #include "core/model/service/local_files.hpp"
 #include "core/model/service/sign_in.hpp"
@@ -11,8 +10,3 @@ using Discovery = model::service::Discovery;
 using Token = model::service::Token;
 using Saved = model::service::Saved;
 }  // namespace control::auth
-
-namespace control::email_auth {
-using Challenge = model::service::Challenge;
-using Tokens = model::service::Tokens;
-}  // namespace control::email_auth

@@ -2,12 +2,12 @@
 
 #include "core/base/log.hpp"
 #include "core/control/anonymous.hpp"
-#include "core/control/auth/config.hpp"
 #include "core/control/auth/discovery.hpp"
 #include "core/control/auth/email_auth.hpp"
 #include "core/control/auth/records.hpp"
 #include "core/control/auth/save_login.hpp"
 #include "core/control/auth/token.hpp"
+#include "core/control/sign_in_config.hpp"
 
 namespace control::auth {
 
@@ -41,7 +41,8 @@ std::expected<bool, std::string> restore_login(const ControlClient& client) {
   session.refresh = saved->refresh;
   session.persist = true;
   if (auto renewed = refresh(client, session); !renewed) return std::unexpected(renewed.error());
-  if (auto set = client.set_session(std::move(session)); !set) return std::unexpected(set.error());
+  if (auto set = install_login(client, std::move(session)); !set)
+    return std::unexpected(set.error());
   return true;
 }
 
@@ -68,6 +69,11 @@ std::expected<void, std::string> refresh(const ControlClient& client, LoginSessi
   if (auto saved = save_login(client, renewed); !saved) return std::unexpected(saved.error());
   session = std::move(renewed);
   return {};
+}
+
+std::expected<void, std::string> install_login(const ControlClient& client, LoginSession session) {
+  client.use_sign_in_renewal(&refresh);
+  return client.set_session(std::move(session));
 }
 
 std::expected<void, std::string> logout(const ControlClient& client) {

@@ -16,6 +16,9 @@ std::expected<bool, std::string> restore_login(const ControlClient& client);
 // token renewal: it runs under the session lock and takes no lock itself.
 std::expected<void, std::string> refresh(const ControlClient& client, LoginSession& session);
 
+// Installs a login made by the sign-in, with its renewal (refresh) for when it runs out.
+std::expected<void, std::string> install_login(const ControlClient& client, LoginSession session);
+
 // Clears the login from memory, the pending writes and the disk, then revokes an e-mail login's
 // refresh token at the service (a failed revocation is only logged).
 std::expected<void, std::string> logout(const ControlClient& client);

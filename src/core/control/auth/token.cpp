@@ -23,12 +23,8 @@ std::expected<Token, std::string> exchange_token(const ControlClient& client,
   // code and the refresh token on it, whatever another parser would make of the text.
   auto url = base::Url::parse(token_endpoint);
   if (!url) return std::unexpected("登录服务暂时无法连接");
-  HttpRequest request;
-  request.method = "POST";
-  request.url = url->href();
-  request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-  request.body = base::form::encode(pairs);
-  auto answer = client.agent().send(request, kTokenAnswerLimit);
+  auto answer = client.agent().send(
+      ControlClient::identity_provider(*url, base::form::encode(pairs)), kTokenAnswerLimit);
   if (!answer) return std::unexpected("登录服务暂时无法连接");
   if (answer->status < 200 || answer->status > 299)
     return std::unexpected("登录已失效或被撤销，请重新登录");

@@ -1,16 +1,8 @@
 #include "core/control/checks/vendor_user.hpp"
 
 namespace control::checks {
-namespace {
 
-const base::json::Json& member_or_null(const base::json::Json& value, const char* key) {
-  static const base::json::Json null;
-  if (!value.is_object()) return null;
-  auto found = value.find(key);
-  return found == value.end() ? null : *found;
-}
-
-}  // namespace
+using base::json::member_or_null;
 
 std::optional<std::string> local_vendor_user_id(const base::json::Json& document,
                                                 const base::json::Json& participant) {

@@ -8,7 +8,6 @@
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/realtime/document/text_rules.hpp"
-#include "core/realtime/json_values.hpp"
 
 namespace realtime::document {
 namespace {
@@ -134,7 +133,7 @@ Reply participant_permissions(Operation& op) {
     changed[std::string(field)] = *value;
   }
   changed["version"] =
-      base::json::counter_text(string_to_u64(member_or_null(changed, "version")) + 1);
+      base::json::counter_text(base::json::counter_or_zero(member_or_null(changed, "version")) + 1);
   op.tx.replace(list, index, std::move(changed));
   return control_commit(op);
 }

@@ -6,7 +6,6 @@
 #include "core/realtime/document/document.hpp"
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/queries.hpp"
-#include "core/realtime/json_values.hpp"
 
 namespace realtime::document {
 namespace {

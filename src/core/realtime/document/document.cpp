@@ -4,15 +4,10 @@
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/queries.hpp"
-#include "core/realtime/json_values.hpp"
 #include "core/realtime/queue_event.hpp"
 
 namespace realtime::document {
 namespace {
-
-const Json& copy_or_null(const Json& object, std::string_view key) {
-  return member_or_null(object, key);
-}
 
 constexpr std::string_view kEventHead = R"({"type":"snapshot","document":)";
 constexpr std::string_view kEventMiddle = R"(,"connections":)";
@@ -20,12 +15,12 @@ constexpr std::string_view kEventMiddle = R"(,"connections":)";
 }  // namespace
 
 Document from_snapshot(const Json& snapshot) {
-  const Json& session = copy_or_null(snapshot, "session");
+  const Json& session = member_or_null(snapshot, "session");
   Json document = Json::object();
-  document["room"] = copy_or_null(session, "id");
+  document["room"] = member_or_null(session, "id");
   document["sequence"] = "0";
   document["session"] = session;
-  document["participants"] = copy_or_null(snapshot, "participants");
+  document["participants"] = member_or_null(snapshot, "participants");
   document["hands"] = Json::array();
   document["rewards"] = Json::array();
   document["messages"] = Json::array();
@@ -62,7 +57,7 @@ void Document::change(const std::function<void(Edit&)>& make) {
 }
 
 std::uint64_t sequence(const Json& document) {
-  return string_to_u64(member_or_null(document, "sequence"));
+  return base::json::counter_or_zero(member_or_null(document, "sequence"));
 }
 
 Json snapshot_event(const Json& document, const Json& connections) {

@@ -5,18 +5,6 @@
 
 namespace realtime::document {
 
-Json* member(Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 namespace {
 
 // Counts what the JSON writer writes, without keeping it.

@@ -102,8 +102,6 @@ class Edit {
   std::size_t kept_text_ = 0;
 };
 
-// Member lookup that never inserts: the member, or null when absent or not an object.
-Json* member(Json& object, std::string_view key);
-const Json* member(const Json& object, std::string_view key);
+using base::json::member;
 
 }  // namespace realtime::document

@@ -7,6 +7,7 @@
 #include "core/base/uuid.hpp"
 #include "core/realtime/document/checks.hpp"
 #include "core/realtime/document/operation.hpp"
+#include "core/realtime/document/points.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/realtime/queue_event.hpp"
 #include "core/scene/eraser.hpp"
@@ -51,9 +52,9 @@ Reply cut_ink(Edit& tx, std::string_view stroke_id, const Json& stroke, const Js
   const Json* contents = member(document, "inkContent");
   const Json* stored = contents == nullptr ? nullptr : member(*contents, stroke_id);
   if (stored == nullptr || !stored->is_array()) return failure("笔迹数据缺失");
-  bool invalid = false;
-  const Points read = read_points(*stored, invalid);
-  if (invalid) return failure("笔迹数据无效");
+  const auto read_list = points_from_value(*stored);
+  if (!read_list) return failure("笔迹数据无效");
+  const Points& read = *read_list;
   if (read.size() < 2) return failure("笔迹片段无效");
   std::vector<scene::eraser::Point64> points;
   points.reserve(read.size());

@@ -4,23 +4,15 @@
 
 #include "core/base/rfc3339.hpp"
 #include "core/realtime/document/edit.hpp"
-#include "core/realtime/json_values.hpp"
 
 namespace realtime::document {
 namespace {
-
-const Json kNull;
 
 bool id_is(const Json& element, std::string_view id) {
   return is_text(member(element, "id"), id);
 }
 
 }  // namespace
-
-const Json& member_or_null(const Json& object, std::string_view key) {
-  const Json* found = member(object, key);
-  return found == nullptr ? kNull : *found;
-}
 
 bool member_equal(const Json& a, const Json& b, std::string_view key) {
   return base::json::strict_equal(member_or_null(a, key), member_or_null(b, key));
@@ -98,11 +90,11 @@ const Json* find_by_participant(const Json& list, std::string_view participant_i
 }
 
 std::uint64_t count_of(const Json* entry) {
-  return entry == nullptr ? 0 : string_to_u64(member_or_null(*entry, "count"));
+  return entry == nullptr ? 0 : base::json::counter_or_zero(member_or_null(*entry, "count"));
 }
 
 std::uint64_t revision_of(const Json& record) {
-  return string_to_u64(member_or_null(record, "revision"));
+  return base::json::counter_or_zero(member_or_null(record, "revision"));
 }
 
 Json author_of(const Json& record) {
@@ -178,37 +170,6 @@ void upsert(Json& list, Json element, std::string_view key) {
     }
   }
   list.push_back(std::move(element));
-}
-
-Points read_points(const Json& entries, bool& invalid) {
-  invalid = false;
-  Points points;
-  if (!entries.is_array()) return points;
-  points.reserve(entries.size());
-  for (const Json& entry : entries) {
-    const Json* x = member(entry, "x");
-    const Json* y = member(entry, "y");
-    if (x == nullptr || y == nullptr || !x->is_number() || !y->is_number()) {
-      invalid = true;
-      break;
-    }
-    points.emplace_back(static_cast<double>(static_cast<float>(x->get<double>())),
-                        static_cast<double>(static_cast<float>(y->get<double>())));
-  }
-  return points;
-}
-
-Json points_to_json(const std::vector<std::pair<float, float>>& points) {
-  Json list = Json::array();
-  auto& elements = list.get_ref<Json::array_t&>();
-  elements.reserve(points.size());
-  for (const auto& [x, y] : points) {
-    Json point = Json::object();
-    point["x"] = base::json::f32_value(x);
-    point["y"] = base::json::f32_value(y);
-    elements.push_back(std::move(point));
-  }
-  return list;
 }
 
 }  // namespace realtime::document

@@ -46,17 +46,9 @@ void remove_by_ids(Json& list, const std::vector<Json>& ids);
 // the element's is replaced, or the element is appended.
 void upsert(Json& list, Json element, std::string_view key);
 
-using Points = std::vector<std::pair<double, double>>;
-// A stored point list, each coordinate rounded to a 32-bit float; stops at the first entry
-// without numeric "x" and "y" and sets `invalid`.
-Points read_points(const Json& entries, bool& invalid);
-// Points as a JSON list of {"x", "y"} holding 32-bit float values.
-Json points_to_json(const std::vector<std::pair<float, float>>& points);
-
 // Member equality with a missing member counting as null.
 bool member_equal(const Json& a, const Json& b, std::string_view key);
-// A member, or null when absent.
-const Json& member_or_null(const Json& object, std::string_view key);
+using base::json::member_or_null;
 bool is_text(const Json* value, std::string_view text);
 
 }  // namespace realtime::document

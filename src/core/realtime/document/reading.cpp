@@ -2,13 +2,11 @@
 // the controller's lease and transferring control.
 
 #include "core/base/rfc3339.hpp"
-#include "core/control/pdf_view/anchor_limits.hpp"
 #include "core/model/pdf_view.hpp"
 #include "core/realtime/document/checks.hpp"
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/pdf_view.hpp"
 #include "core/realtime/document/queries.hpp"
-#include "core/realtime/json_values.hpp"
 
 namespace realtime::document {
 namespace {
@@ -51,8 +49,8 @@ Reply transfer(Operation& op, Json& record) {
                                 member_or_null(record, "controlEpoch"))) {
     return failure("阅读控制权已变化");
   }
-  record["controlEpoch"] =
-      base::json::counter_text(string_to_u64(member_or_null(record, "controlEpoch")) + 1);
+  record["controlEpoch"] = base::json::counter_text(
+      base::json::counter_or_zero(member_or_null(record, "controlEpoch")) + 1);
   record["sequence"] = "0";
   base::json::remove_member(record, "controller");
   const Json* owner = member(op.body, "ownerParticipantId");
@@ -87,11 +85,12 @@ Reply move(Operation& op, Json& record) {
   const Json& anchor = member_or_null(op.body, "anchor");
   const auto record_anchor = model::pdf_view::Anchor::from_value(anchor);
   if (!record_anchor) return failure("阅读位置无效");
-  if (auto limits = control::pdf_view::check_anchor(*record_anchor); !limits) {
+  if (auto limits = model::pdf_view::check_anchor(*record_anchor); !limits) {
     return std::unexpected(limits.error());
   }
   const Json& sequence = member_or_null(op.body, "sequence");
-  if (string_to_u64(sequence) <= string_to_u64(member_or_null(record, "sequence"))) {
+  if (base::json::counter_or_zero(sequence) <=
+      base::json::counter_or_zero(member_or_null(record, "sequence"))) {
     return failure("阅读序号过期");
   }
   record["sequence"] = sequence;

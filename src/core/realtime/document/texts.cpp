@@ -7,7 +7,6 @@
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/realtime/document/text_rules.hpp"
-#include "core/realtime/json_values.hpp"
 #include "core/scene/text_font.hpp"
 
 namespace realtime::document {
@@ -53,7 +52,8 @@ Reply apply_text(Operation& op, const ObjectTarget& target) {
     return failure("对象 ID 已使用");
   }
   const Json& object = member_or_null(op.body, "object");
-  const std::uint64_t expected = string_to_u64(member_or_null(op.body, "expectedObjectRevision"));
+  const std::uint64_t expected =
+      base::json::counter_or_zero(member_or_null(op.body, "expectedObjectRevision"));
   if (expected != (stored == nullptr ? 0 : revision_of(*stored))) {
     return failure("文字已修改，请重试");
   }

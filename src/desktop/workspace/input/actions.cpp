@@ -1,6 +1,6 @@
 #include "desktop/workspace/input/actions.hpp"
 
-namespace text_input {
+namespace workspace::input {
 
 void bind_keys(gui::App& app) {
   using gui::KeyBinding;
@@ -23,4 +23,4 @@ void bind_keys(gui::App& app) {
   });
 }
 
-}  // namespace text_input
+}  // namespace workspace::input

@@ -1,9 +1,10 @@
 #pragma once
-// The text input's keyboard commands: unit actions bound in the key context "TextInput".
+// The text input's keyboard commands: unit actions bound in the key context "TextInput" and
+// named "text_input::…" in bindings.
 #include "desktop/gui/action.hpp"
 #include "desktop/gui/app.hpp"
 
-namespace text_input {
+namespace workspace::input {
 
 GUI_UNIT_ACTION(text_input, UndoText)
 GUI_UNIT_ACTION(text_input, RedoText)
@@ -26,4 +27,4 @@ inline constexpr const char* kKeyContext = "TextInput";
 // Adds the 15 bindings, in one call, before any window opens.
 void bind_keys(gui::App& app);
 
-}  // namespace text_input
+}  // namespace workspace::input

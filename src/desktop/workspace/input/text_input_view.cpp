@@ -4,8 +4,8 @@
 
 #include "desktop/gui/window.hpp"
 #include "desktop/workspace/input/actions.hpp"
-#include "desktop/workspace/input/multiline/board_font.hpp"
-#include "desktop/workspace/input/multiline/board_text_element.hpp"
+#include "desktop/workspace/input/board_font.hpp"
+#include "desktop/workspace/input/board_text_element.hpp"
 #include "desktop/workspace/input/text_field_element.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 
@@ -29,7 +29,6 @@ gui::Div& answer(gui::Div& d, gui::WeakEntity<TextInput> weak, F f) {
 }
 
 void answer_editing_actions(gui::Div& d, const gui::WeakEntity<TextInput>& weak) {
-  using namespace text_input;
   answer<Backspace>(d, weak, [](TextInput& t, Window& w, TextInput::Cx& cx) {
     if (t.selected_range.empty()) t.extend_selection(t.grapheme_start_before(t.caret()), cx);
     t.replace_text_in_range(std::nullopt, "", w, cx);
@@ -89,37 +88,35 @@ gui::AnyElement TextInput::render(Window&, Cx& cx) {
   using gui::px;
   const gui::WeakEntity<TextInput> weak = cx.weak_entity();
   if (multiline) {
-    const gui::FontSpec f = multiline::board_font(font, bold, font_size);
+    const gui::FontSpec f = board_font(font, bold, font_size);
     gui::Div d = gui::div()
                      .id("board-text-input")
-                     .key_context(text_input::kKeyContext)
+                     .key_context(kKeyContext)
                      .track_focus(focus_handle)
                      .cursor(gui::Cursor::IBeam)
                      .w_full()
                      .overflow_hidden()
                      .text_size(font_size)
-                     .line_height(px(font_size * multiline::kRowFactor))
+                     .line_height(px(font_size * kRowFactor))
                      .text_color(gui::rgb(text_color))
                      .font_family(f.family)
                      .font_weight(f.weight);
     answer_editing_actions(d, weak);
-    answer<text_input::UndoText>(d, weak,
-                                 [](TextInput& t, Window&, Cx& c) { t.step_history(false, c); });
-    answer<text_input::RedoText>(d, weak,
-                                 [](TextInput& t, Window&, Cx& c) { t.step_history(true, c); });
+    answer<UndoText>(d, weak, [](TextInput& t, Window&, Cx& c) { t.step_history(false, c); });
+    answer<RedoText>(d, weak, [](TextInput& t, Window&, Cx& c) { t.step_history(true, c); });
     answer_pointer(d, weak);
     d.on_key_down([weak](const gui::KeyDownEvent& e, Window& w, App& app) {
       auto taken =
           weak.update(app, [&](TextInput& t, Cx& c) { return t.on_board_key_down(e, w, c); });
       if (taken && *taken) w.stop_propagation();
     });
-    d.child(multiline::BoardTextElement(cx.entity()));
+    d.child(BoardTextElement(cx.entity()));
     return gui::into_element(std::move(d));
   }
   gui::Div d = gui::div()
                    .id("text-field")
                    .flex()
-                   .key_context(text_input::kKeyContext)
+                   .key_context(kKeyContext)
                    .track_focus(focus_handle)
                    .cursor(gui::Cursor::IBeam)
                    .w_full()
