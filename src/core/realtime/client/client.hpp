@@ -26,7 +26,8 @@ namespace realtime::client {
 struct RealtimeWorker;
 
 struct OpenOptions {
-  const base::Clock* clock = nullptr;  // the system clock when none
+  // The system clock when none; another clock must outlive the client's threads (threads_done()).
+  const base::Clock* clock = nullptr;
   // The folder of recovery points; the user's own when none.
   std::optional<std::filesystem::path> recovery_folder;
   // No threads: the caller turns the worker with step_worker(), and documents for the
