@@ -164,6 +164,24 @@ TEST_F(WorkerTest, CloseAnswersWaitingSubmissionsAndSendsNothingMore) {
   EXPECT_FALSE(worker.step(std::chrono::milliseconds(0)));
 }
 
+TEST_F(WorkerTest, ATeacherHandsItsUnstoredDocumentToTheCheckpointThreadAtClose) {
+  for (const bool teacher : {false, true}) {
+    realtime::client::RealtimeWorker w;
+    w.clock = &clock;
+    w.teacher = teacher;
+    w.checkpoint_dirty = true;
+    w.document = realtime::document::Document(Json{{"room", "r"}, {"sequence", "9"}});
+    ASSERT_TRUE(w.core.input.try_send(realtime::client::input::Close{}));
+    EXPECT_FALSE(w.step(std::chrono::milliseconds(0)));
+    auto handed = w.checkpoint_queue.try_receive();
+    EXPECT_EQ(handed.has_value(), teacher);
+    if (handed) {
+      EXPECT_EQ((*handed)["sequence"], "9");
+    }
+    EXPECT_TRUE(w.checkpoint_queue.is_finished());
+  }
+}
+
 TEST_F(WorkerTest, EndsAtOnceWhenThePumpIsGone) {
   base::OneShot<realtime::client::SubmitReply> reply;
   ASSERT_TRUE(
