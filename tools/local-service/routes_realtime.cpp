@@ -66,6 +66,11 @@ std::string sign(const std::string& seed, const std::string& message) {
 RealtimeClass& class_of(State& state, const std::string& session) {
   auto [it, fresh] = state.realtime.try_emplace(session);
   if (fresh) {
+    state.realtime_order.push_back(session);
+    if (state.realtime_order.size() > 10'000) {
+      state.realtime.erase(state.realtime_order.front());
+      state.realtime_order.pop_front();
+    }
     it->second.private_seed = random_bytes(32);
     it->second.public_key = public_key_of(it->second.private_seed);
     it->second.epoch = new_uuid();
@@ -145,40 +150,41 @@ void add_realtime_routes(Routes& routes, State& state) {
              });
 }
 
-void add_realtime_control_routes(httplib::Server& http, State& state) {
+void add_realtime_control_routes(Routes& routes, State& state) {
   // {"otherKey", "expired", "foreignRoom", "brokenPadding", "noSender"}: the proofs of the next
   // joins; members not given are false.
-  http.Post("/_control/realtime-identity",
-            [&state](const httplib::Request& req, httplib::Response& res) {
-              auto spec = json_body(req, res);
-              if (!spec) return;
-              if (!spec->is_object())
-                return send_message(res, 400, "identity switches must be an object");
-              IdentitySwitches switches;
-              try {
-                switches.other_key = spec->value("otherKey", false);
-                switches.expired = spec->value("expired", false);
-                switches.foreign_room = spec->value("foreignRoom", false);
-                switches.broken_padding = spec->value("brokenPadding", false);
-                switches.no_sender = spec->value("noSender", false);
-              } catch (const std::exception& e) {
-                return send_message(res, 400, e.what());
-              }
-              std::lock_guard lock(state.mutex);
-              state.identity_switches = switches;
-              res.status = 204;
-            });
+  routes.control("POST", "/_control/realtime-identity",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   if (!spec->is_object())
+                     return send_message(res, 400, "identity switches must be an object");
+                   IdentitySwitches switches;
+                   try {
+                     switches.other_key = spec->value("otherKey", false);
+                     switches.expired = spec->value("expired", false);
+                     switches.foreign_room = spec->value("foreignRoom", false);
+                     switches.broken_padding = spec->value("brokenPadding", false);
+                     switches.no_sender = spec->value("noSender", false);
+                   } catch (const std::exception& e) {
+                     return send_message(res, 400, e.what());
+                   }
+                   std::lock_guard lock(state.mutex);
+                   state.identity_switches = switches;
+                   res.status = 204;
+                 });
   // {"session", "checkpoint"}: stores a class's checkpoint as the teacher's writes will.
-  http.Post("/_control/realtime-checkpoint", [&state](const httplib::Request& req,
-                                                      httplib::Response& res) {
-    auto spec = json_body(req, res);
-    if (!spec) return;
-    if (!spec->is_object() || !(*spec)["session"].is_string())
-      return send_message(res, 400, "a checkpoint needs its session");
-    std::lock_guard lock(state.mutex);
-    class_of(state, (*spec)["session"].get<std::string>()).checkpoint = (*spec)["checkpoint"];
-    res.status = 204;
-  });
+  routes.control("POST", "/_control/realtime-checkpoint",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   if (!spec->is_object() || !(*spec)["session"].is_string())
+                     return send_message(res, 400, "a checkpoint needs its session");
+                   std::lock_guard lock(state.mutex);
+                   class_of(state, (*spec)["session"].get<std::string>()).checkpoint =
+                       (*spec)["checkpoint"];
+                   res.status = 204;
+                 });
 }
 
 }  // namespace local_service
