@@ -48,6 +48,7 @@ class Routes {
 };
 
 void add_control_routes(Routes& routes, State& state);
+void add_realtime_control_routes(Routes& routes, State& state);
 void add_test_routes(Routes& routes);
 void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
@@ -56,6 +57,7 @@ void add_session_routes(Routes& routes, State& state);
 void add_recording_routes(Routes& routes, State& state);
 // The file store: PUTs read piece by piece, so that tests can break a body part-way.
 void add_file_store_routes(Routes& routes, State& state);
+void add_realtime_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".
