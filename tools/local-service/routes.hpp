@@ -58,6 +58,10 @@ void add_recording_routes(Routes& routes, State& state);
 // The file store: PUTs read piece by piece, so that tests can break a body part-way.
 void add_file_store_routes(Routes& routes, State& state);
 void add_realtime_routes(Routes& routes, State& state);
+void add_classroom_routes(Routes& routes, State& state);
+void add_classroom_control_routes(Routes& routes, State& state);
+// The class of a session id, made (with its key pair and epoch) at first use.
+RealtimeClass& class_of(State& state, const std::string& session);
 void add_diagnostics_routes(Routes& routes, State& state);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".

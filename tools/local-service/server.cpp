@@ -320,6 +320,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   if (options.test_controls) {
     add_control_routes(routes, state_);
     add_realtime_control_routes(routes, state_);
+    add_classroom_control_routes(routes, state_);
     add_test_routes(routes);
   }
   add_auth_routes(routes, state_);
@@ -331,6 +332,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_recording_routes(routes, state_);
   add_file_store_routes(routes, state_);
   add_realtime_routes(routes, state_);
+  add_classroom_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.
   routes.fallback([](const httplib::Request&, httplib::Response& res) {
