@@ -9,12 +9,22 @@
 // DIR is the node_modules folder that scripts/install-deps fills. The users' password comes from
 // OIDC_TEST_PASSWORD, the classroom service's client secret from OIDC_INTROSPECTION_SECRET. The
 // first line of standard output is the port bound.
-import { generateKeyPairSync, randomBytes, webcrypto } from 'node:crypto';
+import * as nodeCrypto from 'node:crypto';
 import { createServer } from 'node:http';
+import { register } from 'node:module';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-globalThis.crypto ??= webcrypto; // Node 18 keeps WebCrypto off the global object
+// What the package uses of newer Node releases than Debian's nodejs 18, in their standard forms.
+globalThis.crypto ??= nodeCrypto.webcrypto;
+URL.parse ??= (url, base) => {
+  try {
+    return new URL(url, base);
+  } catch {
+    return null;
+  }
+};
+if (!nodeCrypto.hash) register('./node18.mjs', import.meta.url);
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -46,7 +56,7 @@ await new Promise((resolve, reject) => {
 });
 const issuer = `http://127.0.0.1:${server.address().port}`;
 
-const { privateKey } = generateKeyPairSync('rsa', { modulusLength: 2048 });
+const { privateKey } = nodeCrypto.generateKeyPairSync('rsa', { modulusLength: 2048 });
 const signingKey = { ...privateKey.export({ format: 'jwk' }), alg: 'RS256', use: 'sig', kid: 'rs256' };
 
 const provider = new Provider(issuer, {
@@ -70,7 +80,7 @@ const provider = new Provider(issuer, {
     },
   ],
   jwks: { keys: [signingKey] },
-  cookies: { keys: [randomBytes(32).toString('base64url')] },
+  cookies: { keys: [nodeCrypto.randomBytes(32).toString('base64url')] },
   pkce: { required: () => true },
   scopes: ['openid', 'offline_access'],
   claims: { openid: ['sub'], profile: ['name'] },
