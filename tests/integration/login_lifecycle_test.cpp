@@ -266,6 +266,21 @@ TEST_F(LoginLifecycleTest, BrowserLoginWithoutRefreshTokenLastsOneRun) {
   EXPECT_TRUE(service.requests().empty());
 }
 
+// The standard rule's other way to "offline_access": an authorization request with
+// prompt=consent (which the client does not send) gets a refresh token without the policy.
+TEST_F(LoginLifecycleTest, TheLocalProviderGrantsOfflineAccessAfterAConsentPrompt) {
+  service.set_sign_in({{"mode", "oidc"}, {"oidcRefreshPolicy", false}});
+  testing_support::BrowserScript script;
+  script.rewrite = [](const std::string& address) { return address + "&prompt=consent"; };
+  TestBrowser browser(script);
+  auto signed_in =
+      control::auth::browser_login(*client, control::auth::new_cancel_flag(), browser.step());
+  ASSERT_TRUE(signed_in) << signed_in.error();
+  EXPECT_EQ(browser.result().callback.status, 200);
+  EXPECT_FALSE(refresh_token().empty());
+  EXPECT_TRUE(saved());
+}
+
 TEST_F(LoginLifecycleTest, EmailKeepFlagDecidesWhetherTheLoginIsWritten) {
   email_sign_in(false);
   EXPECT_FALSE(saved());

@@ -99,8 +99,9 @@ int main(int argc, char** argv) {
     std::optional<local_service::ExternalIssuer> external;
     if (!external_issuer.empty()) {
       const char* secret = std::getenv("LOCAL_SERVICE_INTROSPECTION_SECRET");
-      external.emplace(external_issuer, external_client, introspection_client,
-                       secret ? secret : "");
+      if (!secret || !*secret)
+        return usage_error("--external-issuer needs LOCAL_SERVICE_INTROSPECTION_SECRET");
+      external.emplace(external_issuer, external_client, introspection_client, secret);
       state.external = &*external;
     }
     state.sign_in.mode = sign_in;
