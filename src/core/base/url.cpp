@@ -1,8 +1,8 @@
 #include "core/base/url.hpp"
+
+#include "core/base/idna.hpp"
 #include "core/base/utf8.hpp"
 
-#include <locale.h>
-#include <wctype.h>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -91,16 +91,6 @@ std::string sanitize_utf8(std::string_view text) {
   return out;
 }
 
-std::vector<std::uint32_t> code_points(std::string_view text) {
-  std::vector<std::uint32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto d = utf8::decode(text, i);
-    out.push_back(d.code_point ? static_cast<std::uint32_t>(*d.code_point) : 0xFFFD);
-    i += d.length;
-  }
-  return out;
-}
-
 bool is_special_scheme(std::string_view s) {
   return s == "http" || s == "https" || s == "ws" || s == "wss" || s == "ftp" || s == "file";
 }
@@ -120,108 +110,6 @@ bool forbidden_host(unsigned char c) {
 
 bool forbidden_domain(unsigned char c) {
   return forbidden_host(c) || c < 0x20 || c == '%' || c == 0x7F;
-}
-
-// ----- Punycode (RFC 3492) for labels that are not ASCII.
-std::optional<std::string> punycode(const std::vector<std::uint32_t>& input) {
-  constexpr std::uint32_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
-  auto digit = [](std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26); };
-  auto adapt = [&](std::uint32_t delta, std::uint32_t points, bool first) {
-    delta = first ? delta / damp : delta / 2;
-    delta += delta / points;
-    std::uint32_t k = 0;
-    while (delta > ((base - tmin) * tmax) / 2) {
-      delta /= base - tmin;
-      k += base;
-    }
-    return k + (base - tmin + 1) * delta / (delta + skew);
-  };
-  std::string out;
-  for (std::uint32_t cp : input) {
-    if (cp < 0x80) out.push_back(static_cast<char>(cp));
-  }
-  const auto basic = static_cast<std::uint32_t>(out.size());
-  std::uint32_t handled = basic;
-  if (basic > 0) out.push_back('-');
-  std::uint32_t n = 0x80, delta = 0, bias = 72;
-  while (handled < input.size()) {
-    std::uint32_t m = 0xFFFFFFFF;
-    for (std::uint32_t cp : input) {
-      if (cp >= n && cp < m) m = cp;
-    }
-    if (m - n > (0xFFFFFFFF - delta) / (handled + 1)) return std::nullopt;
-    delta += (m - n) * (handled + 1);
-    n = m;
-    for (std::uint32_t cp : input) {
-      if (cp < n && ++delta == 0) return std::nullopt;
-      if (cp != n) continue;
-      std::uint32_t q = delta;
-      for (std::uint32_t k = base;; k += base) {
-        const std::uint32_t t = k <= bias ? tmin : (k >= bias + tmax ? tmax : k - bias);
-        if (q < t) break;
-        out.push_back(digit(t + (q - t) % (base - t)));
-        q = (q - t) / (base - t);
-      }
-      out.push_back(digit(q));
-      bias = adapt(delta, handled + 1, handled == basic);
-      delta = 0;
-      ++handled;
-    }
-    ++delta;
-    ++n;
-  }
-  return out;
-}
-
-// Lower case of a letter of any script, as a browser maps host names before encoding them.
-// Uses the C library's Unicode tables; without them only ASCII letters are mapped.
-std::uint32_t lower_code_point(std::uint32_t cp) {
-  if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp - 'A' + 'a' : cp;
-  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  if (!unicode) return cp;
-  return static_cast<std::uint32_t>(towlower_l(static_cast<wint_t>(cp), unicode));
-}
-
-// Domain to ASCII: label separators and full-width ASCII mapped, letters lower-cased, other
-// labels Punycode-encoded.
-std::optional<std::string> domain_to_ascii(std::string_view domain) {
-  // Marks code points that are dropped; not a code point, so a NUL still fails below.
-  constexpr std::uint32_t kIgnored = 0xFFFFFFFF;
-  std::vector<std::uint32_t> cps = code_points(domain);
-  for (std::uint32_t& cp : cps) {
-    // An invalid byte sequence (or a typed replacement character) is no host name.
-    if (cp == 0xFFFD) return std::nullopt;
-    if (cp == 0x3002 || cp == 0xFF0E || cp == 0xFF61) cp = '.';
-    if (cp >= 0xFF01 && cp <= 0xFF5E) cp = cp - 0xFF01 + 0x21;
-    cp = lower_code_point(cp);
-    if (cp == 0xAD || cp == 0x200B || cp == 0x2060 || cp == 0xFEFF) cp = kIgnored;
-  }
-  std::erase(cps, kIgnored);
-  std::string out;
-  std::vector<std::uint32_t> label;
-  auto flush = [&]() -> bool {
-    const bool ascii = std::all_of(label.begin(), label.end(), [](auto c) { return c < 0x80; });
-    if (ascii) {
-      for (auto c : label) out.push_back(static_cast<char>(c));
-    } else {
-      auto encoded = punycode(label);
-      if (!encoded) return false;
-      out += "xn--" + *encoded;
-    }
-    label.clear();
-    return true;
-  };
-  for (std::uint32_t cp : cps) {
-    if (cp == '.') {
-      if (!flush()) return std::nullopt;
-      out.push_back('.');
-    } else {
-      label.push_back(cp);
-    }
-  }
-  if (!flush()) return std::nullopt;
-  if (out.empty()) return std::nullopt;
-  return out;
 }
 
 // ----- IPv4.
@@ -417,9 +305,11 @@ std::optional<std::string> parse_host(std::string_view input, bool not_special) 
     }
     return percent_encode(input, EncodeSet::C0Control);
   }
+  // Invalid UTF-8 (or a typed replacement character) is no host name.
   const std::string domain = sanitize_utf8(percent_decode(input));
-  auto ascii = domain_to_ascii(domain);
-  if (!ascii) return std::nullopt;
+  if (domain.find("\xEF\xBF\xBD") != std::string::npos) return std::nullopt;
+  auto ascii = idna::domain_to_ascii(domain);
+  if (!ascii || ascii->empty()) return std::nullopt;
   for (char c : *ascii) {
     if (forbidden_domain(static_cast<unsigned char>(c))) return std::nullopt;
   }
@@ -865,6 +755,10 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
         } else if (c == '#') {
           url.fragment_ = "";
           state = State::Fragment;
+        } else if (c == ' ' && (remaining(p).starts_with('?') || remaining(p).starts_with('#'))) {
+          // A space right before the query or fragment is written "%20" so that it is not lost
+          // when the query or fragment is taken away.
+          url.path_.front() += "%20";
         } else if (c != kEof) {
           percent_encode(url.path_.front(), static_cast<unsigned char>(c), EncodeSet::C0Control);
         }
