@@ -43,11 +43,13 @@ bool is_deviation(char32_t c) {
   return c == 0xDF || c == 0x3C2 || c == 0x200C || c == 0x200D;
 }
 
-// Positions before which a piece may be cut without changing its NFC form: code points that are
-// starters and never the second half of a composition.
+// Positions before which a piece may be cut without changing its NFC form: code points that
+// never join what stands before them. Those that do are the combining marks (some vowel signs
+// among them are starters) and the Hangul vowel and final jamo.
 bool safe_cut_before(char32_t c) {
-  return c < 0x80 || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x20000 && c <= 0x3FFFF);
+  const bool jamo = (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) ||
+                    (c >= 0xD7B0 && c <= 0xD7FF);
+  return !jamo && !uc_is_general_category(c, UC_CATEGORY_M);
 }
 
 std::optional<Text> decode_utf8(std::string_view text) {
@@ -215,23 +217,24 @@ struct Freer {
   void operator()(uint8_t* p) const { idn2_free(p); }
 };
 
-std::optional<Text> map_piece(const Text& piece);
-
-// A piece too long for libidn2's label limit, mapped in two halves cut where NFC allows.
-std::optional<Text> map_halves(const Text& piece) {
-  std::optional<std::size_t> best;
-  for (std::size_t i = 1; i < piece.size(); ++i) {
-    if (!safe_cut_before(piece[i])) continue;
-    const auto distance = [&](std::size_t at) {
-      return at > piece.size() / 2 ? at - piece.size() / 2 : piece.size() / 2 - at;
-    };
-    if (!best || distance(i) < distance(*best)) best = i;
+// libidn2's transitional lookup of the piece between pads, decoded; the pads are taken off
+// again. Nothing when the lookup fails.
+std::optional<Text> lookup(const Text& piece, const Text& before, const Text& after, int& rc) {
+  std::string probe;
+  for (char32_t c : before) append_utf8(probe, c);
+  for (char32_t c : piece) append_utf8(probe, c);
+  for (char32_t c : after) append_utf8(probe, c);
+  uint8_t* raw = nullptr;
+  rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(probe.c_str()), &raw,
+                      IDN2_NFC_INPUT | IDN2_TRANSITIONAL);
+  const std::unique_ptr<uint8_t, Freer> answer(raw);
+  if (rc != IDN2_OK || !answer) return std::nullopt;
+  auto mapped = decode_answer(reinterpret_cast<const char*>(answer.get()));
+  if (!mapped || mapped->size() < before.size() + after.size() ||
+      !mapped->starts_with(before) || !mapped->ends_with(after)) {
+    return std::nullopt;
   }
-  if (!best) return std::nullopt;
-  auto first = map_piece(piece.substr(0, *best));
-  auto second = first ? map_piece(piece.substr(*best)) : std::nullopt;
-  if (!second) return std::nullopt;
-  return *first + *second;
+  return mapped->substr(before.size(), mapped->size() - before.size() - after.size());
 }
 
 // Mapping and NFC of a piece of a label that holds no separator, hyphen or deviation character.
@@ -243,24 +246,33 @@ std::optional<Text> map_piece(const Text& piece) {
     }
     return out;
   }
-  std::string probe;
-  for (std::size_t i = 0; i < kPadBefore; ++i) append_utf8(probe, kPad);
-  for (char32_t c : piece) append_utf8(probe, c);
-  append_utf8(probe, kPad);
-  uint8_t* raw = nullptr;
-  const int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(probe.c_str()), &raw,
-                                IDN2_NFC_INPUT | IDN2_TRANSITIONAL);
-  const std::unique_ptr<uint8_t, Freer> answer(raw);
-  if (rc == IDN2_TOO_BIG_LABEL || rc == IDN2_TOO_BIG_DOMAIN) return map_halves(piece);
-  if (rc != IDN2_OK || !answer) return std::nullopt;
-  auto mapped = decode_answer(reinterpret_cast<const char*>(answer.get()));
-  if (!mapped || mapped->size() < kPadBefore + 1) return std::nullopt;
-  if (!std::all_of(mapped->begin(), mapped->begin() + kPadBefore,
-                   [](char32_t c) { return c == kPad; }) ||
-      mapped->back() != kPad) {
-    return std::nullopt;
+  static const Text kPads(kPadBefore, kPad);
+  int rc = IDN2_OK;
+  if (auto mapped = lookup(piece, kPads, Text(1, kPad), rc)) return mapped;
+  if (rc == IDN2_DISALLOWED) return std::nullopt;
+  // Too long for one label of libidn2, or holding what it will not write as Punycode: the
+  // halves of the piece, down to a single character and the marks on it.
+  std::optional<std::size_t> cut;
+  for (std::size_t i = 1; i < piece.size(); ++i) {
+    if (!safe_cut_before(piece[i])) continue;
+    const auto distance = [&](std::size_t at) {
+      return at > piece.size() / 2 ? at - piece.size() / 2 : piece.size() / 2 - at;
+    };
+    if (!cut || distance(i) < distance(*cut)) cut = i;
   }
-  return mapped->substr(kPadBefore, mapped->size() - kPadBefore - 1);
+  if (cut) {
+    auto first = map_piece(piece.substr(0, *cut));
+    auto second = first ? map_piece(piece.substr(*cut)) : std::nullopt;
+    if (!second) return std::nullopt;
+    return *first + *second;
+  }
+  // A character that maps to ASCII punctuation (U+3000 to a space, U+FF01 to "!"): between
+  // ASCII letters libidn2 gives it as plain ASCII. Letters compose with a mark after them, so
+  // this is no way for a piece that starts with one.
+  if (uc_is_general_category(piece.front(), UC_CATEGORY_M)) return std::nullopt;
+  auto mapped = lookup(piece, U"a", U"a", rc);
+  if (!mapped || !is_ascii(*mapped)) return std::nullopt;
+  return mapped;
 }
 
 // UTS #46 mapping (nontransitional, STD3 rules off) and NFC of a whole domain; nothing when it
