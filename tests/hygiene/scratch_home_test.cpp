@@ -52,6 +52,11 @@ TEST(ScratchHome, HomeAndXdgFoldersAreScratchFolders) {
 
 TEST(ScratchHome, QtWritesItsSettingsIntoTheScratchHome) {
   const std::string home = env("HOME");
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  // Run outside the launcher, the test writes nothing.
+  ASSERT_FALSE(home.empty());
+  ASSERT_NE(fs::weakly_canonical(home), fs::weakly_canonical(user->pw_dir));
   for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::AppDataLocation,
                               QStandardPaths::CacheLocation, QStandardPaths::RuntimeLocation}) {
     const std::string path = QStandardPaths::writableLocation(location).toStdString();
@@ -59,10 +64,10 @@ TEST(ScratchHome, QtWritesItsSettingsIntoTheScratchHome) {
   }
   // Where the file dialogs keep their history.
   QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+  ASSERT_TRUE(inside(settings.fileName().toStdString(), home)) << settings.fileName().toStdString();
   settings.setValue(QStringLiteral("scratch-home-test"), 1);
   settings.sync();
   EXPECT_EQ(settings.status(), QSettings::NoError);
-  EXPECT_TRUE(inside(settings.fileName().toStdString(), home)) << settings.fileName().toStdString();
 }
 
 }  // namespace
