@@ -34,7 +34,7 @@ int hex_value(int c) {
 // Percent-encode sets, as predicates on one byte. Bytes of 0x80 and above are in every set.
 enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo, Form };
 
-bool in_set(unsigned char c, EncodeSet set) {
+constexpr bool in_set_slow(unsigned char c, EncodeSet set) {
   if (c < 0x20 || c > 0x7E) return true;
   switch (set) {
     case EncodeSet::C0Control:
@@ -44,17 +44,35 @@ bool in_set(unsigned char c, EncodeSet set) {
     case EncodeSet::Query:
       return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
     case EncodeSet::SpecialQuery:
-      return in_set(c, EncodeSet::Query) || c == '\'';
+      return in_set_slow(c, EncodeSet::Query) || c == '\'';
     case EncodeSet::Path:
-      return in_set(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' ||
+      return in_set_slow(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' ||
              c == '}';
     case EncodeSet::Userinfo:
-      return in_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' ||
+      return in_set_slow(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' ||
              c == '@' || (c >= '[' && c <= '^') || c == '|';
     case EncodeSet::Form:
-      return !(is_alpha(c) || is_digit(c) || c == '*' || c == '-' || c == '.' || c == '_');
+      return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '*' || c == '-' || c == '.' || c == '_');
   }
   return true;
+}
+
+// The sets as tables, one bit per set for each byte: the parser asks for every byte it copies.
+constexpr std::array<std::uint8_t, 256> kEncodeSets = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    for (int set = 0; set <= static_cast<int>(EncodeSet::Form); ++set) {
+      if (in_set_slow(static_cast<unsigned char>(c), static_cast<EncodeSet>(set))) {
+        table[static_cast<std::size_t>(c)] |= static_cast<std::uint8_t>(1u << set);
+      }
+    }
+  }
+  return table;
+}();
+
+inline bool in_set(unsigned char c, EncodeSet set) {
+  return (kEncodeSets[c] >> static_cast<int>(set)) & 1u;
 }
 
 void percent_encode(std::string& out, unsigned char c, EncodeSet set) {
@@ -68,18 +86,40 @@ void percent_encode(std::string& out, unsigned char c, EncodeSet set) {
   out.push_back(kHex[c & 0xF]);
 }
 
+void percent_encode_append(std::string& out, std::string_view text, EncodeSet set) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!in_set(c, set)) continue;
+    out.append(text, start, i - start);
+    percent_encode(out, c, set);
+    start = i + 1;
+  }
+  out.append(text, start, std::string_view::npos);
+}
+
 std::string percent_encode(std::string_view text, EncodeSet set) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) percent_encode(out, static_cast<unsigned char>(c), set);
+  percent_encode_append(out, text, set);
   return out;
 }
 
 // Invalid UTF-8 becomes U+FFFD, as a browser's text decoder would make it.
+bool all_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string sanitize_utf8(std::string_view text) {
+  if (all_ascii(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out.push_back(text[i++]);
+      continue;
+    }
     const auto d = utf8::decode(text, i);
     if (d.code_point) {
       out.append(text.substr(i, d.length));
@@ -150,12 +190,12 @@ std::vector<std::string_view> split_dots(std::string_view text) {
 }
 
 bool ends_in_number(std::string_view host) {
-  auto parts = split_dots(host);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
+  if (host.ends_with('.')) {
+    host.remove_suffix(1);
+    if (host.empty()) return false;
   }
-  const std::string_view last = parts.back();
+  const std::size_t dot = host.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
   if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
   return ipv4_number(last).has_value();
 }
@@ -306,8 +346,12 @@ std::optional<std::string> parse_host(std::string_view input, bool not_special) 
     return percent_encode(input, EncodeSet::C0Control);
   }
   // Invalid UTF-8 (or a typed replacement character) is no host name.
-  const std::string domain = sanitize_utf8(percent_decode(input));
-  if (domain.find("\xEF\xBF\xBD") != std::string::npos) return std::nullopt;
+  std::string domain = input.find('%') == std::string_view::npos ? std::string(input)
+                                                                 : percent_decode(input);
+  if (!all_ascii(domain)) {
+    domain = sanitize_utf8(domain);
+    if (domain.find("\xEF\xBF\xBD") != std::string::npos) return std::nullopt;
+  }
   auto ascii = idna::domain_to_ascii(domain);
   if (!ascii || ascii->empty()) return std::nullopt;
   for (char c : *ascii) {
@@ -402,12 +446,20 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
   // Leading and trailing C0 controls and spaces go; tabs and newlines anywhere go.
   while (!raw.empty() && static_cast<unsigned char>(raw.front()) <= 0x20) raw.remove_prefix(1);
   while (!raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x20) raw.remove_suffix(1);
-  std::string text;
-  text.reserve(raw.size());
-  for (char c : raw) {
-    if (c != '\t' && c != '\n' && c != '\r') text.push_back(c);
+  // Most links need neither step, and are read where they are.
+  std::string owned;
+  std::string_view text = raw;
+  if (raw.find_first_of("\t\n\r") != std::string_view::npos) {
+    owned.reserve(raw.size());
+    for (char c : raw) {
+      if (c != '\t' && c != '\n' && c != '\r') owned.push_back(c);
+    }
+    text = owned;
   }
-  text = sanitize_utf8(text);
+  if (!all_ascii(text)) {
+    owned = sanitize_utf8(text);
+    text = owned;
+  }
 
   enum class State {
     SchemeStart,
@@ -595,7 +647,15 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
           buffer.clear();
           state = State::Host;
         } else {
-          buffer.push_back(static_cast<char>(c));
+          // The run up to the next character this state looks at, in one step.
+          std::ptrdiff_t end = p + 1;
+          while (end < size) {
+            const int e = at(end);
+            if (e == '@' || e == '/' || e == '?' || e == '#' || (e == '\\' && special())) break;
+            ++end;
+          }
+          buffer.append(text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
+          p = end - 1;
         }
         break;
       case State::Host:
@@ -745,7 +805,16 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
             state = State::Fragment;
           }
         } else {
-          percent_encode(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
+          std::ptrdiff_t end = p + 1;
+          while (end < size) {
+            const int e = at(end);
+            if (e == '/' || e == '?' || e == '#' || (e == '\\' && special())) break;
+            ++end;
+          }
+          percent_encode_append(
+              buffer, text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)),
+              EncodeSet::Path);
+          p = end - 1;
         }
         break;
       case State::OpaquePath:
@@ -773,12 +842,18 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
             state = State::Fragment;
           }
         } else {
-          buffer.push_back(static_cast<char>(c));
+          const std::size_t hash = text.find('#', static_cast<std::size_t>(p));
+          const std::ptrdiff_t end =
+              hash == std::string_view::npos ? size : static_cast<std::ptrdiff_t>(hash);
+          buffer.append(text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
+          p = end - 1;
         }
         break;
       case State::Fragment:
         if (c != kEof) {
-          percent_encode(*url.fragment_, static_cast<unsigned char>(c), EncodeSet::Fragment);
+          percent_encode_append(*url.fragment_, text.substr(static_cast<std::size_t>(p)),
+                                EncodeSet::Fragment);
+          p = size - 1;
         }
         break;
     }
