@@ -132,7 +132,18 @@ std::string sanitize_utf8(std::string_view text) {
 }
 
 bool is_special_scheme(std::string_view s) {
-  return s == "http" || s == "https" || s == "ws" || s == "wss" || s == "ftp" || s == "file";
+  switch (s.size()) {
+    case 2:
+      return s == "ws";
+    case 3:
+      return s == "wss" || s == "ftp";
+    case 4:
+      return s == "http" || s == "file";
+    case 5:
+      return s == "https";
+    default:
+      return false;
+  }
 }
 
 std::optional<std::uint16_t> default_port(std::string_view s) {
@@ -411,30 +422,59 @@ bool Url::is_special() const {
   return is_special_scheme(scheme_);
 }
 
+void Url::append_path(std::string& out) const {
+  if (opaque_path_) {
+    if (!path_.empty()) out += path_.front();
+    return;
+  }
+  for (const auto& segment : path_) {
+    out.push_back('/');
+    out += segment;
+  }
+}
+
 std::string Url::path() const {
-  if (opaque_path_) return path_.empty() ? std::string() : path_.front();
   std::string out;
-  for (const auto& segment : path_) out += "/" + segment;
+  append_path(out);
   return out;
 }
 
 std::string Url::href() const {
-  std::string out = scheme_ + ":";
+  std::string out;
+  out.reserve(scheme_.size() + 3 + username_.size() + password_.size() +
+              (host_ ? host_->size() : 0) + 8 + path_.size() * 16 +
+              (query_ ? query_->size() + 1 : 0) + (fragment_ ? fragment_->size() + 1 : 0));
+  out += scheme_;
+  out.push_back(':');
   if (host_) {
     out += "//";
     if (!username_.empty() || !password_.empty()) {
       out += username_;
-      if (!password_.empty()) out += ":" + password_;
-      out += "@";
+      if (!password_.empty()) {
+        out.push_back(':');
+        out += password_;
+      }
+      out.push_back('@');
     }
     out += *host_;
-    if (port_) out += ":" + std::to_string(*port_);
+    if (port_) {
+      char digits[8];
+      const auto written = std::to_chars(digits, digits + sizeof digits, *port_);
+      out.push_back(':');
+      out.append(digits, written.ptr);
+    }
   } else if (!opaque_path_ && path_.size() > 1 && path_.front().empty()) {
     out += "/.";
   }
-  out += path();
-  if (query_) out += "?" + *query_;
-  if (fragment_) out += "#" + *fragment_;
+  append_path(out);
+  if (query_) {
+    out.push_back('?');
+    out += *query_;
+  }
+  if (fragment_) {
+    out.push_back('#');
+    out += *fragment_;
+  }
   return out;
 }
 
@@ -449,7 +489,7 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
   // Most links need neither step, and are read where they are.
   std::string owned;
   std::string_view text = raw;
-  if (raw.find_first_of("\t\n\r") != std::string_view::npos) {
+  if (std::any_of(raw.begin(), raw.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; })) {
     owned.reserve(raw.size());
     for (char c : raw) {
       if (c != '\t' && c != '\n' && c != '\r') owned.push_back(c);
