@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,15 +132,13 @@ void BM_CurlTestData(benchmark::State& state) {
 }
 BENCHMARK(BM_CurlTestData)->Unit(benchmark::kMicrosecond);
 
-template <class F>
-double median_seconds(F&& run, int rounds) {
-  std::vector<double> times;
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+double seconds(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
@@ -151,12 +150,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
+  // Rounds of both parsers in turn, so that a busy machine slows both alike.
   const auto& list = links();
-  const double our_time = median_seconds([&] { benchmark::DoNotOptimize(ours(list)); }, 31);
   CURLU* handle = curl_url();
-  const double curl_time =
-      median_seconds([&] { benchmark::DoNotOptimize(curls(list, handle)); }, 31);
+  std::vector<double> our_times, curl_times;
+  for (int round = 0; round < 41; ++round) {
+    our_times.push_back(seconds([&] { benchmark::DoNotOptimize(ours(list)); }));
+    curl_times.push_back(seconds([&] { benchmark::DoNotOptimize(curls(list, handle)); }));
+  }
   curl_url_cleanup(handle);
+  const double our_time = median(our_times);
+  const double curl_time = median(curl_times);
   bench::print_goal("url_parse_vs_curl", our_time / curl_time, 0.5, true);
   bench::print_goal("url_parse_ascii_ns", our_time * 1e9 / static_cast<double>(list.size()), 1000,
                     true);

@@ -356,14 +356,15 @@ std::optional<std::string> parse_host(std::string_view input, bool not_special) 
     }
     return percent_encode(input, EncodeSet::C0Control);
   }
-  // Invalid UTF-8 (or a typed replacement character) is no host name.
-  std::string domain = input.find('%') == std::string_view::npos ? std::string(input)
-                                                                 : percent_decode(input);
-  if (!all_ascii(domain)) {
-    domain = sanitize_utf8(domain);
+  std::optional<std::string> ascii;
+  if (input.find('%') == std::string_view::npos && all_ascii(input)) {
+    ascii = idna::domain_to_ascii(input);  // the common case: no copy on the way
+  } else {
+    // Invalid UTF-8 (or a typed replacement character) is no host name.
+    const std::string domain = sanitize_utf8(percent_decode(input));
     if (domain.find("\xEF\xBF\xBD") != std::string::npos) return std::nullopt;
+    ascii = idna::domain_to_ascii(domain);
   }
-  auto ascii = idna::domain_to_ascii(domain);
   if (!ascii || ascii->empty()) return std::nullopt;
   for (char c : *ascii) {
     if (forbidden_domain(static_cast<unsigned char>(c))) return std::nullopt;
@@ -715,9 +716,19 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
           buffer.clear();
           state = State::PathStart;
         } else {
-          if (c == '[') inside_brackets = true;
-          if (c == ']') inside_brackets = false;
-          buffer.push_back(static_cast<char>(c));
+          std::ptrdiff_t end = p;
+          while (end < size) {
+            const int e = at(end);
+            if (e == '/' || e == '?' || e == '#' || (e == '\\' && special()) ||
+                (e == ':' && !inside_brackets && end > p)) {
+              break;
+            }
+            if (e == '[') inside_brackets = true;
+            if (e == ']') inside_brackets = false;
+            ++end;
+          }
+          buffer.append(text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
+          p = end - 1;
         }
         break;
       case State::Port:
@@ -834,6 +845,7 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
                 is_windows_drive_letter(buffer, false)) {
               buffer[1] = ':';
             }
+            if (url.path_.empty()) url.path_.reserve(4);
             url.path_.push_back(buffer);
           }
           buffer.clear();
@@ -874,8 +886,8 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
         break;
       case State::Query:
         if (c == '#' || c == kEof) {
-          *url.query_ +=
-              percent_encode(buffer, special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
+          percent_encode_append(*url.query_, buffer,
+                                special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
           buffer.clear();
           if (c == '#') {
             url.fragment_ = "";
