@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <latch>
 #include <thread>
 
 #include "../core/control/temp_folder.hpp"
@@ -226,10 +227,12 @@ TEST_F(ExecutorTest, OneRenewalServesEightThreadsNearExpiry) {
   (*session)->expires_at_ms = client->clock().unix_ms() + 10'000;
   ASSERT_TRUE(client->set_session(**session));
   std::atomic<int> renewals{0};
+  // The renewal holds on until all eight threads have started their requests, so they meet it.
+  std::latch started(8);
   client->set_token_renewal(
       [&](const ControlClient& c, control::LoginSession& s) -> std::expected<void, std::string> {
         ++renewals;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        started.wait();
         s.access_token = renewed_token;
         s.expires_at_ms = c.clock().unix_ms() + 3'600'000;
         return {};
@@ -239,6 +242,7 @@ TEST_F(ExecutorTest, OneRenewalServesEightThreadsNearExpiry) {
   std::atomic<int> ok{0};
   for (int i = 0; i < 8; ++i)
     threads.emplace_back([&] {
+      started.count_down();
       if (client->request<Json>("GET", "v1/account")) ++ok;
     });
   for (auto& t : threads) t.join();

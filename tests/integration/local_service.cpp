@@ -107,11 +107,21 @@ void LocalService::reset() {
 void LocalService::set_fault(const Json& fault) {
   call("POST", "/_control/faults", fault);
 }
+void LocalService::set_realtime_identity(const Json& switches) {
+  call("POST", "/_control/realtime-identity", switches);
+}
+void LocalService::store_checkpoint(const std::string& session, const Json& checkpoint) {
+  call("POST", "/_control/realtime-checkpoint",
+       Json{{"session", session}, {"checkpoint", checkpoint}});
+}
 void LocalService::clear_faults() {
   call("DELETE", "/_control/faults");
 }
 void LocalService::seed_studio(int count, int page_size) {
   call("POST", "/_control/studio", Json{{"count", count}, {"pageSize", page_size}});
+}
+void LocalService::set_roster(const std::string& roster) {
+  call("POST", "/_control/study", Json{{"roster", roster}});
 }
 void LocalService::set_sign_in(const Json& settings) {
   call("POST", "/_control/sign-in", settings);
@@ -130,6 +140,13 @@ Json LocalService::stats() {
 }
 std::vector<Json> LocalService::uploads() {
   return call("GET", "/_control/uploads").get<std::vector<Json>>();
+}
+
+void LocalService::set_recording_switches(const Json& switches) {
+  call("POST", "/_control/recordings", switches);
+}
+Json LocalService::recordings() {
+  return call("GET", "/_control/recordings");
 }
 
 }  // namespace testing_support

@@ -32,6 +32,7 @@ std::optional<std::string> FaultTable::set(const nlohmann::ordered_json& spec) {
     if (spec.contains("bodySize")) fault.body_size = spec["bodySize"].get<std::size_t>();
     if (spec.value("malformed", false)) fault.bodies = {R"({"items": [)"};
     fault.drop = spec.value("drop", false);
+    fault.chunked = spec.value("chunked", false);
     fault.redirect = spec.value("redirect", std::string{});
     fault.content_type = spec.value("contentType", fault.content_type);
     if (spec.contains("times")) fault.times = spec["times"].get<std::int64_t>();
@@ -66,6 +67,7 @@ std::optional<FaultAction> FaultTable::take(const std::string& path) {
   FaultAction action;
   action.delay_ms = fault.delay_ms;
   action.drop = fault.drop;
+  action.chunked = fault.chunked;
   action.status = fault.status;
   action.answer = fault.status != 0;
   action.content_type = fault.content_type;

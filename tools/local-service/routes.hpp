@@ -29,6 +29,11 @@ class Routes {
            std::size_t body_limit = limits::kSmallBody);
   void del(const std::string& pattern, Handler handler);
   void control(const std::string& method, const std::string& pattern, Handler handler);
+  // A PUT whose handler reads the body itself, piece by piece (recorded without its body).
+  using StreamHandler = std::function<void(const httplib::Request&, httplib::Response&,
+                                           const httplib::ContentReader&)>;
+  void put_streamed(const std::string& pattern, StreamHandler handler, std::size_t body_limit,
+                    std::chrono::seconds request_time);
   // Answers, for each method, every path that no other route takes.
   void fallback(Handler handler);
 
@@ -43,10 +48,16 @@ class Routes {
 };
 
 void add_control_routes(Routes& routes, State& state);
+void add_realtime_control_routes(Routes& routes, State& state);
 void add_test_routes(Routes& routes);
 void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
+void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
+void add_recording_routes(Routes& routes, State& state);
+// The file store: PUTs read piece by piece, so that tests can break a body part-way.
+void add_file_store_routes(Routes& routes, State& state);
+void add_realtime_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".
@@ -60,6 +71,10 @@ void send_message(httplib::Response& res, int status, const std::string& message
 // The caller's identity from its bearer token; answers 401 itself when there is none.
 std::optional<Identity> require_login(State& state, const httplib::Request& req,
                                       httplib::Response& res);
+// One page of `items` from the request's "cursor" ("after N": continue at index N), shaped like
+// the page fixture `page_fixture`; the last page sends the cursor as null.
+void send_page(const httplib::Request& req, httplib::Response& res, const Json& page_fixture,
+               const std::vector<Json>& items, std::size_t page_size);
 // The request body as JSON, nested at most limits::kJsonDepth deep; answers 400 itself when
 // it is not.
 std::optional<Json> json_body(const httplib::Request& req, httplib::Response& res);

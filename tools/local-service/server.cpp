@@ -47,11 +47,6 @@ class ConnectionQueue : public httplib::TaskQueue {
   WorkerPool pool_;
 };
 
-// Closes the request's TCP connection without an answer.
-void drop_connection() {
-  if (tls_socket >= 0) ::shutdown(tls_socket, SHUT_RDWR);
-}
-
 std::string message_json(const std::string& message) {
   return Json{{"message", message}}.dump();
 }
@@ -115,6 +110,7 @@ class HttpServer : public httplib::Server {
       if (route.allow.empty()) return refuse(connection, 404, "接口不存在");
       return refuse(connection, 405, "不支持此请求方法", route.allow);
     }
+    if (route.request_time.count() > 0) connection.allow_time(route.request_time);
     if (head->content_length) {
       if (*head->content_length > route.body_limit)
         return refuse(connection, 413, "请求内容过大");
@@ -167,6 +163,26 @@ std::string path_of(const httplib::Request& req) {
   return query == std::string::npos ? req.target : req.target.substr(0, query);
 }
 
+constexpr std::size_t kChunk = 1000;
+
+// Sends the answer's body in small chunks with no declared length, as a streaming server does.
+void send_chunked(httplib::Response& res) {
+  const std::string type = res.get_header_value("Content-Type");
+  res.headers.erase("Content-Type");  // the provider sets it again
+  auto body = std::make_shared<const std::string>(std::move(res.body));
+  res.body.clear();
+  res.set_chunked_content_provider(
+      type.empty() ? "application/json" : type,
+      [body](std::size_t offset, httplib::DataSink& sink) {
+        if (offset < body->size()) {
+          const std::size_t n = std::min(kChunk, body->size() - offset);
+          if (!sink.write(body->data() + offset, n)) return false;
+        }
+        if (offset + kChunk >= body->size()) sink.done();
+        return true;
+      });
+}
+
 // Compares in time independent of where the texts differ.
 bool same_secret(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -214,6 +230,7 @@ Handler Routes::wrap(Handler handler) {
       if (!fault->location.empty()) res.set_header("Location", fault->location);
       res.set_content(fault->body, fault->content_type.c_str());
     }
+    if (fault && fault->chunked) return send_chunked(res);
     send_small_body_plain(res);
   };
 }
@@ -264,6 +281,27 @@ std::uint64_t current_connection() {
   return tls_connection;
 }
 
+void drop_connection() {
+  if (tls_socket >= 0) ::shutdown(tls_socket, SHUT_RDWR);
+}
+
+void Routes::put_streamed(const std::string& pattern, StreamHandler handler,
+                          std::size_t body_limit, std::chrono::seconds request_time) {
+  table_.add("PUT", pattern, body_limit, false, request_time);
+  http_.Put(pattern, [&state = state_, handler = std::move(handler)](
+                         const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& reader) {
+    {
+      std::lock_guard lock(state.mutex);
+      state.record({0, current_connection(), req.method, req.path, req.target,
+                    req.get_header_value("Idempotency-Key"),
+                    redacted_authorization(req.get_header_value("Authorization")),
+                    req.get_header_value("Content-Type"), {}});
+    }
+    handler(req, res, reader);
+  });
+}
+
 Server::Server(State& state, ServerOptions options) : state_(state) {
   auto http = std::make_unique<HttpServer>(table_);
   HttpServer* server = http.get();
@@ -281,13 +319,18 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   Routes routes(*http_, table_, state_, options.test_token);
   if (options.test_controls) {
     add_control_routes(routes, state_);
+    add_realtime_control_routes(routes, state_);
     add_test_routes(routes);
   }
   add_auth_routes(routes, state_);
   add_oidc_routes(routes, state_);
   add_email_routes(routes, state_, options.test_controls);
   add_studio_routes(routes, state_);
+  add_study_routes(routes, state_);
   add_session_routes(routes, state_);
+  add_recording_routes(routes, state_);
+  add_file_store_routes(routes, state_);
+  add_realtime_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.
   routes.fallback([](const httplib::Request&, httplib::Response& res) {

@@ -63,8 +63,10 @@ void State::seed_studio(std::size_t count, std::size_t new_page_size) {
   page_size = new_page_size == 0 ? 1 : new_page_size;
   courses.clear();
   lessons.clear();
+  preparations.clear();
   const Json& course = first_item(fixtures.at("tenant-courses.page-course.json"), "/items");
   const Json& lesson = first_item(fixtures.at("tenant-lessons.page-lesson.json"), "/items");
+  const Json& summary = first_item(fixtures.at("preparations.page-summary.json"), "/items");
   for (std::size_t i = 0; i < count; ++i) {
     const std::string course_id = new_uuid();
     const std::string number = std::to_string(i + 1);
@@ -76,6 +78,10 @@ void State::seed_studio(std::size_t count, std::size_t new_page_size) {
                                       {"/courseId", course_id},
                                       {"/title", "第 " + number + " 课"},
                                       {"/version", "1"}}));
+    preparations.push_back(filled(summary, {{"/id", new_uuid()},
+                                            {"/title", "第 " + number + " 课 · 备课"},
+                                            {"/revision", "1"},
+                                            {"/itemCount", i}}));
   }
 }
 

@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 
+#include "core/base/channel.hpp"
 #include "desktop/gui/app.hpp"
 
 namespace gui {
@@ -125,10 +127,8 @@ TEST(Executor, BackgroundResultComesBackToTheUiThread) {
     });
     resumed_on = std::this_thread::get_id();
   });
-  for (int i = 0; i < 2000 && !t.is_done(); ++i) {
-    app.run_until_parked();
-    std::this_thread::sleep_for(1ms);
-  }
+  // Waits for the job and runs what it posts back, without sleeping.
+  ASSERT_TRUE(app.run_until_idle());
   ASSERT_TRUE(t.is_done());
   EXPECT_EQ(value, 7);
   EXPECT_NE(job_thread, ui);
@@ -136,18 +136,36 @@ TEST(Executor, BackgroundResultComesBackToTheUiThread) {
 }
 
 TEST(Executor, BlockingJobsDoNotStarveTheOthers) {
+  // Before the app, so that they outlive its pool threads.
+  std::latch release(1);
+  base::OneShot<bool> done;
   App app;
-  std::atomic<bool> release{false};
-  std::atomic<int> done{0};
   const unsigned blockers = app.background().thread_count() + 2;
-  for (unsigned i = 0; i < blockers; ++i)
-    app.background().submit([&] {
-      while (!release) std::this_thread::sleep_for(1ms);
-    });
-  app.background().submit([&] { ++done; });
-  for (int i = 0; i < 2000 && done == 0; ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(done, 1);
-  release = true;
+  for (unsigned i = 0; i < blockers; ++i) app.background().submit([&] { release.wait(); });
+  app.background().submit([&done] { done.set(true); });
+  // Bounded, so that a starved job fails the test instead of hanging it.
+  EXPECT_TRUE(done.wait(std::chrono::seconds(10)).has_value());
+  EXPECT_FALSE(app.run_until_idle(0ms));  // the blockers still run
+  release.count_down();
+  EXPECT_TRUE(app.run_until_idle());
+}
+
+TEST(Executor, RunUntilIdleFollowsChainsOfBackgroundAndForegroundWork) {
+  App app({.manual_clock = true});
+  std::vector<int> steps;
+  auto t = app.foreground().spawn([&]() -> Task<void> {
+    for (int i = 0; i < 3; ++i) {
+      const int v = co_await app.background().spawn([i] { return i * 10; });
+      steps.push_back(v);
+    }
+    co_await app.foreground().timer(5s);  // waits for the manual clock, not for idle
+    steps.push_back(-1);
+  });
+  ASSERT_TRUE(app.run_until_idle());
+  EXPECT_EQ(steps, (std::vector<int>{0, 10, 20}));
+  app.advance_clock(5s);
+  EXPECT_EQ(steps.back(), -1);
+  EXPECT_TRUE(t.is_done());
 }
 
 TEST(Executor, ExceptionInATaskIsKeptForTheAwaiter) {
