@@ -11,17 +11,19 @@
 
 #include "core/base/utf8.hpp"
 
-// UTS #46 in four steps: map and normalise, split into labels, decode and validate "xn--"
-// labels, check every label, then encode. libidn2 holds the mapping table: its TR46
-// transitional lookup maps, normalises to NFC and refuses disallowed code points without the
-// IDNA2008 rules that its other modes add (those refuse symbols such as U+2603 that the URL
-// rules accept). What it does differently from the URL rules is kept out of its way here:
-// - it checks hyphen positions (CheckHyphens), refuses a label that starts with a combining
-//   mark and limits label and name lengths (VerifyDnsLength), so it only sees pieces of a
-//   label, between ideographs it never reports on;
-// - transitional processing maps the four deviation characters, which the URL rules keep, so
-//   pieces end at them and they are copied unmapped.
-// The label checks that stay (leading mark, joiners, bidi) read the character properties of
+// UTS #46 in three steps: map and normalise; decode and check the "xn--" labels and check every
+// label; encode. libidn2 holds the mapping table: its TR46 transitional lookup maps, normalises
+// to NFC and refuses disallowed code points, without the IDNA2008 rules of its other modes
+// (those refuse symbols such as U+2603 that the URL rules accept). Where it is stricter than the
+// URL rules, or maps what they keep, it is kept out of the way, and our own code decides:
+// - hyphen positions (CheckHyphens false), a leading combining mark and label and name lengths
+//   (VerifyDnsLength false): libidn2 only sees pieces of a label, padded with an ideograph that
+//   takes part in none of its checks, and long pieces in halves;
+// - ASCII (UseSTD3ASCIIRules false): ASCII pieces are only lower-cased here, and what maps to
+//   ASCII punctuation, which libidn2 will not write as Punycode, is looked up between letters;
+// - the deviation characters ß, ς, ZWNJ and ZWJ (Transitional_Processing false): the pieces end
+//   at them and they are copied unmapped.
+// The label checks (leading mark, CheckJoiners, CheckBidi) read the character properties of
 // libunistring, the Unicode library under libidn2.
 namespace base::idna {
 

@@ -243,7 +243,7 @@ TEST(JsonParse, RefusesAnythingAfterTheValue) {
   for (const std::string& text : refused) {
     EXPECT_FALSE(base::json::parse(text).has_value()) << testing::PrintToString(text);
   }
-  for (const std::string text : {" [1] "s, "[1]\n\r\t "s, "\t\"x\"\n"s}) {
+  for (const std::string& text : {" [1] "s, "[1]\n\r\t "s, "\t\"x\"\n"s}) {
     EXPECT_TRUE(base::json::parse(text).has_value()) << testing::PrintToString(text);
   }
   // The escaped form is an ordinary character of a string.
