@@ -36,6 +36,7 @@ void add_session_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 void add_oidc_routes(Routes& routes, State& state);
 void add_email_routes(Routes& routes, State& state);
+void add_update_routes(Routes& routes);
 
 // "http://" and the request's Host header: the address the client reached the service at.
 std::string request_origin(const httplib::Request& req);

@@ -326,6 +326,7 @@ Server::Server(State& state) : state_(state), http_(std::make_unique<HttpServer>
   add_studio_routes(routes, state_);
   add_session_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
+  add_update_routes(routes);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.
   const auto not_found = [](const httplib::Request&, httplib::Response& res) {
     send_message(res, 404, "接口不存在");

@@ -71,6 +71,7 @@ std::optional<std::string> keep_package(const VerifiedUpdate& update) {
 // interactive: also say when there is nothing new or the check failed.
 void check_in_background(bool interactive) {
   UpdateFeed feed{product_feed_address(), product_key, kBuildVersion, false};
+  if (feed.address.empty() && !interactive) return;  // no service configured: nothing to ask
   std::thread([feed, interactive] {
     auto result = check_feed(feed);
     std::string text;
@@ -100,7 +101,8 @@ bool update_started() {
 
 std::string product_feed_address() {
   const char* service = std::getenv("WEXA_CLASSROOM_URL");
-  auto url = base::Url::parse(service && *service ? service : "https://api.peluclass.com/");
+  if (!service || !*service) return {};
+  auto url = base::Url::parse(service);
   if (!url || !url->host()) return {};
   std::string origin = url->scheme() + "://" + *url->host();
   if (url->port()) origin += ":" + std::to_string(*url->port());
