@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <cstring>
+#include <fstream>
 #include <future>
 
 #include "core/base/clock.hpp"
@@ -129,6 +130,40 @@ TEST_F(HandOff, OnlyLinksOfTheSchemeAreKept) {
   ::close(fd);
   EXPECT_EQ(taken_link(), "");
   EXPECT_EQ(wexa_tray_take_request(), 1);
+}
+
+// Runs with a "--" option skip the hand-off, so they start beside the running copy.
+TEST_F(HandOff, TraySelfCheckRunsBesideTheRunningCopyAndPassesItsNoTrayPath) {
+  auto finished = second_start({"--tray-smoke"});
+  EXPECT_EQ(finished.exit_code, 0) << finished.err;
+  EXPECT_NE(finished.err.find("TRAY_OK tray=none close=quit\n"), std::string::npos)
+      << finished.err;
+  EXPECT_EQ(wexa_tray_take_request(), 0);  // nothing was handed over
+}
+
+TEST_F(HandOff, HungSmokeRunEndsByItsWatchdog) {
+  auto finished = second_start({"--smoke"});
+  EXPECT_EQ(finished.exit_code, 2);
+  EXPECT_TRUE(finished.err.ends_with("SMOKE_TIMEOUT\n")) << finished.err;
+}
+
+TEST_F(HandOff, RuntimeCheckRecordsWhatIsMissing) {
+  TempFolder logs;
+  auto finished = run_program(PELUCLASS_PATH, {"--windows-runtime-smoke"},
+                              {{"WEXA_LOG_DIR", logs.path().string()},
+                               {"HOME", data->path().string()},
+                               {"QT_QPA_PLATFORM", "offscreen"}});
+  EXPECT_EQ(finished.exit_code, 1);
+  std::string lines;
+  for (const auto& entry : std::filesystem::directory_iterator(logs.path())) {
+    std::ifstream in(entry.path());
+    lines.append(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(lines.find("\"event\":\"runtime-smoke\",\"data\":{\"ok\":false,\"error\":"
+                       "\"Tencent SDK initialization failed\"}"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find("app-start"), std::string::npos);
 }
 
 class UpdateSelfTest : public ::testing::Test {
