@@ -1,13 +1,17 @@
 // 1,000 sequential GETs of "v1/account" against the local classroom service, with the client's
 // connection reuse on and off. The service numbers its TCP connections; the client should need
-// one for all requests.
+// one for all requests. Then the service under hostile load: a fresh request's latency while 64
+// idle keep-alive connections are open, and the service's peak memory after eight parallel
+// 256 MiB bodies have been refused.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <memory>
 #include <set>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "core/control/dev_login.hpp"
 #include "goal.hpp"
 #include "local_service.hpp"
+#include "raw_http.hpp"
 
 namespace {
 
@@ -65,6 +70,66 @@ double requests_per_second(const control::ControlClient& client) {
   return kRequests / elapsed.count();
 }
 
+constexpr int kIdleConnections = 64;
+constexpr int kFreshRequests = 50;
+constexpr int kRefusedBodies = 8;
+constexpr std::size_t kRefusedBodyBytes = 256u * 1024 * 1024;
+constexpr auto kAnswerTime = std::chrono::seconds(10);
+
+const std::string kConfigRequest =
+    "GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+// The median latency, in milliseconds, of a request on a new connection while
+// kIdleConnections kept-alive connections sit idle after one answered request each.
+double fresh_request_ms_beside_idle_connections(int port) {
+  std::vector<std::unique_ptr<testing_support::RawConnection>> idle;
+  for (int i = 0; i < kIdleConnections; ++i) {
+    idle.push_back(std::make_unique<testing_support::RawConnection>(port));
+    idle.back()->send("GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    if (testing_support::status_of(idle.back()->read_answer(kAnswerTime)) != 200)
+      throw std::runtime_error("idle connection not answered");
+  }
+  std::vector<double> latencies;
+  for (int i = 0; i < kFreshRequests; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    testing_support::RawConnection fresh(port);
+    fresh.send(kConfigRequest);
+    if (testing_support::status_of(fresh.read_answer(kAnswerTime)) != 200)
+      throw std::runtime_error("fresh request not answered");
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - start;
+    latencies.push_back(elapsed.count());
+  }
+  std::sort(latencies.begin(), latencies.end());
+  return latencies[latencies.size() / 2];
+}
+
+// Sends one whole 256 MiB body to "/dev/login" (as far as the service takes it) and returns
+// the answer's status.
+int send_refused_body(int port) {
+  testing_support::RawConnection connection(port);
+  connection.send("POST /dev/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                  "Content-Length: " + std::to_string(kRefusedBodyBytes) + "\r\n\r\n");
+  const std::string chunk(1024 * 1024, ' ');
+  for (std::size_t sent = 0; sent < kRefusedBodyBytes; sent += chunk.size())
+    if (!connection.send(chunk)) break;  // the service closed after refusing
+  return testing_support::status_of(connection.read_until_closed(kAnswerTime));
+}
+
+// The peak resident memory, in MiB, of a fresh service after kRefusedBodies parallel bodies
+// of 256 MiB were refused.
+double peak_mib_after_refused_bodies() {
+  testing_support::LocalService own(std::vector<std::string>{});
+  std::vector<int> statuses(kRefusedBodies);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kRefusedBodies; ++i)
+    senders.emplace_back([&, i] { statuses[i] = send_refused_body(own.port()); });
+  for (auto& sender : senders) sender.join();
+  for (int status : statuses)
+    if (status != 413) throw std::runtime_error("a 256 MiB body was not refused with 413");
+  return testing_support::peak_resident_mib(own.pid());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +159,15 @@ int main(int argc, char** argv) {
         kRounds, with_reuse, without_reuse, connections, kRequests);
     bench::print_goal("request_reuse_speedup", with_reuse / without_reuse, 3, false);
     bench::print_goal("request_connections", static_cast<double>(connections), 1, true);
+
+    const double starved_ms = fresh_request_ms_beside_idle_connections(service->port());
+    std::printf("fresh request beside %d idle keep-alive connections: %.2f ms (median of %d)\n",
+                kIdleConnections, starved_ms, kFreshRequests);
+    bench::print_goal("service_idle_starvation_ms", starved_ms, 50, true);
+    const double peak_mib = peak_mib_after_refused_bodies();
+    std::printf("service peak memory after %d parallel 256 MiB bodies were refused: %.1f MiB\n",
+                kRefusedBodies, peak_mib);
+    bench::print_goal("service_refused_body_rss_mb", peak_mib, 100, true);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "request_bench: %s\n", e.what());
     status = 1;

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <httplib.h>
 
 #include "../core/control/temp_folder.hpp"
+#include "core/base/channel.hpp"
+#include "core/base/clock.hpp"
 #include "core/control/auth/browser_login.hpp"
 #include "core/control/auth/discovery.hpp"
 #include "core/control/dev_login.hpp"
@@ -103,7 +107,7 @@ TEST_F(BrowserSignInTest, StrayRequestsAreAnsweredAndTheGoodCallbackSignsIn) {
   // The proof of the new token reached the classroom service.
   auto proofs = service.requests_to("/v1/account");
   ASSERT_EQ(proofs.size(), 1u);
-  EXPECT_EQ(proofs[0]["authorization"], "Bearer " + session->access_token);
+  EXPECT_EQ(proofs[0]["authorization"], LocalService::recorded_bearer(session->access_token));
 }
 
 // The provider checks PKCE: an authorization made with another challenge cannot be exchanged.
@@ -143,14 +147,18 @@ TEST_F(BrowserSignInTest, RefusalAtTheProviderEndsTheSignInAndKeepsTheOldLogin) 
 
 TEST_F(BrowserSignInTest, CancelStopsTheWaitAtOnce) {
   auto cancel = control::auth::new_cancel_flag();
+  base::OneShot<bool> browser_shown;
   std::chrono::steady_clock::time_point cancelled_at;
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    browser_shown.wait();  // the wait for the callback follows at once
     cancelled_at = std::chrono::steady_clock::now();
     cancel->store(true);
   });
   auto signed_in = control::auth::browser_login(
-      *client, cancel, [](const std::string&) -> std::expected<void, std::string> { return {}; });
+      *client, cancel, [&](const std::string&) -> std::expected<void, std::string> {
+        browser_shown.set(true);
+        return {};
+      });
   const auto waited = std::chrono::steady_clock::now() - cancelled_at;
   canceller.join();
   ASSERT_FALSE(signed_in);
@@ -159,24 +167,58 @@ TEST_F(BrowserSignInTest, CancelStopsTheWaitAtOnce) {
   EXPECT_LT(waited, std::chrono::seconds(2));
 }
 
+// A manual clock that counts how often it is read, so that a test can wait until the sign-in's
+// wait loop has gone round with the time it was set to.
+class CountingClock : public base::ManualClock {
+ public:
+  using ManualClock::ManualClock;
+  std::int64_t steady_ms() const override {
+    {
+      std::lock_guard lock(mutex_);
+      ++reads_;
+    }
+    read_.notify_all();
+    return ManualClock::steady_ms();
+  }
+  std::uint64_t reads() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+  void wait_for_reads(std::uint64_t count) const {
+    std::unique_lock lock(mutex_);
+    read_.wait(lock, [&] { return reads_ >= count; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable read_;
+  mutable std::uint64_t reads_ = 0;
+};
+
 TEST_F(BrowserSignInTest, NoCallbackWithinThreeMinutesTimesOut) {
-  base::ManualClock clock(1'700'000'000'000, 0);
+  CountingClock clock(1'700'000'000'000, 0);
   control::ClientOptions options;
   options.clock = &clock;
   options.login_folder = folder.path() / "login";
   auto timed = *ControlClient::create(service.address(), options);
   std::atomic<bool> done{false};
-  // The wait starts after the browser step; move the clock while it polls.
+  base::OneShot<std::uint64_t> browser_shown;  // the clock's reads when the browser was shown
+  // The wait reads its start and then the clock once per round: two reads after the browser
+  // step, the start is taken; two more after a change, a whole round has seen it.
   std::thread mover([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::uint64_t shown = *browser_shown.wait();
+    clock.wait_for_reads(shown + 2);
     clock.advance_ms(180'000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    clock.wait_for_reads(clock.reads() + 2);
     EXPECT_FALSE(done.load());  // exactly 180 s is not yet over
     clock.advance_ms(1);
   });
   auto signed_in = control::auth::browser_login(
       timed, control::auth::new_cancel_flag(),
-      [](const std::string&) -> std::expected<void, std::string> { return {}; });
+      [&](const std::string&) -> std::expected<void, std::string> {
+        browser_shown.set(clock.reads());
+        return {};
+      });
   done = true;
   mover.join();
   ASSERT_FALSE(signed_in);

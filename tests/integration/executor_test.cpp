@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <latch>
 #include <thread>
 
 #include "../core/control/temp_folder.hpp"
@@ -79,7 +80,10 @@ TEST_F(ExecutorTest, WriteCarriesKeyBodyAndContentType) {
   const std::string key = request["idempotencyKey"];
   EXPECT_EQ(key.size(), 36u);
   EXPECT_TRUE(base::Uuid::parse_canonical(key));
-  EXPECT_EQ(std::string(request["authorization"]).rfind("Bearer dev-teacher-", 0), 0u);
+  // The log keeps a fingerprint of the token, never the token.
+  const std::string token = (*client->session())->access_token;
+  EXPECT_EQ(token.rfind("dev-teacher-", 0), 0u);
+  EXPECT_EQ(request["authorization"], LocalService::recorded_bearer(token));
   auto get = client->request<Json>("GET", "v1/_test/echo");
   ASSERT_TRUE(get);
   EXPECT_EQ(service.requests().back()["idempotencyKey"], "");
@@ -223,10 +227,12 @@ TEST_F(ExecutorTest, OneRenewalServesEightThreadsNearExpiry) {
   (*session)->expires_at_ms = client->clock().unix_ms() + 10'000;
   ASSERT_TRUE(client->set_session(**session));
   std::atomic<int> renewals{0};
+  // The renewal holds on until all eight threads have started their requests, so they meet it.
+  std::latch started(8);
   client->set_token_renewal(
       [&](const ControlClient& c, control::LoginSession& s) -> std::expected<void, std::string> {
         ++renewals;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        started.wait();
         s.access_token = renewed_token;
         s.expires_at_ms = c.clock().unix_ms() + 3'600'000;
         return {};
@@ -236,13 +242,14 @@ TEST_F(ExecutorTest, OneRenewalServesEightThreadsNearExpiry) {
   std::atomic<int> ok{0};
   for (int i = 0; i < 8; ++i)
     threads.emplace_back([&] {
+      started.count_down();
       if (client->request<Json>("GET", "v1/account")) ++ok;
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(renewals.load(), 1);
   EXPECT_EQ(ok.load(), 8);
   for (const auto& r : service.requests_to("/v1/account"))
-    EXPECT_EQ(r["authorization"], "Bearer " + renewed_token);
+    EXPECT_EQ(r["authorization"], LocalService::recorded_bearer(renewed_token));
 }
 
 TEST_F(ExecutorTest, FailedRenewalLeavesTheSessionAndReportsItsText) {

@@ -22,6 +22,9 @@
 #include "core/control/paging.hpp"
 #include "core/control/sign_in_config.hpp"
 #include "core/model/service/page.hpp"
+#include "core/model/service/preparation.hpp"
+#include "core/model/service/profile.hpp"
+#include "core/model/service/roster.hpp"
 #include "local_service.hpp"
 #include "support/fixture_text.hpp"
 
@@ -173,6 +176,78 @@ TEST_F(FixtureAnswersTest, CourseAndLessonPages) {
       key_difference(raw_answer("GET", tenant_path("courses") + "?cursor=after+2"), course_page),
       "");
   EXPECT_EQ(key_difference(raw_answer("GET", tenant_path("lessons")), lesson_page), "");
+}
+
+TEST_F(FixtureAnswersTest, StudyRosterAndProfiles) {
+  sign_in_as_teacher();
+  const std::string roster_path = tenant_path("study/students?since=1766332800000");
+  auto roster = client->request<service_records::Roster>("GET", roster_path);
+  ASSERT_TRUE(roster) << roster.error();
+  EXPECT_EQ(*roster, fixture<service_records::Roster>("study-students.roster.json"));
+  // Sent as written: the answer is the fixture itself (its "since" is the request's).
+  EXPECT_EQ(raw_answer("GET", roster_path), fixture_json("study-students.roster.json"));
+  // The same answer sent in chunks, without a declared length, reads the same.
+  service.set_fault({{"path", "/" + tenant_path("study/students")}, {"chunked", true}});
+  EXPECT_EQ(client->request<service_records::Roster>("GET", roster_path), roster);
+  service.clear_faults();
+
+  service.set_roster("empty");
+  auto empty = client->request<service_records::Roster>(
+      "GET", tenant_path("study/students?since=-5"));
+  ASSERT_TRUE(empty) << empty.error();
+  EXPECT_EQ(empty->since, -5);
+  EXPECT_TRUE(empty->students.empty());
+
+  for (const auto& name : {"study-student.profile.json", "study-student.minimal.profile.json"}) {
+    SCOPED_TRACE(name);
+    const auto expected = fixture<service_records::Profile>(name);
+    const std::string path =
+        tenant_path("study/students/" + expected.student.user_id + "?since=1766332800000");
+    EXPECT_EQ(client->request<service_records::Profile>("GET", path), expected);
+    service.set_fault(
+        {{"path", "/" + tenant_path("study/students/" + expected.student.user_id)},
+         {"chunked", true}});
+    EXPECT_EQ(client->request<service_records::Profile>("GET", path), expected);
+    service.clear_faults();
+    EXPECT_EQ(raw_answer("GET", path), fixture_json(name));
+  }
+  const auto unknown = client->request<service_records::Profile>(
+      "GET", tenant_path("study/students/6e1f8d32-2d6b-4c74-8c3a-6ea5bf4a3b9c?since=0"));
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error(), "学生不存在");
+}
+
+TEST_F(FixtureAnswersTest, PreparationsAndTheirList) {
+  sign_in_as_teacher();
+  const std::string base = "asset-api/v1/tenants/" + service.tenant() + "/";
+  const auto sample = fixture<service_records::Preparation>("preparation.preparation.json");
+  auto fetched =
+      client->request<service_records::Preparation>("GET", base + "preparations/" + sample.id);
+  ASSERT_TRUE(fetched) << fetched.error();
+  EXPECT_EQ(*fetched, sample);
+
+  const std::string list = base + "preparations?courseId=5e6f7a8b-9c0d-4e1f-8a2b-3c4d5e6f7a8b";
+  auto summaries = client->get_all_pages<service_records::Summary>(list);
+  ASSERT_TRUE(summaries) << summaries.error();
+  ASSERT_EQ(summaries->size(), 3u);
+  const auto page_sample = fixture<service_records::SummaryPage>("preparations.page-summary.json");
+  auto expected = page_sample.items[0];
+  expected.id = (*summaries)[2].id;
+  expected.title = "第 3 课 · 备课";
+  expected.revision = "1";
+  expected.item_count = 2;
+  EXPECT_EQ((*summaries)[2], expected);
+  EXPECT_EQ(key_difference(raw_answer("GET", list), fixture_json("preparations.page-summary.json")),
+            "");
+
+  // A listed preparation fetches with its own id, title and revision.
+  auto listed = client->request<service_records::Preparation>(
+      "GET", base + "preparations/" + (*summaries)[0].id);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(listed->title, (*summaries)[0].title);
+  EXPECT_EQ(listed->items, sample.items);
+  EXPECT_FALSE(
+      client->request<service_records::Preparation>("GET", base + "preparations/unknown"));
 }
 
 TEST_F(FixtureAnswersTest, IdentityProviderDiscoveryAndToken) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include <httplib.h>
+#include <openssl/evp.h>
 
 extern char** environ;
 
@@ -19,7 +20,19 @@ LocalService& LocalService::get() {
   return service;
 }
 
-LocalService::LocalService(const std::vector<std::string>& arguments) {
+namespace {
+
+// One line of the service's standard output, without its line feed; "" at its end.
+std::string read_line(int fd) {
+  std::string line;
+  char c = 0;
+  while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+}  // namespace
+
+LocalService::LocalService(const std::vector<std::string>& arguments, bool test_controls) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
@@ -29,17 +42,25 @@ LocalService::LocalService(const std::vector<std::string>& arguments) {
   const char* path = LOCAL_SERVICE_PATH;
   std::vector<char*> argv = {const_cast<char*>(path), const_cast<char*>("--port"),
                              const_cast<char*>("0")};
+  if (test_controls) argv.push_back(const_cast<char*>("--test-controls"));
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   if (posix_spawn(&pid_, path, &actions, nullptr, argv.data(), environ) != 0)
     throw std::runtime_error("cannot start the local classroom service");
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
-  std::string line;
-  char c = 0;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  const std::string line = read_line(out[0]);
+  // The start facts after the port line, key=value.
+  const std::string token_key = "test-token=";
+  if (test_controls && !line.empty()) {
+    for (std::string fact = read_line(out[0]); !fact.empty(); fact = read_line(out[0]))
+      if (fact.rfind(token_key, 0) == 0) {
+        test_token_ = fact.substr(token_key.size());
+        break;
+      }
+  }
   close(out[0]);
-  if (line.empty()) {
+  if (line.empty() || (test_controls && test_token_.empty())) {
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
     throw std::runtime_error("the local classroom service did not start");
@@ -56,14 +77,28 @@ LocalService::~LocalService() {
 
 Json LocalService::call(const std::string& method, const std::string& path, const Json& body) {
   httplib::Client client("127.0.0.1", port_);
+  const httplib::Headers headers = {{"X-Test-Token", test_token_}};
   httplib::Result result =
-      method == "GET" ? client.Get(path.c_str())
-      : method == "DELETE"
-          ? client.Delete(path.c_str())
-          : client.Post(path.c_str(), body.is_null() ? "{}" : body.dump(), "application/json");
+      method == "GET"      ? client.Get(path.c_str(), headers)
+      : method == "DELETE" ? client.Delete(path.c_str(), headers)
+      : body.is_null()     ? client.Post(path.c_str(), headers)
+                           : client.Post(path.c_str(), headers, body.dump(), "application/json");
   if (!result) throw std::runtime_error("control request failed: " + path);
   if (result->status >= 300) throw std::runtime_error("control request refused: " + result->body);
   return result->body.empty() ? Json() : Json::parse(result->body);
+}
+
+std::string LocalService::recorded_bearer(const std::string& token) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(token.data(), token.size(), digest, &size, EVP_sha256(), nullptr);
+  std::string text = "Bearer redacted-";
+  char pair[3];
+  for (unsigned int i = 0; i < 6; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    text += pair;
+  }
+  return text;
 }
 
 void LocalService::reset() {
@@ -77,6 +112,9 @@ void LocalService::clear_faults() {
 }
 void LocalService::seed_studio(int count, int page_size) {
   call("POST", "/_control/studio", Json{{"count", count}, {"pageSize", page_size}});
+}
+void LocalService::set_roster(const std::string& roster) {
+  call("POST", "/_control/study", Json{{"roster", roster}});
 }
 void LocalService::set_sign_in(const Json& settings) {
   call("POST", "/_control/sign-in", settings);

@@ -14,16 +14,22 @@ class LocalService {
  public:
   // The service of this test program, started on first use and stopped at exit.
   static LocalService& get();
-  // A service of its own, started with these arguments after "--port 0"; throws when it does
-  // not start.
-  explicit LocalService(const std::vector<std::string>& arguments);
+  // A service of its own, started with these arguments after "--port 0" (and
+  // "--test-controls" unless `test_controls` is false); throws when it does not start.
+  explicit LocalService(const std::vector<std::string>& arguments, bool test_controls = true);
   ~LocalService();
   LocalService(const LocalService&) = delete;
   LocalService& operator=(const LocalService&) = delete;
 
   int port() const { return port_; }
+  // The token the control routes need in "X-Test-Token"; empty without test controls.
+  const std::string& test_token() const { return test_token_; }
+  int pid() const { return pid_; }
   std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
   std::string tenant() const { return "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11"; }
+
+  // What the request log shows for "Authorization: Bearer <token>".
+  static std::string recorded_bearer(const std::string& token);
 
   // Forgets requests, faults and uploads and restarts the connection count.
   void reset();
@@ -31,6 +37,8 @@ class LocalService {
   void set_fault(const Json& fault);
   void clear_faults();
   void seed_studio(int count, int page_size);
+  // Whether the roster request answers with its students ("full") or with none ("empty").
+  void set_roster(const std::string& roster);
   // {"mode": "development" | "email" | "oidc", ...}; reset() restores the defaults.
   void set_sign_in(const Json& settings);
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -46,6 +54,7 @@ class LocalService {
 
   int pid_ = -1;
   int port_ = 0;
+  std::string test_token_;
 };
 
 }  // namespace testing_support

@@ -86,10 +86,9 @@ TEST_F(LoginLifecycleTest, BrowserRestoreRenewsAndKeepsTheRotatedToken) {
   EXPECT_EQ((*saved())["refresh"], *session->refresh);
   auto renewals = service.requests_to("/oidc/token");
   ASSERT_EQ(renewals.size(), 1u);
+  // The log keeps the form, not the token.
   EXPECT_EQ(renewals[0]["body"],
-            "grant_type=refresh_token&client_id=peluclass-desktop&"
-            "refresh_token=" +
-                first);
+            "grant_type=refresh_token&client_id=peluclass-desktop&refresh_token=[redacted]");
   EXPECT_TRUE(restarted.request<control::Account>("GET", "v1/account"));
 }
 
@@ -177,7 +176,7 @@ TEST_F(LoginLifecycleTest, PasswordSignInSendsOnlyAddressAndPassword) {
   ASSERT_TRUE(control::auth::email_auth::set_password(*client, "plum-sample-phrase"));
   const auto set = service.requests_to("/v1/auth/email/password/set");
   ASSERT_EQ(set.size(), 1u);
-  EXPECT_EQ(set[0]["authorization"], "Bearer " + access_token());
+  EXPECT_EQ(set[0]["authorization"], LocalService::recorded_bearer(access_token()));
   EXPECT_EQ(set[0]["idempotencyKey"], "");
   service.reset();
   auto verified = control::auth::email_auth::verify(*client, "learner@peluclass.test", "challenge",
@@ -186,7 +185,7 @@ TEST_F(LoginLifecycleTest, PasswordSignInSendsOnlyAddressAndPassword) {
   const auto sent = service.requests_to("/v1/auth/email/password");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["body"],
-            R"({"email":"learner@peluclass.test","password":"plum-sample-phrase"})");
+            R"({"email":"learner@peluclass.test","password":"[redacted]"})");
   EXPECT_EQ(sent[0]["authorization"], "");
   EXPECT_EQ(sent[0]["idempotencyKey"], "");
   EXPECT_TRUE(service.requests_to("/v1/auth/email/verify").empty());
@@ -267,7 +266,7 @@ TEST_F(LoginLifecycleTest, EmailSignOutRevokesAndAFailedRevocationIsOnlyLogged) 
   EXPECT_FALSE(saved());
   const auto revoked = service.requests_to("/v1/auth/email/logout");
   ASSERT_EQ(revoked.size(), 1u);
-  EXPECT_EQ(revoked[0]["body"], Json({{"refreshToken", refresh}}).dump());
+  EXPECT_EQ(revoked[0]["body"], Json({{"refreshToken", "[redacted]"}}).dump());
   // The revoked token renews nothing any more.
   control::LoginSession old;
   old.issuer = std::string(control::kEmailIssuer);

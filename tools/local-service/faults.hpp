@@ -1,6 +1,7 @@
 #pragma once
 // Fault switches that tests set per request path: a delay, a given status and body, a
-// generated body of an exact size, a malformed body, a dropped connection or a redirect.
+// generated body of an exact size, a malformed body, a dropped connection, a redirect, or the
+// route's own answer sent chunked, without a declared length.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,6 +20,7 @@ struct Fault {
   std::optional<std::size_t> body_size;  // a valid JSON object of exactly this many bytes
   std::string content_type = "application/json";
   bool drop = false;                  // close the connection without an answer
+  bool chunked = false;               // send the body in chunks, without Content-Length
   std::string redirect;               // answer 302 with this Location
   std::optional<std::int64_t> times;  // how many requests it still applies to; none: until cleared
   std::int64_t skip = 0;              // requests that pass untouched before it applies
@@ -28,6 +30,7 @@ struct Fault {
 struct FaultAction {
   std::int64_t delay_ms = 0;
   bool drop = false;
+  bool chunked = false;
   bool answer = false;  // the fault gives the answer below instead of the route
   int status = 0;
   std::string body;
@@ -38,7 +41,7 @@ struct FaultAction {
 class FaultTable {
  public:
   // Reads {"path", "delayMs", "status", "body", "bodies", "bodySize", "malformed", "drop",
-  // "redirect", "contentType", "times", "skip"}; an error text for a bad switch.
+  // "chunked", "redirect", "contentType", "times", "skip"}; an error text for a bad switch.
   std::optional<std::string> set(const nlohmann::ordered_json& spec);
   void clear() { faults_.clear(); }
   std::optional<FaultAction> take(const std::string& path);

@@ -17,6 +17,12 @@ constexpr std::string_view kServed[] = {
     "account.account.json",
     "tenant-courses.page-course.json",
     "tenant-lessons.page-lesson.json",
+    "study-students.roster.json",
+    "study-students.empty.roster.json",
+    "study-student.profile.json",
+    "study-student.minimal.profile.json",
+    "preparation.preparation.json",
+    "preparations.page-summary.json",
 };
 
 // The JSON type, with every kind of number as one.

@@ -1,8 +1,6 @@
 // local-classroom-service: the classroom service on loopback for development and tests.
-// Usage: local-classroom-service [--port N] [--fixtures DIR]   (N = 0 picks a free port)
-// The first line of standard output is the port, so that a test can start it on port 0.
-// DIR holds the answer fixtures; without the option LOCAL_SERVICE_FIXTURES names it, and
-// without that the source tree's tests/fixtures/service.
+// The first line of standard output is the port, so that a test can start it on port 0; the
+// lines after it are start facts as key=value ("test-token=…").
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,26 +10,56 @@
 #include "fixtures.hpp"
 #include "server.hpp"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: local-classroom-service [options]\n"
+    "  --port N              listen on 127.0.0.1:N (0: any free port; default 8787)\n"
+    "  --sign-in MODE        how clients sign in: development (default), oidc or email\n"
+    "  --fixtures DIR        the answer fixtures (default: LOCAL_SERVICE_FIXTURES, or the\n"
+    "                        source tree's tests/fixtures/service)\n"
+    "  --test-controls       serve the test routes (/_control/..., /_test/..., the echo\n"
+    "                        routes); the control routes need the token printed at start as\n"
+    "                        test-token=TOKEN, sent in the X-Test-Token header\n"
+    "  --help                print this and exit\n"
+    "Standard output: the port bound, then key=value start facts.\n";
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "local-classroom-service: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   int port = 8787;
+  std::string sign_in = "development";
+  bool test_controls = false;
   std::filesystem::path fixture_folder = local_service::default_fixture_folder();
   if (const char* folder = std::getenv("LOCAL_SERVICE_FIXTURES"); folder && *folder)
     fixture_folder = folder;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--port" && i + 1 < argc) {
+    const bool has_value = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--port" && has_value) {
       char* end = nullptr;
       const long value = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || value < 0 || value > 65535) {
-        std::fprintf(stderr, "local-classroom-service: bad port %s\n", argv[i]);
-        return 2;
-      }
+      if (*argv[i] == '\0' || *end != '\0' || value < 0 || value > 65535)
+        return usage_error(std::string("bad port ") + argv[i]);
       port = static_cast<int>(value);
-    } else if (arg == "--fixtures" && i + 1 < argc) {
+    } else if (arg == "--sign-in" && has_value) {
+      sign_in = argv[++i];
+      if (!local_service::valid_sign_in_mode(sign_in))
+        return usage_error("unknown sign-in mode " + sign_in);
+    } else if (arg == "--fixtures" && has_value) {
       fixture_folder = argv[++i];
+    } else if (arg == "--test-controls") {
+      test_controls = true;
     } else {
-      std::fprintf(stderr, "usage: local-classroom-service [--port N] [--fixtures DIR]\n");
-      return 2;
+      return usage_error("unknown option " + std::string(arg));
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
@@ -43,15 +71,22 @@ int main(int argc, char** argv) {
   }
   try {
     local_service::State state(*fixtures);
-    local_service::Server server(state);
+    state.sign_in.mode = sign_in;
+    state.start_sign_in = state.sign_in;
+    local_service::ServerOptions options;
+    options.test_controls = test_controls;
+    if (test_controls) options.test_token = local_service::random_token();
+    local_service::Server server(state, options);
     const int bound = server.bind(port);
     if (bound < 0) {
       std::fprintf(stderr, "local-classroom-service: cannot listen on 127.0.0.1:%d\n", port);
       return 1;
     }
     std::printf("%d\n", bound);
+    if (test_controls) std::printf("test-token=%s\n", options.test_token.c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "local-classroom-service: listening on http://127.0.0.1:%d/\n", bound);
+    std::fprintf(stderr, "local-classroom-service: listening on http://127.0.0.1:%d/ (sign-in: %s%s)\n",
+                 bound, sign_in.c_str(), test_controls ? ", test controls on" : "");
     return server.run() ? 0 : 1;
   } catch (const local_service::FixtureMismatch& e) {
     std::fprintf(stderr, "local-classroom-service: %s\n", e.what());

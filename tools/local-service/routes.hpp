@@ -6,37 +6,54 @@
 
 #include <httplib.h>
 
+#include "limits.hpp"
+#include "route_table.hpp"
 #include "state.hpp"
 
 namespace local_service {
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-// Registers the service's own routes: each request is recorded and its path's fault switch is
-// applied before the handler runs (the body has been read by then).
+// Registers the service's routes with the largest body each accepts. Each request to a service
+// route is recorded and its path's fault switch is applied before the handler runs (the body
+// has been read by then); a control route is neither, and answers only requests that carry the
+// test token in "X-Test-Token".
 class Routes {
  public:
-  Routes(httplib::Server& http, State& state) : http_(http), state_(state) {}
+  Routes(httplib::Server& http, RouteTable& table, State& state, std::string test_token)
+      : http_(http), table_(table), state_(state), test_token_(std::move(test_token)) {}
   void get(const std::string& pattern, Handler handler);
-  void post(const std::string& pattern, Handler handler);
-  void put(const std::string& pattern, Handler handler);
+  void post(const std::string& pattern, Handler handler,
+            std::size_t body_limit = limits::kSmallBody);
+  void put(const std::string& pattern, Handler handler,
+           std::size_t body_limit = limits::kSmallBody);
   void del(const std::string& pattern, Handler handler);
+  void control(const std::string& method, const std::string& pattern, Handler handler);
+  // Answers, for each method, every path that no other route takes.
+  void fallback(Handler handler);
 
  private:
+  void add(const std::string& method, const std::string& pattern, Handler handler,
+           std::size_t body_limit, bool fallback = false);
   Handler wrap(Handler handler);
   httplib::Server& http_;
+  RouteTable& table_;
   State& state_;
+  std::string test_token_;
 };
 
-void add_control_routes(httplib::Server& http, State& state);
+void add_control_routes(Routes& routes, State& state);
 void add_test_routes(Routes& routes);
 void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
+void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 void add_oidc_routes(Routes& routes, State& state);
-void add_email_routes(Routes& routes, State& state);
-void add_update_routes(Routes& routes);
+// With `test_controls`, also the test mailbox "/_test/email-code".
+void add_email_routes(Routes& routes, State& state, bool test_controls);
+// With `test_controls`, also the feed's public key "/_test/update-key".
+void add_update_routes(Routes& routes, bool test_controls);
 
 // "http://" and the request's Host header: the address the client reached the service at.
 std::string request_origin(const httplib::Request& req);
@@ -46,7 +63,12 @@ void send_message(httplib::Response& res, int status, const std::string& message
 // The caller's identity from its bearer token; answers 401 itself when there is none.
 std::optional<Identity> require_login(State& state, const httplib::Request& req,
                                       httplib::Response& res);
-// The request body as JSON; answers 400 itself when it is not.
+// One page of `items` from the request's "cursor" ("after N": continue at index N), shaped like
+// the page fixture `page_fixture`; the last page sends the cursor as null.
+void send_page(const httplib::Request& req, httplib::Response& res, const Json& page_fixture,
+               const std::vector<Json>& items, std::size_t page_size);
+// The request body as JSON, nested at most limits::kJsonDepth deep; answers 400 itself when
+// it is not.
 std::optional<Json> json_body(const httplib::Request& req, httplib::Response& res);
 
 }  // namespace local_service

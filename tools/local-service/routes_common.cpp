@@ -1,5 +1,7 @@
 #include "routes.hpp"
 
+#include "json_text.hpp"
+
 namespace local_service {
 
 void send_json(httplib::Response& res, int status, const Json& body) {
@@ -22,8 +24,31 @@ std::optional<Identity> require_login(State& state, const httplib::Request& req,
   return who;
 }
 
+void send_page(const httplib::Request& req, httplib::Response& res, const Json& page_fixture,
+               const std::vector<Json>& items, std::size_t page_size) {
+  static const std::string kCursorPrefix = "after ";
+  std::size_t start = 0;
+  if (req.has_param("cursor")) {
+    const std::string cursor = req.get_param_value("cursor");
+    if (cursor.rfind(kCursorPrefix, 0) != 0) return send_message(res, 400, "分页游标无效");
+    try {
+      start = std::stoul(cursor.substr(kCursorPrefix.size()));
+    } catch (const std::exception&) {
+      return send_message(res, 400, "分页游标无效");
+    }
+  }
+  Json page_items = Json::array();
+  for (std::size_t i = start; i < items.size() && i < start + page_size; ++i)
+    page_items.push_back(items[i]);
+  Json cursor = nullptr;
+  if (start + page_size < items.size()) cursor = kCursorPrefix + std::to_string(start + page_size);
+  send_json(res, 200,
+            filled(page_fixture,
+                   {{"/items", std::move(page_items)}, {"/nextCursor", std::move(cursor)}}));
+}
+
 std::optional<Json> json_body(const httplib::Request& req, httplib::Response& res) {
-  Json body = Json::parse(req.body, nullptr, false);
+  Json body = parse_bounded_json(req.body, static_cast<int>(limits::kJsonDepth));
   if (body.is_discarded()) {
     send_message(res, 400, "请求内容不是有效的 JSON");
     return std::nullopt;

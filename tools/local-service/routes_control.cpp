@@ -1,25 +1,83 @@
 // Test control: fault switches, the request log, connection counts, studio seeding, uploads,
-// and an echo endpoint under the service's own paths.
-#include "routes.hpp"
+// and an echo endpoint under the service's own paths. Every change is checked whole before any
+// of it is applied.
+#include <expected>
+#include <set>
 
+#include "json_text.hpp"
+#include "routes.hpp"
 #include "server.hpp"
 
 namespace local_service {
+namespace {
 
-void add_control_routes(httplib::Server& http, State& state) {
-  http.Post("/_control/faults", [&state](const httplib::Request& req, httplib::Response& res) {
-    auto spec = json_body(req, res);
-    if (!spec) return;
-    std::lock_guard lock(state.mutex);
-    if (auto error = state.faults.set(*spec)) return send_message(res, 400, *error);
-    res.status = 204;
-  });
-  http.Delete("/_control/faults", [&state](const httplib::Request&, httplib::Response& res) {
+constexpr std::size_t kMaxStudioItems = 10'000;
+constexpr std::size_t kMaxPageSize = 1'000;
+// A year: longer lifetimes are no test of anything.
+constexpr std::int64_t kMaxExpiresIn = 366LL * 24 * 3600;
+
+// The value of an optional member of `spec`, of type T; throws (json type_error) for a member
+// of another type.
+template <class T>
+T member_or(const Json& spec, const char* name, T fallback) {
+  auto found = spec.find(name);
+  if (found == spec.end()) return fallback;
+  return found->get<T>();
+}
+
+// The settings `spec` asks for, on top of `current`; an error text for any bad member.
+std::expected<SignInSettings, std::string> sign_in_settings(const Json& spec,
+                                                           SignInSettings current) {
+  if (!spec.is_object()) return std::unexpected("sign-in settings must be an object");
+  static const std::set<std::string> known = {"mode",          "clientId",    "audience",
+                                              "oidcPassword",  "oidcExpiresIn", "oidcRefresh",
+                                              "oidcRotate",    "emailExpiresIn"};
+  for (const auto& [name, value] : spec.items())
+    if (!known.contains(name)) return std::unexpected("unknown sign-in setting " + name);
+  SignInSettings s = std::move(current);
+  try {
+    s.mode = member_or(spec, "mode", s.mode);
+    s.client_id = member_or(spec, "clientId", s.client_id);
+    s.audience = member_or(spec, "audience", s.audience);
+    s.oidc_password = member_or(spec, "oidcPassword", s.oidc_password);
+    if (auto found = spec.find("oidcExpiresIn"); found != spec.end())
+      s.oidc_expires_in = found->is_null() ? std::nullopt
+                                           : std::optional<std::int64_t>(found->get<std::int64_t>());
+    s.oidc_refresh = member_or(spec, "oidcRefresh", s.oidc_refresh);
+    s.oidc_rotate = member_or(spec, "oidcRotate", s.oidc_rotate);
+    s.email_expires_in = member_or(spec, "emailExpiresIn", s.email_expires_in);
+  } catch (const Json::exception& e) {
+    return std::unexpected(std::string("bad sign-in setting: ") + e.what());
+  }
+  if (!valid_sign_in_mode(s.mode)) return std::unexpected("unknown sign-in mode");
+  if (s.client_id.empty() || s.client_id.size() > 256 || s.audience.size() > 256 ||
+      s.oidc_password.size() > 256)
+    return std::unexpected("sign-in texts must be 1 to 256 characters");
+  if ((s.oidc_expires_in && (*s.oidc_expires_in < 0 || *s.oidc_expires_in > kMaxExpiresIn)) ||
+      s.email_expires_in <= 0 || s.email_expires_in > kMaxExpiresIn)
+    return std::unexpected("sign-in lifetimes must be 0 to a year");
+  return s;
+}
+
+}  // namespace
+
+void add_control_routes(Routes& routes, State& state) {
+  routes.control("POST", "/_control/faults",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   std::lock_guard lock(state.mutex);
+                   if (auto error = state.faults.set(*spec)) return send_message(res, 400, *error);
+                   res.status = 204;
+                 });
+  routes.control("DELETE", "/_control/faults", [&state](const httplib::Request&,
+                                                        httplib::Response& res) {
     std::lock_guard lock(state.mutex);
     state.faults.clear();
     res.status = 204;
   });
-  http.Get("/_control/requests", [&state](const httplib::Request&, httplib::Response& res) {
+  routes.control("GET", "/_control/requests", [&state](const httplib::Request&,
+                                                       httplib::Response& res) {
     Json list = Json::array();
     std::lock_guard lock(state.mutex);
     for (const auto& r : state.requests) {
@@ -35,59 +93,77 @@ void add_control_routes(httplib::Server& http, State& state) {
     }
     send_json(res, 200, list);
   });
-  http.Get("/_control/stats", [&state](const httplib::Request&, httplib::Response& res) {
+  routes.control("GET", "/_control/stats", [&state](const httplib::Request&,
+                                                    httplib::Response& res) {
     std::lock_guard lock(state.mutex);
     send_json(res, 200,
               Json{{"connections", state.connections}, {"requests", state.requests.size()}});
   });
-  // Forgets requests, faults and uploads, restores the sign-in settings, and restarts the
-  // connection count at this one.
-  http.Post("/_control/reset", [&state](const httplib::Request&, httplib::Response& res) {
+  // Forgets requests, faults and uploads, restores the sign-in settings the service started
+  // with, and restarts the connection count at this one. It takes no body.
+  routes.control("POST", "/_control/reset", [&state](const httplib::Request&,
+                                                     httplib::Response& res) {
     std::lock_guard lock(state.mutex);
     state.requests.clear();
+    state.requests.shrink_to_fit();
+    state.recorded_bytes = 0;
     state.faults.clear();
     state.uploads.clear();
-    state.sign_in = SignInSettings{};
+    state.sign_in = state.start_sign_in;
+    state.roster_empty = false;
     state.connections = 0;
     res.status = 204;
   });
   // {"mode", "clientId", "audience", "oidcPassword", "oidcExpiresIn" (null: left out),
   // "oidcRefresh", "oidcRotate", "emailExpiresIn"}: members not given keep their value.
-  http.Post("/_control/sign-in", [&state](const httplib::Request& req, httplib::Response& res) {
-    auto spec = json_body(req, res);
-    if (!spec) return;
-    if (!spec->is_object()) return send_message(res, 400, "sign-in settings must be an object");
-    std::lock_guard lock(state.mutex);
-    SignInSettings& s = state.sign_in;
-    try {
-      s.mode = spec->value("mode", s.mode);
-      s.client_id = spec->value("clientId", s.client_id);
-      s.audience = spec->value("audience", s.audience);
-      s.oidc_password = spec->value("oidcPassword", s.oidc_password);
-      if (spec->contains("oidcExpiresIn")) {
-        const Json& value = (*spec)["oidcExpiresIn"];
-        s.oidc_expires_in =
-            value.is_null() ? std::nullopt : std::optional<std::int64_t>(value.get<std::int64_t>());
-      }
-      s.oidc_refresh = spec->value("oidcRefresh", s.oidc_refresh);
-      s.oidc_rotate = spec->value("oidcRotate", s.oidc_rotate);
-      s.email_expires_in = spec->value("emailExpiresIn", s.email_expires_in);
-    } catch (const std::exception& e) {
-      return send_message(res, 400, e.what());
-    }
-    if (s.mode != "development" && s.mode != "email" && s.mode != "oidc")
-      return send_message(res, 400, "unknown sign-in mode");
-    res.status = 204;
-  });
-  http.Post("/_control/studio", [&state](const httplib::Request& req, httplib::Response& res) {
-    auto spec = json_body(req, res);
-    if (!spec) return;
-    std::lock_guard lock(state.mutex);
-    state.seed_studio(spec->value("count", std::size_t{3}),
-                      spec->value("pageSize", std::size_t{2}));
-    res.status = 204;
-  });
-  http.Get("/_control/uploads", [&state](const httplib::Request&, httplib::Response& res) {
+  routes.control("POST", "/_control/sign-in",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   std::lock_guard lock(state.mutex);
+                   auto settings = sign_in_settings(*spec, state.sign_in);
+                   if (!settings) return send_message(res, 400, settings.error());
+                   state.sign_in = std::move(*settings);
+                   res.status = 204;
+                 });
+  // {"count": at most 10,000, "pageSize": 1 to 1,000}
+  routes.control("POST", "/_control/studio",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   if (!spec->is_object()) return send_message(res, 400, "studio must be an object");
+                   std::size_t count = 0, page_size = 0;
+                   try {
+                     count = member_or(*spec, "count", std::size_t{3});
+                     page_size = member_or(*spec, "pageSize", std::size_t{2});
+                   } catch (const Json::exception&) {
+                     return send_message(res, 400, "count and pageSize must be whole numbers");
+                   }
+                   if (count > kMaxStudioItems)
+                     return send_message(res, 400, "count must be at most 10000");
+                   if (page_size < 1 || page_size > kMaxPageSize)
+                     return send_message(res, 400, "pageSize must be 1 to 1000");
+                   std::lock_guard lock(state.mutex);
+                   state.seed_studio(count, page_size);
+                   res.status = 204;
+                 });
+  // {"roster": "empty" | "full"}: which roster fixture the roster request answers with.
+  routes.control("POST", "/_control/study",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   const std::string roster =
+                       spec->is_object() && spec->contains("roster") && (*spec)["roster"].is_string()
+                           ? (*spec)["roster"].get<std::string>()
+                           : "";
+                   if (roster != "empty" && roster != "full")
+                     return send_message(res, 400, "roster must be \"empty\" or \"full\"");
+                   std::lock_guard lock(state.mutex);
+                   state.roster_empty = roster == "empty";
+                   res.status = 204;
+                 });
+  routes.control("GET", "/_control/uploads", [&state](const httplib::Request&,
+                                                      httplib::Response& res) {
     Json list = Json::array();
     std::lock_guard lock(state.mutex);
     for (const auto& u : state.uploads)
@@ -102,7 +178,7 @@ void add_control_routes(httplib::Server& http, State& state) {
 void add_test_routes(Routes& routes) {
   // Echo: answers any write or read with what it received, 201 for writes.
   const auto echo = [](const httplib::Request& req, httplib::Response& res) {
-    Json body = Json::parse(req.body, nullptr, false);
+    Json body = parse_bounded_json(req.body, static_cast<int>(limits::kJsonDepth));
     if (body.is_discarded()) body = nullptr;
     send_json(res, req.method == "GET" ? 200 : 201,
               Json{{"method", req.method},

@@ -35,6 +35,7 @@ std::optional<std::string> decode_base64(const std::string& text) {
   return out;
 }
 
+// The unpacked stream, or none when it is not gzip or unpacks to more than the limit.
 std::optional<std::string> gunzip(const std::string& data) {
   z_stream stream{};
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
@@ -48,6 +49,10 @@ std::optional<std::string> gunzip(const std::string& data) {
     stream.avail_out = sizeof chunk;
     result = inflate(&stream, Z_NO_FLUSH);
     out.append(chunk, sizeof chunk - stream.avail_out);
+    if (out.size() > limits::kUnpackedUpload) {
+      result = Z_DATA_ERROR;
+      break;
+    }
     if (result == Z_BUF_ERROR && stream.avail_in == 0) break;
   }
   inflateEnd(&stream);
@@ -58,7 +63,8 @@ std::optional<std::string> gunzip(const std::string& data) {
 }  // namespace
 
 void add_diagnostics_routes(Routes& routes, State& state) {
-  routes.post(R"(/v1/tenants/([^/]+)/diagnostics)",
+  routes.post(
+      R"(/v1/tenants/([^/]+)/diagnostics)",
               [&state](const httplib::Request& req, httplib::Response& res) {
                 if (!require_login(state, req, res)) return;
                 auto body = json_body(req, res);
@@ -77,10 +83,12 @@ void add_diagnostics_routes(Routes& routes, State& state) {
                 for (const auto& upload : state.uploads)
                   repeat = repeat || upload.idempotency_key == key;
                 if (!repeat)
-                  state.uploads.push_back({(*body)["name"].get<std::string>(),
-                                           (*body)["device"].get<std::string>(), *content, key});
+                  state.keep_upload({(*body)["name"].get<std::string>(),
+                                     (*body)["device"].get<std::string>(), std::move(*content),
+                                     key});
                 send_json(res, 201, Json{{"received", (*body)["name"]}});
-              });
+              },
+      limits::kUploadBody);
 }
 
 }  // namespace local_service

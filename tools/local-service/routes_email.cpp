@@ -43,23 +43,25 @@ void send_tokens(State& state, httplib::Response& res, const std::string& email)
 
 }  // namespace
 
-void add_email_routes(Routes& routes, State& state) {
+void add_email_routes(Routes& routes, State& state, bool test_controls) {
   routes.post("/v1/auth/email/code", [&state](const httplib::Request& req, httplib::Response& res) {
     auto in = strings(req, res, {"email"});
     if (!in) return;
     std::lock_guard lock(state.mutex);
-    const std::string challenge = new_uuid();
     state.last_email_code = six_digits();
-    state.email_challenges[challenge] = {(*in)[0], state.last_email_code};
+    const std::string challenge = state.start_email_challenge((*in)[0], state.last_email_code);
     send_json(
         res, 200,
         filled(state.fixtures.at("auth-email-code.challenge.json"), {{"/challenge", challenge}}));
   });
-  routes.get("/_test/email-code", [&state](const httplib::Request&, httplib::Response& res) {
-    std::lock_guard lock(state.mutex);
-    if (state.last_email_code.empty()) return send_message(res, 404, "没有验证码");
-    send_json(res, 200, Json{{"code", state.last_email_code}});
-  });
+  // The test mailbox: the code the last request sent. The client's own e-mail self-check reads
+  // it, so it is served with the test routes.
+  if (test_controls)
+    routes.get("/_test/email-code", [&state](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(state.mutex);
+      if (state.last_email_code.empty()) return send_message(res, 404, "没有验证码");
+      send_json(res, 200, Json{{"code", state.last_email_code}});
+    });
   routes.post("/v1/auth/email/verify",
               [&state](const httplib::Request& req, httplib::Response& res) {
                 auto in = strings(req, res, {"email", "challenge", "code"});
@@ -67,9 +69,16 @@ void add_email_routes(Routes& routes, State& state) {
                 const std::string& email = (*in)[0];
                 std::lock_guard lock(state.mutex);
                 auto found = state.email_challenges.find((*in)[1]);
-                if (found == state.email_challenges.end() || found->second.email != email ||
-                    found->second.code != (*in)[2])
+                if (found == state.email_challenges.end())
                   return send_message(res, 401, "验证码无效或已过期");
+                if (found->second.email != email || found->second.code != (*in)[2]) {
+                  // Guessing six digits must not be possible: a few wrong tries spend it.
+                  if (++found->second.wrong_tries >= kMaxCodeTries) {
+                    if (state.last_email_code == found->second.code) state.last_email_code.clear();
+                    state.email_challenges.erase(found);
+                  }
+                  return send_message(res, 401, "验证码无效或已过期");
+                }
                 state.email_challenges.erase(found);
                 if (!state.email_accounts.contains(email))
                   state.email_accounts[email] = {{new_uuid(), email, "teacher"}, std::nullopt};

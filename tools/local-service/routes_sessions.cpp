@@ -18,12 +18,11 @@ void add_session_routes(Routes& routes, State& state) {
       return send_message(res, 422, "加入请求无效");
     std::lock_guard lock(state.mutex);
     if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
-    auto& answer = state.joins[key];
-    if (answer.is_null()) {
-      answer = Json{{"participant", {{"id", who->user_id}, {"version", "1"}, {"role", who->role}}},
-                    {"connection", {{"id", new_uuid()}, {"leaseTerm", "1"}}},
-                    {"session", {{"id", req.matches[2]}}}};
-    }
+    const Json& answer = state.join_answer(key, [&] {
+      return Json{{"participant", {{"id", who->user_id}, {"version", "1"}, {"role", who->role}}},
+                  {"connection", {{"id", new_uuid()}, {"leaseTerm", "1"}}},
+                  {"session", {{"id", req.matches[2]}}}};
+    });
     send_json(res, 200, answer);
   });
 }

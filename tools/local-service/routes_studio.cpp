@@ -3,36 +3,6 @@
 #include "routes.hpp"
 
 namespace local_service {
-namespace {
-
-constexpr const char* kCursorPrefix = "after ";
-
-// One page of `items` from the request's "cursor" ("after N": continue at index N).
-// Every page is shaped like the course page fixture, the one with a cursor; the last page sends
-// the cursor as null.
-void send_page(const httplib::Request& req, httplib::Response& res, const Fixtures& fixtures,
-               const std::vector<Json>& items, std::size_t page_size) {
-  std::size_t start = 0;
-  if (req.has_param("cursor")) {
-    const std::string cursor = req.get_param_value("cursor");
-    if (cursor.rfind(kCursorPrefix, 0) != 0) return send_message(res, 400, "分页游标无效");
-    try {
-      start = std::stoul(cursor.substr(std::string(kCursorPrefix).size()));
-    } catch (const std::exception&) {
-      return send_message(res, 400, "分页游标无效");
-    }
-  }
-  Json page_items = Json::array();
-  for (std::size_t i = start; i < items.size() && i < start + page_size; ++i)
-    page_items.push_back(items[i]);
-  Json cursor = nullptr;
-  if (start + page_size < items.size()) cursor = kCursorPrefix + std::to_string(start + page_size);
-  send_json(res, 200,
-            filled(fixtures.at("tenant-courses.page-course.json"),
-                   {{"/items", std::move(page_items)}, {"/nextCursor", std::move(cursor)}}));
-}
-
-}  // namespace
 
 void add_studio_routes(Routes& routes, State& state) {
   routes.get("/v1/account", [&state](const httplib::Request& req, httplib::Response& res) {
@@ -71,7 +41,8 @@ void add_studio_routes(Routes& routes, State& state) {
                  if (!require_login(state, req, res)) return;
                  std::lock_guard lock(state.mutex);
                  if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
-                 send_page(req, res, state.fixtures,
+                 // Every page is shaped like the course page fixture, the one with a cursor.
+                 send_page(req, res, state.fixtures.at("tenant-courses.page-course.json"),
                            kind == "courses" ? state.courses : state.lessons, state.page_size);
                });
   }

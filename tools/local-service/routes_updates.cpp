@@ -73,7 +73,7 @@ std::string appcast(const std::string& origin, const UpdateKeys& keys,
 
 }  // namespace
 
-void add_update_routes(Routes& routes) {
+void add_update_routes(Routes& routes, bool test_controls) {
   auto keys = make_keys();
   auto feed = [keys](bool good) {
     return [keys, good](const httplib::Request& req, httplib::Response& res) {
@@ -87,7 +87,8 @@ void add_update_routes(Routes& routes) {
   routes.get("/updates/test/package.deb", [keys](const httplib::Request&, httplib::Response& res) {
     res.set_content(keys->package, "application/octet-stream");
   });
-  routes.get("/_test/update-key", [keys](const httplib::Request&, httplib::Response& res) {
+  if (test_controls)
+    routes.get("/_test/update-key", [keys](const httplib::Request&, httplib::Response& res) {
     send_json(res, 200, Json{{"publicKey", keys->public_key}});
   });
 }

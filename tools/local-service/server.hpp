@@ -1,11 +1,12 @@
 #pragma once
 // The HTTP server: loopback only, keeps connections alive (each answer in one send), counts and
-// numbers TCP connections, records every request and applies the fault switches before any
-// route runs.
+// numbers TCP connections, holds every request to its limits before reading its body, records
+// every request and applies the fault switches before any route runs.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "route_table.hpp"
 #include "state.hpp"
 
 namespace httplib {
@@ -14,9 +15,16 @@ class Server;
 
 namespace local_service {
 
+struct ServerOptions {
+  // The test routes ("/_control/…", "/_test/…", the echo routes) are served only when on;
+  // the control routes then need this token.
+  bool test_controls = false;
+  std::string test_token;
+};
+
 class Server {
  public:
-  explicit Server(State& state);
+  Server(State& state, ServerOptions options);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -29,6 +37,7 @@ class Server {
 
  private:
   State& state_;
+  RouteTable table_;
   std::unique_ptr<httplib::Server> http_;
 };
 

@@ -63,8 +63,10 @@ void State::seed_studio(std::size_t count, std::size_t new_page_size) {
   page_size = new_page_size == 0 ? 1 : new_page_size;
   courses.clear();
   lessons.clear();
+  preparations.clear();
   const Json& course = first_item(fixtures.at("tenant-courses.page-course.json"), "/items");
   const Json& lesson = first_item(fixtures.at("tenant-lessons.page-lesson.json"), "/items");
+  const Json& summary = first_item(fixtures.at("preparations.page-summary.json"), "/items");
   for (std::size_t i = 0; i < count; ++i) {
     const std::string course_id = new_uuid();
     const std::string number = std::to_string(i + 1);
@@ -76,6 +78,10 @@ void State::seed_studio(std::size_t count, std::size_t new_page_size) {
                                       {"/courseId", course_id},
                                       {"/title", "第 " + number + " 课"},
                                       {"/version", "1"}}));
+    preparations.push_back(filled(summary, {{"/id", new_uuid()},
+                                            {"/title", "第 " + number + " 课 · 备课"},
+                                            {"/revision", "1"},
+                                            {"/itemCount", i}}));
   }
 }
 
@@ -87,27 +93,85 @@ std::optional<Identity> State::identity_for(const std::string& authorization) {
   return found->second;
 }
 
+namespace {
+
+// Keeps `value` under `key`, forgetting the oldest keys beyond `limit`: sign-ins and joins
+// come from outside, and a service that runs for hours must not grow with each one.
+template <class Map>
+typename Map::mapped_type& remember(Map& map, std::deque<std::string>& order, const std::string& key,
+                                    typename Map::mapped_type value, std::size_t limit) {
+  while (order.size() >= limit) {
+    map.erase(order.front());
+    order.pop_front();
+  }
+  order.push_back(key);
+  return map[key] = std::move(value);
+}
+
+constexpr std::size_t kMaxTokens = 100'000;
+constexpr std::size_t kMaxJoins = 10'000;
+
+}  // namespace
+
 std::string State::issue_token(const Identity& who) {
   std::string token = "dev-" + who.role + "-" + std::to_string(next_token++) + "-" + new_uuid();
-  tokens[token] = who;
+  remember(tokens, token_order, token, who, kMaxTokens);
   return token;
 }
 
 std::string State::issue_short_token(const Identity& who) {
   std::string token = random_token();
-  tokens[token] = who;
+  remember(tokens, token_order, token, who, kMaxTokens);
   return token;
+}
+
+const Json& State::join_answer(const std::string& key, const std::function<Json()>& make) {
+  if (auto found = joins.find(key); found != joins.end()) return found->second;
+  return remember(joins, join_order, key, make(), kMaxJoins);
+}
+
+bool valid_sign_in_mode(const std::string& mode) {
+  return mode == "development" || mode == "email" || mode == "oidc";
 }
 
 void State::record(RecordedRequest request) {
   // The log is for tests; in a long development run it must not grow without bound.
   constexpr std::size_t kMaxRequests = 100'000;
   constexpr std::size_t kMaxBody = 64 * 1024;
-  if (requests.size() >= kMaxRequests)
-    requests.erase(requests.begin(), requests.begin() + kMaxRequests / 10);
-  if (request.body.size() > kMaxBody) request.body.resize(kMaxBody);
+  constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
+  // A copy, not resize: a cut string keeps its whole allocation.
+  if (request.body.size() > kMaxBody) request.body = request.body.substr(0, kMaxBody);
+  std::size_t drop = requests.size() >= kMaxRequests ? kMaxRequests / 10 : 0;
+  std::size_t bytes = recorded_bytes;
+  for (std::size_t i = 0; i < drop; ++i) bytes -= requests[i].body.size();
+  while (drop < requests.size() && bytes + request.body.size() > kMaxBytes)
+    bytes -= requests[drop++].body.size();
+  requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(drop));
+  recorded_bytes = bytes + request.body.size();
   request.sequence = ++recorded;
   requests.push_back(std::move(request));
+}
+
+void State::keep_upload(Upload upload) {
+  constexpr std::size_t kMaxUploadBytes = 128 * 1024 * 1024;
+  std::size_t bytes = upload.content.size();
+  for (const auto& u : uploads) bytes += u.content.size();
+  std::size_t drop = 0;
+  while (drop < uploads.size() && bytes > kMaxUploadBytes) bytes -= uploads[drop++].content.size();
+  uploads.erase(uploads.begin(), uploads.begin() + static_cast<std::ptrdiff_t>(drop));
+  uploads.push_back(std::move(upload));
+}
+
+std::string State::start_email_challenge(const std::string& email, const std::string& code) {
+  constexpr std::size_t kMaxChallenges = 10'000;
+  while (challenge_order.size() >= kMaxChallenges) {
+    email_challenges.erase(challenge_order.front());
+    challenge_order.pop_front();
+  }
+  std::string id = new_uuid();
+  email_challenges[id] = {email, code, 0};
+  challenge_order.push_back(id);
+  return id;
 }
 
 }  // namespace local_service

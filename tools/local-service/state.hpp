@@ -2,6 +2,8 @@
 // The service's in-memory state: identities and their tokens, the studio's data, join records,
 // uploaded diagnostics, fault switches and the log of requests that tests read back.
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -32,6 +34,8 @@ struct SignInSettings {
   std::int64_t email_expires_in = 900;
 };
 
+bool valid_sign_in_mode(const std::string& mode);
+
 // An authorization code of the identity provider, waiting for its one exchange.
 struct AuthorizationCode {
   std::string client_id;
@@ -48,7 +52,9 @@ struct EmailAccount {
 struct EmailChallenge {
   std::string email;
   std::string code;
+  int wrong_tries = 0;  // the challenge is spent after kMaxCodeTries
 };
+constexpr int kMaxCodeTries = 5;
 
 struct RecordedRequest {
   std::uint64_t sequence = 0;
@@ -79,37 +85,52 @@ class State {
 
   std::string tenant_id;
   std::map<std::string, Identity> identities;  // by role
-  std::map<std::string, Identity> tokens;      // bearer token -> identity
+  std::map<std::string, Identity> tokens;      // bearer token -> identity, the latest 100,000
+  std::deque<std::string> token_order;         // oldest first
   std::uint64_t next_token = 1;
 
   std::vector<Json> courses;
   std::vector<Json> lessons;
+  std::vector<Json> preparations;  // the summaries of every course's preparation list
+  bool roster_empty = false;       // the roster answers with no students
   std::size_t page_size = 2;
 
   SignInSettings sign_in;
+  SignInSettings start_sign_in;  // what reset restores: the sign-in the service started with
   std::map<std::string, AuthorizationCode> oidc_codes;
   std::map<std::string, Identity> oidc_refresh;            // refresh token -> identity
   std::map<std::string, EmailAccount> email_accounts;      // by address
   std::map<std::string, EmailChallenge> email_challenges;  // by challenge
+  std::deque<std::string> challenge_order;                 // oldest first
   std::string last_email_code;
   std::map<std::string, std::string> email_refresh;  // refresh token -> address
 
-  std::vector<Upload> uploads;
-  std::map<std::string, Json> joins;  // by Idempotency-Key: the answer given, so a repeat matches
+  std::vector<Upload> uploads;  // the latest ones, kMaxUploadBytes of content at most
+  // By Idempotency-Key: the answer given, so a repeat matches; the latest 10,000.
+  std::map<std::string, Json> joins;
+  std::deque<std::string> join_order;  // oldest first
 
   FaultTable faults;
-  std::vector<RecordedRequest> requests;  // the latest 100,000, bodies cut to 64 KiB
+  // The latest 100,000 requests, bodies cut to 64 KiB, 64 MiB of bodies at most.
+  std::vector<RecordedRequest> requests;
+  std::size_t recorded_bytes = 0;
   std::uint64_t recorded = 0;
   std::uint64_t connections = 0;
 
-  // Replaces the studio's courses and lessons with `count` generated ones each, shaped like
-  // the items of their list fixtures.
+  // Replaces the studio's courses, lessons and preparation summaries with `count` generated
+  // ones each, shaped like the items of their list fixtures.
   void seed_studio(std::size_t count, std::size_t new_page_size);
   std::optional<Identity> identity_for(const std::string& authorization);
   std::string issue_token(const Identity& who);
   // An access token of 43 base64url characters, as the e-mail sign-in hands out.
   std::string issue_short_token(const Identity& who);
+  // The join answer kept for this key, made with `make` the first time it is asked for.
+  const Json& join_answer(const std::string& key, const std::function<Json()>& make);
   void record(RecordedRequest request);
+  // Keeps an upload, forgetting the oldest ones beyond the bound.
+  void keep_upload(Upload upload);
+  // Starts an e-mail challenge, forgetting the oldest beyond the bound; its id.
+  std::string start_email_challenge(const std::string& email, const std::string& code);
 };
 
 std::string new_uuid();

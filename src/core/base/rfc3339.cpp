@@ -16,6 +16,12 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return q;
 }
 
+// Taken directly, not as a - floor_div(a, b) * b: that product overflows within b of INT64_MIN.
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
+  const std::int64_t r = a % b;
+  return r != 0 && ((r < 0) != (b < 0)) ? r + b : r;
+}
+
 bool is_leap_year(std::int64_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -108,18 +114,22 @@ std::string date_time_text(std::int64_t local_seconds) {
 
 Timestamp Timestamp::from_unix_ms(std::int64_t unix_ms, std::int32_t offset_seconds) {
   const std::int64_t seconds = floor_div(unix_ms, 1000);
-  const auto nanos = static_cast<std::uint32_t>((unix_ms - seconds * 1000) * 1'000'000);
+  const auto nanos = static_cast<std::uint32_t>(floor_mod(unix_ms, 1000) * 1'000'000);
   return {seconds, nanos, offset_seconds};
 }
 
 Timestamp Timestamp::from_unix_ns(std::int64_t unix_ns, std::int32_t offset_seconds) {
   const std::int64_t seconds = floor_div(unix_ns, 1'000'000'000);
-  const auto nanos = static_cast<std::uint32_t>(unix_ns - seconds * 1'000'000'000);
+  const auto nanos = static_cast<std::uint32_t>(floor_mod(unix_ns, 1'000'000'000));
   return {seconds, nanos, offset_seconds};
 }
 
 std::int64_t Timestamp::unix_ms() const {
-  return seconds * 1000 + nanos / 1'000'000;
+  // Before 1970 the whole seconds are taken one short, so that the earliest millisecond a
+  // 64-bit count holds is reached without passing below it.
+  const std::int64_t ms = nanos / 1'000'000;
+  if (seconds < 0) return (seconds + 1) * 1000 + (ms - 1000);
+  return seconds * 1000 + ms;
 }
 
 Timestamp Timestamp::plus_seconds(std::int64_t delta) const {

@@ -8,6 +8,7 @@
 
 #include "core/base/json.hpp"
 #include "core/control/http_agent.hpp"
+#include "core/model/wire/byte_stream.hpp"
 
 namespace control {
 
@@ -15,6 +16,9 @@ using base::json::Json;
 
 inline constexpr std::size_t kSuccessBodyLimit = 9 * 1024 * 1024;
 inline constexpr std::size_t kErrorBodyLimit = 16 * 1024;
+// A success body without a declared length, or declared longer than this, is read as a stream.
+inline constexpr std::size_t kStreamAbove = 3 * 1024 * 1024;
+inline constexpr std::size_t kStreamChunk = 16 * 1024;
 inline constexpr std::string_view kBadAnswerText = "服务返回的数据格式不正确";
 
 // How an answer type is read from a success body: a record by its strict reader (the whole body
@@ -26,7 +30,19 @@ struct AnswerReader {
     if (!read) return std::nullopt;
     return std::move(*read);
   }
+  static std::optional<T> read_stream(model::wire::ByteStream& body)
+    requires requires { T::from_reader(body); }
+  {
+    auto read = T::from_reader(body);
+    if (!read) return std::nullopt;
+    return std::move(*read);
+  }
 };
+
+// Whether the answer's body is read as a stream rather than from memory.
+inline bool streams(const HttpAnswer& answer) {
+  return !answer.declared_length || *answer.declared_length > kStreamAbove;
+}
 
 // Any JSON value, for the answers that callers pick apart themselves.
 template <>
@@ -45,7 +61,17 @@ std::expected<Answer, std::string> read_response(const HttpAnswer& answer) {
   if (answer.status >= 200 && answer.status <= 299) {
     if (answer.body_failed || answer.body.size() > kSuccessBodyLimit)
       return std::unexpected(std::string(kBadAnswerText));
-    auto value = AnswerReader<Answer>::read(answer.body);
+    std::optional<Answer> value;
+    if constexpr (requires(model::wire::ByteStream& s) { AnswerReader<Answer>::read_stream(s); }) {
+      if (streams(answer)) {
+        model::wire::ChunkedText body(answer.body, kStreamChunk);
+        value = AnswerReader<Answer>::read_stream(body);
+      } else {
+        value = AnswerReader<Answer>::read(answer.body);
+      }
+    } else {
+      value = AnswerReader<Answer>::read(answer.body);
+    }
     if (!value) return std::unexpected(std::string(kBadAnswerText));
     return std::move(*value);
   }

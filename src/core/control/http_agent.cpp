@@ -152,6 +152,11 @@ std::optional<HttpAnswer> HttpAgent::send(const HttpRequest& request, std::size_
   if (status <= 0) return std::nullopt;
   answer.status = static_cast<int>(status);
   answer.body_failed = result != CURLE_OK || sink.over;
+  curl_off_t declared = -1;
+  if (curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+      declared >= 0) {
+    answer.declared_length = static_cast<std::uint64_t>(declared);
+  }
   return answer;
 }
 

@@ -5,6 +5,7 @@
 // answers. Safe for use from several threads at once.
 #include <cstddef>
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,8 @@ struct HttpAnswer {
   int status = 0;
   std::string body;          // at most the body limit plus one byte
   bool body_failed = false;  // the body broke off or passed the limit
+  // The length the answer declared for its body; none when it declared none (chunked).
+  std::optional<std::uint64_t> declared_length = std::nullopt;
 };
 
 class HttpAgent {

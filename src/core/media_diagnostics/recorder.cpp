@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <thread>
 
 #include "core/base/clock.hpp"
@@ -24,6 +25,20 @@ std::optional<std::string> stored_version;
 
 std::once_flag log_opened;
 std::optional<base::Channel<Json>> recorder;  // set once by open_log, read-only afterwards
+
+// Held shared by each record call and exclusively by flush_and_close, so that an event whose
+// recording began before the close is in the file: a signal that ends the process just after
+// the log opened must not lose the event that opened it.
+std::shared_mutex closing;
+
+// The writer is joined, never detached: whatever was recorded before the process ends is in
+// the file when it ends. The destructor covers an exit() that skipped flush_and_close.
+struct Writer {
+  std::mutex mutex;
+  std::thread thread;
+  ~Writer() { flush_and_close(); }
+};
+Writer writer;
 
 std::string current_version() {
   std::lock_guard lock(version_mutex);
@@ -82,11 +97,11 @@ void open_log() {
   if (fd < 0) return;
   base::Channel<Json> queue(kQueueCapacity);
   try {
-    std::thread writer([queue, fd] {
+    std::lock_guard lock(writer.mutex);
+    writer.thread = std::thread([queue, fd] {
       pthread_setname_np(pthread_self(), "media-log");
       write_lines(queue, fd);
     });
-    writer.detach();
   } catch (const std::system_error&) {
     ::close(fd);
     return;
@@ -95,7 +110,18 @@ void open_log() {
   recorder = std::move(queue);
 }
 
+void flush_and_close() {
+  // Marks the log as opened when nothing opened it yet, so that no later event opens one.
+  std::call_once(log_opened, [] {});
+  std::unique_lock closed(closing);
+  std::lock_guard lock(writer.mutex);
+  if (recorder) recorder->close();
+  if (writer.thread.joinable() && writer.thread.get_id() != std::this_thread::get_id())
+    writer.thread.join();
+}
+
 void record(std::string_view event, Json data) {
+  std::shared_lock recording(closing);
   std::call_once(log_opened, open_log);
   if (!recorder) return;
   Json line = Json::object();

@@ -1,7 +1,8 @@
 #pragma once
 // The process's diagnostics log: one JSON line per event, appended by the "media-log" thread to
 // "media-{UTC start}-{pid}.jsonl" in the log folder. Recording never blocks and never fails; a
-// full queue or a stopped writer drops events.
+// full queue or a stopped writer drops events. The process calls flush_and_close before it
+// ends, so that nothing recorded is lost.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,10 @@ inline constexpr std::uint64_t kLogLimitBytes = 8 * 1024 * 1024;
 bool set_version(std::string version);
 // Records one event; the first call of the process opens the log.
 void record(std::string_view event, Json data);
+// Stops the recorder: waits until the writer has appended every event queued so far and closed
+// the file. Events recorded afterwards are dropped, and no log is opened after it. Safe to call
+// more than once and from any thread.
+void flush_and_close();
 // The one-time opening of the log (called through record).
 void open_log();
 // The writer loop: appends each event as one compact line until the queue closes, a write

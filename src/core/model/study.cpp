@@ -14,21 +14,9 @@ constexpr wire::EnumWords kLiteracyStatusEnum{"enum LiteracyStatus", kLiteracySt
 constexpr wire::EnumWords kHomeworkKindEnum{"enum HomeworkKind", kHomeworkKindWords};
 constexpr wire::EnumWords kHomeworkStatusEnum{"enum HomeworkStatus", kHomeworkStatusWords};
 
-constexpr std::string_view kRosterStudentKeys[] = {
-    "userId", "displayName", "courses", "nextLesson", "lastClass", "homework", "stars", "literacy"};
 constexpr std::string_view kLiteracyKeys[] = {"bankId", "bankTitle",         "size",      "tested",
                                               "counts", "stableGainedSince", "testsSince"};
 constexpr std::string_view kCountsKeys[] = {"stable", "new", "due", "failed", "lost", "untested"};
-constexpr std::string_view kProfileKeys[] = {"student", "courses",  "lessons", "homework",
-                                             "stars",   "literacy", "file"};
-constexpr std::string_view kStudentFileKeys[] = {
-    "englishName", "birthDate", "country",  "interests", "status",  "statusNote", "startedOn",
-    "entryLevel",  "plan",      "timeline", "books",     "package", "updatedAt"};
-constexpr std::string_view kHeldClassKeys[] = {"lessonId",  "courseId", "title",    "sessionId",
-                                               "startedAt", "endedAt",  "attended", "recordings"};
-constexpr std::string_view kHomeworkKeys[] = {
-    "id",        "courseId",  "lessonId", "kind",   "title",   "instructions", "chars", "dueAt",
-    "createdAt", "createdBy", "status",   "latest", "example", "package",      "work"};
 constexpr std::string_view kEntryKeys[] = {"tenantId", "role", "lesson"};
 constexpr std::string_view kLessonKeys[] = {"id",     "courseId", "title",  "startsAt",
                                             "endsAt", "timeZone", "status", "version"};
@@ -41,25 +29,9 @@ void read_embedded_entry(std::string_view kept, int depth, void* record) {
 }
 constexpr wire::Embedded kGuestEntryEmbedded{kEntryKeys, &read_embedded_entry};
 
-// The summary gathered from a profile's literacy section names its bank always: there every key
-// of it is required, the bank id too.
-const wire::Schema& gathered_literacy_schema() {
-  static constexpr FieldDesc fields[] = {
-      wire::required<&Literacy::bank_id>(kLiteracyKeys[0]),
-      wire::required<&Literacy::bank_title>(kLiteracyKeys[1]),
-      wire::required<&Literacy::size>(kLiteracyKeys[2]),
-      wire::required<&Literacy::tested>(kLiteracyKeys[3]),
-      wire::required<&Literacy::counts>(kLiteracyKeys[4]),
-      wire::required<&Literacy::stable_gained_since>(kLiteracyKeys[5]),
-      wire::required<&Literacy::tests_since>(kLiteracyKeys[6]),
-  };
-  static constexpr wire::Schema schema{"struct Literacy", fields};
-  return schema;
-}
-
 void read_embedded_literacy(std::string_view kept, int depth, void* record) {
   wire::Reader reader(kept, depth);
-  wire::read_record(reader, gathered_literacy_schema(),
+  wire::read_record(reader, Literacy::schema(),
                     &static_cast<LiteracyDetail*>(record)->literacy);
 }
 constexpr wire::Embedded kLiteracyDetailEmbedded{kLiteracyKeys, &read_embedded_literacy};
@@ -92,13 +64,8 @@ std::optional<std::size_t> KeyTable::field_from_str(std::string_view key) const 
   return std::nullopt;
 }
 
-const KeyTable kRosterStudent{"RosterStudent", kRosterStudentKeys};
 const KeyTable kLiteracy{"Literacy", kLiteracyKeys};
 const KeyTable kCounts{"Counts", kCountsKeys};
-const KeyTable kProfile{"Profile", kProfileKeys};
-const KeyTable kStudentFile{"StudentFile", kStudentFileKeys};
-const KeyTable kHeldClass{"HeldClass", kHeldClassKeys};
-const KeyTable kHomework{"Homework", kHomeworkKeys};
 const KeyTable kEntry{"Entry", kEntryKeys};
 const KeyTable kLesson{"Lesson", kLessonKeys};
 const KeyTable kLiteracyDetail{"LiteracyDetail", kLiteracyDetailKeys};

@@ -29,13 +29,8 @@ struct KeyTable {
   // The key's position in declaration order, or nothing for a key the record does not have.
   std::optional<std::size_t> field_from_str(std::string_view key) const;
 };
-extern const KeyTable kRosterStudent;
 extern const KeyTable kLiteracy;
 extern const KeyTable kCounts;
-extern const KeyTable kProfile;
-extern const KeyTable kStudentFile;
-extern const KeyTable kHeldClass;
-extern const KeyTable kHomework;
 extern const KeyTable kEntry;
 extern const KeyTable kLesson;
 extern const KeyTable kLiteracyDetail;  // its own keys; the Literacy keys stand beside them
@@ -54,8 +49,8 @@ struct Counts : wire::Readable<Counts> {
   bool operator==(const Counts&) const = default;
 };
 
-// A student's literacy summary. On its own it may leave out its bank id (the empty text); gathered
-// from a profile's literacy section every key is required.
+// A student's literacy summary; without a bank id the id is the empty text, also where the
+// summary's keys stand in a profile's literacy section.
 struct Literacy : wire::Readable<Literacy> {
   std::string bank_id;
   std::string bank_title;

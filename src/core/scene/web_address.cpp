@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/base/json.hpp"
 #include "core/base/url.hpp"
 #include "core/base/utf8.hpp"
+#include "core/model/service/preparation.hpp"
 
 namespace scene::web_address {
 
@@ -81,20 +81,16 @@ std::uint32_t deck_height_from_text(std::string_view text) {
   text = trim(text.substr(kHead.size()));
   if (!text.ends_with(';')) return kDefaultDeckHeight;
   text.remove_suffix(1);
-  const auto deck = base::json::parse(text);
-  if (!deck || !deck->is_object()) return kDefaultDeckHeight;
-  const auto size = deck->find("size");
-  if (size == deck->end() || !size->is_object()) return kDefaultDeckHeight;
-  const auto w = size->find("width");
-  const auto h = size->find("height");
-  if (w == size->end() || h == size->end() || !w->is_number() || !h->is_number()) {
+  const auto deck = model::service::Deck::from_slice(text);
+  if (!deck) return kDefaultDeckHeight;
+  const float width = deck->size.width;
+  const float height = deck->size.height;
+  // Infinite sizes read (1e39 as a float); their ratio is no height.
+  if (!std::isfinite(width) || !std::isfinite(height) || !(width > 0) || !(height > 0)) {
     return kDefaultDeckHeight;
   }
-  const auto width = w->get<float>();
-  const auto height = h->get<float>();
-  if (!(width > 0) || !(height > 0)) return kDefaultDeckHeight;
   const float pixels = std::round(height * 1024.0f / width);
-  if (std::isnan(pixels)) return kDefaultDeckHeight;
+  if (!std::isfinite(pixels)) return kDefaultDeckHeight;
   if (pixels <= 256) return 256;
   if (pixels >= 4096) return 4096;
   return static_cast<std::uint32_t>(pixels);

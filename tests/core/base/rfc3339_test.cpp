@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -145,6 +146,48 @@ TEST(Rfc3339, InstantsCompareAcrossOffsets) {
   ASSERT_TRUE(utc && east && later);
   EXPECT_EQ(*utc, *east);
   EXPECT_LT(*east, *later);
+}
+
+TEST(Rfc3339, UnixCountsSplitIntoFlooredSecondsAcrossTheWholeRange) {
+  // Within one unit of the 64-bit limits the split must not overflow (the sanitizer build
+  // catches it), and the millisecond count reads back exactly.
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    std::int64_t count;
+    std::int64_t seconds;
+    std::uint32_t nanos;
+  };
+  const Case from_ms[] = {
+      {kMin, -9'223'372'036'854'776, 192'000'000},
+      {kMin + 1, -9'223'372'036'854'776, 193'000'000},
+      {kMin + 807, -9'223'372'036'854'776, 999'000'000},
+      {kMin + 808, -9'223'372'036'854'775, 0},
+      {-1001, -2, 999'000'000},
+      {-1000, -1, 0},
+      {-1, -1, 999'000'000},
+      {0, 0, 0},
+      {kMax, 9'223'372'036'854'775, 807'000'000},
+  };
+  for (const auto& c : from_ms) {
+    const auto time = rfc3339::Timestamp::from_unix_ms(c.count);
+    EXPECT_EQ(time.seconds, c.seconds) << c.count;
+    EXPECT_EQ(time.nanos, c.nanos) << c.count;
+    EXPECT_EQ(time.unix_ms(), c.count) << c.count;
+  }
+  const Case from_ns[] = {
+      {kMin, -9'223'372'037, 145'224'192},
+      {kMin + 1, -9'223'372'037, 145'224'193},
+      {kMin + 854'775'807, -9'223'372'037, 999'999'999},
+      {kMin + 854'775'808, -9'223'372'036, 0},
+      {-1, -1, 999'999'999},
+      {kMax, 9'223'372'036, 854'775'807},
+  };
+  for (const auto& c : from_ns) {
+    const auto time = rfc3339::Timestamp::from_unix_ns(c.count);
+    EXPECT_EQ(time.seconds, c.seconds) << c.count;
+    EXPECT_EQ(time.nanos, c.nanos) << c.count;
+  }
 }
 
 TEST(Rfc3339, MillisecondsRoundTripOverManyDays) {

@@ -3,6 +3,7 @@
 #include "core/control/account.hpp"
 #include "core/control/answer.hpp"
 #include "core/model/service/page.hpp"
+#include "core/model/service/roster.hpp"
 
 using control::HttpAnswer;
 using control::Json;
@@ -83,6 +84,39 @@ TEST(Answer, RecordsWithRequiredMembersRefuseAnEmptyObject) {
   auto empty_cursor = control::read_response<Page>({200, R"({"items":[],"nextCursor":""})", false});
   ASSERT_TRUE(empty_cursor && empty_cursor->next_cursor);
   EXPECT_EQ(*empty_cursor->next_cursor, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Answer, StreamedBodiesReadLikeBodiesInMemory) {
+  using model::service::Roster;
+  EXPECT_TRUE(control::streams({200, "", false, std::nullopt}));
+  EXPECT_FALSE(control::streams({200, "", false, control::kStreamAbove}));
+  EXPECT_TRUE(control::streams({200, "", false, control::kStreamAbove + 1}));
+
+  const std::string roster =
+      R"({"since":1,"week":[3,10,2],"students":[{"userId":"u","displayName":"小明","courses":[],)"
+      R"("homework":[0,1,2,3,4],"stars":-1,"literacy":null}]})";
+  // Beyond 3 MiB by white space, which may follow the record.
+  const std::string large = roster + std::string(control::kStreamAbove + 10, ' ');
+  const auto in_memory =
+      control::read_response<Roster>({200, roster, false, std::uint64_t{roster.size()}});
+  ASSERT_TRUE(in_memory) << in_memory.error();
+  EXPECT_EQ(in_memory->students.at(0).homework.to_review, 0u);
+  EXPECT_EQ(control::read_response<Roster>({200, roster, false, std::nullopt}), in_memory);
+  EXPECT_EQ(control::read_response<Roster>({200, large, false, std::uint64_t{large.size()}}),
+            in_memory);
+  for (const std::optional<std::uint64_t> declared :
+       {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{roster.size() + 2}}) {
+    EXPECT_EQ(control::read_response<Roster>({200, roster + " x", false, declared}).error(),
+              "服务返回的数据格式不正确");
+    EXPECT_EQ(control::read_response<Roster>(
+                  {200, roster.substr(0, roster.size() - 1), false, declared})
+                  .error(),
+              "服务返回的数据格式不正确");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // restore and sign-out cases decided before any request.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,7 +42,8 @@ CallbackOutcome read_request(const std::string& request, bool close_after = true
     if (close_after) ::shutdown(fds[1], SHUT_WR);
   });
   const auto redirect = *base::Url::parse("http://127.0.0.1:4321/callback");
-  auto outcome = read_callback(fds[0], redirect, "the-state", "http://127.0.0.1:9/oidc");
+  auto outcome = read_callback(fds[0], redirect, "the-state", "http://127.0.0.1:9/oidc",
+                               base::system_clock());
   ::close(fds[0]);
   writer.join();
   ::close(fds[1]);
@@ -99,30 +101,61 @@ TEST(ReadCallback, LongRequestIsCutAtTheLimit) {
   EXPECT_EQ(describe(read_request(request, false)), "code:abc");
 }
 
-// A peer that trickles its request is cut off two seconds after the reading began.
+// A manual clock that opens a latch the first time it is read: the reader has then taken its
+// deadline, and the test can move the clock.
+class FirstReadClock : public base::ManualClock {
+ public:
+  std::int64_t steady_ms() const override {
+    read_once_.set(true);
+    return ManualClock::steady_ms();
+  }
+  void wait_for_first_read() const { read_once_.wait(); }
+
+ private:
+  mutable base::OneShot<bool> read_once_;
+};
+
+// The two seconds hold for the whole request on the reader's clock, however the bytes trickle
+// in; the peer keeps its end open, so only the clock can end the read.
 TEST(ReadCallback, TheTimeLimitCoversTheWholeRequest) {
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  std::atomic<bool> stop{false};
-  std::thread trickle([&] {
-    const std::string request = "GET /callback?code=abc&state=the-state HTTP/1.1\r\nX: ";
-    for (std::size_t i = 0; !stop; ++i) {
-      const char c = i < request.size() ? request[i] : 'x';
-      if (::send(fds[1], &c, 1, MSG_NOSIGNAL) != 1) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  });
-  const auto redirect = *base::Url::parse("http://127.0.0.1:4321/callback");
-  const auto started = std::chrono::steady_clock::now();
-  auto outcome = read_callback(fds[0], redirect, "the-state", "");
-  const auto took = std::chrono::steady_clock::now() - started;
-  stop = true;
-  ::shutdown(fds[0], SHUT_RDWR);
-  trickle.join();
-  ::close(fds[0]);
-  ::close(fds[1]);
-  EXPECT_EQ(describe(outcome), "invalid:读取回调失败");
-  EXPECT_LT(took, std::chrono::milliseconds(3'500));
+  const std::string head = "GET /callback?code=abc&state=the-state HTTP/1.1\r\n";
+  const struct {
+    const char* name;
+    std::int64_t before_last_byte_ms;
+    std::int64_t after_last_byte_ms;  // 0: the end of the request follows
+    std::string outcome;
+  } cases[] = {
+      {"just in time", 1'999, 0, "code:abc"},
+      {"a byte late", 1'999, 1, "invalid:读取回调失败"},
+      {"at once", 2'000, 1, "invalid:读取回调失败"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    auto send_text = [&](const std::string& text) {
+      ASSERT_EQ(::send(fds[1], text.data(), text.size(), MSG_NOSIGNAL),
+                static_cast<ssize_t>(text.size()));
+    };
+    FirstReadClock clock;
+    CallbackOutcome outcome;
+    std::thread reader([&] {
+      const auto redirect = *base::Url::parse("http://127.0.0.1:4321/callback");
+      outcome = read_callback(fds[0], redirect, "the-state", "", clock);
+    });
+    clock.wait_for_first_read();
+    send_text(head);
+    clock.advance_ms(c.before_last_byte_ms);
+    send_text("X");
+    if (c.after_last_byte_ms == 0)
+      send_text(": y\r\n\r\n");
+    else
+      clock.advance_ms(c.after_last_byte_ms);
+    reader.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_EQ(describe(outcome), c.outcome);
+  }
 }
 
 TEST(WriteCallbackAnswer, WritesThePlainTextPage) {
@@ -295,23 +328,21 @@ TEST(OpenSystemBrowser, StartsXdgOpenWithTheNormalisedAddress) {
   const auto opener = bin.path() / "xdg-open";
   {
     std::FILE* script = std::fopen(opener.c_str(), "w");
-    std::fprintf(script, "#!/bin/sh\nprintf '%%s\\n' \"$#\" \"$@\" > '%s.tmp'\nmv '%s.tmp' '%s'\n",
-                 record.c_str(), record.c_str(), record.c_str());
+    std::fprintf(script, "#!/bin/sh\nprintf '%%s\\n' \"$#\" \"$@\" > '%s'\n", record.c_str());
     std::fclose(script);
   }
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  // A FIFO is the latch: opening it waits for the opener to write, reading ends when it closes.
+  ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
   {
     ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
     ASSERT_TRUE(open_system_browser("HTTPS://ID.example.com/a b?x=1;$(touch pwned)&y=`id`"));
   }
   std::string got;
-  for (int i = 0; i < 200 && got.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (std::FILE* file = std::fopen(record.c_str(), "r")) {
-      char buffer[512];
-      got.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
-      std::fclose(file);
-    }
+  if (std::FILE* file = std::fopen(record.c_str(), "r")) {
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) got.append(buffer, n);
+    std::fclose(file);
   }
   EXPECT_EQ(got, "1\nhttps://id.example.com/a%20b?x=1;$(touch%20pwned)&y=`id`\n");
   EXPECT_FALSE(std::filesystem::exists(bin.path() / "pwned"));

@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <thread>
 
 #include "core/media_diagnostics/recorder.hpp"
 #include "temp_folder.hpp"
@@ -47,29 +45,6 @@ std::string slurp(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// In the child: waits until the log (the only file in `folder`) reaches `size` bytes.
-void wait_for_size(const fs::path& folder, std::uintmax_t size) {
-  for (int i = 0; i < 500; ++i) {
-    auto logs = logs_in(folder);
-    std::error_code ec;
-    if (logs.size() == 1 && fs::file_size(logs[0], ec) >= size) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-// In the child: waits until the log holds `count` complete lines.
-void wait_for_lines(const fs::path& folder, std::size_t count) {
-  for (int i = 0; i < 500; ++i) {
-    auto logs = logs_in(folder);
-    if (logs.size() == 1) {
-      std::ifstream in(logs[0], std::ios::binary);
-      const std::string text(std::istreambuf_iterator<char>(in), {});
-      if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count) return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -94,7 +69,8 @@ TEST(Recorder, WritesOrderedLinesWithTheFixedMembers) {
                   const bool second = media_diagnostics::set_version("9.9.9");
                   media_diagnostics::record("versions", Json{{"first", first}, {"second", second}});
                   for (int i = 0; i < 100; ++i) media_diagnostics::record("n", i);
-                  wait_for_lines(logs, 102);
+                  // Everything queued is in the file when this returns.
+                  media_diagnostics::flush_and_close();
                 }),
       0);
   auto files = logs_in(logs);
@@ -127,16 +103,9 @@ TEST(Recorder, StopsForGoodAtTheSizeLimit) {
                       [&] {
                         setenv("WEXA_LOG_DIR", logs.c_str(), 1);
                         const std::string mebibyte(1024 * 1024, 'x');
-                        std::uintmax_t expected = 0;
-                        for (int i = 0; i < 9; ++i) {
-                          media_diagnostics::record("big", mebibyte);
-                          expected += mebibyte.size();  // a lower bound of the line
-                          // Wait for each line that fits, so that none is lost to a full queue.
-                          if (i < 7) wait_for_size(logs, expected);
-                        }
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        for (int i = 0; i < 9; ++i) media_diagnostics::record("big", mebibyte);
                         media_diagnostics::record("after", 1);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                        media_diagnostics::flush_and_close();
                       }),
             0);
   auto files = logs_in(logs);
@@ -146,6 +115,36 @@ TEST(Recorder, StopsForGoodAtTheSizeLimit) {
   EXPECT_EQ(lines.size(), 7u);  // eight would pass 8 MiB
   EXPECT_LE(text.size(), 8u * 1024 * 1024 + 1);
   EXPECT_EQ(text.find("\"after\""), std::string::npos);
+}
+
+// After flush_and_close nothing more is written, and no log is opened when none was.
+TEST(Recorder, NothingIsRecordedAfterClosing) {
+  TempFolder temp;
+  const fs::path written = temp.path() / "written";
+  const fs::path never = temp.path() / "never";
+  ASSERT_EQ(run_child(temp.path() / "stderr",
+                      [&] {
+                        setenv("WEXA_LOG_DIR", written.c_str(), 1);
+                        media_diagnostics::record("before", 1);
+                        media_diagnostics::flush_and_close();
+                        media_diagnostics::record("after", 2);
+                        media_diagnostics::flush_and_close();  // a second call is harmless
+                      }),
+            0);
+  auto files = logs_in(written);
+  ASSERT_EQ(files.size(), 1u);
+  const auto lines = lines_of(slurp(files[0]));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(R"("event":"before")"), std::string::npos);
+
+  ASSERT_EQ(run_child(temp.path() / "stderr",
+                      [&] {
+                        setenv("WEXA_LOG_DIR", never.c_str(), 1);
+                        media_diagnostics::flush_and_close();
+                        media_diagnostics::record("after", 2);
+                      }),
+            0);
+  EXPECT_FALSE(fs::exists(never));
 }
 
 TEST(Recorder, WithoutAFolderRecordingDoesNothing) {

@@ -1,5 +1,10 @@
 #include "core/model/study.hpp"
 
+#include "core/model/service/homework.hpp"
+#include "core/model/service/preparation.hpp"
+#include "core/model/service/profile.hpp"
+#include "core/model/service/roster.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,10 +29,16 @@ TEST(StudyRecords, EnumerationWords) {
 }
 
 TEST(StudyRecords, KeyTablesMatchExactly) {
-  EXPECT_EQ(kRosterStudent.field_from_str("stars"), 6u);
-  EXPECT_EQ(kRosterStudent.field_from_str("Stars"), std::nullopt);
-  EXPECT_EQ(kHomework.field_from_str("work"), 14u);
-  EXPECT_EQ(kStudentFile.keys.size(), 13u);
+  using namespace model::service;
+  EXPECT_EQ(RosterStudent::field_from_str("stars"), 6u);
+  EXPECT_EQ(RosterStudent::field_from_str("Stars"), std::nullopt);
+  EXPECT_EQ(Homework::field_from_str("work"), 14u);
+  EXPECT_EQ(StudentFile::schema().fields.size(), 13u);
+  EXPECT_EQ(Book::field_from_str("note"), 5u);
+  EXPECT_EQ(Book::field_from_str("Note"), std::nullopt);
+  EXPECT_EQ(Review::field_from_str("marks"), 5u);
+  EXPECT_EQ(Summary::field_from_str("updatedAt"), 4u);
+  EXPECT_EQ(Preparation::field_from_str("items"), 4u);
   EXPECT_EQ(kLesson.field_from_str("version"), 7u);
 }
 
@@ -151,13 +162,18 @@ TEST(StudyRecords, LiteracyDetailReadsEmbeddedLiteracy) {
           .error()
           .message,
       "missing field `bankTitle`");
-  // Gathered from the section, the summary's bank id is required.
+  // Gathered from the section, the summary's bank id takes its default as on its own.
   const std::string no_bank = summary.substr(summary.find(',') + 1);
-  EXPECT_EQ(read_everywhere<LiteracyDetail>("{" + no_bank +
-                                            R"(,"chars":[],"review":[],"medianRightMs":1})")
+  const auto without_bank = read_everywhere<LiteracyDetail>(
+      "{" + no_bank + R"(,"chars":[],"review":[],"medianRightMs":1})");
+  ASSERT_TRUE(without_bank) << without_bank.error().text();
+  EXPECT_EQ(without_bank->literacy.bank_id, "");
+  // The summary's keys in a nested object are not the summary: its title is missing.
+  EXPECT_EQ(read_everywhere<LiteracyDetail>(
+                R"({"literacy":{)" + summary + R"(},"chars":[],"review":[],"medianRightMs":1})")
                 .error()
                 .message,
-            "missing field `bankId`");
+            "missing field `bankTitle`");
   EXPECT_FALSE(read_everywhere<LiteracyDetail>(R"([1,[],[]])"));
   EXPECT_FALSE(read_everywhere<LiteracyDetail>(
       "{" + summary + R"(,"chars":[{"z":"好","status":null}],"review":[],"medianRightMs":1})"));

@@ -15,8 +15,13 @@
 #include "../model/read_everywhere.hpp"
 #include "core/model/service/class_entry.hpp"
 #include "core/model/service/grant.hpp"
+#include "core/model/service/homework.hpp"
+#include "core/model/service/literacy_marks.hpp"
 #include "core/model/service/local_files.hpp"
 #include "core/model/service/page.hpp"
+#include "core/model/service/preparation.hpp"
+#include "core/model/service/profile.hpp"
+#include "core/model/service/roster.hpp"
 #include "core/model/service/sign_in.hpp"
 #include "samples.hpp"
 
@@ -38,6 +43,9 @@ struct Declaration {
   // embeds from another record.
   std::vector<std::string> values;
   std::vector<std::string> null_accepted;  // required keys whose form takes null (a JSON value)
+  // The record whose keys stand embedded at this one's level, for their presence; without it
+  // every embedded key counts as required.
+  const wire::Schema* embedded_schema = nullptr;
   std::function<std::optional<wire::ReadError>(const std::string&)> error;
   std::function<bool(const std::string&, const std::string&)> same;
 };
@@ -63,6 +71,28 @@ Declaration declare(std::string name, std::string presence, std::vector<std::str
   };
   return d;
 }
+
+template <class T, class Embedded>
+Declaration declare_embedding(std::string name, std::string presence,
+                              std::vector<std::string> values) {
+  Declaration d = declare<T>(std::move(name), std::move(presence), std::move(values));
+  d.embedded_schema = &Embedded::schema();
+  return d;
+}
+
+// Samples of the study records, valid in every place they stand.
+const std::string kCounts = "[10,2,3,1,0,40]";
+const std::string kLiteracy = R"(["b1","常用字",56,20,)" + kCounts + R"(,-3,2])";
+const std::string kCourse = R"({"id":"c1","title":"HSK 1","teachers":[["u1","王老师"]]})";
+const std::string kReview =
+    R"([5,"好",{"displayName":"王老师"},7,[1,"a",null,{"x":[true]}],[["山",true],{"correct":false}]])";
+const std::string kSubmission = R"(["cards",12000,1700000000001,)" + kReview + "]";
+const std::string kHomework =
+    R"(["h1","c1","l1","read","读一读","",["山"],null,0,["u1","王老师"],"open",null,null,null,null])";
+const std::string kHeldClass =
+    R"(["l1","c1","第一课","s1",1700000000000,1700002700000,true,[["r1",1,2,null]]])";
+const std::string kItem =
+    R"({"id":"i1","label":"课件","source":{"kind":"upload","assetId":"a","uploadId":"u"}})";
 
 std::vector<Declaration> declarations() {
   const std::string relay_array = R"(["[::1]:47001",")" + s::kTicket + R"(",")" + s::kKey + R"("])";
@@ -122,6 +152,76 @@ std::vector<Declaration> declarations() {
       declare<Kept>("Kept", "RRR",
                     {R"("u1")", R"("t1")", R"({"items":[],"version":3,"role":"teacher"})"},
                     {"menu"}),
+      declare<study::Counts>("Counts", "RRRRRR", {"10", "2", "3", "1", "0", "40"}),
+      declare<study::Literacy>("Literacy", "dRRRRRR",
+                               {R"("b1")", R"("常用字")", "56", "20", kCounts, "-3", "2"}),
+      declare<study::Char>("Char", "RR", {R"("好")", R"("lost")"}),
+      declare<study::LiteracyTest>("LiteracyTest", "RRdRR",
+                                   {R"("t1")", "1700000000000", R"("app")", "20", "17"}),
+      declare_embedding<study::LiteracyDetail, study::Literacy>(
+          "LiteracyDetail", "RRRd",
+          {"900", R"([["好","stable"]])", R"(["山"])", R"([["t1",1,"app",2,1]])", R"("b1")",
+           R"("常用字")", "56", "20", kCounts, "-3", "2"}),
+      declare<Week>("Week", "RRR", {"3", "10", "2"}),
+      declare<StudyCourse>("StudyCourse", "RRR",
+                           {R"("c1")", R"("HSK 1")", R"([{"userId":"u1","displayName":"王"}])"}),
+      declare<NextLesson>("NextLesson", "RRR", {R"("l1")", R"("第二课")", "1700000000000"}),
+      declare<LastClass>("LastClass", "RR", {"-1", "false"}),
+      declare<HomeworkCounts>("HomeworkCounts", "RRRRR", {"1", "2", "0", "4294967295", "3"}),
+      declare<RosterStudent>("RosterStudent", "RRRooRRo",
+                             {R"("u9")", R"("小明")", "[" + kCourse + "]",
+                              R"(["l2","第二课",1700000000000])", "[1699000000000,true]",
+                              "[1,2,0,3,1]", "-1", kLiteracy}),
+      declare<Roster>("Roster", "RRR",
+                      {"1700000000000", "[3,10,2]",
+                       R"([["u9","小明",[],null,null,[0,0,0,0,0],5,null]])"}),
+      declare<Recording>("Recording", "RRRo",
+                         {R"("r1")", "1", "2", R"("https://media.example/r1.mp4")"}),
+      declare<HeldClass>("HeldClass", "RdRRRoRR",
+                         {R"("l1")", R"("c1")", R"("第一课")", R"("s1")", "1700000000000",
+                          "1700002700000", "true", R"([["r1",1,2,null]])"}),
+      declare<Plan>("Plan", "tdt", {R"("2026-09-01")", R"(["口语"])", R"("HSK 2")"}),
+      declare<TimelineEntry>("TimelineEntry", "dddt",
+                             {R"("2026-09-01")", R"("start")", R"("开课")", R"("第一次课")"}),
+      declare<Book>("Book", "dtdttt",
+                    {R"("轻松学中文")", R"("第一册")", R"("current")", "12", "3", R"("好")"}),
+      declare<Package>("Package", "dddd", {"20", R"("2026-09")", "5", "15"}),
+      declare<StudentFile>("StudentFile", "tttddttttddtt",
+                           {R"("Amy")", R"("2018-03-04")", R"("DE")", R"(["画画"])",
+                            R"("paused")", R"("假期")", R"("2026-09-01")", R"("A1")", "{}",
+                            R"([{"title":"开课"}])", R"([["书"]])", R"({"left":3})",
+                            "1700000000000"}),
+      declare<Profile>("Profile", "RRRRRot",
+                       {R"(["u9","小明"])", "[" + kCourse + "]", "[" + kHeldClass + "]",
+                        "[" + kHomework + "]", "7", "null", "{}"}),
+      declare<Reviewer>("Reviewer", "t", {R"("王老师")"}),
+      declare<ReviewMark>("ReviewMark", "dR", {R"("山")", "true"}),
+      declare<Review>("Review", "RoddRR",
+                      {"255", R"("好")", "[]", "7", R"([1,"a",null,{"x":[true]}])",
+                       R"([["山",true]])"}),
+      declare<Submission>("Submission", "RRoo",
+                          {R"("album")", "12000", "1700000000001", kReview}),
+      declare<Example>("Example", "R", {"60000"}),
+      declare<WorkReview>("WorkReview", "Rodd", {"3", R"("棒")", R"({"displayName":null})", "9"}),
+      declare<Work>("Work", "oRo", {"1700000000002", "4294967295", "[3,null]"}),
+      declare<Homework>("Homework", "RtoRRdRoddRotto",
+                        {R"("h1")", R"("c1")", R"("l1")", R"("interactive")", R"("读一读")",
+                         R"("大声读")", R"(["山","水"])", "1700000000000", "5",
+                         R"(["u1","王老师"])", R"("returned")", kSubmission, "[60000]",
+                         R"("p1")", R"([null,3,[3,null]])"}),
+      declare<Preparation>("Preparation", "RRRdR",
+                           {R"("p1")", R"("第一课")", R"("7")", R"([["teach",10,null]])",
+                            "[" + kItem + "]"}),
+      declare<Summary>("Summary", "RRRRd",
+                       {R"("p1")", R"("第一课")", R"("7")", "18446744073709551615",
+                        R"("2026-12-01T00:00:00Z")"}),
+      declare<Size>("Size", "RR", {"1920", "1080.5"}),
+      declare<Deck>("Deck", "R", {"[16,9]"}),
+      declare<Mark>("Mark", "RRRRRRR",
+                    {"1", R"("𠀀")", "true", "600000", "99", "false", "1700000000500"}),
+      declare<Pending>("Pending", "RRRRR",
+                       {R"("t1")", R"("u9")", "1700000000000", "false",
+                        R"([1,"山",true,1200,1,false,1700000000500])"}),
   };
 }
 
@@ -131,11 +231,19 @@ struct Key {
   std::string_view name;
   Presence presence;
 };
-std::vector<Key> keys_of(const wire::Schema& schema) {
+std::vector<Key> keys_of(const wire::Schema& schema, const wire::Schema* embedded_schema) {
   std::vector<Key> keys;
   for (const auto& field : schema.fields) keys.push_back({field.key, field.presence});
   if (schema.embedded != nullptr) {
-    for (const auto& key : schema.embedded->keys) keys.push_back({key, Presence::required});
+    for (const auto& key : schema.embedded->keys) {
+      Presence presence = Presence::required;
+      if (embedded_schema != nullptr) {
+        for (const auto& field : embedded_schema->fields) {
+          if (field.key == key) presence = field.presence;
+        }
+      }
+      keys.push_back({key, presence});
+    }
   }
   return keys;
 }
@@ -190,7 +298,7 @@ class Conformance : public ::testing::TestWithParam<std::size_t> {
  protected:
   void SetUp() override {
     d_ = declarations().at(GetParam());
-    keys_ = keys_of(*d_.schema);
+    keys_ = keys_of(*d_.schema, d_.embedded_schema);
     std::string declared;
     for (const auto& field : d_.schema->fields) declared.push_back(presence_letter(field.presence));
     ASSERT_EQ(declared, d_.presence) << d_.name << ": declared presence";
@@ -264,8 +372,10 @@ TEST_P(Conformance, FirstMissingKeyInDeclarationOrderIsNamed) {
   if (first_required) {
     expect_error("{}", Failure::missing_field, fmt::format("missing field `{}`", *first_required));
     // With everything absent but the last key, the first absent required key is still named.
-    expect_error(object_text({members_.back()}), Failure::missing_field,
-                 fmt::format("missing field `{}`", *first_required));
+    if (members_.back().key != *first_required) {
+      expect_error(object_text({members_.back()}), Failure::missing_field,
+                   fmt::format("missing field `{}`", *first_required));
+    }
   } else {
     EXPECT_FALSE(d_.error("{}"));
   }

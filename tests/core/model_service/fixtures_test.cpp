@@ -15,6 +15,9 @@
 #include "core/model/service/grant_check.hpp"
 #include "core/model/service/local_files.hpp"
 #include "core/model/service/page.hpp"
+#include "core/model/service/preparation.hpp"
+#include "core/model/service/profile.hpp"
+#include "core/model/service/roster.hpp"
 #include "core/model/service/sign_in.hpp"
 #include "support/fixture_text.hpp"
 
@@ -188,6 +191,157 @@ TEST(ServiceFixtures, MediaGrantsPassTheCredentialChecks) {
   ASSERT_TRUE(checked) << checked.error();
   ASSERT_TRUE(checked->relay);
   EXPECT_EQ(checked->relay->ticket.size(), 96u);
+}
+
+constexpr const char* kStudent = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
+constexpr const char* kOtherStudent = "4d0f6c21-1c5a-4b63-9b2f-5d94ae3f2a8b";
+constexpr const char* kLessonId = "8b9c0d1e-2f3a-4b4c-8d5e-6f7a8b9c0d1e";
+constexpr const char* kBank = "b7a1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d";
+
+StudyCourse study_course() {
+  return StudyCourse{{}, kCourseId, "HSK 1", {Person{{}, kTeacher, "王老师"}}};
+}
+
+study::Literacy bank_summary() {
+  return study::Literacy{{},          kBank, "常用字 300", 300, 120,
+                         {{}, 80, 15, 10, 8, 7, 180}, -2, 1};
+}
+
+TEST(ServiceFixtures, Roster) {
+  const Roster roster{
+      {},
+      1766332800000,
+      Week{{}, 3, 5, 1},
+      {RosterStudent{{},
+                     kStudent,
+                     "小明",
+                     {study_course()},
+                     NextLesson{{}, kLessonId, "第 2 课 · 谢谢", 1766800800000},
+                     LastClass{{}, 1766714400000, false},
+                     HomeworkCounts{{}, 1, 2, 1, 3, 1},
+                     12,
+                     bank_summary()},
+       RosterStudent{{}, kOtherStudent, "Lily", {}, std::nullopt, std::nullopt, {}, 0,
+                     std::nullopt}}};
+  EXPECT_EQ(read_fixture<Roster>("study-students.roster.json"), roster);
+  EXPECT_EQ(read_fixture<Roster>("study-students.empty.roster.json"),
+            (Roster{{}, 1766332800000, {}, {}}));
+}
+
+TEST(ServiceFixtures, Profiles) {
+  Profile profile;
+  profile.student = Person{{}, kStudent, "小明"};
+  profile.courses = {study_course()};
+  profile.lessons = {HeldClass{{},
+                               kLessonId,
+                               kCourseId,
+                               "第 1 课 · 你好",
+                               "c1d2e3f4-a5b6-4c7d-8e9f-0a1b2c3d4e5f",
+                               1766714400000,
+                               1766717100000,
+                               true,
+                               {Recording{{},
+                                          "e5f6a7b8-c9d0-4e1f-8a2b-3c4d5e6f7a80",
+                                          1766714460000,
+                                          1766717040000,
+                                          "https://media.peluclass.example/recordings/e5f6a7b8.mp4"}}}};
+  Homework read;
+  read.id = "f1e2d3c4-b5a6-4978-8695-a4b3c2d1e0f9";
+  read.course_id = kCourseId;
+  read.lesson_id = kLessonId;
+  read.kind = study::HomeworkKind::read;
+  read.title = "读一读：你好";
+  read.instructions = "每个字读两遍。";
+  read.chars = {"你", "好"};
+  read.due_at = 1766887200000;
+  read.created_at = 1766717200000;
+  read.created_by = Person{{}, kTeacher, "王老师"};
+  read.status = study::HomeworkStatus::reviewed;
+  read.latest = Submission{{},
+                           "cards",
+                           42000,
+                           1766800000000,
+                           Review{{},
+                                  3,
+                                  "读得很好！",
+                                  Reviewer{{}, "王老师"},
+                                  1766803600000,
+                                  2,
+                                  {ReviewMark{{}, "你", true}, ReviewMark{{}, "好", false}}}};
+  read.example = Example{{}, 15000};
+  read.package = "starter";
+  Homework interactive;
+  interactive.id = "a9b8c7d6-e5f4-4a3b-8c2d-1e0f9a8b7c6d";
+  interactive.kind = study::HomeworkKind::interactive;
+  interactive.title = "连一连";
+  interactive.status = study::HomeworkStatus::open;
+  interactive.work = Work{{}, std::nullopt, 4, WorkReview{{}, 2, std::nullopt, {}, 0}};
+  profile.homework = {read, interactive};
+  profile.stars = 12;
+  profile.literacy = study::LiteracyDetail{
+      {},
+      1850,
+      {study::Char{{}, "你", study::LiteracyStatus::stable},
+       study::Char{{}, "好", study::LiteracyStatus::failed}},
+      {"好"},
+      {study::LiteracyTest{{}, "d4c3b2a1-0f9e-4d8c-8b7a-6f5e4d3c2b1a", 1766718000000, "app", 20, 17}},
+      bank_summary()};
+  StudentFile file;
+  file.english_name = "Ming";
+  file.birth_date = "2017-05-04";
+  file.country = "德国";
+  file.interests = {"画画", "足球"};
+  file.status = "paused";
+  file.status_note = "寒假回国";
+  file.started_on = "2025-09-01";
+  file.entry_level = "零基础";
+  file.plan = Plan{{}, "2025-09-05", {"口语", "认字"}, "认识 300 个常用字"};
+  file.timeline = {TimelineEntry{{}, "2025-09-01", "start", "开始上课", "第一次课很顺利"}};
+  file.books = {Book{{}, "轻松学中文 1", "课本", "current", 12, 5, "第 6 课开始"}};
+  file.package = Package{{}, 20, "2025-09-01", 8, 12};
+  file.updated_at = 1766717300000;
+  profile.file = file;
+  EXPECT_EQ(read_fixture<Profile>("study-student.profile.json"), profile);
+  EXPECT_EQ(class_minutes(profile.lessons[0]), 45);
+
+  EXPECT_EQ(read_fixture<Profile>("study-student.minimal.profile.json"),
+            (Profile{{}, Person{{}, kOtherStudent, "Lily"}, {}, {}, {}, 0, std::nullopt,
+                     std::nullopt}));
+}
+
+TEST(ServiceFixtures, Preparations) {
+  using preparation::Item;
+  using preparation::LessonStage;
+  using preparation::Source;
+  using preparation::Stage;
+  const Preparation expected{
+      {},
+      "9a8b7c6d-5e4f-4a3b-9c2d-1e0f2a3b4c5d",
+      "第 1 课 · 你好",
+      "7",
+      {Stage{{}, LessonStage::warmup, 5, "打招呼"}, Stage{{}, LessonStage::teach, 30, std::nullopt}},
+      {Item{{},
+            "11111111-2222-4333-8444-555555555555",
+            "你好 课件",
+            Source{{},
+                   Source::AssetVersion{"a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d",
+                                        "b2c3d4e5-f6a7-4b8c-9d0e-1f2a3b4c5d6e",
+                                        "c3d4e5f6-a7b8-4c9d-8e1f-2a3b4c5d6e7f"}},
+            LessonStage::teach,
+            "先读后写",
+            std::nullopt,
+            std::nullopt,
+            std::nullopt}}};
+  EXPECT_EQ(read_fixture<Preparation>("preparation.preparation.json"), expected);
+  EXPECT_EQ(read_fixture<SummaryPage>("preparations.page-summary.json"),
+            (SummaryPage{{},
+                         {Summary{{},
+                                  "9a8b7c6d-5e4f-4a3b-9c2d-1e0f2a3b4c5d",
+                                  "第 1 课 · 你好",
+                                  "7",
+                                  1,
+                                  "2026-12-20T08:30:00Z"}},
+                         "after 1"}));
 }
 
 TEST(ServiceFixtures, LocalFiles) {

@@ -76,6 +76,15 @@ TEST(WebAddress, DeckHeightTable) {
       {"window.__DECK__ = {\"size\": {\"width\": 1920}};", 768},
       {"window.__DECK__ = {\"size\": {\"width\": 1920, \"height\": 1080}} x;", 768},
       {"window.__DECK__ = [1];", 768},
+      {"window.__DECK__ = {\"size\": {\"width\": 0, \"height\": 9}};", 768},
+      {"window.__DECK__ = {\"size\": [16, 9]};", 576},
+      {"window.__DECK__ = {\"size\": [16, 9, 1]};", 768},
+      {"window.__DECK__ = {\"size\": [16, 9], \"size\": [4, 3]};", 768},
+      {"window.__DECK__ = {\"size\": {\"width\": 1920, \"height\": 1080}} {};", 768},
+      {"window.__DECK__ = {\"size\": {\"width\": 1920, \"height\": 1080}} \n ;", 576},
+      {"window.__DECK__ = {\"size\": {\"width\": 1e39, \"height\": 9}};", 768},
+      {"window.__DECK__ = {\"size\": {\"width\": 16, \"height\": 1e39}};", 768},
+      {"window.__DECK__ = {\"size\": {\"width\": -16, \"height\": 9}};", 768},
       {"", 768},
   };
   for (const auto& [text, height] : cases) EXPECT_EQ(deck_height_from_text(text), height) << text;

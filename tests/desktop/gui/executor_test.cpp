@@ -3,8 +3,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "core/base/channel.hpp"
 #include "desktop/gui/app.hpp"
 
 namespace gui {
@@ -125,29 +130,25 @@ TEST(Executor, BackgroundResultComesBackToTheUiThread) {
     });
     resumed_on = std::this_thread::get_id();
   });
-  for (int i = 0; i < 2000 && !t.is_done(); ++i) {
-    app.run_until_parked();
-    std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_TRUE(t.is_done());
+  // The result comes back as a Qt event: wait for events, not for time.
+  while (!t.is_done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  app.run_until_parked();  // the finished frame is destroyed on a later turn
   EXPECT_EQ(value, 7);
   EXPECT_NE(job_thread, ui);
   EXPECT_EQ(resumed_on, ui);
 }
 
 TEST(Executor, BlockingJobsDoNotStarveTheOthers) {
+  // Before the app, so that they outlive its pool threads.
+  std::latch release(1);
+  base::OneShot<bool> done;
   App app;
-  std::atomic<bool> release{false};
-  std::atomic<int> done{0};
   const unsigned blockers = app.background().thread_count() + 2;
-  for (unsigned i = 0; i < blockers; ++i)
-    app.background().submit([&] {
-      while (!release) std::this_thread::sleep_for(1ms);
-    });
-  app.background().submit([&] { ++done; });
-  for (int i = 0; i < 2000 && done == 0; ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(done, 1);
-  release = true;
+  for (unsigned i = 0; i < blockers; ++i) app.background().submit([&] { release.wait(); });
+  app.background().submit([&done] { done.set(true); });
+  // Bounded, so that a starved job fails the test instead of hanging it.
+  EXPECT_TRUE(done.wait(std::chrono::seconds(10)).has_value());
+  release.count_down();
 }
 
 TEST(Executor, ExceptionInATaskIsKeptForTheAwaiter) {

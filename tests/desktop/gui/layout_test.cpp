@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desktop/gui/layout.hpp"
+#include "support/test_name.hpp"
 
 namespace gui {
 namespace {
@@ -235,7 +236,10 @@ const Case kCases[] = {
      {{"a", B(0, 0, 100, 50)}, {"b", B(0, 50, 100, 50)}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Flexbox, FlexCases, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Flexbox, FlexCases, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           return testing_support::test_name(param.param.name);
+                         });
 
 TEST(Layout, ScrollContentSizeCoversOverflowingChildren) {
   Built b;

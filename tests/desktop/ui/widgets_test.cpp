@@ -222,7 +222,11 @@ INSTANTIATE_TEST_SUITE_P(Widgets, VolumeLevelsTest,
                                            VolumeCase{false, 40, "volume-low", true, 40},
                                            VolumeCase{false, 50, "volume", true, 50},
                                            VolumeCase{true, 70, "volume-mute", false, 70},
-                                           VolumeCase{true, 0, "volume-mute", false, 100}));
+                                           VolumeCase{true, 0, "volume-mute", false, 100}),
+                         [](const ::testing::TestParamInfo<VolumeCase>& param) {
+                           return std::string(param.param.muted ? "Muted" : "Unmuted") + "At" +
+                                  std::to_string(param.param.level);
+                         });
 
 gui::AnyElement volume_row(Panel& p, gui::Context<Panel>& cx) {
   auto vc = volume_control("v", p.muted, p.level, "静音", "开启", cx,

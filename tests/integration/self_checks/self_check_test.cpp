@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "../../core/control/temp_folder.hpp"
@@ -24,9 +26,10 @@ struct Finished {
   std::string err;
 };
 
-// Runs the client with exactly this environment (plus PATH unless given).
+// Runs the client with exactly this environment (plus PATH unless given). With `signal`, sends it
+// once the client has named its diagnostics log, so while the run is under way.
 Finished run_client(const std::vector<std::string>& arguments,
-                    std::map<std::string, std::string> environment) {
+                    std::map<std::string, std::string> environment, int signal = 0) {
   if (!environment.contains("PATH")) environment["PATH"] = std::getenv("PATH");
   std::vector<std::string> env_text;
   for (const auto& [name, value] : environment) env_text.push_back(name + "=" + value);
@@ -62,6 +65,11 @@ Finished run_client(const std::vector<std::string>& arguments,
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, n);
+        if (signal != 0 && i == 1 && finished.err.starts_with("Media diagnostics: ") &&
+            finished.err.find('\n') != std::string::npos) {
+          kill(pid, signal);
+          signal = 0;
+        }
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -260,6 +268,54 @@ TEST_F(SelfCheckTest, IdentityCheckSignsInBothRolesUpToTheStudioSteps) {
   ASSERT_EQ(bootstrap.size(), 1u);
   EXPECT_EQ(bootstrap[0]["body"], R"({"name":"真实身份课堂","homeRegion":"nz"})");
   expect_no_saved_login();
+}
+
+// Whatever way the program ends, the diagnostics log it named holds its start: the writer is
+// flushed and joined at a normal end, after a one-shot check and on SIGTERM or SIGINT. A single
+// run passes by luck often enough when the writer is not waited for, so each way runs 5 times.
+TEST_F(SelfCheckTest, DiagnosticsLogSurvivesEveryEnd) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    int signal;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      // A start without a check runs the UI; the tray self-check ends it normally (offscreen
+      // has no tray: the window closes and the program quits).
+      {"normal end of the UI", {"--tray-smoke"}, 0, 0},
+      {"passing check", {"--email-auth-smoke"}, 0, 0},
+      {"failing check", {"--oidc-provider-smoke"}, 0, 1},
+      {"SIGTERM during a check", {"--email-auth-smoke"}, SIGTERM, 128 + SIGTERM},
+      {"SIGINT during a check", {"--email-auth-smoke"}, SIGINT, 128 + SIGINT},
+  };
+  for (const auto& c : cases) {
+    for (int run = 0; run < 5; ++run) {
+      SCOPED_TRACE(c.name + " #" + std::to_string(run));
+      service.reset();
+      service.set_sign_in({{"mode", "email"}});
+      // The service holds the first request long past the signal, so the check is under way.
+      if (c.signal != 0) service.set_fault({{"path", "/v1/auth/config"}, {"delayMs", 10'000}});
+      std::filesystem::remove_all(root.path() / "logs");
+      auto env = environment();
+      env.erase("WEXA_OIDC_TEST_CREDENTIALS");
+      env["QT_QPA_PLATFORM"] = "offscreen";
+      const auto started = std::chrono::steady_clock::now();
+      auto finished = run_client(c.arguments, env, c.signal);
+      EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
+      if (c.signal != 0) {
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+      }
+      const std::string first = finished.err.substr(0, finished.err.find('\n'));
+      ASSERT_TRUE(first.starts_with("Media diagnostics: ")) << finished.err;
+      const std::filesystem::path log = first.substr(std::string("Media diagnostics: ").size());
+      std::ifstream in(log, std::ios::binary);
+      const std::string text(std::istreambuf_iterator<char>(in), {});
+      EXPECT_TRUE(text.starts_with("{\"at\":")) << log;
+      EXPECT_NE(text.find(R"("event":"app-start","data":{}})" "\n"), std::string::npos) << text;
+    }
+  }
+  service.clear_faults();
 }
 
 }  // namespace

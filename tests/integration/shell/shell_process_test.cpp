@@ -171,7 +171,7 @@ class UpdateSelfTest : public ::testing::Test {
   void SetUp() override { service.reset(); }
   std::string key() {
     httplib::Client client("127.0.0.1", service.port());
-    auto result = client.Get("/_test/update-key");
+    auto result = client.Get("/_test/update-key", {{"X-Test-Token", service.test_token()}});
     return result ? Json::parse(result->body)["publicKey"].get<std::string>() : "";
   }
   Finished run(const std::map<std::string, std::string>& variables) {

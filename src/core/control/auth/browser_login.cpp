@@ -93,7 +93,7 @@ std::expected<std::string, std::string> wait_for_code(const ControlClient& clien
     }
     Socket connection(fd);
     if (!is_loopback_peer(peer)) continue;
-    auto outcome = read_callback(fd, redirect, state, issuer);
+    auto outcome = read_callback(fd, redirect, state, issuer, client.clock());
     if (std::holds_alternative<CallbackInvalid>(outcome)) {
       write_callback_answer(fd, 400, "Invalid login callback.");
       continue;

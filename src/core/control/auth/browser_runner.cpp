@@ -60,11 +60,13 @@ std::filesystem::path browser_test_script() {
 BrowserStep start_browser_runner(BrowserRunner runner, std::string role) {
   return [runner = std::move(runner), role = std::move(role)](const std::string& address) {
     BrowserRunner started = runner;
+    started.thread.reset();  // the thread must not own its own joiner
     base::json::Json request = base::json::Json::object();
     request["url"] = address;
     request["role"] = role;
     started.json = base::json::dump(request);
-    std::thread(run_browser_test, std::move(started)).detach();
+    if (runner.thread->thread.joinable()) runner.thread->thread.join();
+    runner.thread->thread = std::thread(run_browser_test, std::move(started));
     return RunnerResult{};
   };
 }

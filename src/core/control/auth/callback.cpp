@@ -5,8 +5,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -17,6 +17,8 @@
 
 namespace control::auth {
 namespace {
+
+constexpr std::int64_t kSliceMs = 50;
 
 bool set_timeout(int fd, int option) {
   timeval two_seconds{2, 0};
@@ -30,18 +32,20 @@ bool is_space(char c) {
 }  // namespace
 
 CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_view expected_state,
-                              std::string_view expected_issuer) {
+                              std::string_view expected_issuer, const base::Clock& clock) {
   if (!set_timeout(fd, SO_RCVTIMEO)) return CallbackInvalid{"读取回调失败"};
-  // The 2 seconds hold for the whole request, not for each byte: a peer that trickles bytes
-  // must not keep the sign-in from its cancel flag and its time limit.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // The time limit holds for the whole request, not for each byte: a peer that trickles bytes
+  // must not keep the sign-in from its cancel flag and its time limit. The wait is cut into
+  // short slices so that the limit is read from the clock, not from the slices.
+  const std::int64_t deadline = clock.steady_ms() + kCallbackReadMs;
   std::string bytes;
   while (bytes.size() < kCallbackRequestLimit && !bytes.ends_with("\r\n\r\n")) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const std::int64_t left = deadline - clock.steady_ms();
+    if (left <= 0) return CallbackInvalid{"读取回调失败"};
     pollfd readable{fd, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0)
-      return CallbackInvalid{"读取回调失败"};
+    const int ready = ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left, kSliceMs)));
+    if (ready < 0 && errno != EINTR) return CallbackInvalid{"读取回调失败"};
+    if (ready <= 0) continue;
     char c = 0;
     const ssize_t n = ::recv(fd, &c, 1, 0);
     if (n == 0) break;

@@ -1,10 +1,12 @@
 #pragma once
 // The browser's request to the loopback listener at the end of a sign-in, and the plain-text
 // page answered to it.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "core/base/clock.hpp"
 #include "core/base/url.hpp"
 
 namespace control::auth {
@@ -20,10 +22,12 @@ struct CallbackInvalid {
 };
 using CallbackOutcome = std::variant<CallbackCode, CallbackRefused, CallbackInvalid>;
 
-// Reads one request (at most 8,192 bytes, 2 seconds) from the accepted socket `fd` and checks
-// its path, state and issuer.
+inline constexpr std::int64_t kCallbackReadMs = 2'000;
+
+// Reads one request (at most 8,192 bytes, within kCallbackReadMs on `clock`'s monotonic time)
+// from the accepted socket `fd` and checks its path, state and issuer.
 CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_view expected_state,
-                              std::string_view expected_issuer);
+                              std::string_view expected_issuer, const base::Clock& clock);
 
 // Writes a complete plain-text answer; failures are not reported.
 void write_callback_answer(int fd, int status, std::string_view body);

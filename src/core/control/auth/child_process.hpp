@@ -18,7 +18,8 @@ struct Child {
 // /dev/null.
 std::optional<Child> spawn_program(const std::vector<std::string>& argv, bool piped_stdin);
 
-// Reaps the child on a detached thread, for programs whose end nobody waits for.
+// Reaps the child when it ends, for programs whose end nobody waits for (one process-wide
+// thread, joined at exit).
 void reap_in_background(pid_t pid);
 
 }  // namespace control::auth

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 namespace model::wire {
 namespace {
 
@@ -38,6 +40,15 @@ float read_f32(Reader& reader) {
       return static_cast<float>(n.i);
     case Number::Kind::floating:
       break;
+  }
+  // Past the largest float the cast is undefined: round as IEEE does, to the largest float up
+  // to half a unit beyond it and to infinity after that (1e39 is infinite).
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr double kHalfUnitPast = 0x1.ffffffp127;
+  const double magnitude = n.f < 0 ? -n.f : n.f;
+  if (magnitude > kMax) {
+    const float rounded = magnitude < kHalfUnitPast ? kMax : std::numeric_limits<float>::infinity();
+    return n.f < 0 ? -rounded : rounded;
   }
   return static_cast<float>(n.f);
 }

@@ -1,6 +1,7 @@
 #include "core/model/wire/reader.hpp"
 
 #include <array>
+#include <cstring>
 #include <charconv>
 #include <limits>
 
@@ -24,6 +25,84 @@ bool is_plain(char c) {
 }
 bool is_digit(int c) {
   return c >= '0' && c <= '9';
+}
+
+// The length of the well-formed UTF-8 sequence of two or more bytes at `q`, or 0 when it is
+// malformed or does not end before `end`; the byte-wise reader then decides and reports.
+std::size_t utf8_sequence(const char* q, const char* end) {
+  const auto lead = static_cast<unsigned char>(q[0]);
+  std::size_t need = 0;
+  unsigned lo = 0x80;
+  unsigned hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+  } else if (lead == 0xE0) {
+    need = 2;
+    lo = 0xA0;
+  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+    need = 2;
+  } else if (lead == 0xED) {
+    need = 2;
+    hi = 0x9F;
+  } else if (lead == 0xF0) {
+    need = 3;
+    lo = 0x90;
+  } else if (lead >= 0xF1 && lead <= 0xF3) {
+    need = 3;
+  } else if (lead == 0xF4) {
+    need = 3;
+    hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (static_cast<std::size_t>(end - q) <= need) return 0;
+  const auto second = static_cast<unsigned char>(q[1]);
+  if (second < lo || second > hi) return 0;
+  for (std::size_t k = 2; k <= need; ++k) {
+    const auto c = static_cast<unsigned char>(q[k]);
+    if (c < 0x80 || c > 0xBF) return 0;
+  }
+  return need + 1;
+}
+
+// The end of the run of text at `q` that needs no decoding: plain bytes and well-formed
+// multi-byte characters, stopping at a quote, a backslash, a control byte, a malformed or cut
+// sequence, or `end`.
+// Whether any of the eight bytes of `word` needs a closer look: a control byte, a quote, a
+// backslash or a byte of a multi-byte character.
+constexpr bool needs_look(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t quote = word ^ (kOnes * '"');
+  const std::uint64_t backslash = word ^ (kOnes * '\\');
+  const std::uint64_t zero_quote = (quote - kOnes) & ~quote;
+  const std::uint64_t zero_backslash = (backslash - kOnes) & ~backslash;
+  const std::uint64_t control = word - kOnes * 0x20;  // borrows where a byte is below 0x20
+  return ((zero_quote | zero_backslash | control | word) & kHigh) != 0;
+}
+
+const char* text_run(const char* q, const char* end) {
+  for (;;) {
+    while (end - q >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, q, 8);
+      if (needs_look(word)) break;
+      q += 8;
+    }
+    while (q < end && is_plain(*q)) ++q;
+    if (q == end || static_cast<unsigned char>(*q) < 0x80) return q;
+    // Most text here is CJK: three-byte characters led by E1-EC, checked inline.
+    const auto lead = static_cast<unsigned char>(*q);
+    if (lead >= 0xE1 && lead <= 0xEC && end - q > 2 &&
+        (static_cast<unsigned char>(q[1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(q[2]) & 0xC0) == 0x80) {
+      q += 3;
+      continue;
+    }
+    const std::size_t n = utf8_sequence(q, end);
+    if (n == 0) return q;
+    q += n;
+  }
 }
 
 int hex_value(int c) {
@@ -231,8 +310,7 @@ bool Reader::next_element(bool& first) {
 void Reader::read_key_into(std::string_view& key) {
   ++p_;  // the opening quote
   if (stream_ == nullptr) {
-    const char* q = p_;
-    while (q < end_ && is_plain(*q)) ++q;
+    const char* q = text_run(p_, end_);
     if (q < end_ && *q == '"') {
       key = std::string_view(p_, static_cast<std::size_t>(q - p_));
       p_ = q + 1;
@@ -246,14 +324,13 @@ void Reader::read_key_into(std::string_view& key) {
 
 std::string_view Reader::read_string() {
   ++p_;  // the opening quote; the caller has peeked it
-  if (stream_ == nullptr) {
-    const char* q = p_;
-    while (q < end_ && is_plain(*q)) ++q;
-    if (q < end_ && *q == '"') {
-      const std::string_view text(p_, static_cast<std::size_t>(q - p_));
-      p_ = q + 1;
-      return text;
-    }
+  // A string that ends within the bytes held is given in place, streamed or not: every caller
+  // uses the text before it reads on, and only reading on replaces the bytes held.
+  const char* q = text_run(p_, end_);
+  if (q < end_ && *q == '"') {
+    const std::string_view text(p_, static_cast<std::size_t>(q - p_));
+    p_ = q + 1;
+    return text;
   }
   scratch_.clear();
   scan_string<true>(scratch_);
@@ -263,8 +340,7 @@ std::string_view Reader::read_string() {
 template <bool Keep>
 void Reader::scan_string(std::string& out) {
   for (;;) {
-    const char* q = p_;
-    while (q < end_ && is_plain(*q)) ++q;
+    const char* q = text_run(p_, end_);
     if constexpr (Keep) out.append(p_, q);
     p_ = q;
     const int c = get_raw();
@@ -460,6 +536,41 @@ bool Reader::scan_number() {
 }
 
 Number Reader::read_number() {
+  // An integer that ends within the bytes held is read in place; anything else (a fraction, an
+  // exponent, "-0", a leading zero, more than 64 bits, the held bytes' end) takes the full path.
+  if (peek() >= 0) {
+    const char* q = p_;
+    const bool negative = *q == '-';
+    if (negative) ++q;
+    const char* digits = q;
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    while (q < end_ && is_digit(*q)) {
+      const auto digit = static_cast<std::uint64_t>(*q - '0');
+      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
+      magnitude = magnitude * 10 + digit;
+      ++q;
+    }
+    const auto count = static_cast<std::size_t>(q - digits);
+    if (!overflow && count > 0 && q < end_ && *q != '.' && *q != 'e' && *q != 'E' &&
+        !(count > 1 && *digits == '0')) {
+      constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
+      Number n;
+      if (!negative) {
+        p_ = q;
+        n.kind = Number::Kind::unsigned_integer;
+        n.u = magnitude;
+        return n;
+      }
+      if (magnitude != 0 && magnitude <= kMinMagnitude) {
+        p_ = q;
+        n.kind = Number::Kind::negative_integer;
+        n.i = magnitude == kMinMagnitude ? std::numeric_limits<std::int64_t>::min()
+                                         : -static_cast<std::int64_t>(magnitude);
+        return n;
+      }
+    }
+  }
   const bool floating = scan_number();
   Number n;
   const char* first = number_.data();

@@ -101,11 +101,13 @@ void read_array_fields(Reader& reader, const Schema& schema, void* record, bool&
   const auto fields = schema.fields;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (!reader.next_element(first)) {
+      // The places that may be left off take their defaults; the count reported is that of
+      // the places before the first one that had to be there.
       for (std::size_t j = i; j < fields.size(); ++j) {
         const auto presence = fields[j].presence;
         if (presence != Presence::defaulted && presence != Presence::optional_trailing) {
           reader.fail(Failure::invalid_length,
-                      fmt::format("invalid length {}, expected {}", i, array_text(schema)));
+                      fmt::format("invalid length {}, expected {}", j, array_text(schema)));
         }
       }
       return;

@@ -1,6 +1,7 @@
 #include "core/realtime/document/document.hpp"
 
 #include "core/base/rfc3339.hpp"
+#include "core/literacy/filters.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/queries.hpp"
@@ -124,13 +125,8 @@ Json add_receipt_times(const Json& document, const base::Clock& clock) {
   scene["_receiptTimeMs"] = now_unix_ms;
   scene["_serverUncertaintyMs"] = 500;
   Json pictures = Json::array();
-  if (const Json* removed = member(document, "removed");
-      removed != nullptr && removed->is_object()) {
-    for (const auto& [id, entry] : removed->items()) {
-      const Json* participant_id = member(entry, "participantId");
-      if (participant_id != nullptr && participant_id->is_string())
-        pictures.push_back(*participant_id);
-    }
+  if (const Json* removed = member(document, "removed")) {
+    for (auto& id : literacy::roster_entry_participant(*removed)) pictures.push_back(std::move(id));
   }
   scene["_removedPictures"] = std::move(pictures);
   return scene;

@@ -1,0 +1,18 @@
+#include "json_text.hpp"
+
+namespace local_service {
+
+nlohmann::ordered_json parse_bounded_json(std::string_view text, int max_depth) {
+  bool too_deep = false;
+  auto value = nlohmann::ordered_json::parse(
+      text,
+      [&](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json&) {
+        if (depth > max_depth) too_deep = true;
+        return !too_deep;
+      },
+      false);
+  if (too_deep) return nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
+  return value;
+}
+
+}  // namespace local_service

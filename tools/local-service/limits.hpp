@@ -1,0 +1,36 @@
+#pragma once
+// What one request may cost the service: its head, its body, its time, and how long an idle
+// connection may hold a worker. Requests beyond them are refused before their body is read.
+#include <chrono>
+#include <cstddef>
+
+namespace local_service::limits {
+
+// The request line, and the whole head (request line and header fields).
+constexpr std::size_t kRequestLine = 8 * 1024;
+constexpr std::size_t kHead = 16 * 1024;
+
+// Bodies, by route. Sign-in, studio and join bodies are small JSON objects; a diagnostics
+// upload carries one log file of at most 8 MiB, gzipped and Base64-encoded in the body.
+constexpr std::size_t kSmallBody = 64 * 1024;
+constexpr std::size_t kControlBody = 1024 * 1024;
+constexpr std::size_t kUploadBody = 12 * 1024 * 1024;
+constexpr std::size_t kLargestBody = kUploadBody;
+// What an uploaded log may unpack to.
+constexpr std::size_t kUnpackedUpload = 16 * 1024 * 1024;
+// JSON nesting that a body may have; the client's bodies are a few levels deep.
+constexpr std::size_t kJsonDepth = 64;
+
+// From the first byte of a request to the last byte of its body.
+constexpr std::chrono::seconds kRequestTime{15};
+// A connection that sends nothing (before its first request or between two) is closed then.
+constexpr std::chrono::seconds kIdleTime{5};
+// One read or write that makes no progress for this long fails the connection.
+constexpr std::chrono::seconds kStallTime{5};
+// Draining what a refused request still sends, so that its answer is not lost to a reset.
+constexpr std::chrono::seconds kLingerTime{2};
+
+// Connections served at once; past it, idle keep-alive connections give their worker up.
+constexpr std::size_t kWorkers = 512;
+
+}  // namespace local_service::limits

@@ -1,0 +1,103 @@
+#include "request_head.hpp"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace local_service {
+namespace {
+
+constexpr std::size_t kMaxLengthDigits = 15;
+
+bool is_token_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool is_token(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), is_token_char);
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::nullopt_t refuse(Refusal& refusal, std::string message) {
+  refusal = {400, std::move(message), {}};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RequestHead> parse_head(std::string_view text, Refusal& refusal) {
+  RequestHead head;
+  std::size_t line_end = text.find("\r\n");
+  if (line_end == std::string_view::npos) return refuse(refusal, "请求格式无效");
+  const std::string_view line = text.substr(0, line_end);
+  const auto first_space = line.find(' ');
+  const auto last_space = line.rfind(' ');
+  if (first_space == std::string_view::npos || first_space == last_space)
+    return refuse(refusal, "请求格式无效");
+  head.method = std::string(line.substr(0, first_space));
+  const std::string_view target = line.substr(first_space + 1, last_space - first_space - 1);
+  const std::string_view version = line.substr(last_space + 1);
+  if (!is_token(head.method) || target.empty() || target.front() != '/' ||
+      target.find_first_of(" \t") != std::string_view::npos ||
+      (version != "HTTP/1.1" && version != "HTTP/1.0"))
+    return refuse(refusal, "请求格式无效");
+  const std::string_view raw_path = target.substr(0, target.find('?'));
+  head.path = httplib::detail::decode_url(std::string(raw_path), false);
+
+  bool has_transfer_coding = false;
+  std::size_t at = line_end + 2;
+  while (at < text.size()) {
+    line_end = text.find("\r\n", at);
+    if (line_end == std::string_view::npos) return refuse(refusal, "请求格式无效");
+    const std::string_view field = text.substr(at, line_end - at);
+    at = line_end + 2;
+    if (field.empty()) break;  // the head's end
+    const auto colon = field.find(':');
+    if (colon == std::string_view::npos || !is_token(field.substr(0, colon)))
+      return refuse(refusal, "请求头格式无效");
+    const std::string_view name = field.substr(0, colon);
+    const std::string_view value = trimmed(field.substr(colon + 1));
+    if (same_name(name, "Content-Length")) {
+      if (value.empty() || value.size() > kMaxLengthDigits ||
+          !std::all_of(value.begin(), value.end(),
+                       [](char c) { return c >= '0' && c <= '9'; }))
+        return refuse(refusal, "Content-Length 无效");
+      const std::size_t length = std::stoull(std::string(value));
+      if (head.content_length && *head.content_length != length)
+        return refuse(refusal, "Content-Length 无效");
+      head.content_length = length;
+    } else if (same_name(name, "Transfer-Encoding")) {
+      if (has_transfer_coding || !same_name(value, "chunked"))
+        return refuse(refusal, "不支持此传输编码");
+      has_transfer_coding = true;
+      head.chunked = true;
+    }
+  }
+  if (head.chunked && head.content_length)
+    return refuse(refusal, "请求同时声明了两种长度");
+  return head;
+}
+
+std::string with_empty_body(std::string_view text) {
+  const auto line_end = text.find("\r\n");
+  std::string out(text.substr(0, line_end + 2));
+  out += "Content-Length: 0\r\n";
+  out += text.substr(line_end + 2);
+  return out;
+}
+
+}  // namespace local_service

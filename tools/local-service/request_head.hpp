@@ -1,0 +1,35 @@
+#pragma once
+// The head of one request, read and checked before httplib sees it: the framing must be sound,
+// and what it announces must fit the route, or the request is refused unread.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace local_service {
+
+struct RequestHead {
+  std::string method;
+  std::string path;  // decoded, without the query
+  std::optional<std::size_t> content_length;
+  bool chunked = false;
+};
+
+// A refusal: the status, its message and, for 405, the Allow header.
+struct Refusal {
+  int status = 400;
+  std::string message;
+  std::string allow;
+};
+
+// Parses a head that ends with its empty line; a 400 refusal for broken framing (a request
+// line that is not "METHOD /target HTTP/1.x", a header line without a name, a Content-Length
+// that is not one decimal number, a transfer coding other than chunked, or both framings).
+std::optional<RequestHead> parse_head(std::string_view text, Refusal& refusal);
+
+// The head as httplib should read it: a request that announces no body gets
+// "Content-Length: 0", which is what HTTP means for it, rather than httplib reading to the end
+// of the connection.
+std::string with_empty_body(std::string_view text);
+
+}  // namespace local_service

@@ -1,0 +1,37 @@
+#pragma once
+// Which methods each path takes and how large a body each route accepts, looked up from the
+// request head alone, so that a request is refused before its body is read.
+#include <cstddef>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace local_service {
+
+// What the head of a request may go on to.
+struct RouteCheck {
+  bool allowed = false;     // false: answer 405 with `allow`
+  std::string allow;        // "GET, HEAD, POST"
+  std::size_t body_limit = 0;
+};
+
+class RouteTable {
+ public:
+  // A route of one method; a fallback route answers paths no other route takes.
+  void add(std::string method, const std::string& pattern, std::size_t body_limit,
+           bool fallback = false);
+  // `path` is the decoded path, without the query.
+  RouteCheck check(std::string_view method, const std::string& path) const;
+
+ private:
+  struct Entry {
+    std::string method;
+    std::regex pattern;
+    std::size_t body_limit;
+    bool fallback;
+  };
+  std::vector<Entry> entries_;
+};
+
+}  // namespace local_service

@@ -1,0 +1,87 @@
+// The study pages' answers (the roster and one student's record) and the asset service's lesson
+// preparations, sent as their fixtures.
+#include "routes.hpp"
+
+namespace local_service {
+namespace {
+
+constexpr const char* kRoster = "study-students.roster.json";
+constexpr const char* kEmptyRoster = "study-students.empty.roster.json";
+constexpr const char* kProfiles[] = {"study-student.profile.json",
+                                     "study-student.minimal.profile.json"};
+constexpr const char* kPreparation = "preparation.preparation.json";
+constexpr const char* kSummaryPage = "preparations.page-summary.json";
+
+// "since" must be a whole number of milliseconds, as the client sends it.
+std::optional<std::int64_t> since_of(const httplib::Request& req, httplib::Response& res) {
+  const std::string text = req.has_param("since") ? req.get_param_value("since") : "";
+  std::size_t used = 0;
+  try {
+    const std::int64_t since = std::stoll(text, &used);
+    if (used == text.size()) return since;
+  } catch (const std::exception&) {
+  }
+  send_message(res, 400, "since 无效");
+  return std::nullopt;
+}
+
+bool known_tenant(State& state, const httplib::Request& req, httplib::Response& res) {
+  if (!require_login(state, req, res)) return false;
+  std::lock_guard lock(state.mutex);
+  if (req.matches[1] == state.tenant_id) return true;
+  send_message(res, 404, "机构不存在");
+  return false;
+}
+
+}  // namespace
+
+void add_study_routes(Routes& routes, State& state) {
+  routes.get(R"(/v1/tenants/([^/]+)/study/students)",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               if (!known_tenant(state, req, res)) return;
+               const auto since = since_of(req, res);
+               if (!since) return;
+               std::lock_guard lock(state.mutex);
+               const Json& roster =
+                   state.fixtures.at(state.roster_empty ? kEmptyRoster : kRoster);
+               send_json(res, 200, filled(roster, {{"/since", *since}}));
+             });
+  routes.get(R"(/v1/tenants/([^/]+)/study/students/([^/]+))",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               if (!known_tenant(state, req, res)) return;
+               if (!since_of(req, res)) return;
+               for (const char* name : kProfiles) {
+                 const Json& profile = state.fixtures.at(name);
+                 if (profile.at("student").at("userId") == req.matches[2].str())
+                   return send_json(res, 200, profile);
+               }
+               send_message(res, 404, "学生不存在");
+             });
+  routes.get(R"(/asset-api/v1/tenants/([^/]+)/preparations)",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               if (!known_tenant(state, req, res)) return;
+               if (req.get_param_value("courseId").empty())
+                 return send_message(res, 400, "courseId 无效");
+               std::lock_guard lock(state.mutex);
+               send_page(req, res, state.fixtures.at(kSummaryPage), state.preparations,
+                         state.page_size);
+             });
+  routes.get(R"(/asset-api/v1/tenants/([^/]+)/preparations/([^/]+))",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               if (!known_tenant(state, req, res)) return;
+               const std::string id = req.matches[2];
+               const Json& sample = state.fixtures.at(kPreparation);
+               if (sample.at("id") == id) return send_json(res, 200, sample);
+               std::lock_guard lock(state.mutex);
+               for (const Json& summary : state.preparations) {
+                 if (summary.at("id") != id) continue;
+                 return send_json(res, 200,
+                                  filled(sample, {{"/title", summary.at("title")},
+                                                  {"/revision", summary.at("revision")},
+                                                  {"/id", id}}));
+               }
+               send_message(res, 404, "备课不存在");
+             });
+}
+
+}  // namespace local_service
