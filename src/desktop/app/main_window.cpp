@@ -34,6 +34,29 @@ void quit_when_last_window_closed(gui::AnyWindowHandle window, gui::App& app) {
   });
 }
 
+namespace {
+
+// The start-up benchmark's mark: one line once the main window has drawn its first frame, then
+// the program quits.
+void report_first_frame(gui::AnyWindowHandle window, gui::App& app) {
+  app.foreground()
+      .spawn([&app, window]() -> gui::Task<void> {
+        for (;;) {
+          auto frames = app.update_window(
+              window, [](gui::Window& w, gui::App&) { return w.frame_count(); });
+          if (!frames) co_return;
+          if (*frames > 0) break;
+          co_await app.foreground().timer(std::chrono::milliseconds(1));
+        }
+        std::fputs("FIRST_FRAME\n", stderr);
+        std::fflush(stderr);
+        app.quit();
+      })
+      .detach();
+}
+
+}  // namespace
+
 MainWindowRun run_main_window(const StartFlags& flags, const Arguments& arguments, gui::App& app) {
   workspace::input::bind_keys(app);
   app.bind_keys({gui::KeyBinding("tab", NextFocus{}, kWorkbenchContext),
@@ -65,6 +88,7 @@ MainWindowRun run_main_window(const StartFlags& flags, const Arguments& argument
   }
 
   (void)app.update_window(run.window, [](gui::Window& w, gui::App&) { w.activate(); });
+  if (std::getenv("WEXA_BENCH_FIRST_FRAME")) report_first_frame(run.window, app);
 
   if (!skips_application_menu(arguments)) {
     tray::install_menus(app);
