@@ -1,6 +1,8 @@
 #include "desktop/native/updater.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -8,7 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,8 +37,8 @@ bool started = false;  // UI thread
 std::atomic<bool> busy{false};
 PublicKey product_key{};
 
-UpdateUi& ui() {
-  static UpdateUi value{[](const std::string& title, const std::string& text, bool modal) {
+UpdateUi default_ui() {
+  return {[](const std::string& title, const std::string& text, bool modal) {
     auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(title),
                                 QString::fromStdString(text), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -45,6 +47,10 @@ UpdateUi& ui() {
     else
       box->show();
   }};
+}
+
+UpdateUi& ui() {
+  static UpdateUi value = default_ui();
   return value;
 }
 
@@ -60,11 +66,25 @@ std::optional<std::string> keep_package(const VerifiedUpdate& update) {
   const auto dir = *data / "PeluClass" / "updates";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  ::chmod(dir.c_str(), 0700);
-  const auto file = dir / ("peluclass-" + update.item.short_version + ".deb");
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(update.package.data(), static_cast<std::streamsize>(update.package.size()));
-  if (!out) return std::nullopt;
+  struct stat st{};
+  if (::chmod(dir.c_str(), 0700) != 0 || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != ::getuid())
+    return std::nullopt;
+  // The version text comes from the feed: only plain characters reach the file name.
+  std::string version = update.item.short_version;
+  for (char& c : version)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+  const auto file = dir / ("peluclass-" + version + ".deb");
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  std::size_t written = 0;
+  while (written < update.package.size()) {
+    const ssize_t n = ::write(fd, update.package.data() + written, update.package.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (written != update.package.size()) return std::nullopt;
   return file.string();
 }
 
@@ -92,7 +112,7 @@ void check_in_background(bool interactive) {
 }  // namespace
 
 void set_update_ui(UpdateUi value) {
-  ui() = std::move(value);
+  ui() = value.notice ? std::move(value) : default_ui();
 }
 
 bool update_started() {
@@ -141,22 +161,27 @@ int update_self_test(const std::string& feed, const std::string& public_key,
   return shared->state == -2 ? 2 : shared->state;
 }
 
+bool start_updater(std::string_view public_key) {
+  if (started) return true;
+  auto key = parse_public_key(public_key);
+  if (!key) {
+    // Started only once set up: a later manual check then does nothing instead of asking an
+    // updater that was never initialised.
+    base::log::warn(kTarget, "update public key refused: updates are off");
+    return false;
+  }
+  product_key = *key;
+  started = true;
+  check_in_background(false);
+  return true;
+}
+
 }  // namespace native
 
 extern "C" {
 
 void wexa_update_start() {
-  if (native::started) return;
-  auto key = native::parse_public_key(PELU_UPDATE_PUBLIC_KEY);
-  if (!key) {
-    // Started only once set up: a later manual check then does nothing instead of asking an
-    // updater that was never initialised.
-    base::log::warn(native::kTarget, "update public key refused: updates are off");
-    return;
-  }
-  native::product_key = *key;
-  native::started = true;
-  native::check_in_background(false);
+  native::start_updater(PELU_UPDATE_PUBLIC_KEY);
 }
 
 void wexa_update_check_with_ui() {

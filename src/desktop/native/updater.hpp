@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/base/clock.hpp"
 
@@ -19,6 +20,7 @@ struct UpdateUi {
   // A message box with an OK button; modal ones block until closed.
   std::function<void(const std::string& title, const std::string& text, bool modal)> notice;
 };
+// An empty one restores the message boxes.
 void set_update_ui(UpdateUi ui);
 
 // The product's feed: the classroom service's origin (https, or http on 127.0.0.1) and
@@ -32,6 +34,9 @@ int update_self_test(const std::string& feed, const std::string& public_key,
                      const base::Clock& clock,
                      std::chrono::milliseconds limit = std::chrono::milliseconds(45'000));
 
+// The set-up of `wexa_update_start` with this key (the build's key there) and its silent check;
+// false, and not started, when the key is refused.
+bool start_updater(std::string_view public_key);
 bool update_started();
 
 }  // namespace native

@@ -11,10 +11,14 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <tuple>
+
+#include <QCoreApplication>
 
 #include "core/base/clock.hpp"
 #include "core/control/temp_folder.hpp"
 #include "desktop/app/deep_links.hpp"
+#include "desktop/gui/gui.hpp"
 #include "desktop/native/updater.hpp"
 #include "desktop/native/wexa.h"
 #include "local_service.hpp"
@@ -230,3 +234,61 @@ TEST_F(UpdateSelfTest, AFeedThatNeverAnswersEndsAtTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The product updater against the local feed: refused key, busy, a verified update announced
+// (never run) and kept in a private folder.
+class ProductUpdater : public UpdateSelfTest {};
+
+}  // namespace
+
+TEST_F(ProductUpdater, RefusedKeyBusyAndAnnouncedUpdate) {
+  gui::App application({.manual_clock = true});
+  std::vector<std::tuple<std::string, std::string, bool>> notices;
+  native::set_update_ui({[&](const std::string& title, const std::string& text, bool modal) {
+    notices.emplace_back(title, text, modal);
+  }});
+  ScopedEnv service_address("WEXA_CLASSROOM_URL", service.address());
+  ScopedEnv local_data("LOCALAPPDATA", data.path().string());
+  const std::string feed = "/updates/windows/x64/appcast.xml";
+  auto wait_for_notice = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (notices.empty() && std::chrono::steady_clock::now() < deadline)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  };
+
+  // A refused key leaves the updater off: a manual check then asks nobody.
+  EXPECT_FALSE(native::start_updater("not a key"));
+  EXPECT_FALSE(native::update_started());
+  wexa_update_check_with_ui();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(service.requests_to(feed).empty());
+
+  // While a class is open a manual check is refused with the notice and nothing else.
+  EXPECT_EQ(wexa_update_set_busy(1), 0);
+  wexa_update_check_with_ui();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], std::make_tuple(std::string("佩露中文"),
+                                        std::string("请先离开教室或白板，再更新应用。"), true));
+  EXPECT_TRUE(service.requests_to(feed).empty());
+  EXPECT_EQ(wexa_update_set_busy(0), 1);
+  notices.clear();
+
+  // Started with the feed's key: the silent check finds, verifies and announces the update.
+  ASSERT_TRUE(native::start_updater(key()));
+  EXPECT_TRUE(native::start_updater(key()));  // a second start changes nothing
+  wait_for_notice();
+  ASSERT_EQ(notices.size(), 1u);
+  const auto kept = data.path() / "PeluClass" / "updates" / "peluclass-0.36.5.deb";
+  EXPECT_EQ(std::get<1>(notices[0]),
+            "发现新版本 0.36.5，请用系统的软件包工具安装：" + kept.string());
+  EXPECT_FALSE(std::get<2>(notices[0]));
+  EXPECT_EQ(service.requests_to(feed).size(), 1u);
+  EXPECT_EQ(std::filesystem::status(kept).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  wexa_update_cleanup();
+  EXPECT_FALSE(native::update_started());
+  native::set_update_ui({});
+}
