@@ -145,6 +145,19 @@ TEST_F(HandOff, TraySelfCheckRunsBesideTheRunningCopyAndPassesItsNoTrayPath) {
   EXPECT_EQ(wexa_tray_take_request(), 0);  // nothing was handed over
 }
 
+// A real X session (Xvfb) that has no tray: the same no-tray path.
+TEST_F(HandOff, TraySelfCheckUnderAnXSessionWithoutATray) {
+  if (!std::filesystem::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  auto finished = run_program("/usr/bin/xvfb-run", {"-a", PELUCLASS_PATH, "--tray-smoke"},
+                              {{"PATH", std::getenv("PATH")},
+                               {"XDG_RUNTIME_DIR", runtime->path().string()},
+                               {"LOCALAPPDATA", data->path().string()},
+                               {"HOME", data->path().string()}});
+  EXPECT_EQ(finished.exit_code, 0) << finished.err;
+  EXPECT_NE(finished.err.find("TRAY_OK tray=none close=quit\n"), std::string::npos)
+      << finished.err;
+}
+
 TEST_F(HandOff, HungSmokeRunEndsByItsWatchdog) {
   auto finished = second_start({"--smoke"});
   EXPECT_EQ(finished.exit_code, 2);
