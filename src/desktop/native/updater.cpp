@@ -205,12 +205,4 @@ void wexa_update_cleanup() {
   native::started = false;
 }
 
-// Components this build does not carry yet: the probes answer honestly that they are missing.
-int wexa_rtc_probe_sdk() {
-  return 0;
-}
-int wexa_video_probe(const char*) {
-  return 0;
-}
-
 }  // extern "C"

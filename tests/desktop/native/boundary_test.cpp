@@ -31,6 +31,23 @@ TEST(Boundary, TextsOut) {
   for (std::uint32_t kind : {0u, 1u, 7u}) EXPECT_EQ(ask_text(nullptr, kind, "ze-ri-vora"), "");
 }
 
+TEST(Boundary, BufferAnswersBelowOneKeepThePreviousContent) {
+  std::vector<unsigned char> frame;
+  auto write = [](unsigned char value, long long answer) {
+    return [=](unsigned char* data, std::uint32_t capacity) {
+      if (answer > 0) std::fill(data, data + std::min<std::uint32_t>(capacity, 4), value);
+      return answer;
+    };
+  };
+  EXPECT_EQ(fill_buffer(frame, 16, write(7, 4)), 4u);
+  EXPECT_EQ(frame.size(), 16u);
+  EXPECT_EQ(frame[0], 7);
+  EXPECT_EQ(fill_buffer(frame, 16, write(9, 0)), 0u);   // nothing new
+  EXPECT_EQ(fill_buffer(frame, 16, write(9, -1)), 0u);  // does not fit
+  EXPECT_EQ(frame[0], 7);
+  EXPECT_EQ(fill_buffer(frame, 16, write(5, 99)), 16u);  // never more than the capacity
+}
+
 TEST(OpenUrl, OnlyWebAddressesOfTheRightHostsReachTheOpener) {
   TempFolder bin;
   const auto opener = bin.path() / "xdg-open";
