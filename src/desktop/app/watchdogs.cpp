@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/media_diagnostics/recorder.hpp"
+
 namespace app {
 
 using namespace std::chrono_literals;
@@ -13,6 +15,8 @@ EndProcess end_process() {
       std::fwrite(line.data(), 1, line.size(), stderr);
       std::fputc('\n', stderr);
     }
+    // No quit observers run, but the diagnostics log is completed like at every other end.
+    media_diagnostics::flush_and_close();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);

@@ -162,6 +162,12 @@ TEST_F(HandOff, HungSmokeRunEndsByItsWatchdog) {
   auto finished = second_start({"--smoke"});
   EXPECT_EQ(finished.exit_code, 2);
   EXPECT_TRUE(finished.err.ends_with("SMOKE_TIMEOUT\n")) << finished.err;
+  // The log the run named is complete although no quit observer ran.
+  const std::string first = finished.err.substr(0, finished.err.find('\n'));
+  ASSERT_TRUE(first.starts_with("Media diagnostics: ")) << finished.err;
+  std::ifstream in(first.substr(std::string("Media diagnostics: ").size()));
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(text.find(R"("event":"app-start","data":{}})" "\n"), std::string::npos) << text;
 }
 
 TEST_F(HandOff, RuntimeCheckRecordsWhatIsMissing) {
