@@ -202,7 +202,9 @@ TEST(MarksFile, ThreadsAndProcessesNeverLoseAChange) {
   for (const char* who : {"process-a", "process-b", "thread-a", "thread-b"}) {
     std::uint32_t next = 1;  // each writer's entries stay in the order it added them
     for (const auto& p : *list) {
-      if (p.student == who) EXPECT_EQ(p.mark.seq, next++) << who;
+      if (p.student == who) {
+        EXPECT_EQ(p.mark.seq, next++) << who;
+      }
     }
     EXPECT_EQ(next, kEach + 1) << who;
   }
