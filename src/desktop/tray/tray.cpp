@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/control/recordings/pending.hpp"
 #include "desktop/gui/menus.hpp"
 #include "desktop/gui/prompts.hpp"
 #include "desktop/native/updater.hpp"
@@ -23,11 +24,18 @@ std::optional<gui::AnyWindowHandle> main_window(gui::App& app) {
   return global ? global->window : std::nullopt;
 }
 
+UploadProgress progress_now(gui::App& app) {
+  if (auto* state = app.try_global<UploadState>(); state && state->progress)
+    return state->progress();
+  const auto p = control::recordings::upload_progress();
+  return {p.active, p.sent, p.total};
+}
+
 bool uploading(gui::App& app) {
   auto* state = app.try_global<UploadState>();
-  if (!state) return false;
-  if (state->running && state->running()) return true;
-  return state->progress && state->progress().active;
+  const bool running = state && state->running ? state->running()
+                                               : control::recordings::upload_running();
+  return running || progress_now(app).active;
 }
 
 void poll_tray(gui::App& app) {
@@ -99,9 +107,7 @@ void quit_app(gui::App& app) {
     return;
   }
   show_main_window(app);
-  auto* state = app.try_global<UploadState>();
-  const UploadProgress progress = state && state->progress ? state->progress() : UploadProgress{};
-  const std::string message = quit_message(quit_percentage(progress));
+  const std::string message = quit_message(quit_percentage(progress_now(app)));
   auto prompt = app.update_window(*window, [&](gui::Window& w, gui::App& a) {
     return gui::prompt_warning(a, &w, message, "退出后，下次打开 PeluClass 会接着传。仍要退出吗？",
                                {"仍要退出", "取消"});

@@ -27,8 +27,8 @@ struct UploadProgress {
   std::uint64_t sent = 0;
   std::uint64_t total = 0;
 };
-// The recording upload's state, handed in by the module that uploads (an app global); without
-// one nothing is uploading.
+// Replaces the recording upload's own state (an app global), for checks that need an upload in
+// progress; without it the background upload of finished recordings is asked.
 struct UploadState {
   std::function<bool()> running;
   std::function<UploadProgress()> progress;

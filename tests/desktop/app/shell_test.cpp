@@ -3,6 +3,9 @@
 // path is.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QWidget>
 
 #include "desktop/app/main_window.hpp"
@@ -211,6 +214,37 @@ TEST(TrayDecisions, QuitWithoutUploadQuitsAtOnce) {
   application.on_quit([&](gui::App&) { quit = true; });
   tray::quit_app(application);
   EXPECT_TRUE(quit);
+}
+
+// While a recording uploads, quitting asks first; "取消" keeps the program, "仍要退出" quits.
+TEST(TrayDecisions, QuitDuringAnUploadAsks) {
+  for (const char* answer : {"取消", "仍要退出"}) {
+    gui::App application({.manual_clock = true});
+    bool quit = false;
+    application.on_quit([&](gui::App&) { quit = true; });
+    const Arguments arguments{"peluclass", "--studio"};
+    auto run = run_main_window(read_start_flags(arguments), arguments, application);
+    application.set_global(tray::MainWindow{run.window});
+    application.set_global(tray::UploadState{[] { return false; },
+                                             [] { return tray::UploadProgress{true, 1234, 10000}; }});
+    tray::quit_app(application);
+    application.run_until_parked();
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+    ASSERT_NE(box, nullptr) << answer;
+    EXPECT_EQ(box->text().toStdString(), "录像还在上传（12%）");
+    EXPECT_EQ(box->informativeText().toStdString(),
+              "退出后，下次打开 PeluClass 会接着传。仍要退出吗？");
+    EXPECT_FALSE(quit);
+    for (QAbstractButton* button : box->buttons())
+      if (button->text().toStdString() == answer) button->click();
+    application.run_until_parked();
+    EXPECT_EQ(quit, std::string_view(answer) == "仍要退出") << answer;
+    if (!quit) {
+      EXPECT_TRUE(native::window_is_visible(run.window, application));
+    }
+  }
 }
 
 TEST(TrayDecisions, HideOnCloseKeepsTheWindowOpenEveryTime) {
