@@ -100,7 +100,8 @@ bool start_listener(const std::filesystem::path& path) {
       }
     }
   });
-  thread->start();  // never joined: it lives as long as the process
+  static QThread* listener = thread;  // never joined: it lives as long as the process
+  listener->start();
   return ready.get();
 }
 

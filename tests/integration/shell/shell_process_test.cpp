@@ -152,7 +152,9 @@ TEST_F(HandOff, TraySelfCheckUnderAnXSessionWithoutATray) {
                               {{"PATH", std::getenv("PATH")},
                                {"XDG_RUNTIME_DIR", runtime->path().string()},
                                {"LOCALAPPDATA", data->path().string()},
-                               {"HOME", data->path().string()}});
+                               {"HOME", data->path().string()},
+                               {"LSAN_OPTIONS", "suppressions=" PELU_SOURCE_DIR
+                                                "/tests/support/lsan.supp"}});
   EXPECT_EQ(finished.exit_code, 0) << finished.err;
   EXPECT_NE(finished.err.find("TRAY_OK tray=none close=quit\n"), std::string::npos)
       << finished.err;
