@@ -5,6 +5,10 @@
 #include <charconv>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 namespace model::wire {
@@ -81,24 +85,52 @@ constexpr bool needs_look(std::uint64_t word) {
   return ((zero_quote | zero_backslash | control | word) & kHigh) != 0;
 }
 
+// The end of the run of plain bytes at `q`: sixteen at a time where the machine allows.
+const char* plain_run(const char* q, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - q >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // As signed bytes, control bytes and bytes of multi-byte characters are all below a space.
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote),
+                                                   _mm_cmpeq_epi8(v, backslash)),
+                                      _mm_cmplt_epi8(v, space));
+    const int mask = _mm_movemask_epi8(stop);
+    if (mask != 0) return q + __builtin_ctz(static_cast<unsigned>(mask));
+    q += 16;
+  }
+#endif
+  while (end - q >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, q, 8);
+    if (needs_look(word)) break;
+    q += 8;
+  }
+  while (q < end && is_plain(*q)) ++q;
+  return q;
+}
+
+bool is_continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 const char* text_run(const char* q, const char* end) {
   for (;;) {
-    while (end - q >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, q, 8);
-      if (needs_look(word)) break;
-      q += 8;
-    }
-    while (q < end && is_plain(*q)) ++q;
+    q = plain_run(q, end);
     if (q == end || static_cast<unsigned char>(*q) < 0x80) return q;
-    // Most text here is CJK: three-byte characters led by E1-EC, checked inline.
-    const auto lead = static_cast<unsigned char>(*q);
-    if (lead >= 0xE1 && lead <= 0xEC && end - q > 2 &&
-        (static_cast<unsigned char>(q[1]) & 0xC0) == 0x80 &&
-        (static_cast<unsigned char>(q[2]) & 0xC0) == 0x80) {
+    // Most text here is CJK: runs of three-byte characters led by E1-EC, checked inline.
+    for (;;) {
+      const auto lead = static_cast<unsigned char>(*q);
+      if (lead < 0xE1 || lead > 0xEC || end - q <= 2 || !is_continuation(q[1]) ||
+          !is_continuation(q[2])) {
+        break;
+      }
       q += 3;
-      continue;
+      if (q == end) return q;
     }
+    if (static_cast<unsigned char>(*q) < 0x80) continue;
     const std::size_t n = utf8_sequence(q, end);
     if (n == 0) return q;
     q += n;
@@ -214,7 +246,7 @@ bool Reader::refill() {
   return true;
 }
 
-int Reader::peek() {
+int Reader::peek_slow() {
   for (;;) {
     while (p_ < end_) {
       const char c = *p_;

@@ -38,7 +38,14 @@ class Reader {
   Reader& operator=(const Reader&) = delete;
 
   // The next byte after white space, not consumed; -1 at the end of the input.
-  int peek();
+  int peek() {
+    // Compact JSON puts no white space between tokens: that case stays inline.
+    if (p_ < end_) {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c > ' ') return c;
+    }
+    return peek_slow();
+  }
   // After white space the input must end; otherwise trailing characters.
   void finish();
 
@@ -74,6 +81,7 @@ class Reader {
 
  private:
   bool refill();
+  int peek_slow();
   int peek_raw() {
     if (p_ == end_ && !refill()) return -1;
     return static_cast<unsigned char>(*p_);
