@@ -301,7 +301,7 @@ bool Reader::next_key(bool& first, std::string_view& key) {
     if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
     fail(Failure::syntax, "key must be a string");
   }
-  read_key_into(key);
+  if (read_key_into(key)) return true;
   c = peek();
   if (c != ':') {
     if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
@@ -339,19 +339,25 @@ bool Reader::next_element(bool& first) {
   fail(Failure::syntax, "expected `,` or `]`");
 }
 
-void Reader::read_key_into(std::string_view& key) {
+bool Reader::read_key_into(std::string_view& key) {
   ++p_;  // the opening quote
-  if (stream_ == nullptr) {
-    const char* q = text_run(p_, end_);
-    if (q < end_ && *q == '"') {
-      key = std::string_view(p_, static_cast<std::size_t>(q - p_));
-      p_ = q + 1;
-      return;
-    }
+  // A key that ends, with its colon straight after it, within the bytes held is given in place:
+  // nothing is read before the caller is done with it, so no refill can replace those bytes.
+  const char* q = text_run(p_, end_);
+  if (end_ - q >= 2 && q[0] == '"' && q[1] == ':') {
+    key = std::string_view(p_, static_cast<std::size_t>(q - p_));
+    p_ = q + 2;
+    return true;
+  }
+  if (stream_ == nullptr && q < end_ && *q == '"') {
+    key = std::string_view(p_, static_cast<std::size_t>(q - p_));
+    p_ = q + 1;
+    return false;
   }
   key_scratch_.clear();
   scan_string<true>(key_scratch_);
   key = key_scratch_;
+  return false;
 }
 
 std::string_view Reader::read_string() {

@@ -50,7 +50,7 @@ class Reader {
   void finish();
 
   // Object and array traversal. begin_* consume the bracket and enter a level. next_key gives
-  // the next member's decoded key with its ":" consumed, or false once "}" was consumed (the
+  // the next member's decoded key (its view lives until the next read) with its ":" consumed, or false once "}" was consumed (the
   // level is left then); next_element gives whether a further element follows, false once "]"
   // was consumed. `first` is the caller's state for one object or array, initially true.
   void begin_object();
@@ -99,7 +99,8 @@ class Reader {
   void scan_string(std::string& out);
   void read_escape(std::string* out);
   void read_utf8(int lead, std::string* out);
-  void read_key_into(std::string_view& key);
+  // Gives whether the key's colon was consumed with it.
+  bool read_key_into(std::string_view& key);
 
   const char* begin_ = nullptr;  // the bytes held now
   const char* p_ = nullptr;
