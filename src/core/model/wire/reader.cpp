@@ -121,6 +121,34 @@ const char* text_run(const char* q, const char* end) {
     q = plain_run(q, end);
     if (q == end || static_cast<unsigned char>(*q) < 0x80) return q;
     // Most text here is CJK: runs of three-byte characters led by E1-EC, checked inline.
+#if defined(__SSE2__)
+    // Five characters at a time where sixteen bytes are held: leads E1-EF but ED (whose
+    // second byte is limited), each followed by two continuation bytes.
+    {
+      const __m128i mask = _mm_setr_epi8(
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0), 0);
+      const __m128i want = _mm_setr_epi8(
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80), 0);
+      const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
+      const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
+      while (end - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const int shaped = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), want));
+        const int limited =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)));
+        if (shaped != 0xFFFF || (limited & 0x7FFF) != 0) break;
+        q += 15;
+      }
+    }
+#endif
     for (;;) {
       const auto lead = static_cast<unsigned char>(*q);
       if (lead < 0xE1 || lead > 0xEC || end - q <= 2 || !is_continuation(q[1]) ||
