@@ -610,15 +610,14 @@ Number Reader::read_number() {
     if (negative) ++q;
     const char* digits = q;
     std::uint64_t magnitude = 0;
-    bool overflow = false;
-    while (q < end_ && is_digit(*q)) {
-      const auto digit = static_cast<std::uint64_t>(*q - '0');
-      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
-      magnitude = magnitude * 10 + digit;
+    // Nineteen digits always fit 64 bits; longer integers take the full path.
+    const char* stop = end_ - q > 20 ? q + 20 : end_;
+    while (q < stop && is_digit(*q)) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(*q - '0');
       ++q;
     }
     const auto count = static_cast<std::size_t>(q - digits);
-    if (!overflow && count > 0 && q < end_ && *q != '.' && *q != 'e' && *q != 'E' &&
+    if (count > 0 && count < 20 && q < end_ && *q != '.' && *q != 'e' && *q != 'E' &&
         !(count > 1 && *digits == '0')) {
       constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
       Number n;
