@@ -109,7 +109,9 @@ class ControlClient {
                            std::optional<std::string> idempotency_key,
                            std::optional<std::pair<std::string_view, std::string>> body);
   // The executor's steps after signed_in, shared by request and get_all_pages.
-  std::expected<HttpAnswer, std::string> exchange(const Outgoing& outgoing) const;
+  // A body that `consumer` takes is read by it as it arrives.
+  std::expected<HttpAnswer, std::string> exchange(const Outgoing& outgoing,
+                                                  BodyConsumer* consumer = nullptr) const;
   // Drops or keeps the pending entry after an answer; an error text when its lock is broken.
   std::optional<std::string> settle(const Outgoing& outgoing, int status, bool read_ok) const;
 
@@ -131,9 +133,19 @@ std::expected<Answer, std::string> ControlClient::request(std::string_view metho
                                                           const std::optional<Json>& body) const {
   auto prepared = signed_in(method, path, body);
   if (!prepared) return std::unexpected(prepared.error());
+  std::expected<Answer, std::string> result;
+  if constexpr (StreamReadable<Answer>) {
+    StreamedRead<Answer> streamed;
+    auto answer = exchange(*prepared, &streamed);
+    if (!answer) return std::unexpected(answer.error());
+    result = read_response<Answer>(*answer, streamed);
+    if (auto broken = settle(*prepared, answer->status, result.has_value()))
+      return std::unexpected(*broken);
+    return result;
+  }
   auto answer = exchange(*prepared);
   if (!answer) return std::unexpected(answer.error());
-  auto result = read_response<Answer>(*answer);
+  result = read_response<Answer>(*answer);
   if (auto broken = settle(*prepared, answer->status, result.has_value()))
     return std::unexpected(*broken);
   return result;
