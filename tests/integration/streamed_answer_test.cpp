@@ -161,16 +161,17 @@ TEST_F(StreamedAnswerTest, ARecordRefusedMidBodyFailsTheCallAndStopsTheTransfer)
   auto created = ControlClient::create(service.address());
   ASSERT_TRUE(created) << created.error();
   ASSERT_TRUE(control::dev_login(*created, "teacher"));
-  service.reset();
   service.set_fault(
       {{"path", "/v1/account"}, {"bodySize", 8u << 20}, {"chunked", true}, {"times", 1}});
   const auto refused = created->request<NumberedMessage>("GET", "v1/account");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "服务返回的数据格式不正确");
   EXPECT_TRUE(created->request<control::Json>("GET", "v1/account"));
+  // Connections are numbered from the last reset, before the client made any.
   const auto ids = connections();
-  ASSERT_EQ(ids.size(), 2u);
-  EXPECT_NE(ids[0], ids[1]);
+  ASSERT_GE(ids.size(), 3u);
+  EXPECT_EQ(ids[ids.size() - 3], ids[ids.size() - 2]);  // the sign-in's connection was reused
+  EXPECT_NE(ids[ids.size() - 2], ids.back());
 }
 
 }  // namespace

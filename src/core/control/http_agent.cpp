@@ -19,6 +19,9 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// How far a streamed body may run ahead of its consumer.
+constexpr std::size_t kHeldAhead = 256 * 1024;
+
 // Where the body goes: collected into the answer, or, once the consumer took it, held until the
 // consumer reads it.
 struct Sink {
@@ -29,6 +32,7 @@ struct Sink {
   bool over = false;
   bool decided = false;   // the consumer was asked
   bool streamed = false;  // and took the body
+  bool paused = false;    // held back until the consumer has read what it holds
   std::string pending;    // streamed bytes not read yet
   std::size_t taken = 0;  // bytes of `pending` already read
   std::size_t received = 0;
@@ -52,6 +56,12 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
       }
       sink->streamed = sink->consumer->takes(static_cast<int>(status), length);
     }
+  }
+  if (sink->streamed && sink->pending.size() - sink->taken >= kHeldAhead) {
+    // The consumer is behind: the transfer waits (curl keeps these bytes) rather than the
+    // whole body piling up here.
+    sink->paused = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
   const std::size_t room = sink->limit + 1 - sink->received;
   std::string& into = sink->streamed ? sink->pending : *sink->body;
@@ -101,6 +111,12 @@ class Transfer final : public model::wire::ByteStream {
       if (done_) {
         if (result_ != CURLE_OK) return std::unexpected(std::string("the transfer failed"));
         return 0;
+      }
+      if (sink_.paused) {
+        // Everything held was read: the held-back bytes come in again right away.
+        sink_.paused = false;
+        curl_easy_pause(sink_.handle, CURLPAUSE_CONT);
+        continue;
       }
       step();
     }
