@@ -41,12 +41,21 @@ class LocalService {
   void set_roster(const std::string& roster);
   // {"mode": "development" | "email" | "oidc", ...}; reset() restores the defaults.
   void set_sign_in(const Json& settings);
+  // {"otherKey", "expired", "foreignRoom", "brokenPadding", "noSender"}: how the next realtime
+  // joins sign their identity proofs; reset() restores honest proofs.
+  void set_realtime_identity(const Json& switches);
+  // Stores a class's checkpoint as the teacher's writes will.
+  void store_checkpoint(const std::string& session, const Json& checkpoint);
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::vector<Json> requests();
   // Requests whose path is `path`.
   std::vector<Json> requests_to(const std::string& path);
   Json stats();
   std::vector<Json> uploads();
+  // The recording switches of the service and its file store (replaced as a whole).
+  void set_recording_switches(const Json& switches);
+  // {"puts", "completes", "recordings": {id: {"session", "bytes", "live", "complete", "parts"}}}
+  Json recordings();
 
  private:
   LocalService() : LocalService(std::vector<std::string>{}) {}

@@ -43,6 +43,7 @@ class Url {
 
  private:
   friend class UrlParser;
+  void append_path(std::string& out) const;
   std::string scheme_;
   std::string username_;
   std::string password_;
@@ -53,6 +54,9 @@ class Url {
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
 };
+
+// True for the hosts "localhost", "127.0.0.1", "::1" and "[::1]" only.
+bool is_loopback_host(const Url& url);
 
 // Percent-decoding of bytes: "%" and two hexadecimal digits give one byte; other bytes (and a
 // "%" without two digits after it) are copied.
