@@ -170,6 +170,29 @@ struct HttpAgent::Impl {
   // the rest each time.
   std::mutex idle_mutex;
   std::vector<CURL*> idle;
+  // Idle multi handles, for transfers driven step by step; kept like the easy handles, since
+  // setting one up costs about as much as a request on loopback.
+  std::vector<CURLM*> idle_multi;
+
+  CURLM* take_multi() {
+    {
+      std::lock_guard lock(idle_mutex);
+      if (!idle_multi.empty()) {
+        CURLM* multi = idle_multi.back();
+        idle_multi.pop_back();
+        return multi;
+      }
+    }
+    return curl_multi_init();
+  }
+  void give_back_multi(CURLM* multi) {
+    std::lock_guard lock(idle_mutex);
+    if (idle_multi.size() < 16) {
+      idle_multi.push_back(multi);
+      return;
+    }
+    curl_multi_cleanup(multi);
+  }
 
   CURL* take_handle() {
     {
@@ -236,6 +259,7 @@ HttpAgent::HttpAgent(Settings settings) : impl_(std::make_unique<Impl>()) {
 }
 
 HttpAgent::~HttpAgent() {
+  for (CURLM* multi : impl_->idle_multi) curl_multi_cleanup(multi);
   for (CURL* handle : impl_->idle) curl_easy_cleanup(handle);
   curl_share_cleanup(impl_->share);
 }
@@ -285,17 +309,23 @@ std::optional<HttpAnswer> HttpAgent::send(const HttpRequest& request, std::size_
     result = curl_easy_perform(e);
   } else {
     // Driven step by step, so that a body the consumer takes is read as it arrives.
-    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
-                                                                &curl_multi_cleanup);
-    if (!multi || curl_multi_add_handle(multi.get(), e) != CURLM_OK) return std::nullopt;
-    Transfer transfer(multi.get(), sink);
+    struct ReturnMulti {
+      Impl* impl;
+      CURLM* multi;
+      ~ReturnMulti() {
+        if (multi) impl->give_back_multi(multi);
+      }
+    } multi_handle{impl_.get(), impl_->take_multi()};
+    CURLM* multi = multi_handle.multi;
+    if (!multi || curl_multi_add_handle(multi, e) != CURLM_OK) return std::nullopt;
+    Transfer transfer(multi, sink);
     while (!transfer.done() && !sink.streamed) transfer.step();
     if (sink.streamed) {
       answer.consumed = true;
       consumer->consume(transfer);
     }
     // Taken off before the body ended, the transfer stops and its connection is closed.
-    curl_multi_remove_handle(multi.get(), e);
+    curl_multi_remove_handle(multi, e);
     result = transfer.done() ? transfer.result() : CURLE_ABORTED_BY_CALLBACK;
   }
   long status = 0;
