@@ -49,6 +49,8 @@ void add_studio_routes(Routes& routes, State& state);
 void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
+// Enrolments, quick classes, menus and literacy; their test controls with `test_controls`.
+void add_class_routes(Routes& routes, State& state, bool test_controls);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".
 void add_email_routes(Routes& routes, State& state, bool test_controls);

@@ -111,6 +111,7 @@ void add_control_routes(Routes& routes, State& state) {
     state.uploads.clear();
     state.sign_in = state.start_sign_in;
     state.roster_empty = false;
+    state.classes = Classes{};
     state.connections = 0;
     res.status = 204;
   });

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classes.hpp"
 #include "faults.hpp"
 #include "fixtures.hpp"
 
@@ -109,6 +110,8 @@ class State {
   // By Idempotency-Key: the answer given, so a repeat matches; the latest 10,000.
   std::map<std::string, Json> joins;
   std::deque<std::string> join_order;  // oldest first
+
+  Classes classes;
 
   FaultTable faults;
   // The latest 100,000 requests, bodies cut to 64 KiB, 64 MiB of bodies at most.
