@@ -1,5 +1,6 @@
 // The built-in menus, one menu document per role key, used when neither the service nor the
 // cache gives one.
+#include <algorithm>
 #include <string_view>
 
 #include "core/control/menus/menu.hpp"
@@ -45,6 +46,8 @@ const Json* role_items(std::string_view role) {
   return items != nullptr && items->is_array() ? items : nullptr;
 }
 
+}  // namespace
+
 bool meant_for(const Json& item, std::string_view client) {
   const Json* clients = base::json::member(item, "clients");
   if (clients == nullptr || !clients->is_array()) return true;
@@ -52,8 +55,6 @@ bool meant_for(const Json& item, std::string_view client) {
     return kind.is_string() && kind.get<std::string>() == client;
   });
 }
-
-}  // namespace
 
 Menu default_menu(std::string_view role, std::string_view client) {
   Menu menu{std::string(role), {}, 1};

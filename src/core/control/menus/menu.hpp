@@ -37,6 +37,10 @@ struct Menu {
 // "desktop", "ios" or "android".
 bool valid_client_kind(std::string_view kind);
 
+// The client filter of the built-in menus: an item without a "clients" array is for every
+// client, one with it only for the kinds it names as texts (none for an empty array).
+bool meant_for(const Json& item, std::string_view client);
+
 // The built-in menu of `role` for `client`: items whose "clients" list names it (a missing or
 // non-array list: every client; an empty one: none). Version 1, `role` as given; a role the
 // built-in menus lack has no items.
