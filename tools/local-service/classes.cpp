@@ -5,6 +5,12 @@
 
 namespace local_service {
 
+void Classes::reset_settings() {
+  memberships.reset();
+  guest_lifetime_s = 3600;
+  guest_expires_at.reset();
+}
+
 const Json* Classes::reply(const std::string& key) const {
   auto found = replies.find(key);
   return found == replies.end() ? nullptr : &found->second;

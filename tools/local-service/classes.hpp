@@ -43,6 +43,8 @@ struct Classes {
   std::map<std::string, Json> replies;
   std::deque<std::string> reply_order;  // oldest first
 
+  // Back to the memberships and guest settings the service starts with; the data stays.
+  void reset_settings();
   // The reply kept for `key`, or none.
   const Json* reply(const std::string& key) const;
   void keep_reply(const std::string& key, Json answer);
