@@ -11,6 +11,7 @@
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/enrollments.hpp"
+#include "core/control/study/study.hpp"
 #include "local_service.hpp"
 
 using control::ControlClient;
@@ -260,6 +261,35 @@ TEST_F(ClassroomAccess, NoAnswerIsNoRefusal) {
   const std::string path = "/v1/tenants/" + tenant() + "/sessions/s1";
   service.set_fault({{"path", path}, {"drop", true}});
   EXPECT_FALSE(control::check_classroom_access(*client, path.substr(1)));
+}
+
+using StudyRecords = ServiceTest;
+
+TEST_F(StudyRecords, RosterAndOneStudentWithTheSinceTime) {
+  auto roster = control::study::load_roster(*client, tenant(), -1);
+  ASSERT_TRUE(roster) << roster.error();
+  EXPECT_EQ(service.requests().back()["target"], tenant_path("study/students?since=-1"));
+  const std::string student = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
+  auto profile = control::study::load_student(*client, tenant(), student, 0);
+  ASSERT_TRUE(profile) << profile.error();
+  EXPECT_EQ(service.requests().back()["target"], tenant_path("study/students/" + student + "?since=0"));
+  ASSERT_FALSE(profile->courses.empty());
+  EXPECT_TRUE(control::study::has_teacher(profile->courses[0], "0b4f5a52-6a1e-4c83-9d2e-1f7a3c9e5b10"));
+  EXPECT_FALSE(control::study::has_teacher(profile->courses[0], "0B4F5A52-6A1E-4C83-9D2E-1F7A3C9E5B10"));
+}
+
+TEST_F(StudyRecords, StudentIdsMustReadAsUuidsAndGoUnchanged) {
+  EXPECT_EQ(control::study::load_student(*client, tenant(), "s1", 0).error(), "学生编号无效");
+  EXPECT_EQ(control::study::load_student(*client, tenant(), "", 0).error(), "学生编号无效");
+  EXPECT_EQ(control::study::load_student(*client, "t", "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a", 0).error(),
+            "机构编号无效");
+  EXPECT_EQ(control::study::load_roster(*client, "t", 0).error(), "机构编号无效");
+  EXPECT_TRUE(service.requests().empty());
+  for (const std::string id : {"3C9E5B100B4F4A528A1E4C839D2E1F7A", "3C9E5B10-0B4F-4A52-8A1E-4C839D2E1F7A"}) {
+    // Accepted, sent as written; this service knows the student only by the canonical text.
+    EXPECT_EQ(control::study::load_student(*client, tenant(), id, 5).error(), "学生不存在");
+    EXPECT_EQ(service.requests().back()["target"], tenant_path("study/students/" + id + "?since=5"));
+  }
 }
 
 }  // namespace
