@@ -107,6 +107,13 @@ void LocalService::reset() {
 void LocalService::set_fault(const Json& fault) {
   call("POST", "/_control/faults", fault);
 }
+void LocalService::set_realtime_identity(const Json& switches) {
+  call("POST", "/_control/realtime-identity", switches);
+}
+void LocalService::store_checkpoint(const std::string& session, const Json& checkpoint) {
+  call("POST", "/_control/realtime-checkpoint",
+       Json{{"session", session}, {"checkpoint", checkpoint}});
+}
 void LocalService::clear_faults() {
   call("DELETE", "/_control/faults");
 }
@@ -142,6 +149,13 @@ std::vector<Json> LocalService::literacy_tests() {
 }
 std::vector<Json> LocalService::uploads() {
   return call("GET", "/_control/uploads").get<std::vector<Json>>();
+}
+
+void LocalService::set_recording_switches(const Json& switches) {
+  call("POST", "/_control/recordings", switches);
+}
+Json LocalService::recordings() {
+  return call("GET", "/_control/recordings");
 }
 
 }  // namespace testing_support

@@ -41,6 +41,11 @@ class LocalService {
   void set_roster(const std::string& roster);
   // {"mode": "development" | "email" | "oidc", ...}; reset() restores the defaults.
   void set_sign_in(const Json& settings);
+  // {"otherKey", "expired", "foreignRoom", "brokenPadding", "noSender"}: how the next realtime
+  // joins sign their identity proofs; reset() restores honest proofs.
+  void set_realtime_identity(const Json& switches);
+  // Stores a class's checkpoint as the teacher's writes will.
+  void store_checkpoint(const std::string& session, const Json& checkpoint);
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::vector<Json> requests();
   // Requests whose path is `path`.
@@ -53,6 +58,10 @@ class LocalService {
   void set_quick(const Json& settings);
   // Every literacy test taken, with its "markRequests" and "marks" counters.
   std::vector<Json> literacy_tests();
+  // The recording switches of the service and its file store (replaced as a whole).
+  void set_recording_switches(const Json& switches);
+  // {"puts", "completes", "recordings": {id: {"session", "bytes", "live", "complete", "parts"}}}
+  Json recordings();
 
  private:
   LocalService() : LocalService(std::vector<std::string>{}) {}

@@ -137,6 +137,10 @@ bool Connection::wait_for_request(const std::function<bool()>& give_up) const {
   return false;
 }
 
+void Connection::allow_time(std::chrono::seconds time) {
+  deadline_ += time - limits::kRequestTime;
+}
+
 void Connection::begin_request() {
   deadline_ = Clock::now() + limits::kRequestTime;
   head_size_ = 0;

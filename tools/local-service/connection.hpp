@@ -37,6 +37,8 @@ class Connection : public httplib::Stream {
   bool wait_for_request(const std::function<bool()>& give_up) const;
   // Starts a request's time budget and lifts the previous one's body budget.
   void begin_request();
+  // Gives the current request `time` from its start in place of the usual request time.
+  void allow_time(std::chrono::seconds time);
   // Buffers the request head through its empty line. When complete, head() is the head text;
   // it stays buffered for httplib to read.
   HeadRead read_head();

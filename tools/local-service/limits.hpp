@@ -15,7 +15,9 @@ constexpr std::size_t kHead = 16 * 1024;
 constexpr std::size_t kSmallBody = 64 * 1024;
 constexpr std::size_t kControlBody = 1024 * 1024;
 constexpr std::size_t kUploadBody = 12 * 1024 * 1024;
-constexpr std::size_t kLargestBody = kUploadBody;
+// One recording part in the file store: the client's plans stop at 64 MiB a part.
+constexpr std::size_t kStoreBody = 64 * 1024 * 1024;
+constexpr std::size_t kLargestBody = kStoreBody;
 // What an uploaded log may unpack to.
 constexpr std::size_t kUnpackedUpload = 16 * 1024 * 1024;
 // JSON nesting that a body may have; the client's bodies are a few levels deep.
@@ -23,6 +25,9 @@ constexpr std::size_t kJsonDepth = 64;
 
 // From the first byte of a request to the last byte of its body.
 constexpr std::chrono::seconds kRequestTime{15};
+// A file-store PUT: a live part is paced over about a minute, a slow line may take longer; the
+// client gives a part 1800 seconds.
+constexpr std::chrono::seconds kStoreTime{1800};
 // A connection that sends nothing (before its first request or between two) is closed then.
 constexpr std::chrono::seconds kIdleTime{5};
 // One read or write that makes no progress for this long fails the connection.

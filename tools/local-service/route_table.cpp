@@ -21,8 +21,8 @@ std::string allow_text(const std::vector<std::string_view>& methods) {
 }  // namespace
 
 void RouteTable::add(std::string method, const std::string& pattern, std::size_t body_limit,
-                     bool fallback) {
-  entries_.push_back({std::move(method), std::regex(pattern), body_limit, fallback});
+                     bool fallback, std::chrono::seconds request_time) {
+  entries_.push_back({std::move(method), std::regex(pattern), body_limit, fallback, request_time});
 }
 
 RouteCheck RouteTable::check(std::string_view method, const std::string& path) const {
@@ -38,7 +38,7 @@ RouteCheck RouteTable::check(std::string_view method, const std::string& path) c
       if (!match && entry.method == as) match = &entry;
     }
     if (methods.empty()) continue;
-    if (match) return {true, {}, match->body_limit};
+    if (match) return {true, {}, match->body_limit, match->request_time};
     return {false, allow_text(methods), 0};
   }
   return {false, {}, 0};

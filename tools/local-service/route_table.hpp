@@ -1,6 +1,7 @@
 #pragma once
 // Which methods each path takes and how large a body each route accepts, looked up from the
 // request head alone, so that a request is refused before its body is read.
+#include <chrono>
 #include <cstddef>
 #include <regex>
 #include <string>
@@ -14,13 +15,14 @@ struct RouteCheck {
   bool allowed = false;     // false: answer 405 with `allow`
   std::string allow;        // "GET, HEAD, POST"
   std::size_t body_limit = 0;
+  std::chrono::seconds request_time{0};  // 0: the usual limits::kRequestTime
 };
 
 class RouteTable {
  public:
   // A route of one method; a fallback route answers paths no other route takes.
   void add(std::string method, const std::string& pattern, std::size_t body_limit,
-           bool fallback = false);
+           bool fallback = false, std::chrono::seconds request_time = {});
   // `path` is the decoded path, without the query.
   RouteCheck check(std::string_view method, const std::string& path) const;
 
@@ -30,6 +32,7 @@ class RouteTable {
     std::regex pattern;
     std::size_t body_limit;
     bool fallback;
+    std::chrono::seconds request_time;
   };
   std::vector<Entry> entries_;
 };

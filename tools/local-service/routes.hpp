@@ -29,6 +29,11 @@ class Routes {
            std::size_t body_limit = limits::kSmallBody);
   void del(const std::string& pattern, Handler handler);
   void control(const std::string& method, const std::string& pattern, Handler handler);
+  // A PUT whose handler reads the body itself, piece by piece (recorded without its body).
+  using StreamHandler = std::function<void(const httplib::Request&, httplib::Response&,
+                                           const httplib::ContentReader&)>;
+  void put_streamed(const std::string& pattern, StreamHandler handler, std::size_t body_limit,
+                    std::chrono::seconds request_time);
   // Answers, for each method, every path that no other route takes.
   void fallback(Handler handler);
 
@@ -43,11 +48,16 @@ class Routes {
 };
 
 void add_control_routes(Routes& routes, State& state);
+void add_realtime_control_routes(Routes& routes, State& state);
 void add_test_routes(Routes& routes);
 void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
 void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
+void add_recording_routes(Routes& routes, State& state);
+// The file store: PUTs read piece by piece, so that tests can break a body part-way.
+void add_file_store_routes(Routes& routes, State& state);
+void add_realtime_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 // Enrolments, quick classes, menus and literacy; their test controls with `test_controls`.
 void add_class_routes(Routes& routes, State& state, bool test_controls);

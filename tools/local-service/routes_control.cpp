@@ -109,11 +109,59 @@ void add_control_routes(Routes& routes, State& state) {
     state.recorded_bytes = 0;
     state.faults.clear();
     state.uploads.clear();
+    state.recordings.clear();
+    state.recording_switches = RecordingSwitches{};
+    state.store_puts = 0;
+    state.recording_completes = 0;
     state.sign_in = state.start_sign_in;
     state.roster_empty = false;
     state.classes.reset_settings();
+    state.identity_switches = IdentitySwitches{};
     state.connections = 0;
     res.status = 204;
+  });
+  // {"ready", "partBytes", "parts", "partStatus": {"n": status}, "resetAfter", "storeDelayMs",
+  // "redirect", "lessonRecordings"}: replaces the recording switches.
+  routes.control("POST", "/_control/recordings",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+    auto spec = json_body(req, res);
+    if (!spec) return;
+    if (!spec->is_object()) return send_message(res, 400, "recording switches must be an object");
+    RecordingSwitches s;
+    try {
+      s.ready = spec->value("ready", false);
+      if (spec->contains("partBytes")) s.part_bytes = (*spec)["partBytes"];
+      if (spec->contains("parts")) s.parts = (*spec)["parts"].get<std::vector<std::uint64_t>>();
+      if (spec->contains("partStatus"))
+        for (const auto& [key, value] : (*spec)["partStatus"].items())
+          s.part_status[std::stoull(key)] = value.get<int>();
+      if (spec->contains("resetAfter")) s.reset_after = (*spec)["resetAfter"].get<std::uint64_t>();
+      s.store_delay_ms = spec->value("storeDelayMs", std::int64_t{0});
+      s.redirect = spec->value("redirect", false);
+      if (spec->contains("lessonRecordings")) s.lesson_recordings = (*spec)["lessonRecordings"];
+    } catch (const std::exception& e) {
+      return send_message(res, 400, e.what());
+    }
+    std::lock_guard lock(state.mutex);
+    state.recording_switches = std::move(s);
+    res.status = 204;
+  });
+  // The recordings the service holds, with the file store's and completion counters.
+  routes.control("GET", "/_control/recordings",
+                 [&state](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(state.mutex);
+    Json recordings = Json::object();
+    for (const auto& [id, r] : state.recordings) {
+      Json parts = Json::object();
+      for (const auto& [n, part] : r.parts)
+        parts[std::to_string(n)] = Json{{"bytes", part.bytes}, {"sha256", part.sha256}};
+      recordings[id] = Json{{"session", r.session}, {"bytes", r.bytes},  {"live", r.live},
+                            {"complete", r.complete}, {"parts", parts}};
+    }
+    send_json(res, 200,
+              Json{{"puts", state.store_puts},
+                   {"completes", state.recording_completes},
+                   {"recordings", recordings}});
   });
   // {"mode", "clientId", "audience", "oidcPassword", "oidcExpiresIn" (null: left out),
   // "oidcRefresh", "oidcRotate", "emailExpiresIn"}: members not given keep their value.

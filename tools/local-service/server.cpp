@@ -47,11 +47,6 @@ class ConnectionQueue : public httplib::TaskQueue {
   WorkerPool pool_;
 };
 
-// Closes the request's TCP connection without an answer.
-void drop_connection() {
-  if (tls_socket >= 0) ::shutdown(tls_socket, SHUT_RDWR);
-}
-
 std::string message_json(const std::string& message) {
   return Json{{"message", message}}.dump();
 }
@@ -115,6 +110,7 @@ class HttpServer : public httplib::Server {
       if (route.allow.empty()) return refuse(connection, 404, "接口不存在");
       return refuse(connection, 405, "不支持此请求方法", route.allow);
     }
+    if (route.request_time.count() > 0) connection.allow_time(route.request_time);
     if (head->content_length) {
       if (*head->content_length > route.body_limit)
         return refuse(connection, 413, "请求内容过大");
@@ -285,6 +281,27 @@ std::uint64_t current_connection() {
   return tls_connection;
 }
 
+void drop_connection() {
+  if (tls_socket >= 0) ::shutdown(tls_socket, SHUT_RDWR);
+}
+
+void Routes::put_streamed(const std::string& pattern, StreamHandler handler,
+                          std::size_t body_limit, std::chrono::seconds request_time) {
+  table_.add("PUT", pattern, body_limit, false, request_time);
+  http_.Put(pattern, [&state = state_, handler = std::move(handler)](
+                         const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& reader) {
+    {
+      std::lock_guard lock(state.mutex);
+      state.record({0, current_connection(), req.method, req.path, req.target,
+                    req.get_header_value("Idempotency-Key"),
+                    redacted_authorization(req.get_header_value("Authorization")),
+                    req.get_header_value("Content-Type"), {}});
+    }
+    handler(req, res, reader);
+  });
+}
+
 Server::Server(State& state, ServerOptions options) : state_(state) {
   auto http = std::make_unique<HttpServer>(table_);
   HttpServer* server = http.get();
@@ -302,6 +319,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   Routes routes(*http_, table_, state_, options.test_token);
   if (options.test_controls) {
     add_control_routes(routes, state_);
+    add_realtime_control_routes(routes, state_);
     add_test_routes(routes);
   }
   add_auth_routes(routes, state_);
@@ -310,6 +328,9 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_studio_routes(routes, state_);
   add_study_routes(routes, state_);
   add_session_routes(routes, state_);
+  add_recording_routes(routes, state_);
+  add_file_store_routes(routes, state_);
+  add_realtime_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
   add_class_routes(routes, state_, options.test_controls);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.

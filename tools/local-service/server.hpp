@@ -43,5 +43,7 @@ class Server {
 
 // The number of the TCP connection that the calling handler thread is serving.
 std::uint64_t current_connection();
+// Closes the calling handler's TCP connection without an answer.
+void drop_connection();
 
 }  // namespace local_service

@@ -454,6 +454,12 @@ bool double_dot(std::string_view s) {
 
 }  // namespace
 
+bool is_loopback_host(const Url& url) {
+  if (!url.host()) return false;
+  const std::string& host = *url.host();
+  return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]";
+}
+
 std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -54,6 +54,9 @@ class Url {
   std::optional<std::string> fragment_;
 };
 
+// True for the hosts "localhost", "127.0.0.1", "::1" and "[::1]" only.
+bool is_loopback_host(const Url& url);
+
 // Percent-decoding of bytes: "%" and two hexadecimal digits give one byte; other bytes (and a
 // "%" without two digits after it) are copied.
 std::string percent_decode(std::string_view text);

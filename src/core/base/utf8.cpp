@@ -1,6 +1,10 @@
 #include "core/base/utf8.hpp"
 
+#include <clocale>
 #include <cstdint>
+#include <cwctype>
+
+#include <locale.h>
 
 namespace base::utf8 {
 
@@ -41,6 +45,59 @@ bool is_valid(std::string_view text) {
     i += d.length;
   }
   return true;
+}
+
+namespace {
+
+void append(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The Unicode case tables of the C.UTF-8 locale, whatever locale the process runs in.
+locale_t unicode_locale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return locale;
+}
+
+}  // namespace
+
+std::string lower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const locale_t locale = unicode_locale();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + 32 : lead);
+      ++i;
+      continue;
+    }
+    const Decoded d = decode(text, i);
+    if (!d.code_point) {
+      out += text[i];
+      ++i;
+      continue;
+    }
+    char32_t cp = *d.code_point;
+    if (locale) cp = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), locale));
+    append(out, cp);
+    i += d.length;
+  }
+  return out;
 }
 
 }  // namespace base::utf8

@@ -3,6 +3,7 @@
 // U+10FFFF.
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace base::utf8 {
@@ -16,5 +17,9 @@ struct Decoded {
 Decoded decode(std::string_view text, std::size_t pos);
 
 bool is_valid(std::string_view text);
+
+// Every code point mapped to its Unicode lower case (the one-to-one mappings); bytes that are not
+// UTF-8 are copied.
+std::string lower(std::string_view text);
 
 }  // namespace base::utf8

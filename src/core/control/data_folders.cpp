@@ -51,4 +51,15 @@ std::filesystem::path recovery_dir() {
   return join_folder(home_dir(), ".peluclass/classroom-recovery");
 }
 
+
+std::optional<std::filesystem::path> recordings_dir(std::span<const std::string> arguments) {
+  if (auto folder = env("WEXA_RECORDING_DIR")) return std::filesystem::path(*folder);
+  for (const auto& argument : arguments)
+    if (argument == "--smoke" || argument.ends_with("-smoke")) return std::nullopt;
+  auto home = env("HOME");
+  if (!home) home = env("USERPROFILE");
+  if (!home) return std::nullopt;
+  return join_folder(*home, ".peluclass/recordings");
+}
+
 }  // namespace control

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <vector>
@@ -32,6 +33,24 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
     return 0;  // stops the transfer
   }
   sink->body->append(data, n);
+  return n;
+}
+
+// libcurl's read callback over a pulled body; a reader that ends before the declared length
+// aborts the transfer instead of sending a short body.
+struct Source {
+  const PulledBody* body;
+  std::uint64_t sent = 0;
+};
+
+std::size_t read_body(char* into, std::size_t size, std::size_t count, void* user) {
+  auto* source = static_cast<Source*>(user);
+  const std::uint64_t left = source->body->length - source->sent;
+  if (left == 0) return 0;
+  const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, left));
+  const std::size_t n = source->body->read(into, room);
+  if (n == 0 || n > room) return CURL_READFUNC_ABORT;
+  source->sent += n;
   return n;
 }
 
@@ -80,6 +99,9 @@ struct HttpAgent::Impl {
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(handle, CURLOPT_READDATA, nullptr);
     std::lock_guard lock(idle_mutex);
     if (idle.size() < 16) {
       idle.push_back(handle);
@@ -134,7 +156,13 @@ std::optional<HttpAnswer> HttpAgent::send(const HttpRequest& request, std::size_
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, nullptr);  // left from the handle's last request
-  if (request.method == "GET") {
+  Source source{request.pulled ? &*request.pulled : nullptr};
+  if (request.pulled) {
+    curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);  // PUT with the declared length
+    curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.pulled->length));
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, &read_body);
+    curl_easy_setopt(e, CURLOPT_READDATA, &source);
+  } else if (request.method == "GET") {
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
   } else {
     if (request.method != "POST")
@@ -150,6 +178,9 @@ std::optional<HttpAnswer> HttpAgent::send(const HttpRequest& request, std::size_
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   if (status <= 0) return std::nullopt;
+  // A success that came before the whole pulled body went out is no success.
+  if (request.pulled && source.sent < request.pulled->length && status / 100 == 2)
+    return std::nullopt;
   answer.status = static_cast<int>(status);
   answer.body_failed = result != CURLE_OK || sink.over;
   curl_off_t declared = -1;

@@ -4,6 +4,8 @@
 // 12-second limit for the whole exchange, no redirects followed, 4xx and 5xx handed back as
 // answers. Safe for use from several threads at once.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <cstdint>
 #include <optional>
@@ -13,11 +15,23 @@
 
 namespace control {
 
+// Hands the next piece of a body: copies at most `room` bytes to `into` and gives their count,
+// 0 at the end. Called on the sending thread, as often as the transfer needs.
+using BodyReader = std::function<std::size_t(char* into, std::size_t room)>;
+
+// A body read piece by piece: exactly `length` bytes, sent with that Content-Length; a reader
+// that ends early breaks the transfer.
+struct PulledBody {
+  BodyReader read;
+  std::uint64_t length = 0;
+};
+
 struct HttpRequest {
   std::string method;  // "GET", "POST" or "PUT"
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<std::string> body;
+  std::optional<PulledBody> pulled;  // in place of `body`, for "PUT"
 };
 
 struct HttpAnswer {

@@ -44,12 +44,6 @@ std::expected<Url, std::string> normalize_service_address(std::string_view addre
   return std::unexpected("远程服务必须使用 HTTPS");
 }
 
-bool is_loopback_host(const Url& url) {
-  if (!url.host()) return false;
-  const std::string& host = *url.host();
-  return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]";
-}
-
 std::expected<std::string, std::string> tenant_path(std::string_view tenant,
                                                     std::string_view path) {
   if (!base::Uuid::parse(tenant)) return std::unexpected("机构编号无效");

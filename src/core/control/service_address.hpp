@@ -14,8 +14,7 @@ using Url = base::Url;
 // user, password, query or fragment. The error is a text for the user.
 std::expected<Url, std::string> normalize_service_address(std::string_view address);
 
-// True for the hosts "localhost", "127.0.0.1", "::1" and "[::1]" only.
-bool is_loopback_host(const Url& url);
+using base::is_loopback_host;
 
 // "v1/tenants/{tenant}/{path}" for a tenant id in one of the UUID forms, kept as written.
 std::expected<std::string, std::string> tenant_path(std::string_view tenant, std::string_view path);
