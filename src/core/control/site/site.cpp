@@ -5,10 +5,6 @@
 #include "core/base/utf8.hpp"
 #include "core/control/service_address.hpp"
 
-#ifndef PELU_WEBSITE_URL
-#define PELU_WEBSITE_URL "https://www.peluclass.com/"
-#endif
-
 namespace control::site {
 namespace {
 
