@@ -64,6 +64,8 @@ void add_class_routes(Routes& routes, State& state, bool test_controls);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".
 void add_email_routes(Routes& routes, State& state, bool test_controls);
+// With `test_controls`, also the feed's public key "/_test/update-key".
+void add_update_routes(Routes& routes, bool test_controls);
 
 // "http://" and the request's Host header: the address the client reached the service at.
 std::string request_origin(const httplib::Request& req);
