@@ -67,6 +67,12 @@ class ControlClient {
 
   // The access token, renewed first when it runs out within 30 seconds.
   std::expected<std::string, std::string> bearer_token() const;
+  // The same token, for a hosted page that asks for one.
+  std::expected<std::string, std::string> access_token() const { return bearer_token(); }
+
+  // A client on the same address and HTTP agent with a login and pending writes of its own and
+  // no renewal: what a guest's access is held in. This client is left as it was.
+  ControlClient with_own_login(LoginSession session) const;
 
   // The one request builder: every request the client sends is one of its named forms, so that the
   // headers are put together in one place (Authorization, Idempotency-Key, Content-Type).
@@ -83,6 +89,11 @@ class ControlClient {
   std::expected<Outgoing, std::string> signed_in(std::string_view method, std::string_view path,
                                                  const std::optional<Json>& body,
                                                  Keys keys = Keys::idempotent) const;
+  // Signed in, with an Idempotency-Key the caller derives from what the write stands for, so
+  // that a repeat after a lost answer is recognised even from a later run; no pending entry.
+  std::expected<Outgoing, std::string> signed_in_keyed(std::string_view method,
+                                                       std::string_view path, const Json& body,
+                                                       std::string idempotency_key) const;
   // Anonymous: an address on the service, without Authorization or key; a POST when there is a
   // body (JSON), a GET otherwise.
   static HttpRequest anonymous(const Url& url, const std::optional<Json>& body);
