@@ -41,6 +41,8 @@ class LocalService {
   void set_roster(const std::string& roster);
   // {"mode": "development" | "email" | "oidc", ...}; reset() restores the defaults.
   void set_sign_in(const Json& settings);
+  // The class-session switches (see the service's /_control/classroom); forgets every session.
+  void set_classroom(const Json& switches = Json::object());
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::vector<Json> requests();
   // Requests whose path is `path`.

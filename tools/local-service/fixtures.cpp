@@ -23,6 +23,8 @@ constexpr std::string_view kServed[] = {
     "study-student.minimal.profile.json",
     "preparation.preparation.json",
     "preparations.page-summary.json",
+    "session-credentials.no-relay.grant.json",
+    "session-stage.class-stage.json",
 };
 
 // The JSON type, with every kind of number as one.

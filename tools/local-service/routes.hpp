@@ -53,6 +53,8 @@ void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
 void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
+// Class sessions as the room client opens and joins them; steered by /_control/classroom.
+void add_classroom_routes(Routes& routes, State& state, bool test_controls);
 void add_recording_routes(Routes& routes, State& state);
 // The file store: PUTs read piece by piece, so that tests can break a body part-way.
 void add_file_store_routes(Routes& routes, State& state);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,12 @@ struct HttpAnswer {
   bool body_failed = false;  // the body broke off or passed the limit
   // The length the answer declared for its body; none when it declared none (chunked).
   std::optional<std::uint64_t> declared_length = std::nullopt;
+  // The answer's Date header: the service's clock.
+  std::optional<std::string> date = std::nullopt;
 };
+
+// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") as Unix seconds; nothing when it does not read.
+std::optional<std::int64_t> http_date_seconds(std::string_view text);
 
 class HttpAgent {
  public:
