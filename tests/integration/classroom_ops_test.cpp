@@ -98,6 +98,31 @@ TEST_F(ClassroomOps, OpensWithThePolicyAndJoins) {
   }
 }
 
+TEST_F(ClassroomOps, FreeBoardJoinsItsLessonAlone) {
+  int made = 0;
+  const control::room::FreeBoardMaker maker =
+      [&](const ControlClient&, std::string_view) -> std::expected<model::study::Lesson, std::string> {
+    ++made;
+    model::study::Lesson lesson;
+    lesson.id = kLesson;
+    lesson.title = "自由白板";
+    return lesson;
+  };
+  auto board = control::room::RoomClient::start_free_board(opener(), maker, *client,
+                                                           service.tenant(), "device-1");
+  ASSERT_TRUE(board) << board.error();
+  EXPECT_EQ(board->second.title, "自由白板");
+  const auto posts = service.requests_to(base() + "sessions");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_NE(posts[0]["body"].get<std::string>().find(R"("maxParticipants":1,)"),
+            std::string::npos);
+  EXPECT_EQ(control::room::RoomClient::start_free_board(opener(), maker, *client, "studio",
+                                                        "device-1")
+                .error(),
+            "机构编号无效");
+  EXPECT_EQ(made, 1);
+}
+
 TEST_F(ClassroomOps, ConflictThenTheOtherSession) {
   service.set_classroom({{"raceOpen", true}});
   auto room = join(true);
