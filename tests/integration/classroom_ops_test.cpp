@@ -268,6 +268,19 @@ TEST_F(MediaGrant, LifetimeOnTheServiceClock) {
   }
 }
 
+TEST_F(MediaGrant, LifetimeOnTheLocalClockWithoutAServiceDate) {
+  for (const char* date : {"none", "bad"}) {
+    clock.set_unix_ms(base::system_clock().unix_ms());
+    auto checked = grant({{"expiresIn", 200}, {"date", date}});
+    ASSERT_TRUE(checked) << date << ": " << checked.error();
+    // The service's expiry is in whole seconds, the local clock in milliseconds.
+    EXPECT_GE(checked->valid_until_ms, clock.unix_ms() + 199'000) << date;
+    EXPECT_LE(checked->valid_until_ms, clock.unix_ms() + 200'000) << date;
+    clock.set_unix_ms(base::system_clock().unix_ms() + 600'000);  // ten minutes fast
+    EXPECT_EQ(grant({{"expiresIn", 120}, {"date", date}}).error(), "媒体凭证已过期或期限异常");
+  }
+}
+
 TEST_F(MediaGrant, StageRequests) {
   auto stage = control::scene::fetch_stage(*handle);
   ASSERT_TRUE(stage) << stage.error();

@@ -16,6 +16,7 @@ struct ClassroomSwitches {
   bool checkpoint_key = true;      // the checkpoint answer carries "checkpoint"
   std::size_t checkpoint_bytes = 0;  // padding inside the checkpoint
   std::int64_t expires_in = 120;   // the grant's lifetime, seconds after the Date header
+  std::string date = "now";        // the grant answer's Date: "now", "none" or "bad"
   std::string vendor_user_id = "u_0b4f5a52";
   std::string provider_room_id = "room_e1f2a3b4";
   Json grant = Json::object();     // members that replace the grant's
@@ -61,6 +62,7 @@ void read_switches(const Json& spec, ClassroomSwitches& s) {
   s.checkpoint_key = spec.value("checkpointKey", true);
   s.checkpoint_bytes = spec.value("checkpointBytes", std::size_t{0});
   s.expires_in = spec.value("expiresIn", std::int64_t{120});
+  s.date = spec.value("date", s.date);
   s.vendor_user_id = spec.value("vendorUserId", s.vendor_user_id);
   s.provider_room_id = spec.value("providerRoomId", s.provider_room_id);
   if (spec.contains("grant")) s.grant = spec["grant"];
@@ -75,7 +77,7 @@ const std::string kSessionPath = kTenantPath + R"(sessions/([^/]+))";
 }  // namespace
 
 void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
-  // {"raceOpen", "refuseJoin", "checkpointKey", "checkpointBytes", "expiresIn", "vendorUserId",
+  // {"raceOpen", "refuseJoin", "checkpointKey", "checkpointBytes", "expiresIn", "date", "vendorUserId",
   // "providerRoomId", "grant", "manifestId", "item", "kind"}: forgets every session and
   // replaces the switches.
   if (test_controls)
@@ -178,7 +180,10 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
     grant["providerRoomId"] = room.switches.provider_room_id;
     grant["expiresAt"] = utc_text(now + room.switches.expires_in, "%Y-%m-%dT%H:%M:%SZ");
     for (const auto& [key, value] : room.switches.grant.items()) grant[key] = value;
-    res.set_header("Date", utc_text(now, "%a, %d %b %Y %H:%M:%S GMT"));
+    if (room.switches.date == "now")
+      res.set_header("Date", utc_text(now, "%a, %d %b %Y %H:%M:%S GMT"));
+    else if (room.switches.date == "bad")
+      res.set_header("Date", "yesterday");
     send_json(res, 200, grant);
   });
 

@@ -176,6 +176,14 @@ TEST_F(Room, CommandsViewportAndPump) {
   EXPECT_EQ(fake_->pumps, 1);
 }
 
+TEST_F(Room, BrokenLockStopsTheProgramOutsideHandle) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto room = this->room();
+  control::room::RoomClientProbe::break_lock(room);
+  EXPECT_DEATH(room.state(), "");
+  EXPECT_DEATH(room.leave(), "");
+}
+
 TEST_F(Room, StateSharesTheLargeParts) {
   auto room = this->room();
   const RoomState a = room.state();
