@@ -85,19 +85,25 @@ double deep_copy_us(const Json& scene) {
 
 double join_ms() {
   auto& service = testing_support::LocalService::get();
-  service.set_classroom({{"checkpointBytes", 1 << 20}});
+  service.set_classroom();
   auto client = control::ControlClient::create(service.address());
   if (!client) throw std::runtime_error(client.error());
   if (auto login = control::dev_login(*client, "teacher"); !login)
     throw std::runtime_error(login.error());
   auto fake = std::make_shared<testing_support::FakeRealtime>();
   const control::room::RealtimeOpener open =
-      [&](const control::ControlClient&, const std::string&, const std::string&, const Json&,
-          const Json&) -> std::expected<std::unique_ptr<control::room::RealtimeLink>, std::string> {
+      [&](const control::ControlClient&, const std::string&, const std::string& session_path,
+          const Json&, const Json&) -> std::expected<std::unique_ptr<control::room::RealtimeLink>, std::string> {
+    fake->state = testing_support::joined_state(std::string(session_path.substr(session_path.rfind('/') + 1)));
     return std::make_unique<testing_support::FakeLink>(fake);
   };
   const control::room::JoinRequest request{service.tenant(), "7c2d9e4f-1a3b-4c5d-8e6f-9a0b1c2d3e4f",
                                            true, "bench-device", false, false};
+  // The first join opens the session; its checkpoint then holds 1 MiB.
+  auto first = control::room::RoomClient::join(open, *client, request);
+  if (!first) throw std::runtime_error(first.error());
+  const std::string session = first->handle()->session_id;
+  service.store_checkpoint(session, Json{{"revision", "1"}, {"padding", std::string(1 << 20, 'x')}});
   double best = 1e9;
   for (int i = 0; i < 10; ++i) {
     const auto start = std::chrono::steady_clock::now();

@@ -43,10 +43,8 @@ class ClassroomOps : public ::testing::Test {
                   const Json& answer, const Json& checkpoint)
                -> std::expected<std::unique_ptr<control::room::RealtimeLink>, std::string> {
       opened.push_back({tenant, session_path, answer, checkpoint});
-      fake->state = testing_support::joined_state(answer["session"]["id"]);
-      fake->state.connectionId = answer["connectionId"];
-      fake->state.leaseTerm = answer["leaseTerm"];
-      fake->state.participant["id"] = answer["participant"]["id"];
+      fake->state = testing_support::joined_state(session_path.substr(session_path.rfind('/') + 1));
+      fake->state.participant["id"] = kTeacher;
       return std::make_unique<testing_support::FakeLink>(fake);
     };
   }
@@ -88,9 +86,9 @@ TEST_F(ClassroomOps, OpensWithThePolicyAndJoins) {
                   R"(,"provider":"trtc","allowStudentBoard":false,"allowStudentScreen":false,)"
                   R"("recordingDefault":false,"aiDefault":false,"consentPolicyVersion":"1"}})");
     ASSERT_EQ(opened.size(), 1u);
-    const std::string id = opened[0].answer["session"]["id"];
+    const std::string id = opened[0].answer["snapshot"]["session"]["id"];
     EXPECT_EQ(opened[0].session_path, base().substr(1) + "sessions/" + id);
-    EXPECT_EQ(opened[0].checkpoint["sessionId"], id);
+    EXPECT_TRUE(opened[0].answer.contains("identity"));
     const auto joins = service.requests_to(base() + "sessions/" + id + "/realtime/join");
     ASSERT_EQ(joins.size(), 1u);
     EXPECT_EQ(joins[0]["body"].get<std::string>(), R"({"deviceId":"device-1","takeOver":false})");
@@ -154,11 +152,16 @@ TEST_F(ClassroomOps, RefusedJoinOtherSessionGetsOneMoreTry) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST_F(ClassroomOps, NoCheckpointGivesNull) {
+TEST_F(ClassroomOps, CheckpointWithAndWithoutTheKey) {
+  ASSERT_TRUE(join(true));
+  const std::string id = fake->state.session()["id"];
+  service.store_checkpoint(id, Json{{"revision", "5"}});
+  ASSERT_TRUE(join(false));  // the lesson's session now exists
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1].checkpoint, (Json{{"revision", "5"}}));
   service.set_classroom({{"checkpointKey", false}});
   ASSERT_TRUE(join(true));
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_TRUE(opened[0].checkpoint.is_null());
+  EXPECT_TRUE(opened.back().checkpoint.is_null());
 }
 
 TEST_F(ClassroomOps, FailuresLeaveNothing) {
@@ -219,7 +222,7 @@ TEST_F(MediaGrant, BodyAndGrant) {
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0]["body"].get<std::string>(),
             R"({"mediaEpoch":"2","provider":"trtc","connectionId":")" + handle->connectionId +
-                R"(","leaseTerm":"1"})");
+                R"(","leaseTerm":")" + handle->leaseTerm + R"("})");
 }
 
 TEST_F(MediaGrant, Values) {

@@ -48,6 +48,7 @@ class Routes {
 };
 
 void add_control_routes(Routes& routes, State& state);
+void add_realtime_control_routes(Routes& routes, State& state);
 void add_test_routes(Routes& routes);
 void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
@@ -55,13 +56,20 @@ void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
 // Class sessions as the room client opens and joins them; steered by /_control/classroom.
 void add_classroom_routes(Routes& routes, State& state, bool test_controls);
+// The classroom switches as the realtime join and checkpoint apply them: a refusal text for this
+// join, and whether the checkpoint answer carries its "checkpoint" member.
+std::optional<std::string> classroom_join_refusal(const std::string& session);
+bool classroom_checkpoint_key();
 void add_recording_routes(Routes& routes, State& state);
 // The file store: PUTs read piece by piece, so that tests can break a body part-way.
 void add_file_store_routes(Routes& routes, State& state);
+void add_realtime_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".
 void add_email_routes(Routes& routes, State& state, bool test_controls);
+// With `test_controls`, also the feed's public key "/_test/update-key".
+void add_update_routes(Routes& routes, bool test_controls);
 
 // "http://" and the request's Host header: the address the client reached the service at.
 std::string request_origin(const httplib::Request& req);

@@ -1,6 +1,6 @@
-// A lesson's class session as the room client opens and joins it: the active session, opening
-// one, the realtime join and checkpoint, the media grant, the lesson stage and the material
-// requests of the board. Tests steer it through /_control/classroom.
+// A lesson's class session as the room client opens it: the active session, opening one, the
+// media grant, the lesson stage and the material requests of the board; and the switches that
+// bend the realtime join and checkpoint. Tests steer it through /_control/classroom.
 #include <ctime>
 #include <set>
 
@@ -14,7 +14,6 @@ struct ClassroomSwitches {
   std::string refuse_join;         // "once", or "reopen": refused once, the second time after
                                    // the lesson got another session
   bool checkpoint_key = true;      // the checkpoint answer carries "checkpoint"
-  std::size_t checkpoint_bytes = 0;  // padding inside the checkpoint
   std::int64_t expires_in = 120;   // the grant's lifetime, seconds after the Date header
   std::string date = "now";        // the grant answer's Date: "now", "none" or "bad"
   std::string vendor_user_id = "u_0b4f5a52";
@@ -31,7 +30,6 @@ struct Classroom {
   std::map<std::string, Json> active;    // lesson -> session
   std::map<std::string, Json> sessions;  // id -> session
   std::map<std::string, std::string> stages;
-  int joins = 0;
   bool refused = false;
 };
 
@@ -60,7 +58,6 @@ void read_switches(const Json& spec, ClassroomSwitches& s) {
   s.race_open = spec.value("raceOpen", false);
   s.refuse_join = spec.value("refuseJoin", "");
   s.checkpoint_key = spec.value("checkpointKey", true);
-  s.checkpoint_bytes = spec.value("checkpointBytes", std::size_t{0});
   s.expires_in = spec.value("expiresIn", std::int64_t{120});
   s.date = spec.value("date", s.date);
   s.vendor_user_id = spec.value("vendorUserId", s.vendor_user_id);
@@ -76,8 +73,25 @@ const std::string kSessionPath = kTenantPath + R"(sessions/([^/]+))";
 
 }  // namespace
 
+std::optional<std::string> classroom_join_refusal(const std::string& session) {
+  Classroom& room = classroom();
+  std::lock_guard lock(room.mutex);
+  if (room.switches.refuse_join.empty() || room.refused) return std::nullopt;
+  room.refused = true;
+  const auto found = room.sessions.find(session);
+  if (room.switches.refuse_join == "reopen" && found != room.sessions.end())
+    open(room, found->second["lessonId"], found->second["policy"]);
+  return "课堂连接已被占用";
+}
+
+bool classroom_checkpoint_key() {
+  Classroom& room = classroom();
+  std::lock_guard lock(room.mutex);
+  return room.switches.checkpoint_key;
+}
+
 void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
-  // {"raceOpen", "refuseJoin", "checkpointKey", "checkpointBytes", "expiresIn", "date", "vendorUserId",
+  // {"raceOpen", "refuseJoin", "checkpointKey", "expiresIn", "date", "vendorUserId",
   // "providerRoomId", "grant", "manifestId", "item", "kind"}: forgets every session and
   // replaces the switches.
   if (test_controls)
@@ -91,7 +105,6 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
     room.active.clear();
     room.sessions.clear();
     room.stages.clear();
-    room.joins = 0;
     room.refused = false;
     res.status = 204;
   });
@@ -119,45 +132,6 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
       open(room, lesson, (*body)["policy"]);
     if (room.active.contains(lesson)) return send_message(res, 409, "课堂已开启");
     send_json(res, 201, open(room, lesson, (*body)["policy"]));
-  });
-
-  routes.post(kSessionPath + "/realtime/join", [&state](const httplib::Request& req,
-                                                        httplib::Response& res) {
-    auto who = require_login(state, req, res);
-    if (!who) return;
-    auto body = json_body(req, res);
-    if (!body) return;
-    if (!body->is_object() || !(*body)["deviceId"].is_string() ||
-        !(*body)["takeOver"].is_boolean())
-      return send_message(res, 422, "加入请求无效");
-    Classroom& room = classroom();
-    std::lock_guard lock(room.mutex);
-    ++room.joins;
-    const std::string id = req.matches[2];
-    const auto session = room.sessions.find(id);
-    if (session == room.sessions.end()) return send_message(res, 404, "课堂不存在");
-    if (!room.switches.refuse_join.empty() && !room.refused) {
-      room.refused = true;
-      if (room.switches.refuse_join == "reopen")
-        open(room, session->second["lessonId"], session->second["policy"]);
-      return send_message(res, 409, "课堂连接已被占用");
-    }
-    send_json(res, 200, Json{{"connectionId", new_uuid()},
-                             {"leaseTerm", "1"},
-                             {"participant", {{"id", who->user_id}, {"role", who->role}}},
-                             {"session", session->second}});
-  });
-
-  routes.get(kSessionPath + "/realtime/checkpoint", [&state](const httplib::Request& req,
-                                                             httplib::Response& res) {
-    if (!require_login(state, req, res)) return;
-    Classroom& room = classroom();
-    std::lock_guard lock(room.mutex);
-    if (!room.switches.checkpoint_key) return send_json(res, 200, Json::object());
-    Json checkpoint{{"sessionId", req.matches[2]}, {"revision", "1"}};
-    if (room.switches.checkpoint_bytes > 0)
-      checkpoint["padding"] = std::string(room.switches.checkpoint_bytes, 'x');
-    send_json(res, 200, Json{{"checkpoint", std::move(checkpoint)}});
   });
 
   routes.post(kSessionPath + "/credentials", [&state](const httplib::Request& req,

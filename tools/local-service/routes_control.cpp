@@ -115,6 +115,7 @@ void add_control_routes(Routes& routes, State& state) {
     state.recording_completes = 0;
     state.sign_in = state.start_sign_in;
     state.roster_empty = false;
+    state.identity_switches = IdentitySwitches{};
     state.connections = 0;
     res.status = 204;
   });

@@ -319,6 +319,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   Routes routes(*http_, table_, state_, options.test_token);
   if (options.test_controls) {
     add_control_routes(routes, state_);
+    add_realtime_control_routes(routes, state_);
     add_test_routes(routes);
   }
   add_auth_routes(routes, state_);
@@ -330,7 +331,9 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_classroom_routes(routes, state_, options.test_controls);
   add_recording_routes(routes, state_);
   add_file_store_routes(routes, state_);
+  add_realtime_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
+  add_update_routes(routes, options.test_controls);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.
   routes.fallback([](const httplib::Request&, httplib::Response& res) {
     send_message(res, 404, "接口不存在");
