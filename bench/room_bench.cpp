@@ -99,11 +99,12 @@ double join_ms() {
   };
   const control::room::JoinRequest request{service.tenant(), "7c2d9e4f-1a3b-4c5d-8e6f-9a0b1c2d3e4f",
                                            true, "bench-device", false, false};
-  // The first join opens the session; its checkpoint then holds 1 MiB.
+  // The first join opens the session; its checkpoint then holds 1 MiB less the room the service
+  // leaves for the control request around it.
   auto first = control::room::RoomClient::join(open, *client, request);
   if (!first) throw std::runtime_error(first.error());
   const std::string session = first->handle()->session_id;
-  service.store_checkpoint(session, Json{{"revision", "1"}, {"padding", std::string(1 << 20, 'x')}});
+  service.store_checkpoint(session, Json{{"revision", "1"}, {"padding", std::string((1 << 20) - 256, 'x')}});
   double best = 1e9;
   for (int i = 0; i < 10; ++i) {
     const auto start = std::chrono::steady_clock::now();
