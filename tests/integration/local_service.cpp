@@ -123,6 +123,9 @@ void LocalService::seed_studio(int count, int page_size) {
 void LocalService::set_roster(const std::string& roster) {
   call("POST", "/_control/study", Json{{"roster", roster}});
 }
+void LocalService::set_classroom(const Json& switches) {
+  call("POST", "/_control/classroom", switches);
+}
 void LocalService::set_sign_in(const Json& settings) {
   call("POST", "/_control/sign-in", settings);
 }

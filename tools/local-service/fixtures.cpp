@@ -31,6 +31,8 @@ constexpr std::string_view kServed[] = {
     "quick-class-guest.guest-entry.json",
     "tenant-menu.teacher.menu.json",
     "tenant-menu.student.menu.json",
+    "session-credentials.no-relay.grant.json",
+    "session-stage.class-stage.json",
 };
 
 // The JSON type, with every kind of number as one.

@@ -328,6 +328,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_studio_routes(routes, state_);
   add_study_routes(routes, state_);
   add_session_routes(routes, state_);
+  add_classroom_routes(routes, state_, options.test_controls);
   add_recording_routes(routes, state_);
   add_file_store_routes(routes, state_);
   add_realtime_routes(routes, state_);

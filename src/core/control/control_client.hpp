@@ -108,6 +108,12 @@ class ControlClient {
   std::expected<Answer, std::string> request(std::string_view method, std::string_view path,
                                              const std::optional<Json>& body = std::nullopt) const;
 
+  // As request, with the answer's Date header (none when it had none).
+  template <class Answer>
+  std::expected<std::pair<Answer, std::optional<std::string>>, std::string> request_dated(
+      std::string_view method, std::string_view path,
+      const std::optional<Json>& body = std::nullopt) const;
+
   // Every item of a list that the service sends page by page.
   template <class Item>
   std::expected<std::vector<Item>, std::string> get_all_pages(std::string_view path) const;
@@ -160,6 +166,21 @@ std::expected<Answer, std::string> ControlClient::request(std::string_view metho
   if (auto broken = settle(*prepared, answer->status, result.has_value()))
     return std::unexpected(*broken);
   return result;
+}
+
+template <class Answer>
+std::expected<std::pair<Answer, std::optional<std::string>>, std::string>
+ControlClient::request_dated(std::string_view method, std::string_view path,
+                             const std::optional<Json>& body) const {
+  auto prepared = signed_in(method, path, body);
+  if (!prepared) return std::unexpected(prepared.error());
+  auto answer = exchange(*prepared);
+  if (!answer) return std::unexpected(answer.error());
+  auto result = read_response<Answer>(*answer);
+  if (auto broken = settle(*prepared, answer->status, result.has_value()))
+    return std::unexpected(*broken);
+  if (!result) return std::unexpected(result.error());
+  return std::pair{std::move(*result), std::move(answer->date)};
 }
 
 }  // namespace control

@@ -341,7 +341,17 @@ std::optional<HttpAnswer> HttpAgent::send(const HttpRequest& request, std::size_
       declared >= 0) {
     answer.declared_length = static_cast<std::uint64_t>(declared);
   }
+  curl_header* date = nullptr;
+  if (curl_easy_header(e, "Date", 0, CURLH_HEADER, -1, &date) == CURLHE_OK && date)
+    answer.date = std::string(date->value);
   return answer;
+}
+
+std::optional<std::int64_t> http_date_seconds(std::string_view text) {
+  const std::string copy(text);
+  const time_t seconds = curl_getdate(copy.c_str(), nullptr);
+  if (seconds == -1) return std::nullopt;
+  return static_cast<std::int64_t>(seconds);
 }
 
 }  // namespace control

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct HttpAnswer {
   // The length the answer declared for its body; none when it declared none (chunked).
   std::optional<std::uint64_t> declared_length = std::nullopt;
   bool consumed = false;  // the body went to the request's consumer, not into `body`
+  // The answer's Date header: the service's clock.
+  std::optional<std::string> date = std::nullopt;
 };
 
 // Reads a body while it arrives. Once the answer's head is in, the agent asks whether the
@@ -56,6 +59,9 @@ class BodyConsumer {
   virtual bool takes(int status, std::optional<std::uint64_t> declared_length) = 0;
   virtual void consume(model::wire::ByteStream& body) = 0;
 };
+
+// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") as Unix seconds; nothing when it does not read.
+std::optional<std::int64_t> http_date_seconds(std::string_view text);
 
 class HttpAgent {
  public:
