@@ -56,6 +56,12 @@ void add_session_routes(Routes& routes, State& state);
 void add_recording_routes(Routes& routes, State& state);
 // The file store: PUTs read piece by piece, so that tests can break a body part-way.
 void add_file_store_routes(Routes& routes, State& state);
+// The asset API: library, preparations, manifests and grants; uploads with their tickets; the
+// store of asset files; and /_control/assets.
+void add_asset_routes(Routes& routes, State& state);
+void add_asset_upload_routes(Routes& routes, State& state);
+void add_asset_store_routes(Routes& routes, State& state);
+void add_asset_control_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".

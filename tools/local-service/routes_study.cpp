@@ -73,6 +73,9 @@ void add_study_routes(Routes& routes, State& state) {
                const Json& sample = state.fixtures.at(kPreparation);
                if (sample.at("id") == id) return send_json(res, 200, sample);
                std::lock_guard lock(state.mutex);
+               if (auto made = state.asset_service.preparations.find(id);
+                   made != state.asset_service.preparations.end())
+                 return send_json(res, 200, made->second);
                for (const Json& summary : state.preparations) {
                  if (summary.at("id") != id) continue;
                  return send_json(res, 200,

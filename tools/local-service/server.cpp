@@ -320,6 +320,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   if (options.test_controls) {
     add_control_routes(routes, state_);
     add_test_routes(routes);
+    add_asset_control_routes(routes, state_);
   }
   add_auth_routes(routes, state_);
   add_oidc_routes(routes, state_);
@@ -329,6 +330,9 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_session_routes(routes, state_);
   add_recording_routes(routes, state_);
   add_file_store_routes(routes, state_);
+  add_asset_routes(routes, state_);
+  add_asset_upload_routes(routes, state_);
+  add_asset_store_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.
   routes.fallback([](const httplib::Request&, httplib::Response& res) {
