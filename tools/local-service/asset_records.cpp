@@ -10,7 +10,11 @@ namespace local_service {
 
 bool same_tenant(const std::string& sent, const std::string& tenant) {
   std::string hex;
-  std::string_view text = sent;
+  std::string decoded = sent;
+  for (const char* brace : {"%7B", "%7b", "%7D", "%7d"})
+    for (auto at = decoded.find(brace); at != std::string::npos; at = decoded.find(brace))
+      decoded.erase(at, 3);
+  std::string_view text = decoded;
   if (text.size() > 9 && (text.substr(0, 9) == "urn:uuid:" || text.substr(0, 9) == "URN:UUID:"))
     text.remove_prefix(9);
   for (char c : text) {
