@@ -10,6 +10,7 @@
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/materials/upload.hpp"
+#include "core/courseware/package/zip.hpp"
 #include "local_service.hpp"
 
 namespace {
@@ -29,6 +30,17 @@ std::string png_bytes(std::size_t size) {
   return bytes;
 }
 
+// A ZIP holding one empty entry of this name.
+std::string zip_with(const std::string& name) {
+  namespace zip = courseware::package::zip;
+  zip::Bytes out;
+  zip::append_local_header(out, {name, zip::kStored, 0, 0, 0});
+  const auto directory = static_cast<std::uint32_t>(out.size());
+  zip::append_central_header(out, {name, zip::kStored, 0, 0, 0}, 0);
+  zip::append_end_record(out, 1, static_cast<std::uint32_t>(out.size() - directory), directory);
+  return std::string(out.begin(), out.end());
+}
+
 class AssetUpload : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,7 +55,7 @@ class AssetUpload : public ::testing::Test {
     return path;
   }
   mat::UploadInput input(const fs::path& path) {
-    return mat::UploadInput{*client, service.tenant(), kCourse, path, cancel, progress,
+    return mat::UploadInput{*client, tenant, kCourse, path, cancel, progress,
                             [this] { clock.advance_ms(1000); }};
   }
   std::expected<mat::Asset, std::string> upload(const fs::path& path) {
@@ -58,6 +70,7 @@ class AssetUpload : public ::testing::Test {
   }
 
   LocalService& service = LocalService::get();
+  const std::string tenant = service.tenant();
   base::ManualClock clock{1'800'000'000'000, 0};
   std::optional<ControlClient> client;
   TempFolder temp;
@@ -81,26 +94,43 @@ TEST_F(AssetUpload, SendsTheFileAndWaitsForTheNewVersion) {
                                              "上传完成，服务器正在处理…",
                                              "排队等待服务器处理…（已等待 0 秒）",
                                              "素材已保存到课程素材库"}));
-  const Json created = Json::parse(to("uploads")[0]["body"].get<std::string>());
+  const auto creations = to("uploads");
+  ASSERT_EQ(creations.size(), 1u);
+  const Json created = Json::parse(creations[0]["body"].get<std::string>());
   EXPECT_EQ(created["bytes"], std::to_string(bytes.size()));
   EXPECT_EQ(created["fileName"], "cat.png");
   EXPECT_EQ(created["declaredMime"], "image/png");
   EXPECT_EQ(created["sha256"], base::hex_lower(base::sha256(bytes)));
   const std::string id = upload_id();
-  EXPECT_EQ(to("uploads/" + id + "/tickets")[0]["body"], R"({"partNumbers":[1]})");
+  const auto tickets = to("uploads/" + id + "/tickets");
+  ASSERT_EQ(tickets.size(), 1u);
+  EXPECT_EQ(tickets[0]["body"], R"({"partNumbers":[1]})");
   const Json state = service.asset_state();
   EXPECT_EQ(state["uploads"][id]["receivedSha256"], base::hex_lower(base::sha256(bytes)));
   const Json headers = state["lastPutHeaders"];
-  EXPECT_EQ(headers["Content-Length"], std::to_string(bytes.size()));
-  EXPECT_EQ(headers["Content-Type"], "image/png");
-  EXPECT_EQ(headers["x-oss-meta-a"], "1");
-  for (const auto& r : service.requests_to("/store/uploads/" + id)) EXPECT_EQ(r["authorization"], "");
-  const Json complete = Json::parse(to("uploads/" + id + "/complete")[0]["body"].get<std::string>());
+  EXPECT_EQ(headers.value("content-length", ""), std::to_string(bytes.size()));
+  EXPECT_EQ(headers.value("content-type", ""), "image/png");
+  EXPECT_EQ(headers.value("x-oss-meta-a", ""), "1");
+  EXPECT_FALSE(headers.contains("authorization"));
+  const auto completions = to("uploads/" + id + "/complete");
+  ASSERT_EQ(completions.size(), 1u);
+  const Json complete = Json::parse(completions[0]["body"].get<std::string>());
   EXPECT_EQ(complete["parts"], Json::array({1}));
 }
 
 TEST_F(AssetUpload, PresentationsKeepTheirFileNameAndReportTheConversion) {
   service.assets(Json{{"switches", {{"states", Json::array({"converting", "failed"})}, {"failureCode", "PPTX2H5_ENCRYPTED"}}}});
+  auto failed = upload(file("lesson.pptx", zip_with("ppt/presentation.xml")));
+  EXPECT_EQ(failed.error(),
+            "PPT 转换未完成：PPT 设置了打开密码，请取消密码后另存为 .pptx 再上传（PPTX2H5_ENCRYPTED）"
+            "；若后台处理已完成，可在素材卡片点击恢复版本");
+  const Json created = Json::parse(to("assets")[0]["body"].get<std::string>());
+  EXPECT_EQ(created["name"], "lesson");
+  EXPECT_EQ(created["kind"], "presentation");
+  EXPECT_EQ(Json::parse(to("uploads")[0]["body"].get<std::string>())["fileName"], "lesson.pptx");
+  EXPECT_EQ(texts.at(3), "上传完成，正在转换 PPT…");
+  EXPECT_EQ(texts.at(4), "正在转换 PPT…（已等待 0 秒）");
+  service.reset();
   // Not a ZIP: a damaged .pptx never reaches the service.
   EXPECT_EQ(upload(file("deck.pptx", png_bytes(100))).error(),
             "PPTX 文件已损坏，请在 PowerPoint 中重新保存后再上传");
@@ -137,7 +167,7 @@ TEST_F(AssetUpload, AFailedUploadRecordTakesTheNewAssetBack) {
   service.set_fault(Json{{"path", "/asset-api/v1/tenants/" + service.tenant() + "/uploads"}, {"status", 500}});
   auto result = upload(file("a.png", png_bytes(1000)));
   ASSERT_FALSE(result);
-  const Json assets = service.asset_state()["assets"];
+  Json assets = service.asset_state()["assets"];
   ASSERT_EQ(assets.size(), 1u);
   EXPECT_TRUE(assets[0]["deleted"].get<bool>());
   service.clear_faults();
@@ -148,6 +178,16 @@ TEST_F(AssetUpload, CancelAtEachPoint) {
   cancel = true;
   EXPECT_EQ(upload(path).error(), "已取消等待，已提交的上传任务仍可在刷新后核对");
   EXPECT_TRUE(service.requests().empty());
+  cancel = false;
+  // Set during the transfer: noticed once the store answered, and the upload is aborted.
+  auto sending = mat::upload_asset(input(path), [this](std::string_view t) {
+    if (t == "正在上传素材…") cancel = true;
+  });
+  EXPECT_EQ(sending.error(),
+            "已取消等待，已提交的上传任务仍可在刷新后核对；未提交的上传已取消，可重新上传");
+  EXPECT_EQ(service.asset_state()["uploads"][upload_id()]["state"], "aborted");
+  EXPECT_TRUE(to("uploads/" + upload_id() + "/progress").empty());
+  service.reset();
   cancel = false;
   // Set while waiting: the upload goes on at the service.
   service.assets(Json{{"switches", {{"states", Json::array({"processing"})}}}});

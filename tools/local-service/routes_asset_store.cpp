@@ -1,6 +1,6 @@
 // The asset store behind grants and tickets: granted GETs of an asset's original or thumbnail
 // (with the granted header) and ticket PUTs of an upload's whole file, which must carry the
-// ticket's required headers and exactly the declared length. Its switches make it answer a
+// ticket's required headers and exactly the declared length (header names kept lower-cased). Its switches make it answer a
 // status, break a body off, go slow, redirect or send more than the file.
 #include <chrono>
 #include <thread>
@@ -42,7 +42,11 @@ void add_asset_store_routes(Routes& routes, State& state) {
       ++service.store_puts;
       switches = service.switches;
       Json headers = Json::object();
-      for (const auto& [name, value] : req.headers) headers[name] = value;
+      for (const auto& [name, value] : req.headers) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        headers[lower] = value;
+      }
       service.last_put_headers = headers;
     }
     const auto fail_upload = [&state, &switches, &id] {
