@@ -1,6 +1,12 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Every test runs through this launcher, in a scratch home under the build tree, so that a run
+# leaves the home of whoever runs it as it was (Qt keeps its file-dialog history under the config
+# folder, and warns without a runtime folder). Prefix add_test commands with it; the GoogleTest
+# programs take it as the runner of their discovery and of each case.
+set(PELU_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/scratch-home ${CMAKE_BINARY_DIR}/test-home)
+
 # pelu_test(<name> SOURCES <files...> LIBS <targets...>): one GoogleTest program, its cases
 # registered with CTest when ctest runs (not at build time).
 function(pelu_test name)
@@ -9,6 +15,7 @@ function(pelu_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main pelu_warnings)
   target_compile_definitions(${name} PRIVATE PELU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PELU_TEST_LAUNCHER}")
   # NO_PRETTY_VALUES: a case is named by its generator (or number), never by printed values.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -2,8 +2,12 @@
 // changed costs in text shaping.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "desktop/gui/gui.hpp"
 #include "goal.hpp"
@@ -77,13 +81,105 @@ double layout_1000_ms(benchmark::State* state) {
          n;
 }
 
+// A chain of rows and columns, one inside the next, each level holding four leaves beside the
+// next level: the shape that made measuring grow with depth.
+LayoutId build_chain(LayoutEngine& e, int depth) {
+  Style leaf;
+  leaf.display = Display::Flex;
+  Style level;
+  level.display = Display::Flex;
+  level.gap_x = px(2);
+  level.gap_y = px(2);
+  level.padding = Edges<Length>::all(px(1));
+  const auto leaf_s = LayoutStyle::from(leaf, 16);
+  LayoutId inner = 0;
+  bool has_inner = false;
+  for (int d = 0; d < depth; ++d) {
+    std::vector<LayoutId> kids;
+    for (int i = 0; i < 4; ++i)
+      kids.push_back(e.request_measured(
+          leaf_s, [](auto, auto, Size) { return Size{12, 10}; }, 8));
+    if (has_inner) kids.push_back(inner);
+    level.direction = d % 2 ? FlexDirection::Column : FlexDirection::Row;
+    level.grow = d % 3 == 0 ? 1.f : 0.f;
+    inner = e.request(LayoutStyle::from(level, 16), kids);
+    has_inner = true;
+  }
+  return inner;
+}
+
+// 10 children per container, four levels: 10,000 leaves.
+LayoutId build_nested(LayoutEngine& e, int level) {
+  Style s;
+  s.display = Display::Flex;
+  s.direction = level % 2 ? FlexDirection::Column : FlexDirection::Row;
+  s.gap_x = px(1);
+  if (level == 0)
+    return e.request_measured(LayoutStyle::from(s, 16),
+                              [](auto, auto, Size) { return Size{6, 4}; });
+  std::vector<LayoutId> kids;
+  for (int i = 0; i < 10; ++i) kids.push_back(build_nested(e, level - 1));
+  s.grow = 1;
+  return e.request(LayoutStyle::from(s, 16), kids);
+}
+
+template <class Build>
+double layout_ms(Build build, int runs) {
+  LayoutEngine e;
+  const auto run = [&] {
+    e.clear();
+    const LayoutId root = build(e);
+    e.compute(root, {1300, 900});
+  };
+  run();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < runs; ++i) run();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+         runs;
+}
+
+void BM_LayoutDepth14(benchmark::State& state) {
+  LayoutEngine e;
+  for (auto _ : state) {
+    e.clear();
+    e.compute(build_chain(e, 14), {1300, 900});
+  }
+  state.counters["measures_per_node"] =
+      static_cast<double>(e.measure_calls()) / static_cast<double>(e.node_count()) /
+      static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LayoutDepth14)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutNested10k(benchmark::State& state) {
+  LayoutEngine e;
+  for (auto _ : state) {
+    e.clear();
+    e.compute(build_nested(e, 4), {1300, 900});
+  }
+  state.counters["nodes"] = static_cast<double>(e.node_count());
+  state.counters["measures_per_node"] =
+      static_cast<double>(e.measure_calls()) / static_cast<double>(e.node_count()) /
+      static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LayoutNested10k)->Unit(benchmark::kMillisecond);
+
 void BM_Layout1000(benchmark::State& state) {
   layout_1000_ms(&state);
 }
 BENCHMARK(BM_Layout1000)->Unit(benchmark::kMicrosecond);
 
+// A small view inside the product window: a label that changes on its own (a lesson clock).
+struct Clock {
+  int ticks = 0;
+  AnyElement render(Window&, Context<Clock>&) {
+    return into_element(div().text_size(13).text_color(rgb(0x26374B)).child(
+        "课时 " + std::to_string(ticks)));
+  }
+};
+
 // About 300 elements and 60 text runs, like the product window.
 struct Product {
+  Entity<Clock> clock;
   AnyElement render(Window&, Context<Product>&) {
     Div root = div().size_full().flex_row().bg(rgb(0xF5F8FB));
     Div side =
@@ -101,7 +197,9 @@ struct Product {
                      .cursor_pointer()
                      .hover([](StyleBuilder& s) { s.bg(rgb(0xEAF2F9)); })
                      .child(div().size(px(16)).rounded_full().bg(rgb(0x4D7396)))
-                     .child(div().text_size(13).text_color(rgb(0x26374B)).child("导航 entry")));
+                     .child(i == 11 ? into_element(clock)
+                                    : into_element(div().text_size(13).text_color(rgb(0x26374B)).child(
+                                          "导航 entry"))));
     Div main = div().flex_1().flex_col().gap(px(12)).p(px(24)).overflow_y_scroll().id("main");
     for (int r = 0; r < 12; ++r) {
       Div card = div()
@@ -150,15 +248,24 @@ struct Product {
 struct FrameSetup {
   App app{AppOptions{.manual_clock = true}};
   WindowHandle<Product> handle;
+  Entity<Clock> clock = app.new_entity<Clock>(Clock{});
   FrameSetup() {
     WindowOptions o;
     o.size = {1300, 900};
     handle = app.open_window<Product>(
-        o, [](Window&, App& a) { return a.new_entity<Product>(Product{}); });
+        o, [this](Window&, App& a) { return a.new_entity<Product>(Product{clock}); });
     app.run_until_parked();
   }
   void draw() {
     (void)app.update_window(handle, [](Window& w, App& a) { w.draw(a); });
+  }
+  // The frame that follows a notify of the clock alone.
+  void tick() {
+    app.update(clock, [](Clock& c, Context<Clock>& cx) {
+      ++c.ticks;
+      cx.notify();
+    });
+    app.run_until_parked();
   }
   // Node computations of the last frame's layout.
   double layout_passes() {
@@ -169,11 +276,111 @@ struct FrameSetup {
     });
   }
   std::size_t elements() {
-    return *app.update_window(handle, [](Window& w, App&) { return w.element_records().size(); });
+    return *app.update_window(handle, [](Window& w, App& a) {
+      w.attach_driver(1);  // records are kept only for a driver
+      w.draw(a);
+      w.attach_driver(-1);
+      return w.element_records().size();
+    });
   }
 };
 
 FrameSetup* frame_setup = nullptr;
+
+long resident_kb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Six 640x360 tiles showing a fresh frame each at 30 fps for 60 s of the manual clock, every
+// frame painted: how much the process grows beyond the first seconds.
+struct Tiles {
+  std::vector<Image> frames = std::vector<Image>(6);
+  AnyElement render(Window&, Context<Tiles>&) {
+    Div grid = div().size_full().flex_row().flex_wrap().gap(px(8)).p(px(8)).bg(rgb(0x101820));
+    for (auto& f : frames) grid.child(img(f).w(px(420)).h(px(236)).rounded(px(6)));
+    return into_element(std::move(grid));
+  }
+};
+
+double video_tiles_memory_mb() {
+  App app{AppOptions{.manual_clock = true}};
+  WindowOptions o;
+  o.size = {1300, 900};
+  auto tiles = app.new_entity<Tiles>(Tiles{});
+  auto wh = app.open_window<Tiles>(o, [&](Window&, App&) { return tiles; });
+  app.run_until_parked();
+  std::vector<std::uint8_t> pixels(640 * 360 * 4);
+  long start_kb = 0;
+  const int fps = 30, seconds = 60;
+  for (int f = 0; f < fps * seconds; ++f) {
+    app.update(tiles, [&](Tiles& t, Context<Tiles>& cx) {
+      for (std::size_t i = 0; i < t.frames.size(); ++i) {
+        std::fill(pixels.begin(), pixels.end(), static_cast<std::uint8_t>(f + i * 40));
+        t.frames[i] = ImageData::from_pixels(pixels, 640, 360, ImageData::Format::Bgra);
+      }
+      cx.notify();
+    });
+    app.advance_clock(std::chrono::milliseconds(1000 / fps));
+    app.run_until_parked();
+    if (f == fps * 2) start_kb = resident_kb();  // after the first two seconds settle
+  }
+  (void)wh;
+  return static_cast<double>(resident_kb() - start_kb) / 1024.0;
+}
+
+// A 100,000-row list filling the window, scrolled a little every frame.
+struct LongList {
+  ListScrollHandle scroll;
+  AnyElement render(Window&, Context<LongList>&) {
+    return into_element(div().size_full().flex_col().child(
+        uniform_list("rows", 100000, 28,
+                     [](std::size_t begin, std::size_t end, Window&, App&) {
+                       std::vector<AnyElement> rows;
+                       for (std::size_t i = begin; i < end; ++i)
+                         rows.push_back(into_element(
+                             div()
+                                 .id(ElementId("row", i))
+                                 .h(px(28))
+                                 .flex_row()
+                                 .items_center()
+                                 .gap(px(8))
+                                 .padding_x(px(12))
+                                 .bg(i % 2 ? rgb(0xFFFFFF) : rgb(0xF5F8FB))
+                                 .child(div().size(px(12)).rounded_full().bg(rgb(0x8FD0A8)))
+                                 .child(div().flex_1().text_size(13).truncate().child(
+                                     "材料 " + std::to_string(i)))));
+                       return rows;
+                     })
+            .track_scroll(scroll)
+            .flex_1()));
+  }
+};
+
+double list_100k_frame_ms() {
+  App app{AppOptions{.manual_clock = true}};
+  WindowOptions o;
+  o.size = {1300, 900};
+  auto list = app.new_entity<LongList>(LongList{});
+  auto wh = app.open_window<LongList>(o, [&](Window&, App&) { return list; });
+  app.run_until_parked();
+  const int n = 200;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) {
+    app.update(list, [&](LongList& l, Context<LongList>& cx) {
+      l.scroll.scroll_to(l.scroll.offset() + 2000);  // new rows (and new text) every frame
+      cx.notify();
+    });
+    app.run_until_parked();
+  }
+  (void)wh;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+         n;
+}
 
 void BM_Frame(benchmark::State& state) {
   FrameSetup& setup = *frame_setup;
@@ -195,6 +402,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   bench::print_goal("layout_1000_ms", layout_1000_ms(nullptr), 1, true);
+  bench::print_goal("layout_depth14_ms",
+                    layout_ms([](LayoutEngine& e) { return build_chain(e, 14); }, 500), 0.2, true);
+  bench::print_goal("layout_nested_10k_ms",
+                    layout_ms([](LayoutEngine& e) { return build_nested(e, 4); }, 20), 10, true);
   setup.draw();
   const int n = 100;
   const auto t0 = std::chrono::steady_clock::now();
@@ -202,6 +413,14 @@ int main(int argc, char** argv) {
   const double frame =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / n;
   bench::print_goal("frame_ms", frame, 8, true);
+  setup.tick();
+  const auto t1 = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) setup.tick();
+  const double one_view =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count() / n;
+  bench::print_goal("frame_one_view_ms", one_view, 1, true);
+  bench::print_goal("video_tiles_memory_mb", video_tiles_memory_mb(), 10, true);
+  bench::print_goal("list_100k_frame_ms", list_100k_frame_ms(), 4, true);
   const auto before = setup.app.text_system().shape_count();
   setup.draw();
   bench::print_goal("rerender_shapes",

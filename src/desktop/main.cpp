@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.hpp"
+#include "desktop/app/entry.hpp"
 
 int main(int argc, char** argv) {
   return app::main(std::vector<std::string>(argv, argv + argc));

@@ -107,6 +107,13 @@ void LocalService::reset() {
 void LocalService::set_fault(const Json& fault) {
   call("POST", "/_control/faults", fault);
 }
+void LocalService::set_realtime_identity(const Json& switches) {
+  call("POST", "/_control/realtime-identity", switches);
+}
+void LocalService::store_checkpoint(const std::string& session, const Json& checkpoint) {
+  call("POST", "/_control/realtime-checkpoint",
+       Json{{"session", session}, {"checkpoint", checkpoint}});
+}
 void LocalService::clear_faults() {
   call("DELETE", "/_control/faults");
 }

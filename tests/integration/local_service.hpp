@@ -41,6 +41,11 @@ class LocalService {
   void set_roster(const std::string& roster);
   // {"mode": "development" | "email" | "oidc", ...}; reset() restores the defaults.
   void set_sign_in(const Json& settings);
+  // {"otherKey", "expired", "foreignRoom", "brokenPadding", "noSender"}: how the next realtime
+  // joins sign their identity proofs; reset() restores honest proofs.
+  void set_realtime_identity(const Json& switches);
+  // Stores a class's checkpoint as the teacher's writes will.
+  void store_checkpoint(const std::string& session, const Json& checkpoint);
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::vector<Json> requests();
   // Requests whose path is `path`.

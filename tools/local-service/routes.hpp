@@ -48,6 +48,7 @@ class Routes {
 };
 
 void add_control_routes(Routes& routes, State& state);
+void add_realtime_control_routes(Routes& routes, State& state);
 void add_test_routes(Routes& routes);
 void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
@@ -62,10 +63,13 @@ void add_asset_routes(Routes& routes, State& state);
 void add_asset_upload_routes(Routes& routes, State& state);
 void add_asset_store_routes(Routes& routes, State& state);
 void add_asset_control_routes(Routes& routes, State& state);
+void add_realtime_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".
 void add_email_routes(Routes& routes, State& state, bool test_controls);
+// With `test_controls`, also the feed's public key "/_test/update-key".
+void add_update_routes(Routes& routes, bool test_controls);
 
 // "http://" and the request's Host header: the address the client reached the service at.
 std::string request_origin(const httplib::Request& req);

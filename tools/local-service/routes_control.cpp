@@ -116,6 +116,7 @@ void add_control_routes(Routes& routes, State& state) {
     state.asset_service = AssetService{};
     state.sign_in = state.start_sign_in;
     state.roster_empty = false;
+    state.identity_switches = IdentitySwitches{};
     state.connections = 0;
     res.status = 204;
   });

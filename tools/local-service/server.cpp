@@ -319,6 +319,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   Routes routes(*http_, table_, state_, options.test_token);
   if (options.test_controls) {
     add_control_routes(routes, state_);
+    add_realtime_control_routes(routes, state_);
     add_test_routes(routes);
     add_asset_control_routes(routes, state_);
   }
@@ -333,7 +334,9 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_asset_routes(routes, state_);
   add_asset_upload_routes(routes, state_);
   add_asset_store_routes(routes, state_);
+  add_realtime_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
+  add_update_routes(routes, options.test_controls);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.
   routes.fallback([](const httplib::Request&, httplib::Response& res) {
     send_message(res, 404, "接口不存在");

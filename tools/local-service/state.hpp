@@ -22,6 +22,26 @@ struct Identity {
   std::string role;  // "teacher" or "student"
 };
 
+// One class's realtime side: the Ed25519 key pair that signs its identity proofs, its media epoch
+// and the teacher's stored checkpoint (null until one is stored).
+struct RealtimeClass {
+  std::string private_seed;  // 32 raw bytes
+  std::string public_key;    // 32 raw bytes
+  std::string epoch;
+  Json checkpoint;
+  Json participants = Json::array();  // the records of everyone who joined, in join order
+};
+
+// How the next realtime joins sign their identity proofs; tests set it through
+// /_control/realtime-identity to see each refusal of the client.
+struct IdentitySwitches {
+  bool other_key = false;       // signed with a key that is not the class's
+  bool expired = false;         // "expires" one minute in the past
+  bool foreign_room = false;    // "room" names another class
+  bool broken_padding = false;  // the payload's Base64 loses its "=" padding
+  bool no_sender = false;       // the payload carries no "sender"
+};
+
 // How the service tells clients to sign in, and how its sign-in endpoints answer; tests change it
 // through /_control/sign-in.
 struct SignInSettings {
@@ -138,6 +158,10 @@ class State {
   // By Idempotency-Key: the answer given, so a repeat matches; the latest 10,000.
   std::map<std::string, Json> joins;
   std::deque<std::string> join_order;  // oldest first
+  // By class session id: the latest 10,000 classes joined in realtime.
+  std::map<std::string, RealtimeClass> realtime;
+  std::deque<std::string> realtime_order;  // oldest first
+  IdentitySwitches identity_switches;
 
   std::map<std::string, ServiceRecording> recordings;  // by recording id
   RecordingSwitches recording_switches;

@@ -143,12 +143,12 @@ class OneShot {
   // The replying end as a move-only value: dropping it without a reply closes the slot.
   class Sender {
    public:
-    explicit Sender(OneShot slot) : slot_(std::move(slot)) {}
-    Sender(Sender&& other) noexcept : slot_(std::exchange(other.slot_, std::nullopt)) {}
+    explicit Sender(const OneShot& slot) : state_(slot.state_) {}
+    Sender(Sender&& other) noexcept : state_(std::move(other.state_)) {}
     Sender& operator=(Sender&& other) noexcept {
       if (this != &other) {
         abandon();
-        slot_ = std::exchange(other.slot_, std::nullopt);
+        state_ = std::move(other.state_);
       }
       return *this;
     }
@@ -158,42 +158,27 @@ class OneShot {
 
     // False when the slot already has a reply or was closed.
     bool send(T value) {
-      if (!slot_) return false;
-      const bool sent = slot_->set(std::move(value));
-      slot_.reset();
+      if (!state_) return false;
+      const bool sent = state_->set(std::move(value));
+      state_.reset();
       return sent;
     }
 
    private:
     void abandon() {
-      if (slot_) slot_->close();
-      slot_.reset();
+      if (state_) state_->close();
+      state_.reset();
     }
-    std::optional<OneShot> slot_;
+    std::shared_ptr<typename OneShot::State> state_;
   };
   Sender sender() const { return Sender(*this); }
 
   // Stores the reply and wakes the waiters; false when a reply was already given or the slot
   // was closed (the value is then dropped).
-  bool set(T value) {
-    {
-      std::lock_guard lock(state_->mutex);
-      if (state_->done) return false;
-      state_->value.emplace(std::move(value));
-      state_->done = true;
-    }
-    state_->ready.notify_all();
-    return true;
-  }
+  bool set(T value) { return state_->set(std::move(value)); }
 
   // Ends the slot without a reply; waiters get nothing. No effect after a reply.
-  void close() {
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->done = true;
-    }
-    state_->ready.notify_all();
-  }
+  void close() { state_->close(); }
 
   // Takes the reply, waiting at most `timeout`; nothing on time-out, when the slot was closed
   // without a reply, or when the reply was already taken.
@@ -225,6 +210,24 @@ class OneShot {
     std::condition_variable ready;
     std::optional<T> value;
     bool done = false;
+
+    bool set(T given) {
+      {
+        std::lock_guard lock(mutex);
+        if (done) return false;
+        value.emplace(std::move(given));
+        done = true;
+      }
+      ready.notify_all();
+      return true;
+    }
+    void close() {
+      {
+        std::lock_guard lock(mutex);
+        done = true;
+      }
+      ready.notify_all();
+    }
   };
 
   std::optional<T> take(std::unique_lock<std::mutex>&) {

@@ -35,6 +35,9 @@ bool nests_deeper_than(std::string_view text, int limit) {
 }  // namespace
 
 std::optional<Json> parse(std::string_view text) {
+  // The library reads a NUL byte as the end of its input and would ignore what follows. No JSON
+  // text holds one (a string must escape it), so a NUL anywhere refuses the text.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   if (nests_deeper_than(text, kMaxDepth)) return std::nullopt;
   Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;

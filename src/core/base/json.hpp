@@ -15,8 +15,8 @@ using Json = nlohmann::ordered_json;
 // Arrays and objects nest at most this deep in a parsed value, as in the record readers.
 inline constexpr int kMaxDepth = 127;
 
-// Parses a complete JSON text; nothing when it is not valid JSON or nests deeper than kMaxDepth.
-// Never throws.
+// Parses a complete JSON text; nothing when it is not valid JSON, when anything but white space
+// follows its value (a NUL byte included), or when it nests deeper than kMaxDepth. Never throws.
 std::optional<Json> parse(std::string_view text);
 
 // Member lookup that never inserts: the member, or nothing when absent or the value is not an

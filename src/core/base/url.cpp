@@ -1,8 +1,8 @@
 #include "core/base/url.hpp"
+
+#include "core/base/idna.hpp"
 #include "core/base/utf8.hpp"
 
-#include <locale.h>
-#include <wctype.h>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -34,7 +34,7 @@ int hex_value(int c) {
 // Percent-encode sets, as predicates on one byte. Bytes of 0x80 and above are in every set.
 enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo, Form };
 
-bool in_set(unsigned char c, EncodeSet set) {
+constexpr bool in_set_slow(unsigned char c, EncodeSet set) {
   if (c < 0x20 || c > 0x7E) return true;
   switch (set) {
     case EncodeSet::C0Control:
@@ -44,17 +44,35 @@ bool in_set(unsigned char c, EncodeSet set) {
     case EncodeSet::Query:
       return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
     case EncodeSet::SpecialQuery:
-      return in_set(c, EncodeSet::Query) || c == '\'';
+      return in_set_slow(c, EncodeSet::Query) || c == '\'';
     case EncodeSet::Path:
-      return in_set(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' ||
+      return in_set_slow(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' ||
              c == '}';
     case EncodeSet::Userinfo:
-      return in_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' ||
+      return in_set_slow(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' ||
              c == '@' || (c >= '[' && c <= '^') || c == '|';
     case EncodeSet::Form:
-      return !(is_alpha(c) || is_digit(c) || c == '*' || c == '-' || c == '.' || c == '_');
+      return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '*' || c == '-' || c == '.' || c == '_');
   }
   return true;
+}
+
+// The sets as tables, one bit per set for each byte: the parser asks for every byte it copies.
+constexpr std::array<std::uint8_t, 256> kEncodeSets = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    for (int set = 0; set <= static_cast<int>(EncodeSet::Form); ++set) {
+      if (in_set_slow(static_cast<unsigned char>(c), static_cast<EncodeSet>(set))) {
+        table[static_cast<std::size_t>(c)] |= static_cast<std::uint8_t>(1u << set);
+      }
+    }
+  }
+  return table;
+}();
+
+inline bool in_set(unsigned char c, EncodeSet set) {
+  return (kEncodeSets[c] >> static_cast<int>(set)) & 1u;
 }
 
 void percent_encode(std::string& out, unsigned char c, EncodeSet set) {
@@ -68,18 +86,40 @@ void percent_encode(std::string& out, unsigned char c, EncodeSet set) {
   out.push_back(kHex[c & 0xF]);
 }
 
+void percent_encode_append(std::string& out, std::string_view text, EncodeSet set) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!in_set(c, set)) continue;
+    out.append(text, start, i - start);
+    percent_encode(out, c, set);
+    start = i + 1;
+  }
+  out.append(text, start, std::string_view::npos);
+}
+
 std::string percent_encode(std::string_view text, EncodeSet set) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) percent_encode(out, static_cast<unsigned char>(c), set);
+  percent_encode_append(out, text, set);
   return out;
 }
 
 // Invalid UTF-8 becomes U+FFFD, as a browser's text decoder would make it.
+bool all_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string sanitize_utf8(std::string_view text) {
+  if (all_ascii(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out.push_back(text[i++]);
+      continue;
+    }
     const auto d = utf8::decode(text, i);
     if (d.code_point) {
       out.append(text.substr(i, d.length));
@@ -91,18 +131,19 @@ std::string sanitize_utf8(std::string_view text) {
   return out;
 }
 
-std::vector<std::uint32_t> code_points(std::string_view text) {
-  std::vector<std::uint32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto d = utf8::decode(text, i);
-    out.push_back(d.code_point ? static_cast<std::uint32_t>(*d.code_point) : 0xFFFD);
-    i += d.length;
-  }
-  return out;
-}
-
 bool is_special_scheme(std::string_view s) {
-  return s == "http" || s == "https" || s == "ws" || s == "wss" || s == "ftp" || s == "file";
+  switch (s.size()) {
+    case 2:
+      return s == "ws";
+    case 3:
+      return s == "wss" || s == "ftp";
+    case 4:
+      return s == "http" || s == "file";
+    case 5:
+      return s == "https";
+    default:
+      return false;
+  }
 }
 
 std::optional<std::uint16_t> default_port(std::string_view s) {
@@ -120,108 +161,6 @@ bool forbidden_host(unsigned char c) {
 
 bool forbidden_domain(unsigned char c) {
   return forbidden_host(c) || c < 0x20 || c == '%' || c == 0x7F;
-}
-
-// ----- Punycode (RFC 3492) for labels that are not ASCII.
-std::optional<std::string> punycode(const std::vector<std::uint32_t>& input) {
-  constexpr std::uint32_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
-  auto digit = [](std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26); };
-  auto adapt = [&](std::uint32_t delta, std::uint32_t points, bool first) {
-    delta = first ? delta / damp : delta / 2;
-    delta += delta / points;
-    std::uint32_t k = 0;
-    while (delta > ((base - tmin) * tmax) / 2) {
-      delta /= base - tmin;
-      k += base;
-    }
-    return k + (base - tmin + 1) * delta / (delta + skew);
-  };
-  std::string out;
-  for (std::uint32_t cp : input) {
-    if (cp < 0x80) out.push_back(static_cast<char>(cp));
-  }
-  const auto basic = static_cast<std::uint32_t>(out.size());
-  std::uint32_t handled = basic;
-  if (basic > 0) out.push_back('-');
-  std::uint32_t n = 0x80, delta = 0, bias = 72;
-  while (handled < input.size()) {
-    std::uint32_t m = 0xFFFFFFFF;
-    for (std::uint32_t cp : input) {
-      if (cp >= n && cp < m) m = cp;
-    }
-    if (m - n > (0xFFFFFFFF - delta) / (handled + 1)) return std::nullopt;
-    delta += (m - n) * (handled + 1);
-    n = m;
-    for (std::uint32_t cp : input) {
-      if (cp < n && ++delta == 0) return std::nullopt;
-      if (cp != n) continue;
-      std::uint32_t q = delta;
-      for (std::uint32_t k = base;; k += base) {
-        const std::uint32_t t = k <= bias ? tmin : (k >= bias + tmax ? tmax : k - bias);
-        if (q < t) break;
-        out.push_back(digit(t + (q - t) % (base - t)));
-        q = (q - t) / (base - t);
-      }
-      out.push_back(digit(q));
-      bias = adapt(delta, handled + 1, handled == basic);
-      delta = 0;
-      ++handled;
-    }
-    ++delta;
-    ++n;
-  }
-  return out;
-}
-
-// Lower case of a letter of any script, as a browser maps host names before encoding them.
-// Uses the C library's Unicode tables; without them only ASCII letters are mapped.
-std::uint32_t lower_code_point(std::uint32_t cp) {
-  if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp - 'A' + 'a' : cp;
-  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  if (!unicode) return cp;
-  return static_cast<std::uint32_t>(towlower_l(static_cast<wint_t>(cp), unicode));
-}
-
-// Domain to ASCII: label separators and full-width ASCII mapped, letters lower-cased, other
-// labels Punycode-encoded.
-std::optional<std::string> domain_to_ascii(std::string_view domain) {
-  // Marks code points that are dropped; not a code point, so a NUL still fails below.
-  constexpr std::uint32_t kIgnored = 0xFFFFFFFF;
-  std::vector<std::uint32_t> cps = code_points(domain);
-  for (std::uint32_t& cp : cps) {
-    // An invalid byte sequence (or a typed replacement character) is no host name.
-    if (cp == 0xFFFD) return std::nullopt;
-    if (cp == 0x3002 || cp == 0xFF0E || cp == 0xFF61) cp = '.';
-    if (cp >= 0xFF01 && cp <= 0xFF5E) cp = cp - 0xFF01 + 0x21;
-    cp = lower_code_point(cp);
-    if (cp == 0xAD || cp == 0x200B || cp == 0x2060 || cp == 0xFEFF) cp = kIgnored;
-  }
-  std::erase(cps, kIgnored);
-  std::string out;
-  std::vector<std::uint32_t> label;
-  auto flush = [&]() -> bool {
-    const bool ascii = std::all_of(label.begin(), label.end(), [](auto c) { return c < 0x80; });
-    if (ascii) {
-      for (auto c : label) out.push_back(static_cast<char>(c));
-    } else {
-      auto encoded = punycode(label);
-      if (!encoded) return false;
-      out += "xn--" + *encoded;
-    }
-    label.clear();
-    return true;
-  };
-  for (std::uint32_t cp : cps) {
-    if (cp == '.') {
-      if (!flush()) return std::nullopt;
-      out.push_back('.');
-    } else {
-      label.push_back(cp);
-    }
-  }
-  if (!flush()) return std::nullopt;
-  if (out.empty()) return std::nullopt;
-  return out;
 }
 
 // ----- IPv4.
@@ -262,12 +201,12 @@ std::vector<std::string_view> split_dots(std::string_view text) {
 }
 
 bool ends_in_number(std::string_view host) {
-  auto parts = split_dots(host);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
+  if (host.ends_with('.')) {
+    host.remove_suffix(1);
+    if (host.empty()) return false;
   }
-  const std::string_view last = parts.back();
+  const std::size_t dot = host.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
   if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
   return ipv4_number(last).has_value();
 }
@@ -417,9 +356,16 @@ std::optional<std::string> parse_host(std::string_view input, bool not_special) 
     }
     return percent_encode(input, EncodeSet::C0Control);
   }
-  const std::string domain = sanitize_utf8(percent_decode(input));
-  auto ascii = domain_to_ascii(domain);
-  if (!ascii) return std::nullopt;
+  std::optional<std::string> ascii;
+  if (input.find('%') == std::string_view::npos && all_ascii(input)) {
+    ascii = idna::domain_to_ascii(input);  // the common case: no copy on the way
+  } else {
+    // Invalid UTF-8 (or a typed replacement character) is no host name.
+    const std::string domain = sanitize_utf8(percent_decode(input));
+    if (domain.find("\xEF\xBF\xBD") != std::string::npos) return std::nullopt;
+    ascii = idna::domain_to_ascii(domain);
+  }
+  if (!ascii || ascii->empty()) return std::nullopt;
   for (char c : *ascii) {
     if (forbidden_domain(static_cast<unsigned char>(c))) return std::nullopt;
   }
@@ -483,30 +429,59 @@ bool Url::is_special() const {
   return is_special_scheme(scheme_);
 }
 
+void Url::append_path(std::string& out) const {
+  if (opaque_path_) {
+    if (!path_.empty()) out += path_.front();
+    return;
+  }
+  for (const auto& segment : path_) {
+    out.push_back('/');
+    out += segment;
+  }
+}
+
 std::string Url::path() const {
-  if (opaque_path_) return path_.empty() ? std::string() : path_.front();
   std::string out;
-  for (const auto& segment : path_) out += "/" + segment;
+  append_path(out);
   return out;
 }
 
 std::string Url::href() const {
-  std::string out = scheme_ + ":";
+  std::string out;
+  out.reserve(scheme_.size() + 3 + username_.size() + password_.size() +
+              (host_ ? host_->size() : 0) + 8 + path_.size() * 16 +
+              (query_ ? query_->size() + 1 : 0) + (fragment_ ? fragment_->size() + 1 : 0));
+  out += scheme_;
+  out.push_back(':');
   if (host_) {
     out += "//";
     if (!username_.empty() || !password_.empty()) {
       out += username_;
-      if (!password_.empty()) out += ":" + password_;
-      out += "@";
+      if (!password_.empty()) {
+        out.push_back(':');
+        out += password_;
+      }
+      out.push_back('@');
     }
     out += *host_;
-    if (port_) out += ":" + std::to_string(*port_);
+    if (port_) {
+      char digits[8];
+      const auto written = std::to_chars(digits, digits + sizeof digits, *port_);
+      out.push_back(':');
+      out.append(digits, written.ptr);
+    }
   } else if (!opaque_path_ && path_.size() > 1 && path_.front().empty()) {
     out += "/.";
   }
-  out += path();
-  if (query_) out += "?" + *query_;
-  if (fragment_) out += "#" + *fragment_;
+  append_path(out);
+  if (query_) {
+    out.push_back('?');
+    out += *query_;
+  }
+  if (fragment_) {
+    out.push_back('#');
+    out += *fragment_;
+  }
   return out;
 }
 
@@ -518,12 +493,20 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
   // Leading and trailing C0 controls and spaces go; tabs and newlines anywhere go.
   while (!raw.empty() && static_cast<unsigned char>(raw.front()) <= 0x20) raw.remove_prefix(1);
   while (!raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x20) raw.remove_suffix(1);
-  std::string text;
-  text.reserve(raw.size());
-  for (char c : raw) {
-    if (c != '\t' && c != '\n' && c != '\r') text.push_back(c);
+  // Most links need neither step, and are read where they are.
+  std::string owned;
+  std::string_view text = raw;
+  if (std::any_of(raw.begin(), raw.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; })) {
+    owned.reserve(raw.size());
+    for (char c : raw) {
+      if (c != '\t' && c != '\n' && c != '\r') owned.push_back(c);
+    }
+    text = owned;
   }
-  text = sanitize_utf8(text);
+  if (!all_ascii(text)) {
+    owned = sanitize_utf8(text);
+    text = owned;
+  }
 
   enum class State {
     SchemeStart,
@@ -711,7 +694,15 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
           buffer.clear();
           state = State::Host;
         } else {
-          buffer.push_back(static_cast<char>(c));
+          // The run up to the next character this state looks at, in one step.
+          std::ptrdiff_t end = p + 1;
+          while (end < size) {
+            const int e = at(end);
+            if (e == '@' || e == '/' || e == '?' || e == '#' || (e == '\\' && special())) break;
+            ++end;
+          }
+          buffer.append(text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
+          p = end - 1;
         }
         break;
       case State::Host:
@@ -731,9 +722,19 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
           buffer.clear();
           state = State::PathStart;
         } else {
-          if (c == '[') inside_brackets = true;
-          if (c == ']') inside_brackets = false;
-          buffer.push_back(static_cast<char>(c));
+          std::ptrdiff_t end = p;
+          while (end < size) {
+            const int e = at(end);
+            if (e == '/' || e == '?' || e == '#' || (e == '\\' && special()) ||
+                (e == ':' && !inside_brackets && end > p)) {
+              break;
+            }
+            if (e == '[') inside_brackets = true;
+            if (e == ']') inside_brackets = false;
+            ++end;
+          }
+          buffer.append(text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
+          p = end - 1;
         }
         break;
       case State::Port:
@@ -850,6 +851,7 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
                 is_windows_drive_letter(buffer, false)) {
               buffer[1] = ':';
             }
+            if (url.path_.empty()) url.path_.reserve(4);
             url.path_.push_back(buffer);
           }
           buffer.clear();
@@ -861,7 +863,16 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
             state = State::Fragment;
           }
         } else {
-          percent_encode(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
+          std::ptrdiff_t end = p + 1;
+          while (end < size) {
+            const int e = at(end);
+            if (e == '/' || e == '?' || e == '#' || (e == '\\' && special())) break;
+            ++end;
+          }
+          percent_encode_append(
+              buffer, text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)),
+              EncodeSet::Path);
+          p = end - 1;
         }
         break;
       case State::OpaquePath:
@@ -871,26 +882,36 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
         } else if (c == '#') {
           url.fragment_ = "";
           state = State::Fragment;
+        } else if (c == ' ' && (remaining(p).starts_with('?') || remaining(p).starts_with('#'))) {
+          // A space right before the query or fragment is written "%20" so that it is not lost
+          // when the query or fragment is taken away.
+          url.path_.front() += "%20";
         } else if (c != kEof) {
           percent_encode(url.path_.front(), static_cast<unsigned char>(c), EncodeSet::C0Control);
         }
         break;
       case State::Query:
         if (c == '#' || c == kEof) {
-          *url.query_ +=
-              percent_encode(buffer, special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
+          percent_encode_append(*url.query_, buffer,
+                                special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
           buffer.clear();
           if (c == '#') {
             url.fragment_ = "";
             state = State::Fragment;
           }
         } else {
-          buffer.push_back(static_cast<char>(c));
+          const std::size_t hash = text.find('#', static_cast<std::size_t>(p));
+          const std::ptrdiff_t end =
+              hash == std::string_view::npos ? size : static_cast<std::ptrdiff_t>(hash);
+          buffer.append(text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
+          p = end - 1;
         }
         break;
       case State::Fragment:
         if (c != kEof) {
-          percent_encode(*url.fragment_, static_cast<unsigned char>(c), EncodeSet::Fragment);
+          percent_encode_append(*url.fragment_, text.substr(static_cast<std::size_t>(p)),
+                                EncodeSet::Fragment);
+          p = size - 1;
         }
         break;
     }

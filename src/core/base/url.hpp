@@ -43,6 +43,7 @@ class Url {
 
  private:
   friend class UrlParser;
+  void append_path(std::string& out) const;
   std::string scheme_;
   std::string username_;
   std::string password_;

@@ -7,10 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include <sodium.h>
 
 #include "core/base/digest.hpp"
-#include "core/base/sodium.hpp"
+#include "core/base/private_file.hpp"
 
 namespace control {
 namespace {
@@ -40,25 +39,6 @@ class Fd {
  private:
   int fd_;
 };
-
-// Creates `path` and its missing parents, new folders 0700.
-std::expected<void, IoError> create_folders(const std::filesystem::path& path) {
-  std::filesystem::path partial;
-  for (const auto& part : path) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-      return std::unexpected(from_errno(errno, "cannot create " + partial.string()));
-  }
-  return {};
-}
-
-std::string random_suffix() {
-  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  base::ensure_sodium();
-  std::string out;
-  for (int i = 0; i < 6; ++i) out += alphabet[randombytes_uniform(sizeof alphabet - 1)];
-  return out;
-}
 
 }  // namespace
 
@@ -131,48 +111,27 @@ std::expected<std::optional<std::string>, IoError> LoginStore::load(std::string_
 std::expected<void, IoError> LoginStore::save(std::string_view key, std::string_view data) const {
   if (data.size() > kMaxBytes) return std::unexpected(other("Login file too large"));
   if (!folder_) return std::unexpected(other("User data directory unavailable"));
-  if (auto made = create_folders(*folder_); !made) return std::unexpected(made.error());
-  struct stat info {};
-  if (::lstat(folder_->c_str(), &info) != 0)
-    return std::unexpected(from_errno(errno, "cannot inspect " + folder_->string()));
-  if (!S_ISDIR(info.st_mode)) return std::unexpected(other("Invalid login directory"));
-  // Work relative to the opened folder so that it cannot be swapped for a link meanwhile.
-  Fd dir(::open(folder_->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (dir.get() < 0) {
-    if (errno == ELOOP || errno == ENOTDIR)
-      return std::unexpected(other("Invalid login directory"));
-    return std::unexpected(from_errno(errno, "cannot open " + folder_->string()));
-  }
-  std::string temp_name;
-  int temp_fd = -1;
-  while (temp_fd < 0) {
-    temp_name = ".tmp" + random_suffix();
-    temp_fd = ::openat(dir.get(), temp_name.c_str(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (temp_fd < 0 && errno != EEXIST)
-      return std::unexpected(from_errno(errno, "cannot create a file in " + folder_->string()));
-  }
-  Fd temp(temp_fd);
-  const std::string temp_path = (*folder_ / temp_name).string();
-  auto fail = [&](int error, const std::string& what) {
-    ::unlinkat(dir.get(), temp_name.c_str(), 0);
-    return std::unexpected(from_errno(error, what));
-  };
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t n = ::write(temp.get(), data.data() + written, data.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno, "cannot write " + temp_path);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(temp.get()) != 0) return fail(errno, "cannot write " + temp_path);
-  if (::close(temp.release()) != 0) return fail(errno, "cannot write " + temp_path);
   const std::string target = file_name(key);
-  if (::renameat(dir.get(), temp_name.c_str(), dir.get(), target.c_str()) != 0)
-    return fail(errno, "cannot replace " + (*folder_ / target).string());
-  return {};
+  auto saved = base::replace_file(*folder_, target, data);
+  if (saved) return {};
+  const int error = saved.error().error;
+  switch (saved.error().step) {
+    case base::SaveStep::Folder: {
+      // A link or a plain file in the folder's own place, else a folder that cannot be made.
+      struct stat info {};
+      if (::lstat(folder_->c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        return std::unexpected(other("Invalid login directory"));
+      return std::unexpected(from_errno(error, "cannot create " + folder_->string()));
+    }
+    case base::SaveStep::Create:
+      return std::unexpected(from_errno(error, "cannot create a file in " + folder_->string()));
+    case base::SaveStep::Write:
+    case base::SaveStep::Flush:
+      return std::unexpected(from_errno(error, "cannot write in " + folder_->string()));
+    case base::SaveStep::Rename:
+      break;
+  }
+  return std::unexpected(from_errno(error, "cannot replace " + (*folder_ / target).string()));
 }
 
 std::expected<void, IoError> LoginStore::clear(std::string_view key) const {

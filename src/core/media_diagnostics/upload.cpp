@@ -13,9 +13,7 @@
 #include <sstream>
 #include <vector>
 
-#include <sodium.h>
-
-#include "core/base/sodium.hpp"
+#include "core/base/base64.hpp"
 #include "core/base/utf8.hpp"
 #include "core/control/service_address.hpp"
 #include "core/media_diagnostics/log_dir.hpp"
@@ -48,15 +46,6 @@ std::optional<std::string> read_file(const fs::path& path) {
   out << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return std::move(out).str();
-}
-
-std::string base64(std::string_view data) {
-  base::ensure_sodium();
-  std::string out(sodium_base64_ENCODED_LEN(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                    data.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating NUL
-  return out;
 }
 
 // Replaces the marker's content; never through a link, and a failure is only a skipped marker.
@@ -154,7 +143,7 @@ void upload(const control::ControlClient& client, std::string_view tenant,
     control::Json body = control::Json::object();
     body["name"] = name;
     body["device"] = std::string(device);
-    body["data"] = base64(*packed);
+    body["data"] = base::encode_base64(std::string_view(*packed));
     if (!client.request<control::Json>("POST", *path, body)) return;
     write_marker(marker, updated_marker(marker_text, address, key));
   }

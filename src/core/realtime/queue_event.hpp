@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/json.hpp"
+#include "core/realtime/partial_message.hpp"
 
 // Encoding of one outgoing realtime event into PCE1 fragments: compact JSON, a zlib stream at
 // level 1, split into chunks of at most 880 bytes behind a 28-byte header.
@@ -27,9 +28,12 @@ inline constexpr std::string_view kEventCompressFailed = "压缩失败";
 
 using Frame = std::vector<std::uint8_t>;
 
-// The worker's outgoing side: frames waiting for the transport.
+// The worker's event traffic: frames waiting for the transport, and received messages whose
+// fragments are still arriving (see fragments.hpp).
 struct Outbound {
   std::deque<Frame> frames;
+  PartialTable partial;
+  std::uint64_t dropped_fragments = 0;  // malformed, unexpected or over a limit
 };
 
 // Appends the value's fragments to outbound.frames, or gives the refusal text and appends nothing.

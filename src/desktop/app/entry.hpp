@@ -1,6 +1,6 @@
 #pragma once
-// The process entry of the desktop client: the version for the diagnostics lines, then at most
-// one one-shot self-check, which ends the process.
+// The process entry of the desktop client: the version for the diagnostics lines, at most one
+// one-shot self-check, the hand-off to a running copy, then the UI application.
 #include <string>
 #include <vector>
 
@@ -8,5 +8,9 @@ namespace app {
 
 // The process's exit code.
 int main(const std::vector<std::string>& arguments);
+
+// True when this process is the running copy and goes on starting; false when a running copy
+// took the command line's link (or was only brought forward) and this process ends.
+bool hand_off_to_running_instance(const std::vector<std::string>& arguments);
 
 }  // namespace app

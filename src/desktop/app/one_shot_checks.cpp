@@ -1,4 +1,4 @@
-#include "app/one_shot_checks.hpp"
+#include "desktop/app/one_shot_checks.hpp"
 
 #include <algorithm>
 #include <cstdio>

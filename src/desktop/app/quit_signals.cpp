@@ -1,4 +1,4 @@
-#include "app/quit_signals.hpp"
+#include "desktop/app/quit_signals.hpp"
 
 #include <poll.h>
 #include <signal.h>

@@ -6,7 +6,7 @@
 namespace gui {
 namespace {
 struct Registry {
-  std::mutex mutex;
+  std::mutex mutex;  // guards builders (actions register from static initialisers)
   std::map<std::string, ActionBuilder, std::less<>> builders;
 };
 Registry& registry() {

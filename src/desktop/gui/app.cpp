@@ -261,6 +261,18 @@ void App::run_until_parked() {
   foreground_->run_until_parked();
 }
 
+bool App::run_until_idle(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    foreground_->run_until_parked();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (!background_->wait_idle(std::max(left, std::chrono::milliseconds(0)))) return false;
+    // Finished jobs have posted their results: run them, which may start more jobs.
+    if (!foreground_->has_pending_work()) return true;
+  }
+}
+
 void App::advance_clock(Duration d) {
   foreground_->advance_clock(d);
 }

@@ -32,6 +32,11 @@ struct AppOptions {
   bool manual_clock = false;  // tests: timers fire only when the clock is advanced
 };
 
+// build(Window&, App&) -> Entity<V>: the handle's update treats the root as a V.
+template <class F, class V>
+concept RootBuilder =
+    std::same_as<std::remove_cvref_t<std::invoke_result_t<F&, Window&, App&>>, Entity<V>>;
+
 template <class T>
 struct Reservation {
   EntityId id = 0;
@@ -122,10 +127,16 @@ class App {
   BackgroundExecutor& background() { return *background_; }
   // Runs ready jobs and redraws until nothing is left (tests).
   void run_until_parked();
+  // Tests: also waits for background jobs and the foreground work they post, until neither has
+  // anything left, so results arrive in a known place without sleeping. False when background
+  // jobs are still running after the timeout (a job that blocks on something that never comes).
+  bool run_until_idle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Tests with a manual clock: fires the timers due within d in order, running what they wake.
   void advance_clock(Duration d);
 
   // --- windows (defined in window.hpp / window.cpp)
   template <class V, class F>
+    requires RootBuilder<F, V>
   WindowHandle<V> open_window(const WindowOptions& options, F&& build_root);
   // f(Window&, App&); fails with "window not found" after close and during the window's
   // own update or frame.
@@ -259,19 +270,26 @@ namespace gui {
 
 template <class T, class F>
 Entity<T> App::insert_entity(Reservation<T> r, F&& build) {
-  auto& s = entities_[r.id];
-  s.strong = 0;
-  s.leased = true;  // no update while it is being built
+  entities_[r.id].leased = true;  // no update while it is being built
   begin_update();
+  // A build that throws leaves no half-made slot and still ends the update (effects flush).
+  struct Guard {
+    App& app;
+    EntityId id;
+    bool done = false;
+    ~Guard() {
+      if (!done) app.entities_.erase(id);
+      app.end_update();
+    }
+  } guard{*this, r.id};
   Context<T> cx(*this, r.id);
-  T* value = new T(build(cx));
-  auto& s2 = entities_[r.id];
-  s2.ptr = value;
-  s2.destroy = [](void* p) { delete static_cast<T*>(p); };
-  s2.leased = false;
-  Entity<T> handle(this, r.id);
-  end_update();
-  return handle;
+  auto value = std::make_unique<T>(build(cx));
+  auto& s = entities_[r.id];
+  s.ptr = value.release();
+  s.destroy = [](void* p) { delete static_cast<T*>(p); };
+  s.leased = false;
+  guard.done = true;
+  return Entity<T>(this, r.id);
 }
 
 template <class T, class F>

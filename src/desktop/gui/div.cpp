@@ -22,6 +22,13 @@ std::string hex(Color c) {
 }  // namespace
 
 LayoutId Div::request_layout(Window& window, App& app) {
+  // Clicks, hover changes and hints keep state by id: an element without one gets an id from
+  // its place among the automatic ids of its parent, stable while the tree keeps its shape.
+  if ((!id_ || auto_id_) && ix_ &&
+      (!ix_->click.empty() || !ix_->hover_change.empty() || ix_->tooltip)) {
+    id_ = window.auto_element_id();
+    auto_id_ = true;
+  }
   window.with_element_id(id_, [&] {
     global_id_ = window.global_id();
     std::vector<LayoutId> ids;
@@ -70,15 +77,19 @@ void Div::prepaint(Window& window, App& app) {
         focus_id_ = window.element_state<FocusHandle>(global_id_).id();
       if (id_ && !ix_->hover_change.empty()) (void)window.element_state<bool>(global_id_);
     }
-    ElementRecord rec;
-    rec.id = id_ ? id_->to_string() : std::string();
-    rec.global_id = global_id_;
-    rec.kind = "div";
-    rec.bounds = bounds_;
-    rec.depth = window.depth();
-    rec.styles = describe();
-    rec.focus_id = focus_id_;
-    window.record_element(std::move(rec));
+    const bool named = id_ && !auto_id_;
+    if (named) window.note_element_id(id_->to_string(), global_id_, bounds_, focus_id_);
+    if (window.recording()) {
+      ElementRecord rec;
+      rec.id = named ? id_->to_string() : std::string();
+      rec.global_id = global_id_;
+      rec.kind = "div";
+      rec.bounds = bounds_;
+      rec.depth = window.depth();
+      rec.styles = describe();
+      rec.focus_id = focus_id_;
+      window.record_element(std::move(rec));
+    }
 
     scroll_offset_ = {};
     if (scroller && id_) {
@@ -160,6 +171,12 @@ void Div::register_listeners(Window& window) {
   for (auto& f : ix.down_out) {
     window.on_mouse_event<MouseDownEvent>(
         [hb, f = std::move(f)](const MouseDownEvent& e, DispatchPhase ph, Window& w, App& a) {
+          if (ph == DispatchPhase::Capture && !w.hitbox_bounds(hb).contains(e.position)) f(e, w, a);
+        });
+  }
+  for (auto& f : ix.up_out) {
+    window.on_mouse_event<MouseUpEvent>(
+        [hb, f = std::move(f)](const MouseUpEvent& e, DispatchPhase ph, Window& w, App& a) {
           if (ph == DispatchPhase::Capture && !w.hitbox_bounds(hb).contains(e.position)) f(e, w, a);
         });
   }

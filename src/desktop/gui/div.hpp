@@ -64,6 +64,8 @@ class Div : public Element, public Styled<Div> {
               ix().capture_move.push_back(std::move(f)))
   // A press anywhere outside the element (capture phase).
   GUI_BUILDER(on_mouse_down_out, (Handler<MouseDownEvent> f), ix().down_out.push_back(std::move(f)))
+  // A release outside the element (a drag that began on it and ended elsewhere, say).
+  GUI_BUILDER(on_mouse_up_out, (Handler<MouseUpEvent> f), ix().up_out.push_back(std::move(f)))
   // Press and release of the left button on the element; needs an id.
   GUI_BUILDER(on_click, (Handler<ClickEvent> f), ix().click.push_back(std::move(f)))
   // Pointer enters (true) or leaves (false); needs an id.
@@ -154,6 +156,7 @@ class Div : public Element, public Styled<Div> {
     std::vector<Handler<MouseMoveEvent>> mouse_move, capture_move;
     std::vector<Handler<ScrollWheelEvent>> wheel;
     std::vector<Handler<MouseDownEvent>> capture_down, down_out;
+    std::vector<Handler<MouseUpEvent>> up_out;
     std::vector<Handler<MouseUpEvent>> capture_up;
     std::vector<Handler<ClickEvent>> click;
     std::vector<std::function<void(bool, Window&, App&)>> hover_change;
@@ -203,6 +206,7 @@ class Div : public Element, public Styled<Div> {
   Style style_;
   std::vector<AnyElement> children_;
   std::optional<ElementId> id_;
+  bool auto_id_ = false;  // given by the window: clicks, hover and hints need a stable key
   std::unique_ptr<Interactivity> ix_;
 
   // this frame

@@ -29,12 +29,13 @@ bool entity_alive(const App* app, EntityId id);
 
 template <class T>
 class WeakEntity;
+template <class V>
+struct WindowHandle;
 
 template <class T>
 class Entity {
  public:
   Entity() = default;
-  Entity(App* app, EntityId id) : app_(app), id_(id) { detail::retain_entity(app_, id_); }
   Entity(const Entity& o) : app_(o.app_), id_(o.id_) {
     if (app_) detail::retain_entity(app_, id_);
   }
@@ -61,6 +62,13 @@ class Entity {
   friend bool operator==(const Entity& a, const Entity& b) { return a.id_ == b.id_; }
 
  private:
+  // Only the framework makes handles from ids: it knows the entity's type.
+  friend class App;
+  friend class Context<T>;
+  friend class WeakEntity<T>;
+  friend struct WindowHandle<T>;
+  Entity(App* app, EntityId id) : app_(app), id_(id) { detail::retain_entity(app_, id_); }
+
   App* app_ = nullptr;
   EntityId id_ = 0;
 };
@@ -69,7 +77,6 @@ template <class T>
 class WeakEntity {
  public:
   WeakEntity() = default;
-  WeakEntity(App* app, EntityId id) : app_(app), id_(id) {}
 
   EntityId id() const { return id_; }
   bool is_released() const { return !app_ || !detail::entity_alive(app_, id_); }
@@ -87,6 +94,10 @@ class WeakEntity {
   friend bool operator==(const WeakEntity& a, const WeakEntity& b) { return a.id_ == b.id_; }
 
  private:
+  friend class Entity<T>;
+  friend class Context<T>;
+  WeakEntity(App* app, EntityId id) : app_(app), id_(id) {}
+
   App* app_ = nullptr;
   EntityId id_ = 0;
 };

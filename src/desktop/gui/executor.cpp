@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <exception>
+
+#include "core/base/log.hpp"
 
 namespace gui {
 
@@ -41,7 +44,17 @@ void ForegroundExecutor::drain() {
     batch.swap(queue_);
     drain_posted_ = false;
   }
-  for (auto& job : batch) job();
+  // A job that throws must not take the rest of the batch with it (nor unwind through Qt's
+  // event loop): it is logged and the others run.
+  for (auto& job : batch) {
+    try {
+      job();
+    } catch (const std::exception& e) {
+      base::log::error("gui::executor", "a foreground job failed: {}", e.what());
+    } catch (...) {
+      base::log::error("gui::executor", "a foreground job failed");
+    }
+  }
 }
 
 void ForegroundExecutor::run_until_parked() {
@@ -66,10 +79,13 @@ bool ForegroundExecutor::has_pending_work() const {
 Task<void> ForegroundExecutor::timer(Duration d) {
   auto state = std::make_shared<detail::TaskState<void>>();
   state->scheduler = this;
-  auto it = timers_.emplace(clock_->now() + d, state);
-  (void)it;
+  {
+    std::lock_guard lock(mutex_);
+    timers_.emplace(clock_->now() + d, state);
+  }
   std::weak_ptr<detail::TaskState<void>> weak = state;
   state->on_cancel = [this, weak] {
+    std::lock_guard lock(mutex_);
     for (auto i = timers_.begin(); i != timers_.end(); ++i) {
       if (!i->second.owner_before(weak) && !weak.owner_before(i->second)) {
         timers_.erase(i);
@@ -81,22 +97,35 @@ Task<void> ForegroundExecutor::timer(Duration d) {
   return Task<void>(state);
 }
 
+std::optional<TimePoint> ForegroundExecutor::next_deadline() const {
+  std::lock_guard lock(mutex_);
+  if (timers_.empty()) return std::nullopt;
+  return timers_.begin()->first;
+}
+
 void ForegroundExecutor::fire_due_timers() {
   const TimePoint now = clock_->now();
-  while (!timers_.empty() && timers_.begin()->first <= now) {
-    auto weak = timers_.begin()->second;
-    timers_.erase(timers_.begin());
+  for (;;) {
+    std::weak_ptr<detail::TaskState<void>> weak;
+    {
+      std::lock_guard lock(mutex_);
+      if (timers_.empty() || timers_.begin()->first > now) return;
+      weak = timers_.begin()->second;
+      timers_.erase(timers_.begin());
+    }
+    // Completing resumes the task, which may set or cancel timers: outside the lock.
     if (auto s = weak.lock(); s && !s->cancelled) s->complete();
   }
 }
 
 void ForegroundExecutor::arm_timer() {
   if (!qtimer_) return;
-  if (timers_.empty()) {
+  const auto next = next_deadline();
+  if (!next) {
     qtimer_->stop();
     return;
   }
-  const auto wait = timers_.begin()->first - clock_->now();
+  const auto wait = *next - clock_->now();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
   qtimer_->start(static_cast<int>(std::max<long long>(0, ms)));
 }
@@ -108,9 +137,8 @@ void ForegroundExecutor::advance_clock(Duration d) {
   const TimePoint end = manual->now() + d;
   // Step from deadline to deadline so that a timer set by a woken task inside the window
   // also fires in order.
-  while (!timers_.empty() && timers_.begin()->first <= end) {
-    const auto next = timers_.begin()->first;
-    if (next > manual->now()) manual->advance(next - manual->now());
+  for (auto next = next_deadline(); next && *next <= end; next = next_deadline()) {
+    if (*next > manual->now()) manual->advance(*next - manual->now());
     fire_due_timers();
     run_until_parked();
   }
@@ -146,6 +174,11 @@ void BackgroundExecutor::submit(std::function<void()> job) {
   wake_.notify_one();
 }
 
+bool BackgroundExecutor::wait_idle(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return quiet_.wait_for(lock, timeout, [this] { return running_ == 0 && jobs_.empty(); });
+}
+
 unsigned BackgroundExecutor::thread_count() const {
   std::lock_guard lock(mutex_);
   return static_cast<unsigned>(threads_.size());
@@ -160,9 +193,11 @@ void BackgroundExecutor::worker() {
     if (jobs_.empty()) return;  // stopping
     auto job = std::move(jobs_.front());
     jobs_.pop_front();
+    ++running_;
     lock.unlock();
     job();
     lock.lock();
+    if (--running_ == 0 && jobs_.empty()) quiet_.notify_all();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -47,6 +48,8 @@ class ForegroundExecutor final : public Scheduler {
   // Tests with a manual clock: move time forward, firing timers in order.
   void advance_clock(Duration d);
   bool has_pending_work() const;
+  // The earliest timer's deadline, if any.
+  std::optional<TimePoint> next_deadline() const;
 
  private:
   void schedule_drain();
@@ -55,12 +58,14 @@ class ForegroundExecutor final : public Scheduler {
   void arm_timer();
 
   std::unique_ptr<Clock> clock_;
+  // Guards queue_, drain_posted_ and timers_: jobs are posted from any thread, and a timer may
+  // be set or cancelled while another thread posts.
   mutable std::mutex mutex_;
   std::deque<std::function<void()>> queue_;
   bool drain_posted_ = false;
-  std::unique_ptr<QObject> receiver_;
-  std::unique_ptr<QTimer> qtimer_;
   std::multimap<TimePoint, std::weak_ptr<detail::TaskState<void>>> timers_;
+  std::unique_ptr<QObject> receiver_;
+  std::unique_ptr<QTimer> qtimer_;  // UI thread only
 };
 
 class BackgroundExecutor {
@@ -114,14 +119,19 @@ class BackgroundExecutor {
   // Fire and forget.
   void submit(std::function<void()> job);
   unsigned thread_count() const;
+  // Waits until no job is queued or running, up to timeout; false when jobs remain.
+  bool wait_idle(std::chrono::milliseconds timeout);
 
  private:
   void worker();
 
   ForegroundExecutor& foreground_;
   unsigned max_threads_;
+  // Guards jobs_, threads_, idle_, running_ and stopping_.
   mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable quiet_;  // signalled when the last running job ends
+  unsigned running_ = 0;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
   unsigned idle_ = 0;

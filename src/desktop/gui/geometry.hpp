@@ -33,6 +33,20 @@ struct Bounds {
     const float r = std::min(right(), o.right()), b = std::min(bottom(), o.bottom());
     return {{l, t}, {std::max(0.f, r - l), std::max(0.f, b - t)}};
   }
+  bool intersects(const Bounds& o) const {
+    return left() < o.right() && o.left() < right() && top() < o.bottom() && o.top() < bottom();
+  }
+  bool contains_bounds(const Bounds& o) const {
+    return o.left() >= left() && o.right() <= right() && o.top() >= top() && o.bottom() <= bottom();
+  }
+  // The smallest box holding both (an empty box adds nothing).
+  Bounds union_with(const Bounds& o) const {
+    if (size.width <= 0 && size.height <= 0) return o;
+    if (o.size.width <= 0 && o.size.height <= 0) return *this;
+    const float l = std::min(left(), o.left()), t = std::min(top(), o.top());
+    const float r = std::max(right(), o.right()), b = std::max(bottom(), o.bottom());
+    return {{l, t}, {r - l, b - t}};
+  }
   friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 

@@ -135,6 +135,15 @@ void LayoutEngine::compute(LayoutId root, Size available, Point origin, bool fil
   finish_absolute(root, {0, 0}, snap);
 }
 
+void LayoutEngine::compute_at_width(LayoutId root, float width, Point origin, bool snap) {
+  const LayoutStyle& s = nodes_[root].style;
+  const Size available{width, kInf};
+  const Opt kh = s.height.resolve(std::nullopt);
+  const Size sz = compute_node(root, width, kh, available, width, std::nullopt, true);
+  nodes_[root].relative = {origin, sz};
+  finish_absolute(root, {0, 0}, snap);
+}
+
 void LayoutEngine::finish_absolute(LayoutId id, Point parent_origin, bool snap) {
   Node& n = nodes_[id];
   const Point o = parent_origin + n.relative.origin;  // unrounded, for the children
@@ -152,7 +161,8 @@ void LayoutEngine::finish_absolute(LayoutId id, Point parent_origin, bool snap) 
 // content_only: the size of the content alone, ignoring the node's own size properties (the
 // content size suggestion of the automatic minimum size).
 Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
-                                Opt parent_h, bool perform, bool content_only) {
+                                Opt parent_h, bool perform, bool content_only,
+                                bool need_baseline) {
   const LayoutStyle& s = nodes_[id].style;
   if (s.display == Display::None) {
     nodes_[id].relative = {};
@@ -170,11 +180,23 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
   if (kw) kw = clampf(*kw, lim.min_w, std::max(lim.min_w, lim.max_w));
   if (kh) kh = clampf(*kh, lim.min_h, std::max(lim.min_h, lim.max_h));
 
+  // The space offered along an axis with a known size changes nothing: one entry serves all.
+  const float aw = kw ? NAN : available.width, ah = kh ? NAN : available.height;
+  auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
   if (!perform) {
-    for (auto& c : nodes_[id].cache) {
-      if (c.used && c.kw == kw && c.kh == kh && c.aw == available.width &&
-          c.ah == available.height && c.content_only == content_only)
+    Node& n = nodes_[id];
+    for (auto& c : n.cache) {
+      if (c.used && c.kw == kw && c.kh == kh && same(c.aw, aw) && same(c.ah, ah) &&
+          c.content_only == content_only) {
+        n.baseline = c.baseline;
         return c.result;
+      }
+    }
+    // A container whose size is fixed on both axes needs no look at its children, unless the
+    // parent aligns it by its baseline.
+    if (kw && kh && !n.measure && !need_baseline) {
+      const Resolved box = resolve_box(s, parent_w);
+      return {std::max(*kw, box.pb_w), std::max(*kh, box.pb_h)};
     }
   }
   ++measure_calls_;
@@ -195,8 +217,8 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
   if (!perform) {
     Node& m = nodes_[id];
     auto& c = m.cache[m.next_cache];
-    m.next_cache = static_cast<std::uint8_t>((m.next_cache + 1) % 4);
-    c = {kw, kh, available.width, available.height, r, true, content_only};
+    m.next_cache = static_cast<std::uint8_t>((m.next_cache + 1) % kCacheSlots);
+    c = {kw, kh, aw, ah, r, m.baseline, true, content_only};
   }
   return r;
 }
@@ -217,7 +239,7 @@ Size LayoutEngine::compute_leaf(LayoutId id, Opt kw, Opt kh, Size available, Opt
 
 Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
                                 bool perform) {
-  const LayoutStyle s = nodes_[id].style;  // copy: nodes_ is not resized here, but keep it simple
+  const LayoutStyle& s = nodes_[id].style;  // nodes_ does not grow during compute
   const Resolved box = resolve_box(s, parent_w);
   const bool row = s.direction == FlexDirection::Row;
   Limits own;
@@ -256,11 +278,11 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
 
   // The child's content size along an axis, measured with the other axis fixed when known.
   auto measure_child = [&](const Item& it, Opt known_main, Opt known_cross, float avail_m,
-                           bool content_only = false) {
+                           bool content_only = false, bool need_baseline = false) {
     const float ac = minus_inf(avail_cross, it.m_cross_start + it.m_cross_end);
     const Size av = row ? Size{avail_m, ac} : Size{ac, avail_m};
     return compute_node(it.id, row ? known_main : known_cross, row ? known_cross : known_main, av,
-                        inner_w, inner_h, false, content_only);
+                        inner_w, inner_h, false, content_only, need_baseline);
   };
   auto stretched_cross = [&](const Item& it) -> Opt {
     if (it.cross_style) return it.cross_style;
@@ -448,10 +470,12 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
     if (it.cross_style) {
       it.cross = *it.cross_style;
       if (it.align == AlignItems::Baseline) {
-        measure_child(it, it.target, it.cross_style, it.target);
+        measure_child(it, it.target, it.cross_style, it.target, false, true);
       }
     } else {
-      const Size sz = measure_child(it, it.target, stretched_cross(it), it.target);
+      // The first item gives the container its own baseline.
+      const Size sz = measure_child(it, it.target, stretched_cross(it), it.target, false,
+                                    it.align == AlignItems::Baseline || &it == &items.front());
       it.cross =
           clampf(row ? sz.height : sz.width, it.min_cross, std::max(it.min_cross, it.max_cross));
     }

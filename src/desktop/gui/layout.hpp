@@ -72,6 +72,8 @@ class LayoutEngine {
   // pixels (crisp borders; neighbours stay flush).
   void compute(LayoutId root, Size available, Point origin = {}, bool fill = true,
                bool snap = false);
+  // Lays a subtree out at a fixed width, its height from its content (rows of a list).
+  void compute_at_width(LayoutId root, float width, Point origin = {}, bool snap = false);
   // Absolute border box after compute.
   Bounds bounds(LayoutId id) const { return nodes_[id].absolute; }
   // Extent of the children (for scroll containers), relative to the padding box.
@@ -80,13 +82,17 @@ class LayoutEngine {
   std::uint64_t measure_calls() const { return measure_calls_; }
 
  private:
+  // Sizes computed in this pass, by the constraints that produced them: without it, each level
+  // of nesting measures its children several times and the cost grows with depth.
   struct CacheEntry {
     std::optional<float> kw, kh;
-    float aw = 0, ah = 0;
+    float aw = 0, ah = 0;  // NAN along an axis whose size is known (the space offered is unused)
     Size result;
+    float baseline = NAN;
     bool used = false;
     bool content_only = false;
   };
+  static constexpr int kCacheSlots = 8;
   struct Node {
     LayoutStyle style;
     std::uint32_t first_child = 0, child_count = 0;
@@ -96,14 +102,14 @@ class LayoutEngine {
     Bounds absolute;
     Size content;
     float baseline = NAN;  // from the top of the border box
-    CacheEntry cache[4];
+    CacheEntry cache[kCacheSlots];
     std::uint8_t next_cache = 0;
   };
 
   // Border-box size of a node; when perform is set, also positions its children.
   Size compute_node(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
                     Size available, std::optional<float> parent_w, std::optional<float> parent_h,
-                    bool perform, bool content_only = false);
+                    bool perform, bool content_only = false, bool need_baseline = false);
   Size compute_flex(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
                     Size available, std::optional<float> parent_w, bool perform);
   Size compute_grid(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,

@@ -12,6 +12,7 @@ LayoutId Svg::request_layout(Window& window, App&) {
 
 void Svg::prepaint(Window& window, App&) {
   bounds_ = window.layout_bounds(layout_);
+  if (!window.recording()) return;
   ElementRecord r = window.element_record("svg", bounds_);
   r.text = path_;
   const Color c = style_.text.color.value_or(inherited_);
@@ -44,8 +45,7 @@ LayoutId Img::request_layout(Window& window, App&) {
 
 void Img::prepaint(Window& window, App&) {
   bounds_ = window.layout_bounds(layout_);
-  ElementRecord r = window.element_record("img", bounds_);
-  window.record_element(std::move(r));
+  if (window.recording()) window.record_element(window.element_record("img", bounds_));
 }
 
 void Img::paint(Window& window, App&) {

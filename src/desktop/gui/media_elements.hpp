@@ -72,8 +72,7 @@ class Canvas final : public Element, public Styled<Canvas<T>> {
   }
   void prepaint(Window& window, App& app) override {
     bounds_ = window.layout_bounds(layout_);
-    ElementRecord r = window.element_record("canvas", bounds_);
-    window.record_element(std::move(r));
+    if (window.recording()) window.record_element(window.element_record("canvas", bounds_));
     state_.emplace(prepaint_(bounds_, window, app));
   }
   void paint(Window& window, App& app) override {

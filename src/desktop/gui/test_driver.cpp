@@ -60,6 +60,22 @@ std::pair<int, QString> qt_key(const std::string& name) {
 
 }  // namespace
 
+TestDriver::TestDriver(App& app, AnyWindowHandle window) : app_(app), window_(window) {
+  if (Window* w = this->window()) {
+    w->attach_driver(1);
+    attached_at_ = w->frame_count();
+  }
+}
+
+void TestDriver::ensure_records() {
+  // The frames before the driver came kept no records.
+  if (Window* w = window(); w && w->frame_count() == attached_at_) draw();
+}
+
+TestDriver::~TestDriver() {
+  if (Window* w = window()) w->attach_driver(-1);
+}
+
 Window* TestDriver::window() {
   auto& entries = app_.window_entries();
   if (window_.index >= entries.size()) return nullptr;
@@ -84,6 +100,7 @@ std::optional<Bounds> TestDriver::bounds(const ElementId& id) {
 }
 
 std::vector<std::string> TestDriver::ids() {
+  ensure_records();
   std::vector<std::string> r;
   if (Window* w = window())
     for (const auto& rec : w->element_records())
@@ -193,15 +210,11 @@ void TestDriver::compose(const std::string& preedit, std::optional<int> cursor) 
 bool TestDriver::focus(const ElementId& id) {
   Window* w = window();
   if (!w) return false;
-  const std::string name = id.to_string();
-  for (const auto& r : w->element_records()) {
-    if (r.id == name && r.focus_id) {
-      w->focus_id(*r.focus_id);
-      app_.run_until_parked();
-      return true;
-    }
-  }
-  return false;
+  const auto focus_id = w->element_focus_id(id);
+  if (!focus_id) return false;
+  w->focus_id(*focus_id);
+  app_.run_until_parked();
+  return true;
 }
 
 void TestDriver::advance(std::chrono::milliseconds d) {
@@ -226,6 +239,7 @@ bool TestDriver::save_png(const std::string& path, float scale) {
 }
 
 std::string TestDriver::dump() {
+  ensure_records();
   Window* w = window();
   return w ? w->dump() : std::string();
 }

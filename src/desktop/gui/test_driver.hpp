@@ -15,7 +15,11 @@ namespace gui {
 
 class TestDriver {
  public:
-  TestDriver(App& app, AnyWindowHandle window) : app_(app), window_(window) {}
+  // While attached, the window keeps full element records for ids() and dump().
+  TestDriver(App& app, AnyWindowHandle window);
+  ~TestDriver();
+  TestDriver(const TestDriver&) = delete;
+  TestDriver& operator=(const TestDriver&) = delete;
 
   // Runs pending work and draws a fresh frame.
   bool draw();
@@ -57,8 +61,10 @@ class TestDriver {
 
  private:
   void send(QEvent& e);
+  void ensure_records();
   App& app_;
   AnyWindowHandle window_;
+  std::uint64_t attached_at_ = 0;
 };
 
 }  // namespace gui

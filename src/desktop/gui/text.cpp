@@ -1,6 +1,7 @@
 #include "desktop/gui/text.hpp"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -56,6 +57,7 @@ LayoutId TextElement::request_layout(Window& window, App& app) {
 
 void TextElement::prepaint(Window& window, App&) {
   bounds_ = window.layout_bounds(layout_);
+  if (!window.recording()) return;
   ElementRecord r = window.element_record("text", bounds_);
   r.text = std::string(text_.view());
   char buf[96];
@@ -72,6 +74,11 @@ void TextElement::paint(Window& window, App& app) {
   if (shaped->size().width > bounds_.size.width + 1.0f && (!style_.no_wrap || style_.ellipsis)) {
     shaped = ts.shape(text_.view(), spec_for(bounds_.size.width));
   }
+  // Glyphs may overflow the box (one unwrapped line): test what is actually drawn.
+  const Bounds drawn{bounds_.origin, {std::max(bounds_.size.width, shaped->size().width),
+                                      std::max(bounds_.size.height, shaped->size().height)}};
+  if (!window.paint_visible(drawn)) return;
+  window.count_paint();
   const Color color = window.paint_text_color().value_or(style_.color);
   shaped->paint(window.painter(), bounds_.origin, color, bounds_.size.width);
 }

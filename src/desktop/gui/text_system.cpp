@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -126,20 +127,68 @@ std::shared_ptr<const ShapedText> TextSystem::shape(std::string_view text,
   Key key{std::string(text), spec};
   auto it = cache_.find(key);
   if (it != cache_.end()) {
-    it->second.frame = frame_;
+    touch(it->second.usage);
     return it->second.shaped;
   }
   ++shapes_;
   auto shaped = std::make_shared<const ShapedText>(text, spec);
-  cache_.emplace(std::move(key), Entry{shaped, frame_});
+  touch(cache_.emplace(std::move(key), Entry{shaped, {}}).first->second.usage);
   return shaped;
 }
 
-void TextSystem::end_frame() {
-  ++frame_;
-  std::erase_if(cache_, [&](const auto& kv) { return kv.second.frame + 2 < frame_; });
-  std::erase_if(lines_, [&](const auto& kv) { return kv.second.frame + 2 < frame_; });
-  std::erase_if(wrapped_, [&](const auto& kv) { return kv.second.frame + 2 < frame_; });
+void TextSystem::Usage::touch(std::uint32_t window, std::uint64_t frame) {
+  for (auto& [w, f] : last)
+    if (w == window) {
+      f = frame;
+      return;
+    }
+  last.emplace_back(window, frame);
+}
+
+bool TextSystem::Usage::age(std::uint32_t window, std::uint64_t frame, std::uint64_t any_frame,
+                            bool forget) {
+  std::erase_if(last, [&](const auto& u) {
+    return (u.first == window && (forget || u.second + 2 < frame)) ||
+           (u.first == 0 && u.second + 2 < any_frame);
+  });
+  return last.empty();
+}
+
+std::uint64_t TextSystem::frame_of(std::uint32_t window) const {
+  if (window == 0) return any_frames_;
+  for (const auto& [w, f] : frames_)
+    if (w == window) return f;
+  return 0;
+}
+
+void TextSystem::age(std::uint32_t window, bool forget) {
+  const std::uint64_t frame = frame_of(window);
+  auto sweep = [&](auto& map) {
+    for (auto it = map.begin(); it != map.end();)
+      it = it->second.usage.age(window, frame, any_frames_, forget) ? map.erase(it) : std::next(it);
+  };
+  sweep(cache_);
+  sweep(lines_);
+  sweep(wrapped_);
+}
+
+void TextSystem::begin_frame(std::uint32_t window) {
+  window_ = window;
+}
+
+void TextSystem::end_frame(std::uint32_t window) {
+  auto it = std::find_if(frames_.begin(), frames_.end(),
+                         [&](const auto& f) { return f.first == window; });
+  if (it == frames_.end()) it = frames_.insert(frames_.end(), {window, 0});
+  ++it->second;
+  ++any_frames_;
+  window_ = 0;
+  age(window, false);
+}
+
+void TextSystem::forget_window(std::uint32_t window) {
+  age(window, true);
+  std::erase_if(frames_, [&](const auto& f) { return f.first == window; });
 }
 
 std::string TextSystem::default_family() const {
@@ -190,12 +239,12 @@ std::shared_ptr<const ShapedLine> TextSystem::shape_line(std::string_view text,
   RunsKey key{std::string(text), font, -1, runs};
   auto it = lines_.find(key);
   if (it != lines_.end()) {
-    it->second.frame = frame_;
+    touch(it->second.usage);
     return it->second.value;
   }
   ++shapes_;
   auto line = std::make_shared<const ShapedLine>(text, font, runs);
-  lines_.emplace(std::move(key), Cached<ShapedLine>{line, frame_});
+  touch(lines_.emplace(std::move(key), Cached<ShapedLine>{line, {}}).first->second.usage);
   return line;
 }
 
@@ -205,12 +254,12 @@ std::shared_ptr<const WrappedText> TextSystem::shape_wrapped(std::string_view te
   RunsKey key{std::string(text), font, std::max(0.f, wrap_width), runs};
   auto it = wrapped_.find(key);
   if (it != wrapped_.end()) {
-    it->second.frame = frame_;
+    touch(it->second.usage);
     return it->second.value;
   }
   ++shapes_;
   auto w = std::make_shared<const WrappedText>(text, font, wrap_width, runs);
-  wrapped_.emplace(std::move(key), Cached<WrappedText>{w, frame_});
+  touch(wrapped_.emplace(std::move(key), Cached<WrappedText>{w, {}}).first->second.usage);
   return w;
 }
 

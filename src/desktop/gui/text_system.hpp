@@ -84,8 +84,14 @@ class TextSystem {
   std::shared_ptr<const ShapedText> shape(std::string_view text, const ParagraphSpec& spec);
   // How many paragraphs were shaped (not found in the cache) since start.
   std::uint64_t shape_count() const { return shapes_; }
-  // Entries unused during the last two frames are dropped.
-  void end_frame();
+  // Each window ages the entries it uses on its own frames: an entry goes once no window has
+  // used it during its last two frames. Shaping outside a frame counts for every window.
+  void begin_frame(std::uint32_t window);
+  void end_frame(std::uint32_t window);
+  // A closed window no longer keeps entries alive.
+  void forget_window(std::uint32_t window);
+  // Every cached paragraph, line and wrapped text.
+  std::size_t cached_count() const { return cache_.size() + lines_.size() + wrapped_.size(); }
   std::string default_family() const;
 
   // --- fonts
@@ -114,9 +120,17 @@ class TextSystem {
   struct KeyHash {
     std::size_t operator()(const Key& k) const;
   };
+  // The frame of each window that last used an entry (window 0: outside any frame).
+  struct Usage {
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> last;
+    void touch(std::uint32_t window, std::uint64_t frame);
+    // Drops the window's stale use; true when nobody uses the entry any more.
+    // Uses outside frames (window 0) age with any window's frames.
+    bool age(std::uint32_t window, std::uint64_t frame, std::uint64_t any_frame, bool forget);
+  };
   struct Entry {
     std::shared_ptr<const ShapedText> shaped;
-    std::uint64_t frame = 0;
+    Usage usage;
   };
   struct RunsKey {
     std::string text;
@@ -133,12 +147,17 @@ class TextSystem {
   template <class V>
   struct Cached {
     std::shared_ptr<const V> value;
-    std::uint64_t frame = 0;
+    Usage usage;
   };
+  void touch(Usage& u) { u.touch(window_, frame_of(window_)); }
+  std::uint64_t frame_of(std::uint32_t window) const;
+  void age(std::uint32_t window, bool forget);
   std::unordered_map<Key, Entry, KeyHash> cache_;
   std::unordered_map<RunsKey, Cached<ShapedLine>, RunsKeyHash> lines_;
   std::unordered_map<RunsKey, Cached<WrappedText>, RunsKeyHash> wrapped_;
-  std::uint64_t frame_ = 0;
+  std::uint32_t window_ = 0;  // the window drawing now, 0 outside frames
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> frames_;  // frame counter per window
+  std::uint64_t any_frames_ = 0;  // frames of all windows
   std::uint64_t shapes_ = 0;
 };
 

@@ -40,6 +40,7 @@ class ViewElement final : public Element {
  private:
   AnyView view_;
   AnyElement child_;
+  LayoutId layout_ = 0;
 };
 
 template <class V>

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "desktop/gui/assets.hpp"
+#include "desktop/gui/hosted_view.hpp"
 #include "desktop/gui/paint.hpp"
 #include "desktop/gui/surface.hpp"
 #include "desktop/gui/text_system.hpp"
@@ -88,7 +89,7 @@ void App::close_window(AnyWindowHandle handle) {
 
 void App::mark_windows_rendering(EntityId id) {
   for (auto& e : windows_)
-    if (e.open && e.window && e.window->renders(id)) e.window->refresh();
+    if (e.open && e.window && e.window->renders(id)) e.window->refresh_view(id);
 }
 
 void App::drop_image(std::uint64_t image_id) {
@@ -109,8 +110,18 @@ void FocusHandle::focus(Window& window) const {
 
 // ---------------------------------------------------------------- window
 
+namespace {
+std::uint32_t next_cache_owner() {
+  static std::uint32_t next = 0;
+  return ++next;  // 0 is "outside any window"
+}
+}  // namespace
+
 Window::Window(App& app, AnyWindowHandle handle, const WindowOptions& options)
-    : app_(app), handle_(handle), surface_(std::make_unique<Surface>(app, *this)) {
+    : app_(app),
+      handle_(handle),
+      surface_(std::make_unique<Surface>(app, *this)),
+      cache_owner_(next_cache_owner()) {
   surface_->setWindowTitle(QString::fromStdString(options.title));
   if (options.min_size)
     surface_->setMinimumSize(static_cast<int>(options.min_size->width),
@@ -131,7 +142,15 @@ Window::Window(App& app, AnyWindowHandle handle, const WindowOptions& options)
   if (options.focus && options.show) surface_->activateWindow();
 }
 
-Window::~Window() = default;
+Window::~Window() {
+  // Hosted widgets belong to their views, not to this window's widget.
+  for (auto& weak : hosted_shown_)
+    if (auto v = weak.lock(); v && v->widget()) {
+      v->widget()->hide();
+      v->widget()->setParent(nullptr);
+    }
+  app_.text_system().forget_window(cache_owner_);
+}
 
 Size Window::viewport_size() const {
   return {static_cast<float>(surface_->width()), static_cast<float>(surface_->height())};
@@ -146,6 +165,16 @@ bool Window::renders(EntityId id) const {
 }
 
 void Window::refresh() {
+  full_redraw_ = true;
+  post_redraw();
+}
+
+void Window::refresh_view(EntityId id) {
+  dirty_views_.insert(id);
+  post_redraw();
+}
+
+void Window::post_redraw() {
   if (redraw_posted_) return;
   redraw_posted_ = true;
   App* app = &app_;
@@ -166,11 +195,24 @@ void Window::draw(App& app) {
     ~Guard() { flag = false; }
   } guard{drawing_};
   ++frames_;
+  const bool full = full_redraw_ || dirty_views_.empty();
+  full_redraw_ = false;
+  std::unordered_set<EntityId> dirty = std::move(dirty_views_);
+  dirty_views_.clear();
+  prev_view_bounds_ = std::move(view_bounds_);
+  view_bounds_.clear();
   engine_.clear();
   hitboxes_.clear();
   cursors_.clear();
   deferred_.clear();
+  overlay_bounds_.clear();
+  hosted_.clear();
+  deferred_layer_ = -1;
   records_.clear();
+  ids_.clear();
+  paths_.clear();
+  auto_ids_.clear();
+  app.text_system().begin_frame(cache_owner_);
   // A dispatch in progress keeps the previous frame's list alive.
   mouse_listeners_ = std::make_shared<std::vector<MouseListener>>();
   dispatch_nodes_.clear();
@@ -189,7 +231,8 @@ void Window::draw(App& app) {
   const float scale = scale_factor();
   const QSize pixels(std::max(1, static_cast<int>(std::ceil(viewport.width * scale))),
                      std::max(1, static_cast<int>(std::ceil(viewport.height * scale))));
-  if (image_.size() != pixels) {
+  const bool resized = image_.size() != pixels;
+  if (resized) {
     image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   }
   image_.setDevicePixelRatio(scale);
@@ -227,19 +270,51 @@ void Window::draw(App& app) {
     o.y = std::max(0.f, std::min(o.y, viewport.height - b.size.height));
     // Prepaint may defer more elements (the vector grows): hold this one aside meanwhile.
     AnyElement element = std::move(d.element);
+    overlay_bounds_.push_back({o, b.size});
+    deferred_layer_ = static_cast<int>(i);
     with_element_offset(o, [&] { element->prepaint(*this, app); });
+    deferred_layer_ = -1;
     deferred_[i].element = std::move(element);
     deferred_[i].origin = o;
   }
   id_path_.clear();
   text_styles_.resize(1);
+  const auto hovered_before = hovered_;
   update_hover(app);
+
+  // Only views that notified changed: when nothing else moved, repaint just their boxes.
+  std::optional<Bounds> region;
+  if (!full && !resized && hovered_ == hovered_before && frames_ > 1) {
+    region = Bounds{};
+    bool first = true;
+    for (EntityId id : dirty) {
+      auto before = prev_view_bounds_.find(id), now = view_bounds_.find(id);
+      if (before == prev_view_bounds_.end() || now == view_bounds_.end()) {
+        region.reset();  // appeared or gone: its parent changed too
+        break;
+      }
+      const Bounds both = before->second.union_with(now->second);
+      region = first ? both : region->union_with(both);
+      first = false;
+    }
+    if (region && !layout_unchanged_outside(*region)) region.reset();
+  }
+  prev_layout_.resize(engine_.node_count());
+  for (std::size_t i = 0; i < prev_layout_.size(); ++i)
+    prev_layout_[i] = engine_.bounds(static_cast<LayoutId>(i));
+  partial_ = region.has_value();
+  repaint_ = region.value_or(Bounds{{0, 0}, viewport});
+  paint_count_ = 0;
 
   QPainter painter(&image_);
   painter_ = &painter;
+  OnExit forget_painter{[&] { painter_ = nullptr; }};  // also when an element throws
   opacities_.assign(1, 1.f);
   paint_colors_.clear();
-  painter.fillRect(QRectF(0, 0, viewport.width, viewport.height), Qt::white);
+  const QRectF repaint_rect(repaint_.left(), repaint_.top(), repaint_.size.width,
+                            repaint_.size.height);
+  if (partial_) painter.setClipRect(repaint_rect);
+  painter.fillRect(repaint_rect, Qt::white);
   if (root) root->paint(*this, app);
   for (auto& d : deferred_) {
     id_path_ = d.id_path;
@@ -251,10 +326,19 @@ void Window::draw(App& app) {
 
   // Keyed state that no element touched this frame is gone with its element.
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame < frames_; });
-  app.text_system().end_frame();
+  app.text_system().end_frame(cache_owner_);
+  evict_caches();
+  place_hosted_views();
   sync_input_method();
   update_cursor();
-  surface_->update();
+  if (partial_) {
+    surface_->update(QRect(static_cast<int>(std::floor(repaint_.left())),
+                           static_cast<int>(std::floor(repaint_.top())),
+                           static_cast<int>(std::ceil(repaint_.size.width)) + 1,
+                           static_cast<int>(std::ceil(repaint_.size.height)) + 1));
+  } else {
+    surface_->update();
+  }
 }
 
 Color Window::pixel(Point p) const {
@@ -377,7 +461,91 @@ void Window::defer_draw(AnyElement element, Point origin, int priority) {
 }
 
 void Window::record_element(ElementRecord record) {
-  records_.push_back(std::move(record));
+  if (recording()) records_.push_back(std::move(record));
+}
+
+void Window::note_element_id(std::string id, const std::string& global_id, Bounds bounds,
+                             std::optional<std::uint64_t> focus_id) {
+  paths_[global_id] = bounds;
+  IdRecord& r = ids_[std::move(id)];
+  if (r.count++ == 0) {
+    r.global_id = global_id;
+    r.bounds = bounds;
+    r.focus_id = focus_id;
+  }
+}
+
+float Window::animation_progress(const ElementId& key, const Animation& animation) {
+  AnimationState& st = element_state<AnimationState>(id_path_ + "/animation:" + key.to_string());
+  const TimePoint now = app_.foreground().now();
+  if (!st.started) {
+    st.started = true;
+    st.start = now;
+  }
+  const auto total = std::chrono::duration<double>(animation.duration).count();
+  const float t =
+      total <= 0 ? 1.f
+                 : static_cast<float>(std::chrono::duration<double>(now - st.start).count() / total);
+  if (t < 1) request_animation_frame();
+  return ease(animation.easing, t);
+}
+
+void Window::request_animation_frame() {
+  if (animation_timer_.valid() && !animation_timer_.is_done()) return;
+  App* a = &app_;
+  const AnyWindowHandle h = handle_;
+  animation_timer_ = app_.foreground().spawn([a, h]() -> Task<void> {
+    co_await a->foreground().timer(std::chrono::milliseconds(16));
+    (void)a->update_window(h, [](Window& w, App&) { w.refresh(); });
+  });
+}
+
+void Window::host_view(const std::shared_ptr<HostedView>& view, Bounds bounds) {
+  hosted_.push_back({view, bounds, masks_.back(), deferred_layer_});
+}
+
+void Window::place_hosted_views() {
+  std::vector<std::weak_ptr<HostedView>> shown;
+  for (const HostedPlacement& p : hosted_) {
+    auto view = p.view.lock();
+    QWidget* w = view ? view->widget() : nullptr;
+    if (!w) continue;
+    const Bounds& b = p.bounds;
+    const QRect rect(static_cast<int>(std::round(b.left())), static_cast<int>(std::round(b.top())),
+                     static_cast<int>(std::round(b.size.width)),
+                     static_cast<int>(std::round(b.size.height)));
+    auto local = [&](Bounds r) {
+      return QRect(static_cast<int>(std::round(r.left())) - rect.x(),
+                   static_cast<int>(std::round(r.top())) - rect.y(),
+                   static_cast<int>(std::round(r.size.width)),
+                   static_cast<int>(std::round(r.size.height)));
+    };
+    // Visible where its mask lets it be, except under overlays painted after it.
+    QRegion region(local(b.intersect(p.clip)));
+    for (std::size_t i = static_cast<std::size_t>(p.layer + 1); i < overlay_bounds_.size(); ++i)
+      region -= QRegion(local(overlay_bounds_[i]));
+    if (w->parentWidget() != surface_.get()) w->setParent(surface_.get());
+    if (w->geometry() != rect) w->setGeometry(rect);
+    if (region.isEmpty() || rect.isEmpty()) {
+      w->hide();
+    } else {
+      if (region == QRegion(QRect(QPoint(0, 0), rect.size())))
+        w->clearMask();
+      else
+        w->setMask(region);
+      w->show();
+    }
+    shown.push_back(view);
+  }
+  // Views whose element left the frame hide (they keep their widget for when it comes back).
+  for (auto& weak : hosted_shown_) {
+    auto v = weak.lock();
+    if (!v || !v->widget()) continue;
+    const bool still = std::any_of(shown.begin(), shown.end(),
+                                   [&](const auto& s) { return s.lock() == v; });
+    if (!still) v->widget()->hide();
+  }
+  hosted_shown_ = std::move(shown);
 }
 
 void Window::register_tooltip(HitboxId hitbox, const std::string& global_id,
@@ -386,10 +554,25 @@ void Window::register_tooltip(HitboxId hitbox, const std::string& global_id,
 }
 
 std::optional<Bounds> Window::element_bounds(const ElementId& id) const {
-  const std::string name = id.to_string();
-  for (const auto& r : records_)
-    if (r.id == name) return r.bounds;
-  return std::nullopt;
+  auto it = ids_.find(id.to_string());
+  if (it == ids_.end() || it->second.count != 1) return std::nullopt;
+  return it->second.bounds;
+}
+
+std::optional<Bounds> Window::element_bounds_at(std::string_view global_id) const {
+  auto it = paths_.find(std::string(global_id));
+  return it == paths_.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::optional<std::uint64_t> Window::element_focus_id(const ElementId& id) const {
+  auto it = ids_.find(id.to_string());
+  if (it == ids_.end() || it->second.count != 1) return std::nullopt;
+  return it->second.focus_id;
+}
+
+int Window::element_id_count(const ElementId& id) const {
+  auto it = ids_.find(id.to_string());
+  return it == ids_.end() ? 0 : it->second.count;
 }
 
 std::string Window::dump() const {
@@ -433,13 +616,29 @@ void Window::pop_opacity() {
   painter_->setOpacity(opacities_.back());
 }
 
+bool Window::layout_unchanged_outside(Bounds region) const {
+  // Same tree shape, and every box that moved stays inside the region.
+  if (prev_layout_.size() != engine_.node_count()) return false;
+  for (std::size_t i = 0; i < prev_layout_.size(); ++i) {
+    const Bounds now = engine_.bounds(static_cast<LayoutId>(i));
+    const Bounds& before = prev_layout_[i];
+    if (now == before) continue;
+    if (!region.contains_bounds(now) || !region.contains_bounds(before)) return false;
+  }
+  return true;
+}
+
 void Window::paint_quad(Bounds bounds, const Fill& background, const Edges<float>& border_widths,
                         Color border_color, BorderStyle border_style, const Corners<float>& radii) {
+  if (!paint_visible(bounds)) return;
+  ++paint_count_;
   draw_quad(*painter_, bounds, background, border_widths, border_color, border_style, radii);
 }
 
 void Window::paint_shadows(Bounds bounds, const Corners<float>& radii,
                            std::span<const BoxShadow> shadows) {
+  if (shadows.empty()) return;
+  ++paint_count_;
   draw_shadows(*painter_, bounds, fit_radii(bounds, radii), shadows);
 }
 
@@ -449,6 +648,14 @@ void Window::paint_path(const PathShape& path) {
 
 void Window::paint_image(Bounds bounds, const Image& image, const Corners<float>& radii) {
   if (!image || bounds.size.width <= 0 || bounds.size.height <= 0) return;
+  if (!paint_visible(bounds)) {
+    // Still shown: keep its cached raster for the frames to come.
+    if (auto keys = image_keys_.find(image->id()); keys != image_keys_.end())
+      for (const auto& k : keys->second)
+        if (auto e = image_cache_.find(k); e != image_cache_.end()) e->second.frame = frames_;
+    return;
+  }
+  ++paint_count_;
   const float s = scale_factor();
   const int w = static_cast<int>(std::ceil(bounds.size.width * s));
   const int h = static_cast<int>(std::ceil(bounds.size.height * s));
@@ -460,9 +667,10 @@ void Window::paint_image(Bounds bounds, const Image& image, const Corners<float>
         (image->width() == w && image->height() == h)
             ? image->image()
             : image->image().scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    it = image_cache_.emplace(key, ImageCacheEntry{std::move(scaled)}).first;
+    it = image_cache_.emplace(key, ImageCacheEntry{std::move(scaled), image->id()}).first;
     image_keys_[image->id()].push_back(key);
   }
+  it->second.frame = frames_;
   QImage img = it->second.scaled;
   img.setDevicePixelRatio(s);
   const Corners<float> r = fit_radii(bounds, radii);
@@ -483,11 +691,39 @@ void Window::drop_image(std::uint64_t image_id) {
   image_keys_.erase(it);
 }
 
+void Window::evict_caches() {
+  // A scaled image not painted this frame goes: a tile showing a video paints a new image every
+  // frame, and keeping the old ones is what grows memory. SVG rasters are small and stay a
+  // little longer (an icon that blinks is not re-rasterised every time).
+  constexpr std::uint64_t kSvgFrames = 60;
+  for (auto it = image_cache_.begin(); it != image_cache_.end();) {
+    if (it->second.frame >= frames_) {
+      ++it;
+      continue;
+    }
+    if (auto k = image_keys_.find(it->second.image_id); k != image_keys_.end()) {
+      std::erase(k->second, it->first);
+      if (k->second.empty()) image_keys_.erase(k);
+    }
+    it = image_cache_.erase(it);
+  }
+  std::erase_if(svg_cache_, [&](const auto& kv) { return kv.second.frame + kSvgFrames < frames_; });
+}
+
+std::size_t Window::cached_raster_bytes() const {
+  std::size_t n = 0;
+  for (const auto& [k, e] : image_cache_) n += static_cast<std::size_t>(e.scaled.sizeInBytes());
+  for (const auto& [k, e] : svg_cache_) n += static_cast<std::size_t>(e.raster.sizeInBytes());
+  return n;
+}
+
 void Window::paint_svg(Bounds bounds, std::string_view asset_path, Color tint, App& app) {
   if (bounds.size.width <= 0 || bounds.size.height <= 0) return;
   const float s = scale_factor();
   const int w = static_cast<int>(std::ceil(bounds.size.width * s));
   const int h = static_cast<int>(std::ceil(bounds.size.height * s));
+  if (!paint_visible(bounds)) return;
+  ++paint_count_;
   char tint_hex[16];
   std::snprintf(tint_hex, sizeof tint_hex, "%02x%02x%02x%02x", tint.r, tint.g, tint.b, tint.a);
   const std::string key =
@@ -509,9 +745,10 @@ void Window::paint_svg(Bounds bounds, std::string_view asset_path, Color tint, A
       p.setCompositionMode(QPainter::CompositionMode_SourceIn);
       p.fillRect(QRectF(0, 0, w, h), to_qcolor(tint));
     }
-    it = svg_cache_.emplace(key, std::move(raster)).first;
+    it = svg_cache_.emplace(key, SvgCacheEntry{std::move(raster)}).first;
   }
-  QImage img = it->second;
+  it->second.frame = frames_;
+  QImage img = it->second.raster;
   img.setDevicePixelRatio(s);
   painter_->drawImage(QPointF(bounds.left(), bounds.top()), img);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "desktop/gui/action.hpp"
+#include "desktop/gui/animation.hpp"
 #include "desktop/gui/app.hpp"
 #include "desktop/gui/drag.hpp"
 #include "desktop/gui/focus.hpp"
@@ -22,6 +23,7 @@
 #include "desktop/gui/input.hpp"
 #include "desktop/gui/input_handler.hpp"
 #include "desktop/gui/layout.hpp"
+#include "desktop/gui/on_exit.hpp"
 #include "desktop/gui/style.hpp"
 #include "desktop/gui/view.hpp"
 
@@ -32,6 +34,7 @@ namespace gui {
 
 class Surface;
 struct PathShape;
+class HostedView;
 
 struct AnyWindowHandle {
   std::uint32_t index = 0;
@@ -96,8 +99,19 @@ class Window {
   Modifiers modifiers() const { return modifiers_; }
 
   // --- frames
-  // Asks for a redraw on a later turn.
+  // Asks for a redraw of the whole window on a later turn.
   void refresh();
+  // Asks for a redraw because this rendered view notified. When only such views changed and
+  // nothing else moved, the next frame repaints and flushes only their regions.
+  void refresh_view(EntityId id);
+  // Region repainted by the last frame (the whole window for a full frame).
+  Bounds last_repaint() const { return repaint_; }
+  // Paint primitives drawn by the last frame (those outside a partial repaint are skipped).
+  std::uint64_t paint_count() const { return paint_count_; }
+  // Whether an element with these bounds is inside the region being repainted.
+  bool paint_visible(Bounds bounds) const {
+    return !partial_ || bounds.intersects(repaint_);
+  }
   // Draws one complete frame now: render, layout, prepaint, paint.
   void draw(App& app);
   bool is_drawing() const { return drawing_; }
@@ -106,6 +120,8 @@ class Window {
   // Pixel at a logical point of the last frame.
   Color pixel(Point p) const;
   bool renders(EntityId id) const;
+  // A rendered view's box this frame (for partial repaints).
+  void note_view_bounds(EntityId id, Bounds bounds) { view_bounds_[id] = bounds; }
 
   // --- lifecycle
   void on_should_close(std::function<bool(Window&, App&)> hook) {
@@ -133,12 +149,13 @@ class Window {
   LayoutEngine& layout_engine() { return engine_; }
 
   // --- for elements: nesting
+  // The with_* helpers restore their state on the way out, also when f throws.
   template <class F>
   void with_element_offset(Point offset, F&& f) {
     const Point saved = offset_;
     offset_ = offset_ + offset;
+    OnExit restore{[&] { offset_ = saved; }};
     f();
-    offset_ = saved;
   }
   // Pushes an element id onto the path that makes global ids (keyed state).
   template <class F>
@@ -147,23 +164,27 @@ class Window {
     const std::size_t saved = id_path_.size();
     id_path_ += '/';
     id_path_ += id->to_string();
+    OnExit restore{[&] { id_path_.resize(saved); }};
     f();
-    id_path_.resize(saved);
   }
   const std::string& global_id() const { return id_path_; }
+  // The offset added to layout bounds at this point of the tree (ancestors' scrolling).
+  Point element_offset() const { return offset_; }
+  // The next automatic id under the current path ("auto", n), counted per frame.
+  ElementId auto_element_id() { return ElementId("auto", auto_ids_[id_path_]++); }
   template <class F>
   void with_text_style(const TextStyleRefinement& r, F&& f) {
     text_styles_.push_back(text_styles_.back());
     text_styles_.back().refine(r);
+    OnExit restore{[&] { text_styles_.pop_back(); }};
     f();
-    text_styles_.pop_back();
   }
   const TextStyle& text_style() const { return text_styles_.back(); }
   template <class F>
   void with_depth(F&& f) {
     ++depth_;
+    OnExit restore{[&] { --depth_; }};
     f();
-    --depth_;
   }
 
   // --- for elements: prepaint
@@ -172,7 +193,14 @@ class Window {
   Bounds hitbox_bounds(HitboxId id) const;
   void set_cursor_style(HitboxId id, Cursor cursor);
   void defer_draw(AnyElement element, Point origin, int priority);
+  // Full element records (kinds, texts, key styles) are kept only while a test driver is
+  // attached: formatting them costs on every frame.
+  bool recording() const { return drivers_ > 0; }
+  void attach_driver(int delta) { drivers_ += delta; }
   void record_element(ElementRecord record);
+  // Every element with an id notes where it is, driver or not (self-checks find them).
+  void note_element_id(std::string id, const std::string& global_id, Bounds bounds,
+                       std::optional<std::uint64_t> focus_id);
   // A record of an element of this kind at the current place in the tree.
   ElementRecord element_record(std::string kind, Bounds bounds) const {
     ElementRecord r;
@@ -193,6 +221,13 @@ class Window {
     return *static_cast<S*>(e.value.get());
   }
   void register_tooltip(HitboxId hitbox, const std::string& global_id, TooltipBuilder builder);
+  // A native widget placed at these bounds for this frame (clipped by the current mask).
+  void host_view(const std::shared_ptr<HostedView>& view, Bounds bounds);
+  // Eased progress (0..1) of the one-shot animation under key at the current place in the tree;
+  // asks for the next frame while it is below 1.
+  float animation_progress(const ElementId& key, const Animation& animation);
+  // Draws another frame about a display refresh from now (once, however often asked).
+  void request_animation_frame();
 
   // --- for elements: paint
   QPainter& painter() { return *painter_; }
@@ -200,15 +235,15 @@ class Window {
   template <class F>
   void with_content_mask(Bounds mask, F&& f) {
     push_clip(mask);
+    OnExit restore{[&] { pop_clip(); }};
     f();
-    pop_clip();
   }
   Bounds content_mask() const { return masks_.back(); }
   template <class F>
   void with_opacity(float opacity, F&& f) {
     push_opacity(opacity);
+    OnExit restore{[&] { pop_opacity(); }};
     f();
-    pop_opacity();
   }
   // Text colour set on an ancestor in its paint-time (state) style, if any.
   std::optional<Color> paint_text_color() const {
@@ -218,18 +253,23 @@ class Window {
   void with_paint_text_color(std::optional<Color> c, F&& f) {
     if (!c) return f();
     paint_colors_.push_back(c);
+    OnExit restore{[&] { paint_colors_.pop_back(); }};
     f();
-    paint_colors_.pop_back();
   }
   void paint_quad(Bounds bounds, const Fill& background, const Edges<float>& border_widths,
                   Color border_color, BorderStyle border_style, const Corners<float>& radii);
   void paint_shadows(Bounds bounds, const Corners<float>& radii,
                      std::span<const BoxShadow> shadows);
   void paint_path(const PathShape& path);
+  // Counts a primitive an element painted itself through painter().
+  void count_paint() { ++paint_count_; }
   void paint_image(Bounds bounds, const Image& image, const Corners<float>& radii);
   // An SVG asset drawn in one colour.
   void paint_svg(Bounds bounds, std::string_view asset_path, Color tint, App& app);
   void drop_image(std::uint64_t image_id);
+  // Scaled images and SVG rasters held for the next frames.
+  std::size_t cached_rasters() const { return image_cache_.size() + svg_cache_.size(); }
+  std::size_t cached_raster_bytes() const;
 
   // --- for elements: input listeners (registered during paint, used until the next frame)
   using MouseListener = std::function<void(const InputEvent&, DispatchPhase, Window&, App&)>;
@@ -305,7 +345,15 @@ class Window {
   std::optional<AnyView> active_hint() const { return hint_view_; }
 
   // --- tests and self-checks
+  // By the element's own id; none when no element or several elements of the last frame carry
+  // it (give such elements a full path instead).
   std::optional<Bounds> element_bounds(const ElementId& id) const;
+  // By the full path of ids from the root ("/main/go#3").
+  std::optional<Bounds> element_bounds_at(std::string_view global_id) const;
+  // The focus id of the focusable element with this id (unambiguous as above).
+  std::optional<std::uint64_t> element_focus_id(const ElementId& id) const;
+  // How many elements of the last frame carry this id.
+  int element_id_count(const ElementId& id) const;
   const std::vector<ElementRecord>& element_records() const { return records_; }
   std::string dump() const;
 
@@ -346,6 +394,13 @@ class Window {
     std::shared_ptr<bool> alive;
     std::function<void(Window&, App&)> fn;
   };
+  struct HostedPlacement {
+    std::weak_ptr<HostedView> view;
+    Bounds bounds;
+    Bounds clip;
+    int layer = -1;  // the deferred element it is in (-1: the tree); later overlays cover it
+  };
+  void place_hosted_views();
   struct TooltipTarget {
     HitboxId hitbox;
     std::string global_id;
@@ -382,6 +437,16 @@ class Window {
   // frame
   bool drawing_ = false;
   bool redraw_posted_ = false;
+  bool full_redraw_ = true;                 // something besides view notifies asked for it
+  std::unordered_set<EntityId> dirty_views_;  // views that notified since the last frame
+  std::unordered_map<EntityId, Bounds> view_bounds_, prev_view_bounds_;
+  std::vector<Bounds> prev_layout_;  // every node's box of the last frame
+  bool partial_ = false;
+  Bounds repaint_;
+  std::uint64_t paint_count_ = 0;
+  // The region a frame may repaint alone, if only dirty views changed.
+  bool layout_unchanged_outside(Bounds region) const;
+  void post_redraw();
   std::uint64_t frames_ = 0;
   QImage image_;
   LayoutEngine engine_;
@@ -393,7 +458,21 @@ class Window {
   std::vector<HitboxId> hovered_;  // hitboxes under the pointer, top first
   std::vector<std::pair<HitboxId, Cursor>> cursors_;
   std::vector<Deferred> deferred_;
+  int deferred_layer_ = -1;             // the deferred element being prepainted
+  std::vector<Bounds> overlay_bounds_;  // each deferred element's box, in paint order
+  std::vector<HostedPlacement> hosted_;
+  std::vector<std::weak_ptr<HostedView>> hosted_shown_;  // placed by the last frame
   std::vector<ElementRecord> records_;
+  int drivers_ = 0;
+  struct IdRecord {
+    std::string global_id;
+    Bounds bounds;
+    std::optional<std::uint64_t> focus_id;
+    int count = 0;
+  };
+  std::unordered_map<std::string, IdRecord> ids_;
+  std::unordered_map<std::string, std::uint64_t> auto_ids_;
+  std::unordered_map<std::string, Bounds> paths_;
   std::shared_ptr<std::vector<MouseListener>> mouse_listeners_ =
       std::make_shared<std::vector<MouseListener>>();
   std::vector<DispatchNode> dispatch_nodes_;
@@ -420,12 +499,22 @@ class Window {
   std::optional<AnyView> hint_view_;
   Point hint_anchor_;
   Task<void> hint_timer_;
+  Task<void> animation_timer_;
 
-  // caches
+  // caches: rasters not painted during the last frames go (video frames are new images
+  // every frame); drop_image releases at once.
   struct ImageCacheEntry {
     QImage scaled;
+    std::uint64_t image_id = 0;
+    std::uint64_t frame = 0;
   };
-  std::unordered_map<std::string, QImage> svg_cache_;
+  struct SvgCacheEntry {
+    QImage raster;
+    std::uint64_t frame = 0;
+  };
+  void evict_caches();
+  std::uint32_t cache_owner_;  // this window's key in the app's text cache
+  std::unordered_map<std::string, SvgCacheEntry> svg_cache_;
   std::unordered_map<std::string, ImageCacheEntry> image_cache_;
   std::unordered_map<std::uint64_t, std::vector<std::string>> image_keys_;
 
@@ -448,6 +537,7 @@ void unlease_window(App& app, AnyWindowHandle handle);
 }  // namespace detail
 
 template <class V, class F>
+  requires RootBuilder<F, V>
 WindowHandle<V> App::open_window(const WindowOptions& options, F&& build_root) {
   AnyWindowHandle h = detail::open_window_impl(
       *this, options, [&](Window& w, App& app) -> AnyView { return AnyView(build_root(w, app)); });

@@ -232,6 +232,24 @@ TEST(JsonParse, RefusesInvalidTextWithoutThrowing) {
   EXPECT_TRUE(big[2].is_number_unsigned());
 }
 
+// Only white space may follow the value; a NUL byte ends nothing and is refused wherever it stands.
+TEST(JsonParse, RefusesAnythingAfterTheValue) {
+  using namespace std::string_literals;
+  const std::string refused[] = {
+      "[1]\0garbage"s,    "{\"a\":1}\0{\"b\""s, "[1]\0"s,  "\0[1]"s,    "1\0"s,
+      "\"a\"\0\"b\""s,     "[1,\0 2]"s,           "\"a\0b\""s, "[1] \0 "s,  "true\0"s,
+      "[1] [2]"s,        "{} x"s,              "1 2"s,     "null,"s,     "[1]\x01"s,
+  };
+  for (const std::string& text : refused) {
+    EXPECT_FALSE(base::json::parse(text).has_value()) << testing::PrintToString(text);
+  }
+  for (const std::string& text : {" [1] "s, "[1]\n\r\t "s, "\t\"x\"\n"s}) {
+    EXPECT_TRUE(base::json::parse(text).has_value()) << testing::PrintToString(text);
+  }
+  // The escaped form is an ordinary character of a string.
+  EXPECT_EQ(parsed(R"(["a\u0000b"])")[0].get<std::string>(), "a\0b"s);
+}
+
 }  // namespace
 
 namespace {

@@ -106,8 +106,10 @@ TEST(ReadCallback, LongRequestIsCutAtTheLimit) {
 class FirstReadClock : public base::ManualClock {
  public:
   std::int64_t steady_ms() const override {
+    // Read before opening the latch: the test may move the clock as soon as it opens.
+    const std::int64_t now = ManualClock::steady_ms();
     read_once_.set(true);
-    return ManualClock::steady_ms();
+    return now;
   }
   void wait_for_first_read() const { read_once_.wait(); }
 

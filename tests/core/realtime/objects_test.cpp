@@ -303,3 +303,61 @@ TEST(ObjectsCourseware, AChangeAdvancesTheSceneButNotTheObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A removed object comes back only into the list it was removed from: "removed" is looked up by
+// id alone, so each kind's restore must refuse the other kinds' entries.
+TEST(ObjectsLifecycle, RestoreKeepsTheKindTheObjectWasRemovedFrom) {
+  struct Kind {
+    const char* path;
+    const char* list;
+  };
+  const Kind kinds[] = {{"ink", "ink"}, {"materials", "materials"},
+                        {"live-videos", "liveVideos"}};
+  for (const Kind& from : kinds) {
+    Classroom room;
+    const std::string id = oid(60);
+    const std::string kind = from.path;
+    if (kind == "ink") {
+      room.ok("t", "ink", Classroom::stroke(id));
+    } else if (kind == "materials") {
+      room.pdf(id);
+    } else {
+      room.ok("t", "live-videos",
+              J(R"({"instanceId": ")" + id + R"(", "participantId": "s1", "placement": )" +
+                std::string(kPlace) + "}"));
+    }
+    room.ok("t", kind + "/" + id + "/remove", J(R"({"expectedObjectRevision": "1"})"));
+    for (const Kind& into : kinds) {
+      if (std::string_view(into.path) == from.path) continue;
+      SCOPED_TRACE(kind + " restored as " + into.path);
+      room.refused("t", std::string(into.path) + "/" + id + "/restore", placement_body("2"),
+                   "对象已移除");
+      EXPECT_TRUE(room.scene()[into.list].empty());
+    }
+    const Json back = room.ok("t", kind + "/" + id + "/restore", placement_body("2"));
+    EXPECT_EQ(back["id"], id);
+    ASSERT_EQ(room.scene()[from.list].size(), 1u) << kind;
+  }
+}
+
+// An entry that carries the marks of no kind, or of two, is restored as nothing.
+TEST(ObjectsLifecycle, RemovedEntryOfNoOneKindIsNotRestored) {
+  for (const char* entry : {R"({"id": "X", "sceneRevision": "2", "placement": {}})",
+                            R"({"id": "X", "sceneRevision": "2", "revision": "2",
+                                "authorParticipantId": "t", "participantId": "s1"})"}) {
+    Classroom room;
+    room.ok("t", "ink", Classroom::stroke(oid(60)));
+    room.ok("t", "ink/" + oid(60) + "/remove", J(R"({"expectedObjectRevision": "1"})"));
+    std::string text(entry);
+    text.replace(text.find('X'), 1, oid(60));
+    room.doc.edit_value()["removed"][oid(60)] = J(text);
+    for (const char* kind : {"ink", "materials", "live-videos"}) {
+      room.refused("t", std::string(kind) + "/" + oid(60) + "/restore", placement_body("2"),
+                   "对象已移除");
+    }
+  }
+}
+
+}  // namespace

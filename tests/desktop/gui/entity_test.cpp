@@ -1,6 +1,7 @@
 // Entities and effects: ordering of events, weak handles, re-entrancy, observation lifetimes.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,35 @@ TEST(Entity, ReservedEntityIsBuiltWithItsOwnHandle) {
   EXPECT_EQ(seen, r.id);
   EXPECT_EQ(c.id(), r.id);
   EXPECT_EQ(app.read(c).value, 7);
+}
+
+TEST(Entity, ABuildThatThrowsLeavesTheAppDeliveringEffects) {
+  App app;
+  auto c = app.new_entity<Counter>(Counter{});
+  int seen = 0;
+  struct Obs {
+    int* seen;
+    Subscription sub;
+  };
+  auto o = app.new_entity<Obs>([&](Context<Obs>& cx) {
+    Obs x{&seen, {}};
+    x.sub = cx.observe(c, [](Obs& self, const Entity<Counter>&, Context<Obs>&) { ++*self.seen; });
+    return x;
+  });
+  auto r = app.reserve_entity<Counter>();
+  EXPECT_THROW(app.insert_entity(r,
+                                 [&](Context<Counter>&) -> Counter {
+                                   app.update(c, [](Counter&, Context<Counter>& cx) {
+                                     cx.notify();
+                                   });
+                                   throw std::runtime_error("bad build");
+                                 }),
+               std::runtime_error);
+  EXPECT_FALSE(detail::entity_alive(&app, r.id));  // no half-made slot
+  EXPECT_EQ(seen, 1);  // the notify made during the failed build was still delivered
+  app.update(c, [](Counter&, Context<Counter>& cx) { cx.notify(); });
+  EXPECT_EQ(seen, 2);
+  (void)o;
 }
 
 TEST(Entity, GlobalsHoldOneValuePerType) {

@@ -6,9 +6,6 @@
 #include <latch>
 #include <thread>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include "core/base/channel.hpp"
 #include "desktop/gui/app.hpp"
 
@@ -130,9 +127,9 @@ TEST(Executor, BackgroundResultComesBackToTheUiThread) {
     });
     resumed_on = std::this_thread::get_id();
   });
-  // The result comes back as a Qt event: wait for events, not for time.
-  while (!t.is_done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  app.run_until_parked();  // the finished frame is destroyed on a later turn
+  // Waits for the job and runs what it posts back, without sleeping.
+  ASSERT_TRUE(app.run_until_idle());
+  ASSERT_TRUE(t.is_done());
   EXPECT_EQ(value, 7);
   EXPECT_NE(job_thread, ui);
   EXPECT_EQ(resumed_on, ui);
@@ -148,7 +145,27 @@ TEST(Executor, BlockingJobsDoNotStarveTheOthers) {
   app.background().submit([&done] { done.set(true); });
   // Bounded, so that a starved job fails the test instead of hanging it.
   EXPECT_TRUE(done.wait(std::chrono::seconds(10)).has_value());
+  EXPECT_FALSE(app.run_until_idle(0ms));  // the blockers still run
   release.count_down();
+  EXPECT_TRUE(app.run_until_idle());
+}
+
+TEST(Executor, RunUntilIdleFollowsChainsOfBackgroundAndForegroundWork) {
+  App app({.manual_clock = true});
+  std::vector<int> steps;
+  auto t = app.foreground().spawn([&]() -> Task<void> {
+    for (int i = 0; i < 3; ++i) {
+      const int v = co_await app.background().spawn([i] { return i * 10; });
+      steps.push_back(v);
+    }
+    co_await app.foreground().timer(5s);  // waits for the manual clock, not for idle
+    steps.push_back(-1);
+  });
+  ASSERT_TRUE(app.run_until_idle());
+  EXPECT_EQ(steps, (std::vector<int>{0, 10, 20}));
+  app.advance_clock(5s);
+  EXPECT_EQ(steps.back(), -1);
+  EXPECT_TRUE(t.is_done());
 }
 
 TEST(Executor, ExceptionInATaskIsKeptForTheAwaiter) {

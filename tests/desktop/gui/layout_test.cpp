@@ -267,5 +267,36 @@ TEST(Layout, ContentSizedRootOfAnOverlay) {
   (void)kInf;
 }
 
+// Nested rows and columns measured independently grew exponentially with depth: the cost per
+// node must not depend on how deep the chain is.
+TEST(Layout, MeasuringStaysLinearAtAnyDepth) {
+  auto per_node = [](int depth) {
+    LayoutEngine e;
+    Style leaf;
+    leaf.display = Display::Flex;
+    Style level;
+    level.display = Display::Flex;
+    level.gap_x = px(2);
+    LayoutId inner = 0;
+    for (int d = 0; d < depth; ++d) {
+      std::vector<LayoutId> kids;
+      for (int i = 0; i < 4; ++i)
+        kids.push_back(e.request_measured(LayoutStyle::from(leaf, 16),
+                                          [](auto, auto, Size) { return Size{12, 10}; }, 8));
+      if (d > 0) kids.push_back(inner);
+      level.direction = d % 2 ? FlexDirection::Column : FlexDirection::Row;
+      level.grow = d % 3 == 0 ? 1.f : 0.f;
+      inner = e.request(LayoutStyle::from(level, 16), kids);
+    }
+    e.compute(inner, {1300, 900});
+    return static_cast<double>(e.measure_calls()) / static_cast<double>(e.node_count());
+  };
+  const double shallow = per_node(4), deep = per_node(14), deeper = per_node(24);
+  // A few passes per node at most; ten more levels add almost nothing.
+  EXPECT_LT(shallow, 30);
+  EXPECT_LT(deep, 30);
+  EXPECT_LT(deeper, deep * 1.25);
+}
+
 }  // namespace
 }  // namespace gui

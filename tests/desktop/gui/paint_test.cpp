@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <thread>
 
 #include "harness.hpp"
 
@@ -17,6 +18,30 @@ using testing::Root;
 
 bool near(Color a, Color b, int tol = 3) {
   return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+TEST(Paint, RasterDrawnInTheBackgroundIsPaintedByTheFrame) {
+  Image tile;
+  Harness h([&](Window&, Context<Root>&) {
+    Div root = div().size_full();
+    if (tile) root.child(img(tile).size(px(64)));
+    return into_element(std::move(root));
+  });
+  const auto ui = std::this_thread::get_id();
+  std::thread::id drawn_on;
+  auto task = h.app.foreground().spawn([&]() -> Task<void> {
+    tile = co_await rasterize(h.app, 64, 64, [&](QPainter& p) {
+      drawn_on = std::this_thread::get_id();
+      p.fillRect(QRect(0, 0, 64, 64), QColor(0x20, 0x80, 0x40));
+    });
+    h.app.update(h.root, [](Root&, Context<Root>& cx) { cx.notify(); });
+  });
+  ASSERT_TRUE(h.app.run_until_idle());
+  ASSERT_TRUE(task.is_done());
+  EXPECT_NE(drawn_on, ui);
+  ASSERT_TRUE(tile);
+  h.d().draw();
+  EXPECT_TRUE(near(h.d().pixel({30, 30}), rgb(0x208040)));
 }
 
 TEST(Paint, QuadBorderAndRoundedCorner) {

@@ -19,6 +19,7 @@
 #include "desktop/gui/clipboard.hpp"
 #include "desktop/gui/menus.hpp"
 #include "desktop/gui/prompts.hpp"
+#include "desktop/gui/shell_hooks.hpp"
 #include "harness.hpp"
 
 namespace platform_test {
@@ -176,6 +177,50 @@ TEST_F(Platform, MenuItemsDispatchTheirActions) {
   actions[2]->trigger();
   actions[0]->trigger();  // nobody handles it: nothing happens
   EXPECT_EQ(log, (std::vector<std::string>{"quit"}));
+}
+
+TEST_F(Platform, OpenedUrlsWaitForTheFirstHookAndReopenRunsItsHooks) {
+  struct Seen {
+    std::vector<std::string> urls;
+  };
+  auto seen = app.new_entity<Seen>(Seen{});
+  int notified = 0;
+  auto watcher = app.new_entity<Seen>(Seen{});
+  auto sub = app.update(watcher, [&](Seen&, Context<Seen>& cx) {
+    return cx.observe(seen, [&](Seen&, const Entity<Seen>&, Context<Seen>&) { ++notified; });
+  });
+  open_urls(app, {"peluclass://class/42"});  // before the shell set its hook
+  on_open_urls(app, [&](const std::vector<std::string>& urls, App& a) {
+    a.update(seen, [&](Seen& s, Context<Seen>& cx) {
+      s.urls.insert(s.urls.end(), urls.begin(), urls.end());
+      cx.notify();
+    });
+  });
+  open_urls(app, {"peluclass://class/43"});
+  EXPECT_EQ(app.read(seen).urls,
+            (std::vector<std::string>{"peluclass://class/42", "peluclass://class/43"}));
+  EXPECT_EQ(notified, 2);  // effects of a hook flush after it
+  int reopened = 0;
+  on_reopen(app, [&](App&) { ++reopened; });
+  reopen(app);
+  EXPECT_EQ(reopened, 1);
+}
+
+TEST_F(Platform, TrayMenuDispatchesAndActivationRunsItsHook) {
+  std::vector<std::string> log;
+  app.on_action<platform_test::Quit>(
+      [&](const platform_test::Quit&, App&) { log.push_back("quit"); });
+  TrayIcon tray(app);
+  tray.set_tooltip("PeluClass");
+  tray.set_menu(Menu{"tray", {MenuItem::action_item("退出", platform_test::Quit{})}});
+  tray.on_activated([&](App&) { log.push_back("activated"); });
+  tray.show();  // no tray on the headless platform: stays hidden, no failure
+  EXPECT_EQ(tray.is_visible(), TrayIcon::available());
+  tray.activate();
+  EXPECT_EQ(tray.menu().items.size(), 1u);
+  ASSERT_NE(tray.native_menu(), nullptr);
+  tray.native_menu()->actions().at(0)->trigger();
+  EXPECT_EQ(log, (std::vector<std::string>{"activated", "quit"}));
 }
 
 TEST_F(Platform, QtMessagesGoToTheProcessLog) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <type_traits>
 
 #include "harness.hpp"
 
@@ -14,6 +15,18 @@ using testing::Root;
 AnyElement plain(Window&, Context<Root>&) {
   return into_element(div().size_full().bg(rgb(0xFFFFFF)));
 }
+
+// Handles are typed: a root builder must give the window's own view type, and only the framework
+// makes a handle from a bare id.
+struct OtherView {
+  AnyElement render(Window&, Context<OtherView>&) { return into_element(div()); }
+};
+using BuildsRoot = Entity<Root> (*)(Window&, App&);
+using BuildsOther = Entity<OtherView> (*)(Window&, App&);
+static_assert(RootBuilder<BuildsRoot, Root>);
+static_assert(!RootBuilder<BuildsOther, Root>);
+static_assert(!std::is_constructible_v<Entity<Root>, App*, EntityId>);
+static_assert(!std::is_constructible_v<WeakEntity<Root>, App*, EntityId>);
 
 TEST(Window, HandleFailsDuringItsOwnUpdateAndAfterClose) {
   Harness h(plain);

@@ -281,7 +281,9 @@ TEST_F(SelfCheckTest, DiagnosticsLogSurvivesEveryEnd) {
     int exit_code;
   };
   const std::vector<Case> cases = {
-      {"no option", {}, 0, 0},
+      // A start without a check runs the UI; the tray self-check ends it normally (offscreen
+      // has no tray: the window closes and the program quits).
+      {"normal end of the UI", {"--tray-smoke"}, 0, 0},
       {"passing check", {"--email-auth-smoke"}, 0, 0},
       {"failing check", {"--oidc-provider-smoke"}, 0, 1},
       {"SIGTERM during a check", {"--email-auth-smoke"}, SIGTERM, 128 + SIGTERM},
@@ -297,6 +299,7 @@ TEST_F(SelfCheckTest, DiagnosticsLogSurvivesEveryEnd) {
       std::filesystem::remove_all(root.path() / "logs");
       auto env = environment();
       env.erase("WEXA_OIDC_TEST_CREDENTIALS");
+      env["QT_QPA_PLATFORM"] = "offscreen";
       const auto started = std::chrono::steady_clock::now();
       auto finished = run_client(c.arguments, env, c.signal);
       EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;

@@ -2,24 +2,17 @@
 
 #include <sodium.h>
 
+#include "core/base/base64.hpp"
 #include "core/base/digest.hpp"
 #include "core/base/sodium.hpp"
 
 namespace control::auth {
 
-std::string base64url(const unsigned char* bytes, std::size_t size) {
-  const int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
-  std::string out(sodium_base64_encoded_len(size, variant), '\0');
-  sodium_bin2base64(out.data(), out.size(), bytes, size, variant);
-  out.resize(out.size() - 1);  // the terminating NUL
-  return out;
-}
-
 std::string random_state() {
   base::ensure_sodium();
-  unsigned char bytes[32];
+  std::uint8_t bytes[32];
   randombytes_buf(bytes, sizeof bytes);
-  return base64url(bytes, sizeof bytes);
+  return base::encode_base64url(bytes);
 }
 
 std::string code_verifier() {
@@ -28,7 +21,7 @@ std::string code_verifier() {
 
 std::string code_challenge(std::string_view verifier) {
   const base::Sha256 digest = base::sha256(verifier);
-  return base64url(digest.data(), digest.size());
+  return base::encode_base64url(digest);
 }
 
 }  // namespace control::auth

@@ -11,6 +11,5 @@ std::string random_state();
 std::string code_verifier();
 // The SHA-256 of the verifier's characters as unpadded base64url.
 std::string code_challenge(std::string_view verifier);
-std::string base64url(const unsigned char* bytes, std::size_t size);
 
 }  // namespace control::auth

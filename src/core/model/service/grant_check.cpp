@@ -1,12 +1,11 @@
 #include "core/model/service/grant_check.hpp"
 
 #include <arpa/inet.h>
-#include <sodium.h>
 
 #include <algorithm>
 
+#include "core/base/base64.hpp"
 #include "core/base/rfc3339.hpp"
-#include "core/base/sodium.hpp"
 
 namespace model::service {
 namespace {
@@ -43,21 +42,6 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 
 bool is_secret_size(std::string_view text) {
   return !text.empty() && text.size() <= kMaxSecretBytes;
-}
-
-// Standard Base64 with padding, canonical; nothing for any other text.
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  base::ensure_sodium();
-  std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
-                        &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
 }
 
 bool is_port(std::string_view text) {
@@ -109,8 +93,8 @@ std::expected<CheckedGrant, std::string> check_grant(const Grant& grant,
 
   if (grant.relay) {
     if (!is_socket_address(grant.relay->address)) return refuse(kBadRelayAddress);
-    auto ticket = decode_base64(grant.relay->ticket);
-    const auto key = decode_base64(grant.relay->key);
+    auto ticket = base::decode_base64(grant.relay->ticket);
+    const auto key = base::decode_base64(grant.relay->key);
     if (!ticket || ticket->size() < 74 || ticket->size() > 512 || !key || key->size() != 32) {
       return refuse(kBadRelayTicket);
     }

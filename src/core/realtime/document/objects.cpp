@@ -281,7 +281,7 @@ Reply apply_object(Operation& op, const ObjectTarget& target) {
     found =
         &(*member(*member(document, "scene"), target.list))[static_cast<std::size_t>(target.index)];
   }
-  std::optional<Json> object = find_removed(document, found, third, target.id);
+  std::optional<Json> object = find_removed(document, found, third, target.kind, target.id);
   if (!object) return failure("对象已移除");
   if (target.kind == "ink" && !op.teacher &&
       !is_text(member(*object, "authorParticipantId"), op.author)) {

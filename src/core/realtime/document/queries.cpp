@@ -1,6 +1,7 @@
 #include "core/realtime/document/queries.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "core/base/rfc3339.hpp"
 #include "core/realtime/document/edit.hpp"
@@ -55,13 +56,38 @@ bool id_in_scene(const Json& document, std::initializer_list<std::string_view> l
   return false;
 }
 
+std::string_view removed_kind(const Json& entry) {
+  // The tombstone is the object as it was, so the members its creation always writes tell the
+  // kind without a member of our own beside it (peers and saved documents read "removed").
+  static constexpr std::string_view kInk[] = {"authorParticipantId"};
+  static constexpr std::string_view kVideo[] = {"participantId"};
+  static constexpr std::string_view kMaterial[] = {
+      "assetVersionId", "manifestId", "sourcePreparationSnapshotId", "sourceItemId", "manifest"};
+  auto has_all = [&](std::span<const std::string_view> keys) {
+    return std::all_of(keys.begin(), keys.end(),
+                       [&](std::string_view key) { return member(entry, key) != nullptr; });
+  };
+  auto has_any = [&](std::span<const std::string_view> keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](std::string_view key) { return member(entry, key) != nullptr; });
+  };
+  const bool ink = has_any(kInk), video = has_any(kVideo), material = has_any(kMaterial);
+  if (ink + video + material != 1) return {};
+  if (ink && has_all(kInk)) return "ink";
+  if (video && has_all(kVideo)) return "live-videos";
+  if (material && has_all(kMaterial)) return "materials";
+  return {};
+}
+
 std::optional<Json> find_removed(const Json& document, const Json* found, std::string_view third,
-                                 std::string_view id) {
+                                 std::string_view kind, std::string_view id) {
   if (found != nullptr) return *found;
   if (third != "restore") return std::nullopt;
   const Json* removed = member(document, "removed");
   const Json* entry = removed == nullptr ? nullptr : member(*removed, id);
   if (entry == nullptr || entry->is_null()) return std::nullopt;
+  // Restored into another kind's list, it would reach readers that expect another shape.
+  if (removed_kind(*entry) != kind) return std::nullopt;
   return *entry;
 }
 

@@ -23,9 +23,13 @@ bool same_id(const Json& list, const Json& record);
 // Whether one of the named lists of "scene" holds an element whose "id" is id.
 bool id_in_scene(const Json& document, std::initializer_list<std::string_view> lists,
                  std::string_view id);
-// The object found in its list; otherwise, for a restore, a copy of "removed"[id] when not null.
+// The object found in its list; otherwise, for a restore, a copy of "removed"[id] when it is
+// not null and was removed from the kind's list (kind: the path's first segment).
 std::optional<Json> find_removed(const Json& document, const Json* found, std::string_view third,
-                                 std::string_view id);
+                                 std::string_view kind, std::string_view id);
+// The kind ("ink", "materials" or "live-videos") a removed entry was taken from, told by the
+// members that only that kind's creation writes; empty when the entry is of no one kind.
+std::string_view removed_kind(const Json& entry);
 const Json* find_student(const Json& document, const Json& body);
 bool is_student(const Json& record);
 const Json* find_by_participant(const Json& list, std::string_view participant_id);

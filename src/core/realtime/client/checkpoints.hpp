@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "core/base/channel.hpp"
+#include "core/base/json.hpp"
+#include "core/control/control_client.hpp"
+#include "core/realtime/client/client_core.hpp"
+
+// The checkpoint thread: it takes the teacher's newest documents from the worker.
+namespace realtime::client {
+
+struct CheckpointTask {
+  control::ControlClient control;
+  std::string session_path;
+  base::json::Json base_body;  // {"connectionId", "leaseTerm"}
+  ClientCore core;
+  base::Channel<base::json::Json> queue;
+};
+
+// The thread's body; it ends once the worker has ended and no document is left.
+void run_checkpoints(CheckpointTask task);
+
+}  // namespace realtime::client

@@ -1,0 +1,303 @@
+#include "core/realtime/client/client.hpp"
+
+#include <thread>
+
+#include "core/base/base64.hpp"
+#include "core/courseware/state.hpp"
+#include "core/realtime/client/checkpoints.hpp"
+#include "core/realtime/checks.hpp"
+#include "core/realtime/document/edit.hpp"
+#include "core/realtime/document/pdf_view.hpp"
+#include "core/realtime/document/queries.hpp"
+#include "core/realtime/envelope.hpp"
+#include "core/realtime/lookups.hpp"
+#include "core/realtime/recovery.hpp"
+#include "core/realtime/client/worker.hpp"
+
+namespace realtime::client {
+namespace {
+
+using base::json::Json;
+using base::json::member;
+using base::json::member_or_null;
+
+std::unexpected<std::string> fail(std::string_view text) {
+  return std::unexpected(std::string(text));
+}
+
+const Json& path_value(const Json& root, std::initializer_list<std::string_view> keys) {
+  const Json* at = &root;
+  for (const std::string_view key : keys) at = &member_or_null(*at, key);
+  return *at;
+}
+
+const std::string* text_at(const Json& root, std::initializer_list<std::string_view> keys) {
+  const Json& value = path_value(root, keys);
+  return value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
+}
+
+std::vector<std::string_view> split(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    parts.push_back(path.substr(start, slash - start));
+    if (slash == std::string_view::npos) return parts;
+    start = slash + 1;
+  }
+}
+
+// What open reads from a join answer before it builds anything.
+struct Identity {
+  std::vector<std::uint8_t> key;
+  Json payload;
+  std::string epoch;
+};
+
+std::expected<Identity, std::string> check_identity(const Json& answer, const base::Clock& clock) {
+  Identity out;
+  const std::string* key_text = text_at(answer, {"publicKey"});
+  if (key_text == nullptr) return fail("缺少同步身份公钥");
+  auto key = base::decode_base64(*key_text);
+  if (!key) return fail("同步身份公钥无效");
+  out.key = std::move(*key);
+  const std::string* payload_text = text_at(answer, {"identity", "payload"});
+  if (payload_text == nullptr) return fail("缺少同步身份");
+  const auto payload_bytes = base::decode_base64(*payload_text);
+  if (!payload_bytes) return fail("同步身份无效");
+  auto payload = base::json::parse(std::string_view(
+      reinterpret_cast<const char*>(payload_bytes->data()), payload_bytes->size()));
+  if (!payload) return fail("同步身份无效");
+  out.payload = std::move(*payload);
+  const std::string* epoch = text_at(answer, {"snapshot", "mediaPlan", "mediaEpoch"});
+  if (epoch == nullptr) return fail("缺少媒体会话");
+  out.epoch = *epoch;
+  const std::string* sender = text_at(out.payload, {"sender"});
+  if (!verify_envelope(member_or_null(answer, "identity"), out.key,
+                       sender == nullptr ? std::string_view() : std::string_view(*sender),
+                       path_value(answer, {"snapshot", "session", "id"}), out.epoch, clock)) {
+    return fail("同步身份验证失败");
+  }
+  return out;
+}
+
+// The starting document: the join snapshot, replaced by a valid cloud checkpoint, replaced in
+// turn by a valid local recovery point that is not older. Gives the cloud checkpoint's sequence.
+std::expected<std::uint64_t, std::string> choose_start(Json& doc, const Json& checkpoint,
+                                                       const std::filesystem::path& recovery) {
+  const Json room = doc["room"];
+  std::uint64_t cloud_sequence = 0;
+  if (!checkpoint.is_null()) {
+    if (!is_valid_document(checkpoint, room))
+      return fail("云端课堂恢复点无效，请勿创建空白课堂覆盖");
+    doc = checkpoint;
+    cloud_sequence = document::sequence(doc);
+  }
+  if (auto local = read_recovery_point(recovery);
+      local && is_valid_document(*local, room) &&
+      base::json::counter_or_zero(member_or_null(*local, "sequence")) >= document::sequence(doc)) {
+    doc = std::move(*local);
+  }
+  return cloud_sequence;
+}
+
+}  // namespace
+
+void close_client(const ClientCore& core) {
+  if (core.closed->exchange(true)) return;
+  std::lock_guard lock(core.state->mutex);
+  core.state->value.is_open = false;
+  core.state->value.is_closed = true;
+  core.state->value.revision += 1;
+  base::Channel<RealtimeInput> queue = core.input;
+  queue.try_send(input::Close{});
+}
+
+RealtimeClient::RealtimeClient() = default;
+
+std::expected<RealtimeClient, std::string> RealtimeClient::open(
+    const control::ControlClient& control, std::string_view tenant, std::string_view session_path,
+    const Json& answer, const Json& checkpoint, const OpenOptions& options) {
+  const base::Clock& clock = options.clock != nullptr ? *options.clock : base::system_clock();
+  auto identity = check_identity(answer, clock);
+  if (!identity) return std::unexpected(identity.error());
+  const Json& snapshot = member_or_null(answer, "snapshot");
+  Json doc = document::from_snapshot(snapshot).value();
+  const std::string* room = text_at(doc, {"room"});
+  if (room == nullptr) return fail("课堂编号无效");
+  const Json& payload = identity->payload;
+  const std::string* participant_id = text_at(payload, {"participant", "id"});
+  const std::string* connection_id = text_at(payload, {"connection", "id"});
+  const std::string* lease_term = text_at(payload, {"connection", "leaseTerm"});
+  if (participant_id == nullptr || connection_id == nullptr || lease_term == nullptr)
+    return fail("同步身份无效");
+  const std::string room_id = *room;
+  const std::filesystem::path recovery =
+      options.recovery_folder
+          ? recovery_point_path(*options.recovery_folder, control.address_text(), tenant, room_id,
+                                *participant_id)
+          : recovery_point_path(control.address_text(), tenant, room_id, *participant_id);
+  auto cloud_sequence = choose_start(doc, checkpoint, recovery);
+  if (!cloud_sequence) return std::unexpected(cloud_sequence.error());
+  const bool teacher =
+      document::is_text(member(member_or_null(payload, "participant"), "role"), "teacher");
+  if (document::participant(doc, *participant_id) == nullptr)
+    document::upsert(doc["participants"], member_or_null(payload, "participant"), "id");
+
+  RealtimeClient client;
+  client.clock_ = &clock;
+  client.pump_.last_send = clock.steady_ms();
+  {
+    RealtimeState& state = client.core_.state->value;
+    state.connection_id = *connection_id;
+    state.lease_term = *lease_term;
+    state.snapshot = snapshot;
+    state.participant = member_or_null(payload, "participant");
+  }
+  auto worker = std::make_unique<RealtimeWorker>();
+  worker->core = client.core_;
+  worker->outgoing = client.pump_.outgoing;
+  worker->clock = &clock;
+  worker->identity_key = identity->key;
+  worker->epoch = identity->epoch;
+  worker->recovery_path = recovery;
+  worker->participant_id = *participant_id;
+  worker->teacher = teacher;
+  worker->term = teacher ? base::json::counter_or_zero(*lease_term) : 0;
+  worker->checkpoint_dirty = teacher && document::sequence(doc) > *cloud_sequence;
+  worker->identity = payload;
+  worker->proof = member_or_null(answer, "identity");
+  worker->connections = Json::object();
+  worker->connections[*participant_id] = member_or_null(payload, "connection");
+  const std::int64_t now = clock.steady_ms();
+  worker->last_hello = now - 10'000;
+  worker->end_noted_at = now;
+  worker->last_viewport_sent = now - 1'000;
+  worker->synced = teacher;
+  worker->document = document::Document(std::move(doc));
+  worker->publish();
+
+  if (options.manual) {
+    worker->checkpoint_queue.close();
+    client.threads_done_ = std::make_shared<std::latch>(0);
+    client.manual_worker_ = std::move(worker);
+    return client;
+  }
+  client.threads_done_ = std::make_shared<std::latch>(2);
+  CheckpointTask task{control, std::string(session_path), Json::object(), client.core_,
+                      worker->checkpoint_queue};
+  task.base_body["connectionId"] = *connection_id;
+  task.base_body["leaseTerm"] = *lease_term;
+  base::Channel<Json> checkpoint_queue = worker->checkpoint_queue;
+  try {
+    std::thread([task = std::move(task), done = client.threads_done_]() mutable {
+      run_checkpoints(std::move(task));
+      done->count_down();
+    }).detach();
+  } catch (const std::system_error&) {
+    return fail("无法启动课堂同步");
+  }
+  try {
+    std::thread([worker = std::move(worker), done = client.threads_done_]() mutable {
+      worker->run();
+      worker.reset();
+      done->count_down();
+    }).detach();
+  } catch (const std::system_error&) {
+    checkpoint_queue.close();  // the checkpoint thread ends with it
+    client.live_ = false;
+    return fail("无法启动课堂同步");
+  }
+  return client;
+}
+
+RealtimeClient::RealtimeClient(RealtimeClient&& other) noexcept
+    : core_(other.core_),
+      pump_(std::move(other.pump_)),
+      clock_(other.clock_),
+      threads_done_(std::move(other.threads_done_)),
+      manual_worker_(std::move(other.manual_worker_)),
+      live_(std::exchange(other.live_, false)) {}
+
+RealtimeClient& RealtimeClient::operator=(RealtimeClient&& other) noexcept {
+  if (this != &other) {
+    release();
+    core_ = other.core_;
+    pump_ = std::move(other.pump_);
+    clock_ = other.clock_;
+    threads_done_ = std::move(other.threads_done_);
+    manual_worker_ = std::move(other.manual_worker_);
+    live_ = std::exchange(other.live_, false);
+  }
+  return *this;
+}
+
+RealtimeClient::~RealtimeClient() {
+  release();
+}
+
+void RealtimeClient::release() {
+  if (!live_) return;
+  live_ = false;
+  close();
+  // The pump is gone with this client: a worker that still moves frames ends at once.
+  pump_.outgoing.close();
+  if (manual_worker_) {
+    while (manual_worker_->step(std::chrono::milliseconds(0))) {
+    }
+    manual_worker_.reset();
+  }
+}
+
+void RealtimeClient::close() {
+  close_client(core_);
+}
+
+RealtimeState RealtimeClient::state() const {
+  std::lock_guard lock(core_.state->mutex);
+  return core_.state->value;
+}
+
+bool RealtimeClient::step_worker(std::chrono::milliseconds wait) {
+  return manual_worker_ != nullptr && manual_worker_->step(wait);
+}
+
+std::expected<Json, std::string> RealtimeClient::read_resource(std::string_view path) const {
+  std::expected<Json, std::string> result = fail("未知同步资源");
+  const std::vector<std::string_view> parts = split(path);
+  const bool read = core_.document->with([&](Json& doc) {
+    const auto material = [&]() -> const Json* {
+      return find_by_id(path_value(doc, {"scene", "materials"}), parts[1]);
+    };
+    if (parts.size() == 1 && parts[0] == "scene") {
+      std::lock_guard lock(core_.state->mutex);
+      result = core_.state->value.scene;
+    } else if (parts.size() == 2 && parts[0] == "materials") {
+      const Json* found = material();
+      result = found != nullptr ? std::expected<Json, std::string>(*found) : fail("素材已移除");
+    } else if (parts.size() == 2 && parts[0] == "ink") {
+      const Json* stroke = find_by_id(path_value(doc, {"scene", "ink"}), parts[1]);
+      if (stroke == nullptr) {
+        result = fail("笔迹已删除");
+      } else {
+        Json answer = Json::object();
+        answer["head"] = *stroke;
+        answer["points"] = member_or_null(member_or_null(doc, "inkContent"), parts[1]);
+        result = std::move(answer);
+      }
+    } else if (parts.size() == 3 && parts[0] == "materials" && parts[2] == "courseware") {
+      const Json* found = material();
+      result = found != nullptr
+                   ? std::expected<Json, std::string>(courseware::states_from_snapshot(*found))
+                   : fail("课件已移除");
+    } else if (parts.size() == 3 && parts[0] == "materials" && parts[2] == "view") {
+      const Json* found = material();
+      result = found != nullptr ? std::expected<Json, std::string>(document::pdf_view(*found))
+                                : fail("PDF 已移除");
+    }
+  });
+  if (!read) return fail("同步状态不可用");
+  return result;
+}
+
+}  // namespace realtime::client

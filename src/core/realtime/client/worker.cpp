@@ -1,0 +1,140 @@
+#include "core/realtime/client/worker.hpp"
+
+#include "core/media_diagnostics/recorder.hpp"
+#include "core/realtime/document/edit.hpp"
+#include "core/realtime/document/queries.hpp"
+#include "core/realtime/fragments.hpp"
+#include "core/realtime/recovery.hpp"
+
+namespace realtime::client {
+namespace {
+
+using base::json::Json;
+using base::json::member;
+using base::json::member_or_null;
+
+constexpr std::int64_t kHelloInterval = 10'000;
+
+// A media binding for each identity whose participant the document lists.
+void add_binding(Json& bindings, const Json& doc, const Json& identity) {
+  const Json& id = member_or_null(member_or_null(identity, "participant"), "id");
+  const Json* record =
+      document::participant(doc, id.is_string() ? id.get_ref<const std::string&>() : "");
+  if (record == nullptr) return;
+  Json binding = Json::object();
+  binding["participantId"] = id.is_string() ? id : Json("");
+  binding["vendorUserId"] = member_or_null(identity, "sender");
+  binding["publishAudio"] = member_or_null(*record, "canPublishAudio");
+  binding["publishVideo"] = member_or_null(*record, "canPublishVideo");
+  binding["publishScreen"] = member_or_null(*record, "canShareScreen");
+  bindings.push_back(std::move(binding));
+}
+
+}  // namespace
+
+void RealtimeWorker::run() {
+  while (step(std::chrono::milliseconds(10))) {
+  }
+}
+
+bool RealtimeWorker::step(std::chrono::milliseconds wait) {
+  if (ended) return false;
+  if (auto message = core.input.receive(wait)) {
+    if (std::holds_alternative<input::Close>(*message)) {
+      shutdown();
+      return false;
+    }
+    handle(std::move(*message));
+  }
+  if (core.closed->load()) {
+    shutdown();
+    return false;
+  }
+  if (!move_frames()) {
+    // The client was dropped: nobody can send what is left, and nobody waits for answers.
+    waiting.clear();
+    checkpoint_queue.close();
+    ended = true;
+    return false;
+  }
+  return true;
+}
+
+void RealtimeWorker::handle(RealtimeInput message) {
+  if (auto* packet = std::get_if<input::TransportPacket>(&message)) {
+    // Completed peer messages are not acted on yet; reassembly keeps its limits regardless.
+    (void)accept_fragment(outbound, packet->sender, packet->payload, now());
+  } else if (auto* submit = std::get_if<input::Submit>(&message)) {
+    waiting.push_back(std::move(submit->reply));
+  } else if (auto* ready_state = std::get_if<input::TransportReady>(&message)) {
+    ready = ready_state->ready;
+    if (ready) last_hello = now() - kHelloInterval;
+    Json data = Json::object();
+    data["ready"] = ready;
+    media_diagnostics::record("event-transport-state", std::move(data));
+  }
+}
+
+bool RealtimeWorker::move_frames() {
+  while (!outbound.frames.empty()) {
+    if (outgoing.is_closed()) return false;
+    // The worker is the only producer, so room seen here is still there for the send.
+    if (outgoing.size() >= outgoing.capacity()) return true;
+    Frame frame = std::move(outbound.frames.front());
+    outbound.frames.pop_front();
+    if (!outgoing.try_send(std::move(frame))) return false;
+  }
+  return true;
+}
+
+void RealtimeWorker::shutdown() {
+  if (checkpoint_dirty && teacher) checkpoint_queue.send(document.value());
+  for (auto& reply : waiting) reply.send(std::unexpected(std::string("已离开课堂")));
+  waiting.clear();
+  outbound.frames.clear();
+  checkpoint_queue.close();
+  ended = true;
+}
+
+void RealtimeWorker::publish() {
+  const Json& doc = document.value();
+  Json copy = doc;
+  core.document->with([&](Json& shared) { shared = std::move(copy); });
+  Json scene = document::add_receipt_times(doc, *clock);
+  scene["_serverAtReceiptMs"] = clock->unix_ms() + clock_offset_ms;
+  Json bindings = Json::array();
+  for (const auto& [sender, peer] : peers) add_binding(bindings, doc, peer);
+  add_binding(bindings, doc, identity);
+  const Json& session = member_or_null(doc, "session");
+
+  std::lock_guard lock(core.state->mutex);
+  RealtimeState& state = core.state->value;
+  state.scene = std::move(scene);
+  state.ending = document::is_text(member(session, "status"), "ended") && end_state < 3;
+  if (!state.snapshot.is_object()) state.snapshot = Json::object();
+  for (const char* key : {"session", "participants", "hands", "rewards"})
+    state.snapshot[key] = member_or_null(doc, key);
+  state.messages.clear();
+  if (const Json* messages = member(doc, "messages"); messages != nullptr && messages->is_array())
+    state.messages.assign(messages->begin(), messages->end());
+  if (const Json* own = document::participant(doc, participant_id)) state.participant = *own;
+  Json& plan = state.snapshot["mediaPlan"];
+  if (!plan.is_object()) plan = Json::object();
+  plan["bindings"] = std::move(bindings);
+  state.pending = !waiting.empty();
+  state.revision += 1;
+}
+
+std::expected<void, std::string> RealtimeWorker::save_recovery_point() const {
+  return realtime::save_recovery_point(recovery_path, document.value());
+}
+
+std::expected<void, std::string> RealtimeWorker::send_message(Json message) {
+  if (!message.is_object()) return std::unexpected(std::string("事件编码失败"));
+  message["room"] = member_or_null(document.value(), "room");
+  message["epoch"] = epoch;
+  message["term"] = term;
+  return queue_event(outbound, message);
+}
+
+}  // namespace realtime::client

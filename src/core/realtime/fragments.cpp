@@ -1,0 +1,129 @@
+#include "core/realtime/fragments.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace realtime {
+namespace {
+
+using base::json::Json;
+
+constexpr std::size_t kHeaderBytes = 28;
+
+std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) << 24 |
+         static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
+}
+
+// The zlib stream's text, or nothing when it is broken or inflates past kMaxEventTextBytes.
+std::optional<std::string> inflate_text(const std::vector<std::uint8_t>& compressed) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return std::nullopt;
+  std::string text;
+  std::array<char, 64 * 1024> chunk{};
+  stream.next_in = const_cast<Bytef*>(compressed.data());
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    stream.avail_out = static_cast<uInt>(chunk.size());
+    status = inflate(&stream, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) break;
+    text.append(chunk.data(), chunk.size() - stream.avail_out);
+    if (text.size() > kMaxEventTextBytes) {
+      status = Z_DATA_ERROR;
+      break;
+    }
+    if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
+      status = Z_BUF_ERROR;  // the input ended before the stream did
+      break;
+    }
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return text;
+}
+
+template <class Better>
+PartialTable::iterator pick(PartialTable& table, Better better) {
+  auto chosen = table.end();
+  for (auto it = table.begin(); it != table.end(); ++it) {
+    if (chosen == table.end() || better(it->second, chosen->second)) chosen = it;
+  }
+  return chosen;
+}
+
+// Makes room for a new message of `sender`.
+void make_room(PartialTable& table, std::string_view sender) {
+  std::size_t own = 0;
+  for (const auto& [key, entry] : table) own += key.sender == sender ? 1 : 0;
+  if (own >= kMaxPartialPerSender) {
+    auto oldest = table.end();
+    for (auto it = table.begin(); it != table.end(); ++it) {
+      if (it->first.sender == sender &&
+          (oldest == table.end() || it->second.created_ms < oldest->second.created_ms)) {
+        oldest = it;
+      }
+    }
+    table.erase(oldest);
+    return;
+  }
+  if (table.size() < kMaxPartialMessages) return;
+  table.erase(pick(table, [](const PartialMessage& a, const PartialMessage& b) {
+    return a.updated_ms < b.updated_ms;
+  }));
+}
+
+}  // namespace
+
+std::optional<Json> accept_fragment(Outbound& outbound, std::string_view sender,
+                                    std::span<const std::uint8_t> packet, std::int64_t now_ms) {
+  PartialTable& table = outbound.partial;
+  std::erase_if(
+      table, [&](const auto& item) { return now_ms - item.second.created_ms >= kPartialExpiryMs; });
+  const auto drop = [&outbound] {
+    ++outbound.dropped_fragments;
+    return std::nullopt;
+  };
+  if (packet.size() < kMinFragmentBytes || packet.size() > kMaxFragmentBytes ||
+      std::memcmp(packet.data(), "PCE1", 4) != 0) {
+    return drop();
+  }
+  const std::uint32_t index = read_u32(packet, 20);
+  const std::uint32_t count = read_u32(packet, 24);
+  if (count > kMaxFragmentCount || index >= count) return drop();
+  PartialKey key{std::string(sender), {}};
+  std::copy_n(packet.begin() + 4, key.id.size(), key.id.begin());
+
+  if (index == 0) {
+    if (!table.contains(key)) make_room(table, sender);
+    table[key] = PartialMessage{{}, 0, count, now_ms, now_ms};
+  }
+  const auto found = table.find(key);
+  if (found == table.end()) return drop();
+  PartialMessage& entry = found->second;
+  if (entry.received != index || entry.count != count) {
+    table.erase(found);  // out of order: the whole message is lost
+    return drop();
+  }
+  entry.bytes.insert(entry.bytes.end(), packet.begin() + kHeaderBytes, packet.end());
+  entry.received += 1;
+  entry.updated_ms = now_ms;
+  if (entry.bytes.size() > kMaxEventCompressedBytes) {
+    table.erase(found);
+    return drop();
+  }
+  if (entry.received != entry.count) return std::nullopt;
+  const std::vector<std::uint8_t> compressed = std::move(entry.bytes);
+  table.erase(found);
+  const auto text = inflate_text(compressed);
+  if (!text) return drop();
+  auto value = base::json::parse(*text);
+  if (!value) return drop();
+  return value;
+}
+
+}  // namespace realtime

@@ -1,0 +1,48 @@
+#pragma once
+// The main window's content, chosen by the start flags, inside its root view. The product
+// window, the studio, the classroom check and the board checks are placeholders here, each with
+// its element id, until their own views exist.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/app/arguments.hpp"
+#include "desktop/gui/gui.hpp"
+
+namespace app {
+
+enum class RootContent {
+  CoursewareCheck,   // a board with the courseware entry check
+  TextCheck,         // a board with one of the board checks
+  VideoObjectCheck,
+  SceneImportChecks,
+  SceneRtcCheck,
+  ClassroomCheck,
+  Studio,
+  Product,
+};
+
+RootContent select_root_content(const StartFlags& flags);
+// The element id of the content's root element ("product-root", "studio-root", …).
+std::string_view content_id(RootContent content);
+// The product window's own checks that the arguments ask for, in start order.
+std::vector<std::string> product_checks(const Arguments& arguments);
+
+// A content view that is not built yet: one element with its id.
+struct PlaceholderView {
+  std::string id;
+  gui::AnyElement render(gui::Window& window, gui::Context<PlaceholderView>& cx);
+};
+
+struct WindowRoot {
+  gui::AnyView content;
+  RootContent kind = RootContent::Product;
+  gui::AnyElement render(gui::Window& window, gui::Context<WindowRoot>& cx);
+};
+
+// Builds the content while the window opens: the window's handle goes to the platform hook
+// first, then the content is chosen and the checks that the flags ask for are started.
+gui::Entity<WindowRoot> build_root_view(const StartFlags& flags, const Arguments& arguments,
+                                        gui::Window& window, gui::App& app);
+
+}  // namespace app

@@ -1,0 +1,87 @@
+#include "desktop/app/watchdogs.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/media_diagnostics/recorder.hpp"
+
+namespace app {
+
+using namespace std::chrono_literals;
+
+EndProcess end_process() {
+  return [](std::string_view line, int code) {
+    if (!line.empty()) {
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      std::fputc('\n', stderr);
+    }
+    // No quit observers run, but the diagnostics log is completed like at every other end.
+    media_diagnostics::flush_and_close();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+  };
+}
+
+void smoke_timeout_watchdog(gui::App& app, EndProcess end) {
+  app.foreground()
+      .spawn([&app, end = std::move(end)]() -> gui::Task<void> {
+        co_await app.foreground().timer(30s);
+        end("SMOKE_TIMEOUT", 2);
+      })
+      .detach();
+}
+
+void run_smoke_steps(gui::App& app, gui::AnyWindowHandle window, SmokeStep step) {
+  app.foreground()
+      .spawn([&app, window, step = std::move(step)]() -> gui::Task<void> {
+        std::uint8_t index = 0;
+        for (;;) {
+          co_await app.foreground().timer(32ms);
+          auto done = app.update_window(window, [&](gui::Window& w, gui::App& a) {
+            w.refresh();
+            w.draw(a);
+            return step(w, a, index);
+          });
+          if (!done) co_return;  // the window or the app is gone
+          if (!*done) continue;
+          if (index == 15) co_return;
+          ++index;
+        }
+      })
+      .detach();
+}
+
+void media_check_driver(gui::App& app, gui::AnyWindowHandle window, MediaCheckStep step,
+                        EndProcess end) {
+  app.foreground()
+      .spawn([&app, window, step = std::move(step), end = std::move(end)]() -> gui::Task<void> {
+        const auto started = app.foreground().now();
+        for (;;) {
+          co_await app.foreground().timer(200ms);
+          auto outcome = app.update_window(window, [&](gui::Window& w, gui::App& a) {
+            w.refresh();
+            w.draw(a);
+            return step(w, a);
+          });
+          if (!outcome) co_return;
+          if (!*outcome) {
+            end("MEDIA_CHECK_FAILED: " + outcome->error(), 1);
+            co_return;
+          }
+          if (**outcome) {
+            app.quit();
+            co_return;
+          }
+          const auto seconds =
+              std::chrono::duration_cast<std::chrono::seconds>(app.foreground().now() - started);
+          if (seconds.count() > 65) {
+            end("MEDIA_CHECK_TIMEOUT", 2);
+            co_return;
+          }
+        }
+      })
+      .detach();
+}
+
+}  // namespace app

@@ -1,0 +1,131 @@
+// Frames cost what changed: a notify of one small view repaints and flushes only its box, and
+// falls back to the whole window when anything else moved.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "harness.hpp"
+
+namespace gui {
+namespace {
+
+struct Badge {
+  Color color = rgb(0x0000FF);
+  float width = 40;
+  AnyElement render(Window&, Context<Badge>&) {
+    return into_element(div().w(px(width)).h(px(20)).bg(color).child("7"));
+  }
+};
+
+struct Page {
+  Entity<Badge> badge;
+  AnyElement render(Window&, Context<Page>&) {
+    Div root = div().size_full().flex_col().gap(px(4)).bg(rgb(0xEEEEEE));
+    Div bar = div().flex_row().gap(px(4)).child(badge).child(div().w(px(30)).h(px(20)).bg(
+        rgb(0x00FF00)));
+    root.child(std::move(bar));
+    for (int i = 0; i < 20; ++i)
+      root.child(div().h(px(10)).bg(rgb(0x808080)).child("row " + std::to_string(i)));
+    return into_element(std::move(root));
+  }
+};
+
+struct PageWindow {
+  App app{AppOptions{.manual_clock = true}};
+  Entity<Badge> badge = app.new_entity<Badge>(Badge{});
+  WindowHandle<Page> handle;
+  PageWindow() {
+    WindowOptions o;
+    o.size = {300, 300};
+    handle = app.open_window<Page>(
+        o, [this](Window&, App& a) { return a.new_entity<Page>(Page{badge}); });
+    app.run_until_parked();
+  }
+  template <class F>
+  auto in_window(F f) {
+    return *app.update_window(handle, [&](Window& w, App&) { return f(w); });
+  }
+};
+
+TEST(Frame, NotifyOfOneViewRepaintsOnlyItsBox) {
+  PageWindow s;
+  const auto full_paints = s.in_window([](Window& w) { return w.paint_count(); });
+  s.app.update(s.badge, [](Badge& b, Context<Badge>& cx) {
+    b.color = rgb(0xFF0000);
+    cx.notify();
+  });
+  s.app.run_until_parked();
+  const Bounds repaint = s.in_window([](Window& w) { return w.last_repaint(); });
+  EXPECT_EQ(repaint, (Bounds{{0, 0}, {40, 20}}));
+  const auto paints = s.in_window([](Window& w) { return w.paint_count(); });
+  EXPECT_LT(paints, 5u);  // the badge, its text and the page behind it
+  EXPECT_GT(full_paints, 40u);
+  // The new colour shows, the neighbour and the rows are still there.
+  EXPECT_EQ(s.in_window([](Window& w) { return w.pixel({30, 15}); }), rgb(0xFF0000));
+  EXPECT_EQ(s.in_window([](Window& w) { return w.pixel({60, 10}); }), rgb(0x00FF00));
+  EXPECT_EQ(s.in_window([](Window& w) { return w.pixel({150, 30}); }), rgb(0x808080));
+}
+
+TEST(Frame, AViewThatMovesOthersRepaintsTheWindow) {
+  PageWindow s;
+  s.app.update(s.badge, [](Badge& b, Context<Badge>& cx) {
+    b.width = 80;  // pushes its neighbour along
+    cx.notify();
+  });
+  s.app.run_until_parked();
+  EXPECT_EQ(s.in_window([](Window& w) { return w.last_repaint(); }), (Bounds{{0, 0}, {300, 300}}));
+  EXPECT_EQ(s.in_window([](Window& w) { return w.pixel({100, 10}); }), rgb(0x00FF00));
+  EXPECT_NE(s.in_window([](Window& w) { return w.pixel({60, 10}); }), rgb(0x00FF00));
+}
+
+TEST(Frame, OtherCausesRepaintTheWindow) {
+  PageWindow s;
+  s.app.update(s.badge, [](Badge&, Context<Badge>& cx) { cx.notify(); });
+  (void)s.app.update_window(s.handle, [](Window& w, App&) { w.refresh(); });
+  s.app.run_until_parked();
+  EXPECT_EQ(s.in_window([](Window& w) { return w.last_repaint(); }), (Bounds{{0, 0}, {300, 300}}));
+}
+
+TEST(Frame, AThrowingRenderLeavesTheAppDrawingAndDelivering) {
+  bool fail = false;
+  int observed = 0;
+  testing::Harness h([&](Window&, Context<testing::Root>&) -> AnyElement {
+    if (fail) throw std::runtime_error("render failed");
+    return into_element(div().size_full().bg(rgb(0x00FF00)));
+  });
+  struct Watch {
+    Subscription sub;
+  };
+  auto watch = h.app.new_entity<Watch>([&](Context<Watch>& cx) {
+    return Watch{cx.observe(h.root, [&](Watch&, const Entity<testing::Root>&, Context<Watch>&) {
+      ++observed;
+    })};
+  });
+  fail = true;
+  h.app.update(h.root, [](testing::Root&, Context<testing::Root>& cx) { cx.notify(); });
+  h.app.run_until_parked();  // the posted frame throws: logged, the other jobs still run
+  EXPECT_THROW(
+      (void)h.app.update_window(h.handle, [](Window& w, App& a) { w.draw(a); }),
+      std::runtime_error);
+  fail = false;
+  h.app.update(h.root, [](testing::Root&, Context<testing::Root>& cx) { cx.notify(); });
+  EXPECT_EQ(observed, 2);  // effects still flush
+  h.d().draw();
+  EXPECT_EQ(h.d().pixel({10, 10}), rgb(0x00FF00));
+  (void)watch;
+}
+
+TEST(Frame, AThrowingJobDoesNotDropTheJobsAfterIt) {
+  App app({.manual_clock = true});
+  std::vector<int> ran;
+  app.foreground().post([&] {
+    ran.push_back(1);
+    throw std::runtime_error("job failed");
+  });
+  app.foreground().post([&] { ran.push_back(2); });
+  app.run_until_parked();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+}  // namespace gui

@@ -1,0 +1,190 @@
+// The realtime side of a class session: the join answer with a signed identity proof, and the
+// teacher's checkpoint. Each class has its own Ed25519 key pair; the service only signs, it never
+// orders operations.
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <memory>
+
+#include "routes.hpp"
+
+namespace local_service {
+namespace {
+
+std::string random_bytes(std::size_t count) {
+  std::string bytes(count, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1)
+    throw std::runtime_error("no random source");
+  return bytes;
+}
+
+std::string base64(const std::string& bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                     reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<int>(bytes.size()));
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+Key private_key(const std::string& seed) {
+  return Key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
+                                          reinterpret_cast<const unsigned char*>(seed.data()),
+                                          seed.size()),
+             &EVP_PKEY_free);
+}
+
+std::string public_key_of(const std::string& seed) {
+  Key key = private_key(seed);
+  std::string out(32, '\0');
+  std::size_t length = out.size();
+  if (!key || EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(out.data()),
+                                          &length) != 1) {
+    throw std::runtime_error("cannot derive the class key");
+  }
+  return out;
+}
+
+std::string sign(const std::string& seed, const std::string& message) {
+  Key key = private_key(seed);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                  &EVP_MD_CTX_free);
+  std::string signature(64, '\0');
+  std::size_t length = signature.size();
+  if (!key || !context ||
+      EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+      EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
+                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
+    throw std::runtime_error("cannot sign");
+  }
+  return signature;
+}
+
+RealtimeClass& class_of(State& state, const std::string& session) {
+  auto [it, fresh] = state.realtime.try_emplace(session);
+  if (fresh) {
+    state.realtime_order.push_back(session);
+    if (state.realtime_order.size() > 10'000) {
+      state.realtime.erase(state.realtime_order.front());
+      state.realtime_order.pop_front();
+    }
+    it->second.private_seed = random_bytes(32);
+    it->second.public_key = public_key_of(it->second.private_seed);
+    it->second.epoch = new_uuid();
+  }
+  return it->second;
+}
+
+Json participant_record(const Identity& who) {
+  const bool teacher = who.role == "teacher";
+  return Json{{"id", who.user_id},       {"displayName", who.display_name},
+              {"role", who.role},        {"canPublishAudio", true},
+              {"canPublishVideo", true}, {"canShareScreen", teacher},
+              {"canWriteBoard", true},   {"canEditMaterials", teacher}};
+}
+
+// The envelope {"payload", "signature"} over the identity payload, bent as the switches say.
+Json identity_envelope(const RealtimeClass& room, const IdentitySwitches& switches,
+                       const Identity& who, const std::string& session) {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  Json payload = Json::object();
+  if (!switches.no_sender) payload["sender"] = who.user_id;
+  payload["room"] = switches.foreign_room ? new_uuid() : session;
+  payload["epoch"] = room.epoch;
+  payload["expires"] = switches.expired ? now - 60 : now + 3600;
+  payload["participant"] = Json{{"id", who.user_id}, {"role", who.role}};
+  payload["connection"] = Json{{"id", new_uuid()}, {"leaseTerm", "1"}};
+  const std::string bytes = payload.dump();
+  const std::string seed = switches.other_key ? random_bytes(32) : room.private_seed;
+  std::string text = base64(bytes);
+  if (switches.broken_padding) {
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    if (text.size() % 4 == 0) text += "=";  // no padding was due: one too many instead
+  }
+  return Json{{"payload", text}, {"signature", base64(sign(seed, bytes))}};
+}
+
+}  // namespace
+
+void add_realtime_routes(Routes& routes, State& state) {
+  routes.post(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/join)",
+              [&state](const httplib::Request& req, httplib::Response& res) {
+                auto who = require_login(state, req, res);
+                if (!who) return;
+                auto body = json_body(req, res);
+                if (!body) return;
+                if (!body->is_object() || !(*body)["deviceId"].is_string() ||
+                    !(*body)["takeOver"].is_boolean())
+                  return send_message(res, 422, "加入请求无效");
+                std::lock_guard lock(state.mutex);
+                if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
+                const std::string session = req.matches[2];
+                RealtimeClass& room = class_of(state, session);
+                bool listed = false;
+                for (const Json& record : room.participants)
+                  listed |= record.value("id", std::string()) == who->user_id;
+                if (!listed) room.participants.push_back(participant_record(*who));
+                Json snapshot = Json{{"session", {{"id", session}, {"status", "live"}}},
+                                     {"participants", room.participants},
+                                     {"mediaPlan", {{"mediaEpoch", room.epoch}}}};
+                send_json(res, 200,
+                          Json{{"publicKey", base64(room.public_key)},
+                               {"identity",
+                                identity_envelope(room, state.identity_switches, *who, session)},
+                               {"snapshot", std::move(snapshot)}});
+              });
+  routes.get(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/checkpoint)",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               if (!require_login(state, req, res)) return;
+               std::lock_guard lock(state.mutex);
+               if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
+               const auto found = state.realtime.find(req.matches[2]);
+               send_json(res, 200,
+                         Json{{"checkpoint",
+                               found == state.realtime.end() ? Json() : found->second.checkpoint}});
+             });
+}
+
+void add_realtime_control_routes(Routes& routes, State& state) {
+  // {"otherKey", "expired", "foreignRoom", "brokenPadding", "noSender"}: the proofs of the next
+  // joins; members not given are false.
+  routes.control("POST", "/_control/realtime-identity",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   if (!spec->is_object())
+                     return send_message(res, 400, "identity switches must be an object");
+                   IdentitySwitches switches;
+                   try {
+                     switches.other_key = spec->value("otherKey", false);
+                     switches.expired = spec->value("expired", false);
+                     switches.foreign_room = spec->value("foreignRoom", false);
+                     switches.broken_padding = spec->value("brokenPadding", false);
+                     switches.no_sender = spec->value("noSender", false);
+                   } catch (const std::exception& e) {
+                     return send_message(res, 400, e.what());
+                   }
+                   std::lock_guard lock(state.mutex);
+                   state.identity_switches = switches;
+                   res.status = 204;
+                 });
+  // {"session", "checkpoint"}: stores a class's checkpoint as the teacher's writes will.
+  routes.control("POST", "/_control/realtime-checkpoint",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   if (!spec->is_object() || !(*spec)["session"].is_string())
+                     return send_message(res, 400, "a checkpoint needs its session");
+                   std::lock_guard lock(state.mutex);
+                   class_of(state, (*spec)["session"].get<std::string>()).checkpoint =
+                       (*spec)["checkpoint"];
+                   res.status = 204;
+                 });
+}
+
+}  // namespace local_service
