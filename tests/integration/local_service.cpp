@@ -138,6 +138,15 @@ std::vector<Json> LocalService::requests_to(const std::string& path) {
 Json LocalService::stats() {
   return call("GET", "/_control/stats");
 }
+void LocalService::set_memberships(const Json& memberships) {
+  call("POST", "/_control/memberships", Json{{"memberships", memberships}});
+}
+void LocalService::set_quick(const Json& settings) {
+  call("POST", "/_control/quick", settings);
+}
+std::vector<Json> LocalService::literacy_tests() {
+  return call("GET", "/_control/literacy").get<std::vector<Json>>();
+}
 std::vector<Json> LocalService::uploads() {
   return call("GET", "/_control/uploads").get<std::vector<Json>>();
 }

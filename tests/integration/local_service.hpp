@@ -52,6 +52,12 @@ class LocalService {
   std::vector<Json> requests_to(const std::string& path);
   Json stats();
   std::vector<Json> uploads();
+  // [{"tenantId", "role"}, ...], or null for the one studio again.
+  void set_memberships(const Json& memberships);
+  // {"guestLifetime": seconds, "guestExpiresAt": text | null}
+  void set_quick(const Json& settings);
+  // Every literacy test taken, with its "markRequests" and "marks" counters.
+  std::vector<Json> literacy_tests();
   // The recording switches of the service and its file store (replaced as a whole).
   void set_recording_switches(const Json& switches);
   // {"puts", "completes", "recordings": {id: {"session", "bytes", "live", "complete", "parts"}}}

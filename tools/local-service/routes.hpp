@@ -65,6 +65,8 @@ void add_asset_store_routes(Routes& routes, State& state);
 void add_asset_control_routes(Routes& routes, State& state);
 void add_realtime_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
+// Enrolments, quick classes, menus and literacy; their test controls with `test_controls`.
+void add_class_routes(Routes& routes, State& state, bool test_controls);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".
 void add_email_routes(Routes& routes, State& state, bool test_controls);
