@@ -142,4 +142,13 @@ void append_end_record(Bytes& out, std::uint16_t entries, std::uint32_t director
   put16(out, 0);
 }
 
+std::optional<std::size_t> find_end_record(std::span<const std::uint8_t> tail) {
+  if (tail.size() < kEndFixed) return std::nullopt;
+  const std::size_t highest = tail.size() - kEndFixed;
+  const std::size_t lowest = tail.size() >= kEndSearch ? tail.size() - kEndSearch : 0;
+  for (std::size_t pos = highest + 1; pos-- > lowest;)
+    if (read_u32(tail, pos) == kEndSignature) return pos;
+  return std::nullopt;
+}
+
 }  // namespace courseware::package::zip
