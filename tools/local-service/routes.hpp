@@ -54,15 +54,32 @@ void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
 void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
+// Class sessions as the room client opens and joins them; steered by /_control/classroom.
+void add_classroom_routes(Routes& routes, State& state, bool test_controls);
+// The classroom switches as the realtime join and checkpoint apply them: a refusal text for this
+// join, and whether the checkpoint answer carries its "checkpoint" member.
+std::optional<std::string> classroom_join_refusal(const std::string& session);
+bool classroom_checkpoint_key();
 void add_recording_routes(Routes& routes, State& state);
 // The file store: PUTs read piece by piece, so that tests can break a body part-way.
 void add_file_store_routes(Routes& routes, State& state);
+// The asset API: library, preparations, manifests and grants; uploads with their tickets; the
+// store of asset files; and /_control/assets.
+void add_asset_routes(Routes& routes, State& state);
+void add_asset_upload_routes(Routes& routes, State& state);
+void add_asset_store_routes(Routes& routes, State& state);
+void add_asset_control_routes(Routes& routes, State& state);
 void add_realtime_routes(Routes& routes, State& state);
-void add_classroom_routes(Routes& routes, State& state);
-void add_classroom_control_routes(Routes& routes, State& state);
+// The teacher's checkpoint writes and the leave call; their switches and counters.
+void add_realtime_service_routes(Routes& routes, State& state);
+void add_realtime_service_control_routes(Routes& routes, State& state);
+// Sleeps for the class's delay switch, if one is set (outside the lock).
+void wait_for_class_switch(State& state, const std::string& session);
 // The class of a session id, made (with its key pair and epoch) at first use.
 RealtimeClass& class_of(State& state, const std::string& session);
 void add_diagnostics_routes(Routes& routes, State& state);
+// Enrolments, quick classes, menus and literacy; their test controls with `test_controls`.
+void add_class_routes(Routes& routes, State& state, bool test_controls);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".
 void add_email_routes(Routes& routes, State& state, bool test_controls);

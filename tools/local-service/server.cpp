@@ -320,8 +320,9 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   if (options.test_controls) {
     add_control_routes(routes, state_);
     add_realtime_control_routes(routes, state_);
-    add_classroom_control_routes(routes, state_);
+    add_realtime_service_control_routes(routes, state_);
     add_test_routes(routes);
+    add_asset_control_routes(routes, state_);
   }
   add_auth_routes(routes, state_);
   add_oidc_routes(routes, state_);
@@ -329,11 +330,16 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_studio_routes(routes, state_);
   add_study_routes(routes, state_);
   add_session_routes(routes, state_);
+  add_classroom_routes(routes, state_, options.test_controls);
   add_recording_routes(routes, state_);
   add_file_store_routes(routes, state_);
+  add_asset_routes(routes, state_);
+  add_asset_upload_routes(routes, state_);
+  add_asset_store_routes(routes, state_);
   add_realtime_routes(routes, state_);
-  add_classroom_routes(routes, state_);
+  add_realtime_service_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
+  add_class_routes(routes, state_, options.test_controls);
   add_update_routes(routes, options.test_controls);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.
   routes.fallback([](const httplib::Request&, httplib::Response& res) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "asset_state.hpp"
+#include "classes.hpp"
 #include "external_issuer.hpp"
 #include "faults.hpp"
 #include "fixtures.hpp"
@@ -187,6 +189,9 @@ class State {
   RecordingSwitches recording_switches;
   std::uint64_t store_puts = 0;
   std::uint64_t recording_completes = 0;
+  AssetService asset_service;
+
+  Classes classes;
 
   FaultTable faults;
   // The latest 100,000 requests, bodies cut to 64 KiB, 64 MiB of bodies at most.

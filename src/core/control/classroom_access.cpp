@@ -3,24 +3,16 @@
 namespace control {
 
 bool check_classroom_access(const ControlClient& client, std::string_view path) {
-  constexpr std::string_view kPrefix = "v1/tenants/";
-  constexpr std::size_t kBodyLimit = 16 * 1024;
-  if (path.size() < 11 || !path.starts_with(kPrefix) || has_dot_dot(path)) return false;
-  const auto url = client.base_address().resolve(path);
-  if (!url) return false;
-  const auto token = client.bearer_token();
-  if (!token) return false;
-  HttpRequest request;
-  request.method = "GET";
-  request.url = url->href();
-  request.headers.emplace_back("Authorization", "Bearer " + *token);
-  const auto answer = client.agent().send(request, kBodyLimit);
-  if (!answer || answer->status != 403 || answer->body_failed || answer->body.size() > kBodyLimit)
-    return false;
-  const auto body = base::json::parse(answer->body);
+  if (path.size() < 11 || !path.starts_with("v1/tenants/") || has_dot_dot(path)) return false;
+  if (!Url::parse(path, &client.base_address())) return false;
+  auto outgoing = client.signed_in("GET", path, std::nullopt, ControlClient::Keys::none);
+  if (!outgoing) return false;
+  auto answer = client.agent().send(outgoing->request, kErrorBodyLimit);
+  if (!answer || answer->status != 403 || answer->body_failed) return false;
+  auto body = base::json::parse(answer->body);
   if (!body || !body->is_object()) return false;
-  const base::json::Json& code = base::json::member_or_null(*body, "code");
-  return code.is_string() && code.get_ref<const std::string&>() == "FORBIDDEN";
+  auto code = body->find("code");
+  return code != body->end() && code->is_string() && code->get<std::string>() == "FORBIDDEN";
 }
 
 }  // namespace control

@@ -5,6 +5,10 @@
 #include <charconv>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 namespace model::wire {
@@ -27,34 +31,30 @@ bool is_digit(int c) {
   return c >= '0' && c <= '9';
 }
 
-// The length of the well-formed UTF-8 sequence of two or more bytes at `q`, or 0 when it is
-// malformed or does not end before `end`; the byte-wise reader then decides and reports.
-std::size_t utf8_sequence(const char* q, const char* end) {
-  const auto lead = static_cast<unsigned char>(q[0]);
+// What a lead byte of two or more bytes asks of the rest of its sequence: how many continuation
+// bytes follow and the range of the first (narrowed to refuse overlong forms, surrogates and
+// code points past U+10FFFF); none for a byte that cannot lead one.
+struct Utf8Lead {
   std::size_t need = 0;
   unsigned lo = 0x80;
   unsigned hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead == 0xE0) {
-    need = 2;
-    lo = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    need = 2;
-  } else if (lead == 0xED) {
-    need = 2;
-    hi = 0x9F;
-  } else if (lead == 0xF0) {
-    need = 3;
-    lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    need = 3;
-  } else if (lead == 0xF4) {
-    need = 3;
-    hi = 0x8F;
-  } else {
-    return 0;
-  }
+};
+constexpr Utf8Lead utf8_lead(unsigned lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {1, 0x80, 0xBF};
+  if (lead == 0xE0) return {2, 0xA0, 0xBF};
+  if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) return {2, 0x80, 0xBF};
+  if (lead == 0xED) return {2, 0x80, 0x9F};
+  if (lead == 0xF0) return {3, 0x90, 0xBF};
+  if (lead >= 0xF1 && lead <= 0xF3) return {3, 0x80, 0xBF};
+  if (lead == 0xF4) return {3, 0x80, 0x8F};
+  return {};
+}
+
+// The length of the well-formed UTF-8 sequence of two or more bytes at `q`, or 0 when it is
+// malformed or does not end before `end`; the byte-wise reader then decides and reports.
+std::size_t utf8_sequence(const char* q, const char* end) {
+  const auto [need, lo, hi] = utf8_lead(static_cast<unsigned char>(q[0]));
+  if (need == 0) return 0;
   if (static_cast<std::size_t>(end - q) <= need) return 0;
   const auto second = static_cast<unsigned char>(q[1]);
   if (second < lo || second > hi) return 0;
@@ -81,24 +81,80 @@ constexpr bool needs_look(std::uint64_t word) {
   return ((zero_quote | zero_backslash | control | word) & kHigh) != 0;
 }
 
+// The end of the run of plain bytes at `q`: sixteen at a time where the machine allows.
+const char* plain_run(const char* q, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - q >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // As signed bytes, control bytes and bytes of multi-byte characters are all below a space.
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote),
+                                                   _mm_cmpeq_epi8(v, backslash)),
+                                      _mm_cmplt_epi8(v, space));
+    const int mask = _mm_movemask_epi8(stop);
+    if (mask != 0) return q + __builtin_ctz(static_cast<unsigned>(mask));
+    q += 16;
+  }
+#endif
+  while (end - q >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, q, 8);
+    if (needs_look(word)) break;
+    q += 8;
+  }
+  while (q < end && is_plain(*q)) ++q;
+  return q;
+}
+
+bool is_continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 const char* text_run(const char* q, const char* end) {
   for (;;) {
-    while (end - q >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, q, 8);
-      if (needs_look(word)) break;
-      q += 8;
-    }
-    while (q < end && is_plain(*q)) ++q;
+    q = plain_run(q, end);
     if (q == end || static_cast<unsigned char>(*q) < 0x80) return q;
-    // Most text here is CJK: three-byte characters led by E1-EC, checked inline.
-    const auto lead = static_cast<unsigned char>(*q);
-    if (lead >= 0xE1 && lead <= 0xEC && end - q > 2 &&
-        (static_cast<unsigned char>(q[1]) & 0xC0) == 0x80 &&
-        (static_cast<unsigned char>(q[2]) & 0xC0) == 0x80) {
-      q += 3;
-      continue;
+    // Most text here is CJK: runs of three-byte characters led by E1-EC, checked inline.
+#if defined(__SSE2__)
+    // Five characters at a time where sixteen bytes are held: leads E1-EF but ED (whose
+    // second byte is limited), each followed by two continuation bytes.
+    {
+      const __m128i mask = _mm_setr_epi8(
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0), 0);
+      const __m128i want = _mm_setr_epi8(
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80), 0);
+      const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
+      const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
+      while (end - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const int shaped = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), want));
+        const int limited =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)));
+        if (shaped != 0xFFFF || (limited & 0x7FFF) != 0) break;
+        q += 15;
+      }
     }
+#endif
+    for (;;) {
+      const auto lead = static_cast<unsigned char>(*q);
+      if (lead < 0xE1 || lead > 0xEC || end - q <= 2 || !is_continuation(q[1]) ||
+          !is_continuation(q[2])) {
+        break;
+      }
+      q += 3;
+      if (q == end) return q;
+    }
+    if (static_cast<unsigned char>(*q) < 0x80) continue;
     const std::size_t n = utf8_sequence(q, end);
     if (n == 0) return q;
     q += n;
@@ -214,7 +270,7 @@ bool Reader::refill() {
   return true;
 }
 
-int Reader::peek() {
+int Reader::peek_slow() {
   for (;;) {
     while (p_ < end_) {
       const char c = *p_;
@@ -269,7 +325,7 @@ bool Reader::next_key(bool& first, std::string_view& key) {
     if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
     fail(Failure::syntax, "key must be a string");
   }
-  read_key_into(key);
+  if (read_key_into(key)) return true;
   c = peek();
   if (c != ':') {
     if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
@@ -307,19 +363,25 @@ bool Reader::next_element(bool& first) {
   fail(Failure::syntax, "expected `,` or `]`");
 }
 
-void Reader::read_key_into(std::string_view& key) {
+bool Reader::read_key_into(std::string_view& key) {
   ++p_;  // the opening quote
-  if (stream_ == nullptr) {
-    const char* q = text_run(p_, end_);
-    if (q < end_ && *q == '"') {
-      key = std::string_view(p_, static_cast<std::size_t>(q - p_));
-      p_ = q + 1;
-      return;
-    }
+  // A key that ends, with its colon straight after it, within the bytes held is given in place:
+  // nothing is read before the caller is done with it, so no refill can replace those bytes.
+  const char* q = text_run(p_, end_);
+  if (end_ - q >= 2 && q[0] == '"' && q[1] == ':') {
+    key = std::string_view(p_, static_cast<std::size_t>(q - p_));
+    p_ = q + 2;
+    return true;
+  }
+  if (stream_ == nullptr && q < end_ && *q == '"') {
+    key = std::string_view(p_, static_cast<std::size_t>(q - p_));
+    p_ = q + 1;
+    return false;
   }
   key_scratch_.clear();
   scan_string<true>(key_scratch_);
   key = key_scratch_;
+  return false;
 }
 
 std::string_view Reader::read_string() {
@@ -423,30 +485,11 @@ void Reader::read_escape(std::string* out) {
 }
 
 void Reader::read_utf8(int lead, std::string* out) {
-  int need = 0;
-  int lo = 0x80;
-  int hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead == 0xE0) {
-    need = 2;
-    lo = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    need = 2;
-  } else if (lead == 0xED) {
-    need = 2;
-    hi = 0x9F;
-  } else if (lead == 0xF0) {
-    need = 3;
-    lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    need = 3;
-  } else if (lead == 0xF4) {
-    need = 3;
-    hi = 0x8F;
-  } else {
-    fail(Failure::syntax, "invalid UTF-8 in string");
-  }
+  const Utf8Lead shape = utf8_lead(static_cast<unsigned>(lead));
+  if (shape.need == 0) fail(Failure::syntax, "invalid UTF-8 in string");
+  const int need = static_cast<int>(shape.need);
+  int lo = static_cast<int>(shape.lo);
+  int hi = static_cast<int>(shape.hi);
   if (out != nullptr) out->push_back(static_cast<char>(lead));
   for (int k = 0; k < need; ++k) {
     const int c = get_raw();
@@ -544,15 +587,14 @@ Number Reader::read_number() {
     if (negative) ++q;
     const char* digits = q;
     std::uint64_t magnitude = 0;
-    bool overflow = false;
-    while (q < end_ && is_digit(*q)) {
-      const auto digit = static_cast<std::uint64_t>(*q - '0');
-      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
-      magnitude = magnitude * 10 + digit;
+    // Nineteen digits always fit 64 bits; longer integers take the full path.
+    const char* stop = end_ - q > 20 ? q + 20 : end_;
+    while (q < stop && is_digit(*q)) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(*q - '0');
       ++q;
     }
     const auto count = static_cast<std::size_t>(q - digits);
-    if (!overflow && count > 0 && q < end_ && *q != '.' && *q != 'e' && *q != 'E' &&
+    if (count > 0 && count < 20 && q < end_ && *q != '.' && *q != 'e' && *q != 'E' &&
         !(count > 1 && *digits == '0')) {
       constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
       Number n;
