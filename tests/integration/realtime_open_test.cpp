@@ -70,6 +70,12 @@ TEST_F(RealtimeOpenTest, StartsFromTheStoredCheckpoint) {
   auto material = second->read_resource("materials/m1");
   ASSERT_TRUE(material) << material.error();
   EXPECT_EQ((*material)["kind"], "image");
+  // Closed and waited for: a client's last checkpoint write and leave must not outlive the test.
+  for (auto* opened : {&*first, &*second}) {
+    const auto done = opened->threads_done();
+    opened->close();
+    done->wait();
+  }
 
   document["room"] = "class-3";
   service.store_checkpoint("class-2", document);

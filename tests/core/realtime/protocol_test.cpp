@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "../control/temp_folder.hpp"
+#include "core/base/rfc3339.hpp"
 #include "core/realtime/client/worker.hpp"
 #include "core/realtime/document/document.hpp"
 #include "core/realtime/document/queries.hpp"
@@ -344,6 +345,47 @@ TEST_F(PeerProtocol, ClassEndStates) {
   w->core.input.try_send(realtime::client::input::Tick{});
   w->step(std::chrono::milliseconds(0));
   EXPECT_EQ(w->end_state, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// What callers read: the shared copy of the document, the scene with its receipt times and the
+// chat lines, after publishes that changed the document and publishes that only moved the clock.
+TEST_F(PeerProtocol, PublishedStateFollowsTheDocumentAndTheClock) {
+  student_following_teacher();
+  const auto shared_text = [&] {
+    std::string text;
+    w->core.document->with([&](Json& doc) { text = base::json::dump(doc); });
+    return text;
+  };
+  const auto published = [&] {
+    std::lock_guard lock(w->core.state->mutex);
+    return w->core.state->value;
+  };
+  w->receive("vendor-t", commit_message(1, 1));
+  ASSERT_EQ(sequence(), 1u);
+  EXPECT_EQ(shared_text(), base::json::dump(w->document.value()));
+  EXPECT_EQ(published().messages.size(), 1u);
+  // A hello changes no document member: the copy stays, the receipt times move on.
+  clock.advance_ms(1'500);
+  const std::uint64_t revision = published().revision;
+  w->receive("vendor-s2", hello("student", "s2", "3", 1));
+  const auto after_hello = published();
+  EXPECT_GT(after_hello.revision, revision);
+  EXPECT_EQ(after_hello.scene["_receiptTimeMs"], clock.unix_ms());
+  EXPECT_EQ(after_hello.scene["serverTime"], base::rfc3339::format_utc(clock.unix_ms()));
+  EXPECT_EQ(after_hello.scene["revision"], w->document.value()["scene"]["revision"]);
+  EXPECT_EQ(after_hello.messages.size(), 1u);
+  EXPECT_EQ(shared_text(), base::json::dump(w->document.value()));
+  // The next commit is copied out again, and so is a document put back after a failed step.
+  w->receive("vendor-t", commit_message(2, 2));
+  EXPECT_EQ(shared_text(), base::json::dump(w->document.value()));
+  EXPECT_EQ(published().messages.size(), 2u);
+  set_sequence(1);
+  w->publish();
+  EXPECT_EQ(shared_text(), base::json::dump(w->document.value()));
 }
 
 }  // namespace

@@ -113,10 +113,16 @@ void RealtimeWorker::shutdown() {
 
 void RealtimeWorker::publish() {
   const Json& doc = document.value();
-  Json copy = doc;
-  core.document->with([&](Json& shared) { shared = std::move(copy); });
-  Json scene = document::add_receipt_times(doc, *clock);
-  scene["_serverAtReceiptMs"] = clock->unix_ms() + clock_offset_ms;
+  // A long lesson's document is megabytes: copy it out only when it changed since the last
+  // publish (hellos and ticks publish far more often than the document changes).
+  const bool changed = document.generation() != published_generation;
+  std::optional<Json> scene;
+  if (changed) {
+    Json copy = doc;
+    core.document->with([&](Json& shared) { shared = std::move(copy); });
+    scene = document::add_receipt_times(doc, *clock);
+    published_generation = document.generation();
+  }
   Json bindings = Json::array();
   for (const auto& [sender, peer] : peers) add_binding(bindings, doc, peer);
   add_binding(bindings, doc, identity);
@@ -124,14 +130,18 @@ void RealtimeWorker::publish() {
 
   std::lock_guard lock(core.state->mutex);
   RealtimeState& state = core.state->value;
-  state.scene = std::move(scene);
+  if (scene) state.scene = std::move(*scene);
+  document::stamp_receipt_times(state.scene, *clock);
+  state.scene["_serverAtReceiptMs"] = clock->unix_ms() + clock_offset_ms;
   state.ending = document::is_text(member(session, "status"), "ended") && end_state < 3;
   if (!state.snapshot.is_object()) state.snapshot = Json::object();
   for (const char* key : {"session", "participants", "hands", "rewards"})
     state.snapshot[key] = member_or_null(doc, key);
-  state.messages.clear();
-  if (const Json* messages = member(doc, "messages"); messages != nullptr && messages->is_array())
-    state.messages.assign(messages->begin(), messages->end());
+  if (changed) {
+    state.messages.clear();
+    if (const Json* messages = member(doc, "messages"); messages != nullptr && messages->is_array())
+      state.messages.assign(messages->begin(), messages->end());
+  }
   if (const Json* own = document::participant(doc, participant_id)) state.participant = *own;
   Json& plan = state.snapshot["mediaPlan"];
   if (!plan.is_object()) plan = Json::object();

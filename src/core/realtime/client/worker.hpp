@@ -67,6 +67,7 @@ struct RealtimeWorker {
   // student applies commits only of this term, so that a teacher who came back from an older
   // point cannot have its renumbered commits applied to a document that went further.
   std::uint64_t document_term = 0;
+  std::uint64_t published_generation = 0;  // the document generation last copied out by publish
   std::int64_t clock_offset_ms = 0;
   bool ready = false;
   bool synced = false;

@@ -1,5 +1,7 @@
 #include "core/realtime/document/document.hpp"
 
+#include <atomic>
+
 #include "core/base/rfc3339.hpp"
 #include "core/literacy/filters.hpp"
 #include "core/realtime/document/edit.hpp"
@@ -40,6 +42,11 @@ Document from_snapshot(const Json& snapshot) {
   return Document(std::move(document));
 }
 
+std::uint64_t Document::next_generation() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void Document::prepare() {
   if (!index_built_) {
     index_ = IdIndex::build(value_);
@@ -49,6 +56,7 @@ void Document::prepare() {
 }
 
 void Document::change(const std::function<void(Edit&)>& make) {
+  generation_ = next_generation();
   prepare();
   Edit tx(value_);
   tx.track(index_ ? &*index_ : nullptr);
@@ -107,6 +115,7 @@ Json snapshot_event(const Json& document, const Json& connections) {
 std::expected<Json, std::string> apply(Document& document, std::string_view author,
                                        std::string_view path, const Json& body, std::string_view at,
                                        const Json& connections) {
+  document.generation_ = Document::next_generation();
   document.prepare();
   Edit tx(document.value_);
   tx.track(document.index_ ? &*document.index_ : nullptr);
@@ -151,13 +160,17 @@ void commit_scene(Json& document, std::string_view next) {
   commit_scene(tx, std::string(next));
 }
 
-Json add_receipt_times(const Json& document, const base::Clock& clock) {
+void stamp_receipt_times(Json& scene, const base::Clock& clock) {
   const std::int64_t now_unix_ms = clock.unix_ms();
-  Json scene = member_or_null(document, "scene");
-  if (!scene.is_object()) scene = Json::object();
   scene["serverTime"] = base::rfc3339::format_utc(now_unix_ms);
   scene["_serverAtReceiptMs"] = now_unix_ms;
   scene["_receiptTimeMs"] = now_unix_ms;
+}
+
+Json add_receipt_times(const Json& document, const base::Clock& clock) {
+  Json scene = member_or_null(document, "scene");
+  if (!scene.is_object()) scene = Json::object();
+  stamp_receipt_times(scene, clock);
   scene["_serverUncertaintyMs"] = 500;
   Json pictures = Json::array();
   if (const Json* removed = member(document, "removed")) {

@@ -23,6 +23,9 @@ class Document {
   explicit Document(Json value) : value_(std::move(value)) {}
 
   const Json& value() const { return value_; }
+  // Changes whenever the value may have changed; equal generations mean equal values (copies
+  // keep theirs), so a reader can tell that a copy it made is still current.
+  std::uint64_t generation() const { return generation_; }
   // The realtime client's own bookkeeping (participants, receipts) made through the journal:
   // what apply keeps about the document stays valid.
   void change(const std::function<void(Edit&)>& make);
@@ -35,6 +38,7 @@ class Document {
   // The same bookkeeping made directly. What apply remembers about the document is dropped and
   // worked out again by the next apply.
   Json& edit_value() {
+    generation_ = next_generation();
     text_size_.reset();
     index_.reset();
     index_built_ = false;
@@ -43,6 +47,7 @@ class Document {
 
  private:
   void prepare();
+  static std::uint64_t next_generation();
 
   friend std::expected<Json, std::string> apply(Document&, std::string_view, std::string_view,
                                                 const Json&, std::string_view, const Json&);
@@ -53,6 +58,7 @@ class Document {
   // The ids in use, kept up to date by apply (built at its first use).
   std::optional<IdIndex> index_;
   bool index_built_ = false;
+  std::uint64_t generation_ = next_generation();
 };
 
 // A new document from the "snapshot" member of a join answer. Never fails.
@@ -70,6 +76,8 @@ std::expected<Json, std::string> apply(Document& document, std::string_view auth
 // A copy of "scene" with the receipt-time members added for the clock's wall-clock time now;
 // the document is not changed.
 Json add_receipt_times(const Json& document, const base::Clock& clock = base::system_clock());
+// Sets the time members of a scene made by add_receipt_times to the clock's time now.
+void stamp_receipt_times(Json& scene, const base::Clock& clock);
 
 // The scene commit: S into "sequence" and then "scene"."revision" (made an object when it is not).
 void commit_scene(Json& document, std::string_view next);
