@@ -32,6 +32,10 @@ struct RealtimeClass {
   std::string epoch;
   Json checkpoint;
   Json participants = Json::array();  // the records of everyone who joined, in join order
+  // The connection each join handed out: connectionId -> participant; and each participant's
+  // latest one. Every join's lease term is "1".
+  std::map<std::string, std::string> connection_owner;
+  std::map<std::string, std::string> connection_of;
 };
 
 // How the next realtime joins sign their identity proofs; tests set it through
