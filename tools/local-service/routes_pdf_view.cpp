@@ -3,6 +3,8 @@
 // caller's own connection and lease term. Tests seed views and move the view clock through
 // /_control/pdf-views.
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 
@@ -132,7 +134,8 @@ void add_pdf_view_routes(Routes& routes, State& state, bool test_controls) {
         if (!view.is_object() || !view.value("classSessionId", Json()).is_string() ||
             !view.value("instanceId", Json()).is_string())
           return send_message(res, 400, "a view needs classSessionId and instanceId");
-        views.views[{view["classSessionId"], view["instanceId"]}] = view;
+        views.views[{view["classSessionId"].get<std::string>(), view["instanceId"].get<std::string>()}] =
+            view;
       }
       try {
         if (spec->value("systemClock", false)) views.now_ms.reset();
@@ -186,7 +189,8 @@ void add_pdf_view_routes(Routes& routes, State& state, bool test_controls) {
       // Only a connection this caller's own join handed out may act.
       if (found == state.realtime.end()) return send_message(res, 403, "连接不属于当前用户");
       const RealtimeClass& joined = found->second;
-      const auto owner = joined.connection_owner.find((*body)["connectionId"]);
+      const auto owner =
+          joined.connection_owner.find((*body)["connectionId"].get<std::string>());
       if (owner == joined.connection_owner.end() || owner->second != who->user_id ||
           (*body)["leaseTerm"] != "1")
         return send_message(res, 403, "连接不属于当前用户");

@@ -81,7 +81,9 @@ TEST_F(PdfViewSyncTest, LaterStates) {
     if (const auto* applied = std::get_if<bool>(&c.outcome)) {
       ASSERT_TRUE(result) << result.error();
       EXPECT_EQ(*result, *applied);
-      if (!*applied) EXPECT_TRUE(State::eq(sync.state, before.state));
+      if (!*applied) {
+        EXPECT_TRUE(State::eq(sync.state, before.state));
+      }
     } else {
       ASSERT_FALSE(result);
       EXPECT_EQ(result.error(), std::get<std::string>(c.outcome));

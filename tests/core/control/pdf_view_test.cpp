@@ -155,8 +155,9 @@ TEST_F(PdfViewRequests, AnswerCheckInItsOrder) {
 }
 
 TEST(PdfViewLease, HeldByAtItsEdges) {
-  const auto controller = Controller::from_value(controller_json());
-  ASSERT_TRUE(controller);
+  const auto read = Controller::from_value(controller_json());
+  ASSERT_TRUE(read);
+  const std::optional<Controller> controller = *read;
   const std::int64_t expires = 1'800'000'030'250;  // 2027-01-15T08:00:30.250Z
   ASSERT_EQ(model::pdf_view::expiry_ms("2027-01-15T08:00:30.250Z"), expires);
   const LeaseIdentity who{*base::Uuid::parse(kParticipant), *base::Uuid::parse(kConnection), 4, 2};
@@ -175,8 +176,8 @@ TEST(PdfViewLease, HeldByAtItsEdges) {
 
   // The fraction's whole milliseconds count; the rest is dropped.
   EXPECT_EQ(model::pdf_view::expiry_ms("2027-01-15T08:00:30.2509Z"), expires);
-  auto unreadable = *controller;
-  unreadable.expires_at = "2027-01-15 08:00";
+  std::optional<Controller> unreadable = controller;
+  unreadable->expires_at = "2027-01-15 08:00";
   EXPECT_FALSE(Controller::held_by(unreadable, who, 0));
 }
 

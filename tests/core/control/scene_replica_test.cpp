@@ -298,6 +298,15 @@ TEST(LayoutUndoRedo, RefusedReplayAndDeletedObject) {
   EXPECT_FALSE(r.history.in_progress);
   EXPECT_EQ(r.history.undo.size(), 1u);  // kept for another try
 
+  // The service answers the replay with the object deleted: the replay is not sent again.
+  SceneReplica gone = r;
+  ASSERT_TRUE(layout_undo_redo(gone, Direction::undo));
+  ASSERT_TRUE(gone.next_operation());
+  gone.commit(std::nullopt, 12);
+  EXPECT_FALSE(gone.layout_edit);
+  EXPECT_FALSE(gone.next_operation());
+  EXPECT_TRUE(gone.history.undo.empty());
+
   r.apply_snapshot(snapshot("11", {}));
   EXPECT_EQ(layout_undo_redo(r, Direction::undo).error(), "该课件已被删除，未恢复旧对象");
   EXPECT_TRUE(r.history.undo.empty());
