@@ -105,8 +105,8 @@ TEST_F(PdfViewService, ClaimMoveRenewHandOverRelease) {
   const auto posts = service.requests_to(view_path());
   ASSERT_EQ(posts.size(), 2u);
   std::vector<std::string> keys;
-  for (const auto& [key, _] : Json::parse(posts[1]["body"].get<std::string>()).items())
-    keys.push_back(key);
+  const Json sent = Json::parse(posts[1]["body"].get<std::string>());
+  for (const auto& [key, _] : sent.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"controlEpoch", "sequence", "anchor", "connectionId",
                                             "leaseTerm"}));
   EXPECT_EQ(t.update(kInstance, ViewUpdate{1, 1, anchor(0.3)}).error(), "阅读序号过期");

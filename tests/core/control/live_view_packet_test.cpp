@@ -61,11 +61,12 @@ TEST(LiveViewPacket, FixedOffsetsAndRoundTrip) {
   EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 4), "WPV1");
   EXPECT_EQ(u64_at(*bytes, 20), 0x0102030405060708u);
   EXPECT_EQ((*bytes)[20], 0x08);  // little-endian
-  EXPECT_TRUE(std::equal(id(2).bytes.begin(), id(2).bytes.end(), bytes->begin() + 28));
+  const base::Uuid instance = id(2), page = id(5);
+  EXPECT_TRUE(std::equal(instance.bytes.begin(), instance.bytes.end(), bytes->begin() + 28));
   EXPECT_EQ(u64_at(*bytes, 76), 2u);
   EXPECT_EQ(u64_at(*bytes, 84), 3u);
   EXPECT_EQ(u64_at(*bytes, 92), 7u);  // the pending step's sequence
-  EXPECT_TRUE(std::equal(id(5).bytes.begin(), id(5).bytes.end(), bytes->begin() + 100));
+  EXPECT_TRUE(std::equal(page.bytes.begin(), page.bytes.end(), bytes->begin() + 100));
   EXPECT_EQ(f32_at(*bytes, 124), -128.0f);
   EXPECT_EQ(f32_at(*bytes, 132), 8.0f);
 
