@@ -20,8 +20,8 @@ base::Uuid id_of(std::size_t i) {
 }
 
 Placement placement(std::size_t i) {
-  return Placement{{}, static_cast<float>(i % 40) * 40, static_cast<float>(i / 40) * 30, 120, 80,
-                   static_cast<std::int32_t>(i % 7)};
+  return Placement{{}, static_cast<float>(i % 40) * 40, static_cast<float>(i / 40) * 30, 120,
+                   80, static_cast<std::int32_t>(i % 7)};
 }
 
 SceneReplica board(std::size_t count, std::vector<base::Uuid>& ids) {

@@ -72,8 +72,8 @@ class PdfViewService : public ::testing::Test {
     return a;
   }
   std::string view_path(const std::string& suffix = "") const {
-    return "/asset-api/v1/tenants/" + service.tenant() + "/classrooms/" + kSession +
-           "/materials/" + kInstance.to_string() + "/view" + suffix;
+    return "/asset-api/v1/tenants/" + service.tenant() + "/classrooms/" + kSession + "/materials/" +
+           kInstance.to_string() + "/view" + suffix;
   }
 
   LocalService& service = LocalService::get();
@@ -113,7 +113,8 @@ TEST_F(PdfViewService, ClaimMoveRenewHandOverRelease) {
 
   // A student's move is refused; so is one that names the teacher's connection.
   EXPECT_EQ(s.update(kInstance, ViewUpdate{1, 2, anchor(0.4)}).error(), "阅读控制权已失效");
-  EXPECT_EQ(client(*student, teacher->connection).update(kInstance, ViewUpdate{1, 2, anchor(0.4)})
+  EXPECT_EQ(client(*student, teacher->connection)
+                .update(kInstance, ViewUpdate{1, 2, anchor(0.4)})
                 .error(),
             "连接不属于当前用户");
   EXPECT_EQ(s.claim_control(kInstance, 1, std::nullopt).error(), "只有老师可以转交阅读控制");

@@ -4,8 +4,8 @@
 // /_control/pdf-views.
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "routes.hpp"
@@ -19,7 +19,7 @@ constexpr std::size_t kMaxViews = 10'000;
 struct PdfViews {
   std::mutex mutex;
   std::map<std::pair<std::string, std::string>, Json> views;  // (room, instance) -> State
-  std::optional<std::int64_t> now_ms;                          // none: the system clock
+  std::optional<std::int64_t> now_ms;                         // none: the system clock
 };
 
 PdfViews& pdf_views() {
@@ -83,8 +83,9 @@ bool point(const Json& v) {
 
 // Empty when the body's anchor is fine; otherwise the refusal's text.
 std::string anchor_refusal(const Json& a) {
-  if (!a.is_object() || !a.value("pageId", Json()).is_string() || !point(a.value("point", Json())) ||
-      !point(a.value("viewport", Json())) || !a.value("zoom", Json()).is_number())
+  if (!a.is_object() || !a.value("pageId", Json()).is_string() ||
+      !point(a.value("point", Json())) || !point(a.value("viewport", Json())) ||
+      !a.value("zoom", Json()).is_number())
     return "阅读位置无效";
   if (!in(a["point"]["x"], 0, 1) || !in(a["point"]["y"], 0, 1) ||
       !in(a["viewport"]["x"], -128, 129) || !in(a["viewport"]["y"], -128, 129) ||
@@ -93,7 +94,9 @@ std::string anchor_refusal(const Json& a) {
   return "";
 }
 
-std::string next_counter(const Json& value) { return std::to_string(counter(value).value_or(0) + 1); }
+std::string next_counter(const Json& value) {
+  return std::to_string(counter(value).value_or(0) + 1);
+}
 
 // The lease rules of a move and a renew: the caller leads with this connection and lease term,
 // names the current control epoch, and the lease has not run out (at its end it is over).
@@ -119,42 +122,43 @@ void add_pdf_view_routes(Routes& routes, State& state, bool test_controls) {
   // forgets every view (with "reset"), stores the views under their classSessionId and
   // instanceId, and sets or moves the view clock. GET gives {"views", "nowMs"}.
   if (test_controls) {
-    routes.control("POST", "/_control/pdf-views",
-                   [](const httplib::Request& req, httplib::Response& res) {
-      auto spec = json_body(req, res);
-      if (!spec) return;
-      if (!spec->is_object()) return send_message(res, 400, "pdf view control must be an object");
-      PdfViews& views = pdf_views();
-      std::lock_guard lock(views.mutex);
-      if (spec->value("reset", false)) views.views.clear();
-      const Json seeded = spec->value("views", Json::array());
-      if (!seeded.is_array() || views.views.size() + seeded.size() > kMaxViews)
-        return send_message(res, 400, "views must be an array of at most 10000");
-      for (const Json& view : seeded) {
-        if (!view.is_object() || !view.value("classSessionId", Json()).is_string() ||
-            !view.value("instanceId", Json()).is_string())
-          return send_message(res, 400, "a view needs classSessionId and instanceId");
-        views.views[{view["classSessionId"].get<std::string>(), view["instanceId"].get<std::string>()}] =
-            view;
-      }
-      try {
-        if (spec->value("systemClock", false)) views.now_ms.reset();
-        if (spec->contains("nowMs")) views.now_ms = (*spec)["nowMs"].get<std::int64_t>();
-        if (spec->contains("advanceMs"))
-          views.now_ms = now_of(views) + (*spec)["advanceMs"].get<std::int64_t>();
-      } catch (const Json::exception& e) {
-        return send_message(res, 400, e.what());
-      }
-      res.status = 204;
-    });
-    routes.control("GET", "/_control/pdf-views", [](const httplib::Request&,
-                                                    httplib::Response& res) {
-      PdfViews& views = pdf_views();
-      std::lock_guard lock(views.mutex);
-      Json list = Json::array();
-      for (const auto& [_, view] : views.views) list.push_back(view);
-      send_json(res, 200, Json{{"views", list}, {"nowMs", now_of(views)}});
-    });
+    routes.control(
+        "POST", "/_control/pdf-views", [](const httplib::Request& req, httplib::Response& res) {
+          auto spec = json_body(req, res);
+          if (!spec) return;
+          if (!spec->is_object())
+            return send_message(res, 400, "pdf view control must be an object");
+          PdfViews& views = pdf_views();
+          std::lock_guard lock(views.mutex);
+          if (spec->value("reset", false)) views.views.clear();
+          const Json seeded = spec->value("views", Json::array());
+          if (!seeded.is_array() || views.views.size() + seeded.size() > kMaxViews)
+            return send_message(res, 400, "views must be an array of at most 10000");
+          for (const Json& view : seeded) {
+            if (!view.is_object() || !view.value("classSessionId", Json()).is_string() ||
+                !view.value("instanceId", Json()).is_string())
+              return send_message(res, 400, "a view needs classSessionId and instanceId");
+            views.views[{view["classSessionId"].get<std::string>(),
+                         view["instanceId"].get<std::string>()}] = view;
+          }
+          try {
+            if (spec->value("systemClock", false)) views.now_ms.reset();
+            if (spec->contains("nowMs")) views.now_ms = (*spec)["nowMs"].get<std::int64_t>();
+            if (spec->contains("advanceMs"))
+              views.now_ms = now_of(views) + (*spec)["advanceMs"].get<std::int64_t>();
+          } catch (const Json::exception& e) {
+            return send_message(res, 400, e.what());
+          }
+          res.status = 204;
+        });
+    routes.control("GET", "/_control/pdf-views",
+                   [](const httplib::Request&, httplib::Response& res) {
+                     PdfViews& views = pdf_views();
+                     std::lock_guard lock(views.mutex);
+                     Json list = Json::array();
+                     for (const auto& [_, view] : views.views) list.push_back(view);
+                     send_json(res, 200, Json{{"views", list}, {"nowMs", now_of(views)}});
+                   });
   }
 
   routes.get(kViewPath, [&state](const httplib::Request& req, httplib::Response& res) {
@@ -189,8 +193,7 @@ void add_pdf_view_routes(Routes& routes, State& state, bool test_controls) {
       // Only a connection this caller's own join handed out may act.
       if (found == state.realtime.end()) return send_message(res, 403, "连接不属于当前用户");
       const RealtimeClass& joined = found->second;
-      const auto owner =
-          joined.connection_owner.find((*body)["connectionId"].get<std::string>());
+      const auto owner = joined.connection_owner.find((*body)["connectionId"].get<std::string>());
       if (owner == joined.connection_owner.end() || owner->second != who->user_id ||
           (*body)["leaseTerm"] != "1")
         return send_message(res, 403, "连接不属于当前用户");

@@ -101,7 +101,9 @@ void put_f32(LiveViewPacket::Bytes& b, std::size_t at, float f) {
   std::memcpy(b.data() + at, &f, 4);  // the test hosts are little-endian
 }
 
-void zero_id(LiveViewPacket::Bytes& b, std::size_t at) { std::memset(b.data() + at, 0, 16); }
+void zero_id(LiveViewPacket::Bytes& b, std::size_t at) {
+  std::memset(b.data() + at, 0, 16);
+}
 
 TEST(LiveViewPacket, InvalidFieldsNeitherEncodeNorDecode) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -181,8 +183,7 @@ TEST(LiveViewPacket, MatchesViewRefusals) {
     cases.push_back(c);
   };
   add("invalid packet", [](Case& c) { c.packet.sequence = 0; });
-  add("another connection than the sender's",
-      [](Case& c) { c.sender.connection_id = id(7); });
+  add("another connection than the sender's", [](Case& c) { c.sender.connection_id = id(7); });
   add("another instance", [](Case& c) { c.view.instance_id = id(7); });
   add("another asset version", [](Case& c) { c.view.asset_version_id = id(7); });
   add("another session in the view", [](Case& c) { c.view.class_session_id = id(7); });

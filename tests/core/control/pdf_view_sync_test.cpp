@@ -36,8 +36,8 @@ State state(std::uint64_t revision, std::uint64_t epoch, std::uint64_t sequence,
   s.control_epoch = epoch;
   s.sequence = sequence;
   s.anchor = at(x);
-  s.controller = model::pdf_view::Controller{{}, kParticipant, 4, kConnection, 2,
-                                             "2027-01-15T08:00:30Z"};
+  s.controller =
+      model::pdf_view::Controller{{}, kParticipant, 4, kConnection, 2, "2027-01-15T08:00:30Z"};
   return s;
 }
 

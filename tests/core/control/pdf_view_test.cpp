@@ -50,13 +50,19 @@ Json state_json() {
               {"controller", controller_json()}};
 }
 
-Anchor anchor(double zoom = 1.0) { return *Anchor::from_value(anchor_json(zoom)); }
+Anchor anchor(double zoom = 1.0) {
+  return *Anchor::from_value(anchor_json(zoom));
+}
 
 class PdfViewRequests : public ::testing::Test {
  protected:
   control::room::RoomHandle handle(std::string session = kSession) {
-    return {fake_, *control::ControlClient::create("https://classroom.example.com"),
-            "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11", std::move(session), kConnection, "2"};
+    return {fake_,
+            *control::ControlClient::create("https://classroom.example.com"),
+            "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11",
+            std::move(session),
+            kConnection,
+            "2"};
   }
   std::shared_ptr<FakeRealtime> fake_ = std::make_shared<FakeRealtime>();
 };
@@ -136,8 +142,8 @@ TEST_F(PdfViewRequests, AnswerCheckInItsOrder) {
       {"expiry", bad_expiry, kSession, "PDF 控制权到期时间无效"},
       {"another session", other_session, kSession, "PDF 视野响应来源不匹配"},
       {"another instance", other_instance, kSession, "PDF 视野响应来源不匹配"},
-      {"upper-case session id of the handle", state_json(),
-       "6D1E2F3A-4B5C-4D6E-8F70-8192A3B4C5D6", "PDF 视野响应来源不匹配"},
+      {"upper-case session id of the handle", state_json(), "6D1E2F3A-4B5C-4D6E-8F70-8192A3B4C5D6",
+       "PDF 视野响应来源不匹配"},
       {"no controller", no_controller, kSession, ""},
       {"fine", state_json(), kSession, ""},
   };

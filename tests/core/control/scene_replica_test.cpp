@@ -18,7 +18,9 @@ base::Uuid id(std::uint8_t n) {
   return u;
 }
 
-Placement at(float x, std::int32_t z = 0) { return Placement{{}, x, 10, 100, 50, z}; }
+Placement at(float x, std::int32_t z = 0) {
+  return Placement{{}, x, 10, 100, 50, z};
+}
 
 Material material(std::uint8_t n, const Placement& p, std::string revision, bool live = false) {
   Material m;
@@ -95,9 +97,9 @@ TEST(SceneReplica, ListOrderAndTitles) {
   SceneReplica r;
   Material labelled = material(3, at(0, 1), "1");
   labelled.label = "生词卡";
-  r.apply_snapshot(snapshot("1", {material(0x90, at(0, 2), "1"), labelled,
-                                  material(0x20, at(0, 2), "1")},
-                            {material(0x10, at(0, 5), "1", true)}));
+  r.apply_snapshot(
+      snapshot("1", {material(0x90, at(0, 2), "1"), labelled, material(0x20, at(0, 2), "1")},
+               {material(0x10, at(0, 5), "1", true)}));
   r.add_material(id(0x05), Proposal{material(5, at(0), "0").source, "新图片"}, at(0, 2));
   r.set_local_placement(id(3), at(0, 9));
   r.set_local_placement(id(0x77), at(0));  // names nothing: ignored
@@ -144,7 +146,7 @@ TEST(SceneReplica, OneOperationAtATime) {
   job = r.next_operation();
   ASSERT_TRUE(job);
   EXPECT_EQ(job->kind, JobKind::Minimize);  // requests come before placements
-  r.commit(std::nullopt, 5);  // as if deleted meanwhile
+  r.commit(std::nullopt, 5);                // as if deleted meanwhile
   EXPECT_TRUE(r.removed_ids.contains(id(2)));
   EXPECT_TRUE(r.minimize_requests.empty());
   job = r.next_operation();

@@ -55,7 +55,9 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-bool counter(std::uint64_t v) { return static_cast<std::int64_t>(v) > 0; }
+bool counter(std::uint64_t v) {
+  return static_cast<std::int64_t>(v) > 0;
+}
 
 }  // namespace
 

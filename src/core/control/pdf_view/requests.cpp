@@ -35,8 +35,8 @@ std::expected<void, std::string> check_expiry(const State& state) {
 Answer send(const room::RoomHandle& handle, const base::Uuid& instance, std::string_view suffix,
             std::optional<Json> body) {
   const std::string path = "materials/" + instance.to_string() + "/view" + std::string(suffix);
-  auto answer = body ? handle.realtime->submit(path, std::move(*body))
-                     : handle.realtime->read_resource(path);
+  auto answer =
+      body ? handle.realtime->submit(path, std::move(*body)) : handle.realtime->read_resource(path);
   if (!answer) return std::unexpected(answer.error());
   auto state = State::from_value(*answer);
   if (!state) return std::unexpected(std::string(kBadAnswerText));

@@ -6,9 +6,9 @@ namespace control::pdf_view_check {
 
 Answer Client::send(const base::Uuid& instance, std::string_view suffix,
                     std::optional<Json> body) const {
-  auto path = materials::asset_path(tenant, "classrooms/" + materials::segment(room) +
-                                                "/materials/" + instance.to_string() + "/view" +
-                                                std::string(suffix));
+  auto path =
+      materials::asset_path(tenant, "classrooms/" + materials::segment(room) + "/materials/" +
+                                        instance.to_string() + "/view" + std::string(suffix));
   if (!path) return std::unexpected(path.error());
   if (!body) return control.request<pdf_view::State>("GET", *path);
   (*body)["connectionId"] = connection_id;
@@ -16,7 +16,9 @@ Answer Client::send(const base::Uuid& instance, std::string_view suffix,
   return control.request<pdf_view::State>("POST", *path, *body);
 }
 
-Answer Client::fetch(const base::Uuid& instance) const { return send(instance, "", std::nullopt); }
+Answer Client::fetch(const base::Uuid& instance) const {
+  return send(instance, "", std::nullopt);
+}
 
 Answer Client::update(const base::Uuid& instance, const ViewUpdate& step) const {
   return send(instance, "", pdf_view::update_body(step));

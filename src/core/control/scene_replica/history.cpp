@@ -12,8 +12,8 @@ std::deque<HistoryEntry>& list_of(SceneHistory& h, Direction d) {
 void refresh_last(std::deque<HistoryEntry>& list, const base::Uuid& id,
                   const std::optional<Placement>& placement, const std::string& revision,
                   bool by_after) {
-  const auto last = std::find_if(list.rbegin(), list.rend(),
-                                 [&](const HistoryEntry& e) { return e.id == id; });
+  const auto last =
+      std::find_if(list.rbegin(), list.rend(), [&](const HistoryEntry& e) { return e.id == id; });
   if (last == list.rend()) return;
   if (same_placement(by_after ? last->after : last->before, placement)) last->revision = revision;
 }
@@ -66,9 +66,9 @@ std::expected<std::optional<Placement>, std::string> history_undo_redo(
   if (list.empty()) return std::unexpected(std::string(kNothingToReplayText));
   const HistoryEntry entry = list.back();
   const auto& expected = direction == Direction::undo ? entry.after : entry.before;
-  const bool unchanged = current ? expected && same_placement(expected, current) &&
-                                       current_revision == entry.revision
-                                 : !expected;
+  const bool unchanged =
+      current ? expected && same_placement(expected, current) && current_revision == entry.revision
+              : !expected;
   if (!unchanged) {
     history.forget(entry.id);
     return std::unexpected(std::string(kChangedSinceText));

@@ -22,8 +22,11 @@ std::expected<void, std::string> layout_undo_redo(SceneReplica& r, Direction dir
     r.history.in_progress.reset();
     return std::unexpected(std::string(kNoPlacementText));
   }
-  r.layout_edit = Job{.id = id, .placement = *target, .expected = m.scene_revision,
-                      .kind = JobKind::Move, .source = m.source};
+  r.layout_edit = Job{.id = id,
+                      .placement = *target,
+                      .expected = m.scene_revision,
+                      .kind = JobKind::Move,
+                      .source = m.source};
   r.local_placements.insert_or_assign(id, *target);
   return {};
 }

@@ -6,7 +6,9 @@
 namespace control::scene_replica {
 namespace {
 
-bool is_live(const Source& source) { return std::holds_alternative<Source::Live>(source.value); }
+bool is_live(const Source& source) {
+  return std::holds_alternative<Source::Live>(source.value);
+}
 
 base::Uuid source_id(const Source& source) {
   if (const auto* live = std::get_if<Source::Live>(&source.value)) return live->participant_id;
@@ -56,9 +58,9 @@ std::vector<ListedObject> SceneReplica::listed_objects() const {
       placement = &*local->second;
     }
     const bool live = is_live(m.source);
-    out.push_back(ListedObject{id, *placement, live, source_id(m.source),
-                               live ? std::string(kLiveTitle)
-                                    : m.label.value_or(std::string(kMaterialTitle))});
+    out.push_back(ListedObject{
+        id, *placement, live, source_id(m.source),
+        live ? std::string(kLiveTitle) : m.label.value_or(std::string(kMaterialTitle))});
   }
   for (const auto& [id, proposal] : pending_materials) {
     if (objects.contains(id)) continue;
@@ -68,7 +70,8 @@ std::vector<ListedObject> SceneReplica::listed_objects() const {
                                source_id(proposal.source), proposal.title});
   }
   std::stable_sort(out.begin(), out.end(), [](const ListedObject& a, const ListedObject& b) {
-    if (a.placement.z_index != b.placement.z_index) return a.placement.z_index < b.placement.z_index;
+    if (a.placement.z_index != b.placement.z_index)
+      return a.placement.z_index < b.placement.z_index;
     return a.id < b.id;
   });
   return out;
@@ -140,13 +143,16 @@ std::optional<Job> SceneReplica::next_operation() {
     if (const auto object = objects.find(id); object != objects.end()) {
       const Material& m = object->second;
       if (!placement) {
-        job = Job{.id = id, .expected = m.scene_revision, .kind = JobKind::Remove,
-                  .source = m.source};
+        job = Job{
+            .id = id, .expected = m.scene_revision, .kind = JobKind::Remove, .source = m.source};
       } else if (same_placement(placement, m.placement)) {
         it = local_placements.erase(it);
       } else {
-        job = Job{.id = id, .placement = placement, .expected = m.scene_revision,
-                  .kind = JobKind::Move, .source = m.source};
+        job = Job{.id = id,
+                  .placement = placement,
+                  .expected = m.scene_revision,
+                  .kind = JobKind::Move,
+                  .source = m.source};
       }
     } else if (const auto pending = pending_materials.find(id);
                pending != pending_materials.end()) {
@@ -248,7 +254,9 @@ void SceneReplica::fail(std::string message) {
   in_flight.reset();
 }
 
-void SceneReplica::retry_failed() { failed.reset(); }
+void SceneReplica::retry_failed() {
+  failed.reset();
+}
 
 void SceneReplica::discard_failed() {
   if (!failed) return;
