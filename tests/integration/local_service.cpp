@@ -129,6 +129,8 @@ void LocalService::seed_studio(int count, int page_size) {
 void LocalService::set_roster(const std::string& roster) {
   call("POST", "/_control/study", Json{{"roster", roster}});
 }
+void LocalService::set_pdf_views(const Json& spec) { call("POST", "/_control/pdf-views", spec); }
+Json LocalService::pdf_views() { return call("GET", "/_control/pdf-views"); }
 void LocalService::set_classroom(const Json& switches) {
   call("POST", "/_control/classroom", switches);
 }

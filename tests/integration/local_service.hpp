@@ -72,6 +72,10 @@ class LocalService {
   Json assets(const Json& spec);
   // {"assets", "uploads", "storePuts", "storeGets", "lastPutHeaders"}
   Json asset_state();
+  // POST /_control/pdf-views ({"reset", "views", "nowMs", "advanceMs", "systemClock"}).
+  void set_pdf_views(const Json& spec);
+  // {"views": [State, ...], "nowMs"}
+  Json pdf_views();
 
  private:
   LocalService() : LocalService(std::vector<std::string>{}) {}

@@ -60,6 +60,8 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls);
 // join, and whether the checkpoint answer carries its "checkpoint" member.
 std::optional<std::string> classroom_join_refusal(const std::string& session);
 bool classroom_checkpoint_key();
+// The shared PDF view of classroom materials; /_control/pdf-views with `test_controls`.
+void add_pdf_view_routes(Routes& routes, State& state, bool test_controls);
 void add_recording_routes(Routes& routes, State& state);
 // The file store: PUTs read piece by piece, so that tests can break a body part-way.
 void add_file_store_routes(Routes& routes, State& state);

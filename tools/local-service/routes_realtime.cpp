@@ -92,7 +92,8 @@ Json participant_record(const Identity& who) {
 
 // The envelope {"payload", "signature"} over the identity payload, bent as the switches say.
 Json identity_envelope(const RealtimeClass& room, const IdentitySwitches& switches,
-                       const Identity& who, const std::string& session) {
+                       const Identity& who, const std::string& session,
+                       const std::string& connection) {
   const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
@@ -102,7 +103,7 @@ Json identity_envelope(const RealtimeClass& room, const IdentitySwitches& switch
   payload["epoch"] = room.epoch;
   payload["expires"] = switches.expired ? now - 60 : now + 3600;
   payload["participant"] = Json{{"id", who.user_id}, {"role", who.role}};
-  payload["connection"] = Json{{"id", new_uuid()}, {"leaseTerm", "1"}};
+  payload["connection"] = Json{{"id", connection}, {"leaseTerm", "1"}};
   const std::string bytes = payload.dump();
   const std::string seed = switches.other_key ? random_bytes(32) : room.private_seed;
   std::string text = base64(bytes);
@@ -135,13 +136,18 @@ void add_realtime_routes(Routes& routes, State& state) {
                 for (const Json& record : room.participants)
                   listed |= record.value("id", std::string()) == who->user_id;
                 if (!listed) room.participants.push_back(participant_record(*who));
+                const std::string connection = new_uuid();
+                if (room.connection_owner.size() >= 10'000) room.connection_owner.clear();
+                room.connection_owner[connection] = who->user_id;
+                room.connection_of[who->user_id] = connection;
                 Json snapshot = Json{{"session", {{"id", session}, {"status", "live"}}},
                                      {"participants", room.participants},
                                      {"mediaPlan", {{"mediaEpoch", room.epoch}}}};
                 send_json(res, 200,
                           Json{{"publicKey", base64(room.public_key)},
                                {"identity",
-                                identity_envelope(room, state.identity_switches, *who, session)},
+                                identity_envelope(room, state.identity_switches, *who, session,
+                                                  connection)},
                                {"snapshot", std::move(snapshot)}});
               });
   routes.get(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/checkpoint)",

@@ -331,6 +331,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_study_routes(routes, state_);
   add_session_routes(routes, state_);
   add_classroom_routes(routes, state_, options.test_controls);
+  add_pdf_view_routes(routes, state_, options.test_controls);
   add_recording_routes(routes, state_);
   add_file_store_routes(routes, state_);
   add_asset_routes(routes, state_);

@@ -32,6 +32,10 @@ struct RealtimeClass {
   std::string epoch;
   Json checkpoint;
   Json participants = Json::array();  // the records of everyone who joined, in join order
+  // The connection each join handed out: connectionId -> participant; and each participant's
+  // latest one. Every join's lease term is "1".
+  std::map<std::string, std::string> connection_owner;
+  std::map<std::string, std::string> connection_of;
   // What the class's clients told the service, for tests to read: checkpoint PUTs, leave
   // calls and access probes, and the order of the writes ("put", "leave").
   std::int64_t puts = 0;

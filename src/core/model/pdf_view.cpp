@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/base/rfc3339.hpp"
+
 namespace model::pdf_view {
 namespace {
 
@@ -66,6 +68,27 @@ base::json::Json Anchor::serialize() const {
 bool Anchor::eq(const Anchor& a, const Anchor& b) {
   return a.page_id == b.page_id && a.point.x == b.point.x && a.point.y == b.point.y &&
          a.viewport.x == b.viewport.x && a.viewport.y == b.viewport.y && a.zoom == b.zoom;
+}
+
+std::optional<std::int64_t> expiry_ms(std::string_view expires_at) {
+  const auto time = base::rfc3339::parse(expires_at);
+  if (!time) return std::nullopt;
+  std::int64_t ms = 0;
+  if (__builtin_mul_overflow(time->seconds, std::int64_t{1000}, &ms) ||
+      __builtin_add_overflow(ms, static_cast<std::int64_t>(time->nanos / 1'000'000), &ms))
+    return std::nullopt;
+  return ms;
+}
+
+bool Controller::held_by(const std::optional<Controller>& c, const LeaseIdentity& who,
+                         std::int64_t now) {
+  if (!c) return false;
+  if (c->participant_id != who.participant_id ||
+      c->participant_version != who.participant_version ||
+      c->connection_id != who.connection_id || c->lease_term != who.lease_term)
+    return false;
+  const auto expires = expiry_ms(c->expires_at);
+  return expires && now < *expires;
 }
 
 const wire::Schema& Controller::schema() {

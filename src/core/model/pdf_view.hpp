@@ -3,6 +3,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/base/json.hpp"
 #include "core/base/uuid.hpp"
@@ -39,6 +40,19 @@ struct Anchor : wire::Readable<Anchor> {
 // "PDF 视野锚点超出范围". The page id is not checked here.
 std::expected<void, std::string> check_anchor(const Anchor& anchor);
 
+// Who asks to lead a view, as the caller knows itself from its join.
+struct LeaseIdentity {
+  base::Uuid participant_id;
+  base::Uuid connection_id;
+  std::uint64_t participant_version = 0;
+  std::uint64_t lease_term = 0;
+  bool operator==(const LeaseIdentity&) const = default;
+};
+
+// An expiresAt text as Unix milliseconds (whole seconds times 1000 plus the fraction's whole
+// milliseconds), or nothing when it is no RFC 3339 time or does not fit 64 bits.
+std::optional<std::int64_t> expiry_ms(std::string_view expires_at);
+
 // The lease of the participant who leads the view. expiresAt is kept as it came.
 struct Controller : wire::Readable<Controller> {
   base::Uuid participant_id;
@@ -50,6 +64,10 @@ struct Controller : wire::Readable<Controller> {
   static const wire::Schema& schema();
   bool operator==(const Controller&) const = default;
   static bool eq(const Controller& a, const Controller& b);
+  // True exactly when a controller names all four of `who` and `now` (milliseconds on the
+  // service's clock) lies before its expiry; at the expiry millisecond the lease is over.
+  static bool held_by(const std::optional<Controller>& controller, const LeaseIdentity& who,
+                      std::int64_t now);
 };
 
 struct State : wire::Readable<State> {
