@@ -242,12 +242,17 @@ int run_student(LocalService& service, const std::string& session,
     Participant student(service, "student", session, folder);
     std::atomic<bool> answered{false};
     std::atomic<bool> ok{false};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    // Refused until the student has synced with the teacher; the same message id makes a repeat
+    // harmless.
     std::thread submitter([&] {
-      const auto reply = student.client->submit("control/chat.send", chat());
-      ok = reply.has_value();
+      while (!ok && std::chrono::steady_clock::now() < until) {
+        const auto reply = student.client->submit("control/chat.send", chat());
+        ok = reply.has_value();
+        if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the retry's pace
+      }
       answered = true;
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     bool converged = false;
     while (std::chrono::steady_clock::now() < until && !converged) {
       student.client->forward_transport_input(student.transport.get());
@@ -260,9 +265,7 @@ int run_student(LocalService& service, const std::string& session,
       student.client->forward_transport_input(student.transport.get());
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (!answered) {
-      student.client->close();
-    }
+    if (!answered) student.client->close();
     submitter.join();
     return converged && ok ? 0 : 1;
   } catch (const std::exception& e) {
