@@ -1,8 +1,10 @@
 // Live packets through the local service's UDP event relay on loopback. Latency: 10,000 live-ink
 // packets of 100 points (910 bytes) from one client to another at 120 per second, timed from
 // before the sender's send to the receiver's decode; beside it the same packets over a bare
-// loopback UDP socket pair, the floor the relay adds to. Throughput: 30 senders of one class
-// sending as fast as the relay takes them, each packet forwarded to the 29 others.
+// loopback UDP socket pair, the floor the relay adds to. A packet "not seen" was replaced by a
+// newer one of the same sender before the receiver took it (live lists keep the newest).
+// Throughput: 30 senders of one class sending as fast as the relay takes them, each packet
+// forwarded to the 29 others.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -188,7 +190,7 @@ int main() {
                 kPackets, kRate, kPackets / kRate);
     const Latency relay = relay_latency(service);
     const Latency bare = bare_latency();
-    std::printf("%-24s %10s %10s %8s\n", "path", "p50 ms", "p99 ms", "lost");
+    std::printf("%-24s %10s %10s %8s\n", "path", "p50 ms", "p99 ms", "not seen");
     std::printf("%-24s %10.3f %10.3f %8d\n", "relay", relay.p50, relay.p99, relay.lost);
     std::printf("%-24s %10.3f %10.3f %8d\n", "bare loopback UDP", bare.p50, bare.p99, bare.lost);
     const Throughput t = relay_throughput(service);

@@ -119,6 +119,9 @@ TEST(EventRelay, ForwardsBetweenConfirmedMembersOfOneClass) {
   auto student = confirmed_client(service.relay_ticket("class-a", "student-1"));
   auto other_class = confirmed_client(service.relay_ticket("class-b", "student-2"));
   ASSERT_TRUE(teacher->confirmed() && student->confirmed() && other_class->confirmed());
+  // A member that never said hello has no address to be sent to.
+  service.relay_ticket("class-a", "silent");
+  const auto forwarded = service.relay_stats()["forwarded"].get<int>();
   const std::vector<std::uint8_t> event = {'{', '}'};
   ASSERT_TRUE(teacher->send(MessageKind::RealtimeEvents, event));
   const std::vector<std::uint8_t> ink(200, 3);
@@ -130,6 +133,7 @@ TEST(EventRelay, ForwardsBetweenConfirmedMembersOfOneClass) {
   const auto live = take_within(*student, MessageKind::LiveInk, std::chrono::seconds(2));
   ASSERT_TRUE(live);
   EXPECT_EQ(live->payload, ink);
+  EXPECT_EQ(service.relay_stats()["forwarded"].get<int>() - forwarded, 2);
   // Nothing crosses into another class, and the sender does not hear itself.
   EXPECT_FALSE(take_within(*other_class, MessageKind::RealtimeEvents, std::chrono::milliseconds(100)));
   EXPECT_FALSE(take_within(*teacher, MessageKind::RealtimeEvents, std::chrono::milliseconds(100)));

@@ -303,6 +303,28 @@ TEST(RelayTransport, UpdateEndpointRestartsWindowAndKeepsSequence) {
   EXPECT_TRUE(m);
 }
 
+TEST(RelayTransport, OnlyAConfirmationAfterSilenceRestartsTheWindow) {
+  Connected c;
+  const std::vector<std::uint8_t> payload(40, 2);
+  c.forward(3000, "t", 5, payload);
+  ASSERT_TRUE(c.take(MessageKind::RealtimeEvents));
+  // A keep-alive confirmation while confirmed leaves the window as it was.
+  std::vector<std::uint8_t> again = {'P', 'C', 'R', '1', 2};
+  again.insert(again.end(), c.endpoint.ticket.begin(), c.endpoint.ticket.begin() + 16);
+  c.relay.send(again);
+  c.forward(1, "t", 5, payload);
+  for (int i = 0; i < 100; ++i) c.client->receive();
+  EXPECT_FALSE(c.client->take(MessageKind::RealtimeEvents));
+  EXPECT_EQ(c.client->counters().replayed, 1u);
+  // Ten seconds of silence, then the relay confirms again and may count from 1.
+  c.clock.advance_ms(10'000);
+  c.client->receive();
+  ASSERT_FALSE(c.client->confirmed());
+  ASSERT_TRUE(c.relay.confirm(c.endpoint.ticket));
+  c.forward(2, "t", 5, payload);
+  EXPECT_TRUE(c.take(MessageKind::RealtimeEvents));
+}
+
 TEST(RelayEndpoint, FromGrant) {
   const auto ticket = [](std::size_t n) {
     return base::encode_base64(std::vector<std::uint8_t>(n, 0x42));
