@@ -193,3 +193,39 @@ TEST(TrtcTransport, ReceivedMessagesAreChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoomMessageBus, HostRules) {
+  base::ManualClock clock{0, 1'000};
+  auto bus = transport::trtc::RoomMessageBus::create();
+  auto a = bus->join("a", clock);
+  auto b = bus->join("b", clock);
+  struct Case {
+    int command;
+    std::size_t size;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {5, 1, true},    {5, 910, true},  {5, 911, false}, {5, 0, false},  {3, 117, false},
+      {3, 118, true},  {4, 136, true},  {4, 137, false}, {6, 134, false}, {6, 135, true},
+      {7, 57, true},   {7, 56, false},  {2, 10, false},  {8, 57, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(a->send_message(c.command, std::vector<std::uint8_t>(c.size, 1)), c.accepted)
+        << c.command << " " << c.size;
+    clock.advance_ms(75);
+  }
+  // Out of the room nothing goes, and a host out of the room receives nothing.
+  a->set_phase(1);
+  EXPECT_FALSE(a->send_message(5, std::vector<std::uint8_t>(4, 1)));
+  a->set_phase(2);
+  b->set_phase(0);
+  EXPECT_TRUE(a->send_message(5, std::vector<std::uint8_t>(4, 1)));
+  std::array<char, 513> sender{};
+  std::array<std::uint8_t, 910> data{};
+  EXPECT_EQ(b->receive_message(5, sender, data), 0u);
+  EXPECT_EQ(b->status(), R"({"phase":0})");
+}
+
+}  // namespace
