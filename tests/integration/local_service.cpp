@@ -52,15 +52,19 @@ LocalService::LocalService(const std::vector<std::string>& arguments, bool test_
   const std::string line = read_line(out[0]);
   // The start facts after the port line, key=value.
   const std::string token_key = "test-token=";
-  if (test_controls && !line.empty()) {
-    for (std::string fact = read_line(out[0]); !fact.empty(); fact = read_line(out[0]))
-      if (fact.rfind(token_key, 0) == 0) {
-        test_token_ = fact.substr(token_key.size());
-        break;
-      }
+  const std::string relay_key = "relay-port=";
+  bool wants_relay = false;
+  for (const auto& argument : arguments) wants_relay = wants_relay || argument == "--relay-port";
+  if (!line.empty()) {
+    while ((test_controls && test_token_.empty()) || (wants_relay && relay_port_ == 0)) {
+      const std::string fact = read_line(out[0]);
+      if (fact.empty()) break;
+      if (fact.rfind(token_key, 0) == 0) test_token_ = fact.substr(token_key.size());
+      if (fact.rfind(relay_key, 0) == 0) relay_port_ = std::stoi(fact.substr(relay_key.size()));
+    }
   }
   close(out[0]);
-  if (line.empty() || (test_controls && test_token_.empty())) {
+  if (line.empty() || (test_controls && test_token_.empty()) || (wants_relay && relay_port_ == 0)) {
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
     throw std::runtime_error("the local classroom service did not start");
@@ -151,6 +155,12 @@ Json LocalService::stats() {
 }
 void LocalService::set_memberships(const Json& memberships) {
   call("POST", "/_control/memberships", Json{{"memberships", memberships}});
+}
+Json LocalService::relay_ticket(const std::string& session, const std::string& sender) {
+  return call("POST", "/_control/relay/ticket", Json{{"session", session}, {"sender", sender}});
+}
+Json LocalService::relay_stats() {
+  return call("GET", "/_control/relay");
 }
 void LocalService::set_quick(const Json& settings) {
   call("POST", "/_control/quick", settings);

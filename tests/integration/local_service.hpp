@@ -22,6 +22,8 @@ class LocalService {
   LocalService& operator=(const LocalService&) = delete;
 
   int port() const { return port_; }
+  // The UDP event relay's port when started with "--relay-port"; 0 without.
+  int relay_port() const { return relay_port_; }
   // The token the control routes need in "X-Test-Token"; empty without test controls.
   const std::string& test_token() const { return test_token_; }
   int pid() const { return pid_; }
@@ -60,6 +62,10 @@ class LocalService {
   std::vector<Json> uploads();
   // [{"tenantId", "role"}, ...], or null for the one studio again.
   void set_memberships(const Json& memberships);
+  // {"address", "ticket", "key"}: a relay ticket for any sender of a class.
+  Json relay_ticket(const std::string& session, const std::string& sender);
+  // {"forwarded", "confirmed", "badTag", "unknownTicket", "unconfirmed", "replayed", ...}
+  Json relay_stats();
   // {"guestLifetime": seconds, "guestExpiresAt": text | null}
   void set_quick(const Json& settings);
   // Every literacy test taken, with its "markRequests" and "marks" counters.
@@ -83,6 +89,7 @@ class LocalService {
 
   int pid_ = -1;
   int port_ = 0;
+  int relay_port_ = 0;
   std::string test_token_;
 };
 

@@ -2,6 +2,7 @@
 // The first line of standard output is the port, so that a test can start it on port 0; the
 // lines after it are start facts as key=value ("test-token=…").
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "fixtures.hpp"
+#include "relay.hpp"
 #include "server.hpp"
 
 namespace {
@@ -34,6 +36,9 @@ constexpr const char* kUsage =
     "  --test-controls       serve the test routes (/_control/..., /_test/..., the echo\n"
     "                        routes); the control routes need the token printed at start as\n"
     "                        test-token=TOKEN, sent in the X-Test-Token header\n"
+    "  --relay-port N        run the UDP event relay on 127.0.0.1:N (0: any free port)\n"
+    "                        and hand its tickets out in the media grants; printed as\n"
+    "                        relay-port=N after the port line\n"
     "  --help                print this and exit\n"
     "Standard output: the port bound, then key=value start facts.\n";
 
@@ -46,6 +51,7 @@ int usage_error(const std::string& message) {
 
 int main(int argc, char** argv) {
   int port = 8787;
+  std::optional<int> relay_port;
   std::string sign_in = "development";
   bool test_controls = false;
   std::string external_issuer;
@@ -66,6 +72,12 @@ int main(int argc, char** argv) {
       if (*argv[i] == '\0' || *end != '\0' || value < 0 || value > 65535)
         return usage_error(std::string("bad port ") + argv[i]);
       port = static_cast<int>(value);
+    } else if (arg == "--relay-port" && has_value) {
+      char* end = nullptr;
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (*argv[i] == '\0' || *end != '\0' || value < 0 || value > 65535)
+        return usage_error(std::string("bad relay port ") + argv[i]);
+      relay_port = static_cast<int>(value);
     } else if (arg == "--sign-in" && has_value) {
       sign_in = argv[++i];
       if (!local_service::valid_sign_in_mode(sign_in))
@@ -106,6 +118,16 @@ int main(int argc, char** argv) {
     }
     state.sign_in.mode = sign_in;
     state.start_sign_in = state.sign_in;
+    std::unique_ptr<local_service::EventRelay> relay;
+    if (relay_port) {
+      relay = local_service::EventRelay::start(*relay_port);
+      if (!relay) {
+        std::fprintf(stderr, "local-classroom-service: cannot bind the relay on 127.0.0.1:%d\n",
+                     *relay_port);
+        return 1;
+      }
+      state.relay = relay.get();
+    }
     local_service::ServerOptions options;
     options.test_controls = test_controls;
     if (test_controls) options.test_token = local_service::random_token();
@@ -116,6 +138,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%d\n", bound);
+    if (relay) std::printf("relay-port=%d\n", relay->port());
     if (test_controls) std::printf("test-token=%s\n", options.test_token.c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "local-classroom-service: listening on http://127.0.0.1:%d/ (sign-in: %s%s)\n",

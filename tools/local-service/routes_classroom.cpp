@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "relay.hpp"
 #include "routes.hpp"
 
 namespace local_service {
@@ -153,6 +154,11 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
     grant["vendorUserId"] = room.switches.vendor_user_id;
     grant["providerRoomId"] = room.switches.provider_room_id;
     grant["expiresAt"] = utc_text(now + room.switches.expires_in, "%Y-%m-%dT%H:%M:%SZ");
+    if (state.relay != nullptr) {
+      if (const auto relay = state.relay->issue(req.matches[2], who->user_id))
+        grant["relay"] = {{"address", relay->address}, {"ticket", relay->ticket},
+                          {"key", relay->key}};
+    }
     for (const auto& [key, value] : room.switches.grant.items()) grant[key] = value;
     if (room.switches.date == "now")
       res.set_header("Date", utc_text(now, "%a, %d %b %Y %H:%M:%S GMT"));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "relay.hpp"
 #include "routes.hpp"
 
 namespace local_service {
@@ -186,6 +187,27 @@ void add_realtime_control_routes(Routes& routes, State& state) {
                    state.identity_switches = switches;
                    res.status = 204;
                  });
+  // {"session", "sender"}: a relay ticket for any sender id of a class, as a grant would carry;
+  // {"address", "ticket", "key"}. 409 when the class has its 64 senders, 404 without a relay.
+  routes.control("POST", "/_control/relay/ticket",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   if (!spec->is_object() || !(*spec)["session"].is_string() ||
+                       !(*spec)["sender"].is_string())
+                     return send_message(res, 400, "a ticket needs its session and sender");
+                   if (state.relay == nullptr) return send_message(res, 404, "no relay");
+                   const auto grant = state.relay->issue((*spec)["session"], (*spec)["sender"]);
+                   if (!grant) return send_message(res, 409, "the class has all its senders");
+                   send_json(res, 200, Json{{"address", grant->address}, {"ticket", grant->ticket},
+                                            {"key", grant->key}});
+                 });
+  // The relay's counters.
+  routes.control("GET", "/_control/relay", [&state](const httplib::Request&,
+                                                    httplib::Response& res) {
+    if (state.relay == nullptr) return send_message(res, 404, "no relay");
+    send_json(res, 200, state.relay->stats());
+  });
   // {"session", "checkpoint"}: stores a class's checkpoint as the teacher's writes will.
   routes.control("POST", "/_control/realtime-checkpoint",
                  [&state](const httplib::Request& req, httplib::Response& res) {

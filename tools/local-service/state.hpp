@@ -146,6 +146,8 @@ struct RecordingSwitches {
   Json lesson_recordings = Json::object();          // lesson id -> its "recordings" value
 };
 
+class EventRelay;
+
 class State {
  public:
   explicit State(const Fixtures& fixtures);
@@ -169,6 +171,8 @@ class State {
   // The issuer that the sign-in configuration names in place of /oidc; its tokens are checked
   // by introspection (outside the mutex: it has its own).
   ExternalIssuer* external = nullptr;
+  // The UDP event relay whose tickets the media grants carry; none without "--relay-port".
+  EventRelay* relay = nullptr;
 
   SignInSettings sign_in;
   SignInSettings start_sign_in;  // what reset restores: the sign-in the service started with

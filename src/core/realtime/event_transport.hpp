@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -6,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/realtime/relay_endpoint.hpp"
 
 // What the realtime client needs of an event transport: its connection state, and sending and
 // receiving messages of one kind. The transports themselves live above the realtime client.
@@ -51,9 +54,21 @@ class EventTransport {
  public:
   virtual ~EventTransport() = default;
   virtual TransportState state() = 0;
+  // The largest message of the kind sent with that reliability, or nothing when the transport
+  // does not carry the kind so.
+  virtual std::optional<std::size_t> limits(MessageKind kind, bool reliable) = 0;
   virtual std::expected<void, SendError> send(MessageKind kind, bool reliable,
                                               std::span<const std::uint8_t> payload) = 0;
   virtual std::optional<RelayMessage> receive(MessageKind kind) = 0;
+  // A disabled transport refuses to send and receives nothing.
+  virtual void set_enabled(bool enabled) = 0;
+  // A renewed grant's relay; transports without a relay ignore it.
+  virtual void update_relay(const RelayEndpoint& endpoint) = 0;
 };
+
+// The message kind's stream byte on the relay and its command number in the media room.
+inline std::uint8_t stream_of(MessageKind kind) {
+  return static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) + 3);
+}
 
 }  // namespace realtime

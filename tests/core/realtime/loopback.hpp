@@ -24,6 +24,9 @@ class LoopbackEnd final : public realtime::EventTransport {
  public:
   LoopbackEnd(Loopback& net, std::string sender) : net_(net), sender_(std::move(sender)) {}
   realtime::TransportState state() override { return state_; }
+  std::optional<std::size_t> limits(realtime::MessageKind, bool) override { return 910; }
+  void set_enabled(bool) override {}
+  void update_relay(const realtime::RelayEndpoint&) override {}
   std::expected<void, realtime::SendError> send(realtime::MessageKind kind, bool reliable,
                                                 std::span<const std::uint8_t> payload) override;
   std::optional<realtime::RelayMessage> receive(realtime::MessageKind) override {

@@ -19,6 +19,9 @@ using realtime::TransportState;
 class MemoryTransport final : public realtime::EventTransport {
  public:
   TransportState state() override { return state_; }
+  std::optional<std::size_t> limits(realtime::MessageKind, bool) override { return 910; }
+  void set_enabled(bool) override {}
+  void update_relay(const realtime::RelayEndpoint&) override {}
   std::expected<void, realtime::SendError> send(realtime::MessageKind kind, bool reliable,
                                                 std::span<const std::uint8_t> payload) override {
     if (refuse) return std::unexpected(realtime::SendError::Busy);

@@ -1,0 +1,75 @@
+#include "core/realtime/live/ink_live.hpp"
+
+#include <cmath>
+
+namespace realtime::live::ink_live {
+
+bool is_valid(const LiveInkPacket& p) {
+  if (p.kind > 1) return false;
+  if (p.session_id.is_nil() || p.stroke_id.is_nil() || p.media_epoch == 0 || p.sequence == 0 ||
+      p.author_version == 0)
+    return false;
+  if (!(p.width > 0) || !std::isfinite(p.width) || p.width > 100) return false;
+  if (!points_valid(p.points)) return false;
+  if (!within(p.base_width, 1'000'000.0f) || !within(p.base_height, 1'000'000.0f)) return false;
+  if (p.page_id && !p.parent_id) return false;
+  if (p.parent_id && (!(p.base_width >= 1) || !(p.base_height >= 1))) return false;
+  // Explicit ids of all zeros would read back as absent.
+  if ((p.parent_id && p.parent_id->is_nil()) || (p.page_id && p.page_id->is_nil())) return false;
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> encode_packet(const LiveInkPacket& p) {
+  if (!is_valid(p)) return std::nullopt;
+  Writer w(kHeaderBytes + 8 * kMaxPoints);
+  w.magic("WIP1");
+  w.u8(p.kind);
+  w.uuid(p.session_id);
+  w.u64(p.media_epoch);
+  w.uuid(p.stroke_id);
+  w.u64(p.sequence);
+  w.u64(p.author_version);
+  w.uuid(p.parent_id);
+  w.uuid(p.page_id);
+  w.f32(p.base_width);
+  w.f32(p.base_height);
+  w.u32(p.colour);
+  w.f32(p.width);
+  w.u8(static_cast<std::uint8_t>(p.points.size()));
+  for (const PointXY& point : p.points) {
+    w.f32(point.x);
+    w.f32(point.y);
+  }
+  return w.take();
+}
+
+std::optional<LiveInkPacket> decode_packet(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kHeaderBytes + 8 || bytes.size() > kHeaderBytes + 8 * kMaxPoints)
+    return std::nullopt;
+  const Reader r(bytes);
+  if (!r.magic_is("WIP1")) return std::nullopt;
+  LiveInkPacket p;
+  p.kind = r.u8(4);
+  if (p.kind > 1) return std::nullopt;
+  const std::size_t count = r.u8(109);
+  if (count < 1 || count > kMaxPoints || bytes.size() != kHeaderBytes + 8 * count)
+    return std::nullopt;
+  p.session_id = r.uuid(5);
+  p.media_epoch = r.u64(21);
+  p.stroke_id = r.uuid(29);
+  p.sequence = r.u64(45);
+  p.author_version = r.u64(53);
+  p.parent_id = r.optional_uuid(61);
+  p.page_id = r.optional_uuid(77);
+  p.base_width = r.f32(93);
+  p.base_height = r.f32(97);
+  p.colour = r.u32(101);
+  p.width = r.f32(105);
+  p.points.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    p.points.push_back({r.f32(kHeaderBytes + 8 * i), r.f32(kHeaderBytes + 8 * i + 4)});
+  if (!is_valid(p)) return std::nullopt;
+  return p;
+}
+
+}  // namespace realtime::live::ink_live

@@ -1,0 +1,308 @@
+#include "relay.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <set>
+#include <vector>
+
+namespace local_service {
+namespace {
+
+constexpr std::size_t kPrefix = 16;
+constexpr std::size_t kTicketBytes = 74;
+constexpr std::size_t kMaxDatagram = 1200;
+constexpr std::uint64_t kWindow = 1024;
+
+std::string encode64(const std::string& bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                     reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<int>(bytes.size()));
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+std::string random_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(size)) != 1)
+    throw std::runtime_error("no random bytes");
+  return bytes;
+}
+
+// The first 16 bytes of HMAC-SHA256 over the parts.
+std::array<unsigned char, 16> tag16(const std::string& key,
+                                    std::initializer_list<std::pair<const unsigned char*, std::size_t>> parts) {
+  std::vector<unsigned char> joined;
+  for (const auto& [data, size] : parts) joined.insert(joined.end(), data, data + size);
+  unsigned char full[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), joined.data(), joined.size(), full,
+       &length);
+  std::array<unsigned char, 16> out{};
+  std::memcpy(out.data(), full, out.size());
+  return out;
+}
+
+std::uint64_t read_u64(const unsigned char* at) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | at[i];
+  return v;
+}
+
+struct Address {
+  sockaddr_in addr{};
+  bool operator==(const Address& o) const {
+    return addr.sin_port == o.addr.sin_port && addr.sin_addr.s_addr == o.addr.sin_addr.s_addr;
+  }
+};
+
+struct Member {
+  std::string class_session;
+  std::string sender;
+  std::string ticket;
+  std::string key;
+  std::optional<Address> confirmed;  // where hellos with the whole ticket came from
+  std::uint64_t highest = 0;         // replay window of the packets it sent
+  std::array<std::uint64_t, kWindow / 64> seen{};
+  std::uint64_t out_sequence = 0;    // of the packets forwarded to it
+
+  bool accept(std::uint64_t s) {
+    const auto bit = [&](std::uint64_t v) -> std::uint64_t& { return seen[(v % kWindow) / 64]; };
+    const auto mask = [](std::uint64_t v) { return std::uint64_t{1} << (v % 64); };
+    if (s == 0) return false;
+    if (s > highest) {
+      if (s - highest < kWindow) {
+        for (std::uint64_t i = highest + 1; i <= s; ++i) bit(i) &= ~mask(i);
+      } else {
+        seen.fill(0);
+      }
+      highest = s;
+      bit(s) |= mask(s);
+      return true;
+    }
+    if (highest - s >= kWindow || (bit(s) & mask(s)) != 0) return false;
+    bit(s) |= mask(s);
+    return true;
+  }
+};
+
+}  // namespace
+
+struct EventRelay::Impl {
+  std::mutex mutex;
+  std::map<std::string, Member> members;                       // ticket prefix -> member
+  std::list<std::string> order;                                // prefixes, oldest first
+  std::map<std::pair<std::string, std::string>, std::string> by_sender;  // (class, sender)
+  std::map<std::string, std::set<std::string>> classes;        // class -> prefixes
+  std::deque<std::pair<Address, std::vector<unsigned char>>> backlog;
+  std::uint64_t forwarded = 0, confirmed = 0, bad_tag = 0, unknown_ticket = 0, unconfirmed = 0,
+                replayed = 0, malformed = 0, backlog_dropped = 0;
+
+  void forget(const std::string& prefix) {
+    const auto found = members.find(prefix);
+    if (found == members.end()) return;
+    classes[found->second.class_session].erase(prefix);
+    if (classes[found->second.class_session].empty()) classes.erase(found->second.class_session);
+    by_sender.erase({found->second.class_session, found->second.sender});
+    members.erase(found);
+    order.remove(prefix);
+  }
+};
+
+std::unique_ptr<EventRelay> EventRelay::start(int port) {
+  std::unique_ptr<EventRelay> relay(new EventRelay());
+  relay->impl_ = std::make_unique<Impl>();
+  relay->fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (relay->fd_ < 0) return nullptr;
+  const int size = 4 << 20;
+  ::setsockopt(relay->fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  ::setsockopt(relay->fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(static_cast<std::uint16_t>(port));
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof local;
+  if (::bind(relay->fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::getsockname(relay->fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    ::close(relay->fd_);
+    relay->fd_ = -1;
+    return nullptr;
+  }
+  relay->port_ = ntohs(local.sin_port);
+  relay->thread_ = std::thread([r = relay.get()] { r->run(); });
+  return relay;
+}
+
+EventRelay::~EventRelay() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<RelayGrant> EventRelay::issue(const std::string& class_session,
+                                            const std::string& sender) {
+  if (sender.empty() || sender.size() > 255) return std::nullopt;
+  std::lock_guard lock(impl_->mutex);
+  if (const auto old = impl_->by_sender.find({class_session, sender}); old != impl_->by_sender.end())
+    impl_->forget(std::string(old->second));
+  if (impl_->classes[class_session].size() >= kSendersPerClass) return std::nullopt;
+  while (impl_->members.size() >= kTickets) impl_->forget(std::string(impl_->order.front()));
+  Member member;
+  member.class_session = class_session;
+  member.sender = sender;
+  member.ticket = random_bytes(kTicketBytes);
+  member.key = random_bytes(32);
+  const std::string prefix = member.ticket.substr(0, kPrefix);
+  RelayGrant grant{"127.0.0.1:" + std::to_string(port_), encode64(member.ticket),
+                   encode64(member.key)};
+  impl_->classes[class_session].insert(prefix);
+  impl_->by_sender[{class_session, sender}] = prefix;
+  impl_->order.push_back(prefix);
+  impl_->members.emplace(prefix, std::move(member));
+  return grant;
+}
+
+Json EventRelay::stats() {
+  std::lock_guard lock(impl_->mutex);
+  return Json{{"forwarded", impl_->forwarded},     {"confirmed", impl_->confirmed},
+              {"badTag", impl_->bad_tag},          {"unknownTicket", impl_->unknown_ticket},
+              {"unconfirmed", impl_->unconfirmed}, {"replayed", impl_->replayed},
+              {"malformed", impl_->malformed},     {"backlogDropped", impl_->backlog_dropped}};
+}
+
+void EventRelay::reset() {
+  std::lock_guard lock(impl_->mutex);
+  Impl& s = *impl_;
+  s.members.clear();
+  s.order.clear();
+  s.by_sender.clear();
+  s.classes.clear();
+  s.backlog.clear();
+  s.forwarded = s.confirmed = s.bad_tag = s.unknown_ticket = s.unconfirmed = s.replayed =
+      s.malformed = s.backlog_dropped = 0;
+}
+
+void EventRelay::run() {
+  std::vector<unsigned char> buffer(kMaxDatagram + 1);
+  Impl& s = *impl_;
+  const auto send_to = [&](const Address& to, std::vector<unsigned char> datagram) {
+    if (s.backlog.empty() &&
+        ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT,
+                 reinterpret_cast<const sockaddr*>(&to.addr), sizeof to.addr) >= 0)
+      return;
+    if (s.backlog.size() >= kBacklog) {
+      ++s.backlog_dropped;
+      return;
+    }
+    s.backlog.emplace_back(to, std::move(datagram));
+  };
+  while (!stop_) {
+    bool waiting;
+    {
+      std::lock_guard lock(s.mutex);
+      while (!s.backlog.empty()) {
+        auto& [to, datagram] = s.backlog.front();
+        if (::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT,
+                     reinterpret_cast<const sockaddr*>(&to.addr), sizeof to.addr) < 0)
+          break;
+        s.backlog.pop_front();
+      }
+      waiting = !s.backlog.empty();
+    }
+    pollfd p{fd_, static_cast<short>(POLLIN | (waiting ? POLLOUT : 0)), 0};
+    if (::poll(&p, 1, 100) <= 0 || (p.revents & POLLIN) == 0) continue;
+    for (int reads = 0; reads < 256; ++reads) {
+      Address from;
+      socklen_t from_length = sizeof from.addr;
+      const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr*>(&from.addr), &from_length);
+      if (got < 0) break;
+      const auto size = static_cast<std::size_t>(got);
+      const unsigned char* d = buffer.data();
+      std::lock_guard lock(s.mutex);
+      if (size < 5 + kPrefix || size > kMaxDatagram || std::memcmp(d, "PCR1", 4) != 0) {
+        ++s.malformed;
+        continue;
+      }
+      const std::string prefix(reinterpret_cast<const char*>(d + 5), kPrefix);
+      const auto found = s.members.find(prefix);
+      if (found == s.members.end()) {
+        ++s.unknown_ticket;
+        continue;
+      }
+      Member& member = found->second;
+      if (d[4] == 1) {
+        // The whole ticket proves the hello; the address it came from is where packets go.
+        if (size - 5 != member.ticket.size() ||
+            CRYPTO_memcmp(d + 5, member.ticket.data(), member.ticket.size()) != 0) {
+          ++s.unknown_ticket;
+          continue;
+        }
+        member.confirmed = from;
+        ++s.confirmed;
+        std::vector<unsigned char> confirm(d, d + 21);
+        confirm[4] = 2;
+        send_to(from, std::move(confirm));
+        continue;
+      }
+      if (d[4] != 3 || size < 47) {
+        ++s.malformed;
+        continue;
+      }
+      if (!member.confirmed || !(*member.confirmed == from)) {
+        ++s.unconfirmed;
+        continue;
+      }
+      const auto tag = tag16(member.key, {{d, 5}, {d + 5, 24}, {d + 45, size - 45}});
+      if (CRYPTO_memcmp(tag.data(), d + 29, 16) != 0) {
+        ++s.bad_tag;
+        continue;
+      }
+      const unsigned char stream = d[45];
+      if (stream < 3 || stream > 7 || size - 46 > 1024) {
+        ++s.malformed;
+        continue;
+      }
+      if (!member.accept(read_u64(d + 21))) {
+        ++s.replayed;
+        continue;
+      }
+      const std::string& sender = member.sender;
+      for (const std::string& other_prefix : s.classes[member.class_session]) {
+        if (other_prefix == prefix) continue;
+        Member& to = s.members.at(other_prefix);
+        if (!to.confirmed) continue;
+        std::vector<unsigned char> out(31 + sender.size() + (size - 46));
+        std::memcpy(out.data(), "PCR1", 4);
+        out[4] = 4;
+        const std::uint64_t sequence = ++to.out_sequence;
+        for (int i = 0; i < 8; ++i)
+          out[21 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(sequence >> (56 - 8 * i));
+        out[29] = static_cast<unsigned char>(sender.size());
+        std::memcpy(out.data() + 30, sender.data(), sender.size());
+        out[30 + sender.size()] = stream;
+        std::memcpy(out.data() + 31 + sender.size(), d + 46, size - 46);
+        const auto out_tag = tag16(to.key, {{out.data(), 5}, {out.data() + 21, out.size() - 21}});
+        std::memcpy(out.data() + 5, out_tag.data(), 16);
+        ++s.forwarded;
+        send_to(*to.confirmed, std::move(out));
+      }
+    }
+  }
+}
+
+}  // namespace local_service
