@@ -258,7 +258,8 @@ TEST_F(FixtureAnswersTest, IdentityProviderDiscoveryAndToken) {
   ASSERT_TRUE(discovery) << discovery.error();
   const std::string issuer = service.origin() + "/oidc";
   EXPECT_EQ(*discovery,
-            (control::auth::Discovery{{}, issuer, issuer + "/authorize", issuer + "/token"}));
+            (control::auth::Discovery{
+                {}, issuer, issuer + "/authorize", issuer + "/token", issuer + "/revoke"}));
   httplib::Client direct("127.0.0.1", service.port());
   auto document = direct.Get("/oidc/.well-known/openid-configuration");
   ASSERT_TRUE(document);

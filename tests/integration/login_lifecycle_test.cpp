@@ -65,6 +65,17 @@ class LoginLifecycleTest : public ::testing::Test {
   std::expected<control::Account, std::string> account() const {
     return client->request<control::Account>("GET", "v1/account");
   }
+  // Signs out, keeping the warnings it logs.
+  bool logout_collecting(std::vector<std::string>& warnings) const {
+    std::mutex mutex;
+    base::log::set_sink([&](const base::log::Record& r) {
+      std::lock_guard lock(mutex);
+      warnings.emplace_back(r.message);
+    });
+    const bool done = control::auth::logout(*client).has_value();
+    base::log::set_sink({});
+    return done;
+  }
 
   LocalService& service = LocalService::get();
   TempFolder folder;
@@ -151,13 +162,123 @@ TEST_F(LoginLifecycleTest, ConcurrentRequestsNearExpiryShareOneRenewal) {
   EXPECT_EQ(service.requests_to("/oidc/token").size(), 1u);
 }
 
-TEST_F(LoginLifecycleTest, BrowserSignOutIsLocal) {
+// Sign-out clears the login locally, then revokes its refresh token once at the discovered
+// revocation endpoint, as a public client with a form and no bearer token.
+TEST_F(LoginLifecycleTest, BrowserSignOutRevokesTheRefreshTokenOnce) {
   browser_sign_in();
+  const auto before = client->session().value();
   service.reset();
-  ASSERT_TRUE(control::auth::logout(*client));
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(logout_collecting(warnings));
+  EXPECT_TRUE(warnings.empty());
   EXPECT_FALSE(client->session().value());
   EXPECT_FALSE(saved());
+  const auto sent = service.requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["method"], "POST");
+  EXPECT_EQ(sent[0]["path"], "/oidc/revoke");
+  EXPECT_EQ(sent[0]["body"],
+            "token=[redacted]&token_type_hint=refresh_token&client_id=peluclass-desktop");
+  EXPECT_EQ(sent[0]["contentType"], "application/x-www-form-urlencoded");
+  EXPECT_EQ(sent[0]["authorization"], "");
+  EXPECT_EQ(sent[0]["idempotencyKey"], "");
+  // The provider no longer honours the signed-out refresh token.
+  control::LoginSession old = *before;
+  service.set_sign_in({{"mode", "oidc"}});
+  EXPECT_EQ(control::auth::refresh(*client, old).error(), "登录已失效或被撤销，请重新登录");
+}
+
+// A revocation that fails, or that the provider offers on another origin (or not at all), leaves
+// the sign-out done and logs one warning; a cross-origin address gets no request.
+TEST_F(LoginLifecycleTest, BrowserSignOutWithoutRevocationStaysSignedOut) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> revocation;  // the discovered address; none: the service's own
+    bool revoke_fails = false;
+  };
+  const std::string origin = service.origin();
+  const std::vector<Case> cases = {
+      {"revocation answers 503", std::nullopt, true},
+      {"another port", "http://127.0.0.1:1/oidc/revoke"},
+      {"another host", "http://localhost:" + std::to_string(service.port()) + "/oidc/revoke"},
+      {"another scheme", "https://127.0.0.1:" + std::to_string(service.port()) + "/oidc/revoke"},
+      {"not an address", "::revoke"},
+      {"not named", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.reset();
+    service.set_sign_in({{"mode", "oidc"}});
+    if (c.revocation) {
+      Json document = {{"issuer", origin + "/oidc"},
+                       {"authorization_endpoint", origin + "/oidc/authorize"},
+                       {"token_endpoint", origin + "/oidc/token"}};
+      if (!c.revocation->empty()) document["revocation_endpoint"] = *c.revocation;
+      service.set_fault({{"path", "/oidc/.well-known/openid-configuration"},
+                         {"status", 200},
+                         {"body", document.dump()},
+                         {"times", 1}});
+    }
+    browser_sign_in();
+    ASSERT_TRUE(client->session().value()->refresh);
+    EXPECT_EQ(client->session().value()->revocation_endpoint.has_value(), !c.revocation);
+    service.reset();
+    if (c.revoke_fails) service.set_fault({{"path", "/oidc/revoke"}, {"status", 503}});
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(logout_collecting(warnings));
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "Local logout complete; remote session revocation unavailable"});
+    EXPECT_FALSE(client->session().value());
+    EXPECT_FALSE(saved());
+    EXPECT_EQ(service.requests().size(), c.revoke_fails ? 1u : 0u);
+    auto restored = control::auth::restore_login(new_client());
+    ASSERT_TRUE(restored);
+    EXPECT_FALSE(*restored);
+  }
+  service.clear_faults();
+}
+
+// Without the client's refresh-token policy the provider grants "offline_access" only after
+// consent, so the login is for this run: nothing saved (an earlier login's file goes too),
+// renewal refused with the sign-in's text, and a sign-out that has nothing to revoke.
+TEST_F(LoginLifecycleTest, BrowserLoginWithoutRefreshTokenLastsOneRun) {
+  browser_sign_in();
+  ASSERT_TRUE(saved());
+  service.set_sign_in({{"oidcRefreshPolicy", false}});
+  browser_sign_in();
+  auto session = client->session().value();
+  ASSERT_TRUE(session);
+  EXPECT_FALSE(session->refresh);
+  EXPECT_FALSE(saved());
+  EXPECT_TRUE(account());
+  auto restored = control::auth::restore_login(new_client());
+  ASSERT_TRUE(restored);
+  EXPECT_FALSE(*restored);
+  expire_session();
+  auto renewed = account();
+  ASSERT_FALSE(renewed);
+  EXPECT_EQ(renewed.error(), "登录已过期，请重新登录");
+  service.reset();
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(logout_collecting(warnings));
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_FALSE(client->session().value());
   EXPECT_TRUE(service.requests().empty());
+}
+
+// The standard rule's other way to "offline_access": an authorization request with
+// prompt=consent (which the client does not send) gets a refresh token without the policy.
+TEST_F(LoginLifecycleTest, TheLocalProviderGrantsOfflineAccessAfterAConsentPrompt) {
+  service.set_sign_in({{"mode", "oidc"}, {"oidcRefreshPolicy", false}});
+  testing_support::BrowserScript script;
+  script.rewrite = [](const std::string& address) { return address + "&prompt=consent"; };
+  TestBrowser browser(script);
+  auto signed_in =
+      control::auth::browser_login(*client, control::auth::new_cancel_flag(), browser.step());
+  ASSERT_TRUE(signed_in) << signed_in.error();
+  EXPECT_EQ(browser.result().callback.status, 200);
+  EXPECT_FALSE(refresh_token().empty());
+  EXPECT_TRUE(saved());
 }
 
 TEST_F(LoginLifecycleTest, EmailKeepFlagDecidesWhetherTheLoginIsWritten) {

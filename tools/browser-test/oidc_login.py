@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Test browser for the sign-in self-check.
 
-Reads {"url": authorization address, "role": role} on standard input, opens the address, fills
-the identity service's login form with the role's credentials and follows the redirects to the
-client's loopback callback, as a browser would. Credentials come from WEXA_OIDC_TEST_CREDENTIALS,
-a JSON object {role: {"username": ..., "password": ...}}. Exits 0 when the callback accepted the
-sign-in, 1 otherwise.
+Reads {"url": authorization address, "role": role} on standard input and behaves as a small
+browser: it keeps cookies, opens the address, fills the identity service's login form with the
+role's credentials, answers a consent page, and follows the redirects to the client's loopback
+callback. Credentials come from WEXA_OIDC_TEST_CREDENTIALS, a JSON object
+{role: {"username": ..., "password": ..., "consent": "allow" (default) or "deny"}}.
+
+Exits 0 when the callback accepted the sign-in, 1 otherwise. The reason of a failure goes to
+standard error and, when WEXA_BROWSER_TEST_ERROR_FILE names a file, into that file (replacing it),
+since the sign-in check that starts this script does not show its output.
 """
 
 import html.parser
+import http.cookiejar
 import json
 import os
 import sys
@@ -17,17 +22,22 @@ import urllib.parse
 import urllib.request
 
 TIMEOUT_SECONDS = 20
+MAX_PAGES = 8  # login, consent and a few more before giving up
+
+ALLOW_WORDS = ("allow", "consent", "confirm", "approve", "accept", "yes")
+DENY_WORDS = ("deny", "cancel", "abort", "reject", "no")
 
 
 class FormReader(html.parser.HTMLParser):
-    """The first form of a page: its action, method and named input values."""
+    """The first form of a page: its action, method, named values and submit buttons."""
 
     def __init__(self):
         super().__init__()
         self.action = None
         self.method = "get"
         self.fields = {}
-        self.buttons = {}
+        self.buttons = []  # (name, value); name None for a button without one
+        self.has_password = False
         self._in_form = False
         self._done = False
 
@@ -35,12 +45,22 @@ class FormReader(html.parser.HTMLParser):
         attrs = dict(attrs)
         if tag == "form" and not self._done and not self._in_form:
             self._in_form = True
-            self.action = attrs.get("action", "")
+            self.action = attrs.get("action") or ""
             self.method = (attrs.get("method") or "get").lower()
-        elif self._in_form and tag == "input" and attrs.get("name"):
+            return
+        if not self._in_form:
+            return
+        kind = (attrs.get("type") or "").lower()
+        if tag == "button" and kind in ("", "submit"):
+            self.buttons.append((attrs.get("name"), attrs.get("value") or ""))
+        elif tag == "input" and kind in ("submit", "image"):
+            self.buttons.append((attrs.get("name"), attrs.get("value") or ""))
+        elif tag == "input" and attrs.get("name"):
+            if kind == "password" or attrs["name"] == "password":
+                self.has_password = True
+            if kind in ("checkbox", "radio") and "checked" not in attrs:
+                return
             self.fields[attrs["name"]] = attrs.get("value") or ""
-        elif self._in_form and tag == "button" and attrs.get("name"):
-            self.buttons.setdefault(attrs["name"], []).append(attrs.get("value") or "")
 
     def handle_endtag(self, tag):
         if tag == "form" and self._in_form:
@@ -48,53 +68,117 @@ class FormReader(html.parser.HTMLParser):
             self._done = True
 
 
-def fail(message):
-    print("browser-test: " + message, file=sys.stderr)
-    sys.exit(1)
+class Failure(Exception):
+    pass
+
+
+def report(message):
+    text = "browser-test: " + message
+    print(text, file=sys.stderr)
+    path = os.environ.get("WEXA_BROWSER_TEST_ERROR_FILE")
+    if path:
+        try:
+            with open(path, "w", encoding="utf-8") as out:
+                out.write(text + "\n")
+        except OSError:
+            pass
+
+
+def pick_button(buttons, words):
+    """The first button whose value or name is one of `words`."""
+    for name, value in buttons:
+        if value.lower() in words or (name or "").lower() in words:
+            return name, value
+    return None
+
+
+def read_credentials(role):
+    try:
+        entry = json.loads(os.environ.get("WEXA_OIDC_TEST_CREDENTIALS", ""))[role]
+        username, password = entry["username"], entry["password"]
+        consent = entry.get("consent", "allow")
+    except (ValueError, KeyError, TypeError, AttributeError):
+        raise Failure("no credentials for role " + repr(role) + " in WEXA_OIDC_TEST_CREDENTIALS")
+    if not isinstance(username, str) or not isinstance(password, str) or \
+            consent not in ("allow", "deny"):
+        raise Failure("bad credentials for role " + repr(role))
+    return username, password, consent
+
+
+def submission(form, username, password, consent):
+    """The fields to send for one page's form."""
+    fields = dict(form.fields)
+    if form.has_password:
+        fields["username"] = username
+        fields["password"] = password
+        button = pick_button(form.buttons, ("login", "sign in", "signin", "submit"))
+    else:
+        words = ALLOW_WORDS if consent == "allow" else DENY_WORDS
+        button = pick_button(form.buttons, words)
+        if button is None:
+            raise Failure("the consent page has no button to " + consent)
+    if button and button[0]:
+        fields[button[0]] = button[1]
+    return fields
+
+
+def is_callback(url):
+    parts = urllib.parse.urlsplit(url)
+    return parts.hostname == "127.0.0.1" and parts.path == "/callback"
+
+
+def browse(url, username, password, consent):
+    cookies = http.cookiejar.CookieJar()
+    # No proxies: the identity service and the callback are on this machine.
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}),
+                                         urllib.request.HTTPCookieProcessor(cookies))
+    target, data = url, None
+    logins = 0
+    for _ in range(MAX_PAGES):
+        try:
+            with opener.open(target, data=data, timeout=TIMEOUT_SECONDS) as page:
+                landed = page.geturl()
+                body = page.read().decode("utf-8", "replace")
+        except urllib.error.HTTPError as error:
+            detail = error.read().decode("utf-8", "replace").strip()[:200]
+            where = "the callback" if is_callback(error.geturl()) else error.geturl()
+            raise Failure("HTTP %d at %s: %s" % (error.code, where, detail))
+        except (urllib.error.URLError, OSError) as error:
+            raise Failure("cannot open %s: %s" % (target, error))
+        if is_callback(landed):
+            return
+        form = FormReader()
+        form.feed(body)
+        if form.action is None:
+            raise Failure("the page at %s has no form and is not the callback" % landed)
+        if form.has_password:
+            logins += 1
+            if logins > 1:
+                raise Failure("the login form came back: credentials refused")
+        fields = submission(form, username, password, consent)
+        target = urllib.parse.urljoin(landed, form.action)
+        encoded = urllib.parse.urlencode(fields)
+        if form.method == "post":
+            data = encoded.encode()
+        else:
+            target, data = target.split("?")[0] + "?" + encoded, None
+    raise Failure("no callback after %d pages" % MAX_PAGES)
 
 
 def main():
     try:
-        request = json.loads(sys.stdin.read())
-        url, role = request["url"], request["role"]
-    except (ValueError, KeyError, TypeError):
-        fail("expected {\"url\", \"role\"} on standard input")
-    if urllib.parse.urlsplit(url).scheme not in ("http", "https"):
-        fail("not a web address")
-    try:
-        credentials = json.loads(os.environ.get("WEXA_OIDC_TEST_CREDENTIALS", ""))[role]
-        username, password = credentials["username"], credentials["password"]
-    except (ValueError, KeyError, TypeError):
-        fail("no credentials for role " + repr(role) + " in WEXA_OIDC_TEST_CREDENTIALS")
-
-    # No proxies: the identity service and the callback are on this machine.
-    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-    try:
-        with opener.open(url, timeout=TIMEOUT_SECONDS) as page:
-            form = FormReader()
-            form.feed(page.read().decode("utf-8", "replace"))
-            page_url = page.geturl()
-        if form.action is None:
-            fail("the login page has no form")
-        fields = dict(form.fields)
-        fields["username"] = username
-        fields["password"] = password
-        if "login" in form.buttons.get("action", []):
-            fields["action"] = "login"
-        target = urllib.parse.urljoin(page_url, form.action)
-        data = urllib.parse.urlencode(fields).encode()
-        if form.method == "post":
-            answer = opener.open(target, data=data, timeout=TIMEOUT_SECONDS)
-        else:
-            answer = opener.open(target + "?" + data.decode(), timeout=TIMEOUT_SECONDS)
-        with answer:
-            landed = urllib.parse.urlsplit(answer.geturl())
-            if answer.status != 200 or landed.path != "/callback":
-                fail("the sign-in did not reach the callback")
-    except urllib.error.HTTPError as error:
-        fail("HTTP %d at %s" % (error.code, error.geturl()))
-    except (urllib.error.URLError, OSError) as error:
-        fail(str(error))
+        try:
+            request = json.loads(sys.stdin.read())
+            url, role = request["url"], request["role"]
+        except (ValueError, KeyError, TypeError):
+            raise Failure("expected {\"url\", \"role\"} on standard input")
+        if urllib.parse.urlsplit(url).scheme not in ("http", "https"):
+            raise Failure("not a web address")
+        username, password, consent = read_credentials(role)
+        browse(url, username, password, consent)
+    except Failure as failure:
+        report(str(failure))
+        return 1
     return 0
 
 

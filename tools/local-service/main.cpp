@@ -2,6 +2,7 @@
 // The first line of standard output is the port, so that a test can start it on port 0; the
 // lines after it are start facts as key=value ("test-token=…").
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,18 @@ constexpr const char* kUsage =
     "  --sign-in MODE        how clients sign in: development (default), oidc or email\n"
     "  --fixtures DIR        the answer fixtures (default: LOCAL_SERVICE_FIXTURES, or the\n"
     "                        source tree's tests/fixtures/service)\n"
+    "  --external-issuer URL name this OpenID provider (http on 127.0.0.1) in the sign-in\n"
+    "                        configuration in place of the service's own, and accept its\n"
+    "                        access tokens for the API by introspection (RFC 7662); the\n"
+    "                        \"sub\" of a token names a test identity (teacher, student).\n"
+    "                        Implies --sign-in oidc\n"
+    "  --external-client-id ID\n"
+    "                        the desktop client's id at that provider (default\n"
+    "                        peluclass-desktop); only its tokens are accepted\n"
+    "  --introspection-client ID\n"
+    "                        the service's own client at that provider for introspection\n"
+    "                        (default classroom-service); its secret is read from\n"
+    "                        LOCAL_SERVICE_INTROSPECTION_SECRET\n"
     "  --test-controls       serve the test routes (/_control/..., /_test/..., the echo\n"
     "                        routes); the control routes need the token printed at start as\n"
     "                        test-token=TOKEN, sent in the X-Test-Token header\n"
@@ -35,6 +48,9 @@ int main(int argc, char** argv) {
   int port = 8787;
   std::string sign_in = "development";
   bool test_controls = false;
+  std::string external_issuer;
+  std::string external_client = "peluclass-desktop";
+  std::string introspection_client = "classroom-service";
   std::filesystem::path fixture_folder = local_service::default_fixture_folder();
   if (const char* folder = std::getenv("LOCAL_SERVICE_FIXTURES"); folder && *folder)
     fixture_folder = folder;
@@ -56,6 +72,15 @@ int main(int argc, char** argv) {
         return usage_error("unknown sign-in mode " + sign_in);
     } else if (arg == "--fixtures" && has_value) {
       fixture_folder = argv[++i];
+    } else if (arg == "--external-issuer" && has_value) {
+      external_issuer = argv[++i];
+      if (!local_service::loopback_issuer(external_issuer))
+        return usage_error("the external issuer must be http://127.0.0.1:PORT[/path]");
+      sign_in = "oidc";
+    } else if (arg == "--external-client-id" && has_value) {
+      external_client = argv[++i];
+    } else if (arg == "--introspection-client" && has_value) {
+      introspection_client = argv[++i];
     } else if (arg == "--test-controls") {
       test_controls = true;
     } else {
@@ -71,6 +96,14 @@ int main(int argc, char** argv) {
   }
   try {
     local_service::State state(*fixtures);
+    std::optional<local_service::ExternalIssuer> external;
+    if (!external_issuer.empty()) {
+      const char* secret = std::getenv("LOCAL_SERVICE_INTROSPECTION_SECRET");
+      if (!secret || !*secret)
+        return usage_error("--external-issuer needs LOCAL_SERVICE_INTROSPECTION_SECRET");
+      external.emplace(external_issuer, external_client, introspection_client, secret);
+      state.external = &*external;
+    }
     state.sign_in.mode = sign_in;
     state.start_sign_in = state.sign_in;
     local_service::ServerOptions options;

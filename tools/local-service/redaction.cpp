@@ -21,9 +21,10 @@ using Json = nlohmann::ordered_json;
 constexpr std::string_view kRedacted = "[redacted]";
 
 // Member and form field names whose values are credentials.
-constexpr std::array<std::string_view, 10> kSecretNames = {
+constexpr std::array<std::string_view, 11> kSecretNames = {
     "password",     "oidcPassword",  "code",        "code_verifier", "refreshToken",
-    "refresh_token", "accessToken",  "access_token", "client_secret", "id_token"};
+    "refresh_token", "accessToken",  "access_token", "client_secret", "id_token",
+    "token"};
 
 bool is_secret(std::string_view name) {
   return std::find(kSecretNames.begin(), kSecretNames.end(), name) != kSecretNames.end();

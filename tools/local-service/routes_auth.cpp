@@ -16,6 +16,12 @@ void add_auth_routes(Routes& routes, State& state) {
     const Json& sample =
         state.fixtures.at(s.mode == "email" ? "auth-config.email.configuration.json"
                                             : "auth-config.browser.configuration.json");
+    if (state.external && s.mode == "oidc")
+      return send_json(res, 200,
+                       filled(sample, {{"/developmentOnly", false},
+                                       {"/issuer", state.external->issuer()},
+                                       {"/clientId", state.external->client_id()},
+                                       {"/audience", s.audience}}));
     send_json(res, 200,
               filled(sample, {{"/developmentOnly", s.mode == "development"},
                               {"/issuer", origin + "/oidc"},

@@ -20,6 +20,15 @@ std::optional<Identity> require_login(State& state, const httplib::Request& req,
     std::lock_guard lock(state.mutex);
     who = state.identity_for(req.get_header_value("Authorization"));
   }
+  const std::string authorization = req.get_header_value("Authorization");
+  if (!who && state.external && authorization.rfind("Bearer ", 0) == 0) {
+    // Asked without the lock: the issuer answers over the network.
+    if (auto subject = state.external->subject_of(authorization.substr(7))) {
+      std::lock_guard lock(state.mutex);
+      if (auto found = state.identities.find(*subject); found != state.identities.end())
+        who = found->second;
+    }
+  }
   if (!who) send_message(res, 401, "登录已过期，请重新登录");
   return who;
 }

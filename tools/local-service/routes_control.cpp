@@ -31,7 +31,8 @@ std::expected<SignInSettings, std::string> sign_in_settings(const Json& spec,
   if (!spec.is_object()) return std::unexpected("sign-in settings must be an object");
   static const std::set<std::string> known = {"mode",          "clientId",    "audience",
                                               "oidcPassword",  "oidcExpiresIn", "oidcRefresh",
-                                              "oidcRotate",    "emailExpiresIn"};
+                                              "oidcRotate",    "oidcRefreshPolicy",
+                                              "emailExpiresIn"};
   for (const auto& [name, value] : spec.items())
     if (!known.contains(name)) return std::unexpected("unknown sign-in setting " + name);
   SignInSettings s = std::move(current);
@@ -45,6 +46,7 @@ std::expected<SignInSettings, std::string> sign_in_settings(const Json& spec,
                                            : std::optional<std::int64_t>(found->get<std::int64_t>());
     s.oidc_refresh = member_or(spec, "oidcRefresh", s.oidc_refresh);
     s.oidc_rotate = member_or(spec, "oidcRotate", s.oidc_rotate);
+    s.oidc_refresh_policy = member_or(spec, "oidcRefreshPolicy", s.oidc_refresh_policy);
     s.email_expires_in = member_or(spec, "emailExpiresIn", s.email_expires_in);
   } catch (const Json::exception& e) {
     return std::unexpected(std::string("bad sign-in setting: ") + e.what());
@@ -163,7 +165,8 @@ void add_control_routes(Routes& routes, State& state) {
                    {"recordings", recordings}});
   });
   // {"mode", "clientId", "audience", "oidcPassword", "oidcExpiresIn" (null: left out),
-  // "oidcRefresh", "oidcRotate", "emailExpiresIn"}: members not given keep their value.
+  // "oidcRefresh", "oidcRotate", "oidcRefreshPolicy", "emailExpiresIn"}: members not given keep
+  // their value.
   routes.control("POST", "/_control/sign-in",
                  [&state](const httplib::Request& req, httplib::Response& res) {
                    auto spec = json_body(req, res);

@@ -1,6 +1,7 @@
 // A small OpenID Connect provider under /oidc: discovery, an authorization endpoint with a login
-// form for the test identities, PKCE (S256) and the token endpoint with the authorization-code
-// and refresh-token grants. Its access tokens are accepted by the service's own API.
+// form for the test identities, PKCE (S256), the token endpoint with the authorization-code and
+// refresh-token grants, revocation (RFC 7009) and introspection (RFC 7662). Its access tokens
+// are accepted by the service's own API.
 #include <openssl/evp.h>
 
 #include "routes.hpp"
@@ -71,7 +72,25 @@ std::optional<std::string> check_authorize(const httplib::Request& req, const Si
   if (req.get_param_value("code_challenge_method") != "S256") return "PKCE S256 required";
   if (req.get_param_value("code_challenge").size() != 43) return "invalid code_challenge";
   if (req.get_param_value("scope").find("openid") == std::string::npos) return "scope lacks openid";
+  if (req.get_param_value_count("prompt") > 1) return "repeated parameter prompt";
   return std::nullopt;
+}
+
+bool has_word(const std::string& words, const std::string& word) {
+  std::size_t start = 0;
+  while (start <= words.size()) {
+    std::size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    if (words.compare(start, end - start, word) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// OIDC Core 11: "offline_access" is granted only after consent, or by the client's policy.
+bool grants_offline(const httplib::Request& req, const SignInSettings& s) {
+  return has_word(req.get_param_value("scope"), "offline_access") &&
+         (s.oidc_refresh_policy || has_word(req.get_param_value("prompt"), "consent"));
 }
 
 std::string login_page(const httplib::Request& req, const std::string& message) {
@@ -83,6 +102,9 @@ std::string login_page(const httplib::Request& req, const std::string& message) 
   for (const char* name : kAuthorizeParams)
     page += std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" +
             html_escape(req.get_param_value(name)) + "\">";
+  if (req.has_param("prompt"))
+    page += "<input type=\"hidden\" name=\"prompt\" value=\"" +
+            html_escape(req.get_param_value("prompt")) + "\">";
   page +=
       "<label>User <input name=\"username\"></label>"
       "<label>Password <input type=\"password\" name=\"password\"></label>"
@@ -126,6 +148,8 @@ void add_oidc_routes(Routes& routes, State& state) {
                                 {{"/issuer", issuer},
                                  {"/authorization_endpoint", issuer + "/authorize"},
                                  {"/token_endpoint", issuer + "/token"},
+                                 {"/revocation_endpoint", issuer + "/revoke"},
+                                 {"/introspection_endpoint", issuer + "/introspect"},
                                  {"/jwks_uri", issuer + "/jwks"}}));
              });
 
@@ -160,7 +184,8 @@ void add_oidc_routes(Routes& routes, State& state) {
     }
     const std::string code = random_token();
     state.oidc_codes[code] = {req.get_param_value("client_id"), redirect,
-                              req.get_param_value("code_challenge"), found->second};
+                              req.get_param_value("code_challenge"), found->second,
+                              grants_offline(req, state.sign_in)};
     res.status = 302;
     res.set_header(
         "Location",
@@ -185,7 +210,7 @@ void add_oidc_routes(Routes& routes, State& state) {
           s256(req.get_param_value("code_verifier")) != code.challenge)
         return token_error(res, 400, "invalid_grant");
       std::string refresh;
-      if (s.oidc_refresh) {
+      if (s.oidc_refresh && code.offline) {
         refresh = random_token();
         state.oidc_refresh[refresh] = code.who;
       }
@@ -204,6 +229,35 @@ void add_oidc_routes(Routes& routes, State& state) {
       return send_json(res, 200, token_answer(state, who, refresh));
     }
     token_error(res, 400, "unsupported_grant_type");
+  });
+
+  // RFC 7009 for the public client: a refresh token is forgotten; an unknown token is answered
+  // 200 all the same.
+  routes.post("/oidc/revoke", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0 ||
+        !req.has_param("token"))
+      return token_error(res, 400, "invalid_request");
+    std::lock_guard lock(state.mutex);
+    if (req.get_param_value("client_id") != state.sign_in.client_id)
+      return token_error(res, 401, "invalid_client");
+    state.oidc_refresh.erase(req.get_param_value("token"));
+    res.status = 200;
+  });
+
+  // RFC 7662, for the tests: whether a refresh or access token is still honoured.
+  routes.post("/oidc/introspect", [&state](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(state.mutex);
+    if (req.get_param_value("client_id") != state.sign_in.client_id)
+      return token_error(res, 401, "invalid_client");
+    const std::string token = req.get_param_value("token");
+    const Identity* who = nullptr;
+    if (auto found = state.oidc_refresh.find(token); found != state.oidc_refresh.end())
+      who = &found->second;
+    else if (auto access = state.tokens.find(token); access != state.tokens.end())
+      who = &access->second;
+    if (!who) return send_json(res, 200, Json{{"active", false}});
+    send_json(res, 200,
+              Json{{"active", true}, {"sub", who->role}, {"client_id", state.sign_in.client_id}});
   });
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "external_issuer.hpp"
 #include "faults.hpp"
 #include "fixtures.hpp"
 
@@ -50,6 +51,9 @@ struct SignInSettings {
   std::string oidc_password = "local-classroom-password";  // of both test identities
   std::optional<std::int64_t> oidc_expires_in = 300;       // none: "expires_in" left out
   bool oidc_refresh = true;                                // answers carry "refresh_token"
+  // The client's policy grants "offline_access" (a refresh token) without asking for consent;
+  // off, only an authorization request with "prompt=consent" gets one, as a standard provider.
+  bool oidc_refresh_policy = true;
   bool oidc_rotate = true;                                 // a refresh replaces the token
   std::int64_t email_expires_in = 900;
 };
@@ -62,6 +66,7 @@ struct AuthorizationCode {
   std::string redirect_uri;
   std::string challenge;
   Identity who;
+  bool offline = false;  // "offline_access" granted: the exchange gives a refresh token
 };
 
 struct EmailAccount {
@@ -142,6 +147,10 @@ class State {
   std::vector<Json> preparations;  // the summaries of every course's preparation list
   bool roster_empty = false;       // the roster answers with no students
   std::size_t page_size = 2;
+
+  // The issuer that the sign-in configuration names in place of /oidc; its tokens are checked
+  // by introspection (outside the mutex: it has its own).
+  ExternalIssuer* external = nullptr;
 
   SignInSettings sign_in;
   SignInSettings start_sign_in;  // what reset restores: the sign-in the service started with

@@ -13,6 +13,9 @@ struct LoginSession {
   std::string issuer;  // kEmailIssuer for e-mail logins, empty for the local test identity
   std::string client;
   std::string token_endpoint;
+  // Where sign-out revokes the refresh token of a browser login (RFC 7009); none when the
+  // identity service names none on its own origin.
+  std::optional<std::string> revocation_endpoint;
   std::optional<std::string> refresh;
   std::int64_t expires_at_ms = 0;  // wall clock, Unix milliseconds
   bool persist = false;

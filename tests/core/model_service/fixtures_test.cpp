@@ -67,7 +67,8 @@ TEST(ServiceFixtures, SignIn) {
             (Discovery{{},
                        "http://127.0.0.1:47100/oidc",
                        "http://127.0.0.1:47100/oidc/authorize",
-                       "http://127.0.0.1:47100/oidc/token"}));
+                       "http://127.0.0.1:47100/oidc/token",
+                       "http://127.0.0.1:47100/oidc/revoke"}));
   EXPECT_EQ(read_fixture<Token>("oidc-token.token.json"),
             (Token{{},
                    std::string("oidc-access-") + kAccess,

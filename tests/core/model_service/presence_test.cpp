@@ -125,6 +125,11 @@ TEST(SignInRecords, DiscoveryKeepsOnlyItsThreeMembers) {
   text +=
       R"("authorization_endpoint":"https://id.example/a","token_endpoint":"https://id.example/t"})";
   EXPECT_EQ(read_ok<Discovery>(text).issuer, "https://id.example/");
+  EXPECT_EQ(read_ok<Discovery>(text).revocation_endpoint, std::nullopt);
+  EXPECT_EQ(read_ok<Discovery>(R"({"issuer":"i","authorization_endpoint":"a","token_endpoint":"t",)"
+                               R"("revocation_endpoint":"r"})")
+                .revocation_endpoint,
+            "r");
   check<Discovery>({{R"({"issuer":"i","authorization_endpoint":"a"})", Failure::missing_field,
                      "`token_endpoint`"}});
 }

@@ -124,7 +124,13 @@ class SelfCheckTest : public ::testing::Test {
             {"WEXA_LOG_DIR", (root.path() / "logs").string()},
             {"HOME", (root.path() / "home").string()},
             {"TMPDIR", (root.path() / "tmp").string()},
-            {"WEXA_OIDC_TEST_CREDENTIALS", credentials("local-classroom-password")}};
+            {"WEXA_OIDC_TEST_CREDENTIALS", credentials("local-classroom-password")},
+            {"WEXA_BROWSER_TEST_ERROR_FILE", (root.path() / "browser-error.txt").string()}};
+  }
+  // The test browser's last failure: the check itself prints only its sign-in text.
+  std::string browser_error() const {
+    std::ifstream in(root.path() / "browser-error.txt");
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   static std::string credentials(const std::string& password) {
     return Json{{"owner", {{"username", "teacher"}, {"password", password}}},
@@ -172,6 +178,7 @@ TEST_F(SelfCheckTest, FailureLines) {
     std::string mode;
     std::map<std::string, std::optional<std::string>> changes;  // nullopt: unset
     std::string line;
+    std::string browser_error = "";  // how the test browser's report begins
   };
   const std::vector<Case> cases = {
       {"e-mail without address",
@@ -210,12 +217,14 @@ TEST_F(SelfCheckTest, FailureLines) {
        "--oidc-provider-smoke",
        "oidc",
        {{"WEXA_OIDC_TEST_CREDENTIALS", ""}},
-       "OIDC_PROVIDER_SMOKE_FAILED: 已取消登录"},
+       "OIDC_PROVIDER_SMOKE_FAILED: 已取消登录",
+       "browser-test: no credentials for role 'owner'"},
       {"wrong password",
        "--oidc-provider-smoke",
        "oidc",
        {{"WEXA_OIDC_TEST_CREDENTIALS", credentials("wrong")}},
-       "OIDC_PROVIDER_SMOKE_FAILED: 已取消登录"},
+       "OIDC_PROVIDER_SMOKE_FAILED: 已取消登录",
+       "browser-test: HTTP 401 at http://127.0.0.1:"},
       {"no python3",
        "--oidc-provider-smoke",
        "oidc",
@@ -226,6 +235,7 @@ TEST_F(SelfCheckTest, FailureLines) {
     SCOPED_TRACE(c.name);
     service.reset();
     service.set_sign_in({{"mode", c.mode}});
+    std::filesystem::remove(root.path() / "browser-error.txt");
     auto env = environment();
     for (const auto& [name, value] : c.changes) {
       if (value)
@@ -236,7 +246,8 @@ TEST_F(SelfCheckTest, FailureLines) {
     const auto started = std::chrono::steady_clock::now();
     auto finished = run_client({c.option}, env);
     EXPECT_EQ(finished.exit_code, 1);
-    EXPECT_EQ(last_line(finished.err), c.line) << finished.err;
+    EXPECT_EQ(last_line(finished.err), c.line) << finished.err << browser_error();
+    EXPECT_TRUE(browser_error().starts_with(c.browser_error)) << browser_error();
     EXPECT_EQ(finished.err.find("FAILED"), finished.err.rfind("FAILED"));
     EXPECT_EQ(finished.out.find("_OK"), std::string::npos);
     // A failing test browser ends the sign-in at once, not at its three-minute limit.
@@ -254,7 +265,8 @@ TEST_F(SelfCheckTest, IdentityCheckSignsInBothRolesUpToTheStudioSteps) {
   EXPECT_EQ(finished.exit_code, 1);
   EXPECT_EQ(last_line(finished.err),
             "OIDC_PROVIDER_SMOKE_FAILED: course, invitation, lesson and live-room steps are not "
-            "available in this build");
+            "available in this build")
+      << browser_error();
   std::vector<std::string> grants;
   for (const auto& r : service.requests_to("/oidc/token")) {
     const std::string body = r["body"];

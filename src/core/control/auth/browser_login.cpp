@@ -158,6 +158,8 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
   auto code = wait_for_code(client, listener.get(), *redirect, state, config->issuer, cancel);
   if (!code) return std::unexpected(code.error());
 
+  // The answer's "id_token" is not read, let alone verified: who signed in is the classroom
+  // service's account for the access token (the proof below), not the ID token's claims.
   auto token = exchange_token(client, discovery->token_endpoint,
                               {{"grant_type", "authorization_code"},
                                {"client_id", config->client_id},
@@ -171,6 +173,7 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
   session.issuer = config->issuer;
   session.client = config->client_id;
   session.token_endpoint = discovery->token_endpoint;
+  session.revocation_endpoint = discovery->revocation_endpoint;
   session.persist = true;
   if (auto applied = apply_token(session, *token, client.clock().unix_ms()); !applied)
     return std::unexpected(applied.error());

@@ -33,6 +33,12 @@ std::expected<Discovery, std::string> discover(const ControlClient& client,
     if (!url) return std::unexpected(url.error());
     if (!url->same_origin(*issuer)) return std::unexpected("登录服务端点来源不匹配");
   }
+  // Only sign-out uses it, so one that fails the same rule is dropped rather than refusing the
+  // sign-in: the refresh token is never sent to another origin.
+  if (discovery->revocation_endpoint) {
+    auto url = normalize_service_address(*discovery->revocation_endpoint);
+    if (!url || !url->same_origin(*issuer)) discovery->revocation_endpoint.reset();
+  }
   return discovery;
 }
 

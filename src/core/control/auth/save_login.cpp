@@ -14,7 +14,15 @@ std::string saved_login_text(const LoginSession& session) {
 
 std::expected<void, std::string> save_login(const ControlClient& client,
                                             const LoginSession& session) {
-  if (!session.persist || !session.refresh) return {};
+  if (!session.persist) return {};
+  if (!session.refresh) {
+    // Not kept, so an earlier login's file must not come back in its place at the next start.
+    if (auto cleared = client.login_store().clear(client.address_text()); !cleared)
+      base::log::warn("core::control::auth",
+                      "Login persistence unavailable ({}); using in-memory session",
+                      cleared.error().kind);
+    return {};
+  }
   std::string text;
   try {
     text = saved_login_text(session);

@@ -10,8 +10,9 @@ namespace control::auth {
 // The saved-login record {"issuer", "client", "refresh"} as compact JSON, members in this order.
 std::string saved_login_text(const LoginSession& session);
 
-// Writes the login when it is to be kept (persist and a refresh token). A store that cannot write
-// is logged and the login lives in memory only; only a failure to serialise is an error.
+// Writes the login when it is to be kept (persist and a refresh token); a persisting login
+// without refresh token removes the file instead. A store that cannot write is logged and the
+// login lives in memory only; only a failure to serialise is an error.
 std::expected<void, std::string> save_login(const ControlClient& client,
                                             const LoginSession& session);
 

@@ -38,6 +38,7 @@ std::expected<bool, std::string> restore_login(const ControlClient& client) {
   session.issuer = config->issuer;
   session.client = config->client_id;
   session.token_endpoint = discovery->token_endpoint;
+  session.revocation_endpoint = discovery->revocation_endpoint;
   session.refresh = saved->refresh;
   session.persist = true;
   if (auto renewed = refresh(client, session); !renewed) return std::unexpected(renewed.error());
@@ -83,10 +84,18 @@ std::expected<void, std::string> logout(const ControlClient& client) {
   if (!client.login_store().clear(client.address_text()))
     return std::unexpected("无法清除本机登录信息，请重试");
   const auto& session = *taken;
-  if (session && session->issuer == kEmailIssuer && session->refresh) {
-    if (!email_auth::logout(client, *session->refresh))
-      base::log::warn(kTarget, "Local logout complete; remote session revocation unavailable");
-  }
+  if (!session || !session->refresh) return {};
+  // The login is gone locally whatever the service answers; a refresh token it still honours
+  // is only logged, since the user cannot do more about it than sign out.
+  bool revoked = false;
+  if (session->issuer == kEmailIssuer)
+    revoked = email_auth::logout(client, *session->refresh).has_value();
+  else if (session->revocation_endpoint)
+    revoked = revoke_refresh_token(client, *session->revocation_endpoint, session->client,
+                                   *session->refresh)
+                  .has_value();
+  if (!revoked)
+    base::log::warn(kTarget, "Local logout complete; remote session revocation unavailable");
   return {};
 }
 

@@ -19,8 +19,9 @@ std::expected<void, std::string> refresh(const ControlClient& client, LoginSessi
 // Installs a login made by the sign-in, with its renewal (refresh) for when it runs out.
 std::expected<void, std::string> install_login(const ControlClient& client, LoginSession session);
 
-// Clears the login from memory, the pending writes and the disk, then revokes an e-mail login's
-// refresh token at the service (a failed revocation is only logged).
+// Clears the login from memory, the pending writes and the disk, then revokes the refresh token:
+// an e-mail login's at the classroom service, a browser login's at the identity service's
+// revocation endpoint. A failed or impossible revocation is only logged.
 std::expected<void, std::string> logout(const ControlClient& client);
 
 }  // namespace control::auth

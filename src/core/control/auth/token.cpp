@@ -35,6 +35,23 @@ std::expected<Token, std::string> exchange_token(const ControlClient& client,
   return std::move(*token);
 }
 
+std::expected<void, std::string> revoke_refresh_token(const ControlClient& client,
+                                                      const std::string& revocation_endpoint,
+                                                      const std::string& client_id,
+                                                      const std::string& refresh_token) {
+  auto url = base::Url::parse(revocation_endpoint);
+  if (!url) return std::unexpected("登录服务暂时无法连接");
+  const FormPairs pairs = {{"token", refresh_token},
+                           {"token_type_hint", "refresh_token"},
+                           {"client_id", client_id}};
+  auto answer = client.agent().send(
+      ControlClient::identity_provider(*url, base::form::encode(pairs)), kRevocationAnswerLimit);
+  if (!answer) return std::unexpected("登录服务暂时无法连接");
+  if (answer->status < 200 || answer->status > 299)
+    return std::unexpected("登录服务暂时无法连接");
+  return {};
+}
+
 std::expected<void, std::string> apply_token(LoginSession& session, const Token& token,
                                              std::int64_t now_unix_ms) {
   const std::uint64_t lifetime = token.expires_in.value_or(300);

@@ -28,6 +28,7 @@ const wire::Schema& Discovery::schema() {
       wire::required<&Discovery::issuer>("issuer"),
       wire::required<&Discovery::authorization_endpoint>("authorization_endpoint"),
       wire::required<&Discovery::token_endpoint>("token_endpoint"),
+      wire::optional<&Discovery::revocation_endpoint>("revocation_endpoint"),
   };
   static constexpr wire::Schema schema{"struct Discovery", fields};
   return schema;

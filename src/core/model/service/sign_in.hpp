@@ -29,6 +29,7 @@ struct Discovery : wire::Readable<Discovery> {
   std::string issuer;
   std::string authorization_endpoint;
   std::string token_endpoint;
+  std::optional<std::string> revocation_endpoint;  // RFC 7009, when the provider has one
 
   static const wire::Schema& schema();
   bool operator==(const Discovery&) const = default;
