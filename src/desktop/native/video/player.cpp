@@ -15,6 +15,7 @@
 
 #include "desktop/native/media_file/av.hpp"
 #include "desktop/native/video/frame_size.hpp"
+#include "desktop/native/video/sound_out.hpp"
 #include "desktop/native/wexa.h"
 
 namespace native::video {
@@ -107,6 +108,12 @@ class Decoder {
       size_ = frame_size(static_cast<std::uint32_t>(std::max(decoder_->width, 0)),
                          static_cast<std::uint32_t>(std::max(decoder_->height, 0)));
       if (decoder_->width <= 0 || decoder_->height <= 0) size_ = {};
+    }
+    try {
+      sound_index_ = mf::first_stream(input_.get(), AVMEDIA_TYPE_AUDIO);
+      sound_ = SoundOut::open(input_->streams[sound_index_]);
+    } catch (const mf::StageFailure&) {
+      sound_index_ = -1;  // no sound stream: silence
     }
     scratch_ = mf::new_frame();
     packet_ = mf::new_packet();
@@ -214,6 +221,14 @@ class Decoder {
       if (read == AVERROR_EOF) return false;
       mf::check_result(read, "reading");
       const bool ours = stream_ && packet_->stream_index == stream_->index;
+      if (sound_ && !quiet_ && packet_->stream_index == sound_index_) {
+        double gain = 0;
+        {
+          std::lock_guard lock(p_.mutex);
+          gain = p_.muted ? 0.0 : p_.volume;
+        }
+        sound_->play(packet_.get(), gain);
+      }
       if (ours) {
         const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
         av_packet_unref(packet_.get());
@@ -232,6 +247,12 @@ class Decoder {
     const auto ts = static_cast<std::int64_t>(target / av_q2d(stream_->time_base));
     av_seek_frame(input_.get(), stream_->index, ts, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(decoder_.get());
+    if (sound_) sound_->reset();
+    quiet_ = true;  // the pictures skipped on the way to the target are not heard
+    struct Loud {
+      bool& quiet;
+      ~Loud() { quiet = false; }
+    } loud{quiet_};
     flushed_ = false;
     pending_.reset();
     bool any = false;
@@ -287,6 +308,9 @@ class Decoder {
   mf::Frame scratch_;
   mf::Packet packet_;
   mf::Scaler scaler_;
+  std::unique_ptr<SoundOut> sound_;
+  int sound_index_ = -1;
+  bool quiet_ = false;
   FrameSize size_;
   std::vector<unsigned char> converted_;
   bool have_converted_ = false;
