@@ -25,6 +25,8 @@ struct QtApp : ::testing::Environment {
     static char* argv[] = {name, nullptr};
     if (!QGuiApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
   }
+  // Before static destruction: Qt's own globals may be gone by then.
+  void TearDown() override { app.reset(); }
   std::unique_ptr<QGuiApplication> app;
 };
 const auto* const env = ::testing::AddGlobalTestEnvironment(new QtApp);
