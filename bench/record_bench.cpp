@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,17 +221,32 @@ void BM_DomParse(benchmark::State& state) {
 }
 BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond);
 
-template <class F>
-double median_seconds(F&& run, int rounds) {
-  std::vector<double> times;
-  for (int i = 0; i < rounds; ++i) {
+// Runs the readers in turns, `rounds` times, the order rotating each round, after one round to
+// warm up; gives, per reader but the last (the peer), the median over the rounds of the peer's
+// time over that reader's in the same round.
+std::vector<double> paired_ratios(int rounds, const std::vector<std::function<void()>>& readers) {
+  const auto time_once = [](const std::function<void()>& run) {
     const auto start = std::chrono::steady_clock::now();
     run();
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const std::size_t n = readers.size();
+  for (const auto& run : readers) time_once(run);
+  std::vector<std::vector<double>> ratios(n - 1);
+  std::vector<double> times(n);
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t which = (static_cast<std::size_t>(round) + k) % n;
+      times[which] = time_once(readers[which]);
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i) ratios[i].push_back(times[n - 1] / times[i]);
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  std::vector<double> medians;
+  for (auto& r : ratios) {
+    std::sort(r.begin(), r.end());
+    medians.push_back(r[r.size() / 2]);
+  }
+  return medians;
 }
 
 }  // namespace
@@ -240,20 +256,23 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
+  // The table above times each reader alone in its own stretch, with its data warm in the caches
+  // and under whatever load the machine had then; on a shared machine those stretches differ, so
+  // the table's ratios are not the goals'. For the goals the readers take turns within each
+  // round on the same bytes, and each round gives the peer's time over ours; a goal is the
+  // median of those paired ratios, so a change in load between rounds cancels out.
   const auto& text = page();
-  const double strict = median_seconds(
-      [&] {
-        auto snapshot = model::preparation_snapshot::Snapshot::from_slice(text);
-        benchmark::DoNotOptimize(snapshot);
-      },
-      31);
-  const double dom = median_seconds(
-      [&] {
-        auto parsed = nlohmann::json::parse(text);
-        benchmark::DoNotOptimize(parsed);
-      },
-      31);
-  bench::print_goal("record_read_vs_dom", dom / strict, 1.0, false);
+  const auto vs_dom = paired_ratios(
+      51, {[&] {
+             auto snapshot = model::preparation_snapshot::Snapshot::from_slice(text);
+             if (!snapshot) std::abort();
+             benchmark::DoNotOptimize(snapshot);
+           },
+           [&] {
+             auto parsed = nlohmann::json::parse(text);
+             benchmark::DoNotOptimize(parsed);
+           }});
+  bench::print_goal("record_read_vs_dom", vs_dom[0], 1.0, false);
 
   const auto& profile = profile_text();
   simdjson::dom::parser parser;
@@ -264,31 +283,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr, "profile: %zu bytes\n", profile.size());
-  // The three readers take turns, round by round, so that a change in the machine's load
-  // touches all of them alike.
-  std::vector<double> strict_times, stream_times, peer_times;
-  const auto time_once = [](auto&& run) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  for (int round = 0; round < 51; ++round) {
-    strict_times.push_back(time_once([&] { benchmark::DoNotOptimize(strict_profile(profile)); }));
-    stream_times.push_back(
-        time_once([&] { benchmark::DoNotOptimize(streamed_profile(profile)); }));
-    peer_times.push_back(time_once([&] {
-      const simdjson::padded_string json(profile);
-      benchmark::DoNotOptimize(peer_profile(parser, json));
-    }));
-  }
-  const auto median = [](std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-  };
-  const double profile_strict = median(strict_times);
-  const double profile_stream = median(stream_times);
-  const double profile_peer = median(peer_times);
-  bench::print_goal("profile_read_vs_simdjson", profile_peer / profile_strict, 1.0, false);
-  bench::print_goal("profile_stream_vs_simdjson", profile_peer / profile_stream, 0.8, false);
+  // The peer's padded copy is part of its work: a body arrives as plain bytes.
+  const auto vs_peer =
+      paired_ratios(151, {[&] { benchmark::DoNotOptimize(strict_profile(profile)); },
+                          [&] { benchmark::DoNotOptimize(streamed_profile(profile)); },
+                          [&] {
+                            const simdjson::padded_string json(profile);
+                            benchmark::DoNotOptimize(peer_profile(parser, json));
+                          }});
+  bench::print_goal("profile_read_vs_simdjson", vs_peer[0], 1.0, false);
+  bench::print_goal("profile_stream_vs_simdjson", vs_peer[1], 0.8, false);
   return 0;
 }

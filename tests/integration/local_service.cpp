@@ -123,6 +123,9 @@ void LocalService::seed_studio(int count, int page_size) {
 void LocalService::set_roster(const std::string& roster) {
   call("POST", "/_control/study", Json{{"roster", roster}});
 }
+void LocalService::set_classroom(const Json& switches) {
+  call("POST", "/_control/classroom", switches);
+}
 void LocalService::set_sign_in(const Json& settings) {
   call("POST", "/_control/sign-in", settings);
 }
@@ -137,6 +140,15 @@ std::vector<Json> LocalService::requests_to(const std::string& path) {
 }
 Json LocalService::stats() {
   return call("GET", "/_control/stats");
+}
+void LocalService::set_memberships(const Json& memberships) {
+  call("POST", "/_control/memberships", Json{{"memberships", memberships}});
+}
+void LocalService::set_quick(const Json& settings) {
+  call("POST", "/_control/quick", settings);
+}
+std::vector<Json> LocalService::literacy_tests() {
+  return call("GET", "/_control/literacy").get<std::vector<Json>>();
 }
 std::vector<Json> LocalService::uploads() {
   return call("GET", "/_control/uploads").get<std::vector<Json>>();

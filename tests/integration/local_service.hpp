@@ -41,6 +41,8 @@ class LocalService {
   void set_roster(const std::string& roster);
   // {"mode": "development" | "email" | "oidc", ...}; reset() restores the defaults.
   void set_sign_in(const Json& settings);
+  // The class-session switches (see the service's /_control/classroom); forgets every session.
+  void set_classroom(const Json& switches = Json::object());
   // {"otherKey", "expired", "foreignRoom", "brokenPadding", "noSender"}: how the next realtime
   // joins sign their identity proofs; reset() restores honest proofs.
   void set_realtime_identity(const Json& switches);
@@ -52,6 +54,12 @@ class LocalService {
   std::vector<Json> requests_to(const std::string& path);
   Json stats();
   std::vector<Json> uploads();
+  // [{"tenantId", "role"}, ...], or null for the one studio again.
+  void set_memberships(const Json& memberships);
+  // {"guestLifetime": seconds, "guestExpiresAt": text | null}
+  void set_quick(const Json& settings);
+  // Every literacy test taken, with its "markRequests" and "marks" counters.
+  std::vector<Json> literacy_tests();
   // The recording switches of the service and its file store (replaced as a whole).
   void set_recording_switches(const Json& switches);
   // {"puts", "completes", "recordings": {id: {"session", "bytes", "live", "complete", "parts"}}}

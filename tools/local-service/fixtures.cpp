@@ -23,6 +23,16 @@ constexpr std::string_view kServed[] = {
     "study-student.minimal.profile.json",
     "preparation.preparation.json",
     "preparations.page-summary.json",
+    "course-enrollments.page-course-member.json",
+    "tenant-free-board.lesson.json",
+    "tenant-quick-class.quick-class.json",
+    "quick-class-about.about.json",
+    "quick-class-join.entry.json",
+    "quick-class-guest.guest-entry.json",
+    "tenant-menu.teacher.menu.json",
+    "tenant-menu.student.menu.json",
+    "session-credentials.no-relay.grant.json",
+    "session-stage.class-stage.json",
 };
 
 // The JSON type, with every kind of number as one.

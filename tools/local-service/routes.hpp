@@ -54,11 +54,19 @@ void add_auth_routes(Routes& routes, State& state);
 void add_studio_routes(Routes& routes, State& state);
 void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
+// Class sessions as the room client opens and joins them; steered by /_control/classroom.
+void add_classroom_routes(Routes& routes, State& state, bool test_controls);
+// The classroom switches as the realtime join and checkpoint apply them: a refusal text for this
+// join, and whether the checkpoint answer carries its "checkpoint" member.
+std::optional<std::string> classroom_join_refusal(const std::string& session);
+bool classroom_checkpoint_key();
 void add_recording_routes(Routes& routes, State& state);
 // The file store: PUTs read piece by piece, so that tests can break a body part-way.
 void add_file_store_routes(Routes& routes, State& state);
 void add_realtime_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
+// Enrolments, quick classes, menus and literacy; their test controls with `test_controls`.
+void add_class_routes(Routes& routes, State& state, bool test_controls);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".
 void add_email_routes(Routes& routes, State& state, bool test_controls);

@@ -101,8 +101,8 @@ void add_control_routes(Routes& routes, State& state) {
     send_json(res, 200,
               Json{{"connections", state.connections}, {"requests", state.requests.size()}});
   });
-  // Forgets requests, faults and uploads, restores the sign-in settings the service started
-  // with, and restarts the connection count at this one. It takes no body.
+  // Forgets requests, faults and uploads, restores the sign-in, membership and guest settings
+  // the service started with, and restarts the connection count at this one. It takes no body.
   routes.control("POST", "/_control/reset", [&state](const httplib::Request&,
                                                      httplib::Response& res) {
     std::lock_guard lock(state.mutex);
@@ -117,6 +117,7 @@ void add_control_routes(Routes& routes, State& state) {
     state.recording_completes = 0;
     state.sign_in = state.start_sign_in;
     state.roster_empty = false;
+    state.classes.reset_settings();
     state.identity_switches = IdentitySwitches{};
     state.connections = 0;
     res.status = 204;

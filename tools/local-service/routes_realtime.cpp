@@ -121,6 +121,8 @@ void add_realtime_routes(Routes& routes, State& state) {
                 if (!body->is_object() || !(*body)["deviceId"].is_string() ||
                     !(*body)["takeOver"].is_boolean())
                   return send_message(res, 422, "加入请求无效");
+                if (auto refusal = classroom_join_refusal(req.matches[2]))
+                  return send_message(res, 409, *refusal);
                 std::lock_guard lock(state.mutex);
                 if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
                 const std::string session = req.matches[2];
@@ -143,6 +145,7 @@ void add_realtime_routes(Routes& routes, State& state) {
                if (!require_login(state, req, res)) return;
                std::lock_guard lock(state.mutex);
                if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
+               if (!classroom_checkpoint_key()) return send_json(res, 200, Json::object());
                const auto found = state.realtime.find(req.matches[2]);
                send_json(res, 200,
                          Json{{"checkpoint",

@@ -16,7 +16,8 @@ void add_studio_routes(Routes& routes, State& state) {
     send_json(res, 200,
               filled(sample, {{"/user/id", who->user_id},
                               {"/user/displayName", who->display_name},
-                              {"/memberships", Json::array({membership})},
+                              {"/memberships",
+                               state.classes.memberships.value_or(Json::array({membership}))},
                               {"/invitations", Json::array()}}));
   });
   // The signed-in user's studio: this service has one, which every bootstrap names.

@@ -328,10 +328,12 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_studio_routes(routes, state_);
   add_study_routes(routes, state_);
   add_session_routes(routes, state_);
+  add_classroom_routes(routes, state_, options.test_controls);
   add_recording_routes(routes, state_);
   add_file_store_routes(routes, state_);
   add_realtime_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
+  add_class_routes(routes, state_, options.test_controls);
   add_update_routes(routes, options.test_controls);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.
   routes.fallback([](const httplib::Request&, httplib::Response& res) {

@@ -1,6 +1,7 @@
 #include "state.hpp"
 
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 namespace local_service {
@@ -88,8 +89,13 @@ void State::seed_studio(std::size_t count, std::size_t new_page_size) {
 std::optional<Identity> State::identity_for(const std::string& authorization) {
   static const std::string prefix = "Bearer ";
   if (authorization.rfind(prefix, 0) != 0) return std::nullopt;
-  auto found = tokens.find(authorization.substr(prefix.size()));
+  const std::string token = authorization.substr(prefix.size());
+  auto found = tokens.find(token);
   if (found == tokens.end()) return std::nullopt;
+  // A guest's access ends at its expiry.
+  if (auto guest = classes.guest_expiry.find(token);
+      guest != classes.guest_expiry.end() && std::time(nullptr) >= guest->second)
+    return std::nullopt;
   return found->second;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classes.hpp"
 #include "external_issuer.hpp"
 #include "faults.hpp"
 #include "fixtures.hpp"
@@ -175,6 +176,8 @@ class State {
   RecordingSwitches recording_switches;
   std::uint64_t store_puts = 0;
   std::uint64_t recording_completes = 0;
+
+  Classes classes;
 
   FaultTable faults;
   // The latest 100,000 requests, bodies cut to 64 KiB, 64 MiB of bodies at most.

@@ -137,6 +137,8 @@ class Channel {
 // the asker stops waiting at once.
 template <class T>
 class OneShot {
+  struct State;  // declared ahead: Sender names it before its definition below
+
  public:
   OneShot() : state_(std::make_shared<State>()) {}
 
@@ -169,7 +171,7 @@ class OneShot {
       if (state_) state_->close();
       state_.reset();
     }
-    std::shared_ptr<typename OneShot::State> state_;
+    std::shared_ptr<State> state_;
   };
   Sender sender() const { return Sender(*this); }
 

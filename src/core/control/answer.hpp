@@ -1,6 +1,7 @@
 #pragma once
 // Turning the service's answer into the caller's value or one short text for the user.
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -39,10 +40,34 @@ struct AnswerReader {
   }
 };
 
-// Whether the answer's body is read as a stream rather than from memory.
-inline bool streams(const HttpAnswer& answer) {
-  return !answer.declared_length || *answer.declared_length > kStreamAbove;
+// Whether a body is read as a stream rather than from memory.
+inline bool streams(std::optional<std::uint64_t> declared_length) {
+  return !declared_length || *declared_length > kStreamAbove;
 }
+inline bool streams(const HttpAnswer& answer) {
+  return streams(answer.declared_length);
+}
+
+template <class Answer>
+concept StreamReadable = requires(model::wire::ByteStream& s) {
+  AnswerReader<Answer>::read_stream(s);
+};
+
+// Reads a success body that is read as a stream while it arrives; a refusal stops the transfer.
+template <class Answer>
+class StreamedRead final : public BodyConsumer {
+ public:
+  bool takes(int status, std::optional<std::uint64_t> declared_length) override {
+    return status >= 200 && status <= 299 && streams(declared_length);
+  }
+  void consume(model::wire::ByteStream& body) override {
+    value_ = AnswerReader<Answer>::read_stream(body);
+  }
+  std::optional<Answer>& value() { return value_; }
+
+ private:
+  std::optional<Answer> value_;
+};
 
 // Any JSON value, for the answers that callers pick apart themselves.
 template <>
@@ -62,7 +87,7 @@ std::expected<Answer, std::string> read_response(const HttpAnswer& answer) {
     if (answer.body_failed || answer.body.size() > kSuccessBodyLimit)
       return std::unexpected(std::string(kBadAnswerText));
     std::optional<Answer> value;
-    if constexpr (requires(model::wire::ByteStream& s) { AnswerReader<Answer>::read_stream(s); }) {
+    if constexpr (StreamReadable<Answer>) {
       if (streams(answer)) {
         model::wire::ChunkedText body(answer.body, kStreamChunk);
         value = AnswerReader<Answer>::read_stream(body);
@@ -76,6 +101,15 @@ std::expected<Answer, std::string> read_response(const HttpAnswer& answer) {
     return std::move(*value);
   }
   return std::unexpected(error_text(answer));
+}
+
+// The answer of a request whose body `streamed` may have read as it arrived.
+template <class Answer>
+std::expected<Answer, std::string> read_response(const HttpAnswer& answer,
+                                                 StreamedRead<Answer>& streamed) {
+  if (!answer.consumed) return read_response<Answer>(answer);
+  if (answer.body_failed || !streamed.value()) return std::unexpected(std::string(kBadAnswerText));
+  return std::move(*streamed.value());
 }
 
 }  // namespace control

@@ -19,9 +19,12 @@ constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
 
 struct ControlClient::Shared {
   explicit Shared(const ClientOptions& options)
-      : agent(options.agent), clock(options.clock ? options.clock : &base::system_clock()) {}
+      : agent(std::make_shared<HttpAgent>(options.agent)),
+        clock(options.clock ? options.clock : &base::system_clock()) {}
+  Shared(std::shared_ptr<HttpAgent> shared_agent, const base::Clock* shared_clock)
+      : agent(std::move(shared_agent)), clock(shared_clock) {}
   PendingRequests pending;
-  HttpAgent agent;
+  std::shared_ptr<HttpAgent> agent;
   Guarded<std::optional<LoginSession>> session;
   const base::Clock* clock;
   std::mutex renewal_mutex;
@@ -47,7 +50,13 @@ PendingRequests& ControlClient::pending() const {
   return shared_->pending;
 }
 HttpAgent& ControlClient::agent() const {
-  return shared_->agent;
+  return *shared_->agent;
+}
+
+ControlClient ControlClient::with_own_login(LoginSession session) const {
+  auto shared = std::make_shared<Shared>(shared_->agent, shared_->clock);
+  shared->session.with([&](auto& slot) { slot = std::move(session); });
+  return ControlClient(base_, store_, std::move(shared));
 }
 const base::Clock& ControlClient::clock() const {
   return *shared_->clock;
@@ -186,8 +195,20 @@ std::expected<ControlClient::Outgoing, std::string> ControlClient::signed_in(
   return outgoing;
 }
 
-std::expected<HttpAnswer, std::string> ControlClient::exchange(const Outgoing& outgoing) const {
-  auto answer = shared_->agent.send(outgoing.request, kSuccessBodyLimit);
+std::expected<ControlClient::Outgoing, std::string> ControlClient::signed_in_keyed(
+    std::string_view method, std::string_view path, const Json& body,
+    std::string idempotency_key) const {
+  auto outgoing = signed_in(method, path, body, Keys::none);
+  if (!outgoing || method == "GET") return outgoing;
+  // The key goes with the other headers, before the body's type.
+  auto& headers = outgoing->request.headers;
+  headers.insert(headers.begin() + 1, {"Idempotency-Key", std::move(idempotency_key)});
+  return outgoing;
+}
+
+std::expected<HttpAnswer, std::string> ControlClient::exchange(const Outgoing& outgoing,
+                                                             BodyConsumer* consumer) const {
+  auto answer = shared_->agent->send(outgoing.request, kSuccessBodyLimit, consumer);
   if (!answer) return std::unexpected("网络请求未完成，请刷新后核对结果");
   return std::move(*answer);
 }

@@ -67,6 +67,12 @@ class ControlClient {
 
   // The access token, renewed first when it runs out within 30 seconds.
   std::expected<std::string, std::string> bearer_token() const;
+  // The same token, for a hosted page that asks for one.
+  std::expected<std::string, std::string> access_token() const { return bearer_token(); }
+
+  // A client on the same address and HTTP agent with a login and pending writes of its own and
+  // no renewal: what a guest's access is held in. This client is left as it was.
+  ControlClient with_own_login(LoginSession session) const;
 
   // The one request builder: every request the client sends is one of its named forms, so that the
   // headers are put together in one place (Authorization, Idempotency-Key, Content-Type).
@@ -83,6 +89,11 @@ class ControlClient {
   std::expected<Outgoing, std::string> signed_in(std::string_view method, std::string_view path,
                                                  const std::optional<Json>& body,
                                                  Keys keys = Keys::idempotent) const;
+  // Signed in, with an Idempotency-Key the caller derives from what the write stands for, so
+  // that a repeat after a lost answer is recognised even from a later run; no pending entry.
+  std::expected<Outgoing, std::string> signed_in_keyed(std::string_view method,
+                                                       std::string_view path, const Json& body,
+                                                       std::string idempotency_key) const;
   // Anonymous: an address on the service, without Authorization or key; a POST when there is a
   // body (JSON), a GET otherwise.
   static HttpRequest anonymous(const Url& url, const std::optional<Json>& body);
@@ -97,6 +108,12 @@ class ControlClient {
   std::expected<Answer, std::string> request(std::string_view method, std::string_view path,
                                              const std::optional<Json>& body = std::nullopt) const;
 
+  // As request, with the answer's Date header (none when it had none).
+  template <class Answer>
+  std::expected<std::pair<Answer, std::optional<std::string>>, std::string> request_dated(
+      std::string_view method, std::string_view path,
+      const std::optional<Json>& body = std::nullopt) const;
+
   // Every item of a list that the service sends page by page.
   template <class Item>
   std::expected<std::vector<Item>, std::string> get_all_pages(std::string_view path) const;
@@ -109,7 +126,9 @@ class ControlClient {
                            std::optional<std::string> idempotency_key,
                            std::optional<std::pair<std::string_view, std::string>> body);
   // The executor's steps after signed_in, shared by request and get_all_pages.
-  std::expected<HttpAnswer, std::string> exchange(const Outgoing& outgoing) const;
+  // A body that `consumer` takes is read by it as it arrives.
+  std::expected<HttpAnswer, std::string> exchange(const Outgoing& outgoing,
+                                                  BodyConsumer* consumer = nullptr) const;
   // Drops or keeps the pending entry after an answer; an error text when its lock is broken.
   std::optional<std::string> settle(const Outgoing& outgoing, int status, bool read_ok) const;
 
@@ -131,12 +150,37 @@ std::expected<Answer, std::string> ControlClient::request(std::string_view metho
                                                           const std::optional<Json>& body) const {
   auto prepared = signed_in(method, path, body);
   if (!prepared) return std::unexpected(prepared.error());
+  std::expected<Answer, std::string> result;
+  if constexpr (StreamReadable<Answer>) {
+    StreamedRead<Answer> streamed;
+    auto answer = exchange(*prepared, &streamed);
+    if (!answer) return std::unexpected(answer.error());
+    result = read_response<Answer>(*answer, streamed);
+    if (auto broken = settle(*prepared, answer->status, result.has_value()))
+      return std::unexpected(*broken);
+    return result;
+  }
+  auto answer = exchange(*prepared);
+  if (!answer) return std::unexpected(answer.error());
+  result = read_response<Answer>(*answer);
+  if (auto broken = settle(*prepared, answer->status, result.has_value()))
+    return std::unexpected(*broken);
+  return result;
+}
+
+template <class Answer>
+std::expected<std::pair<Answer, std::optional<std::string>>, std::string>
+ControlClient::request_dated(std::string_view method, std::string_view path,
+                             const std::optional<Json>& body) const {
+  auto prepared = signed_in(method, path, body);
+  if (!prepared) return std::unexpected(prepared.error());
   auto answer = exchange(*prepared);
   if (!answer) return std::unexpected(answer.error());
   auto result = read_response<Answer>(*answer);
   if (auto broken = settle(*prepared, answer->status, result.has_value()))
     return std::unexpected(*broken);
-  return result;
+  if (!result) return std::unexpected(result.error());
+  return std::pair{std::move(*result), std::move(answer->date)};
 }
 
 }  // namespace control

@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/model/wire/byte_stream.hpp"
 
 namespace control {
 
@@ -40,7 +43,25 @@ struct HttpAnswer {
   bool body_failed = false;  // the body broke off or passed the limit
   // The length the answer declared for its body; none when it declared none (chunked).
   std::optional<std::uint64_t> declared_length = std::nullopt;
+  bool consumed = false;  // the body went to the request's consumer, not into `body`
+  // The answer's Date header: the service's clock.
+  std::optional<std::string> date = std::nullopt;
 };
+
+// Reads a body while it arrives. Once the answer's head is in, the agent asks whether the
+// consumer takes this body; if so, `consume` reads it from `body` on the sending thread, each
+// read waiting for the transfer to bring more. When consume returns before the body ended, the
+// transfer stops there and its connection is closed. The stream fails when the transfer does
+// or when the body passes the request's limit.
+class BodyConsumer {
+ public:
+  virtual ~BodyConsumer() = default;
+  virtual bool takes(int status, std::optional<std::uint64_t> declared_length) = 0;
+  virtual void consume(model::wire::ByteStream& body) = 0;
+};
+
+// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") as Unix seconds; nothing when it does not read.
+std::optional<std::int64_t> http_date_seconds(std::string_view text);
 
 class HttpAgent {
  public:
@@ -55,8 +76,10 @@ class HttpAgent {
   HttpAgent& operator=(const HttpAgent&) = delete;
 
   // Nothing when no answer arrived (connection, TLS, time-out or other transport failure).
-  // A body longer than `body_limit` stops the transfer and marks the answer `body_failed`.
-  std::optional<HttpAnswer> send(const HttpRequest& request, std::size_t body_limit);
+  // A body longer than `body_limit` stops the transfer and marks the answer `body_failed`. A
+  // body that `consumer` takes is read by it as it arrives (see BodyConsumer).
+  std::optional<HttpAnswer> send(const HttpRequest& request, std::size_t body_limit,
+                                 BodyConsumer* consumer = nullptr);
 
  private:
   struct Impl;

@@ -32,9 +32,10 @@ std::expected<std::vector<Item>, std::string> ControlClient::get_all_pages(
     if (!relative) return std::unexpected(relative.error());
     auto prepared = signed_in("GET", *relative, std::nullopt);
     if (!prepared) return std::unexpected(prepared.error());
-    auto answer = exchange(*prepared);
+    StreamedRead<model::service::Page<Item>> streamed;
+    auto answer = exchange(*prepared, &streamed);
     if (!answer) return std::unexpected(answer.error());
-    auto page = read_response<model::service::Page<Item>>(*answer);
+    auto page = read_response<model::service::Page<Item>>(*answer, streamed);
     if (!page) return std::unexpected(page.error());
     for (auto& item : page->items) items.push_back(std::move(item));
     if (!page->next_cursor) return items;

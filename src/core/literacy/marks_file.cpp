@@ -250,4 +250,15 @@ std::expected<void, std::string> MarksFile::update(
   return replace_in(*folder, *list);
 }
 
+std::expected<void, std::string> MarksFile::update_if(
+    const std::function<bool(std::vector<Pending>&)>& change) const {
+  std::lock_guard guard(process_lock());
+  auto folder = open_folder();
+  if (!folder) return std::unexpected(folder.error());
+  auto list = read_in(*folder);
+  if (!list) return std::unexpected(list.error());
+  if (!change(*list)) return {};
+  return replace_in(*folder, *list);
+}
+
 }  // namespace literacy

@@ -47,6 +47,11 @@ class MarksFile {
   // Reads, changes and writes back the list under the lock.
   std::expected<void, std::string> update(
       const std::function<void(std::vector<Pending>&)>& change) const;
+  // The same, writing back only when `change` says it changed the list.
+  std::expected<void, std::string> update_if(
+      const std::function<bool(std::vector<Pending>&)>& change) const;
+  // Hands an event to the file's report (a diagnostics event by default).
+  void report(std::string_view event, base::json::Json data) const { report_(event, std::move(data)); }
 
   const std::filesystem::path& path() const { return path_; }
 

@@ -156,6 +156,48 @@ TEST(ReadingEngine, StreamSplitAtEveryByteAgrees) {
   }
 }
 
+// Text is checked many bytes at a time: a byte that stops the run is found wherever it falls
+// within a block, after ASCII and after CJK text alike, and the refusal names its place.
+TEST(ReadingEngine, TextRunStopsAtEveryPlaceInABlock) {
+  struct Stop {
+    const char* label;
+    std::string bytes;
+    std::optional<Failure> failure;
+  };
+  const Stop stops[] = {
+      {"closing quote", "\",\"tail\":\"", std::nullopt},
+      {"escaped quote", "\\\"", std::nullopt},
+      {"escape", "\\n", std::nullopt},
+      {"control byte", "\x1F", Failure::syntax},
+      {"stray continuation byte", "\x80", Failure::syntax},
+      {"cut CJK character", "\xE4\xBD", Failure::syntax},
+      {"two-byte character", "\xC3\xA9", std::nullopt},
+  };
+  const std::string fillers[] = {"a", "\xE4\xBD\xA9"};
+  for (const auto& filler : fillers) {
+    for (const auto& stop : stops) {
+      for (int at = 0; at < 40; ++at) {
+        SCOPED_TRACE(::testing::Message() << stop.label << " after " << at << " fillers");
+        std::string name;
+        for (int k = 0; k < at; ++k) name += filler;
+        const std::size_t place = 9 + name.size();
+        const std::string text = "{\"name\":\"" + name + stop.bytes + "tail\"}";
+        const auto result = read_everywhere<Probe>(text);
+        if (!stop.failure) {
+          ASSERT_TRUE(result.has_value()) << result.error().text();
+          EXPECT_EQ(result->name.substr(0, name.size()), name);
+          continue;
+        }
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().failure, *stop.failure);
+        EXPECT_GE(result.error().offset, place);
+        // The byte found wrong is consumed before the refusal.
+        EXPECT_LE(result.error().offset, place + stop.bytes.size() + 1);
+      }
+    }
+  }
+}
+
 TEST(ReadingEngine, RefusalsGiveThePositionWhereReadingStopped) {
   const auto result = read_everywhere<Probe>(R"({"name":"a","name":"b"})");
   ASSERT_FALSE(result);

@@ -58,7 +58,10 @@ struct Codec<T> {
 };
 template <>
 struct Codec<std::string> {
-  static void read(Reader& r, std::string& out) { out = read_text(r); }
+  static void read(Reader& r, std::string& out) {
+    if (r.peek() != '"') r.fail_type("a string");
+    out.assign(r.read_string());
+  }
 };
 template <>
 struct Codec<bool> {
@@ -114,9 +117,8 @@ struct OptionalOf {
       out.reset();
       return;
     }
-    T value{};
-    Inner::read(r, value);
-    out = std::move(value);
+    // Read in place: a refusal fails the whole answer, so a half-read value is never kept.
+    Inner::read(r, out.emplace());
   }
 };
 template <class T>

@@ -5,6 +5,10 @@
 #include <charconv>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 namespace model::wire {
@@ -81,24 +85,80 @@ constexpr bool needs_look(std::uint64_t word) {
   return ((zero_quote | zero_backslash | control | word) & kHigh) != 0;
 }
 
+// The end of the run of plain bytes at `q`: sixteen at a time where the machine allows.
+const char* plain_run(const char* q, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - q >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // As signed bytes, control bytes and bytes of multi-byte characters are all below a space.
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote),
+                                                   _mm_cmpeq_epi8(v, backslash)),
+                                      _mm_cmplt_epi8(v, space));
+    const int mask = _mm_movemask_epi8(stop);
+    if (mask != 0) return q + __builtin_ctz(static_cast<unsigned>(mask));
+    q += 16;
+  }
+#endif
+  while (end - q >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, q, 8);
+    if (needs_look(word)) break;
+    q += 8;
+  }
+  while (q < end && is_plain(*q)) ++q;
+  return q;
+}
+
+bool is_continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 const char* text_run(const char* q, const char* end) {
   for (;;) {
-    while (end - q >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, q, 8);
-      if (needs_look(word)) break;
-      q += 8;
-    }
-    while (q < end && is_plain(*q)) ++q;
+    q = plain_run(q, end);
     if (q == end || static_cast<unsigned char>(*q) < 0x80) return q;
-    // Most text here is CJK: three-byte characters led by E1-EC, checked inline.
-    const auto lead = static_cast<unsigned char>(*q);
-    if (lead >= 0xE1 && lead <= 0xEC && end - q > 2 &&
-        (static_cast<unsigned char>(q[1]) & 0xC0) == 0x80 &&
-        (static_cast<unsigned char>(q[2]) & 0xC0) == 0x80) {
-      q += 3;
-      continue;
+    // Most text here is CJK: runs of three-byte characters led by E1-EC, checked inline.
+#if defined(__SSE2__)
+    // Five characters at a time where sixteen bytes are held: leads E1-EF but ED (whose
+    // second byte is limited), each followed by two continuation bytes.
+    {
+      const __m128i mask = _mm_setr_epi8(
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+          static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0), 0);
+      const __m128i want = _mm_setr_epi8(
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+          static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80), 0);
+      const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
+      const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
+      while (end - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const int shaped = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), want));
+        const int limited =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)));
+        if (shaped != 0xFFFF || (limited & 0x7FFF) != 0) break;
+        q += 15;
+      }
     }
+#endif
+    for (;;) {
+      const auto lead = static_cast<unsigned char>(*q);
+      if (lead < 0xE1 || lead > 0xEC || end - q <= 2 || !is_continuation(q[1]) ||
+          !is_continuation(q[2])) {
+        break;
+      }
+      q += 3;
+      if (q == end) return q;
+    }
+    if (static_cast<unsigned char>(*q) < 0x80) continue;
     const std::size_t n = utf8_sequence(q, end);
     if (n == 0) return q;
     q += n;
@@ -214,7 +274,7 @@ bool Reader::refill() {
   return true;
 }
 
-int Reader::peek() {
+int Reader::peek_slow() {
   for (;;) {
     while (p_ < end_) {
       const char c = *p_;
@@ -269,7 +329,7 @@ bool Reader::next_key(bool& first, std::string_view& key) {
     if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
     fail(Failure::syntax, "key must be a string");
   }
-  read_key_into(key);
+  if (read_key_into(key)) return true;
   c = peek();
   if (c != ':') {
     if (c < 0) fail(Failure::end_of_input, "EOF while parsing an object");
@@ -307,19 +367,25 @@ bool Reader::next_element(bool& first) {
   fail(Failure::syntax, "expected `,` or `]`");
 }
 
-void Reader::read_key_into(std::string_view& key) {
+bool Reader::read_key_into(std::string_view& key) {
   ++p_;  // the opening quote
-  if (stream_ == nullptr) {
-    const char* q = text_run(p_, end_);
-    if (q < end_ && *q == '"') {
-      key = std::string_view(p_, static_cast<std::size_t>(q - p_));
-      p_ = q + 1;
-      return;
-    }
+  // A key that ends, with its colon straight after it, within the bytes held is given in place:
+  // nothing is read before the caller is done with it, so no refill can replace those bytes.
+  const char* q = text_run(p_, end_);
+  if (end_ - q >= 2 && q[0] == '"' && q[1] == ':') {
+    key = std::string_view(p_, static_cast<std::size_t>(q - p_));
+    p_ = q + 2;
+    return true;
+  }
+  if (stream_ == nullptr && q < end_ && *q == '"') {
+    key = std::string_view(p_, static_cast<std::size_t>(q - p_));
+    p_ = q + 1;
+    return false;
   }
   key_scratch_.clear();
   scan_string<true>(key_scratch_);
   key = key_scratch_;
+  return false;
 }
 
 std::string_view Reader::read_string() {
@@ -544,15 +610,14 @@ Number Reader::read_number() {
     if (negative) ++q;
     const char* digits = q;
     std::uint64_t magnitude = 0;
-    bool overflow = false;
-    while (q < end_ && is_digit(*q)) {
-      const auto digit = static_cast<std::uint64_t>(*q - '0');
-      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
-      magnitude = magnitude * 10 + digit;
+    // Nineteen digits always fit 64 bits; longer integers take the full path.
+    const char* stop = end_ - q > 20 ? q + 20 : end_;
+    while (q < stop && is_digit(*q)) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(*q - '0');
       ++q;
     }
     const auto count = static_cast<std::size_t>(q - digits);
-    if (!overflow && count > 0 && q < end_ && *q != '.' && *q != 'e' && *q != 'E' &&
+    if (count > 0 && count < 20 && q < end_ && *q != '.' && *q != 'e' && *q != 'E' &&
         !(count > 1 && *digits == '0')) {
       constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
       Number n;

@@ -38,12 +38,19 @@ class Reader {
   Reader& operator=(const Reader&) = delete;
 
   // The next byte after white space, not consumed; -1 at the end of the input.
-  int peek();
+  int peek() {
+    // Compact JSON puts no white space between tokens: that case stays inline.
+    if (p_ < end_) {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c > ' ') return c;
+    }
+    return peek_slow();
+  }
   // After white space the input must end; otherwise trailing characters.
   void finish();
 
   // Object and array traversal. begin_* consume the bracket and enter a level. next_key gives
-  // the next member's decoded key with its ":" consumed, or false once "}" was consumed (the
+  // the next member's decoded key (its view lives until the next read) with its ":" consumed, or false once "}" was consumed (the
   // level is left then); next_element gives whether a further element follows, false once "]"
   // was consumed. `first` is the caller's state for one object or array, initially true.
   void begin_object();
@@ -74,6 +81,7 @@ class Reader {
 
  private:
   bool refill();
+  int peek_slow();
   int peek_raw() {
     if (p_ == end_ && !refill()) return -1;
     return static_cast<unsigned char>(*p_);
@@ -91,7 +99,8 @@ class Reader {
   void scan_string(std::string& out);
   void read_escape(std::string* out);
   void read_utf8(int lead, std::string* out);
-  void read_key_into(std::string_view& key);
+  // Gives whether the key's colon was consumed with it.
+  bool read_key_into(std::string_view& key);
 
   const char* begin_ = nullptr;  // the bytes held now
   const char* p_ = nullptr;

@@ -8,12 +8,35 @@
 namespace model::wire {
 namespace {
 
-std::size_t find_key(std::span<const FieldDesc> fields, std::string_view key) {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const auto& name = fields[i].key;
-    if (name.size() == key.size() && std::memcmp(name.data(), key.data(), key.size()) == 0) {
-      return i;
+bool same_key(std::string_view name, std::string_view key) {
+  const std::size_t n = key.size();
+  if (name.size() != n) return false;
+  const char* a = name.data();
+  const char* b = key.data();
+  // Keys are short: two words that may overlap cover eight to sixteen bytes.
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&a1, a + n - 8, 8);
+    std::memcpy(&b1, b + n - 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
     }
+    return true;
+  }
+  return std::memcmp(a, b, n) == 0;
+}
+
+// Services write the members in the order the record declares them, so the field after the
+// last one found is tried first; any other order still finds every field.
+std::size_t find_key(std::span<const FieldDesc> fields, std::string_view key, std::size_t hint) {
+  if (hint < fields.size() && same_key(fields[hint].key, key)) return hint;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (same_key(fields[i].key, key)) return i;
   }
   return fields.size();
 }
@@ -63,10 +86,12 @@ void read_object(Reader& reader, const Schema& schema, void* record) {
   std::string kept;
   bool first = true;
   std::string_view key;
+  std::size_t hint = 0;
   reader.begin_object();
   while (reader.next_key(first, key)) {
-    const std::size_t i = find_key(fields, key);
+    const std::size_t i = find_key(fields, key, hint);
     if (i < fields.size()) {
+      hint = i + 1;
       const std::uint64_t bit = std::uint64_t{1} << i;
       if ((seen & bit) != 0) {
         reader.fail(Failure::duplicate_field, fmt::format("duplicate field `{}`", fields[i].key));

@@ -1,0 +1,18 @@
+#pragma once
+// The route groups of the account, course and class operations, registered together.
+#include "routes.hpp"
+
+namespace local_service {
+
+void add_enrollment_routes(Routes& routes, State& state);
+void add_quick_routes(Routes& routes, State& state);
+void add_menu_routes(Routes& routes, State& state);
+void add_literacy_routes(Routes& routes, State& state);
+// With test controls: memberships, quick-class settings and the literacy counters.
+void add_class_control_routes(Routes& routes, State& state);
+
+// The course's enrolments, made from the member fixture on first use: the teacher and the
+// student, both active at version "1". Call with the state locked.
+std::vector<Json>& course_enrollments(State& state, const std::string& course);
+
+}  // namespace local_service

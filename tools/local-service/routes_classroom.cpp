@@ -1,0 +1,215 @@
+// A lesson's class session as the room client opens it: the active session, opening one, the
+// media grant, the lesson stage and the material requests of the board; and the switches that
+// bend the realtime join and checkpoint. Tests steer it through /_control/classroom.
+#include <ctime>
+#include <set>
+
+#include "routes.hpp"
+
+namespace local_service {
+namespace {
+
+struct ClassroomSwitches {
+  bool race_open = false;          // a POST "sessions" finds the lesson opened meanwhile: 409
+  std::string refuse_join;         // "once", or "reopen": refused once, the second time after
+                                   // the lesson got another session
+  bool checkpoint_key = true;      // the checkpoint answer carries "checkpoint"
+  std::int64_t expires_in = 120;   // the grant's lifetime, seconds after the Date header
+  std::string date = "now";        // the grant answer's Date: "now", "none" or "bad"
+  std::string vendor_user_id = "u_0b4f5a52";
+  std::string provider_room_id = "room_e1f2a3b4";
+  Json grant = Json::object();     // members that replace the grant's
+  std::optional<std::string> manifest_id;  // the material answer's manifestId
+  bool item = true;                // the material answer carries "item"
+  std::string kind = "image";
+};
+
+struct Classroom {
+  std::mutex mutex;
+  ClassroomSwitches switches;
+  std::map<std::string, Json> active;    // lesson -> session
+  std::map<std::string, Json> sessions;  // id -> session
+  std::map<std::string, std::string> stages;
+  bool refused = false;
+};
+
+Classroom& classroom() {
+  static Classroom room;
+  return room;
+}
+
+Json open(Classroom& room, const std::string& lesson, const Json& policy) {
+  Json session{{"id", new_uuid()}, {"lessonId", lesson}, {"status", "live"}, {"policy", policy}};
+  room.active[lesson] = session;
+  room.sessions[session["id"].get<std::string>()] = session;
+  return session;
+}
+
+std::string utc_text(std::time_t seconds, const char* format) {
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[64];
+  std::strftime(text, sizeof text, format, &parts);
+  return text;
+}
+
+void read_switches(const Json& spec, ClassroomSwitches& s) {
+  s = ClassroomSwitches{};
+  s.race_open = spec.value("raceOpen", false);
+  s.refuse_join = spec.value("refuseJoin", "");
+  s.checkpoint_key = spec.value("checkpointKey", true);
+  s.expires_in = spec.value("expiresIn", std::int64_t{120});
+  s.date = spec.value("date", s.date);
+  s.vendor_user_id = spec.value("vendorUserId", s.vendor_user_id);
+  s.provider_room_id = spec.value("providerRoomId", s.provider_room_id);
+  if (spec.contains("grant")) s.grant = spec["grant"];
+  if (spec.contains("manifestId")) s.manifest_id = spec["manifestId"].get<std::string>();
+  s.item = spec.value("item", true);
+  s.kind = spec.value("kind", s.kind);
+}
+
+const std::string kTenantPath = R"(/v1/tenants/([^/]+)/)";
+const std::string kSessionPath = kTenantPath + R"(sessions/([^/]+))";
+
+}  // namespace
+
+std::optional<std::string> classroom_join_refusal(const std::string& session) {
+  Classroom& room = classroom();
+  std::lock_guard lock(room.mutex);
+  if (room.switches.refuse_join.empty() || room.refused) return std::nullopt;
+  room.refused = true;
+  const auto found = room.sessions.find(session);
+  if (room.switches.refuse_join == "reopen" && found != room.sessions.end())
+    open(room, found->second["lessonId"], found->second["policy"]);
+  return "课堂连接已被占用";
+}
+
+bool classroom_checkpoint_key() {
+  Classroom& room = classroom();
+  std::lock_guard lock(room.mutex);
+  return room.switches.checkpoint_key;
+}
+
+void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
+  // {"raceOpen", "refuseJoin", "checkpointKey", "expiresIn", "date", "vendorUserId",
+  // "providerRoomId", "grant", "manifestId", "item", "kind"}: forgets every session and
+  // replaces the switches.
+  if (test_controls)
+    routes.control("POST", "/_control/classroom",
+                   [](const httplib::Request& req, httplib::Response& res) {
+    auto spec = json_body(req, res);
+    if (!spec) return;
+    Classroom& room = classroom();
+    std::lock_guard lock(room.mutex);
+    read_switches(*spec, room.switches);
+    room.active.clear();
+    room.sessions.clear();
+    room.stages.clear();
+    room.refused = false;
+    res.status = 204;
+  });
+
+  routes.get(kTenantPath + R"(lessons/([^/]+)/active-session)",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!require_login(state, req, res)) return;
+    Classroom& room = classroom();
+    std::lock_guard lock(room.mutex);
+    const auto found = room.active.find(req.matches[2]);
+    send_json(res, 200, Json{{"session", found == room.active.end() ? Json() : found->second}});
+  });
+
+  routes.post(kTenantPath + "sessions", [&state](const httplib::Request& req,
+                                                 httplib::Response& res) {
+    if (!require_login(state, req, res)) return;
+    auto body = json_body(req, res);
+    if (!body) return;
+    if (!body->is_object() || !(*body)["lessonId"].is_string() || !(*body)["policy"].is_object())
+      return send_message(res, 422, "课堂请求无效");
+    Classroom& room = classroom();
+    std::lock_guard lock(room.mutex);
+    const std::string lesson = (*body)["lessonId"];
+    if (room.switches.race_open && !room.active.contains(lesson))
+      open(room, lesson, (*body)["policy"]);
+    if (room.active.contains(lesson)) return send_message(res, 409, "课堂已开启");
+    send_json(res, 201, open(room, lesson, (*body)["policy"]));
+  });
+
+  routes.post(kSessionPath + "/credentials", [&state](const httplib::Request& req,
+                                                      httplib::Response& res) {
+    auto who = require_login(state, req, res);
+    if (!who) return;
+    auto body = json_body(req, res);
+    if (!body) return;
+    if (!body->is_object() || !(*body)["connectionId"].is_string() ||
+        !(*body)["leaseTerm"].is_string())
+      return send_message(res, 422, "凭证请求无效");
+    Classroom& room = classroom();
+    std::lock_guard lock(room.mutex);
+    Json grant = state.fixtures.at("session-credentials.no-relay.grant.json");
+    const std::time_t now = std::time(nullptr);
+    grant["classSessionId"] = req.matches[2];
+    grant["participantId"] = who->user_id;
+    grant["mediaEpoch"] = (*body)["mediaEpoch"].is_string() ? (*body)["mediaEpoch"] : Json("");
+    grant["vendorUserId"] = room.switches.vendor_user_id;
+    grant["providerRoomId"] = room.switches.provider_room_id;
+    grant["expiresAt"] = utc_text(now + room.switches.expires_in, "%Y-%m-%dT%H:%M:%SZ");
+    for (const auto& [key, value] : room.switches.grant.items()) grant[key] = value;
+    if (room.switches.date == "now")
+      res.set_header("Date", utc_text(now, "%a, %d %b %Y %H:%M:%S GMT"));
+    else if (room.switches.date == "bad")
+      res.set_header("Date", "yesterday");
+    send_json(res, 200, grant);
+  });
+
+  const auto stage_answer = [&state](Classroom& room, const std::string& session) {
+    Json stage = state.fixtures.at("session-stage.class-stage.json");
+    const auto found = room.stages.find(session);
+    if (found != room.stages.end()) stage["stage"] = found->second;
+    return stage;
+  };
+  routes.get(kSessionPath + "/stage", [&state, stage_answer](const httplib::Request& req,
+                                                             httplib::Response& res) {
+    if (!require_login(state, req, res)) return;
+    Classroom& room = classroom();
+    std::lock_guard lock(room.mutex);
+    send_json(res, 200, stage_answer(room, req.matches[2]));
+  });
+  routes.post(kSessionPath + "/stage", [&state, stage_answer](const httplib::Request& req,
+                                                              httplib::Response& res) {
+    if (!require_login(state, req, res)) return;
+    auto body = json_body(req, res);
+    if (!body) return;
+    static const std::set<std::string> kStages = {"warmup", "review", "teach", "wrapup"};
+    if (!body->is_object() || !(*body)["stage"].is_string() ||
+        !kStages.contains((*body)["stage"].get<std::string>()))
+      return send_message(res, 422, "阶段无效");
+    Classroom& room = classroom();
+    std::lock_guard lock(room.mutex);
+    room.stages[req.matches[2]] = (*body)["stage"];
+    send_json(res, 200, stage_answer(room, req.matches[2]));
+  });
+
+  routes.post(kSessionPath + "/realtime/material", [&state](const httplib::Request& req,
+                                                            httplib::Response& res) {
+    if (!require_login(state, req, res)) return;
+    auto body = json_body(req, res);
+    if (!body) return;
+    if (!body->is_object() || !(*body)["preparationSnapshotId"].is_string() ||
+        !(*body)["itemId"].is_string())
+      return send_message(res, 422, "素材请求无效");
+    Classroom& room = classroom();
+    std::lock_guard lock(room.mutex);
+    const std::string item = (*body)["itemId"];
+    Json manifest{{"manifestId", room.switches.manifest_id.value_or("m-" + item)},
+                  {"kind", room.switches.kind},
+                  {"renditions",
+                   Json::array({{{"role", "original"},
+                                 {"id", "r-" + item},
+                                 {"blob", {{"bytes", 3}, {"sha256", std::string(64, '0')}}}}})}};
+    Json answer{{"manifest", std::move(manifest)}};
+    if (room.switches.item) answer["item"] = Json{{"id", item}, {"title", "课件"}};
+    send_json(res, 200, answer);
+  });
+}
+
+}  // namespace local_service
