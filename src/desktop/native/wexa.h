@@ -36,7 +36,42 @@ int wexa_open_url(const char* address);
 std::uint32_t wexa_clipboard_read(const unsigned char** data, std::uint32_t* length);
 void wexa_clipboard_write_files(const char* paths);
 
+// --- PDF documents: opened from a copy of the caller's bytes, pages rendered as BGRA
+struct PdfHandle;
+PdfHandle* wexa_pdf_open(const unsigned char* data, std::uint32_t length);
+std::uint32_t wexa_pdf_page_count(PdfHandle* handle);
+int wexa_pdf_page_size(PdfHandle* handle, std::uint32_t index, float* width, float* height);
+// Writes width x height x 4 bytes when they fit in `capacity`; 0 without touching the buffer.
+int wexa_pdf_render_page(PdfHandle* handle, std::uint32_t index, std::uint32_t width,
+                         std::uint32_t height, unsigned char* destination,
+                         std::uint64_t capacity);
+void wexa_pdf_close(PdfHandle* handle);
+
+// --- video players on the board
+struct VideoPlayer;
+VideoPlayer* wexa_video_open(const char* path, double start_seconds);
+const char* wexa_video_status(VideoPlayer* player);
+std::uint32_t wexa_video_read_frame(VideoPlayer* player, unsigned char* destination,
+                                    std::uint32_t capacity, std::uint32_t* width,
+                                    std::uint32_t* height);
+void wexa_video_command(VideoPlayer* player, int command, double value);
+void wexa_video_close(VideoPlayer* player);
+int wexa_video_probe(const char* path);
+
+// --- media files: facts of a finished recording and the picture shown at a time
+const char* wexa_media_probe(const char* path);
+// Bytes written (width x height x 4, BGRA with opaque alpha), 0 when no frame was delivered; a
+// negative capacity holds nothing.
+int wexa_media_read_frame(const char* path, std::int64_t time_ms, unsigned char* buffer,
+                          std::int32_t capacity, std::uint32_t* width, std::uint32_t* height);
+
+// --- class recording
+int wexa_recording_start(std::intptr_t window, const char* path, double x, double y,
+                         double width, double height, int lines);
+const char* wexa_recording_status();
+void wexa_recording_set_crop(double x, double y, double width, double height);
+void wexa_recording_stop();
+
 // --- probes of components this build does not carry yet
 int wexa_rtc_probe_sdk();
-int wexa_video_probe(const char* path);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "core/control/temp_folder.hpp"
 #include "desktop/app/runtime_check.hpp"
@@ -101,6 +102,23 @@ TEST(RuntimeSelfCheck, ThisBuildSaysWhatIsNotBuiltYet) {
   auto result = runtime_self_check(installed_probes());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Tencent SDK initialization failed");
+}
+
+TEST(RuntimeSelfCheck, InstalledPdfAndVideoProbesUseTheRealHosts) {
+  auto probes = installed_probes();
+  probes.call_sdk = [] { return 1; };
+  std::optional<std::expected<std::uint32_t, std::string>> width;
+  const auto render = probes.render_test_pdf_page;
+  probes.render_test_pdf_page = [&] { return *(width = render()); };
+  Fixture f;
+  f.add_video();  // not a video: the real decoder refuses it
+  probes.executable_path = [&]() -> std::optional<std::filesystem::path> { return f.exe; };
+  const auto result = runtime_self_check(probes);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Video decoder failed");
+  ASSERT_TRUE(width);
+  ASSERT_TRUE(*width) << width->error();
+  EXPECT_EQ(**width, 1447u);
 }
 
 }  // namespace
