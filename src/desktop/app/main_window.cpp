@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/base/version.hpp"
+#include "desktop/app/board_fonts.hpp"
 #include "desktop/app/diagnostics_logger.hpp"
 #include "desktop/app/root_view.hpp"
 #include "desktop/app/watchdogs.hpp"
@@ -58,6 +59,10 @@ void report_first_frame(gui::AnyWindowHandle window, gui::App& app) {
 }  // namespace
 
 MainWindowRun run_main_window(const StartFlags& flags, const Arguments& arguments, gui::App& app) {
+  if (const auto fonts = register_board_fonts(app.text_system(), board_font_folder()); !fonts) {
+    std::fprintf(stderr, "%s\n", fonts.error().c_str());
+    std::abort();
+  }
   workspace::input::bind_keys(app);
   app.bind_keys({gui::KeyBinding("tab", NextFocus{}, kWorkbenchContext),
                  gui::KeyBinding("shift-tab", PreviousFocus{}, kWorkbenchContext)});

@@ -1,5 +1,10 @@
 #include "desktop/app/root_view.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/media_diagnostics/recorder.hpp"
+#include "desktop/app/board_fonts.hpp"
 #include "desktop/native/window_handle.hpp"
 
 namespace app {
@@ -53,6 +58,10 @@ gui::AnyElement WindowRoot::render(gui::Window&, gui::Context<WindowRoot>&) {
 gui::Entity<WindowRoot> build_root_view(const StartFlags& flags, const Arguments&,
                                         gui::Window& window, gui::App& app) {
   native::window_colour_hook(native::window_native_handle(window), 0x24282D);
+  const auto probed = probe_board_fonts(app.text_system(), media_diagnostics::record);
+  std::fputs(probed ? probed->c_str() : (probed.error() + "\n").c_str(), stderr);
+  std::fflush(stderr);
+  if (!probed) std::abort();
   const RootContent kind = select_root_content(flags);
   auto content = app.new_entity(PlaceholderView{std::string(content_id(kind))});
   return app.new_entity(WindowRoot{gui::AnyView(content), kind});

@@ -41,7 +41,8 @@ struct WindowRoot {
 };
 
 // Builds the content while the window opens: the window's handle goes to the platform hook
-// first, then the content is chosen and the checks that the flags ask for are started.
+// first, the board-font probe prints its line (a failed probe ends the process), then the
+// content is chosen and the checks that the flags ask for are started.
 gui::Entity<WindowRoot> build_root_view(const StartFlags& flags, const Arguments& arguments,
                                         gui::Window& window, gui::App& app);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 
 #include "core/base/log.hpp"
 #include "desktop/gui/shaped_line.hpp"
@@ -195,6 +196,13 @@ std::string TextSystem::default_family() const {
   return QGuiApplication::font().family().toStdString();
 }
 
+namespace {
+// The platform's font database is process-wide, so the registered files are too: each
+// registration's id with the families it added.
+std::mutex registered_mutex;
+std::vector<std::pair<int, std::vector<std::string>>> registered;  // guarded by registered_mutex
+}  // namespace
+
 Result<std::vector<std::string>> TextSystem::register_font(std::string_view bytes) {
   const int id = QFontDatabase::addApplicationFontFromData(
       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -205,7 +213,21 @@ Result<std::vector<std::string>> TextSystem::register_font(std::string_view byte
   std::vector<std::string> out;
   for (const QString& f : QFontDatabase::applicationFontFamilies(id))
     out.push_back(f.toStdString());
+  std::lock_guard lock(registered_mutex);
+  registered.emplace_back(id, out);
   return out;
+}
+
+bool TextSystem::unregister_font(std::string_view family) {
+  std::lock_guard lock(registered_mutex);
+  bool removed = false;
+  std::erase_if(registered, [&](const auto& entry) {
+    if (std::find(entry.second.begin(), entry.second.end(), family) == entry.second.end())
+      return false;
+    removed = QFontDatabase::removeApplicationFont(entry.first) || removed;
+    return true;
+  });
+  return removed;
 }
 
 std::vector<std::string> TextSystem::families() const {

@@ -97,6 +97,9 @@ class TextSystem {
   // --- fonts
   // Registers a font file held in memory (TrueType/OpenType); gives the families it adds.
   Result<std::vector<std::string>> register_font(std::string_view bytes);
+  // Removes every registered font file that added this family (registrations are process-wide,
+  // like the platform's font database); false when none did.
+  bool unregister_font(std::string_view family);
   std::vector<std::string> families() const;
   // The family the platform actually uses for this spec (a missing family resolves to the
   // fallback it is replaced with).
