@@ -183,11 +183,14 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
   // The space offered along an axis with a known size changes nothing: one entry serves all.
   const float aw = kw ? NAN : available.width, ah = kh ? NAN : available.height;
   auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-  if (!perform) {
+  // A leaf whose size is fixed on both axes is not measured: caching it only evicts entries.
+  const bool cached = !perform && !(kw && kh && nodes_[id].measure);
+  if (cached) {
     Node& n = nodes_[id];
     for (auto& c : n.cache) {
+      if (!c.used) break;  // slots fill in order
       if (c.used && c.kw == kw && c.kh == kh && same(c.aw, aw) && same(c.ah, ah) &&
-          c.content_only == content_only) {
+          c.content_only == content_only && (c.with_baseline || !need_baseline)) {
         n.baseline = c.baseline;
         return c.result;
       }
@@ -207,18 +210,18 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
   } else if (s.display == Display::Grid) {
     r = compute_grid(id, kw, kh, available, parent_w, perform);
   } else {
-    r = compute_flex(id, kw, kh, available, parent_w, perform);
+    r = compute_flex(id, kw, kh, available, parent_w, perform, need_baseline);
   }
   const Resolved box = resolve_box(nodes_[id].style, parent_w);
   if (!kw) r.width = clampf(r.width, lim.min_w, std::max(lim.min_w, lim.max_w));
   if (!kh) r.height = clampf(r.height, lim.min_h, std::max(lim.min_h, lim.max_h));
   r.width = std::max(r.width, box.pb_w);
   r.height = std::max(r.height, box.pb_h);
-  if (!perform) {
+  if (cached) {
     Node& m = nodes_[id];
     auto& c = m.cache[m.next_cache];
     m.next_cache = static_cast<std::uint8_t>((m.next_cache + 1) % kCacheSlots);
-    c = {kw, kh, aw, ah, r, m.baseline, true, content_only};
+    c = {kw, kh, aw, ah, r, m.baseline, true, content_only, need_baseline || n.measure != nullptr};
   }
   return r;
 }
@@ -238,7 +241,7 @@ Size LayoutEngine::compute_leaf(LayoutId id, Opt kw, Opt kh, Size available, Opt
 }
 
 Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
-                                bool perform) {
+                                bool perform, bool need_baseline) {
   const LayoutStyle& s = nodes_[id].style;  // nodes_ does not grow during compute
   const Resolved box = resolve_box(s, parent_w);
   const bool row = s.direction == FlexDirection::Row;
@@ -278,11 +281,11 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
 
   // The child's content size along an axis, measured with the other axis fixed when known.
   auto measure_child = [&](const Item& it, Opt known_main, Opt known_cross, float avail_m,
-                           bool content_only = false, bool need_baseline = false) {
+                           bool content_only = false, bool want_baseline = false) {
     const float ac = minus_inf(avail_cross, it.m_cross_start + it.m_cross_end);
     const Size av = row ? Size{avail_m, ac} : Size{ac, avail_m};
     return compute_node(it.id, row ? known_main : known_cross, row ? known_cross : known_main, av,
-                        inner_w, inner_h, false, content_only, need_baseline);
+                        inner_w, inner_h, false, content_only, want_baseline);
   };
   auto stretched_cross = [&](const Item& it) -> Opt {
     if (it.cross_style) return it.cross_style;
@@ -405,6 +408,12 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
     for (std::size_t i = ln.begin; i < ln.end; ++i)
       sum_hyp += items[i].hyp + items[i].m_main_start + items[i].m_main_end;
     const bool growing = sum_hyp < M;
+    // No free space: every item keeps its hypothetical size, so no minimum needs resolving
+    // (min-content measures of whole subtrees otherwise cascade down every level).
+    if (sum_hyp == M) {
+      for (std::size_t i = ln.begin; i < ln.end; ++i) items[i].target = items[i].hyp;
+      continue;
+    }
     for (std::size_t i = ln.begin; i < ln.end; ++i) {
       Item& it = items[i];
       it.target = it.hyp;
@@ -469,13 +478,14 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
   for (auto& it : items) {
     if (it.cross_style) {
       it.cross = *it.cross_style;
-      if (it.align == AlignItems::Baseline) {
+      if (it.align == AlignItems::Baseline || (need_baseline && &it == &items.front())) {
         measure_child(it, it.target, it.cross_style, it.target, false, true);
       }
     } else {
-      // The first item gives the container its own baseline.
+      // The first item gives the container its own baseline, when someone asks for it.
       const Size sz = measure_child(it, it.target, stretched_cross(it), it.target, false,
-                                    it.align == AlignItems::Baseline || &it == &items.front());
+                                    it.align == AlignItems::Baseline ||
+                                        (need_baseline && &it == &items.front()));
       it.cross =
           clampf(row ? sz.height : sz.width, it.min_cross, std::max(it.min_cross, it.max_cross));
     }
@@ -600,7 +610,7 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
   // Baseline of the container: its first item's.
   Node& me = nodes_[id];
   me.baseline = NAN;
-  if (!items.empty()) {
+  if (need_baseline && !items.empty()) {
     const Item& f = items.front();
     const float ox = box.pad.left + s.border.left, oy = box.pad.top + s.border.top;
     me.baseline = (row ? f.cross_pos : f.main_pos) + oy + f.baseline;

@@ -91,6 +91,7 @@ class LayoutEngine {
     float baseline = NAN;
     bool used = false;
     bool content_only = false;
+    bool with_baseline = false;  // baseline computed too (only when someone aligns by it)
   };
   static constexpr int kCacheSlots = 8;
   struct Node {
@@ -111,7 +112,8 @@ class LayoutEngine {
                     Size available, std::optional<float> parent_w, std::optional<float> parent_h,
                     bool perform, bool content_only = false, bool need_baseline = false);
   Size compute_flex(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
-                    Size available, std::optional<float> parent_w, bool perform);
+                    Size available, std::optional<float> parent_w, bool perform,
+                    bool need_baseline);
   Size compute_grid(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
                     Size available, std::optional<float> parent_w, bool perform);
   Size compute_leaf(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
