@@ -199,6 +199,18 @@ void Window::draw(App& app) {
   full_redraw_ = false;
   std::unordered_set<EntityId> dirty = std::move(dirty_views_);
   dirty_views_.clear();
+  // Views that did not notify draw their last trees again.
+  render_all_ = full;
+  render_now_ = dirty;
+  render_now_.merge(render_next_);
+  render_next_.clear();
+  view_stack_.clear();
+  views_rendered_ = 0;
+  // A frame cut short leaves some notified views unrendered: the next one renders them all.
+  bool finished = false;
+  OnExit render_all_after_throw{[&] {
+    if (!finished) full_redraw_ = true;
+  }};
   prev_view_bounds_ = std::move(view_bounds_);
   view_bounds_.clear();
   engine_.clear();
@@ -237,7 +249,7 @@ void Window::draw(App& app) {
   }
   image_.setDevicePixelRatio(scale);
 
-  AnyElement root = root_ ? root_.render(*this, app) : nullptr;
+  AnyElement root = root_ ? std::make_unique<ViewElement>(root_) : nullptr;
   if (root) {
     const LayoutId id = root->request_layout(*this, app);
     engine_.compute(id, viewport, {0, 0}, true, true);
@@ -324,6 +336,9 @@ void Window::draw(App& app) {
   painter.end();
   painter_ = nullptr;
 
+  // Trees of views that no longer show go with them.
+  std::erase_if(view_outputs_, [&](const auto& kv) { return kv.second.frame < frames_; });
+  finished = true;
   // Keyed state that no element touched this frame is gone with its element.
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame < frames_; });
   app.text_system().end_frame(cache_owner_);
@@ -450,6 +465,7 @@ void Window::update_cursor() {
 }
 
 void Window::defer_draw(AnyElement element, Point origin, int priority) {
+  render_view_next_frame();  // the element is given up: its view's tree cannot draw it again
   Deferred d;
   d.element = std::move(element);
   d.origin = origin;
@@ -486,7 +502,10 @@ float Window::animation_progress(const ElementId& key, const Animation& animatio
   const float t =
       total <= 0 ? 1.f
                  : static_cast<float>(std::chrono::duration<double>(now - st.start).count() / total);
-  if (t < 1) request_animation_frame();
+  if (t < 1) {
+    request_animation_frame();
+    render_view_next_frame();  // its view may have read the progress while rendering
+  }
   return ease(animation.easing, t);
 }
 

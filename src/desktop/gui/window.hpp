@@ -120,6 +120,8 @@ class Window {
   // Pixel at a logical point of the last frame.
   Color pixel(Point p) const;
   bool renders(EntityId id) const;
+  // How many views rendered anew in the last frame (the others reused their element trees).
+  std::size_t views_rendered() const { return views_rendered_; }
   // A rendered view's box this frame (for partial repaints).
   void note_view_bounds(EntityId id, Bounds bounds) { view_bounds_[id] = bounds; }
 
@@ -139,6 +141,27 @@ class Window {
   void activate();
   bool is_visible() const;
   QWidget* native_widget();
+
+  // --- for views: element trees kept across frames. A view that did not notify draws its last
+  // tree again (a full refresh renders every view); elements must allow request_layout, prepaint
+  // and paint to run again in later frames.
+  // The tree to reuse for this view, or nullptr when it must render.
+  Element* reusable_view_output(EntityId id);
+  // Keeps a view's new tree; returns it, or nullptr when the view already drew this frame (shown
+  // twice: the caller keeps this copy itself).
+  Element* keep_view_output(EntityId id, AnyElement& output);
+  // The view whose tree is being drawn, for what happens inside it.
+  template <class F>
+  void with_view(EntityId id, F&& f) {
+    view_stack_.push_back(id);
+    OnExit restore{[&] { view_stack_.pop_back(); }};
+    f();
+  }
+  // The innermost view drawing now renders anew next frame: its tree gave up an element
+  // (defer_draw) or follows an animation.
+  void render_view_next_frame() {
+    if (!view_stack_.empty()) render_next_.insert(view_stack_.back());
+  }
 
   // --- for elements: layout
   LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
@@ -442,6 +465,17 @@ class Window {
   std::unordered_map<EntityId, Bounds> view_bounds_, prev_view_bounds_;
   std::vector<Bounds> prev_layout_;  // every node's box of the last frame
   bool partial_ = false;
+  // Views' element trees by entity, with the frame that last drew each.
+  struct ViewOutput {
+    AnyElement element;
+    std::uint64_t frame = 0;
+  };
+  std::unordered_map<EntityId, ViewOutput> view_outputs_;
+  bool render_all_ = true;                   // this frame renders every view
+  std::unordered_set<EntityId> render_now_;  // views that render this frame
+  std::unordered_set<EntityId> render_next_;
+  std::vector<EntityId> view_stack_;
+  std::size_t views_rendered_ = 0;
   Bounds repaint_;
   std::uint64_t paint_count_ = 0;
   // The region a frame may repaint alone, if only dirty views changed.
