@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "desktop/gui/on_exit.hpp"
+
 namespace gui {
 namespace {
 
@@ -23,13 +25,41 @@ struct Limits {
   float min_w = 0, max_w = kInf, min_h = 0, max_h = kInf;
 };
 
-struct Resolved {
-  Edges<float> pad, margin;
-  float pb_w = 0, pb_h = 0;
+struct FlexItem {
+  LayoutId id;
+  float m_main_start, m_main_end, m_cross_start, m_cross_end;
+  float base, hyp, target;
+  float min_main, max_main, min_cross, max_cross;
+  Opt cross_style;
+  float cross = 0, baseline = 0;
+  AlignItems align;
+  bool frozen = false, min_auto = false, min_resolved = false, content_based = false;
+  float violation = 0;
+  float main_pos = 0, cross_pos = 0;
 };
 
-Resolved resolve_box(const LayoutStyle& s, Opt reference_w) {
-  Resolved r;
+struct FlexLine {
+  std::size_t begin, end;
+  float cross = 0, offset = 0, max_above = 0;
+};
+
+bool relative(const Edges<Dim>& e) {
+  return e.top.kind == Dim::Kind::Fraction || e.right.kind == Dim::Kind::Fraction ||
+         e.bottom.kind == Dim::Kind::Fraction || e.left.kind == Dim::Kind::Fraction;
+}
+
+}  // namespace
+
+struct LayoutEngine::FlexScratch {
+  std::vector<FlexItem> items;
+  std::vector<FlexLine> lines;
+};
+
+LayoutEngine::LayoutEngine() = default;
+LayoutEngine::~LayoutEngine() = default;
+
+LayoutEngine::Box LayoutEngine::resolve_box(const LayoutStyle& s, Opt reference_w) {
+  Box r;
   r.pad = {s.padding.top.resolve_or_zero(reference_w), s.padding.right.resolve_or_zero(reference_w),
            s.padding.bottom.resolve_or_zero(reference_w),
            s.padding.left.resolve_or_zero(reference_w)};
@@ -41,20 +71,10 @@ Resolved resolve_box(const LayoutStyle& s, Opt reference_w) {
   return r;
 }
 
-}  // namespace
-
-Dim Dim::from(Length l, float rem_px) {
-  switch (l.unit) {
-    case Length::Unit::Auto:
-      return {};
-    case Length::Unit::Px:
-      return {Kind::Px, l.value};
-    case Length::Unit::Rem:
-      return {Kind::Px, l.value * rem_px};
-    case Length::Unit::Fraction:
-      return {Kind::Fraction, l.value};
-  }
-  return {};
+// Padding and margins without fractions are resolved once, at request time.
+LayoutEngine::Box LayoutEngine::box_for(LayoutId id, Opt reference_w) const {
+  const Node& n = nodes_[id];
+  return n.box_relative ? resolve_box(n.style, reference_w) : n.box;
 }
 
 LayoutStyle LayoutStyle::from(const Style& s, float rem) {
@@ -105,6 +125,8 @@ void LayoutEngine::clear() {
 LayoutId LayoutEngine::request(const LayoutStyle& style, std::span<const LayoutId> children) {
   Node n;
   n.style = style;
+  n.box_relative = relative(style.padding) || relative(style.margin);
+  if (!n.box_relative) n.box = resolve_box(style, std::nullopt);
   n.first_child = static_cast<std::uint32_t>(children_.size());
   n.child_count = static_cast<std::uint32_t>(children.size());
   children_.insert(children_.end(), children.begin(), children.end());
@@ -198,7 +220,7 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
     // A container whose size is fixed on both axes needs no look at its children, unless the
     // parent aligns it by its baseline.
     if (kw && kh && !n.measure && !need_baseline) {
-      const Resolved box = resolve_box(s, parent_w);
+      const Box box = box_for(id, parent_w);
       return {std::max(*kw, box.pb_w), std::max(*kh, box.pb_h)};
     }
   }
@@ -212,7 +234,7 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
   } else {
     r = compute_flex(id, kw, kh, available, parent_w, perform, need_baseline);
   }
-  const Resolved box = resolve_box(nodes_[id].style, parent_w);
+  const Box box = box_for(id, parent_w);
   if (!kw) r.width = clampf(r.width, lim.min_w, std::max(lim.min_w, lim.max_w));
   if (!kh) r.height = clampf(r.height, lim.min_h, std::max(lim.min_h, lim.max_h));
   r.width = std::max(r.width, box.pb_w);
@@ -228,7 +250,7 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
 
 Size LayoutEngine::compute_leaf(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w) {
   Node& n = nodes_[id];
-  const Resolved box = resolve_box(n.style, parent_w);
+  const Box box = box_for(id, parent_w);
   Size content{0, 0};
   if (!kw || !kh) {
     content =
@@ -243,7 +265,7 @@ Size LayoutEngine::compute_leaf(LayoutId id, Opt kw, Opt kh, Size available, Opt
 Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
                                 bool perform, bool need_baseline) {
   const LayoutStyle& s = nodes_[id].style;  // nodes_ does not grow during compute
-  const Resolved box = resolve_box(s, parent_w);
+  const Box box = box_for(id, parent_w);
   const bool row = s.direction == FlexDirection::Row;
   Limits own;
   own.min_w = s.min_width.resolve(parent_w).value_or(0);
@@ -262,21 +284,16 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
   const float gap_main = (row ? s.gap_x : s.gap_y).resolve_or_zero(main_inner);
   const float gap_cross = (row ? s.gap_y : s.gap_x).resolve_or_zero(cross_inner);
 
-  struct Item {
-    LayoutId id;
-    float m_main_start, m_main_end, m_cross_start, m_cross_end;
-    float base, hyp, target;
-    float min_main, max_main, min_cross, max_cross;
-    Opt cross_style;
-    float cross = 0, baseline = 0;
-    AlignItems align;
-    bool frozen = false, min_auto = false, min_resolved = false, content_based = false;
-    float violation = 0;
-    float main_pos = 0, cross_pos = 0;
-  };
-  std::vector<Item> items;
+  // Items and lines live in vectors kept per nesting level: no allocation per call.
+  if (scratch_.size() <= scratch_depth_) scratch_.push_back(std::make_unique<FlexScratch>());
+  FlexScratch& scratch = *scratch_[scratch_depth_];
+  ++scratch_depth_;
+  OnExit leave{[this] { --scratch_depth_; }};
+  using Item = FlexItem;
+  using Line = FlexLine;
+  std::vector<Item>& items = scratch.items;
+  items.clear();
   const Node& self = nodes_[id];
-  items.reserve(self.child_count);
   const std::uint32_t first = self.first_child, count = self.child_count;
 
   // The child's content size along an axis, measured with the other axis fixed when known.
@@ -302,7 +319,7 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
       continue;
     }
     if (cs.position == Position::Absolute) continue;
-    const Resolved cb = resolve_box(cs, inner_w);
+    const Box cb = box_for(c, inner_w);
     Item it{};
     it.id = c;
     it.m_main_start = row ? cb.margin.left : cb.margin.top;
@@ -357,11 +374,8 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
   }
 
   // Lines.
-  struct Line {
-    std::size_t begin, end;
-    float cross = 0, offset = 0, max_above = 0;
-  };
-  std::vector<Line> lines;
+  std::vector<Line>& lines = scratch.lines;
+  lines.clear();
   const float limit = main_inner ? *main_inner : avail_main;
   {
     std::size_t begin = 0;
@@ -647,13 +661,13 @@ void LayoutEngine::layout_absolute(LayoutId id, Size own, bool perform) {
   const LayoutStyle& s = n.style;
   const float pw = std::max(0.f, own.width - s.border.left - s.border.right);
   const float ph = std::max(0.f, own.height - s.border.top - s.border.bottom);
-  const Resolved box = resolve_box(s, pw);
+  const Box box = box_for(id, pw);
   const std::uint32_t first = n.first_child, count = n.child_count;
   for (std::uint32_t i = 0; i < count; ++i) {
     const LayoutId c = children_[first + i];
     const LayoutStyle& cs = nodes_[c].style;
     if (cs.position != Position::Absolute || cs.display == Display::None) continue;
-    const Resolved cb = resolve_box(cs, pw);
+    const Box cb = box_for(c, pw);
     const Opt l = cs.inset.left.resolve(pw), r = cs.inset.right.resolve(pw);
     const Opt t = cs.inset.top.resolve(ph), b = cs.inset.bottom.resolve(ph);
     Opt w = cs.width.resolve(pw), h = cs.height.resolve(ph);
@@ -684,7 +698,7 @@ void LayoutEngine::layout_absolute(LayoutId id, Size own, bool perform) {
 Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
                                 bool perform) {
   const LayoutStyle s = nodes_[id].style;
-  const Resolved box = resolve_box(s, parent_w);
+  const Box box = box_for(id, parent_w);
   const std::uint32_t cols = std::max<std::uint32_t>(1, s.grid_columns);
   const Opt inner_w = minus(kw, box.pb_w);
   const Opt inner_h = minus(kh, box.pb_h);
@@ -716,7 +730,7 @@ Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt
   std::vector<float> row_h(rows, 0.f);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const LayoutId c = items[i];
-    const Resolved cb = resolve_box(nodes_[c].style, W);
+    const Box cb = box_for(c, W);
     const float w =
         nodes_[c].style.width.resolve(col_w).value_or(col_w - cb.margin.left - cb.margin.right);
     const Size sz = compute_node(c, w, std::nullopt, {w, kInf}, col_w, std::nullopt, false);
@@ -732,7 +746,7 @@ Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt
     for (std::size_t r = 0; r < rows; ++r) {
       for (std::size_t k = 0; k < cols && r * cols + k < items.size(); ++k) {
         const LayoutId c = items[r * cols + k];
-        const Resolved cb = resolve_box(nodes_[c].style, W);
+        const Box cb = box_for(c, W);
         const float w =
             nodes_[c].style.width.resolve(col_w).value_or(col_w - cb.margin.left - cb.margin.right);
         const float h = nodes_[c].style.height.resolve(row_h[r]).value_or(row_h[r] - cb.margin.top -

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,7 +24,19 @@ struct Dim {
   enum class Kind : std::uint8_t { Auto, Px, Fraction };
   Kind kind = Kind::Auto;
   float value = 0;
-  static Dim from(Length l, float rem_px);
+  static Dim from(Length l, float rem_px) {
+    switch (l.unit) {
+      case Length::Unit::Auto:
+        return {};
+      case Length::Unit::Px:
+        return {Kind::Px, l.value};
+      case Length::Unit::Rem:
+        return {Kind::Px, l.value * rem_px};
+      case Length::Unit::Fraction:
+        return {Kind::Fraction, l.value};
+    }
+    return {};
+  }
   // Auto or an unresolved fraction gives nothing.
   std::optional<float> resolve(std::optional<float> reference) const {
     if (kind == Kind::Px) return value;
@@ -63,6 +76,10 @@ using MeasureFn = std::function<Size(std::optional<float> known_width,
 
 class LayoutEngine {
  public:
+  LayoutEngine();
+  ~LayoutEngine();
+  LayoutEngine(const LayoutEngine&) = delete;
+  LayoutEngine& operator=(const LayoutEngine&) = delete;
   void clear();
   LayoutId request(const LayoutStyle& style, std::span<const LayoutId> children);
   LayoutId request_measured(const LayoutStyle& style, MeasureFn measure,
@@ -94,8 +111,15 @@ class LayoutEngine {
     bool with_baseline = false;  // baseline computed too (only when someone aligns by it)
   };
   static constexpr int kCacheSlots = 8;
+  // Resolved padding and margins, and padding plus border along each axis.
+  struct Box {
+    Edges<float> pad, margin;
+    float pb_w = 0, pb_h = 0;
+  };
   struct Node {
     LayoutStyle style;
+    Box box;
+    bool box_relative = false;  // a fraction of the parent's width: resolved each time
     std::uint32_t first_child = 0, child_count = 0;
     MeasureFn measure;
     float leaf_baseline = NAN;
@@ -118,12 +142,17 @@ class LayoutEngine {
                     Size available, std::optional<float> parent_w, bool perform);
   Size compute_leaf(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
                     Size available, std::optional<float> parent_w);
+  static Box resolve_box(const LayoutStyle& s, std::optional<float> reference_w);
+  Box box_for(LayoutId id, std::optional<float> reference_w) const;
   void layout_absolute(LayoutId id, Size own, bool perform);
   void finish_absolute(LayoutId id, Point parent_origin, bool snap);
 
   std::vector<Node> nodes_;
   std::vector<LayoutId> children_;
   std::uint64_t measure_calls_ = 0;
+  struct FlexScratch;
+  std::vector<std::unique_ptr<FlexScratch>> scratch_;  // by nesting depth
+  std::size_t scratch_depth_ = 0;
 };
 
 }  // namespace gui
