@@ -118,8 +118,38 @@ LayoutStyle LayoutStyle::from(const Style& s, float rem) {
 }
 
 void LayoutEngine::clear() {
+  nodes_before_.swap(nodes_);
+  children_before_.swap(children_);
   nodes_.clear();
   children_.clear();
+}
+
+void LayoutEngine::same_as_before(LayoutId now, LayoutId before) {
+  if (now >= nodes_.size() || before >= nodes_before_.size()) return;
+  Node& n = nodes_[now];
+  const Node& o = nodes_before_[before];
+  if (n.child_count != o.child_count || !n.measure != !o.measure || !(n.style == o.style)) return;
+  for (std::uint32_t i = 0; i < n.child_count; ++i)
+    if (nodes_[children_[n.first_child + i]].before != children_before_[o.first_child + i]) return;
+  n.before = before;
+  std::copy(std::begin(o.cache), std::end(o.cache), std::begin(n.cache));
+  n.next_cache = o.next_cache;
+  n.performed = o.performed;
+}
+
+// A subtree laid out in the same space as last frame: every node keeps its place.
+void LayoutEngine::take_layout_before(LayoutId id) {
+  Node& n = nodes_[id];
+  const Node& o = nodes_before_[n.before];
+  n.content = o.content;
+  n.baseline = o.baseline;
+  n.performed = o.performed;
+  ++reused_nodes_;
+  for (std::uint32_t i = 0; i < n.child_count; ++i) {
+    const LayoutId c = children_[n.first_child + i];
+    nodes_[c].relative = nodes_before_[nodes_[c].before].relative;
+    take_layout_before(c);
+  }
 }
 
 LayoutId LayoutEngine::request(const LayoutStyle& style, std::span<const LayoutId> children) {
@@ -146,6 +176,7 @@ LayoutId LayoutEngine::request_measured(const LayoutStyle& style, MeasureFn meas
 }
 
 void LayoutEngine::compute(LayoutId root, Size available, Point origin, bool fill, bool snap) {
+  reused_nodes_ = 0;
   // A window's root fills the window unless it has sizes of its own; an overlay takes the
   // size of its content.
   const LayoutStyle& s = nodes_[root].style;
@@ -189,6 +220,15 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
   if (s.display == Display::None) {
     nodes_[id].relative = {};
     return {};
+  }
+  const Opt raw_kw = kw, raw_kh = kh;
+  if (perform && nodes_[id].before != kNone && !content_only) {
+    const Node::Performed& p = nodes_[id].performed;
+    if (p.valid && p.kw == kw && p.kh == kh && p.parent_w == parent_w && p.parent_h == parent_h &&
+        p.available == available) {
+      take_layout_before(id);
+      return p.size;
+    }
   }
   Limits lim;
   if (!content_only) {
@@ -239,6 +279,8 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
   if (!kh) r.height = clampf(r.height, lim.min_h, std::max(lim.min_h, lim.max_h));
   r.width = std::max(r.width, box.pb_w);
   r.height = std::max(r.height, box.pb_h);
+  if (perform && !content_only)
+    nodes_[id].performed = {raw_kw, raw_kh, parent_w, parent_h, available, r, true};
   if (cached) {
     Node& m = nodes_[id];
     auto& c = m.cache[m.next_cache];

@@ -46,6 +46,7 @@ struct Dim {
   float resolve_or_zero(std::optional<float> reference) const {
     return resolve(reference).value_or(0.f);
   }
+  friend bool operator==(const Dim&, const Dim&) = default;
 };
 
 struct LayoutStyle {
@@ -67,6 +68,7 @@ struct LayoutStyle {
   std::uint16_t grid_columns = 0;
 
   static LayoutStyle from(const Style& s, float rem_px);
+  friend bool operator==(const LayoutStyle&, const LayoutStyle&) = default;
 };
 
 // Size of a leaf's content. known: a size already fixed by the parent (content box);
@@ -96,6 +98,12 @@ class LayoutEngine {
   // Extent of the children (for scroll containers), relative to the padding box.
   Size content_size(LayoutId id) const { return nodes_[id].content; }
   std::size_t node_count() const { return nodes_.size(); }
+  // The last frame's tree is kept: a node just requested that is the same as node `before` of
+  // that tree (same style, children that are the same as its children) takes over its sizes,
+  // and a subtree laid out in the same space as before is not laid out again.
+  void same_as_before(LayoutId now, LayoutId before);
+  // Nodes that took over the last frame's layout whole, in the last compute.
+  std::size_t reused_nodes() const { return reused_nodes_; }
   std::uint64_t measure_calls() const { return measure_calls_; }
 
  private:
@@ -129,7 +137,16 @@ class LayoutEngine {
     float baseline = NAN;  // from the top of the border box
     CacheEntry cache[kCacheSlots];
     std::uint8_t next_cache = 0;
+    // The last full layout of this node: its inputs and size.
+    struct Performed {
+      std::optional<float> kw, kh, parent_w, parent_h;
+      Size available, size;
+      bool valid = false;
+    } performed;
+    LayoutId before = kNone;  // the same node of the last frame's tree
   };
+  static constexpr LayoutId kNone = ~LayoutId{0};
+  void take_layout_before(LayoutId id);
 
   // Border-box size of a node; when perform is set, also positions its children.
   Size compute_node(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
@@ -147,8 +164,9 @@ class LayoutEngine {
   void layout_absolute(LayoutId id, Size own, bool perform);
   void finish_absolute(LayoutId id, Point parent_origin, bool snap);
 
-  std::vector<Node> nodes_;
-  std::vector<LayoutId> children_;
+  std::vector<Node> nodes_, nodes_before_;
+  std::vector<LayoutId> children_, children_before_;
+  std::size_t reused_nodes_ = 0;
   std::uint64_t measure_calls_ = 0;
   struct FlexScratch;
   std::vector<std::unique_ptr<FlexScratch>> scratch_;  // by nesting depth

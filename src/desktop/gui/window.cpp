@@ -251,7 +251,13 @@ void Window::draw(App& app) {
 
   AnyElement root = root_ ? std::make_unique<ViewElement>(root_) : nullptr;
   if (root) {
+    view_nodes_before_.swap(view_nodes_);
+    view_nodes_.clear();
+    node_cursors_.clear();
+    matching_nodes_ = true;
+    OnExit stop_matching{[&] { matching_nodes_ = false; }};
     const LayoutId id = root->request_layout(*this, app);
+    matching_nodes_ = false;
     engine_.compute(id, viewport, {0, 0}, true, true);
     root->prepaint(*this, app);
   }
@@ -403,13 +409,13 @@ QWidget* Window::native_widget() {
 // ---------------------------------------------------------------- layout and prepaint
 
 LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children) {
-  return engine_.request(LayoutStyle::from(style, rem_size_), children);
+  return match_node(engine_.request(LayoutStyle::from(style, rem_size_), children));
 }
 
 LayoutId Window::request_measured_layout(const Style& style, MeasureFn measure,
                                          float first_baseline) {
-  return engine_.request_measured(LayoutStyle::from(style, rem_size_), std::move(measure),
-                                  first_baseline);
+  return match_node(engine_.request_measured(LayoutStyle::from(style, rem_size_),
+                                             std::move(measure), first_baseline));
 }
 
 Bounds Window::layout_bounds(LayoutId id) const {

@@ -157,6 +157,10 @@ class Window {
     OnExit restore{[&] { view_stack_.pop_back(); }};
     f();
   }
+  // Around a view's request_layout: the layout nodes of a reused tree are matched with the
+  // last frame's, so that unchanged subtrees keep their layout.
+  void begin_view_layout(EntityId id, bool reused);
+  void end_view_layout(EntityId id);
   // The innermost view drawing now renders anew next frame: its tree gave up an element
   // (defer_draw) or follows an animation.
   void render_view_next_frame() {
@@ -476,11 +480,28 @@ class Window {
   std::unordered_set<EntityId> render_next_;
   std::vector<EntityId> view_stack_;
   std::size_t views_rendered_ = 0;
+  // Each view's layout nodes (first id, count) this frame and the last, with what they
+  // inherited: a reused tree requests the same nodes again, in the same order.
+  struct ViewNodes {
+    LayoutId first = 0;
+    std::uint32_t count = 0;
+    TextStyle text_style;
+    float rem = 0;
+  };
+  std::unordered_map<EntityId, ViewNodes> view_nodes_, view_nodes_before_;
+  struct NodeCursor {
+    std::optional<LayoutId> before;  // the last frame's id of the next node requested
+    LayoutId first = 0;
+    bool recorded = false;
+  };
+  std::vector<NodeCursor> node_cursors_;  // the views being laid out
+  bool matching_nodes_ = false;           // the window's tree (not overlays or list rows)
   Bounds repaint_;
   std::uint64_t paint_count_ = 0;
   // The region a frame may repaint alone, if only dirty views changed.
   bool layout_unchanged_outside(Bounds region) const;
   void post_redraw();
+  LayoutId match_node(LayoutId id);
   std::uint64_t frames_ = 0;
   QImage image_;
   LayoutEngine engine_;

@@ -112,6 +112,8 @@ TEST(Frame, ViewsThatDidNotNotifyReuseTheirTrees) {
   EXPECT_EQ(s.page_renders(), page);
   EXPECT_EQ(s.app.read(s.badge).renders, badge + 1);
   EXPECT_EQ(s.in_window([](Window& w) { return w.views_rendered(); }), 1u);
+  // The rows below keep their layout: only the badge and the boxes around it are laid out.
+  EXPECT_GE(s.in_window([](Window& w) { return w.layout_engine().reused_nodes(); }), 40u);
   // A refresh renders every view.
   (void)s.app.update_window(s.handle, [](Window& w, App&) { w.refresh(); });
   s.app.run_until_parked();
@@ -150,6 +152,45 @@ TEST(Frame, AReusedTreeKeepsItsListenersAndOverlays) {
   d.click({90, 10});
   d.click({90, 10});
   EXPECT_EQ(s.app.read(*s.tools).clicks, 2);
+}
+
+// A kept tree inherits its text style from the view around it.
+struct Label {
+  AnyElement render(Window&, Context<Label>&) {
+    return into_element(div().flex_row().child(div().id("label").child("Lesson")));
+  }
+};
+struct Panel {
+  Entity<Label> label;
+  float size = 12;
+  AnyElement render(Window&, Context<Panel>&) {
+    return into_element(div().size_full().flex_col().text_size(size).child(label).child(
+        div().h(px(10)).bg(rgb(0x808080))));
+  }
+};
+
+TEST(Frame, AKeptTreeIsLaidOutAgainWhenWhatItInheritsChanges) {
+  App app{AppOptions{.manual_clock = true}};
+  auto label = app.new_entity<Label>(Label{});
+  auto panel = app.new_entity<Panel>(Panel{label});
+  WindowOptions o;
+  o.size = {300, 200};
+  auto handle = app.open_window<Panel>(o, [&](Window&, App&) { return panel; });
+  app.run_until_parked();
+  auto bounds = [&] {
+    return *app.update_window(handle, [](Window& w, App&) {
+      return *w.element_bounds(ElementId("label"));
+    });
+  };
+  const Bounds small = bounds();
+  app.update(panel, [](Panel& p, Context<Panel>& cx) {
+    p.size = 30;
+    cx.notify();
+  });
+  app.run_until_parked();
+  const Bounds big = bounds();
+  EXPECT_GT(big.size.width, small.size.width * 2);
+  EXPECT_GT(big.size.height, small.size.height * 2);
 }
 
 TEST(Frame, AViewThatMovesOthersRepaintsTheWindow) {
