@@ -660,11 +660,52 @@ void Window::paint_quad(Bounds bounds, const Fill& background, const Edges<float
   draw_quad(*painter_, bounds, background, border_widths, border_color, border_style, radii);
 }
 
+// Shadows are drawn once into a raster per size and look, then copied: filling large
+// antialiased outlines every frame is what a full frame spent most of its time on.
 void Window::paint_shadows(Bounds bounds, const Corners<float>& radii,
                            std::span<const BoxShadow> shadows) {
-  if (shadows.empty()) return;
-  ++paint_count_;
-  draw_shadows(*painter_, bounds, fit_radii(bounds, radii), shadows);
+  const Corners<float> r = fit_radii(bounds, radii);
+  const float s = scale_factor();
+  for (const BoxShadow& sh : shadows) {
+    if (sh.color.transparent()) continue;
+    const float reach = std::abs(sh.spread) + sh.blur / 2 + 1;
+    const Bounds extent{{bounds.left() + std::min(0.f, sh.offset.x) - reach,
+                         bounds.top() + std::min(0.f, sh.offset.y) - reach},
+                        {bounds.size.width + std::abs(sh.offset.x) + 2 * reach,
+                         bounds.size.height + std::abs(sh.offset.y) + 2 * reach}};
+    if (!paint_visible(extent)) continue;
+    ++paint_count_;
+    const int x0 = static_cast<int>(std::floor(extent.left() * s));
+    const int y0 = static_cast<int>(std::floor(extent.top() * s));
+    const int w = static_cast<int>(std::ceil(extent.right() * s)) - x0;
+    const int h = static_cast<int>(std::ceil(extent.bottom() * s)) - y0;
+    if (w <= 0 || h <= 0) continue;
+    const Bounds local{{bounds.left() - static_cast<float>(x0) / s,
+                        bounds.top() - static_cast<float>(y0) / s},
+                       bounds.size};
+    char key[256];
+    std::snprintf(key, sizeof key, "%g,%g,%g,%g|%g,%g,%g,%g|%g,%g,%g,%g|%08x|%g", local.left(),
+                  local.top(), local.size.width, local.size.height, r.top_left, r.top_right,
+                  r.bottom_right, r.bottom_left, sh.offset.x, sh.offset.y, sh.blur, sh.spread,
+                  (unsigned{sh.color.r} << 24) | (unsigned{sh.color.g} << 16) |
+                      (unsigned{sh.color.b} << 8) | unsigned{sh.color.a},
+                  s);
+    auto it = shadow_cache_.find(key);
+    if (it == shadow_cache_.end()) {
+      QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
+      raster.fill(Qt::transparent);
+      {
+        QPainter p(&raster);
+        p.scale(s, s);
+        draw_shadows(p, local, r, std::span<const BoxShadow>(&sh, 1));
+      }
+      raster.setDevicePixelRatio(s);
+      it = shadow_cache_.emplace(key, SvgCacheEntry{std::move(raster)}).first;
+    }
+    it->second.frame = frames_;
+    painter_->drawImage(QPointF(static_cast<float>(x0) / s, static_cast<float>(y0) / s),
+                        it->second.raster);
+  }
 }
 
 void Window::paint_path(const PathShape& path) {
@@ -733,6 +774,8 @@ void Window::evict_caches() {
     it = image_cache_.erase(it);
   }
   std::erase_if(svg_cache_, [&](const auto& kv) { return kv.second.frame + kSvgFrames < frames_; });
+  std::erase_if(shadow_cache_,
+                [&](const auto& kv) { return kv.second.frame + kSvgFrames < frames_; });
 }
 
 std::size_t Window::cached_raster_bytes() const {

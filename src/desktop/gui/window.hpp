@@ -570,6 +570,7 @@ class Window {
   void evict_caches();
   std::uint32_t cache_owner_;  // this window's key in the app's text cache
   std::unordered_map<std::string, SvgCacheEntry> svg_cache_;
+  std::unordered_map<std::string, SvgCacheEntry> shadow_cache_;  // drawn shadows, by size and look
   std::unordered_map<std::string, ImageCacheEntry> image_cache_;
   std::unordered_map<std::uint64_t, std::vector<std::string>> image_keys_;
 
