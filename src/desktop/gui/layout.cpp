@@ -36,6 +36,7 @@ struct FlexItem {
   bool frozen = false, min_auto = false, min_resolved = false, content_based = false;
   float violation = 0;
   float main_pos = 0, cross_pos = 0;
+  float measured_main = NAN, measured_cross = 0;  // its max-content measure, when it had one
 };
 
 struct FlexLine {
@@ -46,6 +47,14 @@ struct FlexLine {
 bool relative(const Edges<Dim>& e) {
   return e.top.kind == Dim::Kind::Fraction || e.right.kind == Dim::Kind::Fraction ||
          e.bottom.kind == Dim::Kind::Fraction || e.left.kind == Dim::Kind::Fraction;
+}
+
+bool any_fraction(const LayoutStyle& s) {
+  for (const Dim* d : {&s.gap_x, &s.gap_y, &s.basis, &s.width, &s.height, &s.min_width,
+                       &s.min_height, &s.max_width, &s.max_height})
+    if (d->kind == Dim::Kind::Fraction) return true;
+  return relative(s.padding) || relative(s.margin) || relative(s.inset) ||
+         s.display == Display::Grid || s.wrap;
 }
 
 }  // namespace
@@ -160,6 +169,8 @@ LayoutId LayoutEngine::request(const LayoutStyle& style, std::span<const LayoutI
   n.first_child = static_cast<std::uint32_t>(children_.size());
   n.child_count = static_cast<std::uint32_t>(children.size());
   children_.insert(children_.end(), children.begin(), children.end());
+  n.fractions = any_fraction(style);
+  for (LayoutId c : children) n.fractions = n.fractions || nodes_[c].fractions;
   nodes_.push_back(std::move(n));
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
@@ -388,6 +399,8 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
       const Size sz = measure_child(it, std::nullopt, stretched_cross(it), kInf);
       it.base = row ? sz.width : sz.height;
       it.content_based = true;
+      it.measured_main = it.base;
+      it.measured_cross = row ? sz.height : sz.width;
     }
     it.base = std::max(it.base, pb_main);
     const bool scroller = (row ? cs.overflow_x : cs.overflow_y) != Overflow::Visible;
@@ -539,11 +552,18 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
       }
     } else {
       // The first item gives the container its own baseline, when someone asks for it.
-      const Size sz = measure_child(it, it.target, stretched_cross(it), it.target, false,
-                                    it.align == AlignItems::Baseline ||
-                                        (need_baseline && &it == &items.front()));
-      it.cross =
-          clampf(row ? sz.height : sz.width, it.min_cross, std::max(it.min_cross, it.max_cross));
+      const bool want_baseline =
+          it.align == AlignItems::Baseline || (need_baseline && &it == &items.front());
+      float measured;
+      if (it.target == it.measured_main && !want_baseline && !nodes_[it.id].fractions) {
+        // Kept at its max-content size: laid out at that size it is what was measured.
+        measured = it.measured_cross;
+      } else {
+        const Size sz =
+            measure_child(it, it.target, stretched_cross(it), it.target, false, want_baseline);
+        measured = row ? sz.height : sz.width;
+      }
+      it.cross = clampf(measured, it.min_cross, std::max(it.min_cross, it.max_cross));
     }
     const float b = nodes_[it.id].baseline;
     it.baseline = std::isnan(b) ? it.cross : b;

@@ -128,6 +128,7 @@ class LayoutEngine {
     LayoutStyle style;
     Box box;
     bool box_relative = false;  // a fraction of the parent's width: resolved each time
+    bool fractions = false;     // it or a descendant sizes by fractions, wraps or is a grid
     std::uint32_t first_child = 0, child_count = 0;
     MeasureFn measure;
     float leaf_baseline = NAN;
