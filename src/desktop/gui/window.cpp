@@ -782,6 +782,7 @@ std::size_t Window::cached_raster_bytes() const {
   std::size_t n = 0;
   for (const auto& [k, e] : image_cache_) n += static_cast<std::size_t>(e.scaled.sizeInBytes());
   for (const auto& [k, e] : svg_cache_) n += static_cast<std::size_t>(e.raster.sizeInBytes());
+  for (const auto& [k, e] : shadow_cache_) n += static_cast<std::size_t>(e.raster.sizeInBytes());
   return n;
 }
 

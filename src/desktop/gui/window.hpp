@@ -294,8 +294,10 @@ class Window {
   // An SVG asset drawn in one colour.
   void paint_svg(Bounds bounds, std::string_view asset_path, Color tint, App& app);
   void drop_image(std::uint64_t image_id);
-  // Scaled images and SVG rasters held for the next frames.
-  std::size_t cached_rasters() const { return image_cache_.size() + svg_cache_.size(); }
+  // Scaled images, SVG and shadow rasters held for the next frames.
+  std::size_t cached_rasters() const {
+    return image_cache_.size() + svg_cache_.size() + shadow_cache_.size();
+  }
   std::size_t cached_raster_bytes() const;
 
   // --- for elements: input listeners (registered during paint, used until the next frame)
