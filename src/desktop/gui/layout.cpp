@@ -181,6 +181,9 @@ LayoutId LayoutEngine::request_measured(const LayoutStyle& style, MeasureFn meas
   n.style = style;
   n.measure = std::move(measure);
   n.leaf_baseline = first_baseline;
+  n.box_relative = relative(style.padding) || relative(style.margin);
+  if (!n.box_relative) n.box = resolve_box(style, std::nullopt);
+  n.fractions = any_fraction(style);
   n.first_child = static_cast<std::uint32_t>(children_.size());
   nodes_.push_back(std::move(n));
   return static_cast<LayoutId>(nodes_.size() - 1);
