@@ -161,31 +161,32 @@ void LayoutEngine::take_layout_before(LayoutId id) {
   }
 }
 
-LayoutId LayoutEngine::request(const LayoutStyle& style, std::span<const LayoutId> children) {
-  Node n;
+// Nodes are built in place: a node is large (its caches), and moving one costs.
+LayoutEngine::Node& LayoutEngine::new_node(const LayoutStyle& style) {
+  Node& n = nodes_.emplace_back();
   n.style = style;
   n.box_relative = relative(style.padding) || relative(style.margin);
   if (!n.box_relative) n.box = resolve_box(style, std::nullopt);
+  n.fractions = any_fraction(style);
   n.first_child = static_cast<std::uint32_t>(children_.size());
+  return n;
+}
+
+LayoutId LayoutEngine::request(const LayoutStyle& style, std::span<const LayoutId> children) {
+  bool fractions = false;
+  for (LayoutId c : children) fractions = fractions || nodes_[c].fractions;
+  Node& n = new_node(style);
+  n.fractions = n.fractions || fractions;
   n.child_count = static_cast<std::uint32_t>(children.size());
   children_.insert(children_.end(), children.begin(), children.end());
-  n.fractions = any_fraction(style);
-  for (LayoutId c : children) n.fractions = n.fractions || nodes_[c].fractions;
-  nodes_.push_back(std::move(n));
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
 LayoutId LayoutEngine::request_measured(const LayoutStyle& style, MeasureFn measure,
                                         float first_baseline) {
-  Node n;
-  n.style = style;
+  Node& n = new_node(style);
   n.measure = std::move(measure);
   n.leaf_baseline = first_baseline;
-  n.box_relative = relative(style.padding) || relative(style.margin);
-  if (!n.box_relative) n.box = resolve_box(style, std::nullopt);
-  n.fractions = any_fraction(style);
-  n.first_child = static_cast<std::uint32_t>(children_.size());
-  nodes_.push_back(std::move(n));
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
 

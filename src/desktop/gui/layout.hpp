@@ -160,6 +160,7 @@ class LayoutEngine {
                     Size available, std::optional<float> parent_w, bool perform);
   Size compute_leaf(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
                     Size available, std::optional<float> parent_w);
+  Node& new_node(const LayoutStyle& style);
   static Box resolve_box(const LayoutStyle& s, std::optional<float> reference_w);
   Box box_for(LayoutId id, std::optional<float> reference_w) const;
   void layout_absolute(LayoutId id, Size own, bool perform);
