@@ -117,66 +117,67 @@ void Div::prepaint(Window& window, App& app) {
   });
 }
 
+// Listeners are copied: a view that does not notify paints this element again next frame.
 void Div::register_listeners(Window& window) {
   if (!ix_) return;
-  Interactivity& ix = *ix_;
+  const Interactivity& ix = *ix_;
   const HitboxId hb = hitbox_.value_or(0);
   const std::string gid = global_id_;
   const bool has_id = id_.has_value();
   if (ix.disabled) return;  // a disabled element takes no input
   for (auto& h : ix.mouse_down) {
     window.on_mouse_event<MouseDownEvent>(
-        [hb, h = std::move(h)](const MouseDownEvent& e, DispatchPhase ph, Window& w, App& a) {
+        [hb, h](const MouseDownEvent& e, DispatchPhase ph, Window& w, App& a) {
           if (ph == DispatchPhase::Bubble && e.button == h.button && w.is_hovered(hb))
             h.fn(e, w, a);
         });
   }
   for (auto& h : ix.mouse_up) {
     window.on_mouse_event<MouseUpEvent>(
-        [hb, h = std::move(h)](const MouseUpEvent& e, DispatchPhase ph, Window& w, App& a) {
+        [hb, h](const MouseUpEvent& e, DispatchPhase ph, Window& w, App& a) {
           if (ph == DispatchPhase::Bubble && e.button == h.button && w.is_hovered(hb))
             h.fn(e, w, a);
         });
   }
   for (auto& f : ix.mouse_move) {
     window.on_mouse_event<MouseMoveEvent>(
-        [hb, f = std::move(f)](const MouseMoveEvent& e, DispatchPhase ph, Window& w, App& a) {
+        [hb, f](const MouseMoveEvent& e, DispatchPhase ph, Window& w, App& a) {
           if (ph == DispatchPhase::Bubble && w.is_hovered(hb)) f(e, w, a);
         });
   }
   for (auto& f : ix.wheel) {
     window.on_mouse_event<ScrollWheelEvent>(
-        [hb, f = std::move(f)](const ScrollWheelEvent& e, DispatchPhase ph, Window& w, App& a) {
+        [hb, f](const ScrollWheelEvent& e, DispatchPhase ph, Window& w, App& a) {
           if (ph == DispatchPhase::Bubble && w.is_hovered(hb)) f(e, w, a);
         });
   }
   for (auto& f : ix.capture_move) {
     window.on_mouse_event<MouseMoveEvent>(
-        [f = std::move(f)](const MouseMoveEvent& e, DispatchPhase ph, Window& w, App& a) {
+        [f](const MouseMoveEvent& e, DispatchPhase ph, Window& w, App& a) {
           if (ph == DispatchPhase::Capture) f(e, w, a);
         });
   }
   for (auto& f : ix.capture_down) {
     window.on_mouse_event<MouseDownEvent>(
-        [f = std::move(f)](const MouseDownEvent& e, DispatchPhase ph, Window& w, App& a) {
+        [f](const MouseDownEvent& e, DispatchPhase ph, Window& w, App& a) {
           if (ph == DispatchPhase::Capture) f(e, w, a);
         });
   }
   for (auto& f : ix.capture_up) {
     window.on_mouse_event<MouseUpEvent>(
-        [f = std::move(f)](const MouseUpEvent& e, DispatchPhase ph, Window& w, App& a) {
+        [f](const MouseUpEvent& e, DispatchPhase ph, Window& w, App& a) {
           if (ph == DispatchPhase::Capture) f(e, w, a);
         });
   }
   for (auto& f : ix.down_out) {
     window.on_mouse_event<MouseDownEvent>(
-        [hb, f = std::move(f)](const MouseDownEvent& e, DispatchPhase ph, Window& w, App& a) {
+        [hb, f](const MouseDownEvent& e, DispatchPhase ph, Window& w, App& a) {
           if (ph == DispatchPhase::Capture && !w.hitbox_bounds(hb).contains(e.position)) f(e, w, a);
         });
   }
   for (auto& f : ix.up_out) {
     window.on_mouse_event<MouseUpEvent>(
-        [hb, f = std::move(f)](const MouseUpEvent& e, DispatchPhase ph, Window& w, App& a) {
+        [hb, f](const MouseUpEvent& e, DispatchPhase ph, Window& w, App& a) {
           if (ph == DispatchPhase::Capture && !w.hitbox_bounds(hb).contains(e.position)) f(e, w, a);
         });
   }
@@ -186,7 +187,7 @@ void Div::register_listeners(Window& window) {
           if (ph == DispatchPhase::Bubble && e.button == MouseButton::Left && w.is_hovered(hb))
             w.set_pending_click(gid, e);
         });
-    window.on_mouse_event<MouseUpEvent>([hb, gid, fns = std::move(ix.click)](const MouseUpEvent& e,
+    window.on_mouse_event<MouseUpEvent>([hb, gid, fns = ix.click](const MouseUpEvent& e,
                                                                              DispatchPhase ph,
                                                                              Window& w, App& a) {
       if (ph != DispatchPhase::Bubble || e.button != MouseButton::Left || !w.is_hovered(hb)) return;
@@ -198,7 +199,7 @@ void Div::register_listeners(Window& window) {
   }
   if (!ix.hover_change.empty() && has_id) {
     auto fns = std::make_shared<std::vector<std::function<void(bool, Window&, App&)>>>(
-        std::move(ix.hover_change));
+        ix.hover_change);
     auto check = [hb, gid, fns](Window& w, App& a) {
       bool& was = w.element_state<bool>(gid);
       const bool now = w.is_hovered(hb);
@@ -225,7 +226,7 @@ void Div::register_listeners(Window& window) {
   if (ix.drag) {
     const Bounds bounds = bounds_;
     window.on_mouse_event<MouseDownEvent>(
-        [hb, bounds, start = std::move(ix.drag)](const MouseDownEvent& e, DispatchPhase ph,
+        [hb, bounds, start = ix.drag](const MouseDownEvent& e, DispatchPhase ph,
                                                  Window& w, App&) {
           if (ph != DispatchPhase::Bubble || e.button != MouseButton::Left || !w.is_hovered(hb))
             return;
@@ -236,7 +237,7 @@ void Div::register_listeners(Window& window) {
         });
   }
   for (auto& [type, f] : ix.drops) {
-    window.on_mouse_event<MouseUpEvent>([hb, type = type, f = std::move(f)](const MouseUpEvent& e,
+    window.on_mouse_event<MouseUpEvent>([hb, type = type, f = f](const MouseUpEvent& e,
                                                                             DispatchPhase ph,
                                                                             Window& w, App& a) {
       if (ph != DispatchPhase::Bubble || !w.is_hovered(hb)) return;
@@ -247,7 +248,7 @@ void Div::register_listeners(Window& window) {
       f(taken, e.position, w, a);
     });
   }
-  if (ix.tooltip && has_id && hitbox_) window.register_tooltip(hb, gid, std::move(ix.tooltip));
+  if (ix.tooltip && has_id && hitbox_) window.register_tooltip(hb, gid, ix.tooltip);
 }
 
 void Div::paint(Window& window, App& app) {
@@ -306,15 +307,15 @@ void Div::paint(Window& window, App& app) {
         window.begin_dispatch_node(focus_id_, !ix_->disabled);
         if (!ix_->key_context.empty()) window.set_key_context(ix_->key_context);
         if (!ix_->disabled) {
-          for (auto& [type, l] : ix_->actions) window.on_action(type, std::move(l));
+          for (auto& [type, l] : ix_->actions) window.on_action(type, l);
           for (auto& f : ix_->key_down)
             window.on_key_down(
-                [f = std::move(f)](const KeyDownEvent& e, DispatchPhase ph, Window& w, App& a) {
+                [f](const KeyDownEvent& e, DispatchPhase ph, Window& w, App& a) {
                   if (ph == DispatchPhase::Bubble) f(e, w, a);
                 });
           for (auto& f : ix_->capture_key_down)
             window.on_key_down(
-                [f = std::move(f)](const KeyDownEvent& e, DispatchPhase ph, Window& w, App& a) {
+                [f](const KeyDownEvent& e, DispatchPhase ph, Window& w, App& a) {
                   if (ph == DispatchPhase::Capture) f(e, w, a);
                 });
         }

@@ -1,7 +1,8 @@
 #pragma once
-// An element is one frame's piece of the tree: it requests a layout node, then prepaints
-// (hitboxes, element state) and paints within its laid-out bounds. Views rebuild the tree every
-// frame.
+// An element is a piece of a view's tree: it requests a layout node, then prepaints (hitboxes,
+// element state) and paints within its laid-out bounds. A view that did not notify draws its
+// last tree again, so these may run on the same element in many frames: an element must not give
+// up what it holds while it draws (listeners are copied out, not moved).
 #include <memory>
 #include <string>
 #include <type_traits>

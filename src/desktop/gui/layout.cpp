@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "desktop/gui/on_exit.hpp"
+
 namespace gui {
 namespace {
 
@@ -23,13 +25,50 @@ struct Limits {
   float min_w = 0, max_w = kInf, min_h = 0, max_h = kInf;
 };
 
-struct Resolved {
-  Edges<float> pad, margin;
-  float pb_w = 0, pb_h = 0;
+struct FlexItem {
+  LayoutId id;
+  float m_main_start, m_main_end, m_cross_start, m_cross_end;
+  float base, hyp, target;
+  float min_main, max_main, min_cross, max_cross;
+  Opt cross_style;
+  float cross = 0, baseline = 0;
+  AlignItems align;
+  bool frozen = false, min_auto = false, min_resolved = false, content_based = false;
+  float violation = 0;
+  float main_pos = 0, cross_pos = 0;
+  float measured_main = NAN, measured_cross = 0;  // its max-content measure, when it had one
 };
 
-Resolved resolve_box(const LayoutStyle& s, Opt reference_w) {
-  Resolved r;
+struct FlexLine {
+  std::size_t begin, end;
+  float cross = 0, offset = 0, max_above = 0;
+};
+
+bool relative(const Edges<Dim>& e) {
+  return e.top.kind == Dim::Kind::Fraction || e.right.kind == Dim::Kind::Fraction ||
+         e.bottom.kind == Dim::Kind::Fraction || e.left.kind == Dim::Kind::Fraction;
+}
+
+bool any_fraction(const LayoutStyle& s) {
+  for (const Dim* d : {&s.gap_x, &s.gap_y, &s.basis, &s.width, &s.height, &s.min_width,
+                       &s.min_height, &s.max_width, &s.max_height})
+    if (d->kind == Dim::Kind::Fraction) return true;
+  return relative(s.padding) || relative(s.margin) || relative(s.inset) ||
+         s.display == Display::Grid || s.wrap;
+}
+
+}  // namespace
+
+struct LayoutEngine::FlexScratch {
+  std::vector<FlexItem> items;
+  std::vector<FlexLine> lines;
+};
+
+LayoutEngine::LayoutEngine() = default;
+LayoutEngine::~LayoutEngine() = default;
+
+LayoutEngine::Box LayoutEngine::resolve_box(const LayoutStyle& s, Opt reference_w) {
+  Box r;
   r.pad = {s.padding.top.resolve_or_zero(reference_w), s.padding.right.resolve_or_zero(reference_w),
            s.padding.bottom.resolve_or_zero(reference_w),
            s.padding.left.resolve_or_zero(reference_w)};
@@ -41,20 +80,10 @@ Resolved resolve_box(const LayoutStyle& s, Opt reference_w) {
   return r;
 }
 
-}  // namespace
-
-Dim Dim::from(Length l, float rem_px) {
-  switch (l.unit) {
-    case Length::Unit::Auto:
-      return {};
-    case Length::Unit::Px:
-      return {Kind::Px, l.value};
-    case Length::Unit::Rem:
-      return {Kind::Px, l.value * rem_px};
-    case Length::Unit::Fraction:
-      return {Kind::Fraction, l.value};
-  }
-  return {};
+// Padding and margins without fractions are resolved once, at request time.
+LayoutEngine::Box LayoutEngine::box_for(LayoutId id, Opt reference_w) const {
+  const Node& n = nodes_[id];
+  return n.box_relative ? resolve_box(n.style, reference_w) : n.box;
 }
 
 LayoutStyle LayoutStyle::from(const Style& s, float rem) {
@@ -98,32 +127,71 @@ LayoutStyle LayoutStyle::from(const Style& s, float rem) {
 }
 
 void LayoutEngine::clear() {
+  nodes_before_.swap(nodes_);
+  children_before_.swap(children_);
   nodes_.clear();
   children_.clear();
 }
 
-LayoutId LayoutEngine::request(const LayoutStyle& style, std::span<const LayoutId> children) {
-  Node n;
+void LayoutEngine::same_as_before(LayoutId now, LayoutId before) {
+  if (now >= nodes_.size() || before >= nodes_before_.size()) return;
+  Node& n = nodes_[now];
+  const Node& o = nodes_before_[before];
+  if (n.child_count != o.child_count || !n.measure != !o.measure || !(n.style == o.style)) return;
+  for (std::uint32_t i = 0; i < n.child_count; ++i)
+    if (nodes_[children_[n.first_child + i]].before != children_before_[o.first_child + i]) return;
+  n.before = before;
+  std::copy(std::begin(o.cache), std::end(o.cache), std::begin(n.cache));
+  n.next_cache = o.next_cache;
+  n.performed = o.performed;
+}
+
+// A subtree laid out in the same space as last frame: every node keeps its place.
+void LayoutEngine::take_layout_before(LayoutId id) {
+  Node& n = nodes_[id];
+  const Node& o = nodes_before_[n.before];
+  n.content = o.content;
+  n.baseline = o.baseline;
+  n.performed = o.performed;
+  ++reused_nodes_;
+  for (std::uint32_t i = 0; i < n.child_count; ++i) {
+    const LayoutId c = children_[n.first_child + i];
+    nodes_[c].relative = nodes_before_[nodes_[c].before].relative;
+    take_layout_before(c);
+  }
+}
+
+// Nodes are built in place: a node is large (its caches), and moving one costs.
+LayoutEngine::Node& LayoutEngine::new_node(const LayoutStyle& style) {
+  Node& n = nodes_.emplace_back();
   n.style = style;
+  n.box_relative = relative(style.padding) || relative(style.margin);
+  if (!n.box_relative) n.box = resolve_box(style, std::nullopt);
+  n.fractions = any_fraction(style);
   n.first_child = static_cast<std::uint32_t>(children_.size());
+  return n;
+}
+
+LayoutId LayoutEngine::request(const LayoutStyle& style, std::span<const LayoutId> children) {
+  bool fractions = false;
+  for (LayoutId c : children) fractions = fractions || nodes_[c].fractions;
+  Node& n = new_node(style);
+  n.fractions = n.fractions || fractions;
   n.child_count = static_cast<std::uint32_t>(children.size());
   children_.insert(children_.end(), children.begin(), children.end());
-  nodes_.push_back(std::move(n));
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
 LayoutId LayoutEngine::request_measured(const LayoutStyle& style, MeasureFn measure,
                                         float first_baseline) {
-  Node n;
-  n.style = style;
+  Node& n = new_node(style);
   n.measure = std::move(measure);
   n.leaf_baseline = first_baseline;
-  n.first_child = static_cast<std::uint32_t>(children_.size());
-  nodes_.push_back(std::move(n));
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
 void LayoutEngine::compute(LayoutId root, Size available, Point origin, bool fill, bool snap) {
+  reused_nodes_ = 0;
   // A window's root fills the window unless it has sizes of its own; an overlay takes the
   // size of its content.
   const LayoutStyle& s = nodes_[root].style;
@@ -168,6 +236,15 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
     nodes_[id].relative = {};
     return {};
   }
+  const Opt raw_kw = kw, raw_kh = kh;
+  if (perform && nodes_[id].before != kNone && !content_only) {
+    const Node::Performed& p = nodes_[id].performed;
+    if (p.valid && p.kw == kw && p.kh == kh && p.parent_w == parent_w && p.parent_h == parent_h &&
+        p.available == available) {
+      take_layout_before(id);
+      return p.size;
+    }
+  }
   Limits lim;
   if (!content_only) {
     if (!kw) kw = s.width.resolve(parent_w);
@@ -183,11 +260,14 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
   // The space offered along an axis with a known size changes nothing: one entry serves all.
   const float aw = kw ? NAN : available.width, ah = kh ? NAN : available.height;
   auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-  if (!perform) {
+  // A leaf whose size is fixed on both axes is not measured: caching it only evicts entries.
+  const bool cached = !perform && !(kw && kh && nodes_[id].measure);
+  if (cached) {
     Node& n = nodes_[id];
     for (auto& c : n.cache) {
+      if (!c.used) break;  // slots fill in order
       if (c.used && c.kw == kw && c.kh == kh && same(c.aw, aw) && same(c.ah, ah) &&
-          c.content_only == content_only) {
+          c.content_only == content_only && (c.with_baseline || !need_baseline)) {
         n.baseline = c.baseline;
         return c.result;
       }
@@ -195,7 +275,7 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
     // A container whose size is fixed on both axes needs no look at its children, unless the
     // parent aligns it by its baseline.
     if (kw && kh && !n.measure && !need_baseline) {
-      const Resolved box = resolve_box(s, parent_w);
+      const Box box = box_for(id, parent_w);
       return {std::max(*kw, box.pb_w), std::max(*kh, box.pb_h)};
     }
   }
@@ -207,25 +287,27 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
   } else if (s.display == Display::Grid) {
     r = compute_grid(id, kw, kh, available, parent_w, perform);
   } else {
-    r = compute_flex(id, kw, kh, available, parent_w, perform);
+    r = compute_flex(id, kw, kh, available, parent_w, perform, need_baseline);
   }
-  const Resolved box = resolve_box(nodes_[id].style, parent_w);
+  const Box box = box_for(id, parent_w);
   if (!kw) r.width = clampf(r.width, lim.min_w, std::max(lim.min_w, lim.max_w));
   if (!kh) r.height = clampf(r.height, lim.min_h, std::max(lim.min_h, lim.max_h));
   r.width = std::max(r.width, box.pb_w);
   r.height = std::max(r.height, box.pb_h);
-  if (!perform) {
+  if (perform && !content_only)
+    nodes_[id].performed = {raw_kw, raw_kh, parent_w, parent_h, available, r, true};
+  if (cached) {
     Node& m = nodes_[id];
     auto& c = m.cache[m.next_cache];
     m.next_cache = static_cast<std::uint8_t>((m.next_cache + 1) % kCacheSlots);
-    c = {kw, kh, aw, ah, r, m.baseline, true, content_only};
+    c = {kw, kh, aw, ah, r, m.baseline, true, content_only, need_baseline || n.measure != nullptr};
   }
   return r;
 }
 
 Size LayoutEngine::compute_leaf(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w) {
   Node& n = nodes_[id];
-  const Resolved box = resolve_box(n.style, parent_w);
+  const Box box = box_for(id, parent_w);
   Size content{0, 0};
   if (!kw || !kh) {
     content =
@@ -238,9 +320,9 @@ Size LayoutEngine::compute_leaf(LayoutId id, Opt kw, Opt kh, Size available, Opt
 }
 
 Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
-                                bool perform) {
+                                bool perform, bool need_baseline) {
   const LayoutStyle& s = nodes_[id].style;  // nodes_ does not grow during compute
-  const Resolved box = resolve_box(s, parent_w);
+  const Box box = box_for(id, parent_w);
   const bool row = s.direction == FlexDirection::Row;
   Limits own;
   own.min_w = s.min_width.resolve(parent_w).value_or(0);
@@ -259,30 +341,25 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
   const float gap_main = (row ? s.gap_x : s.gap_y).resolve_or_zero(main_inner);
   const float gap_cross = (row ? s.gap_y : s.gap_x).resolve_or_zero(cross_inner);
 
-  struct Item {
-    LayoutId id;
-    float m_main_start, m_main_end, m_cross_start, m_cross_end;
-    float base, hyp, target;
-    float min_main, max_main, min_cross, max_cross;
-    Opt cross_style;
-    float cross = 0, baseline = 0;
-    AlignItems align;
-    bool frozen = false, min_auto = false, min_resolved = false, content_based = false;
-    float violation = 0;
-    float main_pos = 0, cross_pos = 0;
-  };
-  std::vector<Item> items;
+  // Items and lines live in vectors kept per nesting level: no allocation per call.
+  if (scratch_.size() <= scratch_depth_) scratch_.push_back(std::make_unique<FlexScratch>());
+  FlexScratch& scratch = *scratch_[scratch_depth_];
+  ++scratch_depth_;
+  OnExit leave{[this] { --scratch_depth_; }};
+  using Item = FlexItem;
+  using Line = FlexLine;
+  std::vector<Item>& items = scratch.items;
+  items.clear();
   const Node& self = nodes_[id];
-  items.reserve(self.child_count);
   const std::uint32_t first = self.first_child, count = self.child_count;
 
   // The child's content size along an axis, measured with the other axis fixed when known.
   auto measure_child = [&](const Item& it, Opt known_main, Opt known_cross, float avail_m,
-                           bool content_only = false, bool need_baseline = false) {
+                           bool content_only = false, bool want_baseline = false) {
     const float ac = minus_inf(avail_cross, it.m_cross_start + it.m_cross_end);
     const Size av = row ? Size{avail_m, ac} : Size{ac, avail_m};
     return compute_node(it.id, row ? known_main : known_cross, row ? known_cross : known_main, av,
-                        inner_w, inner_h, false, content_only, need_baseline);
+                        inner_w, inner_h, false, content_only, want_baseline);
   };
   auto stretched_cross = [&](const Item& it) -> Opt {
     if (it.cross_style) return it.cross_style;
@@ -299,7 +376,7 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
       continue;
     }
     if (cs.position == Position::Absolute) continue;
-    const Resolved cb = resolve_box(cs, inner_w);
+    const Box cb = box_for(c, inner_w);
     Item it{};
     it.id = c;
     it.m_main_start = row ? cb.margin.left : cb.margin.top;
@@ -326,6 +403,8 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
       const Size sz = measure_child(it, std::nullopt, stretched_cross(it), kInf);
       it.base = row ? sz.width : sz.height;
       it.content_based = true;
+      it.measured_main = it.base;
+      it.measured_cross = row ? sz.height : sz.width;
     }
     it.base = std::max(it.base, pb_main);
     const bool scroller = (row ? cs.overflow_x : cs.overflow_y) != Overflow::Visible;
@@ -354,11 +433,8 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
   }
 
   // Lines.
-  struct Line {
-    std::size_t begin, end;
-    float cross = 0, offset = 0, max_above = 0;
-  };
-  std::vector<Line> lines;
+  std::vector<Line>& lines = scratch.lines;
+  lines.clear();
   const float limit = main_inner ? *main_inner : avail_main;
   {
     std::size_t begin = 0;
@@ -405,6 +481,12 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
     for (std::size_t i = ln.begin; i < ln.end; ++i)
       sum_hyp += items[i].hyp + items[i].m_main_start + items[i].m_main_end;
     const bool growing = sum_hyp < M;
+    // No free space: every item keeps its hypothetical size, so no minimum needs resolving
+    // (min-content measures of whole subtrees otherwise cascade down every level).
+    if (sum_hyp == M) {
+      for (std::size_t i = ln.begin; i < ln.end; ++i) items[i].target = items[i].hyp;
+      continue;
+    }
     for (std::size_t i = ln.begin; i < ln.end; ++i) {
       Item& it = items[i];
       it.target = it.hyp;
@@ -469,15 +551,23 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
   for (auto& it : items) {
     if (it.cross_style) {
       it.cross = *it.cross_style;
-      if (it.align == AlignItems::Baseline) {
+      if (it.align == AlignItems::Baseline || (need_baseline && &it == &items.front())) {
         measure_child(it, it.target, it.cross_style, it.target, false, true);
       }
     } else {
-      // The first item gives the container its own baseline.
-      const Size sz = measure_child(it, it.target, stretched_cross(it), it.target, false,
-                                    it.align == AlignItems::Baseline || &it == &items.front());
-      it.cross =
-          clampf(row ? sz.height : sz.width, it.min_cross, std::max(it.min_cross, it.max_cross));
+      // The first item gives the container its own baseline, when someone asks for it.
+      const bool want_baseline =
+          it.align == AlignItems::Baseline || (need_baseline && &it == &items.front());
+      float measured;
+      if (it.target == it.measured_main && !want_baseline && !nodes_[it.id].fractions) {
+        // Kept at its max-content size: laid out at that size it is what was measured.
+        measured = it.measured_cross;
+      } else {
+        const Size sz =
+            measure_child(it, it.target, stretched_cross(it), it.target, false, want_baseline);
+        measured = row ? sz.height : sz.width;
+      }
+      it.cross = clampf(measured, it.min_cross, std::max(it.min_cross, it.max_cross));
     }
     const float b = nodes_[it.id].baseline;
     it.baseline = std::isnan(b) ? it.cross : b;
@@ -600,7 +690,7 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
   // Baseline of the container: its first item's.
   Node& me = nodes_[id];
   me.baseline = NAN;
-  if (!items.empty()) {
+  if (need_baseline && !items.empty()) {
     const Item& f = items.front();
     const float ox = box.pad.left + s.border.left, oy = box.pad.top + s.border.top;
     me.baseline = (row ? f.cross_pos : f.main_pos) + oy + f.baseline;
@@ -637,13 +727,13 @@ void LayoutEngine::layout_absolute(LayoutId id, Size own, bool perform) {
   const LayoutStyle& s = n.style;
   const float pw = std::max(0.f, own.width - s.border.left - s.border.right);
   const float ph = std::max(0.f, own.height - s.border.top - s.border.bottom);
-  const Resolved box = resolve_box(s, pw);
+  const Box box = box_for(id, pw);
   const std::uint32_t first = n.first_child, count = n.child_count;
   for (std::uint32_t i = 0; i < count; ++i) {
     const LayoutId c = children_[first + i];
     const LayoutStyle& cs = nodes_[c].style;
     if (cs.position != Position::Absolute || cs.display == Display::None) continue;
-    const Resolved cb = resolve_box(cs, pw);
+    const Box cb = box_for(c, pw);
     const Opt l = cs.inset.left.resolve(pw), r = cs.inset.right.resolve(pw);
     const Opt t = cs.inset.top.resolve(ph), b = cs.inset.bottom.resolve(ph);
     Opt w = cs.width.resolve(pw), h = cs.height.resolve(ph);
@@ -674,7 +764,7 @@ void LayoutEngine::layout_absolute(LayoutId id, Size own, bool perform) {
 Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
                                 bool perform) {
   const LayoutStyle s = nodes_[id].style;
-  const Resolved box = resolve_box(s, parent_w);
+  const Box box = box_for(id, parent_w);
   const std::uint32_t cols = std::max<std::uint32_t>(1, s.grid_columns);
   const Opt inner_w = minus(kw, box.pb_w);
   const Opt inner_h = minus(kh, box.pb_h);
@@ -706,7 +796,7 @@ Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt
   std::vector<float> row_h(rows, 0.f);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const LayoutId c = items[i];
-    const Resolved cb = resolve_box(nodes_[c].style, W);
+    const Box cb = box_for(c, W);
     const float w =
         nodes_[c].style.width.resolve(col_w).value_or(col_w - cb.margin.left - cb.margin.right);
     const Size sz = compute_node(c, w, std::nullopt, {w, kInf}, col_w, std::nullopt, false);
@@ -722,7 +812,7 @@ Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt
     for (std::size_t r = 0; r < rows; ++r) {
       for (std::size_t k = 0; k < cols && r * cols + k < items.size(); ++k) {
         const LayoutId c = items[r * cols + k];
-        const Resolved cb = resolve_box(nodes_[c].style, W);
+        const Box cb = box_for(c, W);
         const float w =
             nodes_[c].style.width.resolve(col_w).value_or(col_w - cb.margin.left - cb.margin.right);
         const float h = nodes_[c].style.height.resolve(row_h[r]).value_or(row_h[r] - cb.margin.top -

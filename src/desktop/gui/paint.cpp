@@ -113,7 +113,16 @@ void draw_shadows(QPainter& p, Bounds b, const Corners<float>& radii,
                        radii.bottom_left + grow};
       Color c = s.color;
       c.a = static_cast<std::uint8_t>(s.color.a / static_cast<float>(steps));
-      p.fillPath(rounded_path(g, r), QBrush(to_qcolor(c)));
+      // As in CSS, an outer shadow is not drawn under its box: the hole (the box within the
+      // outline) also keeps the fill to a thin ring instead of the whole box area.
+      QPainterPath ring = rounded_path(g, r);
+      const float hl = std::max(b.left(), g.left()), ht = std::max(b.top(), g.top());
+      const float hr = std::min(b.right(), g.right()), hb = std::min(b.bottom(), g.bottom());
+      if (hr > hl && hb > ht) {
+        ring.addPath(rounded_path({{hl, ht}, {hr - hl, hb - ht}}, radii));
+        ring.setFillRule(Qt::OddEvenFill);
+      }
+      p.fillPath(ring, QBrush(to_qcolor(c)));
     }
   }
 }

@@ -68,6 +68,7 @@ struct TextStyle {
   bool ellipsis = false;
   bool underline = false;
   bool italic = false;
+  friend bool operator==(const TextStyle&, const TextStyle&) = default;
 
   void refine(const TextStyleRefinement& r) {
     if (r.family) family = *r.family;

@@ -39,7 +39,8 @@ class ViewElement final : public Element {
 
  private:
   AnyView view_;
-  AnyElement child_;
+  Element* child_ = nullptr;  // this frame's tree: kept by the window, or owned_
+  AnyElement owned_;
   LayoutId layout_ = 0;
 };
 

@@ -199,6 +199,18 @@ void Window::draw(App& app) {
   full_redraw_ = false;
   std::unordered_set<EntityId> dirty = std::move(dirty_views_);
   dirty_views_.clear();
+  // Views that did not notify draw their last trees again.
+  render_all_ = full;
+  render_now_ = dirty;
+  render_now_.merge(render_next_);
+  render_next_.clear();
+  view_stack_.clear();
+  views_rendered_ = 0;
+  // A frame cut short leaves some notified views unrendered: the next one renders them all.
+  bool finished = false;
+  OnExit render_all_after_throw{[&] {
+    if (!finished) full_redraw_ = true;
+  }};
   prev_view_bounds_ = std::move(view_bounds_);
   view_bounds_.clear();
   engine_.clear();
@@ -237,9 +249,15 @@ void Window::draw(App& app) {
   }
   image_.setDevicePixelRatio(scale);
 
-  AnyElement root = root_ ? root_.render(*this, app) : nullptr;
+  AnyElement root = root_ ? std::make_unique<ViewElement>(root_) : nullptr;
   if (root) {
+    view_nodes_before_.swap(view_nodes_);
+    view_nodes_.clear();
+    node_cursors_.clear();
+    matching_nodes_ = true;
+    OnExit stop_matching{[&] { matching_nodes_ = false; }};
     const LayoutId id = root->request_layout(*this, app);
+    matching_nodes_ = false;
     engine_.compute(id, viewport, {0, 0}, true, true);
     root->prepaint(*this, app);
   }
@@ -324,6 +342,9 @@ void Window::draw(App& app) {
   painter.end();
   painter_ = nullptr;
 
+  // Trees of views that no longer show go with them.
+  std::erase_if(view_outputs_, [&](const auto& kv) { return kv.second.frame < frames_; });
+  finished = true;
   // Keyed state that no element touched this frame is gone with its element.
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame < frames_; });
   app.text_system().end_frame(cache_owner_);
@@ -388,13 +409,13 @@ QWidget* Window::native_widget() {
 // ---------------------------------------------------------------- layout and prepaint
 
 LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children) {
-  return engine_.request(LayoutStyle::from(style, rem_size_), children);
+  return match_node(engine_.request(LayoutStyle::from(style, rem_size_), children));
 }
 
 LayoutId Window::request_measured_layout(const Style& style, MeasureFn measure,
                                          float first_baseline) {
-  return engine_.request_measured(LayoutStyle::from(style, rem_size_), std::move(measure),
-                                  first_baseline);
+  return match_node(engine_.request_measured(LayoutStyle::from(style, rem_size_),
+                                             std::move(measure), first_baseline));
 }
 
 Bounds Window::layout_bounds(LayoutId id) const {
@@ -450,6 +471,7 @@ void Window::update_cursor() {
 }
 
 void Window::defer_draw(AnyElement element, Point origin, int priority) {
+  render_view_next_frame();  // the element is given up: its view's tree cannot draw it again
   Deferred d;
   d.element = std::move(element);
   d.origin = origin;
@@ -486,7 +508,10 @@ float Window::animation_progress(const ElementId& key, const Animation& animatio
   const float t =
       total <= 0 ? 1.f
                  : static_cast<float>(std::chrono::duration<double>(now - st.start).count() / total);
-  if (t < 1) request_animation_frame();
+  if (t < 1) {
+    request_animation_frame();
+    render_view_next_frame();  // its view may have read the progress while rendering
+  }
   return ease(animation.easing, t);
 }
 
@@ -635,11 +660,52 @@ void Window::paint_quad(Bounds bounds, const Fill& background, const Edges<float
   draw_quad(*painter_, bounds, background, border_widths, border_color, border_style, radii);
 }
 
+// Shadows are drawn once into a raster per size and look, then copied: filling large
+// antialiased outlines every frame is what a full frame spent most of its time on.
 void Window::paint_shadows(Bounds bounds, const Corners<float>& radii,
                            std::span<const BoxShadow> shadows) {
-  if (shadows.empty()) return;
-  ++paint_count_;
-  draw_shadows(*painter_, bounds, fit_radii(bounds, radii), shadows);
+  const Corners<float> r = fit_radii(bounds, radii);
+  const float s = scale_factor();
+  for (const BoxShadow& sh : shadows) {
+    if (sh.color.transparent()) continue;
+    const float reach = std::abs(sh.spread) + sh.blur / 2 + 1;
+    const Bounds extent{{bounds.left() + std::min(0.f, sh.offset.x) - reach,
+                         bounds.top() + std::min(0.f, sh.offset.y) - reach},
+                        {bounds.size.width + std::abs(sh.offset.x) + 2 * reach,
+                         bounds.size.height + std::abs(sh.offset.y) + 2 * reach}};
+    if (!paint_visible(extent)) continue;
+    ++paint_count_;
+    const int x0 = static_cast<int>(std::floor(extent.left() * s));
+    const int y0 = static_cast<int>(std::floor(extent.top() * s));
+    const int w = static_cast<int>(std::ceil(extent.right() * s)) - x0;
+    const int h = static_cast<int>(std::ceil(extent.bottom() * s)) - y0;
+    if (w <= 0 || h <= 0) continue;
+    const Bounds local{{bounds.left() - static_cast<float>(x0) / s,
+                        bounds.top() - static_cast<float>(y0) / s},
+                       bounds.size};
+    char key[256];
+    std::snprintf(key, sizeof key, "%g,%g,%g,%g|%g,%g,%g,%g|%g,%g,%g,%g|%08x|%g", local.left(),
+                  local.top(), local.size.width, local.size.height, r.top_left, r.top_right,
+                  r.bottom_right, r.bottom_left, sh.offset.x, sh.offset.y, sh.blur, sh.spread,
+                  (unsigned{sh.color.r} << 24) | (unsigned{sh.color.g} << 16) |
+                      (unsigned{sh.color.b} << 8) | unsigned{sh.color.a},
+                  s);
+    auto it = shadow_cache_.find(key);
+    if (it == shadow_cache_.end()) {
+      QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
+      raster.fill(Qt::transparent);
+      {
+        QPainter p(&raster);
+        p.scale(s, s);
+        draw_shadows(p, local, r, std::span<const BoxShadow>(&sh, 1));
+      }
+      raster.setDevicePixelRatio(s);
+      it = shadow_cache_.emplace(key, SvgCacheEntry{std::move(raster)}).first;
+    }
+    it->second.frame = frames_;
+    painter_->drawImage(QPointF(static_cast<float>(x0) / s, static_cast<float>(y0) / s),
+                        it->second.raster);
+  }
 }
 
 void Window::paint_path(const PathShape& path) {
@@ -708,12 +774,15 @@ void Window::evict_caches() {
     it = image_cache_.erase(it);
   }
   std::erase_if(svg_cache_, [&](const auto& kv) { return kv.second.frame + kSvgFrames < frames_; });
+  std::erase_if(shadow_cache_,
+                [&](const auto& kv) { return kv.second.frame + kSvgFrames < frames_; });
 }
 
 std::size_t Window::cached_raster_bytes() const {
   std::size_t n = 0;
   for (const auto& [k, e] : image_cache_) n += static_cast<std::size_t>(e.scaled.sizeInBytes());
   for (const auto& [k, e] : svg_cache_) n += static_cast<std::size_t>(e.raster.sizeInBytes());
+  for (const auto& [k, e] : shadow_cache_) n += static_cast<std::size_t>(e.raster.sizeInBytes());
   return n;
 }
 

@@ -120,6 +120,8 @@ class Window {
   // Pixel at a logical point of the last frame.
   Color pixel(Point p) const;
   bool renders(EntityId id) const;
+  // How many views rendered anew in the last frame (the others reused their element trees).
+  std::size_t views_rendered() const { return views_rendered_; }
   // A rendered view's box this frame (for partial repaints).
   void note_view_bounds(EntityId id, Bounds bounds) { view_bounds_[id] = bounds; }
 
@@ -139,6 +141,31 @@ class Window {
   void activate();
   bool is_visible() const;
   QWidget* native_widget();
+
+  // --- for views: element trees kept across frames. A view that did not notify draws its last
+  // tree again (a full refresh renders every view); elements must allow request_layout, prepaint
+  // and paint to run again in later frames.
+  // The tree to reuse for this view, or nullptr when it must render.
+  Element* reusable_view_output(EntityId id);
+  // Keeps a view's new tree; returns it, or nullptr when the view already drew this frame (shown
+  // twice: the caller keeps this copy itself).
+  Element* keep_view_output(EntityId id, AnyElement& output);
+  // The view whose tree is being drawn, for what happens inside it.
+  template <class F>
+  void with_view(EntityId id, F&& f) {
+    view_stack_.push_back(id);
+    OnExit restore{[&] { view_stack_.pop_back(); }};
+    f();
+  }
+  // Around a view's request_layout: the layout nodes of a reused tree are matched with the
+  // last frame's, so that unchanged subtrees keep their layout.
+  void begin_view_layout(EntityId id, bool reused);
+  void end_view_layout(EntityId id);
+  // The innermost view drawing now renders anew next frame: its tree gave up an element
+  // (defer_draw) or follows an animation.
+  void render_view_next_frame() {
+    if (!view_stack_.empty()) render_next_.insert(view_stack_.back());
+  }
 
   // --- for elements: layout
   LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
@@ -267,8 +294,10 @@ class Window {
   // An SVG asset drawn in one colour.
   void paint_svg(Bounds bounds, std::string_view asset_path, Color tint, App& app);
   void drop_image(std::uint64_t image_id);
-  // Scaled images and SVG rasters held for the next frames.
-  std::size_t cached_rasters() const { return image_cache_.size() + svg_cache_.size(); }
+  // Scaled images, SVG and shadow rasters held for the next frames.
+  std::size_t cached_rasters() const {
+    return image_cache_.size() + svg_cache_.size() + shadow_cache_.size();
+  }
   std::size_t cached_raster_bytes() const;
 
   // --- for elements: input listeners (registered during paint, used until the next frame)
@@ -442,11 +471,39 @@ class Window {
   std::unordered_map<EntityId, Bounds> view_bounds_, prev_view_bounds_;
   std::vector<Bounds> prev_layout_;  // every node's box of the last frame
   bool partial_ = false;
+  // Views' element trees by entity, with the frame that last drew each.
+  struct ViewOutput {
+    AnyElement element;
+    std::uint64_t frame = 0;
+  };
+  std::unordered_map<EntityId, ViewOutput> view_outputs_;
+  bool render_all_ = true;                   // this frame renders every view
+  std::unordered_set<EntityId> render_now_;  // views that render this frame
+  std::unordered_set<EntityId> render_next_;
+  std::vector<EntityId> view_stack_;
+  std::size_t views_rendered_ = 0;
+  // Each view's layout nodes (first id, count) this frame and the last, with what they
+  // inherited: a reused tree requests the same nodes again, in the same order.
+  struct ViewNodes {
+    LayoutId first = 0;
+    std::uint32_t count = 0;
+    TextStyle text_style;
+    float rem = 0;
+  };
+  std::unordered_map<EntityId, ViewNodes> view_nodes_, view_nodes_before_;
+  struct NodeCursor {
+    std::optional<LayoutId> before;  // the last frame's id of the next node requested
+    LayoutId first = 0;
+    bool recorded = false;
+  };
+  std::vector<NodeCursor> node_cursors_;  // the views being laid out
+  bool matching_nodes_ = false;           // the window's tree (not overlays or list rows)
   Bounds repaint_;
   std::uint64_t paint_count_ = 0;
   // The region a frame may repaint alone, if only dirty views changed.
   bool layout_unchanged_outside(Bounds region) const;
   void post_redraw();
+  LayoutId match_node(LayoutId id);
   std::uint64_t frames_ = 0;
   QImage image_;
   LayoutEngine engine_;
@@ -515,6 +572,7 @@ class Window {
   void evict_caches();
   std::uint32_t cache_owner_;  // this window's key in the app's text cache
   std::unordered_map<std::string, SvgCacheEntry> svg_cache_;
+  std::unordered_map<std::string, SvgCacheEntry> shadow_cache_;  // drawn shadows, by size and look
   std::unordered_map<std::string, ImageCacheEntry> image_cache_;
   std::unordered_map<std::uint64_t, std::vector<std::string>> image_keys_;
 

@@ -178,5 +178,27 @@ TEST(Ids, ClickHoverAndHintWorkWithoutAnId) {
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "in", "out"}));
 }
 
+TEST(Cache, ShadowRastersAreSharedAndGoOnceUnused) {
+  int width = 40;
+  Harness h([&](Window&, Context<Root>&) {
+    Div col = div().size_full().flex_col().gap(px(12)).p(px(12));
+    for (int i = 0; i < 4; ++i)
+      col.child(div().w(px(static_cast<float>(width))).h(px(20)).bg(rgb(0xFFFFFF)).shadow(
+          {BoxShadow{{0, 1}, 3, 0, rgba(0x00000040)}}));
+    return into_element(std::move(col));
+  });
+  auto frame = [&] {
+    h.app.update(h.root, [](Root&, Context<Root>& cx) { cx.notify(); });
+    h.d().draw();
+  };
+  EXPECT_EQ(in_window(h, [](Window& w) { return w.cached_rasters(); }), 1u);  // one per look
+  // A box growing every frame (a resize drag) leaves its old shadows behind for a while only.
+  for (width = 41; width < 200; ++width) frame();
+  EXPECT_LE(in_window(h, [](Window& w) { return w.cached_rasters(); }), 61u);
+  for (int i = 0; i < 70; ++i) frame();
+  EXPECT_EQ(in_window(h, [](Window& w) { return w.cached_rasters(); }), 1u);
+  EXPECT_LT(h.d().pixel({30, 33}).r, 250);  // the shadow still shows under the first box
+}
+
 }  // namespace
 }  // namespace gui

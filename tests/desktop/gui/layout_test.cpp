@@ -267,6 +267,23 @@ TEST(Layout, ContentSizedRootOfAnOverlay) {
   (void)kInf;
 }
 
+TEST(Layout, MeasuredLeavesKeepTheirPaddingAndBorder) {
+  LayoutEngine e;
+  Style leaf;
+  leaf.display = Display::Flex;
+  leaf.padding = Edges<Length>::all(px(5));
+  leaf.border_widths = Edges<float>::all(1);
+  const LayoutId l = e.request_measured(LayoutStyle::from(leaf, 16),
+                                        [](auto, auto, Size) { return Size{10, 10}; });
+  Style row;
+  row.display = Display::Flex;
+  row.align_items = AlignItems::Start;
+  const LayoutId ids[] = {l};
+  const LayoutId root = e.request(LayoutStyle::from(row, 16), ids);
+  e.compute(root, {100, 100});
+  EXPECT_EQ(e.bounds(l), B(0, 0, 22, 22));
+}
+
 // Nested rows and columns measured independently grew exponentially with depth: the cost per
 // node must not depend on how deep the chain is.
 TEST(Layout, MeasuringStaysLinearAtAnyDepth) {

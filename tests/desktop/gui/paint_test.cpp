@@ -127,6 +127,15 @@ TEST(Paint, ShadowDarkensAroundTheBox) {
   EXPECT_TRUE(near(h.d().pixel({65, 120}), rgb(0xFFFFFF)));  // beyond the blur
 }
 
+TEST(Paint, AnOuterShadowIsNotDrawnUnderItsBox) {
+  Harness h([](Window&, Context<Root>&) {
+    return into_element(div().size_full().p(px(40)).child(
+        div().size(px(50)).shadow({BoxShadow{{0, 6}, 8, 0, rgba(0x00000080)}})));
+  });
+  EXPECT_TRUE(near(h.d().pixel({65, 80}), rgb(0xFFFFFF)));  // inside the transparent box
+  EXPECT_LT(h.d().pixel({65, 93}).r, 240);
+}
+
 TEST(Paint, SvgTakesTheTintColour) {
   QTemporaryDir dir;
   QFile f(dir.filePath("square.svg"));
