@@ -208,6 +208,12 @@ TEST(WebPackage, Ranges) {
   EXPECT_TRUE(engine_reads_range("bytes=-100"));
   EXPECT_FALSE(engine_reads_range("bytes=-"));
   EXPECT_FALSE(engine_reads_range("bytes=1x-5"));
+  EXPECT_TRUE(engine_range_fault("bytes=1000-", 1000));
+  EXPECT_TRUE(engine_range_fault("bytes=5000-6000", 1000));
+  EXPECT_FALSE(engine_range_fault("bytes=999-", 1000));
+  EXPECT_FALSE(engine_range_fault("bytes=5000-100", 1000));
+  EXPECT_FALSE(engine_range_fault("bytes=-5000", 1000));
+  EXPECT_FALSE(engine_range_fault("bytes=5-", 0));
 }
 
 TEST(WebPackage, ContentTypes) {

@@ -25,6 +25,8 @@ namespace web_testing {
 class Engine : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The engine refuses to start as root with its sandbox; tests may run as root.
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     native::web::prepare_engine();
     app_ = std::make_unique<QApplication>(argc_, argv_);
   }

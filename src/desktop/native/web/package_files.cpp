@@ -176,4 +176,15 @@ bool engine_reads_range(std::string_view header) {
   return (!a.empty() || !b.empty()) && all_digits(a) && all_digits(b);
 }
 
+bool engine_range_fault(std::string_view header, std::uint64_t size) {
+  if (size == 0 || !engine_reads_range(header)) return false;
+  const std::string_view rest = header.substr(6);
+  const auto dash = rest.find('-');
+  const std::string_view a = rest.substr(0, dash), b = rest.substr(dash + 1);
+  if (a.empty()) return false;  // suffixes always fit
+  const std::uint64_t first = leading_number(a);
+  if (!b.empty() && leading_number(b) < first) return false;  // the engine takes it as no range
+  return first >= size;
+}
+
 }  // namespace native::web

@@ -50,5 +50,17 @@ using RangePlan = std::variant<Whole, Partial>;
 RangePlan plan_range(std::optional<std::string_view> header, std::uint64_t size);
 // The engine reads Range headers itself, and only in the strict "bytes=a-b" form with digits.
 bool engine_reads_range(std::string_view header);
+// Ranges the engine would answer wrongly. It takes a start at or past the end of a non-empty
+// file as valid and then crashes the client; a device it cannot range does not help either (it
+// never ends the reply). Whatever the rule says, such a request fails.
+//
+// | header on a 1000-byte file | rule | what the page gets |
+// |---|---|---|
+// | bytes=0-99, 900-, -100, -5000, 950-5000 | 206 | 206 with the rule's bytes (suffixes are sought first) |
+// | bytes=500-100, 0-1,5-9, -0, none | 200 | 200 with the whole file (the engine ignores the header) |
+// | bytes=1000-, 5000-6000 | 200 | the request fails (the engine would crash) |
+// | lenient forms the rule reads, as bytes=1x-5 | 206 | the request fails (the engine cannot send them) |
+// | anything on an empty file | 200 | 200 with no body |
+bool engine_range_fault(std::string_view header, std::uint64_t size);
 
 }  // namespace native::web

@@ -20,36 +20,6 @@ namespace native::web {
 
 namespace {
 
-// A device the engine cannot range: it reports no size and refuses to seek, so the engine sends
-// the whole body with 200 whatever the Range header asked (and never reaches its crash on a
-// start past the end).
-class Unranged final : public QIODevice {
- public:
-  Unranged(QIODevice* inner, QObject* parent) : QIODevice(parent), inner_(inner) {
-    inner_->setParent(this);
-    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-  }
-  bool isSequential() const override { return true; }
-  qint64 size() const override { return 0; }
-  bool seek(qint64) override { return false; }
-  qint64 bytesAvailable() const override { return inner_->bytesAvailable(); }
-  bool atEnd() const override { return inner_->atEnd(); }
-  void close() override {
-    inner_->close();
-    QIODevice::close();
-  }
-
- protected:
-  qint64 readData(char* data, qint64 max) override {
-    const qint64 n = inner_->read(data, max);
-    return n < 0 ? -1 : n;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
- private:
-  QIODevice* inner_;
-};
-
 QByteArray range_header(const QWebEngineUrlRequestJob* job, bool* present) {
   const auto headers = job->requestHeaders();
   for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
@@ -62,17 +32,22 @@ QByteArray range_header(const QWebEngineUrlRequestJob* job, bool* present) {
   return {};
 }
 
-// Answers with `device` (already open) as the range rule says. False when the job was failed:
-// a range the rule serves but the engine cannot read (it would send the wrong bytes).
+// Answers with `device` (already open) as the range rule says. The engine applies the Range
+// header itself; where it would go wrong the job fails instead (see engine_range_fault).
 void answer(QWebEngineUrlRequestJob* job, const QByteArray& type, QIODevice* device) {
   bool has_range = false;
   const QByteArray header = range_header(job, &has_range);
   const std::string text = header.toStdString();
   const RangePlan plan = plan_range(has_range ? std::optional<std::string_view>(text) : std::nullopt,
                                     static_cast<std::uint64_t>(device->size()));
+  const auto size = static_cast<std::uint64_t>(device->size());
+  if (has_range && engine_range_fault(text, size)) {
+    delete device;
+    job->fail(QWebEngineUrlRequestJob::RequestFailed);
+    return;
+  }
   if (std::holds_alternative<Whole>(plan)) {
-    if (has_range) device = new Unranged(device, job);
-    job->reply(type, device);
+    job->reply(type, device);  // a range the engine does not read: it sends the whole file
     return;
   }
   if (!engine_reads_range(text)) {

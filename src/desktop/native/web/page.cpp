@@ -239,6 +239,7 @@ void Page::navigation_started() {
 void Page::load_finished(bool ok, int error_code, bool stopped) {
   ready_ = ok;
   if (ok) {
+    fresh_load_ = true;
     snapshot();
   } else if (!stopped && error_code != -3) {  // an aborted load counts as cancelled
     error_ = "网页加载失败（" + std::to_string(error_code) + "）";
@@ -277,11 +278,12 @@ void Page::capture(int attempt) {
     std::memcpy(pixels.data() + static_cast<std::size_t>(y) * 4096, scaled.constScanLine(y), 4096);
   const bool nonblank = is_nonblank(pixels);
   // The first frame after a load may not be painted yet: look again a few times.
-  if (!nonblank && attempt < kCaptureAttempts) {
+  if (!nonblank && fresh_load_ && attempt < kCaptureAttempts) {
     QTimer::singleShot(kCaptureRetryMs, this, [this, attempt] { capture(attempt + 1); });
     return;
   }
   capturing_ = false;
+  fresh_load_ = false;
   nonblank_ = nonblank;
   snapshot_.put(std::move(pixels));
   ++frames_;

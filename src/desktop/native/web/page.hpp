@@ -92,6 +92,7 @@ class Page final : public QObject {
   SnapshotSlot snapshot_;
   std::uint64_t frames_ = 0, crashes_ = 0;
   std::uint64_t placed_at_ = 0;
+  bool fresh_load_ = false;  // no snapshot yet since the last load
   bool ready_ = false, capturing_ = false, interactive_ = false, shown_ = false, nonblank_ = false;
   std::optional<Fitted> fitted_;
   std::vector<Occluder> occluders_;
