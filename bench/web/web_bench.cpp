@@ -149,15 +149,17 @@ struct Bench {
 
   // The page reads big.bin by XHR and sets its title when it has every byte.
   static constexpr const char* kReader =
-      "<!doctype html><title>reading</title><script>"
+      "<!doctype html><title>reading</title><script>window.start = () => {"
       "const x = new XMLHttpRequest(); x.open('GET', 'big.bin'); x.responseType = 'arraybuffer';"
-      "x.onload = () => { document.title = 'read ' + x.response.byteLength; }; x.send();"
+      "x.onload = () => { document.title = 'read ' + x.response.byteLength; }; x.send(); };"
       "</script>";
 
   double scheme_stall_ms() {
     write("reader.html", kReader);
     void* p = wexa_web_create(parent(), "reader.html", "", dir.c_str(), 2, 768);
-    wait_until([&] { return status(p)["ready"] == true || status(p)["title"] != "网页"; }, 30000);
+    // Loaded and snapshotted first: only the file's reading is timed.
+    wait_until([&] { return status(p)["frames"] == 1; }, 30000);
+    static_cast<native::web::Page*>(p)->view()->page()->runJavaScript("start()");
     const double gap = longest_gap([&] { return status(p)["title"] != "read 67108864"; });
     wexa_web_close(p);
     return gap;
@@ -171,7 +173,11 @@ struct Bench {
     view->setPage(page);
     view->setGeometry(-4096, 0, 1024, 768);
     view->show();
+    bool loaded = false;
+    QObject::connect(page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
     page->load(QUrl("pelu-courseware://pkg/reader.html"));
+    wait_until([&] { return loaded; });
+    page->runJavaScript("start()");
     const double gap = longest_gap([&] { return page->title() != "read 67108864"; });
     delete view;
     delete profile;
