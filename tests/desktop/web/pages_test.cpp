@@ -427,6 +427,16 @@ TEST_F(WebHost, PlacementParksAndCutsHoles) {
   EXPECT_EQ(status(p)["frames"].get<int>(), frames + 1);
 }
 
+TEST_F(WebHost, AFailedLoadSaysChromiumsNumber) {
+  void* p = open(0, "https://no-such-host.invalid/");
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(wait_for([&] { return !status(p)["error"].get<std::string>().empty(); }));
+  const Json s = status(p);
+  EXPECT_EQ(s["error"], "网页加载失败（-105）");  // the name does not resolve
+  EXPECT_EQ(s["ready"], false);
+  EXPECT_EQ(s["frames"], 0);
+}
+
 TEST_F(WebHost, LinkPagesShowOnlyWhileOperated) {
   void* refused = open(0, "http://example.com/");
   EXPECT_FALSE(refused);
