@@ -427,6 +427,22 @@ TEST_F(WebHost, PlacementParksAndCutsHoles) {
   EXPECT_EQ(status(p)["frames"].get<int>(), frames + 1);
 }
 
+TEST_F(WebHost, APageOutlivesItsWindow) {
+  write("index.html", page("", "document.title = 'loaded';"));
+  auto other = std::make_unique<QWidget>();
+  other->show();
+  void* p = wexa_web_create(static_cast<std::intptr_t>(other->winId()), "index.html", "",
+                            dir.path().c_str(), 2, 768);
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(wait_title(p, "loaded"));
+  other.reset();  // the window closes first and takes the view with it
+  wexa_web_place(p, 0, 0, 100, 100, 0, 0, 100, 100, 3);
+  wexa_web_post_message(p, "{}");
+  wexa_web_action(p, 3);
+  EXPECT_EQ(status(p)["title"], "网页");
+  wexa_web_close(p);
+}
+
 TEST_F(WebHost, AFailedLoadSaysChromiumsNumber) {
   void* p = open(0, "https://no-such-host.invalid/");
   ASSERT_TRUE(p);

@@ -220,7 +220,7 @@ Page::~Page() {
   // Page before view before profile, or the engine warns and may crash on exit.
   if (view_) {
     view_->hide();
-    delete page_;
+    delete page_.data();
     delete view_.data();
   }
   own_profile_.reset();

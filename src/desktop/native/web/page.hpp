@@ -83,7 +83,7 @@ class Page final : public QObject {
 
   QPointer<QWidget> parent_;
   QPointer<QWebEngineView> view_;
-  HostPage* page_ = nullptr;
+  QPointer<HostPage> page_;  // goes with the view, which goes with its window
   std::unique_ptr<QWebEngineProfile> own_profile_;
 
   std::string error_;
