@@ -118,6 +118,27 @@ TEST_F(WebScheme, ServedFilesAndRefusals) {
   EXPECT_EQ(status(p)["url"], "pelu-courseware://pkg/index.html");
 }
 
+TEST_F(WebScheme, OnlyThePackageItselfIsServed) {
+  // A frame of another origin inside the page (a data: document) asks for a package file: the
+  // handler refuses a job whose initiator is not the package.
+  write("pic.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>");
+  const std::string frame =
+      "<img src='pelu-courseware://pkg/pic.svg' onload=\"parent.postMessage('frame-ok','*')\" "
+      "onerror=\"parent.postMessage('frame-refused','*')\">";
+  write("index.html", page("<img id=own src='pic.svg'>", R"JS(
+    const own = new Promise(d => { const i = document.getElementById('own');
+      if (i.complete) d(i.naturalWidth ? 'own-ok' : 'own-refused');
+      else { i.onload = () => d('own-ok'); i.onerror = () => d('own-refused'); } });
+    const framed = new Promise(d => window.addEventListener('message', e => d(e.data)));
+    const f = document.createElement('iframe');
+    f.src = 'data:text/html,' + encodeURIComponent(`)JS" + frame + R"JS(`);
+    document.body.appendChild(f);
+    Promise.all([own, framed]).then(r => { document.title = r.join(' '); });)JS"));
+  void* p = open(2, "index.html");
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(wait_title(p, "own-ok frame-refused")) << wexa_web_status(p);
+}
+
 // Counts the connections that reach it.
 struct CountingServer {
   QTcpServer server;
