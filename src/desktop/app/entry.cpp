@@ -16,6 +16,7 @@
 #include "desktop/app/one_shot_checks.hpp"
 #include "desktop/app/quit_signals.hpp"
 #include "desktop/app/runtime_check.hpp"
+#include "desktop/native/web/engine.hpp"
 #include "desktop/native/wexa.h"
 
 namespace app {
@@ -76,6 +77,7 @@ int run(const std::vector<std::string>& arguments) {
   DiagnosticsLogger::install();
   const StartFlags flags = read_start_flags(arguments);
 
+  native::web::prepare_engine();  // the courseware scheme exists before the application
   gui::App application;
   // Closing a window never ends the program by itself: the tray or the last-window rule decides.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -72,6 +72,24 @@ const char* wexa_recording_status();
 void wexa_recording_set_crop(double x, double y, double width, double height);
 void wexa_recording_stop();
 
+// --- web pages: `kind` 0 link, 1 hosted courseware, 2 package, 3 package under the
+// courseware check; flags bit 0 visible, bit 1 interactive. Status and message texts stay
+// valid until the next call of the same entry on that page.
+void* wexa_web_create(std::intptr_t parent, const char* address, const char* html,
+                      const char* folder, int kind, double page_height);
+void* wexa_web_create_app_page(std::intptr_t parent, const char* address, const char* config);
+void wexa_web_place(void* page, double x, double y, double width, double height, double clip_x,
+                    double clip_y, double clip_width, double clip_height, std::uint32_t flags);
+void wexa_web_set_occluders(void* page, const float* floats, int count);
+const char* wexa_web_status(void* page);
+std::uint32_t wexa_web_take_snapshot(void* page, unsigned char* buffer, std::uint32_t capacity);
+void wexa_web_post_message(void* page, const char* json);
+const char* wexa_web_next_message(void* page);
+void wexa_web_navigate(void* page, const char* target);
+void wexa_web_action(void* page, int code);
+void wexa_web_click_element(void* page, std::uint32_t index);
+void wexa_web_close(void* page);
+
 // --- probes of components this build does not carry yet
 int wexa_rtc_probe_sdk();
 }
