@@ -109,7 +109,15 @@ void JanusLink::on_message(SoupWebsocketConnection* /*ws*/, gint type, GBytes* d
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(data, &size));
   auto parsed = base::json::parse(std::string_view(bytes, size));
   if (!parsed || !parsed->is_object()) return;
-  const Json& msg = *parsed;
+  // A reply of an unexpected shape is dropped, never allowed to throw through GLib.
+  try {
+    self->dispatch(*parsed);
+  } catch (const Json::exception&) {
+  }
+}
+
+void JanusLink::dispatch(const Json& msg) {
+  JanusLink* self = this;
   const auto t = msg.find("transaction");
   if (t != msg.end() && t->is_string()) {
     const auto it = self->pending_.find(t->get<std::string>());

@@ -41,6 +41,7 @@ class JanusLink {
   static void on_message(SoupWebsocketConnection* ws, gint type, GBytes* data, gpointer self);
   static void on_ws_closed(SoupWebsocketConnection* ws, gpointer self);
   void drop_socket();
+  void dispatch(const Json& msg);
 
   std::function<void(const Json&)> on_event_;
   std::function<void()> on_closed_;

@@ -171,7 +171,8 @@ bool Peer::start_publisher() {
   std::vector<std::uint8_t> black(640 * 360 * 3 / 2, 16);
   std::fill(black.begin() + 640 * 360, black.end(), 128);
   push_video(black.data(), black.size(), 640, 360);
-  std::vector<std::int16_t> silence(320, 0);
+  // The encoder emits only whole 20 ms frames after resampling: 100 ms make sure of one.
+  std::vector<std::int16_t> silence(1600, 0);
   push_audio(silence.data(), silence.size(), 16000);
   offer_when_ready(0);
   return true;

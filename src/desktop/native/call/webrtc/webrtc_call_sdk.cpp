@@ -48,10 +48,17 @@ std::int32_t peak_of(const std::int16_t* pcm, std::size_t n) {
 // header carries the sender's intent.
 constexpr std::size_t header_bytes = 9;
 
+// A feed id as text: the rooms use text ids, older servers numbers.
+std::string id_text(const base::json::Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+  return {};
+}
+
 }  // namespace
 
 struct Subscription {
-  std::uint64_t feed = 0;
+  std::string feed;
   std::uint64_t handle = 0;
   std::string user;
   std::unique_ptr<Peer> peer;
@@ -247,7 +254,7 @@ struct WebRtcCallSdk::Engine {
   void on_joined(const Json& m) {
     const Json& data = plugin_data(m);
     if (data.value("videoroom", "") != "joined") return fail_entry(m);
-    my_feed = data.value("id", std::uint64_t{0});
+    my_feed = id_text(data.value("id", Json()));
     private_id = data.value("private_id", std::uint64_t{0});
     build_publisher();
     if (entering) {
@@ -304,9 +311,9 @@ struct WebRtcCallSdk::Engine {
     const auto list = data.find("publishers");
     if (list == data.end() || !list->is_array()) return;
     for (const auto& p : *list) {
-      const auto feed = p.value("id", std::uint64_t{0});
+      const std::string feed = id_text(p.value("id", Json()));
       const std::string user = p.value("display", "");
-      if (feed == 0 || feed == my_feed || user.empty() || user.size() > 128) continue;
+      if (feed.empty() || feed == my_feed || user.empty() || user.size() > 128) continue;
       bool video = false;
       bool audio = false;
       if (const auto streams = p.find("streams"); streams != p.end() && streams->is_array()) {
@@ -320,8 +327,9 @@ struct WebRtcCallSdk::Engine {
     }
   }
 
-  void subscribe(std::uint64_t feed, const std::string& user, bool video) {
+  void subscribe(const std::string& feed, const std::string& user, bool video) {
     if (subs.contains(feed)) return;
+    feed_users[feed] = user;
     auto sub = std::make_shared<Subscription>();
     sub->feed = feed;
     sub->user = user;
@@ -389,9 +397,18 @@ struct WebRtcCallSdk::Engine {
     s->peer = std::move(peer);
   }
 
-  void drop_feed(std::uint64_t feed, bool left) {
+  void drop_feed(const std::string& feed, bool left) {
     const auto it = subs.find(feed);
-    if (it == subs.end()) return;
+    if (it == subs.end()) {
+      // Unpublished first, now gone from the room.
+      const auto known = feed_users.find(feed);
+      if (left && known != feed_users.end()) {
+        const std::string user = known->second;
+        feed_users.erase(known);
+        with_listener([&](CallEvents& l) { l.on_remote_user_leave(user, 0); });
+      }
+      return;
+    }
     auto sub = it->second;
     {
       const std::lock_guard guard(media_lock);
@@ -400,6 +417,7 @@ struct WebRtcCallSdk::Engine {
     const std::string user = sub->user;
     if (sub->handle != 0) link->send({{"janus", "detach"}, {"handle_id", sub->handle}});
     sub->peer.reset();
+    if (left) feed_users.erase(feed);
     const bool still = std::any_of(subs.begin(), subs.end(),
                                    [&](const auto& e) { return e.second->user == user; });
     if (still) return;
@@ -449,8 +467,8 @@ struct WebRtcCallSdk::Engine {
     }
     for (const char* key : {"unpublished", "leaving"}) {
       const auto g = data.find(key);
-      if (g != data.end() && g->is_number_unsigned()) {
-        drop_feed(g->get<std::uint64_t>(), std::string(key) == "leaving");
+      if (g != data.end() && !id_text(*g).empty() && id_text(*g) != "ok") {
+        drop_feed(id_text(*g), std::string(key) == "leaving");
       }
     }
   }
@@ -482,7 +500,7 @@ struct WebRtcCallSdk::Engine {
     stop_timer(volume_timer);
     stop_timer(stats_timer);
     std::unique_ptr<Peer> pub;
-    std::map<std::uint64_t, std::shared_ptr<Subscription>> old;
+    std::map<std::string, std::shared_ptr<Subscription>> old;
     {
       const std::lock_guard guard(media_lock);
       pub = std::move(publisher);
@@ -491,8 +509,9 @@ struct WebRtcCallSdk::Engine {
     pub.reset();
     for (auto& [feed, s] : old) s->peer.reset();
     pending_candidates.clear();
+    feed_users.clear();
     pub_handle = 0;
-    my_feed = 0;
+    my_feed.clear();
     private_id = 0;
   }
 
@@ -647,14 +666,15 @@ struct WebRtcCallSdk::Engine {
   guint stats_timer = 0;
   guint volume_interval = 100;
   std::uint64_t pub_handle = 0;
-  std::uint64_t my_feed = 0;
+  std::string my_feed;
   std::uint64_t private_id = 0;
   std::map<std::uint64_t, std::vector<std::pair<int, std::string>>> pending_candidates;
+  std::map<std::string, std::string> feed_users;  // feed → participant, as the server names it
 
   // The peers: changed on the loop under `media_lock`, used by callers' threads under it.
   std::mutex media_lock;
   std::unique_ptr<Peer> publisher;
-  std::map<std::uint64_t, std::shared_ptr<Subscription>> subs;
+  std::map<std::string, std::shared_ptr<Subscription>> subs;
 
   std::shared_mutex sinks_lock;
   CallEvents* listener = nullptr;
