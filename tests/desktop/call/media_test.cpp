@@ -214,7 +214,7 @@ TEST_F(MediaTest, TwoHostsSeeHearAndMessageEachOther) {
       << b_.status.dump();
 }
 
-TEST_F(MediaTest, RecoversFromAJanusRestartAndADroppedLink) {
+TEST_F(MediaTest, RecoversFromJanusRestartsWithMuteKept) {
   join_both();
   // Janus dies and comes back: pictures and sound return on both sides by themselves.
   std::string error;
@@ -242,6 +242,24 @@ TEST_F(MediaTest, RecoversFromAJanusRestartAndADroppedLink) {
   ASSERT_TRUE(poll_until([&] { return a_.count("remoteFrames") > fa2 + 60; }, 10000));
   EXPECT_EQ(b_.status["mic"], false);
   EXPECT_LE(a_.count("decodedAudioFrames"), heard + 5) << "bob's muted microphone was heard";
+}
+
+TEST_F(MediaTest, DroppedSignallingLinkIsReclaimedWithoutAGap) {
+  join_both();
+  // Abort every client connection to the WebSocket, as a network blip does (the kernel sends a
+  // reset); Janus keeps the sessions for the reclaim window.
+  const std::string drop = "ss -K dst " + std::string(kAddress) + " dport = :" +
+                           std::to_string(janus_.ws_port()) + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(drop.c_str()), 0) << "ss -K failed: the kernel lacks socket destroy";
+  const auto fa = a_.count("remoteFrames");
+  const auto sb = b_.count("decodedAudioFrames");
+  ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, fa + 30, 0) && sees_and_hears(b_, 0, sb + 100); },
+                         10000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  // Bob's session was claimed again: he still hears of Alice leaving.
+  wexa_rtc_exit_room(a_.host);
+  ASSERT_TRUE(poll_until([&] { return b_.status["remotePresent"] == false; }, 10000))
+      << b_.status.dump() << "\n" << janus_.log_problems();
 }
 
 }  // namespace
