@@ -1,7 +1,10 @@
 // local-classroom-service: the classroom service on loopback for development and tests.
 // The first line of standard output is the port, so that a test can start it on port 0; the
 // lines after it are start facts as key=value ("test-token=…").
+#include <pthread.h>
+
 #include <csignal>
+#include <thread>
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <string_view>
 
 #include "fixtures.hpp"
+#include "janus/janus_child.hpp"
 #include "server.hpp"
 
 namespace {
@@ -34,6 +38,9 @@ constexpr const char* kUsage =
     "  --test-controls       serve the test routes (/_control/..., /_test/..., the echo\n"
     "                        routes); the control routes need the token printed at start as\n"
     "                        test-token=TOKEN, sent in the X-Test-Token header\n"
+    "  --media-address ADDR  the IPv4 address of the service's own Janus (default 127.0.0.1)\n"
+    "  --media-interface IF  gather the media server's ICE candidates on this interface only\n"
+    "  --no-media-server     do not start Janus even when it is installed\n"
     "  --help                print this and exit\n"
     "Standard output: the port bound, then key=value start facts.\n";
 
@@ -51,6 +58,9 @@ int main(int argc, char** argv) {
   std::string external_issuer;
   std::string external_client = "peluclass-desktop";
   std::string introspection_client = "classroom-service";
+  janus_child::Config media;
+  media.template_dir = JANUS_TEMPLATE_DIR;
+  bool media_server = true;
   std::filesystem::path fixture_folder = local_service::default_fixture_folder();
   if (const char* folder = std::getenv("LOCAL_SERVICE_FIXTURES"); folder && *folder)
     fixture_folder = folder;
@@ -81,6 +91,12 @@ int main(int argc, char** argv) {
       external_client = argv[++i];
     } else if (arg == "--introspection-client" && has_value) {
       introspection_client = argv[++i];
+    } else if (arg == "--media-address" && has_value) {
+      media.address = argv[++i];
+    } else if (arg == "--media-interface" && has_value) {
+      media.interface_name = argv[++i];
+    } else if (arg == "--no-media-server") {
+      media_server = false;
     } else if (arg == "--test-controls") {
       test_controls = true;
     } else {
@@ -88,6 +104,14 @@ int main(int argc, char** argv) {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
+  {
+    // Taken by the stopping thread below; every thread started from here on inherits the mask.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  }
 
   auto fixtures = local_service::Fixtures::load(fixture_folder);
   if (!fixtures) {
@@ -104,6 +128,17 @@ int main(int argc, char** argv) {
       external.emplace(external_issuer, external_client, introspection_client, secret);
       state.external = &*external;
     }
+    // Janus runs as our child on ports of its own and stops with us.
+    janus_child::JanusServer janus;
+    std::string media_error;
+    if (media_server && janus_child::installed()) {
+      if (janus.start(media, &media_error)) {
+        state.janus = &janus;
+      } else {
+        std::fprintf(stderr, "local-classroom-service: no media server: %s\n",
+                     media_error.c_str());
+      }
+    }
     state.sign_in.mode = sign_in;
     state.start_sign_in = state.sign_in;
     local_service::ServerOptions options;
@@ -115,8 +150,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "local-classroom-service: cannot listen on 127.0.0.1:%d\n", port);
       return 1;
     }
+    // SIGTERM and SIGINT stop the server, so that what it started (its Janus) stops with it.
+    std::thread([&server] {
+      sigset_t wait_for;
+      sigemptyset(&wait_for);
+      sigaddset(&wait_for, SIGTERM);
+      sigaddset(&wait_for, SIGINT);
+      int sig = 0;
+      if (sigwait(&wait_for, &sig) == 0) server.stop();
+    }).detach();
     std::printf("%d\n", bound);
     if (test_controls) std::printf("test-token=%s\n", options.test_token.c_str());
+    if (state.janus != nullptr) std::printf("media-signalling=%s\n", janus.url().c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "local-classroom-service: listening on http://127.0.0.1:%d/ (sign-in: %s%s)\n",
                  bound, sign_in.c_str(), test_controls ? ", test controls on" : "");

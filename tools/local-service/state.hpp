@@ -15,6 +15,7 @@
 #include "external_issuer.hpp"
 #include "faults.hpp"
 #include "fixtures.hpp"
+#include "janus/janus_child.hpp"
 
 namespace local_service {
 
@@ -153,6 +154,10 @@ class State {
   // The issuer that the sign-in configuration names in place of /oidc; its tokens are checked
   // by introspection (outside the mutex: it has its own).
   ExternalIssuer* external = nullptr;
+
+  // The service's own media server, when janus is installed: media grants name a real room on
+  // it (the rooms are made under the mutex).
+  janus_child::JanusServer* janus = nullptr;
 
   SignInSettings sign_in;
   SignInSettings start_sign_in;  // what reset restores: the sign-in the service started with
