@@ -3,8 +3,6 @@
 // exchange room messages, and come back by themselves after Janus restarts or the signalling
 // link drops, with a muted microphone still muted.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,33 +17,19 @@
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "janus/janus_child.hpp"
+#include "support/call/media_namespace.hpp"
+
+// LeakSanitizer: GLib allocates a buffer in its library constructor and keeps it for the life
+// of the process. Only allocations made while libraries initialise are excused; nothing of ours
+// runs there.
+extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n"; }
 
 namespace native::call {
 namespace {
 
 using nlohmann::json;
-constexpr const char* kAddress = "198.18.47.1";
-constexpr const char* kInterface = "pcl0";
-
-// The namespace: made once per process, before any thread exists.
-bool make_namespace(std::string* why) {
-  if (::geteuid() != 0) {
-    *why = "the media tests make a network namespace and need root (CI runs them as root)";
-    return false;
-  }
-  if (::unshare(CLONE_NEWNET) != 0) {
-    *why = "unshare(CLONE_NEWNET) failed";
-    return false;
-  }
-  const std::string setup = std::string("ip link set lo up && ip link add ") + kInterface +
-                            " type veth peer name pcl1 && ip link set pcl1 up && ip addr add " + kAddress + "/24 dev " + kInterface +
-                            " && ip link set " + kInterface + " up";
-  if (std::system(setup.c_str()) != 0) {
-    *why = "cannot set up the test interface with ip(8)";
-    return false;
-  }
-  return true;
-}
+constexpr const char* kAddress = testing_support::kMediaAddress;
+constexpr const char* kInterface = testing_support::kMediaInterface;
 
 struct Participant {
   std::string user;
@@ -64,7 +48,7 @@ class MediaTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!janus_child::installed()) return;
-    ready_ = make_namespace(&why_);
+    ready_ = testing_support::make_media_namespace(&why_);
   }
 
   void SetUp() override {
