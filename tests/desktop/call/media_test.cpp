@@ -19,10 +19,19 @@
 #include "janus/janus_child.hpp"
 #include "support/call/media_namespace.hpp"
 
-// LeakSanitizer: GLib allocates a buffer in its library constructor and keeps it for the life
-// of the process. Only allocations made while libraries initialise are excused; nothing of ours
-// runs there.
-extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n"; }
+// LeakSanitizer, for library-internal state only (GLib has no frame pointers, so the slow
+// unwinder is needed to see these frames):
+// - GLib allocates a buffer in its library constructor and keeps it for the process;
+// - OpenSSL keeps a random generator and an error queue per thread that used DTLS, made once per
+//   thread inside those functions, and does not free them when a GStreamer thread ends.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dl_init\n"
+         "leak:RAND_get0_primary\n"
+         "leak:RAND_get0_public\n"
+         "leak:RAND_get0_private\n"
+         "leak:ERR_clear_error\n";
+}
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace native::call {
 namespace {
