@@ -153,17 +153,17 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
     grant["vendorUserId"] = room.switches.vendor_user_id;
     grant["providerRoomId"] = room.switches.provider_room_id;
     grant["expiresAt"] = utc_text(now + room.switches.expires_in, "%Y-%m-%dT%H:%M:%SZ");
-    for (const auto& [key, value] : room.switches.grant.items()) grant[key] = value;
-    if (state.janus != nullptr && grant["providerRoomId"].is_string() &&
-        grant["privateMapKey"].is_string()) {
+    if (state.janus != nullptr) {
       // A real room: the class's VideoRoom with the map key as its pin, a token signed for
-      // this participant's call, and where to reach the server.
+      // this participant's call, and where to reach the server. The test switches below may
+      // still replace any of them.
       std::string error;
       if (!state.janus->create_room(grant["providerRoomId"], grant["privateMapKey"], &error))
         return send_message(res, 503, "媒体服务器不可用");
       grant["token"] = state.janus->token(12 * 3600);
       grant["signalling"] = state.janus->url();
     }
+    for (const auto& [key, value] : room.switches.grant.items()) grant[key] = value;
     if (room.switches.date == "now")
       res.set_header("Date", utc_text(now, "%a, %d %b %Y %H:%M:%S GMT"));
     else if (room.switches.date == "bad")

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -336,7 +337,7 @@ bool JanusServer::restart(std::string* error) {
     pid_ = -1;
   }
   if (!launch(error) || !wait_ready(error)) return false;
-  const auto rooms = rooms_;
+  const auto rooms = std::exchange(rooms_, {});
   for (const auto& [room, pin] : rooms) {
     if (!create_room(room, pin, error)) return false;
   }
@@ -345,6 +346,7 @@ bool JanusServer::restart(std::string* error) {
 
 bool JanusServer::create_room(const std::string& room, const std::string& pin,
                               std::string* error) {
+  if (rooms_.contains({room, pin})) return true;
   ApiSocket api(config_.address, ws_port_);
   const auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
