@@ -4,6 +4,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/sdp/sdp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -387,6 +388,48 @@ void Peer::push_audio(const std::int16_t* pcm, std::size_t samples, std::uint32_
   if (audio_src_ == nullptr || stopping_ || rate != audio_rate_) return;
   GstBuffer* buffer = gst_buffer_new_memdup(pcm, samples * 2);
   gst_app_src_push_buffer(GST_APP_SRC(audio_src_), buffer);
+}
+
+void Peer::request_stats() {
+  if (rtc_ == nullptr || stopping_) return;
+  GstPromise* promise = gst_promise_new_with_change_func(
+      [](GstPromise* p, gpointer data) {
+        auto* self = static_cast<Peer*>(data);
+        const GstStructure* reply = gst_promise_get_reply(p);
+        double rtt = -1;
+        std::uint64_t lost = 0;
+        std::uint64_t received = 0;
+        double fraction_lost = -1;
+        const int n = reply != nullptr ? gst_structure_n_fields(reply) : 0;
+        for (int i = 0; i < n; ++i) {
+          const GValue* v = gst_structure_get_value(reply, gst_structure_nth_field_name(reply, i));
+          if (v == nullptr || !GST_VALUE_HOLDS_STRUCTURE(v)) continue;
+          const GstStructure* st = gst_value_get_structure(v);
+          GstWebRTCStatsType type{};
+          if (!gst_structure_get(st, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type, nullptr)) continue;
+          if (type == GST_WEBRTC_STATS_REMOTE_INBOUND_RTP) {
+            double r = 0;
+            if (gst_structure_get_double(st, "round-trip-time", &r)) rtt = std::max(rtt, r);
+            double f = 0;
+            if (gst_structure_get_double(st, "fraction-lost", &f)) fraction_lost = std::max(fraction_lost, f);
+          } else if (type == GST_WEBRTC_STATS_INBOUND_RTP) {
+            gint64 l = 0;
+            guint64 r = 0;
+            if (gst_structure_get_int64(st, "packets-lost", &l) && l > 0) lost += static_cast<std::uint64_t>(l);
+            if (gst_structure_get_uint64(st, "packets-received", &r)) received += r;
+          }
+        }
+        gst_promise_unref(p);
+        if (self->stopping_) return;
+        if (rtt >= 0) self->rtt_ms = static_cast<std::uint32_t>(rtt * 1000.0 + 0.5);
+        if (self->publisher_ && fraction_lost >= 0) {
+          self->loss_pct = static_cast<std::uint32_t>(fraction_lost * 100.0 + 0.5);
+        } else if (!self->publisher_ && lost + received > 0) {
+          self->loss_pct = static_cast<std::uint32_t>(lost * 100 / (lost + received));
+        }
+      },
+      this, nullptr);
+  g_signal_emit_by_name(rtc_, "get-stats", nullptr, promise);
 }
 
 void Peer::on_pad_added(GstElement*, GstPad* pad, gpointer data) {

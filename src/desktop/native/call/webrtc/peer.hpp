@@ -47,6 +47,10 @@ class Peer {
   std::atomic<std::uint64_t> rx_video_bytes{0};
   std::atomic<std::uint64_t> rx_audio_bytes{0};
   std::atomic<std::uint64_t> rx_frames{0};
+  // From webrtcbin's statistics, refreshed by request_stats().
+  std::atomic<std::uint32_t> rtt_ms{0};
+  std::atomic<std::uint32_t> loss_pct{0};
+  void request_stats();
 
  private:
   void configure_webrtcbin();

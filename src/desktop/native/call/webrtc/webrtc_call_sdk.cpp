@@ -638,9 +638,14 @@ struct WebRtcCallSdk::Engine {
     if (publisher) {
       st.local.push_back({"", kbps(publisher->tx_video_bytes.exchange(0)),
                           kbps(publisher->tx_audio_bytes.exchange(0)), 15});
+      st.rtt = publisher->rtt_ms.load();
+      st.up_loss = publisher->loss_pct.load();
+      publisher->request_stats();  // for the next report
     }
     for (auto& [feed, s] : subs) {
       if (!s->peer) continue;
+      st.down_loss = std::max(st.down_loss, s->peer->loss_pct.load());
+      s->peer->request_stats();
       st.remote.push_back({s->user, kbps(s->peer->rx_video_bytes.exchange(0)),
                            kbps(s->peer->rx_audio_bytes.exchange(0)),
                            static_cast<std::uint32_t>(s->peer->rx_frames.exchange(0) / 2)});
