@@ -1,8 +1,11 @@
 // local-classroom-service: the classroom service on loopback for development and tests.
 // The first line of standard output is the port, so that a test can start it on port 0; the
 // lines after it are start facts as key=value ("test-token=…").
+#include <pthread.h>
+
 #include <csignal>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 
 #include "fixtures.hpp"
 #include "relay.hpp"
+#include "janus/janus_child.hpp"
 #include "server.hpp"
 
 namespace {
@@ -39,6 +43,9 @@ constexpr const char* kUsage =
     "  --relay-port N        run the UDP event relay on 127.0.0.1:N (0: any free port)\n"
     "                        and hand its tickets out in the media grants; printed as\n"
     "                        relay-port=N after the port line\n"
+    "  --media-address ADDR  the IPv4 address of the service's own Janus (default 127.0.0.1)\n"
+    "  --media-interface IF  gather the media server's ICE candidates on this interface only\n"
+    "  --no-media-server     do not start Janus even when it is installed\n"
     "  --help                print this and exit\n"
     "Standard output: the port bound, then key=value start facts.\n";
 
@@ -57,6 +64,9 @@ int main(int argc, char** argv) {
   std::string external_issuer;
   std::string external_client = "peluclass-desktop";
   std::string introspection_client = "classroom-service";
+  janus_child::Config media;
+  media.template_dir = JANUS_TEMPLATE_DIR;
+  bool media_server = true;
   std::filesystem::path fixture_folder = local_service::default_fixture_folder();
   if (const char* folder = std::getenv("LOCAL_SERVICE_FIXTURES"); folder && *folder)
     fixture_folder = folder;
@@ -93,6 +103,12 @@ int main(int argc, char** argv) {
       external_client = argv[++i];
     } else if (arg == "--introspection-client" && has_value) {
       introspection_client = argv[++i];
+    } else if (arg == "--media-address" && has_value) {
+      media.address = argv[++i];
+    } else if (arg == "--media-interface" && has_value) {
+      media.interface_name = argv[++i];
+    } else if (arg == "--no-media-server") {
+      media_server = false;
     } else if (arg == "--test-controls") {
       test_controls = true;
     } else {
@@ -100,6 +116,14 @@ int main(int argc, char** argv) {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
+  {
+    // Taken by the stopping thread below; every thread started from here on inherits the mask.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  }
 
   auto fixtures = local_service::Fixtures::load(fixture_folder);
   if (!fixtures) {
@@ -115,6 +139,17 @@ int main(int argc, char** argv) {
         return usage_error("--external-issuer needs LOCAL_SERVICE_INTROSPECTION_SECRET");
       external.emplace(external_issuer, external_client, introspection_client, secret);
       state.external = &*external;
+    }
+    // Janus runs as our child on ports of its own and stops with us.
+    janus_child::JanusServer janus;
+    std::string media_error;
+    if (media_server && janus_child::installed()) {
+      if (janus.start(media, &media_error)) {
+        state.janus = &janus;
+      } else {
+        std::fprintf(stderr, "local-classroom-service: no media server: %s\n",
+                     media_error.c_str());
+      }
     }
     state.sign_in.mode = sign_in;
     state.start_sign_in = state.sign_in;
@@ -137,9 +172,19 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "local-classroom-service: cannot listen on 127.0.0.1:%d\n", port);
       return 1;
     }
+    // SIGTERM and SIGINT stop the server, so that what it started (its Janus) stops with it.
+    std::thread([&server] {
+      sigset_t wait_for;
+      sigemptyset(&wait_for);
+      sigaddset(&wait_for, SIGTERM);
+      sigaddset(&wait_for, SIGINT);
+      int sig = 0;
+      if (sigwait(&wait_for, &sig) == 0) server.stop();
+    }).detach();
     std::printf("%d\n", bound);
     if (relay) std::printf("relay-port=%d\n", relay->port());
     if (test_controls) std::printf("test-token=%s\n", options.test_token.c_str());
+    if (state.janus != nullptr) std::printf("media-signalling=%s\n", janus.url().c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "local-classroom-service: listening on http://127.0.0.1:%d/ (sign-in: %s%s)\n",
                  bound, sign_in.c_str(), test_controls ? ", test controls on" : "");

@@ -159,6 +159,16 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
         grant["relay"] = {{"address", relay->address}, {"ticket", relay->ticket},
                           {"key", relay->key}};
     }
+    if (state.janus != nullptr) {
+      // A real room: the class's VideoRoom with the map key as its pin, a token signed for
+      // this participant's call, and where to reach the server. The test switches below may
+      // still replace any of them.
+      std::string error;
+      if (!state.janus->create_room(grant["providerRoomId"], grant["privateMapKey"], &error))
+        return send_message(res, 503, "媒体服务器不可用");
+      grant["token"] = state.janus->token(12 * 3600);
+      grant["signalling"] = state.janus->url();
+    }
     for (const auto& [key, value] : room.switches.grant.items()) grant[key] = value;
     if (room.switches.date == "now")
       res.set_header("Date", utc_text(now, "%a, %d %b %Y %H:%M:%S GMT"));

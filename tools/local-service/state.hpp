@@ -15,6 +15,7 @@
 #include "external_issuer.hpp"
 #include "faults.hpp"
 #include "fixtures.hpp"
+#include "janus/janus_child.hpp"
 
 namespace local_service {
 
@@ -173,6 +174,10 @@ class State {
   ExternalIssuer* external = nullptr;
   // The UDP event relay whose tickets the media grants carry; none without "--relay-port".
   EventRelay* relay = nullptr;
+
+  // The service's own media server, when janus is installed: media grants name a real room on
+  // it (the rooms are made under the mutex).
+  janus_child::JanusServer* janus = nullptr;
 
   SignInSettings sign_in;
   SignInSettings start_sign_in;  // what reset restores: the sign-in the service started with

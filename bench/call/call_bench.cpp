@@ -1,0 +1,182 @@
+// The class call over the real engine and the service's own Janus, in a network namespace of
+// this process (run as root): join to the first remote picture, the room-message round trip
+// through the server, the publisher's CPU share, and recovery after Janus restarts.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "goal.hpp"
+#include "desktop/native/call/entries.hpp"
+#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/wexa_call.h"
+#include "janus/janus_child.hpp"
+#include "support/call/media_namespace.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using native::call::Host;
+
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+struct Party {
+  std::string user;
+  Host* host = nullptr;
+  nlohmann::json status;
+  void poll() { status = nlohmann::json::parse(wexa_rtc_status(host)); }
+  std::uint64_t count(const char* key) const {
+    return status.contains(key) ? status[key].get<std::uint64_t>() : 0;
+  }
+};
+
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Polls the parties, as the desktop does, until `done` or the limit.
+bool poll_until(std::vector<Party*> parties, const std::function<bool()>& done, int limit_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
+  while (Clock::now() < deadline) {
+    for (auto* p : parties) p->poll();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+}  // namespace
+
+int main() {
+  std::string why;
+  if (!janus_child::installed()) {
+    std::fprintf(stderr, "call_bench: janus is not installed\n");
+    return 1;
+  }
+  if (!testing_support::make_media_namespace(&why)) {
+    std::fprintf(stderr, "call_bench: %s\n", why.c_str());
+    return 1;
+  }
+  janus_child::Config config;
+  config.address = testing_support::kMediaAddress;
+  config.interface_name = testing_support::kMediaInterface;
+  config.template_dir = JANUS_TEMPLATE_DIR;
+  janus_child::JanusServer janus;
+  if (!janus.start(config, &why) || !janus.create_room("bench", "pin", &why)) {
+    std::fprintf(stderr, "call_bench: %s\n", why.c_str());
+    return 1;
+  }
+  const std::string url = janus.url();
+  const auto factory = [url] {
+    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
+        native::call::webrtc::Options{url});
+  };
+  Party a{"alice"};
+  Party b{"bob"};
+  a.host = native::call::create_host(1, factory, base::system_clock());
+  b.host = native::call::create_host(1, factory, base::system_clock());
+  const auto enter = [&](Party& p) {
+    const std::string token = janus.token();
+    wexa_rtc_enter_room(p.host, 1, p.user.c_str(), token.c_str(), "bench", "pin", 1, 0, 1, 1);
+  };
+
+  // The publisher alone: its whole process, 640×360 at 15 fps and the tone.
+  enter(a);
+  if (!poll_until({&a}, [&] { return a.count("localFrames") > 15; }, 10000)) {
+    std::fprintf(stderr, "call_bench: the publisher did not start\n");
+    return 1;
+  }
+  poll_until({&a}, [] { return false; }, 2000);
+  const double cpu0 = cpu_seconds();
+  const auto t_cpu = Clock::now();
+  poll_until({&a}, [] { return false; }, 8000);
+  const double cpu_pct = (cpu_seconds() - cpu0) * 1000.0 / ms_since(t_cpu) * 100.0;
+
+  // Join to the first remote picture: the DTLS certificate is made, the publisher is in.
+  const auto t_join = Clock::now();
+  enter(b);
+  double first_frame = -1;
+  if (poll_until({&a, &b}, [&] { return b.count("remoteFrames") > 0; }, 10000)) {
+    first_frame = ms_since(t_join);
+  }
+  poll_until({&a, &b}, [&] { return a.count("remoteFrames") > 0 && b.count("decodedAudioFrames") > 0; },
+             10000);
+
+  // Round trips through the server: alice sends, bob echoes, one message in flight and a 5 ms
+  // pause after each, as the spike measured.
+  std::vector<double> rtts;
+  std::vector<std::uint8_t> data(200, 7);
+  char who[513];
+  std::vector<std::uint8_t> in(910);
+  for (int i = 0; i < 1000; ++i) {
+    data[0] = static_cast<std::uint8_t>(i);
+    const auto t = Clock::now();
+    while (wexa_rtc_send_message(a.host, 5, data.data(), 200) != 1) {
+      if (ms_since(t) > 2000) break;
+    }
+    bool echoed = false;
+    bool back = false;
+    while (ms_since(t) < 2000) {
+      if (!echoed && wexa_rtc_receive_message(b.host, 5, who, sizeof who, in.data(), 910) > 0) {
+        echoed = wexa_rtc_send_message(b.host, 5, in.data(), 200) == 1;
+      }
+      if (echoed && wexa_rtc_receive_message(a.host, 5, who, sizeof who, in.data(), 910) > 0) {
+        back = true;
+        break;
+      }
+    }
+    if (back) rtts.push_back(ms_since(t));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the spike's pace between pings
+  }
+  std::sort(rtts.begin(), rtts.end());
+  const double p50 = rtts.empty() ? -1 : rtts[rtts.size() / 2];
+  const double p99 = rtts.empty() ? -1 : rtts[std::min(rtts.size() - 1, rtts.size() * 99 / 100)];
+
+  // Janus killed and started again: until both see and hear each other again.
+  a.poll();
+  b.poll();
+  const auto fa = a.count("remoteFrames");
+  const auto fb = b.count("remoteFrames");
+  const auto sa = a.count("decodedAudioFrames");
+  const auto sb = b.count("decodedAudioFrames");
+  const auto t_kill = Clock::now();
+  double recover = -1;
+  if (janus.restart(&why) &&
+      poll_until({&a, &b}, [&] {
+        return a.count("remoteFrames") > fa + 3 && b.count("remoteFrames") > fb + 3 &&
+               a.count("decodedAudioFrames") > sa + 10 && b.count("decodedAudioFrames") > sb + 10;
+      }, 10000)) {
+    recover = ms_since(t_kill);
+  }
+
+  std::printf("%-28s %10s\n", "figure", "value");
+  std::printf("%-28s %10.1f\n", "first remote frame, ms", first_frame);
+  std::printf("%-28s %10.2f\n", "message round trip p50, ms", p50);
+  std::printf("%-28s %10.2f\n", "message round trip p99, ms", p99);
+  std::printf("%-28s %10zu\n", "round trips completed", rtts.size());
+  std::printf("%-28s %10.1f\n", "publisher process CPU, %", cpu_pct);
+  std::printf("%-28s %10.1f\n", "recovery after restart, ms", recover);
+  std::printf("(the spike's figures on this machine: first frame 195 ms, round trip p99 4.4 ms,\n"
+              " publisher 12.6 %% of a core, recovery 498 ms)\n");
+  wexa_rtc_destroy_host(a.host);
+  wexa_rtc_destroy_host(b.host);
+  janus.stop();
+  bench::print_goal("call_first_frame_ms", first_frame < 0 ? 1e9 : first_frame, 1000, true);
+  bench::print_goal("room_message_p99_ms", p99 < 0 || rtts.size() < 1000 ? 1e9 : p99, 10, true);
+  bench::print_goal("call_publisher_cpu_pct", cpu_pct, 25, true);
+  bench::print_goal("call_recover_ms", recover < 0 ? 1e9 : recover, 3000, true);
+  return 0;
+}

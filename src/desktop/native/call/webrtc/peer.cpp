@@ -1,0 +1,518 @@
+#include "desktop/native/call/webrtc/peer.hpp"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/sdp/sdp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace native::call::webrtc {
+namespace {
+
+std::uint32_t random_ssrc() {
+  static std::mt19937 rng{std::random_device{}()};
+  return static_cast<std::uint32_t>(rng() | 1U) & 0x7fffffffU;
+}
+
+GstPadProbeReturn count_bytes(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer counter) {
+  if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info)) {
+    static_cast<std::atomic<std::uint64_t>*>(counter)->fetch_add(gst_buffer_get_size(buffer));
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+void probe_bytes(GstElement* bin, const char* name, const char* pad,
+                 std::atomic<std::uint64_t>* counter) {
+  GstElement* element = gst_bin_get_by_name(GST_BIN(bin), name);
+  if (element == nullptr) return;
+  GstPad* p = gst_element_get_static_pad(element, pad);
+  if (p != nullptr) {
+    gst_pad_add_probe(p, GST_PAD_PROBE_TYPE_BUFFER, count_bytes, counter, nullptr);
+    gst_object_unref(p);
+  }
+  gst_object_unref(element);
+}
+
+// Runs `fn` on the thread-default context after `ms`, once.
+void later(GMainContext* ctx, guint ms, std::function<void()> fn) {
+  GSource* source = g_timeout_source_new(ms);
+  auto* held = new std::function<void()>(std::move(fn));
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, ctx);
+  g_source_unref(source);
+}
+
+}  // namespace
+
+Peer::Peer(bool publisher, std::uint32_t jitter_ms, PeerEvents events)
+    : publisher_(publisher), jitter_ms_(jitter_ms), events_(std::move(events)) {}
+
+Peer::~Peer() {
+  stopping_ = true;
+  if (pipe_ != nullptr) {
+    gst_element_set_state(pipe_, GST_STATE_NULL);
+  }
+  {
+    const std::lock_guard guard(channel_lock_);
+    for (auto* channel : channels_) {
+      g_signal_handlers_disconnect_by_data(channel, this);
+      g_object_unref(channel);
+    }
+    channels_.clear();
+    own_channel_ = nullptr;
+  }
+  if (rtc_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(rtc_, this);
+    gst_object_unref(rtc_);
+  }
+  if (video_src_ != nullptr) gst_object_unref(video_src_);
+  if (audio_src_ != nullptr) gst_object_unref(audio_src_);
+  if (pipe_ != nullptr) gst_object_unref(pipe_);
+}
+
+void Peer::configure_webrtcbin() {
+  g_object_set(rtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
+               jitter_ms_, nullptr);
+  // Host UDP candidates only: no ICE-TCP, no UPnP port mapping.
+  GObject* ice = nullptr;
+  g_object_get(rtc_, "ice-agent", &ice, nullptr);
+  if (ice != nullptr) {
+    g_object_set(ice, "ice-tcp", FALSE, nullptr);
+    GObject* agent = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent") != nullptr) {
+      g_object_get(ice, "agent", &agent, nullptr);
+    }
+    if (agent != nullptr) {
+      if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp") != nullptr) {
+        g_object_set(agent, "upnp", FALSE, nullptr);
+      }
+      g_object_unref(agent);
+    }
+    gst_object_unref(ice);  // a plain unref: webrtcbin's own reference is still floating
+  }
+  g_signal_connect(rtc_, "on-ice-candidate", G_CALLBACK(&Peer::on_candidate), this);
+  g_signal_connect(rtc_, "notify::ice-gathering-state", G_CALLBACK(&Peer::on_gathering), this);
+  g_signal_connect(rtc_, "on-data-channel", G_CALLBACK(&Peer::on_data_channel), this);
+}
+
+bool Peer::start_publisher() {
+  const std::string desc =
+      "webrtcbin name=rtc "
+      "appsrc name=vsrc is-live=true format=time do-timestamp=true "
+      "caps=video/x-raw,format=I420,width=640,height=360,framerate=15/1 ! tee name=vt "
+      "vt. ! queue leaky=downstream max-size-buffers=3 ! "
+      "vp8enc deadline=1 cpu-used=8 threads=1 target-bitrate=500000 end-usage=cbr "
+      "keyframe-max-dist=150 error-resilient=default ! "
+      "rtpvp8pay name=vpay pt=96 mtu=1200 picture-id-mode=15-bit ssrc=" +
+      std::to_string(random_ssrc()) +
+      " ! application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000,"
+      "rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,rtcp-fb-ccm-fir=(boolean)true"
+      " ! rtc. "
+      "vt. ! queue leaky=downstream max-size-buffers=2 ! videoconvert ! "
+      "video/x-raw,format=BGRA ! appsink name=vlocal sync=false max-buffers=1 drop=true "
+      "emit-signals=true "
+      "appsrc name=asrc is-live=true format=time do-timestamp=true "
+      "caps=audio/x-raw,format=S16LE,layout=interleaved,rate=16000,channels=1 ! "
+      "audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+      "tee name=at at. ! queue ! opusenc bitrate=32000 frame-size=20 ! "
+      "rtpopuspay name=apay pt=111 mtu=1200 ssrc=" +
+      std::to_string(random_ssrc()) +
+      " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000 ! rtc. "
+      "at. ! queue ! appsink name=alocal sync=false emit-signals=true";
+  GError* error = nullptr;
+  pipe_ = gst_parse_launch(desc.c_str(), &error);
+  if (pipe_ == nullptr || error != nullptr) {
+    if (error != nullptr) g_error_free(error);
+    return false;
+  }
+  rtc_ = gst_bin_get_by_name(GST_BIN(pipe_), "rtc");
+  video_src_ = gst_bin_get_by_name(GST_BIN(pipe_), "vsrc");
+  audio_src_ = gst_bin_get_by_name(GST_BIN(pipe_), "asrc");
+  configure_webrtcbin();
+  for (guint i = 0;; ++i) {
+    GstWebRTCRTPTransceiver* trans = nullptr;
+    g_signal_emit_by_name(rtc_, "get-transceiver", i, &trans);
+    if (trans == nullptr) break;
+    GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+    g_object_get(trans, "kind", &kind, nullptr);
+    g_object_set(trans, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
+    // Retransmission for the picture; late sound is worse than lost sound.
+    g_object_set(trans, "do-nack", kind != GST_WEBRTC_KIND_AUDIO, nullptr);
+    gst_object_unref(trans);
+  }
+  GstElement* vlocal = gst_bin_get_by_name(GST_BIN(pipe_), "vlocal");
+  g_signal_connect(vlocal, "new-sample", G_CALLBACK(&Peer::on_picture), this);
+  gst_object_unref(vlocal);
+  GstElement* alocal = gst_bin_get_by_name(GST_BIN(pipe_), "alocal");
+  g_signal_connect(alocal, "new-sample", G_CALLBACK(&Peer::on_sound), this);
+  gst_object_unref(alocal);
+  probe_bytes(pipe_, "vpay", "src", &tx_video_bytes);
+  probe_bytes(pipe_, "apay", "src", &tx_audio_bytes);
+
+  if (gst_element_set_state(pipe_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+  GstStructure* opts = gst_structure_new("opts", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
+  GstWebRTCDataChannel* channel = nullptr;
+  g_signal_emit_by_name(rtc_, "create-data-channel", "room", opts, &channel);
+  gst_structure_free(opts);
+  if (channel != nullptr) {
+    const std::lock_guard guard(channel_lock_);
+    own_channel_ = channel;
+    channels_.push_back(channel);
+  }
+  // The offer needs every sink pad's caps (else it lacks the SSRCs): prime both sources.
+  std::vector<std::uint8_t> black(640 * 360 * 3 / 2, 16);
+  std::fill(black.begin() + 640 * 360, black.end(), 128);
+  push_video(black.data(), black.size(), 640, 360);
+  // The encoder emits only whole 20 ms frames after resampling: 100 ms make sure of one.
+  std::vector<std::int16_t> silence(1600, 0);
+  push_audio(silence.data(), silence.size(), 16000);
+  offer_when_ready(0);
+  return true;
+}
+
+void Peer::offer_when_ready(int tries) {
+  if (stopping_) return;
+  bool ready = true;
+  GstIterator* it = gst_element_iterate_sink_pads(rtc_);
+  GValue item = G_VALUE_INIT;
+  bool any = false;
+  while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    auto* pad = GST_PAD(g_value_get_object(&item));
+    if (g_str_has_prefix(GST_PAD_NAME(pad), "sink_")) {
+      any = true;
+      GstCaps* caps = gst_pad_get_current_caps(pad);
+      if (caps == nullptr) {
+        ready = false;
+      } else {
+        gst_caps_unref(caps);
+      }
+    }
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  if ((!ready || !any) && tries < 600) {
+    later(g_main_context_get_thread_default(), 5, [this, tries] { offer_when_ready(tries + 1); });
+    return;
+  }
+  GstPromise* promise = gst_promise_new_with_change_func(
+      [](GstPromise* p, gpointer data) {
+        auto* self = static_cast<Peer*>(data);
+        const GstStructure* reply = gst_promise_get_reply(p);
+        GstWebRTCSessionDescription* offer = nullptr;
+        if (reply != nullptr) {
+          gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
+        }
+        gst_promise_unref(p);
+        if (offer == nullptr || self->stopping_) {
+          if (offer != nullptr) gst_webrtc_session_description_free(offer);
+          return;
+        }
+        GstPromise* done = gst_promise_new();
+        g_signal_emit_by_name(self->rtc_, "set-local-description", offer, done);
+        gst_promise_unref(done);
+        gchar* text = gst_sdp_message_as_text(offer->sdp);
+        const std::string sdp(text);
+        g_free(text);
+        gst_webrtc_session_description_free(offer);
+        if (self->events_.local_description) self->events_.local_description(sdp);
+      },
+      this, nullptr);
+  g_signal_emit_by_name(rtc_, "create-offer", nullptr, promise);
+}
+
+bool Peer::start_subscriber(const std::string& offer_sdp) {
+  pipe_ = gst_pipeline_new(nullptr);
+  rtc_ = gst_element_factory_make("webrtcbin", nullptr);
+  if (pipe_ == nullptr || rtc_ == nullptr) return false;
+  gst_object_ref(rtc_);
+  gst_bin_add(GST_BIN(pipe_), rtc_);
+  configure_webrtcbin();
+  g_signal_connect(rtc_, "pad-added", G_CALLBACK(&Peer::on_pad_added), this);
+  if (gst_element_set_state(pipe_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+  // Without a channel of our own on the subscription, the server's relayed channel never opens.
+  GstStructure* opts = gst_structure_new("opts", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
+  GstWebRTCDataChannel* channel = nullptr;
+  g_signal_emit_by_name(rtc_, "create-data-channel", "room", opts, &channel);
+  gst_structure_free(opts);
+  if (channel != nullptr) hook_channel(channel);
+
+  GstSDPMessage* sdp = nullptr;
+  if (gst_sdp_message_new_from_text(offer_sdp.c_str(), &sdp) != GST_SDP_OK) return false;
+  GstWebRTCSessionDescription* offer =
+      gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, sdp);
+  GstPromise* promise = gst_promise_new_with_change_func(
+      [](GstPromise* p, gpointer data) {
+        gst_promise_unref(p);
+        auto* self = static_cast<Peer*>(data);
+        if (self->stopping_) return;
+        GstPromise* answered = gst_promise_new_with_change_func(
+            [](GstPromise* ap, gpointer adata) {
+              auto* me = static_cast<Peer*>(adata);
+              const GstStructure* reply = gst_promise_get_reply(ap);
+              GstWebRTCSessionDescription* answer = nullptr;
+              if (reply != nullptr) {
+                gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer,
+                                  nullptr);
+              }
+              gst_promise_unref(ap);
+              if (answer == nullptr || me->stopping_) {
+                if (answer != nullptr) gst_webrtc_session_description_free(answer);
+                return;
+              }
+              gchar* text = gst_sdp_message_as_text(answer->sdp);
+              std::string sdp_text(text);
+              g_free(text);
+              gst_webrtc_session_description_free(answer);
+              // The server as DTLS client retransmits its hello; ours could be lost before
+              // its ICE is ready and cost a second.
+              for (std::size_t at = sdp_text.find("a=setup:active"); at != std::string::npos;
+                   at = sdp_text.find("a=setup:active", at)) {
+                sdp_text.replace(at, 14, "a=setup:passive");
+              }
+              GstSDPMessage* local = nullptr;
+              gst_sdp_message_new_from_text(sdp_text.c_str(), &local);
+              GstWebRTCSessionDescription* desc =
+                  gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, local);
+              GstPromise* done = gst_promise_new();
+              g_signal_emit_by_name(me->rtc_, "set-local-description", desc, done);
+              gst_promise_unref(done);
+              gst_webrtc_session_description_free(desc);
+              if (me->events_.local_description) me->events_.local_description(sdp_text);
+            },
+            self, nullptr);
+        g_signal_emit_by_name(self->rtc_, "create-answer", nullptr, answered);
+      },
+      this, nullptr);
+  g_signal_emit_by_name(rtc_, "set-remote-description", offer, promise);
+  gst_webrtc_session_description_free(offer);
+  return true;
+}
+
+void Peer::set_remote_answer(const std::string& sdp_text) {
+  if (rtc_ == nullptr) return;
+  GstSDPMessage* sdp = nullptr;
+  if (gst_sdp_message_new_from_text(sdp_text.c_str(), &sdp) != GST_SDP_OK) return;
+  GstWebRTCSessionDescription* answer =
+      gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
+  GstPromise* done = gst_promise_new();
+  g_signal_emit_by_name(rtc_, "set-remote-description", answer, done);
+  gst_promise_unref(done);
+  gst_webrtc_session_description_free(answer);
+}
+
+void Peer::add_candidate(int mline, const std::string& candidate) {
+  if (rtc_ == nullptr || candidate.empty()) return;
+  g_signal_emit_by_name(rtc_, "add-ice-candidate", static_cast<guint>(mline), candidate.c_str());
+}
+
+void Peer::on_candidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
+  auto* self = static_cast<Peer*>(data);
+  if (self->events_.candidate && !self->stopping_) {
+    self->events_.candidate(static_cast<int>(mline), candidate);
+  }
+}
+
+void Peer::on_gathering(GObject* rtc, GParamSpec*, gpointer data) {
+  auto* self = static_cast<Peer*>(data);
+  GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
+  g_object_get(rtc, "ice-gathering-state", &state, nullptr);
+  if (state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE && self->events_.candidate &&
+      !self->stopping_) {
+    self->events_.candidate(0, "");
+  }
+}
+
+void Peer::hook_channel(GstWebRTCDataChannel* channel) {
+  {
+    const std::lock_guard guard(channel_lock_);
+    channels_.push_back(channel);
+  }
+  g_signal_connect(channel, "on-message-data", G_CALLBACK(&Peer::on_channel_data), this);
+  g_signal_connect(channel, "on-message-string", G_CALLBACK(&Peer::on_channel_text), this);
+}
+
+void Peer::on_data_channel(GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
+  g_object_ref(channel);
+  static_cast<Peer*>(data)->hook_channel(channel);
+}
+
+void Peer::on_channel_data(GstWebRTCDataChannel*, GBytes* bytes, gpointer data) {
+  auto* self = static_cast<Peer*>(data);
+  if (bytes == nullptr || self->stopping_ || !self->events_.message) return;
+  gsize size = 0;
+  const auto* p = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+  self->events_.message(p, size);
+}
+
+void Peer::on_channel_text(GstWebRTCDataChannel*, gchar* text, gpointer data) {
+  auto* self = static_cast<Peer*>(data);
+  if (text == nullptr || self->stopping_ || !self->events_.message) return;
+  self->events_.message(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text));
+}
+
+bool Peer::send_message(const std::uint8_t* data, std::size_t size) {
+  const std::lock_guard guard(channel_lock_);
+  if (own_channel_ == nullptr || stopping_) return false;
+  GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+  g_object_get(own_channel_, "ready-state", &state, nullptr);
+  if (state != GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) return false;
+  GBytes* bytes = g_bytes_new(data, size);
+  GError* error = nullptr;
+  const gboolean ok = gst_webrtc_data_channel_send_data_full(own_channel_, bytes, &error);
+  g_bytes_unref(bytes);
+  if (error != nullptr) g_error_free(error);
+  return ok != FALSE;
+}
+
+void Peer::push_video(const std::uint8_t* i420, std::size_t size, std::uint32_t w,
+                      std::uint32_t h) {
+  if (video_src_ == nullptr || stopping_ || w != 640 || h != 360 ||
+      size != std::size_t{w} * h * 3 / 2) {
+    return;
+  }
+  GstBuffer* buffer = gst_buffer_new_memdup(i420, size);
+  gst_app_src_push_buffer(GST_APP_SRC(video_src_), buffer);
+}
+
+void Peer::push_audio(const std::int16_t* pcm, std::size_t samples, std::uint32_t rate) {
+  if (audio_src_ == nullptr || stopping_ || rate != audio_rate_) return;
+  GstBuffer* buffer = gst_buffer_new_memdup(pcm, samples * 2);
+  gst_app_src_push_buffer(GST_APP_SRC(audio_src_), buffer);
+}
+
+void Peer::request_stats() {
+  if (rtc_ == nullptr || stopping_) return;
+  GstPromise* promise = gst_promise_new_with_change_func(
+      [](GstPromise* p, gpointer data) {
+        auto* self = static_cast<Peer*>(data);
+        const GstStructure* reply = gst_promise_get_reply(p);
+        double rtt = -1;
+        std::uint64_t lost = 0;
+        std::uint64_t received = 0;
+        double fraction_lost = -1;
+        const int n = reply != nullptr ? gst_structure_n_fields(reply) : 0;
+        for (int i = 0; i < n; ++i) {
+          const GValue* v = gst_structure_get_value(reply, gst_structure_nth_field_name(reply, i));
+          if (v == nullptr || !GST_VALUE_HOLDS_STRUCTURE(v)) continue;
+          const GstStructure* st = gst_value_get_structure(v);
+          GstWebRTCStatsType type{};
+          if (!gst_structure_get(st, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type, nullptr)) continue;
+          if (type == GST_WEBRTC_STATS_REMOTE_INBOUND_RTP) {
+            double r = 0;
+            if (gst_structure_get_double(st, "round-trip-time", &r)) rtt = std::max(rtt, r);
+            double f = 0;
+            if (gst_structure_get_double(st, "fraction-lost", &f)) fraction_lost = std::max(fraction_lost, f);
+          } else if (type == GST_WEBRTC_STATS_INBOUND_RTP) {
+            gint64 l = 0;
+            guint64 r = 0;
+            if (gst_structure_get_int64(st, "packets-lost", &l) && l > 0) lost += static_cast<std::uint64_t>(l);
+            if (gst_structure_get_uint64(st, "packets-received", &r)) received += r;
+          }
+        }
+        gst_promise_unref(p);
+        if (self->stopping_) return;
+        if (rtt >= 0) self->rtt_ms = static_cast<std::uint32_t>(rtt * 1000.0 + 0.5);
+        if (self->publisher_ && fraction_lost >= 0) {
+          self->loss_pct = static_cast<std::uint32_t>(fraction_lost * 100.0 + 0.5);
+        } else if (!self->publisher_ && lost + received > 0) {
+          self->loss_pct = static_cast<std::uint32_t>(lost * 100 / (lost + received));
+        }
+      },
+      this, nullptr);
+  g_signal_emit_by_name(rtc_, "get-stats", nullptr, promise);
+}
+
+void Peer::on_pad_added(GstElement*, GstPad* pad, gpointer data) {
+  if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+  static_cast<Peer*>(data)->link_decoder(pad);
+}
+
+void Peer::link_decoder(GstPad* pad) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  const gchar* encoding = gst_structure_get_string(s, "encoding-name");
+  const std::string enc = encoding != nullptr ? encoding : "";
+  gst_caps_unref(caps);
+  const char* desc = "fakesink";
+  const bool video = enc == "VP8";
+  const bool audio = enc == "OPUS";
+  if (video) {
+    desc = "queue ! rtpvp8depay name=depay ! vp8dec ! videoconvert ! video/x-raw,format=BGRA ! "
+           "appsink name=sink sync=false max-buffers=2 drop=true emit-signals=true";
+  } else if (audio) {
+    desc = "queue ! rtpopusdepay name=depay ! opusdec ! audioconvert ! audioresample ! "
+           "audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+           "appsink name=sink sync=false emit-signals=true";
+  }
+  GError* error = nullptr;
+  GstElement* bin = gst_parse_bin_from_description(desc, TRUE, &error);
+  if (bin == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    return;
+  }
+  if (error != nullptr) g_error_free(error);
+  if (video || audio) {
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "sink");
+    g_signal_connect(sink, "new-sample",
+                     video ? G_CALLBACK(&Peer::on_picture) : G_CALLBACK(&Peer::on_sound), this);
+    gst_object_unref(sink);
+    probe_bytes(bin, "depay", "sink", video ? &rx_video_bytes : &rx_audio_bytes);
+  }
+  gst_bin_add(GST_BIN(pipe_), bin);
+  gst_element_sync_state_with_parent(bin);
+  GstPad* sinkpad = gst_element_get_static_pad(bin, "sink");
+  gst_pad_link(pad, sinkpad);
+  gst_object_unref(sinkpad);
+}
+
+GstFlowReturn Peer::on_picture(GstElement* sink, gpointer data) {
+  auto* self = static_cast<Peer*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+  if (sample == nullptr) return GST_FLOW_OK;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  const GstStructure* s = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
+  gint w = 0;
+  gint h = 0;
+  gst_structure_get_int(s, "width", &w);
+  gst_structure_get_int(s, "height", &h);
+  GstMapInfo map;
+  if (buffer != nullptr && w > 0 && h > 0 && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    if (!self->publisher_) self->rx_frames.fetch_add(1);
+    if (map.size >= static_cast<gsize>(w) * h * 4 && self->events_.picture && !self->stopping_) {
+      self->events_.picture(map.data, static_cast<std::uint32_t>(w),
+                            static_cast<std::uint32_t>(h));
+    }
+    gst_buffer_unmap(buffer, &map);
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+GstFlowReturn Peer::on_sound(GstElement* sink, gpointer data) {
+  auto* self = static_cast<Peer*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+  if (sample == nullptr) return GST_FLOW_OK;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstMapInfo map;
+  if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    if (self->events_.sound && !self->stopping_) {
+      self->events_.sound(reinterpret_cast<const std::int16_t*>(map.data), map.size / 2);
+    }
+    gst_buffer_unmap(buffer, &map);
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+}  // namespace native::call::webrtc

@@ -1,0 +1,83 @@
+#pragma once
+// One webrtcbin pipeline: the publisher leg (our camera, microphone and room-message channel)
+// or the subscription to one remote participant's feed.
+#include <gst/gst.h>
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace native::call::webrtc {
+
+struct PeerEvents {
+  // Called on GStreamer's threads.
+  std::function<void(const std::string& sdp)> local_description;  // offer or answer to send
+  std::function<void(int mline, const std::string& candidate)> candidate;  // empty: completed
+  std::function<void(const std::uint8_t* data, std::size_t size)> message;
+  std::function<void(const std::uint8_t* bgra, std::uint32_t w, std::uint32_t h)> picture;
+  std::function<void(const std::int16_t* pcm, std::size_t samples)> sound;  // 48 kHz mono
+};
+
+class Peer {
+ public:
+  Peer(bool publisher, std::uint32_t jitter_ms, PeerEvents events);
+  ~Peer();
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  // Publisher: builds, primes the sources so every sink pad has caps, then makes the offer.
+  bool start_publisher();
+  // Subscriber: answers the server's offer (DTLS passive, a channel of its own opened first).
+  bool start_subscriber(const std::string& offer_sdp);
+  void set_remote_answer(const std::string& sdp);
+  void add_candidate(int mline, const std::string& candidate);
+
+  // Thread-safe.
+  bool send_message(const std::uint8_t* data, std::size_t size);
+  void push_video(const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h);
+  void push_audio(const std::int16_t* pcm, std::size_t samples, std::uint32_t rate);
+
+  std::atomic<std::uint64_t> tx_video_bytes{0};
+  std::atomic<std::uint64_t> tx_audio_bytes{0};
+  std::atomic<std::uint64_t> rx_video_bytes{0};
+  std::atomic<std::uint64_t> rx_audio_bytes{0};
+  std::atomic<std::uint64_t> rx_frames{0};
+  // From webrtcbin's statistics, refreshed by request_stats().
+  std::atomic<std::uint32_t> rtt_ms{0};
+  std::atomic<std::uint32_t> loss_pct{0};
+  void request_stats();
+
+ private:
+  void configure_webrtcbin();
+  void offer_when_ready(int tries);
+  void link_decoder(GstPad* pad);
+  void hook_channel(GstWebRTCDataChannel* channel);
+  static void on_candidate(GstElement*, guint mline, gchar* candidate, gpointer self);
+  static void on_gathering(GObject*, GParamSpec*, gpointer self);
+  static void on_pad_added(GstElement*, GstPad* pad, gpointer self);
+  static void on_data_channel(GstElement*, GstWebRTCDataChannel* channel, gpointer self);
+  static void on_channel_data(GstWebRTCDataChannel*, GBytes* data, gpointer self);
+  static void on_channel_text(GstWebRTCDataChannel*, gchar* text, gpointer self);
+  static GstFlowReturn on_picture(GstElement* sink, gpointer self);
+  static GstFlowReturn on_sound(GstElement* sink, gpointer self);
+
+  const bool publisher_;
+  const std::uint32_t jitter_ms_;
+  PeerEvents events_;
+  GstElement* pipe_ = nullptr;
+  GstElement* rtc_ = nullptr;
+  GstElement* video_src_ = nullptr;
+  GstElement* audio_src_ = nullptr;
+  std::mutex channel_lock_;
+  std::vector<GstWebRTCDataChannel*> channels_;
+  GstWebRTCDataChannel* own_channel_ = nullptr;
+  std::atomic<bool> stopping_{false};
+  std::uint32_t audio_rate_ = 16000;
+};
+
+}  // namespace native::call::webrtc

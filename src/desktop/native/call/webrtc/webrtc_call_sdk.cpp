@@ -1,0 +1,865 @@
+// The room over Janus's VideoRoom: join as publisher, one subscription per remote feed, room
+// messages on data channels, and recovery from a lost signalling link or a restarted server.
+#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <set>
+#include <shared_mutex>
+#include <thread>
+
+#include "desktop/native/call/webrtc/janus_link.hpp"
+#include "desktop/native/call/webrtc/peer.hpp"
+
+namespace native::call::webrtc {
+namespace {
+
+std::int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void init_gstreamer() {
+  static std::once_flag once;
+  std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+// Loudness of a block as 0..100 over a 60 dB range.
+std::uint32_t volume_of(std::int32_t peak) {
+  if (peak <= 0) return 0;
+  const double db = 20.0 * std::log10(static_cast<double>(peak) / 32768.0);
+  return static_cast<std::uint32_t>(std::clamp((db + 60.0) * 100.0 / 60.0, 0.0, 100.0));
+}
+
+std::int32_t peak_of(const std::int16_t* pcm, std::size_t n) {
+  std::int32_t peak = 0;
+  for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(static_cast<std::int32_t>(pcm[i])));
+  return peak;
+}
+
+// A room message on the wire: command (4 bytes), flags (1: reliable, 2: ordered), sequence (4
+// bytes), then the data. The channel through the server is always reliable and ordered, so the
+// header carries the sender's intent.
+constexpr std::size_t header_bytes = 9;
+
+// A feed id as text: the rooms use text ids, older servers numbers.
+std::string id_text(const base::json::Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+  return {};
+}
+
+}  // namespace
+
+struct Subscription {
+  std::string feed;
+  std::uint64_t handle = 0;
+  std::string user;
+  std::unique_ptr<Peer> peer;
+  std::atomic<bool> first_video{false};
+  std::atomic<bool> first_audio{false};
+  std::atomic<std::int32_t> peak{0};
+};
+
+struct WebRtcCallSdk::Engine {
+  explicit Engine(Options o) : options(std::move(o)) {
+    init_gstreamer();
+    ctx = g_main_context_new();
+    loop = g_main_loop_new(ctx, FALSE);
+    thread = std::thread([this] {
+      g_main_context_push_thread_default(ctx);
+      // The first DTLS element of a process makes its certificate; pay for it before a join.
+      if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(dtls);
+      link = std::make_unique<JanusLink>([this](const Json& m) { on_event(m); },
+                                         [this] { on_link_closed(); });
+      g_main_loop_run(loop);
+      teardown_media();
+      link.reset();
+      g_main_context_pop_thread_default(ctx);
+    });
+  }
+
+  ~Engine() {
+    run_and_wait([this] { leave_room(false); });
+    g_main_loop_quit(loop);
+    thread.join();
+    g_main_loop_unref(loop);
+    g_main_context_unref(ctx);
+  }
+
+  // --- the loop
+  void post(std::function<void()> fn) {
+    auto* held = new std::function<void()>(std::move(fn));
+    g_main_context_invoke_full(
+        ctx, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+  void run_and_wait(std::function<void()> fn) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    post([&] {
+      fn();
+      const std::lock_guard guard(m);
+      done = true;
+      cv.notify_one();
+    });
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return done; });
+  }
+  // A repeating timer on the loop; `fn` answers whether to go on.
+  guint every(guint ms, std::function<bool()> fn) {
+    GSource* source = g_timeout_source_new(ms);
+    auto* held = new std::function<bool()>(std::move(fn));
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+          return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE
+                                                                : G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
+    const guint id = g_source_attach(source, ctx);
+    g_source_unref(source);
+    return id;
+  }
+  void stop_timer(guint& id) {
+    if (id == 0) return;
+    if (GSource* s = g_main_context_find_source_by_id(ctx, id)) g_source_destroy(s);
+    id = 0;
+  }
+
+  // --- sinks, read by GStreamer's threads under a shared lock
+  template <class F>
+  void with_listener(F&& f) {
+    const std::shared_lock guard(sinks_lock);
+    if (listener != nullptr) f(*listener);
+  }
+
+  // --- room (loop thread)
+  void enter(const EnterParams& p) {
+    params = p;
+    link->token = p.user_sig;
+    entering = true;
+    in_room = false;
+    enter_started = steady_ms();
+    attempts = 0;
+    connect();
+  }
+
+  void connect() {
+    link->connect(options.signalling_url, [this](bool ok) {
+      if (ok) {
+        attempts = 0;
+        on_link_open();
+        return;
+      }
+      retry_connect();
+    });
+  }
+
+  void retry_connect() {
+    if (!entering && !in_room) return;
+    if (++attempts > options.max_retries) {
+      if (entering) {
+        entering = false;
+        with_listener([](CallEvents& l) { l.on_enter_room(-1); });
+      } else {
+        with_listener([](CallEvents& l) { l.on_error(-1); });
+      }
+      return;
+    }
+    retry_timer = every(100, [this] {
+      retry_timer = 0;
+      connect();
+      return false;
+    });
+  }
+
+  void on_link_closed() {
+    if (!entering && !in_room) return;
+    // Keep the media: a reclaimed session keeps its peer connections on the server.
+    stop_timer(keepalive_timer);
+    attempts = 0;
+    retry_connect();
+  }
+
+  void on_link_open() {
+    if (link->session_id != 0) {
+      link->send({{"janus", "claim"}, {"session_id", link->session_id}}, [this](const Json& m) {
+        if (m.value("janus", "") == "success") {
+          start_keepalive();
+          return;
+        }
+        full_rejoin_now();
+      });
+      return;
+    }
+    create_session();
+  }
+
+  void create_session() {
+    link->send({{"janus", "create"}}, [this](const Json& m) {
+      if (m.value("janus", "") != "success") return fail_entry(m);
+      link->session_id = m["data"].value("id", std::uint64_t{0});
+      start_keepalive();
+      link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}},
+                 [this](const Json& a) {
+                   if (a.value("janus", "") != "success") return fail_entry(a);
+                   pub_handle = a["data"].value("id", std::uint64_t{0});
+                   join_as_publisher();
+                 });
+    });
+  }
+
+  void join_as_publisher() {
+    Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
+                 {"display", params.user_id}};
+    if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
+    link->send({{"janus", "message"}, {"handle_id", pub_handle}, {"body", body}},
+               [this](const Json& m) { on_joined(m); }, true);
+  }
+
+  void fail_entry(const Json& m) {
+    std::int32_t code = -1;
+    if (m.contains("error")) code = -m["error"].value("code", 1);
+    const Json& data = plugin_data(m);
+    if (data.contains("error_code")) code = -data.value("error_code", 1);
+    if (entering) {
+      entering = false;
+      leave_room(false);
+      with_listener([code](CallEvents& l) { l.on_enter_room(code); });
+      return;
+    }
+    full_rejoin_later();
+  }
+
+  static const Json& plugin_data(const Json& m) {
+    static const Json empty = Json::object();
+    const auto pd = m.find("plugindata");
+    if (pd == m.end() || !pd->is_object()) return empty;
+    const auto d = pd->find("data");
+    return d != pd->end() && d->is_object() ? *d : empty;
+  }
+
+  void on_joined(const Json& m) {
+    const Json& data = plugin_data(m);
+    if (data.value("videoroom", "") != "joined") return fail_entry(m);
+    my_feed = id_text(data.value("id", Json()));
+    private_id = data.value("private_id", std::uint64_t{0});
+    build_publisher();
+    if (entering) {
+      entering = false;
+      in_room = true;
+      const auto elapsed = static_cast<std::int32_t>(steady_ms() - enter_started);
+      with_listener([elapsed](CallEvents& l) { l.on_enter_room(elapsed); });
+    }
+    publishers(data);
+  }
+
+  void build_publisher() {
+    PeerEvents events;
+    events.local_description = [this](const std::string& sdp) {
+      post([this, sdp] {
+        if (!publisher) return;
+        link->send({{"janus", "message"},
+                    {"handle_id", pub_handle},
+                    {"body", {{"request", "publish"}, {"audio", true}, {"video", true},
+                              {"data", true}}},
+                    {"jsep", {{"type", "offer"}, {"sdp", sdp}}}},
+                   [this](const Json& a) {
+                     const auto jsep = a.find("jsep");
+                     if (jsep != a.end() && publisher) {
+                       publisher->set_remote_answer(jsep->value("sdp", ""));
+                     }
+                   },
+                   true);
+      });
+    };
+    events.candidate = [this](int mline, const std::string& c) { trickle(pub_handle, mline, c); };
+    events.picture = [this](const std::uint8_t* bgra, std::uint32_t w, std::uint32_t h) {
+      local_picture(bgra, w, h);
+    };
+    events.sound = [this](const std::int16_t* pcm, std::size_t n) { local_sound(pcm, n); };
+    auto peer = std::make_unique<Peer>(true, options.jitter_ms, std::move(events));
+    if (!peer->start_publisher()) {
+      with_listener([](CallEvents& l) { l.on_error(-1301); });
+      return;
+    }
+    const std::lock_guard guard(media_lock);
+    publisher = std::move(peer);
+  }
+
+  void trickle(std::uint64_t handle, int mline, const std::string& candidate) {
+    post([this, handle, mline, candidate] {
+      Json c = candidate.empty() ? Json{{"completed", true}}
+                                 : Json{{"candidate", candidate}, {"sdpMLineIndex", mline}};
+      link->send({{"janus", "trickle"}, {"handle_id", handle}, {"candidate", c}});
+    });
+  }
+
+  void publishers(const Json& data) {
+    const auto list = data.find("publishers");
+    if (list == data.end() || !list->is_array()) return;
+    for (const auto& p : *list) {
+      const std::string feed = id_text(p.value("id", Json()));
+      const std::string user = p.value("display", "");
+      if (feed.empty() || feed == my_feed || user.empty() || user.size() > 128) continue;
+      bool video = false;
+      bool audio = false;
+      if (const auto streams = p.find("streams"); streams != p.end() && streams->is_array()) {
+        for (const auto& s : *streams) {
+          if (s.value("type", "") == "video") video = true;
+          if (s.value("type", "") == "audio") audio = true;
+        }
+      }
+      if (!video && !audio) continue;
+      subscribe(feed, user, video);
+    }
+  }
+
+  void subscribe(const std::string& feed, const std::string& user, bool video) {
+    if (subs.contains(feed)) return;
+    feed_users[feed] = user;
+    auto sub = std::make_shared<Subscription>();
+    sub->feed = feed;
+    sub->user = user;
+    subs[feed] = sub;
+    const bool known = std::any_of(subs.begin(), subs.end(), [&](const auto& e) {
+      return e.first != feed && e.second->user == user;
+    });
+    if (!known) with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
+    if (video) with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
+    std::weak_ptr<Subscription> weak = sub;
+    link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}},
+               [this, weak](const Json& a) {
+                 auto s = weak.lock();
+                 if (!s || a.value("janus", "") != "success") return;
+                 s->handle = a["data"].value("id", std::uint64_t{0});
+                 Json body = {{"request", "join"}, {"ptype", "subscriber"},
+                              {"room", params.str_room_id}, {"streams", {{{"feed", s->feed}}}}};
+                 if (private_id != 0) body["private_id"] = private_id;
+                 if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
+                 link->send({{"janus", "message"}, {"handle_id", s->handle}, {"body", body}},
+                            [this, weak](const Json& m) { on_subscription_offer(weak, m); }, true);
+               });
+  }
+
+  void on_subscription_offer(const std::weak_ptr<Subscription>& weak, const Json& m) {
+    auto s = weak.lock();
+    const auto jsep = m.find("jsep");
+    if (!s || jsep == m.end()) return;
+    Subscription* raw = s.get();
+    PeerEvents events;
+    const std::uint64_t handle = s->handle;
+    events.local_description = [this, handle](const std::string& sdp) {
+      post([this, handle, sdp] {
+        link->send({{"janus", "message"},
+                    {"handle_id", handle},
+                    {"body", {{"request", "start"}}},
+                    {"jsep", {{"type", "answer"}, {"sdp", sdp}}}});
+      });
+    };
+    events.candidate = [this, handle](int mline, const std::string& c) { trickle(handle, mline, c); };
+    // The sender of a relayed message is the participant of this subscription's feed, as the
+    // server knows it; nothing in the message itself names it.
+    events.message = [this, raw](const std::uint8_t* data, std::size_t size) {
+      if (size <= header_bytes) return;
+      const std::uint32_t command = (std::uint32_t{data[0]} << 24) | (std::uint32_t{data[1]} << 16) |
+                                    (std::uint32_t{data[2]} << 8) | data[3];
+      const std::uint32_t sequence = (std::uint32_t{data[5]} << 24) | (std::uint32_t{data[6]} << 16) |
+                                     (std::uint32_t{data[7]} << 8) | data[8];
+      with_listener([&](CallEvents& l) {
+        l.on_custom_message(raw->user, command, sequence, data + header_bytes,
+                            static_cast<std::uint32_t>(size - header_bytes));
+      });
+    };
+    events.picture = [this, raw](const std::uint8_t* bgra, std::uint32_t w, std::uint32_t h) {
+      remote_picture(*raw, bgra, w, h);
+    };
+    events.sound = [this, raw](const std::int16_t* pcm, std::size_t n) {
+      remote_sound(*raw, pcm, n);
+    };
+    auto peer = std::make_unique<Peer>(false, options.jitter_ms, std::move(events));
+    if (!peer->start_subscriber(jsep->value("sdp", ""))) return;
+    for (const auto& c : pending_candidates[handle]) peer->add_candidate(c.first, c.second);
+    pending_candidates.erase(handle);
+    const std::lock_guard guard(media_lock);
+    s->peer = std::move(peer);
+  }
+
+  void drop_feed(const std::string& feed, bool left) {
+    const auto it = subs.find(feed);
+    if (it == subs.end()) {
+      // Unpublished first, now gone from the room.
+      const auto known = feed_users.find(feed);
+      if (left && known != feed_users.end()) {
+        const std::string user = known->second;
+        feed_users.erase(known);
+        with_listener([&](CallEvents& l) { l.on_remote_user_leave(user, 0); });
+      }
+      return;
+    }
+    auto sub = it->second;
+    {
+      const std::lock_guard guard(media_lock);
+      subs.erase(it);
+    }
+    const std::string user = sub->user;
+    if (sub->handle != 0) link->send({{"janus", "detach"}, {"handle_id", sub->handle}});
+    sub->peer.reset();
+    if (left) feed_users.erase(feed);
+    const bool still = std::any_of(subs.begin(), subs.end(),
+                                   [&](const auto& e) { return e.second->user == user; });
+    if (still) return;
+    with_listener([&](CallEvents& l) {
+      l.on_user_video_available(user, false);
+      if (left) l.on_remote_user_leave(user, 0);
+    });
+  }
+
+  void on_event(const Json& m) {
+    const std::string kind = m.value("janus", "");
+    const auto sender = m.value("sender", std::uint64_t{0});
+    if (kind == "trickle") {
+      const auto c = m.find("candidate");
+      if (c == m.end() || !c->is_object() || c->value("completed", false)) return;
+      const int mline = c->value("sdpMLineIndex", 0);
+      const std::string cand = c->value("candidate", "");
+      if (sender == pub_handle && publisher) {
+        publisher->add_candidate(mline, cand);
+        return;
+      }
+      for (auto& [feed, s] : subs) {
+        if (s->handle == sender) {
+          if (s->peer) {
+            s->peer->add_candidate(mline, cand);
+          } else {
+            pending_candidates[sender].emplace_back(mline, cand);
+          }
+        }
+      }
+      return;
+    }
+    if (kind == "timeout") {
+      full_rejoin_now();
+      return;
+    }
+    if (kind == "hangup" && sender == pub_handle && in_room) {
+      full_rejoin_later();
+      return;
+    }
+    if (kind != "event" || sender != pub_handle) return;
+    const Json& data = plugin_data(m);
+    publishers(data);
+    if (const auto j = data.find("joining"); j != data.end() && j->is_object()) {
+      const std::string user = j->value("display", "");
+      if (!user.empty()) with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
+    }
+    for (const char* key : {"unpublished", "leaving"}) {
+      const auto g = data.find(key);
+      if (g != data.end() && !id_text(*g).empty() && id_text(*g) != "ok") {
+        drop_feed(id_text(*g), std::string(key) == "leaving");
+      }
+    }
+  }
+
+  void start_keepalive() {
+    stop_timer(keepalive_timer);
+    keepalive_timer = every(25000, [this] {
+      if (link->session_id != 0) {
+        link->send({{"janus", "keepalive"}}, [this](const Json& a) {
+          if (a.value("janus", "") == "error") full_rejoin_now();  // 458: the session is gone
+        });
+      }
+      return true;
+    });
+    stop_timer(volume_timer);
+    volume_timer = every(volume_interval, [this] {
+      report_volumes();
+      return true;
+    });
+    stop_timer(stats_timer);
+    stats_timer = every(2000, [this] {
+      report_statistics();
+      return true;
+    });
+  }
+
+  void teardown_media() {
+    stop_timer(keepalive_timer);
+    stop_timer(volume_timer);
+    stop_timer(stats_timer);
+    std::unique_ptr<Peer> pub;
+    std::map<std::string, std::shared_ptr<Subscription>> old;
+    {
+      const std::lock_guard guard(media_lock);
+      pub = std::move(publisher);
+      old.swap(subs);
+    }
+    pub.reset();
+    for (auto& [feed, s] : old) s->peer.reset();
+    pending_candidates.clear();
+    feed_users.clear();
+    pub_handle = 0;
+    my_feed.clear();
+    private_id = 0;
+  }
+
+  // Janus keeps nothing across a restart: a new session, new handles, a new publication and new
+  // subscriptions. The users stay as the host knows them; their new feeds come with the join.
+  void full_rejoin_now() {
+    teardown_media();
+    link->session_id = 0;
+    link->close();
+    attempts = 0;
+    if (in_room || entering) connect();
+  }
+  void full_rejoin_later() {
+    teardown_media();
+    link->session_id = 0;
+    link->close();
+    attempts = 0;
+    retry_connect();
+  }
+
+  void leave_room(bool report) {
+    const bool was = in_room || entering;  // the exit is answered either way
+    in_room = false;
+    entering = false;
+    stop_timer(retry_timer);
+    if (link && link->open()) {
+      if (pub_handle != 0) {
+        link->send({{"janus", "message"}, {"handle_id", pub_handle},
+                    {"body", {{"request", "leave"}}}});
+      }
+      if (link->session_id != 0) link->send({{"janus", "destroy"}});
+    }
+    teardown_media();
+    if (link) {
+      link->session_id = 0;
+      link->close();
+    }
+    (void)was;
+    if (report) with_listener([](CallEvents& l) { l.on_exit_room(0); });
+  }
+
+  // --- media (GStreamer's threads)
+  void local_picture(const std::uint8_t* bgra, std::uint32_t w, std::uint32_t h) {
+    if (!preview.load()) return;
+    VideoFrame frame;
+    frame.data = bgra;
+    frame.length = std::size_t{w} * h * 4;
+    frame.width = w;
+    frame.height = h;
+    const bool first = !local_first.exchange(true);
+    const std::shared_lock guard(sinks_lock);
+    if (first && listener != nullptr) {
+      listener->on_camera_ready();
+      listener->on_first_video_frame("", Stream::main, w, h);
+    }
+    if (local_render != nullptr) local_render->on_render_video_frame("", Stream::main, &frame);
+  }
+
+  void local_sound(const std::int16_t* pcm, std::size_t n) {
+    if (!mic_sending.load()) return;
+    local_peak.store(std::max(local_peak.load(), peak_of(pcm, n)));
+    // Blocks of 960 samples, 20 ms at 48 kHz mono, as the host asks for them.
+    const std::lock_guard guard(block_lock);
+    for (std::size_t i = 0; i < n; ++i) {
+      block.push_back(pcm[i]);
+      if (block.size() == AudioRouteFormat::samples_per_block) {
+        const AudioFrame frame{AudioFrame::pcm16, block.data(), block.size() * 2, 48000, 1};
+        const std::shared_lock sinks(sinks_lock);
+        if (audio_sink != nullptr) {
+          audio_sink->on_captured_audio_frame(&frame);
+          audio_sink->on_local_processed_audio_frame(&frame);
+        }
+        block.clear();
+      }
+    }
+  }
+
+  void remote_picture(Subscription& s, const std::uint8_t* bgra, std::uint32_t w,
+                      std::uint32_t h) {
+    VideoFrame frame;
+    frame.data = bgra;
+    frame.length = std::size_t{w} * h * 4;
+    frame.width = w;
+    frame.height = h;
+    const bool first = !s.first_video.exchange(true);
+    const std::shared_lock guard(sinks_lock);
+    if (first && listener != nullptr) listener->on_first_video_frame(s.user, Stream::main, w, h);
+    const auto key = std::pair{s.user, Stream::main};
+    if (!views.contains(key)) return;
+    const auto it = remote_renders.find(key);
+    if (it != remote_renders.end() && it->second != nullptr) {
+      it->second->on_render_video_frame(s.user, Stream::main, &frame);
+    }
+  }
+
+  void remote_sound(Subscription& s, const std::int16_t* pcm, std::size_t n) {
+    if (remote_muted.load()) return;
+    const std::int32_t peak = peak_of(pcm, n);
+    s.peak.store(std::max(s.peak.load(), peak));
+    const bool first = peak > 0 && !s.first_audio.exchange(true);
+    const std::shared_lock guard(sinks_lock);
+    if (first && listener != nullptr) listener->on_first_audio_frame(s.user);
+    if (audio_sink != nullptr) {
+      const AudioFrame frame{AudioFrame::pcm16, pcm, n * 2, 48000, 1};
+      audio_sink->on_remote_user_audio_frame(&frame, s.user);
+    }
+  }
+
+  void report_volumes() {
+    std::vector<VolumeEntry> volumes;
+    volumes.push_back({"", mic_sending.load() ? volume_of(local_peak.exchange(0)) : 0U});
+    std::map<std::string, std::uint32_t> loudest;
+    for (auto& [feed, s] : subs) {
+      auto& v = loudest[s->user];
+      v = std::max(v, volume_of(s->peak.exchange(0)));
+    }
+    for (const auto& [user, v] : loudest) volumes.push_back({user, v});
+    with_listener([&](CallEvents& l) { l.on_user_volumes(volumes, 0); });
+  }
+
+  void report_statistics() {
+    Statistics st;
+    const auto kbps = [](std::uint64_t bytes) { return static_cast<std::uint32_t>(bytes * 8 / 2000); };
+    if (publisher) {
+      st.local.push_back({"", kbps(publisher->tx_video_bytes.exchange(0)),
+                          kbps(publisher->tx_audio_bytes.exchange(0)), 15});
+      st.rtt = publisher->rtt_ms.load();
+      st.up_loss = publisher->loss_pct.load();
+      publisher->request_stats();  // for the next report
+    }
+    for (auto& [feed, s] : subs) {
+      if (!s->peer) continue;
+      st.down_loss = std::max(st.down_loss, s->peer->loss_pct.load());
+      s->peer->request_stats();
+      st.remote.push_back({s->user, kbps(s->peer->rx_video_bytes.exchange(0)),
+                           kbps(s->peer->rx_audio_bytes.exchange(0)),
+                           static_cast<std::uint32_t>(s->peer->rx_frames.exchange(0) / 2)});
+    }
+    with_listener([&](CallEvents& l) { l.on_statistics(st); });
+  }
+
+  Options options;
+  GMainContext* ctx = nullptr;
+  GMainLoop* loop = nullptr;
+  std::thread thread;
+  std::unique_ptr<JanusLink> link;
+
+  // Loop thread only.
+  EnterParams params;
+  bool entering = false;
+  bool in_room = false;
+  std::int64_t enter_started = 0;
+  std::uint32_t attempts = 0;
+  guint retry_timer = 0;
+  guint keepalive_timer = 0;
+  guint volume_timer = 0;
+  guint stats_timer = 0;
+  guint volume_interval = 100;
+  std::uint64_t pub_handle = 0;
+  std::string my_feed;
+  std::uint64_t private_id = 0;
+  std::map<std::uint64_t, std::vector<std::pair<int, std::string>>> pending_candidates;
+  std::map<std::string, std::string> feed_users;  // feed → participant, as the server names it
+
+  // The peers: changed on the loop under `media_lock`, used by callers' threads under it.
+  std::mutex media_lock;
+  std::unique_ptr<Peer> publisher;
+  std::map<std::string, std::shared_ptr<Subscription>> subs;
+
+  std::shared_mutex sinks_lock;
+  CallEvents* listener = nullptr;
+  RenderSink* local_render = nullptr;
+  AudioSink* audio_sink = nullptr;
+  std::map<std::pair<std::string, Stream>, RenderSink*> remote_renders;
+  std::set<std::pair<std::string, Stream>> views;
+
+  // Kept across rejoins: a muted microphone stays muted.
+  std::atomic<bool> mic_sending{false};
+  std::atomic<bool> preview{false};
+  std::atomic<bool> remote_muted{false};
+  std::atomic<bool> local_first{false};
+  std::atomic<std::int32_t> local_peak{0};
+  std::mutex block_lock;
+  std::vector<std::int16_t> block;
+  std::atomic<std::uint32_t> sequence{0};
+};
+
+WebRtcCallSdk::WebRtcCallSdk(Options options)
+    : engine_(std::make_unique<Engine>(std::move(options))) {}
+
+WebRtcCallSdk::~WebRtcCallSdk() = default;
+
+bool WebRtcCallSdk::available() {
+  init_gstreamer();
+  for (const char* name : {"webrtcbin", "vp8enc", "vp8dec", "opusenc", "opusdec", "appsrc",
+                           "appsink", "dtlsdec", "nicesrc"}) {
+    GstElementFactory* f = gst_element_factory_find(name);
+    if (f == nullptr) return false;
+    gst_object_unref(f);
+  }
+  return true;
+}
+
+void WebRtcCallSdk::add_listener(CallEvents* listener) {
+  const std::unique_lock guard(engine_->sinks_lock);
+  engine_->listener = listener;
+}
+
+void WebRtcCallSdk::remove_listener(CallEvents* listener) {
+  const std::unique_lock guard(engine_->sinks_lock);  // waits for callbacks under way
+  if (engine_->listener == listener) engine_->listener = nullptr;
+}
+
+std::string WebRtcCallSdk::version() {
+  init_gstreamer();
+  gchar* v = gst_version_string();
+  std::string text = std::string("webrtcbin/janus over ") + v;
+  g_free(v);
+  return text;
+}
+
+void WebRtcCallSdk::enter_room(const EnterParams& params) {
+  engine_->post([e = engine_.get(), params] { e->enter(params); });
+}
+
+void WebRtcCallSdk::exit_room() {
+  engine_->post([e = engine_.get()] { e->leave_room(true); });
+}
+
+void WebRtcCallSdk::start_local_preview() { engine_->preview = true; }
+void WebRtcCallSdk::stop_local_preview() { engine_->preview = false; }
+
+void WebRtcCallSdk::start_local_audio(int /*quality*/) {
+  engine_->mic_sending = true;
+  const std::shared_lock guard(engine_->sinks_lock);
+  if (engine_->listener != nullptr) engine_->listener->on_microphone_ready();
+}
+
+void WebRtcCallSdk::stop_local_audio() { engine_->mic_sending = false; }
+void WebRtcCallSdk::mute_local_audio(bool mute) { engine_->mic_sending = !mute; }
+void WebRtcCallSdk::mute_all_remote_audio(bool mute) { engine_->remote_muted = mute; }
+
+void WebRtcCallSdk::start_remote_view(std::string_view user_id, Stream stream) {
+  const std::unique_lock guard(engine_->sinks_lock);
+  engine_->views.insert({std::string(user_id), stream});
+}
+
+void WebRtcCallSdk::stop_remote_view(std::string_view user_id, Stream stream) {
+  const std::unique_lock guard(engine_->sinks_lock);
+  engine_->views.erase({std::string(user_id), stream});
+}
+
+void WebRtcCallSdk::stop_all_remote_views() {
+  const std::unique_lock guard(engine_->sinks_lock);
+  engine_->views.clear();
+}
+
+void WebRtcCallSdk::set_local_render_callback(RenderSink* sink) {
+  const std::unique_lock guard(engine_->sinks_lock);
+  engine_->local_render = sink;
+}
+
+void WebRtcCallSdk::set_remote_render_callback(std::string_view user_id, Stream stream,
+                                               RenderSink* sink) {
+  const std::unique_lock guard(engine_->sinks_lock);
+  if (sink == nullptr) {
+    engine_->remote_renders.erase({std::string(user_id), stream});
+  } else {
+    engine_->remote_renders[{std::string(user_id), stream}] = sink;
+  }
+}
+
+void WebRtcCallSdk::set_video_encoder(Stream, const EncoderParams&) {}
+
+void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
+  engine_->post([e = engine_.get(), interval_ms] {
+    e->volume_interval = std::max<std::uint32_t>(interval_ms, 20);
+  });
+}
+
+void WebRtcCallSdk::enable_custom_video_capture(Stream, bool enable) {
+  if (enable) engine_->preview = true;
+}
+
+void WebRtcCallSdk::enable_custom_audio_capture(bool) {}
+
+std::uint64_t WebRtcCallSdk::generate_custom_timestamp() {
+  return static_cast<std::uint64_t>(steady_ms());
+}
+
+void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& frame) {
+  if (stream != Stream::main || frame.pixel_format != VideoFrame::i420) return;
+  const std::lock_guard guard(engine_->media_lock);
+  if (engine_->publisher) {
+    engine_->publisher->push_video(frame.data, frame.length, frame.width, frame.height);
+  }
+}
+
+void WebRtcCallSdk::send_custom_audio_frame(const AudioFrame& frame, std::uint64_t) {
+  if (!engine_->mic_sending.load() || frame.format != AudioFrame::pcm16 || frame.channels != 1 ||
+      frame.data == nullptr) {
+    return;
+  }
+  const std::lock_guard guard(engine_->media_lock);
+  if (engine_->publisher) {
+    engine_->publisher->push_audio(frame.data, frame.length / 2, frame.sample_rate);
+  }
+}
+
+void WebRtcCallSdk::set_local_processed_audio_format(std::uint32_t, std::uint32_t, std::uint32_t,
+                                                     bool) {}
+
+void WebRtcCallSdk::set_audio_frame_callback(AudioSink* sink) {
+  const std::unique_lock guard(engine_->sinks_lock);
+  engine_->audio_sink = sink;
+}
+
+void WebRtcCallSdk::set_playout_volume(int) {}
+
+bool WebRtcCallSdk::send_custom_message(std::uint32_t command, const std::uint8_t* data,
+                                        std::uint32_t length, bool reliable, bool ordered) {
+  if (data == nullptr || length == 0 || length > 4096) return false;
+  std::vector<std::uint8_t> wire(header_bytes + length);
+  wire[0] = static_cast<std::uint8_t>(command >> 24);
+  wire[1] = static_cast<std::uint8_t>(command >> 16);
+  wire[2] = static_cast<std::uint8_t>(command >> 8);
+  wire[3] = static_cast<std::uint8_t>(command);
+  wire[4] = static_cast<std::uint8_t>((reliable ? 1 : 0) | (ordered ? 2 : 0));
+  const std::uint32_t seq = engine_->sequence.fetch_add(1) + 1;
+  wire[5] = static_cast<std::uint8_t>(seq >> 24);
+  wire[6] = static_cast<std::uint8_t>(seq >> 16);
+  wire[7] = static_cast<std::uint8_t>(seq >> 8);
+  wire[8] = static_cast<std::uint8_t>(seq);
+  std::copy(data, data + length, wire.begin() + header_bytes);
+  const std::lock_guard guard(engine_->media_lock);
+  return engine_->publisher && engine_->publisher->send_message(wire.data(), wire.size());
+}
+
+void WebRtcCallSdk::call_experimental_api(std::string_view json) {
+  auto parsed = base::json::parse(json);
+  if (!parsed || !parsed->is_object() || parsed->value("api", "") != "updatePrivateMapKey") return;
+  const Json params = parsed->value("params", Json::object());
+  const std::string key = params.is_object() ? params.value("privateMapKey", "") : "";
+  if (key.empty()) return;
+  engine_->post([e = engine_.get(), key] { e->params.private_map_key = key; });
+}
+
+int WebRtcCallSdk::start_speaker_test(std::string_view) { return -1; }  // no speakers yet
+void WebRtcCallSdk::stop_speaker_test() {}
+
+}  // namespace native::call::webrtc

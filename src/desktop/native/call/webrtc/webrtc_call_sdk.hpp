@@ -1,0 +1,70 @@
+#pragma once
+// The call engine over GStreamer's webrtcbin and a Janus VideoRoom: one publisher leg (camera,
+// microphone and the room-message channel) and one subscription per remote participant.
+// Signalling runs over Janus's WebSocket API; everything runs on one GLib context of its own.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "desktop/native/call/sdk.hpp"
+
+namespace native::call::webrtc {
+
+struct Options {
+  std::string signalling_url;  // ws://host:port of the Janus WebSocket transport
+  std::uint32_t jitter_ms = 50;
+  // Reconnect attempts after the signalling link is lost, 100 ms apart.
+  std::uint32_t max_retries = 300;
+};
+
+class WebRtcCallSdk final : public CallSdk {
+ public:
+  explicit WebRtcCallSdk(Options options);
+  ~WebRtcCallSdk() override;
+
+  // True when GStreamer and the elements a call needs are present.
+  static bool available();
+
+  void add_listener(CallEvents* listener) override;
+  void remove_listener(CallEvents* listener) override;
+  void set_log_level(int) override {}
+  void set_console_enabled(bool) override {}
+  std::string version() override;
+  void enter_room(const EnterParams& params) override;
+  void exit_room() override;
+  void start_local_preview() override;
+  void stop_local_preview() override;
+  void start_local_audio(int quality) override;
+  void stop_local_audio() override;
+  void mute_local_audio(bool mute) override;
+  void mute_all_remote_audio(bool mute) override;
+  void start_remote_view(std::string_view user_id, Stream stream) override;
+  void stop_remote_view(std::string_view user_id, Stream stream) override;
+  void stop_all_remote_views() override;
+  void set_local_render_callback(RenderSink* sink) override;
+  void set_remote_render_callback(std::string_view user_id, Stream stream,
+                                  RenderSink* sink) override;
+  void set_video_encoder(Stream stream, const EncoderParams& params) override;
+  void enable_volume_evaluation(std::uint32_t interval_ms) override;
+  void enable_custom_video_capture(Stream stream, bool enable) override;
+  void enable_custom_audio_capture(bool enable) override;
+  std::uint64_t generate_custom_timestamp() override;
+  void send_custom_video_frame(Stream stream, const VideoFrame& frame) override;
+  void send_custom_audio_frame(const AudioFrame& frame, std::uint64_t timestamp_ms) override;
+  void set_local_processed_audio_format(std::uint32_t sample_rate, std::uint32_t channels,
+                                        std::uint32_t samples_per_call, bool read_only) override;
+  void set_audio_frame_callback(AudioSink* sink) override;
+  void set_playout_volume(int volume) override;
+  bool send_custom_message(std::uint32_t command, const std::uint8_t* data, std::uint32_t length,
+                           bool reliable, bool ordered) override;
+  void call_experimental_api(std::string_view json) override;
+  int start_speaker_test(std::string_view path) override;
+  void stop_speaker_test() override;
+
+  struct Engine;
+
+ private:
+  std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace native::call::webrtc

@@ -1,0 +1,259 @@
+// Two call hosts over the real engine and the service's own Janus, in a network namespace of
+// this test process (one veth pair, nothing leaves it): they see and hear each other,
+// exchange room messages, and come back by themselves after Janus restarts or the signalling
+// link drops, with a muted microphone still muted.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "desktop/native/call/entries.hpp"
+#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/wexa_call.h"
+#include "janus/janus_child.hpp"
+#include "support/call/media_namespace.hpp"
+
+// LeakSanitizer, for library-internal state only (GLib has no frame pointers, so the slow
+// unwinder is needed to see these frames):
+// - GLib allocates a buffer in its library constructor and keeps it for the process;
+// - OpenSSL keeps a random generator and an error queue per thread that used DTLS, made once per
+//   thread inside those functions, and does not free them when a GStreamer thread ends.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dl_init\n"
+         "leak:RAND_get0_primary\n"
+         "leak:RAND_get0_public\n"
+         "leak:RAND_get0_private\n"
+         "leak:ERR_clear_error\n";
+}
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+namespace native::call {
+namespace {
+
+using nlohmann::json;
+constexpr const char* kAddress = testing_support::kMediaAddress;
+constexpr const char* kInterface = testing_support::kMediaInterface;
+
+struct Participant {
+  std::string user;
+  Host* host = nullptr;
+  json status;
+  json poll() {
+    status = json::parse(wexa_rtc_status(host));
+    return status;
+  }
+  std::uint64_t count(const char* key) const {
+    return status.contains(key) ? status[key].get<std::uint64_t>() : 0;
+  }
+};
+
+class MediaTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!janus_child::installed()) return;
+    ready_ = testing_support::make_media_namespace(&why_);
+  }
+
+  void SetUp() override {
+    if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(ready_) << why_;
+    ASSERT_TRUE(webrtc::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
+    janus_child::Config config;
+    config.address = kAddress;
+    config.interface_name = kInterface;
+    config.template_dir = JANUS_TEMPLATE_DIR;
+    std::string error;
+    ASSERT_TRUE(janus_.start(config, &error)) << error;
+    ASSERT_TRUE(janus_.create_room("class-7", "pin-7", &error)) << error;
+    for (auto* p : {&a_, &b_}) {
+      const std::string url = janus_.url();
+      p->host = create_host(
+          1, [url] { return std::make_shared<webrtc::WebRtcCallSdk>(webrtc::Options{url}); },
+          base::system_clock());
+    }
+    a_.user = "alice";
+    b_.user = "bob";
+  }
+
+  void TearDown() override {
+    for (auto* p : {&a_, &b_}) {
+      if (p->host != nullptr) wexa_rtc_destroy_host(p->host);
+      p->host = nullptr;
+    }
+    janus_.stop();
+  }
+
+  void enter(Participant& p) {
+    const std::string token = janus_.token();
+    wexa_rtc_enter_room(p.host, 1, p.user.c_str(), token.c_str(), "class-7", "pin-7", 1, 0, 1, 1);
+  }
+
+  // Polls both hosts, as the desktop does, until `done` holds or the limit passes.
+  bool poll_until(const std::function<bool()>& done, int limit_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+      a_.poll();
+      b_.poll();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the poller's pace
+    }
+    return false;
+  }
+
+  static bool sees_and_hears(const Participant& p, std::uint64_t frames_after,
+                             std::uint64_t audio_after) {
+    return p.status["phase"] == 2 && p.count("remoteFrames") > frames_after &&
+           p.count("decodedAudioFrames") > audio_after;
+  }
+
+  void join_both() {
+    enter(a_);
+    enter(b_);
+    ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, 5, 20) && sees_and_hears(b_, 5, 20); },
+                           15000))
+        << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  }
+
+  bool send(Participant& p, int command, const std::vector<std::uint8_t>& data, int limit_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (wexa_rtc_send_message(p.host, command, data.data(),
+                                static_cast<std::uint32_t>(data.size())) == 1) {
+        return true;
+      }
+      p.poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  static std::uint32_t receive(Participant& p, std::uint32_t command, std::string& sender,
+                               std::vector<std::uint8_t>& data) {
+    char who[513] = {};
+    data.assign(910, 0);
+    const auto n = wexa_rtc_receive_message(p.host, command, who, sizeof who, data.data(), 910);
+    data.resize(n);
+    sender = who;
+    return n;
+  }
+
+  janus_child::JanusServer janus_;
+  Participant a_;
+  Participant b_;
+  static inline bool ready_ = false;
+  static inline std::string why_;
+};
+
+TEST_F(MediaTest, TwoHostsSeeHearAndMessageEachOther) {
+  join_both();
+  EXPECT_EQ(a_.status["remoteUser"], "bob");
+  EXPECT_EQ(b_.status["remoteUser"], "alice");
+  EXPECT_GT(b_.count("remoteVolume"), 0U) << b_.status.dump();
+
+  // The received picture is the sender's moving bar: bright columns in the dark bands.
+  std::vector<unsigned char> pixels(640 * 360 * 4);
+  std::uint32_t w = 0;
+  std::uint32_t h = 0;
+  std::uint64_t seq = 0;
+  int rotation = 0;
+  ASSERT_GT(wexa_rtc_remote_frame(b_.host, "alice", 0, pixels.data(),
+                                  static_cast<std::uint32_t>(pixels.size()), &w, &h, &seq,
+                                  &rotation),
+            0);
+  EXPECT_EQ(w, 640U);
+  EXPECT_EQ(h, 360U);
+  int bright = 0;
+  for (std::uint32_t x = 0; x < 640; ++x) bright += pixels[(180 * 640 + x) * 4 + 1] > 180 ? 1 : 0;
+  EXPECT_GT(bright, 20);
+  EXPECT_LT(bright, 80);
+
+  // Command 5 in order; command 3 only the latest per sender.
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(10 + i, static_cast<std::uint8_t>(i)), 5000)) << i;
+  }
+  for (std::uint8_t v = 1; v <= 3; ++v) {
+    ASSERT_TRUE(send(a_, 3, std::vector<std::uint8_t>(200, v), 1000));
+  }
+  ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(7, 99), 1000));  // after the three
+  std::vector<std::vector<std::uint8_t>> got;
+  ASSERT_TRUE(poll_until([&] {
+    std::string sender;
+    std::vector<std::uint8_t> data;
+    while (receive(b_, 5, sender, data) != 0) {
+      EXPECT_EQ(sender, "alice");
+      got.push_back(data);
+    }
+    return got.size() == 51;
+  }, 5000)) << got.size();
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(got[i].size(), 10U + i);
+    EXPECT_EQ(got[i][0], i);
+  }
+  std::string sender;
+  std::vector<std::uint8_t> data;
+  ASSERT_EQ(receive(b_, 3, sender, data), 200U);
+  EXPECT_EQ(sender, "alice");
+  EXPECT_EQ(data[0], 3);
+  EXPECT_EQ(receive(b_, 3, sender, data), 0U);
+
+  wexa_rtc_exit_room(a_.host);
+  ASSERT_TRUE(poll_until([&] { return a_.status["phase"] == 0 && b_.status["remotePresent"] == false; }, 5000))
+      << b_.status.dump();
+}
+
+TEST_F(MediaTest, RecoversFromJanusRestartsWithMuteKept) {
+  join_both();
+  // Janus dies and comes back: pictures and sound return on both sides by themselves.
+  std::string error;
+  ASSERT_TRUE(janus_.restart(&error)) << error;
+  const auto fa = a_.count("remoteFrames");
+  const auto fb = b_.count("remoteFrames");
+  const auto sa = a_.count("decodedAudioFrames");
+  const auto sb = b_.count("decodedAudioFrames");
+  // No media crosses a dead server: 30 pictures and 100 sound blocks more can only come from
+  // the new one.
+  ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, fa + 30, sa + 100) &&
+                                      sees_and_hears(b_, fb + 30, sb + 100); }, 15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+
+  // Bob mutes, then Janus restarts again: Bob's microphone stays muted after the automatic
+  // rejoin, while his picture comes back.
+  wexa_rtc_set_microphone(b_.host, 0);
+  ASSERT_TRUE(janus_.restart(&error)) << error;
+  const auto fa2 = a_.count("remoteFrames");
+  const auto sb2 = b_.count("decodedAudioFrames");
+  ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, fa2 + 30, 0) &&
+                                      sees_and_hears(b_, 0, sb2 + 100); }, 15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  const auto heard = a_.count("decodedAudioFrames");
+  ASSERT_TRUE(poll_until([&] { return a_.count("remoteFrames") > fa2 + 60; }, 10000));
+  EXPECT_EQ(b_.status["mic"], false);
+  EXPECT_LE(a_.count("decodedAudioFrames"), heard + 5) << "bob's muted microphone was heard";
+}
+
+TEST_F(MediaTest, DroppedSignallingLinkIsReclaimedWithoutAGap) {
+  join_both();
+  // Abort every client connection to the WebSocket, as a network blip does (the kernel sends a
+  // reset); Janus keeps the sessions for the reclaim window.
+  const std::string drop = "ss -K dst " + std::string(kAddress) + " dport = :" +
+                           std::to_string(janus_.ws_port()) + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(drop.c_str()), 0) << "ss -K failed: the kernel lacks socket destroy";
+  const auto fa = a_.count("remoteFrames");
+  const auto sb = b_.count("decodedAudioFrames");
+  ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, fa + 30, 0) && sees_and_hears(b_, 0, sb + 100); },
+                         10000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  // Bob's session was claimed again: he still hears of Alice leaving.
+  wexa_rtc_exit_room(a_.host);
+  ASSERT_TRUE(poll_until([&] { return b_.status["remotePresent"] == false; }, 10000))
+      << b_.status.dump() << "\n" << janus_.log_problems();
+}
+
+}  // namespace
+}  // namespace native::call

@@ -1,0 +1,407 @@
+#include "janus/janus_child.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace janus_child {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string base64(const unsigned char* data, std::size_t size) {
+  std::string out(4 * ((size + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data,
+                                static_cast<int>(size));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string random_hex(std::size_t bytes) {
+  std::vector<unsigned char> raw(bytes);
+  RAND_bytes(raw.data(), static_cast<int>(raw.size()));
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char b : raw) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 15]);
+  }
+  return out;
+}
+
+int free_port(const std::string& address) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = 0;
+  ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    port = ntohs(sa.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+int connect_to(const std::string& address, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool read_exact(int fd, std::string& out, std::size_t n) {
+  out.resize(n);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::recv(fd, out.data() + done, n - done, 0);
+    if (r <= 0) return false;
+    done += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+// Just enough of a WebSocket client for the service's few API requests.
+class ApiSocket {
+ public:
+  ApiSocket(const std::string& address, int port) : fd_(connect_to(address, port)) {
+    if (fd_ < 0) return;
+    const std::string hello = "GET / HTTP/1.1\r\nHost: " + address + ":" + std::to_string(port) +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: cGVsdWNsYXNzLXNlcnZpY2U=\r\n"
+                              "Sec-WebSocket-Version: 13\r\n"
+                              "Sec-WebSocket-Protocol: janus-protocol\r\n\r\n";
+    if (!write_all(fd_, hello)) {
+      close();
+      return;
+    }
+    std::string head;
+    char c = 0;
+    while (head.size() < 8192 && ::recv(fd_, &c, 1, 0) == 1) {
+      head.push_back(c);
+      if (head.ends_with("\r\n\r\n")) break;
+    }
+    if (head.find(" 101 ") == std::string::npos) close();
+  }
+  ~ApiSocket() { close(); }
+  bool ok() const { return fd_ >= 0; }
+
+  // Sends one request and answers the reply to its transaction (acks skipped).
+  Json request(Json body) {
+    static int counter = 0;
+    const std::string transaction = "svc" + std::to_string(++counter);
+    body["transaction"] = transaction;
+    if (!send_text(body.dump())) return Json();
+    for (int frames = 0; frames < 100; ++frames) {
+      std::string text;
+      if (!read_text(text)) return Json();
+      Json reply = Json::parse(text, nullptr, false);
+      if (reply.is_discarded() || reply.value("transaction", "") != transaction) continue;
+      if (reply.value("janus", "") == "ack") continue;
+      return reply;
+    }
+    return Json();
+  }
+
+ private:
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool send_text(const std::string& payload) {
+    std::string frame;
+    frame.push_back(static_cast<char>(0x81));
+    const std::size_t n = payload.size();
+    if (n < 126) {
+      frame.push_back(static_cast<char>(0x80 | n));
+    } else if (n < 65536) {
+      frame.push_back(static_cast<char>(0x80 | 126));
+      frame.push_back(static_cast<char>(n >> 8));
+      frame.push_back(static_cast<char>(n & 0xff));
+    } else {
+      return false;
+    }
+    const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
+    frame.append(reinterpret_cast<const char*>(mask), 4);
+    for (std::size_t i = 0; i < n; ++i) frame.push_back(static_cast<char>(payload[i] ^ mask[i % 4]));
+    return write_all(fd_, frame);
+  }
+  bool read_text(std::string& out) {
+    for (;;) {
+      std::string h;
+      if (!read_exact(fd_, h, 2)) return false;
+      const int opcode = h[0] & 0x0f;
+      std::uint64_t n = static_cast<unsigned char>(h[1]) & 0x7f;
+      std::string ext;
+      if (n == 126) {
+        if (!read_exact(fd_, ext, 2)) return false;
+        n = (std::uint64_t{static_cast<unsigned char>(ext[0])} << 8) | static_cast<unsigned char>(ext[1]);
+      } else if (n == 127) {
+        if (!read_exact(fd_, ext, 8)) return false;
+        n = 0;
+        for (const char b : ext) n = (n << 8) | static_cast<unsigned char>(b);
+      }
+      if (n > (1U << 24)) return false;
+      if (!read_exact(fd_, out, static_cast<std::size_t>(n))) return false;
+      if (opcode == 1) return true;
+      if (opcode == 8) return false;
+    }
+  }
+  int fd_ = -1;
+};
+
+std::string fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [key, value] : values) {
+    const std::string mark = "@" + key + "@";
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+      text.replace(at, mark.size(), value);
+      at += value.size();
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+bool installed() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (!dir.empty() && ::access((dir + "/janus").c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+JanusServer::~JanusServer() { stop(); }
+
+bool JanusServer::start(const Config& config, std::string* error) {
+  stop();
+  config_ = config;
+  secret_ = random_hex(24);
+  char folder[] = "/tmp/pelu-janus-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) {
+    if (error != nullptr) *error = "cannot make the Janus config folder";
+    return false;
+  }
+  folder_ = folder;
+  ::chmod(folder_.c_str(), 0700);  // it holds the token secret
+  ws_port_ = free_port(config_.address);
+  if (ws_port_ == 0) {
+    if (error != nullptr) *error = "no free port on " + config_.address;
+    return false;
+  }
+  const int rtp_min = 20000 + (ws_port_ % 300) * 100;
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"ADDRESS", config_.address},
+      {"SECRET", secret_},
+      {"RECLAIM", std::to_string(config_.reclaim_seconds)},
+      {"RTP_MIN", std::to_string(rtp_min)},
+      {"RTP_MAX", std::to_string(rtp_min + 99)},
+      {"WS_PORT", std::to_string(ws_port_)},
+      {"ENFORCE", config_.interface_name.empty()
+                      ? std::string()
+                      : "ice_enforce_list = \"" + config_.interface_name + "\""},
+  };
+  for (const char* name : {"janus.jcfg", "janus.transport.websockets.jcfg",
+                           "janus.plugin.videoroom.jcfg"}) {
+    std::ifstream in(config_.template_dir + "/" + name + ".in");
+    if (!in) {
+      if (error != nullptr) *error = std::string("missing Janus template ") + name;
+      return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::ofstream out(folder_ + "/" + name);
+    out << fill(text.str(), values);
+  }
+  return launch(error) && wait_ready(error);
+}
+
+bool JanusServer::launch(std::string* error) {
+  const std::string log = folder_ + "/janus.log";
+  const pid_t child = ::fork();
+  if (child < 0) {
+    if (error != nullptr) *error = "cannot start janus";
+    return false;
+  }
+  if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the one who started it
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    const std::string conf = folder_ + "/janus.jcfg";
+    ::execlp("janus", "janus", "-F", folder_.c_str(), "-C", conf.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  pid_ = child;
+  return true;
+}
+
+bool JanusServer::wait_ready(std::string* error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      if (error != nullptr) *error = "janus exited at start; see " + folder_ + "/janus.log";
+      return false;
+    }
+    const int fd = connect_to(config_.address, ws_port_);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polling a starting server
+  }
+  if (error != nullptr) *error = "janus did not open its WebSocket within 15 s";
+  return false;
+}
+
+void JanusServer::stop() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+  }
+  if (!folder_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+    folder_.clear();
+  }
+  rooms_.clear();
+}
+
+bool JanusServer::restart(std::string* error) {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  if (!launch(error) || !wait_ready(error)) return false;
+  const auto rooms = std::exchange(rooms_, {});
+  for (const auto& [room, pin] : rooms) {
+    if (!create_room(room, pin, error)) return false;
+  }
+  return true;
+}
+
+bool JanusServer::create_room(const std::string& room, const std::string& pin,
+                              std::string* error) {
+  if (rooms_.contains({room, pin})) return true;
+  ApiSocket api(config_.address, ws_port_);
+  const auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  if (!api.ok()) return fail("cannot reach janus");
+  const std::string tok = token(300);
+  const Json session = api.request({{"janus", "create"}, {"token", tok}});
+  if (session.value("janus", "") != "success") return fail("janus refused a session");
+  const auto sid = session["data"].value("id", std::uint64_t{0});
+  const Json handle = api.request(
+      {{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}, {"session_id", sid}, {"token", tok}});
+  if (handle.value("janus", "") != "success") return fail("janus refused the VideoRoom plugin");
+  const auto hid = handle["data"].value("id", std::uint64_t{0});
+  Json body = {{"request", "create"}, {"room", room},        {"permanent", false},
+               {"publishers", 6},     {"audiocodec", "opus"}, {"videocodec", "vp8"},
+               {"bitrate", 800000},   {"fir_freq", 10},       {"notify_joining", true}};
+  if (!pin.empty()) body["pin"] = pin;
+  const Json made = api.request({{"janus", "message"}, {"session_id", sid}, {"handle_id", hid},
+                                 {"token", tok}, {"body", body}});
+  api.request({{"janus", "destroy"}, {"session_id", sid}, {"token", tok}});
+  const Json data = made.contains("plugindata") ? made["plugindata"].value("data", Json::object())
+                                                : Json::object();
+  // 427: the room exists already.
+  if (data.value("videoroom", "") != "created" && data.value("error_code", 0) != 427) {
+    return fail("janus did not create the room: " + data.value("error", std::string("no answer")));
+  }
+  rooms_.insert({room, pin});
+  return true;
+}
+
+std::string JanusServer::token(std::int64_t ttl_seconds) const {
+  const std::string data =
+      std::to_string(static_cast<std::int64_t>(std::time(nullptr)) + ttl_seconds) +
+      ",janus,janus.plugin.videoroom";
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  HMAC(EVP_sha1(), secret_.data(), static_cast<int>(secret_.size()),
+       reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &size);
+  return data + ":" + base64(digest, size);
+}
+
+std::string JanusServer::log_problems() const {
+  std::ifstream in(folder_ + "/janus.log");
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    if (std::getenv("PELU_JANUS_FULL_LOG") != nullptr || line.find("WARN") != std::string::npos || line.find("ERR") != std::string::npos) {
+      out += line + "\n";
+    }
+  }
+  return out.size() > 12000 ? out.substr(out.size() - 12000) : out;
+}
+
+std::string JanusServer::url() const {
+  return "ws://" + config_.address + ":" + std::to_string(ws_port_);
+}
+
+}  // namespace janus_child

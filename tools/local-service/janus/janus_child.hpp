@@ -1,0 +1,60 @@
+#pragma once
+// The service's own Janus server: started as a child from the config templates here, on ports
+// chosen free at start, with a secret of its own; classes get their VideoRoom through the API and
+// participants a signed token.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace janus_child {
+
+struct Config {
+  std::string address = "127.0.0.1";  // where Janus listens and what it puts in its SDP
+  std::string interface_name;  // ICE gathers only here when set
+  std::string template_dir;  // the *.jcfg.in files
+  int reclaim_seconds = 10;
+};
+
+// True when a `janus` program is on PATH.
+bool installed();
+
+class JanusServer {
+ public:
+  JanusServer() = default;
+  ~JanusServer();
+  JanusServer(const JanusServer&) = delete;
+  JanusServer& operator=(const JanusServer&) = delete;
+
+  // Writes a private config folder, starts Janus and waits up to 15 s for its WebSocket.
+  bool start(const Config& config, std::string* error);
+  void stop();
+  // Kills Janus at once (as a crash would) and starts a new one on the same port; the rooms
+  // made so far are made again.
+  bool restart(std::string* error);
+
+  // A VideoRoom for one class; `pin` guards the join. True when it exists afterwards.
+  bool create_room(const std::string& room, const std::string& pin, std::string* error);
+  // A token for the VideoRoom plugin, valid `ttl_seconds` from now.
+  std::string token(std::int64_t ttl_seconds = 24 * 3600) const;
+
+  std::string url() const;
+  // Warnings and errors from the server's log, for a failing test's evidence.
+  std::string log_problems() const;
+  int ws_port() const { return ws_port_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool launch(std::string* error);
+  bool wait_ready(std::string* error);
+
+  Config config_;
+  std::string folder_;
+  std::string secret_;
+  int ws_port_ = 0;
+  pid_t pid_ = -1;
+  std::set<std::pair<std::string, std::string>> rooms_;
+};
+
+}  // namespace janus_child
