@@ -1,0 +1,284 @@
+// The flat entries of the call host. They call the engine only outside the host's lock; copies
+// of pictures and messages into caller buffers happen under it.
+#include "desktop/native/call/entries.hpp"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "desktop/native/call/wexa_call.h"
+
+namespace native::call {
+namespace {
+
+std::mutex factory_lock;
+
+SdkFactory& factory_slot() {
+  static SdkFactory factory;
+  return factory;
+}
+
+Host* as_host(void* host) { return static_cast<Host*>(host); }
+
+std::string text(const char* t) { return t == nullptr ? std::string() : std::string(t); }
+
+// Copies a kept picture when it is newer than `after` and fits.
+int copy_frame(const LatestFrame& f, std::uint64_t after, unsigned char* buffer,
+               std::uint32_t capacity) {
+  if (f.sequence == 0 || f.sequence <= after) return 0;
+  if (buffer == nullptr || capacity < f.pixels.size()) return -1;
+  std::memcpy(buffer, f.pixels.data(), f.pixels.size());
+  return static_cast<int>(f.pixels.size());
+}
+
+}  // namespace
+
+void set_sdk_factory(SdkFactory factory) {
+  const std::lock_guard guard(factory_lock);
+  factory_slot() = std::move(factory);
+}
+
+SdkFactory sdk_factory() {
+  const std::lock_guard guard(factory_lock);
+  return factory_slot();
+}
+
+Host* create_host(std::intptr_t window, SdkFactory factory, const base::Clock& clock) {
+  return new Host(window, std::move(factory), clock);
+}
+
+}  // namespace native::call
+
+using native::call::as_host;
+using native::call::Host;
+
+extern "C" {
+
+void* wexa_rtc_create_host(std::intptr_t window) {
+  return native::call::create_host(window, native::call::sdk_factory(), base::system_clock());
+}
+
+void wexa_rtc_destroy_host(void* handle) {
+  Host* host = as_host(handle);
+  if (host == nullptr) return;
+  host->frames_enabled = false;
+  if (host->cloud) {
+    auto& cloud = *host->cloud;
+    cloud.remove_listener(host);
+    cloud.set_audio_frame_callback(nullptr);
+    cloud.set_local_render_callback(nullptr);
+    std::string shown;
+    {
+      const std::lock_guard guard(host->mutex);
+      shown = host->remote_video_user;
+    }
+    if (!shown.empty()) cloud.set_remote_render_callback(shown, native::call::Stream::main, nullptr);
+    host->exit();
+    host->cloud.reset();
+  }
+  delete host;
+}
+
+void wexa_rtc_enter_room(void* handle, std::uint32_t app_id, const char* user_id,
+                         const char* user_sig, const char* room_id, const char* private_map_key,
+                         int synthetic, int synthetic_screen, int microphone, int camera) {
+  Host* host = as_host(handle);
+  if (host == nullptr) return;
+  native::call::EnterParams params;
+  params.app_id = app_id;
+  params.user_id = native::call::text(user_id);
+  params.user_sig = native::call::text(user_sig);
+  params.str_room_id = native::call::text(room_id);
+  params.private_map_key = native::call::text(private_map_key);
+  host->enter(params, synthetic != 0, synthetic_screen != 0, microphone != 0, camera != 0);
+}
+
+void wexa_rtc_exit_room(void* handle) {
+  if (Host* host = as_host(handle)) host->exit();
+}
+
+void wexa_rtc_set_camera(void* handle, int on) {
+  Host* host = as_host(handle);
+  if (host == nullptr) return;
+  host->camera_on = on != 0;
+  if (!host->cloud) return;
+  if (on != 0) {
+    host->start_camera();
+    return;
+  }
+  host->cloud->stop_local_preview();
+  const std::lock_guard guard(host->mutex);
+  host->frames.erase(host->local_user_id);
+}
+
+void wexa_rtc_set_microphone(void* handle, int on) {
+  Host* host = as_host(handle);
+  if (host == nullptr) return;
+  host->mic_on = on != 0;
+  {
+    const std::lock_guard guard(host->mutex);
+    host->mic_volume = 0;
+    host->mic_volume_at = 0;
+  }
+  if (!host->cloud) return;
+  if (on != 0) {
+    host->start_microphone();
+    return;
+  }
+  host->cloud->mute_local_audio(true);
+  host->cloud->stop_local_audio();
+}
+
+int wexa_rtc_local_frame(void* handle, std::uint64_t after, unsigned char* buffer,
+                         std::uint32_t capacity, std::uint32_t* width, std::uint32_t* height,
+                         std::uint64_t* sequence) {
+  Host* host = as_host(handle);
+  if (host == nullptr) return 0;
+  const std::lock_guard guard(host->mutex);
+  const auto it = host->frames.find(host->local_user_id);
+  if (it == host->frames.end()) return 0;
+  const int n = native::call::copy_frame(it->second, after, buffer, capacity);
+  if (n > 0) {
+    if (width != nullptr) *width = it->second.width;
+    if (height != nullptr) *height = it->second.height;
+    if (sequence != nullptr) *sequence = it->second.sequence;
+  }
+  return n;
+}
+
+int wexa_rtc_remote_frame(void* handle, const char* user_id, std::uint64_t after,
+                          unsigned char* buffer, std::uint32_t capacity, std::uint32_t* width,
+                          std::uint32_t* height, std::uint64_t* sequence, int* rotation) {
+  Host* host = as_host(handle);
+  if (host == nullptr) return 0;
+  const std::lock_guard guard(host->mutex);
+  const auto it = host->frames.find(native::call::text(user_id));
+  if (it == host->frames.end()) return 0;
+  const int n = native::call::copy_frame(it->second, after, buffer, capacity);
+  if (n > 0) {
+    if (width != nullptr) *width = it->second.width;
+    if (height != nullptr) *height = it->second.height;
+    if (sequence != nullptr) *sequence = it->second.sequence;
+    if (rotation != nullptr) *rotation = it->second.rotation;
+  }
+  return n;
+}
+
+int wexa_rtc_screen_frame(void* handle, std::uint64_t after, unsigned char* buffer,
+                          std::uint32_t capacity, int* width, int* height,
+                          std::uint64_t* sequence) {
+  Host* host = as_host(handle);
+  if (host == nullptr) return 0;
+  const std::lock_guard guard(host->mutex);
+  const auto& f = host->remote_screen_frame;
+  const int n = native::call::copy_frame(f, after, buffer, capacity);
+  if (n > 0) {
+    if (width != nullptr) *width = static_cast<int>(f.width);
+    if (height != nullptr) *height = static_cast<int>(f.height);
+    if (sequence != nullptr) *sequence = f.sequence;
+  }
+  return n;
+}
+
+int wexa_rtc_send_message(void* handle, int command, const unsigned char* data,
+                          std::uint32_t length) {
+  Host* host = as_host(handle);
+  if (host == nullptr || !host->cloud || host->phase.load() != 2 || command < 0 ||
+      data == nullptr || !native::call::is_valid_room_message(static_cast<std::uint32_t>(command), length)) {
+    return 0;
+  }
+  const auto cmd = static_cast<std::uint32_t>(command);
+  if (cmd == 5) return host->cloud->send_custom_message(cmd, data, length, true, true) ? 1 : 0;
+  const std::int64_t now = host->now();
+  const auto last = host->last_send_at.find(cmd);
+  if (last != host->last_send_at.end() && now - last->second < native::call::send_interval_ms) {
+    return 0;
+  }
+  host->last_send_at[cmd] = now;
+  return host->cloud->send_custom_message(cmd, data, length, false, false) ? 1 : 0;
+}
+
+std::uint32_t wexa_rtc_receive_message(void* handle, std::uint32_t command, char* sender,
+                                       std::uint32_t sender_capacity, unsigned char* data,
+                                       std::uint32_t data_capacity) {
+  Host* host = as_host(handle);
+  if (host == nullptr) return 0;
+  std::string from;
+  std::vector<std::uint8_t> bytes;
+  {
+    const std::lock_guard guard(host->mutex);
+    if (command == 5) {
+      if (host->messages.empty()) return 0;
+      from = std::move(host->messages.front().sender);
+      bytes = std::move(host->messages.front().data);
+      host->messages.pop_front();
+    } else {
+      auto& senders = host->latest_messages[command];
+      if (senders.empty()) return 0;
+      auto first = senders.begin();  // the lowest sender id, byte order
+      from = first->first;
+      bytes = std::move(first->second);
+      senders.erase(first);
+    }
+    if (sender == nullptr || data == nullptr || from.size() + 1 > sender_capacity ||
+        bytes.size() > data_capacity) {
+      return 0;  // lost: it does not fit
+    }
+    std::memcpy(sender, from.c_str(), from.size() + 1);
+    std::memcpy(data, bytes.data(), bytes.size());
+  }
+  return static_cast<std::uint32_t>(bytes.size());
+}
+
+int wexa_rtc_update_private_map_key(void* handle, const char* key) {
+  Host* host = as_host(handle);
+  if (host == nullptr || !host->cloud || host->phase.load() != 2 || key == nullptr ||
+      *key == '\0') {
+    return 0;
+  }
+  const nlohmann::json call = {{"api", "updatePrivateMapKey"},
+                               {"params", {{"privateMapKey", key}}}};
+  host->cloud->call_experimental_api(call.dump());
+  const std::lock_guard guard(host->mutex);
+  auto& status = host->status;
+  const auto it = status.find("mapKeyUpdates");
+  const std::int64_t before = it != status.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+  status["mapKeyUpdates"] = before + 1;
+  return 1;
+}
+
+int wexa_rtc_test_speaker(void* handle, const char* path, std::uint32_t duration_ms) {
+  Host* host = as_host(handle);
+  if (host == nullptr || !host->cloud || host->synthetic || host->phase.load() != 2) return 0;
+  host->cloud->stop_speaker_test();
+  if (host->cloud->start_speaker_test(native::call::text(path)) != 0) return 0;
+  host->speaker_test_until = host->now() + duration_ms;
+  return 1;
+}
+
+const char* wexa_rtc_status(void* handle) {
+  Host* host = as_host(handle);
+  if (host == nullptr) return "";
+  host->refresh();
+  const std::int64_t now = host->now();
+  const std::lock_guard guard(host->mutex);
+  const std::int32_t phase = host->phase.load();
+  const bool fresh_mic = now - host->mic_volume_at < 500;
+  const bool fresh_remote = now - host->remote_volume_at < 500;
+  host->status.update(nlohmann::json{
+      {"phase", phase},
+      {"micVolume", phase == 2 && host->mic_on.load() && fresh_mic ? host->mic_volume : 0U},
+      {"remoteVolume", phase == 2 && fresh_remote ? host->remote_volume : 0U},
+      {"mic", host->mic_on.load()},
+      {"camera", host->camera_on.load()},
+      {"sharing", host->sharing.load()},
+      {"localFrames", host->local_frames},
+      {"remoteFrames", host->remote_frames},
+      {"decodedAudioFrames", host->decoded_audio_frames},
+      {"capturedAudioFrames", host->captured_audio_frames},
+      {"windowVisible", host->window != 0}});
+  host->status_text = host->status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return host->status_text.c_str();
+}
+
+}  // extern "C"

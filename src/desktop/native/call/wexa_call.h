@@ -1,0 +1,34 @@
+#pragma once
+// The flat C entries of the call host. Texts cross as NUL-terminated UTF-8; yes/no answers are
+// exactly 1 for yes; returned texts stay valid until the next call of the same entry on the same
+// host.
+#include <cstdint>
+
+extern "C" {
+
+void* wexa_rtc_create_host(std::intptr_t window);
+void wexa_rtc_destroy_host(void* host);
+void wexa_rtc_enter_room(void* host, std::uint32_t app_id, const char* user_id,
+                         const char* user_sig, const char* room_id, const char* private_map_key,
+                         int synthetic, int synthetic_screen, int microphone, int camera);
+void wexa_rtc_exit_room(void* host);
+void wexa_rtc_set_camera(void* host, int on);
+void wexa_rtc_set_microphone(void* host, int on);
+int wexa_rtc_local_frame(void* host, std::uint64_t after, unsigned char* buffer,
+                         std::uint32_t capacity, std::uint32_t* width, std::uint32_t* height,
+                         std::uint64_t* sequence);
+int wexa_rtc_remote_frame(void* host, const char* user_id, std::uint64_t after,
+                          unsigned char* buffer, std::uint32_t capacity, std::uint32_t* width,
+                          std::uint32_t* height, std::uint64_t* sequence, int* rotation);
+int wexa_rtc_screen_frame(void* host, std::uint64_t after, unsigned char* buffer,
+                          std::uint32_t capacity, int* width, int* height,
+                          std::uint64_t* sequence);
+int wexa_rtc_send_message(void* host, int command, const unsigned char* data,
+                          std::uint32_t length);
+std::uint32_t wexa_rtc_receive_message(void* host, std::uint32_t command, char* sender,
+                                       std::uint32_t sender_capacity, unsigned char* data,
+                                       std::uint32_t data_capacity);
+int wexa_rtc_update_private_map_key(void* host, const char* key);
+int wexa_rtc_test_speaker(void* host, const char* path, std::uint32_t duration_ms);
+const char* wexa_rtc_status(void* host);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// An engine for tests: records every operation, answers room entry and exit through the
+// callbacks, and calls back synchronously from inside every operation, which deadlocks any
+// caller that still holds the host's lock.
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "desktop/native/call/sdk.hpp"
+
+namespace native::call {
+
+class FakeCallSdk : public CallSdk {
+ public:
+  struct Sent {
+    std::uint32_t command;
+    std::vector<std::uint8_t> data;
+    bool reliable;
+    bool ordered;
+  };
+
+  // Runs inside every operation, after it is recorded.
+  std::function<void(const std::string& op)> during;
+  // Answers entry and exit at once with these (none when unset).
+  std::optional<std::int32_t> enter_result = 0;
+  std::optional<std::int32_t> exit_reason = 0;
+  bool accept_messages = true;
+  int speaker_test_result = 0;
+  std::mutex* host_lock = nullptr;
+
+  std::vector<std::string> ops() {
+    const std::lock_guard guard(lock_);
+    return ops_;
+  }
+  bool called(const std::string& op) {
+    const std::lock_guard guard(lock_);
+    return std::find(ops_.begin(), ops_.end(), op) != ops_.end();
+  }
+  void clear_ops() {
+    const std::lock_guard guard(lock_);
+    ops_.clear();
+  }
+  std::vector<Sent> sent() {
+    const std::lock_guard guard(lock_);
+    return sent_;
+  }
+  std::vector<VideoFrame> custom_video;
+  std::vector<std::vector<std::int16_t>> custom_audio;
+  std::vector<std::string> experimental;
+  EnterParams entered;
+  CallEvents* listener = nullptr;
+  RenderSink* local_render = nullptr;
+  AudioSink* audio = nullptr;
+  int playout_volume = -1;
+
+  void add_listener(CallEvents* l) override { record("add_listener", [&] { listener = l; }); }
+  void remove_listener(CallEvents* l) override {
+    record("remove_listener", [&] {
+      if (listener == l) listener = nullptr;
+    });
+  }
+  void set_log_level(int) override { record("set_log_level"); }
+  void set_console_enabled(bool) override { record("set_console_enabled"); }
+  std::string version() override {
+    record("version");
+    return "fake 1.0";
+  }
+  void enter_room(const EnterParams& p) override {
+    record("enter_room", [&] { entered = p; });
+    if (enter_result && listener != nullptr) listener->on_enter_room(*enter_result);
+  }
+  void exit_room() override {
+    record("exit_room");
+    if (exit_reason && listener != nullptr) listener->on_exit_room(*exit_reason);
+  }
+  void start_local_preview() override { record("start_local_preview"); }
+  void stop_local_preview() override { record("stop_local_preview"); }
+  void start_local_audio(int) override { record("start_local_audio"); }
+  void stop_local_audio() override { record("stop_local_audio"); }
+  void mute_local_audio(bool mute) override { record(mute ? "mute_local_audio" : "unmute_local_audio"); }
+  void mute_all_remote_audio(bool) override { record("mute_all_remote_audio"); }
+  void start_remote_view(std::string_view user, Stream s) override {
+    record("start_remote_view " + std::string(user) + " " + std::to_string(static_cast<int>(s)));
+  }
+  void stop_remote_view(std::string_view user, Stream s) override {
+    record("stop_remote_view " + std::string(user) + " " + std::to_string(static_cast<int>(s)));
+  }
+  void stop_all_remote_views() override { record("stop_all_remote_views"); }
+  void set_local_render_callback(RenderSink* sink) override {
+    record("set_local_render_callback", [&] { local_render = sink; });
+  }
+  void set_remote_render_callback(std::string_view user, Stream, RenderSink* sink) override {
+    record(std::string(sink != nullptr ? "set" : "remove") + "_remote_render " + std::string(user));
+  }
+  void set_video_encoder(Stream, const EncoderParams&) override { record("set_video_encoder"); }
+  void enable_volume_evaluation(std::uint32_t) override { record("enable_volume_evaluation"); }
+  void enable_custom_video_capture(Stream, bool on) override {
+    record(on ? "custom_video_on" : "custom_video_off");
+  }
+  void enable_custom_audio_capture(bool on) override {
+    record(on ? "custom_audio_on" : "custom_audio_off");
+  }
+  std::uint64_t generate_custom_timestamp() override { return ++timestamp_; }
+  void send_custom_video_frame(Stream, const VideoFrame& f) override {
+    record("send_custom_video_frame", [&] { custom_video.push_back(f); });
+  }
+  void send_custom_audio_frame(const AudioFrame& f, std::uint64_t) override {
+    record("send_custom_audio_frame", [&] {
+      custom_audio.emplace_back(f.data, f.data + f.length / 2);
+    });
+  }
+  void set_local_processed_audio_format(std::uint32_t, std::uint32_t, std::uint32_t,
+                                        bool) override {
+    record("set_local_processed_audio_format");
+  }
+  void set_audio_frame_callback(AudioSink* sink) override {
+    record(sink != nullptr ? "audio_callback_on" : "audio_callback_off", [&] { audio = sink; });
+  }
+  void set_playout_volume(int v) override {
+    record("set_playout_volume", [&] { playout_volume = v; });
+  }
+  bool send_custom_message(std::uint32_t command, const std::uint8_t* data, std::uint32_t length,
+                           bool reliable, bool ordered) override {
+    record("send_custom_message", [&] {
+      sent_.push_back({command, std::vector<std::uint8_t>(data, data + length), reliable, ordered});
+    });
+    return accept_messages;
+  }
+  void call_experimental_api(std::string_view json) override {
+    record("call_experimental_api", [&] { experimental.emplace_back(json); });
+  }
+  int start_speaker_test(std::string_view) override {
+    record("start_speaker_test");
+    return speaker_test_result;
+  }
+  void stop_speaker_test() override { record("stop_speaker_test"); }
+
+ private:
+  void record(const std::string& op, const std::function<void()>& also = {}) {
+    {
+      const std::lock_guard guard(lock_);
+      ops_.push_back(op);
+      if (also) also();
+    }
+    // As a callback from inside the operation would: take the host's lock. A caller that still
+    // holds it hangs here.
+    if (host_lock != nullptr) {
+      const std::lock_guard host_guard(*host_lock);
+    }
+    if (during) during(op);
+  }
+
+  std::mutex lock_;
+  std::vector<std::string> ops_;
+  std::vector<Sent> sent_;
+  std::uint64_t timestamp_ = 0;
+};
+
+}  // namespace native::call
