@@ -6,6 +6,7 @@
 #include <cmath>
 #include <dirent.h>
 
+#include "desktop/native/call/hand_over.hpp"
 #include "desktop/native/media_file.hpp"
 #include "desktop/native/recorder/session.hpp"
 #include "desktop/native/wexa.h"
@@ -192,12 +193,12 @@ TEST(RecordingSession, ThreeSecondsReadBackWithTheProbe) {
     // half-scale sine (-9.0 dB; AAC itself takes a full-scale one down to about -3.5).
     if (c.microphone) {
       const auto ahead = sine(1600, 16000, 440, 0.5, phase);
-      rec.recording().append_microphone(ahead.data(), ahead.size(), 16000, 1);
+      call::feed_recording_microphone(ahead.data(), ahead.size(), 16000, 1);
     }
     for (int step = 1; step <= 150; ++step) {
       if (c.microphone) {
         const auto pcm = sine(320, 16000, 440, 0.5, phase);
-        rec.recording().append_microphone(pcm.data(), pcm.size(), 16000, 1);
+        call::feed_recording_microphone(pcm.data(), pcm.size(), 16000, 1);
       }
       if (step % 5 == 0)
         window.show(recorder_fixture::halves(1300, 900, step % 10 ? Qt::white : Qt::gray,
@@ -283,7 +284,7 @@ TEST(RecordingSession, SharedPicturesReplaceTheWindowAndEmptyOnesAreSkipped) {
   ASSERT_TRUE(rec.started()) << status().dump();
   window.show(recorder_fixture::halves(160, 90, Qt::red, Qt::red));
   ASSERT_TRUE(rec.advance(500));
-  announce_share_source({.shared_frames = true});
+  call::set_share_source({.shared_frames = true});
   // An I420 picture of 64 x 36: luma 41, U 240, V 110 is a strong blue.
   std::vector<std::uint8_t> i420(64 * 36 * 3 / 2, 0);
   std::fill(i420.begin(), i420.begin() + 64 * 36, 41);
@@ -293,7 +294,7 @@ TEST(RecordingSession, SharedPicturesReplaceTheWindowAndEmptyOnesAreSkipped) {
   rec.recording().hand_shared_frame(i420.data(), 0, 36);
   rec.recording().hand_shared_frame(i420.data(), 64, 36);
   ASSERT_TRUE(rec.advance(500));
-  announce_share_source({});
+  call::set_share_source({});
   ASSERT_TRUE(rec.advance(500));
   wexa_recording_stop();
   EXPECT_EQ(status()["error"], "");
@@ -307,6 +308,40 @@ TEST(RecordingSession, SharedPicturesReplaceTheWindowAndEmptyOnesAreSkipped) {
   EXPECT_GT(centre(300).red(), 200);
   EXPECT_GT(centre(800).blue(), 180);
   EXPECT_LT(centre(800).red(), 60);
+}
+
+}  // namespace
+}  // namespace native::recorder
+
+namespace native::recorder {
+namespace {
+
+TEST(RecordingSession, HidesOurWindowsWhileAScreenIsSharedAndRecorded) {
+  NoSoundServer quiet;
+  TempFolder folder;
+  std::vector<bool> applied;
+  call::set_window_exclusion_hook([&](bool v) { applied.push_back(v); });
+  SyntheticWindow window;
+  call::set_share_source({.monitor = 7});
+  // A failed start shows them again.
+  EXPECT_EQ(wexa_recording_start(window.id, "", 0, 0, 0, 0, 720), 0);
+  EXPECT_EQ(applied, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(call::own_windows_excluded());
+  // A start hides them; a stop while the screen is still shared keeps them hidden.
+  const auto path = folder.path() / "screen.mp4";
+  ASSERT_EQ(wexa_recording_start(window.id, path.c_str(), 0, 0, 0, 0, 720), 1);
+  EXPECT_TRUE(call::own_windows_excluded());
+  EXPECT_TRUE(call::recording_active());
+  wexa_recording_stop();
+  EXPECT_FALSE(call::recording_active());
+  EXPECT_TRUE(call::own_windows_excluded());
+  // With nothing shared, the next start shows them.
+  call::set_share_source({});
+  ASSERT_EQ(wexa_recording_start(window.id, (folder.path() / "b.mp4").c_str(), 0, 0, 0, 0, 720), 1);
+  EXPECT_FALSE(call::own_windows_excluded());
+  wexa_recording_stop();
+  EXPECT_EQ(applied, (std::vector<bool>{true, false, true, false}));
+  call::set_window_exclusion_hook({});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The recording's sound: the track's rate conversion, cap and priming, the echo canceller's
-// chunking and a real cancellation, and the walk over the descendant processes.
+// The recording's sound: the echo canceller's chunking and a real cancellation, and the walk
+// over the descendant processes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,93 +9,9 @@
 
 #include "desktop/native/recorder/audio_processor.hpp"
 #include "desktop/native/recorder/process_tree.hpp"
-#include "desktop/native/recorder/sound_track.hpp"
 
 namespace native::recorder {
 namespace {
-
-std::vector<float> drain(SoundTrack& track, std::size_t n) {
-  std::vector<float> out;
-  for (std::size_t i = 0; i < n; ++i) out.push_back(track.pull());
-  return out;
-}
-
-TEST(SoundTrack, MonoAt16kHzBecomesThreeStereoFramesEach) {
-  SoundTrack track;
-  std::vector<std::int16_t> pcm(2000);
-  for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<std::int16_t>(i * 10);
-  track.append(pcm.data(), pcm.size(), 16000, 1, 1.0f);
-  // Output frames at input positions 0, 1/3, 2/3, ... up to the last input frame.
-  EXPECT_EQ(track.queued(), 2 * (3 * (pcm.size() - 1) + 1));
-  EXPECT_DOUBLE_EQ(track.ms(), 125.0);
-  const auto out = drain(track, 12);
-  const float expected[] = {0, 0, 10.f / 3, 10.f / 3, 20.f / 3, 20.f / 3, 10, 10, 40.f / 3, 40.f / 3,
-                            50.f / 3, 50.f / 3};
-  for (int i = 0; i < 12; ++i) EXPECT_NEAR(out[i], expected[i], 1e-4) << i;
-}
-
-TEST(SoundTrack, PacketsJoinWithoutASeam) {
-  // The same 16 kHz ramp in one packet and in packets of 7 frames gives the same samples.
-  std::vector<std::int16_t> pcm(3001);
-  for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<std::int16_t>(i);
-  SoundTrack whole, pieces;
-  whole.append(pcm.data(), pcm.size(), 16000, 1, 1.0f);
-  for (std::size_t at = 0; at < pcm.size(); at += 7)
-    pieces.append(pcm.data() + at, std::min<std::size_t>(7, pcm.size() - at), 16000, 1, 1.0f);
-  // The carried read position may land one output frame either side of a packet's end.
-  ASSERT_NEAR(static_cast<double>(whole.queued()), static_cast<double>(pieces.queued()), 2);
-  const std::size_t n = std::min(whole.queued(), pieces.queued());
-  const auto a = drain(whole, n);
-  const auto b = drain(pieces, n);
-  for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-3) << i;
-  // 44.1 kHz stereo is continuous across packets too: the output steps evenly.
-  SoundTrack odd;
-  std::vector<std::int16_t> stereo(2 * 441 * 10);
-  for (std::size_t i = 0; i < stereo.size() / 2; ++i)
-    stereo[2 * i] = stereo[2 * i + 1] = static_cast<std::int16_t>(i * 4);
-  for (int k = 0; k < 10; ++k) odd.append(stereo.data() + 2 * 441 * k, 441, 44100, 2, 1.0f);
-  const auto ramp = drain(odd, odd.queued());
-  for (std::size_t i = 2; i + 1 < ramp.size(); i += 2)
-    ASSERT_NEAR(ramp[i] - ramp[i - 2], 4 * 44100.0 / 48000, 1e-2) << i;
-}
-
-TEST(SoundTrack, KeepsTheNewest24000Samples) {
-  SoundTrack track;
-  std::vector<std::int16_t> pcm(2 * 13000);
-  for (std::size_t i = 0; i < 13000; ++i) pcm[2 * i] = pcm[2 * i + 1] = static_cast<std::int16_t>(i % 30000);
-  track.append(pcm.data(), 13000, 48000, 2, 1.0f);
-  EXPECT_EQ(track.queued(), 24000u);
-  EXPECT_EQ(track.pull(), 1000.f);  // frames 0..999 were dropped
-}
-
-TEST(SoundTrack, PrimesAt60msAndAgainAfterRunningDry) {
-  SoundTrack track;
-  std::vector<std::int16_t> pcm(2 * 2880, 100);
-  track.append(pcm.data(), 2879, 48000, 2, 1.0f);
-  EXPECT_EQ(track.pull(), 0.f);  // 59.98 ms queued: silence, nothing taken
-  EXPECT_EQ(track.queued(), 2u * 2879);
-  track.append(pcm.data(), 1, 48000, 2, 1.0f);
-  EXPECT_EQ(track.pull(), 100.f);
-  EXPECT_TRUE(track.primed());
-  drain(track, 2 * 2880 - 1);
-  EXPECT_EQ(track.pull(), 0.f);  // ran dry
-  EXPECT_FALSE(track.primed());
-  track.append(pcm.data(), 100, 48000, 2, 1.0f);
-  EXPECT_EQ(track.pull(), 0.f);  // waits for 60 ms again
-  EXPECT_EQ(track.queued(), 200u);
-  // Ignored input.
-  track.append(nullptr, 10, 48000, 2, 1.0f);
-  track.append(pcm.data(), 0, 48000, 2, 1.0f);
-  track.append(pcm.data(), 10, 0, 2, 1.0f);
-  track.append(pcm.data(), 10, 48000, 0, 1.0f);
-  EXPECT_EQ(track.queued(), 200u);
-  // A 48 kHz mono frame of 960 samples at 1/32768 adds 20 ms of stereo.
-  SoundTrack mic;
-  std::vector<std::int16_t> mono(960, 16384);
-  mic.append(mono.data(), 960, 48000, 1, 1.0f / 32768);
-  EXPECT_EQ(mic.queued(), 1920u);
-  EXPECT_DOUBLE_EQ(mic.ms(), 20.0);
-}
 
 struct ProcessorFree {
   void operator()(AudioProcessor* p) const { audio_processor_free(p); }

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "desktop/native/recorder/process_tree.hpp"
-#include "desktop/native/recorder/sound_track.hpp"
+#include "desktop/native/call/sound_track.hpp"
 
 namespace native::recorder {
 
 struct AppSound::Stream {
   std::mutex lock;
-  SoundTrack track;
+  call::SoundTrack track;
   pa_stream* stream = nullptr;
   bool ended = false;  // failed or ended on the server
   std::vector<std::int16_t> zeros;
@@ -39,7 +39,7 @@ void on_read(pa_stream* s, std::size_t, void* user) {
         st->zeros.assign(frames * 2, 0);
         pcm = st->zeros.data();
       }
-      append_locked(st->lock, st->track, pcm, frames, 48000, 2, 1.0f / 32768);
+      st->track.append(st->lock, pcm, frames, 48000, 2, 1.0f / 32768);
     }
     pa_stream_drop(s);
   }

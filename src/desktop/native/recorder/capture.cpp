@@ -66,11 +66,8 @@ void Capture::set_output(int width, int height) {
 }
 
 void Capture::follow_source() {
-  ShareSource wanted;
-  {
-    std::lock_guard hold(inbox_.lock);
-    wanted = inbox_.source;
-  }
+  // The source the call's screen share announced last.
+  const call::ShareSource wanted = call::share_source();
   if (wanted == current_) return;
   current_ = wanted;
   awaiting_frame_ = true;
@@ -106,7 +103,7 @@ bool Capture::take_picture() {
 void Capture::render(const Crop& crop) {
   const int pw = picture_.width(), ph = picture_.height();
   if (pw < 1 || ph < 1) return;
-  const bool own_window = current_.none();
+  const bool own_window = current_.empty();
   const double scale = picture_.devicePixelRatio() > 0 ? picture_.devicePixelRatio() : 1.0;
   const PixelRect src = own_window ? source_rect(crop, scale, pw, ph) : PixelRect{0, 0, pw, ph};
   const int ow = frame_->width, oh = frame_->height;

@@ -13,7 +13,7 @@
 
 #include "desktop/native/media_file/av.hpp"
 #include "desktop/native/recorder/geometry.hpp"
-#include "desktop/native/recorder/handover.hpp"
+#include "desktop/native/call/hand_over.hpp"
 
 namespace native::recorder {
 
@@ -24,7 +24,6 @@ struct CaptureInbox {
   std::mutex lock;
   std::condition_variable wake;
   Crop crop;
-  ShareSource source;
   bool crop_changed = false;
   std::vector<std::uint8_t> shared_frame;  // I420, shared_width x shared_height
   std::uint32_t shared_width = 0, shared_height = 0;
@@ -59,7 +58,7 @@ class Capture {
 
   std::intptr_t window_;
   CaptureInbox& inbox_;
-  ShareSource current_;
+  call::ShareSource current_;
   bool awaiting_frame_ = true;
   std::uint64_t seen_serial_ = 0;
   QImage picture_;

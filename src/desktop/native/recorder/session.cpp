@@ -38,22 +38,24 @@ std::string status_text(bool active, std::uint64_t app_ms, const std::string& er
   return status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The slot and what is shown when no recording is current.
+// The slot, guarded by the call's recording lock, and what is shown when no recording is
+// current.
 struct Slot {
-  std::mutex lock;
   std::shared_ptr<Recording> current;
   std::string last_status = status_text(false, 0, "", 0, 0, 0, 0);
-  ShareSource share;
-  bool own_windows_excluded = false;
 };
 Slot& slot() {
   static auto* s = new Slot;  // outlives every thread that may still ask at exit
   return *s;
 }
+std::mutex& recording_lock() {
+  return call::recording_lock();
+}
 
-// Windows are never hidden from capture on this platform; the flag is kept for the share.
-void set_own_window_exclusion(bool value) {
-  slot().own_windows_excluded = value;
+// Makes `recording` current (or none) and lends the call its microphone; under recording_lock.
+void set_current_locked(std::shared_ptr<Recording> recording) {
+  call::set_recording_microphone_locked(Recording::microphone(recording));
+  slot().current = std::move(recording);
 }
 
 struct Abandoned {
@@ -88,15 +90,14 @@ void reap_abandoned() {
 
 }  // namespace
 
-Recording::Recording(std::intptr_t window, std::string path, Crop crop, ShareSource source,
-                     int max_lines, const StartOptions& options)
+Recording::Recording(std::intptr_t window, std::string path, Crop crop, int max_lines,
+                     const StartOptions& options)
     : processor_(audio_processor_create()),
       window_(window),
       path_(std::move(path)),
       max_lines_(max_lines),
       options_(options) {
   inbox_.crop = crop;
-  inbox_.source = source;
 }
 
 Recording::~Recording() {
@@ -122,11 +123,6 @@ void Recording::set_crop(Crop crop) {
   inbox_.crop_changed = true;
 }
 
-void Recording::set_source(ShareSource source) {
-  std::lock_guard hold(inbox_.lock);
-  inbox_.source = source;
-}
-
 void Recording::hand_shared_frame(const std::uint8_t* i420, std::uint32_t width,
                                   std::uint32_t height) {
   if (!i420 || width == 0 || height == 0) return;  // a frame of no size is skipped
@@ -137,9 +133,9 @@ void Recording::hand_shared_frame(const std::uint8_t* i420, std::uint32_t width,
   inbox_.shared_height = height;
 }
 
-void Recording::append_microphone(const std::int16_t* pcm, std::size_t frames, int rate,
-                                  int channels) {
-  append_locked(sound_lock_, mic_sound_, pcm, frames, rate, channels, 1.0f / 32768);
+call::MicrophoneInput Recording::microphone(const std::shared_ptr<Recording>& recording) {
+  if (!recording) return {};
+  return {recording, &recording->sound_lock_, &recording->mic_sound_};
 }
 
 std::string Recording::status_json() {
@@ -164,7 +160,7 @@ void Recording::stop_and_join() {
 }
 
 std::shared_ptr<Recording> Recording::start(std::intptr_t window, const std::string& path,
-                                            Crop crop, ShareSource source, int max_lines,
+                                            Crop crop, int max_lines,
                                             std::string& error, const StartOptions& options) {
   reap_abandoned();
   if (window == 0 || !frame_tap::exists(window) || path.empty()) {
@@ -172,7 +168,7 @@ std::shared_ptr<Recording> Recording::start(std::intptr_t window, const std::str
     return nullptr;
   }
   auto recording =
-      std::make_shared<Recording>(window, path, crop, source, max_lines, options);
+      std::make_shared<Recording>(window, path, crop, max_lines, options);
   std::promise<std::string> promise;
   auto future = promise.get_future();
   recording->capture_thread_ =
@@ -321,25 +317,8 @@ void Recording::write_sound(std::int64_t until) {
 // ---------------------------------------------------------------- slot
 
 std::shared_ptr<Recording> current_recording() {
-  std::lock_guard hold(slot().lock);
+  std::lock_guard hold(recording_lock());
   return slot().current;
-}
-
-void announce_share_source(ShareSource source) {
-  std::shared_ptr<Recording> current;
-  {
-    std::lock_guard hold(slot().lock);
-    slot().share = source;
-    current = slot().current;
-    set_own_window_exclusion(source.monitor != 0 &&
-                             (current != nullptr || slot().own_windows_excluded));
-  }
-  if (current) current->set_source(source);
-}
-
-ShareSource share_source() {
-  std::lock_guard hold(slot().lock);
-  return slot().share;
 }
 
 void join_abandoned() {
@@ -354,23 +333,22 @@ void join_abandoned() {
 
 int start_recording(std::intptr_t window, const char* path, Crop crop, int max_lines,
                     const StartOptions& options) {
-  bool excluded_before = false;
-  ShareSource source;
   {
-    std::lock_guard hold(slot().lock);
-    if (slot().current) return 0;
-    excluded_before = slot().own_windows_excluded;
-    source = slot().share;
-    set_own_window_exclusion(source.monitor != 0);
+    std::lock_guard hold(recording_lock());
+    if (slot().current) return 0;  // nothing changes, not even the status
   }
+  // While a whole screen is shared and a recording runs, our windows stay out of every capture.
+  const bool excluded_before = call::own_windows_excluded();
+  call::set_own_window_exclusion(call::share_source().monitor != 0);
   std::string error;
-  auto recording =
-      Recording::start(window, path ? std::string(path) : std::string(), crop, source,
-                       max_lines, error, options);
-  std::lock_guard hold(slot().lock);
-  slot().current = recording;
-  slot().last_status = status_text(false, 0, error, 0, 0, 0, 0);
-  if (!recording) set_own_window_exclusion(excluded_before);
+  auto recording = Recording::start(window, path ? std::string(path) : std::string(), crop,
+                                    max_lines, error, options);
+  {
+    std::lock_guard hold(recording_lock());
+    set_current_locked(recording);
+    slot().last_status = status_text(false, 0, error, 0, 0, 0, 0);
+  }
+  if (!recording) call::set_own_window_exclusion(excluded_before);
   return recording ? 1 : 0;
 }
 
@@ -392,7 +370,7 @@ int wexa_recording_start(std::intptr_t window, const char* path, double x, doubl
 const char* wexa_recording_status() {
   thread_local std::string text;
   try {
-    std::lock_guard hold(slot().lock);
+    std::lock_guard hold(native::recorder::recording_lock());
     text = slot().current ? slot().current->status_json() : slot().last_status;
   } catch (...) {
     text = "{}";
@@ -409,15 +387,18 @@ void wexa_recording_stop() {
   try {
     std::shared_ptr<native::recorder::Recording> recording;
     {
-      std::lock_guard hold(slot().lock);
-      recording = std::move(slot().current);
-      slot().current.reset();
+      std::lock_guard hold(native::recorder::recording_lock());
+      recording = slot().current;
+      native::recorder::set_current_locked(nullptr);
     }
     if (recording) recording->stop_and_join();
-    std::lock_guard hold(slot().lock);
-    native::recorder::set_own_window_exclusion(slot().share.monitor != 0 &&
-                                               slot().own_windows_excluded);
-    if (recording) slot().last_status = recording->status_json();
+    native::call::set_own_window_exclusion(native::call::share_source().monitor != 0 &&
+                                           native::call::own_windows_excluded());
+    if (recording) {
+      std::string final_status = recording->status_json();
+      std::lock_guard hold(native::recorder::recording_lock());
+      slot().last_status = std::move(final_status);
+    }
   } catch (...) {
   }
 }

@@ -14,8 +14,7 @@
 #include "core/base/clock.hpp"
 #include "desktop/native/recorder/app_sound.hpp"
 #include "desktop/native/recorder/capture.hpp"
-#include "desktop/native/recorder/handover.hpp"
-#include "desktop/native/recorder/sound_track.hpp"
+#include "desktop/native/call/hand_over.hpp"
 
 struct AudioProcessor;
 
@@ -33,7 +32,7 @@ struct StartOptions {
 
 class Recording {
  public:
-  Recording(std::intptr_t window, std::string path, Crop crop, ShareSource source, int max_lines,
+  Recording(std::intptr_t window, std::string path, Crop crop, int max_lines,
             const StartOptions& options);
   ~Recording();
   Recording(const Recording&) = delete;
@@ -41,7 +40,7 @@ class Recording {
 
   // A running recording, or null with the reason in `error`.
   static std::shared_ptr<Recording> start(std::intptr_t window, const std::string& path,
-                                          Crop crop, ShareSource source, int max_lines,
+                                          Crop crop, int max_lines,
                                           std::string& error,
                                           const StartOptions& options = {});
   // The seven status keys, compact, keys in order.
@@ -53,9 +52,10 @@ class Recording {
   void set_error(const std::string& text);
 
   // --- hand-over from the call host
-  void set_source(ShareSource source);
+  // The newest picture of a share that hands over its own (I420); one of no size is skipped.
   void hand_shared_frame(const std::uint8_t* i420, std::uint32_t width, std::uint32_t height);
-  void append_microphone(const std::int16_t* pcm, std::size_t frames, int rate, int channels);
+  // The microphone track lent to the call host while this recording is current.
+  static call::MicrophoneInput microphone(const std::shared_ptr<Recording>& recording);
 
   // Writes every whole 20 ms block of sound that ends at or before `until` (100-ns units).
   void write_sound(std::int64_t until);
@@ -70,7 +70,7 @@ class Recording {
   std::int64_t now() const;
 
   std::mutex sound_lock_;
-  SoundTrack mic_sound_;
+  call::SoundTrack mic_sound_;
   AudioProcessor* processor_ = nullptr;
   std::intptr_t window_;
   std::string path_;
@@ -96,11 +96,8 @@ class Recording {
   friend void keep_abandoned(std::shared_ptr<Recording>);
 };
 
-// --- the process-wide slot and the hand-over points
+// --- the process-wide slot (under the call's recording lock)
 std::shared_ptr<Recording> current_recording();
-// The share source the call host announced; the running recording follows it.
-void announce_share_source(ShareSource source);
-ShareSource share_source();
 // Capture threads of starts that were given up, joined once they end (tests wait for them).
 void join_abandoned();
 
