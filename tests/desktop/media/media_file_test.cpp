@@ -1,5 +1,5 @@
-// The media-file probe and frame reader on files made with ffmpeg, and the recorder's answer
-// while this build carries no recorder.
+// The media-file probe and frame reader on files made with ffmpeg, and the recorder's answer to
+// a start without a window.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -119,7 +119,7 @@ TEST(MediaFrameReader, FirstLastAndCapacity) {
   EXPECT_FALSE(media_read_frame(std::string("a\0b", 3), 0));
 }
 
-TEST(Recording, NotAvailableInThisBuild) {
+TEST(Recording, AMissingWindowIsRefused) {
   EXPECT_FALSE(recording_start(0, "/tmp/class.mp4", {0, 0, 100, 100}, 720));
   const Json status = recording_status();
   ASSERT_TRUE(status.is_object());

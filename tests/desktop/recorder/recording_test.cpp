@@ -1,15 +1,18 @@
-// The recording session through its entries and with a clock the test moves: the status, the
-// refusals, the start limit, a synthetic recording read back with the media-file probe, the
-// frame clock's repeats, black frames and a crop that re-renders.
+// The recording session through its entries, the desktop's wrappers and with a clock the test
+// moves: the status, the refusals, the start limit, a synthetic recording read back with the
+// media-file probe, the frame clock's repeats, black frames, a crop that re-renders, shared
+// pictures, the window exclusion and the framework window's own frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <dirent.h>
 
+#include "desktop/gui/harness.hpp"
 #include "desktop/native/call/hand_over.hpp"
 #include "desktop/native/media_file.hpp"
 #include "desktop/native/recorder/session.hpp"
 #include "desktop/native/wexa.h"
+#include "desktop/native/window_handle.hpp"
 #include "desktop/recorder/fixture.hpp"
 
 namespace native::recorder {
@@ -88,6 +91,7 @@ TEST(RecordingSession, SecondStartIsRefusedAndStopJoinsEveryThread) {
   EXPECT_EQ(running["error"], "");
 
   EXPECT_EQ(wexa_recording_start(window.id, second.c_str(), 0, 0, 0, 0, 720), 0);
+  EXPECT_FALSE(native::recording_start(window.id, second.string(), {0, 0, 100, 100}, 720));
   EXPECT_FALSE(std::filesystem::exists(second));
   EXPECT_EQ(status()["active"], true);  // the first one runs on, its status unchanged
   EXPECT_EQ(status()["lines"], 1080);
@@ -342,6 +346,39 @@ TEST(RecordingSession, HidesOurWindowsWhileAScreenIsSharedAndRecorded) {
   wexa_recording_stop();
   EXPECT_EQ(applied, (std::vector<bool>{true, false, true, false}));
   call::set_window_exclusion_hook({});
+}
+
+}  // namespace
+}  // namespace native::recorder
+
+namespace native::recorder {
+namespace {
+
+TEST(RecordingSession, RecordsTheFrameworkWindowsOwnFrames) {
+  NoSoundServer quiet;
+  TempFolder folder;
+  const auto path = folder.path() / "window.mp4";
+  gui::testing::Harness h(
+      [](gui::Window&, gui::Context<gui::testing::Root>&) {
+        return gui::into_element(gui::div().size_full().bg(gui::rgb(0x2080F0)));
+      },
+      {400, 300});
+  const auto id = h.app.update_window(
+      h.handle, [](gui::Window& w, gui::App&) { return native::window_native_handle(w); });
+  ASSERT_TRUE(id);
+  ManualRecording rec(path, *id);
+  ASSERT_TRUE(rec.started()) << status().dump();
+  h.d().draw();  // the next frame reaches the recorder
+  ASSERT_TRUE(rec.advance(1000));
+  wexa_recording_stop();
+  const auto frame = media_read_frame(path.string(), 900);
+  ASSERT_TRUE(frame);
+  const std::size_t at = (360u * frame->width + 640) * 4;
+  EXPECT_NEAR(frame->pixels[at + 2], 0x20, 12);
+  EXPECT_NEAR(frame->pixels[at + 1], 0x80, 12);
+  EXPECT_NEAR(frame->pixels[at], 0xF0, 12);
+  // The window's picture (4:3) is fitted between black bands.
+  EXPECT_LT(frame->pixels[(360u * frame->width + 40) * 4], 20);
 }
 
 }  // namespace
