@@ -119,13 +119,30 @@ TEST(MediaFrameReader, FirstLastAndCapacity) {
   EXPECT_FALSE(media_read_frame(std::string("a\0b", 3), 0));
 }
 
-TEST(Recording, AMissingWindowIsRefused) {
-  EXPECT_FALSE(recording_start(0, "/tmp/class.mp4", {0, 0, 100, 100}, 720));
-  const Json status = recording_status();
-  ASSERT_TRUE(status.is_object());
-  EXPECT_EQ(status["active"], false);
-  EXPECT_FALSE(status["error"].get<std::string>().empty());
-  EXPECT_FALSE(std::filesystem::exists("/tmp/class.mp4"));
+TEST(Recording, RefusesAStartWithoutAWindowOrPath) {
+  // Before any start: the recorder's initial status, compact, keys in byte order.
+  EXPECT_STREQ(wexa_recording_status(),
+               R"({"active":false,"appAudioMs":0,"error":"","frames":0,"lines":0,)"
+               R"("micAudioMs":0,"restarts":0})");
+  TempFolder folder;
+  const auto file = folder.path() / "class.mp4";
+  struct Case {
+    std::intptr_t window;
+    std::string path;
+  };
+  // Window 1 is none of this program's windows.
+  for (const Case& c : {Case{0, file.string()}, Case{1, ""}, Case{1, file.string()}}) {
+    EXPECT_FALSE(recording_start(c.window, c.path, {0, 0, 100, 100}, 720));
+    const Json status = recording_status();
+    ASSERT_TRUE(status.is_object());
+    EXPECT_EQ(status["active"], false);
+    EXPECT_EQ(status["lines"], 0);
+    EXPECT_EQ(status["frames"], 0);
+    EXPECT_EQ(status["error"], "no window or path") << c.window << " " << c.path;
+  }
+  wexa_recording_stop();  // nothing runs: the status stays
+  EXPECT_EQ(recording_status()["error"], "no window or path");
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace
