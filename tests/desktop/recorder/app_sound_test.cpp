@@ -87,5 +87,31 @@ TEST(AppSound, RecordsOurOwnPlaybackOnly) {
   EXPECT_NEAR(facts["audioMs"].get<double>(), facts["durationMs"].get<double>(), 100);
 }
 
+TEST(AppSound, ALostServerIsFoundAgainAndTheRecordingGoesOn) {
+  recorder_fixture::PrivateSoundServer server;
+  if (!server.ready()) GTEST_SKIP() << "pulseaudio could not be started";
+  TempFolder folder;
+  recorder_fixture::SyntheticWindow window;
+  const auto path = folder.path() / "restart.mp4";
+  auto tone = std::make_unique<TonePlayer>(500, 0.25);
+  ASSERT_EQ(wexa_recording_start(window.id, path.c_str(), 0, 0, 0, 0, 720), 1);
+  // Our sound arrives: the recorder is connected.
+  ASSERT_TRUE(wait_for([] { return native::recording_status()["appAudioMs"].get<int>() >= 200; }));
+  EXPECT_EQ(native::recording_status()["restarts"], 0);
+  ASSERT_TRUE(server.restart());
+  tone.reset();
+  ASSERT_TRUE(wait_for([] { return native::recording_status()["restarts"].get<int>() >= 1; }))
+      << native::recording_status().dump();
+  const auto frames = native::recording_status()["frames"].get<int>();
+  ASSERT_TRUE(wait_for([&] { return native::recording_status()["frames"].get<int>() > frames; }));
+  wexa_recording_stop();
+  const Json done = native::recording_status();
+  EXPECT_EQ(done["error"], "");
+  EXPECT_EQ(done["restarts"], 1);
+  const Json facts = media_probe(path.string());
+  ASSERT_FALSE(facts.contains("error")) << facts.dump();
+  EXPECT_NEAR(facts["audioMs"].get<double>(), facts["durationMs"].get<double>(), 100);
+}
+
 }  // namespace
 }  // namespace native::recorder

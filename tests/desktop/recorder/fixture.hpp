@@ -87,28 +87,50 @@ class PrivateSoundServer {
     socket_ = (folder_.path() / "native").string();
     const std::string command =
         "XDG_RUNTIME_DIR='" + run.string() + "' pulseaudio -D -n --exit-idle-time=-1 "
-        "--disallow-exit --use-pid-file=yes --log-target=file:'" +
-        (folder_.path() / "pulse.log").string() + "' --load='module-native-protocol-unix "
+        "--disallow-exit --use-pid-file=yes --load='module-native-protocol-unix "
         "auth-anonymous=1 socket=" + socket_ + "' --load='module-null-sink sink_name=rec "
-        "rate=48000' >/dev/null 2>&1";
+        "rate=48000'";
+    command_ = command;
     pid_file_ = run / "pulse" / "pid";
-    if (std::system(command.c_str()) != 0) return;
     server_ = "unix:" + socket_;
     ::setenv("PULSE_SERVER", server_.c_str(), 1);
-    const std::string info = "pactl info >/dev/null 2>&1";
-    ready_ = wait_for([&] { return std::system(info.c_str()) == 0; }, std::chrono::seconds(10));
+    ready_ = launch();
   }
   ~PrivateSoundServer() {
     ::unsetenv("PULSE_SERVER");
-    std::ifstream in(pid_file_);
-    long pid = 0;
-    if (in >> pid && pid > 1) ::kill(static_cast<pid_t>(pid), SIGTERM);
+    if (const long pid = server_pid(); pid > 1) ::kill(static_cast<pid_t>(pid), SIGTERM);
+  }
+  // Kills the server as a crash would, and starts it again on the same socket.
+  bool restart() {
+    const long pid = server_pid();
+    if (pid <= 1) return false;
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    if (!wait_for([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; })) return false;
+    std::filesystem::remove(pid_file_);
+    return ready_ = launch();
   }
   bool ready() const { return ready_; }
   const std::string& server() const { return server_; }
 
  private:
+  bool launch() {
+    const std::string command =
+        command_ + " --log-target=file:'" +
+        (folder_.path() / ("pulse" + std::to_string(++launches_) + ".log")).string() +
+        "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+    const std::string info = "pactl info >/dev/null 2>&1";
+    return wait_for([&] { return std::system(info.c_str()) == 0; }, std::chrono::seconds(10));
+  }
+  long server_pid() const {
+    std::ifstream in(pid_file_);
+    long pid = 0;
+    return in >> pid ? pid : 0;
+  }
+
   TempFolder folder_;
+  std::string command_;
+  int launches_ = 0;
   std::string socket_, server_;
   std::filesystem::path pid_file_;
   bool ready_ = false;
