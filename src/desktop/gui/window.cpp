@@ -350,13 +350,13 @@ void Window::draw(App& app) {
   id_path_.clear();
   painter.end();
   painter_ = nullptr;
-  tell_frame_observer(*this, &image_);
 
   // Keyed state that no element touched this frame is gone with its element.
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame < frames_; });
   app.text_system().end_frame(cache_owner_);
   evict_caches();
   place_hosted_views();
+  tell_frame_observer(*this, &image_);
   sync_input_method();
   update_cursor();
   if (partial_) {

@@ -4,6 +4,8 @@
 // pictures, the window exclusion and the framework window's own frames.
 #include <gtest/gtest.h>
 
+#include <QPalette>
+#include <QWidget>
 #include <cmath>
 #include <dirent.h>
 
@@ -117,23 +119,19 @@ TEST(RecordingSession, AStartThatTakesTooLongIsAbandonedAndItsFileRemoved) {
   NoSoundServer quiet;
   TempFolder folder;
   const auto slow = folder.path() / "slow.mp4", next = folder.path() / "next.mp4";
-  SyntheticWindow window;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
+  SyntheticWindow window;  // never draws: the start waits 250 ms for a first picture
   StartOptions options;
-  options.start_limit = std::chrono::milliseconds(50);
-  options.before_ready = [released] { released.wait(); };
+  options.start_limit = std::chrono::milliseconds(1);
   EXPECT_EQ(start_recording(window.id, slow.c_str(), {}, 720, options), 0);
   EXPECT_EQ(status()["error"], "the capture did not start within 5 s");
   EXPECT_EQ(status()["active"], false);
-  EXPECT_TRUE(std::filesystem::exists(slow));  // still being prepared
 
   // A new start is possible at once.
   ASSERT_EQ(wexa_recording_start(window.id, next.c_str(), 0, 0, 0, 0, 720), 1);
   wexa_recording_stop();
   EXPECT_EQ(status()["error"], "");
 
-  release.set_value();
+  // The given-up capture ends by itself and takes its file with it.
   join_abandoned();
   EXPECT_FALSE(std::filesystem::exists(slow));
   EXPECT_TRUE(std::filesystem::exists(next));
@@ -379,6 +377,46 @@ TEST(RecordingSession, RecordsTheFrameworkWindowsOwnFrames) {
   EXPECT_NEAR(frame->pixels[at], 0xF0, 12);
   // The window's picture (4:3) is fitted between black bands.
   EXPECT_LT(frame->pixels[(360u * frame->width + 40) * 4], 20);
+}
+
+TEST(RecordingSession, HostedNativeViewsAreDrawnIntoTheFrame) {
+  NoSoundServer quiet;
+  TempFolder folder;
+  const auto path = folder.path() / "hosted.mp4";
+  std::shared_ptr<gui::HostedView> page;
+  gui::testing::Harness h(
+      [&](gui::Window&, gui::Context<gui::testing::Root>&) {
+        gui::Div root = gui::div().size_full().flex_row().bg(gui::rgb(0x2080F0));
+        if (page) root.child(gui::hosted(page).w(gui::px(200)).h(gui::px(300)));
+        return gui::into_element(std::move(root));
+      },
+      {400, 300});
+  auto widget = std::make_unique<QWidget>();
+  widget->setAutoFillBackground(true);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, QColor(0xE0, 0x20, 0x20));
+  widget->setPalette(palette);
+  page = std::make_shared<gui::HostedView>(std::move(widget));
+  h.app.update(h.root, [](gui::testing::Root&, gui::Context<gui::testing::Root>& cx) { cx.notify(); });
+  h.d().draw();
+  const auto id = h.app.update_window(
+      h.handle, [](gui::Window& w, gui::App&) { return native::window_native_handle(w); });
+  ASSERT_TRUE(id);
+  ManualRecording rec(path, *id);
+  ASSERT_TRUE(rec.started()) << status().dump();
+  h.d().draw();
+  ASSERT_TRUE(rec.advance(1000));
+  wexa_recording_stop();
+  const auto frame = media_read_frame(path.string(), 900);
+  ASSERT_TRUE(frame);
+  auto pixel = [&](int x, int y) {
+    const std::size_t at = (static_cast<std::size_t>(y) * frame->width + x) * 4;
+    return QColor(frame->pixels[at + 2], frame->pixels[at + 1], frame->pixels[at]);
+  };
+  // 400 x 300 fitted to 960 x 720 at x 160: the hosted view is the left half.
+  EXPECT_GT(pixel(400, 360).red(), 180);
+  EXPECT_LT(pixel(400, 360).blue(), 80);
+  EXPECT_GT(pixel(880, 360).blue(), 180);
 }
 
 }  // namespace

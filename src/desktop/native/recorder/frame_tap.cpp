@@ -1,6 +1,9 @@
 #include "desktop/native/recorder/frame_tap.hpp"
 
 #include <QMetaObject>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegion>
 #include <QPointer>
 #include <QWidget>
 #include <map>
@@ -54,6 +57,27 @@ void grab_once(QPointer<QWidget> widget, std::intptr_t window) {
       Qt::QueuedConnection);
 }
 
+bool watched(std::intptr_t window) {
+  std::lock_guard hold(lock);
+  auto it = windows.find(window);
+  return it != windows.end() && it->second.watchers > 0;
+}
+
+// Native views hosted in the window (a web page, a video surface) are not in our own frame:
+// their current pictures are drawn over it where they sit.
+QImage with_hosted_views(QWidget& surface, const QImage& frame) {
+  QImage out;
+  for (QObject* child : surface.children()) {
+    auto* view = qobject_cast<QWidget*>(child);
+    if (!view || !view->isVisible() || view->isWindow() || view->size().isEmpty()) continue;
+    if (out.isNull()) out = frame.copy();
+    QPainter painter(&out);
+    if (!view->mask().isEmpty()) painter.setClipRegion(view->mask().translated(view->pos()));
+    painter.drawPixmap(view->pos(), view->grab());
+  }
+  return out.isNull() ? frame : out;
+}
+
 }  // namespace
 
 void install();
@@ -65,9 +89,15 @@ void install() {
   std::call_once(once, [] {
     gui::set_frame_observer([](gui::Window& window, const QImage* image) {
       QWidget* widget = window.native_widget();
-      if (!widget) return;
-      const auto id = static_cast<std::intptr_t>(widget->winId());
-      publish(id, image);
+      // A window without a system window yet has no id anyone could ask to record.
+      const auto id = widget ? static_cast<std::intptr_t>(widget->internalWinId()) : 0;
+      if (id == 0) return;
+      if (image && watched(id)) {
+        const QImage composed = with_hosted_views(*widget, *image);
+        publish(id, &composed);
+      } else {
+        publish(id, image);
+      }
       std::lock_guard hold(lock);
       if (auto it = windows.find(id); it != windows.end()) it->second.widget = widget;
     });

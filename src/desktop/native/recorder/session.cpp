@@ -226,7 +226,6 @@ void Recording::run_capture(std::promise<std::string> ready) {
   pthread_setname_np(pthread_self(), "rec-capture");  // the encoders' threads inherit it
   try {
     prepare();
-    if (options_.before_ready) options_.before_ready();
     int expected = 0;
     if (!start_state_.compare_exchange_strong(expected, 1)) throw std::runtime_error("abandoned");
     app_sound_.start(&restarts_);

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -22,12 +21,10 @@ namespace native::recorder {
 
 class Encoder;
 
-// How a start is run; the entries use the defaults, tests a clock they move and a shorter wait.
+// The recording clock and how long a start may take; the entries use the defaults.
 struct StartOptions {
   const base::Clock* clock = &base::system_clock();
   std::chrono::milliseconds start_limit{5000};
-  // Runs on the capture thread when it is ready, just before it reports.
-  std::function<void()> before_ready;
 };
 
 class Recording {
