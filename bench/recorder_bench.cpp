@@ -1,7 +1,7 @@
 // The class recorder in real time: a 1300 x 900 synthetic class window drawn at 15 frames per
 // second, a microphone fed in 20 ms blocks, recorded for 20 s. Reports the recorder's CPU share
 // of one core (the drawing and feeding threads excluded) and how far the file's duration drifts
-// from the wall time between start and stop.
+// from the wall time between start and stop (which includes the rest of the last frame).
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -105,12 +105,15 @@ int main(int argc, char** argv) {
     }
     helper_cpu.fetch_add(thread_cpu_seconds() - c0);
   });
-  std::this_thread::sleep_until(began + std::chrono::seconds(kSeconds));
+  // The file ends with the frame in progress at the stop, up to one frame (67 ms) after it; a
+  // stop in the middle of a frame measures the typical case, not the luck of a frame boundary.
+  std::this_thread::sleep_until(began + std::chrono::seconds(kSeconds) +
+                                std::chrono::microseconds(1'000'000 / 30));
+  const auto stopping = std::chrono::steady_clock::now();
+  wexa_recording_stop();
   running.store(false);
   painter.join();
   microphone.join();
-  const auto stopping = std::chrono::steady_clock::now();
-  wexa_recording_stop();
   const double cpu = process_cpu_seconds() - cpu_before - helper_cpu.load();
   const double wall = std::chrono::duration<double>(stopping - started).count();
   const double recorded_wall_ms = std::chrono::duration<double, std::milli>(stopping - began).count();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -93,6 +94,10 @@ Encoder::Encoder(const std::string& path, int lines, int bit_rate)
     a->time_base = {1, kSoundRate};
     a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     check_result(avcodec_open2(a, aac, nullptr), "sound encoder");
+    // The encoder's priming delay would shift both tracks in a file without edit lists: its
+    // length of our (always silent) first sound is left out, and the packets moved up by it.
+    sound_skip_ = a->initial_padding;
+    sound_shift_ = a->initial_padding;
     check_result(avcodec_parameters_from_context(sound_stream_->codecpar, a), "sound stream");
     sound_stream_->time_base = {1, kSoundRate};
 
@@ -164,6 +169,10 @@ std::uint64_t Encoder::bytes_written() const {
 }
 
 void Encoder::mux(AVPacket* packet, AVStream* stream, AVCodecContext* codec, const char* stage) {
+  if (stream == sound_stream_) {
+    if (packet->pts != AV_NOPTS_VALUE) packet->pts += sound_shift_;
+    if (packet->dts != AV_NOPTS_VALUE) packet->dts += sound_shift_;
+  }
   av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
   packet->stream_index = stream->index;
   std::lock_guard hold(writer_lock_);
@@ -197,18 +206,22 @@ void Encoder::encode_sound_frames(bool flush, const char* stage) {
   while (av_audio_fifo_size(fifo_) >= size || (flush && av_audio_fifo_size(fifo_) > 0)) {
     AVFrame* f = sound_frame_.get();
     av_frame_unref(f);
-    f->nb_samples = size;
+    // The last frame may be short: the sound then ends where it ends, not padded to 1024.
+    const bool short_last = flush && av_audio_fifo_size(fifo_) < size &&
+                            (a->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+    const int take = short_last ? av_audio_fifo_size(fifo_) : size;
+    f->nb_samples = take;
     f->format = AV_SAMPLE_FMT_FLTP;
     f->sample_rate = kSoundRate;
     check_result(av_channel_layout_copy(&f->ch_layout, &a->ch_layout), stage);
     check_result(av_frame_get_buffer(f, 0), stage);
-    const int available = std::min(av_audio_fifo_size(fifo_), size);
+    const int available = std::min(av_audio_fifo_size(fifo_), take);
     check_result(av_audio_fifo_read(fifo_, reinterpret_cast<void**>(f->data), available), stage);
-    for (int c = 0; c < 2 && available < size; ++c)  // the tail is padded with silence
+    for (int c = 0; c < 2 && available < take; ++c)  // else the tail is padded with silence
       std::memset(f->data[c] + available * sizeof(float), 0,
-                  static_cast<std::size_t>(size - available) * sizeof(float));
+                  static_cast<std::size_t>(take - available) * sizeof(float));
     f->pts = sound_pts_;
-    sound_pts_ += size;
+    sound_pts_ += take;
     check_result(avcodec_send_frame(a, f), stage);
     for (;;) {
       const int got = avcodec_receive_packet(a, sound_packet_.get());
@@ -229,8 +242,10 @@ void Encoder::write_sound(const std::int16_t* pcm, int frames) {
     const auto* in = reinterpret_cast<const std::uint8_t*>(pcm + offset * 2);
     const int converted = swr_convert(resampler_.get(), out, n, &in, n);
     check_result(converted, "sound write");
-    void* planes[2] = {planar[0], planar[1]};
-    check_result(av_audio_fifo_write(fifo_, planes, converted), "sound write");
+    const int skip = static_cast<int>(std::min<std::int64_t>(sound_skip_, converted));
+    sound_skip_ -= skip;
+    void* planes[2] = {planar[0] + skip, planar[1] + skip};
+    check_result(av_audio_fifo_write(fifo_, planes, converted - skip), "sound write");
     offset += n;
   }
   encode_sound_frames(false, "sound write");

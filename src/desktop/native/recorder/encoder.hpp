@@ -68,6 +68,8 @@ class Encoder {
   media_file::Frame sound_frame_;
   media_file::Packet video_packet_, sound_packet_;
   std::int64_t sound_pts_ = 0;
+  std::int64_t sound_skip_ = 0;   // input frames still to leave out
+  std::int64_t sound_shift_ = 0;  // added to every sound packet's times
   bool finished_ = false;
   // Serialises the muxer: the capture thread writes video, the sound thread sound.
   mutable std::mutex writer_lock_;
