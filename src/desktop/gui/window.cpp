@@ -6,6 +6,7 @@
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "desktop/gui/assets.hpp"
 #include "desktop/gui/hosted_view.hpp"
@@ -142,7 +143,33 @@ Window::Window(App& app, AnyWindowHandle handle, const WindowOptions& options)
   if (options.focus && options.show) surface_->activateWindow();
 }
 
+namespace {
+struct FrameObserverSlot {
+  std::mutex lock;
+  FrameObserver observer;
+};
+// Made on first use and never destroyed: an observer may be set while the program's statics are
+// being made, and a window may close while they are being destroyed.
+FrameObserverSlot& frame_observer_slot() {
+  static auto* slot = new FrameObserverSlot;
+  return *slot;
+}
+
+void tell_frame_observer(Window& window, const QImage* image) {
+  auto& slot = frame_observer_slot();
+  std::lock_guard hold(slot.lock);
+  if (slot.observer) slot.observer(window, image);
+}
+}  // namespace
+
+void set_frame_observer(FrameObserver observer) {
+  auto& slot = frame_observer_slot();
+  std::lock_guard hold(slot.lock);
+  slot.observer = std::move(observer);
+}
+
 Window::~Window() {
+  tell_frame_observer(*this, nullptr);
   // Hosted widgets belong to their views, not to this window's widget.
   for (auto& weak : hosted_shown_)
     if (auto v = weak.lock(); v && v->widget()) {
@@ -350,6 +377,7 @@ void Window::draw(App& app) {
   app.text_system().end_frame(cache_owner_);
   evict_caches();
   place_hosted_views();
+  tell_frame_observer(*this, &image_);
   sync_input_method();
   update_cursor();
   if (partial_) {

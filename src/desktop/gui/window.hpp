@@ -79,6 +79,11 @@ struct ElementRecord {
 
 using TooltipBuilder = std::function<AnyView(Window&, App&)>;
 
+// The one process-wide observer of drawn frames (the class recorder copies what it records):
+// called on the UI thread after each frame with its image, and with null when the window goes.
+using FrameObserver = std::function<void(Window&, const QImage*)>;
+void set_frame_observer(FrameObserver observer);
+
 class Window {
  public:
   Window(App& app, AnyWindowHandle handle, const WindowOptions& options);

@@ -65,7 +65,10 @@ const char* wexa_media_probe(const char* path);
 int wexa_media_read_frame(const char* path, std::int64_t time_ms, unsigned char* buffer,
                           std::int32_t capacity, std::uint32_t* width, std::uint32_t* height);
 
-// --- class recording
+// --- class recording: one recording per process of one of our windows (its crop in 96-dpi
+// units, a width or height of 0 for the whole window) into a new fragmented MP4 at `path`; 1 when
+// it runs, else 0 with the reason in the status. The status text is valid on the calling thread
+// until its next call. Stop finishes the file and returns when every thread has ended.
 int wexa_recording_start(std::intptr_t window, const char* path, double x, double y,
                          double width, double height, int lines);
 const char* wexa_recording_status();

@@ -1,5 +1,5 @@
-// The media-file probe and frame reader on files made with ffmpeg, and the recorder's answer
-// while this build carries no recorder.
+// The media-file probe and frame reader on files made with ffmpeg, and the recorder's answer to
+// a start without a window.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -119,7 +119,7 @@ TEST(MediaFrameReader, FirstLastAndCapacity) {
   EXPECT_FALSE(media_read_frame(std::string("a\0b", 3), 0));
 }
 
-TEST(Recording, NotAvailableInThisBuild) {
+TEST(Recording, RefusesAStartWithoutAWindowOrPath) {
   // Before any start: the recorder's initial status, compact, keys in byte order.
   EXPECT_STREQ(wexa_recording_status(),
                R"({"active":false,"appAudioMs":0,"error":"","frames":0,"lines":0,)"
@@ -129,21 +129,19 @@ TEST(Recording, NotAvailableInThisBuild) {
   struct Case {
     std::intptr_t window;
     std::string path;
-    const char* error;
   };
-  for (const Case& c : {Case{0, file.string(), "no window or path"},
-                        Case{1, "", "no window or path"},
-                        Case{1, file.string(), "录制功能不可用"}}) {
+  // Window 1 is none of this program's windows.
+  for (const Case& c : {Case{0, file.string()}, Case{1, ""}, Case{1, file.string()}}) {
     EXPECT_FALSE(recording_start(c.window, c.path, {0, 0, 100, 100}, 720));
     const Json status = recording_status();
     ASSERT_TRUE(status.is_object());
     EXPECT_EQ(status["active"], false);
     EXPECT_EQ(status["lines"], 0);
     EXPECT_EQ(status["frames"], 0);
-    EXPECT_EQ(status["error"], c.error) << c.window << " " << c.path;
+    EXPECT_EQ(status["error"], "no window or path") << c.window << " " << c.path;
   }
   wexa_recording_stop();  // nothing runs: the status stays
-  EXPECT_EQ(recording_status()["error"], "录制功能不可用");
+  EXPECT_EQ(recording_status()["error"], "no window or path");
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
