@@ -113,7 +113,11 @@ TEST(BoardHiding, OneObjectAtATime) {
     b.set_object_hidden(a, false, cx);  // shown again, raised and picked
     EXPECT_EQ(b.model.doc.hidden, (std::vector<Id>{c}));
     EXPECT_EQ(b.model.picked, a);
-    EXPECT_EQ(b.model.doc.objects.back().id, a);
+    // Pictures lie below texts; a is now the top one of them.
+    const auto& objects = b.model.doc.objects.items();
+    const auto top = std::find_if(objects.rbegin(), objects.rend(),
+                                  [](const SceneObject& o) { return !o.is_annotation(); });
+    EXPECT_EQ(top->id, a);
     b.model.picked.reset();
     b.set_object_hidden(a, true, cx);
     b.set_object_hidden(a, false, cx);  // already the topmost: stays unpicked

@@ -153,7 +153,7 @@ TEST(PageFrames, FitTheDesignPageCentredAndClipped) {
       {make_rect(100, 100, 400, 200), true, std::nullopt},           // twice as wide as high
       {make_rect(900, 100, 300, 225), true, std::nullopt},           // past the right edge
       {make_rect(50, 50, 0, 0), true, std::nullopt},                 // zero size
-      {make_rect(0, 400, 512, 512), true, 1024.0f}};                 // its own page height
+      {make_rect(0, 200, 512, 512), true, 1024.0f}};                // its own page height
   const auto frames = page_frames(objects, 1, {0, 0}, {0, 0}, visible);
   ASSERT_EQ(frames.size(), 4u);
   EXPECT_EQ(frames[0].position, 1u);
