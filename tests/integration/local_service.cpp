@@ -161,4 +161,11 @@ Json LocalService::recordings() {
   return call("GET", "/_control/recordings");
 }
 
+Json LocalService::assets(const Json& spec) {
+  return call("POST", "/_control/assets", spec);
+}
+Json LocalService::asset_state() {
+  return call("GET", "/_control/assets");
+}
+
 }  // namespace testing_support

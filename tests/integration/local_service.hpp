@@ -64,6 +64,10 @@ class LocalService {
   void set_recording_switches(const Json& switches);
   // {"puts", "completes", "recordings": {id: {"session", "bytes", "live", "complete", "parts"}}}
   Json recordings();
+  // POST /_control/assets ({"add", "seed", "pageSize", "switches"}): the assets added.
+  Json assets(const Json& spec);
+  // {"assets", "uploads", "storePuts", "storeGets", "lastPutHeaders"}
+  Json asset_state();
 
  private:
   LocalService() : LocalService(std::vector<std::string>{}) {}

@@ -63,6 +63,12 @@ bool classroom_checkpoint_key();
 void add_recording_routes(Routes& routes, State& state);
 // The file store: PUTs read piece by piece, so that tests can break a body part-way.
 void add_file_store_routes(Routes& routes, State& state);
+// The asset API: library, preparations, manifests and grants; uploads with their tickets; the
+// store of asset files; and /_control/assets.
+void add_asset_routes(Routes& routes, State& state);
+void add_asset_upload_routes(Routes& routes, State& state);
+void add_asset_store_routes(Routes& routes, State& state);
+void add_asset_control_routes(Routes& routes, State& state);
 void add_realtime_routes(Routes& routes, State& state);
 void add_diagnostics_routes(Routes& routes, State& state);
 // Enrolments, quick classes, menus and literacy; their test controls with `test_controls`.

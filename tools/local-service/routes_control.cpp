@@ -115,6 +115,7 @@ void add_control_routes(Routes& routes, State& state) {
     state.recording_switches = RecordingSwitches{};
     state.store_puts = 0;
     state.recording_completes = 0;
+    state.asset_service = AssetService{};
     state.sign_in = state.start_sign_in;
     state.roster_empty = false;
     state.classes.reset_settings();

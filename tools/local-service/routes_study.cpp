@@ -1,5 +1,6 @@
 // The study pages' answers (the roster and one student's record) and the asset service's lesson
 // preparations, sent as their fixtures.
+#include "asset_records.hpp"
 #include "routes.hpp"
 
 namespace local_service {
@@ -28,7 +29,7 @@ std::optional<std::int64_t> since_of(const httplib::Request& req, httplib::Respo
 bool known_tenant(State& state, const httplib::Request& req, httplib::Response& res) {
   if (!require_login(state, req, res)) return false;
   std::lock_guard lock(state.mutex);
-  if (req.matches[1] == state.tenant_id) return true;
+  if (same_tenant(req.matches[1], state.tenant_id)) return true;
   send_message(res, 404, "机构不存在");
   return false;
 }
@@ -73,6 +74,9 @@ void add_study_routes(Routes& routes, State& state) {
                const Json& sample = state.fixtures.at(kPreparation);
                if (sample.at("id") == id) return send_json(res, 200, sample);
                std::lock_guard lock(state.mutex);
+               if (auto made = state.asset_service.preparations.find(id);
+                   made != state.asset_service.preparations.end())
+                 return send_json(res, 200, made->second);
                for (const Json& summary : state.preparations) {
                  if (summary.at("id") != id) continue;
                  return send_json(res, 200,

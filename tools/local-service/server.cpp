@@ -321,6 +321,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
     add_control_routes(routes, state_);
     add_realtime_control_routes(routes, state_);
     add_test_routes(routes);
+    add_asset_control_routes(routes, state_);
   }
   add_auth_routes(routes, state_);
   add_oidc_routes(routes, state_);
@@ -331,6 +332,9 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_classroom_routes(routes, state_, options.test_controls);
   add_recording_routes(routes, state_);
   add_file_store_routes(routes, state_);
+  add_asset_routes(routes, state_);
+  add_asset_upload_routes(routes, state_);
+  add_asset_store_routes(routes, state_);
   add_realtime_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
   add_class_routes(routes, state_, options.test_controls);

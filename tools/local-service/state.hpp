@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "asset_state.hpp"
 #include "classes.hpp"
 #include "external_issuer.hpp"
 #include "faults.hpp"
@@ -176,6 +177,7 @@ class State {
   RecordingSwitches recording_switches;
   std::uint64_t store_puts = 0;
   std::uint64_t recording_completes = 0;
+  AssetService asset_service;
 
   Classes classes;
 

@@ -120,12 +120,31 @@ TEST(MediaFrameReader, FirstLastAndCapacity) {
 }
 
 TEST(Recording, NotAvailableInThisBuild) {
-  EXPECT_FALSE(recording_start(0, "/tmp/class.mp4", {0, 0, 100, 100}, 720));
-  const Json status = recording_status();
-  ASSERT_TRUE(status.is_object());
-  EXPECT_EQ(status["active"], false);
-  EXPECT_FALSE(status["error"].get<std::string>().empty());
-  EXPECT_FALSE(std::filesystem::exists("/tmp/class.mp4"));
+  // Before any start: the recorder's initial status, compact, keys in byte order.
+  EXPECT_STREQ(wexa_recording_status(),
+               R"({"active":false,"appAudioMs":0,"error":"","frames":0,"lines":0,)"
+               R"("micAudioMs":0,"restarts":0})");
+  TempFolder folder;
+  const auto file = folder.path() / "class.mp4";
+  struct Case {
+    std::intptr_t window;
+    std::string path;
+    const char* error;
+  };
+  for (const Case& c : {Case{0, file.string(), "no window or path"},
+                        Case{1, "", "no window or path"},
+                        Case{1, file.string(), "录制功能不可用"}}) {
+    EXPECT_FALSE(recording_start(c.window, c.path, {0, 0, 100, 100}, 720));
+    const Json status = recording_status();
+    ASSERT_TRUE(status.is_object());
+    EXPECT_EQ(status["active"], false);
+    EXPECT_EQ(status["lines"], 0);
+    EXPECT_EQ(status["frames"], 0);
+    EXPECT_EQ(status["error"], c.error) << c.window << " " << c.path;
+  }
+  wexa_recording_stop();  // nothing runs: the status stays
+  EXPECT_EQ(recording_status()["error"], "录制功能不可用");
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace

@@ -12,16 +12,6 @@ namespace {
 
 constexpr std::string_view kBroken = "课件包已损坏";
 
-// Position of the end record: the highest signature within the last 22 + 65,535 bytes.
-std::optional<std::size_t> find_end_record(std::span<const std::uint8_t> a) {
-  if (a.size() <= 21) return std::nullopt;
-  const std::size_t highest = a.size() - zip::kEndFixed;
-  const std::size_t lowest = a.size() >= 65'557 ? a.size() - 65'557 : 0;
-  for (std::size_t pos = highest + 1; pos-- > lowest;)
-    if (zip::read_u32(a, pos) == zip::kEndSignature) return pos;
-  return std::nullopt;
-}
-
 bool inside(std::span<const std::uint8_t> a, std::uint64_t at, std::uint64_t length) {
   return at <= a.size() && length <= a.size() - at;
 }
@@ -29,7 +19,7 @@ bool inside(std::span<const std::uint8_t> a, std::uint64_t at, std::uint64_t len
 }  // namespace
 
 std::expected<std::vector<Entry>, std::string> read_archive(std::span<const std::uint8_t> a) {
-  const auto end = find_end_record(a);
+  const auto end = zip::find_end_record(a);
   if (!end) return std::unexpected(std::string(kBroken));
   const std::size_t count = zip::read_u16(a, *end + 10);
   if (count == 0 || count > kMaxEntries) return std::unexpected("课件包文件数无效");

@@ -94,8 +94,9 @@ std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::size_
   return out;
 }
 
-void append_local_header(Bytes& out, const EntryFields& e) {
-  put32(out, kLocalSignature);
+// The fields the local and the central header share, from the version needed to the length of
+// the (empty) extra field.
+void put_entry_fields(Bytes& out, const EntryFields& e) {
   put16(out, kVersion);
   put16(out, kUtf8Names);
   put16(out, e.method);
@@ -106,22 +107,18 @@ void append_local_header(Bytes& out, const EntryFields& e) {
   put32(out, e.size);
   put16(out, static_cast<std::uint16_t>(e.name.size()));
   put16(out, 0);
+}
+
+void append_local_header(Bytes& out, const EntryFields& e) {
+  put32(out, kLocalSignature);
+  put_entry_fields(out, e);
   put_name(out, e.name);
 }
 
 void append_central_header(Bytes& out, const EntryFields& e, std::uint32_t local_offset) {
   put32(out, kCentralSignature);
   put16(out, 0x0314);  // made on Unix by version 2.0
-  put16(out, kVersion);
-  put16(out, kUtf8Names);
-  put16(out, e.method);
-  put16(out, 0);
-  put16(out, kDate);
-  put32(out, e.crc);
-  put32(out, e.compressed_size);
-  put32(out, e.size);
-  put16(out, static_cast<std::uint16_t>(e.name.size()));
-  put16(out, 0);
+  put_entry_fields(out, e);
   put16(out, 0);
   put16(out, 0);
   put16(out, 0);
@@ -140,6 +137,15 @@ void append_end_record(Bytes& out, std::uint16_t entries, std::uint32_t director
   put32(out, directory_size);
   put32(out, directory_offset);
   put16(out, 0);
+}
+
+std::optional<std::size_t> find_end_record(std::span<const std::uint8_t> tail) {
+  if (tail.size() < kEndFixed) return std::nullopt;
+  const std::size_t highest = tail.size() - kEndFixed;
+  const std::size_t lowest = tail.size() >= kEndSearch ? tail.size() - kEndSearch : 0;
+  for (std::size_t pos = highest + 1; pos-- > lowest;)
+    if (read_u32(tail, pos) == kEndSignature) return pos;
+  return std::nullopt;
 }
 
 }  // namespace courseware::package::zip

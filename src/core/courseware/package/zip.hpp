@@ -15,9 +15,15 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::uint32_t kLocalSignature = 0x04034B50;
 inline constexpr std::uint32_t kCentralSignature = 0x02014B50;
 inline constexpr std::uint32_t kEndSignature = 0x06054B50;
+inline constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
+inline constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
 inline constexpr std::size_t kLocalFixed = 30;
 inline constexpr std::size_t kCentralFixed = 46;
 inline constexpr std::size_t kEndFixed = 22;
+// The end record with its largest comment: as far back from the end as the record can start.
+inline constexpr std::size_t kEndSearch = kEndFixed + 65'535;
+inline constexpr std::size_t kZip64LocatorFixed = 20;
+inline constexpr std::size_t kZip64EndFixed = 56;
 inline constexpr std::uint16_t kStored = 0;
 inline constexpr std::uint16_t kDeflated = 8;
 
@@ -52,5 +58,14 @@ inline std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t a
          (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
          (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
+
+inline std::uint64_t read_u64(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint64_t>(read_u32(bytes, at)) |
+         (static_cast<std::uint64_t>(read_u32(bytes, at + 4)) << 32);
+}
+
+// Position of the end record in `tail` (the last bytes of an archive, at most kEndSearch of
+// them): the signature nearest the end that leaves room for the record's fixed part.
+std::optional<std::size_t> find_end_record(std::span<const std::uint8_t> tail);
 
 }  // namespace courseware::package::zip

@@ -31,34 +31,30 @@ bool is_digit(int c) {
   return c >= '0' && c <= '9';
 }
 
-// The length of the well-formed UTF-8 sequence of two or more bytes at `q`, or 0 when it is
-// malformed or does not end before `end`; the byte-wise reader then decides and reports.
-std::size_t utf8_sequence(const char* q, const char* end) {
-  const auto lead = static_cast<unsigned char>(q[0]);
+// What a lead byte of two or more bytes asks of the rest of its sequence: how many continuation
+// bytes follow and the range of the first (narrowed to refuse overlong forms, surrogates and
+// code points past U+10FFFF); none for a byte that cannot lead one.
+struct Utf8Lead {
   std::size_t need = 0;
   unsigned lo = 0x80;
   unsigned hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead == 0xE0) {
-    need = 2;
-    lo = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    need = 2;
-  } else if (lead == 0xED) {
-    need = 2;
-    hi = 0x9F;
-  } else if (lead == 0xF0) {
-    need = 3;
-    lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    need = 3;
-  } else if (lead == 0xF4) {
-    need = 3;
-    hi = 0x8F;
-  } else {
-    return 0;
-  }
+};
+constexpr Utf8Lead utf8_lead(unsigned lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {1, 0x80, 0xBF};
+  if (lead == 0xE0) return {2, 0xA0, 0xBF};
+  if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) return {2, 0x80, 0xBF};
+  if (lead == 0xED) return {2, 0x80, 0x9F};
+  if (lead == 0xF0) return {3, 0x90, 0xBF};
+  if (lead >= 0xF1 && lead <= 0xF3) return {3, 0x80, 0xBF};
+  if (lead == 0xF4) return {3, 0x80, 0x8F};
+  return {};
+}
+
+// The length of the well-formed UTF-8 sequence of two or more bytes at `q`, or 0 when it is
+// malformed or does not end before `end`; the byte-wise reader then decides and reports.
+std::size_t utf8_sequence(const char* q, const char* end) {
+  const auto [need, lo, hi] = utf8_lead(static_cast<unsigned char>(q[0]));
+  if (need == 0) return 0;
   if (static_cast<std::size_t>(end - q) <= need) return 0;
   const auto second = static_cast<unsigned char>(q[1]);
   if (second < lo || second > hi) return 0;
@@ -489,30 +485,11 @@ void Reader::read_escape(std::string* out) {
 }
 
 void Reader::read_utf8(int lead, std::string* out) {
-  int need = 0;
-  int lo = 0x80;
-  int hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead == 0xE0) {
-    need = 2;
-    lo = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    need = 2;
-  } else if (lead == 0xED) {
-    need = 2;
-    hi = 0x9F;
-  } else if (lead == 0xF0) {
-    need = 3;
-    lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    need = 3;
-  } else if (lead == 0xF4) {
-    need = 3;
-    hi = 0x8F;
-  } else {
-    fail(Failure::syntax, "invalid UTF-8 in string");
-  }
+  const Utf8Lead shape = utf8_lead(static_cast<unsigned>(lead));
+  if (shape.need == 0) fail(Failure::syntax, "invalid UTF-8 in string");
+  const int need = static_cast<int>(shape.need);
+  int lo = static_cast<int>(shape.lo);
+  int hi = static_cast<int>(shape.hi);
   if (out != nullptr) out->push_back(static_cast<char>(lead));
   for (int k = 0; k < need; ++k) {
     const int c = get_raw();

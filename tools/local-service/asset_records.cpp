@@ -1,0 +1,93 @@
+#include "asset_records.hpp"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+
+#include "routes.hpp"
+
+namespace local_service {
+
+bool same_tenant(const std::string& sent, const std::string& tenant) {
+  std::string hex;
+  std::string decoded = sent;
+  for (const char* brace : {"%7B", "%7b", "%7D", "%7d"})
+    for (auto at = decoded.find(brace); at != std::string::npos; at = decoded.find(brace))
+      decoded.erase(at, 3);
+  std::string_view text = decoded;
+  if (text.size() > 9 && (text.substr(0, 9) == "urn:uuid:" || text.substr(0, 9) == "URN:UUID:"))
+    text.remove_prefix(9);
+  for (char c : text) {
+    if (c == '-' || c == '{' || c == '}') continue;
+    hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  std::string expected;
+  for (char c : tenant)
+    if (c != '-') expected += c;
+  return hex == expected;
+}
+
+std::string sha256_hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+Json asset_record(const ServiceAsset& a) {
+  Json record{{"id", a.id}, {"courseId", a.course}, {"name", a.name}, {"kind", a.kind},
+              {"createdAt", a.created_at}};
+  if (a.version) record["currentVersionId"] = *a.version;
+  record["revision"] = std::to_string(a.revision);
+  return record;
+}
+
+Json upload_record(const ServiceUpload& u) {
+  Json record{{"id", u.id}, {"assetId", u.asset}, {"state", u.state},
+              {"revision", std::to_string(u.revision)}};
+  return record;
+}
+
+Json manifest_of(const ServiceAsset& a) {
+  const auto blob = [](const std::string& bytes) {
+    return Json{{"bytes", std::to_string(bytes.size())}, {"sha256", sha256_hex(bytes)}};
+  };
+  return Json{{"manifestId", a.manifest_id},
+              {"kind", a.kind},
+              {"renditions", Json::array({Json{{"id", a.id + "-thumbnail"},
+                                                {"role", "thumbnail"},
+                                                {"blob", blob(a.thumbnail)}},
+                                          Json{{"id", a.id + "-original"},
+                                                {"role", "original"},
+                                                {"blob", blob(a.original)}}})}};
+}
+
+ServiceAsset* find_asset(AssetService& service, const std::string& id) {
+  for (auto& asset : service.assets)
+    if (asset.id == id && !asset.deleted) return &asset;
+  return nullptr;
+}
+
+bool asset_tenant(State& state, const httplib::Request& req, httplib::Response& res) {
+  if (!require_login(state, req, res)) return false;
+  std::lock_guard lock(state.mutex);
+  if (same_tenant(req.matches[1], state.tenant_id)) return true;
+  send_message(res, 404, "机构不存在");
+  return false;
+}
+
+bool fresh_revision(const Json& body, std::uint64_t revision, httplib::Response& res) {
+  if (body.is_object() && body.contains("expectedRevision") &&
+      body["expectedRevision"] == std::to_string(revision))
+    return true;
+  send_message(res, 409, "数据已改变，请刷新后重试");
+  return false;
+}
+
+}  // namespace local_service

@@ -1,0 +1,123 @@
+// Uploads into the asset API: the upload record, its ticket towards the asset store, the parts
+// the store confirmed, completion (which queues the processing), abort, and the record's state
+// stepping through the scripted states on every read after completion.
+#include "asset_records.hpp"
+#include "routes.hpp"
+
+namespace local_service {
+namespace {
+
+const std::string kUploads = R"(/asset-api/v1/tenants/([^/]+)/uploads)";
+
+bool terminal(const std::string& state) {
+  return state == "ready" || state == "failed" || state == "expired" || state == "aborted" ||
+         state == "rejected";
+}
+
+// The next scripted state of a completed upload; "ready" gives the asset its new version.
+void advance(AssetService& service, ServiceUpload& upload) {
+  if (terminal(upload.state) || upload.state == "uploading" || service.switches.states.empty())
+    return;
+  const auto& states = service.switches.states;
+  upload.state = states[std::min(upload.step, states.size() - 1)];
+  ++upload.step;
+  ++upload.revision;
+  if (upload.state != "ready") return;
+  if (ServiceAsset* asset = find_asset(service, upload.asset)) {
+    asset->version = new_uuid();
+    asset->manifest_id = new_uuid();
+    asset->original = upload.received;
+    asset->thumbnail = upload.received.substr(0, 64);
+    ++asset->revision;
+  }
+}
+
+Json record_with_failure(const AssetService& service, const ServiceUpload& upload) {
+  Json record = upload_record(upload);
+  if (upload.state == "failed" || upload.state == "rejected" || upload.state == "expired") {
+    if (service.switches.failure_code) record["failureCode"] = *service.switches.failure_code;
+    if (service.switches.failure_message)
+      record["failureMessage"] = *service.switches.failure_message;
+  }
+  return record;
+}
+
+}  // namespace
+
+void add_asset_upload_routes(Routes& routes, State& state) {
+  routes.post(kUploads, [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!asset_tenant(state, req, res)) return;
+    auto body = json_body(req, res);
+    if (!body) return;
+    if (!body->is_object() || !(*body)["assetId"].is_string() || !(*body)["fileName"].is_string() ||
+        !(*body)["bytes"].is_string() || !(*body)["declaredMime"].is_string() ||
+        !(*body)["sha256"].is_string())
+      return send_message(res, 422, "上传信息无效");
+    std::lock_guard lock(state.mutex);
+    if (!find_asset(state.asset_service, (*body)["assetId"])) return send_message(res, 404, "素材不存在");
+    ServiceUpload upload;
+    upload.id = new_uuid();
+    upload.asset = (*body)["assetId"];
+    upload.bytes = std::stoull((*body)["bytes"].get<std::string>());
+    upload.sha256 = (*body)["sha256"];
+    state.asset_service.uploads[upload.id] = upload;
+    send_json(res, 200, upload_record(upload));
+  });
+  routes.get(kUploads + "/([^/]+)", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!asset_tenant(state, req, res)) return;
+    std::lock_guard lock(state.mutex);
+    AssetService& service = state.asset_service;
+    auto found = service.uploads.find(req.matches[2]);
+    if (found == service.uploads.end()) return send_message(res, 404, "上传不存在");
+    advance(service, found->second);
+    send_json(res, 200, record_with_failure(service, found->second));
+  });
+  routes.post(kUploads + "/([^/]+)/(tickets|complete|abort)",
+              [&state](const httplib::Request& req, httplib::Response& res) {
+                if (!asset_tenant(state, req, res)) return;
+                auto body = json_body(req, res);
+                if (!body) return;
+                std::lock_guard lock(state.mutex);
+                AssetService& service = state.asset_service;
+                auto found = service.uploads.find(req.matches[2]);
+                if (found == service.uploads.end()) return send_message(res, 404, "上传不存在");
+                ServiceUpload& upload = found->second;
+                const std::string action = req.matches[3];
+                if (action == "tickets") {
+                  if (*body != Json{{"partNumbers", Json::array({1})}})
+                    return send_message(res, 422, "分片编号无效");
+                  const std::string url =
+                      service.switches.ticket_url.value_or(request_origin(req) + "/store/uploads/" + upload.id);
+                  return send_json(res, 200,
+                                   Json{{"items", Json::array({Json{{"partNumber", 1},
+                                                                    {"url", url},
+                                                                    {"requiredHeaders",
+                                                                     service.switches.required_headers}}})}});
+                }
+                if (!fresh_revision(*body, upload.revision, res)) return;
+                if (upload.state != "uploading") return send_message(res, 409, "上传状态已改变");
+                if (action == "abort") {
+                  upload.state = "aborted";
+                } else {
+                  if (!upload.stored || upload.received.size() != upload.bytes ||
+                      sha256_hex(upload.received) != upload.sha256)
+                    return send_message(res, 409, "上传内容不完整");
+                  upload.state = "sealing";
+                }
+                ++upload.revision;
+                send_json(res, 200, upload_record(upload));
+              });
+  routes.get(kUploads + "/([^/]+)/progress",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               if (!asset_tenant(state, req, res)) return;
+               std::lock_guard lock(state.mutex);
+               auto found = state.asset_service.uploads.find(req.matches[2]);
+               if (found == state.asset_service.uploads.end())
+                 return send_message(res, 404, "上传不存在");
+               send_json(res, 200,
+                         Json{{"confirmedParts",
+                               found->second.stored ? Json::array({1}) : Json::array()}});
+             });
+}
+
+}  // namespace local_service
