@@ -17,9 +17,19 @@ void Board::release_images(gui::App& app) {
   for (const auto& [key, image] : images) {
     if (image) app.drop_image(image->id());
   }
+  for (const auto& [key, sizes] : display_rasters) {
+    for (const DisplayRaster& raster : sizes) {
+      if (raster.ready) app.drop_image(raster.ready->id());
+    }
+  }
+  for (const auto& [key, raster] : ink_rasters) {
+    if (raster.image) app.drop_image(raster.image->id());
+  }
   page_images.clear();
   page_image_order.clear();
   images.clear();
+  display_rasters.clear();
+  ink_rasters.clear();
 }
 
 void Board::objects_changed(Cx& cx) {

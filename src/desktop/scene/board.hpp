@@ -66,6 +66,24 @@ struct PageImage {
   std::uint64_t bytes = 0;
 };
 
+// A cached picture or page scaled to a device size it is drawn at, made off the UI thread.
+struct DisplayRaster {
+  int width = 0, height = 0;
+  gui::Image ready;  // none while the scale is in flight
+  std::uint64_t used = 0;  // the frame it was last drawn in
+};
+
+// An ink object drawn once at its device size; strokes never change, so it is reused until the
+// zoom or the object's size does.
+struct InkRaster {
+  PointList points;
+  std::uint32_t color = 0;
+  float width = 0;
+  int pixel_width = 0, pixel_height = 0;
+  gui::Image image;
+  std::uint64_t used = 0;
+};
+
 // An object of the document as drawn this frame: a copy with its board rectangle.
 struct VisibleObject {
   SceneObject object;
@@ -147,6 +165,7 @@ class Board {
   void apply_pdf(std::string source_key, std::optional<Vec2> position, PdfOpenResult result,
                  Cx& cx);
   void apply_page(PageKey key, PageRenderResult result, Cx& cx);
+  void apply_scaled(std::uint64_t source, int width, int height, gui::Image scaled, Cx& cx);
 
   // --- hiding objects and the pictures the shared board view supplies
   void set_hidden(std::vector<Id> hidden, Cx& cx);
@@ -194,6 +213,10 @@ class Board {
   std::deque<PageKey> page_image_order;  // least recently used first
   std::unordered_set<PageKey, PageKeyHash> page_renders;
   std::unordered_set<PageKey, PageKeyHash> failed_pages;
+  // By source image id; a source shown at two sizes keeps both, at most kRastersPerSource.
+  std::unordered_map<std::uint64_t, std::vector<DisplayRaster>> display_rasters;
+  std::size_t scales_in_flight = 0;
+  std::unordered_map<Id, InkRaster, IdHash> ink_rasters;
 
   // --- notice
   std::string notice;
@@ -208,7 +231,11 @@ class Board {
  private:
   std::uint64_t picture_bytes() const;
   void release_images(gui::App& app);
-  void paint_objects(const std::vector<VisibleObject>& visible, gui::Window& window);
+  void paint_objects(const std::vector<VisibleObject>& visible, gui::Window& window, Cx& cx);
+  void paint_picture(gui::Bounds at, const gui::Image& source, gui::Window& window, Cx& cx);
+  bool paint_ink_raster(const SceneObject& object, const InkContent& ink, const Rect& rect,
+                        gui::Window& window);
+  void evict_rasters(gui::App& app);
   void paint_gesture(gui::Window& window);
   gui::Bounds to_window(const Rect& board_rect) const;
   void local_undo(bool redo, Cx& cx);

@@ -94,13 +94,15 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
   }
   window.with_content_mask(next, [&] {
     window.paint_quad(next, gui::Fill(gui::white()), {}, {}, gui::BorderStyle::Solid, {});
-    paint_objects(visible, window);
+    paint_objects(visible, window, cx);
   });
+  evict_rasters(cx.app());
   ++draws;
   ++frame_count;
 }
 
-void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window& window) {
+void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window& window,
+                          Cx& cx) {
   const IdSet leading = model.doc.background_images();
   std::optional<std::size_t> stroke_slot;
   if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture)) {
@@ -131,8 +133,9 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
         return;
       }
     }
-    stroke(*ink.points);
     ++ink_painted;
+    if (paint_ink_raster(object, ink, b, window)) return;
+    stroke(*ink.points);
   };
   auto paint_one = [&](const VisibleObject& v) {
     const SceneObject& o = v.object;
@@ -141,7 +144,7 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
       if (const auto* picture = o.as<ImageContent>()) {
         auto image = images.find(picture->resource);
         if (image != images.end() && image->second) {
-          window.paint_image(at, image->second, {});
+          paint_picture(at, image->second, window, cx);
         } else {
           window.paint_quad(at, gui::Fill(kPicturePlaceholder), {}, {}, gui::BorderStyle::Solid, {});
         }
@@ -151,7 +154,7 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
             const gui::Bounds pa = to_window(page.rect);
             auto image = page_images.find(PageKey{pdf->document, page.page});
             if (image != page_images.end() && image->second.image) {
-              window.paint_image(pa, image->second.image, {});
+              paint_picture(pa, image->second.image, window, cx);
               ++pdf_page_paints;
             } else {
               window.paint_quad(pa, gui::Fill(kPagePlaceholder), gui::Edges<float>::all(1),
