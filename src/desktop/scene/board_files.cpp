@@ -10,14 +10,15 @@ namespace {
 // The loads as coroutines with their inputs as parameters, so that each frame owns its copies.
 gui::Task<> load_picture(gui::WeakEntity<Board> weak, gui::App& app, std::filesystem::path path) {
   gui::Task<PictureResult> job = app.background().spawn([path] { return decode_picture(path); });
-  PictureResult result = co_await job;
+  // The task keeps its value: move it out rather than copy 16 MiB of pixels.
+  PictureResult result = std::move(co_await job);
   (void)weak.update(app, [&](Board& b, Board::Cx& c) { b.apply_picture(std::move(result), c); });
 }
 
 gui::Task<> load_pdf(gui::WeakEntity<Board> weak, gui::App& app, PdfInsertSource source,
                      std::string key, std::optional<Vec2> position) {
   gui::Task<PdfOpenResult> job = app.background().spawn([source] { return open_pdf(source); });
-  PdfOpenResult result = co_await job;
+  PdfOpenResult result = std::move(co_await job);
   (void)weak.update(app, [&](Board& b, Board::Cx& c) {
     b.apply_pdf(std::move(key), position, std::move(result), c);
   });
@@ -27,7 +28,7 @@ gui::Task<> load_page(gui::WeakEntity<Board> weak, gui::App& app, PageKey key,
                       pdf::PdfSource source, std::vector<Vec2> sizes) {
   gui::Task<PageRenderResult> job = app.background().spawn(
       [source, sizes, page = key.page] { return render_page(source, sizes, page); });
-  PageRenderResult result = co_await job;
+  PageRenderResult result = std::move(co_await job);
   (void)weak.update(app, [&](Board& b, Board::Cx& c) { b.apply_page(key, std::move(result), c); });
 }
 

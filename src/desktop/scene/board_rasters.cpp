@@ -22,7 +22,7 @@ gui::Task<> scale_in_background(gui::WeakEntity<Board> weak, gui::App& app, gui:
     return gui::ImageData::from_qimage(
         source->image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   });
-  gui::Image scaled = co_await job;
+  gui::Image scaled = std::move(co_await job);
   const std::uint64_t id = source->id();
   (void)weak.update(app, [&](Board& b, Board::Cx& c) {
     b.apply_scaled(id, width, height, std::move(scaled), c);
