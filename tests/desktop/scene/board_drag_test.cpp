@@ -69,6 +69,38 @@ TEST(BoardDrag, APressReleasedOutsideTheBoardEndsTheStroke) {
   EXPECT_EQ(f.b().model.doc.objects.size(), 1u);
 }
 
+TEST(BoardDrag, AResizeHandleKeepsAPictureAspect) {
+  BoardFixture f;
+  f.with([&](Board& b, Board::Cx& cx) {
+    const Id key = Id::new_v4();
+    b.images[key] = gui::ImageData::from_pixels(std::vector<std::uint8_t>(40 * 20 * 4, 0xFF), 40,
+                                                20, gui::ImageData::Format::Bgra);
+    const Id picture = b.insert_object(ImageContent{key}, "图", 200, 100, Vec2{100, 100}, cx);
+    const Id ink = b.insert_object(InkContent{make_points({{0, 0}, {10, 10}}), {10, 10}, 0, 2},
+                                   "笔迹", 50, 50, Vec2{600, 100}, cx);
+    b.model.picked.reset();
+    b.press_handle(picture, {300, 200}, Grip{true, 1, 1}, cx);
+    const auto* one = std::get_if<gesture::MoveOne>(&b.model.gesture);
+    ASSERT_TRUE(one);
+    EXPECT_TRUE(one->keep_aspect);
+    EXPECT_FLOAT_EQ(one->aspect, 2.0f);
+    EXPECT_EQ(b.model.picked, picture);
+    b.pointer_move(400, 260, true, cx);
+    b.pointer_up(400, 260, cx);
+    const Rect r = b.model.doc.get(picture)->frame;
+    EXPECT_FLOAT_EQ(r.size.x / r.size.y, 2.0f);
+    EXPECT_GT(r.size.x, 200);
+    b.press_handle(ink, {650, 150}, Grip{true, 1, 1}, cx);
+    one = std::get_if<gesture::MoveOne>(&b.model.gesture);
+    ASSERT_TRUE(one);
+    EXPECT_FALSE(one->keep_aspect);  // ink has no content aspect to keep
+    b.finish_gesture(cx);
+    b.shared_ids.insert(picture);
+    b.press_handle(picture, {300, 200}, Grip{true, 1, 1}, cx);
+    EXPECT_TRUE(std::holds_alternative<gesture::Idle>(b.model.gesture));  // locked
+  });
+}
+
 TEST(BoardHiding, HidingReplacesTheListAndEndsWhatItMust) {
   BoardFixture f;
   Id a, b2;

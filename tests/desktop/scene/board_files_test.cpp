@@ -152,6 +152,34 @@ TEST(BoardPdf, TheSameSourceOpensOnce) {
   EXPECT_EQ(f.b().pdf_sources.count(kBuiltinPdfKey), 1u);
 }
 
+TEST(BoardPdf, AFileThatIsNoPdfOrTooLargeChangesNothing) {
+  TempFolder tmp;
+  BoardFixture f;
+  const auto junk = tmp.path() / "假.pdf";
+  std::ofstream(junk) << "plain text";
+  const auto big = tmp.path() / "大.pdf";
+  std::ofstream(big) << "%PDF-1.4";
+  std::filesystem::resize_file(big, kPdfFileBytes + 1);
+  struct Case {
+    std::filesystem::path file;
+    std::string notice;  // empty: any failure text
+  };
+  for (const Case& c : {Case{junk, ""}, Case{big, "PDF 超过 128 MB"},
+                        Case{tmp.path() / "无.pdf", ""}}) {
+    f.with([&](Board& b, Board::Cx& cx) { b.insert_pdf(c.file, std::nullopt, cx); });
+    f.settle();
+    SCOPED_TRACE(c.file.string());
+    EXPECT_TRUE(f.b().model.doc.objects.empty());
+    EXPECT_TRUE(f.b().pdfs.empty());
+    EXPECT_TRUE(f.b().pdf_sources.empty());
+    EXPECT_FALSE(f.b().loading_file);
+    EXPECT_NE(f.b().notice, "正在读取 PDF…");
+    if (!c.notice.empty()) {
+      EXPECT_EQ(f.b().notice, c.notice);
+    }
+  }
+}
+
 TEST(BoardPdf, PagesRenderOnScreen) {
   BoardFixture f;
   f.with([&](Board& b, Board::Cx& cx) { b.insert_pdf(BuiltinPdf{}, Vec2{100, 100}, cx); });
