@@ -114,6 +114,12 @@ void LocalService::store_checkpoint(const std::string& session, const Json& chec
   call("POST", "/_control/realtime-checkpoint",
        Json{{"session", session}, {"checkpoint", checkpoint}});
 }
+void LocalService::set_realtime_service(const Json& switches) {
+  call("POST", "/_control/realtime-service", switches);
+}
+Json LocalService::realtime_service(const std::string& session) {
+  return call("GET", "/_control/realtime-service?session=" + session);
+}
 void LocalService::clear_faults() {
   call("DELETE", "/_control/faults");
 }

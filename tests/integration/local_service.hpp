@@ -48,6 +48,10 @@ class LocalService {
   void set_realtime_identity(const Json& switches);
   // Stores a class's checkpoint as the teacher's writes will.
   void store_checkpoint(const std::string& session, const Json& checkpoint);
+  // {"session", "failPut", "forbidden", "delayMs"}: a class's checkpoint, leave and probe switches.
+  void set_realtime_service(const Json& switches);
+  // {"puts", "leaves", "probes", "writes", "lastSequence", "checkpoint"} of a class.
+  Json realtime_service(const std::string& session);
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::vector<Json> requests();
   // Requests whose path is `path`.

@@ -70,6 +70,13 @@ void add_asset_upload_routes(Routes& routes, State& state);
 void add_asset_store_routes(Routes& routes, State& state);
 void add_asset_control_routes(Routes& routes, State& state);
 void add_realtime_routes(Routes& routes, State& state);
+// The teacher's checkpoint writes and the leave call; their switches and counters.
+void add_realtime_service_routes(Routes& routes, State& state);
+void add_realtime_service_control_routes(Routes& routes, State& state);
+// Sleeps for the class's delay switch, if one is set (outside the lock).
+void wait_for_class_switch(State& state, const std::string& session);
+// The class of a session id, made (with its key pair and epoch) at first use.
+RealtimeClass& class_of(State& state, const std::string& session);
 void add_diagnostics_routes(Routes& routes, State& state);
 // Enrolments, quick classes, menus and literacy; their test controls with `test_controls`.
 void add_class_routes(Routes& routes, State& state, bool test_controls);

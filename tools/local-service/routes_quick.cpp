@@ -130,13 +130,19 @@ void add_quick_routes(Routes& routes, State& state) {
                                   {"/lesson", found->second.lesson}}));
               });
   // The realtime client's probe: refused with {"code": "FORBIDDEN"} once the caller's enrolment
-  // in the lesson's course has been removed.
+  // in the lesson's course has been removed, or while the class's "forbidden" switch is on.
   routes.get(R"(/v1/tenants/([^/]+)/sessions/([^/]+))",
              [&state](const httplib::Request& req, httplib::Response& res) {
                auto who = require_login(state, req, res);
                if (!who) return;
+               wait_for_class_switch(state, req.matches[2]);
                std::lock_guard lock(state.mutex);
                if (!known_tenant(state, req, res)) return;
+               RealtimeClass& room = class_of(state, req.matches[2]);
+               room.probes += 1;
+               if (room.forbidden)
+                 return send_json(res, 403,
+                                  Json{{"code", "FORBIDDEN"}, {"message", "你已无权访问该课程"}});
                const std::string course = course_of_lesson(state, req.matches[2]);
                if (!course.empty()) {
                  for (const Json& member : course_enrollments(state, course)) {

@@ -63,6 +63,8 @@ std::string sign(const std::string& seed, const std::string& message) {
   return signature;
 }
 
+}  // namespace
+
 RealtimeClass& class_of(State& state, const std::string& session) {
   auto [it, fresh] = state.realtime.try_emplace(session);
   if (fresh) {
@@ -77,6 +79,8 @@ RealtimeClass& class_of(State& state, const std::string& session) {
   }
   return it->second;
 }
+
+namespace {
 
 Json participant_record(const Identity& who) {
   const bool teacher = who.role == "teacher";

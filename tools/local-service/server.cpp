@@ -320,6 +320,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   if (options.test_controls) {
     add_control_routes(routes, state_);
     add_realtime_control_routes(routes, state_);
+    add_realtime_service_control_routes(routes, state_);
     add_test_routes(routes);
     add_asset_control_routes(routes, state_);
   }
@@ -336,6 +337,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_asset_upload_routes(routes, state_);
   add_asset_store_routes(routes, state_);
   add_realtime_routes(routes, state_);
+  add_realtime_service_routes(routes, state_);
   add_diagnostics_routes(routes, state_);
   add_class_routes(routes, state_, options.test_controls);
   add_update_routes(routes, options.test_controls);

@@ -32,6 +32,18 @@ struct RealtimeClass {
   std::string epoch;
   Json checkpoint;
   Json participants = Json::array();  // the records of everyone who joined, in join order
+  // What the class's clients told the service, for tests to read: checkpoint PUTs, leave
+  // calls and access probes, and the order of the writes ("put", "leave").
+  std::int64_t puts = 0;
+  std::int64_t leaves = 0;
+  std::int64_t probes = 0;
+  std::vector<std::string> writes;
+  Json last_sequence;  // the stored checkpoint's "sequence"
+  // Switches: checkpoint PUTs fail with 503, access probes answer 403 FORBIDDEN, and every
+  // checkpoint, leave and probe call waits this long first.
+  bool fail_put = false;
+  bool forbidden = false;
+  std::int64_t delay_ms = 0;
 };
 
 // How the next realtime joins sign their identity proofs; tests set it through

@@ -75,6 +75,13 @@ struct AnswerReader<Json> {
   static std::optional<Json> read(std::string_view body) { return base::json::parse(body); }
 };
 
+// Any 2xx answer, whatever its body, for the writes whose callers need only success or failure.
+struct NoContent {};
+template <>
+struct AnswerReader<NoContent> {
+  static std::optional<NoContent> read(std::string_view) { return NoContent{}; }
+};
+
 // The error text of an answer outside 2xx: the service's "message" (cut to 200 characters) or
 // the text for the status.
 std::string error_text(const HttpAnswer& answer);

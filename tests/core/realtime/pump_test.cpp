@@ -150,16 +150,18 @@ TEST_F(WorkerTest, StampsMessagesAndMovesFramesWhileTheQueueHasRoom) {
 
 TEST_F(WorkerTest, CloseAnswersWaitingSubmissionsAndSendsNothingMore) {
   base::OneShot<realtime::client::SubmitReply> reply;
+  worker.synced = worker.ready = true;  // a student past the gate: its proposal waits
   ASSERT_TRUE(
       worker.core.input.try_send(realtime::client::input::Submit{"texts", Json::object(), reply.sender()}));
   EXPECT_TRUE(worker.step(std::chrono::milliseconds(0)));
+  const std::size_t sent_before_close = worker.outgoing.size();  // the proposal
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(worker.send_message(Json{{"n", i}}));
   ASSERT_TRUE(worker.core.input.try_send(realtime::client::input::Close{}));
   EXPECT_FALSE(worker.step(std::chrono::milliseconds(0)));
   auto answer = reply.wait(std::chrono::seconds(0));
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, std::unexpected(std::string("已离开课堂")));
-  EXPECT_EQ(worker.outgoing.size(), 0u);
+  EXPECT_EQ(worker.outgoing.size(), sent_before_close);
   EXPECT_TRUE(worker.checkpoint_queue.is_closed());
   EXPECT_FALSE(worker.step(std::chrono::milliseconds(0)));
 }
@@ -184,6 +186,7 @@ TEST_F(WorkerTest, ATeacherHandsItsUnstoredDocumentToTheCheckpointThreadAtClose)
 
 TEST_F(WorkerTest, EndsAtOnceWhenThePumpIsGone) {
   base::OneShot<realtime::client::SubmitReply> reply;
+  worker.synced = worker.ready = true;  // a student past the gate: its proposal waits
   ASSERT_TRUE(
       worker.core.input.try_send(realtime::client::input::Submit{"texts", Json::object(), reply.sender()}));
   ASSERT_TRUE(worker.send_message(Json{{"n", 1}}));

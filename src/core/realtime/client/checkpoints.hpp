@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/base/channel.hpp"
+#include "core/base/clock.hpp"
 #include "core/base/json.hpp"
 #include "core/control/control_client.hpp"
 #include "core/realtime/client/client_core.hpp"
@@ -15,6 +16,7 @@ struct CheckpointTask {
   base::json::Json base_body;  // {"connectionId", "leaseTerm"}
   ClientCore core;
   base::Channel<base::json::Json> queue;
+  const base::Clock* clock = nullptr;  // the system clock when none
 };
 
 // The thread's body; it ends once the worker has ended and no document is left.

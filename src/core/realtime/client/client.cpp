@@ -1,5 +1,6 @@
 #include "core/realtime/client/client.hpp"
 
+#include <cmath>
 #include <thread>
 
 #include "core/base/base64.hpp"
@@ -113,7 +114,46 @@ void close_client(const ClientCore& core) {
   queue.try_send(input::Close{});
 }
 
+void check_board_viewport(const ClientCore& core, const model::pdf_view::Viewport& viewport) {
+  const auto within = [](float value, float low, float high) {
+    return std::isfinite(value) && value >= low && value <= high;
+  };
+  if (std::isnan(viewport.x) || std::fabs(viewport.x) > 1'000'000.0F) return;
+  if (!within(viewport.y, -1000.0F, 20000.0F) || !within(viewport.width, 1.0F, 100000.0F) ||
+      !within(viewport.height, 1.0F, 100000.0F))
+    return;
+  bool is_teacher = false;
+  {
+    std::lock_guard lock(core.state->mutex);
+    is_teacher = document::is_text(member(core.state->value.participant, "role"), "teacher");
+  }
+  if (!is_teacher) return;
+  std::lock_guard lock(core.board_viewport->mutex);
+  core.board_viewport->value = viewport;
+}
+
 RealtimeClient::RealtimeClient() = default;
+
+SubmitReply RealtimeClient::submit(std::string_view path, Json body) const {
+  base::OneShot<SubmitReply> slot;
+  base::Channel<RealtimeInput> queue = core_.input;
+  input::Submit message{std::string(path), std::move(body), slot.sender()};
+  if (!queue.try_send(std::move(message))) return fail("同步队列繁忙");
+  if (auto reply = slot.wait(std::chrono::seconds(60))) return std::move(*reply);
+  return fail("操作尚未确认，请核对同步状态");
+}
+
+std::expected<void, std::string> RealtimeClient::send_command(std::string_view name,
+                                                              Json body) const {
+  base::Channel<RealtimeInput> queue = core_.input;
+  input::Command message{"control/" + std::string(name), std::move(body)};
+  if (!queue.try_send(std::move(message))) return fail("同步队列繁忙");
+  return {};
+}
+
+void RealtimeClient::viewport(const model::pdf_view::Viewport& viewport) const {
+  check_board_viewport(core_, viewport);
+}
 
 std::expected<RealtimeClient, std::string> RealtimeClient::open(
     const control::ControlClient& control, std::string_view tenant, std::string_view session_path,
@@ -164,6 +204,7 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
   worker->participant_id = *participant_id;
   worker->teacher = teacher;
   worker->term = teacher ? base::json::counter_or_zero(*lease_term) : 0;
+  worker->document_term = worker->term;
   worker->checkpoint_dirty = teacher && document::sequence(doc) > *cloud_sequence;
   worker->identity = payload;
   worker->proof = member_or_null(answer, "identity");
@@ -185,7 +226,7 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
   }
   client.threads_done_ = std::make_shared<std::latch>(2);
   CheckpointTask task{control, std::string(session_path), Json::object(), client.core_,
-                      worker->checkpoint_queue};
+                      worker->checkpoint_queue, &clock};
   task.base_body["connectionId"] = *connection_id;
   task.base_body["leaseTerm"] = *lease_term;
   base::Channel<Json> checkpoint_queue = worker->checkpoint_queue;

@@ -54,6 +54,12 @@ class RealtimeClient {
 
   // "scene", "materials/{id}", "ink/{id}", "materials/{id}/courseware", "materials/{id}/view".
   std::expected<base::json::Json, std::string> read_resource(std::string_view path) const;
+  // Waits up to 60 s for the committed operation's reply or the refusal text.
+  SubmitReply submit(std::string_view path, base::json::Json body) const;
+  // Queues a room command ("control/" + name) without waiting for its outcome.
+  std::expected<void, std::string> send_command(std::string_view name, base::json::Json body) const;
+  // Offers the teacher's board viewport; a student's, or one out of range, is ignored.
+  void viewport(const model::pdf_view::Viewport& viewport) const;
   void close();
   // A second handle on the same input queue and shared parts.
   ClientCore clone_core() const { return core_; }

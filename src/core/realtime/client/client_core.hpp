@@ -52,6 +52,9 @@ struct ClientCore {
   std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
 };
 
+// Stores a teacher's viewport in range for the worker to send; anything else is ignored.
+void check_board_viewport(const ClientCore& core, const model::pdf_view::Viewport& viewport);
+
 // Closes the client once, whoever asks first: marks the state closed, raises its revision and
 // tells the worker to stop.
 void close_client(const ClientCore& core);

@@ -13,7 +13,7 @@ using base::json::Json;
 using base::json::member;
 using base::json::member_or_null;
 
-constexpr std::int64_t kHelloInterval = 10'000;
+constexpr std::int64_t kHelloPull = 10'000;
 
 // A media binding for each identity whose participant the document lists.
 void add_binding(Json& bindings, const Json& doc, const Json& identity) {
@@ -50,9 +50,14 @@ bool RealtimeWorker::step(std::chrono::milliseconds wait) {
     shutdown();
     return false;
   }
+  tick();
+  if (core.closed->load()) {
+    shutdown();
+    return false;
+  }
   if (!move_frames()) {
     // The client was dropped: nobody can send what is left, and nobody waits for answers.
-    waiting.clear();
+    pending.clear();
     checkpoint_queue.close();
     ended = true;
     return false;
@@ -62,13 +67,17 @@ bool RealtimeWorker::step(std::chrono::milliseconds wait) {
 
 void RealtimeWorker::handle(RealtimeInput message) {
   if (auto* packet = std::get_if<input::TransportPacket>(&message)) {
-    // Completed peer messages are not acted on yet; reassembly keeps its limits regardless.
-    (void)accept_fragment(outbound, packet->sender, packet->payload, now());
+    if (auto complete = accept_fragment(outbound, packet->sender, packet->payload, now()))
+      receive(packet->sender, std::move(*complete));
   } else if (auto* submit = std::get_if<input::Submit>(&message)) {
-    waiting.push_back(std::move(submit->reply));
+    accept_submission(std::move(submit->path), std::move(submit->body), std::move(submit->reply));
+  } else if (auto* command = std::get_if<input::Command>(&message)) {
+    accept_submission(std::move(command->path), std::move(command->body), std::nullopt);
+  } else if (std::holds_alternative<input::Tick>(message)) {
+    on_tick();
   } else if (auto* ready_state = std::get_if<input::TransportReady>(&message)) {
     ready = ready_state->ready;
-    if (ready) last_hello = now() - kHelloInterval;
+    if (ready) last_hello = now() - kHelloPull;
     Json data = Json::object();
     data["ready"] = ready;
     media_diagnostics::record("event-transport-state", std::move(data));
@@ -89,8 +98,14 @@ bool RealtimeWorker::move_frames() {
 
 void RealtimeWorker::shutdown() {
   if (checkpoint_dirty && teacher) checkpoint_queue.send(document.value());
-  for (auto& reply : waiting) reply.send(std::unexpected(std::string("已离开课堂")));
-  waiting.clear();
+  for (auto& [id, entry] : pending)
+    if (entry.reply) entry.reply->send(std::unexpected(std::string("已离开课堂")));
+  pending.clear();
+  // Submissions still queued are dropped with their reply senders, so their callers stop
+  // waiting at once; later ones are refused by the closed queue.
+  core.input.close();
+  while (core.input.try_receive()) {
+  }
   outbound.frames.clear();
   checkpoint_queue.close();
   ended = true;
@@ -121,7 +136,7 @@ void RealtimeWorker::publish() {
   Json& plan = state.snapshot["mediaPlan"];
   if (!plan.is_object()) plan = Json::object();
   plan["bindings"] = std::move(bindings);
-  state.pending = !waiting.empty();
+  state.pending = !pending.empty();
   state.revision += 1;
 }
 
@@ -135,6 +150,18 @@ std::expected<void, std::string> RealtimeWorker::send_message(Json message) {
   message["epoch"] = epoch;
   message["term"] = term;
   return queue_event(outbound, message);
+}
+
+void RealtimeWorker::set_notice(const std::string& text) {
+  std::lock_guard lock(core.state->mutex);
+  core.state->value.notice = text;
+  core.state->value.pending = false;
+  core.state->value.revision += 1;
+}
+
+std::string RealtimeWorker::own_participant_id() const {
+  const Json& id = member_or_null(member_or_null(identity, "participant"), "id");
+  return id.is_string() ? id.get<std::string>() : std::string();
 }
 
 }  // namespace realtime::client

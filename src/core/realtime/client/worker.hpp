@@ -21,6 +21,21 @@
 // document for the callers and moves encoded frames to the transport pump.
 namespace realtime::client {
 
+// An own operation waiting for the teacher's answer.
+struct PendingSubmission {
+  std::optional<base::OneShot<SubmitReply>::Sender> reply;  // none for commands
+  std::string path;
+  base::json::Json body;
+  std::int64_t sent_at = 0;  // monotonic ms of the last proposal
+  std::uint64_t base = 0;    // the document sequence at acceptance
+};
+
+inline constexpr std::size_t kMaxPending = 64;
+inline constexpr std::size_t kMaxHeld = 64;
+inline constexpr std::size_t kMaxHistory = 2048;
+inline constexpr std::size_t kMaxHistoryBytes = 4'194'304;
+inline constexpr std::uint64_t kBaseWindow = 2048;
+
 struct RealtimeWorker {
   ClientCore core;  // its copies of input, state, board_viewport, closed and document
   base::Channel<Frame> outgoing{kOutgoingCapacity};
@@ -44,8 +59,14 @@ struct RealtimeWorker {
   Outbound outbound;
   std::deque<base::json::Json> history;
   std::map<std::string, base::json::Json> peers;  // transport sender id -> identity payload
-  std::vector<base::OneShot<SubmitReply>::Sender> waiting;  // own submissions not answered yet
-  std::map<std::uint64_t, base::json::Json> held;
+  std::map<std::string, PendingSubmission> pending;  // by operation id
+  std::map<std::uint64_t, base::json::Json> held;     // commits ahead of a gap, by sequence
+  std::map<std::string, std::uint64_t> catch_up_sent;  // peer -> the "since" last replayed
+  std::size_t history_bytes = 0;
+  // The teacher term whose commits or snapshot the document last followed (0: none yet). A
+  // student applies commits only of this term, so that a teacher who came back from an older
+  // point cannot have its renumbered commits applied to a document that went further.
+  std::uint64_t document_term = 0;
   std::int64_t clock_offset_ms = 0;
   bool ready = false;
   bool synced = false;
@@ -64,7 +85,36 @@ struct RealtimeWorker {
   // Stamps the message with "room", "epoch" and "term" and queues its fragments.
   std::expected<void, std::string> send_message(base::json::Json message);
 
+  // One decoded peer message from the transport sender.
+  void receive(const std::string& sender, base::json::Json message);
+  // The teacher's sequencing of one operation: a commit, a receipt or a reject.
+  void commit(std::string author, std::string id, std::string path, base::json::Json body,
+              std::uint64_t base);
+  void reject(const std::string& author, const std::string& id, const std::string& reason,
+              base::json::Json summary);
+  void accept_submission(std::string path, base::json::Json body,
+                         std::optional<base::OneShot<SubmitReply>::Sender> reply);
+  // Answers the pending operation once; later answers for the id find nothing.
+  void resolve(const std::string& id, SubmitReply answer);
+  void apply_commit(const base::json::Json& message);
+  void apply_held();
+  void catch_up(const std::string& peer, std::uint64_t since);
+  // The periodic duties after every turn: hello, re-sent proposals, class end, checkpoint.
+  void tick();
+  void publish_board_viewport();
+  std::vector<base::json::Json> due_proposals();
+  bool is_teacher() const { return teacher; }
+  void set_notice(const std::string& text);
+  std::string own_participant_id() const;
+
  private:
+  void receive_hello(const std::string& sender, const base::json::Json& message);
+  void receive_snapshot(const base::json::Json& message);
+  void receive_commit(const base::json::Json& message);
+  void on_tick();
+  void send_hello();
+  void pull_hello_forward(std::int64_t by_ms);
+  void record_history(base::json::Json message);
   void handle(RealtimeInput input);
   // False when the pump has gone: the worker then ends at once.
   bool move_frames();

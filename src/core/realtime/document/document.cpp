@@ -5,6 +5,7 @@
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/queries.hpp"
+#include "core/realtime/checks.hpp"
 #include "core/realtime/queue_event.hpp"
 
 namespace realtime::document {
@@ -55,6 +56,40 @@ void Document::change(const std::function<void(Edit&)>& make) {
   text_size_ =
       static_cast<std::size_t>(static_cast<std::int64_t>(*text_size_) + tx.text_size_change());
   if (tx.index_lost()) index_built_ = false;
+}
+
+void Document::record_receipt(std::string_view key, Json receipt) {
+  if (!value_.is_object()) return;
+  change([&](Edit& tx) {
+    Json& doc = tx.document();
+    Json& order = tx.list_member(doc, "receiptOrder");
+    Json& receipts = tx.object_member(doc, "receipts");
+    tx.set(receipts, key, std::move(receipt));
+    tx.push(order, std::string(key));
+    while (order.size() > realtime::kMaxReceipts) {
+      if (order[0].is_string()) {
+        const std::string oldest = order[0].get<std::string>();
+        tx.remove(receipts, oldest);
+      }
+      tx.erase(order, 0);
+    }
+  });
+}
+
+std::expected<void, std::string> Document::fits_snapshot(const Json& connections) {
+  prepare();
+  const std::string connections_text = base::json::dump(connections);
+  const std::size_t event_size =
+      kEventHead.size() + *text_size_ + kEventMiddle.size() + connections_text.size() + 1;
+  return event_fits_empty_queue(event_size, [&] {
+    CompressedLength compressed;
+    compressed.write(kEventHead);
+    compressed.write_json(value_);
+    compressed.write(kEventMiddle);
+    compressed.write(connections_text);
+    compressed.write("}");
+    return compressed.finish();
+  });
 }
 
 std::uint64_t sequence(const Json& document) {

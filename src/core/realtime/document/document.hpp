@@ -26,6 +26,12 @@ class Document {
   // The realtime client's own bookkeeping (participants, receipts) made through the journal:
   // what apply keeps about the document stays valid.
   void change(const std::function<void(Edit&)>& make);
+  // Keeps an operation's receipt under key, the newest kMaxReceipts (realtime/checks.hpp) in
+  // "receiptOrder"; byte-identical to realtime::record_receipt, without losing the kept length.
+  void record_receipt(std::string_view key, Json receipt);
+  // Whether the snapshot event of this document with these connections fits one event; the
+  // encoder's refusal text otherwise.
+  std::expected<void, std::string> fits_snapshot(const Json& connections);
   // The same bookkeeping made directly. What apply remembers about the document is dropped and
   // worked out again by the next apply.
   Json& edit_value() {

@@ -29,14 +29,6 @@ const Json* participant(const Json& document, std::string_view id) {
   return find_by_id(*list, id);
 }
 
-const Json* find_by_id(const Json& list, std::string_view id) {
-  if (!list.is_array()) return nullptr;
-  for (const Json& element : list) {
-    if (id_is(element, id)) return &element;
-  }
-  return nullptr;
-}
-
 bool same_id(const Json& list, const Json& record) {
   if (!list.is_array()) return false;
   const Json& id = member_or_null(record, "id");

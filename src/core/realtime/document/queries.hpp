@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/json.hpp"
+#include "core/realtime/lookups.hpp"
 
 // Read-only questions that the operation handlers ask of the document and its records, and the
 // plain list edits they share. None of them fails: a member of the wrong JSON type reads as absent.
@@ -17,7 +18,8 @@ using Json = base::json::Json;
 // The element of "participants" whose "id" is a text byte-equal to id.
 const Json* participant(const Json& document, std::string_view id);
 
-const Json* find_by_id(const Json& list, std::string_view id);
+// The first element of a list whose "id" is the text id.
+using realtime::find_by_id;
 // Whether the list holds an element whose "id" equals the record's (JSON equality, missing = null).
 bool same_id(const Json& list, const Json& record);
 // Whether one of the named lists of "scene" holds an element whose "id" is id.

@@ -1,0 +1,274 @@
+// Every decoded class message: checked in a fixed order, then dropped (and recorded why) or
+// acted on. Nothing here throws on what a peer sent.
+#include "core/base/uuid.hpp"
+#include "core/media_diagnostics/recorder.hpp"
+#include "core/realtime/checks.hpp"
+#include "core/realtime/client/worker.hpp"
+#include "core/realtime/document/edit.hpp"
+#include "core/realtime/document/queries.hpp"
+#include "core/realtime/envelope.hpp"
+#include "core/realtime/recovery.hpp"
+
+namespace realtime::client {
+namespace {
+
+using base::json::Json;
+using base::json::member;
+using base::json::member_or_null;
+
+std::optional<std::uint64_t> unsigned_of(const Json& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  const auto signed_value = value.get<std::int64_t>();
+  if (signed_value < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(signed_value);
+}
+
+std::string text_or_empty(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::uint64_t lease_term_of(const Json& payload) {
+  return base::json::counter_or_zero(
+      member_or_null(member_or_null(payload, "connection"), "leaseTerm"));
+}
+
+void record_drop(std::string_view kind, std::string_view reason, Json extra = Json::object()) {
+  Json data = Json::object();
+  data["kind"] = kind;
+  data["reason"] = reason;
+  for (auto& [key, value] : extra.items()) data[key] = value;
+  media_diagnostics::record("event-dropped", std::move(data));
+}
+
+bool session_ended(const Json& doc) {
+  return document::is_text(member(member_or_null(doc, "session"), "status"), "ended");
+}
+
+}  // namespace
+
+void RealtimeWorker::receive(const std::string& sender, Json message) {
+  const Json& doc = document.value();
+  if (!base::json::strict_equal(member_or_null(message, "room"), member_or_null(doc, "room")))
+    return;
+  const Json& message_epoch = member_or_null(message, "epoch");
+  if (!message_epoch.is_string() || message_epoch.get_ref<const std::string&>() != epoch) return;
+  const std::string kind = text_or_empty(member_or_null(message, "type"));
+  if (kind == "hello") {
+    receive_hello(sender, message);
+    return;
+  }
+  const auto peer = peers.find(sender);
+  if (peer == peers.end()) {
+    Json extra = Json::object();
+    extra["peers"] = peers.size();
+    record_drop(kind, "unknown-peer", std::move(extra));
+    return;
+  }
+  const Json& expires = member_or_null(peer->second, "expires");
+  const std::int64_t expiry = expires.is_number_integer() && !expires.is_number_unsigned()
+                                  ? expires.get<std::int64_t>()
+                              : expires.is_number_unsigned() &&
+                                      expires.get<std::uint64_t>() <= INT64_MAX
+                                  ? static_cast<std::int64_t>(expires.get<std::uint64_t>())
+                                  : 0;
+  const std::int64_t now_seconds = clock->unix_ms() / 1000;
+  if (expiry < now_seconds) {
+    record_drop(kind, "identity-expired");
+    return;
+  }
+  if (unsigned_of(member_or_null(message, "term")) != term) {
+    Json extra = Json::object();
+    extra["term"] = term;
+    record_drop(kind, "term", std::move(extra));
+    return;
+  }
+  if (kind == "proposal" && teacher) {
+    const std::string author =
+        text_or_empty(member_or_null(member_or_null(peer->second, "participant"), "id"));
+    const Json& id = member_or_null(message, "id");
+    const Json& path = member_or_null(message, "path");
+    if (!id.is_string() || !path.is_string() ||
+        !base::Uuid::parse(id.get_ref<const std::string&>()))
+      return;
+    const auto base = unsigned_of(member_or_null(message, "base"));
+    commit(author, id.get<std::string>(), path.get<std::string>(), member_or_null(message, "body"),
+           base.value_or(UINT64_MAX));
+    return;
+  }
+  if (!teacher_sender || *teacher_sender != sender) {
+    record_drop(kind, "not-teacher");
+    return;
+  }
+  if (kind == "end-confirm") {
+    if (session_ended(doc)) {
+      end_state = 3;
+      publish();
+    }
+  } else if (kind == "snapshot") {
+    receive_snapshot(message);
+  } else if (kind == "commit") {
+    receive_commit(message);
+  } else if (kind == "reject") {
+    const Json& author = member_or_null(message, "author");
+    const Json& id = member_or_null(message, "id");
+    if (!author.is_string() || author.get_ref<const std::string&>() != own_participant_id() ||
+        !id.is_string())
+      return;
+    const Json& error = member_or_null(message, "error");
+    resolve(id.get<std::string>(),
+            std::unexpected(error.is_string() ? error.get<std::string>() : "操作被拒绝"));
+    publish();
+  } else if (kind == "receipt") {
+    const Json& author = member_or_null(message, "author");
+    if (!author.is_string() || author.get_ref<const std::string&>() != own_participant_id()) return;
+    const std::uint64_t s = unsigned_of(member_or_null(message, "sequence")).value_or(0);
+    if (s > document::sequence(doc)) {
+      synced = false;
+      last_hello = now() - 10'000;
+      return;
+    }
+    const Json& id = member_or_null(message, "id");
+    if (!id.is_string()) return;
+    resolve(id.get<std::string>(), member_or_null(message, "reply"));
+    publish();
+  }
+}
+
+void RealtimeWorker::receive_hello(const std::string& sender, const Json& message) {
+  auto payload = verify_envelope(member_or_null(message, "proof"), identity_key, sender,
+                                 member_or_null(document.value(), "room"), epoch, *clock);
+  if (!payload) return;
+  const std::string participant =
+      text_or_empty(member_or_null(member_or_null(*payload, "participant"), "id"));
+  const std::uint64_t lease_term = lease_term_of(*payload);
+  if (const auto known = peers.find(sender);
+      known != peers.end() && lease_term < lease_term_of(known->second))
+    return;
+  if (document::is_text(member(member_or_null(*payload, "participant"), "role"), "teacher")) {
+    if (teacher || lease_term < term) return;
+    if (lease_term != term) {
+      synced = false;
+      term = lease_term;
+      held.clear();  // numbered in the old term's line
+    }
+    teacher_sender = sender;
+  }
+  if (document::participant(document.value(), participant) == nullptr) {
+    const Json record = member_or_null(*payload, "participant");
+    document.change([&](document::Edit& tx) {
+      Json& list = tx.list_member(tx.document(), "participants");
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (document::member_equal(list[i], record, "id")) {
+          tx.replace(list, i, record);
+          return;
+        }
+      }
+      tx.push(list, record);
+    });
+  }
+  if (!connections.is_object()) connections = Json::object();
+  connections[participant] = member_or_null(*payload, "connection");
+  peers[sender] = *payload;
+  if (!teacher && teacher_sender == sender) {
+    const Json& clock_ms = member_or_null(message, "clockMs");
+    if (clock_ms.is_number_integer() &&
+        (!clock_ms.is_number_unsigned() || clock_ms.get<std::uint64_t>() <= INT64_MAX))
+      clock_offset_ms = clock_ms.get<std::int64_t>() - clock->unix_ms();
+  }
+  const auto their_sequence = unsigned_of(member_or_null(message, "sequence"));
+  const std::uint64_t own = document::sequence(document.value());
+  if (teacher && session_ended(document.value()) && their_sequence == own) {
+    Json confirm = Json::object();
+    confirm["type"] = "end-confirm";
+    (void)send_message(std::move(confirm));
+    end_state = 2;
+    end_noted_at = now();
+  }
+  publish();
+  if (!teacher) return;
+  const Json& their_synced = member_or_null(message, "synced");
+  if (their_sequence == own && their_synced.is_boolean() && their_synced.get<bool>()) return;
+  if (outbound.frames.empty()) catch_up(sender, their_sequence.value_or(0));
+}
+
+void RealtimeWorker::receive_snapshot(const Json& message) {
+  if (!base::json::strict_equal(member_or_null(message, "target"),
+                                member_or_null(identity, "sender")))
+    return;
+  const Json& incoming = member_or_null(message, "document");
+  const std::uint64_t own = document::sequence(document.value());
+  const bool valid = is_valid_document(incoming, member_or_null(document.value(), "room"));
+  const std::uint64_t theirs = valid ? document::sequence(incoming) : 0;
+  // Within one teacher term a lower snapshot is a teacher behind this client; across a term it
+  // is the class's new line, and this client's further document is kept aside, not lost.
+  const bool new_term = document_term != term;
+  if (!valid || (theirs < own && !new_term)) {
+    set_notice("老师恢复点落后于本机，等待恢复完整课堂");
+    return;
+  }
+  if (theirs < own) {
+    std::filesystem::path aside = recovery_path;
+    aside += ".replaced-" + std::to_string(own) + ".json";
+    const auto kept = realtime::save_recovery_point(aside, document.value());
+    Json data = Json::object();
+    data["sequence"] = own;
+    data["replacedBy"] = theirs;
+    data["term"] = term;
+    data["kept"] = kept ? Json(aside.filename().string()) : Json();
+    data["error"] = kept ? Json() : Json(kept.error());
+    media_diagnostics::record("event-document-replaced", std::move(data));
+  }
+  document = document::Document(incoming);
+  connections = member_or_null(message, "connections");
+  if (!connections.is_object()) connections = Json::object();
+  document_term = term;
+  synced = true;
+  publish();
+  std::vector<std::pair<std::string, Json>> answered;
+  const Json& receipts = member_or_null(document.value(), "receipts");
+  for (const auto& [id, entry] : pending) {
+    if (const Json* receipt = member(receipts, id)) answered.emplace_back(id, *receipt);
+  }
+  for (auto& [id, receipt] : answered) resolve(id, std::move(receipt));
+  (void)save_recovery_point();
+  publish();
+  Json data = Json::object();
+  data["sequence"] = document::sequence(document.value());
+  media_diagnostics::record("event-snapshot-applied", std::move(data));
+  apply_held();
+}
+
+void RealtimeWorker::receive_commit(const Json& message) {
+  const std::uint64_t s = unsigned_of(member_or_null(message, "sequence")).value_or(0);
+  const std::uint64_t own = document::sequence(document.value());
+  if (document_term != term) {
+    // This document has not yet joined the teacher's current line: hold the commit and ask for
+    // the teacher's snapshot rather than number-match a possibly diverged document.
+    if (s > own && held.size() < kMaxHeld) held[s] = message;
+    synced = false;
+    pull_hello_forward(2'700);
+    return;
+  }
+  if (s <= own) return;
+  if (s == own + 1) {
+    apply_commit(message);
+    apply_held();
+    return;
+  }
+  if (held.size() < kMaxHeld) held[s] = message;
+  Json data = Json::object();
+  data["have"] = own;
+  data["got"] = s;
+  data["held"] = held.size();
+  media_diagnostics::record("event-gap", std::move(data));
+  synced = false;
+  pull_hello_forward(2'700);
+}
+
+void RealtimeWorker::pull_hello_forward(std::int64_t by_ms) {
+  const std::int64_t at = now();
+  if (at - last_hello < by_ms) last_hello = at - by_ms;
+}
+
+}  // namespace realtime::client

@@ -1,0 +1,79 @@
+// Own operations: the gate, the pending table and its one answer per operation.
+#include "core/base/uuid.hpp"
+#include "core/media_diagnostics/recorder.hpp"
+#include "core/realtime/client/worker.hpp"
+
+namespace realtime::client {
+
+using base::json::Json;
+
+void RealtimeWorker::accept_submission(std::string path, Json body,
+                                       std::optional<base::OneShot<SubmitReply>::Sender> reply) {
+  if (!synced || (!teacher && !ready)) {
+    Json data = Json::object();
+    data["synced"] = synced;
+    data["ready"] = ready;
+    data["path"] = path;
+    media_diagnostics::record("event-submit-refused", std::move(data));
+    if (reply) {
+      reply->send(std::unexpected(std::string("正在等待老师同步课堂，请稍后重试")));
+    } else {
+      set_notice("正在等待老师同步课堂");
+    }
+    return;
+  }
+  if (pending.size() >= kMaxPending) {
+    if (reply) reply->send(std::unexpected(std::string("操作队列繁忙")));
+    return;
+  }
+  const std::string id = base::Uuid::new_v4().to_string();
+  const std::uint64_t base = document::sequence(document.value());
+  PendingSubmission& entry = pending[id];
+  entry = PendingSubmission{std::move(reply), path, body, now(), base};
+  if (!teacher) {
+    Json proposal = Json::object();
+    proposal["type"] = "proposal";
+    proposal["id"] = id;
+    proposal["path"] = path;
+    proposal["body"] = std::move(body);
+    proposal["base"] = base;
+    const auto sent = send_message(std::move(proposal));
+    Json data = Json::object();
+    data["operationId"] = id;
+    data["path"] = std::move(path);
+    data["base"] = base;
+    data["error"] = sent ? Json() : Json(sent.error());
+    media_diagnostics::record("event-proposal", std::move(data));
+  } else {
+    commit(own_participant_id(), id, std::move(path), std::move(body), base);
+  }
+  publish();
+}
+
+void RealtimeWorker::resolve(const std::string& id, SubmitReply answer) {
+  const auto found = pending.find(id);
+  if (found == pending.end()) return;
+  PendingSubmission entry = std::move(found->second);
+  pending.erase(found);
+  if (!answer) set_notice(answer.error());
+  if (entry.reply) entry.reply->send(std::move(answer));
+}
+
+std::vector<Json> RealtimeWorker::due_proposals() {
+  std::vector<Json> due;
+  const std::int64_t at = now();
+  for (auto& [id, entry] : pending) {
+    if (at - entry.sent_at <= 8'000) continue;
+    entry.sent_at = at;
+    Json proposal = Json::object();
+    proposal["type"] = "proposal";
+    proposal["id"] = id;
+    proposal["path"] = entry.path;
+    proposal["body"] = entry.body;
+    proposal["base"] = entry.base;
+    due.push_back(std::move(proposal));
+  }
+  return due;
+}
+
+}  // namespace realtime::client

@@ -1,0 +1,143 @@
+// Keeping a client in step: applying the teacher's commits in order, the teacher's catch-up of
+// a peer that fell behind, and the periodic duties of every turn and of the pump's Tick.
+#include "core/media_diagnostics/recorder.hpp"
+#include "core/realtime/client/worker.hpp"
+#include "core/realtime/document/queries.hpp"
+
+namespace realtime::client {
+namespace {
+
+using base::json::Json;
+using base::json::member;
+using base::json::member_or_null;
+
+std::string text_or_empty(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+bool session_ended(const Json& doc) {
+  return document::is_text(member(member_or_null(doc, "session"), "status"), "ended");
+}
+
+}  // namespace
+
+void RealtimeWorker::apply_commit(const Json& message) {
+  const std::string author = text_or_empty(member_or_null(message, "author"));
+  const std::string path = text_or_empty(member_or_null(message, "path"));
+  const std::string id = text_or_empty(member_or_null(message, "id"));
+  const std::string at = text_or_empty(member_or_null(message, "at"));
+  const Json& commit_connections = member_or_null(message, "connections");
+  auto reply = document::apply(document, author, path, member_or_null(message, "body"), at,
+                               commit_connections);
+  if (!reply) {
+    Json data = Json::object();
+    data["sequence"] = member_or_null(message, "sequence");
+    data["path"] = path;
+    data["error"] = reply.error();
+    media_diagnostics::record("event-apply-failed", std::move(data));
+    synced = false;
+    last_hello = now() - 10'000;
+    return;
+  }
+  document.record_receipt(id, *reply);
+  connections = commit_connections.is_object() ? commit_connections : Json::object();
+  publish();
+  resolve(id, std::move(*reply));
+  synced = true;
+  (void)save_recovery_point();
+  publish();
+}
+
+void RealtimeWorker::apply_held() {
+  while (true) {
+    const auto next = held.find(document::sequence(document.value()) + 1);
+    if (next == held.end()) break;
+    const Json message = std::move(next->second);
+    held.erase(next);
+    const std::uint64_t before = document::sequence(document.value());
+    apply_commit(message);
+    if (document::sequence(document.value()) == before) break;
+  }
+  const std::uint64_t own = document::sequence(document.value());
+  std::erase_if(held, [&](const auto& entry) { return entry.first <= own; });
+}
+
+void RealtimeWorker::catch_up(const std::string& peer, std::uint64_t since) {
+  const std::uint64_t own = document::sequence(document.value());
+  const auto sent = catch_up_sent.find(peer);
+  const bool replay = (sent == catch_up_sent.end() || sent->second != since) && since < own &&
+                      !history.empty() &&
+                      member_or_null(history.front(), "sequence").is_number_unsigned() &&
+                      member_or_null(history.front(), "sequence").get<std::uint64_t>() <=
+                          since + 1;
+  if (replay) {
+    for (const Json& message : history) {
+      const Json& number = member_or_null(message, "sequence");
+      if (number.is_number_unsigned() && number.get<std::uint64_t>() > since)
+        (void)send_message(message);
+    }
+    catch_up_sent[peer] = since;
+    return;
+  }
+  Json snapshot = Json::object();
+  snapshot["type"] = "snapshot";
+  snapshot["target"] = peer;
+  snapshot["document"] = document.value();
+  snapshot["connections"] = connections;
+  (void)send_message(std::move(snapshot));
+}
+
+void RealtimeWorker::send_hello() {
+  last_hello = now();
+  Json hello = Json::object();
+  hello["type"] = "hello";
+  hello["proof"] = proof;
+  hello["sequence"] = document::sequence(document.value());
+  hello["synced"] = synced;
+  hello["clockMs"] = clock->unix_ms();
+  (void)send_message(std::move(hello));
+}
+
+void RealtimeWorker::tick() {
+  if (teacher && end_state == 1 && now() - end_noted_at > 30'000) {
+    end_state = 3;
+    publish();
+  }
+  if (ready && now() - last_hello > 3'000 && outbound.frames.empty()) send_hello();
+  if (ready && !teacher && synced && outbound.frames.empty()) {
+    for (Json& proposal : due_proposals()) (void)send_message(std::move(proposal));
+  }
+  if (teacher && checkpoint_dirty && checkpoint_queue.try_send(document.value()))
+    checkpoint_dirty = false;
+}
+
+void RealtimeWorker::on_tick() {
+  publish_board_viewport();
+  if (session_ended(document.value()) && outbound.frames.empty() && teacher &&
+      (peers.empty() || end_state == 2) && now() - end_noted_at > 2'000) {
+    end_state = 3;
+    publish();
+  }
+}
+
+void RealtimeWorker::publish_board_viewport() {
+  if (!ready || !synced || !teacher || !outbound.frames.empty()) return;
+  if (session_ended(document.value())) return;
+  if (now() - last_viewport_sent < 250) return;
+  std::optional<model::pdf_view::Viewport> viewport;
+  {
+    std::lock_guard lock(core.board_viewport->mutex);
+    viewport = std::exchange(core.board_viewport->value, std::nullopt);
+  }
+  if (!viewport) return;
+  last_viewport_sent = now();
+  const Json body = viewport->serialize();
+  accept_submission("control/board.viewport", body, std::nullopt);
+  const Json& view =
+      member_or_null(member_or_null(member_or_null(document.value(), "scene"), "viewport"), "view");
+  if (base::json::strict_equal(view, body)) return;
+  std::lock_guard lock(core.board_viewport->mutex);
+  if (!core.board_viewport->value) core.board_viewport->value = viewport;
+}
+
+}  // namespace realtime::client

@@ -1,0 +1,349 @@
+// The peer protocol on one worker: hellos, the order checks, gaps and held commits, the
+// teacher's sequencing, catch-up and the term rule, with crafted messages from signed peers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../control/temp_folder.hpp"
+#include "core/realtime/client/worker.hpp"
+#include "core/realtime/document/document.hpp"
+#include "core/realtime/document/queries.hpp"
+#include "core/realtime/fragments.hpp"
+#include "core/realtime/recovery.hpp"
+#include "join_fixture.hpp"
+
+namespace {
+
+using base::json::Json;
+using realtime::client::RealtimeWorker;
+
+constexpr const char* kChatId = "11111111-2222-4333-8444-555555555555";
+
+class PeerProtocol : public ::testing::Test {
+ protected:
+  PeerProtocol() : clock(test::kNowMs, 50'000) {}
+
+  // A worker for participant id with role, synced when teacher.
+  void make(const std::string& role, const std::string& id, std::uint64_t term = 0) {
+    w = std::make_unique<RealtimeWorker>();
+    w->clock = &clock;
+    w->identity_key.assign(key.public_key.begin(), key.public_key.end());
+    w->epoch = test::kEpoch;
+    w->recovery_path = folder.path() / (id + ".json");
+    Json doc = realtime::document::from_snapshot(test::join_answer(key)["snapshot"]).value();
+    doc["participants"] = Json::array({Json{{"id", "t"}, {"role", "teacher"}},
+                                       Json{{"id", "s1"}, {"role", "student"}},
+                                       Json{{"id", "s2"}, {"role", "student"}}});
+    w->document = realtime::document::Document(std::move(doc));
+    w->identity = test::identity_payload(role, id);
+    w->participant_id = id;
+    w->teacher = role == "teacher";
+    w->term = term;
+    w->document_term = term;
+    w->synced = w->teacher;
+    w->ready = true;
+    w->connections = Json::object();
+    w->last_hello = clock.steady_ms();
+  }
+
+  Json stamped(Json message, std::uint64_t term) const {
+    message["room"] = test::kRoom;
+    message["epoch"] = test::kEpoch;
+    message["term"] = term;
+    return message;
+  }
+  Json hello(const std::string& role, const std::string& id, const std::string& lease,
+             std::uint64_t sequence = 0, bool synced = true) const {
+    Json payload = test::identity_payload(role, id);
+    payload["connection"]["leaseTerm"] = lease;
+    Json message{{"type", "hello"}, {"proof", test::envelope(key, payload.dump())},
+                 {"sequence", sequence}, {"synced", synced}, {"clockMs", clock.unix_ms()}};
+    return stamped(std::move(message), 0);
+  }
+  Json chat(int n) const {
+    return Json{{"messageId", "11111111-2222-4333-8444-" + std::string(12 - std::to_string(n).size(), '0') +
+                                  std::to_string(n)},
+                {"text", "hi " + std::to_string(n)}};
+  }
+  // A teacher's commit numbered sequence, made by applying it on a teacher worker's copy.
+  Json commit_message(std::uint64_t sequence, int n, std::uint64_t term = 3) const {
+    return stamped(Json{{"type", "commit"}, {"sequence", sequence}, {"id", "op-" + std::to_string(n)},
+                        {"author", "t"}, {"path", "control/chat.send"}, {"body", chat(n)},
+                        {"at", "2026-05-28T10:00:00.000Z"}, {"connections", Json::object()}},
+                 term);
+  }
+  std::uint64_t sequence() const { return realtime::document::sequence(w->document.value()); }
+  void set_sequence(std::uint64_t s) {
+    w->document.edit_value()["sequence"] = std::to_string(s);
+  }
+  // The decoded messages the worker queued, oldest first; the queue is emptied.
+  std::vector<Json> sent() {
+    std::vector<Json> out;
+    realtime::Outbound reader;
+    while (!w->outbound.frames.empty()) {
+      auto frame = std::move(w->outbound.frames.front());
+      w->outbound.frames.pop_front();
+      if (auto m = realtime::accept_fragment(reader, "x", frame, 0)) out.push_back(*m);
+    }
+    return out;
+  }
+  // A student worker that knows teacher "t" at lease term 3 and follows its line.
+  void student_following_teacher() {
+    make("student", "s1");
+    w->receive("vendor-t", hello("teacher", "t", "3"));
+    w->document_term = w->term;
+    w->synced = true;
+    sent();
+  }
+
+  base::ManualClock clock;
+  test::ClassKey key;
+  TempFolder folder;
+  std::unique_ptr<RealtimeWorker> w;
+};
+
+TEST_F(PeerProtocol, MessagesOfAnotherRoomEpochOrUnknownPeerChangeNothing) {
+  student_following_teacher();
+  const std::string before = base::json::dump(w->document.value());
+  Json other_room = commit_message(1, 1);
+  other_room["room"] = "elsewhere";
+  Json no_epoch = commit_message(1, 1);
+  no_epoch.erase("epoch");
+  w->receive("vendor-t", other_room);
+  w->receive("vendor-t", no_epoch);
+  w->receive("vendor-stranger", commit_message(1, 1));
+  w->receive("vendor-t", commit_message(1, 1, 99));  // another term
+  EXPECT_EQ(base::json::dump(w->document.value()), before);
+  w->receive("vendor-t", commit_message(1, 1));
+  EXPECT_EQ(sequence(), 1u);
+}
+
+TEST_F(PeerProtocol, HelloRules) {
+  make("student", "s1");
+  // Lease-term order for one sender: 3 then 2 keeps 3.
+  w->receive("vendor-s2", hello("student", "s2", "3"));
+  w->receive("vendor-s2", hello("student", "s2", "2"));
+  EXPECT_EQ(w->peers["vendor-s2"]["connection"]["leaseTerm"], "3");
+  // A teacher hello sets the term and makes the client unsynced; an older one is ignored.
+  w->synced = true;
+  w->receive("vendor-t", hello("teacher", "t", "5"));
+  EXPECT_EQ(w->term, 5u);
+  EXPECT_FALSE(w->synced);
+  EXPECT_EQ(w->teacher_sender, "vendor-t");
+  w->synced = true;
+  w->receive("vendor-t2", hello("teacher", "t2", "4"));
+  EXPECT_EQ(w->term, 5u);
+  EXPECT_TRUE(w->synced);
+  EXPECT_EQ(w->teacher_sender, "vendor-t");
+  w->receive("vendor-t", hello("teacher", "t", "6"));
+  EXPECT_EQ(w->term, 6u);
+  EXPECT_FALSE(w->synced);
+  // An unknown participant is added to the document; a proof with a foreign key is ignored.
+  w->receive("vendor-s9", hello("student", "s9", "1"));
+  EXPECT_NE(realtime::document::participant(w->document.value(), "s9"), nullptr);
+  test::ClassKey other;
+  Json forged = hello("student", "s8", "1");
+  forged["proof"] = test::envelope(other, test::identity_payload("student", "s8").dump());
+  w->receive("vendor-s8", forged);
+  EXPECT_FALSE(w->peers.contains("vendor-s8"));
+  // An identity that has expired since its hello is dropped.
+  clock.advance_ms(2 * 3600 * 1000);
+  w->receive("vendor-t", commit_message(1, 1, 6));
+  EXPECT_EQ(sequence(), 0u);
+}
+
+TEST_F(PeerProtocol, CommitsOutOfOrderAreHeldAndAppliedInOrderUpToTheCap) {
+  student_following_teacher();
+  for (std::uint64_t s = 1; s <= 4; ++s) w->receive("vendor-t", commit_message(s, int(s)));
+  ASSERT_EQ(sequence(), 4u);
+  w->receive("vendor-t", commit_message(5, 5));
+  w->receive("vendor-t", commit_message(7, 7));
+  EXPECT_EQ(sequence(), 5u);
+  EXPECT_EQ(w->held.size(), 1u);
+  EXPECT_FALSE(w->synced);
+  EXPECT_LE(clock.steady_ms() - w->last_hello, 3'000 - 2'700 + 2'700);
+  EXPECT_GE(clock.steady_ms() - w->last_hello, 2'700);  // the hello is pulled forward
+  w->receive("vendor-t", commit_message(6, 6));
+  EXPECT_EQ(sequence(), 7u);
+  EXPECT_TRUE(w->held.empty());
+  EXPECT_TRUE(w->synced);
+  // Duplicates and old numbers are ignored.
+  w->receive("vendor-t", commit_message(7, 7));
+  w->receive("vendor-t", commit_message(3, 3));
+  EXPECT_EQ(sequence(), 7u);
+  // At most 64 commits are held.
+  for (std::uint64_t s = 9; s < 9 + 70; ++s) w->receive("vendor-t", commit_message(s, int(s)));
+  EXPECT_EQ(w->held.size(), realtime::client::kMaxHeld);
+  w->receive("vendor-t", commit_message(8, 8));
+  EXPECT_EQ(sequence(), 8u + 64u);
+}
+
+TEST_F(PeerProtocol, TeacherSequencesProposalsAndAnswersDuplicatesWithReceipts) {
+  make("teacher", "t", 3);
+  w->receive("vendor-s1", hello("student", "s1", "3"));
+  sent();
+  Json proposal = stamped(Json{{"type", "proposal"}, {"id", kChatId}, {"path", "control/chat.send"},
+                               {"body", chat(1)}, {"base", 0}},
+                          3);
+  w->receive("vendor-s1", proposal);
+  EXPECT_EQ(sequence(), 1u);
+  auto out = sent();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["type"], "commit");
+  EXPECT_EQ(out[0]["author"], "s1");
+  EXPECT_EQ(w->history.size(), 1u);
+  EXPECT_TRUE(w->checkpoint_dirty);
+  w->receive("vendor-s1", proposal);
+  EXPECT_EQ(sequence(), 1u);
+  out = sent();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["type"], "receipt");
+  EXPECT_EQ(out[0]["sequence"], 1u);
+  // Without base, or with one outside the window: refused as outdated, sequence unchanged.
+  Json no_base = proposal;
+  no_base["id"] = "21111111-2222-4333-8444-555555555555";
+  no_base.erase("base");
+  w->receive("vendor-s1", no_base);
+  out = sent();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["type"], "reject");
+  EXPECT_EQ(out[0]["error"], "操作版本过期，请等待同步");
+  // A non-UUID id is ignored silently.
+  Json bad_id = proposal;
+  bad_id["id"] = "not-a-uuid";
+  w->receive("vendor-s1", bad_id);
+  EXPECT_TRUE(sent().empty());
+  // An operation the document refuses leaves it as it was.
+  Json refused = proposal;
+  refused["id"] = "31111111-2222-4333-8444-555555555555";
+  refused["body"] = Json{{"text", "no id"}};
+  const std::string before = base::json::dump(w->document.value());
+  w->receive("vendor-s1", refused);
+  EXPECT_EQ(base::json::dump(w->document.value()), before);
+  out = sent();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["type"], "reject");
+}
+
+TEST_F(PeerProtocol, BaseWindowEdges) {
+  make("teacher", "t", 3);
+  w->receive("vendor-s1", hello("student", "s1", "3"));
+  set_sequence(3000);
+  sent();
+  struct Case {
+    std::uint64_t base;
+    bool committed;
+  };
+  int n = 0;
+  for (const Case c : {Case{951, false}, Case{3001, false}, Case{952, true}}) {
+    const std::uint64_t before = sequence();
+    char id[40];
+    std::snprintf(id, sizeof id, "41111111-2222-4333-8444-%012d", ++n);
+    w->receive("vendor-s1", stamped(Json{{"type", "proposal"}, {"id", id},
+                                         {"path", "control/chat.send"}, {"body", chat(n)},
+                                         {"base", c.base}},
+                                    3));
+    EXPECT_EQ(sequence(), before + (c.committed ? 1 : 0)) << c.base;
+  }
+}
+
+TEST_F(PeerProtocol, SaveFailureLeavesDocumentAndSequenceAndRejects) {
+  make("teacher", "t", 3);
+  w->receive("vendor-s1", hello("student", "s1", "3"));
+  sent();
+  w->recovery_path = folder.path() / "missing-folder" / "deeper" / "x.json";
+  std::filesystem::create_directories(folder.path() / "missing-folder");
+  std::ofstream(folder.path() / "missing-folder" / "deeper") << "a file in the way";
+  const std::string before = base::json::dump(w->document.value());
+  w->receive("vendor-s1", stamped(Json{{"type", "proposal"}, {"id", kChatId},
+                                       {"path", "control/chat.send"}, {"body", chat(1)},
+                                       {"base", 0}},
+                                  3));
+  EXPECT_EQ(base::json::dump(w->document.value()), before);
+  auto out = sent();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["type"], "reject");
+  EXPECT_TRUE(w->history.empty());
+}
+
+TEST_F(PeerProtocol, CatchUpReplaysHistoryOnceThenSendsSnapshots) {
+  make("teacher", "t", 3);
+  w->receive("vendor-s1", hello("student", "s1", "3", 0, true));
+  for (int n = 1; n <= 10; ++n) {
+    char id[40];
+    std::snprintf(id, sizeof id, "51111111-2222-4333-8444-%012d", n);
+    w->accept_submission("control/chat.send", chat(n), std::nullopt);
+  }
+  while (w->history.size() > 8) w->history.pop_front();  // history 3..10
+  sent();
+  const auto kinds = [&](std::uint64_t since) {
+    w->catch_up("vendor-s1", since);
+    std::vector<std::string> out;
+    for (const Json& m : sent())
+      out.push_back(m["type"].get<std::string>() + (m.contains("sequence") && m["type"] == "commit"
+                                                         ? std::to_string(m["sequence"].get<int>())
+                                                         : ""));
+    return out;
+  };
+  EXPECT_EQ(kinds(5), (std::vector<std::string>{"commit6", "commit7", "commit8", "commit9",
+                                                "commit10"}));
+  EXPECT_EQ(kinds(5), std::vector<std::string>{"snapshot"});
+  EXPECT_EQ(kinds(1), std::vector<std::string>{"snapshot"});
+  EXPECT_EQ(kinds(10), std::vector<std::string>{"snapshot"});
+}
+
+TEST_F(PeerProtocol, AfterATermChangeOnlyTheNewTermsSnapshotRejoinsTheLine) {
+  student_following_teacher();
+  for (std::uint64_t s = 1; s <= 8; ++s) w->receive("vendor-t", commit_message(s, int(s)));
+  ASSERT_EQ(sequence(), 8u);
+  const std::string ours = base::json::dump(w->document.value());
+  // The teacher came back from sequence 5 in term 4 and went on to 9.
+  w->receive("vendor-t", hello("teacher", "t", "4", 9));
+  EXPECT_FALSE(w->synced);
+  w->receive("vendor-t", commit_message(9, 109, 4));
+  EXPECT_EQ(sequence(), 8u) << "a commit of the new term is not number-matched";
+  // Its snapshot at a lower sequence replaces the document; ours is kept beside it.
+  Json teacher_doc = realtime::document::from_snapshot(test::join_answer(key)["snapshot"]).value();
+  teacher_doc["participants"] = w->document.value()["participants"];
+  teacher_doc["sequence"] = "5";
+  w->receive("vendor-t", stamped(Json{{"type", "snapshot"}, {"target", "vendor-s1"},
+                                      {"document", teacher_doc}, {"connections", Json::object()}},
+                                 4));
+  EXPECT_EQ(sequence(), 5u);
+  EXPECT_TRUE(w->synced);
+  const auto kept = realtime::read_recovery_point(
+      std::filesystem::path(w->recovery_path.string() + ".replaced-8.json"));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(base::json::dump(*kept), ours);
+  // Within the same term a lower snapshot is refused.
+  teacher_doc["sequence"] = "2";
+  w->receive("vendor-t", stamped(Json{{"type", "snapshot"}, {"target", "vendor-s1"},
+                                      {"document", teacher_doc}, {"connections", Json::object()}},
+                                 4));
+  EXPECT_EQ(sequence(), 5u);
+  EXPECT_EQ(w->core.state->value.notice, "老师恢复点落后于本机，等待恢复完整课堂");
+}
+
+TEST_F(PeerProtocol, ClassEndStates) {
+  make("teacher", "t", 3);
+  w->receive("vendor-s1", hello("student", "s1", "3"));
+  w->accept_submission("control/session.end", Json::object(), std::nullopt);
+  ASSERT_EQ(w->end_state, 1);
+  clock.advance_ms(30'001);
+  w->tick();
+  EXPECT_EQ(w->end_state, 3);
+  // 2 -> 3 on a Tick after the end confirmation, once nothing waits to be sent.
+  w->end_state = 1;
+  sent();
+  w->receive("vendor-s1", hello("student", "s1", "3", sequence(), true));
+  EXPECT_EQ(w->end_state, 2);
+  auto out = sent();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out[0]["type"], "end-confirm");
+  clock.advance_ms(2'001);
+  w->core.input.try_send(realtime::client::input::Tick{});
+  w->step(std::chrono::milliseconds(0));
+  EXPECT_EQ(w->end_state, 3);
+}
+
+}  // namespace
