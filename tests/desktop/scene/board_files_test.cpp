@@ -69,7 +69,7 @@ TEST(BoardPictures, InsertsOffTheUiThreadOneAtATime) {
   });
   f.settle();
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
-  const SceneObject& o = f.b().model.doc.objects[0];
+  const SceneObject o = f.b().model.doc.objects[0];
   EXPECT_FLOAT_EQ(o.frame.size.x, 600);
   EXPECT_FLOAT_EQ(o.frame.size.y, 150);
   const auto& image = f.b().images.at(o.as<ImageContent>()->resource);
