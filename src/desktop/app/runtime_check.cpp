@@ -1,6 +1,7 @@
 #include "desktop/app/runtime_check.hpp"
 
-#include <thread>
+#include <QThread>
+#include <memory>
 
 #include "desktop/native/wexa.h"
 #include "desktop/pdf/pdf.hpp"
@@ -61,14 +62,18 @@ std::expected<void, std::string> runtime_self_check(const RuntimeProbes& probes)
 
   std::optional<std::expected<std::uint32_t, std::string>> rendered;
   bool worker_failed = false;
-  std::thread worker([&] {
+  // A thread of Qt's own: Qt PDF runs Qt code, and the first thread Qt meets becomes its main
+  // thread, so a plain thread here (before any application object) would take that place and
+  // leave the real main thread's Qt state unowned.
+  const std::unique_ptr<QThread> worker(QThread::create([&] {
     try {
       rendered = probes.render_test_pdf_page();
     } catch (...) {
       worker_failed = true;
     }
-  });
-  worker.join();
+  }));
+  worker->start();
+  worker->wait();
   if (worker_failed || !rendered) return std::unexpected("PDF worker failed");
   if (!*rendered) return std::unexpected(rendered->error());
   if (**rendered == 0) return std::unexpected("PDF renderer failed");

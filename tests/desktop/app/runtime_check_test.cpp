@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <thread>
+#include <optional>
 
 #include "core/control/temp_folder.hpp"
 #include "desktop/app/runtime_check.hpp"
@@ -107,16 +107,18 @@ TEST(RuntimeSelfCheck, ThisBuildSaysWhatIsNotBuiltYet) {
 TEST(RuntimeSelfCheck, InstalledPdfAndVideoProbesUseTheRealHosts) {
   auto probes = installed_probes();
   probes.call_sdk = [] { return 1; };
-  std::expected<std::uint32_t, std::string> width = 0u;
-  std::thread([&] { width = probes.render_test_pdf_page(); }).join();
-  ASSERT_TRUE(width) << width.error();
-  EXPECT_EQ(*width, 1447u);
+  std::optional<std::expected<std::uint32_t, std::string>> width;
+  const auto render = probes.render_test_pdf_page;
+  probes.render_test_pdf_page = [&] { return *(width = render()); };
   Fixture f;
   f.add_video();  // not a video: the real decoder refuses it
   probes.executable_path = [&]() -> std::optional<std::filesystem::path> { return f.exe; };
   const auto result = runtime_self_check(probes);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Video decoder failed");
+  ASSERT_TRUE(width);
+  ASSERT_TRUE(*width) << width->error();
+  EXPECT_EQ(**width, 1447u);
 }
 
 }  // namespace

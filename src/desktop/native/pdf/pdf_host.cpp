@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPdfDocument>
-#include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -17,6 +17,31 @@ struct PdfHandle {
   QBuffer device;
   QPdfDocument document;
 };
+
+namespace {
+
+// One pixel (0xAARRGGBB) over opaque white, as the BGRA bytes of the raster.
+struct Bgra {
+  unsigned char bytes[4];
+  operator const unsigned char*() const { return bytes; }  // NOLINT: read as bytes
+};
+
+Bgra over_white_premultiplied(std::uint32_t argb) {
+  const unsigned rest = 255 - (argb >> 24);
+  // A channel above its alpha is not premultiplied; it saturates instead of wrapping.
+  auto channel = [&](unsigned c) { return static_cast<unsigned char>(std::min(255u, c + rest)); };
+  return {{channel(argb & 0xFF), channel((argb >> 8) & 0xFF), channel((argb >> 16) & 0xFF), 255}};
+}
+
+Bgra over_white(std::uint32_t argb) {
+  const unsigned a = argb >> 24, rest = 255 - a;
+  auto channel = [&](unsigned c) {
+    return static_cast<unsigned char>((c * a + 255 * rest + 127) / 255);
+  };
+  return {{channel(argb & 0xFF), channel((argb >> 8) & 0xFF), channel((argb >> 16) & 0xFF), 255}};
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -62,19 +87,22 @@ int wexa_pdf_render_page(PdfHandle* handle, std::uint32_t index, std::uint32_t w
   if (index >= wexa_pdf_page_count(handle)) return 0;
   try {
     const QSize size(static_cast<int>(width), static_cast<int>(height));
-    const QImage page = handle->document.render(static_cast<int>(index), size);
+    QImage page = handle->document.render(static_cast<int>(index), size);
     if (page.isNull() || page.size() != size) return 0;
-    // Qt PDF leaves the paper transparent; pages are shown on white paper.
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);  // BGRA in memory
-    if (image.isNull()) return 0;
-    image.fill(Qt::white);
-    {
-      QPainter painter(&image);
-      painter.drawImage(0, 0, page);
+    if (page.format() != QImage::Format_ARGB32 &&
+        page.format() != QImage::Format_ARGB32_Premultiplied) {
+      page.convertTo(QImage::Format_ARGB32_Premultiplied);
+      if (page.isNull()) return 0;
     }
-    const std::size_t row = std::size_t{width} * 4;
-    for (std::uint32_t y = 0; y < height; ++y)
-      std::memcpy(destination + row * y, image.constScanLine(static_cast<int>(y)), row);
+    // Qt PDF leaves the paper transparent; pages are shown on white paper, composed here in
+    // one pass (a painter's general blend took most of the render's time).
+    const bool premultiplied = page.format() == QImage::Format_ARGB32_Premultiplied;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      const auto* in = reinterpret_cast<const std::uint32_t*>(page.constScanLine(static_cast<int>(y)));
+      unsigned char* out = destination + std::size_t{width} * 4 * y;
+      for (std::uint32_t x = 0; x < width; ++x, out += 4)
+        std::memcpy(out, premultiplied ? over_white_premultiplied(in[x]) : over_white(in[x]), 4);
+    }
     return 1;
   } catch (...) {
     return 0;
