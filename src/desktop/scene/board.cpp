@@ -1,0 +1,167 @@
+// The board record: construction, the change hub, the lock rule and small lookups.
+#include "desktop/scene/board.hpp"
+
+#include <algorithm>
+
+namespace scene {
+
+Board::Board(Cx& cx) {
+  // Cached images live in every window's image store too; they go with the board.
+  cx.on_release([](Board& board, gui::App& app) { board.release_images(app); });
+}
+
+void Board::release_images(gui::App& app) {
+  for (const auto& [key, page] : page_images) {
+    if (page.image) app.drop_image(page.image->id());
+  }
+  for (const auto& [key, image] : images) {
+    if (image) app.drop_image(image->id());
+  }
+  for (const auto& [key, sizes] : display_rasters) {
+    for (const DisplayRaster& raster : sizes) {
+      if (raster.ready) app.drop_image(raster.ready->id());
+    }
+  }
+  for (const auto& [key, raster] : ink_rasters) {
+    if (raster.image) app.drop_image(raster.image->id());
+  }
+  page_images.clear();
+  page_image_order.clear();
+  images.clear();
+  display_rasters.clear();
+  ink_rasters.clear();
+}
+
+void Board::objects_changed(Cx& cx) {
+  if (model.picked) {
+    if (shared_ink_ids.contains(*model.picked)) {
+      undo_targets_ink = true;
+    } else if (shared_ids.contains(*model.picked)) {
+      undo_targets_ink = false;
+    }
+  }
+  IdSet present;
+  present.reserve(model.doc.objects.size());
+  for (const SceneObject& object : model.doc.objects) present.insert(object.id);
+  std::erase_if(model.doc.pdf_views,
+                [&](const auto& entry) { return !present.contains(entry.first); });
+  std::erase_if(model.selection,
+                [&](const Id& id) { return !present.contains(id) || is_locked(id); });
+  cx.emit(ObjectsChanged{});
+  cx.notify();
+}
+
+bool Board::is_locked(const Id& id) const {
+  if (shared_texts.contains(id)) {
+    if (!(text_grant_mode == 1 && !editable_texts.empty() && editable_texts.contains(id))) {
+      return true;
+    }
+  }
+  if (!may_edit_shared && shared_ids.contains(id)) return true;
+  if (shared_ink_ids.contains(id)) {
+    return writable_ink_ids.empty() || !writable_ink_ids.contains(id);
+  }
+  return false;
+}
+
+std::optional<float> Board::content_aspect(const Id& id) const {
+  const SceneObject* object = model.doc.get(id);
+  if (!object) return std::nullopt;
+  float w = 0;
+  float h = 0;
+  if (const auto* pdf = object->as<PdfContent>()) {
+    std::uint64_t page = pdf->page;
+    if (auto view = model.doc.pdf_views.find(id); view != model.doc.pdf_views.end()) {
+      page = view->second.page;
+    }
+    if (!pdf->page_sizes || page >= pdf->page_sizes->size()) return std::nullopt;
+    const Vec2 size = (*pdf->page_sizes)[static_cast<std::size_t>(page)];
+    w = size.x;
+    h = size.y;
+  } else if (const auto* picture = object->as<ImageContent>()) {
+    auto it = images.find(picture->resource);
+    if (it == images.end() || !it->second) return std::nullopt;
+    w = static_cast<float>(it->second->width());
+    h = static_cast<float>(it->second->height());
+  } else {
+    // Videos and web pages report their sizes through their own hosts.
+    return std::nullopt;
+  }
+  if (!(w > 0) || !(h > 0)) return std::nullopt;
+  return std::clamp(w / h, 0.1f, 10.0f);
+}
+
+void Board::set_tools(bool on, Cx& cx) {
+  if (on == tools) return;
+  tools = on;
+  if (!on) {
+    model.finish_gesture();
+    model.set_tool(Tool::Select);
+  }
+  cx.emit(ObjectsChanged{});
+  cx.notify();
+}
+
+void Board::set_notice(std::string text, Cx& cx) {
+  notice = std::move(text);
+  notice_time = cx.foreground().now();
+  cx.notify();
+}
+
+std::uint64_t Board::picture_bytes() const {
+  std::uint64_t sum = 0;
+  for (const auto& [key, image] : images) {
+    if (image) sum += std::uint64_t(image->width()) * std::uint64_t(image->height()) * 4;
+  }
+  return sum;
+}
+
+gui::AnyElement Board::render(gui::Window&, Cx& cx) {
+  const gui::WeakEntity<Board> weak = cx.weak_entity();
+  gui::Div d = gui::div().id("object-board").key_context("Board").track_focus(focus).size_full();
+  d.on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
+    auto taken = weak.update(app, [&](Board& b, Cx& c) {
+      if (!b.focus.is_focused(w)) return false;
+      b.on_key_down({e.keystroke.key, e.keystroke.modifiers}, c);
+      return true;
+    });
+    if (taken && *taken) w.stop_propagation();
+  });
+  d.on_mouse_down(gui::MouseButton::Left,
+                  [weak](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
+                    (void)weak.update(app, [&](Board& b, Cx& c) {
+                      w.focus(b.focus);
+                      const float x = e.position.x - b.bounds.origin.x;
+                      const float y = e.position.y - b.bounds.origin.y;
+                      const auto hit = b.model.doc.object_at(b.model.to_board({x, y}), true);
+                      b.pointer_down(x, y, hit, c);
+                    });
+                  });
+  d.capture_mouse_move([weak](const gui::MouseMoveEvent& e, gui::Window&, gui::App& app) {
+    (void)weak.update(app, [&](Board& b, Cx& c) {
+      const float x = e.position.x - b.bounds.origin.x;
+      const float y = e.position.y - b.bounds.origin.y;
+      b.pointer = b.model.to_board({x, y});
+      b.pointer_move(x, y, e.dragging(), c);
+    });
+  });
+  d.capture_any_mouse_up([weak](const gui::MouseUpEvent& e, gui::Window&, gui::App& app) {
+    if (e.button != gui::MouseButton::Left) return;
+    (void)weak.update(app, [&](Board& b, Cx& c) {
+      b.pointer_up(e.position.x - b.bounds.origin.x, e.position.y - b.bounds.origin.y, c);
+    });
+  });
+  d.on_scroll_wheel([weak](const gui::ScrollWheelEvent& e, gui::Window&, gui::App& app) {
+    (void)weak.update(
+        app, [&](Board& b, Cx& c) { b.on_wheel({e.position, e.delta, e.lines, e.modifiers}, c); });
+  });
+  d.child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                      [weak](gui::Bounds b, int&, gui::Window& w, gui::App& app) {
+                        (void)weak.update(app,
+                                          [&](Board& board, Cx& c) { board.paint_frame(b, w, c); });
+                      })
+              .size_full());
+  return gui::into_element(std::move(d));
+}
+
+}  // namespace scene

@@ -1,0 +1,251 @@
+#pragma once
+// The board view: one board on screen over its board model. It owns the model, the caches that
+// painting needs, the locks that the shared classroom imposes and the notice line, turns keys and
+// pointer presses into model operations, and runs one frame step at every paint. Everything here
+// runs on the UI thread; long work goes to the background executor and comes back as updates.
+//
+// This is the one header of the board's API: the classroom, the shared board view and the
+// self-checks include it.
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/scene/model.hpp"
+#include "desktop/gui/gui.hpp"
+#include "desktop/pdf/pdf.hpp"
+#include "desktop/scene/loaders.hpp"
+
+namespace scene {
+
+// --- events the board emits
+struct ObjectsChanged {};
+struct LayoutUndoRequested {
+  bool redo = false;
+};
+struct InkUndoRequested {
+  bool redo = false;
+};
+// A PDF object's reading position as this participant moved it.
+struct PdfViewChanged {
+  Id object;
+  PdfView view;
+};
+struct BoardResized {};
+
+// An opened PDF the board's objects draw from.
+struct PdfDocument {
+  pdf::PdfSource source;
+  std::string label;
+  PageSizes sizes;
+};
+
+// (document key, page index)
+struct PageKey {
+  Id document;
+  std::uint64_t page = 0;
+  friend bool operator==(const PageKey&, const PageKey&) = default;
+};
+struct PageKeyHash {
+  std::size_t operator()(const PageKey& k) const noexcept {
+    return ids(k.document) ^ (std::hash<std::uint64_t>{}(k.page) * 0x9e3779b97f4a7c15ULL);
+  }
+  IdHash ids;  // one seed per map
+};
+
+struct PageImage {
+  gui::Image image;
+  std::uint64_t bytes = 0;
+};
+
+// A cached picture or page scaled to a device size it is drawn at, made off the UI thread.
+struct DisplayRaster {
+  int width = 0, height = 0;
+  gui::Image ready;  // none while the scale is in flight
+  std::uint64_t used = 0;  // the frame it was last drawn in
+};
+
+// An ink object drawn once at its device size; strokes never change, so it is reused until the
+// zoom or the object's size does.
+struct InkRaster {
+  PointList points;
+  std::uint32_t color = 0;
+  float width = 0;
+  int pixel_width = 0, pixel_height = 0;
+  gui::Image image;
+  std::uint64_t used = 0;
+};
+
+// An object of the document as drawn this frame: a copy with its board rectangle.
+struct VisibleObject {
+  SceneObject object;
+  Rect bounds;
+};
+
+// A wheel turn over the board, window pixels (lines already counted as 20 px when `lines`).
+struct WheelInput {
+  gui::Point position;
+  gui::Point delta;
+  bool lines = false;
+  gui::Modifiers modifiers;
+};
+
+// A key as the board matches it.
+struct KeyInput {
+  std::string key;
+  gui::Modifiers modifiers;
+};
+
+// Per-board limits.
+inline constexpr std::uint64_t kPictureCacheBytes = 100'663'296;  // all decoded pictures
+inline constexpr std::uint64_t kPageCacheBytes = 100'663'296;     // all rendered pages
+inline constexpr std::size_t kPageRendersInFlight = 4;
+
+class Board {
+ public:
+  using Cx = gui::Context<Board>;
+
+  explicit Board(Cx& cx);
+  Board(Board&&) noexcept = default;
+  Board& operator=(Board&&) noexcept = default;
+
+  // The view: one element "object-board" with the board canvas.
+  gui::AnyElement render(gui::Window& window, Cx& cx);
+
+  // --- the change hub and lookups
+  void objects_changed(Cx& cx);
+  bool is_locked(const Id& id) const;
+  // Natural width ÷ height of an object's content, clamped to [0.1, 10].
+  std::optional<float> content_aspect(const Id& id) const;
+  void set_tools(bool on, Cx& cx);
+  void set_notice(std::string text, Cx& cx);
+
+  // --- input, tools and gestures
+  void on_key_down(const KeyInput& key, Cx& cx);
+  // x, y: logical pixels relative to the board element; hit: the object under the press.
+  void pointer_down(float x, float y, std::optional<Id> hit, Cx& cx);
+  void pointer_move(float x, float y, bool left_held, Cx& cx);
+  void pointer_up(float x, float y, Cx& cx);
+  void erase_at(float x, float y);
+  void finish_gesture(Cx& cx);
+  Id insert_object(Content content, std::string label, float width, float height,
+                   std::optional<Vec2> position, Cx& cx);
+  bool raise(const Id& id);
+  void delete_object(const Id& id, Cx& cx);
+  void delete_selection(Cx& cx);
+  void undo_redo(bool redo, Cx& cx);
+  // window_point: window pixels.
+  void press_handle(const Id& id, gui::Point window_point, Grip grip, Cx& cx);
+
+  // --- view geometry and paging
+  void page_step(std::int64_t delta, Cx& cx);
+  void fit_content(Cx& cx);
+  void on_wheel(const WheelInput& wheel, Cx& cx);
+  void turn_pdf_page(const Id& id, std::int64_t delta, Cx& cx);
+  // (current page, page count)
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> pdf_page_info(const Id& id) const;
+  bool scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRequest> zoom, Cx& cx);
+  void set_reading_view(const Id& id, const PdfView& view, Cx& cx);
+
+  // --- pictures and PDFs
+  void insert_picture(std::filesystem::path path, Cx& cx);
+  void insert_pdf(PdfInsertSource source, std::optional<Vec2> position, Cx& cx);
+  // For a PDF object as shown, with its page set to the page to show.
+  void request_page_image(const SceneObject& object, Cx& cx);
+  // Applying background results (also what the tasks call).
+  void apply_picture(PictureResult result, Cx& cx);
+  void apply_pdf(std::string source_key, std::optional<Vec2> position, PdfOpenResult result,
+                 Cx& cx);
+  void apply_page(PageKey key, PageRenderResult result, Cx& cx);
+  void apply_scaled(std::uint64_t source, int width, int height, gui::Image scaled, Cx& cx);
+
+  // --- hiding objects and the pictures the shared board view supplies
+  void set_hidden(std::vector<Id> hidden, Cx& cx);
+  void set_object_hidden(const Id& id, bool hide, Cx& cx);
+  void set_pictures(const std::unordered_map<Id, gui::Image, IdHash>& pictures, Cx& cx);
+
+  // --- the frame step
+  // bounds: the board canvas in window pixels.
+  void paint_frame(gui::Bounds bounds, gui::Window& window, Cx& cx);
+  std::vector<VisibleObject> visible_objects() const;
+  static std::size_t overlay_slot(const std::vector<VisibleObject>& visible,
+                                  const IdSet& leading_pictures, std::optional<Id> parent);
+
+  // --- model and editing
+  SceneModel model;
+  bool tools = true;
+  bool text_pressed = false;
+  TextFont last_font = TextFont::Sans;
+  gui::FocusHandle focus;
+  float left_inset = 0;
+  std::optional<Vec2> pointer;
+  gui::Bounds bounds;
+
+  // --- locks of the shared classroom
+  IdSet shared_ids;
+  bool may_edit_shared = false;
+  bool courseware_operation_allowed = false;
+  IdSet shared_texts;
+  IdSet editable_texts;
+  std::uint8_t text_grant_mode = 2;  // 2 no text rules, 1 granted, 0 not granted
+  IdSet shared_ink_ids;
+  IdSet writable_ink_ids;
+  std::uint8_t board_write = 2;  // 2 unrestricted, 1 writing allowed, 0 not allowed
+  bool undo_targets_ink = false;
+  bool pdf_paging = true;
+
+  // --- pictures and PDFs
+  bool loading_file = false;
+  std::unordered_map<Id, gui::Image, IdHash> images;
+  IdSet supplied_pictures;  // the keys the shared board view supplied last
+  std::unordered_map<Id, PdfDocument, IdHash> pdfs;
+  std::unordered_map<std::string, Id> pdf_sources;
+  IdSet shared_pdf_keys;
+  std::unordered_map<PageKey, PageImage, PageKeyHash> page_images;
+  std::deque<PageKey> page_image_order;  // least recently used first
+  std::unordered_set<PageKey, PageKeyHash> page_renders;
+  std::unordered_set<PageKey, PageKeyHash> failed_pages;
+  // By source image id; a source shown at two sizes keeps both, at most kRastersPerSource.
+  std::unordered_map<std::uint64_t, std::vector<DisplayRaster>> display_rasters;
+  std::size_t scales_in_flight = 0;
+  std::unordered_map<Id, InkRaster, IdHash> ink_rasters;
+
+  // --- notice
+  std::string notice;
+  std::optional<gui::TimePoint> notice_time;
+
+  // --- counters
+  std::uint64_t draws = 0;
+  std::uint64_t pdf_page_paints = 0;
+  std::uint64_t ink_painted = 0;
+  std::uint64_t frame_count = 0;
+
+ private:
+  std::uint64_t picture_bytes() const;
+  void release_images(gui::App& app);
+  void paint_objects(const std::vector<VisibleObject>& visible, gui::Window& window, Cx& cx);
+  void paint_picture(gui::Bounds at, const gui::Image& source, gui::Window& window, Cx& cx);
+  bool paint_ink_raster(const SceneObject& object, const InkContent& ink, const Rect& rect,
+                        gui::Window& window);
+  void evict_rasters(gui::App& app);
+  void paint_gesture(gui::Window& window);
+  gui::Bounds to_window(const Rect& board_rect) const;
+  void local_undo(bool redo, Cx& cx);
+  void choose_tool(Tool tool);
+};
+
+// Helpers the Parts above name, exposed for the classroom and for tests.
+namespace board_geometry {
+// The cascade place of the next object without a position, board units.
+Vec2 cascade_position(const SceneModel& model, float left_inset);
+}  // namespace board_geometry
+
+}  // namespace scene

@@ -1,0 +1,166 @@
+// Pictures and PDFs on the board: inserts read off the UI thread, the page-image cache.
+#include <algorithm>
+
+#include "desktop/scene/board.hpp"
+
+namespace scene {
+
+namespace {
+
+// The loads as coroutines with their inputs as parameters, so that each frame owns its copies.
+gui::Task<> load_picture(gui::WeakEntity<Board> weak, gui::App& app, std::filesystem::path path) {
+  gui::Task<PictureResult> job = app.background().spawn([path] { return decode_picture(path); });
+  // The task keeps its value: move it out rather than copy 16 MiB of pixels.
+  PictureResult result = std::move(co_await job);
+  (void)weak.update(app, [&](Board& b, Board::Cx& c) { b.apply_picture(std::move(result), c); });
+}
+
+gui::Task<> load_pdf(gui::WeakEntity<Board> weak, gui::App& app, PdfInsertSource source,
+                     std::string key, std::optional<Vec2> position) {
+  gui::Task<PdfOpenResult> job = app.background().spawn([source] { return open_pdf(source); });
+  PdfOpenResult result = std::move(co_await job);
+  (void)weak.update(app, [&](Board& b, Board::Cx& c) {
+    b.apply_pdf(std::move(key), position, std::move(result), c);
+  });
+}
+
+gui::Task<> load_page(gui::WeakEntity<Board> weak, gui::App& app, PageKey key,
+                      pdf::PdfSource source, std::vector<Vec2> sizes) {
+  gui::Task<PageRenderResult> job = app.background().spawn(
+      [source, sizes, page = key.page] { return render_page(source, sizes, page); });
+  PageRenderResult result = std::move(co_await job);
+  (void)weak.update(app, [&](Board& b, Board::Cx& c) { b.apply_page(key, std::move(result), c); });
+}
+
+}  // namespace
+
+void Board::insert_picture(std::filesystem::path path, Cx& cx) {
+  if (loading_file) return;  // one file at a time
+  loading_file = true;
+  notice = "正在读取图片…";
+  objects_changed(cx);
+  cx.spawn([path = std::move(path)](gui::WeakEntity<Board> weak, gui::App& app) {
+      return load_picture(weak, app, path);
+    }).detach();
+}
+
+void Board::apply_picture(PictureResult result, Cx& cx) {
+  loading_file = false;
+  if (!result) {
+    notice = result.error();
+    objects_changed(cx);
+    return;
+  }
+  const std::uint64_t bytes = result->pixels.size();
+  if (picture_bytes() + bytes > kPictureCacheBytes) {
+    notice = "当前课堂图片缓存已达 96 MB，请开启新的课堂";
+    objects_changed(cx);
+    return;
+  }
+  const Id key = Id::new_v4();
+  const auto w = result->width;
+  const auto h = result->height;
+  images[key] = pdf::image_from_bgra(std::move(result->pixels), w, h);
+  notice = result->label;
+  const float s = std::min({600.0f / float(w), 500.0f / float(h), 1.0f});
+  insert_object(ImageContent{key}, std::move(result->label), float(w) * s, float(h) * s,
+                std::nullopt, cx);
+}
+
+void Board::insert_pdf(PdfInsertSource source, std::optional<Vec2> position, Cx& cx) {
+  if (loading_file) return;
+  std::string key = std::holds_alternative<BuiltinPdf>(source)
+                        ? std::string(kBuiltinPdfKey)
+                        : std::get<std::filesystem::path>(source).string();
+  if (auto known = pdf_sources.find(key); known != pdf_sources.end()) {
+    if (auto doc = pdfs.find(known->second); doc != pdfs.end() && doc->second.sizes &&
+                                             !doc->second.sizes->empty()) {
+      const Vec2 first = doc->second.sizes->front();
+      insert_object(PdfContent{doc->second.sizes, known->second, 0}, doc->second.label, first.x,
+                    first.y, position, cx);
+      return;
+    }
+  }
+  loading_file = true;
+  notice = "正在读取 PDF…";
+  objects_changed(cx);
+  cx.spawn([source = std::move(source), key = std::move(key), position](
+               gui::WeakEntity<Board> weak, gui::App& app) {
+      return load_pdf(weak, app, source, key, position);
+    }).detach();
+}
+
+void Board::apply_pdf(std::string key, std::optional<Vec2> position, PdfOpenResult result,
+                      Cx& cx) {
+  loading_file = false;
+  if (!result) {
+    notice = result.error();
+    objects_changed(cx);
+    return;
+  }
+  const Id document = Id::new_v4();
+  PageSizes sizes = std::make_shared<const std::vector<Vec2>>(result->page_sizes);
+  pdfs[document] = PdfDocument{std::move(result->source), result->label, sizes};
+  pdf_sources[std::move(key)] = document;
+  notice = result->label;
+  const Vec2 first = sizes->front();
+  insert_object(PdfContent{sizes, document, 0}, result->label, first.x, first.y, position, cx);
+}
+
+void Board::request_page_image(const SceneObject& object, Cx& cx) {
+  const auto* pdf = object.as<PdfContent>();
+  if (!pdf) return;
+  const PageKey key{pdf->document, pdf->page};
+  if (page_images.contains(key)) {
+    if (page_image_order.empty() || !(page_image_order.back() == key)) {
+      std::erase(page_image_order, key);
+      page_image_order.push_back(key);
+    }
+    return;
+  }
+  if (page_renders.size() >= kPageRendersInFlight || page_renders.contains(key) ||
+      failed_pages.contains(key)) {
+    return;
+  }
+  auto doc = pdfs.find(key.document);
+  if (doc == pdfs.end() || !doc->second.sizes) return;
+  page_renders.insert(key);
+  cx.spawn([key, source = doc->second.source, sizes = *doc->second.sizes](
+               gui::WeakEntity<Board> weak, gui::App& app) {
+      return load_page(weak, app, key, source, sizes);
+    }).detach();
+}
+
+void Board::apply_page(PageKey key, PageRenderResult result, Cx& cx) {
+  page_renders.erase(key);
+  if (!model.doc.referenced_resources().contains(key.document)) return;  // gone meanwhile
+  if (!result) {
+    notice = result.error();
+    failed_pages.insert(key);
+    cx.notify();
+    return;
+  }
+  const std::uint64_t bytes = result->pixels.size();
+  PageImage entry{pdf::image_from_bgra(std::move(result->pixels), result->width, result->height),
+                  bytes};
+  if (auto old = page_images.find(key); old != page_images.end()) {
+    if (old->second.image) cx.app().drop_image(old->second.image->id());
+    std::erase(page_image_order, key);
+  }
+  page_images[key] = std::move(entry);
+  page_image_order.push_back(key);
+  std::uint64_t total = 0;
+  for (const auto& [k, page] : page_images) total += page.bytes;
+  while (total > kPageCacheBytes && !page_image_order.empty()) {
+    const PageKey oldest = page_image_order.front();
+    page_image_order.pop_front();
+    if (auto it = page_images.find(oldest); it != page_images.end()) {
+      total -= it->second.bytes;
+      if (it->second.image) cx.app().drop_image(it->second.image->id());
+      page_images.erase(it);
+    }
+  }
+  cx.notify();
+}
+
+}  // namespace scene

@@ -1,0 +1,238 @@
+// The frame step run at every paint of the board canvas, and the simple paint pass: objects in
+// drawing order, strokes as plain paths.
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/scene/board.hpp"
+
+namespace scene {
+
+namespace {
+
+gui::Color ink_color(std::uint32_t argb) {
+  const auto alpha = static_cast<std::uint8_t>(argb >> 24);
+  return {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+          static_cast<std::uint8_t>(argb), alpha == 0 ? std::uint8_t{255} : alpha};
+}
+
+bool differs(float a, float b) {
+  return std::isnan(a) || std::isnan(b) || a != b;
+}
+
+const gui::Color kPagePlaceholder = gui::rgb(0xFFFFFF);
+const gui::Color kPlaceholderBorder = gui::rgb(0xC9D3DD);
+const gui::Color kMediaPlaceholder = gui::rgb(0x26374B);
+const gui::Color kPicturePlaceholder = gui::rgb(0xEEF2F6);
+const gui::Color kSelection = gui::rgb(0x4D7396);
+
+}  // namespace
+
+gui::Bounds Board::to_window(const Rect& r) const {
+  const float z = model.zoom;
+  return {{r.position.x * z + model.pan.x + bounds.origin.x,
+           r.position.y * z + model.pan.y + bounds.origin.y},
+          {r.size.x * z, r.size.y * z}};
+}
+
+std::vector<VisibleObject> Board::visible_objects() const {
+  std::vector<VisibleObject> out;
+  const float left = bounds.origin.x;
+  const float top = bounds.origin.y;
+  const float right = left + bounds.size.width;
+  const float bottom = top + bounds.size.height;
+  for (const SceneObject& object : model.doc.objects) {
+    auto r = model.doc.frame(object);
+    if (!r) continue;
+    const gui::Bounds s = to_window(*r);
+    if (s.right() >= left && s.bottom() >= top && s.left() <= right && s.top() <= bottom) {
+      out.push_back({object, *r});
+    }
+  }
+  return out;
+}
+
+std::size_t Board::overlay_slot(const std::vector<VisibleObject>& visible,
+                                const IdSet& leading_pictures, std::optional<Id> parent) {
+  const std::size_t n = visible.size();
+  if (parent) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!(visible[i].object.id == *parent)) continue;
+      std::size_t slot = i + 1;
+      while (slot < n && visible[slot].object.attachment &&
+             visible[slot].object.attachment->parent == *parent) {
+        ++slot;
+      }
+      return slot;
+    }
+    return n;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const SceneObject& o = visible[i].object;
+    if (!o.is_annotation() && !leading_pictures.contains(o.id)) return i;
+  }
+  return n;
+}
+
+void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
+  if (differs(next.size.width, bounds.size.width) ||
+      differs(next.size.height, bounds.size.height)) {
+    cx.emit(BoardResized{});
+  }
+  bounds = next;
+  model.viewport = {next.size.width, next.size.height};
+  model.clamp_pan();
+
+  const std::vector<VisibleObject> visible = visible_objects();
+  for (const VisibleObject& v : visible) {
+    if (!v.object.as<PdfContent>()) continue;
+    for (const PdfPageRect& page : model.doc.pdf_pages_on_board(v.object)) {
+      SceneObject shown = v.object;
+      shown.as<PdfContent>()->page = page.page;
+      request_page_image(shown, cx);
+    }
+  }
+  window.with_content_mask(next, [&] {
+    window.paint_quad(next, gui::Fill(gui::white()), {}, {}, gui::BorderStyle::Solid, {});
+    paint_objects(visible, window, cx);
+  });
+  evict_rasters(cx.app());
+  ++draws;
+  ++frame_count;
+}
+
+void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window& window,
+                          Cx& cx) {
+  const IdSet leading = model.doc.background_images();
+  std::optional<std::size_t> stroke_slot;
+  if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture)) {
+    stroke_slot = overlay_slot(visible, leading,
+                               ink->attachment ? std::optional(ink->attachment->parent)
+                                               : std::nullopt);
+  }
+  const float z = model.zoom;
+  auto paint_ink = [&](const SceneObject& object, const InkContent& ink, const Rect& b) {
+    if (!ink.points || ink.points->empty() || !(ink.extent.x > 0) || !(ink.extent.y > 0)) return;
+    const float sx = b.size.x / ink.extent.x;
+    const float sy = b.size.y / ink.extent.y;
+    auto stroke = [&](const std::vector<Vec2>& pts) {
+      gui::PathShape path;
+      path.width = std::max(ink.width * std::max(sx, sy) * z, 0.5f);
+      path.color = ink_color(ink.color);
+      for (Vec2 p : pts) {
+        const gui::Bounds at = to_window(make_rect(b.position.x + p.x * sx, b.position.y + p.y * sy, 0, 0));
+        path.points.push_back(at.origin);
+      }
+      if (path.points.size() == 1) path.points.push_back(path.points[0]);
+      window.paint_path(path);
+    };
+    const auto* erase = std::get_if<gesture::Erase>(&model.gesture);
+    if (erase && model.gesture.erases_object(object.id)) {
+      if (auto pieces = erase->pass.visible_pieces(object.id, *ink.points)) {
+        for (const auto& piece : *pieces) stroke(piece);
+        return;
+      }
+    }
+    ++ink_painted;
+    if (paint_ink_raster(object, ink, b, window)) return;
+    stroke(*ink.points);
+  };
+  auto paint_one = [&](const VisibleObject& v) {
+    const SceneObject& o = v.object;
+    const gui::Bounds at = to_window(v.bounds);
+    auto draw = [&] {
+      if (const auto* picture = o.as<ImageContent>()) {
+        auto image = images.find(picture->resource);
+        if (image != images.end() && image->second) {
+          paint_picture(at, image->second, window, cx);
+        } else {
+          window.paint_quad(at, gui::Fill(kPicturePlaceholder), {}, {}, gui::BorderStyle::Solid, {});
+        }
+      } else if (const auto* pdf = o.as<PdfContent>()) {
+        window.with_content_mask(at, [&] {
+          for (const PdfPageRect& page : model.doc.pdf_pages_on_board(o)) {
+            const gui::Bounds pa = to_window(page.rect);
+            auto image = page_images.find(PageKey{pdf->document, page.page});
+            if (image != page_images.end() && image->second.image) {
+              paint_picture(pa, image->second.image, window, cx);
+              ++pdf_page_paints;
+            } else {
+              window.paint_quad(pa, gui::Fill(kPagePlaceholder), gui::Edges<float>::all(1),
+                                kPlaceholderBorder, gui::BorderStyle::Solid, {});
+            }
+          }
+        });
+      } else if (const auto* ink = o.as<InkContent>()) {
+        paint_ink(o, *ink, v.bounds);
+      } else if (const auto* text = o.as<TextContent>()) {
+        QPainter& p = window.painter();
+        p.save();
+        QFont font;
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(text->size * z))));
+        font.setBold(text->bold);
+        p.setFont(font);
+        p.setPen(QColor::fromRgb(text->color & 0xFFFFFF));
+        p.drawText(QRectF(at.left(), at.top(), at.size.width, at.size.height),
+                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                   QString::fromStdString(text->text));
+        p.restore();
+        window.count_paint();
+      } else {
+        window.paint_quad(at, gui::Fill(kMediaPlaceholder), {}, {}, gui::BorderStyle::Solid, {});
+      }
+    };
+    if (auto clip = model.doc.attachment_clip(o.attachment)) {
+      window.with_content_mask(window.content_mask().intersect(to_window(*clip)), draw);
+    } else {
+      draw();
+    }
+  };
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    if (stroke_slot == i) paint_gesture(window);
+    paint_one(visible[i]);
+  }
+  if (stroke_slot == visible.size()) paint_gesture(window);
+  if (!stroke_slot) paint_gesture(window);
+  // The picked object and the box selection on top.
+  auto outline = [&](const Rect& r) {
+    window.paint_quad(to_window(r), gui::Fill(), gui::Edges<float>::all(1.5f), kSelection,
+                      gui::BorderStyle::Solid, {});
+  };
+  if (model.picked) {
+    if (const SceneObject* o = model.doc.get(*model.picked)) {
+      if (auto r = model.doc.frame(*o)) outline(*r);
+    }
+  }
+  if (auto r = model.selection_bounds()) outline(*r);
+}
+
+void Board::paint_gesture(gui::Window& window) {
+  if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture)) {
+    gui::PathShape path;
+    path.color = ink_color(ink->color);
+    float scale = 1;
+    for (Vec2 p : ink->points) {
+      Vec2 b = p;
+      if (ink->mapping) {
+        const auto& m = *ink->mapping;
+        const float sx = m.area.size.x / m.base_size.x;
+        const float sy = m.area.size.y / m.base_size.y;
+        scale = std::max(sx, sy);
+        b = {m.area.position.x + p.x * sx, m.area.position.y + p.y * sy};
+      }
+      path.points.push_back(to_window(make_rect(b.x, b.y, 0, 0)).origin);
+    }
+    path.width = std::max(ink->width * scale * model.zoom, 0.5f);
+    if (path.points.size() == 1) path.points.push_back(path.points[0]);
+    window.paint_path(path);
+  } else if (const auto* box = std::get_if<gesture::SelectBox>(&model.gesture)) {
+    const Rect r = make_rect(std::min(box->start.x, box->current.x),
+                             std::min(box->start.y, box->current.y),
+                             std::fabs(box->current.x - box->start.x),
+                             std::fabs(box->current.y - box->start.y));
+    window.paint_quad(to_window(r), gui::Fill(gui::rgba(0x4D739622)), gui::Edges<float>::all(1),
+                      kSelection, gui::BorderStyle::Dashed, {});
+  }
+}
+
+}  // namespace scene

@@ -1,0 +1,238 @@
+// Keys and pointer presses turned into model operations, and where undo and redo go.
+#include <algorithm>
+
+#include "desktop/scene/board.hpp"
+
+namespace scene {
+
+namespace board_geometry {
+Vec2 cascade_position(const SceneModel& model, float left_inset) {
+  const auto k = static_cast<float>(model.doc.objects.size() % 5);
+  return model.to_board({k * 36 + left_inset + 60, k * 28 + 60});
+}
+}  // namespace board_geometry
+
+void Board::choose_tool(Tool tool) {
+  model.set_tool(tool);
+}
+
+void Board::on_key_down(const KeyInput& key, Cx& cx) {
+  const gui::Modifiers& m = key.modifiers;
+  // Ctrl is the platform key here.
+  const bool platform = m.platform || m.control;
+  const std::string& k = key.key;
+  auto turn = [&](std::int64_t delta) {
+    if (model.picked) turn_pdf_page(*model.picked, delta, cx);
+  };
+  if (k == "left" || k == "right") {
+    turn(k == "left" ? -1 : 1);
+    objects_changed(cx);
+    return;
+  }
+  if (k == "pageup" || k == "pagedown") {
+    page_step(k == "pageup" ? -1 : 1, cx);
+    return;
+  }
+  if (k == "escape") {
+    model.finish_gesture();
+    model.picked.reset();
+    model.selection.clear();
+    objects_changed(cx);
+    return;
+  }
+  if (!tools) return;
+  if (k == "z" && platform) {
+    undo_redo(m.shift, cx);
+    return;
+  }
+  if (k == "v" && platform) return;  // pasting belongs to the classroom
+  if (k == "p") {
+    choose_tool(Tool::Pen);
+  } else if (k == "e") {
+    choose_tool(Tool::Eraser);
+  } else if (k == "t") {
+    choose_tool(Tool::Text);
+  } else if (k == "v") {
+    choose_tool(Tool::Select);
+  } else if (k == "h") {
+    choose_tool(Tool::Pan);
+  } else if (k == "m") {
+    choose_tool(Tool::BoxSelect);
+  } else if (k == "r") {
+    model.select_rectangle_tool();
+  } else if (k == "delete" || k == "backspace") {
+    delete_selection(cx);
+    return;
+  } else {
+    return;
+  }
+  objects_changed(cx);
+}
+
+void Board::pointer_down(float x, float y, std::optional<Id> hit, Cx& cx) {
+  text_pressed = hit && model.doc.get(*hit) && model.doc.get(*hit)->as<TextContent>();
+  if (model.tool == Tool::Select && hit && is_locked(*hit)) {
+    model.finish_gesture();
+    model.picked = *hit;
+  } else {
+    model.pointer_down(x, y);
+    erase_at(x, y);
+    if (model.picked && model.tool == Tool::Select) raise(*model.picked);
+  }
+  objects_changed(cx);
+}
+
+void Board::pointer_move(float x, float y, bool left_held, Cx& cx) {
+  if (std::holds_alternative<gesture::Idle>(model.gesture)) return;
+  if (!left_held) {
+    finish_gesture(cx);
+    return;
+  }
+  model.pointer_move(x, y);
+  erase_at(x, y);
+  cx.notify();
+}
+
+void Board::pointer_up(float x, float y, Cx& cx) {
+  if (std::holds_alternative<gesture::Idle>(model.gesture)) return;
+  model.pointer_move(x, y);
+  erase_at(x, y);
+  finish_gesture(cx);
+}
+
+void Board::erase_at(float x, float y) {
+  if (!std::holds_alternative<gesture::Erase>(model.gesture) || board_write == 0) return;
+  IdSet erasable;
+  for (const SceneObject& object : model.doc.objects) {
+    if (object.as<InkContent>() && !is_locked(object.id)) erasable.insert(object.id);
+  }
+  model.erase_to(x, y, [&](const Id& id) { return erasable.contains(id); });
+  if (const auto* erase = std::get_if<gesture::Erase>(&model.gesture);
+      erase && !erase->pass.hits.empty()) {
+    undo_targets_ink = std::any_of(erase->pass.hits.begin(), erase->pass.hits.end(),
+                                   [&](const auto& hit) { return shared_ink_ids.contains(hit.first); });
+  }
+}
+
+void Board::finish_gesture(Cx& cx) {
+  if (std::holds_alternative<gesture::MoveSet>(model.gesture) &&
+      std::any_of(model.selection.begin(), model.selection.end(),
+                  [&](const Id& id) { return shared_ink_ids.contains(id); })) {
+    undo_targets_ink = true;
+  }
+  model.finish_gesture();
+  objects_changed(cx);
+}
+
+Id Board::insert_object(Content content, std::string label, float width, float height,
+                        std::optional<Vec2> position, Cx& cx) {
+  model.finish_gesture();
+  const Vec2 at = position.value_or(board_geometry::cascade_position(model, left_inset));
+  const Id id = model.doc.insert_object(std::move(content), std::move(label),
+                                        make_rect(at.x, at.y, width, height), std::nullopt);
+  model.picked = id;
+  objects_changed(cx);
+  return id;
+}
+
+bool Board::raise(const Id& id) {
+  const SceneObject* object = model.doc.get(id);
+  if (!object || object->is_annotation() || is_locked(id)) return false;
+  for (std::size_t i = model.doc.objects.size(); i-- > 0;) {
+    const SceneObject& top = model.doc.objects[i];
+    if (top.is_annotation()) continue;
+    if (top.id == id) return false;  // already on top
+    break;
+  }
+  model.doc.raise_object(id);
+  return true;
+}
+
+void Board::delete_object(const Id& id, Cx& cx) {
+  if (is_locked(id)) return;
+  model.finish_gesture();
+  if (model.picked == id) model.picked.reset();
+  undo_targets_ink = shared_ink_ids.contains(id);
+  model.doc.remove_object(id);
+  objects_changed(cx);
+}
+
+void Board::delete_selection(Cx& cx) {
+  if (!model.selection.empty()) {
+    model.finish_gesture();
+    std::vector<Id> taken = std::exchange(model.selection, {});
+    std::erase_if(taken, [&](const Id& id) { return !model.doc.get(id) || is_locked(id); });
+    if (std::any_of(taken.begin(), taken.end(),
+                    [&](const Id& id) { return shared_ink_ids.contains(id); })) {
+      undo_targets_ink = true;
+    }
+    model.doc.remove_objects(taken);
+    objects_changed(cx);
+    return;
+  }
+  if (model.picked) delete_object(*model.picked, cx);
+}
+
+void Board::press_handle(const Id& id, gui::Point window_point, Grip grip, Cx& cx) {
+  if (is_locked(id)) return;
+  model.begin_object_drag(id, window_point.x - bounds.origin.x, window_point.y - bounds.origin.y,
+                          grip);
+  if (auto* one = std::get_if<gesture::MoveOne>(&model.gesture)) {
+    const SceneObject* object = model.doc.get(id);
+    const auto aspect = content_aspect(id);
+    one->keep_aspect = aspect.has_value() && object && !object->is_annotation();
+    if (one->keep_aspect) one->aspect = *aspect;
+  }
+  model.picked = id;
+  raise(id);
+  cx.notify();
+}
+
+void Board::local_undo(bool redo, Cx& cx) {
+  if (redo) {
+    model.doc.redo();
+  } else {
+    model.doc.undo();
+  }
+  objects_changed(cx);
+}
+
+void Board::undo_redo(bool redo, Cx& cx) {
+  model.finish_gesture();
+  const SceneObject* selected = model.picked ? model.doc.get(*model.picked) : nullptr;
+  const bool selected_text = selected && selected->as<TextContent>();
+  auto ink_request = [&] {
+    undo_targets_ink = true;
+    cx.emit(InkUndoRequested{redo});
+  };
+  auto layout_request = [&] {
+    undo_targets_ink = false;
+    cx.emit(LayoutUndoRequested{redo});
+  };
+  // Step 7: the shared layout history when the target is shared, else the local one.
+  auto layout_or_local = [&] {
+    const bool shared = selected ? shared_ids.contains(selected->id) : !shared_ids.empty();
+    if (shared) {
+      layout_request();
+    } else {
+      local_undo(redo, cx);
+    }
+  };
+  if (text_pressed && (!selected || selected_text)) return local_undo(redo, cx);
+  if ((model.tool == Tool::Eraser || model.tool == Tool::BoxSelect) && !undo_targets_ink) {
+    return local_undo(redo, cx);
+  }
+  if (board_write == 2) return local_undo(redo, cx);
+  if (selected) {
+    if (shared_ink_ids.contains(selected->id)) return ink_request();
+    if (selected_text) return local_undo(redo, cx);
+    return layout_or_local();
+  }
+  if ((model.tool == Tool::Text || model.tool == Tool::Select || model.tool == Tool::Pan) &&
+      !undo_targets_ink) {
+    return layout_or_local();
+  }
+  ink_request();
+}
+
+}  // namespace scene

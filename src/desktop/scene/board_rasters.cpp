@@ -1,0 +1,150 @@
+// Device-size rasters of what the paint pass draws often: pictures and pages scaled off the UI
+// thread (a 2048 px picture is not resampled on the UI thread at every size it is shown), and
+// ink objects drawn once at their size.
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/scene/board.hpp"
+
+namespace scene {
+
+namespace {
+
+constexpr std::uint64_t kRasterIdleFrames = 120;
+constexpr std::size_t kRastersPerSource = 2;
+constexpr std::int64_t kInkRasterPixels = 2048 * 2048;
+
+gui::Task<> scale_in_background(gui::WeakEntity<Board> weak, gui::App& app, gui::Image source,
+                                int width, int height) {
+  gui::Task<gui::Image> job = app.background().spawn([source, width, height] {
+    return gui::ImageData::from_qimage(
+        source->image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  });
+  gui::Image scaled = std::move(co_await job);
+  const std::uint64_t id = source->id();
+  (void)weak.update(app, [&](Board& b, Board::Cx& c) {
+    b.apply_scaled(id, width, height, std::move(scaled), c);
+  });
+}
+
+int device_side(float logical, float scale) {
+  return static_cast<int>(std::ceil(logical * scale));
+}
+
+}  // namespace
+
+void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window& window, Cx& cx) {
+  if (!source || at.size.width <= 0 || at.size.height <= 0) return;
+  const float s = window.scale_factor();
+  const int w = device_side(at.size.width, s);
+  const int h = device_side(at.size.height, s);
+  if (source->width() == w && source->height() == h) {
+    window.paint_image(at, source, {});
+    return;
+  }
+  auto& sizes = display_rasters[source->id()];
+  auto it = std::find_if(sizes.begin(), sizes.end(),
+                         [&](const DisplayRaster& r) { return r.width == w && r.height == h; });
+  if (it != sizes.end()) {
+    it->used = frame_count;
+    if (it->ready) {
+      window.paint_image(at, it->ready, {});
+      return;
+    }
+  } else if (scales_in_flight < kPageRendersInFlight) {
+    if (sizes.size() >= kRastersPerSource) {
+      auto oldest = std::min_element(sizes.begin(), sizes.end(),
+                                     [](const auto& a, const auto& b) { return a.used < b.used; });
+      if (oldest->ready) cx.app().drop_image(oldest->ready->id());
+      sizes.erase(oldest);
+    }
+    sizes.push_back({w, h, nullptr, frame_count});
+    ++scales_in_flight;
+    cx.spawn([source, w, h](gui::WeakEntity<Board> weak, gui::App& app) {
+        return scale_in_background(weak, app, source, w, h);
+      }).detach();
+  }
+  // Until then a quick resample straight from the source.
+  QPainter& p = window.painter();
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRectF(at.left(), at.top(), at.size.width, at.size.height), source->image());
+  p.restore();
+  window.count_paint();
+}
+
+void Board::apply_scaled(std::uint64_t source, int width, int height, gui::Image scaled,
+                         Cx& cx) {
+  if (scales_in_flight > 0) --scales_in_flight;
+  auto sizes = display_rasters.find(source);
+  if (sizes == display_rasters.end() || !scaled) return;
+  auto it = std::find_if(sizes->second.begin(), sizes->second.end(), [&](const DisplayRaster& r) {
+    return r.width == width && r.height == height && !r.ready;
+  });
+  if (it == sizes->second.end()) return;  // given up meanwhile
+  it->ready = std::move(scaled);
+  cx.notify();
+}
+
+bool Board::paint_ink_raster(const SceneObject& object, const InkContent& ink, const Rect& rect,
+                             gui::Window& window) {
+  const gui::Bounds at = to_window(rect);
+  const float s = window.scale_factor();
+  const int w = device_side(at.size.width, s);
+  const int h = device_side(at.size.height, s);
+  if (w <= 0 || h <= 0 || std::int64_t{w} * h > kInkRasterPixels) return false;
+  InkRaster& r = ink_rasters[object.id];
+  r.used = frame_count;
+  if (!(r.image && r.points == ink.points && r.color == ink.color && r.width == ink.width &&
+        r.pixel_width == w && r.pixel_height == h)) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      const float kx = float(w) / ink.extent.x;
+      const float ky = float(h) / ink.extent.y;
+      const auto argb = ink.color;
+      const int alpha = (argb >> 24) == 0 ? 255 : int(argb >> 24);
+      const QPen pen(QColor(int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF),
+                            alpha),
+                     std::max(ink.width * std::max(kx, ky), 0.5f), Qt::SolidLine, Qt::RoundCap,
+                     Qt::RoundJoin);
+      const auto& points = *ink.points;
+      QPainterPath path;
+      path.moveTo(points[0].x * kx, points[0].y * ky);
+      for (std::size_t i = 1; i < points.size(); ++i) {
+        path.lineTo(points[i].x * kx, points[i].y * ky);
+      }
+      if (points.size() == 1) path.lineTo(points[0].x * kx, points[0].y * ky);
+      p.strokePath(path, pen);
+    }
+    if (r.image) window.drop_image(r.image->id());
+    r = InkRaster{ink.points, ink.color, ink.width, w, h,
+                  gui::ImageData::from_qimage(std::move(image)), frame_count};
+  }
+  window.paint_image(at, r.image, {});
+  return true;
+}
+
+void Board::evict_rasters(gui::App& app) {
+  for (auto it = display_rasters.begin(); it != display_rasters.end();) {
+    std::erase_if(it->second, [&](const DisplayRaster& r) {
+      // One in flight stays until its result comes back and finds it.
+      if (!r.ready || r.used + kRasterIdleFrames >= frame_count) return false;
+      app.drop_image(r.ready->id());
+      return true;
+    });
+    it = it->second.empty() ? display_rasters.erase(it) : std::next(it);
+  }
+  std::erase_if(ink_rasters, [&](const auto& entry) {
+    const InkRaster& r = entry.second;
+    if (r.used + kRasterIdleFrames >= frame_count && model.doc.get(entry.first)) return false;
+    if (r.image) app.drop_image(r.image->id());
+    return true;
+  });
+}
+
+}  // namespace scene
