@@ -113,22 +113,7 @@ bool all_ascii(std::string_view text) {
 
 std::string sanitize_utf8(std::string_view text) {
   if (all_ascii(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      out.push_back(text[i++]);
-      continue;
-    }
-    const auto d = utf8::decode(text, i);
-    if (d.code_point) {
-      out.append(text.substr(i, d.length));
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i += d.length;
-  }
-  return out;
+  return utf8::replace_invalid(text);
 }
 
 bool is_special_scheme(std::string_view s) {

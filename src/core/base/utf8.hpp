@@ -18,6 +18,9 @@ Decoded decode(std::string_view text, std::size_t pos);
 
 bool is_valid(std::string_view text);
 
+// The text with every invalid sequence replaced by U+FFFD, as a lossy decoder makes it.
+std::string replace_invalid(std::string_view text);
+
 // Every code point mapped to its Unicode lower case (the one-to-one mappings); bytes that are not
 // UTF-8 are copied.
 std::string lower(std::string_view text);

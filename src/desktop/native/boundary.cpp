@@ -21,18 +21,7 @@ std::expected<std::string, std::string> c_string(std::string_view text) {
 
 std::string owned_text(const char* text) {
   if (!text) return {};
-  const std::string_view bytes(text);
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const auto decoded = base::utf8::decode(bytes, pos);
-    if (decoded.code_point)
-      out.append(bytes.substr(pos, decoded.length));
-    else
-      out.append("\xEF\xBF\xBD");
-    pos += decoded.length;
-  }
-  return out;
+  return base::utf8::replace_invalid(text);
 }
 
 Json json_text(const char* text) {

@@ -65,19 +65,7 @@ void premultiply_rgba_to_bgra(std::vector<std::uint8_t>& px) {
 }
 
 std::string file_label(const std::filesystem::path& path) {
-  const std::string raw = path.filename().string();
-  std::string out;
-  out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size();) {
-    const auto d = base::utf8::decode(raw, i);
-    if (d.code_point) {
-      out.append(raw, i, d.length);
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i += d.length;
-  }
-  return out;
+  return base::utf8::replace_invalid(path.filename().string());
 }
 
 PictureResult decode_picture(const std::filesystem::path& path) {

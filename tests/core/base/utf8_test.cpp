@@ -25,6 +25,19 @@ TEST(Utf8, ValidityTable) {
   for (const auto& [text, valid] : cases) EXPECT_EQ(base::utf8::is_valid(text), valid) << text;
 }
 
+TEST(Utf8, ReplaceInvalidKeepsGoodSequencesAndMarksEachBadByte) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"你好", "你好"},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"\xE4\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // cut inside a character
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // overlong
+      {"\xED\xA0\x80x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},  // a surrogate
+      {"", ""},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(base::utf8::replace_invalid(text), want) << want;
+}
+
 TEST(Utf8, DecodeGivesCodePointAndLength) {
   const std::string text = "a中😀\xFF";
   auto d = base::utf8::decode(text, 0);

@@ -19,21 +19,6 @@ namespace {
 
 constexpr std::string_view kWriteFailed = "写入课件包失败";
 
-// Invalid UTF-8 bytes become U+FFFD, as a lossy conversion of a file name does.
-std::string lossy_utf8(const std::string& raw) {
-  std::string out;
-  for (std::size_t i = 0; i < raw.size();) {
-    const auto d = base::utf8::decode(raw, i);
-    if (d.code_point) {
-      out.append(raw, i, d.length);
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i += d.length;
-  }
-  return out;
-}
-
 enum class ReadResult { ok, failed, over_budget };
 
 // Reads a regular file, refusing links and anything larger than the budget left, before and
@@ -129,7 +114,7 @@ std::expected<void, std::string> collect_files(const fs::path& root, const fs::p
     if (!full.starts_with(root_text)) return std::unexpected("课件路径无效");
     std::string relative = full.substr(root_text.size());
     while (relative.starts_with('/')) relative.erase(0, 1);
-    relative = lossy_utf8(relative);
+    relative = base::utf8::replace_invalid(relative);  // as a lossy file-name conversion does
 
     const fs::file_status link_status = entry.symlink_status(ec);
     if (ec) return std::unexpected("无法读取课件文件夹");

@@ -7,21 +7,6 @@
 #include "core/base/utf8.hpp"
 
 namespace transport::trtc {
-namespace {
-
-std::string replace_invalid(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const auto decoded = base::utf8::decode(text, at);
-    if (decoded.code_point) out.append(text.substr(at, decoded.length));
-    else out.append("\xEF\xBF\xBD");
-    at += decoded.length;
-  }
-  return out;
-}
-
-}  // namespace
 
 base::json::Json rtc_status(RoomMessageHost& host) {
   const std::string text = host.status();
@@ -37,7 +22,7 @@ std::optional<realtime::RelayMessage> rtc_receive_message(RoomMessageHost& host,
   if (length < 1 || length > kDataBuffer) return std::nullopt;
   data.resize(length);
   const std::size_t id_length = ::strnlen(sender.data(), sender.size());
-  return realtime::RelayMessage{replace_invalid({sender.data(), id_length}), std::move(data)};
+  return realtime::RelayMessage{base::utf8::replace_invalid({sender.data(), id_length}), std::move(data)};
 }
 
 }  // namespace transport::trtc
