@@ -22,8 +22,10 @@ void MediaSession::release(Cx& cx, const gui::Image& image) {
 
 std::vector<FrameKey> MediaSession::remote_users() const {
   std::vector<FrameKey> out;
+  // Entering or in the room only: a leaving host still holds the last pictures, which must not
+  // come back once the user has left.
   const auto native_phase = unsigned_key(status, "phase");
-  if (!native_phase || *native_phase == 0) return out;
+  if (!native_phase || *native_phase == 0 || *native_phase > kPhaseInRoom) return out;
   if (!user_id.empty()) out.emplace_back(room, user_id);
   const std::string* remote = text_key(status, "remoteUser");
   if (true_key(status, "remotePresent") && remote != nullptr) out.emplace_back(room, *remote);

@@ -576,15 +576,25 @@ TEST_F(MediaSessionTest, AnotherSharerReplacesTheHeldScreenFromSequenceZero) {
 TEST_F(MediaSessionTest, LeavingEmptiesTheFramesAtOnce) {
   join_in_room();
   backend->camera_frames["u_me"] = solid_frame(1, 2, 2, 10);
+  backend->camera_frames["bob"] = solid_frame(1, 2, 2, 10);
+  backend->script = Json{{"phase", 2}, {"remotePresent", true}, {"remoteUser", "bob"}};
   apply();
-  ASSERT_FALSE(s().frames.empty());
+  ASSERT_EQ(s().frames.size(), 2U);
   const int frames_before = h().frames;
   with([](MediaSession& m, MediaSession::Cx& cx) { m.leave("x.cpp", 1, cx); });
-  EXPECT_TRUE(s().frames.empty());
-  EXPECT_GT(h().frames, frames_before);
   EXPECT_EQ(backend->commands().back(), "exit");
-  // The parts stay, so that a leaving call's phase can still be read.
+  EXPECT_GT(h().frames, frames_before);
+  // The host still holds the pictures while it leaves: they do not come back.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(s().frames.empty());
+    EXPECT_TRUE(s().remote_users().empty());
+    apply();
+  }
+  // The parts stay, so that a leaving call's phase can still be read, and a join waits for it.
   EXPECT_TRUE(s().call);
+  EXPECT_EQ(join("call-2").error(), "请等待当前通话完成退出");
+  backend->script["phase"] = 0;
+  EXPECT_TRUE(join("call-2"));
 }
 
 TEST_F(MediaSessionTest, NamedRoomJoinChecksTheCallAndTheName) {

@@ -30,12 +30,10 @@ class ScriptedBackend final : public CallBackend {
     log.push_back("enter " + std::string(room) + flag(audio) + flag(video) + flag(synthetic) +
                   flag(synthetic_screen));
   }
-  // As the host: leaving at once, the pictures gone.
+  // As the host: leaving at once, with the last pictures still held until the engine is out.
   void exit_room() override {
     log.push_back("exit");
     script["phase"] = 3;
-    camera_frames.clear();
-    screen.reset();
   }
   Answer update_private_map_key(std::string_view key) override {
     if (key.find('\0') != std::string_view::npos) return std::unexpected("NUL");
