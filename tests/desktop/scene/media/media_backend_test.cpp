@@ -128,3 +128,24 @@ TEST_F(NativeBackendTest, TheJoinsTransportCarriesEventsAsRoomMessages) {
 
 }  // namespace
 }  // namespace scene::media
+
+namespace scene::media {
+namespace {
+
+TEST_F(NativeBackendTest, AJoinWhoseRelayCannotBeBoundGoesOnOverRoomMessages) {
+  realtime::RelayEndpoint relay;
+  relay.ticket.assign(80, 1);
+  relay.address = "no address";  // the socket cannot be made for it
+  parts = native_join(1, {"alice", "sig", "pin", 1}, relay);
+  ASSERT_TRUE(parts.backend);
+  ASSERT_TRUE(parts.transport);
+  parts.backend->enter_room("class-7", false, false, true, false);
+  EXPECT_EQ(parts.backend->phase(), 2U);
+  EXPECT_EQ(parts.transport->state(), realtime::TransportState::Connected);
+  const std::vector<std::uint8_t> event(12, 1);
+  EXPECT_TRUE(parts.transport->send(realtime::MessageKind::RealtimeEvents, true, event));
+  EXPECT_EQ(sdk->sent().size(), 1U);
+}
+
+}  // namespace
+}  // namespace scene::media
