@@ -615,6 +615,39 @@ TEST_F(MediaSessionTest, NamedRoomJoinChecksTheCallAndTheName) {
   EXPECT_EQ(joined_users.size(), 1U);
 }
 
+TEST_F(MediaSessionTest, NamedRoomJoinTakesTheDevelopmentCredentialsAndLogsNoSecret) {
+  const auto env = folder.path() / ".env";
+  std::ofstream(env) << "TRTC_SDK_APP_ID=1400000001\nTRTC_SECRET_KEY=s3cret-key\n"
+                        "TRTC_USER_ID=dev_user\nTRTC_PRIVATE_MAP_KEY=pmk-s3cret\n";
+  ScopedEnv named("WEXA_TRTC_ENV", env.string());
+  ScopedEnv sig("TRTC_USER_SIG", std::nullopt);
+  ScopedEnv app_id("TRTC_SDK_APP_ID", std::nullopt);
+  ScopedEnv secret("TRTC_SECRET_KEY", std::nullopt);
+  ScopedEnv user("TRTC_USER_ID", std::nullopt);
+  ScopedEnv map_key("TRTC_PRIVATE_MAP_KEY", std::nullopt);
+  backend->script = Json{{"phase", 0}};
+  const auto joined = with([&](MediaSession& m, MediaSession::Cx& cx) {
+    m.room = "ze-ri-vora";
+    return m.join_named_room("self", true, 7, cx);
+  });
+  ASSERT_TRUE(joined) << joined.error();
+  ASSERT_EQ(joined_users.size(), 1U);
+  EXPECT_EQ(s().user_id, joined_users[0]);
+  EXPECT_EQ(backend->commands(), std::vector<std::string>{"enter ze-ri-vora 1 1 1 1"});
+  for (const auto& r : recorded) {
+    const std::string line = r.data.dump();
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << r.event;
+  }
+  // A broken file: the loader's text, and no join.
+  std::ofstream(env) << "TRTC_SDK_APP_ID=1400000001\nthis is not a line\n";
+  backend->script = Json{{"phase", 0}};
+  EXPECT_EQ(with([](MediaSession& m, MediaSession::Cx& cx) {
+              return m.join_named_room("self", true, 7, cx);
+            }).error(),
+            ".env 格式错误");
+  EXPECT_EQ(joined_users.size(), 1U);
+}
+
 // --- the speaker test's sound file
 
 std::int16_t sample_at(const std::vector<std::uint8_t>& wav, std::size_t i) {
