@@ -72,13 +72,14 @@ MediaSession::MediaSession(Cx& cx, MediaServices services)
       status(nullptr),
       media_state(base::system_clock(), services.record),
       services_(std::move(services)) {
-  cx.spawn([](gui::WeakEntity<MediaSession> weak, gui::App& app) -> gui::Task<void> {
-      for (;;) {
-        co_await app.foreground().timer(kStatusPollInterval);
-        const auto step = weak.update(app, [](MediaSession& s, Cx& c) { s.apply_status(c); });
-        if (!step) co_return;  // the session is gone
-      }
-    }).detach();
+  // Held, not detached: dropping the session (or the app) cancels a poll waiting on its timer.
+  poll_ = cx.spawn([](gui::WeakEntity<MediaSession> weak, gui::App& app) -> gui::Task<void> {
+    for (;;) {
+      co_await app.foreground().timer(kStatusPollInterval);
+      const auto step = weak.update(app, [](MediaSession& s, Cx& c) { s.apply_status(c); });
+      if (!step) co_return;  // the session is gone
+    }
+  });
 }
 
 void MediaSession::record(std::string_view event, Json data) const {

@@ -177,6 +177,7 @@ class MediaSession {
   void release(Cx& cx, const gui::Image& image);
 
   MediaServices services_;
+  gui::Task<void> poll_;
 };
 
 // The speaker test's sound: a RIFF WAVE file of 16-bit mono PCM at 48 kHz, 1.4 s, two
