@@ -6,7 +6,7 @@
 
 #include "desktop/gui/assets.hpp"
 #include "desktop/gui/log_routing.hpp"
-#include "desktop/gui/text_system.hpp"
+#include "desktop/gui/text/text_system.hpp"
 #include "desktop/gui/window.hpp"
 
 namespace gui {

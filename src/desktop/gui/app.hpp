@@ -18,10 +18,13 @@
 
 class QApplication;
 
+namespace gui::inline text {
+class TextSystem;
+}  // namespace gui::inline text
+
 namespace gui {
 
 class Window;
-class TextSystem;
 class AssetSource;
 struct AnyWindowHandle;
 template <class V>

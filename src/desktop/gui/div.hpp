@@ -9,7 +9,7 @@
 #include "desktop/gui/element.hpp"
 #include "desktop/gui/focus.hpp"
 #include "desktop/gui/input.hpp"
-#include "desktop/gui/styled.hpp"
+#include "desktop/gui/layout/styled.hpp"
 #include "desktop/gui/text.hpp"
 #include "desktop/gui/view.hpp"
 #include "desktop/gui/window.hpp"

@@ -7,7 +7,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "desktop/gui/geometry.hpp"
+#include "desktop/gui/layout/geometry.hpp"
 #include "desktop/gui/view.hpp"
 
 namespace gui {

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "desktop/gui/element_id.hpp"
-#include "desktop/gui/layout.hpp"
+#include "desktop/gui/layout/layout.hpp"
 
 namespace gui {
 

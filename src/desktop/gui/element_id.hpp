@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "desktop/gui/shared_string.hpp"
+#include "desktop/gui/text/shared_string.hpp"
 
 namespace gui {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "desktop/gui/element.hpp"
-#include "desktop/gui/styled.hpp"
+#include "desktop/gui/layout/styled.hpp"
 #include "desktop/gui/window.hpp"
 
 namespace gui {

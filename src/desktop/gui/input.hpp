@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "desktop/gui/geometry.hpp"
+#include "desktop/gui/layout/geometry.hpp"
 
 namespace gui {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "desktop/gui/app.hpp"
-#include "desktop/gui/geometry.hpp"
-#include "desktop/gui/utf.hpp"
+#include "desktop/gui/layout/geometry.hpp"
+#include "desktop/gui/text/utf.hpp"
 
 namespace gui {
 

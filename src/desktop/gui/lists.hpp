@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "desktop/gui/element.hpp"
-#include "desktop/gui/styled.hpp"
+#include "desktop/gui/layout/styled.hpp"
 #include "desktop/gui/window.hpp"
 
 namespace gui {

@@ -7,7 +7,7 @@
 
 #include "desktop/gui/element.hpp"
 #include "desktop/gui/image.hpp"
-#include "desktop/gui/styled.hpp"
+#include "desktop/gui/layout/styled.hpp"
 #include "desktop/gui/window.hpp"
 
 namespace gui {

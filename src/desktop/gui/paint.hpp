@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "desktop/gui/color.hpp"
-#include "desktop/gui/geometry.hpp"
-#include "desktop/gui/style.hpp"
+#include "desktop/gui/layout/color.hpp"
+#include "desktop/gui/layout/geometry.hpp"
+#include "desktop/gui/layout/style.hpp"
 
 class QPainter;
 

@@ -7,7 +7,7 @@
 #include <QSystemTrayIcon>
 #include <utility>
 
-#include "desktop/gui/on_exit.hpp"
+#include "core/base/on_exit.hpp"
 
 namespace gui {
 namespace {
@@ -37,7 +37,7 @@ void open_urls(App& app, std::vector<std::string> urls) {
   }
   auto list = h.urls;  // a hook may add hooks
   app.begin_update();
-  OnExit end{[&] { app.end_update(); }};
+  base::OnExit end{[&] { app.end_update(); }};
   for (auto& f : list) f(urls, app);
 }
 
@@ -48,7 +48,7 @@ void on_reopen(App& app, ReopenHook hook) {
 void reopen(App& app) {
   auto list = hooks(app).reopen;
   app.begin_update();
-  OnExit end{[&] { app.end_update(); }};
+  base::OnExit end{[&] { app.end_update(); }};
   for (auto& f : list) f(app);
 }
 
@@ -108,7 +108,7 @@ void TrayIcon::activate() {
   if (!activated_) return;
   auto hook = activated_;
   app_.begin_update();
-  OnExit end{[&] { app_.end_update(); }};
+  base::OnExit end{[&] { app_.end_update(); }};
   hook(app_);
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "desktop/gui/text_system.hpp"
+#include "desktop/gui/text/text_system.hpp"
 #include "desktop/gui/window.hpp"
 
 namespace gui {

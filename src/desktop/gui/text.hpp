@@ -4,8 +4,9 @@
 #include <string>
 
 #include "desktop/gui/element.hpp"
-#include "desktop/gui/shared_string.hpp"
-#include "desktop/gui/style.hpp"
+#include "desktop/gui/layout/style.hpp"
+#include "desktop/gui/text/shared_string.hpp"
+#include "desktop/gui/text/text_system.hpp"
 
 namespace gui {
 

@@ -19,7 +19,7 @@ LayoutId ViewElement::request_layout(Window& window, App& app) {
       }
     }
     window.begin_view_layout(view_.id(), reused);
-    OnExit end{[&] { window.end_view_layout(view_.id()); }};
+    base::OnExit end{[&] { window.end_view_layout(view_.id()); }};
     layout_ = child_->request_layout(window, app);
   });
   return layout_;

@@ -12,7 +12,7 @@
 #include "desktop/gui/hosted_view.hpp"
 #include "desktop/gui/paint.hpp"
 #include "desktop/gui/surface.hpp"
-#include "desktop/gui/text_system.hpp"
+#include "desktop/gui/text/text_system.hpp"
 
 namespace gui {
 
@@ -235,7 +235,7 @@ void Window::draw(App& app) {
   views_rendered_ = 0;
   // A frame cut short leaves some notified views unrendered: the next one renders them all.
   bool finished = false;
-  OnExit render_all_after_throw{[&] {
+  base::OnExit render_all_after_throw{[&] {
     if (!finished) full_redraw_ = true;
   }};
   prev_view_bounds_ = std::move(view_bounds_);
@@ -282,7 +282,7 @@ void Window::draw(App& app) {
     view_nodes_.clear();
     node_cursors_.clear();
     matching_nodes_ = true;
-    OnExit stop_matching{[&] { matching_nodes_ = false; }};
+    base::OnExit stop_matching{[&] { matching_nodes_ = false; }};
     const LayoutId id = root->request_layout(*this, app);
     matching_nodes_ = false;
     engine_.compute(id, viewport, {0, 0}, true, true);
@@ -353,7 +353,7 @@ void Window::draw(App& app) {
 
   QPainter painter(&image_);
   painter_ = &painter;
-  OnExit forget_painter{[&] { painter_ = nullptr; }};  // also when an element throws
+  base::OnExit forget_painter{[&] { painter_ = nullptr; }};  // also when an element throws
   opacities_.assign(1, 1.f);
   paint_colors_.clear();
   const QRectF repaint_rect(repaint_.left(), repaint_.top(), repaint_.size.width,

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/base/on_exit.hpp"
 #include "desktop/gui/action.hpp"
 #include "desktop/gui/animation.hpp"
 #include "desktop/gui/app.hpp"
@@ -22,9 +23,8 @@
 #include "desktop/gui/image.hpp"
 #include "desktop/gui/input.hpp"
 #include "desktop/gui/input_handler.hpp"
-#include "desktop/gui/layout.hpp"
-#include "desktop/gui/on_exit.hpp"
-#include "desktop/gui/style.hpp"
+#include "desktop/gui/layout/layout.hpp"
+#include "desktop/gui/layout/style.hpp"
 #include "desktop/gui/view.hpp"
 
 class QPainter;
@@ -159,7 +159,7 @@ class Window {
   template <class F>
   void with_view(EntityId id, F&& f) {
     view_stack_.push_back(id);
-    OnExit restore{[&] { view_stack_.pop_back(); }};
+    base::OnExit restore{[&] { view_stack_.pop_back(); }};
     f();
   }
   // Around a view's request_layout: the layout nodes of a reused tree are matched with the
@@ -186,7 +186,7 @@ class Window {
   void with_element_offset(Point offset, F&& f) {
     const Point saved = offset_;
     offset_ = offset_ + offset;
-    OnExit restore{[&] { offset_ = saved; }};
+    base::OnExit restore{[&] { offset_ = saved; }};
     f();
   }
   // Pushes an element id onto the path that makes global ids (keyed state).
@@ -196,7 +196,7 @@ class Window {
     const std::size_t saved = id_path_.size();
     id_path_ += '/';
     id_path_ += id->to_string();
-    OnExit restore{[&] { id_path_.resize(saved); }};
+    base::OnExit restore{[&] { id_path_.resize(saved); }};
     f();
   }
   const std::string& global_id() const { return id_path_; }
@@ -208,14 +208,14 @@ class Window {
   void with_text_style(const TextStyleRefinement& r, F&& f) {
     text_styles_.push_back(text_styles_.back());
     text_styles_.back().refine(r);
-    OnExit restore{[&] { text_styles_.pop_back(); }};
+    base::OnExit restore{[&] { text_styles_.pop_back(); }};
     f();
   }
   const TextStyle& text_style() const { return text_styles_.back(); }
   template <class F>
   void with_depth(F&& f) {
     ++depth_;
-    OnExit restore{[&] { --depth_; }};
+    base::OnExit restore{[&] { --depth_; }};
     f();
   }
 
@@ -267,14 +267,14 @@ class Window {
   template <class F>
   void with_content_mask(Bounds mask, F&& f) {
     push_clip(mask);
-    OnExit restore{[&] { pop_clip(); }};
+    base::OnExit restore{[&] { pop_clip(); }};
     f();
   }
   Bounds content_mask() const { return masks_.back(); }
   template <class F>
   void with_opacity(float opacity, F&& f) {
     push_opacity(opacity);
-    OnExit restore{[&] { pop_opacity(); }};
+    base::OnExit restore{[&] { pop_opacity(); }};
     f();
   }
   // Text colour set on an ancestor in its paint-time (state) style, if any.
@@ -285,7 +285,7 @@ class Window {
   void with_paint_text_color(std::optional<Color> c, F&& f) {
     if (!c) return f();
     paint_colors_.push_back(c);
-    OnExit restore{[&] { paint_colors_.pop_back(); }};
+    base::OnExit restore{[&] { paint_colors_.pop_back(); }};
     f();
   }
   void paint_quad(Bounds bounds, const Fill& background, const Edges<float>& border_widths,

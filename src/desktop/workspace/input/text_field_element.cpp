@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "desktop/gui/text_system.hpp"
+#include "desktop/gui/text/text_system.hpp"
 #include "desktop/gui/window.hpp"
 
 namespace workspace::input {

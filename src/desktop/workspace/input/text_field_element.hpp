@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "desktop/gui/element.hpp"
-#include "desktop/gui/shaped_line.hpp"
+#include "desktop/gui/text/shaped_line.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 
 namespace workspace::input {

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/gui/color.hpp"
-#include "desktop/gui/geometry.hpp"
-#include "desktop/gui/text_system.hpp"
+#include "desktop/gui/layout/color.hpp"
+#include "desktop/gui/layout/geometry.hpp"
+#include "desktop/gui/text/text_system.hpp"
 
 class QPainter;
 
-namespace gui {
+namespace gui::inline text {
 
 struct ShapedGlyph {
   std::uint32_t id = 0;
@@ -56,4 +56,4 @@ class ShapedLine {
   float width_ = 0, ascent_ = 0, descent_ = 0;
 };
 
-}  // namespace gui
+}  // namespace gui::inline text

@@ -3,7 +3,7 @@
 // exists for lvalues (returns Self&) and temporaries (returns Self&&).
 #include <utility>
 
-#include "desktop/gui/style.hpp"
+#include "desktop/gui/layout/style.hpp"
 
 #define GUI_BUILDER(name, params, ...) \
   Self& name params& {                 \
@@ -15,7 +15,7 @@
     return std::move(self());          \
   }
 
-namespace gui {
+namespace gui::inline layout {
 
 template <class Self>
 class Styled {
@@ -161,4 +161,4 @@ class StyleBuilder : public Styled<StyleBuilder> {
   Style* target_;
 };
 
-}  // namespace gui
+}  // namespace gui::inline layout

@@ -4,6 +4,7 @@
 // text elements, single lines (ShapedLine) and wrapped paragraphs (WrappedText) for editors.
 #include <QFont>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,20 +12,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "desktop/gui/entity.hpp"
-
-#include "desktop/gui/color.hpp"
-#include "desktop/gui/geometry.hpp"
+#include "desktop/gui/layout/color.hpp"
+#include "desktop/gui/layout/geometry.hpp"
+#include "desktop/gui/layout/style.hpp"
 
 class QPainter;
 class QTextLayout;
 
-namespace gui {
+namespace gui::inline text {
 
 class ShapedLine;
 class WrappedText;
-
-enum class TextAlign : std::uint8_t { Left, Center, Right };
 
 struct FontSpec {
   std::string family;  // empty: the platform's default UI family
@@ -96,7 +94,7 @@ class TextSystem {
 
   // --- fonts
   // Registers a font file held in memory (TrueType/OpenType); gives the families it adds.
-  Result<std::vector<std::string>> register_font(std::string_view bytes);
+  std::expected<std::vector<std::string>, std::string> register_font(std::string_view bytes);
   // Removes every registered font file that added this family (registrations are process-wide,
   // like the platform's font database); false when none did.
   bool unregister_font(std::string_view family);
@@ -164,4 +162,4 @@ class TextSystem {
   std::uint64_t shapes_ = 0;
 };
 
-}  // namespace gui
+}  // namespace gui::inline text

@@ -1,12 +1,12 @@
-#include "desktop/gui/wrapped_text.hpp"
+#include "desktop/gui/text/wrapped_text.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
-#include "desktop/gui/utf.hpp"
+#include "desktop/gui/text/utf.hpp"
 
-namespace gui {
+namespace gui::inline text {
 
 namespace detail {
 QList<QTextLayout::FormatRange> run_formats(std::string_view text,
@@ -131,4 +131,4 @@ void WrappedText::paint(QPainter& painter, Point origin, float line_height, Colo
   painter.restore();
 }
 
-}  // namespace gui
+}  // namespace gui::inline text

@@ -1,8 +1,8 @@
-#include "desktop/gui/utf.hpp"
+#include "desktop/gui/text/utf.hpp"
 
 #include <algorithm>
 
-namespace gui {
+namespace gui::inline text {
 
 std::size_t utf8_char_len(unsigned char lead) {
   if (lead < 0x80) return 1;
@@ -113,4 +113,4 @@ ByteRange from_utf16(std::string_view text, Utf16Range range) {
   return {byte_from_utf16(text, range.start), byte_from_utf16(text, range.end)};
 }
 
-}  // namespace gui
+}  // namespace gui::inline text

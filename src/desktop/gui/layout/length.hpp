@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace gui {
+namespace gui::inline layout {
 
 struct Length {
   enum class Unit : std::uint8_t { Auto, Px, Rem, Fraction };
@@ -36,4 +36,4 @@ inline float to_px(Length l, float rem_px) {
   return l.unit == Length::Unit::Rem ? l.value * rem_px : l.value;
 }
 
-}  // namespace gui
+}  // namespace gui::inline layout

@@ -1,6 +1,6 @@
 #pragma once
 // Runs its closure when the scope ends, however it ends (state restored after a throw).
-namespace gui {
+namespace base {
 
 template <class F>
 struct OnExit {
@@ -10,4 +10,4 @@ struct OnExit {
 template <class F>
 OnExit(F) -> OnExit<F>;
 
-}  // namespace gui
+}  // namespace base

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace gui {
+namespace gui::inline text {
 
 struct Utf16Range {
   std::size_t start = 0, end = 0;
@@ -43,4 +43,4 @@ std::vector<std::size_t> utf16_to_byte_table(std::string_view text);
 Utf16Range to_utf16(std::string_view text, ByteRange range);
 ByteRange from_utf16(std::string_view text, Utf16Range range);
 
-}  // namespace gui
+}  // namespace gui::inline text

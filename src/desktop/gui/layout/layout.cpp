@@ -1,11 +1,11 @@
-#include "desktop/gui/layout.hpp"
+#include "desktop/gui/layout/layout.hpp"
 
 #include <algorithm>
 #include <limits>
 
-#include "desktop/gui/on_exit.hpp"
+#include "core/base/on_exit.hpp"
 
-namespace gui {
+namespace gui::inline layout {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -345,7 +345,7 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
   if (scratch_.size() <= scratch_depth_) scratch_.push_back(std::make_unique<FlexScratch>());
   FlexScratch& scratch = *scratch_[scratch_depth_];
   ++scratch_depth_;
-  OnExit leave{[this] { --scratch_depth_; }};
+  base::OnExit leave{[this] { --scratch_depth_; }};
   using Item = FlexItem;
   using Line = FlexLine;
   std::vector<Item>& items = scratch.items;
@@ -831,4 +831,4 @@ Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt
   return own;
 }
 
-}  // namespace gui
+}  // namespace gui::inline layout

@@ -1,4 +1,4 @@
-#include "desktop/gui/text_system.hpp"
+#include "desktop/gui/text/text_system.hpp"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -14,10 +14,10 @@
 #include <mutex>
 
 #include "core/base/log.hpp"
-#include "desktop/gui/shaped_line.hpp"
-#include "desktop/gui/wrapped_text.hpp"
+#include "desktop/gui/text/shaped_line.hpp"
+#include "desktop/gui/text/wrapped_text.hpp"
 
-namespace gui {
+namespace gui::inline text {
 QFont qfont_for(const FontSpec& f) {
   QFont font = f.family.empty() ? QGuiApplication::font() : QFont(QString::fromStdString(f.family));
   // Qt takes an integer pixel size; fractional sizes go through point size at 72 dpi-equivalent.
@@ -203,7 +203,8 @@ std::mutex registered_mutex;
 std::vector<std::pair<int, std::vector<std::string>>> registered;  // guarded by registered_mutex
 }  // namespace
 
-Result<std::vector<std::string>> TextSystem::register_font(std::string_view bytes) {
+std::expected<std::vector<std::string>, std::string> TextSystem::register_font(
+    std::string_view bytes) {
   const int id = QFontDatabase::addApplicationFontFromData(
       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
   if (id < 0) {
@@ -285,4 +286,4 @@ std::shared_ptr<const WrappedText> TextSystem::shape_wrapped(std::string_view te
   return w;
 }
 
-}  // namespace gui
+}  // namespace gui::inline text

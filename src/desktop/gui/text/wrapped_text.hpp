@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/gui/geometry.hpp"
-#include "desktop/gui/shaped_line.hpp"
+#include "desktop/gui/layout/geometry.hpp"
+#include "desktop/gui/text/shaped_line.hpp"
 
 class QPainter;
 
-namespace gui {
+namespace gui::inline text {
 
 class WrappedText {
  public:
@@ -51,4 +51,4 @@ class WrappedText {
   float width_ = 0, natural_height_ = 0, ascent_ = 0;
 };
 
-}  // namespace gui
+}  // namespace gui::inline text

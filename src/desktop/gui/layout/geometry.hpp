@@ -2,7 +2,7 @@
 // Logical-pixel geometry shared by layout, paint and input.
 #include <algorithm>
 
-namespace gui {
+namespace gui::inline layout {
 
 struct Point {
   float x = 0, y = 0;
@@ -64,4 +64,4 @@ struct Corners {
   friend bool operator==(const Corners&, const Corners&) = default;
 };
 
-}  // namespace gui
+}  // namespace gui::inline layout

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "desktop/gui/color.hpp"
-#include "desktop/gui/geometry.hpp"
-#include "desktop/gui/length.hpp"
-#include "desktop/gui/text_system.hpp"
+#include "desktop/gui/layout/color.hpp"
+#include "desktop/gui/layout/geometry.hpp"
+#include "desktop/gui/layout/length.hpp"
 
-namespace gui {
+namespace gui::inline layout {
+
+// Horizontal alignment of text in its box.
+enum class TextAlign : std::uint8_t { Left, Center, Right };
 
 enum class Display : std::uint8_t { Block, Flex, Grid, None };
 enum class Position : std::uint8_t { Relative, Absolute };
@@ -128,4 +130,4 @@ inline Color with_opacity(Color c, float o) {
   return c;
 }
 
-}  // namespace gui
+}  // namespace gui::inline layout

@@ -12,10 +12,10 @@
 #include <span>
 #include <vector>
 
-#include "desktop/gui/geometry.hpp"
-#include "desktop/gui/style.hpp"
+#include "desktop/gui/layout/geometry.hpp"
+#include "desktop/gui/layout/style.hpp"
 
-namespace gui {
+namespace gui::inline layout {
 
 using LayoutId = std::uint32_t;
 
@@ -175,4 +175,4 @@ class LayoutEngine {
   std::size_t scratch_depth_ = 0;
 };
 
-}  // namespace gui
+}  // namespace gui::inline layout

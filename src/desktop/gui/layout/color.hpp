@@ -2,7 +2,7 @@
 // Colours and fills.
 #include <cstdint>
 
-namespace gui {
+namespace gui::inline layout {
 
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -49,4 +49,4 @@ struct Fill {
   bool visible() const { return kind != Kind::None; }
 };
 
-}  // namespace gui
+}  // namespace gui::inline layout

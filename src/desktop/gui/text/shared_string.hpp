@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace gui {
+namespace gui::inline text {
 
 class SharedString {
  public:
@@ -42,4 +42,4 @@ class SharedString {
   std::string_view view_;
 };
 
-}  // namespace gui
+}  // namespace gui::inline text

@@ -1,4 +1,4 @@
-#include "desktop/gui/shaped_line.hpp"
+#include "desktop/gui/text/shaped_line.hpp"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/gui/utf.hpp"
+#include "desktop/gui/text/utf.hpp"
 
-namespace gui {
+namespace gui::inline text {
 
 namespace detail {
 // Draw-time formats for runs with their own colour, in UTF-16 positions.
@@ -127,4 +127,4 @@ void ShapedLine::paint(QPainter& painter, Point origin, float line_height, Color
   painter.restore();
 }
 
-}  // namespace gui
+}  // namespace gui::inline text
