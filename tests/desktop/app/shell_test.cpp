@@ -12,7 +12,7 @@
 #include "desktop/app/root_view.hpp"
 #include "desktop/app/watchdogs.hpp"
 #include "desktop/gui/menus.hpp"
-#include "desktop/gui/test_driver.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"
 #include "desktop/tray/tray.hpp"

@@ -11,7 +11,7 @@
 
 class QEvent;
 
-namespace gui {
+namespace gui::inline testing {
 
 class TestDriver {
  public:
@@ -67,4 +67,4 @@ class TestDriver {
   std::uint64_t attached_at_ = 0;
 };
 
-}  // namespace gui
+}  // namespace gui::inline testing

@@ -1,4 +1,4 @@
-#include "desktop/gui/test_driver.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -14,7 +14,7 @@
 
 #include "desktop/gui/keystroke.hpp"
 
-namespace gui {
+namespace gui::inline testing {
 namespace {
 
 Qt::MouseButton qt_button(MouseButton b) {
@@ -249,4 +249,4 @@ Cursor TestDriver::cursor() {
   return w ? w->current_cursor() : Cursor::Arrow;
 }
 
-}  // namespace gui
+}  // namespace gui::inline testing
