@@ -11,7 +11,7 @@
 #include "desktop/app/main_window.hpp"
 #include "desktop/app/root_view.hpp"
 #include "desktop/app/watchdogs.hpp"
-#include "desktop/gui/menus.hpp"
+#include "desktop/gui/platform/menus.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"

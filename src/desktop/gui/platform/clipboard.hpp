@@ -8,7 +8,7 @@
 
 class QMimeData;
 
-namespace gui {
+namespace gui::inline platform {
 
 struct ClipboardItem {
   std::optional<std::string> text;
@@ -33,4 +33,4 @@ class SavedClipboard {
 SavedClipboard save_clipboard();
 void restore_clipboard(const SavedClipboard& saved);
 
-}  // namespace gui
+}  // namespace gui::inline platform

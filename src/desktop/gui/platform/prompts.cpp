@@ -1,4 +1,4 @@
-#include "desktop/gui/prompts.hpp"
+#include "desktop/gui/platform/prompts.hpp"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -7,7 +7,7 @@
 
 #include "desktop/gui/window.hpp"
 
-namespace gui {
+namespace gui::inline platform {
 namespace {
 
 // A task the dialog completes; dropping the task closes the dialog.
@@ -72,4 +72,4 @@ Task<int> prompt_warning(App& app, Window* parent, const std::string& message,
   });
 }
 
-}  // namespace gui
+}  // namespace gui::inline platform

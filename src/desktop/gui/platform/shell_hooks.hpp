@@ -9,12 +9,12 @@
 
 #include "desktop/gui/app.hpp"
 #include "desktop/gui/image.hpp"
-#include "desktop/gui/menus.hpp"
+#include "desktop/gui/platform/menus.hpp"
 
 class QSystemTrayIcon;
 class QMenu;
 
-namespace gui {
+namespace gui::inline platform {
 
 using UrlsHook = std::function<void(const std::vector<std::string>& urls, App&)>;
 using ReopenHook = std::function<void(App&)>;
@@ -58,4 +58,4 @@ class TrayIcon {
   std::function<void(App&)> activated_;
 };
 
-}  // namespace gui
+}  // namespace gui::inline platform

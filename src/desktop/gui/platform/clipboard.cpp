@@ -1,4 +1,4 @@
-#include "desktop/gui/clipboard.hpp"
+#include "desktop/gui/platform/clipboard.hpp"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -7,7 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-namespace gui {
+namespace gui::inline platform {
 
 void write_to_clipboard(const ClipboardItem& item) {
   auto data = std::make_unique<QMimeData>();
@@ -66,4 +66,4 @@ void restore_clipboard(const SavedClipboard& saved) {
   QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
-}  // namespace gui
+}  // namespace gui::inline platform

@@ -1,9 +1,9 @@
-#include "desktop/gui/menus.hpp"
+#include "desktop/gui/platform/menus.hpp"
 
 #include <QAction>
 #include <QMenu>
 
-namespace gui {
+namespace gui::inline platform {
 namespace {
 struct ApplicationMenus {
   std::vector<Menu> menus;
@@ -45,4 +45,4 @@ std::vector<QMenu*> native_menus(App& app) {
   return out;
 }
 
-}  // namespace gui
+}  // namespace gui::inline platform

@@ -1,4 +1,4 @@
-#include "desktop/gui/shell_hooks.hpp"
+#include "desktop/gui/platform/shell_hooks.hpp"
 
 #include <QAction>
 #include <QIcon>
@@ -9,7 +9,7 @@
 
 #include "core/base/on_exit.hpp"
 
-namespace gui {
+namespace gui::inline platform {
 namespace {
 struct ShellHooks {
   std::vector<UrlsHook> urls;
@@ -112,4 +112,4 @@ void TrayIcon::activate() {
   hook(app_);
 }
 
-}  // namespace gui
+}  // namespace gui::inline platform

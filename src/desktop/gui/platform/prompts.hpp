@@ -9,9 +9,7 @@
 #include "desktop/gui/app.hpp"
 #include "desktop/gui/task.hpp"
 
-namespace gui {
-
-class Window;
+namespace gui::inline platform {
 
 struct PathPromptOptions {
   bool files = true;
@@ -29,4 +27,4 @@ Task<std::optional<std::vector<std::string>>> prompt_for_paths(App& app,
 Task<int> prompt_warning(App& app, Window* parent, const std::string& message,
                          const std::string& detail, const std::array<std::string, 2>& answers);
 
-}  // namespace gui
+}  // namespace gui::inline platform

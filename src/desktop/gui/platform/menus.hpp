@@ -11,7 +11,7 @@
 
 class QMenu;
 
-namespace gui {
+namespace gui::inline platform {
 
 struct MenuItem {
   std::string name;  // empty for a separator
@@ -33,4 +33,4 @@ const std::vector<Menu>& menus(App& app);
 // The Qt menus built for them, in the same order.
 std::vector<QMenu*> native_menus(App& app);
 
-}  // namespace gui
+}  // namespace gui::inline platform
