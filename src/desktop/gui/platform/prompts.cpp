@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/window/window.hpp"
 
 namespace gui::inline platform {
 namespace {
@@ -13,9 +13,9 @@ namespace {
 // A task the dialog completes; dropping the task closes the dialog.
 template <class T>
 Task<T> completed_by(App& app, QDialog* dialog, std::function<T(QDialog*, int)> answer) {
-  auto state = std::make_shared<detail::TaskState<T>>();
+  auto state = std::make_shared<app::detail::TaskState<T>>();
   state->scheduler = &app.foreground();
-  std::weak_ptr<detail::TaskState<T>> weak = state;
+  std::weak_ptr<app::detail::TaskState<T>> weak = state;
   QPointer<QDialog> guard(dialog);
   state->on_cancel = [guard] {
     if (guard) guard->close();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/gui/app.hpp"
-#include "desktop/gui/task.hpp"
+#include "desktop/gui/app/app.hpp"
+#include "desktop/gui/app/task.hpp"
 
 namespace gui::inline platform {
 

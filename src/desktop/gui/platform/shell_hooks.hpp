@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/gui/app.hpp"
-#include "desktop/gui/image.hpp"
+#include "desktop/gui/app/app.hpp"
+#include "desktop/gui/window/image.hpp"
 #include "desktop/gui/platform/menus.hpp"
 
 class QSystemTrayIcon;

@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "desktop/gui/keystroke.hpp"
+#include "desktop/gui/input/keystroke.hpp"
 
 namespace gui::inline testing {
 namespace {

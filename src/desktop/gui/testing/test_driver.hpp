@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/window/window.hpp"
 
 class QEvent;
 

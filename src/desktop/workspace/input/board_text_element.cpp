@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "desktop/gui/text/text_system.hpp"
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/window/window.hpp"
 #include "desktop/workspace/input/board_font.hpp"
 
 namespace workspace::input {

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "desktop/gui/text/text_system.hpp"
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/window/window.hpp"
 
 namespace workspace::input {
 
