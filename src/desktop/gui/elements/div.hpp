@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "desktop/gui/window/element.hpp"
+#include "desktop/gui/elements/text.hpp"
 #include "desktop/gui/input/focus.hpp"
 #include "desktop/gui/input/input.hpp"
 #include "desktop/gui/layout/styled.hpp"
-#include "desktop/gui/elements/text.hpp"
+#include "desktop/gui/window/element.hpp"
 #include "desktop/gui/window/view.hpp"
 #include "desktop/gui/window/window.hpp"
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/gui/window/element.hpp"
 #include "desktop/gui/layout/styled.hpp"
+#include "desktop/gui/window/element.hpp"
 #include "desktop/gui/window/window.hpp"
 
 namespace gui::inline elements {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "desktop/gui/layout/styled.hpp"
 #include "desktop/gui/window/element.hpp"
 #include "desktop/gui/window/image.hpp"
-#include "desktop/gui/layout/styled.hpp"
 #include "desktop/gui/window/window.hpp"
 
 namespace gui::inline elements {

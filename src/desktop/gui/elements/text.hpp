@@ -3,10 +3,10 @@
 // added as children.
 #include <string>
 
-#include "desktop/gui/window/element.hpp"
 #include "desktop/gui/layout/style.hpp"
 #include "desktop/gui/text/shared_string.hpp"
 #include "desktop/gui/text/text_system.hpp"
+#include "desktop/gui/window/element.hpp"
 
 namespace gui::inline elements {
 

@@ -21,7 +21,8 @@ void register_action(std::string_view name, ActionBuilder builder) {
   r.builders[std::string(name)] = std::move(builder);
 }
 
-std::expected<std::unique_ptr<Action>, std::string> build_action(std::string_view name, std::string_view value) {
+std::expected<std::unique_ptr<Action>, std::string> build_action(std::string_view name,
+                                                                 std::string_view value) {
   auto& r = registry();
   ActionBuilder b;
   {

@@ -2,14 +2,13 @@
 // Actions: commands that key bindings and menus name. Every action type registers under its full
 // name ("text_input::Backspace") so bindings can be built from text; unit actions carry no data,
 // are equal when of the same kind, and ignore the value they are built from.
+#include <expected>
 #include <functional>
 #include <memory>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <vector>
-
 
 namespace gui::inline input {
 
@@ -36,7 +35,8 @@ using ActionBuilder = std::function<std::unique_ptr<Action>(std::string_view val
 
 // Every registered action by full name.
 void register_action(std::string_view name, ActionBuilder builder);
-std::expected<std::unique_ptr<Action>, std::string> build_action(std::string_view name, std::string_view value = {});
+std::expected<std::unique_ptr<Action>, std::string> build_action(std::string_view name,
+                                                                 std::string_view value = {});
 std::vector<std::string> registered_actions();
 
 template <class A>

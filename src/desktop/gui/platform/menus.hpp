@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/gui/input/action.hpp"
 #include "desktop/gui/app/app.hpp"
+#include "desktop/gui/input/action.hpp"
 
 class QMenu;
 

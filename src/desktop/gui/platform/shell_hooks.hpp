@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "desktop/gui/app/app.hpp"
-#include "desktop/gui/window/image.hpp"
 #include "desktop/gui/platform/menus.hpp"
+#include "desktop/gui/window/image.hpp"
 
 class QSystemTrayIcon;
 class QMenu;

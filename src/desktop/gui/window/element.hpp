@@ -7,8 +7,8 @@
 #include <string>
 #include <type_traits>
 
-#include "desktop/gui/window/element_id.hpp"
 #include "desktop/gui/layout/layout.hpp"
+#include "desktop/gui/window/element_id.hpp"
 
 namespace gui::inline app {
 class App;

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "desktop/gui/window/element.hpp"
 #include "desktop/gui/layout/styled.hpp"
+#include "desktop/gui/window/element.hpp"
 #include "desktop/gui/window/window.hpp"
 
 namespace gui::inline window {

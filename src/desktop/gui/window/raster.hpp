@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "desktop/gui/app/app.hpp"
-#include "desktop/gui/window/image.hpp"
 #include "desktop/gui/app/task.hpp"
+#include "desktop/gui/window/image.hpp"
 
 namespace gui::inline window {
 

@@ -9,10 +9,10 @@
 #include <mutex>
 
 #include "desktop/gui/app/assets.hpp"
+#include "desktop/gui/text/text_system.hpp"
 #include "desktop/gui/window/hosted_view.hpp"
 #include "desktop/gui/window/paint.hpp"
 #include "desktop/gui/window/surface.hpp"
-#include "desktop/gui/text/text_system.hpp"
 
 namespace gui::inline window {
 
