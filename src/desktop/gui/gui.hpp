@@ -2,9 +2,12 @@
 // Everything a view needs.
 #include "desktop/gui/app/app.hpp"
 #include "desktop/gui/app/assets.hpp"
+#include "desktop/gui/elements/canvas.hpp"
+#include "desktop/gui/elements/deferred.hpp"
 #include "desktop/gui/elements/div.hpp"
+#include "desktop/gui/elements/img.hpp"
 #include "desktop/gui/elements/lists.hpp"
-#include "desktop/gui/elements/media_elements.hpp"
+#include "desktop/gui/elements/svg.hpp"
 #include "desktop/gui/elements/text.hpp"
 #include "desktop/gui/window/hosted_view.hpp"
 #include "desktop/gui/window/image.hpp"

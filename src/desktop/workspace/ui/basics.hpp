@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "desktop/gui/elements/div.hpp"
-#include "desktop/gui/elements/media_elements.hpp"
+#include "desktop/gui/elements/svg.hpp"
 #include "desktop/workspace/ui/palette.hpp"
 
 namespace workspace::ui {
