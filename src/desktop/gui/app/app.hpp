@@ -140,7 +140,7 @@ class App {
   // Tests with a manual clock: fires the timers due within d in order, running what they wake.
   void advance_clock(Duration d);
 
-  // --- windows (defined in window.hpp / window.cpp)
+  // --- windows (defined in window/window.hpp and window/app_windows.cpp)
   template <class V, class F>
     requires gui::RootBuilder<F, V>
   WindowHandle<V> open_window(const WindowOptions& options, F&& build_root);
@@ -252,7 +252,8 @@ class App {
       global_actions_;
 
  public:
-  // Window bookkeeping (window.cpp). Windows are deleted there, where their type is complete.
+  // Window bookkeeping (window/app_windows.cpp). Windows are deleted there, where their type is
+  // complete.
   struct WindowDeleter {
     WindowDeleter() = default;
     WindowDeleter(std::default_delete<Window>) {}
