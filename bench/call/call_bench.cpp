@@ -17,7 +17,7 @@
 
 #include "goal.hpp"
 #include "desktop/call/fake_call_sdk.hpp"
-#include "desktop/gui/context_impl.hpp"
+#include "desktop/gui/app/context_impl.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/scene/media/media_session.hpp"
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"

@@ -1,6 +1,6 @@
 #include "desktop/scene/media/media_session.hpp"
 
-#include "desktop/gui/context_impl.hpp"
+#include "desktop/gui/app/context_impl.hpp"
 #include "desktop/scene/media/status_keys.hpp"
 
 namespace scene::media {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "desktop/gui/context_impl.hpp"
+#include "desktop/gui/app/context_impl.hpp"
 #include "desktop/scene/media/status_keys.hpp"
 
 namespace scene::media {

@@ -9,7 +9,7 @@
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/rtc_auth/credentials.hpp"
 #include "core/rtc_auth/user_sig.hpp"
-#include "desktop/gui/context_impl.hpp"
+#include "desktop/gui/app/context_impl.hpp"
 #include "desktop/scene/media/status_keys.hpp"
 
 namespace scene::media {

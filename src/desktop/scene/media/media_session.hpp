@@ -17,8 +17,8 @@
 
 #include "core/media_diagnostics/media_state.hpp"
 #include "core/model/service/grant.hpp"
-#include "desktop/gui/app.hpp"
-#include "desktop/gui/image.hpp"
+#include "desktop/gui/app/app.hpp"
+#include "desktop/gui/window/image.hpp"
 #include "desktop/scene/media/call_backend.hpp"
 
 namespace scene::media {

@@ -11,7 +11,7 @@
 #include <numbers>
 
 #include "core/control/temp_folder.hpp"
-#include "desktop/gui/context_impl.hpp"
+#include "desktop/gui/app/context_impl.hpp"
 #include "desktop/scene/media/media_session.hpp"
 #include "desktop/scene/media/scripted_backend.hpp"
 
