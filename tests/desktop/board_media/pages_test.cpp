@@ -1,0 +1,225 @@
+// Web objects with real page windows: at most four at once, occluders resent only when they
+// change, and a courseware package's page talking to the board end to end.
+#include <gtest/gtest.h>
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <csignal>
+#include <fstream>
+
+#include "core/base/digest.hpp"
+#include "core/base/uuid.hpp"
+#include "core/control/temp_folder.hpp"
+#include "core/courseware/package/cache.hpp"
+#include "core/courseware/package/writer.hpp"
+#include "desktop/native/web/page.hpp"
+#include "media_harness.hpp"
+
+namespace scene {
+namespace {
+
+[[maybe_unused]] auto* const engine = ::testing::AddGlobalTestEnvironment(new testing::Engine);
+
+using testing::MediaBoard;
+
+Id add_page(Board& b, Board::Cx& cx, std::string address, WebSource source, Vec2 at,
+            Vec2 size = {320, 240}) {
+  return b.insert_object(WebContent{std::move(address), std::move(source), base::Uuid::new_v4()},
+                         "网页", size.x, size.y, at, cx);
+}
+
+TEST(BoardPages, AFifthPageWaitsUntilOneCloses) {
+  MediaBoard f;
+  std::vector<Id> ids;
+  f.with([&](Board& b, Board::Cx& cx) {
+    for (int i = 0; i < 5; ++i) {
+      ids.push_back(add_page(b, cx, "https://example.invalid/p" + std::to_string(i), PlainAddress{},
+                             {20.0f + 200.0f * static_cast<float>(i), 20}, {180, 140}));
+    }
+  });
+  f.d().draw();
+  const Board& b = f.b();
+  EXPECT_EQ(b.page_hosts.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(b.page_hosts.contains(ids[i])) << i;
+  EXPECT_FALSE(b.page_hosts.contains(ids[4]));
+  f.with([&](Board& board, Board::Cx& cx) { board.delete_object(ids[1], cx); });
+  EXPECT_FALSE(f.b().page_hosts.contains(ids[1]));  // closed with its object
+  f.d().draw();
+  EXPECT_TRUE(f.b().page_hosts.contains(ids[4]));
+  EXPECT_TRUE(f.b().page_hosts.at(ids[4]).loading);
+  EXPECT_EQ(f.b().page_hosts.size(), 4u);
+}
+
+TEST(BoardPages, OrdinaryPagesCloseWhenMinimizedAndNeedTheWholePageInViewToOperate) {
+  MediaBoard f;
+  Id page;
+  f.with([&](Board& b, Board::Cx& cx) {
+    page = add_page(b, cx, "https://example.invalid/x", PlainAddress{}, {20, 20});
+  });
+  f.d().draw();
+  ASSERT_TRUE(f.b().page_hosts.contains(page));
+  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({page}, cx); });
+  EXPECT_FALSE(f.b().page_hosts.contains(page));
+  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({}, cx); });
+  f.d().draw();
+  ASSERT_TRUE(f.b().page_hosts.contains(page));
+
+  f.with([&](Board& b, Board::Cx& cx) { b.activate_web_page(page, 4, cx); });
+  EXPECT_TRUE(f.b().operating);
+  EXPECT_EQ(f.b().model.picked, page);
+  // The pen tool ends the operation at the next frame.
+  f.with([&](Board& b, Board::Cx&) { b.model.set_tool(Tool::Pen); });
+  f.d().draw();
+  EXPECT_FALSE(f.b().operating);
+  // Partly outside the board: a notice, no operation.
+  f.with([&](Board& b, Board::Cx& cx) {
+    b.model.set_tool(Tool::Select);
+    b.model.picked.reset();
+    b.model.doc.objects.find_mut(page)->frame.position.x = -200;
+    b.activate_web_page(page, 4, cx);
+  });
+  EXPECT_FALSE(f.b().operating);
+  EXPECT_EQ(f.b().notice, "请先将网页完整移入画布视野，再点击操作网页");
+  EXPECT_FALSE(f.b().model.picked);
+}
+
+TEST(BoardPages, OccludersAreSentWhenTheyChangeOnly) {
+  MediaBoard f;
+  Id page;
+  f.with([&](Board& b, Board::Cx& cx) {
+    page = add_page(b, cx, "https://example.invalid/o", PlainAddress{}, {0, 0}, {512, 384});
+    b.model.pan = {0, 0};
+  });
+  f.d().draw();
+  ASSERT_TRUE(f.b().page_hosts.contains(page));
+  const std::uint64_t empty = f.b().page_hosts.at(page).occluder_hash;
+  EXPECT_EQ(empty, occluder_hash({}));  // the first list, even empty, is sent
+  Id above;
+  f.with([&](Board& b, Board::Cx& cx) {
+    above = b.insert_object(ImageContent{base::Uuid::new_v4()}, "图", 100, 100, Vec2{50, 50}, cx);
+    b.overlay_rects->push_back(gui::Bounds{{400, 300}, {300, 40}});
+  });
+  f.d().draw();
+  const Board& b = f.b();
+  const PagePlacement p = place_page(b.model.doc.get(page)->frame, b.model.zoom, b.model.pan,
+                                     b.bounds, b.page_hosts.at(page).design_height);
+  const gui::Bounds above_rect{
+      {50 * b.model.zoom + b.model.pan.x + b.bounds.origin.x,
+       50 * b.model.zoom + b.model.pan.y + b.bounds.origin.y},
+      {100 * b.model.zoom, 100 * b.model.zoom}};
+  // The overlays come first, then the objects above.
+  const auto expected = occluder_hash(page_occluders(p, {gui::Bounds{{400, 300}, {300, 40}}, above_rect}));
+  EXPECT_EQ(b.page_hosts.at(page).occluder_hash, expected);
+  // Dragging the object above stops cutting it out.
+  f.with([&](Board& board, Board::Cx&) {
+    board.overlay_rects->push_back(gui::Bounds{{400, 300}, {300, 40}});
+    board.model.gesture =
+        gesture::MoveOne{false, 1, above, make_rect(50, 50, 100, 100), {0, 0}, {1, 1}, {}};
+  });
+  f.d().draw();
+  EXPECT_EQ(f.b().page_hosts.at(page).occluder_hash,
+            occluder_hash(page_occluders(p, {gui::Bounds{{400, 300}, {300, 40}}})));
+}
+
+constexpr char kCourseware[] = R"(<!doctype html><meta charset="utf-8"><title>课件</title>
+<body style="margin:0;background:#3366cc"><script>
+let n = 1;
+pelu.onrole = r => { if (r === 'controller') pelu.commit({n: 2}); };
+pelu.connect({state() { return {n}; }, restore(d) { n = d.n; }, pages: 12, turn() {}});
+</script></body>)";
+
+// A package as the courseware tools make it, unpacked into the local cache.
+std::filesystem::path make_package(const std::filesystem::path& root) {
+  const auto source = root / "source";
+  std::filesystem::create_directories(source);
+  std::ofstream(source / "index.html", std::ios::binary) << kCourseware;
+  auto packed = courseware::package::build(source);
+  EXPECT_TRUE(packed) << (packed ? "" : packed.error());
+  if (!packed) return {};
+  std::ifstream in(packed->archive, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  const std::string digest = base::hex_lower(base::sha256(bytes));
+  auto folder = courseware::package::unpack(root / "cache", base::Uuid::new_v4().to_string(),
+                                            digest, bytes);
+  EXPECT_TRUE(folder) << (folder ? "" : folder.error());
+  return folder ? *folder : std::filesystem::path();
+}
+
+template <class T>
+const T* last_event(const testing::MediaHeard& h) {
+  for (auto it = h.pages.rbegin(); it != h.pages.rend(); ++it) {
+    if (const auto* e = std::get_if<T>(&it->event)) return e;
+  }
+  return nullptr;
+}
+
+TEST(BoardPages, ACoursewarePackagesPageTalksToTheBoard) {
+  TempFolder temp;
+  const auto folder = make_package(temp.path());
+  ASSERT_FALSE(folder.empty());
+  MediaBoard f;
+  Id page;
+  f.with([&](Board& b, Board::Cx& cx) {
+    page = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {20, 20});
+  });
+  f.d().draw();
+  ASSERT_TRUE(f.b().page_hosts.contains(page));
+  ASSERT_TRUE(f.poll_until([&] { return last_event<CoursewareConnect>(f.m()) != nullptr; }));
+  const CoursewareConnect& connect = *last_event<CoursewareConnect>(f.m());
+  EXPECT_TRUE(connect.was_loading);
+  EXPECT_EQ(connect.path, "index.html");
+  EXPECT_EQ(connect.data, web::Json({{"n", 1}}));
+  EXPECT_EQ(f.m().pages.back().object_id, page);
+  EXPECT_FALSE(f.b().page_hosts.at(page).loading);
+  EXPECT_EQ(f.b().page_hosts.at(page).turn_pages, 12u);
+
+  // Courseware control's messages reach the page and its answers come back as events.
+  bool posted = false;
+  f.with([&](Board& b, Board::Cx&) {
+    posted = b.post_courseware_message(page, {{"type", "role"}, {"role", "controller"}, {"offset", 0}}) &&
+             b.post_courseware_message(page, {{"type", "read"}, {"id", 7}});
+  });
+  ASSERT_TRUE(posted);
+  ASSERT_TRUE(f.poll_until([&] {
+    return last_event<web::Commit>(f.m()) && last_event<web::PageState>(f.m());
+  }));
+  EXPECT_EQ(last_event<web::Commit>(f.m())->data, web::Json({{"n", 2}}));
+  EXPECT_EQ(last_event<web::PageState>(f.m())->id, 7u);
+  EXPECT_EQ(last_event<web::PageState>(f.m())->path, "index.html");
+
+  // A renderer that dies is counted, the page reloads by itself once and connects again.
+  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.ready; }));
+  auto* native_page = static_cast<native::web::Page*>(f.b().page_hosts.at(page).handle());
+  const qint64 pid = native_page->view()->page()->renderProcessPid();
+  ASSERT_GT(pid, 0);
+  const std::size_t events_before = f.m().pages.size();
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.crashes == 1; }));
+  ASSERT_TRUE(f.poll_until([&] {
+    return f.m().pages.size() > events_before && last_event<CoursewareConnect>(f.m()) &&
+           std::holds_alternative<CoursewareConnect>(f.m().pages.back().event);
+  }));
+  EXPECT_TRUE(last_event<CoursewareConnect>(f.m())->was_loading);
+  EXPECT_EQ(f.b().page_hosts.at(page).status.crashes, 1u);
+  EXPECT_GT(f.m().embedded, 0);
+}
+
+TEST(BoardPages, OnlyCoursewarePagesAreToldTheirVolume) {
+  MediaBoard f;
+  Id link;
+  f.with([&](Board& b, Board::Cx& cx) {
+    link = add_page(b, cx, "https://example.invalid/v", PlainAddress{}, {20, 20});
+  });
+  f.d().draw();
+  bool posted = true;
+  f.with([&](Board& b, Board::Cx& cx) {
+    b.set_page_volume(link, true, 30, cx);
+    posted = b.post_courseware_message(link, {{"type", "read"}, {"id", 1}});
+  });
+  EXPECT_FALSE(posted);
+  EXPECT_FALSE(f.b().page_hosts.at(link).muted);  // an ordinary page takes no volume
+}
+
+}  // namespace
+}  // namespace scene
