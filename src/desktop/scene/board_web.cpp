@@ -285,7 +285,7 @@ void Board::start_native_poll(Cx& cx) {
       auto alive = weak.update(app, [](Board& b, Cx& c) { b.poll_native_views(c); });
       if (!alive) co_return;
     }
-  });
+  }).detach();
 }
 
 }  // namespace scene

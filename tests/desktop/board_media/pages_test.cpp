@@ -18,7 +18,6 @@
 namespace scene {
 namespace {
 
-[[maybe_unused]] auto* const engine = ::testing::AddGlobalTestEnvironment(new testing::Engine);
 
 using testing::MediaBoard;
 
@@ -97,28 +96,37 @@ TEST(BoardPages, OccludersAreSentWhenTheyChangeOnly) {
   Id above;
   f.with([&](Board& b, Board::Cx& cx) {
     above = b.insert_object(ImageContent{base::Uuid::new_v4()}, "图", 100, 100, Vec2{50, 50}, cx);
-    b.overlay_rects->push_back(gui::Bounds{{400, 300}, {300, 40}});
   });
   f.d().draw();
   const Board& b = f.b();
   const PagePlacement p = place_page(b.model.doc.get(page)->frame, b.model.zoom, b.model.pan,
                                      b.bounds, b.page_hosts.at(page).design_height);
+  const Rect af = *b.model.doc.frame(*b.model.doc.get(above));
   const gui::Bounds above_rect{
-      {50 * b.model.zoom + b.model.pan.x + b.bounds.origin.x,
-       50 * b.model.zoom + b.model.pan.y + b.bounds.origin.y},
-      {100 * b.model.zoom, 100 * b.model.zoom}};
-  // The overlays come first, then the objects above.
-  const auto expected = occluder_hash(page_occluders(p, {gui::Bounds{{400, 300}, {300, 40}}, above_rect}));
-  EXPECT_EQ(b.page_hosts.at(page).occluder_hash, expected);
+      {af.position.x * b.model.zoom + b.model.pan.x + b.bounds.origin.x,
+       af.position.y * b.model.zoom + b.model.pan.y + b.bounds.origin.y},
+      {af.size.x * b.model.zoom, af.size.y * b.model.zoom}};
+  ASSERT_EQ(page_occluders(p, {above_rect}).size(), 5u);  // the picture does overlap the page
+  const std::uint64_t cut = occluder_hash(page_occluders(p, {above_rect}));
+  EXPECT_EQ(b.page_hosts.at(page).occluder_hash, cut);
+  f.d().draw();
+  EXPECT_EQ(f.b().page_hosts.at(page).occluder_hash, cut);
   // Dragging the object above stops cutting it out.
   f.with([&](Board& board, Board::Cx&) {
-    board.overlay_rects->push_back(gui::Bounds{{400, 300}, {300, 40}});
     board.model.gesture =
         gesture::MoveOne{false, 1, above, make_rect(50, 50, 100, 100), {0, 0}, {1, 1}, {}};
   });
   f.d().draw();
-  EXPECT_EQ(f.b().page_hosts.at(page).occluder_hash,
-            occluder_hash(page_occluders(p, {gui::Bounds{{400, 300}, {300, 40}}})));
+  EXPECT_EQ(f.b().page_hosts.at(page).occluder_hash, empty);
+  // Text and ink over a page are never cut out.
+  f.with([&](Board& board, Board::Cx& cx) {
+    board.model.gesture = gesture::Idle{};
+    board.delete_object(above, cx);
+    board.insert_object(TextContent{"字", 20, 0, false, TextFont::Sans}, "文字", 100, 40,
+                        Vec2{60, 60}, cx);
+  });
+  f.d().draw();
+  EXPECT_EQ(f.b().page_hosts.at(page).occluder_hash, empty);
 }
 
 constexpr char kCourseware[] = R"(<!doctype html><meta charset="utf-8"><title>课件</title>

@@ -47,7 +47,9 @@ TEST(SharedRecords, SharedObjectsTakeTheRecordsOrderInTheirPlaces) {
   EXPECT_EQ(order(f.b()), (std::vector<Id>{b, local, a}));
   // Local history never reaches shared objects.
   for (const SceneEdit& e : f.b().model.doc.undo_list) {
-    if (const auto* add = std::get_if<edit::Add>(&e)) EXPECT_EQ(add->object.id, local);
+    if (const auto* add = std::get_if<edit::Add>(&e)) {
+      EXPECT_EQ(add->object.id, local);
+    }
   }
 }
 
@@ -74,7 +76,9 @@ TEST(SharedRecords, AGoneRecordTakesItsAttachmentsAndHistoryButNotLocalObjects) 
   EXPECT_FALSE(b.model.picked);
   EXPECT_FALSE(b.shared_ids.contains(a));
   for (const SceneEdit& e : b.model.doc.undo_list) {
-    if (const auto* add = std::get_if<edit::Add>(&e)) EXPECT_EQ(add->object.id, local);
+    if (const auto* add = std::get_if<edit::Add>(&e)) {
+      EXPECT_EQ(add->object.id, local);
+    }
   }
   // The same list again changes nothing.
   const auto before = order(b);

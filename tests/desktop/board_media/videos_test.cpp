@@ -12,7 +12,6 @@
 namespace scene {
 namespace {
 
-[[maybe_unused]] auto* const engine = ::testing::AddGlobalTestEnvironment(new testing::Engine);
 
 using testing::MediaBoard;
 using video::VideoCommand;
