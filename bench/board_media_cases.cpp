@@ -97,6 +97,19 @@ double media_frames(const std::filesystem::path& folder, double& peer_ms) {
       clip.string() + "' >/dev/null 2>&1";
   if (std::system(make.c_str()) != 0) return -1;
 
+  {
+    // The peer: the same board with placeholders where the media lie.
+    Setup peer;
+    peer.with([&](Board& b, Board::Cx& cx) {
+      for (int i = 0; i < 6; ++i) {
+        b.insert_object(scene::ImageContent{scene::Id::new_v4()}, "图", 300, 225,
+                        scene::Vec2{20.0f + 310.0f * static_cast<float>(i % 4), i < 4 ? 20.0f : 400.0f},
+                        cx);
+      }
+      b.model.picked.reset();
+    });
+    peer_ms = peer.frame_ms(120);
+  }
   Setup s;
   s.with([&](Board& b, Board::Cx& cx) {
     for (int i = 0; i < 4; ++i) {
@@ -107,7 +120,6 @@ double media_frames(const std::filesystem::path& folder, double& peer_ms) {
     }
     b.model.picked.reset();
   });
-  peer_ms = s.frame_ms(60);  // the board without media: nothing is live until the pages open
   s.step();
   if (!s.wait([&] {
         return s.b().page_hosts.size() == 4 &&
@@ -135,7 +147,16 @@ double media_frames(const std::filesystem::path& folder, double& peer_ms) {
   s.wait([&] {
     return std::ranges::all_of(s.b().videos, [](const auto& e) { return e.second.frames_read > 3; });
   });
+  std::uint64_t frames_before = 0;
+  for (const auto& [id, v] : s.b().videos) frames_before += v.frames_read;
   const double ms = s.frame_ms(120);
+  std::uint64_t frames_after = 0;
+  for (const auto& [id, v] : s.b().videos) frames_after += v.frames_read;
+  const auto shown = std::ranges::count_if(s.b().page_hosts,
+                                           [](const auto& e) { return e.second.status.shown; });
+  std::printf("during the measured frames: %llu video frames taken, %lld of 4 pages shown\n",
+              static_cast<unsigned long long>(frames_after - frames_before),
+              static_cast<long long>(shown));
   s.with([](Board& b, Board::Cx& cx) { b.suspend_media(cx); });
   return ms;
 }
@@ -191,7 +212,7 @@ void run_goals() {
   double apply_peer = 0;
   const double apply = shared_apply(apply_peer);
   std::printf("board frame with 4 live pages and 2 playing 720p videos: %.2f ms UI thread CPU "
-              "(peer, the same board before its media is live: %.2f ms)\n",
+              "(peer, the same board with placeholders in their places: %.2f ms)\n",
               frame, frame_peer);
   std::printf("1,000 shared records onto the board: %.2f ms (peer, the same list built straight "
               "into a document: %.2f ms)\n",
