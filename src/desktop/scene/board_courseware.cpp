@@ -82,11 +82,11 @@ void Board::poll_native_views(Cx& cx) {
     host.status = status;
     if (became_ready && host.courseware()) announce_volume(host);
     if (new_frames) {
-      const std::size_t bytes = std::size_t{kPageDesignWidth} * host.design_height * 4;
+      const std::size_t bytes = std::size_t{kPagePixelWidth} * host.design_height * 4;
       std::vector<std::uint8_t> buffer(bytes, 0);
       if (wexa_web_take_snapshot(host.handle(), buffer.data(),
                                  static_cast<std::uint32_t>(bytes)) >= 1) {
-        gui::Image image = pdf::image_from_bgra(std::move(buffer), kPageDesignWidth,
+        gui::Image image = pdf::image_from_bgra(std::move(buffer), kPagePixelWidth,
                                                 host.design_height);
         if (image) {
           if (host.snapshot) app.drop_image(host.snapshot->id());

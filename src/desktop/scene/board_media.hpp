@@ -37,8 +37,8 @@ struct VideoPlaybackChanged {
   bool playing = false;
 };
 
-inline constexpr std::uint32_t kPageDesignWidth = 1024;
-inline constexpr std::uint32_t kDefaultDesignHeight = 768;
+inline constexpr std::uint32_t kPagePixelWidth = 1024;
+inline constexpr std::uint32_t kDefaultPageHeight = 768;
 inline constexpr std::size_t kMaxPageHosts = 4;
 inline constexpr std::size_t kMaxVideos = 4;
 inline constexpr std::string_view kTooManyPages = "最多同时打开 4 个网页";
@@ -57,7 +57,7 @@ struct WebPageHost {
   std::string address;
   WebSource entry;
   std::optional<native::WebPage> page;
-  std::uint32_t design_height = kDefaultDesignHeight;
+  std::uint32_t design_height = kDefaultPageHeight;
   gui::Image snapshot;
   std::uint64_t occluder_hash = 0;
   std::uint64_t turn_pages = 0;

@@ -59,7 +59,7 @@ PagePlacement place_page(const Rect& frame, float zoom, Vec2 pan, const gui::Bou
   const float right = std::min(sx + sw, board.origin.x + board.size.width);
   const float bottom = std::min(sy + sh, board.origin.y + board.size.height);
   p.clip = {{left, top}, {right - left, bottom - top}};
-  const float d = static_cast<float>(design_height == 0 ? kDefaultDesignHeight : design_height);
+  const float d = static_cast<float>(design_height == 0 ? kDefaultPageHeight : design_height);
   const float by_height = sh / d;
   float s = std::isnan(by_height) ? sw / 1024.0f : std::min(sw / 1024.0f, by_height);
   if (!(s > 0)) s = 0;
@@ -117,7 +117,7 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
         continue;
       }
       WebPageHost host;
-      host.design_height = page->height() == 0 ? kDefaultDesignHeight : page->height();
+      host.design_height = page->height() == 0 ? kDefaultPageHeight : page->height();
       host.page.emplace(std::move(*page));
       host.address = web.address;
       host.entry = web.source;
@@ -190,7 +190,7 @@ void Board::activate_web_page(const Id& id, std::uint32_t action, Cx& cx) {
     const SceneObject* object = model.doc.get(id);
     if (courseware || !object) return;
     const std::uint32_t height =
-        host != page_hosts.end() ? host->second.design_height : kDefaultDesignHeight;
+        host != page_hosts.end() ? host->second.design_height : kDefaultPageHeight;
     const PagePlacement p = place_page(object->frame, model.zoom, model.pan, bounds, height);
     if (!p.whole_inside(bounds)) {
       notice = kPageOutOfView;
