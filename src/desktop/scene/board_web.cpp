@@ -99,6 +99,7 @@ std::uint64_t occluder_hash(const std::vector<float>& floats) {
 }
 
 void Board::update_web_pages(gui::Window& window, Cx& cx) {
+  sync_web_pages(cx);
   // Operation ends with the select tool, the selection or the page.
   if (operating && (model.tool != Tool::Select || !model.picked || !(*model.picked == operated_page))) {
     operating = false;
@@ -166,7 +167,6 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
       web::post_message(host.handle(), web::volume_message(is_minimized || host.muted, host.volume));
     }
   }
-  (void)cx;
 }
 
 void Board::sync_web_pages(Cx& cx) {

@@ -4,6 +4,7 @@
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 
@@ -62,6 +63,17 @@ TEST(BoardPages, OrdinaryPagesCloseWhenMinimizedAndNeedTheWholePageInViewToOpera
   f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({}, cx); });
   f.d().draw();
   ASSERT_TRUE(f.b().page_hosts.contains(page));
+
+  EXPECT_TRUE(f.b().page_hosts.at(page).visible);
+  // A page being dragged is hidden until the drop.
+  f.with([&](Board& b, Board::Cx&) {
+    b.model.gesture = gesture::MoveOne{false, 1, page, make_rect(20, 20, 320, 240), {0, 0}, {1, 1}, {}};
+  });
+  f.d().draw();
+  EXPECT_FALSE(f.b().page_hosts.at(page).visible);
+  f.with([&](Board& b, Board::Cx&) { b.model.gesture = gesture::Idle{}; });
+  f.d().draw();
+  EXPECT_TRUE(f.b().page_hosts.at(page).visible);
 
   f.with([&](Board& b, Board::Cx& cx) { b.activate_web_page(page, 4, cx); });
   EXPECT_TRUE(f.b().operating);
@@ -130,7 +142,7 @@ TEST(BoardPages, OccludersAreSentWhenTheyChangeOnly) {
 }
 
 constexpr char kCourseware[] = R"(<!doctype html><meta charset="utf-8"><title>课件</title>
-<body style="margin:0;background:#3366cc"><script>
+<body style="margin:0;background:#3366cc"><audio id="a"></audio><script>
 let n = 1;
 pelu.onrole = r => { if (r === 'controller') pelu.commit({n: 2}); };
 pelu.connect({state() { return {n}; }, restore(d) { n = d.n; }, pages: 12, turn() {}});
@@ -152,6 +164,20 @@ std::filesystem::path make_package(const std::filesystem::path& root) {
                                             digest, bytes);
   EXPECT_TRUE(folder) << (folder ? "" : folder.error());
   return folder ? *folder : std::filesystem::path();
+}
+
+// A value of the page's script, waited for on the event loop.
+std::optional<QVariant> eval(void* page, const char* script) {
+  std::optional<QVariant> result;
+  static_cast<native::web::Page*>(page)->view()->page()->runJavaScript(
+      QString::fromUtf8(script), [&](const QVariant& v) { result = v; });
+  if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000)) return std::nullopt;
+  return result;
+}
+
+double audio_volume(void* page) {
+  auto v = eval(page, "document.getElementById('a').volume");
+  return v ? v->toDouble() : -1;
 }
 
 template <class T>
@@ -211,6 +237,57 @@ TEST(BoardPages, ACoursewarePackagesPageTalksToTheBoard) {
   EXPECT_TRUE(last_event<CoursewareConnect>(f.m())->was_loading);
   EXPECT_EQ(f.b().page_hosts.at(page).status.crashes, 1u);
   EXPECT_GT(f.m().embedded, 0);
+}
+
+TEST(BoardPages, CoursewareVolumeGrantsAndPointerPresses) {
+  TempFolder temp;
+  const auto folder = make_package(temp.path());
+  ASSERT_FALSE(folder.empty());
+  MediaBoard f;
+  Id page, other, picture;
+  f.with([&](Board& b, Board::Cx& cx) {
+    page = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {20, 20});
+    other = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {400, 20});
+    picture = b.insert_object(ImageContent{base::Uuid::new_v4()}, "图", 60, 60, Vec2{700, 400}, cx);
+  });
+  f.d().draw();
+  ASSERT_TRUE(f.poll_until([&] {
+    return !f.b().page_hosts.at(page).loading && !f.b().page_hosts.at(other).loading;
+  }));
+  void* handle = f.b().page_hosts.at(page).handle();
+  EXPECT_DOUBLE_EQ(audio_volume(handle), 1.0);
+
+  // Minimized: hidden and silent; the stored volume comes back on restore.
+  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({page}, cx); });
+  f.d().draw();
+  EXPECT_TRUE(f.b().page_hosts.contains(page));  // a courseware page keeps its window
+  EXPECT_FALSE(f.b().page_hosts.at(page).visible);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return audio_volume(handle) == 0.0; }, 20000));
+  f.with([&](Board& b, Board::Cx& cx) { b.set_page_volume(page, false, 30, cx); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return audio_volume(handle) == 0.0; }, 20000));
+  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({}, cx); });
+  f.d().draw();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(audio_volume(handle) - 0.3) < 1e-6; }, 20000));
+
+  // Grants: an empty map lets no courseware page take input.
+  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.shown; }));
+  EXPECT_FALSE(f.b().page_hosts.at(page).status.interactive);
+  f.with([&](Board& b, Board::Cx& cx) { b.set_interaction_grants({{page, true}, {other, false}}, cx); });
+  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.interactive; }));
+  EXPECT_FALSE(f.b().page_hosts.at(other).status.interactive);
+  f.with([&](Board& b, Board::Cx& cx) { b.set_interaction_grants({}, cx); });
+  ASSERT_TRUE(f.poll_until([&] { return !f.b().page_hosts.at(page).status.interactive; }));
+
+  // A press in a page picks it and raises it above the picture; once per poll.
+  f.with([&](Board& b, Board::Cx&) { b.model.picked = picture; });
+  const int pointers = f.m().pointers;
+  ASSERT_TRUE(eval(handle, "window.dispatchEvent(new PointerEvent('pointerdown')); 1"));
+  ASSERT_TRUE(f.poll_until([&] { return f.m().pointers > pointers; }));
+  f.poll();
+  EXPECT_EQ(f.m().pointers, pointers + 1);
+  EXPECT_EQ(f.b().model.picked, page);
+  EXPECT_EQ(f.b().model.doc.objects.back().id, page);
+  EXPECT_EQ(f.b().courseware_pointer_polls, 1u);
 }
 
 TEST(BoardPages, OnlyCoursewarePagesAreToldTheirVolume) {
