@@ -234,6 +234,7 @@ class Board {
   std::vector<std::uint8_t> frame_buffer;
   std::uint64_t courseware_pointer_polls = 0;
   std::uint64_t native_polls = 0;
+  gui::Task<void> native_poll;
 
   // --- model and editing
   SceneModel model;

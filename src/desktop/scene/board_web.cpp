@@ -279,13 +279,14 @@ std::vector<std::pair<std::size_t, gui::Bounds>> Board::page_areas(
 }
 
 void Board::start_native_poll(Cx& cx) {
-  cx.spawn([](gui::WeakEntity<Board> weak, gui::App& app) -> gui::Task<void> {
+  // Held by the board, so the poll ends with it.
+  native_poll = cx.spawn([](gui::WeakEntity<Board> weak, gui::App& app) -> gui::Task<void> {
     for (;;) {
       co_await app.foreground().timer(std::chrono::milliseconds(33));
       auto alive = weak.update(app, [](Board& b, Cx& c) { b.poll_native_views(c); });
       if (!alive) co_return;
     }
-  }).detach();
+  });
 }
 
 }  // namespace scene
