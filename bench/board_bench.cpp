@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "desktop/scene/board.hpp"
+#include "board_text_bench.hpp"
 #include "goal.hpp"
 
 namespace {
@@ -282,5 +283,6 @@ int main(int argc, char** argv) {
   bench::print_goal("board_insert_ui_stall_ms", insert.stall_ms, 4, true);
   std::filesystem::remove_all(folder);
   setup.app.run_until_idle();
+  board_text_bench::run(setup.app);
   return 0;
 }
