@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "desktop/scene/board.hpp"
-#include "board_text_bench.hpp"
+#include "board_bench_text.hpp"
 #include "goal.hpp"
 
 namespace {

@@ -404,6 +404,25 @@ TEST(BoardText, TheOverlayTakesItsOwnPresses) {
   EXPECT_EQ(f.b().model.doc.objects.size(), 1u);
 }
 
+TEST(BoardText, APressInTheInputClosesTheListAndLosingFocusFinishes) {
+  TextBoard f;
+  f.press(200, 200);
+  f.action(text_edit::kFontMenu);
+  ASSERT_TRUE(f.editor().font_menu);
+  const auto input = f.d().bounds("board-text-input");
+  ASSERT_TRUE(input);
+  f.d().click(input->center());
+  ASSERT_TRUE(f.b().text_editor);
+  EXPECT_FALSE(f.editor().font_menu);
+  f.d().type_text("焦点");
+  // Focus moving elsewhere (here to the board itself) finishes the edit into the model.
+  f.on_board([](Board& b, gui::Window& w, Board::Cx&) { w.focus(b.focus); });
+  f.app.run_until_parked();
+  EXPECT_FALSE(f.b().text_editor);
+  ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
+  EXPECT_EQ(f.b().model.doc.objects[0].as<TextContent>()->text, "焦点");
+}
+
 TEST(BoardText, TheToolbarSitsAboveWhenThereIsRoomElseBelow) {
   TextBoard f;
   f.press(100, 20);
@@ -627,7 +646,8 @@ TEST(BoardText, PressesRouteByTool) {
   });
   f.d().click(f.on_screen({100, 500}));
   ASSERT_TRUE(f.b().text_editor);
-  f.type("双击");
+  f.d().type_text("双击");  // the click left the keyboard focus in the editor
+  EXPECT_EQ(f.input().text(), "双击");
   f.d().click(f.on_screen({1000, 800}));  // finishes; the tool is Select now
   ASSERT_EQ(f.b().model.doc.objects.size(), 2u);  // the page and the text
   Id id;

@@ -1,4 +1,4 @@
-#include "board_text_bench.hpp"
+#include "board_bench_text.hpp"
 
 #include <QCoreApplication>
 #include <QImage>
