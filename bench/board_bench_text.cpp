@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/window/window.hpp"
 #include "desktop/scene/board.hpp"
 #include "goal.hpp"
 

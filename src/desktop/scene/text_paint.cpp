@@ -2,7 +2,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/window/window.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/workspace/input/board_font.hpp"
 

@@ -3,7 +3,7 @@
 // here ends here, and a control acts only on a release that did not drag.
 #include <string>
 
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/window/window.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/workspace/input/board_font.hpp"
 #include "desktop/workspace/ui/basics.hpp"

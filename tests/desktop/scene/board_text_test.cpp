@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "board_fixture.hpp"
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/window/window.hpp"
 #include "support/test_name.hpp"
 
 namespace scene {

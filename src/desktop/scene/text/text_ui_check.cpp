@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "desktop/app/watchdogs.hpp"
-#include "desktop/gui/keystroke.hpp"
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/input/keystroke.hpp"
+#include "desktop/gui/window/window.hpp"
 #include "desktop/native/input_posting.hpp"
 
 namespace scene::text {
