@@ -21,6 +21,7 @@
 
 #include "board_media_cases.hpp"
 #include "desktop/scene/board.hpp"
+#include "board_bench_text.hpp"
 #include "goal.hpp"
 
 namespace {
@@ -285,5 +286,6 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
   board_media_bench::run_goals();
   setup.app.run_until_idle();
+  board_text_bench::run(setup.app);
   return 0;
 }

@@ -46,6 +46,17 @@ std::vector<std::string> product_checks(const Arguments& arguments) {
   return checks;
 }
 
+namespace {
+BoardCheckStarter& board_check_starter() {
+  static BoardCheckStarter starter;
+  return starter;
+}
+}  // namespace
+
+void set_board_check_starter(BoardCheckStarter starter) {
+  board_check_starter() = std::move(starter);
+}
+
 gui::AnyElement PlaceholderView::render(gui::Window&, gui::Context<PlaceholderView>&) {
   return gui::into_element(gui::div().id(id).size_full().bg(gui::rgb(0xF4F7FB)));
 }
@@ -63,6 +74,9 @@ gui::Entity<WindowRoot> build_root_view(const StartFlags& flags, const Arguments
   std::fflush(stderr);
   if (!probed) std::abort();
   const RootContent kind = select_root_content(flags);
+  if (const BoardCheckStarter& start = board_check_starter()) {
+    if (auto view = start(kind, window, app)) return app.new_entity(WindowRoot{*view, kind});
+  }
   auto content = app.new_entity(PlaceholderView{std::string(content_id(kind))});
   return app.new_entity(WindowRoot{gui::AnyView(content), kind});
 }

@@ -2,6 +2,8 @@
 // The main window's content, chosen by the start flags, inside its root view. The product
 // window, the studio, the classroom check and the board checks are placeholders here, each with
 // its element id, until their own views exist.
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,12 @@ struct WindowRoot {
   RootContent kind = RootContent::Product;
   gui::AnyElement render(gui::Window& window, gui::Context<WindowRoot>& cx);
 };
+
+// The board checks live in the board view, above the shell: the program hands in what builds
+// their content and starts them. None for a kind it does not build.
+using BoardCheckStarter =
+    std::function<std::optional<gui::AnyView>(RootContent, gui::Window&, gui::App&)>;
+void set_board_check_starter(BoardCheckStarter starter);
 
 // Builds the content while the window opens: the window's handle goes to the platform hook
 // first, the board-font probe prints its line (a failed probe ends the process), then the

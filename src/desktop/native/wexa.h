@@ -23,6 +23,8 @@ int wexa_show_window(std::intptr_t window);
 int wexa_window_hide(std::intptr_t window);
 int wexa_window_close(std::intptr_t window);
 int wexa_window_is_visible(std::intptr_t window);
+// A real left drag at the window point by (dx, dy); 1 when it was posted.
+int wexa_post_drag(std::intptr_t window, float x, float y, float dx, float dy);
 
 // --- updater and browser
 void wexa_update_start();

@@ -135,25 +135,21 @@ gui::AnyElement Board::render(gui::Window&, Cx& cx) {
   });
   d.on_mouse_down(gui::MouseButton::Left,
                   [weak](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
-                    (void)weak.update(app, [&](Board& b, Cx& c) {
-                      w.focus(b.focus);
-                      const float x = e.position.x - b.bounds.origin.x;
-                      const float y = e.position.y - b.bounds.origin.y;
-                      const auto hit = b.model.doc.object_at(b.model.to_board({x, y}), true);
-                      b.pointer_down(x, y, hit, c);
-                    });
+                    (void)weak.update(app, [&](Board& b, Cx& c) { b.on_board_press(e, w, c); });
                   });
   d.capture_mouse_move([weak](const gui::MouseMoveEvent& e, gui::Window&, gui::App& app) {
     (void)weak.update(app, [&](Board& b, Cx& c) {
+      if (b.drag_text_band(e, c)) return;
       const float x = e.position.x - b.bounds.origin.x;
       const float y = e.position.y - b.bounds.origin.y;
       b.pointer = b.model.to_board({x, y});
       b.pointer_move(x, y, e.dragging(), c);
     });
   });
-  d.capture_any_mouse_up([weak](const gui::MouseUpEvent& e, gui::Window&, gui::App& app) {
+  d.capture_any_mouse_up([weak](const gui::MouseUpEvent& e, gui::Window& w, gui::App& app) {
     if (e.button != gui::MouseButton::Left) return;
     (void)weak.update(app, [&](Board& b, Cx& c) {
+      if (b.release_text(e, w, c)) return;
       b.pointer_up(e.position.x - b.bounds.origin.x, e.position.y - b.bounds.origin.y, c);
     });
   });
@@ -167,6 +163,7 @@ gui::AnyElement Board::render(gui::Window&, Cx& cx) {
                                           [&](Board& board, Cx& c) { board.paint_frame(b, w, c); });
                       })
               .size_full());
+  if (auto editor = render_text_editor(cx)) d.child(std::move(*editor));
   return gui::into_element(std::move(d));
 }
 

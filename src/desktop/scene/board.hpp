@@ -24,6 +24,7 @@
 #include "desktop/pdf/pdf.hpp"
 #include "desktop/scene/board_media.hpp"
 #include "desktop/scene/loaders.hpp"
+#include "desktop/scene/text_editor.hpp"
 
 namespace scene {
 
@@ -145,6 +146,29 @@ class Board {
   void undo_redo(bool redo, Cx& cx);
   // window_point: window pixels.
   void press_handle(const Id& id, gui::Point window_point, Grip grip, Cx& cx);
+
+  // --- writing texts (text_editing.cpp, text_toolbar.cpp, text_paint.cpp)
+  // The left press on the board element: to the text editor, a refusal or the gestures.
+  void on_board_press(const gui::MouseDownEvent& e, gui::Window& window, Cx& cx);
+  // x, y: pixels relative to the board element. Opens the text `hit` names, starts a new text
+  // at the point, or refuses with a notice.
+  void text_tool_press(float x, float y, std::optional<Id> hit, gui::Window& window, Cx& cx);
+  // x, y: window pixels. A press on a band, the toolbar or one of its controls.
+  void start_text_band_drag(bool clickable, std::uint8_t action, float x, float y, Cx& cx);
+  // True when the move or release belongs to the editor's press.
+  bool drag_text_band(const gui::MouseMoveEvent& e, Cx& cx);
+  bool release_text(const gui::MouseUpEvent& e, gui::Window& window, Cx& cx);
+  void finish_text_edit(Cx& cx);
+  void set_text_edit_grants(bool granted, IdSet editable, IdSet shared, Cx& cx);
+  bool editing_text(const Id& id) const;
+  void apply_text_action(std::uint8_t action, Cx& cx);
+  // Draws a text at (x, y) with wrap width w, board units; the painted height in pixels.
+  float paint_text(const SceneObject& object, float x, float y, float w,
+                   std::optional<gui::ByteRange> composing, gui::Window& window, Cx& cx);
+  // Places a pasted text as if typed with the text tool; at: element pixels, or the default.
+  void paste_text(std::string_view text, std::optional<gui::Point> at, gui::Window& window,
+                  Cx& cx);
+  std::optional<TextEditor> text_editor;
 
   // --- view geometry and paging
   void page_step(std::int64_t delta, Cx& cx);
@@ -303,6 +327,11 @@ class Board {
   void paint_media(const SceneObject& object, gui::Bounds at, gui::Window& window);
   void release_media_images(gui::App& app);
   void choose_tool(Tool tool);
+  void open_text_editor(SceneObject object, std::optional<SceneObject> committed,
+                        gui::Window& window, Cx& cx);
+  void refresh_text_style(Cx& cx);
+  float text_scale(const SceneObject& object) const;
+  std::optional<gui::AnyElement> render_text_editor(Cx& cx);
 };
 
 // Helpers the Parts above name, exposed for the classroom and for tests.

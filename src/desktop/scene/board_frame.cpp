@@ -166,19 +166,10 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
         });
       } else if (const auto* ink = o.as<InkContent>()) {
         paint_ink(o, *ink, v.bounds);
-      } else if (const auto* text = o.as<TextContent>()) {
-        QPainter& p = window.painter();
-        p.save();
-        QFont font;
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(text->size * z))));
-        font.setBold(text->bold);
-        p.setFont(font);
-        p.setPen(QColor::fromRgb(text->color & 0xFFFFFF));
-        p.drawText(QRectF(at.left(), at.top(), at.size.width, at.size.height),
-                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                   QString::fromStdString(text->text));
-        p.restore();
-        window.count_paint();
+      } else if (o.as<TextContent>()) {
+        if (!editing_text(o.id))
+          paint_text(o, v.bounds.position.x, v.bounds.position.y, v.bounds.size.x, std::nullopt,
+                     window, cx);
       } else if (o.as<VideoContent>() || o.as<WebContent>()) {
         paint_media(o, at, window);
       } else {
@@ -202,7 +193,7 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
     window.paint_quad(to_window(r), gui::Fill(), gui::Edges<float>::all(1.5f), kSelection,
                       gui::BorderStyle::Solid, {});
   };
-  if (model.picked) {
+  if (model.picked && !editing_text(*model.picked)) {  // the editor frames its own text
     if (const SceneObject* o = model.doc.get(*model.picked)) {
       if (auto r = model.doc.frame(*o)) outline(*r);
     }

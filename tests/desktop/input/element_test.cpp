@@ -206,5 +206,86 @@ TEST_F(Board, NarrowElementStillWrapsAtTwentyPixels) {
   EXPECT_GT(layout.row_count(), 1);
 }
 
+
+// Heights at font 20 px (rows of 28 px): at least two rows, one per line, the empty row after a
+// final line feed included, at most 1600 px.
+struct RowsCase {
+  const char* name;
+  std::string text;
+  float height;
+};
+
+class BoardRows : public Board, public ::testing::WithParamInterface<RowsCase> {};
+
+TEST_P(BoardRows, SetTheHeight) {
+  open_board_at(20, GetParam().text);
+  d().draw();
+  EXPECT_FLOAT_EQ(height(), GetParam().height);
+}
+
+std::string lines(int n) {
+  std::string s = "x";
+  for (int i = 1; i < n; ++i) s += "\nx";
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Element, BoardRows,
+    ::testing::Values(RowsCase{"empty", "", 56}, RowsCase{"one line", "a", 56},
+                      RowsCase{"three lines", "a\nb\nc", 84},
+                      RowsCase{"two lines", "a\nb", 56},
+                      RowsCase{"two lines and a line feed", "a\nb\n", 84},
+                      RowsCase{"sixty lines", lines(60), 1600}),
+    [](const auto& p) {
+      std::string n;
+      for (char c : std::string(p.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return n;
+    });
+
+// The text is drawn in the input's text colour, the placeholder in its own grey.
+TEST_F(Board, TextAndPlaceholderColours) {
+  open([](TextInput::Cx& cx) { return TextInput::with_text(cx, "", "写字"); },
+       [](TextInput& ti) {
+         ti.multiline = true;
+         ti.font_size = 40;
+         ti.text_color = 0xD36D61;
+       });
+  d().draw();
+  auto has = [&](std::uint32_t rgb) {
+    const auto& para = t().lines.at(0);
+    for (float x = para.origin.x; x < para.origin.x + 90; x += 1)
+      for (float y = para.origin.y; y < para.origin.y + 56; y += 1) {
+        const gui::Color c = d().pixel({x, y});
+        if (std::abs(c.r - int((rgb >> 16) & 0xFF)) < 24 && std::abs(c.g - int((rgb >> 8) & 0xFF)) < 24 &&
+            std::abs(c.b - int(rgb & 0xFF)) < 24)
+          return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(has(0x8996A6));
+  EXPECT_FALSE(has(0xD36D61));
+  set("字字", {0, 0});
+  d().draw();
+  EXPECT_TRUE(has(0xD36D61));
+  EXPECT_FALSE(has(0x000000));
+}
+
+// A caret at the end of a line is painted on that line, not at the start of the next.
+TEST_F(Board, CaretAtALineEndStaysOnIt) {
+  open_board_at(20, "ab\ncd");
+  focus();
+  set("ab\ncd", {2, 2});
+  d().draw();
+  ASSERT_EQ(t().lines.size(), 2u);
+  const auto& first = t().lines[0];
+  const float h = t().line_height;
+  const auto pos = first.layout->position_for_index(2, h);
+  ASSERT_TRUE(pos);
+  const gui::Point at{first.origin.x + pos->x + 0.5f, first.origin.y + h / 2};
+  EXPECT_EQ(d().pixel(at), gui::rgb(0x5984AA));
+  const auto& second = t().lines[1];
+  EXPECT_NE(d().pixel({second.origin.x + 0.5f, second.origin.y + h / 2}), gui::rgb(0x5984AA));
+}
+
 }  // namespace
 }  // namespace workspace::input

@@ -285,6 +285,74 @@ TEST(Widgets, SqueezedLevelBarIsInertWhileTheMuteButtonWorks) {
   EXPECT_EQ(f.state().reports[0], std::make_pair(true, 40));
 }
 
+
+// The slider at a given width: its hit area, the ends of its track and its knob.
+gui::AnyElement sized_slider(Panel& p, gui::Context<Panel>& cx) {
+  auto vc = volume_control("s", false, p.level, "静音", "开启", cx,
+                           [](Panel& self, bool m, int l, gui::Window&, gui::Context<Panel>&) {
+                             self.reports.emplace_back(m, l);
+                           });
+  vc.level_bar.w(gui::px(p.bar_room)).flex_shrink_0();
+  return gui::into_element(gui::div().size_full().child(row().child(std::move(vc.level_bar))));
+}
+
+struct SliderCase {
+  const char* name;
+  float width;
+  float press;  // from the bar's left edge; < 0: from its right edge
+  std::optional<int> level;
+};
+
+class SliderPress : public ::testing::TestWithParam<SliderCase> {};
+
+TEST_P(SliderPress, ReportsTheTrackPosition) {
+  const SliderCase& c = GetParam();
+  Fixture f([&c](Panel& p, gui::Context<Panel>& cx) {
+    p.bar_room = c.width;
+    return sized_slider(p, cx);
+  });
+  const gui::Bounds bar = bar_bounds(f.d());
+  ASSERT_EQ(bar.size.width, c.width);
+  const float x = c.press >= 0 ? bar.left() + c.press : bar.right() + c.press;
+  f.d().mouse_move({x, bar.center().y});
+  f.d().mouse_down({x, bar.center().y});
+  if (!c.level) {
+    EXPECT_TRUE(f.state().reports.empty());
+    return;
+  }
+  ASSERT_EQ(f.state().reports.size(), 1u);
+  EXPECT_EQ(f.state().reports[0], std::make_pair(false, *c.level));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widgets, SliderPress,
+    ::testing::Values(SliderCase{"27 px is inert", 27, 13, std::nullopt},
+                      SliderCase{"28 px works", 28, 14, 50},
+                      SliderCase{"track left end", 110, 5, 0},
+                      SliderCase{"left of the track", 110, 1, 0},
+                      SliderCase{"track right end", 110, -5, 100},
+                      SliderCase{"right of the track", 110, -1, 100},
+                      SliderCase{"a quarter", 110, 5 + 25, 25}),
+    [](const auto& p) {
+      std::string n;
+      for (char ch : std::string(p.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return n;
+    });
+
+TEST(Widgets, SliderKnobSitsAtTheValue) {
+  Fixture f([](Panel& p, gui::Context<Panel>& cx) {
+    p.bar_room = 110;
+    p.level = 50;
+    return sized_slider(p, cx);
+  });
+  const gui::Bounds bar = bar_bounds(f.d());
+  const float y = bar.center().y;
+  EXPECT_EQ(f.d().pixel({bar.left() + 55, y}), gui::rgb(palette::kLevelKnob));
+  EXPECT_NE(f.d().pixel({bar.left() + 55 + 7, y}), gui::rgb(palette::kLevelKnob));
+  EXPECT_EQ(f.d().pixel({bar.left() + 30, y}), gui::rgb(palette::kLevelFill));
+  EXPECT_EQ(f.d().pixel({bar.left() + 80, y}), gui::rgb(palette::kLevelTrack));
+}
+
 TEST(Widgets, LevelAtClampsToTheTrack) {
   EXPECT_EQ(level_at(0, 100, 64), 0);
   EXPECT_EQ(level_at(105, 100, 64), 0);

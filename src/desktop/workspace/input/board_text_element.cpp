@@ -29,6 +29,8 @@ gui::LayoutId BoardTextElement::request_layout(gui::Window& window, gui::App& ap
   style.height =
       gui::px(std::min(static_cast<float>(rows) * input.font_size * kRowFactor, kMaxHeight));
   layout_ = window.request_layout(style, {});
+  // The surrounding text style is current only while the tree is laid out.
+  text_color_ = window.text_style().color;
   return layout_;
 }
 
@@ -37,7 +39,7 @@ void BoardTextElement::prepaint(gui::Window& window, gui::App& app) {
   const TextInput& input = app.read(input_);
   const bool empty = input.content.empty();
   const std::string_view text = empty ? input.placeholder.view() : input.content.view();
-  color_ = empty ? kBoardPlaceholderColor : window.text_style().color;
+  color_ = empty ? kBoardPlaceholderColor : text_color_;
   const float wrap = bounds_.size.width <= kMinWrapWidth ? kMinWrapWidth : bounds_.size.width;
   const gui::FontSpec font = board_font(input.font, input.bold, input.font_size);
   const float row = input.font_size * kRowFactor;

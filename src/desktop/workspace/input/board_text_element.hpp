@@ -27,6 +27,7 @@ class BoardTextElement final : public gui::Element {
   gui::LayoutId layout_ = 0;
   gui::Bounds bounds_;
   gui::Color color_;
+  gui::Color text_color_;
   std::vector<LaidOutParagraph> paragraphs_;
 };
 

@@ -1,0 +1,18 @@
+#pragma once
+// Real pointer input posted to one of our windows through the window system, for the
+// self-checks: the events come back as ordinary window events on the next turns of the loop.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace native {
+
+// Empty when real input can be posted to this window on this platform, else why not: "window
+// handle" without one, "Unsupported desktop platform" off X11.
+std::optional<std::string> real_input_refusal(std::intptr_t window);
+
+// A left press at the window point (x, y), a move by (dx, dy) and the release, all posted before
+// it returns; the error names what failed.
+std::optional<std::string> post_drag(std::intptr_t window, float x, float y, float dx, float dy);
+
+}  // namespace native
