@@ -107,6 +107,7 @@ void Board::poll_native_views(Cx& cx) {
   }
   if (pointer_target && model.tool == Tool::Select &&
       !(model.picked && *model.picked == *pointer_target)) {
+    finish_text_edit(cx);
     model.finish_gesture();
     model.picked = *pointer_target;
     if (raise(*pointer_target)) cx.emit(ObjectsChanged{});
