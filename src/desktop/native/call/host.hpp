@@ -150,5 +150,7 @@ struct Host final : CallEvents, RenderSink, AudioSink {
 // 20 ms chunks of the gliding tone (16 kHz mono).
 std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n);
 std::vector<std::int16_t> synthetic_sound_chunk(std::uint64_t c);
+// The synthetic share's screen: I420, 1280 × 720, the bar 8 columns further each picture.
+std::vector<std::uint8_t> synthetic_screen_picture(std::uint64_t n);
 
 }  // namespace native::call

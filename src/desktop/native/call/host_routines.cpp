@@ -123,6 +123,19 @@ std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n) {
   return picture;
 }
 
+std::vector<std::uint8_t> synthetic_screen_picture(std::uint64_t n) {
+  constexpr int width = 1280;
+  constexpr int height = 720;
+  std::vector<std::uint8_t> picture(width * height * 3 / 2, 128);
+  const auto p = static_cast<int>((8 * n) % width);
+  std::uint8_t row[width];
+  for (int x = 0; x < width; ++x) {
+    row[x] = std::abs(x - p) < 44 ? 220 : ((x / 160) % 2 == 0 ? 64 : 104);
+  }
+  for (int y = 0; y < height; ++y) std::copy(row, row + width, picture.begin() + y * width);
+  return picture;
+}
+
 std::vector<std::int16_t> synthetic_sound_chunk(std::uint64_t c) {
   std::vector<std::int16_t> chunk(320);
   for (std::uint64_t k = 0; k < 320; ++k) {

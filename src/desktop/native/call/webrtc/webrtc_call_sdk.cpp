@@ -15,6 +15,7 @@
 
 #include "desktop/native/call/webrtc/janus_link.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
+#include "desktop/native/call/webrtc/screen_source.hpp"
 
 namespace native::call::webrtc {
 namespace {
@@ -48,6 +49,10 @@ std::int32_t peak_of(const std::int16_t* pcm, std::size_t n) {
 // header carries the sender's intent.
 constexpr std::size_t header_bytes = 9;
 
+// The sub stream is a publisher of its own in the room, named after its participant with this
+// ending; participant ids never hold control characters.
+constexpr std::string_view sub_stream_mark = "\x1fscreen";
+
 // A feed id as text: the rooms use text ids, older servers numbers.
 std::string id_text(const base::json::Json& v) {
   if (v.is_string()) return v.get<std::string>();
@@ -59,6 +64,7 @@ std::string id_text(const base::json::Json& v) {
 
 struct Subscription {
   std::string feed;
+  Stream stream = Stream::main;
   std::uint64_t handle = 0;
   std::string user;
   std::unique_ptr<Peer> peer;
@@ -157,7 +163,8 @@ struct WebRtcCallSdk::Engine {
   }
 
   void connect() {
-    link->connect(options.signalling_url, [this](bool ok) {
+    const std::string& url = params.signalling.empty() ? options.signalling_url : params.signalling;
+    link->connect(url, [this](bool ok) {
       if (ok) {
         attempts = 0;
         on_link_open();
@@ -264,6 +271,7 @@ struct WebRtcCallSdk::Engine {
       with_listener([elapsed](CallEvents& l) { l.on_enter_room(elapsed); });
     }
     publishers(data);
+    if (share_on) start_share();
   }
 
   void build_publisher() {
@@ -290,7 +298,7 @@ struct WebRtcCallSdk::Engine {
       local_picture(bgra, w, h);
     };
     events.sound = [this](const std::int16_t* pcm, std::size_t n) { local_sound(pcm, n); };
-    auto peer = std::make_unique<Peer>(true, options.jitter_ms, std::move(events));
+    auto peer = std::make_unique<Peer>(Role::publisher, options.jitter_ms, std::move(events));
     if (!peer->start_publisher()) {
       with_listener([](CallEvents& l) { l.on_error(-1301); });
       return;
@@ -312,8 +320,16 @@ struct WebRtcCallSdk::Engine {
     if (list == data.end() || !list->is_array()) return;
     for (const auto& p : *list) {
       const std::string feed = id_text(p.value("id", Json()));
-      const std::string user = p.value("display", "");
-      if (feed.empty() || feed == my_feed || user.empty() || user.size() > 128) continue;
+      std::string user = p.value("display", "");
+      Stream stream = Stream::main;
+      if (user.ends_with(sub_stream_mark)) {
+        user.resize(user.size() - sub_stream_mark.size());
+        stream = Stream::sub;
+      }
+      if (feed.empty() || feed == my_feed || feed == screen_feed || user.empty() ||
+          user.size() > 128 || user == params.user_id) {
+        continue;
+      }
       bool video = false;
       bool audio = false;
       if (const auto streams = p.find("streams"); streams != p.end() && streams->is_array()) {
@@ -323,22 +339,28 @@ struct WebRtcCallSdk::Engine {
         }
       }
       if (!video && !audio) continue;
-      subscribe(feed, user, video);
+      if (stream == Stream::sub && !video) continue;
+      subscribe(feed, user, video, stream);
     }
   }
 
-  void subscribe(const std::string& feed, const std::string& user, bool video) {
+  void subscribe(const std::string& feed, const std::string& user, bool video, Stream stream) {
     if (subs.contains(feed)) return;
-    feed_users[feed] = user;
+    if (stream == Stream::main) feed_users[feed] = user;
     auto sub = std::make_shared<Subscription>();
     sub->feed = feed;
     sub->user = user;
+    sub->stream = stream;
     subs[feed] = sub;
     const bool known = std::any_of(subs.begin(), subs.end(), [&](const auto& e) {
       return e.first != feed && e.second->user == user;
     });
     if (!known) with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
-    if (video) with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
+    if (stream == Stream::sub) {
+      with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, true); });
+    } else if (video) {
+      with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
+    }
     std::weak_ptr<Subscription> weak = sub;
     link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}},
                [this, weak](const Json& a) {
@@ -389,7 +411,7 @@ struct WebRtcCallSdk::Engine {
     events.sound = [this, raw](const std::int16_t* pcm, std::size_t n) {
       remote_sound(*raw, pcm, n);
     };
-    auto peer = std::make_unique<Peer>(false, options.jitter_ms, std::move(events));
+    auto peer = std::make_unique<Peer>(Role::subscriber, options.jitter_ms, std::move(events));
     if (!peer->start_subscriber(jsep->value("sdp", ""))) return;
     for (const auto& c : pending_candidates[handle]) peer->add_candidate(c.first, c.second);
     pending_candidates.erase(handle);
@@ -417,9 +439,15 @@ struct WebRtcCallSdk::Engine {
     const std::string user = sub->user;
     if (sub->handle != 0) link->send({{"janus", "detach"}, {"handle_id", sub->handle}});
     sub->peer.reset();
+    if (sub->stream == Stream::sub) {
+      // The share ended; its participant stays.
+      with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, false); });
+      return;
+    }
     if (left) feed_users.erase(feed);
-    const bool still = std::any_of(subs.begin(), subs.end(),
-                                   [&](const auto& e) { return e.second->user == user; });
+    const bool still = std::any_of(subs.begin(), subs.end(), [&](const auto& e) {
+      return e.second->user == user && e.second->stream == Stream::main;
+    });
     if (still) return;
     with_listener([&](CallEvents& l) {
       l.on_user_video_available(user, false);
@@ -439,6 +467,10 @@ struct WebRtcCallSdk::Engine {
         publisher->add_candidate(mline, cand);
         return;
       }
+      if (sender == screen_handle && screen_handle != 0) {
+        if (screen) screen->add_candidate(mline, cand);
+        return;
+      }
       for (auto& [feed, s] : subs) {
         if (s->handle == sender) {
           if (s->peer) {
@@ -456,6 +488,13 @@ struct WebRtcCallSdk::Engine {
     }
     if (kind == "hangup" && sender == pub_handle && in_room) {
       full_rejoin_later();
+      return;
+    }
+    if (kind == "hangup" && sender == screen_handle && share_on) {
+      const bool fed = share_fed;  // the server dropped the share's connection: publish again
+      stop_share();
+      share_fed = fed;
+      start_share();
       return;
     }
     if (kind != "event" || sender != pub_handle) return;
@@ -500,13 +539,18 @@ struct WebRtcCallSdk::Engine {
     stop_timer(volume_timer);
     stop_timer(stats_timer);
     std::unique_ptr<Peer> pub;
+    std::unique_ptr<Peer> shared;
     std::map<std::string, std::shared_ptr<Subscription>> old;
     {
       const std::lock_guard guard(media_lock);
       pub = std::move(publisher);
+      shared = std::move(screen);
       old.swap(subs);
     }
     pub.reset();
+    shared.reset();
+    screen_handle = 0;
+    screen_feed.clear();
     for (auto& [feed, s] : old) s->peer.reset();
     pending_candidates.clear();
     feed_users.clear();
@@ -534,6 +578,7 @@ struct WebRtcCallSdk::Engine {
 
   void leave_room(bool report) {
     const bool was = in_room || entering;  // the exit is answered either way
+    share_on = false;
     in_room = false;
     entering = false;
     stop_timer(retry_timer);
@@ -551,6 +596,89 @@ struct WebRtcCallSdk::Engine {
     }
     (void)was;
     if (report) with_listener([](CallEvents& l) { l.on_exit_room(0); });
+  }
+
+  // --- the sub stream (loop thread): a second publisher handle with the share's picture
+  void start_share() {
+    share_on = true;
+    if (!in_room || screen_handle != 0 || !link || !link->open()) return;  // built at the join
+    screen_handle = ~std::uint64_t{0};  // attaching
+    link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}}, [this](const Json& a) {
+      if (!share_on || screen_handle != ~std::uint64_t{0}) return;
+      if (a.value("janus", "") != "success") return share_failed();
+      screen_handle = a["data"].value("id", std::uint64_t{0});
+      Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
+                   {"display", params.user_id + std::string(sub_stream_mark)}};
+      if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
+      const std::uint64_t handle = screen_handle;
+      link->send({{"janus", "message"}, {"handle_id", handle}, {"body", body}},
+                 [this, handle](const Json& m) { on_share_joined(handle, m); }, true);
+    });
+  }
+
+  void on_share_joined(std::uint64_t handle, const Json& m) {
+    if (!share_on || handle != screen_handle) return;
+    const Json& data = plugin_data(m);
+    if (data.value("videoroom", "") != "joined") return share_failed();
+    screen_feed = id_text(data.value("id", Json()));
+    const Encoding e = encoding_of(sub_encoder.resolution, sub_encoder.landscape,
+                                   sub_encoder.fps, sub_encoder.bitrate_kbps);
+    GstElement* source = share_fed ? make_fed_screen_source() : make_screen_source(share_target, e.fps);
+    PeerEvents events;
+    events.local_description = [this, handle](const std::string& sdp) {
+      post([this, handle, sdp] {
+        if (handle != screen_handle) return;
+        link->send({{"janus", "message"},
+                    {"handle_id", handle},
+                    {"body", {{"request", "publish"}, {"audio", false}, {"video", true},
+                              {"data", false}}},
+                    {"jsep", {{"type", "offer"}, {"sdp", sdp}}}},
+                   [this, handle](const Json& a) {
+                     const auto jsep = a.find("jsep");
+                     if (handle != screen_handle || jsep == a.end() || !screen) return;
+                     screen->set_remote_answer(jsep->value("sdp", ""));
+                     if (!share_fed && !share_reported) {
+                       share_reported = true;
+                       with_listener([](CallEvents& l) { l.on_screen_capture_started(); });
+                     }
+                   },
+                   true);
+      });
+    };
+    events.candidate = [this, handle](int mline, const std::string& c) { trickle(handle, mline, c); };
+    auto peer = std::make_unique<Peer>(Role::screen, options.jitter_ms, std::move(events));
+    if (!peer->start_screen(source, e)) return share_failed();
+    const std::lock_guard guard(media_lock);
+    screen = std::move(peer);
+  }
+
+  // The capture could not start: the share ends as the engine's own stop.
+  void share_failed() {
+    const bool fed = share_fed;
+    stop_share();
+    if (fed) {
+      with_listener([](CallEvents& l) { l.on_error(-1308); });
+    } else {
+      with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
+    }
+  }
+
+  void stop_share() {
+    share_on = false;
+    share_reported = false;
+    std::unique_ptr<Peer> old;
+    {
+      const std::lock_guard guard(media_lock);
+      old = std::move(screen);
+    }
+    old.reset();
+    if (screen_handle != 0 && screen_handle != ~std::uint64_t{0} && link && link->open()) {
+      link->send({{"janus", "message"}, {"handle_id", screen_handle},
+                  {"body", {{"request", "leave"}}}});
+      link->send({{"janus", "detach"}, {"handle_id", screen_handle}});
+    }
+    screen_handle = 0;
+    screen_feed.clear();
   }
 
   // --- media (GStreamer's threads)
@@ -598,12 +726,12 @@ struct WebRtcCallSdk::Engine {
     frame.height = h;
     const bool first = !s.first_video.exchange(true);
     const std::shared_lock guard(sinks_lock);
-    if (first && listener != nullptr) listener->on_first_video_frame(s.user, Stream::main, w, h);
-    const auto key = std::pair{s.user, Stream::main};
+    if (first && listener != nullptr) listener->on_first_video_frame(s.user, s.stream, w, h);
+    const auto key = std::pair{s.user, s.stream};
     if (!views.contains(key)) return;
     const auto it = remote_renders.find(key);
     if (it != remote_renders.end() && it->second != nullptr) {
-      it->second->on_render_video_frame(s.user, Stream::main, &frame);
+      it->second->on_render_video_frame(s.user, s.stream, &frame);
     }
   }
 
@@ -672,6 +800,13 @@ struct WebRtcCallSdk::Engine {
   guint volume_interval = 100;
   std::uint64_t pub_handle = 0;
   std::string my_feed;
+  std::uint64_t screen_handle = 0;  // all ones while attaching
+  std::string screen_feed;
+  bool share_on = false;  // kept across rejoins: the share comes back with the call
+  bool share_fed = false;  // custom capture: the host sends the pictures
+  bool share_reported = false;
+  ShareTarget share_target;
+  EncoderParams sub_encoder{114, true, 10, 1200, 300, false};
   std::uint64_t private_id = 0;
   std::map<std::uint64_t, std::vector<std::pair<int, std::string>>> pending_candidates;
   std::map<std::string, std::string> feed_users;  // feed → participant, as the server names it
@@ -679,6 +814,7 @@ struct WebRtcCallSdk::Engine {
   // The peers: changed on the loop under `media_lock`, used by callers' threads under it.
   std::mutex media_lock;
   std::unique_ptr<Peer> publisher;
+  std::unique_ptr<Peer> screen;
   std::map<std::string, std::shared_ptr<Subscription>> subs;
 
   std::shared_mutex sinks_lock;
@@ -784,7 +920,10 @@ void WebRtcCallSdk::set_remote_render_callback(std::string_view user_id, Stream 
   }
 }
 
-void WebRtcCallSdk::set_video_encoder(Stream, const EncoderParams&) {}
+void WebRtcCallSdk::set_video_encoder(Stream stream, const EncoderParams& params) {
+  if (stream != Stream::sub) return;
+  engine_->post([e = engine_.get(), params] { e->sub_encoder = params; });
+}
 
 void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
   engine_->post([e = engine_.get(), interval_ms] {
@@ -792,7 +931,16 @@ void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
   });
 }
 
-void WebRtcCallSdk::enable_custom_video_capture(Stream, bool enable) {
+void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
+  if (stream == Stream::sub) {
+    engine_->post([e = engine_.get(), enable] {
+      if (e->share_on && (!enable || !e->share_fed)) e->stop_share();
+      if (!enable) return;
+      e->share_fed = true;
+      e->start_share();
+    });
+    return;
+  }
   if (enable) engine_->preview = true;
 }
 
@@ -803,8 +951,14 @@ std::uint64_t WebRtcCallSdk::generate_custom_timestamp() {
 }
 
 void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& frame) {
-  if (stream != Stream::main || frame.pixel_format != VideoFrame::i420) return;
+  if (frame.pixel_format != VideoFrame::i420 || frame.data == nullptr) return;
   const std::lock_guard guard(engine_->media_lock);
+  if (stream == Stream::sub) {
+    if (engine_->screen) {
+      engine_->screen->push_screen(frame.data, frame.length, frame.width, frame.height);
+    }
+    return;
+  }
   if (engine_->publisher) {
     engine_->publisher->push_video(frame.data, frame.length, frame.width, frame.height);
   }
@@ -857,6 +1011,27 @@ void WebRtcCallSdk::call_experimental_api(std::string_view json) {
   const std::string key = params.is_object() ? params.value("privateMapKey", "") : "";
   if (key.empty()) return;
   engine_->post([e = engine_.get(), key] { e->params.private_map_key = key; });
+}
+
+void WebRtcCallSdk::select_screen_capture_target(const ShareTarget& target) {
+  engine_->post([e = engine_.get(), target] { e->share_target = target; });
+}
+
+void WebRtcCallSdk::start_screen_capture(const EncoderParams& params) {
+  engine_->post([e = engine_.get(), params] {
+    if (e->share_on) e->stop_share();
+    e->sub_encoder = params;
+    e->share_fed = false;
+    e->start_share();
+  });
+}
+
+void WebRtcCallSdk::stop_screen_capture() {
+  engine_->post([e = engine_.get()] {
+    const bool was = e->share_on && !e->share_fed;
+    e->stop_share();
+    if (was) e->with_listener([](CallEvents& l) { l.on_screen_capture_stopped(0); });
+  });
 }
 
 int WebRtcCallSdk::start_speaker_test(std::string_view) { return -1; }  // no speakers yet
