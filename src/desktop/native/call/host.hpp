@@ -109,6 +109,7 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   std::string remote_video_user;
   std::string status_text;
   std::string camera_device_id;  // entries only
+  std::string signalling;  // entries only: the media server of the next entry, from the grant
   std::map<std::string, LatestFrame> frames;
   std::map<std::uint32_t, std::map<std::string, std::vector<std::uint8_t>>> latest_messages;
   std::map<std::uint32_t, std::int64_t> last_send_at;  // entries only

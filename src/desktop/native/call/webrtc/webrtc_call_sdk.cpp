@@ -15,6 +15,7 @@
 
 #include "desktop/native/call/webrtc/janus_link.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
+#include "desktop/native/call/webrtc/playout.hpp"
 #include "desktop/native/call/webrtc/screen_source.hpp"
 
 namespace native::call::webrtc {
@@ -71,6 +72,8 @@ struct Subscription {
   std::atomic<bool> first_video{false};
   std::atomic<bool> first_audio{false};
   std::atomic<std::int32_t> peak{0};
+  std::mutex playout_lock;
+  std::unique_ptr<Playout> playout;  // only while the playout volume is above 0
 };
 
 struct WebRtcCallSdk::Engine {
@@ -415,6 +418,7 @@ struct WebRtcCallSdk::Engine {
     if (!peer->start_subscriber(jsep->value("sdp", ""))) return;
     for (const auto& c : pending_candidates[handle]) peer->add_candidate(c.first, c.second);
     pending_candidates.erase(handle);
+    if (s->stream == Stream::main) update_playout(*s);
     const std::lock_guard guard(media_lock);
     s->peer = std::move(peer);
   }
@@ -598,6 +602,26 @@ struct WebRtcCallSdk::Engine {
     if (report) with_listener([](CallEvents& l) { l.on_exit_room(0); });
   }
 
+  // The speaker opens only while something is to be heard.
+  void update_playout(Subscription& s) {
+    const int volume = playout_volume.load();
+    std::unique_ptr<Playout> old;
+    {
+      const std::lock_guard guard(s.playout_lock);
+      if (volume <= 0) {
+        old = std::move(s.playout);
+      } else if (s.playout) {
+        s.playout->set_volume(volume);
+        return;
+      }
+    }
+    if (volume <= 0) return;
+    auto made = std::make_unique<Playout>(volume);
+    if (!made->playing()) return;
+    const std::lock_guard guard(s.playout_lock);
+    if (!s.playout) s.playout = std::move(made);
+  }
+
   // --- the sub stream (loop thread): a second publisher handle with the share's picture
   void start_share() {
     share_on = true;
@@ -746,6 +770,8 @@ struct WebRtcCallSdk::Engine {
       const AudioFrame frame{AudioFrame::pcm16, pcm, n * 2, 48000, 1};
       audio_sink->on_remote_user_audio_frame(&frame, s.user);
     }
+    const std::lock_guard playing(s.playout_lock);
+    if (s.playout) s.playout->push(pcm, n);
   }
 
   void report_volumes() {
@@ -828,6 +854,8 @@ struct WebRtcCallSdk::Engine {
   std::atomic<bool> mic_sending{false};
   std::atomic<bool> preview{false};
   std::atomic<bool> remote_muted{false};
+  std::atomic<int> playout_volume{100};
+  SpeakerTest speaker_test;
   std::atomic<bool> local_first{false};
   std::atomic<std::int32_t> local_peak{0};
   std::mutex block_lock;
@@ -983,7 +1011,14 @@ void WebRtcCallSdk::set_audio_frame_callback(AudioSink* sink) {
   engine_->audio_sink = sink;
 }
 
-void WebRtcCallSdk::set_playout_volume(int) {}
+void WebRtcCallSdk::set_playout_volume(int volume) {
+  engine_->playout_volume = std::clamp(volume, 0, 100);
+  engine_->post([e = engine_.get()] {
+    for (auto& [feed, s] : e->subs) {
+      if (s->stream == Stream::main && s->peer) e->update_playout(*s);
+    }
+  });
+}
 
 bool WebRtcCallSdk::send_custom_message(std::uint32_t command, const std::uint8_t* data,
                                         std::uint32_t length, bool reliable, bool ordered) {
@@ -1034,7 +1069,10 @@ void WebRtcCallSdk::stop_screen_capture() {
   });
 }
 
-int WebRtcCallSdk::start_speaker_test(std::string_view) { return -1; }  // no speakers yet
-void WebRtcCallSdk::stop_speaker_test() {}
+int WebRtcCallSdk::start_speaker_test(std::string_view path) {
+  return engine_->speaker_test.start(std::string(path), 100);
+}
+
+void WebRtcCallSdk::stop_speaker_test() { engine_->speaker_test.stop(); }
 
 }  // namespace native::call::webrtc
