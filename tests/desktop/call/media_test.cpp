@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -256,6 +257,42 @@ TEST_F(MediaTest, DroppedSignallingLinkIsReclaimedWithoutAGap) {
       << b_.status.dump() << "\n" << janus_.log_problems();
 }
 
+TEST_F(MediaTest, PublisherCarriesOnlyMessagesUntilADeviceStarts) {
+  const std::string token = janus_.token();
+  // Alice enters with camera and microphone off; Bob with both on.
+  wexa_rtc_enter_room(a_.host, 1, "alice", token.c_str(), "class-7", "pin-7", 1, 0, 0, 0);
+  enter(b_);
+  ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, 5, 20); }, 15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  // Alice's messages reach Bob over her channel-only publication; none of her pictures do.
+  std::vector<std::vector<std::uint8_t>> got;
+  const auto take = [&] {
+    std::string sender;
+    std::vector<std::uint8_t> data;
+    while (receive(b_, 5, sender, data) != 0) got.push_back(data);
+  };
+  ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(20, 1), 10000));
+  ASSERT_TRUE(poll_until([&] { take(); return got.size() == 1; }, 5000));
+  EXPECT_EQ(b_.count("remoteFrames"), 0U);
+  EXPECT_EQ(b_.count("decodedAudioFrames"), 0U);
+  EXPECT_NE(b_.status["remoteVideo"], true) << b_.status.dump();
+
+  // Her camera and microphone start: the same publication renegotiates, Bob sees and hears her,
+  // and the message path stays open throughout.
+  wexa_rtc_set_camera(a_.host, 1);
+  wexa_rtc_set_microphone(a_.host, 1);
+  for (std::uint8_t i = 2; i <= 20; ++i) {
+    ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(20, i), 5000)) << int{i};
+    a_.poll();
+    b_.poll();
+    take();
+  }
+  ASSERT_TRUE(poll_until([&] { take(); return sees_and_hears(b_, 5, 20) && got.size() == 20; }, 15000))
+      << "got " << got.size() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i][0], i + 1) << i;
+  EXPECT_EQ(b_.status["remoteUser"], "alice");
+}
+
 // How a share's pictures are made: fed by the host, the engine's synthetic screen, or a
 // registered capture factory.
 enum class ShareKind { fed, synthetic, factory, failing };
@@ -267,6 +304,8 @@ struct ShareCase {
   std::uint32_t height;
   bool moving_bar;
 };
+
+void PrintTo(const ShareCase& c, std::ostream* out) { *out << c.name; }
 
 class ScreenShareTest : public MediaTest, public ::testing::WithParamInterface<ShareCase> {
  protected:
@@ -294,7 +333,8 @@ TEST_P(ScreenShareTest, TheOtherHostSeesTheSubStreamUntilItStops) {
       if (c.kind == ShareKind::failing) return nullptr;
       GError* error = nullptr;
       GstElement* bin = gst_parse_bin_from_description(
-          "videotestsrc is-live=true ! video/x-raw,width=800,height=600,framerate=10/1", TRUE,
+          "videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=800,height=600,"
+          "framerate=10/1", TRUE,
           &error);
       if (error != nullptr) g_error_free(error);
       return bin;
@@ -352,15 +392,13 @@ TEST_P(ScreenShareTest, TheOtherHostSeesTheSubStreamUntilItStops) {
     w = static_cast<std::uint32_t>(iw);
     h = static_cast<std::uint32_t>(ih);
     return true;
-  }, 15000)) << "a: " << a_.status.dump() << "
-b: " << b_.status.dump() << "
-" << janus_.log_problems();
+  }, 15000)) << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
   EXPECT_EQ(b_.status["remoteScreen"], "alice");
   EXPECT_EQ(w, c.width);
   EXPECT_EQ(h, c.height);
   if (c.moving_bar) {
     const int bright = bright_columns(pixels, w, h / 2);
-    EXPECT_GT(bright, 60);
+    EXPECT_GT(bright, 40);  // 87 wide, or cut by the left edge at the start
     EXPECT_LT(bright, 120);
   }
   if (c.kind == ShareKind::factory) {
@@ -391,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"SyntheticScreen", ShareKind::synthetic, 1280, 720, true},
                       ShareCase{"RegisteredCapture", ShareKind::factory, 800, 600, false},
                       ShareCase{"CaptureThatCannotStart", ShareKind::failing, 0, 0, false}),
-    [](const ::testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ShareCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace native::call
