@@ -152,6 +152,8 @@ int main() {
         back = true;
         break;
       }
+      // A poller that leaves the cores to the engines and the server between its reads.
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     if (back) {
       rtts.push_back(ms_since(t));

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "desktop/native/call/wexa_call.h"
 #include "janus/janus_child.hpp"
 #include "support/call/media_namespace.hpp"
+#include "support/call/sound_server.hpp"
 
 // LeakSanitizer, for library-internal state only (GLib has no frame pointers, so the slow
 // unwinder is needed to see these frames):
@@ -291,6 +295,63 @@ TEST_F(MediaTest, PublisherCarriesOnlyMessagesUntilADeviceStarts) {
       << "got " << got.size() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i][0], i + 1) << i;
   EXPECT_EQ(b_.status["remoteUser"], "alice");
+}
+
+// A short WAV file of a tone, 48 kHz mono.
+std::string write_tone(const std::string& path) {
+  std::vector<std::int16_t> pcm(48000 / 2);
+  for (std::size_t i = 0; i < pcm.size(); ++i) {
+    pcm[i] = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * static_cast<double>(i) / 48000));
+  }
+  const auto u32 = [](std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  const auto u16 = [](std::string& out, std::uint16_t v) {
+    out.push_back(static_cast<char>(v));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  std::string wav = "RIFF";
+  u32(wav, static_cast<std::uint32_t>(36 + pcm.size() * 2));
+  wav += "WAVEfmt ";
+  u32(wav, 16);
+  u16(wav, 1);
+  u16(wav, 1);
+  u32(wav, 48000);
+  u32(wav, 96000);
+  u16(wav, 2);
+  u16(wav, 16);
+  wav += "data";
+  u32(wav, static_cast<std::uint32_t>(pcm.size() * 2));
+  wav.append(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2);
+  std::ofstream(path, std::ios::binary) << wav;
+  return path;
+}
+
+TEST_F(MediaTest, ARealHostPlaysTheOthersSoundAtThePlayoutVolumeAndTheSpeakerTest) {
+  testing_support::SoundServer sound;
+  ASSERT_TRUE(sound.ready()) << "pulseaudio did not start";
+  const auto streams = [] { return testing_support::SoundServer::sink_inputs(); };
+  enter(a_);  // synthetic: its own playout stays silent
+  const std::string token = janus_.token();
+  wexa_rtc_enter_room(b_.host, 1, "bob", token.c_str(), "class-7", "pin-7", 0, 0, 1, 0);
+  // A call of real devices routes no sound blocks to the host: its volume report shows the tone.
+  ASSERT_TRUE(poll_until([&] { return b_.count("remoteVolume") > 0; }, 15000))
+      << b_.status.dump() << "\n" << janus_.log_problems();
+  // One playback stream, Bob's hearing of Alice, at full volume.
+  ASSERT_TRUE(poll_until([&] { return streams().find("100%") != std::string::npos; }, 5000))
+      << streams();
+  b_.host->cloud->set_playout_volume(40);
+  ASSERT_TRUE(poll_until([&] { return streams().find(" 40%") != std::string::npos; }, 5000))
+      << streams();
+  b_.host->cloud->set_playout_volume(0);  // the speaker closes
+  ASSERT_TRUE(poll_until([&] { return streams().empty(); }, 5000)) << streams();
+
+  const std::string tone = write_tone(::testing::TempDir() + "/pelu-speaker-test.wav");
+  EXPECT_EQ(wexa_rtc_test_speaker(b_.host, (tone + ".missing").c_str(), 1000), 0);
+  ASSERT_EQ(wexa_rtc_test_speaker(b_.host, tone.c_str(), 1000), 1);
+  EXPECT_TRUE(poll_until([&] { return !streams().empty(); }, 5000)) << "the test sound did not play";
+  EXPECT_EQ(wexa_rtc_test_speaker(a_.host, tone.c_str(), 1000), 0);  // never in a synthetic call
+  std::remove(tone.c_str());
 }
 
 // How a share's pictures are made: fed by the host, the engine's synthetic screen, or a
