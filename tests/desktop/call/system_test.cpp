@@ -21,6 +21,11 @@
 #include "desktop/native/call/wexa_call.h"
 #include "support/call/sound_server.hpp"
 
+// LeakSanitizer: GLib allocates a buffer in its library constructor and keeps it for the
+// process (GLib has no frame pointers, so the slow unwinder is needed to see that frame).
+extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace native::call::system {
 namespace {
 

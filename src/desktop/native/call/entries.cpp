@@ -284,6 +284,7 @@ const char* wexa_rtc_status(void* handle) {
   if (host == nullptr) return "";
   host->refresh();
   const std::int64_t now = host->now();
+  const bool visible = native::call::window_visible(host->window);  // asked outside the lock
   const std::lock_guard guard(host->mutex);
   const std::int32_t phase = host->phase.load();
   const bool fresh_mic = now - host->mic_volume_at < 500;
@@ -299,7 +300,7 @@ const char* wexa_rtc_status(void* handle) {
       {"remoteFrames", host->remote_frames},
       {"decodedAudioFrames", host->decoded_audio_frames},
       {"capturedAudioFrames", host->captured_audio_frames},
-      {"windowVisible", native::call::window_visible(host->window)}});
+      {"windowVisible", visible}});
   host->status_text = host->status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return host->status_text.c_str();
 }

@@ -143,14 +143,6 @@ bool Peer::start_publisher(bool with_media) {
   return true;
 }
 
-bool Peer::add_media() {
-  if (has_media_ || rtc_ == nullptr || stopping_) return has_media_;
-  if (!link_media()) return false;
-  prime_media();
-  offer_when_ready(0);  // the new offer carries the picture and the sound
-  return true;
-}
-
 bool Peer::link_media() {
   const std::string desc =
       "appsrc name=vsrc is-live=true format=time do-timestamp=true "

@@ -43,12 +43,9 @@ class Peer {
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
 
-  // Publisher: the room-message channel, with the picture and the sound only when asked;
-  // primes the sources so every sink pad has caps, then makes the offer.
+  // Publisher: the room-message channel, with the picture and the sound when asked; primes
+  // the sources so every sink pad has caps, then makes the offer.
   bool start_publisher(bool with_media);
-  // Publisher: adds the picture and the sound to a channel-only leg and offers again.
-  bool add_media();
-  bool has_media() const { return has_media_; }
   // Screen: the sub stream's picture from `source` (a bin with a "src" pad, taken over), encoded
   // at most at the encoding's size; no sound, no channel.
   bool start_screen(GstElement* source, const Encoding& encoding);

@@ -299,7 +299,6 @@ struct WebRtcCallSdk::Engine {
                      if (jsep == a.end() || !publisher) return;
                      publisher->set_remote_answer(jsep->value("sdp", ""));
                      pub_published = true;
-                     if (media_wanted.load() && !publisher->has_media()) add_media();
                    },
                    true);
       });
@@ -310,24 +309,14 @@ struct WebRtcCallSdk::Engine {
     };
     events.sound = [this](const std::int16_t* pcm, std::size_t n) { local_sound(pcm, n); };
     auto peer = std::make_unique<Peer>(Role::publisher, options.jitter_ms, std::move(events));
-    if (!peer->start_publisher(media_wanted.load())) {
+    // Picture and sound from the start: a channel-only publication renegotiated when the
+    // devices start left the other side's subscription without media too often.
+    if (!peer->start_publisher(true)) {
       with_listener([](CallEvents& l) { l.on_error(-1301); });
       return;
     }
     const std::lock_guard guard(media_lock);
     publisher = std::move(peer);
-  }
-
-  // Until a device starts, the publisher carries only the room-message channel.
-  // Any thread.
-  void want_media() {
-    if (media_wanted.exchange(true)) return;
-    post([this] { add_media(); });
-  }
-
-  void add_media() {
-    if (!publisher || !pub_published || publisher->has_media()) return;
-    if (!publisher->add_media()) with_listener([](CallEvents& l) { l.on_error(-1301); });
   }
 
   void trickle(std::uint64_t handle, int mline, const std::string& candidate) {
@@ -432,17 +421,29 @@ struct WebRtcCallSdk::Engine {
     update_subscription(s, wanted);
   }
 
-  void update_subscription(Subscription& s, const Json& wanted) {
+  void update_subscription(Subscription& s, const Json& wanted, int tries = 0) {
     std::weak_ptr<Subscription> weak;
     if (const auto it = subs.find(s.feed); it != subs.end()) weak = it->second;
     link->send({{"janus", "message"},
                 {"handle_id", s.handle},
                 {"body", {{"request", "update"}, {"subscribe", wanted}}}},
-               [this, weak](const Json& m) {
+               [this, weak, wanted, tries](const Json& m) {
                  auto sub = weak.lock();
+                 if (!sub || !sub->peer) return;
                  const auto jsep = m.find("jsep");
-                 if (!sub || !sub->peer || jsep == m.end()) return;
-                 sub->peer->answer_offer(jsep->value("sdp", ""));
+                 if (jsep != m.end()) {
+                   sub->peer->answer_offer(jsep->value("sdp", ""));
+                   return;
+                 }
+                 // Refused while the subscription was still negotiating: ask again shortly.
+                 if ((plugin_data(m).contains("error_code") || m.contains("error")) && tries < 10) {
+                   every(200, [this, weak, wanted, tries] {
+                     if (auto again = weak.lock(); again && again->peer) {
+                       update_subscription(*again, wanted, tries + 1);
+                     }
+                     return false;
+                   });
+                 }
                },
                true);
   }
@@ -583,6 +584,15 @@ struct WebRtcCallSdk::Engine {
       start_share();
       return;
     }
+    if (kind == "event" && sender != pub_handle) {
+      // A subscription the server offers again by itself (an update it had to put off).
+      const auto jsep = m.find("jsep");
+      if (jsep == m.end() || !jsep->is_object() || jsep->value("type", "") != "offer") return;
+      for (auto& [feed, s] : subs) {
+        if (s->handle == sender && s->peer) s->peer->answer_offer(jsep->value("sdp", ""));
+      }
+      return;
+    }
     if (kind != "event" || sender != pub_handle) return;
     const Json& data = plugin_data(m);
     publishers(data);
@@ -669,7 +679,6 @@ struct WebRtcCallSdk::Engine {
   void leave_room(bool report) {
     const bool was = in_room || entering;  // the exit is answered either way
     share_on = false;
-    media_wanted = false;
     in_room = false;
     entering = false;
     stop_timer(retry_timer);
@@ -715,8 +724,15 @@ struct WebRtcCallSdk::Engine {
     if (!in_room || screen_handle != 0 || !link || !link->open()) return;  // built at the join
     screen_handle = ~std::uint64_t{0};  // attaching
     link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}}, [this](const Json& a) {
-      if (!share_on || screen_handle != ~std::uint64_t{0}) return;
-      if (a.value("janus", "") != "success") return share_failed();
+      if (a.value("janus", "") != "success") {
+        if (share_on && screen_handle == ~std::uint64_t{0}) share_failed();
+        return;
+      }
+      if (!share_on || screen_handle != ~std::uint64_t{0}) {
+        // Stopped while attaching: give the new handle back.
+        link->send({{"janus", "detach"}, {"handle_id", a["data"].value("id", std::uint64_t{0})}});
+        return;
+      }
       screen_handle = a["data"].value("id", std::uint64_t{0});
       Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
                    {"display", params.user_id + std::string(sub_stream_mark)}};
@@ -942,7 +958,6 @@ struct WebRtcCallSdk::Engine {
   std::atomic<bool> mic_sending{false};
   std::atomic<bool> preview{false};
   std::atomic<bool> remote_muted{false};
-  std::atomic<bool> media_wanted{false};  // a device started in this call: publish media
   std::atomic<int> playout_volume{100};
   SpeakerTest speaker_test;
   std::atomic<bool> local_first{false};
@@ -996,13 +1011,11 @@ void WebRtcCallSdk::exit_room() {
 
 void WebRtcCallSdk::start_local_preview() {
   engine_->preview = true;
-  engine_->want_media();
 }
 void WebRtcCallSdk::stop_local_preview() { engine_->preview = false; }
 
 void WebRtcCallSdk::start_local_audio(int /*quality*/) {
   engine_->mic_sending = true;
-  engine_->want_media();
   const std::shared_lock guard(engine_->sinks_lock);
   if (engine_->listener != nullptr) engine_->listener->on_microphone_ready();
 }
@@ -1080,7 +1093,6 @@ void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& fra
     }
     return;
   }
-  engine_->want_media();
   if (engine_->publisher) {
     engine_->publisher->push_video(frame.data, frame.length, frame.width, frame.height);
   }
