@@ -1,11 +1,25 @@
 // peluclass: the desktop client.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "desktop/app/entry.hpp"
-#include "desktop/native/call/bridge.hpp"
+#include "desktop/native/call/entries.hpp"
+#include "desktop/native/wexa.h"
+#ifdef PELU_CALL_WEBRTC
+#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#endif
 
 int main(int argc, char** argv) {
-  native::call::install_call_engine();
+  // The call hosts' engine (a host without one reports "SDK_MISSING") and their window probe.
+  native::call::set_window_probe(
+      [](std::intptr_t window) { return wexa_window_is_visible(window) == 1; });
+#ifdef PELU_CALL_WEBRTC
+  native::call::set_sdk_factory([]() -> std::shared_ptr<native::call::CallSdk> {
+    if (!native::call::webrtc::WebRtcCallSdk::available()) return nullptr;
+    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
+        native::call::webrtc::Options{});
+  });
+#endif
   return app::main(std::vector<std::string>(argv, argv + argc));
 }

@@ -27,11 +27,13 @@
 
 // LeakSanitizer, for library-internal state only (GLib has no frame pointers, so the slow
 // unwinder is needed to see these frames):
-// - GLib allocates a buffer in its library constructor and keeps it for the process;
+// - GLib allocates a buffer in its library constructor and keeps it for the process, and its
+//   table of interned type names grows in blocks it keeps for the process;
 // - OpenSSL keeps a random generator and an error queue per thread that used DTLS, made once per
 //   thread inside those functions, and does not free them when a GStreamer thread ends.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:_dl_init\n"
+         "leak:g_intern_static_string\n"
          "leak:RAND_get0_primary\n"
          "leak:RAND_get0_public\n"
          "leak:RAND_get0_private\n"

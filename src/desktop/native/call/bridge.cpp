@@ -4,26 +4,11 @@
 
 #include "core/rtc_auth/user_sig.hpp"
 #include "desktop/native/boundary.hpp"
-#include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/wexa_call.h"
-#include "desktop/native/wexa.h"
-#ifdef PELU_CALL_WEBRTC
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
-#endif
 
 namespace native::call {
 
 HostHandle::HostHandle(void* host) : host_(host, [](void* h) { wexa_rtc_destroy_host(h); }) {}
-
-void install_call_engine() {
-  set_window_probe([](std::intptr_t window) { return wexa_window_is_visible(window) == 1; });
-#ifdef PELU_CALL_WEBRTC
-  set_sdk_factory([]() -> std::shared_ptr<CallSdk> {
-    if (!webrtc::WebRtcCallSdk::available()) return nullptr;
-    return std::make_shared<webrtc::WebRtcCallSdk>(webrtc::Options{});
-  });
-#endif
-}
 
 HostHandle rtc_create_host(std::intptr_t window) {
   void* host = wexa_rtc_create_host(window);

@@ -41,8 +41,10 @@ std::vector<std::int16_t> beep_sound(int kind) {
   return pcm;
 }
 
-void beep(int kind) {
-  if (playing.exchange(true)) return;
+namespace {
+
+// Plays one sound to its end (or a sound server that fails), on the calling thread.
+void play(int kind) {
   static std::once_flag once;
   std::call_once(once, [] { gst_init(nullptr, nullptr); });
   GstElement* pipe = gst_pipeline_new(nullptr);
@@ -56,7 +58,6 @@ void beep(int kind) {
     for (GstElement* e : {pipe, src, convert, resample, sink}) {
       if (e != nullptr) gst_object_unref(e);
     }
-    playing = false;
     return;
   }
   GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout",
@@ -72,21 +73,24 @@ void beep(int kind) {
   GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(pcm.size(), GST_SECOND, rate);
   gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
   gst_app_src_end_of_stream(GST_APP_SRC(src));
-  if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    gst_element_set_state(pipe, GST_STATE_NULL);
-    gst_object_unref(pipe);
-    playing = false;
-    return;
-  }
-  // Waits off the caller's thread for the end (or a sound server that fails), then cleans up.
-  std::thread([pipe] {
+  if (gst_element_set_state(pipe, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
     GstBus* bus = gst_element_get_bus(pipe);
     GstMessage* m = gst_bus_timed_pop_filtered(
         bus, 3 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     if (m != nullptr) gst_message_unref(m);
     gst_object_unref(bus);
-    gst_element_set_state(pipe, GST_STATE_NULL);
-    gst_object_unref(pipe);
+  }
+  gst_element_set_state(pipe, GST_STATE_NULL);
+  gst_object_unref(pipe);
+}
+
+}  // namespace
+
+void beep(int kind) {
+  if (playing.exchange(true)) return;
+  // The sound server is reached off the caller's thread: the UI never waits for it.
+  std::thread([kind] {
+    play(kind);
     playing = false;
   }).detach();
 }
