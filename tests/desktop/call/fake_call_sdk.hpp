@@ -55,6 +55,7 @@ class FakeCallSdk : public CallSdk {
   RenderSink* local_render = nullptr;
   AudioSink* audio = nullptr;
   int playout_volume = -1;
+  ShareTarget share_target;
 
   void add_listener(CallEvents* l) override { record("add_listener", [&] { listener = l; }); }
   void remove_listener(CallEvents* l) override {
@@ -132,6 +133,11 @@ class FakeCallSdk : public CallSdk {
   void call_experimental_api(std::string_view json) override {
     record("call_experimental_api", [&] { experimental.emplace_back(json); });
   }
+  void select_screen_capture_target(const ShareTarget& t) override {
+    record("select_screen_capture_target", [&] { share_target = t; });
+  }
+  void start_screen_capture(const EncoderParams&) override { record("start_screen_capture"); }
+  void stop_screen_capture() override { record("stop_screen_capture"); }
   int start_speaker_test(std::string_view) override {
     record("start_speaker_test");
     return speaker_test_result;

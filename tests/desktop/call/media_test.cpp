@@ -5,27 +5,35 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "desktop/native/call/entries.hpp"
+#include "desktop/native/call/webrtc/screen_source.hpp"
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "janus/janus_child.hpp"
 #include "support/call/media_namespace.hpp"
+#include "support/call/sound_server.hpp"
 
 // LeakSanitizer, for library-internal state only (GLib has no frame pointers, so the slow
 // unwinder is needed to see these frames):
-// - GLib allocates a buffer in its library constructor and keeps it for the process;
+// - GLib allocates a buffer in its library constructor and keeps it for the process, and its
+//   table of interned type names grows in blocks it keeps for the process;
 // - OpenSSL keeps a random generator and an error queue per thread that used DTLS, made once per
 //   thread inside those functions, and does not free them when a GStreamer thread ends.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:_dl_init\n"
+         "leak:g_intern_static_string\n"
          "leak:RAND_get0_primary\n"
          "leak:RAND_get0_public\n"
          "leak:RAND_get0_private\n"
@@ -254,6 +262,235 @@ TEST_F(MediaTest, DroppedSignallingLinkIsReclaimedWithoutAGap) {
   ASSERT_TRUE(poll_until([&] { return b_.status["remotePresent"] == false; }, 10000))
       << b_.status.dump() << "\n" << janus_.log_problems();
 }
+
+TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem) {
+  const std::string token = janus_.token();
+  // Alice enters with camera and microphone off; Bob with both on.
+  wexa_rtc_enter_room(a_.host, 1, "alice", token.c_str(), "class-7", "pin-7", 1, 0, 0, 0);
+  enter(b_);
+  ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, 5, 20); }, 15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  // Alice's messages reach Bob before her camera and microphone run.
+  std::vector<std::vector<std::uint8_t>> got;
+  const auto take = [&] {
+    std::string sender;
+    std::vector<std::uint8_t> data;
+    while (receive(b_, 5, sender, data) != 0) got.push_back(data);
+  };
+  ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(20, 1), 10000));
+  ASSERT_TRUE(poll_until([&] { take(); return got.size() == 1; }, 5000));
+  EXPECT_LT(b_.count("decodedAudioFrames"), 20U);
+
+  // Her camera and microphone start: Bob sees and hears her, and the message path stays open
+  // throughout.
+  wexa_rtc_set_camera(a_.host, 1);
+  wexa_rtc_set_microphone(a_.host, 1);
+  for (std::uint8_t i = 2; i <= 20; ++i) {
+    ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(20, i), 5000)) << int{i};
+    a_.poll();
+    b_.poll();
+    take();
+  }
+  ASSERT_TRUE(poll_until([&] { take(); return sees_and_hears(b_, 5, 20) && got.size() == 20; }, 15000))
+      << "got " << got.size() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i][0], i + 1) << i;
+  EXPECT_EQ(b_.status["remoteUser"], "alice");
+}
+
+// A short WAV file of a tone, 48 kHz mono.
+std::string write_tone(const std::string& path) {
+  std::vector<std::int16_t> pcm(48000 / 2);
+  for (std::size_t i = 0; i < pcm.size(); ++i) {
+    pcm[i] = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * static_cast<double>(i) / 48000));
+  }
+  const auto u32 = [](std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  const auto u16 = [](std::string& out, std::uint16_t v) {
+    out.push_back(static_cast<char>(v));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  std::string wav = "RIFF";
+  u32(wav, static_cast<std::uint32_t>(36 + pcm.size() * 2));
+  wav += "WAVEfmt ";
+  u32(wav, 16);
+  u16(wav, 1);
+  u16(wav, 1);
+  u32(wav, 48000);
+  u32(wav, 96000);
+  u16(wav, 2);
+  u16(wav, 16);
+  wav += "data";
+  u32(wav, static_cast<std::uint32_t>(pcm.size() * 2));
+  wav.append(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2);
+  std::ofstream(path, std::ios::binary) << wav;
+  return path;
+}
+
+TEST_F(MediaTest, ARealHostPlaysTheOthersSoundAtThePlayoutVolumeAndTheSpeakerTest) {
+  testing_support::SoundServer sound;
+  ASSERT_TRUE(sound.ready()) << "pulseaudio did not start";
+  const auto streams = [] { return testing_support::SoundServer::sink_inputs(); };
+  enter(a_);  // synthetic: its own playout stays silent
+  const std::string token = janus_.token();
+  wexa_rtc_enter_room(b_.host, 1, "bob", token.c_str(), "class-7", "pin-7", 0, 0, 1, 0);
+  // A call of real devices routes no sound blocks to the host: its volume report shows the tone.
+  ASSERT_TRUE(poll_until([&] { return b_.count("remoteVolume") > 0; }, 15000))
+      << b_.status.dump() << "\n" << janus_.log_problems();
+  // One playback stream, Bob's hearing of Alice, at full volume.
+  ASSERT_TRUE(poll_until([&] { return streams().find("100%") != std::string::npos; }, 5000))
+      << streams();
+  b_.host->cloud->set_playout_volume(40);
+  ASSERT_TRUE(poll_until([&] { return streams().find(" 40%") != std::string::npos; }, 5000))
+      << streams();
+  b_.host->cloud->set_playout_volume(0);  // the speaker closes
+  ASSERT_TRUE(poll_until([&] { return streams().empty(); }, 5000)) << streams();
+
+  const std::string tone = write_tone(::testing::TempDir() + "/pelu-speaker-test.wav");
+  EXPECT_EQ(wexa_rtc_test_speaker(b_.host, (tone + ".missing").c_str(), 1000), 0);
+  ASSERT_EQ(wexa_rtc_test_speaker(b_.host, tone.c_str(), 1000), 1);
+  EXPECT_TRUE(poll_until([&] { return !streams().empty(); }, 5000)) << "the test sound did not play";
+  EXPECT_EQ(wexa_rtc_test_speaker(a_.host, tone.c_str(), 1000), 0);  // never in a synthetic call
+  std::remove(tone.c_str());
+}
+
+// How a share's pictures are made: fed by the host, the engine's synthetic screen, or a
+// registered capture factory.
+enum class ShareKind { fed, synthetic, factory, failing };
+
+struct ShareCase {
+  const char* name;
+  ShareKind kind;
+  std::uint32_t width;  // of the picture the other host receives
+  std::uint32_t height;
+  bool moving_bar;
+};
+
+void PrintTo(const ShareCase& c, std::ostream* out) { *out << c.name; }
+
+class ScreenShareTest : public MediaTest, public ::testing::WithParamInterface<ShareCase> {
+ protected:
+  void TearDown() override {
+    MediaTest::TearDown();
+    webrtc::set_screen_source_factory({});
+  }
+};
+
+// Bright columns of one row of a BGRA picture: the test screen's bar is 87 of 1280 wide.
+int bright_columns(const std::vector<unsigned char>& bgra, std::uint32_t w, std::uint32_t row) {
+  int n = 0;
+  for (std::uint32_t x = 0; x < w; ++x) n += bgra[(row * w + x) * 4 + 1] > 180 ? 1 : 0;
+  return n;
+}
+
+TEST_P(ScreenShareTest, TheOtherHostSeesTheSubStreamUntilItStops) {
+  const ShareCase c = GetParam();
+  ShareTarget asked;
+  int factory_calls = 0;
+  if (c.kind == ShareKind::factory || c.kind == ShareKind::failing) {
+    webrtc::set_screen_source_factory([&, c](const ShareTarget& t, std::uint32_t) -> GstElement* {
+      ++factory_calls;
+      asked = t;
+      if (c.kind == ShareKind::failing) return nullptr;
+      GError* error = nullptr;
+      GstElement* bin = gst_parse_bin_from_description(
+          "videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=800,height=600,"
+          "framerate=10/1", TRUE,
+          &error);
+      if (error != nullptr) g_error_free(error);
+      return bin;
+    });
+  }
+  join_both();
+  auto& engine = *a_.host->cloud;
+  std::uint64_t fed = 0;
+  const auto feed = [&] {
+    if (c.kind != ShareKind::fed) return;
+    const auto picture = synthetic_screen_picture(fed++);
+    VideoFrame frame;
+    frame.pixel_format = VideoFrame::i420;
+    frame.data = picture.data();
+    frame.length = picture.size();
+    frame.width = 1280;
+    frame.height = 720;
+    engine.send_custom_video_frame(Stream::sub, frame);
+  };
+  if (c.kind == ShareKind::fed) {
+    engine.enable_custom_video_capture(Stream::sub, true);
+  } else {
+    ShareTarget target;
+    target.kind = c.kind == ShareKind::synthetic ? ShareTarget::Kind::synthetic
+                                                 : ShareTarget::Kind::window;
+    target.handle = 0x2a00007;
+    target.name = "Notes";
+    engine.select_screen_capture_target(target);
+    engine.start_screen_capture(EncoderParams{114, true, 10, 1200, 300, false});
+  }
+  a_.host->sharing = true;  // as the start entry sets it
+
+  if (c.kind == ShareKind::failing) {
+    ASSERT_TRUE(poll_until([&] { return a_.status.contains("screenStopReason"); }, 10000))
+        << a_.status.dump();
+    EXPECT_EQ(a_.status["screenStopReason"], 1);
+    EXPECT_EQ(a_.status["sharing"], false);
+    EXPECT_EQ(factory_calls, 1);
+    EXPECT_FALSE(b_.status.contains("remoteScreen"));
+    return;
+  }
+
+  std::vector<unsigned char> pixels(1920 * 1080 * 4);
+  std::uint32_t w = 0;
+  std::uint32_t h = 0;
+  ASSERT_TRUE(poll_until([&] {
+    feed();
+    int iw = 0;
+    int ih = 0;
+    std::uint64_t seq = 0;
+    if (wexa_rtc_screen_frame(b_.host, 0, pixels.data(), static_cast<std::uint32_t>(pixels.size()),
+                              &iw, &ih, &seq) <= 0) {
+      return false;
+    }
+    w = static_cast<std::uint32_t>(iw);
+    h = static_cast<std::uint32_t>(ih);
+    return true;
+  }, 15000)) << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  EXPECT_EQ(b_.status["remoteScreen"], "alice");
+  EXPECT_EQ(w, c.width);
+  EXPECT_EQ(h, c.height);
+  if (c.moving_bar) {
+    const int bright = bright_columns(pixels, w, h / 2);
+    EXPECT_GT(bright, 40);  // 87 wide, or cut by the left edge at the start
+    EXPECT_LT(bright, 120);
+  }
+  if (c.kind == ShareKind::factory) {
+    EXPECT_EQ(factory_calls, 1);
+    EXPECT_EQ(asked.handle, 0x2a00007U);
+    EXPECT_EQ(asked.name, "Notes");
+  }
+  if (c.kind != ShareKind::fed) {
+    EXPECT_TRUE(poll_until([&] { return a_.status["screenStarted"] == true; }, 5000));
+  }
+  // Alice's camera goes on beside the share.
+  const auto camera = b_.count("remoteFrames");
+  EXPECT_TRUE(poll_until([&] { feed(); return b_.count("remoteFrames") > camera + 10; }, 5000));
+
+  if (c.kind == ShareKind::fed) {
+    engine.enable_custom_video_capture(Stream::sub, false);
+  } else {
+    engine.stop_screen_capture();
+  }
+  EXPECT_TRUE(poll_until([&] { return !b_.status.contains("remoteScreen"); }, 10000))
+      << b_.status.dump();
+  EXPECT_TRUE(b_.status["remotePresent"] == true) << b_.status.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ScreenShareTest,
+    ::testing::Values(ShareCase{"FedByTheHost", ShareKind::fed, 1280, 720, true},
+                      ShareCase{"SyntheticScreen", ShareKind::synthetic, 1280, 720, true},
+                      ShareCase{"RegisteredCapture", ShareKind::factory, 800, 600, false},
+                      ShareCase{"CaptureThatCannotStart", ShareKind::failing, 0, 0, false}),
+    [](const ::testing::TestParamInfo<ShareCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace native::call

@@ -37,6 +37,7 @@ struct RtcCredentials {
   std::string user_id;
   std::string user_sig;  // secret
   std::string private_map_key;  // secret
+  std::string signalling;  // the media server's address from the grant; empty: the engine's own
 };
 
 // Phase as the desktop reads it: 0 disconnected, 1 joining, 2 in the room, 3 leaving, 4 failed

@@ -109,6 +109,7 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   std::string remote_video_user;
   std::string status_text;
   std::string camera_device_id;  // entries only
+  std::string signalling;  // entries only: the media server of the next entry, from the grant
   std::map<std::string, LatestFrame> frames;
   std::map<std::uint32_t, std::map<std::string, std::vector<std::uint8_t>>> latest_messages;
   std::map<std::uint32_t, std::int64_t> last_send_at;  // entries only
@@ -150,5 +151,7 @@ struct Host final : CallEvents, RenderSink, AudioSink {
 // 20 ms chunks of the gliding tone (16 kHz mono).
 std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n);
 std::vector<std::int16_t> synthetic_sound_chunk(std::uint64_t c);
+// The synthetic share's screen: I420, 1280 × 720, the bar 8 columns further each picture.
+std::vector<std::uint8_t> synthetic_screen_picture(std::uint64_t n);
 
 }  // namespace native::call

@@ -60,6 +60,7 @@ void Host::enter(const EnterParams& params, bool with_synthetic, bool with_synth
   cloud->enable_volume_evaluation(100);
   cloud->mute_all_remote_audio(false);
   EnterParams room = params;
+  if (room.signalling.empty()) room.signalling = signalling;
   room.room_id = 0;
   room.role = 20;
   room.scene = 0;
@@ -118,6 +119,19 @@ std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n) {
   std::uint8_t row[width];
   for (int x = 0; x < width; ++x) {
     row[x] = std::abs(x - p) < 22 ? 220 : ((x / 80) % 2 == 0 ? 64 : 104);
+  }
+  for (int y = 0; y < height; ++y) std::copy(row, row + width, picture.begin() + y * width);
+  return picture;
+}
+
+std::vector<std::uint8_t> synthetic_screen_picture(std::uint64_t n) {
+  constexpr int width = 1280;
+  constexpr int height = 720;
+  std::vector<std::uint8_t> picture(width * height * 3 / 2, 128);
+  const auto p = static_cast<int>((8 * n) % width);
+  std::uint8_t row[width];
+  for (int x = 0; x < width; ++x) {
+    row[x] = std::abs(x - p) < 44 ? 220 : ((x / 160) % 2 == 0 ? 64 : 104);
   }
   for (int y = 0; y < height; ++y) std::copy(row, row + width, picture.begin() + y * width);
   return picture;

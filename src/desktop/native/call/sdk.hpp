@@ -93,6 +93,7 @@ class AudioSink {
 
 struct EnterParams {
   std::uint32_t app_id = 0;
+  std::string signalling;  // the media server's address from the grant; empty: the engine's own
   std::string user_id;
   std::string user_sig;  // secret: passed on, never kept or logged
   std::uint32_t room_id = 0;
@@ -100,6 +101,22 @@ struct EnterParams {
   int role = 20;  // anchor
   std::string private_map_key;  // secret
   int scene = 0;  // video call
+};
+
+// What a screen share captures. The host fills it from the listed source it picked.
+struct ShareTarget {
+  enum class Kind : int { synthetic = 0, screen = 1, window = 2 };
+  Kind kind = Kind::synthetic;
+  std::uint64_t handle = 0;  // a window: its X11 id; a screen: the platform's monitor handle
+  // A screen's rectangle on the desktop; all zero for a window or the synthetic picture.
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint64_t> excluded_windows;  // cut out of a shared screen's picture
+  bool capture_cursor = true;
+  bool highlight = false;
+  std::string name;
 };
 
 struct EncoderParams {
@@ -161,6 +178,13 @@ class CallSdk {
   virtual bool send_custom_message(std::uint32_t command, const std::uint8_t* data,
                                    std::uint32_t length, bool reliable, bool ordered) = 0;
   virtual void call_experimental_api(std::string_view json) = 0;
+
+  // The sub stream: a screen or window captured by the engine, started with the sub-stream
+  // encoder settings and answered by on_screen_capture_started/stopped. A synthetic share
+  // instead switches custom capture of the sub stream on and sends its pictures.
+  virtual void select_screen_capture_target(const ShareTarget& target) = 0;
+  virtual void start_screen_capture(const EncoderParams& params) = 0;
+  virtual void stop_screen_capture() = 0;
 
   // The speaker test (device manager): 0 when the file plays.
   virtual int start_speaker_test(std::string_view path) = 0;

@@ -12,6 +12,9 @@ void wexa_rtc_enter_room(void* host, std::uint32_t app_id, const char* user_id,
                          const char* user_sig, const char* room_id, const char* private_map_key,
                          int synthetic, int synthetic_screen, int microphone, int camera);
 void wexa_rtc_exit_room(void* host);
+// The media server's signalling address for the next entries (from the grant); empty: the
+// engine's own.
+void wexa_rtc_set_signalling(void* host, const char* address);
 void wexa_rtc_set_camera(void* host, int on);
 void wexa_rtc_set_microphone(void* host, int on);
 int wexa_rtc_local_frame(void* host, std::uint64_t after, unsigned char* buffer,
@@ -31,4 +34,9 @@ std::uint32_t wexa_rtc_receive_message(void* host, std::uint32_t command, char* 
 int wexa_rtc_update_private_map_key(void* host, const char* key);
 int wexa_rtc_test_speaker(void* host, const char* path, std::uint32_t duration_ms);
 const char* wexa_rtc_status(void* host);
+
+// Host-free: keeps the display and the machine awake (on 1) or lets them rest (0); plays the
+// information chime (kind 0) or the plain beep (any other kind).
+void wexa_keep_awake(int on);
+void wexa_beep(int kind);
 }

@@ -15,6 +15,8 @@
 
 #include "desktop/native/call/webrtc/janus_link.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
+#include "desktop/native/call/webrtc/playout.hpp"
+#include "desktop/native/call/webrtc/screen_source.hpp"
 
 namespace native::call::webrtc {
 namespace {
@@ -48,6 +50,10 @@ std::int32_t peak_of(const std::int16_t* pcm, std::size_t n) {
 // header carries the sender's intent.
 constexpr std::size_t header_bytes = 9;
 
+// The sub stream is a publisher of its own in the room, named after its participant with this
+// ending; participant ids never hold control characters.
+constexpr std::string_view sub_stream_mark = "\x1fscreen";
+
 // A feed id as text: the rooms use text ids, older servers numbers.
 std::string id_text(const base::json::Json& v) {
   if (v.is_string()) return v.get<std::string>();
@@ -59,12 +65,21 @@ std::string id_text(const base::json::Json& v) {
 
 struct Subscription {
   std::string feed;
+  Stream stream = Stream::main;
   std::uint64_t handle = 0;
   std::string user;
   std::unique_ptr<Peer> peer;
   std::atomic<bool> first_video{false};
   std::atomic<bool> first_audio{false};
   std::atomic<std::int32_t> peak{0};
+  std::mutex playout_lock;
+  std::unique_ptr<Playout> playout;  // only while the playout volume is above 0
+  // Loop thread only: the feed's media streams asked for, and whether more came meanwhile.
+  std::set<std::string> mids;
+  bool later_mids = false;
+  bool video_reported = false;
+  bool answered = false;  // the first answer went out: the subscription takes updates
+  bool offered_media = false;  // the first offer had a picture or sound
 };
 
 struct WebRtcCallSdk::Engine {
@@ -157,7 +172,8 @@ struct WebRtcCallSdk::Engine {
   }
 
   void connect() {
-    link->connect(options.signalling_url, [this](bool ok) {
+    const std::string& url = params.signalling.empty() ? options.signalling_url : params.signalling;
+    link->connect(url, [this](bool ok) {
       if (ok) {
         attempts = 0;
         on_link_open();
@@ -264,6 +280,7 @@ struct WebRtcCallSdk::Engine {
       with_listener([elapsed](CallEvents& l) { l.on_enter_room(elapsed); });
     }
     publishers(data);
+    if (share_on) start_share();
   }
 
   void build_publisher() {
@@ -271,16 +288,17 @@ struct WebRtcCallSdk::Engine {
     events.local_description = [this](const std::string& sdp) {
       post([this, sdp] {
         if (!publisher) return;
+        // The first offer publishes; a later one (the devices started) renegotiates.
+        const char* request = pub_published ? "configure" : "publish";
         link->send({{"janus", "message"},
                     {"handle_id", pub_handle},
-                    {"body", {{"request", "publish"}, {"audio", true}, {"video", true},
-                              {"data", true}}},
+                    {"body", {{"request", request}}},
                     {"jsep", {{"type", "offer"}, {"sdp", sdp}}}},
                    [this](const Json& a) {
                      const auto jsep = a.find("jsep");
-                     if (jsep != a.end() && publisher) {
-                       publisher->set_remote_answer(jsep->value("sdp", ""));
-                     }
+                     if (jsep == a.end() || !publisher) return;
+                     publisher->set_remote_answer(jsep->value("sdp", ""));
+                     pub_published = true;
                    },
                    true);
       });
@@ -290,8 +308,10 @@ struct WebRtcCallSdk::Engine {
       local_picture(bgra, w, h);
     };
     events.sound = [this](const std::int16_t* pcm, std::size_t n) { local_sound(pcm, n); };
-    auto peer = std::make_unique<Peer>(true, options.jitter_ms, std::move(events));
-    if (!peer->start_publisher()) {
+    auto peer = std::make_unique<Peer>(Role::publisher, options.jitter_ms, std::move(events));
+    // Picture and sound from the start: a channel-only publication renegotiated when the
+    // devices start left the other side's subscription without media too often.
+    if (!peer->start_publisher(true)) {
       with_listener([](CallEvents& l) { l.on_error(-1301); });
       return;
     }
@@ -312,33 +332,61 @@ struct WebRtcCallSdk::Engine {
     if (list == data.end() || !list->is_array()) return;
     for (const auto& p : *list) {
       const std::string feed = id_text(p.value("id", Json()));
-      const std::string user = p.value("display", "");
-      if (feed.empty() || feed == my_feed || user.empty() || user.size() > 128) continue;
+      std::string user = p.value("display", "");
+      Stream stream = Stream::main;
+      if (user.ends_with(sub_stream_mark)) {
+        user.resize(user.size() - sub_stream_mark.size());
+        stream = Stream::sub;
+      }
+      if (feed.empty() || feed == my_feed || feed == screen_feed || user.empty() ||
+          user.size() > 128 || user == params.user_id) {
+        continue;
+      }
       bool video = false;
       bool audio = false;
+      bool channel = false;
+      std::vector<std::string> media_mids;
       if (const auto streams = p.find("streams"); streams != p.end() && streams->is_array()) {
         for (const auto& s : *streams) {
-          if (s.value("type", "") == "video") video = true;
-          if (s.value("type", "") == "audio") audio = true;
+          if (!s.is_object() || s.value("disabled", false)) continue;
+          const std::string type = s.value("type", "");
+          if (type == "video") video = true;
+          if (type == "audio") audio = true;
+          if (type == "data") channel = true;
+          if ((type == "video" || type == "audio") && s.contains("mid")) {
+            media_mids.push_back(id_text(s["mid"]));
+          }
         }
       }
-      if (!video && !audio) continue;
-      subscribe(feed, user, video);
+      if (!video && !audio && !channel) continue;
+      if (stream == Stream::sub && !video) continue;
+      if (const auto known = subs.find(feed); known != subs.end()) {
+        add_feed_media(*known->second, media_mids, video);
+        continue;
+      }
+      subscribe(feed, user, video, stream);
+      subs[feed]->mids.insert(media_mids.begin(), media_mids.end());
     }
   }
 
-  void subscribe(const std::string& feed, const std::string& user, bool video) {
+  void subscribe(const std::string& feed, const std::string& user, bool video, Stream stream) {
     if (subs.contains(feed)) return;
-    feed_users[feed] = user;
+    if (stream == Stream::main) feed_users[feed] = user;
     auto sub = std::make_shared<Subscription>();
     sub->feed = feed;
     sub->user = user;
+    sub->stream = stream;
     subs[feed] = sub;
     const bool known = std::any_of(subs.begin(), subs.end(), [&](const auto& e) {
       return e.first != feed && e.second->user == user;
     });
     if (!known) with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
-    if (video) with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
+    if (stream == Stream::sub) {
+      with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, true); });
+    } else if (video) {
+      sub->video_reported = true;
+      with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
+    }
     std::weak_ptr<Subscription> weak = sub;
     link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}},
                [this, weak](const Json& a) {
@@ -354,6 +402,52 @@ struct WebRtcCallSdk::Engine {
                });
   }
 
+  // A feed that started its devices after we subscribed: ask for its new streams on the same
+  // subscription; the server offers again and the channel stays open.
+  void add_feed_media(Subscription& s, const std::vector<std::string>& mids, bool video) {
+    Json wanted = Json::array();
+    for (const auto& mid : mids) {
+      if (!mid.empty() && s.mids.insert(mid).second) wanted.push_back({{"feed", s.feed}, {"mid", mid}});
+    }
+    if (wanted.empty()) return;
+    if (video && !s.video_reported && s.stream == Stream::main) {
+      s.video_reported = true;
+      with_listener([&](CallEvents& l) { l.on_user_video_available(s.user, true); });
+    }
+    if (s.handle == 0 || !s.answered) {
+      s.later_mids = true;  // asked for once the subscription's first answer is sent
+      return;
+    }
+    update_subscription(s, wanted);
+  }
+
+  void update_subscription(Subscription& s, const Json& wanted, int tries = 0) {
+    std::weak_ptr<Subscription> weak;
+    if (const auto it = subs.find(s.feed); it != subs.end()) weak = it->second;
+    link->send({{"janus", "message"},
+                {"handle_id", s.handle},
+                {"body", {{"request", "update"}, {"subscribe", wanted}}}},
+               [this, weak, wanted, tries](const Json& m) {
+                 auto sub = weak.lock();
+                 if (!sub || !sub->peer) return;
+                 const auto jsep = m.find("jsep");
+                 if (jsep != m.end()) {
+                   sub->peer->answer_offer(jsep->value("sdp", ""));
+                   return;
+                 }
+                 // Refused while the subscription was still negotiating: ask again shortly.
+                 if ((plugin_data(m).contains("error_code") || m.contains("error")) && tries < 10) {
+                   every(200, [this, weak, wanted, tries] {
+                     if (auto again = weak.lock(); again && again->peer) {
+                       update_subscription(*again, wanted, tries + 1);
+                     }
+                     return false;
+                   });
+                 }
+               },
+               true);
+  }
+
   void on_subscription_offer(const std::weak_ptr<Subscription>& weak, const Json& m) {
     auto s = weak.lock();
     const auto jsep = m.find("jsep");
@@ -367,6 +461,17 @@ struct WebRtcCallSdk::Engine {
                     {"handle_id", handle},
                     {"body", {{"request", "start"}}},
                     {"jsep", {{"type", "answer"}, {"sdp", sdp}}}});
+        for (auto& [feed, sub] : subs) {
+          if (sub->handle != handle || sub->answered) continue;
+          sub->answered = true;
+          // Streams the feed gained while this subscription was being made.
+          if (sub->later_mids && !sub->offered_media) {
+            Json wanted = Json::array();
+            for (const auto& mid : sub->mids) wanted.push_back({{"feed", sub->feed}, {"mid", mid}});
+            if (!wanted.empty()) update_subscription(*sub, wanted);
+          }
+          sub->later_mids = false;
+        }
       });
     };
     events.candidate = [this, handle](int mline, const std::string& c) { trickle(handle, mline, c); };
@@ -389,10 +494,14 @@ struct WebRtcCallSdk::Engine {
     events.sound = [this, raw](const std::int16_t* pcm, std::size_t n) {
       remote_sound(*raw, pcm, n);
     };
-    auto peer = std::make_unique<Peer>(false, options.jitter_ms, std::move(events));
-    if (!peer->start_subscriber(jsep->value("sdp", ""))) return;
+    auto peer = std::make_unique<Peer>(Role::subscriber, options.jitter_ms, std::move(events));
+    const std::string offer = jsep->value("sdp", "");
+    s->offered_media = offer.find("m=video") != std::string::npos ||
+                       offer.find("m=audio") != std::string::npos;
+    if (!peer->start_subscriber(offer)) return;
     for (const auto& c : pending_candidates[handle]) peer->add_candidate(c.first, c.second);
     pending_candidates.erase(handle);
+    if (s->stream == Stream::main) update_playout(*s);
     const std::lock_guard guard(media_lock);
     s->peer = std::move(peer);
   }
@@ -417,9 +526,15 @@ struct WebRtcCallSdk::Engine {
     const std::string user = sub->user;
     if (sub->handle != 0) link->send({{"janus", "detach"}, {"handle_id", sub->handle}});
     sub->peer.reset();
+    if (sub->stream == Stream::sub) {
+      // The share ended; its participant stays.
+      with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, false); });
+      return;
+    }
     if (left) feed_users.erase(feed);
-    const bool still = std::any_of(subs.begin(), subs.end(),
-                                   [&](const auto& e) { return e.second->user == user; });
+    const bool still = std::any_of(subs.begin(), subs.end(), [&](const auto& e) {
+      return e.second->user == user && e.second->stream == Stream::main;
+    });
     if (still) return;
     with_listener([&](CallEvents& l) {
       l.on_user_video_available(user, false);
@@ -437,6 +552,10 @@ struct WebRtcCallSdk::Engine {
       const std::string cand = c->value("candidate", "");
       if (sender == pub_handle && publisher) {
         publisher->add_candidate(mline, cand);
+        return;
+      }
+      if (sender == screen_handle && screen_handle != 0) {
+        if (screen) screen->add_candidate(mline, cand);
         return;
       }
       for (auto& [feed, s] : subs) {
@@ -458,12 +577,31 @@ struct WebRtcCallSdk::Engine {
       full_rejoin_later();
       return;
     }
+    if (kind == "hangup" && sender == screen_handle && share_on) {
+      const bool fed = share_fed;  // the server dropped the share's connection: publish again
+      stop_share();
+      share_fed = fed;
+      start_share();
+      return;
+    }
+    if (kind == "event" && sender != pub_handle) {
+      // A subscription the server offers again by itself (an update it had to put off).
+      const auto jsep = m.find("jsep");
+      if (jsep == m.end() || !jsep->is_object() || jsep->value("type", "") != "offer") return;
+      for (auto& [feed, s] : subs) {
+        if (s->handle == sender && s->peer) s->peer->answer_offer(jsep->value("sdp", ""));
+      }
+      return;
+    }
     if (kind != "event" || sender != pub_handle) return;
     const Json& data = plugin_data(m);
     publishers(data);
     if (const auto j = data.find("joining"); j != data.end() && j->is_object()) {
       const std::string user = j->value("display", "");
-      if (!user.empty()) with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
+      // A participant's share is no participant of its own.
+      if (!user.empty() && !user.ends_with(sub_stream_mark)) {
+        with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
+      }
     }
     for (const char* key : {"unpublished", "leaving"}) {
       const auto g = data.find(key);
@@ -500,17 +638,23 @@ struct WebRtcCallSdk::Engine {
     stop_timer(volume_timer);
     stop_timer(stats_timer);
     std::unique_ptr<Peer> pub;
+    std::unique_ptr<Peer> shared;
     std::map<std::string, std::shared_ptr<Subscription>> old;
     {
       const std::lock_guard guard(media_lock);
       pub = std::move(publisher);
+      shared = std::move(screen);
       old.swap(subs);
     }
     pub.reset();
+    shared.reset();
+    screen_handle = 0;
+    screen_feed.clear();
     for (auto& [feed, s] : old) s->peer.reset();
     pending_candidates.clear();
     feed_users.clear();
     pub_handle = 0;
+    pub_published = false;
     my_feed.clear();
     private_id = 0;
   }
@@ -534,6 +678,7 @@ struct WebRtcCallSdk::Engine {
 
   void leave_room(bool report) {
     const bool was = in_room || entering;  // the exit is answered either way
+    share_on = false;
     in_room = false;
     entering = false;
     stop_timer(retry_timer);
@@ -551,6 +696,116 @@ struct WebRtcCallSdk::Engine {
     }
     (void)was;
     if (report) with_listener([](CallEvents& l) { l.on_exit_room(0); });
+  }
+
+  // The speaker opens only while something is to be heard.
+  void update_playout(Subscription& s) {
+    const int volume = playout_volume.load();
+    std::unique_ptr<Playout> old;
+    {
+      const std::lock_guard guard(s.playout_lock);
+      if (volume <= 0) {
+        old = std::move(s.playout);
+      } else if (s.playout) {
+        s.playout->set_volume(volume);
+        return;
+      }
+    }
+    if (volume <= 0) return;
+    auto made = std::make_unique<Playout>(volume);
+    if (!made->playing()) return;
+    const std::lock_guard guard(s.playout_lock);
+    if (!s.playout) s.playout = std::move(made);
+  }
+
+  // --- the sub stream (loop thread): a second publisher handle with the share's picture
+  void start_share() {
+    share_on = true;
+    if (!in_room || screen_handle != 0 || !link || !link->open()) return;  // built at the join
+    screen_handle = ~std::uint64_t{0};  // attaching
+    link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}}, [this](const Json& a) {
+      if (a.value("janus", "") != "success") {
+        if (share_on && screen_handle == ~std::uint64_t{0}) share_failed();
+        return;
+      }
+      if (!share_on || screen_handle != ~std::uint64_t{0}) {
+        // Stopped while attaching: give the new handle back.
+        link->send({{"janus", "detach"}, {"handle_id", a["data"].value("id", std::uint64_t{0})}});
+        return;
+      }
+      screen_handle = a["data"].value("id", std::uint64_t{0});
+      Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
+                   {"display", params.user_id + std::string(sub_stream_mark)}};
+      if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
+      const std::uint64_t handle = screen_handle;
+      link->send({{"janus", "message"}, {"handle_id", handle}, {"body", body}},
+                 [this, handle](const Json& m) { on_share_joined(handle, m); }, true);
+    });
+  }
+
+  void on_share_joined(std::uint64_t handle, const Json& m) {
+    if (!share_on || handle != screen_handle) return;
+    const Json& data = plugin_data(m);
+    if (data.value("videoroom", "") != "joined") return share_failed();
+    screen_feed = id_text(data.value("id", Json()));
+    const Encoding e = encoding_of(sub_encoder.resolution, sub_encoder.landscape,
+                                   sub_encoder.fps, sub_encoder.bitrate_kbps);
+    GstElement* source = share_fed ? make_fed_screen_source() : make_screen_source(share_target, e.fps);
+    PeerEvents events;
+    events.local_description = [this, handle](const std::string& sdp) {
+      post([this, handle, sdp] {
+        if (handle != screen_handle) return;
+        link->send({{"janus", "message"},
+                    {"handle_id", handle},
+                    {"body", {{"request", "publish"}, {"audio", false}, {"video", true},
+                              {"data", false}}},
+                    {"jsep", {{"type", "offer"}, {"sdp", sdp}}}},
+                   [this, handle](const Json& a) {
+                     const auto jsep = a.find("jsep");
+                     if (handle != screen_handle || jsep == a.end() || !screen) return;
+                     screen->set_remote_answer(jsep->value("sdp", ""));
+                     if (!share_fed && !share_reported) {
+                       share_reported = true;
+                       with_listener([](CallEvents& l) { l.on_screen_capture_started(); });
+                     }
+                   },
+                   true);
+      });
+    };
+    events.candidate = [this, handle](int mline, const std::string& c) { trickle(handle, mline, c); };
+    auto peer = std::make_unique<Peer>(Role::screen, options.jitter_ms, std::move(events));
+    if (!peer->start_screen(source, e)) return share_failed();
+    const std::lock_guard guard(media_lock);
+    screen = std::move(peer);
+  }
+
+  // The capture could not start: the share ends as the engine's own stop.
+  void share_failed() {
+    const bool fed = share_fed;
+    stop_share();
+    if (fed) {
+      with_listener([](CallEvents& l) { l.on_error(-1308); });
+    } else {
+      with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
+    }
+  }
+
+  void stop_share() {
+    share_on = false;
+    share_reported = false;
+    std::unique_ptr<Peer> old;
+    {
+      const std::lock_guard guard(media_lock);
+      old = std::move(screen);
+    }
+    old.reset();
+    if (screen_handle != 0 && screen_handle != ~std::uint64_t{0} && link && link->open()) {
+      link->send({{"janus", "message"}, {"handle_id", screen_handle},
+                  {"body", {{"request", "leave"}}}});
+      link->send({{"janus", "detach"}, {"handle_id", screen_handle}});
+    }
+    screen_handle = 0;
+    screen_feed.clear();
   }
 
   // --- media (GStreamer's threads)
@@ -598,12 +853,12 @@ struct WebRtcCallSdk::Engine {
     frame.height = h;
     const bool first = !s.first_video.exchange(true);
     const std::shared_lock guard(sinks_lock);
-    if (first && listener != nullptr) listener->on_first_video_frame(s.user, Stream::main, w, h);
-    const auto key = std::pair{s.user, Stream::main};
+    if (first && listener != nullptr) listener->on_first_video_frame(s.user, s.stream, w, h);
+    const auto key = std::pair{s.user, s.stream};
     if (!views.contains(key)) return;
     const auto it = remote_renders.find(key);
     if (it != remote_renders.end() && it->second != nullptr) {
-      it->second->on_render_video_frame(s.user, Stream::main, &frame);
+      it->second->on_render_video_frame(s.user, s.stream, &frame);
     }
   }
 
@@ -618,6 +873,8 @@ struct WebRtcCallSdk::Engine {
       const AudioFrame frame{AudioFrame::pcm16, pcm, n * 2, 48000, 1};
       audio_sink->on_remote_user_audio_frame(&frame, s.user);
     }
+    const std::lock_guard playing(s.playout_lock);
+    if (s.playout) s.playout->push(pcm, n);
   }
 
   void report_volumes() {
@@ -672,6 +929,14 @@ struct WebRtcCallSdk::Engine {
   guint volume_interval = 100;
   std::uint64_t pub_handle = 0;
   std::string my_feed;
+  bool pub_published = false;
+  std::uint64_t screen_handle = 0;  // all ones while attaching
+  std::string screen_feed;
+  bool share_on = false;  // kept across rejoins: the share comes back with the call
+  bool share_fed = false;  // custom capture: the host sends the pictures
+  bool share_reported = false;
+  ShareTarget share_target;
+  EncoderParams sub_encoder{114, true, 10, 1200, 300, false};
   std::uint64_t private_id = 0;
   std::map<std::uint64_t, std::vector<std::pair<int, std::string>>> pending_candidates;
   std::map<std::string, std::string> feed_users;  // feed → participant, as the server names it
@@ -679,6 +944,7 @@ struct WebRtcCallSdk::Engine {
   // The peers: changed on the loop under `media_lock`, used by callers' threads under it.
   std::mutex media_lock;
   std::unique_ptr<Peer> publisher;
+  std::unique_ptr<Peer> screen;
   std::map<std::string, std::shared_ptr<Subscription>> subs;
 
   std::shared_mutex sinks_lock;
@@ -692,6 +958,8 @@ struct WebRtcCallSdk::Engine {
   std::atomic<bool> mic_sending{false};
   std::atomic<bool> preview{false};
   std::atomic<bool> remote_muted{false};
+  std::atomic<int> playout_volume{100};
+  SpeakerTest speaker_test;
   std::atomic<bool> local_first{false};
   std::atomic<std::int32_t> local_peak{0};
   std::mutex block_lock;
@@ -741,7 +1009,9 @@ void WebRtcCallSdk::exit_room() {
   engine_->post([e = engine_.get()] { e->leave_room(true); });
 }
 
-void WebRtcCallSdk::start_local_preview() { engine_->preview = true; }
+void WebRtcCallSdk::start_local_preview() {
+  engine_->preview = true;
+}
 void WebRtcCallSdk::stop_local_preview() { engine_->preview = false; }
 
 void WebRtcCallSdk::start_local_audio(int /*quality*/) {
@@ -784,7 +1054,10 @@ void WebRtcCallSdk::set_remote_render_callback(std::string_view user_id, Stream 
   }
 }
 
-void WebRtcCallSdk::set_video_encoder(Stream, const EncoderParams&) {}
+void WebRtcCallSdk::set_video_encoder(Stream stream, const EncoderParams& params) {
+  if (stream != Stream::sub) return;
+  engine_->post([e = engine_.get(), params] { e->sub_encoder = params; });
+}
 
 void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
   engine_->post([e = engine_.get(), interval_ms] {
@@ -792,7 +1065,16 @@ void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
   });
 }
 
-void WebRtcCallSdk::enable_custom_video_capture(Stream, bool enable) {
+void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
+  if (stream == Stream::sub) {
+    engine_->post([e = engine_.get(), enable] {
+      if (e->share_on && (!enable || !e->share_fed)) e->stop_share();
+      if (!enable) return;
+      e->share_fed = true;
+      e->start_share();
+    });
+    return;
+  }
   if (enable) engine_->preview = true;
 }
 
@@ -803,8 +1085,14 @@ std::uint64_t WebRtcCallSdk::generate_custom_timestamp() {
 }
 
 void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& frame) {
-  if (stream != Stream::main || frame.pixel_format != VideoFrame::i420) return;
+  if (frame.pixel_format != VideoFrame::i420 || frame.data == nullptr) return;
   const std::lock_guard guard(engine_->media_lock);
+  if (stream == Stream::sub) {
+    if (engine_->screen) {
+      engine_->screen->push_screen(frame.data, frame.length, frame.width, frame.height);
+    }
+    return;
+  }
   if (engine_->publisher) {
     engine_->publisher->push_video(frame.data, frame.length, frame.width, frame.height);
   }
@@ -829,7 +1117,14 @@ void WebRtcCallSdk::set_audio_frame_callback(AudioSink* sink) {
   engine_->audio_sink = sink;
 }
 
-void WebRtcCallSdk::set_playout_volume(int) {}
+void WebRtcCallSdk::set_playout_volume(int volume) {
+  engine_->playout_volume = std::clamp(volume, 0, 100);
+  engine_->post([e = engine_.get()] {
+    for (auto& [feed, s] : e->subs) {
+      if (s->stream == Stream::main && s->peer) e->update_playout(*s);
+    }
+  });
+}
 
 bool WebRtcCallSdk::send_custom_message(std::uint32_t command, const std::uint8_t* data,
                                         std::uint32_t length, bool reliable, bool ordered) {
@@ -859,7 +1154,31 @@ void WebRtcCallSdk::call_experimental_api(std::string_view json) {
   engine_->post([e = engine_.get(), key] { e->params.private_map_key = key; });
 }
 
-int WebRtcCallSdk::start_speaker_test(std::string_view) { return -1; }  // no speakers yet
-void WebRtcCallSdk::stop_speaker_test() {}
+void WebRtcCallSdk::select_screen_capture_target(const ShareTarget& target) {
+  engine_->post([e = engine_.get(), target] { e->share_target = target; });
+}
+
+void WebRtcCallSdk::start_screen_capture(const EncoderParams& params) {
+  engine_->post([e = engine_.get(), params] {
+    if (e->share_on) e->stop_share();
+    e->sub_encoder = params;
+    e->share_fed = false;
+    e->start_share();
+  });
+}
+
+void WebRtcCallSdk::stop_screen_capture() {
+  engine_->post([e = engine_.get()] {
+    const bool was = e->share_on && !e->share_fed;
+    e->stop_share();
+    if (was) e->with_listener([](CallEvents& l) { l.on_screen_capture_stopped(0); });
+  });
+}
+
+int WebRtcCallSdk::start_speaker_test(std::string_view path) {
+  return engine_->speaker_test.start(std::string(path), 100);
+}
+
+void WebRtcCallSdk::stop_speaker_test() { engine_->speaker_test.stop(); }
 
 }  // namespace native::call::webrtc

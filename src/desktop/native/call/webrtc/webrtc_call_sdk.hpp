@@ -58,6 +58,9 @@ class WebRtcCallSdk final : public CallSdk {
   bool send_custom_message(std::uint32_t command, const std::uint8_t* data, std::uint32_t length,
                            bool reliable, bool ordered) override;
   void call_experimental_api(std::string_view json) override;
+  void select_screen_capture_target(const ShareTarget& target) override;
+  void start_screen_capture(const EncoderParams& params) override;
+  void stop_screen_capture() override;
   int start_speaker_test(std::string_view path) override;
   void stop_speaker_test() override;
 
