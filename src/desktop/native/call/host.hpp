@@ -92,6 +92,12 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   void refresh();
   void start_camera();
   void start_microphone();
+  bool refresh_cameras();
+  bool refresh_microphones();
+  void refresh_speakers();
+  bool apply_camera_choice();
+  bool apply_microphone_choice();
+  bool apply_speaker_choice();
   std::int64_t now() const { return clock.steady_ms(); }
 
   // Status document, under `mutex`.
@@ -109,6 +115,9 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   std::string remote_video_user;
   std::string status_text;
   std::string camera_device_id;  // entries only
+  std::string mic_device_id;  // entries only
+  std::string speaker_device_id;  // entries only
+  std::int64_t devices_listed_at = 0;  // entries only
   std::map<std::string, LatestFrame> frames;
   std::map<std::uint32_t, std::map<std::string, std::vector<std::uint8_t>>> latest_messages;
   std::map<std::uint32_t, std::int64_t> last_send_at;  // entries only

@@ -1,5 +1,5 @@
-// The host's own routines: entering and leaving, the audio-frame route, the devices' start and
-// the periodic checks that every status poll runs. The engine is never called under `mutex`.
+// The host's own routines: entering and leaving, the audio-frame route and the periodic checks
+// that every status poll runs. The engine is never called under `mutex`.
 #include <cmath>
 #include <numbers>
 
@@ -47,6 +47,7 @@ void Host::enter(const EnterParams& params, bool with_synthetic, bool with_synth
   phase = 1;
   synthetic = with_synthetic;
   synthetic_screen = with_synthetic_screen;
+  if (!synthetic) apply_speaker_choice();
   mic_on = mic;
   camera_on = camera;
   frames_enabled = true;
@@ -89,25 +90,6 @@ void Host::update_audio_route(bool force) {
   recording_seen = recording;
   cloud->set_audio_frame_callback(synthetic || recording ? this : nullptr);
   cloud->set_playout_volume(!synthetic || recording ? 100 : 0);
-}
-
-void Host::start_camera() {
-  if (!cloud || phase.load() != 2 || !camera_on.load()) return;
-  {
-    const std::lock_guard guard(mutex);
-    set_key("cameraStartRequested", true);
-  }
-  if (!synthetic) cloud->start_local_preview();
-}
-
-void Host::start_microphone() {
-  if (!cloud || phase.load() != 2 || !mic_on.load()) return;
-  {
-    const std::lock_guard guard(mutex);
-    set_key("micStartRequested", true);
-  }
-  cloud->start_local_audio(1);
-  cloud->mute_local_audio(false);
 }
 
 std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n) {
@@ -219,7 +201,10 @@ void Host::refresh() {
     }
     if (was_shown) cloud->stop_remote_view(user, Stream::sub);
   }
-  if (!synthetic) return;
+  if (!synthetic) {
+    if (now() - devices_listed_at >= 1000) refresh_cameras();
+    return;
+  }
 
   const std::int64_t t = now();
   if (camera_on.load() && t - synthetic_camera_at >= 66) {

@@ -111,6 +111,27 @@ struct EncoderParams {
   bool adjust_resolution = true;
 };
 
+// Device types as the engine's device manager numbers them.
+enum class DeviceType : int { microphone = 0, speaker = 1, camera = 2 };
+
+struct DeviceInfo {
+  std::string id;  // either may be empty, as the engine gives them
+  std::string name;
+};
+
+// The engine's view of the computer's cameras, microphones and speakers.
+class DeviceManager {
+ public:
+  virtual ~DeviceManager() = default;
+  virtual std::vector<DeviceInfo> devices(DeviceType type) = 0;
+  // The id of the device in use (empty when none).
+  virtual std::string current_device(DeviceType type) = 0;
+  // 0 when the engine took the device.
+  virtual int set_current_device(DeviceType type, std::string_view id) = 0;
+  // Audio types only: whether the engine follows the system's default device.
+  virtual void follow_system_default(DeviceType type, bool follow) = 0;
+};
+
 // One engine instance, shared by the host for the life of its calls. Every operation returns
 // before the engine answers; answers come back through the callbacks.
 class CallSdk {
@@ -161,6 +182,9 @@ class CallSdk {
   virtual bool send_custom_message(std::uint32_t command, const std::uint8_t* data,
                                    std::uint32_t length, bool reliable, bool ordered) = 0;
   virtual void call_experimental_api(std::string_view json) = 0;
+
+  // None when the engine does not list devices: it then keeps devices of its own choosing.
+  virtual DeviceManager* device_manager() { return nullptr; }
 
   // The speaker test (device manager): 0 when the file plays.
   virtual int start_speaker_test(std::string_view path) = 0;

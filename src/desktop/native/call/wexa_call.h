@@ -14,6 +14,10 @@ void wexa_rtc_enter_room(void* host, std::uint32_t app_id, const char* user_id,
 void wexa_rtc_exit_room(void* host);
 void wexa_rtc_set_camera(void* host, int on);
 void wexa_rtc_set_microphone(void* host, int on);
+// 1 when the choice of device was taken (kept for later before the first call), else 0.
+int wexa_rtc_select_camera(void* host, const char* device_id);
+int wexa_rtc_select_microphone(void* host, const char* device_id);
+int wexa_rtc_select_speaker(void* host, const char* device_id);
 int wexa_rtc_local_frame(void* host, std::uint64_t after, unsigned char* buffer,
                          std::uint32_t capacity, std::uint32_t* width, std::uint32_t* height,
                          std::uint64_t* sequence);
