@@ -85,7 +85,8 @@ TEST_F(DevicesTest, ListsKeepTheEngineOrderWithFallbackNames) {
   EXPECT_EQ(s["cameraSelectionMissing"], false);
   EXPECT_EQ(s["cameraSelectionFailed"], false);
   EXPECT_EQ(s["micDevices"], json::parse(R"([{"id":"m1","name":"Microphone"}])"));
-  EXPECT_EQ(s["micSelectedId"], "m1");  // no choice: the system default is followed
+  // The choice is made after the listing: the next listing shows it.
+  EXPECT_EQ(poll_after(1000)["micSelectedId"], "m1");  // no choice: the system default
   EXPECT_EQ(s["micSelectionMissing"], false);
   EXPECT_EQ(s["speakerDevices"], json::parse(R"([{"id":"s1","name":"Speaker"}])"));
   EXPECT_TRUE(devices.following[microphone]);
@@ -122,8 +123,8 @@ TEST_F(DevicesTest, UnpluggedCameraStopsAndReturnsWithANewAttempt) {
   devices.plug(camera, "c1");
   EXPECT_EQ(wexa_rtc_select_camera(host, "c1"), 1);  // kept for the first call
   json s = in_room();
-  EXPECT_EQ(s["cameraSelectedId"], "c1");
   EXPECT_EQ(s["cameraAttempt"], 1);
+  EXPECT_EQ(poll_after(1000)["cameraSelectedId"], "c1");
   local_picture();
   ASSERT_TRUE(has_local_picture());
 
@@ -146,8 +147,8 @@ TEST_F(DevicesTest, UnpluggedCameraStopsAndReturnsWithANewAttempt) {
   EXPECT_EQ(s["cameraSelectionMissing"], false);
   EXPECT_EQ(s["cameraStartRequested"], true);
   EXPECT_EQ(s["cameraAttempt"], 2);
-  EXPECT_EQ(s["cameraSelectedId"], "c1");
   EXPECT_EQ(count("start_local_preview"), 2U);
+  EXPECT_EQ(poll_after(1000)["cameraSelectedId"], "c1");
 }
 
 TEST_F(DevicesTest, UnpluggedCameraWhileOffIsNotRestarted) {
