@@ -185,6 +185,32 @@ class FakeCallSdk : public CallSdk {
   void call_experimental_api(std::string_view json) override {
     record("call_experimental_api", [&] { experimental.emplace_back(json); });
   }
+  std::vector<ScreenSource> sources;
+  std::vector<std::uint64_t> excluded;
+  ScreenSource target;
+  CaptureProperties target_properties;
+  EncoderParams share_params;
+  std::vector<ScreenSource> screen_sources(std::uint32_t, std::uint32_t) override {
+    record("screen_sources");
+    return sources;
+  }
+  void remove_all_excluded_windows() override {
+    record("remove_all_excluded_windows", [&] { excluded.clear(); });
+  }
+  void exclude_window(std::uint64_t w) override {
+    record("exclude_window", [&] { excluded.push_back(w); });
+  }
+  void select_screen_target(const ScreenSource& s, const CaptureProperties& p) override {
+    record("select_screen_target", [&] {
+      target = s;
+      target_properties = p;
+    });
+  }
+  void start_screen_capture(const EncoderParams& p) override {
+    record("start_screen_capture", [&] { share_params = p; });
+  }
+  void stop_screen_capture() override { record("stop_screen_capture"); }
+
   // Devices are listed only when a test sets this.
   DeviceManager* manager = nullptr;
   DeviceManager* device_manager() override { return manager; }

@@ -77,6 +77,7 @@ void wexa_rtc_destroy_host(void* handle) {
     host->exit();
     host->cloud.reset();
   }
+  native::call::publish_share_target(host, {});  // a share this host announced ends with it
   delete host;
 }
 

@@ -49,6 +49,15 @@ inline constexpr std::int64_t enter_timeout_ms = 30000;
 // The size rule of received and sent room messages, per command.
 bool is_valid_room_message(std::uint32_t command, std::size_t length);
 
+// The sub-stream settings of every share: 1920 × 1080, 10 fps, 1200 kbit/s, no adjustment.
+inline constexpr EncoderParams share_encoder{114, true, 10, 1200, 300, false};
+inline constexpr std::uint32_t thumbnail_width = 384;
+inline constexpr std::uint32_t thumbnail_height = 216;
+
+struct Host;
+// Announces what `host` shares to the whole process (the class recorder follows it).
+void publish_share_target(Host* host, const ShareSource& source);
+
 // Gives the engine instance when a room is first entered; none when the engine is missing.
 using SdkFactory = std::function<std::shared_ptr<CallSdk>()>;
 
@@ -98,6 +107,8 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   bool apply_camera_choice();
   bool apply_microphone_choice();
   bool apply_speaker_choice();
+  void stop_share();
+  void publish_share_target();
   std::int64_t now() const { return clock.steady_ms(); }
 
   // Status document, under `mutex`.
@@ -118,6 +129,12 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   std::string mic_device_id;  // entries only
   std::string speaker_device_id;  // entries only
   std::int64_t devices_listed_at = 0;  // entries only
+  std::vector<ScreenSource> screen_sources;  // entries only: the last listing
+  bool sources_listed = false;  // entries only
+  std::vector<std::size_t> source_indexes;  // entries only
+  std::string sources_text;  // entries only
+  ShareSource share_target;  // entries only
+  ShareSource applied_share_target;  // entries only
   std::map<std::string, LatestFrame> frames;
   std::map<std::uint32_t, std::map<std::string, std::vector<std::uint8_t>>> latest_messages;
   std::map<std::uint32_t, std::int64_t> last_send_at;  // entries only

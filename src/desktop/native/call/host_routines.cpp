@@ -71,7 +71,7 @@ void Host::exit() {
   if (!cloud) return;
   const std::int32_t p = phase.load();
   if (p == 0 || p == 3) return;
-  sharing = false;  // the share of this call ends with it
+  if (sharing.load()) stop_share();  // the share of this call ends with it
   phase = 3;
   frames_enabled = false;
   cloud->stop_local_preview();
@@ -118,6 +118,7 @@ std::vector<std::int16_t> synthetic_sound_chunk(std::uint64_t c) {
 }
 
 void Host::refresh() {
+  publish_share_target();
   update_audio_route(false);
   if (phase.load() == 1 && now() - enter_started_at > enter_timeout_ms) {
     {
@@ -141,6 +142,7 @@ void Host::refresh() {
     screens.swap(screen_changes);
     start_devices = std::exchange(start_devices_pending, false);
   }
+  if (stop_share_requested.load()) stop_share();
   if (start_devices) {
     start_camera();
     start_microphone();

@@ -132,6 +132,31 @@ class DeviceManager {
   virtual void follow_system_default(DeviceType type, bool follow) = 0;
 };
 
+// One screen or window the engine can capture, as its source list gives it.
+struct ScreenSource {
+  static constexpr int window_type = 0;
+  static constexpr int screen_type = 1;
+  int type = screen_type;
+  std::uint64_t handle = 0;  // the monitor (never 0) or the window
+  std::string name;
+  std::vector<std::uint8_t> thumbnail;  // BGRA, thumbnail_width × thumbnail_height × 4 or less
+  std::uint32_t thumbnail_width = 0;
+  std::uint32_t thumbnail_height = 0;
+  bool minimized = false;
+  std::int64_t owner_pid = 0;  // the process owning a window
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+struct CaptureProperties {
+  bool capture_mouse = true;
+  bool highlight = false;
+  bool high_performance = false;
+  bool child_windows = false;
+};
+
 // One engine instance, shared by the host for the life of its calls. Every operation returns
 // before the engine answers; answers come back through the callbacks.
 class CallSdk {
@@ -182,6 +207,16 @@ class CallSdk {
   virtual bool send_custom_message(std::uint32_t command, const std::uint8_t* data,
                                    std::uint32_t length, bool reliable, bool ordered) = 0;
   virtual void call_experimental_api(std::string_view json) = 0;
+
+  // Screen sharing on the sub stream. A source list is the engine's answer of the moment.
+  virtual std::vector<ScreenSource> screen_sources(std::uint32_t thumbnail_width,
+                                                   std::uint32_t thumbnail_height) = 0;
+  virtual void remove_all_excluded_windows() = 0;
+  virtual void exclude_window(std::uint64_t window) = 0;
+  virtual void select_screen_target(const ScreenSource& source,
+                                    const CaptureProperties& properties) = 0;
+  virtual void start_screen_capture(const EncoderParams& params) = 0;
+  virtual void stop_screen_capture() = 0;
 
   // None when the engine does not list devices: it then keeps devices of its own choosing.
   virtual DeviceManager* device_manager() { return nullptr; }

@@ -35,4 +35,10 @@ std::uint32_t wexa_rtc_receive_message(void* host, std::uint32_t command, char* 
 int wexa_rtc_update_private_map_key(void* host, const char* key);
 int wexa_rtc_test_speaker(void* host, const char* path, std::uint32_t duration_ms);
 const char* wexa_rtc_status(void* host);
+// Screen sharing: positions refer to the last listing.
+const char* wexa_rtc_screen_sources(void* host);
+int wexa_rtc_source_thumbnail(void* host, std::uint32_t position, unsigned char* buffer,
+                              std::uint32_t capacity, int* width, int* height);
+int wexa_rtc_start_screen_share(void* host, std::uint32_t position);
+void wexa_rtc_stop_screen_share(void* host);
 }

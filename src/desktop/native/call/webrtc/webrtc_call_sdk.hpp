@@ -58,6 +58,13 @@ class WebRtcCallSdk final : public CallSdk {
   bool send_custom_message(std::uint32_t command, const std::uint8_t* data, std::uint32_t length,
                            bool reliable, bool ordered) override;
   void call_experimental_api(std::string_view json) override;
+  // Screens and windows are not offered by this engine yet: the list is empty.
+  std::vector<ScreenSource> screen_sources(std::uint32_t, std::uint32_t) override { return {}; }
+  void remove_all_excluded_windows() override {}
+  void exclude_window(std::uint64_t) override {}
+  void select_screen_target(const ScreenSource&, const CaptureProperties&) override {}
+  void start_screen_capture(const EncoderParams&) override {}
+  void stop_screen_capture() override {}
   int start_speaker_test(std::string_view path) override;
   void stop_speaker_test() override;
 
