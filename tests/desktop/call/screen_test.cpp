@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -178,6 +179,25 @@ TEST_F(ScreenTest, SyntheticScreenIsTheOnlySource) {
   EXPECT_FALSE(sdk->called("start_screen_capture"));
   EXPECT_EQ(share_source(), (ShareSource{0, 0, true}));
   EXPECT_EQ(status()["screenName"], "测试画面");
+  const auto sent = [this] {
+    return std::count_if(sdk->custom_video.begin(), sdk->custom_video.end(),
+                         [](const VideoFrame& f) { return f.width == 1280; });
+  };
+  EXPECT_EQ(sent(), 1);  // the poll just made sent the first picture
+  clock.advance_ms(199);
+  status();
+  EXPECT_EQ(sent(), 1);  // at most one picture per 200 ms
+  clock.advance_ms(1);
+  status();
+  EXPECT_EQ(sent(), 2);
+  const auto pic = synthetic_screen_picture(100);  // bar at 800 mod 1280
+  ASSERT_EQ(pic.size(), 1382400U);
+  EXPECT_EQ(pic[800], 220);
+  EXPECT_EQ(pic[800 + 43], 220);
+  EXPECT_EQ(pic[800 + 44], 104);  // past the bar, in the sixth band
+  EXPECT_EQ(pic[0], 64);
+  EXPECT_EQ(pic[160], 104);
+  EXPECT_EQ(pic[1280 * 720], 128);
   wexa_rtc_stop_screen_share(host);
   EXPECT_TRUE(sdk->called("custom_video_off"));
   EXPECT_TRUE(share_source().empty());

@@ -176,5 +176,7 @@ struct Host final : CallEvents, RenderSink, AudioSink {
 // 20 ms chunks of the gliding tone (16 kHz mono).
 std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n);
 std::vector<std::int16_t> synthetic_sound_chunk(std::uint64_t c);
+// The test screen of a synthetic share: I420, 1280 × 720, a bar moving 8 columns per picture.
+std::vector<std::uint8_t> synthetic_screen_picture(std::uint64_t n);
 
 }  // namespace native::call

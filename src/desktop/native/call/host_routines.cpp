@@ -105,6 +105,19 @@ std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n) {
   return picture;
 }
 
+std::vector<std::uint8_t> synthetic_screen_picture(std::uint64_t n) {
+  constexpr int width = 1280;
+  constexpr int height = 720;
+  std::vector<std::uint8_t> picture(width * height * 3 / 2, 128);
+  const auto p = static_cast<int>((8 * n) % width);
+  std::uint8_t row[width];
+  for (int x = 0; x < width; ++x) {
+    row[x] = std::abs(x - p) < 44 ? 220 : ((x / 160) % 2 == 0 ? 64 : 104);
+  }
+  for (int y = 0; y < height; ++y) std::copy(row, row + width, picture.begin() + y * width);
+  return picture;
+}
+
 std::vector<std::int16_t> synthetic_sound_chunk(std::uint64_t c) {
   std::vector<std::int16_t> chunk(320);
   for (std::uint64_t k = 0; k < 320; ++k) {
@@ -220,6 +233,18 @@ void Host::refresh() {
     frame.height = 360;
     frame.timestamp_ms = cloud->generate_custom_timestamp();
     cloud->send_custom_video_frame(Stream::main, frame);
+  }
+  if (sharing.load() && synthetic_screen && t - synthetic_screen_at >= 200) {
+    synthetic_screen_at = t;
+    const auto picture = synthetic_screen_picture(synthetic_screen_count++);
+    VideoFrame frame;
+    frame.pixel_format = VideoFrame::i420;
+    frame.data = picture.data();
+    frame.length = picture.size();
+    frame.width = 1280;
+    frame.height = 720;
+    frame.timestamp_ms = cloud->generate_custom_timestamp();
+    cloud->send_custom_video_frame(Stream::sub, frame);
   }
   if (t - synthetic_audio_clock > 200) synthetic_audio_clock = t - 20;
   while (mic_on.load() && t - synthetic_audio_clock >= 20) {
