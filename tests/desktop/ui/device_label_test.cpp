@@ -47,7 +47,9 @@ const LabelCase cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceLabelTest, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LabelCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace workspace::ui
