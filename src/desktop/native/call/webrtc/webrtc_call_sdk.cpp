@@ -13,8 +13,12 @@
 #include <shared_mutex>
 #include <thread>
 
+#include "desktop/native/call/webrtc/device_media.hpp"
+#include "desktop/native/call/webrtc/gst_devices.hpp"
 #include "desktop/native/call/webrtc/janus_link.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
+#include "desktop/native/call/webrtc/x11_capture.hpp"
+#include "desktop/native/call/webrtc/x11_sources.hpp"
 
 namespace native::call::webrtc {
 namespace {
@@ -65,7 +69,18 @@ struct Subscription {
   std::atomic<bool> first_video{false};
   std::atomic<bool> first_audio{false};
   std::atomic<std::int32_t> peak{0};
+  // The participant's sound on the chosen speaker (a real call only).
+  std::mutex playout_lock;
+  std::unique_ptr<DevicePipeline> playout;
 };
+
+// Codes of the engine's error callback for devices, as the host reads them.
+constexpr std::int32_t camera_start_failed = -1301;
+constexpr std::int32_t microphone_start_failed = -1302;
+constexpr std::int32_t camera_refused = -1314;
+constexpr std::int32_t microphone_refused = -1317;
+constexpr std::int32_t screen_start_failed = -1308;
+constexpr std::int32_t screen_source_gone = 1;  // the stop reason when the shared window closed
 
 struct WebRtcCallSdk::Engine {
   explicit Engine(Options o) : options(std::move(o)) {
@@ -86,9 +101,13 @@ struct WebRtcCallSdk::Engine {
   }
 
   ~Engine() {
-    run_and_wait([this] { leave_room(false); });
+    run_and_wait([this] {
+      leave_room(false);
+      stop_device_media();
+    });
     g_main_loop_quit(loop);
     thread.join();
+    devices.reset();
     g_main_loop_unref(loop);
     g_main_context_unref(ctx);
   }
@@ -393,8 +412,150 @@ struct WebRtcCallSdk::Engine {
     if (!peer->start_subscriber(jsep->value("sdp", ""))) return;
     for (const auto& c : pending_candidates[handle]) peer->add_candidate(c.first, c.second);
     pending_candidates.erase(handle);
+    open_playout(*s);
     const std::lock_guard guard(media_lock);
     s->peer = std::move(peer);
+  }
+
+  // --- devices (loop thread)
+  bool real_devices() const { return devices != nullptr; }
+
+  void open_playout(Subscription& s) {
+    if (!real_devices()) return;
+    const std::weak_ptr<Subscription> weak = subs.contains(s.feed) ? subs[s.feed] : nullptr;
+    auto out = DevicePipeline::playout(devices->make_element(DeviceType::speaker), 48000,
+                                       [this, weak] {
+                                         // A vanished speaker: the host falls back to the
+                                         // default, and the next check opens that one; a
+                                         // failed one is tried again when devices change.
+                                         post([this, weak] {
+                                           if (auto live = weak.lock()) {
+                                             const std::lock_guard g(live->playout_lock);
+                                             live->playout.reset();
+                                           }
+                                         });
+                                       });
+    const std::lock_guard guard(s.playout_lock);
+    s.playout = std::move(out);
+  }
+
+  // The speaker in use changed (a choice, the default, a device gone): every playout moves.
+  void check_speaker() {
+    if (!real_devices()) return;
+    const std::string now = devices->current_device(DeviceType::speaker);
+    const std::uint64_t generation = devices->generation();
+    const bool moved = now != playout_speaker;
+    if (!moved && generation == playout_generation) return;
+    playout_speaker = now;
+    playout_generation = generation;
+    for (auto& [feed, s] : subs) {
+      bool open = false;
+      {
+        const std::lock_guard guard(s->playout_lock);
+        open = s->playout != nullptr;
+      }
+      if (moved || !open) open_playout(*s);
+    }
+  }
+
+  void device_failed(DeviceType type, const std::string& id) {
+    // A device that is gone is for the host to notice at its next list refresh; one that is
+    // there and cannot be opened is refused.
+    const auto list = devices->devices(type);
+    const bool attached = std::any_of(list.begin(), list.end(),
+                                      [&](const DeviceInfo& d) { return d.id == id; });
+    std::int32_t code = 0;
+    if (type == DeviceType::camera) {
+      code = attached ? camera_refused : list.empty() ? camera_start_failed : 0;
+    } else {
+      code = attached ? microphone_refused : list.empty() ? microphone_start_failed : 0;
+    }
+    if (code != 0) with_listener([code](CallEvents& l) { l.on_error(code); });
+  }
+
+  void start_camera_capture() {
+    camera.reset();
+    if (!real_devices() || custom_main.load() || !preview.load()) return;
+    camera_in_use = devices->current_device(DeviceType::camera);
+    const std::uint64_t gen = ++camera_gen;
+    camera = DevicePipeline::camera(
+        devices->make_element(DeviceType::camera),
+        [this](const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h) {
+          const std::lock_guard guard(media_lock);
+          if (publisher) publisher->push_video(i420, size, w, h);
+        },
+        [this, gen] {
+          post([this, gen] {
+            if (gen != camera_gen || !camera) return;
+            camera.reset();
+            device_failed(DeviceType::camera, camera_in_use);
+          });
+        });
+    if (!camera) device_failed(DeviceType::camera, camera_in_use);
+  }
+
+  void start_microphone_capture() {
+    microphone.reset();
+    if (!real_devices() || custom_audio.load()) return;
+    mic_in_use = devices->current_device(DeviceType::microphone);
+    const std::uint64_t gen = ++mic_gen;
+    mic_first = false;
+    microphone = DevicePipeline::microphone(
+        devices->make_element(DeviceType::microphone),
+        [this](const std::int16_t* pcm, std::size_t n) {
+          if (!mic_first.exchange(true)) {
+            with_listener([](CallEvents& l) { l.on_microphone_ready(); });
+          }
+          if (!mic_sending.load()) return;
+          const std::lock_guard guard(media_lock);
+          if (publisher) publisher->push_audio(pcm, n, 16000);
+        },
+        [this, gen] {
+          post([this, gen] {
+            if (gen != mic_gen || !microphone) return;
+            microphone.reset();
+            device_failed(DeviceType::microphone, mic_in_use);
+          });
+        });
+    if (!microphone) device_failed(DeviceType::microphone, mic_in_use);
+  }
+
+  // --- screen sharing (loop thread)
+  void start_share(X11Target target) {
+    screen.reset();
+    const std::uint64_t gen = ++screen_gen;
+    screen_first = false;
+    screen = DevicePipeline::pictures(
+        make_x11_capture_bin(target),
+        [this](const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h) {
+          shared_picture(i420, size, w, h);
+        },
+        [this, gen] {
+          post([this, gen] {
+            if (gen != screen_gen || !screen) return;
+            screen.reset();
+            with_listener([](CallEvents& l) { l.on_screen_capture_stopped(screen_source_gone); });
+          });
+        });
+    if (!screen) with_listener([](CallEvents& l) { l.on_error(screen_start_failed); });
+  }
+
+  void shared_picture(const std::uint8_t* i420, std::size_t size, std::uint32_t w,
+                      std::uint32_t h) {
+    screen_frames.fetch_add(1);
+    if (!screen_first.exchange(true)) {
+      with_listener([](CallEvents& l) { l.on_screen_capture_started(); });
+    }
+    const std::shared_lock guard(sinks_lock);
+    if (screen_tap) screen_tap(i420, size, w, h);
+  }
+
+  void stop_device_media() {
+    camera.reset();
+    microphone.reset();
+    screen.reset();
+    const std::lock_guard guard(speaker_test_lock);
+    speaker_test.reset();
   }
 
   void drop_feed(const std::string& feed, bool left) {
@@ -618,9 +779,12 @@ struct WebRtcCallSdk::Engine {
       const AudioFrame frame{AudioFrame::pcm16, pcm, n * 2, 48000, 1};
       audio_sink->on_remote_user_audio_frame(&frame, s.user);
     }
+    const std::lock_guard out(s.playout_lock);
+    if (s.playout) s.playout->push(pcm, n);
   }
 
   void report_volumes() {
+    check_speaker();
     std::vector<VolumeEntry> volumes;
     volumes.push_back({"", mic_sending.load() ? volume_of(local_peak.exchange(0)) : 0U});
     std::map<std::string, std::uint32_t> loudest;
@@ -697,6 +861,35 @@ struct WebRtcCallSdk::Engine {
   std::mutex block_lock;
   std::vector<std::int16_t> block;
   std::atomic<std::uint32_t> sequence{0};
+
+  // Devices: the monitor from the first device_manager() call (a real call); the pipelines on
+  // the loop thread.
+  std::once_flag devices_once;
+  std::unique_ptr<GstDevices> devices;
+  std::atomic<bool> custom_main{false};
+  std::atomic<bool> custom_audio{false};
+  std::unique_ptr<DevicePipeline> camera;
+  std::unique_ptr<DevicePipeline> microphone;
+  std::uint64_t camera_gen = 0;
+  std::uint64_t mic_gen = 0;
+  std::string camera_in_use;
+  std::string mic_in_use;
+  std::string playout_speaker;
+  std::uint64_t playout_generation = 0;
+  std::atomic<bool> mic_first{false};
+  std::mutex speaker_test_lock;
+  std::unique_ptr<DevicePipeline> speaker_test;
+
+  // Screen sharing: the target as the host sets it (caller's thread, under `screen_lock`), the
+  // capture on the loop.
+  std::mutex screen_lock;
+  X11Target screen_target;
+  std::unique_ptr<DevicePipeline> screen;
+  std::uint64_t screen_gen = 0;
+  std::atomic<bool> screen_first{false};
+  std::atomic<std::uint64_t> screen_frames{0};
+  // Where the shared pictures go (under `sinks_lock`).
+  std::function<void(const std::uint8_t*, std::size_t, std::uint32_t, std::uint32_t)> screen_tap;
 };
 
 WebRtcCallSdk::WebRtcCallSdk(Options options)
@@ -741,16 +934,32 @@ void WebRtcCallSdk::exit_room() {
   engine_->post([e = engine_.get()] { e->leave_room(true); });
 }
 
-void WebRtcCallSdk::start_local_preview() { engine_->preview = true; }
-void WebRtcCallSdk::stop_local_preview() { engine_->preview = false; }
+void WebRtcCallSdk::start_local_preview() {
+  engine_->preview = true;
+  engine_->local_first = false;  // each start is confirmed by its first picture
+  engine_->post([e = engine_.get()] { e->start_camera_capture(); });
+}
+
+void WebRtcCallSdk::stop_local_preview() {
+  engine_->preview = false;
+  engine_->post([e = engine_.get()] { e->camera.reset(); });
+}
 
 void WebRtcCallSdk::start_local_audio(int /*quality*/) {
   engine_->mic_sending = true;
+  if (engine_->devices != nullptr && !engine_->custom_audio.load()) {
+    // Ready with the first block from the microphone.
+    engine_->post([e = engine_.get()] { e->start_microphone_capture(); });
+    return;
+  }
   const std::shared_lock guard(engine_->sinks_lock);
   if (engine_->listener != nullptr) engine_->listener->on_microphone_ready();
 }
 
-void WebRtcCallSdk::stop_local_audio() { engine_->mic_sending = false; }
+void WebRtcCallSdk::stop_local_audio() {
+  engine_->mic_sending = false;
+  engine_->post([e = engine_.get()] { e->microphone.reset(); });
+}
 void WebRtcCallSdk::mute_local_audio(bool mute) { engine_->mic_sending = !mute; }
 void WebRtcCallSdk::mute_all_remote_audio(bool mute) { engine_->remote_muted = mute; }
 
@@ -792,11 +1001,12 @@ void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
   });
 }
 
-void WebRtcCallSdk::enable_custom_video_capture(Stream, bool enable) {
+void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
+  if (stream == Stream::main) engine_->custom_main = enable;
   if (enable) engine_->preview = true;
 }
 
-void WebRtcCallSdk::enable_custom_audio_capture(bool) {}
+void WebRtcCallSdk::enable_custom_audio_capture(bool enable) { engine_->custom_audio = enable; }
 
 std::uint64_t WebRtcCallSdk::generate_custom_timestamp() {
   return static_cast<std::uint64_t>(steady_ms());
@@ -859,7 +1069,74 @@ void WebRtcCallSdk::call_experimental_api(std::string_view json) {
   engine_->post([e = engine_.get(), key] { e->params.private_map_key = key; });
 }
 
-int WebRtcCallSdk::start_speaker_test(std::string_view) { return -1; }  // no speakers yet
-void WebRtcCallSdk::stop_speaker_test() {}
+DeviceManager* WebRtcCallSdk::device_manager() {
+  Engine* e = engine_.get();
+  std::call_once(e->devices_once, [e] {
+    auto devices = std::make_unique<GstDevices>();
+    devices->start();  // without providers the lists stay empty
+    e->devices = std::move(devices);
+  });
+  return e->devices.get();
+}
+
+int WebRtcCallSdk::start_speaker_test(std::string_view path) {
+  Engine* e = engine_.get();
+  GstElement* sink = e->devices != nullptr ? e->devices->make_element(DeviceType::speaker)
+                                           : gst_element_factory_make("pulsesink", nullptr);
+  const std::lock_guard guard(e->speaker_test_lock);
+  e->speaker_test = DevicePipeline::sound_file(std::string(path), sink, [] {});
+  return e->speaker_test ? 0 : -1;
+}
+
+void WebRtcCallSdk::stop_speaker_test() {
+  const std::lock_guard guard(engine_->speaker_test_lock);
+  engine_->speaker_test.reset();
+}
+
+std::vector<ScreenSource> WebRtcCallSdk::screen_sources(std::uint32_t thumbnail_width,
+                                                        std::uint32_t thumbnail_height) {
+  return x11_sources(engine_->options.x11_display, thumbnail_width, thumbnail_height);
+}
+
+void WebRtcCallSdk::remove_all_excluded_windows() {
+  const std::lock_guard guard(engine_->screen_lock);
+  engine_->screen_target.excluded.clear();
+}
+
+void WebRtcCallSdk::exclude_window(std::uint64_t window) {
+  if (window == 0) return;
+  const std::lock_guard guard(engine_->screen_lock);
+  engine_->screen_target.excluded.push_back(window);
+}
+
+void WebRtcCallSdk::select_screen_target(const ScreenSource& source,
+                                         const CaptureProperties& properties) {
+  const std::lock_guard guard(engine_->screen_lock);
+  engine_->screen_target.source = source;
+  engine_->screen_target.source.thumbnail.clear();
+  engine_->screen_target.properties = properties;
+}
+
+void WebRtcCallSdk::start_screen_capture(const EncoderParams& params) {
+  X11Target target;
+  {
+    const std::lock_guard guard(engine_->screen_lock);
+    target = engine_->screen_target;
+  }
+  target.display = engine_->options.x11_display;
+  target.fps = std::clamp<std::uint32_t>(params.fps, 1, 30);
+  engine_->post([e = engine_.get(), target] { e->start_share(target); });
+}
+
+void WebRtcCallSdk::stop_screen_capture() {
+  engine_->post([e = engine_.get()] { e->screen.reset(); });
+}
+
+void WebRtcCallSdk::set_screen_tap(ScreenTap tap) {
+  const std::unique_lock guard(engine_->sinks_lock);
+  engine_->screen_tap = std::move(tap);
+}
+
+std::uint64_t WebRtcCallSdk::shared_pictures() const { return engine_->screen_frames.load(); }
 
 }  // namespace native::call::webrtc
