@@ -84,6 +84,52 @@ bool GstDevices::start(Changed changed) {
   return true;
 }
 
+void GstDevices::rescan() {
+  if (monitor_ == nullptr) return;
+  gst_device_monitor_stop(monitor_);
+  // Readers keep the old list until the new one is complete.
+  std::vector<Entry> now;
+  if (gst_device_monitor_start(monitor_)) {
+    GList* list = gst_device_monitor_get_devices(monitor_);
+    for (GList* l = list; l != nullptr; l = l->next) {
+      Entry e;
+      if (describe(GST_DEVICE(l->data), e)) now.push_back(e);
+    }
+    g_list_free_full(list, gst_object_unref);
+  }
+  const auto same = [](const Entry& a, const Entry& b) {
+    return a.type == b.type && a.info.id == b.info.id;
+  };
+  std::vector<Entry> before;
+  std::vector<Entry> after;
+  {
+    const std::lock_guard guard(lock_);
+    before.swap(entries_);
+    for (Entry& e : now) {
+      if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& o) { return same(o, e); })) {
+        gst_object_unref(e.device);
+      } else {
+        entries_.push_back(e);
+      }
+    }
+    after = entries_;
+  }
+  generation_.fetch_add(1);
+  if (changed_) {
+    for (const Entry& e : before) {
+      if (std::none_of(after.begin(), after.end(), [&](const Entry& n) { return same(n, e); })) {
+        changed_(e.type, false, e.info);
+      }
+    }
+    for (const Entry& e : after) {
+      if (std::none_of(before.begin(), before.end(), [&](const Entry& b) { return same(b, e); })) {
+        changed_(e.type, true, e.info);
+      }
+    }
+  }
+  for (Entry& e : before) gst_object_unref(e.device);
+}
+
 GstBusSyncReply GstDevices::on_message(GstBus*, GstMessage* message, gpointer self) {
   auto* devices = static_cast<GstDevices*>(self);
   GstDevice* device = nullptr;
@@ -113,16 +159,15 @@ GstBusSyncReply GstDevices::on_message(GstBus*, GstMessage* message, gpointer se
   return GST_BUS_DROP;
 }
 
-void GstDevices::add(GstDevice* device) {
-  Entry entry;
-  if (device == nullptr || !type_of(device, entry.type)) return;
+bool GstDevices::describe(GstDevice* device, Entry& entry) {
+  if (device == nullptr || !type_of(device, entry.type)) return false;
   GstStructure* props = gst_device_get_properties(device);
   if (props != nullptr) {
     const gchar* cls = gst_structure_get_string(props, "device.class");
     // A sink's monitor is no microphone.
     if (entry.type == DeviceType::microphone && cls != nullptr && std::strcmp(cls, "monitor") == 0) {
       gst_structure_free(props);
-      return;
+      return false;
     }
     gboolean is_default = FALSE;
     if (gst_structure_get_boolean(props, "is-default", &is_default)) entry.is_default = is_default;
@@ -132,6 +177,15 @@ void GstDevices::add(GstDevice* device) {
   gchar* name = gst_device_get_display_name(device);
   entry.info.name = name != nullptr ? name : "";
   g_free(name);
+  entry.device = GST_DEVICE(gst_object_ref(device));
+  return true;
+}
+
+void GstDevices::add(GstDevice* device) {
+  Entry entry;
+  if (!describe(device, entry)) return;
+  gst_object_unref(entry.device);
+  entry.device = nullptr;
   {
     const std::lock_guard guard(lock_);
     for (const Entry& e : entries_) {

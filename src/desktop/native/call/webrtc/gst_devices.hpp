@@ -39,6 +39,10 @@ class GstDevices final : public DeviceManager {
   // type has no device.
   GstElement* make_element(DeviceType type);
 
+  // Probes every provider again: a sound server that died leaves its devices listed until then,
+  // and one that came back is seen only then.
+  void rescan();
+
   // Grows with every device that comes or goes.
   std::uint64_t generation() const { return generation_.load(); }
 
@@ -50,6 +54,8 @@ class GstDevices final : public DeviceManager {
     GstDevice* device = nullptr;  // owned
   };
   static GstBusSyncReply on_message(GstBus* bus, GstMessage* message, gpointer self);
+  // The entry for a device (holding a reference), false for one that is not listed.
+  static bool describe(GstDevice* device, Entry& entry);
   void add(GstDevice* device);
   void remove(GstDevice* device);
   const Entry* current_locked(DeviceType type) const;

@@ -433,6 +433,8 @@ struct WebRtcCallSdk::Engine {
                                              const std::lock_guard g(live->playout_lock);
                                              live->playout.reset();
                                            }
+                                           devices->rescan();
+                                           audio_probe_at = steady_ms();
                                          });
                                        });
     const std::lock_guard guard(s.playout_lock);
@@ -442,6 +444,15 @@ struct WebRtcCallSdk::Engine {
   // The speaker in use changed (a choice, the default, a device gone): every playout moves.
   void check_speaker() {
     if (!real_devices()) return;
+    // After a sound server failed: probe again every few seconds until it is back.
+    if (audio_probe_at != 0 && steady_ms() - audio_probe_at >= 3000) {
+      audio_probe_at = 0;
+      if (devices->devices(DeviceType::speaker).empty() &&
+          devices->devices(DeviceType::microphone).empty()) {
+        devices->rescan();
+        audio_probe_at = steady_ms();
+      }
+    }
     const std::string now = devices->current_device(DeviceType::speaker);
     const std::uint64_t generation = devices->generation();
     const bool moved = now != playout_speaker;
@@ -460,7 +471,12 @@ struct WebRtcCallSdk::Engine {
 
   void device_failed(DeviceType type, const std::string& id) {
     // A device that is gone is for the host to notice at its next list refresh; one that is
-    // there and cannot be opened is refused.
+    // there and cannot be opened is refused. A dead sound server keeps its devices listed
+    // until the providers are probed again.
+    if (type != DeviceType::camera) {
+      devices->rescan();
+      audio_probe_at = steady_ms();
+    }
     const auto list = devices->devices(type);
     const bool attached = std::any_of(list.begin(), list.end(),
                                       [&](const DeviceInfo& d) { return d.id == id; });
@@ -876,6 +892,7 @@ struct WebRtcCallSdk::Engine {
   std::string mic_in_use;
   std::string playout_speaker;
   std::uint64_t playout_generation = 0;
+  std::int64_t audio_probe_at = 0;  // 0: the sound server is not known to have failed
   std::atomic<bool> mic_first{false};
   std::mutex speaker_test_lock;
   std::unique_ptr<DevicePipeline> speaker_test;

@@ -1,0 +1,243 @@
+// The engine's devices over a private PulseAudio: the lists as GStreamer's device monitor gives
+// them, hot-plugged sinks and sources, the choice and its fall-back, capture from the chosen
+// microphone, playout and the speaker test on the chosen speaker, and the sound server dying
+// under a running capture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <mutex>
+
+#include "core/control/temp_folder.hpp"
+#include "desktop/native/call/webrtc/device_media.hpp"
+#include "desktop/native/call/webrtc/gst_devices.hpp"
+#include "support/call/sound_server.hpp"
+
+namespace native::call::webrtc {
+namespace {
+
+using testing_support::SoundServer;
+
+// What the monitor reported, waited for with a bound.
+struct Events {
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<std::pair<bool, std::string>> seen;  // added?, id
+
+  GstDevices::Changed sink() {
+    return [this](DeviceType, bool added, const DeviceInfo& d) {
+      const std::lock_guard guard(m);
+      seen.emplace_back(added, d.id);
+      cv.notify_all();
+    };
+  }
+  bool wait(bool added, const std::string& id) {
+    std::unique_lock lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(10), [&] {
+      for (const auto& e : seen) {
+        if (e.first == added && e.second == id) return true;
+      }
+      return false;
+    });
+  }
+};
+
+struct Latch {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  void open() {
+    const std::lock_guard guard(m);
+    done = true;
+    cv.notify_all();
+  }
+  bool wait(int seconds = 10) {
+    std::unique_lock lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; });
+  }
+};
+
+bool has(const std::vector<DeviceInfo>& list, const std::string& id) {
+  for (const auto& d : list) {
+    if (d.id == id) return true;
+  }
+  return false;
+}
+
+// Playback streams the server has now.
+int playing_streams() {
+  const std::string out = SoundServer::pactl_output("list short sink-inputs");
+  return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+}
+
+class EngineDevices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gst_init(nullptr, nullptr);
+    ASSERT_TRUE(server_.ready()) << "pulseaudio did not start (scripts/install-deps installs it)";
+    ASSERT_TRUE(devices_.start(events_.sink()));
+  }
+
+  SoundServer server_;
+  Events events_;
+  GstDevices devices_;
+};
+
+TEST_F(EngineDevices, ListsTheServersSinksAndSourcesButNoMonitor) {
+  const auto speakers = devices_.devices(DeviceType::speaker);
+  const auto mics = devices_.devices(DeviceType::microphone);
+  ASSERT_TRUE(has(speakers, "desk"));
+  ASSERT_TRUE(has(mics, "mic"));
+  EXPECT_FALSE(has(mics, "desk.monitor"));
+  for (const auto& d : speakers) {
+    if (d.id == "desk") {
+      EXPECT_EQ(d.name, "Desk");
+    }
+  }
+  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "desk");
+  EXPECT_EQ(devices_.current_device(DeviceType::microphone), "mic");
+  // No camera on this machine: nothing current, nothing to open.
+  if (devices_.devices(DeviceType::camera).empty()) {
+    EXPECT_EQ(devices_.current_device(DeviceType::camera), "");
+    EXPECT_EQ(devices_.make_element(DeviceType::camera), nullptr);
+  }
+  EXPECT_EQ(devices_.set_current_device(DeviceType::speaker, "nowhere"), -1);
+  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "desk");
+}
+
+TEST_F(EngineDevices, PluggedSpeakerCanBeChosenAndItsLossFallsBackToTheDefault) {
+  const std::string module =
+      SoundServer::pactl_output("load-module module-null-sink sink_name=usb "
+                                "sink_properties=device.description=USB");
+  ASSERT_FALSE(module.empty());
+  ASSERT_TRUE(events_.wait(true, "usb"));
+  ASSERT_TRUE(has(devices_.devices(DeviceType::speaker), "usb"));
+
+  ASSERT_EQ(devices_.set_current_device(DeviceType::speaker, "usb"), 0);
+  devices_.follow_system_default(DeviceType::speaker, false);
+  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "usb");
+  devices_.follow_system_default(DeviceType::speaker, true);
+  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "desk");
+  devices_.follow_system_default(DeviceType::speaker, false);
+
+  // Playback on the chosen speaker while it is there.
+  auto out = DevicePipeline::playout(devices_.make_element(DeviceType::speaker), 48000, [] {});
+  ASSERT_NE(out, nullptr);
+  std::vector<std::int16_t> block(960, 100);
+  out->push(block.data(), block.size());
+  EXPECT_TRUE(out->running());
+
+  ASSERT_EQ(SoundServer::pactl("unload-module " + module), 0);
+  ASSERT_TRUE(events_.wait(false, "usb"));
+  EXPECT_FALSE(has(devices_.devices(DeviceType::speaker), "usb"));
+  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "desk");
+  out->push(block.data(), block.size());  // into a sink that is gone: harmless
+  out.reset();
+}
+
+TEST_F(EngineDevices, ChosenMicrophoneDeliversSoundAndAPluggedOneIsListed) {
+  const std::string module = SoundServer::pactl_output(
+      "load-module module-null-source source_name=headset "
+      "description=Headset");
+  ASSERT_TRUE(events_.wait(true, "headset"));
+  ASSERT_EQ(devices_.set_current_device(DeviceType::microphone, "headset"), 0);
+  devices_.follow_system_default(DeviceType::microphone, false);
+  EXPECT_EQ(devices_.current_device(DeviceType::microphone), "headset");
+
+  Latch heard;
+  std::atomic<std::size_t> samples{0};
+  auto capture = DevicePipeline::microphone(
+      devices_.make_element(DeviceType::microphone),
+      [&](const std::int16_t*, std::size_t n) {
+        if (samples.fetch_add(n) + n >= 16000 / 5) heard.open();
+      },
+      [] {});
+  ASSERT_NE(capture, nullptr);
+  ASSERT_TRUE(heard.wait()) << samples.load();
+  EXPECT_TRUE(capture->running());
+  capture.reset();
+  SoundServer::pactl("unload-module " + module);
+  ASSERT_TRUE(events_.wait(false, "headset"));
+  EXPECT_EQ(devices_.current_device(DeviceType::microphone), "mic");
+}
+
+TEST_F(EngineDevices, SpeakerTestPlaysAFileAndRefusesAMissingOne) {
+  TempFolder folder;
+  const auto wav = folder.path() / "ding.wav";
+  {
+    // 0.5 s of 440 Hz, 16-bit mono at 16 kHz.
+    const std::uint32_t n = 8000;
+    std::ofstream f(wav, std::ios::binary);
+    const auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + n * 2);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(16000);
+    u32(32000);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(n * 2);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.1728))));
+    }
+  }
+  EXPECT_EQ(DevicePipeline::sound_file((folder.path() / "none.wav").string(),
+                                       devices_.make_element(DeviceType::speaker), [] {}),
+            nullptr);
+  Latch failed;
+  auto test = DevicePipeline::sound_file(wav.string(), devices_.make_element(DeviceType::speaker),
+                                         [&] { failed.open(); });
+  ASSERT_NE(test, nullptr);
+  // The server shows the file's stream on the speaker.
+  bool seen = false;
+  for (int i = 0; i < 200 && !seen; ++i) {
+    seen = playing_streams() == 1;
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // an outside process
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(test->failed());
+  test.reset();
+}
+
+// The sound server dies under a running capture: the capture reports its failure once and is
+// torn down without hanging; a new capture without a server cannot be opened.
+TEST_F(EngineDevices, SoundServerGoingAwayEndsTheCaptureWithoutHanging) {
+  Latch running;
+  Latch failed;
+  std::atomic<int> failures{0};
+  auto capture = DevicePipeline::microphone(
+      devices_.make_element(DeviceType::microphone), [&](const std::int16_t*, std::size_t) {
+        running.open();
+      },
+      [&] {
+        failures.fetch_add(1);
+        failed.open();
+      });
+  ASSERT_NE(capture, nullptr);
+  ASSERT_TRUE(running.wait());
+  server_.stop();
+  ASSERT_TRUE(failed.wait());
+  EXPECT_TRUE(capture->failed());
+  capture.reset();
+  EXPECT_EQ(failures.load(), 1);
+
+  GstElement* src = gst_element_factory_make("pulsesrc", nullptr);
+  EXPECT_EQ(DevicePipeline::microphone(src, [](const std::int16_t*, std::size_t) {}, [] {}),
+            nullptr);
+  // A new probe no longer lists the dead server's devices.
+  devices_.rescan();
+  EXPECT_TRUE(devices_.devices(DeviceType::microphone).empty());
+  EXPECT_TRUE(devices_.devices(DeviceType::speaker).empty());
+  EXPECT_EQ(devices_.make_element(DeviceType::microphone), nullptr);
+}
+
+}  // namespace
+}  // namespace native::call::webrtc
