@@ -84,6 +84,43 @@ TEST_F(BridgeTest, TextWithANulIsRefusedNotAborted) {
   EXPECT_FALSE(call.test_speaker(std::string_view("a\0b", 3), 100));
 }
 
+TEST_F(BridgeTest, TheGrantsSignallingAddressReachesTheEngineWithTheEntry) {
+  RtcCredentials creds{1, "alice", "sig", "key"};
+  creds.signalling = "ws://10.1.2.3:8188";
+  NativeCall call(creds, host);
+  ASSERT_TRUE(call.enter_room("class-7", 0));
+  EXPECT_EQ(sdk->entered.signalling, "ws://10.1.2.3:8188");
+  raw().on_enter_room(0);
+  call.exit_room();
+  raw().on_exit_room(0);
+  (void)call.status();
+  // A grant without one leaves the engine's own.
+  NativeCall plain({1, "alice", "sig", "key"}, host);
+  ASSERT_TRUE(plain.enter_room("class-7", 0));
+  EXPECT_EQ(sdk->entered.signalling, "");
+
+  creds.signalling = std::string("ws://a\0b", 8);
+  NativeCall bad(creds, host);
+  const auto entered = bad.enter_room("class-7", 0);
+  ASSERT_FALSE(entered);
+  EXPECT_NE(entered.error().find("signalling"), std::string::npos);
+}
+
+TEST_F(BridgeTest, WindowVisibleAsksTheProbeForTheHostsWindow) {
+  std::vector<std::intptr_t> asked;
+  bool shown = false;
+  set_window_probe([&](std::intptr_t w) {
+    asked.push_back(w);
+    return shown;
+  });
+  EXPECT_EQ(rtc_status(host)["windowVisible"], false);
+  shown = true;
+  EXPECT_EQ(rtc_status(host)["windowVisible"], true);
+  EXPECT_EQ(asked, (std::vector<std::intptr_t>{1, 1}));
+  set_window_probe({});
+  EXPECT_EQ(rtc_status(host)["windowVisible"], true);  // a handle without a probe counts as shown
+}
+
 TEST(BridgeFrames, UprightTurnsByTheRotationCode) {
   // A 4 × 3 picture whose pixel value is its index.
   std::vector<std::uint8_t> pixels(4 * 3 * 4);

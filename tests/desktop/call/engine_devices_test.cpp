@@ -1,7 +1,7 @@
 // The engine's devices over a private PulseAudio: the lists as GStreamer's device monitor gives
 // them, hot-plugged sinks and sources, the choice and its fall-back, capture from the chosen
 // microphone, playout and the speaker test on the chosen speaker, and the sound server dying
-// under a running capture.
+// under a running capture. No camera exists on these machines: cameras are only checked absent.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "core/control/temp_folder.hpp"
 #include "desktop/native/call/webrtc/device_media.hpp"
 #include "desktop/native/call/webrtc/gst_devices.hpp"
+#include "desktop/native/call/webrtc/playout.hpp"
 #include "support/call/sound_server.hpp"
 
 namespace native::call::webrtc {
@@ -73,6 +74,39 @@ int playing_streams() {
   return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
 }
 
+// The server's index of a sink, and whether a playback stream plays on that sink.
+std::string sink_index(const std::string& name) {
+  const std::string out = SoundServer::pactl_output("list short sinks");
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos && line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1) == name) {
+      return line.substr(0, tab);
+    }
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return {};
+}
+bool stream_on(const std::string& sink) {
+  // Short sink-input lines: index, sink index, client, driver, format.
+  const std::string out = SoundServer::pactl_output("list short sink-inputs");
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos && line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1) == sink) {
+      return true;
+    }
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return false;
+}
+
 class EngineDevices : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,15 +123,15 @@ class EngineDevices : public ::testing::Test {
 TEST_F(EngineDevices, ListsTheServersSinksAndSourcesButNoMonitor) {
   const auto speakers = devices_.devices(DeviceType::speaker);
   const auto mics = devices_.devices(DeviceType::microphone);
-  ASSERT_TRUE(has(speakers, "desk"));
+  ASSERT_TRUE(has(speakers, "rec"));
   ASSERT_TRUE(has(mics, "mic"));
-  EXPECT_FALSE(has(mics, "desk.monitor"));
+  EXPECT_FALSE(has(mics, "rec.monitor"));
   for (const auto& d : speakers) {
-    if (d.id == "desk") {
+    if (d.id == "rec") {
       EXPECT_EQ(d.name, "Desk");
     }
   }
-  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "desk");
+  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "rec");
   EXPECT_EQ(devices_.current_device(DeviceType::microphone), "mic");
   // No camera on this machine: nothing current, nothing to open.
   if (devices_.devices(DeviceType::camera).empty()) {
@@ -105,7 +139,7 @@ TEST_F(EngineDevices, ListsTheServersSinksAndSourcesButNoMonitor) {
     EXPECT_EQ(devices_.make_element(DeviceType::camera), nullptr);
   }
   EXPECT_EQ(devices_.set_current_device(DeviceType::speaker, "nowhere"), -1);
-  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "desk");
+  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "rec");
 }
 
 TEST_F(EngineDevices, PluggedSpeakerCanBeChosenAndItsLossFallsBackToTheDefault) {
@@ -120,21 +154,27 @@ TEST_F(EngineDevices, PluggedSpeakerCanBeChosenAndItsLossFallsBackToTheDefault) 
   devices_.follow_system_default(DeviceType::speaker, false);
   EXPECT_EQ(devices_.current_device(DeviceType::speaker), "usb");
   devices_.follow_system_default(DeviceType::speaker, true);
-  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "desk");
+  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "rec");
   devices_.follow_system_default(DeviceType::speaker, false);
 
-  // Playback on the chosen speaker while it is there.
-  auto out = DevicePipeline::playout(devices_.make_element(DeviceType::speaker), 48000, [] {});
-  ASSERT_NE(out, nullptr);
+  // Playback on the chosen speaker while it is there: the server shows its stream on "usb".
+  auto out = std::make_unique<Playout>(100, devices_.make_element(DeviceType::speaker));
+  ASSERT_TRUE(out->playing());
   std::vector<std::int16_t> block(960, 100);
-  out->push(block.data(), block.size());
-  EXPECT_TRUE(out->running());
+  const std::string usb_index = sink_index("usb");
+  bool on_usb = false;
+  for (int i = 0; i < 200 && !on_usb; ++i) {
+    out->push(block.data(), block.size());
+    on_usb = stream_on(usb_index);
+    if (!on_usb) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // an outside process
+  }
+  EXPECT_TRUE(on_usb) << SoundServer::pactl_output("list short sink-inputs");
 
   ASSERT_EQ(SoundServer::pactl("unload-module " + module), 0);
   ASSERT_TRUE(events_.wait(false, "usb"));
   EXPECT_FALSE(has(devices_.devices(DeviceType::speaker), "usb"));
-  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "desk");
-  out->push(block.data(), block.size());  // into a sink that is gone: harmless
+  EXPECT_EQ(devices_.current_device(DeviceType::speaker), "rec");
+  out->push(block.data(), block.size());  // its sink is gone: harmless
   out.reset();
 }
 
@@ -189,13 +229,11 @@ TEST_F(EngineDevices, SpeakerTestPlaysAFileAndRefusesAMissingOne) {
       u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.1728))));
     }
   }
-  EXPECT_EQ(DevicePipeline::sound_file((folder.path() / "none.wav").string(),
-                                       devices_.make_element(DeviceType::speaker), [] {}),
-            nullptr);
-  Latch failed;
-  auto test = DevicePipeline::sound_file(wav.string(), devices_.make_element(DeviceType::speaker),
-                                         [&] { failed.open(); });
-  ASSERT_NE(test, nullptr);
+  SpeakerTest test;
+  EXPECT_EQ(test.start((folder.path() / "none.wav").string(), 100,
+                       devices_.make_element(DeviceType::speaker)),
+            -1);
+  ASSERT_EQ(test.start(wav.string(), 100, devices_.make_element(DeviceType::speaker)), 0);
   // The server shows the file's stream on the speaker.
   bool seen = false;
   for (int i = 0; i < 200 && !seen; ++i) {
@@ -203,8 +241,7 @@ TEST_F(EngineDevices, SpeakerTestPlaysAFileAndRefusesAMissingOne) {
     if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // an outside process
   }
   EXPECT_TRUE(seen);
-  EXPECT_FALSE(test->failed());
-  test.reset();
+  test.stop();
 }
 
 // The sound server dies under a running capture: the capture reports its failure once and is

@@ -108,6 +108,7 @@ class FakeCallSdk : public CallSdk {
   RenderSink* local_render = nullptr;
   AudioSink* audio = nullptr;
   int playout_volume = -1;
+  ShareTarget share_target;
 
   void add_listener(CallEvents* l) override { record("add_listener", [&] { listener = l; }); }
   void remove_listener(CallEvents* l) override {
@@ -210,6 +211,9 @@ class FakeCallSdk : public CallSdk {
     record("start_screen_capture", [&] { share_params = p; });
   }
   void stop_screen_capture() override { record("stop_screen_capture"); }
+  void select_screen_capture_target(const ShareTarget& t) override {
+    record("select_screen_capture_target", [&] { share_target = t; });
+  }
 
   // Devices are listed only when a test sets this.
   DeviceManager* manager = nullptr;

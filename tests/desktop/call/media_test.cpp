@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/native/call/entries.hpp"
+#include "desktop/native/call/webrtc/screen_source.hpp"
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "janus/janus_child.hpp"
@@ -254,6 +255,141 @@ TEST_F(MediaTest, DroppedSignallingLinkIsReclaimedWithoutAGap) {
   ASSERT_TRUE(poll_until([&] { return b_.status["remotePresent"] == false; }, 10000))
       << b_.status.dump() << "\n" << janus_.log_problems();
 }
+
+// How a share's pictures are made: fed by the host, the engine's synthetic screen, or a
+// registered capture factory.
+enum class ShareKind { fed, synthetic, factory, failing };
+
+struct ShareCase {
+  const char* name;
+  ShareKind kind;
+  std::uint32_t width;  // of the picture the other host receives
+  std::uint32_t height;
+  bool moving_bar;
+};
+
+class ScreenShareTest : public MediaTest, public ::testing::WithParamInterface<ShareCase> {
+ protected:
+  void TearDown() override {
+    MediaTest::TearDown();
+    webrtc::set_screen_source_factory({});
+  }
+};
+
+// Bright columns of one row of a BGRA picture: the test screen's bar is 87 of 1280 wide.
+int bright_columns(const std::vector<unsigned char>& bgra, std::uint32_t w, std::uint32_t row) {
+  int n = 0;
+  for (std::uint32_t x = 0; x < w; ++x) n += bgra[(row * w + x) * 4 + 1] > 180 ? 1 : 0;
+  return n;
+}
+
+TEST_P(ScreenShareTest, TheOtherHostSeesTheSubStreamUntilItStops) {
+  const ShareCase c = GetParam();
+  ShareTarget asked;
+  int factory_calls = 0;
+  if (c.kind == ShareKind::factory || c.kind == ShareKind::failing) {
+    webrtc::set_screen_source_factory([&, c](const ShareTarget& t, std::uint32_t) -> GstElement* {
+      ++factory_calls;
+      asked = t;
+      if (c.kind == ShareKind::failing) return nullptr;
+      GError* error = nullptr;
+      GstElement* bin = gst_parse_bin_from_description(
+          "videotestsrc is-live=true ! video/x-raw,width=800,height=600,framerate=10/1", TRUE,
+          &error);
+      if (error != nullptr) g_error_free(error);
+      return bin;
+    });
+  }
+  join_both();
+  auto& engine = *a_.host->cloud;
+  std::uint64_t fed = 0;
+  const auto feed = [&] {
+    if (c.kind != ShareKind::fed) return;
+    const auto picture = synthetic_screen_picture(fed++);
+    VideoFrame frame;
+    frame.pixel_format = VideoFrame::i420;
+    frame.data = picture.data();
+    frame.length = picture.size();
+    frame.width = 1280;
+    frame.height = 720;
+    engine.send_custom_video_frame(Stream::sub, frame);
+  };
+  if (c.kind == ShareKind::fed) {
+    engine.enable_custom_video_capture(Stream::sub, true);
+  } else {
+    ShareTarget target;
+    target.kind = c.kind == ShareKind::synthetic ? ShareTarget::Kind::synthetic
+                                                 : ShareTarget::Kind::window;
+    target.handle = 0x2a00007;
+    target.name = "Notes";
+    engine.select_screen_capture_target(target);
+    engine.start_screen_capture(EncoderParams{114, true, 10, 1200, 300, false});
+  }
+  a_.host->sharing = true;  // as the start entry sets it
+
+  if (c.kind == ShareKind::failing) {
+    ASSERT_TRUE(poll_until([&] { return a_.status.contains("screenStopReason"); }, 10000))
+        << a_.status.dump();
+    EXPECT_EQ(a_.status["screenStopReason"], 1);
+    EXPECT_EQ(a_.status["sharing"], false);
+    EXPECT_EQ(factory_calls, 1);
+    EXPECT_FALSE(b_.status.contains("remoteScreen"));
+    return;
+  }
+
+  std::vector<unsigned char> pixels(1920 * 1080 * 4);
+  std::uint32_t w = 0;
+  std::uint32_t h = 0;
+  ASSERT_TRUE(poll_until([&] {
+    feed();
+    int iw = 0;
+    int ih = 0;
+    std::uint64_t seq = 0;
+    if (wexa_rtc_screen_frame(b_.host, 0, pixels.data(), static_cast<std::uint32_t>(pixels.size()),
+                              &iw, &ih, &seq) <= 0) {
+      return false;
+    }
+    w = static_cast<std::uint32_t>(iw);
+    h = static_cast<std::uint32_t>(ih);
+    return true;
+  }, 15000)) << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  EXPECT_EQ(b_.status["remoteScreen"], "alice");
+  EXPECT_EQ(w, c.width);
+  EXPECT_EQ(h, c.height);
+  if (c.moving_bar) {
+    const int bright = bright_columns(pixels, w, h / 2);
+    EXPECT_GT(bright, 60);
+    EXPECT_LT(bright, 120);
+  }
+  if (c.kind == ShareKind::factory) {
+    EXPECT_EQ(factory_calls, 1);
+    EXPECT_EQ(asked.handle, 0x2a00007U);
+    EXPECT_EQ(asked.name, "Notes");
+  }
+  if (c.kind != ShareKind::fed) {
+    EXPECT_TRUE(poll_until([&] { return a_.status["screenStarted"] == true; }, 5000));
+  }
+  // Alice's camera goes on beside the share.
+  const auto camera = b_.count("remoteFrames");
+  EXPECT_TRUE(poll_until([&] { feed(); return b_.count("remoteFrames") > camera + 10; }, 5000));
+
+  if (c.kind == ShareKind::fed) {
+    engine.enable_custom_video_capture(Stream::sub, false);
+  } else {
+    engine.stop_screen_capture();
+  }
+  EXPECT_TRUE(poll_until([&] { return !b_.status.contains("remoteScreen"); }, 10000))
+      << b_.status.dump();
+  EXPECT_TRUE(b_.status["remotePresent"] == true) << b_.status.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ScreenShareTest,
+    ::testing::Values(ShareCase{"FedByTheHost", ShareKind::fed, 1280, 720, true},
+                      ShareCase{"SyntheticScreen", ShareKind::synthetic, 1280, 720, true},
+                      ShareCase{"RegisteredCapture", ShareKind::factory, 800, 600, false},
+                      ShareCase{"CaptureThatCannotStart", ShareKind::failing, 0, 0, false}),
+    [](const ::testing::TestParamInfo<ShareCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace native::call

@@ -30,6 +30,7 @@ const wire::Schema& Grant::schema() {
       wire::required<&Grant::expires_at>("expiresAt"),
       wire::required<&Grant::room_protection>("roomProtection"),
       wire::optional_trailing<&Grant::relay>("relay"),
+      wire::optional_trailing<&Grant::signalling>("signalling"),
   };
   static constexpr wire::Schema schema{"struct Grant", fields};
   return schema;

@@ -32,6 +32,8 @@ struct Grant : wire::Readable<Grant> {
   std::string expires_at;  // time text
   std::string room_protection;
   std::optional<RelayFields> relay;  // may be left off the end of the array form
+  // The media server's signalling address ("ws://host:port"), when the service names one.
+  std::optional<std::string> signalling;
 
   static const wire::Schema& schema();
   static std::optional<std::size_t> field_from_str(std::string_view key);

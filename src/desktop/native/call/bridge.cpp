@@ -4,11 +4,26 @@
 
 #include "core/rtc_auth/user_sig.hpp"
 #include "desktop/native/boundary.hpp"
+#include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/wexa_call.h"
+#include "desktop/native/wexa.h"
+#ifdef PELU_CALL_WEBRTC
+#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#endif
 
 namespace native::call {
 
 HostHandle::HostHandle(void* host) : host_(host, [](void* h) { wexa_rtc_destroy_host(h); }) {}
+
+void install_call_engine() {
+  set_window_probe([](std::intptr_t window) { return wexa_window_is_visible(window) == 1; });
+#ifdef PELU_CALL_WEBRTC
+  set_sdk_factory([]() -> std::shared_ptr<CallSdk> {
+    if (!webrtc::WebRtcCallSdk::available()) return nullptr;
+    return std::make_shared<webrtc::WebRtcCallSdk>(webrtc::Options{});
+  });
+#endif
+}
 
 HostHandle rtc_create_host(std::intptr_t window) {
   void* host = wexa_rtc_create_host(window);
@@ -25,11 +40,14 @@ std::expected<void, std::string> rtc_enter_room(const HostHandle& host,
   auto sig = c_string(credentials.user_sig);
   auto room = c_string(room_id);
   auto key = c_string(credentials.private_map_key);
+  auto signalling = c_string(credentials.signalling);
   // Never name the secret's content in the error.
   if (!user) return std::unexpected("user id " + user.error());
   if (!sig) return std::unexpected("user signature " + sig.error());
   if (!room) return std::unexpected("room id " + room.error());
   if (!key) return std::unexpected("private map key " + key.error());
+  if (!signalling) return std::unexpected("signalling address " + signalling.error());
+  wexa_rtc_set_signalling(host.get(), signalling->c_str());
   wexa_rtc_enter_room(host.get(), credentials.app_id, user->c_str(), sig->c_str(), room->c_str(),
                       key->c_str(), synthetic ? 1 : 0, synthetic_screen ? 1 : 0,
                       microphone ? 1 : 0, camera ? 1 : 0);

@@ -37,6 +37,7 @@ struct RtcCredentials {
   std::string user_id;
   std::string user_sig;  // secret
   std::string private_map_key;  // secret
+  std::string signalling;  // the media server's address from the grant; empty: the engine's own
 };
 
 // Phase as the desktop reads it: 0 disconnected, 1 joining, 2 in the room, 3 leaving, 4 failed
@@ -60,6 +61,10 @@ struct RemoteFrame {
 };
 
 inline constexpr std::size_t frame_buffer_bytes = 16'777'216;
+
+// The product's engine and window probe for every host made from now on: the WebRTC engine
+// when this build has it (a host without one reports "SDK_MISSING").
+void install_call_engine();
 
 HostHandle rtc_create_host(std::intptr_t window);
 // Refuses, without calling the host, a text holding a NUL byte.

@@ -19,6 +19,11 @@ SdkFactory& factory_slot() {
   return factory;
 }
 
+std::function<bool(std::intptr_t)>& window_probe_slot() {
+  static std::function<bool(std::intptr_t)> probe;
+  return probe;
+}
+
 Host* as_host(void* host) { return static_cast<Host*>(host); }
 
 std::string text(const char* t) { return t == nullptr ? std::string() : std::string(t); }
@@ -42,6 +47,20 @@ void set_sdk_factory(SdkFactory factory) {
 SdkFactory sdk_factory() {
   const std::lock_guard guard(factory_lock);
   return factory_slot();
+}
+
+void set_window_probe(std::function<bool(std::intptr_t)> probe) {
+  const std::lock_guard guard(factory_lock);
+  window_probe_slot() = std::move(probe);
+}
+
+bool window_visible(std::intptr_t window) {
+  std::function<bool(std::intptr_t)> probe;
+  {
+    const std::lock_guard guard(factory_lock);
+    probe = window_probe_slot();
+  }
+  return probe ? probe(window) : window != 0;
 }
 
 Host* create_host(std::intptr_t window, SdkFactory factory, const base::Clock& clock) {
@@ -93,6 +112,10 @@ void wexa_rtc_enter_room(void* handle, std::uint32_t app_id, const char* user_id
   params.str_room_id = native::call::text(room_id);
   params.private_map_key = native::call::text(private_map_key);
   host->enter(params, synthetic != 0, synthetic_screen != 0, microphone != 0, camera != 0);
+}
+
+void wexa_rtc_set_signalling(void* handle, const char* address) {
+  if (Host* host = as_host(handle)) host->signalling = native::call::text(address);
 }
 
 void wexa_rtc_exit_room(void* handle) {
@@ -327,7 +350,7 @@ const char* wexa_rtc_status(void* handle) {
       {"remoteFrames", host->remote_frames},
       {"decodedAudioFrames", host->decoded_audio_frames},
       {"capturedAudioFrames", host->captured_audio_frames},
-      {"windowVisible", host->window != 0}});
+      {"windowVisible", native::call::window_visible(host->window)}});
   host->status_text = host->status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return host->status_text.c_str();
 }

@@ -135,6 +135,7 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   std::string sources_text;  // entries only
   ShareSource share_target;  // entries only
   ShareSource applied_share_target;  // entries only
+  std::string signalling;  // entries only: the media server of the next entry, from the grant
   std::map<std::string, LatestFrame> frames;
   std::map<std::uint32_t, std::map<std::string, std::vector<std::uint8_t>>> latest_messages;
   std::map<std::uint32_t, std::int64_t> last_send_at;  // entries only

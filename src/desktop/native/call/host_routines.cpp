@@ -61,6 +61,7 @@ void Host::enter(const EnterParams& params, bool with_synthetic, bool with_synth
   cloud->enable_volume_evaluation(100);
   cloud->mute_all_remote_audio(false);
   EnterParams room = params;
+  if (room.signalling.empty()) room.signalling = signalling;
   room.room_id = 0;
   room.role = 20;
   room.scene = 0;

@@ -93,6 +93,7 @@ class AudioSink {
 
 struct EnterParams {
   std::uint32_t app_id = 0;
+  std::string signalling;  // the media server's address from the grant; empty: the engine's own
   std::string user_id;
   std::string user_sig;  // secret: passed on, never kept or logged
   std::uint32_t room_id = 0;
@@ -100,6 +101,22 @@ struct EnterParams {
   int role = 20;  // anchor
   std::string private_map_key;  // secret
   int scene = 0;  // video call
+};
+
+// What a screen share captures. The host fills it from the listed source it picked.
+struct ShareTarget {
+  enum class Kind : int { synthetic = 0, screen = 1, window = 2 };
+  Kind kind = Kind::synthetic;
+  std::uint64_t handle = 0;  // a window: its X11 id; a screen: the platform's monitor handle
+  // A screen's rectangle on the desktop; all zero for a window or the synthetic picture.
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint64_t> excluded_windows;  // cut out of a shared screen's picture
+  bool capture_cursor = true;
+  bool highlight = false;
+  std::string name;
 };
 
 struct EncoderParams {
@@ -215,6 +232,8 @@ class CallSdk {
   virtual void exclude_window(std::uint64_t window) = 0;
   virtual void select_screen_target(const ScreenSource& source,
                                     const CaptureProperties& properties) = 0;
+  // The same target as the engine's publisher takes it (what select_screen_target turns into).
+  virtual void select_screen_capture_target(const ShareTarget& target) = 0;
   virtual void start_screen_capture(const EncoderParams& params) = 0;
   virtual void stop_screen_capture() = 0;
 

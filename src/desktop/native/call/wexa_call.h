@@ -12,6 +12,9 @@ void wexa_rtc_enter_room(void* host, std::uint32_t app_id, const char* user_id,
                          const char* user_sig, const char* room_id, const char* private_map_key,
                          int synthetic, int synthetic_screen, int microphone, int camera);
 void wexa_rtc_exit_room(void* host);
+// The media server's signalling address for the next entries (from the grant); empty: the
+// engine's own.
+void wexa_rtc_set_signalling(void* host, const char* address);
 void wexa_rtc_set_camera(void* host, int on);
 void wexa_rtc_set_microphone(void* host, int on);
 // 1 when the choice of device was taken (kept for later before the first call), else 0.
@@ -41,4 +44,9 @@ int wexa_rtc_source_thumbnail(void* host, std::uint32_t position, unsigned char*
                               std::uint32_t capacity, int* width, int* height);
 int wexa_rtc_start_screen_share(void* host, std::uint32_t position);
 void wexa_rtc_stop_screen_share(void* host);
+
+// Host-free: keeps the display and the machine awake (on 1) or lets them rest (0); plays the
+// information chime (kind 0) or the plain beep (any other kind).
+void wexa_keep_awake(int on);
+void wexa_beep(int kind);
 }

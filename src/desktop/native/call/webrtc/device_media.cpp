@@ -1,9 +1,7 @@
 #include "desktop/native/call/webrtc/device_media.hpp"
 
 #include <gst/app/gstappsink.h>
-#include <gst/app/gstappsrc.h>
 
-#include <filesystem>
 
 namespace native::call::webrtc {
 namespace {
@@ -57,7 +55,6 @@ DevicePipeline::~DevicePipeline() {
   GstBus* bus = gst_element_get_bus(pipe_);
   gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
   gst_object_unref(bus);
-  if (appsrc_ != nullptr) gst_object_unref(appsrc_);
   gst_object_unref(pipe_);
 }
 
@@ -123,85 +120,6 @@ std::unique_ptr<DevicePipeline> DevicePipeline::microphone(GstElement* source, S
   g_signal_connect(sink, "new-sample", G_CALLBACK(&DevicePipeline::on_sample), p.get());
   if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return nullptr;
   return p;
-}
-
-std::unique_ptr<DevicePipeline> DevicePipeline::playout(GstElement* sink, std::uint32_t rate,
-                                                        Failed failed) {
-  if (sink == nullptr) return nullptr;
-  GstElement* pipe = gst_pipeline_new("playout");
-  GstElement* src = make("appsrc");
-  if (src != nullptr) {
-    const std::string caps_text = "audio/x-raw,format=S16LE,layout=interleaved,channels=1,rate=" +
-                                  std::to_string(rate);
-    GstCaps* caps = gst_caps_from_string(caps_text.c_str());
-    // Bounded: a stalled sound server drops sound instead of piling it up.
-    g_object_set(src, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "caps",
-                 caps, "max-bytes", guint64{rate * 2 / 2}, "block", FALSE, nullptr);
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(src), "leaky-type") != nullptr) {
-      gst_util_set_object_arg(G_OBJECT(src), "leaky-type", "downstream");
-    }
-    gst_caps_unref(caps);
-  }
-  if (!chain(pipe, {src, make("audioconvert"), make("audioresample"), sink})) {
-    gst_object_unref(pipe);
-    return nullptr;
-  }
-  auto p = build(pipe, std::move(failed));
-  p->appsrc_ = GST_ELEMENT(gst_object_ref(src));
-  if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return nullptr;
-  return p;
-}
-
-std::unique_ptr<DevicePipeline> DevicePipeline::sound_file(const std::string& path,
-                                                           GstElement* sink, Failed failed) {
-  std::error_code ec;
-  if (sink == nullptr || path.empty() || !std::filesystem::is_regular_file(path, ec)) {
-    if (sink != nullptr) gst_object_unref(gst_object_ref_sink(sink));
-    return nullptr;
-  }
-  GstElement* pipe = gst_pipeline_new("speaker-test");
-  GstElement* src = make("filesrc");
-  GstElement* decode = make("decodebin");
-  GstElement* convert = make("audioconvert");
-  GstElement* resample = make("audioresample");
-  if (src == nullptr || decode == nullptr || convert == nullptr || resample == nullptr) {
-    for (GstElement* e : {src, decode, convert, resample, sink}) {
-      if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
-    }
-    gst_object_unref(pipe);
-    return nullptr;
-  }
-  g_object_set(src, "location", path.c_str(), nullptr);
-  gst_bin_add_many(GST_BIN(pipe), src, decode, convert, resample, sink, nullptr);
-  if (!gst_element_link(src, decode) || !gst_element_link_many(convert, resample, sink, nullptr)) {
-    gst_object_unref(pipe);
-    return nullptr;
-  }
-  // The decoder's pads come once the file's type is known; only sound is played.
-  g_signal_connect(decode, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer conv) {
-                     GstCaps* caps = gst_pad_get_current_caps(pad);
-                     if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
-                     const bool audio = caps != nullptr && gst_caps_get_size(caps) > 0 &&
-                                        g_str_has_prefix(gst_structure_get_name(
-                                                             gst_caps_get_structure(caps, 0)),
-                                                         "audio/");
-                     if (caps != nullptr) gst_caps_unref(caps);
-                     if (!audio) return;
-                     GstPad* sinkpad = gst_element_get_static_pad(GST_ELEMENT(conv), "sink");
-                     if (!gst_pad_is_linked(sinkpad)) gst_pad_link(pad, sinkpad);
-                     gst_object_unref(sinkpad);
-                   }),
-                   convert);
-  auto p = build(pipe, std::move(failed));
-  if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return nullptr;
-  p->running_ = true;
-  return p;
-}
-
-void DevicePipeline::push(const std::int16_t* pcm, std::size_t samples) {
-  if (appsrc_ == nullptr || failed_.load() || pcm == nullptr || samples == 0) return;
-  gst_app_src_push_buffer(GST_APP_SRC(appsrc_), gst_buffer_new_memdup(pcm, samples * 2));
-  running_ = true;
 }
 
 GstBusSyncReply DevicePipeline::on_message(GstBus*, GstMessage* message, gpointer self) {

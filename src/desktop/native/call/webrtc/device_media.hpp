@@ -1,6 +1,5 @@
 #pragma once
-// Pipelines over one real device: a camera or microphone capture that hands out raw blocks, a
-// speaker playout fed with sound blocks, and a sound file played to a speaker. A device that
+// Capture from one real device: a camera or a microphone, handing out raw blocks. A device that
 // fails or goes away ends its pipeline and is reported once; nothing here blocks on a device.
 #include <gst/gst.h>
 
@@ -8,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 
 namespace native::call::webrtc {
 
@@ -28,15 +26,7 @@ class DevicePipeline {
   // Microphone sound as 16-bit mono at 16 kHz.
   using Sound = std::function<void(const std::int16_t* pcm, std::size_t samples)>;
   static std::unique_ptr<DevicePipeline> microphone(GstElement* source, Sound sound, Failed failed);
-  // Plays 16-bit mono blocks of `rate` Hz given to `push`.
-  static std::unique_ptr<DevicePipeline> playout(GstElement* sink, std::uint32_t rate,
-                                                 Failed failed);
-  // Plays a sound file once.
-  static std::unique_ptr<DevicePipeline> sound_file(const std::string& path, GstElement* sink,
-                                                    Failed failed);
-
-  void push(const std::int16_t* pcm, std::size_t samples);
-  // True once the first block went through (capture) or the file started (playback).
+  // True once the first block went through.
   bool running() const { return running_.load(); }
   bool failed() const { return failed_.load(); }
 
@@ -47,7 +37,6 @@ class DevicePipeline {
   static GstFlowReturn on_sample(GstElement* sink, gpointer self);
 
   GstElement* pipe_ = nullptr;
-  GstElement* appsrc_ = nullptr;
   Picture picture_;
   Sound sound_;
   Failed on_failed_;

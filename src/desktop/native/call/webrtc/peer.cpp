@@ -53,8 +53,23 @@ void later(GMainContext* ctx, guint ms, std::function<void()> fn) {
 
 }  // namespace
 
-Peer::Peer(bool publisher, std::uint32_t jitter_ms, PeerEvents events)
-    : publisher_(publisher), jitter_ms_(jitter_ms), events_(std::move(events)) {}
+Encoding encoding_of(int resolution, bool landscape, std::uint32_t fps, std::uint32_t kbps) {
+  Encoding e;
+  switch (resolution) {
+    case 110: e.width = 960; e.height = 540; break;
+    case 112: e.width = 1280; e.height = 720; break;
+    case 114: e.width = 1920; e.height = 1080; break;
+    default: break;
+  }
+  if (!landscape) std::swap(e.width, e.height);
+  e.fps = std::clamp<std::uint32_t>(fps, 1, 60);
+  e.bitrate_kbps = std::clamp<std::uint32_t>(kbps, 50, 10000);
+  return e;
+}
+
+Peer::Peer(Role role, std::uint32_t jitter_ms, PeerEvents events)
+    : publisher_(role != Role::subscriber), jitter_ms_(jitter_ms),
+      events_(std::move(events)) {}
 
 Peer::~Peer() {
   stopping_ = true;
@@ -76,6 +91,7 @@ Peer::~Peer() {
   }
   if (video_src_ != nullptr) gst_object_unref(video_src_);
   if (audio_src_ != nullptr) gst_object_unref(audio_src_);
+  if (screen_feed_ != nullptr) gst_object_unref(screen_feed_);
   if (pipe_ != nullptr) gst_object_unref(pipe_);
 }
 
@@ -177,6 +193,74 @@ bool Peer::start_publisher() {
   push_audio(silence.data(), silence.size(), 16000);
   offer_when_ready(0);
   return true;
+}
+
+bool Peer::start_screen(GstElement* source, const Encoding& e) {
+  if (source == nullptr) return false;
+  gst_object_ref_sink(source);
+  pipe_ = gst_pipeline_new(nullptr);
+  rtc_ = gst_element_factory_make("webrtcbin", nullptr);
+  // Pictures larger than the encoder's size are scaled down, keeping their shape.
+  const std::string desc =
+      "queue leaky=downstream max-size-buffers=2 ! videoconvert ! videoscale ! "
+      "video/x-raw,format=I420,width=[16," + std::to_string(e.width) + "],height=[16," +
+      std::to_string(e.height) + "] ! queue leaky=downstream max-size-buffers=2 ! "
+      "vp8enc deadline=1 cpu-used=8 threads=2 target-bitrate=" +
+      std::to_string(e.bitrate_kbps * 1000) + " end-usage=cbr keyframe-max-dist=" +
+      std::to_string(e.fps * 10) + " error-resilient=default ! "
+      "rtpvp8pay name=vpay pt=96 mtu=1200 picture-id-mode=15-bit ssrc=" +
+      std::to_string(random_ssrc()) +
+      " ! application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000,"
+      "rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,rtcp-fb-ccm-fir=(boolean)true";
+  GError* error = nullptr;
+  GstElement* encode = gst_parse_bin_from_description(desc.c_str(), TRUE, &error);
+  if (error != nullptr) g_error_free(error);
+  if (pipe_ == nullptr || rtc_ == nullptr || encode == nullptr) {
+    if (encode != nullptr) gst_object_unref(encode);
+    gst_object_unref(source);
+    return false;
+  }
+  gst_object_ref(rtc_);
+  gst_bin_add_many(GST_BIN(pipe_), source, encode, rtc_, nullptr);
+  screen_feed_ = gst_bin_get_by_name(GST_BIN(source), "feed");
+  if (!gst_element_link(source, encode) || !gst_element_link(encode, rtc_)) return false;
+  configure_webrtcbin();
+  for (guint i = 0;; ++i) {
+    GstWebRTCRTPTransceiver* trans = nullptr;
+    g_signal_emit_by_name(rtc_, "get-transceiver", i, &trans);
+    if (trans == nullptr) break;
+    g_object_set(trans, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, "do-nack",
+                 TRUE, nullptr);
+    gst_object_unref(trans);
+  }
+  probe_bytes(encode, "vpay", "src", &tx_video_bytes);
+  if (gst_element_set_state(pipe_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+  offer_when_ready(0);
+  return true;
+}
+
+void Peer::push_screen(const std::uint8_t* i420, std::size_t size, std::uint32_t w,
+                       std::uint32_t h) {
+  if (screen_feed_ == nullptr || stopping_ || w < 2 || h < 2 || w > 4096 || h > 4096 ||
+      size != std::size_t{w} * h * 3 / 2) {
+    return;
+  }
+  {
+    const std::lock_guard guard(channel_lock_);
+    if (feed_width_ == 0) {
+      feed_width_ = w;
+      feed_height_ = h;
+      GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420",
+                                          "width", G_TYPE_INT, static_cast<int>(w), "height",
+                                          G_TYPE_INT, static_cast<int>(h), "framerate",
+                                          GST_TYPE_FRACTION, 0, 1, nullptr);
+      g_object_set(screen_feed_, "caps", caps, nullptr);
+      gst_caps_unref(caps);
+    } else if (feed_width_ != w || feed_height_ != h) {
+      return;
+    }
+  }
+  gst_app_src_push_buffer(GST_APP_SRC(screen_feed_), gst_buffer_new_memdup(i420, size));
 }
 
 void Peer::offer_when_ready(int tries) {

@@ -23,15 +23,31 @@ struct PeerEvents {
   std::function<void(const std::int16_t* pcm, std::size_t samples)> sound;  // 48 kHz mono
 };
 
+// The encoder of a sending leg.
+struct Encoding {
+  std::uint32_t width = 640;
+  std::uint32_t height = 360;
+  std::uint32_t fps = 15;
+  std::uint32_t bitrate_kbps = 500;
+};
+
+// The picture size of an encoder resolution code; 640 × 360 for codes not known.
+Encoding encoding_of(int resolution, bool landscape, std::uint32_t fps, std::uint32_t kbps);
+
+enum class Role { publisher, screen, subscriber };
+
 class Peer {
  public:
-  Peer(bool publisher, std::uint32_t jitter_ms, PeerEvents events);
+  Peer(Role role, std::uint32_t jitter_ms, PeerEvents events);
   ~Peer();
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
 
   // Publisher: builds, primes the sources so every sink pad has caps, then makes the offer.
   bool start_publisher();
+  // Screen: the sub stream's picture from `source` (a bin with a "src" pad, taken over), encoded
+  // at most at the encoding's size; no sound, no channel.
+  bool start_screen(GstElement* source, const Encoding& encoding);
   // Subscriber: answers the server's offer (DTLS passive, a channel of its own opened first).
   bool start_subscriber(const std::string& offer_sdp);
   void set_remote_answer(const std::string& sdp);
@@ -40,6 +56,8 @@ class Peer {
   // Thread-safe.
   bool send_message(const std::uint8_t* data, std::size_t size);
   void push_video(const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h);
+  // Screen: a picture for a fed source ("feed"); one of another size than the first is dropped.
+  void push_screen(const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h);
   void push_audio(const std::int16_t* pcm, std::size_t samples, std::uint32_t rate);
 
   std::atomic<std::uint64_t> tx_video_bytes{0};
@@ -66,13 +84,16 @@ class Peer {
   static GstFlowReturn on_picture(GstElement* sink, gpointer self);
   static GstFlowReturn on_sound(GstElement* sink, gpointer self);
 
-  const bool publisher_;
+  const bool publisher_;  // a sending leg
   const std::uint32_t jitter_ms_;
   PeerEvents events_;
   GstElement* pipe_ = nullptr;
   GstElement* rtc_ = nullptr;
   GstElement* video_src_ = nullptr;
   GstElement* audio_src_ = nullptr;
+  GstElement* screen_feed_ = nullptr;
+  std::uint32_t feed_width_ = 0;
+  std::uint32_t feed_height_ = 0;
   std::mutex channel_lock_;
   std::vector<GstWebRTCDataChannel*> channels_;
   GstWebRTCDataChannel* own_channel_ = nullptr;

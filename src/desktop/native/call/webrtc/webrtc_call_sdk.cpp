@@ -17,6 +17,8 @@
 #include "desktop/native/call/webrtc/gst_devices.hpp"
 #include "desktop/native/call/webrtc/janus_link.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
+#include "desktop/native/call/webrtc/playout.hpp"
+#include "desktop/native/call/webrtc/screen_source.hpp"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "desktop/native/call/webrtc/x11_sources.hpp"
 
@@ -52,6 +54,10 @@ std::int32_t peak_of(const std::int16_t* pcm, std::size_t n) {
 // header carries the sender's intent.
 constexpr std::size_t header_bytes = 9;
 
+// The sub stream is a publisher of its own in the room, named after its participant with this
+// ending; participant ids never hold control characters.
+constexpr std::string_view sub_stream_mark = "\x1fscreen";
+
 // A feed id as text: the rooms use text ids, older servers numbers.
 std::string id_text(const base::json::Json& v) {
   if (v.is_string()) return v.get<std::string>();
@@ -63,15 +69,15 @@ std::string id_text(const base::json::Json& v) {
 
 struct Subscription {
   std::string feed;
+  Stream stream = Stream::main;
   std::uint64_t handle = 0;
   std::string user;
   std::unique_ptr<Peer> peer;
   std::atomic<bool> first_video{false};
   std::atomic<bool> first_audio{false};
   std::atomic<std::int32_t> peak{0};
-  // The participant's sound on the chosen speaker (a real call only).
   std::mutex playout_lock;
-  std::unique_ptr<DevicePipeline> playout;
+  std::unique_ptr<Playout> playout;  // only while the playout volume is above 0
 };
 
 // Codes of the engine's error callback for devices, as the host reads them.
@@ -85,6 +91,7 @@ constexpr std::int32_t screen_source_gone = 1;  // the stop reason when the shar
 struct WebRtcCallSdk::Engine {
   explicit Engine(Options o) : options(std::move(o)) {
     init_gstreamer();
+    use_x11_capture(options.x11_display);
     ctx = g_main_context_new();
     loop = g_main_loop_new(ctx, FALSE);
     thread = std::thread([this] {
@@ -176,7 +183,8 @@ struct WebRtcCallSdk::Engine {
   }
 
   void connect() {
-    link->connect(options.signalling_url, [this](bool ok) {
+    const std::string& url = params.signalling.empty() ? options.signalling_url : params.signalling;
+    link->connect(url, [this](bool ok) {
       if (ok) {
         attempts = 0;
         on_link_open();
@@ -283,6 +291,7 @@ struct WebRtcCallSdk::Engine {
       with_listener([elapsed](CallEvents& l) { l.on_enter_room(elapsed); });
     }
     publishers(data);
+    if (share_on) start_share();
   }
 
   void build_publisher() {
@@ -309,7 +318,7 @@ struct WebRtcCallSdk::Engine {
       local_picture(bgra, w, h);
     };
     events.sound = [this](const std::int16_t* pcm, std::size_t n) { local_sound(pcm, n); };
-    auto peer = std::make_unique<Peer>(true, options.jitter_ms, std::move(events));
+    auto peer = std::make_unique<Peer>(Role::publisher, options.jitter_ms, std::move(events));
     if (!peer->start_publisher()) {
       with_listener([](CallEvents& l) { l.on_error(-1301); });
       return;
@@ -331,8 +340,16 @@ struct WebRtcCallSdk::Engine {
     if (list == data.end() || !list->is_array()) return;
     for (const auto& p : *list) {
       const std::string feed = id_text(p.value("id", Json()));
-      const std::string user = p.value("display", "");
-      if (feed.empty() || feed == my_feed || user.empty() || user.size() > 128) continue;
+      std::string user = p.value("display", "");
+      Stream stream = Stream::main;
+      if (user.ends_with(sub_stream_mark)) {
+        user.resize(user.size() - sub_stream_mark.size());
+        stream = Stream::sub;
+      }
+      if (feed.empty() || feed == my_feed || feed == screen_feed || user.empty() ||
+          user.size() > 128 || user == params.user_id) {
+        continue;
+      }
       bool video = false;
       bool audio = false;
       if (const auto streams = p.find("streams"); streams != p.end() && streams->is_array()) {
@@ -342,22 +359,28 @@ struct WebRtcCallSdk::Engine {
         }
       }
       if (!video && !audio) continue;
-      subscribe(feed, user, video);
+      if (stream == Stream::sub && !video) continue;
+      subscribe(feed, user, video, stream);
     }
   }
 
-  void subscribe(const std::string& feed, const std::string& user, bool video) {
+  void subscribe(const std::string& feed, const std::string& user, bool video, Stream stream) {
     if (subs.contains(feed)) return;
-    feed_users[feed] = user;
+    if (stream == Stream::main) feed_users[feed] = user;
     auto sub = std::make_shared<Subscription>();
     sub->feed = feed;
     sub->user = user;
+    sub->stream = stream;
     subs[feed] = sub;
     const bool known = std::any_of(subs.begin(), subs.end(), [&](const auto& e) {
       return e.first != feed && e.second->user == user;
     });
     if (!known) with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
-    if (video) with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
+    if (stream == Stream::sub) {
+      with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, true); });
+    } else if (video) {
+      with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
+    }
     std::weak_ptr<Subscription> weak = sub;
     link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}},
                [this, weak](const Json& a) {
@@ -408,11 +431,11 @@ struct WebRtcCallSdk::Engine {
     events.sound = [this, raw](const std::int16_t* pcm, std::size_t n) {
       remote_sound(*raw, pcm, n);
     };
-    auto peer = std::make_unique<Peer>(false, options.jitter_ms, std::move(events));
+    auto peer = std::make_unique<Peer>(Role::subscriber, options.jitter_ms, std::move(events));
     if (!peer->start_subscriber(jsep->value("sdp", ""))) return;
     for (const auto& c : pending_candidates[handle]) peer->add_candidate(c.first, c.second);
     pending_candidates.erase(handle);
-    open_playout(*s);
+    if (s->stream == Stream::main) update_playout(*s);
     const std::lock_guard guard(media_lock);
     s->peer = std::move(peer);
   }
@@ -420,28 +443,13 @@ struct WebRtcCallSdk::Engine {
   // --- devices (loop thread)
   bool real_devices() const { return devices != nullptr; }
 
-  void open_playout(Subscription& s) {
-    if (!real_devices()) return;
-    const std::weak_ptr<Subscription> weak = subs.contains(s.feed) ? subs[s.feed] : nullptr;
-    auto out = DevicePipeline::playout(devices->make_element(DeviceType::speaker), 48000,
-                                       [this, weak] {
-                                         // A vanished speaker: the host falls back to the
-                                         // default, and the next check opens that one; a
-                                         // failed one is tried again when devices change.
-                                         post([this, weak] {
-                                           if (auto live = weak.lock()) {
-                                             const std::lock_guard g(live->playout_lock);
-                                             live->playout.reset();
-                                           }
-                                           devices->rescan();
-                                           audio_probe_at = steady_ms();
-                                         });
-                                       });
-    const std::lock_guard guard(s.playout_lock);
-    s.playout = std::move(out);
+  // The chosen speaker's sink; null (the default sink) in a call without devices.
+  GstElement* speaker_sink() {
+    return real_devices() ? devices->make_element(DeviceType::speaker) : nullptr;
   }
 
-  // The speaker in use changed (a choice, the default, a device gone): every playout moves.
+  // The speaker in use changed (a choice, the default, a device gone): every playout moves; one
+  // that failed is tried again when devices come or go.
   void check_speaker() {
     if (!real_devices()) return;
     // After a sound server failed: probe again every few seconds until it is back.
@@ -460,12 +468,13 @@ struct WebRtcCallSdk::Engine {
     playout_speaker = now;
     playout_generation = generation;
     for (auto& [feed, s] : subs) {
-      bool open = false;
-      {
+      if (s->stream != Stream::main || !s->peer) continue;
+      if (moved) {
+        std::unique_ptr<Playout> old;
         const std::lock_guard guard(s->playout_lock);
-        open = s->playout != nullptr;
+        old = std::move(s->playout);
       }
-      if (moved || !open) open_playout(*s);
+      update_playout(*s);
     }
   }
 
@@ -536,42 +545,9 @@ struct WebRtcCallSdk::Engine {
     if (!microphone) device_failed(DeviceType::microphone, mic_in_use);
   }
 
-  // --- screen sharing (loop thread)
-  void start_share(X11Target target) {
-    screen.reset();
-    const std::uint64_t gen = ++screen_gen;
-    screen_first = false;
-    screen = DevicePipeline::pictures(
-        make_x11_capture_bin(target),
-        [this](const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h) {
-          shared_picture(i420, size, w, h);
-        },
-        [this, gen] {
-          post([this, gen] {
-            if (gen != screen_gen || !screen) return;
-            screen.reset();
-            with_listener([](CallEvents& l) { l.on_screen_capture_stopped(screen_source_gone); });
-          });
-        });
-    if (!screen) with_listener([](CallEvents& l) { l.on_error(screen_start_failed); });
-  }
-
-  void shared_picture(const std::uint8_t* i420, std::size_t size, std::uint32_t w,
-                      std::uint32_t h) {
-    screen_frames.fetch_add(1);
-    if (!screen_first.exchange(true)) {
-      with_listener([](CallEvents& l) { l.on_screen_capture_started(); });
-    }
-    const std::shared_lock guard(sinks_lock);
-    if (screen_tap) screen_tap(i420, size, w, h);
-  }
-
   void stop_device_media() {
     camera.reset();
     microphone.reset();
-    screen.reset();
-    const std::lock_guard guard(speaker_test_lock);
-    speaker_test.reset();
   }
 
   void drop_feed(const std::string& feed, bool left) {
@@ -594,9 +570,15 @@ struct WebRtcCallSdk::Engine {
     const std::string user = sub->user;
     if (sub->handle != 0) link->send({{"janus", "detach"}, {"handle_id", sub->handle}});
     sub->peer.reset();
+    if (sub->stream == Stream::sub) {
+      // The share ended; its participant stays.
+      with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, false); });
+      return;
+    }
     if (left) feed_users.erase(feed);
-    const bool still = std::any_of(subs.begin(), subs.end(),
-                                   [&](const auto& e) { return e.second->user == user; });
+    const bool still = std::any_of(subs.begin(), subs.end(), [&](const auto& e) {
+      return e.second->user == user && e.second->stream == Stream::main;
+    });
     if (still) return;
     with_listener([&](CallEvents& l) {
       l.on_user_video_available(user, false);
@@ -616,6 +598,10 @@ struct WebRtcCallSdk::Engine {
         publisher->add_candidate(mline, cand);
         return;
       }
+      if (sender == screen_handle && screen_handle != 0) {
+        if (screen) screen->add_candidate(mline, cand);
+        return;
+      }
       for (auto& [feed, s] : subs) {
         if (s->handle == sender) {
           if (s->peer) {
@@ -633,6 +619,13 @@ struct WebRtcCallSdk::Engine {
     }
     if (kind == "hangup" && sender == pub_handle && in_room) {
       full_rejoin_later();
+      return;
+    }
+    if (kind == "hangup" && sender == screen_handle && share_on) {
+      const bool fed = share_fed;  // the server dropped the share's connection: publish again
+      stop_share();
+      share_fed = fed;
+      start_share();
       return;
     }
     if (kind != "event" || sender != pub_handle) return;
@@ -677,13 +670,18 @@ struct WebRtcCallSdk::Engine {
     stop_timer(volume_timer);
     stop_timer(stats_timer);
     std::unique_ptr<Peer> pub;
+    std::unique_ptr<Peer> shared;
     std::map<std::string, std::shared_ptr<Subscription>> old;
     {
       const std::lock_guard guard(media_lock);
       pub = std::move(publisher);
+      shared = std::move(screen);
       old.swap(subs);
     }
     pub.reset();
+    shared.reset();
+    screen_handle = 0;
+    screen_feed.clear();
     for (auto& [feed, s] : old) s->peer.reset();
     pending_candidates.clear();
     feed_users.clear();
@@ -711,6 +709,7 @@ struct WebRtcCallSdk::Engine {
 
   void leave_room(bool report) {
     const bool was = in_room || entering;  // the exit is answered either way
+    share_on = false;
     in_room = false;
     entering = false;
     stop_timer(retry_timer);
@@ -728,6 +727,109 @@ struct WebRtcCallSdk::Engine {
     }
     (void)was;
     if (report) with_listener([](CallEvents& l) { l.on_exit_room(0); });
+  }
+
+  // The speaker opens only while something is to be heard.
+  void update_playout(Subscription& s) {
+    const int volume = playout_volume.load();
+    std::unique_ptr<Playout> old;
+    {
+      const std::lock_guard guard(s.playout_lock);
+      if (volume <= 0) {
+        old = std::move(s.playout);
+      } else if (s.playout) {
+        s.playout->set_volume(volume);
+        return;
+      }
+    }
+    if (volume <= 0) return;
+    auto made = std::make_unique<Playout>(volume, speaker_sink());
+    if (!made->playing()) return;
+    const std::lock_guard guard(s.playout_lock);
+    if (!s.playout) s.playout = std::move(made);
+  }
+
+  // --- the sub stream (loop thread): a second publisher handle with the share's picture
+  void start_share() {
+    share_on = true;
+    if (!in_room || screen_handle != 0 || !link || !link->open()) return;  // built at the join
+    screen_handle = ~std::uint64_t{0};  // attaching
+    link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}}, [this](const Json& a) {
+      if (!share_on || screen_handle != ~std::uint64_t{0}) return;
+      if (a.value("janus", "") != "success") return share_failed();
+      screen_handle = a["data"].value("id", std::uint64_t{0});
+      Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
+                   {"display", params.user_id + std::string(sub_stream_mark)}};
+      if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
+      const std::uint64_t handle = screen_handle;
+      link->send({{"janus", "message"}, {"handle_id", handle}, {"body", body}},
+                 [this, handle](const Json& m) { on_share_joined(handle, m); }, true);
+    });
+  }
+
+  void on_share_joined(std::uint64_t handle, const Json& m) {
+    if (!share_on || handle != screen_handle) return;
+    const Json& data = plugin_data(m);
+    if (data.value("videoroom", "") != "joined") return share_failed();
+    screen_feed = id_text(data.value("id", Json()));
+    const Encoding e = encoding_of(sub_encoder.resolution, sub_encoder.landscape,
+                                   sub_encoder.fps, sub_encoder.bitrate_kbps);
+    GstElement* source = share_fed ? make_fed_screen_source() : make_screen_source(share_target, e.fps);
+    PeerEvents events;
+    events.local_description = [this, handle](const std::string& sdp) {
+      post([this, handle, sdp] {
+        if (handle != screen_handle) return;
+        link->send({{"janus", "message"},
+                    {"handle_id", handle},
+                    {"body", {{"request", "publish"}, {"audio", false}, {"video", true},
+                              {"data", false}}},
+                    {"jsep", {{"type", "offer"}, {"sdp", sdp}}}},
+                   [this, handle](const Json& a) {
+                     const auto jsep = a.find("jsep");
+                     if (handle != screen_handle || jsep == a.end() || !screen) return;
+                     screen->set_remote_answer(jsep->value("sdp", ""));
+                     if (!share_fed && !share_reported) {
+                       share_reported = true;
+                       with_listener([](CallEvents& l) { l.on_screen_capture_started(); });
+                     }
+                   },
+                   true);
+      });
+    };
+    events.candidate = [this, handle](int mline, const std::string& c) { trickle(handle, mline, c); };
+    auto peer = std::make_unique<Peer>(Role::screen, options.jitter_ms, std::move(events));
+    if (!peer->start_screen(source, e)) return share_failed();
+    const std::lock_guard guard(media_lock);
+    screen = std::move(peer);
+  }
+
+  // The capture could not start: the share ends as the engine's own stop.
+  void share_failed() {
+    const bool fed = share_fed;
+    stop_share();
+    if (fed) {
+      with_listener([](CallEvents& l) { l.on_error(-1308); });
+    } else {
+      with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
+    }
+  }
+
+  void stop_share() {
+    share_on = false;
+    share_reported = false;
+    std::unique_ptr<Peer> old;
+    {
+      const std::lock_guard guard(media_lock);
+      old = std::move(screen);
+    }
+    old.reset();
+    if (screen_handle != 0 && screen_handle != ~std::uint64_t{0} && link && link->open()) {
+      link->send({{"janus", "message"}, {"handle_id", screen_handle},
+                  {"body", {{"request", "leave"}}}});
+      link->send({{"janus", "detach"}, {"handle_id", screen_handle}});
+    }
+    screen_handle = 0;
+    screen_feed.clear();
   }
 
   // --- media (GStreamer's threads)
@@ -775,12 +877,12 @@ struct WebRtcCallSdk::Engine {
     frame.height = h;
     const bool first = !s.first_video.exchange(true);
     const std::shared_lock guard(sinks_lock);
-    if (first && listener != nullptr) listener->on_first_video_frame(s.user, Stream::main, w, h);
-    const auto key = std::pair{s.user, Stream::main};
+    if (first && listener != nullptr) listener->on_first_video_frame(s.user, s.stream, w, h);
+    const auto key = std::pair{s.user, s.stream};
     if (!views.contains(key)) return;
     const auto it = remote_renders.find(key);
     if (it != remote_renders.end() && it->second != nullptr) {
-      it->second->on_render_video_frame(s.user, Stream::main, &frame);
+      it->second->on_render_video_frame(s.user, s.stream, &frame);
     }
   }
 
@@ -795,7 +897,7 @@ struct WebRtcCallSdk::Engine {
       const AudioFrame frame{AudioFrame::pcm16, pcm, n * 2, 48000, 1};
       audio_sink->on_remote_user_audio_frame(&frame, s.user);
     }
-    const std::lock_guard out(s.playout_lock);
+    const std::lock_guard playing(s.playout_lock);
     if (s.playout) s.playout->push(pcm, n);
   }
 
@@ -852,6 +954,13 @@ struct WebRtcCallSdk::Engine {
   guint volume_interval = 100;
   std::uint64_t pub_handle = 0;
   std::string my_feed;
+  std::uint64_t screen_handle = 0;  // all ones while attaching
+  std::string screen_feed;
+  bool share_on = false;  // kept across rejoins: the share comes back with the call
+  bool share_fed = false;  // custom capture: the host sends the pictures
+  bool share_reported = false;
+  ShareTarget share_target;
+  EncoderParams sub_encoder{114, true, 10, 1200, 300, false};
   std::uint64_t private_id = 0;
   std::map<std::uint64_t, std::vector<std::pair<int, std::string>>> pending_candidates;
   std::map<std::string, std::string> feed_users;  // feed → participant, as the server names it
@@ -859,6 +968,7 @@ struct WebRtcCallSdk::Engine {
   // The peers: changed on the loop under `media_lock`, used by callers' threads under it.
   std::mutex media_lock;
   std::unique_ptr<Peer> publisher;
+  std::unique_ptr<Peer> screen;
   std::map<std::string, std::shared_ptr<Subscription>> subs;
 
   std::shared_mutex sinks_lock;
@@ -872,6 +982,8 @@ struct WebRtcCallSdk::Engine {
   std::atomic<bool> mic_sending{false};
   std::atomic<bool> preview{false};
   std::atomic<bool> remote_muted{false};
+  std::atomic<int> playout_volume{100};
+  SpeakerTest speaker_test;
   std::atomic<bool> local_first{false};
   std::atomic<std::int32_t> local_peak{0};
   std::mutex block_lock;
@@ -894,19 +1006,9 @@ struct WebRtcCallSdk::Engine {
   std::uint64_t playout_generation = 0;
   std::int64_t audio_probe_at = 0;  // 0: the sound server is not known to have failed
   std::atomic<bool> mic_first{false};
-  std::mutex speaker_test_lock;
-  std::unique_ptr<DevicePipeline> speaker_test;
-
-  // Screen sharing: the target as the host sets it (caller's thread, under `screen_lock`), the
-  // capture on the loop.
+  // Windows cut out of a shared screen, as the host names them (caller's thread).
   std::mutex screen_lock;
-  X11Target screen_target;
-  std::unique_ptr<DevicePipeline> screen;
-  std::uint64_t screen_gen = 0;
-  std::atomic<bool> screen_first{false};
-  std::atomic<std::uint64_t> screen_frames{0};
-  // Where the shared pictures go (under `sinks_lock`).
-  std::function<void(const std::uint8_t*, std::size_t, std::uint32_t, std::uint32_t)> screen_tap;
+  std::vector<std::uint64_t> excluded_windows;
 };
 
 WebRtcCallSdk::WebRtcCallSdk(Options options)
@@ -1010,7 +1112,10 @@ void WebRtcCallSdk::set_remote_render_callback(std::string_view user_id, Stream 
   }
 }
 
-void WebRtcCallSdk::set_video_encoder(Stream, const EncoderParams&) {}
+void WebRtcCallSdk::set_video_encoder(Stream stream, const EncoderParams& params) {
+  if (stream != Stream::sub) return;
+  engine_->post([e = engine_.get(), params] { e->sub_encoder = params; });
+}
 
 void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
   engine_->post([e = engine_.get(), interval_ms] {
@@ -1020,6 +1125,15 @@ void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
 
 void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
   if (stream == Stream::main) engine_->custom_main = enable;
+  if (stream == Stream::sub) {
+    engine_->post([e = engine_.get(), enable] {
+      if (e->share_on && (!enable || !e->share_fed)) e->stop_share();
+      if (!enable) return;
+      e->share_fed = true;
+      e->start_share();
+    });
+    return;
+  }
   if (enable) engine_->preview = true;
 }
 
@@ -1030,8 +1144,14 @@ std::uint64_t WebRtcCallSdk::generate_custom_timestamp() {
 }
 
 void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& frame) {
-  if (stream != Stream::main || frame.pixel_format != VideoFrame::i420) return;
+  if (frame.pixel_format != VideoFrame::i420 || frame.data == nullptr) return;
   const std::lock_guard guard(engine_->media_lock);
+  if (stream == Stream::sub) {
+    if (engine_->screen) {
+      engine_->screen->push_screen(frame.data, frame.length, frame.width, frame.height);
+    }
+    return;
+  }
   if (engine_->publisher) {
     engine_->publisher->push_video(frame.data, frame.length, frame.width, frame.height);
   }
@@ -1056,7 +1176,14 @@ void WebRtcCallSdk::set_audio_frame_callback(AudioSink* sink) {
   engine_->audio_sink = sink;
 }
 
-void WebRtcCallSdk::set_playout_volume(int) {}
+void WebRtcCallSdk::set_playout_volume(int volume) {
+  engine_->playout_volume = std::clamp(volume, 0, 100);
+  engine_->post([e = engine_.get()] {
+    for (auto& [feed, s] : e->subs) {
+      if (s->stream == Stream::main && s->peer) e->update_playout(*s);
+    }
+  });
+}
 
 bool WebRtcCallSdk::send_custom_message(std::uint32_t command, const std::uint8_t* data,
                                         std::uint32_t length, bool reliable, bool ordered) {
@@ -1096,20 +1223,6 @@ DeviceManager* WebRtcCallSdk::device_manager() {
   return e->devices.get();
 }
 
-int WebRtcCallSdk::start_speaker_test(std::string_view path) {
-  Engine* e = engine_.get();
-  GstElement* sink = e->devices != nullptr ? e->devices->make_element(DeviceType::speaker)
-                                           : gst_element_factory_make("pulsesink", nullptr);
-  const std::lock_guard guard(e->speaker_test_lock);
-  e->speaker_test = DevicePipeline::sound_file(std::string(path), sink, [] {});
-  return e->speaker_test ? 0 : -1;
-}
-
-void WebRtcCallSdk::stop_speaker_test() {
-  const std::lock_guard guard(engine_->speaker_test_lock);
-  engine_->speaker_test.reset();
-}
-
 std::vector<ScreenSource> WebRtcCallSdk::screen_sources(std::uint32_t thumbnail_width,
                                                         std::uint32_t thumbnail_height) {
   return x11_sources(engine_->options.x11_display, thumbnail_width, thumbnail_height);
@@ -1117,43 +1230,60 @@ std::vector<ScreenSource> WebRtcCallSdk::screen_sources(std::uint32_t thumbnail_
 
 void WebRtcCallSdk::remove_all_excluded_windows() {
   const std::lock_guard guard(engine_->screen_lock);
-  engine_->screen_target.excluded.clear();
+  engine_->excluded_windows.clear();
 }
 
 void WebRtcCallSdk::exclude_window(std::uint64_t window) {
   if (window == 0) return;
   const std::lock_guard guard(engine_->screen_lock);
-  engine_->screen_target.excluded.push_back(window);
+  engine_->excluded_windows.push_back(window);
 }
 
 void WebRtcCallSdk::select_screen_target(const ScreenSource& source,
                                          const CaptureProperties& properties) {
-  const std::lock_guard guard(engine_->screen_lock);
-  engine_->screen_target.source = source;
-  engine_->screen_target.source.thumbnail.clear();
-  engine_->screen_target.properties = properties;
+  ShareTarget target;
+  target.kind = source.type == ScreenSource::window_type ? ShareTarget::Kind::window
+                                                         : ShareTarget::Kind::screen;
+  target.handle = source.handle;
+  if (target.kind == ShareTarget::Kind::screen) {
+    target.x = source.x;
+    target.y = source.y;
+    target.width = static_cast<std::uint32_t>(std::max(source.width, 0));
+    target.height = static_cast<std::uint32_t>(std::max(source.height, 0));
+    const std::lock_guard guard(engine_->screen_lock);
+    target.excluded_windows = engine_->excluded_windows;
+  }
+  target.capture_cursor = properties.capture_mouse;
+  target.highlight = properties.highlight;
+  target.name = source.name;
+  select_screen_capture_target(target);
+}
+
+void WebRtcCallSdk::select_screen_capture_target(const ShareTarget& target) {
+  engine_->post([e = engine_.get(), target] { e->share_target = target; });
 }
 
 void WebRtcCallSdk::start_screen_capture(const EncoderParams& params) {
-  X11Target target;
-  {
-    const std::lock_guard guard(engine_->screen_lock);
-    target = engine_->screen_target;
-  }
-  target.display = engine_->options.x11_display;
-  target.fps = std::clamp<std::uint32_t>(params.fps, 1, 30);
-  engine_->post([e = engine_.get(), target] { e->start_share(target); });
+  engine_->post([e = engine_.get(), params] {
+    if (e->share_on) e->stop_share();
+    e->sub_encoder = params;
+    e->share_fed = false;
+    e->start_share();
+  });
 }
 
 void WebRtcCallSdk::stop_screen_capture() {
-  engine_->post([e = engine_.get()] { e->screen.reset(); });
+  engine_->post([e = engine_.get()] {
+    const bool was = e->share_on && !e->share_fed;
+    e->stop_share();
+    if (was) e->with_listener([](CallEvents& l) { l.on_screen_capture_stopped(0); });
+  });
 }
 
-void WebRtcCallSdk::set_screen_tap(ScreenTap tap) {
-  const std::unique_lock guard(engine_->sinks_lock);
-  engine_->screen_tap = std::move(tap);
+int WebRtcCallSdk::start_speaker_test(std::string_view path) {
+  return engine_->speaker_test.start(std::string(path), 100, engine_->speaker_sink());
 }
 
-std::uint64_t WebRtcCallSdk::shared_pictures() const { return engine_->screen_frames.load(); }
+void WebRtcCallSdk::stop_speaker_test() { engine_->speaker_test.stop(); }
 
 }  // namespace native::call::webrtc

@@ -68,19 +68,13 @@ class WebRtcCallSdk final : public CallSdk {
   void exclude_window(std::uint64_t window) override;
   void select_screen_target(const ScreenSource& source,
                             const CaptureProperties& properties) override;
+  void select_screen_capture_target(const ShareTarget& target) override;
   void start_screen_capture(const EncoderParams& params) override;
   void stop_screen_capture() override;
   // The computer's devices, watched from the first call on.
   DeviceManager* device_manager() override;
   int start_speaker_test(std::string_view path) override;
   void stop_speaker_test() override;
-
-  // The shared screen's pictures (I420, any size) as they are captured, on a GStreamer thread;
-  // for the sub-stream publication and for tests.
-  using ScreenTap = std::function<void(const std::uint8_t* i420, std::size_t size,
-                                       std::uint32_t width, std::uint32_t height)>;
-  void set_screen_tap(ScreenTap tap);
-  std::uint64_t shared_pictures() const;
 
   struct Engine;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "desktop/native/call/webrtc/screen_source.hpp"
 #include "desktop/native/call/webrtc/x11_display.hpp"
 
 namespace native::call::webrtc {
@@ -82,42 +83,30 @@ GstElement* caps_filter(const std::string& text) {
 
 }  // namespace
 
-void x11_capture_size(const X11Target& target, std::uint32_t& width, std::uint32_t& height) {
-  const auto w = static_cast<double>(std::max(target.source.width, 2));
-  const auto h = static_cast<double>(std::max(target.source.height, 2));
-  const double scale = std::min({1.0, target.max_width / w, target.max_height / h});
-  width = std::max<std::uint32_t>(2, static_cast<std::uint32_t>(w * scale) & ~1U);
-  height = std::max<std::uint32_t>(2, static_cast<std::uint32_t>(h * scale) & ~1U);
-}
-
-GstElement* make_x11_capture_bin(const X11Target& target) {
-  const ScreenSource& s = target.source;
-  if (s.width <= 0 || s.height <= 0 || target.fps == 0) return nullptr;
+GstElement* make_x11_capture_bin(const std::string& display, const ShareTarget& target,
+                                 std::uint32_t fps) {
+  const bool window = target.kind == ShareTarget::Kind::window;
+  if (target.kind == ShareTarget::Kind::synthetic || fps == 0 || target.handle == 0) return nullptr;
+  if (!window && (target.width == 0 || target.height == 0)) return nullptr;
   guard_x11_errors();
   GstElement* src = gst_element_factory_make("ximagesrc", "grab");
   if (src == nullptr) return nullptr;
-  if (!target.display.empty()) g_object_set(src, "display-name", target.display.c_str(), nullptr);
-  g_object_set(src, "use-damage", FALSE, "show-pointer",
-               target.properties.capture_mouse ? TRUE : FALSE, nullptr);
-  const bool window = s.type == ScreenSource::window_type;
+  if (!display.empty()) g_object_set(src, "display-name", display.c_str(), nullptr);
+  g_object_set(src, "use-damage", FALSE, "show-pointer", target.capture_cursor ? TRUE : FALSE,
+               nullptr);
   if (window) {
-    g_object_set(src, "xid", static_cast<guint64>(s.handle), nullptr);
+    g_object_set(src, "xid", static_cast<guint64>(target.handle), nullptr);
   } else {
-    g_object_set(src, "startx", static_cast<guint>(std::max(s.x, 0)), "starty",
-                 static_cast<guint>(std::max(s.y, 0)), "endx",
-                 static_cast<guint>(std::max(s.x, 0) + s.width - 1), "endy",
-                 static_cast<guint>(std::max(s.y, 0) + s.height - 1), nullptr);
+    const auto x = static_cast<guint>(std::max(target.x, 0));
+    const auto y = static_cast<guint>(std::max(target.y, 0));
+    g_object_set(src, "startx", x, "starty", y, "endx", x + target.width - 1, "endy",
+                 y + target.height - 1, nullptr);
   }
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  x11_capture_size(target, width, height);
-  GstElement* rate = caps_filter("video/x-raw,framerate=" + std::to_string(target.fps) + "/1");
+  GstElement* rate = caps_filter("video/x-raw,framerate=" + std::to_string(fps) + "/1");
   GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-  GstElement* scale = gst_element_factory_make("videoscale", nullptr);
-  GstElement* out = caps_filter("video/x-raw,format=I420,width=" + std::to_string(width) +
-                                ",height=" + std::to_string(height) + ",pixel-aspect-ratio=1/1");
+  GstElement* out = caps_filter("video/x-raw,format=I420");
   GstElement* bin = gst_bin_new(nullptr);
-  GstElement* parts[] = {src, rate, convert, scale, out};
+  GstElement* parts[] = {src, rate, convert, out};
   for (GstElement* e : parts) {
     if (e == nullptr) {
       for (GstElement* other : parts) {
@@ -127,13 +116,13 @@ GstElement* make_x11_capture_bin(const X11Target& target) {
       return nullptr;
     }
   }
-  gst_bin_add_many(GST_BIN(bin), src, rate, convert, scale, out, nullptr);
-  if (!gst_element_link_many(src, rate, convert, scale, out, nullptr)) {
+  gst_bin_add_many(GST_BIN(bin), src, rate, convert, out, nullptr);
+  if (!gst_element_link_many(src, rate, convert, out, nullptr)) {
     gst_object_unref(gst_object_ref_sink(bin));
     return nullptr;
   }
-  if (!window && !target.excluded.empty()) {
-    auto* cut = new CutOut{target.display, target.excluded, s.x, s.y, nullptr, false};
+  if (!window && !target.excluded_windows.empty()) {
+    auto* cut = new CutOut{display, target.excluded_windows, target.x, target.y, nullptr, false};
     GstPad* pad = gst_element_get_static_pad(src, "src");
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, cut_out, cut,
                       [](gpointer data) { delete static_cast<CutOut*>(data); });
@@ -143,6 +132,12 @@ GstElement* make_x11_capture_bin(const X11Target& target) {
   gst_element_add_pad(bin, gst_ghost_pad_new("src", last));
   gst_object_unref(last);
   return bin;
+}
+
+void use_x11_capture(const std::string& display) {
+  set_screen_source_factory([display](const ShareTarget& target, std::uint32_t fps) {
+    return make_x11_capture_bin(display, target, fps);
+  });
 }
 
 }  // namespace native::call::webrtc
