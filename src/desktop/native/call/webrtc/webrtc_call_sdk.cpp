@@ -20,6 +20,7 @@
 #include "desktop/native/call/webrtc/playout.hpp"
 #include "desktop/native/call/webrtc/screen_source.hpp"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
+#include "desktop/native/call/webrtc/x11_display.hpp"
 #include "desktop/native/call/webrtc/x11_sources.hpp"
 
 namespace native::call::webrtc {
@@ -91,7 +92,6 @@ constexpr std::int32_t screen_source_gone = 1;  // the stop reason when the shar
 struct WebRtcCallSdk::Engine {
   explicit Engine(Options o) : options(std::move(o)) {
     init_gstreamer();
-    use_x11_capture(options.x11_display);
     ctx = g_main_context_new();
     loop = g_main_loop_new(ctx, FALSE);
     thread = std::thread([this] {
@@ -475,6 +475,21 @@ struct WebRtcCallSdk::Engine {
         old = std::move(s->playout);
       }
       update_playout(*s);
+    }
+  }
+
+  // The grabber goes on with empty pictures after the shared window closed: the share then ends
+  // as the engine's own stop, reason 1.
+  void check_shared_window() {
+    if (!share_on || share_fed || share_target.kind != ShareTarget::Kind::window ||
+        steady_ms() - window_checked_at < 500) {
+      return;
+    }
+    window_checked_at = steady_ms();
+    if (!x_connection) x_connection = open_display(options.x11_display);
+    if (x_connection && !window_exists(x_connection.get(), share_target.handle)) {
+      stop_share();
+      with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
     }
   }
 
@@ -903,6 +918,7 @@ struct WebRtcCallSdk::Engine {
 
   void report_volumes() {
     check_speaker();
+    check_shared_window();
     std::vector<VolumeEntry> volumes;
     volumes.push_back({"", mic_sending.load() ? volume_of(local_peak.exchange(0)) : 0U});
     std::map<std::string, std::uint32_t> loudest;
@@ -1006,6 +1022,8 @@ struct WebRtcCallSdk::Engine {
   std::uint64_t playout_generation = 0;
   std::int64_t audio_probe_at = 0;  // 0: the sound server is not known to have failed
   std::atomic<bool> mic_first{false};
+  DisplayHandle x_connection;  // loop thread: the shared window's watch
+  std::int64_t window_checked_at = 0;
   // Windows cut out of a shared screen, as the host names them (caller's thread).
   std::mutex screen_lock;
   std::vector<std::uint64_t> excluded_windows;

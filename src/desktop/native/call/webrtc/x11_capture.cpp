@@ -81,6 +81,37 @@ GstElement* caps_filter(const std::string& text) {
   return f;
 }
 
+// Ends a window's capture once the window is gone: the grabber itself goes on with empty
+// pictures. Checked a few times a second on the grabber's thread.
+struct Watch {
+  std::string display;
+  std::uint64_t window = 0;
+  GstElement* grabber = nullptr;  // not owned: the probe lives on its pad
+  DisplayHandle connection;
+  bool tried = false;
+  bool gone = false;
+  std::uint64_t frames = 0;
+};
+
+GstPadProbeReturn watch_window(GstPad*, GstPadProbeInfo*, gpointer data) {
+  auto* w = static_cast<Watch*>(data);
+  if (w->gone) return GST_PAD_PROBE_DROP;
+  if (w->frames++ % 4 != 0) return GST_PAD_PROBE_OK;
+  if (!w->tried) {
+    w->tried = true;
+    w->connection = open_display(w->display);
+  }
+  if (!w->connection) return GST_PAD_PROBE_OK;
+  if (window_exists(w->connection.get(), w->window)) return GST_PAD_PROBE_OK;
+  w->gone = true;
+  GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND,
+                                      "the shared window was closed");
+  gst_element_post_message(w->grabber,
+                           gst_message_new_error(GST_OBJECT(w->grabber), error, nullptr));
+  g_error_free(error);
+  return GST_PAD_PROBE_DROP;
+}
+
 }  // namespace
 
 GstElement* make_x11_capture_bin(const std::string& display, const ShareTarget& target,
@@ -120,6 +151,13 @@ GstElement* make_x11_capture_bin(const std::string& display, const ShareTarget& 
   if (!gst_element_link_many(src, rate, convert, out, nullptr)) {
     gst_object_unref(gst_object_ref_sink(bin));
     return nullptr;
+  }
+  if (window) {
+    auto* watch = new Watch{display, target.handle, src, nullptr, false, false, 0};
+    GstPad* pad = gst_element_get_static_pad(src, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, watch_window, watch,
+                      [](gpointer data) { delete static_cast<Watch*>(data); });
+    gst_object_unref(pad);
   }
   if (!window && !target.excluded_windows.empty()) {
     auto* cut = new CutOut{display, target.excluded_windows, target.x, target.y, nullptr, false};

@@ -38,6 +38,9 @@ class ErrorTrap {
   Display* display_;
 };
 
+// Whether the window still exists (mapped or not).
+bool window_exists(Display* d, std::uint64_t window);
+
 // The window's rectangle in root coordinates; false when it is gone or not mapped.
 bool window_rect(Display* d, std::uint64_t window, Rect& rect);
 

@@ -245,6 +245,12 @@ bool x11_window_rect(const std::string& display, std::uint64_t window, Rect& rec
   return window_rect(dpy.get(), window, rect);
 }
 
+bool window_exists(Display* d, std::uint64_t window) {
+  const ErrorTrap trap(d);
+  XWindowAttributes a;
+  return XGetWindowAttributes(d, static_cast<Window>(window), &a) != 0 && !trap.failed();
+}
+
 bool window_rect(Display* d, std::uint64_t window, Rect& rect) {
   const ErrorTrap trap(d);
   XWindowAttributes a;
