@@ -17,6 +17,18 @@
 #include "desktop/native/call/webrtc/playout.hpp"
 #include "support/call/sound_server.hpp"
 
+// LeakSanitizer, for library-internal state only: GLib's buffer made in its library constructor;
+// what libpulse and GStreamer's pulse elements keep when their sound server is killed under them
+// (a context and its pending operations, never freed by the library); ximagesrc's copy of its
+// display name, which it does not free when it is finalized.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dl_init\n"
+         "leak:libpulse.so\n"
+         "leak:libgstpulseaudio.so\n"
+         "leak:libgstximagesrc.so\n";
+}
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace native::call::webrtc {
 namespace {
 
@@ -274,6 +286,46 @@ TEST_F(EngineDevices, SoundServerGoingAwayEndsTheCaptureWithoutHanging) {
   EXPECT_TRUE(devices_.devices(DeviceType::microphone).empty());
   EXPECT_TRUE(devices_.devices(DeviceType::speaker).empty());
   EXPECT_EQ(devices_.make_element(DeviceType::microphone), nullptr);
+}
+
+// No camera exists on these machines: the camera chain is driven by a test source standing in for
+// v4l2src, and a V4L2 node that is not there stands for a camera that cannot be opened.
+TEST(CameraCapture, PicturesComeAtTheCallsSizeWhateverTheCameraGives) {
+  gst_init(nullptr, nullptr);
+  GstElement* camera = gst_parse_bin_from_description(
+      "videotestsrc is-live=true ! video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1",
+      TRUE, nullptr);
+  ASSERT_NE(camera, nullptr);
+  Latch seen;
+  std::atomic<std::size_t> size{0};
+  std::atomic<std::uint32_t> width{0};
+  auto capture = DevicePipeline::camera(
+      camera,
+      [&](const std::uint8_t*, std::size_t n, std::uint32_t w, std::uint32_t) {
+        size = n;
+        width = w;
+        seen.open();
+      },
+      [] {});
+  ASSERT_NE(capture, nullptr);
+  ASSERT_TRUE(seen.wait());
+  EXPECT_EQ(size.load(), 640U * 360U * 3U / 2U);
+  EXPECT_EQ(width.load(), 640U);
+}
+
+TEST(CameraCapture, ACameraThatCannotBeOpenedIsReportedNotStarted) {
+  gst_init(nullptr, nullptr);
+  GstElement* missing = gst_element_factory_make("v4l2src", nullptr);
+  ASSERT_NE(missing, nullptr);
+  g_object_set(missing, "device", "/dev/video-none", nullptr);
+  Latch failed;
+  auto capture = DevicePipeline::camera(missing, [](const std::uint8_t*, std::size_t, std::uint32_t,
+                                                    std::uint32_t) {}, [&] { failed.open(); });
+  // Refused at the start, or failing right after it: never running.
+  if (capture != nullptr) {
+    EXPECT_TRUE(failed.wait());
+    EXPECT_FALSE(capture->running());
+  }
 }
 
 }  // namespace

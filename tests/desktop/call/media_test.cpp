@@ -34,7 +34,12 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:RAND_get0_primary\n"
          "leak:RAND_get0_public\n"
          "leak:RAND_get0_private\n"
-         "leak:ERR_clear_error\n";
+         "leak:ERR_clear_error\n"
+         // ximagesrc does not free its copy of the display name; libpulse keeps what its
+         // device provider asked of a sound server that went away.
+         "leak:libgstximagesrc.so\n"
+         "leak:libpulse.so\n"
+         "leak:libgstpulseaudio.so\n";
 }
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 

@@ -114,6 +114,7 @@ struct WebRtcCallSdk::Engine {
     });
     g_main_loop_quit(loop);
     thread.join();
+    live_devices = nullptr;
     devices.reset();
     g_main_loop_unref(loop);
     g_main_context_unref(ctx);
@@ -441,11 +442,11 @@ struct WebRtcCallSdk::Engine {
   }
 
   // --- devices (loop thread)
-  bool real_devices() const { return devices != nullptr; }
+  bool real_devices() const { return live_devices.load() != nullptr; }
 
   // The chosen speaker's sink; null (the default sink) in a call without devices.
   GstElement* speaker_sink() {
-    return real_devices() ? devices->make_element(DeviceType::speaker) : nullptr;
+    return real_devices() ? live_devices.load()->make_element(DeviceType::speaker) : nullptr;
   }
 
   // The speaker in use changed (a choice, the default, a device gone): every playout moves; one
@@ -455,14 +456,14 @@ struct WebRtcCallSdk::Engine {
     // After a sound server failed: probe again every few seconds until it is back.
     if (audio_probe_at != 0 && steady_ms() - audio_probe_at >= 3000) {
       audio_probe_at = 0;
-      if (devices->devices(DeviceType::speaker).empty() &&
-          devices->devices(DeviceType::microphone).empty()) {
-        devices->rescan();
+      if (live_devices.load()->devices(DeviceType::speaker).empty() &&
+          live_devices.load()->devices(DeviceType::microphone).empty()) {
+        live_devices.load()->rescan();
         audio_probe_at = steady_ms();
       }
     }
-    const std::string now = devices->current_device(DeviceType::speaker);
-    const std::uint64_t generation = devices->generation();
+    const std::string now = live_devices.load()->current_device(DeviceType::speaker);
+    const std::uint64_t generation = live_devices.load()->generation();
     const bool moved = now != playout_speaker;
     if (!moved && generation == playout_generation) return;
     playout_speaker = now;
@@ -498,10 +499,10 @@ struct WebRtcCallSdk::Engine {
     // there and cannot be opened is refused. A dead sound server keeps its devices listed
     // until the providers are probed again.
     if (type != DeviceType::camera) {
-      devices->rescan();
+      live_devices.load()->rescan();
       audio_probe_at = steady_ms();
     }
-    const auto list = devices->devices(type);
+    const auto list = live_devices.load()->devices(type);
     const bool attached = std::any_of(list.begin(), list.end(),
                                       [&](const DeviceInfo& d) { return d.id == id; });
     std::int32_t code = 0;
@@ -516,10 +517,10 @@ struct WebRtcCallSdk::Engine {
   void start_camera_capture() {
     camera.reset();
     if (!real_devices() || custom_main.load() || !preview.load()) return;
-    camera_in_use = devices->current_device(DeviceType::camera);
+    camera_in_use = live_devices.load()->current_device(DeviceType::camera);
     const std::uint64_t gen = ++camera_gen;
     camera = DevicePipeline::camera(
-        devices->make_element(DeviceType::camera),
+        live_devices.load()->make_element(DeviceType::camera),
         [this](const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h) {
           const std::lock_guard guard(media_lock);
           if (publisher) publisher->push_video(i420, size, w, h);
@@ -537,11 +538,11 @@ struct WebRtcCallSdk::Engine {
   void start_microphone_capture() {
     microphone.reset();
     if (!real_devices() || custom_audio.load()) return;
-    mic_in_use = devices->current_device(DeviceType::microphone);
+    mic_in_use = live_devices.load()->current_device(DeviceType::microphone);
     const std::uint64_t gen = ++mic_gen;
     mic_first = false;
     microphone = DevicePipeline::microphone(
-        devices->make_element(DeviceType::microphone),
+        live_devices.load()->make_element(DeviceType::microphone),
         [this](const std::int16_t* pcm, std::size_t n) {
           if (!mic_first.exchange(true)) {
             with_listener([](CallEvents& l) { l.on_microphone_ready(); });
@@ -1010,6 +1011,7 @@ struct WebRtcCallSdk::Engine {
   // the loop thread.
   std::once_flag devices_once;
   std::unique_ptr<GstDevices> devices;
+  std::atomic<GstDevices*> live_devices{nullptr};  // set once `devices` is made: read anywhere
   std::atomic<bool> custom_main{false};
   std::atomic<bool> custom_audio{false};
   std::unique_ptr<DevicePipeline> camera;
@@ -1084,7 +1086,7 @@ void WebRtcCallSdk::stop_local_preview() {
 
 void WebRtcCallSdk::start_local_audio(int /*quality*/) {
   engine_->mic_sending = true;
-  if (engine_->devices != nullptr && !engine_->custom_audio.load()) {
+  if (engine_->real_devices() && !engine_->custom_audio.load()) {
     // Ready with the first block from the microphone.
     engine_->post([e = engine_.get()] { e->start_microphone_capture(); });
     return;
@@ -1237,6 +1239,7 @@ DeviceManager* WebRtcCallSdk::device_manager() {
     auto devices = std::make_unique<GstDevices>();
     devices->start();  // without providers the lists stay empty
     e->devices = std::move(devices);
+    e->live_devices = e->devices.get();
   });
   return e->devices.get();
 }
