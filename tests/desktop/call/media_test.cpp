@@ -456,6 +456,18 @@ TEST_F(MediaTest, SharedXvfbWindowReachesTheOtherHost) {
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
   ::setenv("DISPLAY", x.name().c_str(), 1);  // the engine lists $DISPLAY
   webrtc::use_x11_capture(x.name());
+  // The hosts end before the X server does, whatever the outcome.
+  struct Leave {
+    std::function<void()> run;
+    ~Leave() { run(); }
+  } leave{[this] {
+    for (auto* p : {&a_, &b_}) {
+      if (p->host != nullptr) wexa_rtc_destroy_host(p->host);
+      p->host = nullptr;
+    }
+    webrtc::set_screen_source_factory({});
+    ::unsetenv("DISPLAY");
+  }};
   const Window notes = x.window("Notes", 50, 60, 640, 360, 0x10C040, 4242);
   const Window hidden = x.window("Hidden", 700, 60, 200, 200, 0xFF0000, 4242);
   x.minimise(hidden);
@@ -495,8 +507,6 @@ TEST_F(MediaTest, SharedXvfbWindowReachesTheOtherHost) {
       << a_.status.dump();
   EXPECT_EQ(a_.status["screenStopReason"], 1);
   EXPECT_EQ(a_.status["sharing"], false);
-  webrtc::set_screen_source_factory({});
-  ::unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -482,13 +482,15 @@ struct WebRtcCallSdk::Engine {
   // The grabber goes on with empty pictures after the shared window closed: the share then ends
   // as the engine's own stop, reason 1.
   void check_shared_window() {
-    if (!share_on || share_fed || share_target.kind != ShareTarget::Kind::window ||
-        steady_ms() - window_checked_at < 500) {
+    if (!share_on || share_fed || share_target.kind != ShareTarget::Kind::window) {
+      x_connection.reset();  // held only while a window is shared
       return;
     }
+    if (steady_ms() - window_checked_at < 500) return;
     window_checked_at = steady_ms();
     if (!x_connection) x_connection = open_display(options.x11_display);
     if (x_connection && !window_exists(x_connection.get(), share_target.handle)) {
+      x_connection.reset();
       stop_share();
       with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
     }
@@ -564,6 +566,7 @@ struct WebRtcCallSdk::Engine {
   void stop_device_media() {
     camera.reset();
     microphone.reset();
+    x_connection.reset();
   }
 
   void drop_feed(const std::string& feed, bool left) {
