@@ -25,6 +25,7 @@
 #include "support/call/media_namespace.hpp"
 #include "support/call/sound_server.hpp"
 #include "support/call/x_server.hpp"
+#include "tracing_sdk.hpp"
 
 namespace {
 
@@ -198,9 +199,12 @@ int main() {
     return 1;
   }
   const std::string url = janus.url();
-  const auto factory = [url] {
-    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
-        native::call::webrtc::Options{url});
+  std::vector<std::shared_ptr<bench_call::TracingSdk>> engines;
+  const auto factory = [url, &engines] {
+    auto engine = std::make_shared<bench_call::TracingSdk>(
+        std::make_shared<native::call::webrtc::WebRtcCallSdk>(native::call::webrtc::Options{url}));
+    engines.push_back(engine);
+    return engine;
   };
   Party a{"alice"};
   Party b{"bob"};
@@ -236,27 +240,48 @@ int main() {
   // Round trips through the server: alice sends, bob echoes, one message in flight and a 5 ms
   // pause after each, as the spike measured.
   std::vector<double> rtts;
+  // Where the time goes, per round trip (µs): the sender's call, the way through the server to
+  // the other engine, from that engine to the host's queue being read, and the same back.
+  std::vector<double> send_call, wire_ab, hop_b, wire_ba, hop_a;
+  auto& stamps_a = engines.at(0)->stamps;
+  auto& stamps_b = engines.at(1)->stamps;
   std::vector<std::uint8_t> data(200, 7);
   char who[513];
   std::vector<std::uint8_t> in(910);
   for (int i = 0; i < 1000; ++i) {
     data[0] = static_cast<std::uint8_t>(i);
     const auto t = Clock::now();
+    const std::int64_t t0 = bench_call::now_us();
     while (wexa_rtc_send_message(a.host, 5, data.data(), 200) != 1) {
       if (ms_since(t) > 2000) break;
     }
+    const std::int64_t t_sent = bench_call::now_us();
     bool echoed = false;
     bool back = false;
+    std::int64_t t_b = 0;
+    std::int64_t t_echo = 0;
     while (ms_since(t) < 2000) {
       if (!echoed && wexa_rtc_receive_message(b.host, 5, who, sizeof who, in.data(), 910) > 0) {
+        t_b = bench_call::now_us();
         echoed = wexa_rtc_send_message(b.host, 5, in.data(), 200) == 1;
+        t_echo = bench_call::now_us();
       }
       if (echoed && wexa_rtc_receive_message(a.host, 5, who, sizeof who, in.data(), 910) > 0) {
         back = true;
         break;
       }
+      // A poller that leaves the cores to the engines and the server between its reads.
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    if (back) rtts.push_back(ms_since(t));
+    if (back) {
+      rtts.push_back(ms_since(t));
+      const std::int64_t t_a = bench_call::now_us();
+      send_call.push_back(static_cast<double>(t_sent - t0));
+      wire_ab.push_back(static_cast<double>(stamps_b.message_at_us.load() - t_sent));
+      hop_b.push_back(static_cast<double>(t_b - stamps_b.message_at_us.load()));
+      wire_ba.push_back(static_cast<double>(stamps_a.message_at_us.load() - t_echo));
+      hop_a.push_back(static_cast<double>(t_a - stamps_a.message_at_us.load()));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the spike's pace between pings
   }
   std::sort(rtts.begin(), rtts.end());
@@ -280,6 +305,19 @@ int main() {
     recover = ms_since(t_kill);
   }
 
+  const auto pct = [](std::vector<double> v, std::size_t q) {
+    if (v.empty()) return -1.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * q / 100)];
+  };
+  std::printf("%-34s %9s %9s\n", "round-trip part, µs", "p50", "p99");
+  for (const auto& [name, v] : {std::pair<const char*, std::vector<double>*>{"send call", &send_call},
+                                {"alice to bob's engine", &wire_ab},
+                                {"bob's engine to his read", &hop_b},
+                                {"bob to alice's engine", &wire_ba},
+                                {"alice's engine to her read", &hop_a}}) {
+    std::printf("%-34s %9.0f %9.0f\n", name, pct(*v, 50), pct(*v, 99));
+  }
   std::printf("%-28s %10s\n", "figure", "value");
   std::printf("%-28s %10.1f\n", "first remote frame, ms", first_frame);
   std::printf("%-28s %10.2f\n", "message round trip p50, ms", p50);

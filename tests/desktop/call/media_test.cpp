@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -265,6 +269,99 @@ TEST_F(MediaTest, DroppedSignallingLinkIsReclaimedWithoutAGap) {
       << b_.status.dump() << "\n" << janus_.log_problems();
 }
 
+TEST_F(MediaTest, PublisherCarriesOnlyMessagesUntilADeviceStarts) {
+  const std::string token = janus_.token();
+  // Alice enters with camera and microphone off; Bob with both on.
+  wexa_rtc_enter_room(a_.host, 1, "alice", token.c_str(), "class-7", "pin-7", 1, 0, 0, 0);
+  enter(b_);
+  ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, 5, 20); }, 15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  // Alice's messages reach Bob over her channel-only publication; none of her pictures do.
+  std::vector<std::vector<std::uint8_t>> got;
+  const auto take = [&] {
+    std::string sender;
+    std::vector<std::uint8_t> data;
+    while (receive(b_, 5, sender, data) != 0) got.push_back(data);
+  };
+  ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(20, 1), 10000));
+  ASSERT_TRUE(poll_until([&] { take(); return got.size() == 1; }, 5000));
+  EXPECT_EQ(b_.count("remoteFrames"), 0U);
+  EXPECT_EQ(b_.count("decodedAudioFrames"), 0U);
+  EXPECT_NE(b_.status["remoteVideo"], true) << b_.status.dump();
+
+  // Her camera and microphone start: the same publication renegotiates, Bob sees and hears her,
+  // and the message path stays open throughout.
+  wexa_rtc_set_camera(a_.host, 1);
+  wexa_rtc_set_microphone(a_.host, 1);
+  for (std::uint8_t i = 2; i <= 20; ++i) {
+    ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(20, i), 5000)) << int{i};
+    a_.poll();
+    b_.poll();
+    take();
+  }
+  ASSERT_TRUE(poll_until([&] { take(); return sees_and_hears(b_, 5, 20) && got.size() == 20; }, 15000))
+      << "got " << got.size() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i][0], i + 1) << i;
+  EXPECT_EQ(b_.status["remoteUser"], "alice");
+}
+
+// A short WAV file of a tone, 48 kHz mono.
+std::string write_tone(const std::string& path) {
+  std::vector<std::int16_t> pcm(48000 / 2);
+  for (std::size_t i = 0; i < pcm.size(); ++i) {
+    pcm[i] = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * static_cast<double>(i) / 48000));
+  }
+  const auto u32 = [](std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  const auto u16 = [](std::string& out, std::uint16_t v) {
+    out.push_back(static_cast<char>(v));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  std::string wav = "RIFF";
+  u32(wav, static_cast<std::uint32_t>(36 + pcm.size() * 2));
+  wav += "WAVEfmt ";
+  u32(wav, 16);
+  u16(wav, 1);
+  u16(wav, 1);
+  u32(wav, 48000);
+  u32(wav, 96000);
+  u16(wav, 2);
+  u16(wav, 16);
+  wav += "data";
+  u32(wav, static_cast<std::uint32_t>(pcm.size() * 2));
+  wav.append(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2);
+  std::ofstream(path, std::ios::binary) << wav;
+  return path;
+}
+
+TEST_F(MediaTest, ARealHostPlaysTheOthersSoundAtThePlayoutVolumeAndTheSpeakerTest) {
+  testing_support::SoundServer sound;
+  ASSERT_TRUE(sound.ready()) << "pulseaudio did not start";
+  const auto streams = [] { return testing_support::SoundServer::sink_inputs(); };
+  enter(a_);  // synthetic: its own playout stays silent
+  const std::string token = janus_.token();
+  wexa_rtc_enter_room(b_.host, 1, "bob", token.c_str(), "class-7", "pin-7", 0, 0, 1, 0);
+  // A call of real devices routes no sound blocks to the host: its volume report shows the tone.
+  ASSERT_TRUE(poll_until([&] { return b_.count("remoteVolume") > 0; }, 15000))
+      << b_.status.dump() << "\n" << janus_.log_problems();
+  // One playback stream, Bob's hearing of Alice, at full volume.
+  ASSERT_TRUE(poll_until([&] { return streams().find("100%") != std::string::npos; }, 5000))
+      << streams();
+  b_.host->cloud->set_playout_volume(40);
+  ASSERT_TRUE(poll_until([&] { return streams().find(" 40%") != std::string::npos; }, 5000))
+      << streams();
+  b_.host->cloud->set_playout_volume(0);  // the speaker closes
+  ASSERT_TRUE(poll_until([&] { return streams().empty(); }, 5000)) << streams();
+
+  const std::string tone = write_tone(::testing::TempDir() + "/pelu-speaker-test.wav");
+  EXPECT_EQ(wexa_rtc_test_speaker(b_.host, (tone + ".missing").c_str(), 1000), 0);
+  ASSERT_EQ(wexa_rtc_test_speaker(b_.host, tone.c_str(), 1000), 1);
+  EXPECT_TRUE(poll_until([&] { return !streams().empty(); }, 5000)) << "the test sound did not play";
+  EXPECT_EQ(wexa_rtc_test_speaker(a_.host, tone.c_str(), 1000), 0);  // never in a synthetic call
+  std::remove(tone.c_str());
+}
+
 // How a share's pictures are made: fed by the host, the engine's synthetic screen, or a
 // registered capture factory.
 enum class ShareKind { fed, synthetic, factory, failing };
@@ -276,6 +373,8 @@ struct ShareCase {
   std::uint32_t height;
   bool moving_bar;
 };
+
+void PrintTo(const ShareCase& c, std::ostream* out) { *out << c.name; }
 
 class ScreenShareTest : public MediaTest, public ::testing::WithParamInterface<ShareCase> {
  protected:
@@ -303,7 +402,8 @@ TEST_P(ScreenShareTest, TheOtherHostSeesTheSubStreamUntilItStops) {
       if (c.kind == ShareKind::failing) return nullptr;
       GError* error = nullptr;
       GstElement* bin = gst_parse_bin_from_description(
-          "videotestsrc is-live=true ! video/x-raw,width=800,height=600,framerate=10/1", TRUE,
+          "videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=800,height=600,"
+          "framerate=10/1", TRUE,
           &error);
       if (error != nullptr) g_error_free(error);
       return bin;
@@ -367,7 +467,7 @@ TEST_P(ScreenShareTest, TheOtherHostSeesTheSubStreamUntilItStops) {
   EXPECT_EQ(h, c.height);
   if (c.moving_bar) {
     const int bright = bright_columns(pixels, w, h / 2);
-    EXPECT_GT(bright, 60);
+    EXPECT_GT(bright, 40);  // 87 wide, or cut by the left edge at the start
     EXPECT_LT(bright, 120);
   }
   if (c.kind == ShareKind::factory) {
@@ -398,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"SyntheticScreen", ShareKind::synthetic, 1280, 720, true},
                       ShareCase{"RegisteredCapture", ShareKind::factory, 800, 600, false},
                       ShareCase{"CaptureThatCannotStart", ShareKind::failing, 0, 0, false}),
-    [](const ::testing::TestParamInfo<ShareCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<ShareCase>& param_info) { return std::string(param_info.param.name); });
 
 // A real call on a private sound server: the status lists its microphone and speaker (no camera
 // exists here), the chosen microphone captures, the other side's sound plays on the speaker, and

@@ -7,10 +7,6 @@
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "desktop/native/wexa.h"
-#ifdef PELU_CALL_WEBRTC
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
-#include "desktop/native/call/webrtc/x11_capture.hpp"
-#endif
 
 namespace native::call {
 
@@ -18,13 +14,6 @@ HostHandle::HostHandle(void* host) : host_(host, [](void* h) { wexa_rtc_destroy_
 
 void install_call_engine() {
   set_window_probe([](std::intptr_t window) { return wexa_window_is_visible(window) == 1; });
-#ifdef PELU_CALL_WEBRTC
-  webrtc::use_x11_capture("");  // screens and windows of $DISPLAY
-  set_sdk_factory([]() -> std::shared_ptr<CallSdk> {
-    if (!webrtc::WebRtcCallSdk::available()) return nullptr;
-    return std::make_shared<webrtc::WebRtcCallSdk>(webrtc::Options{});
-  });
-#endif
 }
 
 HostHandle rtc_create_host(std::intptr_t window) {

@@ -62,8 +62,8 @@ struct RemoteFrame {
 
 inline constexpr std::size_t frame_buffer_bytes = 16'777'216;
 
-// The product's engine and window probe for every host made from now on: the WebRTC engine
-// when this build has it (a host without one reports "SDK_MISSING").
+// The product's window probe for every host made from now on; the program installs the WebRTC
+// engine beside it when this build has one (a host without one reports "SDK_MISSING").
 void install_call_engine();
 
 HostHandle rtc_create_host(std::intptr_t window);

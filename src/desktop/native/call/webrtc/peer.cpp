@@ -89,8 +89,8 @@ Peer::~Peer() {
     g_signal_handlers_disconnect_by_data(rtc_, this);
     gst_object_unref(rtc_);
   }
-  if (video_src_ != nullptr) gst_object_unref(video_src_);
-  if (audio_src_ != nullptr) gst_object_unref(audio_src_);
+  if (GstElement* v = video_src_.exchange(nullptr)) gst_object_unref(v);
+  if (GstElement* a = audio_src_.exchange(nullptr)) gst_object_unref(a);
   if (screen_feed_ != nullptr) gst_object_unref(screen_feed_);
   if (pipe_ != nullptr) gst_object_unref(pipe_);
 }
@@ -120,9 +120,39 @@ void Peer::configure_webrtcbin() {
   g_signal_connect(rtc_, "on-data-channel", G_CALLBACK(&Peer::on_data_channel), this);
 }
 
-bool Peer::start_publisher() {
+bool Peer::start_publisher(bool with_media) {
+  pipe_ = gst_pipeline_new(nullptr);
+  rtc_ = gst_element_factory_make("webrtcbin", nullptr);
+  if (pipe_ == nullptr || rtc_ == nullptr) return false;
+  gst_object_ref(rtc_);
+  gst_bin_add(GST_BIN(pipe_), rtc_);
+  configure_webrtcbin();
+  if (with_media && !link_media()) return false;
+  if (gst_element_set_state(pipe_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+  GstStructure* opts = gst_structure_new("opts", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
+  GstWebRTCDataChannel* channel = nullptr;
+  g_signal_emit_by_name(rtc_, "create-data-channel", "room", opts, &channel);
+  gst_structure_free(opts);
+  if (channel != nullptr) {
+    const std::lock_guard guard(channel_lock_);
+    own_channel_ = channel;
+    channels_.push_back(channel);
+  }
+  if (with_media) prime_media();
+  offer_when_ready(0);
+  return true;
+}
+
+bool Peer::add_media() {
+  if (has_media_ || rtc_ == nullptr || stopping_) return has_media_;
+  if (!link_media()) return false;
+  prime_media();
+  offer_when_ready(0);  // the new offer carries the picture and the sound
+  return true;
+}
+
+bool Peer::link_media() {
   const std::string desc =
-      "webrtcbin name=rtc "
       "appsrc name=vsrc is-live=true format=time do-timestamp=true "
       "caps=video/x-raw,format=I420,width=640,height=360,framerate=15/1 ! tee name=vt "
       "vt. ! queue leaky=downstream max-size-buffers=3 ! "
@@ -130,9 +160,9 @@ bool Peer::start_publisher() {
       "keyframe-max-dist=150 error-resilient=default ! "
       "rtpvp8pay name=vpay pt=96 mtu=1200 picture-id-mode=15-bit ssrc=" +
       std::to_string(random_ssrc()) +
-      " ! application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000,"
-      "rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,rtcp-fb-ccm-fir=(boolean)true"
-      " ! rtc. "
+      " ! capsfilter name=vout caps=\"application/x-rtp,media=video,encoding-name=VP8,"
+      "payload=96,clock-rate=90000,rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,"
+      "rtcp-fb-ccm-fir=(boolean)true\" "
       "vt. ! queue leaky=downstream max-size-buffers=2 ! videoconvert ! "
       "video/x-raw,format=BGRA ! appsink name=vlocal sync=false max-buffers=1 drop=true "
       "emit-signals=true "
@@ -142,18 +172,26 @@ bool Peer::start_publisher() {
       "tee name=at at. ! queue ! opusenc bitrate=32000 frame-size=20 ! "
       "rtpopuspay name=apay pt=111 mtu=1200 ssrc=" +
       std::to_string(random_ssrc()) +
-      " ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000 ! rtc. "
+      " ! capsfilter name=aout caps=\"application/x-rtp,media=audio,encoding-name=OPUS,"
+      "payload=111,clock-rate=48000\" "
       "at. ! queue ! appsink name=alocal sync=false emit-signals=true";
   GError* error = nullptr;
-  pipe_ = gst_parse_launch(desc.c_str(), &error);
-  if (pipe_ == nullptr || error != nullptr) {
-    if (error != nullptr) g_error_free(error);
-    return false;
+  GstElement* media = gst_parse_bin_from_description(desc.c_str(), FALSE, &error);
+  if (error != nullptr) g_error_free(error);
+  if (media == nullptr) return false;
+  gst_bin_add(GST_BIN(pipe_), media);
+  for (const char* out : {"vout", "aout"}) {
+    GstElement* caps = gst_bin_get_by_name(GST_BIN(media), out);
+    GstPad* src = gst_element_get_static_pad(caps, "src");
+    GstPad* ghost = gst_ghost_pad_new(out, src);
+    gst_element_add_pad(media, ghost);
+    GstPad* sink = gst_element_request_pad_simple(rtc_, "sink_%u");
+    const bool linked = sink != nullptr && gst_pad_link(ghost, sink) == GST_PAD_LINK_OK;
+    if (sink != nullptr) gst_object_unref(sink);
+    gst_object_unref(src);
+    gst_object_unref(caps);
+    if (!linked) return false;
   }
-  rtc_ = gst_bin_get_by_name(GST_BIN(pipe_), "rtc");
-  video_src_ = gst_bin_get_by_name(GST_BIN(pipe_), "vsrc");
-  audio_src_ = gst_bin_get_by_name(GST_BIN(pipe_), "asrc");
-  configure_webrtcbin();
   for (guint i = 0;; ++i) {
     GstWebRTCRTPTransceiver* trans = nullptr;
     g_signal_emit_by_name(rtc_, "get-transceiver", i, &trans);
@@ -165,34 +203,29 @@ bool Peer::start_publisher() {
     g_object_set(trans, "do-nack", kind != GST_WEBRTC_KIND_AUDIO, nullptr);
     gst_object_unref(trans);
   }
-  GstElement* vlocal = gst_bin_get_by_name(GST_BIN(pipe_), "vlocal");
+  GstElement* vlocal = gst_bin_get_by_name(GST_BIN(media), "vlocal");
   g_signal_connect(vlocal, "new-sample", G_CALLBACK(&Peer::on_picture), this);
   gst_object_unref(vlocal);
-  GstElement* alocal = gst_bin_get_by_name(GST_BIN(pipe_), "alocal");
+  GstElement* alocal = gst_bin_get_by_name(GST_BIN(media), "alocal");
   g_signal_connect(alocal, "new-sample", G_CALLBACK(&Peer::on_sound), this);
   gst_object_unref(alocal);
-  probe_bytes(pipe_, "vpay", "src", &tx_video_bytes);
-  probe_bytes(pipe_, "apay", "src", &tx_audio_bytes);
+  probe_bytes(media, "vpay", "src", &tx_video_bytes);
+  probe_bytes(media, "apay", "src", &tx_audio_bytes);
+  gst_element_sync_state_with_parent(media);
+  video_src_ = gst_bin_get_by_name(GST_BIN(media), "vsrc");
+  audio_src_ = gst_bin_get_by_name(GST_BIN(media), "asrc");
+  has_media_ = true;
+  return true;
+}
 
-  if (gst_element_set_state(pipe_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
-  GstStructure* opts = gst_structure_new("opts", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
-  GstWebRTCDataChannel* channel = nullptr;
-  g_signal_emit_by_name(rtc_, "create-data-channel", "room", opts, &channel);
-  gst_structure_free(opts);
-  if (channel != nullptr) {
-    const std::lock_guard guard(channel_lock_);
-    own_channel_ = channel;
-    channels_.push_back(channel);
-  }
-  // The offer needs every sink pad's caps (else it lacks the SSRCs): prime both sources.
+// The offer needs every sink pad's caps (else it lacks the SSRCs): prime both sources.
+void Peer::prime_media() {
   std::vector<std::uint8_t> black(640 * 360 * 3 / 2, 16);
   std::fill(black.begin() + 640 * 360, black.end(), 128);
   push_video(black.data(), black.size(), 640, 360);
   // The encoder emits only whole 20 ms frames after resampling: 100 ms make sure of one.
   std::vector<std::int16_t> silence(1600, 0);
   push_audio(silence.data(), silence.size(), 16000);
-  offer_when_ready(0);
-  return true;
 }
 
 bool Peer::start_screen(GstElement* source, const Encoding& e) {
@@ -203,15 +236,16 @@ bool Peer::start_screen(GstElement* source, const Encoding& e) {
   // Pictures larger than the encoder's size are scaled down, keeping their shape.
   const std::string desc =
       "queue leaky=downstream max-size-buffers=2 ! videoconvert ! videoscale ! "
-      "video/x-raw,format=I420,width=[16," + std::to_string(e.width) + "],height=[16," +
+      "video/x-raw,format=I420,width=(int)[16," + std::to_string(e.width) + "],height=(int)[16," +
       std::to_string(e.height) + "] ! queue leaky=downstream max-size-buffers=2 ! "
       "vp8enc deadline=1 cpu-used=8 threads=2 target-bitrate=" +
       std::to_string(e.bitrate_kbps * 1000) + " end-usage=cbr keyframe-max-dist=" +
       std::to_string(e.fps * 10) + " error-resilient=default ! "
       "rtpvp8pay name=vpay pt=96 mtu=1200 picture-id-mode=15-bit ssrc=" +
       std::to_string(random_ssrc()) +
-      " ! application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000,"
-      "rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,rtcp-fb-ccm-fir=(boolean)true";
+      " ! capsfilter caps=\"application/x-rtp,media=video,encoding-name=VP8,payload=96,"
+      "clock-rate=90000,rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,"
+      "rtcp-fb-ccm-fir=(boolean)true\"";
   GError* error = nullptr;
   GstElement* encode = gst_parse_bin_from_description(desc.c_str(), TRUE, &error);
   if (error != nullptr) g_error_free(error);
@@ -284,7 +318,7 @@ void Peer::offer_when_ready(int tries) {
   }
   g_value_unset(&item);
   gst_iterator_free(it);
-  if ((!ready || !any) && tries < 600) {
+  if ((!ready || (has_media_ && !any)) && tries < 600) {
     later(g_main_context_get_thread_default(), 5, [this, tries] { offer_when_ready(tries + 1); });
     return;
   }
@@ -330,6 +364,11 @@ bool Peer::start_subscriber(const std::string& offer_sdp) {
   gst_structure_free(opts);
   if (channel != nullptr) hook_channel(channel);
 
+  return answer_offer(offer_sdp);
+}
+
+bool Peer::answer_offer(const std::string& offer_sdp) {
+  if (rtc_ == nullptr || stopping_) return false;
   GstSDPMessage* sdp = nullptr;
   if (gst_sdp_message_new_from_text(offer_sdp.c_str(), &sdp) != GST_SDP_OK) return false;
   GstWebRTCSessionDescription* offer =
@@ -460,18 +499,20 @@ bool Peer::send_message(const std::uint8_t* data, std::size_t size) {
 
 void Peer::push_video(const std::uint8_t* i420, std::size_t size, std::uint32_t w,
                       std::uint32_t h) {
-  if (video_src_ == nullptr || stopping_ || w != 640 || h != 360 ||
+  GstElement* src = video_src_.load();
+  if (src == nullptr || stopping_ || w != 640 || h != 360 ||
       size != std::size_t{w} * h * 3 / 2) {
     return;
   }
   GstBuffer* buffer = gst_buffer_new_memdup(i420, size);
-  gst_app_src_push_buffer(GST_APP_SRC(video_src_), buffer);
+  gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
 }
 
 void Peer::push_audio(const std::int16_t* pcm, std::size_t samples, std::uint32_t rate) {
-  if (audio_src_ == nullptr || stopping_ || rate != audio_rate_) return;
+  GstElement* src = audio_src_.load();
+  if (src == nullptr || stopping_ || rate != audio_rate_) return;
   GstBuffer* buffer = gst_buffer_new_memdup(pcm, samples * 2);
-  gst_app_src_push_buffer(GST_APP_SRC(audio_src_), buffer);
+  gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
 }
 
 void Peer::request_stats() {

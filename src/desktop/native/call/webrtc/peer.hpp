@@ -43,13 +43,19 @@ class Peer {
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
 
-  // Publisher: builds, primes the sources so every sink pad has caps, then makes the offer.
-  bool start_publisher();
+  // Publisher: the room-message channel, with the picture and the sound only when asked;
+  // primes the sources so every sink pad has caps, then makes the offer.
+  bool start_publisher(bool with_media);
+  // Publisher: adds the picture and the sound to a channel-only leg and offers again.
+  bool add_media();
+  bool has_media() const { return has_media_; }
   // Screen: the sub stream's picture from `source` (a bin with a "src" pad, taken over), encoded
   // at most at the encoding's size; no sound, no channel.
   bool start_screen(GstElement* source, const Encoding& encoding);
   // Subscriber: answers the server's offer (DTLS passive, a channel of its own opened first).
   bool start_subscriber(const std::string& offer_sdp);
+  // Subscriber: answers a later offer of the server (more streams of the same feed).
+  bool answer_offer(const std::string& offer_sdp);
   void set_remote_answer(const std::string& sdp);
   void add_candidate(int mline, const std::string& candidate);
 
@@ -89,8 +95,11 @@ class Peer {
   PeerEvents events_;
   GstElement* pipe_ = nullptr;
   GstElement* rtc_ = nullptr;
-  GstElement* video_src_ = nullptr;
-  GstElement* audio_src_ = nullptr;
+  bool link_media();
+  void prime_media();
+  bool has_media_ = false;
+  std::atomic<GstElement*> video_src_{nullptr};
+  std::atomic<GstElement*> audio_src_{nullptr};
   GstElement* screen_feed_ = nullptr;
   std::uint32_t feed_width_ = 0;
   std::uint32_t feed_height_ = 0;

@@ -25,14 +25,20 @@ GstElement* make_audio_sink() {
   return gst_element_factory_make("autoaudiosink", nullptr);
 }
 
+// The volume is a loudness scale, as the sound server's own percentages are.
 void apply_volume(GstElement* sink, GstElement* volume, int percent) {
   const double v = std::clamp(percent, 0, 100) / 100.0;
   if (sink != nullptr && GST_IS_STREAM_VOLUME(sink)) {
-    gst_stream_volume_set_volume(GST_STREAM_VOLUME(sink), GST_STREAM_VOLUME_FORMAT_LINEAR, v);
+    gst_stream_volume_set_volume(GST_STREAM_VOLUME(sink), GST_STREAM_VOLUME_FORMAT_CUBIC, v);
     if (volume != nullptr) g_object_set(volume, "volume", 1.0, nullptr);
     return;
   }
-  if (volume != nullptr) g_object_set(volume, "volume", v, nullptr);
+  if (volume != nullptr) {
+    g_object_set(volume, "volume",
+                 gst_stream_volume_convert_volume(GST_STREAM_VOLUME_FORMAT_CUBIC,
+                                                  GST_STREAM_VOLUME_FORMAT_LINEAR, v),
+                 nullptr);
+  }
 }
 
 Playout::Playout(int volume, GstElement* sink) {

@@ -79,6 +79,12 @@ struct Subscription {
   std::atomic<std::int32_t> peak{0};
   std::mutex playout_lock;
   std::unique_ptr<Playout> playout;  // only while the playout volume is above 0
+  // Loop thread only: the feed's media streams asked for, and whether more came meanwhile.
+  std::set<std::string> mids;
+  bool later_mids = false;
+  bool video_reported = false;
+  bool answered = false;  // the first answer went out: the subscription takes updates
+  bool offered_media = false;  // the first offer had a picture or sound
 };
 
 // Codes of the engine's error callback for devices, as the host reads them.
@@ -300,16 +306,18 @@ struct WebRtcCallSdk::Engine {
     events.local_description = [this](const std::string& sdp) {
       post([this, sdp] {
         if (!publisher) return;
+        // The first offer publishes; a later one (the devices started) renegotiates.
+        const char* request = pub_published ? "configure" : "publish";
         link->send({{"janus", "message"},
                     {"handle_id", pub_handle},
-                    {"body", {{"request", "publish"}, {"audio", true}, {"video", true},
-                              {"data", true}}},
+                    {"body", {{"request", request}}},
                     {"jsep", {{"type", "offer"}, {"sdp", sdp}}}},
                    [this](const Json& a) {
                      const auto jsep = a.find("jsep");
-                     if (jsep != a.end() && publisher) {
-                       publisher->set_remote_answer(jsep->value("sdp", ""));
-                     }
+                     if (jsep == a.end() || !publisher) return;
+                     publisher->set_remote_answer(jsep->value("sdp", ""));
+                     pub_published = true;
+                     if (media_wanted.load() && !publisher->has_media()) add_media();
                    },
                    true);
       });
@@ -320,12 +328,24 @@ struct WebRtcCallSdk::Engine {
     };
     events.sound = [this](const std::int16_t* pcm, std::size_t n) { local_sound(pcm, n); };
     auto peer = std::make_unique<Peer>(Role::publisher, options.jitter_ms, std::move(events));
-    if (!peer->start_publisher()) {
+    if (!peer->start_publisher(media_wanted.load())) {
       with_listener([](CallEvents& l) { l.on_error(-1301); });
       return;
     }
     const std::lock_guard guard(media_lock);
     publisher = std::move(peer);
+  }
+
+  // Until a device starts, the publisher carries only the room-message channel.
+  // Any thread.
+  void want_media() {
+    if (media_wanted.exchange(true)) return;
+    post([this] { add_media(); });
+  }
+
+  void add_media() {
+    if (!publisher || !pub_published || publisher->has_media()) return;
+    if (!publisher->add_media()) with_listener([](CallEvents& l) { l.on_error(-1301); });
   }
 
   void trickle(std::uint64_t handle, int mline, const std::string& candidate) {
@@ -353,15 +373,28 @@ struct WebRtcCallSdk::Engine {
       }
       bool video = false;
       bool audio = false;
+      bool channel = false;
+      std::vector<std::string> media_mids;
       if (const auto streams = p.find("streams"); streams != p.end() && streams->is_array()) {
         for (const auto& s : *streams) {
-          if (s.value("type", "") == "video") video = true;
-          if (s.value("type", "") == "audio") audio = true;
+          if (!s.is_object() || s.value("disabled", false)) continue;
+          const std::string type = s.value("type", "");
+          if (type == "video") video = true;
+          if (type == "audio") audio = true;
+          if (type == "data") channel = true;
+          if ((type == "video" || type == "audio") && s.contains("mid")) {
+            media_mids.push_back(id_text(s["mid"]));
+          }
         }
       }
-      if (!video && !audio) continue;
+      if (!video && !audio && !channel) continue;
       if (stream == Stream::sub && !video) continue;
+      if (const auto known = subs.find(feed); known != subs.end()) {
+        add_feed_media(*known->second, media_mids, video);
+        continue;
+      }
       subscribe(feed, user, video, stream);
+      subs[feed]->mids.insert(media_mids.begin(), media_mids.end());
     }
   }
 
@@ -380,6 +413,7 @@ struct WebRtcCallSdk::Engine {
     if (stream == Stream::sub) {
       with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, true); });
     } else if (video) {
+      sub->video_reported = true;
       with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
     }
     std::weak_ptr<Subscription> weak = sub;
@@ -397,6 +431,40 @@ struct WebRtcCallSdk::Engine {
                });
   }
 
+  // A feed that started its devices after we subscribed: ask for its new streams on the same
+  // subscription; the server offers again and the channel stays open.
+  void add_feed_media(Subscription& s, const std::vector<std::string>& mids, bool video) {
+    Json wanted = Json::array();
+    for (const auto& mid : mids) {
+      if (!mid.empty() && s.mids.insert(mid).second) wanted.push_back({{"feed", s.feed}, {"mid", mid}});
+    }
+    if (wanted.empty()) return;
+    if (video && !s.video_reported && s.stream == Stream::main) {
+      s.video_reported = true;
+      with_listener([&](CallEvents& l) { l.on_user_video_available(s.user, true); });
+    }
+    if (s.handle == 0 || !s.answered) {
+      s.later_mids = true;  // asked for once the subscription's first answer is sent
+      return;
+    }
+    update_subscription(s, wanted);
+  }
+
+  void update_subscription(Subscription& s, const Json& wanted) {
+    std::weak_ptr<Subscription> weak;
+    if (const auto it = subs.find(s.feed); it != subs.end()) weak = it->second;
+    link->send({{"janus", "message"},
+                {"handle_id", s.handle},
+                {"body", {{"request", "update"}, {"subscribe", wanted}}}},
+               [this, weak](const Json& m) {
+                 auto sub = weak.lock();
+                 const auto jsep = m.find("jsep");
+                 if (!sub || !sub->peer || jsep == m.end()) return;
+                 sub->peer->answer_offer(jsep->value("sdp", ""));
+               },
+               true);
+  }
+
   void on_subscription_offer(const std::weak_ptr<Subscription>& weak, const Json& m) {
     auto s = weak.lock();
     const auto jsep = m.find("jsep");
@@ -410,6 +478,17 @@ struct WebRtcCallSdk::Engine {
                     {"handle_id", handle},
                     {"body", {{"request", "start"}}},
                     {"jsep", {{"type", "answer"}, {"sdp", sdp}}}});
+        for (auto& [feed, sub] : subs) {
+          if (sub->handle != handle || sub->answered) continue;
+          sub->answered = true;
+          // Streams the feed gained while this subscription was being made.
+          if (sub->later_mids && !sub->offered_media) {
+            Json wanted = Json::array();
+            for (const auto& mid : sub->mids) wanted.push_back({{"feed", sub->feed}, {"mid", mid}});
+            if (!wanted.empty()) update_subscription(*sub, wanted);
+          }
+          sub->later_mids = false;
+        }
       });
     };
     events.candidate = [this, handle](int mline, const std::string& c) { trickle(handle, mline, c); };
@@ -433,7 +512,10 @@ struct WebRtcCallSdk::Engine {
       remote_sound(*raw, pcm, n);
     };
     auto peer = std::make_unique<Peer>(Role::subscriber, options.jitter_ms, std::move(events));
-    if (!peer->start_subscriber(jsep->value("sdp", ""))) return;
+    const std::string offer = jsep->value("sdp", "");
+    s->offered_media = offer.find("m=video") != std::string::npos ||
+                       offer.find("m=audio") != std::string::npos;
+    if (!peer->start_subscriber(offer)) return;
     for (const auto& c : pending_candidates[handle]) peer->add_candidate(c.first, c.second);
     pending_candidates.erase(handle);
     if (s->stream == Stream::main) update_playout(*s);
@@ -652,7 +734,10 @@ struct WebRtcCallSdk::Engine {
     publishers(data);
     if (const auto j = data.find("joining"); j != data.end() && j->is_object()) {
       const std::string user = j->value("display", "");
-      if (!user.empty()) with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
+      // A participant's share is no participant of its own.
+      if (!user.empty() && !user.ends_with(sub_stream_mark)) {
+        with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
+      }
     }
     for (const char* key : {"unpublished", "leaving"}) {
       const auto g = data.find(key);
@@ -705,6 +790,7 @@ struct WebRtcCallSdk::Engine {
     pending_candidates.clear();
     feed_users.clear();
     pub_handle = 0;
+    pub_published = false;
     my_feed.clear();
     private_id = 0;
   }
@@ -729,6 +815,7 @@ struct WebRtcCallSdk::Engine {
   void leave_room(bool report) {
     const bool was = in_room || entering;  // the exit is answered either way
     share_on = false;
+    media_wanted = false;
     in_room = false;
     entering = false;
     stop_timer(retry_timer);
@@ -974,6 +1061,7 @@ struct WebRtcCallSdk::Engine {
   guint volume_interval = 100;
   std::uint64_t pub_handle = 0;
   std::string my_feed;
+  bool pub_published = false;
   std::uint64_t screen_handle = 0;  // all ones while attaching
   std::string screen_feed;
   bool share_on = false;  // kept across rejoins: the share comes back with the call
@@ -1002,6 +1090,7 @@ struct WebRtcCallSdk::Engine {
   std::atomic<bool> mic_sending{false};
   std::atomic<bool> preview{false};
   std::atomic<bool> remote_muted{false};
+  std::atomic<bool> media_wanted{false};  // a device started in this call: publish media
   std::atomic<int> playout_volume{100};
   SpeakerTest speaker_test;
   std::atomic<bool> local_first{false};
@@ -1079,6 +1168,7 @@ void WebRtcCallSdk::exit_room() {
 void WebRtcCallSdk::start_local_preview() {
   engine_->preview = true;
   engine_->local_first = false;  // each start is confirmed by its first picture
+  engine_->want_media();
   engine_->post([e = engine_.get()] { e->start_camera_capture(); });
 }
 
@@ -1089,6 +1179,7 @@ void WebRtcCallSdk::stop_local_preview() {
 
 void WebRtcCallSdk::start_local_audio(int /*quality*/) {
   engine_->mic_sending = true;
+  engine_->want_media();
   if (engine_->real_devices() && !engine_->custom_audio.load()) {
     // Ready with the first block from the microphone.
     engine_->post([e = engine_.get()] { e->start_microphone_capture(); });
@@ -1175,6 +1266,7 @@ void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& fra
     }
     return;
   }
+  engine_->want_media();
   if (engine_->publisher) {
     engine_->publisher->push_video(frame.data, frame.length, frame.width, frame.height);
   }
