@@ -1,6 +1,8 @@
 // The class call over the real engine and the service's own Janus, in a network namespace of
 // this process (run as root): join to the first remote picture, the room-message round trip
-// through the server, the publisher's CPU share, and recovery after Janus restarts.
+// through the server, the publisher's CPU share, and recovery after Janus restarts; then the
+// screen share of a 1920 × 1080 Xvfb screen (its capture and encoding at 15 fps) and the time a
+// vanished microphone takes to show in the status, over a private PulseAudio.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -22,8 +24,11 @@
 #include "desktop/scene/media/media_session.hpp"
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
+#include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "janus/janus_child.hpp"
 #include "support/call/media_namespace.hpp"
+#include "support/call/sound_server.hpp"
+#include "support/call/x_server.hpp"
 #include "tracing_sdk.hpp"
 
 namespace {
@@ -142,6 +147,121 @@ void media_poll_figure() {
   // mostly other programs' turns (both are in the table).
   bench::print_goal("media_poll_ms", working ? cpu_p99 : 1e9, 2, true);
 }
+
+// The sharer's pipeline without the network: the X11 capture of the whole screen at 15 fps into
+// the sub stream's encoder at its settings (1920 × 1080, 1200 kbit/s), while the screen changes
+// every picture. The process's CPU over 8 s, as a share of one core; -1 when it cannot run.
+double screen_share_cpu_pct() {
+  testing_support::XServer x("1920x1080x24");
+  if (!x.ready()) return -1;
+  native::call::ShareTarget target;
+  target.kind = native::call::ShareTarget::Kind::screen;
+  target.handle = 1;
+  target.width = 1920;
+  target.height = 1080;
+  GstElement* source = native::call::webrtc::make_x11_capture_bin(x.name(), target, 15);
+  if (source == nullptr) return -1;
+  const std::string desc =
+      "queue leaky=downstream max-size-buffers=2 ! videoconvert ! videoscale ! "
+      "video/x-raw,format=I420,width=[16,1920],height=[16,1080] ! "
+      "queue leaky=downstream max-size-buffers=2 ! vp8enc deadline=1 cpu-used=8 threads=2 "
+      "target-bitrate=1200000 end-usage=cbr keyframe-max-dist=100 error-resilient=default ! "
+      "rtpvp8pay mtu=1200 ! fakesink name=out sync=false signal-handoffs=true";
+  GError* error = nullptr;
+  GstElement* encode = gst_parse_bin_from_description(desc.c_str(), TRUE, &error);
+  if (error != nullptr) g_error_free(error);
+  if (encode == nullptr) return -1;
+  GstElement* pipe = gst_pipeline_new(nullptr);
+  gst_bin_add_many(GST_BIN(pipe), source, encode, nullptr);
+  gst_element_link(source, encode);
+  std::atomic<std::uint64_t> packets{0};
+  GstElement* out = gst_bin_get_by_name(GST_BIN(encode), "out");
+  g_signal_connect(out, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer n) {
+                     static_cast<std::atomic<std::uint64_t>*>(n)->fetch_add(1);
+                   }),
+                   &packets);
+  gst_object_unref(out);
+  gst_element_set_state(pipe, GST_STATE_PLAYING);
+  // A bright block crossing a dark screen, moved every 66 ms: each picture differs.
+  Display* d = x.display();
+  const Window root = DefaultRootWindow(d);
+  GC gc = XCreateGC(d, root, 0, nullptr);
+  const auto paint = [&](int step) {
+    XSetForeground(d, gc, 0x203040);
+    XFillRectangle(d, root, gc, 0, 0, 1920, 1080);
+    XSetForeground(d, gc, 0xF0E0C0);
+    XFillRectangle(d, root, gc, (step * 24) % 1600, (step * 10) % 800, 320, 280);
+    XSync(d, False);
+  };
+  int step = 0;
+  for (; step < 30; ++step) {  // settle for 2 s
+    paint(step);
+    std::this_thread::sleep_for(std::chrono::milliseconds(66));  // the screen's own pace
+  }
+  const double cpu0 = cpu_seconds();
+  const auto t0 = Clock::now();
+  const std::uint64_t p0 = packets.load();
+  while (ms_since(t0) < 8000) {
+    paint(step++);
+    std::this_thread::sleep_for(std::chrono::milliseconds(66));  // the screen's own pace
+  }
+  const double pct = (cpu_seconds() - cpu0) * 1000.0 / ms_since(t0) * 100.0;
+  const std::uint64_t sent = packets.load() - p0;
+  XFreeGC(d, gc);
+  gst_element_set_state(pipe, GST_STATE_NULL);
+  gst_object_unref(pipe);
+  std::printf("%-28s %10llu\n", "share RTP packets in 8 s", static_cast<unsigned long long>(sent));
+  return sent > 0 ? pct : -1;
+}
+
+// A real call with the chosen microphone on a private sound server: the microphone is
+// unplugged (its module unloaded) and the status polled as the desktop does until it shows
+// "micSelectionMissing"; the worst of five, in ms; -1 when the call does not start.
+double device_loss_seen_ms(const std::string& url, janus_child::JanusServer& janus) {
+  testing_support::SoundServer sound;
+  if (!sound.ready()) return -1;
+  const auto factory = [url] {
+    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
+        native::call::webrtc::Options{url});
+  };
+  Party p{"carol"};
+  p.host = native::call::create_host(1, factory, base::system_clock());
+  const auto plug = [] {
+    std::string index = testing_support::SoundServer::pactl_output(
+        "load-module module-null-source source_name=headset description=Headset");
+    while (!index.empty() && (index.back() == '\n' || index.back() == ' ')) index.pop_back();
+    return index;
+  };
+  std::string module = plug();
+  wexa_rtc_select_microphone(p.host, "headset");
+  const std::string token = janus.token();
+  wexa_rtc_enter_room(p.host, 1, p.user.c_str(), token.c_str(), "bench", "pin", 0, 0, 1, 0);
+  double worst = -1;
+  for (int round = 0; round < 5; ++round) {
+    const bool running = poll_until({&p}, [&] {
+      return p.status["phase"] == 2 && p.status.value("micReady", false) &&
+             p.status.value("micSelectedId", "") == "headset" &&
+             !p.status.value("micSelectionMissing", true);
+    }, 10000);
+    if (!running) {
+      std::fprintf(stderr, "call_bench: the microphone did not start: %s\n", p.status.dump().c_str());
+      worst = -1;
+      break;
+    }
+    const auto t = Clock::now();
+    testing_support::SoundServer::pactl("unload-module " + module);
+    if (!poll_until({&p}, [&] { return p.status.value("micSelectionMissing", false); }, 5000)) {
+      worst = -1;
+      break;
+    }
+    worst = std::max(worst, ms_since(t));
+    module = plug();  // it comes back and restarts by itself
+  }
+  wexa_rtc_destroy_host(p.host);
+  return worst;
+}
+
+}  // namespace
 
 int call_figures() {
   std::string why;
@@ -293,11 +413,17 @@ int call_figures() {
               " publisher 12.6 %% of a core, recovery 498 ms)\n");
   wexa_rtc_destroy_host(a.host);
   wexa_rtc_destroy_host(b.host);
+  const double loss_ms = device_loss_seen_ms(url, janus);
   janus.stop();
+  const double share_pct = screen_share_cpu_pct();
+  std::printf("%-28s %10.1f\n", "screen share CPU, %", share_pct);
+  std::printf("%-28s %10.1f\n", "device loss seen, ms", loss_ms);
   bench::print_goal("call_first_frame_ms", first_frame < 0 ? 1e9 : first_frame, 1000, true);
   bench::print_goal("room_message_p99_ms", p99 < 0 || rtts.size() < 1000 ? 1e9 : p99, 10, true);
   bench::print_goal("call_publisher_cpu_pct", cpu_pct, 25, true);
   bench::print_goal("call_recover_ms", recover < 0 ? 1e9 : recover, 3000, true);
+  bench::print_goal("screen_share_cpu_pct", share_pct < 0 ? 1e9 : share_pct, 40, true);
+  bench::print_goal("device_loss_seen_ms", loss_ms < 0 ? 1e9 : loss_ms, 1100, true);
   return 0;
 }
 

@@ -123,6 +123,16 @@ class TracingSdk final : public CallSdk {
   void select_screen_capture_target(const native::call::ShareTarget& t) override {
     inner_->select_screen_capture_target(t);
   }
+  std::vector<native::call::ScreenSource> screen_sources(std::uint32_t w, std::uint32_t h) override {
+    return inner_->screen_sources(w, h);
+  }
+  void remove_all_excluded_windows() override { inner_->remove_all_excluded_windows(); }
+  void exclude_window(std::uint64_t w) override { inner_->exclude_window(w); }
+  void select_screen_target(const native::call::ScreenSource& s,
+                            const native::call::CaptureProperties& p) override {
+    inner_->select_screen_target(s, p);
+  }
+  native::call::DeviceManager* device_manager() override { return inner_->device_manager(); }
   void start_screen_capture(const native::call::EncoderParams& p) override {
     inner_->start_screen_capture(p);
   }

@@ -10,6 +10,7 @@
 #include "desktop/scene/text/text_ui_check.hpp"
 #ifdef PELU_CALL_WEBRTC
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/x11_capture.hpp"
 #endif
 
 int main(int argc, char** argv) {
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   native::call::set_window_probe(
       [](std::intptr_t window) { return wexa_window_is_visible(window) == 1; });
 #ifdef PELU_CALL_WEBRTC
+  // The engine sits above the call host, so the program puts the two together.
+  native::call::webrtc::use_x11_capture("");  // screens and windows of $DISPLAY
   native::call::set_sdk_factory([]() -> std::shared_ptr<native::call::CallSdk> {
     if (!native::call::webrtc::WebRtcCallSdk::available()) return nullptr;
     return std::make_shared<native::call::webrtc::WebRtcCallSdk>(

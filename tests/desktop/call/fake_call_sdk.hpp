@@ -4,6 +4,8 @@
 // caller that still holds the host's lock.
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 #include <optional>
 #include <mutex>
 #include <string>
@@ -12,6 +14,57 @@
 #include "desktop/native/call/sdk.hpp"
 
 namespace native::call {
+
+// A scripted device monitor: tests plug and unplug devices between status polls.
+class FakeDevices : public DeviceManager {
+ public:
+  std::map<DeviceType, std::vector<DeviceInfo>> attached;
+  std::map<DeviceType, std::string> current;
+  std::map<DeviceType, bool> following;
+  std::set<std::string> refused;  // ids the engine will not take
+  std::mutex* host_lock = nullptr;  // as FakeCallSdk's: a caller holding it hangs
+
+  void plug(DeviceType type, std::string id, std::string name = "") {
+    attached[type].push_back({std::move(id), std::move(name)});
+  }
+  void unplug(DeviceType type, const std::string& id) {
+    std::erase_if(attached[type], [&](const DeviceInfo& d) { return d.id == id; });
+    if (current[type] == id) current[type].clear();
+  }
+  std::vector<DeviceInfo> devices(DeviceType type) override {
+    probe();
+    return attached[type];
+  }
+  std::string current_device(DeviceType type) override {
+    probe();
+    return current[type];
+  }
+  int set_current_device(DeviceType type, std::string_view id) override {
+    probe();
+    const auto& list = attached[type];
+    const bool there = std::any_of(list.begin(), list.end(),
+                                   [&](const DeviceInfo& d) { return d.id == id; });
+    if (!there || refused.contains(std::string(id))) return -1;
+    current[type] = std::string(id);
+    return 0;
+  }
+  void follow_system_default(DeviceType type, bool follow) override {
+    probe();
+    following[type] = follow;
+    if (!follow) return;
+    const auto& list = attached[type];
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [](const DeviceInfo& d) { return !d.id.empty(); });
+    current[type] = it != list.end() ? it->id : std::string();
+  }
+
+ private:
+  void probe() {
+    if (host_lock != nullptr) {
+      const std::lock_guard guard(*host_lock);
+    }
+  }
+};
 
 class FakeCallSdk : public CallSdk {
  public:
@@ -133,11 +186,38 @@ class FakeCallSdk : public CallSdk {
   void call_experimental_api(std::string_view json) override {
     record("call_experimental_api", [&] { experimental.emplace_back(json); });
   }
+  std::vector<ScreenSource> sources;
+  std::vector<std::uint64_t> excluded;
+  ScreenSource target;
+  CaptureProperties target_properties;
+  EncoderParams share_params;
+  std::vector<ScreenSource> screen_sources(std::uint32_t, std::uint32_t) override {
+    record("screen_sources");
+    return sources;
+  }
+  void remove_all_excluded_windows() override {
+    record("remove_all_excluded_windows", [&] { excluded.clear(); });
+  }
+  void exclude_window(std::uint64_t w) override {
+    record("exclude_window", [&] { excluded.push_back(w); });
+  }
+  void select_screen_target(const ScreenSource& s, const CaptureProperties& p) override {
+    record("select_screen_target", [&] {
+      target = s;
+      target_properties = p;
+    });
+  }
+  void start_screen_capture(const EncoderParams& p) override {
+    record("start_screen_capture", [&] { share_params = p; });
+  }
+  void stop_screen_capture() override { record("stop_screen_capture"); }
   void select_screen_capture_target(const ShareTarget& t) override {
     record("select_screen_capture_target", [&] { share_target = t; });
   }
-  void start_screen_capture(const EncoderParams&) override { record("start_screen_capture"); }
-  void stop_screen_capture() override { record("stop_screen_capture"); }
+
+  // Devices are listed only when a test sets this.
+  DeviceManager* manager = nullptr;
+  DeviceManager* device_manager() override { return manager; }
   int start_speaker_test(std::string_view) override {
     record("start_speaker_test");
     return speaker_test_result;

@@ -22,8 +22,11 @@
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "janus/janus_child.hpp"
+#include "desktop/native/call/webrtc/screen_source.hpp"
+#include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "support/call/media_namespace.hpp"
 #include "support/call/sound_server.hpp"
+#include "support/call/x_server.hpp"
 
 // LeakSanitizer, for library-internal state only (GLib has no frame pointers, so the slow
 // unwinder is needed to see these frames):
@@ -37,7 +40,12 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:RAND_get0_primary\n"
          "leak:RAND_get0_public\n"
          "leak:RAND_get0_private\n"
-         "leak:ERR_clear_error\n";
+         "leak:ERR_clear_error\n"
+         // ximagesrc does not free its copy of the display name; libpulse keeps what its
+         // device provider asked of a sound server that went away.
+         "leak:libgstximagesrc.so\n"
+         "leak:libpulse.so\n"
+         "leak:libgstpulseaudio.so\n";
 }
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
@@ -491,6 +499,115 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"RegisteredCapture", ShareKind::factory, 800, 600, false},
                       ShareCase{"CaptureThatCannotStart", ShareKind::failing, 0, 0, false}),
     [](const ::testing::TestParamInfo<ShareCase>& param_info) { return std::string(param_info.param.name); });
+
+// A real call on a private sound server: the status lists its microphone and speaker (no camera
+// exists here), the chosen microphone captures, the other side's sound plays on the speaker, and
+// the chosen microphone unplugged stops it and its return starts it again.
+TEST_F(MediaTest, RealDevicesAreListedLostAndFoundAgain) {
+  testing_support::SoundServer sound;
+  ASSERT_TRUE(sound.ready()) << "pulseaudio did not start";
+  const std::string token = janus_.token();
+  wexa_rtc_enter_room(a_.host, 1, "alice", token.c_str(), "class-7", "pin-7", 0, 0, 1, 0);
+  enter(b_);
+  ASSERT_TRUE(poll_until([&] {
+    return a_.status["phase"] == 2 && a_.status.value("micReady", false) &&
+           a_.status.contains("micDevices");
+  }, 15000)) << a_.status.dump();
+  EXPECT_EQ(a_.status["micDevices"], json::parse(R"([{"id":"mic","name":"Mic"}])"));
+  EXPECT_EQ(a_.status["micSelectedId"], "mic");
+  EXPECT_EQ(a_.status["micSelectionMissing"], false);
+  EXPECT_EQ(a_.status["speakerDevices"], json::parse(R"([{"id":"rec","name":"Desk"}])"));
+  EXPECT_EQ(a_.status["speakerSelectedId"], "rec");
+  EXPECT_EQ(a_.status["cameraDevices"], json::array());
+  EXPECT_EQ(a_.status["cameraDeviceCount"], 0);
+  EXPECT_EQ(a_.status["cameraSelectionMissing"], false);
+  // Bob's tone plays on alice's speaker.
+  EXPECT_TRUE(poll_until([&] { return !testing_support::SoundServer::sink_inputs().empty(); }, 10000));
+
+  std::string module = testing_support::SoundServer::pactl_output(
+      "load-module module-null-source source_name=headset description=Headset");
+  while (!module.empty() && module.back() == '\n') module.pop_back();
+  ASSERT_TRUE(poll_until([&] { return a_.status["micDevices"].size() == 2; }, 5000));
+  ASSERT_EQ(wexa_rtc_select_microphone(a_.host, "headset"), 1);
+  ASSERT_TRUE(poll_until([&] {
+    return a_.status["micSelectedId"] == "headset" && a_.status.value("micReady", false);
+  }, 5000)) << a_.status.dump();
+
+  ASSERT_EQ(testing_support::SoundServer::pactl("unload-module " + module), 0);
+  ASSERT_TRUE(poll_until([&] { return a_.status.value("micSelectionMissing", false); }, 3000))
+      << a_.status.dump();
+  EXPECT_EQ(a_.status["micStartRequested"], false);
+  EXPECT_EQ(a_.status["micVolume"], 0);
+
+  testing_support::SoundServer::pactl(
+      "load-module module-null-source source_name=headset description=Headset");
+  ASSERT_TRUE(poll_until([&] {
+    return !a_.status.value("micSelectionMissing", true) &&
+           a_.status.value("micStartRequested", false) && a_.status.value("micReady", false);
+  }, 5000)) << a_.status.dump();
+  EXPECT_EQ(a_.status["micSelectedId"], "headset");
+}
+
+// One host shares a window of another program on an Xvfb display and the other receives it as
+// the sub stream; this program's own windows and minimised ones are not offered; closing the
+// shared window ends the share with the engine's stop reason.
+TEST_F(MediaTest, SharedXvfbWindowReachesTheOtherHost) {
+  testing_support::XServer x("1280x720x24");
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+  ::setenv("DISPLAY", x.name().c_str(), 1);  // the engine lists $DISPLAY
+  webrtc::use_x11_capture(x.name());
+  // The hosts end before the X server does, whatever the outcome.
+  struct Leave {
+    std::function<void()> run;
+    ~Leave() { run(); }
+  } leave{[this] {
+    for (auto* p : {&a_, &b_}) {
+      if (p->host != nullptr) wexa_rtc_destroy_host(p->host);
+      p->host = nullptr;
+    }
+    webrtc::set_screen_source_factory({});
+    ::unsetenv("DISPLAY");
+  }};
+  const Window notes = x.window("Notes", 50, 60, 640, 360, 0x10C040, 4242);
+  const Window hidden = x.window("Hidden", 700, 60, 200, 200, 0xFF0000, 4242);
+  x.minimise(hidden);
+  x.window("PeluClass", 700, 400, 300, 200, 0x0000FF, ::getpid());
+  join_both();
+
+  const json sources = json::parse(wexa_rtc_screen_sources(a_.host));
+  EXPECT_EQ(sources["permission"], true);
+  std::vector<std::string> names;
+  for (const auto& s : sources["sources"]) names.push_back(s["kind"].get<std::string>() + ":" + s["name"].get<std::string>());
+  ASSERT_EQ(names.size(), 2U) << sources.dump();
+  EXPECT_EQ(names[0].rfind("screen:", 0), 0U);
+  EXPECT_EQ(names[1], "window:Notes");
+  std::vector<unsigned char> thumb(4194304);
+  int tw = 0;
+  int th = 0;
+  EXPECT_EQ(wexa_rtc_source_thumbnail(a_.host, 1, thumb.data(), 4194304, &tw, &th), 384 * 216 * 4);
+  EXPECT_EQ(wexa_rtc_source_thumbnail(a_.host, 2, thumb.data(), 4194304, &tw, &th), 0);
+
+  ASSERT_EQ(wexa_rtc_start_screen_share(a_.host, 1), 1);
+  std::vector<unsigned char> pixels(1920 * 1080 * 4);
+  int w = 0;
+  int h = 0;
+  ASSERT_TRUE(poll_until([&] {
+    std::uint64_t seq = 0;
+    return wexa_rtc_screen_frame(b_.host, 0, pixels.data(), static_cast<std::uint32_t>(pixels.size()),
+                                 &w, &h, &seq) > 0;
+  }, 15000)) << "a: " << a_.status.dump() << "\nb: " << b_.status.dump();
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 360);
+  const std::size_t mid = (std::size_t{180} * 640 + 320) * 4;  // BGRA: the window's green
+  EXPECT_GT(pixels[mid + 1], 150);
+  EXPECT_LT(pixels[mid + 2], 60);
+
+  x.destroy(notes);
+  EXPECT_TRUE(poll_until([&] { return a_.status.contains("screenStopReason"); }, 5000))
+      << a_.status.dump();
+  EXPECT_EQ(a_.status["screenStopReason"], 1);
+  EXPECT_EQ(a_.status["sharing"], false);
+}
 
 }  // namespace
 }  // namespace native::call

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "desktop/native/call/wexa_call.h"
 
@@ -95,6 +96,7 @@ void wexa_rtc_destroy_host(void* handle) {
     host->exit();
     host->cloud.reset();
   }
+  native::call::publish_share_target(host, {});  // a share this host announced ends with it
   delete host;
 }
 
@@ -150,6 +152,55 @@ void wexa_rtc_set_microphone(void* handle, int on) {
   }
   host->cloud->mute_local_audio(true);
   host->cloud->stop_local_audio();
+}
+
+int wexa_rtc_select_camera(void* handle, const char* device_id) {
+  Host* host = as_host(handle);
+  if (host == nullptr || host->synthetic) return 0;
+  std::string old = std::exchange(host->camera_device_id, native::call::text(device_id));
+  if (!host->cloud) return 1;  // kept for the first call
+  if (host->apply_camera_choice()) {
+    if (host->phase.load() == 2 && host->camera_on.load()) {
+      host->cloud->stop_local_preview();
+      {
+        const std::lock_guard guard(host->mutex);
+        host->frames.erase(host->local_user_id);
+      }
+      host->start_camera();
+    }
+    host->refresh_cameras();
+    return 1;
+  }
+  host->camera_device_id = std::move(old);
+  host->apply_camera_choice();
+  return 0;
+}
+
+int wexa_rtc_select_microphone(void* handle, const char* device_id) {
+  Host* host = as_host(handle);
+  if (host == nullptr || host->synthetic) return 0;
+  std::string old = std::exchange(host->mic_device_id, native::call::text(device_id));
+  if (!host->cloud) return 1;
+  const auto wanted = [host] { return host->phase.load() == 2 && host->mic_on.load(); };
+  if (host->apply_microphone_choice()) {
+    if (wanted()) host->start_microphone();
+    host->refresh_microphones();
+    return 1;
+  }
+  host->mic_device_id = std::move(old);
+  if (host->apply_microphone_choice() && wanted()) host->start_microphone();
+  return 0;
+}
+
+int wexa_rtc_select_speaker(void* handle, const char* device_id) {
+  Host* host = as_host(handle);
+  if (host == nullptr || host->synthetic) return 0;
+  std::string old = std::exchange(host->speaker_device_id, native::call::text(device_id));
+  if (!host->cloud) return 1;
+  if (host->apply_speaker_choice()) return 1;
+  host->speaker_device_id = std::move(old);
+  host->apply_speaker_choice();
+  return 0;
 }
 
 int wexa_rtc_local_frame(void* handle, std::uint64_t after, unsigned char* buffer,

@@ -49,6 +49,15 @@ inline constexpr std::int64_t enter_timeout_ms = 30000;
 // The size rule of received and sent room messages, per command.
 bool is_valid_room_message(std::uint32_t command, std::size_t length);
 
+// The sub-stream settings of every share: 1920 × 1080, 10 fps, 1200 kbit/s, no adjustment.
+inline constexpr EncoderParams share_encoder{114, true, 10, 1200, 300, false};
+inline constexpr std::uint32_t thumbnail_width = 384;
+inline constexpr std::uint32_t thumbnail_height = 216;
+
+struct Host;
+// Announces what `host` shares to the whole process (the class recorder follows it).
+void publish_share_target(Host* host, const ShareSource& source);
+
 // Gives the engine instance when a room is first entered; none when the engine is missing.
 using SdkFactory = std::function<std::shared_ptr<CallSdk>()>;
 
@@ -92,6 +101,14 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   void refresh();
   void start_camera();
   void start_microphone();
+  bool refresh_cameras();
+  bool refresh_microphones();
+  void refresh_speakers();
+  bool apply_camera_choice();
+  bool apply_microphone_choice();
+  bool apply_speaker_choice();
+  void stop_share();
+  void publish_share_target();
   std::int64_t now() const { return clock.steady_ms(); }
 
   // Status document, under `mutex`.
@@ -109,6 +126,15 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   std::string remote_video_user;
   std::string status_text;
   std::string camera_device_id;  // entries only
+  std::string mic_device_id;  // entries only
+  std::string speaker_device_id;  // entries only
+  std::int64_t devices_listed_at = 0;  // entries only
+  std::vector<ScreenSource> screen_sources;  // entries only: the last listing
+  bool sources_listed = false;  // entries only
+  std::vector<std::size_t> source_indexes;  // entries only
+  std::string sources_text;  // entries only
+  ShareSource share_target;  // entries only
+  ShareSource applied_share_target;  // entries only
   std::string signalling;  // entries only: the media server of the next entry, from the grant
   std::map<std::string, LatestFrame> frames;
   std::map<std::uint32_t, std::map<std::string, std::vector<std::uint8_t>>> latest_messages;
@@ -151,7 +177,7 @@ struct Host final : CallEvents, RenderSink, AudioSink {
 // 20 ms chunks of the gliding tone (16 kHz mono).
 std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n);
 std::vector<std::int16_t> synthetic_sound_chunk(std::uint64_t c);
-// The synthetic share's screen: I420, 1280 × 720, the bar 8 columns further each picture.
+// The test screen of a synthetic share: I420, 1280 × 720, a bar moving 8 columns per picture.
 std::vector<std::uint8_t> synthetic_screen_picture(std::uint64_t n);
 
 }  // namespace native::call

@@ -1,5 +1,5 @@
-// The host's own routines: entering and leaving, the audio-frame route, the devices' start and
-// the periodic checks that every status poll runs. The engine is never called under `mutex`.
+// The host's own routines: entering and leaving, the audio-frame route and the periodic checks
+// that every status poll runs. The engine is never called under `mutex`.
 #include <cmath>
 #include <numbers>
 
@@ -47,6 +47,7 @@ void Host::enter(const EnterParams& params, bool with_synthetic, bool with_synth
   phase = 1;
   synthetic = with_synthetic;
   synthetic_screen = with_synthetic_screen;
+  if (!synthetic) apply_speaker_choice();
   mic_on = mic;
   camera_on = camera;
   frames_enabled = true;
@@ -71,7 +72,7 @@ void Host::exit() {
   if (!cloud) return;
   const std::int32_t p = phase.load();
   if (p == 0 || p == 3) return;
-  sharing = false;  // the share of this call ends with it
+  if (sharing.load()) stop_share();  // the share of this call ends with it
   phase = 3;
   frames_enabled = false;
   cloud->stop_local_preview();
@@ -90,25 +91,6 @@ void Host::update_audio_route(bool force) {
   recording_seen = recording;
   cloud->set_audio_frame_callback(synthetic || recording ? this : nullptr);
   cloud->set_playout_volume(!synthetic || recording ? 100 : 0);
-}
-
-void Host::start_camera() {
-  if (!cloud || phase.load() != 2 || !camera_on.load()) return;
-  {
-    const std::lock_guard guard(mutex);
-    set_key("cameraStartRequested", true);
-  }
-  if (!synthetic) cloud->start_local_preview();
-}
-
-void Host::start_microphone() {
-  if (!cloud || phase.load() != 2 || !mic_on.load()) return;
-  {
-    const std::lock_guard guard(mutex);
-    set_key("micStartRequested", true);
-  }
-  cloud->start_local_audio(1);
-  cloud->mute_local_audio(false);
 }
 
 std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n) {
@@ -150,6 +132,7 @@ std::vector<std::int16_t> synthetic_sound_chunk(std::uint64_t c) {
 }
 
 void Host::refresh() {
+  publish_share_target();
   update_audio_route(false);
   if (phase.load() == 1 && now() - enter_started_at > enter_timeout_ms) {
     {
@@ -173,6 +156,7 @@ void Host::refresh() {
     screens.swap(screen_changes);
     start_devices = std::exchange(start_devices_pending, false);
   }
+  if (stop_share_requested.load()) stop_share();
   if (start_devices) {
     start_camera();
     start_microphone();
@@ -233,7 +217,10 @@ void Host::refresh() {
     }
     if (was_shown) cloud->stop_remote_view(user, Stream::sub);
   }
-  if (!synthetic) return;
+  if (!synthetic) {
+    if (now() - devices_listed_at >= 1000) refresh_cameras();
+    return;
+  }
 
   const std::int64_t t = now();
   if (camera_on.load() && t - synthetic_camera_at >= 66) {
@@ -247,6 +234,18 @@ void Host::refresh() {
     frame.height = 360;
     frame.timestamp_ms = cloud->generate_custom_timestamp();
     cloud->send_custom_video_frame(Stream::main, frame);
+  }
+  if (sharing.load() && synthetic_screen && t - synthetic_screen_at >= 200) {
+    synthetic_screen_at = t;
+    const auto picture = synthetic_screen_picture(synthetic_screen_count++);
+    VideoFrame frame;
+    frame.pixel_format = VideoFrame::i420;
+    frame.data = picture.data();
+    frame.length = picture.size();
+    frame.width = 1280;
+    frame.height = 720;
+    frame.timestamp_ms = cloud->generate_custom_timestamp();
+    cloud->send_custom_video_frame(Stream::sub, frame);
   }
   if (t - synthetic_audio_clock > 200) synthetic_audio_clock = t - 20;
   while (mic_on.load() && t - synthetic_audio_clock >= 20) {

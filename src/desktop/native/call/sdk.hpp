@@ -128,6 +128,52 @@ struct EncoderParams {
   bool adjust_resolution = true;
 };
 
+// Device types as the engine's device manager numbers them.
+enum class DeviceType : int { microphone = 0, speaker = 1, camera = 2 };
+
+struct DeviceInfo {
+  std::string id;  // either may be empty, as the engine gives them
+  std::string name;
+};
+
+// The engine's view of the computer's cameras, microphones and speakers.
+class DeviceManager {
+ public:
+  virtual ~DeviceManager() = default;
+  virtual std::vector<DeviceInfo> devices(DeviceType type) = 0;
+  // The id of the device in use (empty when none).
+  virtual std::string current_device(DeviceType type) = 0;
+  // 0 when the engine took the device.
+  virtual int set_current_device(DeviceType type, std::string_view id) = 0;
+  // Audio types only: whether the engine follows the system's default device.
+  virtual void follow_system_default(DeviceType type, bool follow) = 0;
+};
+
+// One screen or window the engine can capture, as its source list gives it.
+struct ScreenSource {
+  static constexpr int window_type = 0;
+  static constexpr int screen_type = 1;
+  int type = screen_type;
+  std::uint64_t handle = 0;  // the monitor (never 0) or the window
+  std::string name;
+  std::vector<std::uint8_t> thumbnail;  // BGRA, thumbnail_width × thumbnail_height × 4 or less
+  std::uint32_t thumbnail_width = 0;
+  std::uint32_t thumbnail_height = 0;
+  bool minimized = false;
+  std::int64_t owner_pid = 0;  // the process owning a window
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+struct CaptureProperties {
+  bool capture_mouse = true;
+  bool highlight = false;
+  bool high_performance = false;
+  bool child_windows = false;
+};
+
 // One engine instance, shared by the host for the life of its calls. Every operation returns
 // before the engine answers; answers come back through the callbacks.
 class CallSdk {
@@ -179,12 +225,20 @@ class CallSdk {
                                    std::uint32_t length, bool reliable, bool ordered) = 0;
   virtual void call_experimental_api(std::string_view json) = 0;
 
-  // The sub stream: a screen or window captured by the engine, started with the sub-stream
-  // encoder settings and answered by on_screen_capture_started/stopped. A synthetic share
-  // instead switches custom capture of the sub stream on and sends its pictures.
+  // Screen sharing on the sub stream. A source list is the engine's answer of the moment.
+  virtual std::vector<ScreenSource> screen_sources(std::uint32_t thumbnail_width,
+                                                   std::uint32_t thumbnail_height) = 0;
+  virtual void remove_all_excluded_windows() = 0;
+  virtual void exclude_window(std::uint64_t window) = 0;
+  virtual void select_screen_target(const ScreenSource& source,
+                                    const CaptureProperties& properties) = 0;
+  // The same target as the engine's publisher takes it (what select_screen_target turns into).
   virtual void select_screen_capture_target(const ShareTarget& target) = 0;
   virtual void start_screen_capture(const EncoderParams& params) = 0;
   virtual void stop_screen_capture() = 0;
+
+  // None when the engine does not list devices: it then keeps devices of its own choosing.
+  virtual DeviceManager* device_manager() { return nullptr; }
 
   // The speaker test (device manager): 0 when the file plays.
   virtual int start_speaker_test(std::string_view path) = 0;

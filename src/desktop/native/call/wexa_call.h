@@ -17,6 +17,10 @@ void wexa_rtc_exit_room(void* host);
 void wexa_rtc_set_signalling(void* host, const char* address);
 void wexa_rtc_set_camera(void* host, int on);
 void wexa_rtc_set_microphone(void* host, int on);
+// 1 when the choice of device was taken (kept for later before the first call), else 0.
+int wexa_rtc_select_camera(void* host, const char* device_id);
+int wexa_rtc_select_microphone(void* host, const char* device_id);
+int wexa_rtc_select_speaker(void* host, const char* device_id);
 int wexa_rtc_local_frame(void* host, std::uint64_t after, unsigned char* buffer,
                          std::uint32_t capacity, std::uint32_t* width, std::uint32_t* height,
                          std::uint64_t* sequence);
@@ -34,6 +38,12 @@ std::uint32_t wexa_rtc_receive_message(void* host, std::uint32_t command, char* 
 int wexa_rtc_update_private_map_key(void* host, const char* key);
 int wexa_rtc_test_speaker(void* host, const char* path, std::uint32_t duration_ms);
 const char* wexa_rtc_status(void* host);
+// Screen sharing: positions refer to the last listing.
+const char* wexa_rtc_screen_sources(void* host);
+int wexa_rtc_source_thumbnail(void* host, std::uint32_t position, unsigned char* buffer,
+                              std::uint32_t capacity, int* width, int* height);
+int wexa_rtc_start_screen_share(void* host, std::uint32_t position);
+void wexa_rtc_stop_screen_share(void* host);
 
 // Host-free: keeps the display and the machine awake (on 1) or lets them rest (0); plays the
 // information chime (kind 0) or the plain beep (any other kind).

@@ -41,14 +41,14 @@ void apply_volume(GstElement* sink, GstElement* volume, int percent) {
   }
 }
 
-Playout::Playout(int volume) {
+Playout::Playout(int volume, GstElement* sink) {
   pipe_ = gst_pipeline_new(nullptr);
   src_ = gst_element_factory_make("appsrc", nullptr);
   GstElement* queue = gst_element_factory_make("queue", nullptr);
   GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
   GstElement* resample = gst_element_factory_make("audioresample", nullptr);
   volume_ = gst_element_factory_make("volume", nullptr);
-  sink_ = make_audio_sink();
+  sink_ = sink != nullptr ? sink : make_audio_sink();
   if (pipe_ == nullptr || src_ == nullptr || queue == nullptr || convert == nullptr ||
       resample == nullptr || volume_ == nullptr || sink_ == nullptr) {
     for (GstElement* e : {src_, queue, convert, resample, volume_, sink_}) {
@@ -106,15 +106,20 @@ void Playout::set_volume(int volume) {
   if (pipe_ != nullptr) apply_volume(sink_, volume_, volume);
 }
 
-int SpeakerTest::start(const std::string& path, int volume) {
+int SpeakerTest::start(const std::string& path, int volume, GstElement* device_sink) {
   stop();
   std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return -1;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+    if (device_sink != nullptr) gst_object_unref(device_sink);
+    return -1;
+  }
   const std::string absolute = std::filesystem::absolute(path, ec).string();
   gchar* uri = ec ? nullptr : gst_filename_to_uri(absolute.c_str(), nullptr);
   GstElement* pipe = uri != nullptr ? gst_element_factory_make("playbin", nullptr) : nullptr;
-  GstElement* sink = pipe != nullptr ? make_audio_sink() : nullptr;
+  GstElement* sink =
+      device_sink != nullptr ? device_sink : pipe != nullptr ? make_audio_sink() : nullptr;
   if (pipe == nullptr || sink == nullptr) {
+    if (sink != nullptr) gst_object_unref(sink);
     g_free(uri);
     if (pipe != nullptr) gst_object_unref(pipe);
     return -1;

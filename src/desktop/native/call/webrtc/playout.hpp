@@ -19,7 +19,8 @@ void apply_volume(GstElement* sink, GstElement* volume, int percent);
 // One participant's sound (48 kHz mono) to the speaker. Thread-safe.
 class Playout {
  public:
-  explicit Playout(int volume);
+  // `sink`: the chosen speaker's (taken over); null: the default one.
+  explicit Playout(int volume, GstElement* sink = nullptr);
   ~Playout();
   Playout(const Playout&) = delete;
   Playout& operator=(const Playout&) = delete;
@@ -41,7 +42,8 @@ class SpeakerTest {
  public:
   ~SpeakerTest() { stop(); }
   // 0 when the file plays; -1 when it is not a readable file or cannot start.
-  int start(const std::string& path, int volume);
+  // `device_sink`: the chosen speaker's (taken over); null: the default one.
+  int start(const std::string& path, int volume, GstElement* device_sink = nullptr);
   void stop();
 
  private:

@@ -13,10 +13,15 @@
 #include <shared_mutex>
 #include <thread>
 
+#include "desktop/native/call/webrtc/device_media.hpp"
+#include "desktop/native/call/webrtc/gst_devices.hpp"
 #include "desktop/native/call/webrtc/janus_link.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/playout.hpp"
 #include "desktop/native/call/webrtc/screen_source.hpp"
+#include "desktop/native/call/webrtc/x11_capture.hpp"
+#include "desktop/native/call/webrtc/x11_display.hpp"
+#include "desktop/native/call/webrtc/x11_sources.hpp"
 
 namespace native::call::webrtc {
 namespace {
@@ -82,6 +87,14 @@ struct Subscription {
   bool offered_media = false;  // the first offer had a picture or sound
 };
 
+// Codes of the engine's error callback for devices, as the host reads them.
+constexpr std::int32_t camera_start_failed = -1301;
+constexpr std::int32_t microphone_start_failed = -1302;
+constexpr std::int32_t camera_refused = -1314;
+constexpr std::int32_t microphone_refused = -1317;
+constexpr std::int32_t screen_start_failed = -1308;
+constexpr std::int32_t screen_source_gone = 1;  // the stop reason when the shared window closed
+
 struct WebRtcCallSdk::Engine {
   explicit Engine(Options o) : options(std::move(o)) {
     init_gstreamer();
@@ -101,9 +114,14 @@ struct WebRtcCallSdk::Engine {
   }
 
   ~Engine() {
-    run_and_wait([this] { leave_room(false); });
+    run_and_wait([this] {
+      leave_room(false);
+      stop_device_media();
+    });
     g_main_loop_quit(loop);
     thread.join();
+    live_devices = nullptr;
+    devices.reset();
     g_main_loop_unref(loop);
     g_main_context_unref(ctx);
   }
@@ -506,6 +524,134 @@ struct WebRtcCallSdk::Engine {
     s->peer = std::move(peer);
   }
 
+  // --- devices (loop thread)
+  bool real_devices() const { return live_devices.load() != nullptr; }
+
+  // The chosen speaker's sink; null (the default sink) in a call without devices.
+  GstElement* speaker_sink() {
+    return real_devices() ? live_devices.load()->make_element(DeviceType::speaker) : nullptr;
+  }
+
+  // The speaker in use changed (a choice, the default, a device gone): every playout moves; one
+  // that failed is tried again when devices come or go.
+  void check_speaker() {
+    if (!real_devices()) return;
+    // After a sound server failed: probe again every few seconds until it is back.
+    if (audio_probe_at != 0 && steady_ms() - audio_probe_at >= 3000) {
+      audio_probe_at = 0;
+      if (live_devices.load()->devices(DeviceType::speaker).empty() &&
+          live_devices.load()->devices(DeviceType::microphone).empty()) {
+        live_devices.load()->rescan();
+        audio_probe_at = steady_ms();
+      }
+    }
+    const std::string now = live_devices.load()->current_device(DeviceType::speaker);
+    const std::uint64_t generation = live_devices.load()->generation();
+    const bool moved = now != playout_speaker;
+    if (!moved && generation == playout_generation) return;
+    playout_speaker = now;
+    playout_generation = generation;
+    for (auto& [feed, s] : subs) {
+      if (s->stream != Stream::main || !s->peer) continue;
+      if (moved) {
+        std::unique_ptr<Playout> old;
+        const std::lock_guard guard(s->playout_lock);
+        old = std::move(s->playout);
+      }
+      update_playout(*s);
+    }
+  }
+
+  // The grabber goes on with empty pictures after the shared window closed: the share then ends
+  // as the engine's own stop, reason 1.
+  void check_shared_window() {
+    if (!share_on || share_fed || share_target.kind != ShareTarget::Kind::window) {
+      x_connection.reset();  // held only while a window is shared
+      return;
+    }
+    if (steady_ms() - window_checked_at < 500) return;
+    window_checked_at = steady_ms();
+    if (!x_connection) x_connection = open_display(options.x11_display);
+    if (x_connection && !window_exists(x_connection.get(), share_target.handle)) {
+      x_connection.reset();
+      stop_share();
+      with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
+    }
+  }
+
+  void device_failed(DeviceType type, const std::string& id) {
+    // A device that is gone is for the host to notice at its next list refresh; one that is
+    // there and cannot be opened is refused. A dead sound server keeps its devices listed
+    // until the providers are probed again.
+    if (type != DeviceType::camera) {
+      live_devices.load()->rescan();
+      audio_probe_at = steady_ms();
+    }
+    const auto list = live_devices.load()->devices(type);
+    const bool attached = std::any_of(list.begin(), list.end(),
+                                      [&](const DeviceInfo& d) { return d.id == id; });
+    std::int32_t code = 0;
+    if (type == DeviceType::camera) {
+      code = attached ? camera_refused : list.empty() ? camera_start_failed : 0;
+    } else {
+      code = attached ? microphone_refused : list.empty() ? microphone_start_failed : 0;
+    }
+    if (code != 0) with_listener([code](CallEvents& l) { l.on_error(code); });
+  }
+
+  void start_camera_capture() {
+    camera.reset();
+    if (!real_devices() || custom_main.load() || !preview.load()) return;
+    camera_in_use = live_devices.load()->current_device(DeviceType::camera);
+    const std::uint64_t gen = ++camera_gen;
+    camera = DevicePipeline::camera(
+        live_devices.load()->make_element(DeviceType::camera),
+        [this](const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h) {
+          const std::lock_guard guard(media_lock);
+          if (publisher) publisher->push_video(i420, size, w, h);
+        },
+        [this, gen] {
+          post([this, gen] {
+            if (gen != camera_gen || !camera) return;
+            camera.reset();
+            device_failed(DeviceType::camera, camera_in_use);
+          });
+        });
+    if (!camera) device_failed(DeviceType::camera, camera_in_use);
+  }
+
+  void start_microphone_capture() {
+    microphone.reset();
+    if (!real_devices() || custom_audio.load()) return;
+    mic_in_use = live_devices.load()->current_device(DeviceType::microphone);
+    const std::uint64_t gen = ++mic_gen;
+    mic_first = false;
+    microphone = DevicePipeline::microphone(
+        live_devices.load()->make_element(DeviceType::microphone),
+        [this](const std::int16_t* pcm, std::size_t n) {
+          if (!mic_first.exchange(true)) {
+            with_listener([](CallEvents& l) { l.on_microphone_ready(); });
+          }
+          if (!mic_sending.load()) return;
+          const std::lock_guard guard(media_lock);
+          if (publisher) publisher->push_audio(pcm, n, 16000);
+        },
+        [this, gen] {
+          post([this, gen] {
+            if (gen != mic_gen || !microphone) return;
+            microphone.reset();
+            device_failed(DeviceType::microphone, mic_in_use);
+          });
+        });
+    if (!microphone) device_failed(DeviceType::microphone, mic_in_use);
+  }
+
+  void stop_device_media() {
+    camera.reset();
+    microphone.reset();
+    x_connection.reset();
+  }
+
   void drop_feed(const std::string& feed, bool left) {
     const auto it = subs.find(feed);
     if (it == subs.end()) {
@@ -712,7 +858,7 @@ struct WebRtcCallSdk::Engine {
       }
     }
     if (volume <= 0) return;
-    auto made = std::make_unique<Playout>(volume);
+    auto made = std::make_unique<Playout>(volume, speaker_sink());
     if (!made->playing()) return;
     const std::lock_guard guard(s.playout_lock);
     if (!s.playout) s.playout = std::move(made);
@@ -878,6 +1024,8 @@ struct WebRtcCallSdk::Engine {
   }
 
   void report_volumes() {
+    check_speaker();
+    check_shared_window();
     std::vector<VolumeEntry> volumes;
     volumes.push_back({"", mic_sending.load() ? volume_of(local_peak.exchange(0)) : 0U});
     std::map<std::string, std::uint32_t> loudest;
@@ -965,6 +1113,29 @@ struct WebRtcCallSdk::Engine {
   std::mutex block_lock;
   std::vector<std::int16_t> block;
   std::atomic<std::uint32_t> sequence{0};
+
+  // Devices: the monitor from the first device_manager() call (a real call); the pipelines on
+  // the loop thread.
+  std::once_flag devices_once;
+  std::unique_ptr<GstDevices> devices;
+  std::atomic<GstDevices*> live_devices{nullptr};  // set once `devices` is made: read anywhere
+  std::atomic<bool> custom_main{false};
+  std::atomic<bool> custom_audio{false};
+  std::unique_ptr<DevicePipeline> camera;
+  std::unique_ptr<DevicePipeline> microphone;
+  std::uint64_t camera_gen = 0;
+  std::uint64_t mic_gen = 0;
+  std::string camera_in_use;
+  std::string mic_in_use;
+  std::string playout_speaker;
+  std::uint64_t playout_generation = 0;
+  std::int64_t audio_probe_at = 0;  // 0: the sound server is not known to have failed
+  std::atomic<bool> mic_first{false};
+  DisplayHandle x_connection;  // loop thread: the shared window's watch
+  std::int64_t window_checked_at = 0;
+  // Windows cut out of a shared screen, as the host names them (caller's thread).
+  std::mutex screen_lock;
+  std::vector<std::uint64_t> excluded_windows;
 };
 
 WebRtcCallSdk::WebRtcCallSdk(Options options)
@@ -1011,16 +1182,30 @@ void WebRtcCallSdk::exit_room() {
 
 void WebRtcCallSdk::start_local_preview() {
   engine_->preview = true;
+  engine_->local_first = false;  // each start is confirmed by its first picture
+  engine_->post([e = engine_.get()] { e->start_camera_capture(); });
 }
-void WebRtcCallSdk::stop_local_preview() { engine_->preview = false; }
+
+void WebRtcCallSdk::stop_local_preview() {
+  engine_->preview = false;
+  engine_->post([e = engine_.get()] { e->camera.reset(); });
+}
 
 void WebRtcCallSdk::start_local_audio(int /*quality*/) {
   engine_->mic_sending = true;
+  if (engine_->real_devices() && !engine_->custom_audio.load()) {
+    // Ready with the first block from the microphone.
+    engine_->post([e = engine_.get()] { e->start_microphone_capture(); });
+    return;
+  }
   const std::shared_lock guard(engine_->sinks_lock);
   if (engine_->listener != nullptr) engine_->listener->on_microphone_ready();
 }
 
-void WebRtcCallSdk::stop_local_audio() { engine_->mic_sending = false; }
+void WebRtcCallSdk::stop_local_audio() {
+  engine_->mic_sending = false;
+  engine_->post([e = engine_.get()] { e->microphone.reset(); });
+}
 void WebRtcCallSdk::mute_local_audio(bool mute) { engine_->mic_sending = !mute; }
 void WebRtcCallSdk::mute_all_remote_audio(bool mute) { engine_->remote_muted = mute; }
 
@@ -1066,6 +1251,7 @@ void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
 }
 
 void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
+  if (stream == Stream::main) engine_->custom_main = enable;
   if (stream == Stream::sub) {
     engine_->post([e = engine_.get(), enable] {
       if (e->share_on && (!enable || !e->share_fed)) e->stop_share();
@@ -1078,7 +1264,7 @@ void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
   if (enable) engine_->preview = true;
 }
 
-void WebRtcCallSdk::enable_custom_audio_capture(bool) {}
+void WebRtcCallSdk::enable_custom_audio_capture(bool enable) { engine_->custom_audio = enable; }
 
 std::uint64_t WebRtcCallSdk::generate_custom_timestamp() {
   return static_cast<std::uint64_t>(steady_ms());
@@ -1154,6 +1340,53 @@ void WebRtcCallSdk::call_experimental_api(std::string_view json) {
   engine_->post([e = engine_.get(), key] { e->params.private_map_key = key; });
 }
 
+DeviceManager* WebRtcCallSdk::device_manager() {
+  Engine* e = engine_.get();
+  std::call_once(e->devices_once, [e] {
+    auto devices = std::make_unique<GstDevices>();
+    devices->start();  // without providers the lists stay empty
+    e->devices = std::move(devices);
+    e->live_devices = e->devices.get();
+  });
+  return e->devices.get();
+}
+
+std::vector<ScreenSource> WebRtcCallSdk::screen_sources(std::uint32_t thumbnail_width,
+                                                        std::uint32_t thumbnail_height) {
+  return x11_sources(engine_->options.x11_display, thumbnail_width, thumbnail_height);
+}
+
+void WebRtcCallSdk::remove_all_excluded_windows() {
+  const std::lock_guard guard(engine_->screen_lock);
+  engine_->excluded_windows.clear();
+}
+
+void WebRtcCallSdk::exclude_window(std::uint64_t window) {
+  if (window == 0) return;
+  const std::lock_guard guard(engine_->screen_lock);
+  engine_->excluded_windows.push_back(window);
+}
+
+void WebRtcCallSdk::select_screen_target(const ScreenSource& source,
+                                         const CaptureProperties& properties) {
+  ShareTarget target;
+  target.kind = source.type == ScreenSource::window_type ? ShareTarget::Kind::window
+                                                         : ShareTarget::Kind::screen;
+  target.handle = source.handle;
+  if (target.kind == ShareTarget::Kind::screen) {
+    target.x = source.x;
+    target.y = source.y;
+    target.width = static_cast<std::uint32_t>(std::max(source.width, 0));
+    target.height = static_cast<std::uint32_t>(std::max(source.height, 0));
+    const std::lock_guard guard(engine_->screen_lock);
+    target.excluded_windows = engine_->excluded_windows;
+  }
+  target.capture_cursor = properties.capture_mouse;
+  target.highlight = properties.highlight;
+  target.name = source.name;
+  select_screen_capture_target(target);
+}
+
 void WebRtcCallSdk::select_screen_capture_target(const ShareTarget& target) {
   engine_->post([e = engine_.get(), target] { e->share_target = target; });
 }
@@ -1176,7 +1409,7 @@ void WebRtcCallSdk::stop_screen_capture() {
 }
 
 int WebRtcCallSdk::start_speaker_test(std::string_view path) {
-  return engine_->speaker_test.start(std::string(path), 100);
+  return engine_->speaker_test.start(std::string(path), 100, engine_->speaker_sink());
 }
 
 void WebRtcCallSdk::stop_speaker_test() { engine_->speaker_test.stop(); }

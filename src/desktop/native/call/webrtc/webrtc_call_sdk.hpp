@@ -3,6 +3,7 @@
 // microphone and the room-message channel) and one subscription per remote participant.
 // Signalling runs over Janus's WebSocket API; everything runs on one GLib context of its own.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@ struct Options {
   std::uint32_t jitter_ms = 50;
   // Reconnect attempts after the signalling link is lost, 100 ms apart.
   std::uint32_t max_retries = 300;
+  // The X display whose screens and windows can be shared; empty: $DISPLAY.
+  std::string x11_display;
 };
 
 class WebRtcCallSdk final : public CallSdk {
@@ -58,9 +61,18 @@ class WebRtcCallSdk final : public CallSdk {
   bool send_custom_message(std::uint32_t command, const std::uint8_t* data, std::uint32_t length,
                            bool reliable, bool ordered) override;
   void call_experimental_api(std::string_view json) override;
+  // The X display's monitors and other programs' windows.
+  std::vector<ScreenSource> screen_sources(std::uint32_t thumbnail_width,
+                                           std::uint32_t thumbnail_height) override;
+  void remove_all_excluded_windows() override;
+  void exclude_window(std::uint64_t window) override;
+  void select_screen_target(const ScreenSource& source,
+                            const CaptureProperties& properties) override;
   void select_screen_capture_target(const ShareTarget& target) override;
   void start_screen_capture(const EncoderParams& params) override;
   void stop_screen_capture() override;
+  // The computer's devices, watched from the first call on.
+  DeviceManager* device_manager() override;
   int start_speaker_test(std::string_view path) override;
   void stop_speaker_test() override;
 
