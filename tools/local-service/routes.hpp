@@ -63,6 +63,9 @@ struct CheckSwitches {
   std::atomic<bool> open_library{false};         // anyone signed in reads any course's library
   std::atomic<bool> former_controller_writes{false};  // a PDF view takes steps from anyone
   std::atomic<bool> resend_new_revision{false};       // a resent PDF view step is a new one
+  std::atomic<bool> lesson_version_unchanged{false};  // a lesson update keeps its version
+  std::atomic<bool> stale_lesson_accepted{false};     // a lesson update ignores its version
+  std::atomic<bool> student_opens_class{false};       // a student's look opens the class
 };
 CheckSwitches& check_switches();
 // A published preparation's items, kept by snapshot id for the classroom's material requests.
@@ -72,6 +75,14 @@ std::optional<std::pair<Json, std::string>> snapshot_item(const std::string& sna
                                                           const std::string& item);
 // A student not enrolled (active) in a course the service keeps enrolments for. Takes the lock.
 bool course_closed_to(State& state, const std::string& course, const Identity& who);
+// The self-checks' courses: what a caller may list of the studio's courses and lessons (the
+// studio's own samples, and the created courses the caller teaches or is enrolled in), and the
+// invitations waiting for the caller's e-mail address. Take the lock.
+std::vector<Json> visible_courses(State& state, const Identity& who);
+std::vector<Json> visible_lessons(State& state, const Identity& who);
+Json pending_invitations(State& state, const Identity& who);
+// Whether the teacher's checkpoint of the session says the class has ended. Takes the lock.
+bool class_ended(State& state, const std::string& session);
 // The classroom switches as the realtime join and checkpoint apply them: a refusal text for this
 // join, and whether the checkpoint answer carries its "checkpoint" member.
 std::optional<std::string> classroom_join_refusal(const std::string& session);

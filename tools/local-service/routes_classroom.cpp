@@ -113,9 +113,26 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
 
   routes.get(kTenantPath + R"(lessons/([^/]+)/active-session)",
              [&state](const httplib::Request& req, httplib::Response& res) {
-    if (!require_login(state, req, res)) return;
+    auto who = require_login(state, req, res);
+    if (!who) return;
+    std::optional<std::string> active;
+    {
+      Classroom& room = classroom();
+      std::lock_guard lock(room.mutex);
+      const auto found = room.active.find(req.matches[2]);
+      if (found != room.active.end()) active = found->second.value("id", std::string());
+    }
+    // A class whose checkpoint says it has ended is no longer active.
+    if (active && class_ended(state, *active)) {
+      Classroom& room = classroom();
+      std::lock_guard lock(room.mutex);
+      room.active.erase(req.matches[2]);
+    }
     Classroom& room = classroom();
     std::lock_guard lock(room.mutex);
+    if (who->role == "student" && check_switches().student_opens_class.load() &&
+        !room.active.contains(req.matches[2]))
+      open(room, req.matches[2], Json{{"maxParticipants", 2}});
     const auto found = room.active.find(req.matches[2]);
     send_json(res, 200, Json{{"session", found == room.active.end() ? Json() : found->second}});
   });

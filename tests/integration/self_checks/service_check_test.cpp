@@ -262,3 +262,66 @@ TEST_F(PdfViewCheck, Faults) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* kRoomOk =
+    "ROOM_SMOKE_OK event_transport=true teacher_student=true chat=true hands=true "
+    "leave_rejoin=true ended=true";
+const char* kControlOk =
+    "CONTROL_SMOKE_OK actual_postgresql=true teacher_student=true unicode=true enrollment=true "
+    "schedule=true authorization=true version_conflict=true";
+
+// The studio starts without sample courses, so that the student's list is empty before the run.
+class ControlCheck : public ServiceCheck {
+ protected:
+  void SetUp() override {
+    ServiceCheck::SetUp();
+    service.seed_studio(0, 2);
+  }
+};
+
+TEST_F(ControlCheck, PassesWithTheLiveRoomCheckAndNoDisconnect) {
+  for (const char* disconnect : {"", "true"}) {
+    SCOPED_TRACE(disconnect);
+    std::map<std::string, std::optional<std::string>> changes;
+    if (*disconnect != '\0') changes["WEXA_CONTROL_DISCONNECT_TEST"] = disconnect;
+    service.seed_studio(0, 2);  // the earlier run's course would be the student's
+    auto finished = run("--control-smoke", changes);
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    EXPECT_EQ(finished.out, std::string(kRoomOk) + "\n" + kControlOk + "\n");
+    EXPECT_EQ(failure_of(finished.err), "") << finished.err;
+  }
+  EXPECT_TRUE(service.requests_to("/v1/_test/disconnect").empty());
+}
+
+TEST_F(ControlCheck, FailureLines) {
+  struct Case {
+    std::string name;
+    Json checks;
+    std::map<std::string, std::optional<std::string>> changes;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"no_address", Json::object(), {{"WEXA_CLASSROOM_URL", std::nullopt}},
+       "CONTROL_SMOKE_FAILED: 测试需要 WEXA_CLASSROOM_URL\n"},
+      {"lesson_version_unchanged", {{"lessonVersionUnchanged", true}}, {},
+       "CONTROL_SMOKE_FAILED: 版本没有变化\n"},
+      {"stale_lesson_write_accepted", {{"staleLessonAccepted", true}}, {},
+       "CONTROL_SMOKE_FAILED: 覆盖了过期版本\n"},
+      {"student_opens_the_class", {{"studentOpensClass", true}}, {},
+       "CONTROL_SMOKE_FAILED: 学生创建了课堂\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.seed_studio(0, 2);
+    service.set_checks(c.checks);
+    auto finished = run("--control-smoke", c.changes);
+    EXPECT_EQ(finished.exit_code, 1);
+    EXPECT_EQ(finished.out, "");
+    EXPECT_EQ(failure_of(finished.err), c.line) << finished.err;
+  }
+  service.set_checks(Json::object());
+}
+
+}  // namespace
