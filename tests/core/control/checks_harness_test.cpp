@@ -10,9 +10,11 @@
 #include <latch>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "core/control/checks/pictures.hpp"
 #include "core/control/checks/pump.hpp"
+#include "core/control/checks/refusal.hpp"
 #include "core/control/checks/upload_together.hpp"
 #include "support/fake_realtime.hpp"
 #include "support/room_client_probe.hpp"
@@ -261,6 +263,55 @@ TEST(UploadTogether, KeepsPathOrderFirstErrorAndAbnormalEnds) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.expected);
   }
+}
+
+// Only a 4xx answer is a refusal; a transport failure (0) or a 5xx is the failure it is.
+TEST(Refusals, HttpRefusalNeedsA4xxAnswer) {
+  const auto options = control::checks::observed_options();
+  struct Case {
+    int status;
+    bool succeeded;
+    std::optional<std::string> outcome;  // none: counted as refused
+  };
+  const Case cases[] = {{403, false, std::nullopt}, {409, false, std::nullopt},
+                        {499, false, std::nullopt}, {503, false, "服务维护中"},
+                        {500, false, "服务维护中"}, {0, false, "服务维护中"},
+                        {399, false, "服务维护中"}, {200, true, "accepted"}};
+  for (const auto& c : cases) {
+    control::checks::forget_status();
+    options.agent.on_answer(c.status);
+    const std::expected<int, std::string> result =
+        c.succeeded ? std::expected<int, std::string>(1) : std::unexpected("服务维护中");
+    const auto judged = control::checks::expect_http_refusal(result, "accepted");
+    if (!c.outcome) {
+      EXPECT_TRUE(judged) << c.status;
+    } else {
+      ASSERT_FALSE(judged) << c.status;
+      EXPECT_EQ(judged.error(), *c.outcome) << c.status;
+    }
+  }
+  // The status is kept per thread: another thread's answer does not count here.
+  control::checks::forget_status();
+  std::thread([&] { options.agent.on_answer(403); }).join();
+  EXPECT_EQ(control::checks::last_status(), 0);
+}
+
+TEST(Refusals, RealtimeRejectIsNotABusyQueueOrAMissingReceipt) {
+  const std::pair<std::string, bool> cases[] = {{"操作被拒绝", true},
+                                                {"只有老师可以移动素材", true},
+                                                {"同步队列繁忙", false},
+                                                {"操作尚未确认，请核对同步状态", false},
+                                                {std::string(control::checks::kOperationAbortedText), false},
+                                                {"", false}};
+  for (const auto& [text, reject] : cases) {
+    EXPECT_EQ(control::checks::is_realtime_reject(text), reject) << text;
+    const auto judged = control::checks::expect_realtime_reject(
+        std::expected<int, std::string>(std::unexpected(text)), "moved");
+    EXPECT_EQ(judged.has_value(), reject) << text;
+  }
+  EXPECT_EQ(control::checks::expect_realtime_reject(std::expected<int, std::string>(1), "moved")
+                .error(),
+            "moved");
 }
 
 }  // namespace
