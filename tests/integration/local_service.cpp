@@ -135,6 +135,9 @@ void LocalService::set_roster(const std::string& roster) {
 }
 void LocalService::set_pdf_views(const Json& spec) { call("POST", "/_control/pdf-views", spec); }
 Json LocalService::pdf_views() { return call("GET", "/_control/pdf-views"); }
+void LocalService::set_checks(const Json& switches) {
+  call("POST", "/_control/checks", switches);
+}
 void LocalService::set_classroom(const Json& switches) {
   call("POST", "/_control/classroom", switches);
 }

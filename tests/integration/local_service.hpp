@@ -43,6 +43,8 @@ class LocalService {
   void set_roster(const std::string& roster);
   // {"mode": "development" | "email" | "oidc", ...}; reset() restores the defaults.
   void set_sign_in(const Json& settings);
+  // {"staleSaveAccepted", "openLibrary"}: the self-checks' wrong-on-purpose switches.
+  void set_checks(const Json& switches);
   // The class-session switches (see the service's /_control/classroom); forgets every session.
   void set_classroom(const Json& switches = Json::object());
   // {"otherKey", "expired", "foreignRoom", "brokenPadding", "noSender"}: how the next realtime

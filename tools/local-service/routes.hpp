@@ -1,5 +1,6 @@
 #pragma once
 // Route groups of the service, one per area, and the helpers they share.
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +57,32 @@ void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
 // Class sessions as the room client opens and joins them; steered by /_control/classroom.
 void add_classroom_routes(Routes& routes, State& state, bool test_controls);
+// Switches that make the service wrong on purpose for the self-checks.
+struct CheckSwitches {
+  std::atomic<bool> stale_save_accepted{false};  // a preparation save ignores its revision
+  std::atomic<bool> open_library{false};         // anyone signed in reads any course's library
+  std::atomic<bool> former_controller_writes{false};  // a PDF view takes steps from anyone
+  std::atomic<bool> resend_new_revision{false};       // a resent PDF view step is a new one
+  std::atomic<bool> lesson_version_unchanged{false};  // a lesson update keeps its version
+  std::atomic<bool> stale_lesson_accepted{false};     // a lesson update ignores its version
+  std::atomic<bool> student_opens_class{false};       // a student's look opens the class
+};
+CheckSwitches& check_switches();
+// A published preparation's items, kept by snapshot id for the classroom's material requests.
+void remember_snapshot(const std::string& snapshot, const Json& items);
+// The published item (without its private teacher note) and its asset version, when known.
+std::optional<std::pair<Json, std::string>> snapshot_item(const std::string& snapshot,
+                                                          const std::string& item);
+// A student not enrolled (active) in a course the service keeps enrolments for. Takes the lock.
+bool course_closed_to(State& state, const std::string& course, const Identity& who);
+// The self-checks' courses: what a caller may list of the studio's courses and lessons (the
+// studio's own samples, and the created courses the caller teaches or is enrolled in), and the
+// invitations waiting for the caller's e-mail address. Take the lock.
+std::vector<Json> visible_courses(State& state, const Identity& who);
+std::vector<Json> visible_lessons(State& state, const Identity& who);
+Json pending_invitations(State& state, const Identity& who);
+// Whether the teacher's checkpoint of the session says the class has ended. Takes the lock.
+bool class_ended(State& state, const std::string& session);
 // The classroom switches as the realtime join and checkpoint apply them: a refusal text for this
 // join, and whether the checkpoint answer carries its "checkpoint" member.
 std::optional<std::string> classroom_join_refusal(const std::string& session);
@@ -79,6 +106,8 @@ void add_realtime_service_control_routes(Routes& routes, State& state);
 void wait_for_class_switch(State& state, const std::string& session);
 // The class of a session id, made (with its key pair and epoch) at first use.
 RealtimeClass& class_of(State& state, const std::string& session);
+// A participant of the class document as the realtime join lists the caller.
+Json participant_record(const Identity& who);
 void add_diagnostics_routes(Routes& routes, State& state);
 // Enrolments, quick classes, menus and literacy; their test controls with `test_controls`.
 void add_class_routes(Routes& routes, State& state, bool test_controls);

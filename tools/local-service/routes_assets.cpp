@@ -20,6 +20,12 @@ void list_assets(State& state, const httplib::Request& req, httplib::Response& r
   if (!asset_tenant(state, req, res)) return;
   const std::string course = req.get_param_value("courseId");
   if (course.empty()) return send_message(res, 400, "courseId 无效");
+  std::optional<Identity> who;
+  {
+    std::lock_guard lock(state.mutex);
+    who = state.identity_for(req.get_header_value("Authorization"));
+  }
+  if (who && course_closed_to(state, course, *who)) return send_message(res, 403, "没有此操作权限");
   std::lock_guard lock(state.mutex);
   AssetService& service = state.asset_service;
   std::vector<Json> items;
@@ -158,9 +164,14 @@ void add_asset_routes(Routes& routes, State& state) {
                   return send_message(res, 404, "备课不存在");
                 Json& preparation = found->second;
                 const std::uint64_t revision = std::stoull(preparation["revision"].get<std::string>());
-                if (!fresh_revision(*body, revision, res)) return;
-                if (req.matches[3] == "publish")
-                  return send_json(res, 200, Json{{"id", new_uuid()}, {"preparationId", preparation["id"]}});
+                if (!check_switches().stale_save_accepted.load() &&
+                    !fresh_revision(*body, revision, res))
+                  return;
+                if (req.matches[3] == "publish") {
+                  const std::string snapshot = new_uuid();
+                  remember_snapshot(snapshot, preparation["items"]);
+                  return send_json(res, 200, Json{{"id", snapshot}, {"preparationId", preparation["id"]}});
+                }
                 if (!(*body)["title"].is_string() || !(*body)["stages"].is_array() ||
                     !(*body)["items"].is_array())
                   return send_message(res, 422, "备课信息无效");

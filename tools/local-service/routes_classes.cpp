@@ -4,6 +4,7 @@ namespace local_service {
 
 void add_class_routes(Routes& routes, State& state, bool test_controls) {
   add_enrollment_routes(routes, state);
+  add_check_routes(routes, state, test_controls);
   add_quick_routes(routes, state);
   add_menu_routes(routes, state);
   add_literacy_routes(routes, state);

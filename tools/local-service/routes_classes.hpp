@@ -15,4 +15,7 @@ void add_class_control_routes(Routes& routes, State& state);
 // student, both active at version "1". Call with the state locked.
 std::vector<Json>& course_enrollments(State& state, const std::string& course);
 
+// Courses and lessons the self-checks create; /_control/checks with test controls.
+void add_check_routes(Routes& routes, State& state, bool test_controls);
+
 }  // namespace local_service

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "asset_records.hpp"
 #include "relay.hpp"
 #include "routes.hpp"
 
@@ -112,9 +113,26 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
 
   routes.get(kTenantPath + R"(lessons/([^/]+)/active-session)",
              [&state](const httplib::Request& req, httplib::Response& res) {
-    if (!require_login(state, req, res)) return;
+    auto who = require_login(state, req, res);
+    if (!who) return;
+    std::optional<std::string> active;
+    {
+      Classroom& room = classroom();
+      std::lock_guard lock(room.mutex);
+      const auto found = room.active.find(req.matches[2]);
+      if (found != room.active.end()) active = found->second.value("id", std::string());
+    }
+    // A class whose checkpoint says it has ended is no longer active.
+    if (active && class_ended(state, *active)) {
+      Classroom& room = classroom();
+      std::lock_guard lock(room.mutex);
+      room.active.erase(req.matches[2]);
+    }
     Classroom& room = classroom();
     std::lock_guard lock(room.mutex);
+    if (who->role == "student" && check_switches().student_opens_class.load() &&
+        !room.active.contains(req.matches[2]))
+      open(room, req.matches[2], Json{{"maxParticipants", 2}});
     const auto found = room.active.find(req.matches[2]);
     send_json(res, 200, Json{{"session", found == room.active.end() ? Json() : found->second}});
   });
@@ -213,9 +231,32 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
     if (!body->is_object() || !(*body)["preparationSnapshotId"].is_string() ||
         !(*body)["itemId"].is_string())
       return send_message(res, 422, "素材请求无效");
+    const std::string item = (*body)["itemId"];
+    // A published item of an uploaded asset: its version's own manifest.
+    if (auto published = snapshot_item((*body)["preparationSnapshotId"], item)) {
+      std::lock_guard lock(state.mutex);
+      for (const auto& asset : state.asset_service.assets) {
+        if (asset.deleted || asset.version != published->second) continue;
+        Json answer{{"manifest", manifest_of(asset)}, {"item", published->first}};
+        // Read grants for the renditions asked for, as the asset API's read-grants gives them.
+        if (body->contains("renditionIds") && (*body)["renditionIds"].is_array()) {
+          Json items = Json::array();
+          for (const auto& rendition : (*body)["renditionIds"])
+            for (const char* file : {"original", "thumbnail"})
+              if (rendition == asset.id + "-" + file)
+                items.push_back(Json{
+                    {"url", request_origin(req) + "/store/assets/" + asset.id + "/" + file +
+                                "?sig=local"},
+                    {"headers", Json::array({Json{{"name", "x-oss-date"},
+                                                  {"value", "20261227T000000Z"}}})}});
+          answer["items"] = std::move(items);
+        }
+        return send_json(res, 200, answer);
+      }
+      return send_message(res, 404, "素材版本不存在");
+    }
     Classroom& room = classroom();
     std::lock_guard lock(room.mutex);
-    const std::string item = (*body)["itemId"];
     Json manifest{{"manifestId", room.switches.manifest_id.value_or("m-" + item)},
                   {"kind", room.switches.kind},
                   {"renditions",

@@ -66,6 +66,21 @@ void add_enrollment_routes(Routes& routes, State& state) {
       if (!key.empty()) state.classes.keep_reply(reply_key, enrollment);
       return send_json(res, 200, enrollment);
     }
+    if ((*body)["expectedVersion"] == "0") {
+      // A first enrolment: the user joins the course at version "1".
+      auto& members = course_enrollments(state, req.matches[2]);
+      Json member = members.empty()
+                        ? first_item(state.fixtures.at(kMemberPage), "/items")
+                        : members.front();
+      Json& enrollment = member["enrollment"];
+      enrollment["userId"] = (*body)["userId"];
+      enrollment["role"] = "student";
+      enrollment["status"] = status;
+      enrollment["version"] = "1";
+      members.push_back(member);
+      if (!key.empty()) state.classes.keep_reply(reply_key, enrollment);
+      return send_json(res, 200, enrollment);
+    }
     send_message(res, 404, "成员不存在");
   });
 }

@@ -228,7 +228,8 @@ void add_pdf_view_routes(Routes& routes, State& state, bool test_controls) {
                                   {"leaseTerm", "1"},
                                   {"expiresAt", rfc3339_ms(now + kLeaseMs)}};
     } else {
-      if (!holds_lease(view, who->user_id, *body, now))
+      if (!holds_lease(view, who->user_id, *body, now) &&
+          !check_switches().former_controller_writes.load())
         return send_message(res, 409, "阅读控制权已失效");
       if (verb == "/renew") {
         if (body->value("expectedViewRevision", Json()) != view["revision"])
@@ -240,7 +241,13 @@ void add_pdf_view_routes(Routes& routes, State& state, bool test_controls) {
           return send_message(res, 422, refusal);
         const auto sequence = counter(body->value("sequence", Json()));
         if (!sequence) return send_message(res, 422, "阅读序号无效");
-        if (*sequence <= counter(view["sequence"]).value_or(0))
+        // The same step again (a resend) gets the view as it stands.
+        if (body->value("sequence", Json()) == view["sequence"] && anchor == view["anchor"] &&
+            !check_switches().resend_new_revision.load())
+          return send_json(res, 200, view);
+        if (*sequence <= counter(view["sequence"]).value_or(0) &&
+            !check_switches().former_controller_writes.load() &&
+            !check_switches().resend_new_revision.load())
           return send_message(res, 409, "阅读序号过期");
         view["sequence"] = (*body)["sequence"];
         view["anchor"] = anchor;

@@ -83,6 +83,8 @@ RealtimeClass& class_of(State& state, const std::string& session) {
 
 namespace {
 
+}  // namespace
+
 Json participant_record(const Identity& who) {
   const bool teacher = who.role == "teacher";
   return Json{{"id", who.user_id},       {"displayName", who.display_name},
@@ -90,6 +92,8 @@ Json participant_record(const Identity& who) {
               {"canPublishVideo", true}, {"canShareScreen", teacher},
               {"canWriteBoard", true},   {"canEditMaterials", teacher}};
 }
+
+namespace {
 
 // The envelope {"payload", "signature"} over the identity payload, bent as the switches say.
 Json identity_envelope(const RealtimeClass& room, const IdentitySwitches& switches,

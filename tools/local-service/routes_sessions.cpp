@@ -23,6 +23,16 @@ void add_session_routes(Routes& routes, State& state) {
                   {"connection", {{"id", new_uuid()}, {"leaseTerm", "1"}}},
                   {"session", {{"id", req.matches[2]}}}};
     });
+    // The connection may act on the class's shared views, as one from the realtime join may.
+    RealtimeClass& room = class_of(state, req.matches[2]);
+    bool listed = false;
+    for (const Json& record : room.participants)
+      listed |= record.value("id", std::string()) == who->user_id;
+    if (!listed) room.participants.push_back(participant_record(*who));
+    const std::string connection = answer["connection"]["id"];
+    if (room.connection_owner.size() >= 10'000) room.connection_owner.clear();
+    room.connection_owner[connection] = who->user_id;
+    room.connection_of[who->user_id] = connection;
     send_json(res, 200, answer);
   });
 }

@@ -266,6 +266,13 @@ HttpAgent::~HttpAgent() {
 
 std::optional<HttpAnswer> HttpAgent::send(const HttpRequest& request, std::size_t body_limit,
                                           BodyConsumer* consumer) {
+  auto answer = perform(request, body_limit, consumer);
+  if (impl_->settings.on_answer) impl_->settings.on_answer(answer ? answer->status : 0);
+  return answer;
+}
+
+std::optional<HttpAnswer> HttpAgent::perform(const HttpRequest& request, std::size_t body_limit,
+                                             BodyConsumer* consumer) {
   CURL* e = impl_->take_handle();
   if (!e) return std::nullopt;
   struct Return {

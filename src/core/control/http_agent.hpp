@@ -68,6 +68,9 @@ class HttpAgent {
   struct Settings {
     long timeout_ms = 12'000;
     bool reuse_connections = true;  // off only to measure what reuse is worth
+    // Told every exchange's status (0 when no answer arrived), on the sending thread: the
+    // self-checks tell a refusal from a failure by it.
+    std::function<void(int status)> on_answer = nullptr;
   };
 
   explicit HttpAgent(Settings settings);
@@ -80,6 +83,12 @@ class HttpAgent {
   // body that `consumer` takes is read by it as it arrives (see BodyConsumer).
   std::optional<HttpAnswer> send(const HttpRequest& request, std::size_t body_limit,
                                  BodyConsumer* consumer = nullptr);
+
+ private:
+  std::optional<HttpAnswer> perform(const HttpRequest& request, std::size_t body_limit,
+                                 BodyConsumer* consumer = nullptr);
+
+ public:
 
  private:
   struct Impl;

@@ -37,7 +37,7 @@ base::json::Json join_body() {
 
 std::expected<SessionJoin, std::string> join_session(const JoinSettings& settings,
                                                      std::string_view role) {
-  auto client = ControlClient::create(settings.service_address);
+  auto client = ControlClient::create(settings.service_address, settings.client_options);
   if (!client) return std::unexpected(client.error());
   if (auto login = dev_login(*client, role); !login) return std::unexpected(login.error());
   auto path =

@@ -17,6 +17,7 @@ struct JoinSettings {
   std::string service_address;
   std::string tenant_id;
   std::string session_id;
+  ClientOptions client_options = {};  // of the fresh service client
 };
 
 struct SessionJoin {

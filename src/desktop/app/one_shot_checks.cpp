@@ -5,14 +5,36 @@
 
 #include "core/control/auth/email_smoke.hpp"
 #include "core/control/auth/oidc_smoke.hpp"
+#include "core/control/checks/course_invitation.hpp"
+#include "core/control/checks/material_smoke.hpp"
+#include "core/control/pdf_view_check/check.hpp"
+#include "core/transport/loopback/live_parts.hpp"
 
 namespace app {
+namespace {
+
+std::expected<void, std::string> material_smoke() {
+  return control::checks::run_material_smoke(transport::loopback::live_parts());
+}
+
+std::expected<void, std::string> control_smoke() {
+  return control::checks::run_course_invitation_check(transport::loopback::live_parts());
+}
+
+std::expected<void, std::string> oidc_provider_smoke() {
+  return control::auth::run_oidc_provider_smoke(transport::loopback::live_parts());
+}
+
+}  // namespace
 
 std::span<const OneShotCheck> one_shot_checks() {
   static const OneShotCheck checks[] = {
       {"--email-auth-smoke", "EMAIL_AUTH_SMOKE_FAILED: ", &control::auth::run_email_auth_smoke},
       {"--oidc-provider-smoke",
-       "OIDC_PROVIDER_SMOKE_FAILED: ", &control::auth::run_oidc_provider_smoke},
+       "OIDC_PROVIDER_SMOKE_FAILED: ", &oidc_provider_smoke},
+      {"--material-smoke", "MATERIAL_SMOKE_FAILED: ", &material_smoke},
+      {"--pdf-view-smoke", "PDF_VIEW_SMOKE_FAILED: ", &control::pdf_view_check::run},
+      {"--control-smoke", "CONTROL_SMOKE_FAILED: ", &control_smoke},
   };
   return checks;
 }

@@ -206,16 +206,17 @@ TEST_F(SelfCheckTest, FailureLines) {
 }
 
 // Both roles sign in through the provider's login form with PKCE, each login is renewed once,
-// and the teacher's studio is set up; the course, invitation, lesson and live-room steps come
-// with the account operations and the live-room check.
-TEST_F(SelfCheckTest, IdentityCheckSignsInBothRolesUpToTheStudioSteps) {
+// the teacher sets up a studio, a course and a lesson, the student accepts the invitation, and
+// both meet in the live room.
+TEST_F(SelfCheckTest, IdentityCheckSignsInBothRolesAndMeetsInTheLiveRoom) {
   service.set_sign_in({{"mode", "oidc"}});
   auto finished = run_client({"--oidc-provider-smoke"}, environment());
-  EXPECT_EQ(finished.exit_code, 1);
-  EXPECT_EQ(last_line(finished.err),
-            "OIDC_PROVIDER_SMOKE_FAILED: course, invitation, lesson and live-room steps are not "
-            "available in this build")
-      << browser_error();
+  EXPECT_EQ(finished.exit_code, 0) << finished.err << browser_error();
+  EXPECT_EQ(finished.out,
+            "ROOM_SMOKE_OK event_transport=true teacher_student=true chat=true hands=true "
+            "leave_rejoin=true ended=true\n"
+            "OIDC_PROVIDER_SMOKE_OK real_keycloak=true pkce=true refresh=true "
+            "api_jwt_verification=true invitation=true room_websocket=true keychain_tested=false\n");
   std::vector<std::string> grants;
   for (const auto& r : service.requests_to("/oidc/token")) {
     const std::string body = r["body"];

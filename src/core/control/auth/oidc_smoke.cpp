@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/base/rfc3339.hpp"
 #include "core/base/utf8.hpp"
+#include "core/control/account_data.hpp"
+#include "core/control/checks/course_invitation.hpp"
+#include "core/control/checks/live_room.hpp"
 #include "core/control/account.hpp"
 #include "core/control/auth/browser_login.hpp"
 #include "core/control/auth/browser_runner.hpp"
@@ -36,12 +40,54 @@ std::expected<void, std::string> sign_in_with_test_browser(const ControlClient& 
   return {};
 }
 
-std::expected<void, std::string> run_studio_steps(const ControlClient&, const ControlClient&,
-                                                  const std::string&) {
-  return std::unexpected(std::string(kStudioStepsMissing));
+std::expected<void, std::string> run_studio_steps(const checks::LiveParts& live,
+                                                  const ControlClient& teacher,
+                                                  const ControlClient& student,
+                                                  const std::string& studio_id) {
+  using Failure = std::unexpected<std::string>;
+  auto data = load_account_data(teacher, studio_id);
+  if (!data) return Failure(data.error());
+  auto studio = tenant_path(studio_id, "");
+  if (!studio) return Failure(studio.error());
+  Json course_body = Json::object();
+  course_body["title"] = "OIDC 教师与学生";
+  course_body["teacherIds"] = Json::array({data->account.user.id});
+  auto course = teacher.request<Json>("POST", *studio + "courses", course_body);
+  if (!course) return Failure(course.error());
+  const Json course_id = base::json::member_or_null(*course, "id");
+  Json invite = Json::object();
+  invite["role"] = "student";
+  invite["courseId"] = course_id;
+  invite["email"] = checks::test_student_email();
+  auto invitation = teacher.request<Json>("POST", *studio + "invitations", invite);
+  if (!invitation) return Failure(invitation.error());
+  if (auto accepted =
+          student.request<Json>("POST", *studio + "invitations/accept",
+                                Json{{"id", base::json::member_or_null(*invitation, "id")}});
+      !accepted)
+    return Failure(accepted.error());
+  auto student_data = load_account_data(student, studio_id);
+  if (!student_data) return Failure(student_data.error());
+  bool sees_course = false;
+  for (const auto& listed : student_data->courses)
+    sees_course |= course_id.is_string() && listed.id == course_id.get<std::string>();
+  if (!sees_course) return Failure("真实身份邀请失败");
+  const std::int64_t starts = teacher.clock().unix_ms() + 7'200'000;
+  Json lesson_body = Json::object();
+  lesson_body["courseId"] = course_id;
+  lesson_body["title"] = "真实身份课堂";
+  lesson_body["startsAt"] = base::rfc3339::format_utc(starts);
+  lesson_body["endsAt"] = base::rfc3339::format_utc(starts + 2'700'000);
+  lesson_body["timeZone"] = "Pacific/Auckland";
+  auto lesson = teacher.request<Json>("POST", *studio + "lessons", lesson_body);
+  if (!lesson) return Failure(lesson.error());
+  const Json lesson_id = base::json::member_or_null(*lesson, "id");
+  if (!lesson_id.is_string()) return Failure(std::string(kBadAnswerText));
+  return checks::run_live_room_check(live, teacher, student, studio_id,
+                                     lesson_id.get<std::string>());
 }
 
-std::expected<void, std::string> run_oidc_provider_smoke() {
+std::expected<void, std::string> run_oidc_provider_smoke(const checks::LiveParts& live) {
   const char* address = std::getenv("WEXA_CLASSROOM_URL");
   if (!address || !base::utf8::is_valid(address)) return std::unexpected("缺少测试服务地址");
   // Each client keeps its saved login in a private folder of this check, never the user's own.
@@ -67,7 +113,7 @@ std::expected<void, std::string> run_oidc_provider_smoke() {
   if (!studio) return std::unexpected(studio.error());
   auto id = studio->is_object() ? studio->find("id") : studio->end();
   if (id == studio->end() || !id->is_string()) return std::unexpected("缺少机构");
-  if (auto r = run_studio_steps(*teacher, *student, id->get<std::string>()); !r) return r;
+  if (auto r = run_studio_steps(live, *teacher, *student, id->get<std::string>()); !r) return r;
 
   std::fputs(
       "OIDC_PROVIDER_SMOKE_OK real_keycloak=true pkce=true refresh=true "

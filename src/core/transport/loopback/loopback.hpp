@@ -1,0 +1,62 @@
+#pragma once
+// Two joined rooms of one process linked directly, without the media SDK or the relay: what one
+// end sends, the other end receives, stamped with the sender's media user id.
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "core/control/room/room_client.hpp"
+#include "core/realtime/event_transport.hpp"
+
+namespace transport::loopback {
+
+inline constexpr std::size_t kMessageLimit = 910;
+
+// One direction of a pair. Locked, so that a pump on another thread cannot corrupt it.
+struct Queue {
+  std::mutex mutex;
+  std::deque<realtime::RelayMessage> messages;
+};
+
+class LoopbackTransport final : public realtime::EventTransport, public control::room::Transport {
+ public:
+  LoopbackTransport(std::string own_id, std::shared_ptr<Queue> inbox,
+                    std::shared_ptr<Queue> outbox)
+      : own_id_(std::move(own_id)), inbox_(std::move(inbox)), outbox_(std::move(outbox)) {}
+
+  realtime::TransportState state() override { return realtime::TransportState::Connected; }
+  std::optional<std::size_t> limits(realtime::MessageKind, bool) override { return kMessageLimit; }
+  // Refuses nothing; a message above the limit is carried and counted.
+  std::expected<void, realtime::SendError> send(realtime::MessageKind kind, bool reliable,
+                                                std::span<const std::uint8_t> payload) override;
+  std::optional<realtime::RelayMessage> receive(realtime::MessageKind kind) override;
+  void set_enabled(bool) override {}
+  void update_relay(const realtime::RelayEndpoint&) override {}
+
+  const std::string& own_id() const { return own_id_; }
+  // Sends larger than the limit the realtime client's pacing should never make.
+  std::size_t oversized_sends() const { return oversized_.load(); }
+
+ private:
+  std::string own_id_;
+  std::shared_ptr<Queue> inbox_;
+  std::shared_ptr<Queue> outbox_;
+  std::atomic<std::size_t> oversized_{0};
+};
+
+using Pair = std::pair<std::unique_ptr<LoopbackTransport>, std::unique_ptr<LoopbackTransport>>;
+
+inline constexpr std::string_view kNoBindingText = "课堂客户端缺少自己的媒体绑定";
+
+// Each end carries its room's own "vendorUserId" from the media plan; first end, then second.
+std::expected<Pair, std::string> loopback_transports(const control::room::RoomClient& first,
+                                                     const control::room::RoomClient& second);
+// The same for two ids, without rooms.
+Pair linked_pair(std::string first_id, std::string second_id);
+
+}  // namespace transport::loopback
