@@ -22,14 +22,12 @@ void Board::release_images(gui::App& app) {
       if (raster.ready) app.drop_image(raster.ready->id());
     }
   }
-  for (const auto& [key, raster] : ink_rasters) {
-    if (raster.image) app.drop_image(raster.image->id());
-  }
   page_images.clear();
   page_image_order.clear();
   images.clear();
   display_rasters.clear();
-  ink_rasters.clear();
+  ink_tessellations.clear();
+  ink_meshes.clear();
 }
 
 void Board::objects_changed(Cx& cx) {

@@ -22,6 +22,7 @@
 #include "core/scene/model.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/pdf/pdf.hpp"
+#include "desktop/scene/ink_mesh.hpp"
 #include "desktop/scene/loaders.hpp"
 
 namespace scene {
@@ -71,17 +72,6 @@ struct DisplayRaster {
   int width = 0, height = 0;
   gui::Image ready;  // none while the scale is in flight
   std::uint64_t used = 0;  // the frame it was last drawn in
-};
-
-// An ink object drawn once at its device size; strokes never change, so it is reused until the
-// zoom or the object's size does.
-struct InkRaster {
-  PointList points;
-  std::uint32_t color = 0;
-  float width = 0;
-  int pixel_width = 0, pixel_height = 0;
-  gui::Image image;
-  std::uint64_t used = 0;
 };
 
 // An object of the document as drawn this frame: a copy with its board rectangle.
@@ -216,7 +206,11 @@ class Board {
   // By source image id; a source shown at two sizes keeps both, at most kRastersPerSource.
   std::unordered_map<std::uint64_t, std::vector<DisplayRaster>> display_rasters;
   std::size_t scales_in_flight = 0;
-  std::unordered_map<Id, InkRaster, IdHash> ink_rasters;
+
+  // --- ink meshes, per object id
+  std::unordered_map<Id, ink_mesh::CachedTessellation, IdHash> ink_tessellations;
+  std::unordered_map<Id, ink_mesh::MeshEntry, IdHash> ink_meshes;
+  std::uint64_t ink_tessellated = 0;  // tessellations made, for the cache's checks
 
   // --- notice
   std::string notice;
@@ -233,9 +227,8 @@ class Board {
   void release_images(gui::App& app);
   void paint_objects(const std::vector<VisibleObject>& visible, gui::Window& window, Cx& cx);
   void paint_picture(gui::Bounds at, const gui::Image& source, gui::Window& window, Cx& cx);
-  bool paint_ink_raster(const SceneObject& object, const InkContent& ink, const Rect& rect,
-                        gui::Window& window);
   void evict_rasters(gui::App& app);
+  void drop_gone_meshes();
   void paint_gesture(gui::Window& window);
   gui::Bounds to_window(const Rect& board_rect) const;
   void local_undo(bool redo, Cx& cx);

@@ -1,20 +1,15 @@
-// The frame step run at every paint of the board canvas, and the simple paint pass: objects in
-// drawing order, strokes as plain paths.
+// The frame step run at every paint of the board canvas, and the paint pass: objects in drawing
+// order, strokes as meshes.
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/ink_paint.hpp"
 
 namespace scene {
 
 namespace {
-
-gui::Color ink_color(std::uint32_t argb) {
-  const auto alpha = static_cast<std::uint8_t>(argb >> 24);
-  return {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
-          static_cast<std::uint8_t>(argb), alpha == 0 ? std::uint8_t{255} : alpha};
-}
 
 bool differs(float a, float b) {
   return std::isnan(a) || std::isnan(b) || a != b;
@@ -97,6 +92,7 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
     paint_objects(visible, window, cx);
   });
   evict_rasters(cx.app());
+  drop_gone_meshes();
   ++draws;
   ++frame_count;
 }
@@ -111,32 +107,6 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
                                                : std::nullopt);
   }
   const float z = model.zoom;
-  auto paint_ink = [&](const SceneObject& object, const InkContent& ink, const Rect& b) {
-    if (!ink.points || ink.points->empty() || !(ink.extent.x > 0) || !(ink.extent.y > 0)) return;
-    const float sx = b.size.x / ink.extent.x;
-    const float sy = b.size.y / ink.extent.y;
-    auto stroke = [&](const std::vector<Vec2>& pts) {
-      gui::PathShape path;
-      path.width = std::max(ink.width * std::max(sx, sy) * z, 0.5f);
-      path.color = ink_color(ink.color);
-      for (Vec2 p : pts) {
-        const gui::Bounds at = to_window(make_rect(b.position.x + p.x * sx, b.position.y + p.y * sy, 0, 0));
-        path.points.push_back(at.origin);
-      }
-      if (path.points.size() == 1) path.points.push_back(path.points[0]);
-      window.paint_path(path);
-    };
-    const auto* erase = std::get_if<gesture::Erase>(&model.gesture);
-    if (erase && model.gesture.erases_object(object.id)) {
-      if (auto pieces = erase->pass.visible_pieces(object.id, *ink.points)) {
-        for (const auto& piece : *pieces) stroke(piece);
-        return;
-      }
-    }
-    ++ink_painted;
-    if (paint_ink_raster(object, ink, b, window)) return;
-    stroke(*ink.points);
-  };
   auto paint_one = [&](const VisibleObject& v) {
     const SceneObject& o = v.object;
     const gui::Bounds at = to_window(v.bounds);
@@ -163,7 +133,8 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
           }
         });
       } else if (const auto* ink = o.as<InkContent>()) {
-        paint_ink(o, *ink, v.bounds);
+        (void)ink;
+        ink_paint::paint_ink_object(*this, v, window);
       } else if (const auto* text = o.as<TextContent>()) {
         QPainter& p = window.painter();
         p.save();
@@ -206,25 +177,22 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
   if (auto r = model.selection_bounds()) outline(*r);
 }
 
+void Board::drop_gone_meshes() {
+  if (ink_meshes.empty() && ink_tessellations.empty()) return;
+  std::erase_if(ink_meshes, [&](const auto& e) { return !model.doc.get(e.first); });
+  std::erase_if(ink_tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
+}
+
 void Board::paint_gesture(gui::Window& window) {
   if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture)) {
-    gui::PathShape path;
-    path.color = ink_color(ink->color);
-    float scale = 1;
-    for (Vec2 p : ink->points) {
-      Vec2 b = p;
-      if (ink->mapping) {
-        const auto& m = *ink->mapping;
-        const float sx = m.area.size.x / m.base_size.x;
-        const float sy = m.area.size.y / m.base_size.y;
-        scale = std::max(sx, sy);
-        b = {m.area.position.x + p.x * sx, m.area.position.y + p.y * sy};
-      }
-      path.points.push_back(to_window(make_rect(b.x, b.y, 0, 0)).origin);
+    // The stroke in progress changes every frame: tessellated afresh, never cached.
+    Rect area = make_rect(0, 0, 1, 1);
+    Vec2 base{1, 1};
+    if (ink->mapping) {
+      area = ink->mapping->area;
+      base = ink->mapping->base_size;
     }
-    path.width = std::max(ink->width * scale * model.zoom, 0.5f);
-    if (path.points.size() == 1) path.points.push_back(path.points[0]);
-    window.paint_path(path);
+    ink_paint::stroke_mesh(*this, ink->points, ink->color, ink->width, area, base, window);
   } else if (const auto* box = std::get_if<gesture::SelectBox>(&model.gesture)) {
     const Rect r = make_rect(std::min(box->start.x, box->current.x),
                              std::min(box->start.y, box->current.y),

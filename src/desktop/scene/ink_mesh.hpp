@@ -48,3 +48,40 @@ std::optional<gui::PathShape> build(const StrokeTessellation& tessellation, cons
 gui::Color ink_color(std::uint32_t argb);
 
 }  // namespace scene::ink_mesh
+
+namespace scene::ink_mesh {
+
+// The view a built path is valid for: any change of these twelve values rebuilds it.
+struct MeshViewKey {
+  float x = 0, y = 0, w = 0, h = 0;
+  float pan_x = 0, pan_y = 0;
+  float w0 = 0, h0 = 0;
+  float origin_x = 0, origin_y = 0;
+  float zoom = 0, window_scale = 0;
+  // Exact float equality: NaN never matches, so such a view never serves from the cache.
+  bool same(const MeshViewKey& o) const {
+    return x == o.x && y == o.y && w == o.w && h == o.h && pan_x == o.pan_x && pan_y == o.pan_y &&
+           w0 == o.w0 && h0 == o.h0 && origin_x == o.origin_x && origin_y == o.origin_y &&
+           zoom == o.zoom && window_scale == o.window_scale;
+  }
+};
+
+// A tessellation cached for one stroke. It holds the point list it was made from: the list's
+// storage cannot be reused by another stroke while the entry lives, so identity and width
+// decide whether the geometry is still the stroke's.
+struct CachedTessellation {
+  PointList points;
+  float width = 0;
+  SharedTessellation tessellation;
+  bool made_from(const PointList& p, float w) const { return points == p && width == w; }
+};
+
+struct MeshEntry {
+  MeshViewKey view;
+  PointList points;
+  float width = 0;
+  SharedTessellation tessellation;
+  gui::PathShape path;  // filled triangles, logical window pixels; colour set at paint time
+};
+
+}  // namespace scene::ink_mesh
