@@ -102,7 +102,11 @@ TEST_F(RealtimeOpenTest, RefusesBentIdentityProofs) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
   service.set_realtime_identity(Json::object());
-  EXPECT_TRUE(join("class-4"));
+  auto opened = join("class-4");
+  ASSERT_TRUE(opened) << opened.error();
+  const auto done = opened->threads_done();
+  opened->close();
+  done->wait();
 }
 
 }  // namespace

@@ -153,6 +153,10 @@ TEST_F(HandOff, TraySelfCheckUnderAnXSessionWithoutATray) {
                                {"XDG_RUNTIME_DIR", runtime->path().string()},
                                {"LOCALAPPDATA", data->path().string()},
                                {"HOME", data->path().string()},
+                               // The web engine's shared GL context would load Mesa's GLX
+                               // driver, whose exit-time allocation the sanitizer reports once
+                               // the driver is unloaded; the tray check draws no GL.
+                               {"QT_XCB_GL_INTEGRATION", "none"},
                                {"LSAN_OPTIONS", "suppressions=" PELU_SOURCE_DIR
                                                 "/tests/support/lsan.supp"}});
   EXPECT_EQ(finished.exit_code, 0) << finished.err;
