@@ -22,7 +22,13 @@ namespace {
 constexpr auto kAnswerTime = 5s;
 // Every request after a refusal must be answered this fast.
 constexpr auto kNextRequestTime = 1s;
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory and quarantine of freed blocks add a fixed overhead to the
+// service's resident size; the release build keeps the real bound.
+constexpr double kMemoryBoundMib = 150;
+#else
 constexpr double kMemoryBoundMib = 100;
+#endif
 
 std::string request(const std::string& method, const std::string& target,
                     const std::string& headers = "", const std::string& body = "") {

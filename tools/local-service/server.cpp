@@ -358,11 +358,16 @@ int Server::bind(int port) {
 }
 
 bool Server::run() {
-  return http_->listen_after_bind();
+  const bool served = http_->listen_after_bind();
+  finished_ = true;
+  return served;
 }
 
 void Server::stop() {
-  http_->stop();
+  while (!finished_) {
+    http_->stop();  // does nothing until the listener runs
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace local_service

@@ -2,6 +2,7 @@
 // The HTTP server: loopback only, keeps connections alive (each answer in one send), counts and
 // numbers TCP connections, holds every request to its limits before reading its body, records
 // every request and applies the fault switches before any route runs.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,12 +34,15 @@ class Server {
   int bind(int port);
   // Serves until stop(); false when the server could not run.
   bool run();
+  // Ends run() from another thread. A stop that comes before the listener has started would be
+  // lost, so it asks again until run() has returned.
   void stop();
 
  private:
   State& state_;
   RouteTable table_;
   std::unique_ptr<httplib::Server> http_;
+  std::atomic<bool> finished_{false};
 };
 
 // The number of the TCP connection that the calling handler thread is serving.

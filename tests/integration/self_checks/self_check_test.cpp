@@ -1,11 +1,7 @@
 // "--email-auth-smoke" and "--oidc-provider-smoke" of the client program: result lines, failure
 // lines and exit codes, and that no saved login is left anywhere.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +9,7 @@
 #include <map>
 
 #include "../../core/control/temp_folder.hpp"
+#include "../shell/run_program.hpp"
 #include "local_service.hpp"
 
 using testing_support::Json;
@@ -20,67 +17,19 @@ using testing_support::LocalService;
 
 namespace {
 
-struct Finished {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
 // Runs the client with exactly this environment (plus PATH unless given). With `signal`, sends it
 // once the client has named its diagnostics log, so while the run is under way.
 Finished run_client(const std::vector<std::string>& arguments,
                     std::map<std::string, std::string> environment, int signal = 0) {
   if (!environment.contains("PATH")) environment["PATH"] = std::getenv("PATH");
-  std::vector<std::string> env_text;
-  for (const auto& [name, value] : environment) env_text.push_back(name + "=" + value);
-  std::vector<char*> envp, argv;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = PELUCLASS_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> args = arguments;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int out[2], err[2];
-  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(err[1]);
-  Finished finished;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&finished.out, &finished.err};
-  int open_count = 2;
-  while (open_count > 0 && poll(fds, 2, 120'000) > 0) {
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, n);
-        if (signal != 0 && i == 1 && finished.err.starts_with("Media diagnostics: ") &&
-            finished.err.find('\n') != std::string::npos) {
-          kill(pid, signal);
-          signal = 0;
-        }
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  finished.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return finished;
+  return run_program(PELUCLASS_PATH, arguments, environment,
+                     [&signal](const Finished& so_far, pid_t pid) {
+                       if (signal != 0 && so_far.err.starts_with("Media diagnostics: ") &&
+                           so_far.err.find('\n') != std::string::npos) {
+                         kill(pid, signal);
+                         signal = 0;
+                       }
+                     });
 }
 
 // The last line of a text that ends with a line feed ("" otherwise). The diagnostics recorder

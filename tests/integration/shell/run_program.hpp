@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,8 +17,11 @@ struct Finished {
   std::string err;
 };
 
-inline Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
-                            const std::map<std::string, std::string>& environment) {
+// `on_output`, when given, is called after each read with what came so far and the child's pid.
+inline Finished run_program(
+    const std::string& program, const std::vector<std::string>& arguments,
+    const std::map<std::string, std::string>& environment,
+    const std::function<void(const Finished&, pid_t)>& on_output = nullptr) {
   std::vector<std::string> env_text;
   for (const auto& [name, value] : environment) env_text.push_back(name + "=" + value);
   std::vector<char*> envp, argv;
@@ -55,6 +59,7 @@ inline Finished run_program(const std::string& program, const std::vector<std::s
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        if (on_output) on_output(finished, pid);
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;

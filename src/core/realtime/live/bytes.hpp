@@ -13,6 +13,12 @@
 
 namespace realtime::live {
 
+struct PointXY {
+  float x = 0;
+  float y = 0;
+  bool operator==(const PointXY&) const = default;
+};
+
 class Writer {
  public:
   explicit Writer(std::size_t reserve) { out_.reserve(reserve); }
@@ -28,6 +34,14 @@ class Writer {
   void uuid(const std::optional<base::Uuid>& id) {
     if (id) bytes(id->bytes);
     else out_.insert(out_.end(), 16, 0);
+  }
+  // The count byte, then x and y of each point.
+  void points(const std::vector<PointXY>& points) {
+    u8(static_cast<std::uint8_t>(points.size()));
+    for (const PointXY& point : points) {
+      f32(point.x);
+      f32(point.y);
+    }
   }
   std::vector<std::uint8_t> take() { return std::move(out_); }
 
@@ -53,6 +67,13 @@ class Reader {
     std::memcpy(id.bytes.data(), in_.data() + at, 16);
     return id;
   }
+  // `count` points of x and y from `at` on.
+  std::vector<PointXY> points(std::size_t at, std::size_t count) const {
+    std::vector<PointXY> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) out.push_back({f32(at + 8 * i), f32(at + 8 * i + 4)});
+    return out;
+  }
   // All-zero bytes read as none.
   std::optional<base::Uuid> optional_uuid(std::size_t at) const {
     base::Uuid id = uuid(at);
@@ -72,12 +93,6 @@ class Reader {
 // |v| <= limit, NaN failing; infinities fail too since they exceed any limit.
 inline bool within(float v, float limit) { return std::fabs(v) <= limit; }
 inline bool finite_within(float v, float limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
-
-struct PointXY {
-  float x = 0;
-  float y = 0;
-  bool operator==(const PointXY&) const = default;
-};
 
 // Each x at most 1,000,000 in magnitude, each y finite and at most that.
 inline bool points_valid(const std::vector<PointXY>& points) {

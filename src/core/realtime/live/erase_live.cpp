@@ -33,11 +33,7 @@ std::optional<std::vector<std::uint8_t>> encode_packet(const LiveErasePacket& p)
   w.u64(p.author_version);
   w.f32(p.eraser_size);
   w.u32(p.first_point_index);
-  w.u8(static_cast<std::uint8_t>(p.points.size()));
-  for (const PointXY& point : p.points) {
-    w.f32(point.x);
-    w.f32(point.y);
-  }
+  w.points(p.points);
   return w.take();
 }
 
@@ -57,9 +53,7 @@ std::optional<LiveErasePacket> decode_packet(std::span<const std::uint8_t> bytes
   p.author_version = r.u64(53);
   p.eraser_size = r.f32(61);
   p.first_point_index = r.u32(65);
-  p.points.reserve(count);
-  for (std::size_t i = 0; i < count; ++i)
-    p.points.push_back({r.f32(kHeaderBytes + 8 * i), r.f32(kHeaderBytes + 8 * i + 4)});
+  p.points = r.points(kHeaderBytes, count);
   if (!is_valid(p)) return std::nullopt;
   return p;
 }

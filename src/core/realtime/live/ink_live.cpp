@@ -35,11 +35,7 @@ std::optional<std::vector<std::uint8_t>> encode_packet(const LiveInkPacket& p) {
   w.f32(p.base_height);
   w.u32(p.colour);
   w.f32(p.width);
-  w.u8(static_cast<std::uint8_t>(p.points.size()));
-  for (const PointXY& point : p.points) {
-    w.f32(point.x);
-    w.f32(point.y);
-  }
+  w.points(p.points);
   return w.take();
 }
 
@@ -65,9 +61,7 @@ std::optional<LiveInkPacket> decode_packet(std::span<const std::uint8_t> bytes) 
   p.base_height = r.f32(97);
   p.colour = r.u32(101);
   p.width = r.f32(105);
-  p.points.reserve(count);
-  for (std::size_t i = 0; i < count; ++i)
-    p.points.push_back({r.f32(kHeaderBytes + 8 * i), r.f32(kHeaderBytes + 8 * i + 4)});
+  p.points = r.points(kHeaderBytes, count);
   if (!is_valid(p)) return std::nullopt;
   return p;
 }
