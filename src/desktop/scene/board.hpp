@@ -22,7 +22,10 @@
 #include "core/scene/model.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/pdf/pdf.hpp"
+#include "desktop/scene/ink_erasers.hpp"
 #include "desktop/scene/ink_mesh.hpp"
+#include "desktop/scene/ink_tiles.hpp"
+#include "desktop/scene/cursors.hpp"
 #include "desktop/scene/loaders.hpp"
 
 namespace scene {
@@ -212,6 +215,28 @@ class Board {
   std::unordered_map<Id, ink_mesh::MeshEntry, IdHash> ink_meshes;
   std::uint64_t ink_tessellated = 0;  // tessellations made, for the cache's checks
 
+  // --- ink tiles (per frame: ink_tiled_ids and the two paint counts)
+  ink_tiles::TileCache ink_tiles;
+  ink_tiles::PendingTiles ink_tiles_pending;
+  ink_tiles::SettleMap ink_settle;
+  IdSet ink_tiled_ids;
+  std::uint64_t ink_tile_paints = 0;
+  std::uint64_t ink_fallback_paints = 0;
+  std::uint64_t ink_tiles_rendered = 0;
+
+  // --- other participants: live erasers and pointer marks
+  std::vector<LiveEraserRecord> live_erasers;
+  void set_live_ink(const std::vector<LiveEraser>& erasers, Cx& cx);
+  std::vector<RemotePointer> remote_pointers;
+  void set_remote_pointers(std::vector<RemotePointer> pointers, Cx& cx);
+  // Only the live pen self-check sets it: the pointer the board reports instead of the mouse.
+  std::optional<std::optional<Vec2>> pointer_override;
+  // The board canvas's paint: frame step, cursor overlay and pointer tracking.
+  void paint_canvas(gui::Bounds bounds, bool hovered, gui::Window& window, Cx& cx);
+  gui::AnyElement remote_pointer(const RemotePointer& mark, float x, float y) const;
+  // The system cursor over the board for the window's mouse position; none: the default arrow.
+  std::optional<gui::Cursor> cursor_style(gui::Point mouse) const;
+
   // --- notice
   std::string notice;
   std::optional<gui::TimePoint> notice_time;
@@ -229,6 +254,10 @@ class Board {
   void paint_picture(gui::Bounds at, const gui::Image& source, gui::Window& window, Cx& cx);
   void evict_rasters(gui::App& app);
   void drop_gone_meshes();
+  void evict_idle_tiles(Cx& cx);
+  // The index of each ink group's last visible ink object: where the whole group is drawn.
+  static std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>
+  ink_group_slots(const std::vector<VisibleObject>& visible);
   void paint_gesture(gui::Window& window);
   gui::Bounds to_window(const Rect& board_rect) const;
   void local_undo(bool redo, Cx& cx);

@@ -6,6 +6,7 @@
 
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/ink_paint.hpp"
+#include "desktop/scene/ink_tile_plan.hpp"
 
 namespace scene {
 
@@ -87,12 +88,16 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
       request_page_image(shown, cx);
     }
   }
+  ink_tiled_ids.clear();
+  ink_tile_paints = 0;
+  ink_fallback_paints = 0;
   window.with_content_mask(next, [&] {
     window.paint_quad(next, gui::Fill(gui::white()), {}, {}, gui::BorderStyle::Solid, {});
     paint_objects(visible, window, cx);
   });
   evict_rasters(cx.app());
   drop_gone_meshes();
+  evict_idle_tiles(cx);
   ++draws;
   ++frame_count;
 }
@@ -107,9 +112,26 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
                                                : std::nullopt);
   }
   const float z = model.zoom;
-  auto paint_one = [&](const VisibleObject& v) {
+  const auto ink_slots = ink_group_slots(visible);
+  struct KeptPlan {
+    std::size_t index;
+    ink_tiles::InkPlan plan;
+  };
+  std::optional<KeptPlan> ink_plan;
+  auto paint_one = [&](std::size_t index) {
+    const VisibleObject& v = visible[index];
     const SceneObject& o = v.object;
     const gui::Bounds at = to_window(v.bounds);
+    ink_plan.reset();
+    if (o.as<InkContent>()) {
+      const ink_tiles::InkGroupKey group = ink_tiles::group_of(o);
+      if (auto slot = ink_slots.find(group); slot != ink_slots.end() && slot->second == index) {
+        gui::Bounds clip = bounds;
+        if (auto parent = model.doc.attachment_clip(o.attachment))
+          clip = clip.intersect(to_window(*parent));
+        ink_plan = KeptPlan{index, ink_tiles::paint(*this, group, visible, clip, window, cx)};
+      }
+    }
     auto draw = [&] {
       if (const auto* picture = o.as<ImageContent>()) {
         auto image = images.find(picture->resource);
@@ -132,9 +154,11 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
             }
           }
         });
-      } else if (const auto* ink = o.as<InkContent>()) {
-        (void)ink;
-        ink_paint::paint_ink_object(*this, v, window);
+      } else if (o.as<InkContent>()) {
+        // The whole group is drawn at its last visible ink object, from tiles where it can be.
+        if (ink_plan && ink_plan->index == index) {
+          ink_tiles::paint_plan(*this, ink_plan->plan, visible, window);
+        }
       } else if (const auto* text = o.as<TextContent>()) {
         QPainter& p = window.painter();
         p.save();
@@ -160,7 +184,7 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
   };
   for (std::size_t i = 0; i < visible.size(); ++i) {
     if (stroke_slot == i) paint_gesture(window);
-    paint_one(visible[i]);
+    paint_one(i);
   }
   if (stroke_slot == visible.size()) paint_gesture(window);
   if (!stroke_slot) paint_gesture(window);
@@ -175,6 +199,27 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
     }
   }
   if (auto r = model.selection_bounds()) outline(*r);
+}
+
+std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>
+Board::ink_group_slots(const std::vector<VisibleObject>& visible) {
+  std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash> slots;
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    if (visible[i].object.as<InkContent>()) slots[ink_tiles::group_of(visible[i].object)] = i;
+  }
+  return slots;
+}
+
+void Board::evict_idle_tiles(Cx& cx) {
+  gui::App& app = cx.app();
+  ink_tiles::evict_idle_tiles(ink_tiles, cx.foreground().now(),
+                              [&](const gui::Image& image) { app.drop_image(image->id()); });
+  if (ink_settle.empty()) return;
+  std::unordered_set<ink_tiles::InkGroupKey, ink_tiles::InkGroupKeyHash> groups;
+  for (const SceneObject& o : model.doc.objects) {
+    if (o.as<InkContent>()) groups.insert(ink_tiles::group_of(o));
+  }
+  std::erase_if(ink_settle, [&](const auto& e) { return !groups.contains(e.first); });
 }
 
 void Board::drop_gone_meshes() {

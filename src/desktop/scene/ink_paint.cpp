@@ -1,6 +1,7 @@
 #include "desktop/scene/ink_paint.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace scene::ink_paint {
 
@@ -44,14 +45,19 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
   const auto* ink = object.as<InkContent>();
   if (!ink || !ink->points) return;
   const Rect& rect = entry.bounds;
-  // An eraser pass in progress shows what would survive; nothing is cached on this path.
-  const auto* erase = std::get_if<gesture::Erase>(&board.model.gesture);
-  if (erase && board.model.gesture.erases_object(object.id)) {
-    if (auto pieces = erase->pass.visible_pieces(object.id, *ink->points)) {
-      for (const auto& piece : *pieces)
-        stroke_mesh(board, piece, ink->color, ink->width, rect, ink->extent, window);
-      return;
-    }
+  // An eraser pass in progress, ours first, then the live erasers of others in order, shows
+  // what would survive; nothing is cached on this path.
+  std::optional<std::vector<std::vector<Vec2>>> pieces;
+  if (const auto* erase = std::get_if<gesture::Erase>(&board.model.gesture)) {
+    pieces = erase->pass.visible_pieces(object.id, *ink->points);
+  }
+  for (std::size_t i = 0; !pieces && i < board.live_erasers.size(); ++i) {
+    pieces = board.live_erasers[i].preview.visible_pieces(object.id, *ink->points);
+  }
+  if (pieces) {
+    for (const auto& piece : *pieces)
+      stroke_mesh(board, piece, ink->color, ink->width, rect, ink->extent, window);
+    return;
   }
   const ink_mesh::MeshViewKey view = view_key(board, rect, ink->extent, window);
   const gui::Color color = ink_mesh::ink_color(ink->color);

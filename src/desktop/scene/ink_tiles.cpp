@@ -209,9 +209,13 @@ bool settle(std::optional<InkSettle>& entry, std::uint64_t signature, gui::TimeP
   return false;
 }
 
-void evict_idle_tiles(std::unordered_map<TileKey, CachedTile, TileKeyHash>& tiles,
-                      gui::TimePoint now) {
-  std::erase_if(tiles, [&](const auto& entry) { return now - entry.second.last_used > kIdleTile; });
+void evict_idle_tiles(TileCache& tiles, gui::TimePoint now,
+                      const std::function<void(const gui::Image&)>& dropped) {
+  std::erase_if(tiles, [&](const auto& entry) {
+    if (now - entry.second.last_used <= kIdleTile) return false;
+    if (dropped && entry.second.image) dropped(entry.second.image);
+    return true;
+  });
 }
 
 }  // namespace scene::ink_tiles

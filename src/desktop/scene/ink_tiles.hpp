@@ -4,7 +4,9 @@
 // view holds the caches.
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/scene/object.hpp"
@@ -93,8 +95,12 @@ struct InkSettle {
 };
 bool settle(std::optional<InkSettle>& entry, std::uint64_t signature, gui::TimePoint now);
 
-// Drops tiles not used for more than kIdleTile.
-void evict_idle_tiles(std::unordered_map<TileKey, CachedTile, TileKeyHash>& tiles,
-                      gui::TimePoint now);
+using TileCache = std::unordered_map<TileKey, CachedTile, TileKeyHash>;
+using PendingTiles = std::unordered_set<TileKey, TileKeyHash>;
+using SettleMap = std::unordered_map<InkGroupKey, InkSettle, InkGroupKeyHash>;
+
+// Drops tiles not used for more than kIdleTile; `dropped` sees each image that goes.
+void evict_idle_tiles(TileCache& tiles, gui::TimePoint now,
+                      const std::function<void(const gui::Image&)>& dropped = {});
 
 }  // namespace scene::ink_tiles
