@@ -259,6 +259,10 @@ class Board {
   static std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>
   ink_group_slots(const std::vector<VisibleObject>& visible);
   void paint_gesture(gui::Window& window);
+  // The picked text or ink object's outline and handles, drawn right after it.
+  void paint_selection_marks(const VisibleObject& v, gui::Window& window) const;
+  // The selection box and frames, after every object.
+  void paint_selection(gui::Window& window) const;
   gui::Bounds to_window(const Rect& board_rect) const;
   void local_undo(bool redo, Cx& cx);
   void choose_tool(Tool tool);

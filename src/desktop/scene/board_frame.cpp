@@ -19,8 +19,23 @@ bool differs(float a, float b) {
 const gui::Color kPagePlaceholder = gui::rgb(0xFFFFFF);
 const gui::Color kPlaceholderBorder = gui::rgb(0xC9D3DD);
 const gui::Color kMediaPlaceholder = gui::rgb(0x26374B);
-const gui::Color kPicturePlaceholder = gui::rgb(0xEEF2F6);
-const gui::Color kSelection = gui::rgb(0x4D7396);
+const gui::Color kMediaBackground = gui::rgb(0x24282D);
+const gui::Color kPictureLoading = gui::rgb(0x34413A);
+
+// Placeholder labels: one 18 px line of 12 px "Segoe UI" with its top-left at the point.
+void paint_label(gui::Window& window, gui::Point at, const char* text) {
+  QPainter& p = window.painter();
+  p.save();
+  QFont font(QStringLiteral("Segoe UI"));
+  font.setPixelSize(12);
+  font.setWeight(QFont::Normal);
+  p.setFont(font);
+  p.setPen(QColor::fromRgb(0xC5D3CA));
+  p.drawText(QRectF(at.x, at.y, 10000, 18), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+             QString::fromUtf8(text));
+  p.restore();
+  window.count_paint();
+}
 
 }  // namespace
 
@@ -135,10 +150,13 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
     auto draw = [&] {
       if (const auto* picture = o.as<ImageContent>()) {
         auto image = images.find(picture->resource);
+        window.paint_quad(at, gui::Fill(kMediaBackground), {}, {}, gui::BorderStyle::Solid, {});
         if (image != images.end() && image->second) {
           paint_picture(at, image->second, window, cx);
-        } else {
-          window.paint_quad(at, gui::Fill(kPicturePlaceholder), {}, {}, gui::BorderStyle::Solid, {});
+        } else if (shared_ids.contains(o.id)) {
+          // A shared picture still downloading; a local one without an image stays dark.
+          window.paint_quad(at, gui::Fill(kPictureLoading), {}, {}, gui::BorderStyle::Solid, {});
+          paint_label(window, {at.origin.x + 12, at.origin.y + 20}, "正在加载…");
         }
       } else if (const auto* pdf = o.as<PdfContent>()) {
         window.with_content_mask(at, [&] {
@@ -176,10 +194,14 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
         window.paint_quad(at, gui::Fill(kMediaPlaceholder), {}, {}, gui::BorderStyle::Solid, {});
       }
     };
-    if (auto clip = model.doc.attachment_clip(o.attachment)) {
-      window.with_content_mask(window.content_mask().intersect(to_window(*clip)), draw);
-    } else {
+    auto draw_marked = [&] {
       draw();
+      paint_selection_marks(v, window);
+    };
+    if (auto clip = model.doc.attachment_clip(o.attachment)) {
+      window.with_content_mask(window.content_mask().intersect(to_window(*clip)), draw_marked);
+    } else {
+      draw_marked();
     }
   };
   for (std::size_t i = 0; i < visible.size(); ++i) {
@@ -188,17 +210,7 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
   }
   if (stroke_slot == visible.size()) paint_gesture(window);
   if (!stroke_slot) paint_gesture(window);
-  // The picked object and the box selection on top.
-  auto outline = [&](const Rect& r) {
-    window.paint_quad(to_window(r), gui::Fill(), gui::Edges<float>::all(1.5f), kSelection,
-                      gui::BorderStyle::Solid, {});
-  };
-  if (model.picked) {
-    if (const SceneObject* o = model.doc.get(*model.picked)) {
-      if (auto r = model.doc.frame(*o)) outline(*r);
-    }
-  }
-  if (auto r = model.selection_bounds()) outline(*r);
+  paint_selection(window);
 }
 
 std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>
@@ -238,13 +250,6 @@ void Board::paint_gesture(gui::Window& window) {
       base = ink->mapping->base_size;
     }
     ink_paint::stroke_mesh(*this, ink->points, ink->color, ink->width, area, base, window);
-  } else if (const auto* box = std::get_if<gesture::SelectBox>(&model.gesture)) {
-    const Rect r = make_rect(std::min(box->start.x, box->current.x),
-                             std::min(box->start.y, box->current.y),
-                             std::fabs(box->current.x - box->start.x),
-                             std::fabs(box->current.y - box->start.y));
-    window.paint_quad(to_window(r), gui::Fill(gui::rgba(0x4D739622)), gui::Edges<float>::all(1),
-                      kSelection, gui::BorderStyle::Dashed, {});
   }
 }
 

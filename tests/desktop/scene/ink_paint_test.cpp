@@ -109,7 +109,7 @@ TEST(InkPaint, ReplacedPointsOfTheSameLengthNeverShowStaleInk) {
   EXPECT_NE(f.b().ink_meshes.at(id).points.get(), nullptr);
   EXPECT_EQ(f.b().ink_tessellated, 2u);
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), 0xFFFFFF, 30));
-  const gui::Color top = f.d().pixel(f.on_screen({200, 192}));
+  const gui::Color top = f.d().pixel(f.on_screen({150, 192}));
   EXPECT_TRUE(close_to(top, kPen, 30)) << int(top.r) << "," << int(top.g) << "," << int(top.b);
 }
 
