@@ -223,6 +223,7 @@ class Board {
   std::uint64_t ink_tile_paints = 0;
   std::uint64_t ink_fallback_paints = 0;
   std::uint64_t ink_tiles_rendered = 0;
+  std::size_t ink_groups_planned = 0;  // this frame
 
   // --- other participants: live erasers and pointer marks
   std::vector<LiveEraserRecord> live_erasers;

@@ -106,6 +106,7 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
   ink_tiled_ids.clear();
   ink_tile_paints = 0;
   ink_fallback_paints = 0;
+  ink_groups_planned = 0;
   window.with_content_mask(next, [&] {
     window.paint_quad(next, gui::Fill(gui::white()), {}, {}, gui::BorderStyle::Solid, {});
     paint_objects(visible, window, cx);
@@ -226,7 +227,8 @@ void Board::evict_idle_tiles(Cx& cx) {
   gui::App& app = cx.app();
   ink_tiles::evict_idle_tiles(ink_tiles, cx.foreground().now(),
                               [&](const gui::Image& image) { app.drop_image(image->id()); });
-  if (ink_settle.empty()) return;
+  // Every group planned this frame has ink; only when others are held is the board searched.
+  if (ink_settle.size() <= ink_groups_planned) return;
   std::unordered_set<ink_tiles::InkGroupKey, ink_tiles::InkGroupKeyHash> groups;
   for (const SceneObject& o : model.doc.objects) {
     if (o.as<InkContent>()) groups.insert(ink_tiles::group_of(o));
@@ -235,7 +237,10 @@ void Board::evict_idle_tiles(Cx& cx) {
 }
 
 void Board::drop_gone_meshes() {
-  if (ink_meshes.empty() && ink_tessellations.empty()) return;
+  // Entries whose object went are never painted (ids are not reused), only held: sweeping them
+  // when a cache has outgrown the board keeps the frame free of a lookup per stroke.
+  const std::size_t n = model.doc.objects.size();
+  if (ink_meshes.size() <= n && ink_tessellations.size() <= n) return;
   std::erase_if(ink_meshes, [&](const auto& e) { return !model.doc.get(e.first); });
   std::erase_if(ink_tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
 }

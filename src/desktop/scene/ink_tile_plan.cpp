@@ -100,6 +100,7 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
   if (auto it = board.ink_settle.find(group); it != board.ink_settle.end()) entry = it->second;
   const bool settled = settle(entry, signature, now);
   board.ink_settle[group] = *entry;
+  ++board.ink_groups_planned;
 
   const TileRange range =
       tile_range(clip.origin.x, clip.origin.y, clip.size.width, clip.size.height, k, ox, oy);

@@ -148,6 +148,28 @@ TEST(InkTilePlan, SelectingAStrokeTakesItOutOfTheTiles) {
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 300})), 0xE02010, 30));
 }
 
+TEST(InkTilePlan, ReplacedPointsOfTheSameLengthNeverShowAStaleTile) {
+  BoardFixture f;
+  const Id id = add_stroke(f);
+  settle_tiles(f);
+  ASSERT_EQ(f.b().ink_tile_paints, 1u);
+  const std::uint64_t rendered = f.b().ink_tiles_rendered;
+  f.with([&](Board& b, Board::Cx& cx) {
+    // Same length, same view; the object lets go of the old list before the new one is made,
+    // so only the tile's hold on it keeps its storage from going to the new list.
+    InkContent& ink = *b.model.doc.objects.at_mut(*b.model.doc.objects.index_of(id))
+                           .as<InkContent>();
+    ink.points.reset();
+    ink.points = make_points({{0, 0}, {200, 0}});
+    cx.notify();
+  });
+  settle_tiles(f);
+  EXPECT_EQ(f.b().ink_tile_paints, 1u);
+  EXPECT_GT(f.b().ink_tiles_rendered, rendered);
+  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), 0xFFFFFF, 30));
+  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({150, 187})), kPen, 30));
+}
+
 TEST(InkTilePlan, IdleTilesGoAfterThreeSecondsNotAtThree) {
   BoardFixture f;
   add_stroke(f);
