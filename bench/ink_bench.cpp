@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "desktop/gui/test_driver.hpp"
@@ -294,8 +295,10 @@ SoakRun lesson() {
 
 }  // namespace
 
-int main() {
+// "ink_bench dense" runs the first part only.
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const bool dense_only = argc > 1 && std::string_view(argv[1]) == "dense";
   const DenseRun dense = dense_board();
   std::printf("4096 strokes of 200 points: frame from %llu tiles %.2f ms UI thread CPU (%.2f ms "
               "wall); every stroke a cached mesh %.2f ms; peer, every stroke a QPainter path "
@@ -307,6 +310,7 @@ int main() {
   bench::print_goal("ink_tiles_speedup", dense.paths_ms / dense.tiles_ms, 10, false);
   bench::print_goal("ink_frame_4096_ms", dense.tiles_ms, 8, true);
   bench::print_goal("pen_to_frame_ms", dense.pen_p95_ms, 16.7, true);
+  if (dense_only) return 0;
   const SoakRun soak = lesson();
   const double first_frame = mean(soak.first.frames), last_frame = mean(soak.last.frames);
   const double first_pen = mean(soak.first.pen), last_pen = mean(soak.last.pen);

@@ -51,6 +51,18 @@ class Mesh {
     for (int i = 0; i < segments; ++i)
       triangle(mid, first + std::uint32_t(i), first + std::uint32_t((i + 1) % segments));
   }
+  // An arc of triangles around the centre from the start angle over the sweep (either way).
+  void fan(Vec2 centre, float radius, double start, double sweep, double step) {
+    const int n = std::max(1, int(std::ceil(std::abs(sweep) / step)));
+    const std::uint32_t mid = vertex(centre);
+    const std::uint32_t first = std::uint32_t(out_.vertices.size());
+    for (int k = 0; k <= n; ++k) {
+      const double a = start + sweep * k / n;
+      vertex({float(centre.x + radius * std::cos(a)), float(centre.y + radius * std::sin(a))});
+    }
+    for (int k = 0; k < n; ++k)
+      triangle(mid, first + std::uint32_t(k), first + std::uint32_t(k + 1));
+  }
   void segment(Vec2 a, Vec2 b, float radius) {
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
     const double len = std::hypot(dx, dy);
@@ -105,11 +117,35 @@ std::optional<StrokeTessellation> tessellate(const std::vector<Vec2>& points, fl
   Mesh mesh(out);
   const float radius = width / 2;
   const int segments = circle_segments(radius, 0.1f / lod);
-  // Round caps and joins: a disk at every vertex, a quad along every segment.
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i == 0 || !(path[i] == path[i - 1])) mesh.disk(path[i], radius, segments);
-    if (i + 1 < path.size()) mesh.segment(path[i], path[i + 1], radius);
+  std::vector<Vec2> pts;
+  pts.reserve(path.size());
+  for (const Vec2 p : path)
+    if (pts.empty() || !(p == pts.back())) pts.push_back(p);
+  if (pts.size() == 1) {
+    mesh.disk(pts[0], radius, segments);
+    return out;
   }
+  // A quad along every segment; round caps are half disks, and a round join only needs the
+  // wedge on the outer side of the bend (the inner side lies under both quads).
+  const double step = 2.0 * std::numbers::pi / segments;
+  auto angle = [&](std::size_t i) {
+    return std::atan2(double(pts[i + 1].y) - pts[i].y, double(pts[i + 1].x) - pts[i].x);
+  };
+  const double half = std::numbers::pi / 2;
+  mesh.fan(pts[0], radius, angle(0) + half, std::numbers::pi, step);
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    mesh.segment(pts[i], pts[i + 1], radius);
+    if (i + 2 < pts.size()) {
+      const double a0 = angle(i), a1 = angle(i + 1);
+      const double turn = std::remainder(a1 - a0, 2.0 * std::numbers::pi);
+      if (turn > 0) {
+        mesh.fan(pts[i + 1], radius, a0 - half, turn, step);
+      } else if (turn < 0) {
+        mesh.fan(pts[i + 1], radius, a0 + half, turn, step);
+      }
+    }
+  }
+  mesh.fan(pts.back(), radius, angle(pts.size() - 2) - half, std::numbers::pi, step);
   return out;
 }
 

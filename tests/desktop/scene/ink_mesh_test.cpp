@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 #include <limits>
 
@@ -92,6 +93,28 @@ TEST(Tessellate, AllTrianglesWindTheSameWaySoOverlapsNeverCancel) {
   }
   const QImage image = raster(*build(*t, {}, {0, 0}, {1, 1}, ink_color(0)));
   EXPECT_TRUE(dark(image, 50, 30));  // where the legs cross
+}
+
+TEST(Tessellate, JoinsCoverWhatARoundJoinStrokeCovers) {
+  // Sharp and gentle bends both ways: the outer wedges must fill every join as a round join.
+  const std::vector<Vec2> points{{10, 20}, {80, 25}, {20, 60}, {85, 85}, {88, 40}, {60, 15}};
+  const auto t = tessellate(points, 9, 2);
+  ASSERT_TRUE(t);
+  const QImage mesh = raster(*build(*t, {}, {0, 0}, {1, 1}, ink_color(0)));
+  QImage stroke(100, 100, QImage::Format_ARGB32_Premultiplied);
+  stroke.fill(Qt::white);
+  QPainter p(&stroke);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  QPainterPath path;
+  path.moveTo(points[0].x, points[0].y);
+  for (const Vec2 q : points) path.lineTo(q.x, q.y);
+  p.strokePath(path, QPen(Qt::black, 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.end();
+  int differ = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (std::abs(qGray(mesh.pixel(x, y)) - qGray(stroke.pixel(x, y))) > 128) ++differ;
+  EXPECT_LE(differ, 4);
 }
 
 TEST(Tessellate, FinerLevelsUseMoreVertices) {
