@@ -200,7 +200,7 @@ DenseRun dense_board() {
 constexpr int kStrokes = 12000;
 constexpr int kPageTurns = 200;
 constexpr int kStrokesPerMinute = kStrokes / 120;
-constexpr int kStrokesPerPage = kStrokes / (kPageTurns / 2);  // every page is visited twice
+constexpr int kStrokesPerTurn = kStrokes / kPageTurns;
 
 struct Minute {
   std::vector<double> frames;  // settled frames, CPU ms
@@ -267,21 +267,16 @@ SoakRun lesson() {
         for (int k = 0; k < 5; ++k) measured->frames.push_back(s.frame_cpu_ms());
       }
     }
-    if (i % kStrokesPerPage == kStrokesPerPage - 1 && turns + 2 <= kPageTurns) {
-      // Back to the page before for a look, then on to a fresh page.
+    if (i % kStrokesPerTurn == kStrokesPerTurn - 1 && turns < kPageTurns) {
+      // On to the next of the board's pages, round again after the last: from the second
+      // round on, every turn lands on a page full of ink whose tiles went long ago.
       s.settle();
-      const bool back = i >= kStrokesPerPage;
-      if (back) {
-        // Its tiles went long ago (3 s idle); the first frame shows the page straight away.
-        s.with([](Board& b, Board::Cx& cx) { b.page_step(-1, cx); });
-        run.page_turns.push_back(s.frame_cpu_ms());
-        s.settle();
-        s.with([](Board& b, Board::Cx& cx) { b.page_step(2, cx); });
-      } else {
-        s.with([](Board& b, Board::Cx& cx) { b.page_step(1, cx); });
-      }
-      turns += back ? 2 : 1;
-      s.frame_cpu_ms();
+      const std::uint64_t page = s.b().model.visible_pages().first;
+      const std::int64_t step = page + 1 > scene::board::kLastPage ? -std::int64_t(page) : 1;
+      s.with([&](Board& b, Board::Cx& cx) { b.page_step(step, cx); });
+      const double first_frame = s.frame_cpu_ms();
+      if (turns >= int(scene::board::kLastPage)) run.page_turns.push_back(first_frame);
+      ++turns;
       on_page.clear();
     }
   }

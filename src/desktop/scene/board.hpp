@@ -224,6 +224,7 @@ class Board {
   std::uint64_t ink_fallback_paints = 0;
   std::uint64_t ink_tiles_rendered = 0;
   std::size_t ink_groups_planned = 0;  // this frame
+  std::vector<gui::Task<>> ink_wakes;   // redraws 120 ms after ink changed
 
   // --- other participants: live erasers and pointer marks
   std::vector<LiveEraserRecord> live_erasers;

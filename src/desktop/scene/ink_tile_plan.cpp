@@ -147,9 +147,11 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
       schedule(board, std::move(m), cx);
     }
   } else {
-    cx.spawn([](gui::WeakEntity<Board> weak, gui::App& app) {
-        return wake_after_settle(weak, app);
-      }).detach();
+    // Held by the board, not detached: a board that goes cancels its wake-ups.
+    std::erase_if(board.ink_wakes, [](const gui::Task<>& t) { return t.is_done(); });
+    board.ink_wakes.push_back(cx.spawn([](gui::WeakEntity<Board> weak, gui::App& app) {
+      return wake_after_settle(weak, app);
+    }));
   }
   ++board.ink_fallback_paints;
   return plan;
