@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "desktop/gui/shaped_line.hpp"
+#include "desktop/gui/text/shaped_line.hpp"
 #include "desktop/workspace/input/board_font.hpp"
 
 namespace app {

@@ -12,7 +12,7 @@
 
 #include "core/base/json.hpp"
 #include "core/scene/text_font.hpp"
-#include "desktop/gui/text_system.hpp"
+#include "desktop/gui/text/text_system.hpp"
 
 namespace app {
 

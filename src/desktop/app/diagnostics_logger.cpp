@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "desktop/gui/entity.hpp"
+#include "desktop/gui/app/entity.hpp"
 
 namespace app {
 

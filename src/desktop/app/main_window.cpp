@@ -8,7 +8,7 @@
 #include "desktop/app/diagnostics_logger.hpp"
 #include "desktop/app/root_view.hpp"
 #include "desktop/app/watchdogs.hpp"
-#include "desktop/gui/menus.hpp"
+#include "desktop/gui/platform/menus.hpp"
 #include "desktop/tray/tray.hpp"
 #include "desktop/workspace/input/actions.hpp"
 

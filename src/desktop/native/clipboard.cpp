@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/base/utf8.hpp"
-#include "desktop/gui/clipboard.hpp"
+#include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/native/wexa.h"
 
 namespace native {

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "desktop/gui/image.hpp"
+#include "desktop/gui/window/image.hpp"
 
 struct PdfHandle;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/scene/types.hpp"
-#include "desktop/gui/text_system.hpp"
+#include "desktop/gui/text/text_system.hpp"
 
 namespace scene {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "core/control/recordings/pending.hpp"
-#include "desktop/gui/menus.hpp"
-#include "desktop/gui/prompts.hpp"
+#include "desktop/gui/platform/menus.hpp"
+#include "desktop/gui/platform/prompts.hpp"
 #include "desktop/native/updater.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"

@@ -7,7 +7,7 @@
 
 #include "core/control/temp_folder.hpp"
 #include "desktop/app/board_fonts.hpp"
-#include "desktop/gui/app.hpp"
+#include "desktop/gui/app/app.hpp"
 
 namespace app {
 namespace {

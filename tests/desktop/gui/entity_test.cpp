@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/gui/app.hpp"
+#include "desktop/gui/app/app.hpp"
 
 namespace gui {
 namespace {

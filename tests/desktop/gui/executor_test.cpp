@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/base/channel.hpp"
-#include "desktop/gui/app.hpp"
+#include "desktop/gui/app/app.hpp"
 
 namespace gui {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "desktop/gui/gui.hpp"
-#include "desktop/gui/test_driver.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
 
 namespace gui::testing {
 

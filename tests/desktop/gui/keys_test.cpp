@@ -2,7 +2,7 @@
 // element outward, tab traversal and focus observation.
 #include <gtest/gtest.h>
 
-#include "desktop/gui/keystroke.hpp"
+#include "desktop/gui/input/keystroke.hpp"
 #include "harness.hpp"
 
 namespace keys_test {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "desktop/gui/layout.hpp"
+#include "desktop/gui/layout/layout.hpp"
 #include "support/test_name.hpp"
 
 namespace gui {

@@ -16,10 +16,10 @@
 #include <mutex>
 
 #include "core/base/log.hpp"
-#include "desktop/gui/clipboard.hpp"
-#include "desktop/gui/menus.hpp"
-#include "desktop/gui/prompts.hpp"
-#include "desktop/gui/shell_hooks.hpp"
+#include "desktop/gui/platform/clipboard.hpp"
+#include "desktop/gui/platform/menus.hpp"
+#include "desktop/gui/platform/prompts.hpp"
+#include "desktop/gui/platform/shell_hooks.hpp"
 #include "harness.hpp"
 
 namespace platform_test {

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <set>
 
-#include "desktop/gui/shaped_line.hpp"
-#include "desktop/gui/utf.hpp"
-#include "desktop/gui/wrapped_text.hpp"
+#include "desktop/gui/text/shaped_line.hpp"
+#include "desktop/gui/text/utf.hpp"
+#include "desktop/gui/text/wrapped_text.hpp"
 #include "harness.hpp"
 
 namespace gui {

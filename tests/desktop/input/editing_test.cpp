@@ -1,6 +1,6 @@
 // Editing a text input through its key bindings and the input method: grapheme steps,
 // selection, the limits, paste, undo, compositions, masked and read-only inputs.
-#include "desktop/gui/clipboard.hpp"
+#include "desktop/gui/platform/clipboard.hpp"
 #include "fixture.hpp"
 
 namespace workspace::input {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "desktop/gui/gui.hpp"
-#include "desktop/gui/test_driver.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/workspace/input/actions.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/control/temp_folder.hpp"
-#include "desktop/gui/test_driver.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/scene/board.hpp"
 
 namespace scene::testing {

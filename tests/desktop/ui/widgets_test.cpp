@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "desktop/gui/gui.hpp"
-#include "desktop/gui/test_driver.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
 namespace workspace::ui {

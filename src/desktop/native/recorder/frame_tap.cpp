@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/window/window.hpp"
 
 namespace native::recorder::frame_tap {
 namespace {

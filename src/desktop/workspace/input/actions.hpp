@@ -1,8 +1,8 @@
 #pragma once
 // The text input's keyboard commands: unit actions bound in the key context "TextInput" and
 // named "text_input::…" in bindings.
-#include "desktop/gui/action.hpp"
-#include "desktop/gui/app.hpp"
+#include "desktop/gui/app/app.hpp"
+#include "desktop/gui/input/action.hpp"
 
 namespace workspace::input {
 

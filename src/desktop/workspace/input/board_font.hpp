@@ -2,7 +2,7 @@
 // The font a board text is shaped and drawn with. "Microsoft YaHei" does not exist here: Sans
 // uses Noto Sans CJK SC; the other three are the board fonts the app registers at start.
 #include "core/scene/text_font.hpp"
-#include "desktop/gui/text_system.hpp"
+#include "desktop/gui/text/text_system.hpp"
 
 namespace workspace::input {
 

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "desktop/gui/text_system.hpp"
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/text/text_system.hpp"
+#include "desktop/gui/window/window.hpp"
 #include "desktop/workspace/input/board_font.hpp"
 
 namespace workspace::input {

@@ -2,7 +2,7 @@
 // Board text's custom element: the text wrapped per paragraph, one highlight per selected
 // character, the caret in its row. Its height follows the rows of the previous paint, so a change
 // in wrapping shows one render later (the paint that finds it asks for that render).
-#include "desktop/gui/element.hpp"
+#include "desktop/gui/window/element.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 
 namespace workspace::input {

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "desktop/gui/text_system.hpp"
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/text/text_system.hpp"
+#include "desktop/gui/window/window.hpp"
 
 namespace workspace::input {
 

@@ -3,8 +3,8 @@
 // registers the input-method handler and stores the line and bounds in the input.
 #include <optional>
 
-#include "desktop/gui/element.hpp"
-#include "desktop/gui/shaped_line.hpp"
+#include "desktop/gui/text/shaped_line.hpp"
+#include "desktop/gui/window/element.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 
 namespace workspace::input {

@@ -6,7 +6,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
-#include "desktop/gui/clipboard.hpp"
+#include "desktop/gui/platform/clipboard.hpp"
 
 namespace workspace::input {
 

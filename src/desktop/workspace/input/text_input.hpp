@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/scene/text_font.hpp"
-#include "desktop/gui/div.hpp"
-#include "desktop/gui/input_handler.hpp"
-#include "desktop/gui/shaped_line.hpp"
-#include "desktop/gui/utf.hpp"
-#include "desktop/gui/wrapped_text.hpp"
+#include "desktop/gui/elements/div.hpp"
+#include "desktop/gui/input/input_handler.hpp"
+#include "desktop/gui/text/shaped_line.hpp"
+#include "desktop/gui/text/utf.hpp"
+#include "desktop/gui/text/wrapped_text.hpp"
 
 namespace workspace::input {
 

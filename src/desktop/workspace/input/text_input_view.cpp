@@ -2,7 +2,7 @@
 // takes, and the geometry the input method asks for.
 #include <algorithm>
 
-#include "desktop/gui/window.hpp"
+#include "desktop/gui/window/window.hpp"
 #include "desktop/workspace/input/actions.hpp"
 #include "desktop/workspace/input/board_font.hpp"
 #include "desktop/workspace/input/board_text_element.hpp"

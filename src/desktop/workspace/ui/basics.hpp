@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/gui/div.hpp"
-#include "desktop/gui/media_elements.hpp"
+#include "desktop/gui/elements/div.hpp"
+#include "desktop/gui/elements/svg.hpp"
 #include "desktop/workspace/ui/palette.hpp"
 
 namespace workspace::ui {

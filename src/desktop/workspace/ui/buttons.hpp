@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/gui/div.hpp"
+#include "desktop/gui/elements/div.hpp"
 #include "desktop/workspace/ui/basics.hpp"
 #include "desktop/workspace/ui/control_hint.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The hover hint of a control: one text on a dark pill.
-#include "desktop/gui/div.hpp"
+#include "desktop/gui/elements/div.hpp"
 
 namespace workspace::ui {
 

@@ -2,7 +2,7 @@
 // The palette of every screen's controls (24-bit, opaque).
 #include <cstdint>
 
-#include "desktop/gui/color.hpp"
+#include "desktop/gui/layout/color.hpp"
 
 namespace workspace::ui {
 

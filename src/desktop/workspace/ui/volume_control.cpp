@@ -1,6 +1,6 @@
 #include "desktop/workspace/ui/volume_control.hpp"
 
-#include "desktop/gui/paint.hpp"
+#include "desktop/gui/window/paint.hpp"
 
 namespace workspace::ui {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/gui/media_elements.hpp"
+#include "desktop/gui/elements/canvas.hpp"
 #include "desktop/workspace/ui/buttons.hpp"
 
 namespace workspace::ui {

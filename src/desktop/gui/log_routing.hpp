@@ -1,8 +1,0 @@
-#pragma once
-// Qt's own messages go to the process logger (core's base::log) under the target "gui::qt", like
-// the framework's records ("gui::..."). The App installs this once.
-namespace gui {
-
-void route_qt_messages_to_log();
-
-}  // namespace gui
