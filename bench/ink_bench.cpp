@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/gui/test_driver.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/scene/board.hpp"
 #include "goal.hpp"
 

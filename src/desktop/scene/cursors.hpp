@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/scene/types.hpp"
-#include "desktop/gui/element.hpp"
-#include "desktop/gui/geometry.hpp"
-#include "desktop/gui/style.hpp"
+#include "desktop/gui/window/element.hpp"
+#include "desktop/gui/layout/geometry.hpp"
+#include "desktop/gui/layout/style.hpp"
 
 namespace scene {
 

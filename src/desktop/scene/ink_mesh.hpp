@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/scene/object.hpp"
-#include "desktop/gui/color.hpp"
-#include "desktop/gui/paint.hpp"
+#include "desktop/gui/layout/color.hpp"
+#include "desktop/gui/window/paint.hpp"
 
 namespace scene::ink_mesh {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/scene/object.hpp"
-#include "desktop/gui/clock.hpp"
-#include "desktop/gui/image.hpp"
+#include "desktop/gui/app/clock.hpp"
+#include "desktop/gui/window/image.hpp"
 
 namespace scene::ink_tiles {
 

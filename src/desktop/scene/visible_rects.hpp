@@ -3,7 +3,7 @@
 // so nothing it draws shows through a web page window lying above it.
 #include <vector>
 
-#include "desktop/gui/geometry.hpp"
+#include "desktop/gui/layout/geometry.hpp"
 
 namespace scene {
 
