@@ -19,6 +19,7 @@
 #include <random>
 #include <thread>
 
+#include "board_media_cases.hpp"
 #include "desktop/scene/board.hpp"
 #include "goal.hpp"
 
@@ -243,6 +244,7 @@ double inline_decode_ms(const std::filesystem::path& jpeg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  board_media_bench::prepare();
   BoardSetup setup;
   fill_board(setup);
   frame_setup = &setup;
@@ -281,6 +283,7 @@ int main(int argc, char** argv) {
   bench::print_goal("board_frame_ms", frame.cpu_ms, 8, true);
   bench::print_goal("board_insert_ui_stall_ms", insert.stall_ms, 4, true);
   std::filesystem::remove_all(folder);
+  board_media_bench::run_goals();
   setup.app.run_until_idle();
   return 0;
 }

@@ -2,6 +2,7 @@
 // this process (run as root): join to the first remote picture, the room-message round trip
 // through the server, the publisher's CPU share, and recovery after Janus restarts.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "goal.hpp"
+#include "desktop/call/fake_call_sdk.hpp"
+#include "desktop/gui/app/context_impl.hpp"
 #include "desktop/native/call/entries.hpp"
+#include "desktop/scene/media/media_session.hpp"
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "janus/janus_child.hpp"
@@ -58,9 +62,87 @@ bool poll_until(std::vector<Party*> parties, const std::function<bool()>& done, 
   return false;
 }
 
-}  // namespace
+// The media session's status poll on the UI thread in a class of seven: the call host holds six
+// remote participants and the local camera, each with a new 640×360 picture before every poll,
+// and fresh levels. Timed: one whole poll step (status document built and parsed, speaking,
+// camera health, frame fetch into images), p99 of the UI thread's time. The host is driven
+// through the engine's callbacks.
+void media_poll_figure() {
+  using scene::media::MediaSession;
+  auto sdk = std::make_shared<native::call::FakeCallSdk>();
+  native::call::set_sdk_factory([sdk] { return sdk; });
+  gui::App app({.manual_clock = true});
+  auto session = app.new_entity<MediaSession>([](MediaSession::Cx& cx) {
+    scene::media::MediaServices services;
+    services.record = [](std::string_view, nlohmann::ordered_json) {};
+    return MediaSession(cx, std::move(services));
+  });
+  app.update(session, [](MediaSession& s, MediaSession::Cx& cx) {
+    s.room = "bench";
+    (void)s.join("bench-call", {"me", "sig", "pin", 1}, std::nullopt, false, true, true, true, 1,
+                 cx);
+  });
+  auto* host = dynamic_cast<native::call::Host*>(sdk->listener);
+  if (host == nullptr) {
+    std::fprintf(stderr, "call_bench: the media session did not enter\n");
+    return;
+  }
+  const std::vector<std::string> users = {"p1", "p2", "p3", "p4", "p5", "p6"};
+  for (const auto& u : users) {
+    host->on_remote_user_enter(u);
+    host->on_user_video_available(u, true);
+  }
+  std::vector<std::uint8_t> pixels(640 * 360 * 4, 90);
+  native::call::VideoFrame frame;
+  frame.data = pixels.data();
+  frame.length = pixels.size();
+  frame.width = 640;
+  frame.height = 360;
+  std::vector<native::call::VolumeEntry> volumes;
+  volumes.push_back({"", 30});
+  for (const auto& u : users) volumes.push_back({u, 20});
+  const auto thread_ms = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  };
+  std::vector<double> steps;
+  std::vector<double> cpu_steps;
+  for (int i = 0; i < 600; ++i) {
+    pixels[static_cast<std::size_t>(i) % pixels.size()] ^= 1;
+    for (const auto& u : users) host->on_render_video_frame(u, native::call::Stream::main, &frame);
+    host->on_render_video_frame("", native::call::Stream::main, &frame);
+    volumes[0].volume = static_cast<std::uint32_t>(i % 40);
+    host->on_user_volumes(volumes, 7);
+    const auto t = Clock::now();
+    const double cpu0 = thread_ms();
+    app.update(session, [](MediaSession& s, MediaSession::Cx& cx) { s.apply_status(cx); });
+    if (i >= 100) {  // after the first pictures and buffers
+      steps.push_back(ms_since(t));
+      cpu_steps.push_back(thread_ms() - cpu0);
+    }
+    app.advance_clock(std::chrono::milliseconds(16));
+  }
+  const auto& s = app.read(session);
+  std::sort(steps.begin(), steps.end());
+  std::sort(cpu_steps.begin(), cpu_steps.end());
+  const double p50 = steps[steps.size() / 2];
+  const double p99 = steps[steps.size() * 99 / 100];
+  const double cpu_p99 = cpu_steps[cpu_steps.size() * 99 / 100];
+  std::printf("%-28s %10.3f\n", "media poll p50, ms", p50);
+  std::printf("%-28s %10.3f\n", "media poll p99, ms", p99);
+  std::printf("%-28s %10.3f\n", "media poll CPU p99, ms", cpu_p99);
+  std::printf("%-28s %10llu\n", "frames taken", static_cast<unsigned long long>(s.ui_frames));
+  const bool working = s.ui_frames >= 2 * 500 && s.remote_speaking;
+  app.update(session, [](MediaSession& m, MediaSession::Cx& cx) { m.leave(__FILE__, __LINE__, cx); });
+  session = {};
+  native::call::set_sdk_factory({});
+  // The goal counts the UI thread's own time per poll: on a shared machine the wall-clock tail is
+  // mostly other programs' turns (both are in the table).
+  bench::print_goal("media_poll_ms", working ? cpu_p99 : 1e9, 2, true);
+}
 
-int main() {
+int call_figures() {
   std::string why;
   if (!janus_child::installed()) {
     std::fprintf(stderr, "call_bench: janus is not installed\n");
@@ -179,4 +261,12 @@ int main() {
   bench::print_goal("call_publisher_cpu_pct", cpu_pct, 25, true);
   bench::print_goal("call_recover_ms", recover < 0 ? 1e9 : recover, 3000, true);
   return 0;
+}
+
+}  // namespace
+
+int main() {
+  const int result = call_figures();
+  media_poll_figure();  // after the namespace's calls: it starts threads of its own
+  return result;
 }

@@ -7,7 +7,11 @@ namespace scene {
 
 Board::Board(Cx& cx) {
   // Cached images live in every window's image store too; they go with the board.
-  cx.on_release([](Board& board, gui::App& app) { board.release_images(app); });
+  cx.on_release([](Board& board, gui::App& app) {
+    board.release_images(app);
+    board.release_media_images(app);
+  });
+  start_native_poll(cx);
 }
 
 void Board::release_images(gui::App& app) {
@@ -49,6 +53,8 @@ void Board::objects_changed(Cx& cx) {
                 [&](const auto& entry) { return !present.contains(entry.first); });
   std::erase_if(model.selection,
                 [&](const Id& id) { return !present.contains(id) || is_locked(id); });
+  sync_web_pages(cx);
+  sync_videos(cx);
   cx.emit(ObjectsChanged{});
   cx.notify();
 }

@@ -22,6 +22,7 @@
 #include "core/scene/model.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/pdf/pdf.hpp"
+#include "desktop/scene/board_media.hpp"
 #include "desktop/scene/ink_erasers.hpp"
 #include "desktop/scene/ink_mesh.hpp"
 #include "desktop/scene/ink_tiles.hpp"
@@ -172,6 +173,62 @@ class Board {
   static std::size_t overlay_slot(const std::vector<VisibleObject>& visible,
                                   const IdSet& leading_pictures, std::optional<Id> parent);
 
+
+  // --- web pages and courseware (board_web.cpp, board_courseware.cpp)
+  void update_web_pages(gui::Window& window, Cx& cx);
+  void sync_web_pages(Cx& cx);
+  void activate_web_page(const Id& id, std::uint32_t action, Cx& cx);
+  void reload_courseware_page(const Id& id, Cx& cx);
+  void set_page_volume(const Id& id, bool muted, std::uint8_t percent, Cx& cx);
+  void set_interaction_grants(std::unordered_map<Id, bool, IdHash> grants, Cx& cx);
+  bool post_courseware_message(const Id& id, const web::Json& message);
+  void retain_web_sources(const IdSet& keys, Cx& cx);
+  std::vector<std::pair<std::size_t, gui::Bounds>> page_areas(
+      const std::vector<VisibleObject>& visible) const;
+  // The 33 ms poll of page windows and video players; started with the board.
+  void poll_native_views(Cx& cx);
+  void start_native_poll(Cx& cx);
+
+  // --- video objects (board_video.cpp)
+  void insert_video(const std::filesystem::path& path, Cx& cx);
+  void sync_videos(Cx& cx);
+  void control_video(const Id& id, video::VideoCommand command, double value, Cx& cx);
+  void follow_video_playback(const Id& id, double position, bool playing, Cx& cx);
+  void set_video_sound(const Id& id, bool muted, std::uint8_t percent, Cx& cx);
+  void suspend_media(Cx& cx);
+  void set_minimized(std::vector<Id> ids, Cx& cx);
+
+  // --- shared records onto the board (board_shared.cpp)
+  void apply_shared_objects(const std::vector<SharedRecord>& records, bool may_edit,
+                            const SharedNames& names, Cx& cx);
+  void apply_shared_ink(const std::vector<SceneObject>& objects, const IdSet& known, Cx& cx);
+  void follow_shared_pdf_pages(const std::unordered_map<Id, std::uint64_t, IdHash>& pages,
+                               Cx& cx);
+  void attach_shared_pdf(const Id& key, PdfDocument document, Cx& cx);
+  void attach_shared_video(const Id& key, std::shared_ptr<const std::string> file, Cx& cx);
+  void retain_shared_pdfs(const IdSet& keys, Cx& cx);
+  void retain_shared_videos(const IdSet& keys, Cx& cx);
+
+  // --- embedded media state
+  std::unordered_map<Id, WebPageHost, IdHash> page_hosts;
+  bool operating = false;
+  Id operated_page;
+  std::unordered_map<Id, bool, IdHash> interaction_grants;
+  std::vector<Id> minimized;
+  std::shared_ptr<std::vector<gui::Bounds>> overlay_rects =
+      std::make_shared<std::vector<gui::Bounds>>();
+  std::unordered_map<Id, SharedWebSource, IdHash> web_sources;
+  web_address::CoursewareHosts courseware_hosts;
+  std::optional<gui::TimePoint> last_page_redraw;
+  std::optional<gui::TimePoint> last_video_change;
+  std::unordered_map<Id, VideoPlayer, IdHash> videos;
+  std::unordered_map<Id, std::string, IdHash> local_videos;
+  std::unordered_map<Id, std::shared_ptr<const std::string>, IdHash> shared_videos;
+  std::vector<std::uint8_t> frame_buffer;
+  std::uint64_t courseware_pointer_polls = 0;
+  std::uint64_t native_polls = 0;
+  gui::Task<void> native_poll;
+
   // --- model and editing
   SceneModel model;
   bool tools = true;
@@ -267,6 +324,12 @@ class Board {
   void paint_selection(gui::Window& window) const;
   gui::Bounds to_window(const Rect& board_rect) const;
   void local_undo(bool redo, Cx& cx);
+  void on_courseware_message(const Id& id, WebPageHost& host, bool& changed,
+                             std::optional<Id>& pointer_target, bool& pointer_seen,
+                             std::vector<CoursewarePageEvent>& events);
+  void poll_videos(Cx& cx);
+  void paint_media(const SceneObject& object, gui::Bounds at, gui::Window& window);
+  void release_media_images(gui::App& app);
   void choose_tool(Tool tool);
 };
 

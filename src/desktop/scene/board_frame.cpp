@@ -111,6 +111,8 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
     window.paint_quad(next, gui::Fill(gui::white()), {}, {}, gui::BorderStyle::Solid, {});
     paint_objects(visible, window, cx);
   });
+  update_web_pages(window, cx);
+  overlay_rects->clear();
   evict_rasters(cx.app());
   drop_gone_meshes();
   evict_idle_tiles(cx);
@@ -191,6 +193,8 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
                    QString::fromStdString(text->text));
         p.restore();
         window.count_paint();
+      } else if (o.as<VideoContent>() || o.as<WebContent>()) {
+        paint_media(o, at, window);
       } else {
         window.paint_quad(at, gui::Fill(kMediaPlaceholder), {}, {}, gui::BorderStyle::Solid, {});
       }

@@ -1,0 +1,126 @@
+#pragma once
+// The board's embedded media: the page windows of web objects and courseware, the video players
+// and the records the shared board view hands over. Included by board.hpp.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/scene/object.hpp"
+#include "core/scene/types.hpp"
+#include "desktop/gui/gui.hpp"
+#include "desktop/native/web_page.hpp"
+#include "desktop/scene/video/player.hpp"
+#include "desktop/scene/web/page_protocol.hpp"
+
+namespace scene {
+
+// --- events
+struct EmbeddedViewsChanged {};
+struct CoursewarePointer {};
+struct CoursewareConnect {
+  std::optional<std::string> path;
+  std::optional<web::Json> data;
+  bool was_loading = false;
+};
+struct CoursewarePageEvent {
+  Id object_id;
+  std::variant<CoursewareConnect, web::Commit, web::PageState, web::Record, web::Error> event;
+};
+struct VideoPlaybackChanged {
+  Id object;
+  std::uint64_t position_ms = 0;
+  bool playing = false;
+};
+
+inline constexpr std::uint32_t kPagePixelWidth = 1024;
+inline constexpr std::uint32_t kDefaultPageHeight = 768;
+inline constexpr std::size_t kMaxPageHosts = 4;
+inline constexpr std::size_t kMaxVideos = 4;
+inline constexpr std::string_view kTooManyPages = "最多同时打开 4 个网页";
+inline constexpr std::string_view kPageOutOfView = "请先将网页完整移入画布视野，再点击操作网页";
+inline constexpr std::string_view kTooManyVideos = "本轮每张白板最多 4 个视频素材，请先删除一个";
+inline constexpr std::string_view kBadVideoFile = "请选择可读取的 MP4 / MOV / M4V 视频文件";
+inline constexpr std::string_view kVideoInserted = "视频素材已插入，点击播放；声音只在本机播放";
+inline constexpr std::string_view kVideoRefused = "请老师允许课件操作，音量可单独调整";
+inline constexpr double kFollowPlaying = 0.35;
+inline constexpr double kFollowPaused = 0.08;
+inline constexpr double kEndSlack = 0.04;
+
+// The board's record of one open page window.
+struct WebPageHost {
+  native::WebStatus status;
+  std::string address;
+  WebSource entry;
+  std::optional<native::WebPage> page;
+  std::uint32_t design_height = kDefaultPageHeight;
+  gui::Image snapshot;
+  std::uint64_t occluder_hash = 0;
+  std::uint64_t turn_pages = 0;
+  bool muted = false;
+  std::uint8_t volume = 100;
+  bool loading = true;
+  bool visible = false;
+  bool hidden_announced = false;
+
+  bool courseware() const { return !std::holds_alternative<PlainAddress>(entry); }
+  void* handle() const { return page ? page->handle() : nullptr; }
+};
+
+// A video object's player.
+struct VideoPlayer {
+  std::optional<video::NativePlayer> player;
+  video::VideoStatus state;
+  gui::Image image;
+  std::uint64_t frames_read = 0;
+};
+
+struct Sound {
+  std::uint8_t percent = 100;
+  bool muted = false;
+};
+
+// One listed object of the shared document, in its drawing order.
+struct SharedRecord {
+  Id id;
+  Rect frame;
+  std::uint32_t field = 0;
+  std::uint8_t kind = 0;  // 0 a material on the board, else a stage window
+  Id source;
+  std::string title;
+};
+using SharedNames = std::unordered_map<Id, std::pair<std::string, std::string>, IdHash>;
+
+// A shared web object's content as the shared board view resolved it.
+struct SharedWebSource {
+  std::string address;
+  WebSource entry;
+};
+
+// Where a page window goes this frame, window pixels.
+struct PagePlacement {
+  gui::Bounds screen;  // the object's rectangle
+  gui::Bounds clip;    // its part inside the board (may be empty or negative)
+  gui::Bounds page;    // the letterboxed page
+  float scale = 0;
+  bool on_screen() const { return clip.size.width > 1 && clip.size.height > 1; }
+  bool whole_inside(const gui::Bounds& board) const;
+};
+PagePlacement place_page(const Rect& frame, float zoom, Vec2 pan, const gui::Bounds& board,
+                         std::uint32_t design_height);
+// Occluders (kind 0, x, y, w, h in page CSS pixels, widened by 1) of the candidates that overlap
+// the page strictly.
+std::vector<float> page_occluders(const PagePlacement& placement,
+                                  const std::vector<gui::Bounds>& candidates);
+// A 64-bit hash of the floats' bit patterns; never 0, the value a new host starts with.
+std::uint64_t occluder_hash(const std::vector<float>& floats);
+
+// The video position a video object's content carries, in seconds.
+double video_position(const VideoContent& video);
+void set_video_position(VideoContent& video, double seconds);
+
+}  // namespace scene

@@ -1,0 +1,237 @@
+// The shared classroom document onto the board: shared materials, stage windows and committed
+// ink replace their local copies, local objects keep their places, local history never reaches
+// shared objects, and shared files turn placeholders into PDFs and videos when they arrive.
+#include <algorithm>
+
+#include "desktop/scene/board.hpp"
+
+namespace scene {
+
+namespace {
+
+constexpr std::string_view kMaterialLabel = "课堂素材";
+constexpr std::string_view kPdfLabel = "课堂 PDF";
+constexpr std::string_view kVideoLabel = "课堂视频";
+
+// The one object a move or resize gesture works on, or the window it drags.
+std::optional<Id> gesture_target(const Gesture& g) {
+  if (const auto* one = std::get_if<gesture::MoveOne>(&g)) return one->id;
+  if (const auto* set = std::get_if<gesture::MoveSet>(&g)) {
+    if (set->entries.size() == 1) return set->entries.front().id;
+  }
+  if (const auto* drag = std::get_if<gesture::WindowDrag>(&g)) return drag->window;
+  return std::nullopt;
+}
+
+bool gesture_moves(const Gesture& g, const Id& id) {
+  if (const auto* one = std::get_if<gesture::MoveOne>(&g)) return one->id == id;
+  if (const auto* set = std::get_if<gesture::MoveSet>(&g)) {
+    return std::ranges::any_of(set->entries, [&](const auto& e) { return e.id == id; });
+  }
+  return false;
+}
+
+// Puts the objects with ids in `order_ids` into the places such objects hold now, in the order
+// of `copies`; every other object keeps its place.
+void order_like(SceneDocument& doc, const IdSet& order_ids, std::vector<SceneObject> copies) {
+  std::vector<SceneObject> next(doc.objects.items());
+  std::size_t k = 0;
+  for (SceneObject& o : next) {
+    if (order_ids.contains(o.id) && k < copies.size()) o = std::move(copies[k++]);
+  }
+  doc.objects.assign(std::move(next));
+}
+
+}  // namespace
+
+void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool may_edit,
+                                 const SharedNames& names, Cx& cx) {
+  may_edit_shared = may_edit;
+  IdSet a;
+  for (const SharedRecord& r : records) a.insert(r.id);
+  IdSet gone;
+  for (const Id& id : shared_ids) {
+    if (!a.contains(id)) gone.insert(id);
+  }
+
+  if (auto target = gesture_target(model.gesture)) {
+    if (gone.contains(*target) || (!may_edit_shared && a.contains(*target))) {
+      model.gesture = gesture::Idle{};
+    }
+  }
+  if (model.picked && gone.contains(*model.picked)) model.picked.reset();
+
+  SceneDocument& doc = model.doc;
+  if (!gone.empty()) {
+    doc.objects.erase_if([&](const SceneObject& o) {
+      return gone.contains(o.id) || (o.attachment && gone.contains(o.attachment->parent));
+    });
+    for (const Id& id : gone) {
+      doc.web_pages.erase(id);
+      doc.pdf_views.erase(id);
+    }
+  }
+  IdSet trim = shared_ids;
+  trim.insert(a.begin(), a.end());
+  doc.retain_history(trim);
+
+  const auto* window_drag = std::get_if<gesture::WindowDrag>(&model.gesture);
+  std::vector<SceneWindow> windows;
+  for (const SharedRecord& r : records) {
+    if (r.kind != 0) {
+      std::string first;
+      std::string second = r.source.to_string();
+      if (auto n = names.find(r.source); n != names.end()) {
+        first = n->second.first;
+        second = n->second.second;
+      }
+      Rect frame = r.frame;
+      if (window_drag && window_drag->window == r.id) {
+        auto current = std::ranges::find(doc.windows, r.id, &SceneWindow::id);
+        if (current != doc.windows.end()) frame = current->frame;
+      }
+      windows.push_back({web::Json::array({first, second}), r.id, frame});
+      continue;
+    }
+    if (SceneObject* existing = doc.objects.find_mut(r.id)) {
+      if (!gesture_moves(model.gesture, r.id)) existing->frame = r.frame;
+      continue;
+    }
+    SceneObject o;
+    o.id = r.id;
+    o.frame = r.frame;
+    o.title = r.title;
+    if (auto web = web_sources.find(r.source); web != web_sources.end()) {
+      o.content = WebContent{web->second.address, web->second.entry, r.source};
+    } else if (shared_videos.contains(r.source)) {
+      o.content = VideoContent{r.source, 0};
+    } else if (auto pdf = pdfs.find(r.source); pdf != pdfs.end() && pdf->second.sizes) {
+      o.content = PdfContent{std::make_shared<const std::vector<Vec2>>(*pdf->second.sizes),
+                             r.source, 0};
+    } else {
+      o.content = ImageContent{r.source};
+    }
+    doc.objects.push_back(std::move(o));
+  }
+  doc.windows = std::move(windows);
+
+  std::vector<SceneObject> copies;
+  for (const SharedRecord& r : records) {
+    if (const SceneObject* o = doc.get(r.id)) copies.push_back(*o);
+  }
+  order_like(doc, a, std::move(copies));
+  doc.restore_order();
+  shared_ids = std::move(a);
+  if (model.refresh_stroke_parent()) cx.emit(ObjectsChanged{});
+  sync_videos(cx);
+  sync_web_pages(cx);
+  cx.notify();
+}
+
+void Board::apply_shared_ink(const std::vector<SceneObject>& objects, const IdSet& known, Cx& cx) {
+  if (!std::holds_alternative<gesture::Idle>(model.gesture)) return;
+  IdSet s;
+  for (const SceneObject& o : objects) s.insert(o.id);
+  IdSet x = shared_ink_ids;
+  x.insert(known.begin(), known.end());
+  SceneDocument& doc = model.doc;
+  doc.objects.erase_if([&](const SceneObject& o) { return x.contains(o.id) && !s.contains(o.id); });
+  for (const SceneObject& o : objects) {
+    if (SceneObject* existing = doc.objects.find_mut(o.id)) {
+      *existing = o;
+    } else {
+      doc.objects.push_back(o);
+    }
+  }
+  order_like(doc, s, objects);
+  doc.restore_order();
+  doc.retain_history(x);
+  shared_ink_ids = std::move(s);
+  if (model.picked) {
+    if (shared_ink_ids.contains(*model.picked)) {
+      undo_targets_ink = true;
+    } else if (!doc.get(*model.picked)) {
+      model.picked.reset();
+    }
+  }
+  cx.notify();
+}
+
+void Board::follow_shared_pdf_pages(const std::unordered_map<Id, std::uint64_t, IdHash>& pages,
+                                    Cx& cx) {
+  bool changed = false;
+  for (std::size_t i = 0; i < model.doc.objects.size(); ++i) {
+    const SceneObject& o = model.doc.objects[i];
+    const auto* pdf = o.as<PdfContent>();
+    auto page = pages.find(o.id);
+    if (!pdf || page == pages.end() || !pdf->page_sizes) continue;
+    if (page->second < pdf->page_sizes->size() && page->second != pdf->page) {
+      model.doc.objects.at_mut(i).as<PdfContent>()->page = page->second;
+      changed = true;
+    }
+  }
+  if (model.refresh_stroke_parent()) cx.emit(ObjectsChanged{});
+  if (changed) cx.notify();
+}
+
+void Board::attach_shared_pdf(const Id& key, PdfDocument document, Cx& cx) {
+  PageSizes sizes = std::make_shared<const std::vector<Vec2>>(
+      document.sizes ? *document.sizes : std::vector<Vec2>{});
+  document.sizes = sizes;
+  pdfs.insert_or_assign(key, std::move(document));
+  shared_pdf_keys.insert(key);
+  if (!sizes->empty()) {
+    for (std::size_t i = 0; i < model.doc.objects.size(); ++i) {
+      SceneObject& o = model.doc.objects.at_mut(i);
+      const auto* picture = o.as<ImageContent>();
+      if (!shared_ids.contains(o.id) || !picture || !(picture->resource == key)) continue;
+      o.content = PdfContent{sizes, key, 0};
+      if (o.title == kMaterialLabel) o.title = kPdfLabel;
+    }
+  }
+  cx.notify();
+}
+
+void Board::attach_shared_video(const Id& key, std::shared_ptr<const std::string> file, Cx& cx) {
+  if (file) local_videos[key] = *file;
+  shared_videos.insert_or_assign(key, std::move(file));
+  for (std::size_t i = 0; i < model.doc.objects.size(); ++i) {
+    SceneObject& o = model.doc.objects.at_mut(i);
+    const auto* picture = o.as<ImageContent>();
+    if (!shared_ids.contains(o.id) || !picture || !(picture->resource == key)) continue;
+    o.content = VideoContent{key, 0};
+    if (o.title == kMaterialLabel) o.title = kVideoLabel;
+  }
+  sync_videos(cx);
+  cx.notify();
+}
+
+void Board::retain_shared_pdfs(const IdSet& keys, Cx& cx) {
+  gui::App& app = cx.app();
+  for (auto it = shared_pdf_keys.begin(); it != shared_pdf_keys.end();) {
+    if (keys.contains(*it)) {
+      ++it;
+      continue;
+    }
+    const Id key = *it;
+    it = shared_pdf_keys.erase(it);
+    pdfs.erase(key);
+    for (auto page = page_images.begin(); page != page_images.end();) {
+      if (!(page->first.document == key)) {
+        ++page;
+        continue;
+      }
+      if (page->second.image) app.drop_image(page->second.image->id());
+      std::erase(page_image_order, page->first);
+      page = page_images.erase(page);
+    }
+    std::erase_if(page_renders, [&](const PageKey& k) { return k.document == key; });
+  }
+}
+
+void Board::retain_shared_videos(const IdSet& keys, Cx& cx) {
+  sync_videos(cx);
+  std::erase_if(shared_videos, [&](const auto& e) { return !keys.contains(e.first); });
+}
+
+}  // namespace scene

@@ -1,0 +1,339 @@
+#include "desktop/scene/media/media_session.hpp"
+
+#include <chrono>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QStringList>
+
+#include "core/media_diagnostics/recorder.hpp"
+#include "core/rtc_auth/credentials.hpp"
+#include "core/rtc_auth/user_sig.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/scene/media/status_keys.hpp"
+
+namespace scene::media {
+namespace {
+
+constexpr const char* kWaitForLeave = "请等待当前通话完成退出";
+constexpr const char* kCallInProgress = "已有通话，请先结束当前通话";
+constexpr const char* kBadRoomName = "房间名仅支持 1–32 位字母、数字、短横线或下划线";
+constexpr const char* kGrantRefused = "通话已改变，无法更新媒体授权";
+// Builds without tests carry no development credentials: calls take only what the service
+// grants.
+[[maybe_unused]] constexpr const char* kNoTestCalls = "此版本不支持测试通话";
+
+Json key_or_null(const Json& status, const char* key) {
+  const Json* value = member(status, key);
+  return value == nullptr ? Json(nullptr) : *value;
+}
+
+std::int64_t steady_ms(gui::TimePoint t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+std::string initial_room() {
+#ifdef PELU_MEDIA_TEST_CALLS
+  if (const char* named = std::getenv("WEXA_RTC_TEST_ROOM")) return named;
+  return kDefaultRoom;
+#else
+  return {};
+#endif
+}
+
+// Self-check runs ("…-smoke" arguments) stay silent.
+void system_beep() {
+  for (const QString& argument : QCoreApplication::arguments()) {
+    if (argument.endsWith(QStringLiteral("-smoke"))) return;
+  }
+  QApplication::beep();
+}
+
+std::optional<std::string> screen_notice_for(const Json& error, const Json& stop_reason) {
+  if (error.is_number_integer()) {
+    const auto code = error.get<std::int64_t>();
+    switch (code) {
+      case -102016: return "对方正在共享屏幕，等对方结束后再共享";
+      case -102015: return "这节课没有开放你的屏幕共享权限";
+      case -7001: return "系统停止了屏幕共享";
+      default: return "屏幕共享未能开始（" + std::to_string(code) + "），请重新选择要共享的内容";
+    }
+  }
+  if (stop_reason.is_number_integer() && stop_reason.get<std::int64_t>() == 1) {
+    return "共享的窗口已关闭，屏幕共享已结束";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+MediaSession::MediaSession(Cx& cx, MediaServices services)
+    : room(initial_room()),
+      status(nullptr),
+      media_state(base::system_clock(), services.record),
+      services_(std::move(services)) {
+  // Held, not detached: dropping the session (or the app) cancels a poll waiting on its timer.
+  poll_ = cx.spawn([](gui::WeakEntity<MediaSession> weak, gui::App& app) -> gui::Task<void> {
+    for (;;) {
+      co_await app.foreground().timer(kStatusPollInterval);
+      const auto step = weak.update(app, [](MediaSession& s, Cx& c) { s.apply_status(c); });
+      if (!step) co_return;  // the session is gone
+    }
+  });
+}
+
+void MediaSession::record(std::string_view event, Json data) const {
+  if (services_.record) {
+    services_.record(event, std::move(data));
+  } else {
+    media_diagnostics::record(event, std::move(data));
+  }
+}
+
+void MediaSession::changed(Cx& cx) {
+  cx.emit(MediaStateChanged{});
+  cx.notify();
+}
+
+std::uint64_t MediaSession::phase() const { return unsigned_key(status, "phase").value_or(0); }
+
+bool MediaSession::screen_busy() const {
+  const Json* remote = member(status, "remoteScreen");
+  return true_key(status, "sharing") || (remote != nullptr && remote->is_string());
+}
+
+std::expected<void, std::string> MediaSession::join(
+    const std::string& id, const CallCredentials& credentials,
+    const std::optional<realtime::RelayEndpoint>& relay, bool synthetic, bool audio_allowed,
+    bool video_allowed, bool screen_allowed_now, std::intptr_t window, Cx& cx) {
+  if (call && call->backend->phase() != kPhaseIdle) return std::unexpected(kWaitForLeave);
+  call = services_.join(window, credentials, relay);
+  CallBackend& backend = *call->backend;
+
+  if (call_id != id) {
+    microphone_on = camera_on = true;
+    microphone_allowed = camera_allowed = screen_allowed = true;
+    microphone_restore = false;
+    camera_id.clear();
+    camera_name.clear();
+    microphone_id.clear();
+    microphone_name.clear();
+    speaker_id.clear();
+    speaker_name.clear();
+    rebound_camera_id.reset();
+  }
+  if (!synthetic) {
+    if (!camera_id.empty()) (void)backend.select_camera(camera_id);
+    if (!microphone_id.empty()) (void)backend.select_microphone(microphone_id);
+    if (!speaker_id.empty()) (void)backend.select_speaker(speaker_id);
+  }
+  device_error.clear();
+  camera_error.clear();
+  screen_notice.clear();
+
+  if (audio_allowed) {
+    microphone_on = microphone_on || microphone_restore;
+    microphone_restore = false;
+  } else {
+    microphone_restore = microphone_on || microphone_restore;
+    microphone_on = false;
+  }
+  camera_on = camera_on && video_allowed;
+  microphone_allowed = audio_allowed;
+  camera_allowed = video_allowed;
+  screen_allowed = screen_allowed_now;
+
+  user_id = credentials.user_id;
+  call_id = id;
+  clear_frames(cx);
+  record("native-join", Json{{"synthetic", synthetic}, {"audio", microphone_on},
+                             {"video", camera_on}});
+  const bool synthetic_screen = synthetic && std::getenv("WEXA_MEDIA_SCREEN_CAPTURE") == nullptr;
+  backend.enter_room(room, microphone_on, camera_on, synthetic, synthetic_screen);
+  apply_status(cx);
+  return {};
+}
+
+std::expected<void, std::string> MediaSession::join_named_room(const std::string& id,
+                                                               bool synthetic,
+                                                               std::intptr_t window, Cx& cx) {
+  if (call && call->backend->phase() != kPhaseIdle) return std::unexpected(kCallInProgress);
+  if (!rtc_auth::valid_user_id(room)) return std::unexpected(kBadRoomName);
+#ifdef PELU_MEDIA_TEST_CALLS
+  auto loaded = rtc_auth::load_credentials();
+  if (!loaded) return std::unexpected(loaded.error());
+  const CallCredentials credentials{loaded->user_id, loaded->user_sig, loaded->private_map_key,
+                                    loaded->sdk_app_id};
+  return join(id, credentials, std::nullopt, synthetic, true, true, true, window, cx);
+#else
+  (void)id;
+  (void)synthetic;
+  (void)window;
+  (void)cx;
+  return std::unexpected(kNoTestCalls);
+#endif
+}
+
+void MediaSession::leave(std::string_view file, std::uint32_t line, Cx& cx) {
+  record("media-leave-request",
+         Json{{"file", std::string(file)}, {"line", line}, {"phase", phase()}});
+  if (call) {
+    if (call->transport) call->transport->set_enabled(false);
+    call->backend->exit_room();
+  }
+  clear_frames(cx);
+  apply_status(cx);
+}
+
+std::expected<void, std::string> MediaSession::update_media_grant(
+    const std::string& id, const model::service::Grant& grant, Cx& cx) {
+  if (call_id != id || grant.provider_room_id != room || grant.vendor_user_id != user_id ||
+      phase() != kPhaseInRoom || !call) {
+    return std::unexpected(kGrantRefused);
+  }
+  const Answer taken = call->backend->update_private_map_key(grant.private_map_key);
+  if (!taken || !*taken) return std::unexpected(kGrantRefused);
+  const auto relay = realtime::RelayEndpoint::from_grant(grant);
+  if (relay && *relay && call->transport) call->transport->update_relay(**relay);
+  apply_status(cx);
+  return {};
+}
+
+void MediaSession::set_media_permissions(const std::string& id, bool audio, bool video,
+                                         bool screen, Cx& cx) {
+  if (call_id != id) return;
+  const bool mic = audio && (microphone_on || microphone_restore);
+  const bool restore = !audio && (microphone_on || microphone_restore);
+  const bool cam = video && camera_on;
+  if (mic == microphone_on && restore == microphone_restore && cam == camera_on &&
+      audio == microphone_allowed && video == camera_allowed && screen == screen_allowed) {
+    return;
+  }
+  const bool mic_changed = mic != microphone_on;
+  const bool cam_changed = cam != camera_on;
+  microphone_on = mic;
+  microphone_restore = restore;
+  camera_on = cam;
+  microphone_allowed = audio;
+  camera_allowed = video;
+  screen_allowed = screen;
+  if (call) {
+    if (mic_changed) call->backend->set_microphone(mic);
+    if (cam_changed) call->backend->set_camera(cam);
+    if (!screen) {
+      call->backend->stop_screen_share();
+      clear_screen_sources(cx);
+    }
+  } else if (!screen) {
+    clear_screen_sources(cx);
+  }
+  apply_status(cx);
+  changed(cx);
+}
+
+void MediaSession::set_microphone_on(bool on, Cx& cx) {
+  if (!in_room() || (on && !microphone_allowed) || !call) return;
+  microphone_on = on;
+  call->backend->set_microphone(on);
+  apply_status(cx);
+}
+
+void MediaSession::set_camera_on(bool on, Cx& cx) {
+  if (!in_room() || (on && !camera_allowed) || !call) return;
+  camera_on = on;
+  call->backend->set_camera(on);
+  apply_status(cx);
+}
+
+void MediaSession::restart_camera(Cx& cx) {
+  if (!in_room() || !camera_allowed || !camera_failed()) return;
+  camera_on = false;
+  if (call) call->backend->set_camera(false);
+  apply_status(cx);
+  if (in_room() && camera_allowed) {
+    camera_on = true;
+    if (call) call->backend->set_camera(true);
+    apply_status(cx);
+  }
+}
+
+void MediaSession::test_speaker() {
+  bool played = false;
+  const auto folder = services_.speaker_folder ? services_.speaker_folder
+                                               : private_runtime_folder();
+  if (folder) {
+    if (const auto path = write_speaker_test(*folder); path && call) {
+      const Answer answer = call->backend->test_speaker(path->string(), kSpeakerTestMs);
+      played = answer && *answer;
+    }
+  }
+  if (played) return;
+  if (services_.beep) {
+    services_.beep();
+  } else {
+    system_beep();
+  }
+}
+
+void MediaSession::apply_status(Cx& cx) {
+  const gui::TimePoint now = cx.foreground().now();
+  const bool in_room_before = unsigned_key(status, "phase") == kPhaseInRoom;
+  if (true_key(status, "mic") && in_room_before &&
+      unsigned_key(status, "micVolume").value_or(0) >= kSpeakingLevel) {
+    local_loud_at = now;
+  }
+  if (in_room_before && unsigned_key(status, "remoteVolume").value_or(0) >= kSpeakingLevel) {
+    remote_loud_at = now;
+  }
+  const bool local = local_loud_at && now - *local_loud_at < kSpeakingHold;
+  const bool remote = remote_loud_at && now - *remote_loud_at < kSpeakingHold;
+  if (local != local_speaking || remote != remote_speaking) {
+    local_speaking = local;
+    remote_speaking = remote;
+    changed(cx);
+  }
+  if (!call) return;
+
+  Json next = call->backend->status();
+  if (media_diagnostics::camera_fields(camera, next, steady_ms(now))) {
+    record("camera-health",
+           Json{{"state", std::string(media_diagnostics::camera_health_name(camera.health))}});
+    changed(cx);
+  }
+  media_diagnostics::record_media_state(media_state, next, ui_frames);
+
+  if (next != status) {
+    const Json error = key_or_null(next, "screenError");
+    const Json stop_reason = key_or_null(next, "screenStopReason");
+    if (error != key_or_null(status, "screenError") ||
+        stop_reason != key_or_null(status, "screenStopReason")) {
+      if (auto notice = screen_notice_for(error, stop_reason)) screen_notice = std::move(*notice);
+    }
+    status = std::move(next);
+    changed(cx);
+
+    const Json* cameras = member(status, "cameraDevices");
+    if (true_key(status, "cameraSelectionMissing") && !camera_id.empty() && cameras != nullptr &&
+        cameras->is_array()) {
+      std::optional<std::string> found;
+      for (const Json& device : *cameras) {
+        const Json* name = member(device, "name");
+        if (name == nullptr || !name->is_string() || name->get<std::string>() != camera_name) {
+          continue;
+        }
+        if (const Json* device_id = member(device, "id"); device_id && device_id->is_string()) {
+          found = device_id->get<std::string>();
+        }
+        break;
+      }
+      if (found && *found != camera_id && rebound_camera_id != found) {
+        record("camera-rebind", Json{{"from", camera_id}, {"to", *found}, {"name", camera_name}});
+        rebound_camera_id = *found;
+        select_camera(*found, cx);
+      }
+    }
+  }
+  take_frames(cx);
+}
+
+}  // namespace scene::media

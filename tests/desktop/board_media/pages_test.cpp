@@ -1,0 +1,310 @@
+// Web objects with real page windows: at most four at once, occluders resent only when they
+// change, and a courseware package's page talking to the board end to end.
+#include <gtest/gtest.h>
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <cmath>
+#include <csignal>
+#include <fstream>
+
+#include "core/base/digest.hpp"
+#include "core/base/uuid.hpp"
+#include "core/control/temp_folder.hpp"
+#include "core/courseware/package/cache.hpp"
+#include "core/courseware/package/writer.hpp"
+#include "desktop/native/web/page.hpp"
+#include "media_harness.hpp"
+
+namespace scene {
+namespace {
+
+
+using testing::MediaBoard;
+
+Id add_page(Board& b, Board::Cx& cx, std::string address, WebSource source, Vec2 at,
+            Vec2 size = {320, 240}) {
+  return b.insert_object(WebContent{std::move(address), std::move(source), base::Uuid::new_v4()},
+                         "网页", size.x, size.y, at, cx);
+}
+
+TEST(BoardPages, AFifthPageWaitsUntilOneCloses) {
+  MediaBoard f;
+  std::vector<Id> ids;
+  f.with([&](Board& b, Board::Cx& cx) {
+    for (int i = 0; i < 5; ++i) {
+      ids.push_back(add_page(b, cx, "https://example.invalid/p" + std::to_string(i), PlainAddress{},
+                             {20.0f + 200.0f * static_cast<float>(i), 20}, {180, 140}));
+    }
+  });
+  f.d().draw();
+  const Board& b = f.b();
+  EXPECT_EQ(b.page_hosts.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(b.page_hosts.contains(ids[i])) << i;
+  EXPECT_FALSE(b.page_hosts.contains(ids[4]));
+  f.with([&](Board& board, Board::Cx& cx) { board.delete_object(ids[1], cx); });
+  EXPECT_FALSE(f.b().page_hosts.contains(ids[1]));  // closed with its object
+  f.d().draw();
+  EXPECT_TRUE(f.b().page_hosts.contains(ids[4]));
+  EXPECT_TRUE(f.b().page_hosts.at(ids[4]).loading);
+  EXPECT_EQ(f.b().page_hosts.size(), 4u);
+}
+
+TEST(BoardPages, OrdinaryPagesCloseWhenMinimizedAndNeedTheWholePageInViewToOperate) {
+  MediaBoard f;
+  Id page;
+  f.with([&](Board& b, Board::Cx& cx) {
+    page = add_page(b, cx, "https://example.invalid/x", PlainAddress{}, {20, 20});
+  });
+  f.d().draw();
+  ASSERT_TRUE(f.b().page_hosts.contains(page));
+  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({page}, cx); });
+  EXPECT_FALSE(f.b().page_hosts.contains(page));
+  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({}, cx); });
+  f.d().draw();
+  ASSERT_TRUE(f.b().page_hosts.contains(page));
+
+  EXPECT_TRUE(f.b().page_hosts.at(page).visible);
+  // A page being dragged is hidden until the drop.
+  f.with([&](Board& b, Board::Cx&) {
+    b.model.gesture = gesture::MoveOne{false, 1, page, make_rect(20, 20, 320, 240), {0, 0}, {1, 1}, {}};
+  });
+  f.d().draw();
+  EXPECT_FALSE(f.b().page_hosts.at(page).visible);
+  f.with([&](Board& b, Board::Cx&) { b.model.gesture = gesture::Idle{}; });
+  f.d().draw();
+  EXPECT_TRUE(f.b().page_hosts.at(page).visible);
+
+  f.with([&](Board& b, Board::Cx& cx) { b.activate_web_page(page, 4, cx); });
+  EXPECT_TRUE(f.b().operating);
+  EXPECT_EQ(f.b().model.picked, page);
+  // The pen tool ends the operation at the next frame.
+  f.with([&](Board& b, Board::Cx&) { b.model.set_tool(Tool::Pen); });
+  f.d().draw();
+  EXPECT_FALSE(f.b().operating);
+  // Partly outside the board: a notice, no operation.
+  f.with([&](Board& b, Board::Cx& cx) {
+    b.model.set_tool(Tool::Select);
+    b.model.picked.reset();
+    b.model.doc.objects.find_mut(page)->frame.position.x = -200;
+    b.activate_web_page(page, 4, cx);
+  });
+  EXPECT_FALSE(f.b().operating);
+  EXPECT_EQ(f.b().notice, "请先将网页完整移入画布视野，再点击操作网页");
+  EXPECT_FALSE(f.b().model.picked);
+}
+
+TEST(BoardPages, OccludersAreSentWhenTheyChangeOnly) {
+  MediaBoard f;
+  Id page;
+  f.with([&](Board& b, Board::Cx& cx) {
+    page = add_page(b, cx, "https://example.invalid/o", PlainAddress{}, {0, 0}, {512, 384});
+    b.model.pan = {0, 0};
+  });
+  f.d().draw();
+  ASSERT_TRUE(f.b().page_hosts.contains(page));
+  const std::uint64_t empty = f.b().page_hosts.at(page).occluder_hash;
+  EXPECT_EQ(empty, occluder_hash({}));  // the first list, even empty, is sent
+  Id above;
+  f.with([&](Board& b, Board::Cx& cx) {
+    above = b.insert_object(ImageContent{base::Uuid::new_v4()}, "图", 100, 100, Vec2{50, 50}, cx);
+  });
+  f.d().draw();
+  const Board& b = f.b();
+  const PagePlacement p = place_page(b.model.doc.get(page)->frame, b.model.zoom, b.model.pan,
+                                     b.bounds, b.page_hosts.at(page).design_height);
+  const Rect af = *b.model.doc.frame(*b.model.doc.get(above));
+  const gui::Bounds above_rect{
+      {af.position.x * b.model.zoom + b.model.pan.x + b.bounds.origin.x,
+       af.position.y * b.model.zoom + b.model.pan.y + b.bounds.origin.y},
+      {af.size.x * b.model.zoom, af.size.y * b.model.zoom}};
+  ASSERT_EQ(page_occluders(p, {above_rect}).size(), 5u);  // the picture does overlap the page
+  const std::uint64_t cut = occluder_hash(page_occluders(p, {above_rect}));
+  EXPECT_EQ(b.page_hosts.at(page).occluder_hash, cut);
+  f.d().draw();
+  EXPECT_EQ(f.b().page_hosts.at(page).occluder_hash, cut);
+  // Dragging the object above stops cutting it out.
+  f.with([&](Board& board, Board::Cx&) {
+    board.model.gesture =
+        gesture::MoveOne{false, 1, above, make_rect(50, 50, 100, 100), {0, 0}, {1, 1}, {}};
+  });
+  f.d().draw();
+  EXPECT_EQ(f.b().page_hosts.at(page).occluder_hash, empty);
+  // Text and ink over a page are never cut out.
+  f.with([&](Board& board, Board::Cx& cx) {
+    board.model.gesture = gesture::Idle{};
+    board.delete_object(above, cx);
+    board.insert_object(TextContent{"字", 20, 0, false, TextFont::Sans}, "文字", 100, 40,
+                        Vec2{60, 60}, cx);
+  });
+  f.d().draw();
+  EXPECT_EQ(f.b().page_hosts.at(page).occluder_hash, empty);
+}
+
+constexpr char kCourseware[] = R"(<!doctype html><meta charset="utf-8"><title>课件</title>
+<body style="margin:0;background:#3366cc"><audio id="a"></audio><script>
+let n = 1;
+pelu.onrole = r => { if (r === 'controller') pelu.commit({n: 2}); };
+pelu.connect({state() { return {n}; }, restore(d) { n = d.n; }, pages: 12, turn() {}});
+</script></body>)";
+
+// A package as the courseware tools make it, unpacked into the local cache.
+std::filesystem::path make_package(const std::filesystem::path& root) {
+  const auto source = root / "source";
+  std::filesystem::create_directories(source);
+  std::ofstream(source / "index.html", std::ios::binary) << kCourseware;
+  auto packed = courseware::package::build(source);
+  EXPECT_TRUE(packed) << (packed ? "" : packed.error());
+  if (!packed) return {};
+  std::ifstream in(packed->archive, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  const std::string digest = base::hex_lower(base::sha256(bytes));
+  auto folder = courseware::package::unpack(root / "cache", base::Uuid::new_v4().to_string(),
+                                            digest, bytes);
+  EXPECT_TRUE(folder) << (folder ? "" : folder.error());
+  return folder ? *folder : std::filesystem::path();
+}
+
+// A value of the page's script, waited for on the event loop.
+std::optional<QVariant> eval(void* page, const char* script) {
+  std::optional<QVariant> result;
+  static_cast<native::web::Page*>(page)->view()->page()->runJavaScript(
+      QString::fromUtf8(script), [&](const QVariant& v) { result = v; });
+  if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000)) return std::nullopt;
+  return result;
+}
+
+double audio_volume(void* page) {
+  auto v = eval(page, "document.getElementById('a').volume");
+  return v ? v->toDouble() : -1;
+}
+
+template <class T>
+const T* last_event(const testing::MediaHeard& h) {
+  for (auto it = h.pages.rbegin(); it != h.pages.rend(); ++it) {
+    if (const auto* e = std::get_if<T>(&it->event)) return e;
+  }
+  return nullptr;
+}
+
+TEST(BoardPages, ACoursewarePackagesPageTalksToTheBoard) {
+  TempFolder temp;
+  const auto folder = make_package(temp.path());
+  ASSERT_FALSE(folder.empty());
+  MediaBoard f;
+  Id page;
+  f.with([&](Board& b, Board::Cx& cx) {
+    page = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {20, 20});
+  });
+  f.d().draw();
+  ASSERT_TRUE(f.b().page_hosts.contains(page));
+  ASSERT_TRUE(f.poll_until([&] { return last_event<CoursewareConnect>(f.m()) != nullptr; }));
+  const CoursewareConnect& connect = *last_event<CoursewareConnect>(f.m());
+  EXPECT_TRUE(connect.was_loading);
+  EXPECT_EQ(connect.path, "index.html");
+  EXPECT_EQ(connect.data, web::Json({{"n", 1}}));
+  EXPECT_EQ(f.m().pages.back().object_id, page);
+  EXPECT_FALSE(f.b().page_hosts.at(page).loading);
+  EXPECT_EQ(f.b().page_hosts.at(page).turn_pages, 12u);
+
+  // Courseware control's messages reach the page and its answers come back as events.
+  bool posted = false;
+  f.with([&](Board& b, Board::Cx&) {
+    posted = b.post_courseware_message(page, {{"type", "role"}, {"role", "controller"}, {"offset", 0}}) &&
+             b.post_courseware_message(page, {{"type", "read"}, {"id", 7}});
+  });
+  ASSERT_TRUE(posted);
+  ASSERT_TRUE(f.poll_until([&] {
+    return last_event<web::Commit>(f.m()) && last_event<web::PageState>(f.m());
+  }));
+  EXPECT_EQ(last_event<web::Commit>(f.m())->data, web::Json({{"n", 2}}));
+  EXPECT_EQ(last_event<web::PageState>(f.m())->id, 7u);
+  EXPECT_EQ(last_event<web::PageState>(f.m())->path, "index.html");
+
+  // A renderer that dies is counted, the page reloads by itself once and connects again.
+  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.ready; }));
+  auto* native_page = static_cast<native::web::Page*>(f.b().page_hosts.at(page).handle());
+  const qint64 pid = native_page->view()->page()->renderProcessPid();
+  ASSERT_GT(pid, 0);
+  const std::size_t events_before = f.m().pages.size();
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.crashes == 1; }));
+  ASSERT_TRUE(f.poll_until([&] {
+    return f.m().pages.size() > events_before && last_event<CoursewareConnect>(f.m()) &&
+           std::holds_alternative<CoursewareConnect>(f.m().pages.back().event);
+  }));
+  EXPECT_TRUE(last_event<CoursewareConnect>(f.m())->was_loading);
+  EXPECT_EQ(f.b().page_hosts.at(page).status.crashes, 1u);
+  EXPECT_GT(f.m().embedded, 0);
+}
+
+TEST(BoardPages, CoursewareVolumeGrantsAndPointerPresses) {
+  TempFolder temp;
+  const auto folder = make_package(temp.path());
+  ASSERT_FALSE(folder.empty());
+  MediaBoard f;
+  Id page, other, picture;
+  f.with([&](Board& b, Board::Cx& cx) {
+    page = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {20, 20});
+    other = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {400, 20});
+    picture = b.insert_object(ImageContent{base::Uuid::new_v4()}, "图", 60, 60, Vec2{700, 400}, cx);
+  });
+  f.d().draw();
+  ASSERT_TRUE(f.poll_until([&] {
+    return !f.b().page_hosts.at(page).loading && !f.b().page_hosts.at(other).loading;
+  }));
+  void* handle = f.b().page_hosts.at(page).handle();
+  EXPECT_DOUBLE_EQ(audio_volume(handle), 1.0);
+
+  // Minimized: hidden and silent; the stored volume comes back on restore.
+  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({page}, cx); });
+  f.d().draw();
+  EXPECT_TRUE(f.b().page_hosts.contains(page));  // a courseware page keeps its window
+  EXPECT_FALSE(f.b().page_hosts.at(page).visible);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return audio_volume(handle) == 0.0; }, 20000));
+  f.with([&](Board& b, Board::Cx& cx) { b.set_page_volume(page, false, 30, cx); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return audio_volume(handle) == 0.0; }, 20000));
+  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({}, cx); });
+  f.d().draw();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(audio_volume(handle) - 0.3) < 1e-6; }, 20000));
+
+  // Grants: an empty map lets no courseware page take input.
+  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.shown; }));
+  EXPECT_FALSE(f.b().page_hosts.at(page).status.interactive);
+  f.with([&](Board& b, Board::Cx& cx) { b.set_interaction_grants({{page, true}, {other, false}}, cx); });
+  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.interactive; }));
+  EXPECT_FALSE(f.b().page_hosts.at(other).status.interactive);
+  f.with([&](Board& b, Board::Cx& cx) { b.set_interaction_grants({}, cx); });
+  ASSERT_TRUE(f.poll_until([&] { return !f.b().page_hosts.at(page).status.interactive; }));
+
+  // A press in a page picks it and raises it above the picture; once per poll.
+  f.with([&](Board& b, Board::Cx&) { b.model.picked = picture; });
+  const int pointers = f.m().pointers;
+  ASSERT_TRUE(eval(handle, "window.dispatchEvent(new PointerEvent('pointerdown')); 1"));
+  ASSERT_TRUE(f.poll_until([&] { return f.m().pointers > pointers; }));
+  f.poll();
+  EXPECT_EQ(f.m().pointers, pointers + 1);
+  EXPECT_EQ(f.b().model.picked, page);
+  EXPECT_EQ(f.b().model.doc.objects.back().id, page);
+  EXPECT_EQ(f.b().courseware_pointer_polls, 1u);
+}
+
+TEST(BoardPages, OnlyCoursewarePagesAreToldTheirVolume) {
+  MediaBoard f;
+  Id link;
+  f.with([&](Board& b, Board::Cx& cx) {
+    link = add_page(b, cx, "https://example.invalid/v", PlainAddress{}, {20, 20});
+  });
+  f.d().draw();
+  bool posted = true;
+  f.with([&](Board& b, Board::Cx& cx) {
+    b.set_page_volume(link, true, 30, cx);
+    posted = b.post_courseware_message(link, {{"type", "read"}, {"id", 1}});
+  });
+  EXPECT_FALSE(posted);
+  EXPECT_FALSE(f.b().page_hosts.at(link).muted);  // an ordinary page takes no volume
+}
+
+}  // namespace
+}  // namespace scene
