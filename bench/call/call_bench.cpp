@@ -259,7 +259,6 @@ double device_loss_seen_ms(const std::string& url, janus_child::JanusServer& jan
   return worst;
 }
 
-
 int call_figures() {
   std::string why;
   if (!janus_child::installed()) {
