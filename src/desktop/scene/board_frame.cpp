@@ -129,7 +129,6 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
                                ink->attachment ? std::optional(ink->attachment->parent)
                                                : std::nullopt);
   }
-  const float z = model.zoom;
   const auto ink_slots = ink_group_slots(visible);
   struct KeptPlan {
     std::size_t index;
