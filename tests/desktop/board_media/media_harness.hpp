@@ -11,26 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/native/web/engine.hpp"
 #include "desktop/scene/board_fixture.hpp"
+#include "desktop/scene/web_engine_environment.hpp"
 
 namespace scene::testing {
-
-class Engine : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // tests may run as root
-    native::web::prepare_engine();
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[20] = "test_board_media";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
 
 struct MediaHeard {
   std::vector<CoursewarePageEvent> pages;

@@ -7,7 +7,7 @@
 namespace workspace::ui {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 struct LabelCase {
   const char* name;

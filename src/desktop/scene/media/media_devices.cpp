@@ -2,6 +2,7 @@
 
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/scene/media/status_keys.hpp"
+#include "desktop/workspace/ui/device_label.hpp"
 
 namespace scene::media {
 namespace {
@@ -56,23 +57,16 @@ std::vector<MediaDevice> MediaSession::devices(DeviceKind kind) const {
 }
 
 std::string MediaSession::device_label(DeviceKind kind) const {
-  const KindKeys keys = keys_of(kind);
-  const std::string* in_use = text_key(status, keys.selected);
-  const Json* device = find_device(status, keys.list, in_use != nullptr ? *in_use : "");
-  const std::string& chosen_id = kind == DeviceKind::Camera       ? camera_id
-                                 : kind == DeviceKind::Microphone ? microphone_id
-                                                                  : speaker_id;
-  const std::string& chosen_name = kind == DeviceKind::Camera       ? camera_name
-                                   : kind == DeviceKind::Microphone ? microphone_name
-                                                                    : speaker_name;
-  if (device != nullptr) {
-    if (const std::string* name = text_key(*device, "name")) {
-      if (kind != DeviceKind::Camera && chosen_id.empty()) return *name + "（系统默认）";
-      return *name;
-    }
+  using workspace::ui::device_label;
+  switch (kind) {
+    case DeviceKind::Camera:
+      return device_label(status, workspace::ui::DeviceKind::camera, camera_id, camera_name);
+    case DeviceKind::Microphone:
+      return device_label(status, workspace::ui::DeviceKind::microphone, microphone_id,
+                          microphone_name);
+    case DeviceKind::Speaker: break;
   }
-  if (!chosen_name.empty()) return chosen_name;
-  return std::string("系统默认") + keys.label;
+  return device_label(status, workspace::ui::DeviceKind::speaker, speaker_id, speaker_name);
 }
 
 void MediaSession::select_device(DeviceKind kind, const std::string& device_id, Cx& cx) {

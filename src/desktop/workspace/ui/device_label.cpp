@@ -20,7 +20,7 @@ KindKeys keys(DeviceKind kind) {
 
 }  // namespace
 
-std::string device_label(const nlohmann::json& status, DeviceKind kind, std::string_view chosen_id,
+std::string device_label(const nlohmann::ordered_json& status, DeviceKind kind, std::string_view chosen_id,
                          std::string_view stored_name) {
   const KindKeys k = keys(kind);
   std::string selected;

@@ -68,6 +68,15 @@ std::unique_ptr<DevicePipeline> DevicePipeline::build(GstElement* pipe, Failed f
   return p;
 }
 
+std::unique_ptr<DevicePipeline> DevicePipeline::play_pictures(GstElement* pipe, GstElement* sink,
+                                                              Picture picture, Failed failed) {
+  auto p = build(pipe, std::move(failed));
+  p->picture_ = std::move(picture);
+  g_signal_connect(sink, "new-sample", G_CALLBACK(&DevicePipeline::on_sample), p.get());
+  if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return nullptr;
+  return p;
+}
+
 std::unique_ptr<DevicePipeline> DevicePipeline::camera(GstElement* source, Picture picture,
                                                        Failed failed) {
   if (source == nullptr) return nullptr;
@@ -80,11 +89,7 @@ std::unique_ptr<DevicePipeline> DevicePipeline::camera(GstElement* source, Pictu
     gst_object_unref(pipe);
     return nullptr;
   }
-  auto p = build(pipe, std::move(failed));
-  p->picture_ = std::move(picture);
-  g_signal_connect(sink, "new-sample", G_CALLBACK(&DevicePipeline::on_sample), p.get());
-  if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return nullptr;
-  return p;
+  return play_pictures(pipe, sink, std::move(picture), std::move(failed));
 }
 
 std::unique_ptr<DevicePipeline> DevicePipeline::pictures(GstElement* bin, Picture picture,
@@ -96,11 +101,7 @@ std::unique_ptr<DevicePipeline> DevicePipeline::pictures(GstElement* bin, Pictur
     gst_object_unref(pipe);
     return nullptr;
   }
-  auto p = build(pipe, std::move(failed));
-  p->picture_ = std::move(picture);
-  g_signal_connect(sink, "new-sample", G_CALLBACK(&DevicePipeline::on_sample), p.get());
-  if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return nullptr;
-  return p;
+  return play_pictures(pipe, sink, std::move(picture), std::move(failed));
 }
 
 std::unique_ptr<DevicePipeline> DevicePipeline::microphone(GstElement* source, Sound sound,

@@ -33,6 +33,9 @@ class DevicePipeline {
  private:
   DevicePipeline() = default;
   static std::unique_ptr<DevicePipeline> build(GstElement* pipe, Failed failed);
+  // Starts a built chain whose app sink hands its pictures to `picture`.
+  static std::unique_ptr<DevicePipeline> play_pictures(GstElement* pipe, GstElement* sink,
+                                                       Picture picture, Failed failed);
   static GstBusSyncReply on_message(GstBus* bus, GstMessage* message, gpointer self);
   static GstFlowReturn on_sample(GstElement* sink, gpointer self);
 
