@@ -97,9 +97,11 @@ void fill_board(BoardSetup& s) {
     }
     b.model.picked.reset();
   });
-  // Pages render and pictures scale in the background over the first frames.
+  // Pages render, pictures scale and ink settles into tiles in the background over the first
+  // frames; the clock moves past the settling time, as it would on a board left alone.
   for (int i = 0; i < 40; ++i) {
     s.frame();
+    s.app.advance_clock(std::chrono::milliseconds(200));
     s.app.run_until_idle(std::chrono::seconds(60));
   }
 }
