@@ -22,6 +22,7 @@
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/scene/media/media_session.hpp"
+#include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
@@ -162,11 +163,8 @@ double screen_share_cpu_pct() {
   GstElement* source = native::call::webrtc::make_x11_capture_bin(x.name(), target, 15);
   if (source == nullptr) return -1;
   const std::string desc =
-      "queue leaky=downstream max-size-buffers=2 ! videoconvert ! videoscale ! "
-      "video/x-raw,format=I420,width=[16,1920],height=[16,1080] ! "
-      "queue leaky=downstream max-size-buffers=2 ! vp8enc deadline=1 cpu-used=8 threads=2 "
-      "target-bitrate=1200000 end-usage=cbr keyframe-max-dist=100 error-resilient=default ! "
-      "rtpvp8pay mtu=1200 ! fakesink name=out sync=false signal-handoffs=true";
+      native::call::webrtc::screen_encoder_description({1920, 1080, 15, 1200}) +
+      " ! rtpvp8pay mtu=1200 ! fakesink name=out sync=false signal-handoffs=true";
   GError* error = nullptr;
   GstElement* encode = gst_parse_bin_from_description(desc.c_str(), TRUE, &error);
   if (error != nullptr) g_error_free(error);
@@ -260,8 +258,6 @@ double device_loss_seen_ms(const std::string& url, janus_child::JanusServer& jan
   wexa_rtc_destroy_host(p.host);
   return worst;
 }
-
-}  // namespace
 
 int call_figures() {
   std::string why;

@@ -26,14 +26,16 @@ void Board::release_images(gui::App& app) {
       if (raster.ready) app.drop_image(raster.ready->id());
     }
   }
-  for (const auto& [key, raster] : ink_rasters) {
-    if (raster.image) app.drop_image(raster.image->id());
-  }
   page_images.clear();
   page_image_order.clear();
   images.clear();
   display_rasters.clear();
-  ink_rasters.clear();
+  ink_tessellations.clear();
+  ink_meshes.clear();
+  for (const auto& [key, tile] : ink_tiles) {
+    if (tile.image) app.drop_image(tile.image->id());
+  }
+  ink_tiles.clear();
 }
 
 void Board::objects_changed(Cx& cx) {
@@ -122,9 +124,14 @@ std::uint64_t Board::picture_bytes() const {
   return sum;
 }
 
-gui::AnyElement Board::render(gui::Window&, Cx& cx) {
+gui::AnyElement Board::render(gui::Window& window, Cx& cx) {
   const gui::WeakEntity<Board> weak = cx.weak_entity();
-  gui::Div d = gui::div().id("object-board").key_context("Board").track_focus(focus).size_full();
+  gui::Div d = gui::div()
+                   .id("object-board")
+                   .key_context("Board")
+                   .track_focus(focus)
+                   .size_full()
+                   .position_relative();
   d.on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
     auto taken = weak.update(app, [&](Board& b, Cx& c) {
       if (!b.focus.is_focused(w)) return false;
@@ -142,7 +149,6 @@ gui::AnyElement Board::render(gui::Window&, Cx& cx) {
       if (b.drag_text_band(e, c)) return;
       const float x = e.position.x - b.bounds.origin.x;
       const float y = e.position.y - b.bounds.origin.y;
-      b.pointer = b.model.to_board({x, y});
       b.pointer_move(x, y, e.dragging(), c);
     });
   });
@@ -157,12 +163,19 @@ gui::AnyElement Board::render(gui::Window&, Cx& cx) {
     (void)weak.update(
         app, [&](Board& b, Cx& c) { b.on_wheel({e.position, e.delta, e.lines, e.modifiers}, c); });
   });
-  d.child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                      [weak](gui::Bounds b, int&, gui::Window& w, gui::App& app) {
-                        (void)weak.update(app,
-                                          [&](Board& board, Cx& c) { board.paint_frame(b, w, c); });
+  if (auto cursor = cursor_style(window.mouse_position())) d.cursor(*cursor);
+  d.child(gui::canvas([](gui::Bounds b, gui::Window& w, gui::App&) { return w.insert_hitbox(b); },
+                      [weak](gui::Bounds b, gui::HitboxId& hit, gui::Window& w, gui::App& app) {
+                        const bool hovered = w.is_hovered(hit);
+                        (void)weak.update(app, [&](Board& board, Cx& c) {
+                          board.paint_canvas(b, hovered, w, c);
+                        });
                       })
               .size_full());
+  for (const RemotePointer& mark : remote_pointers) {
+    d.child(remote_pointer(mark, mark.x * model.zoom + model.pan.x,
+                           mark.y * model.zoom + model.pan.y));
+  }
   if (auto editor = render_text_editor(cx)) d.child(std::move(*editor));
   return gui::into_element(std::move(d));
 }

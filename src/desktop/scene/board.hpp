@@ -23,6 +23,10 @@
 #include "desktop/gui/gui.hpp"
 #include "desktop/pdf/pdf.hpp"
 #include "desktop/scene/board_media.hpp"
+#include "desktop/scene/ink_erasers.hpp"
+#include "desktop/scene/ink_mesh.hpp"
+#include "desktop/scene/ink_tiles.hpp"
+#include "desktop/scene/cursors.hpp"
 #include "desktop/scene/loaders.hpp"
 #include "desktop/scene/text_editor.hpp"
 
@@ -73,17 +77,6 @@ struct DisplayRaster {
   int width = 0, height = 0;
   gui::Image ready;  // none while the scale is in flight
   std::uint64_t used = 0;  // the frame it was last drawn in
-};
-
-// An ink object drawn once at its device size; strokes never change, so it is reused until the
-// zoom or the object's size does.
-struct InkRaster {
-  PointList points;
-  std::uint32_t color = 0;
-  float width = 0;
-  int pixel_width = 0, pixel_height = 0;
-  gui::Image image;
-  std::uint64_t used = 0;
 };
 
 // An object of the document as drawn this frame: a copy with its board rectangle.
@@ -297,7 +290,35 @@ class Board {
   // By source image id; a source shown at two sizes keeps both, at most kRastersPerSource.
   std::unordered_map<std::uint64_t, std::vector<DisplayRaster>> display_rasters;
   std::size_t scales_in_flight = 0;
-  std::unordered_map<Id, InkRaster, IdHash> ink_rasters;
+
+  // --- ink meshes, per object id
+  std::unordered_map<Id, ink_mesh::CachedTessellation, IdHash> ink_tessellations;
+  std::unordered_map<Id, ink_mesh::MeshEntry, IdHash> ink_meshes;
+  std::uint64_t ink_tessellated = 0;  // tessellations made, for the cache's checks
+
+  // --- ink tiles (per frame: ink_tiled_ids and the two paint counts)
+  ink_tiles::TileCache ink_tiles;
+  ink_tiles::PendingTiles ink_tiles_pending;
+  ink_tiles::SettleMap ink_settle;
+  IdSet ink_tiled_ids;
+  std::uint64_t ink_tile_paints = 0;
+  std::uint64_t ink_fallback_paints = 0;
+  std::uint64_t ink_tiles_rendered = 0;
+  std::size_t ink_groups_planned = 0;  // this frame
+  std::vector<gui::Task<>> ink_wakes;   // redraws 120 ms after ink changed
+
+  // --- other participants: live erasers and pointer marks
+  std::vector<LiveEraserRecord> live_erasers;
+  void set_live_ink(const std::vector<LiveEraser>& erasers, Cx& cx);
+  std::vector<RemotePointer> remote_pointers;
+  void set_remote_pointers(std::vector<RemotePointer> pointers, Cx& cx);
+  // Only the live pen self-check sets it: the pointer the board reports instead of the mouse.
+  std::optional<std::optional<Vec2>> pointer_override;
+  // The board canvas's paint: frame step, cursor overlay and pointer tracking.
+  void paint_canvas(gui::Bounds bounds, bool hovered, gui::Window& window, Cx& cx);
+  gui::AnyElement remote_pointer(const RemotePointer& mark, float x, float y) const;
+  // The system cursor over the board for the window's mouse position; none: the default arrow.
+  std::optional<gui::Cursor> cursor_style(gui::Point mouse) const;
 
   // --- notice
   std::string notice;
@@ -314,10 +335,17 @@ class Board {
   void release_images(gui::App& app);
   void paint_objects(const std::vector<VisibleObject>& visible, gui::Window& window, Cx& cx);
   void paint_picture(gui::Bounds at, const gui::Image& source, gui::Window& window, Cx& cx);
-  bool paint_ink_raster(const SceneObject& object, const InkContent& ink, const Rect& rect,
-                        gui::Window& window);
   void evict_rasters(gui::App& app);
+  void drop_gone_meshes();
+  void evict_idle_tiles(Cx& cx);
+  // The index of each ink group's last visible ink object: where the whole group is drawn.
+  static std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>
+  ink_group_slots(const std::vector<VisibleObject>& visible);
   void paint_gesture(gui::Window& window);
+  // The picked text or ink object's outline and handles, drawn right after it.
+  void paint_selection_marks(const VisibleObject& v, gui::Window& window) const;
+  // The selection box and frames, after every object.
+  void paint_selection(gui::Window& window) const;
   gui::Bounds to_window(const Rect& board_rect) const;
   void local_undo(bool redo, Cx& cx);
   void on_courseware_message(const Id& id, WebPageHost& host, bool& changed,

@@ -1,20 +1,16 @@
-// The frame step run at every paint of the board canvas, and the simple paint pass: objects in
-// drawing order, strokes as plain paths.
+// The frame step run at every paint of the board canvas, and the paint pass: objects in drawing
+// order, strokes as meshes.
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/ink_paint.hpp"
+#include "desktop/scene/ink_tile_plan.hpp"
 
 namespace scene {
 
 namespace {
-
-gui::Color ink_color(std::uint32_t argb) {
-  const auto alpha = static_cast<std::uint8_t>(argb >> 24);
-  return {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
-          static_cast<std::uint8_t>(argb), alpha == 0 ? std::uint8_t{255} : alpha};
-}
 
 bool differs(float a, float b) {
   return std::isnan(a) || std::isnan(b) || a != b;
@@ -23,8 +19,23 @@ bool differs(float a, float b) {
 const gui::Color kPagePlaceholder = gui::rgb(0xFFFFFF);
 const gui::Color kPlaceholderBorder = gui::rgb(0xC9D3DD);
 const gui::Color kMediaPlaceholder = gui::rgb(0x26374B);
-const gui::Color kPicturePlaceholder = gui::rgb(0xEEF2F6);
-const gui::Color kSelection = gui::rgb(0x4D7396);
+const gui::Color kMediaBackground = gui::rgb(0x24282D);
+const gui::Color kPictureLoading = gui::rgb(0x34413A);
+
+// Placeholder labels: one 18 px line of 12 px "Segoe UI" with its top-left at the point.
+void paint_label(gui::Window& window, gui::Point at, const char* text) {
+  QPainter& p = window.painter();
+  p.save();
+  QFont font(QStringLiteral("Segoe UI"));
+  font.setPixelSize(12);
+  font.setWeight(QFont::Normal);
+  p.setFont(font);
+  p.setPen(QColor::fromRgb(0xC5D3CA));
+  p.drawText(QRectF(at.x, at.y, 10000, 18), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+             QString::fromUtf8(text));
+  p.restore();
+  window.count_paint();
+}
 
 }  // namespace
 
@@ -92,6 +103,10 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
       request_page_image(shown, cx);
     }
   }
+  ink_tiled_ids.clear();
+  ink_tile_paints = 0;
+  ink_fallback_paints = 0;
+  ink_groups_planned = 0;
   window.with_content_mask(next, [&] {
     window.paint_quad(next, gui::Fill(gui::white()), {}, {}, gui::BorderStyle::Solid, {});
     paint_objects(visible, window, cx);
@@ -99,6 +114,8 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
   update_web_pages(window, cx);
   overlay_rects->clear();
   evict_rasters(cx.app());
+  drop_gone_meshes();
+  evict_idle_tiles(cx);
   ++draws;
   ++frame_count;
 }
@@ -112,43 +129,36 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
                                ink->attachment ? std::optional(ink->attachment->parent)
                                                : std::nullopt);
   }
-  const float z = model.zoom;
-  auto paint_ink = [&](const SceneObject& object, const InkContent& ink, const Rect& b) {
-    if (!ink.points || ink.points->empty() || !(ink.extent.x > 0) || !(ink.extent.y > 0)) return;
-    const float sx = b.size.x / ink.extent.x;
-    const float sy = b.size.y / ink.extent.y;
-    auto stroke = [&](const std::vector<Vec2>& pts) {
-      gui::PathShape path;
-      path.width = std::max(ink.width * std::max(sx, sy) * z, 0.5f);
-      path.color = ink_color(ink.color);
-      for (Vec2 p : pts) {
-        const gui::Bounds at = to_window(make_rect(b.position.x + p.x * sx, b.position.y + p.y * sy, 0, 0));
-        path.points.push_back(at.origin);
-      }
-      if (path.points.size() == 1) path.points.push_back(path.points[0]);
-      window.paint_path(path);
-    };
-    const auto* erase = std::get_if<gesture::Erase>(&model.gesture);
-    if (erase && model.gesture.erases_object(object.id)) {
-      if (auto pieces = erase->pass.visible_pieces(object.id, *ink.points)) {
-        for (const auto& piece : *pieces) stroke(piece);
-        return;
-      }
-    }
-    ++ink_painted;
-    if (paint_ink_raster(object, ink, b, window)) return;
-    stroke(*ink.points);
+  const auto ink_slots = ink_group_slots(visible);
+  struct KeptPlan {
+    std::size_t index;
+    ink_tiles::InkPlan plan;
   };
-  auto paint_one = [&](const VisibleObject& v) {
+  std::optional<KeptPlan> ink_plan;
+  auto paint_one = [&](std::size_t index) {
+    const VisibleObject& v = visible[index];
     const SceneObject& o = v.object;
     const gui::Bounds at = to_window(v.bounds);
+    ink_plan.reset();
+    if (o.as<InkContent>()) {
+      const ink_tiles::InkGroupKey group = ink_tiles::group_of(o);
+      if (auto slot = ink_slots.find(group); slot != ink_slots.end() && slot->second == index) {
+        gui::Bounds clip = bounds;
+        if (auto parent = model.doc.attachment_clip(o.attachment))
+          clip = clip.intersect(to_window(*parent));
+        ink_plan = KeptPlan{index, ink_tiles::paint(*this, group, visible, clip, window, cx)};
+      }
+    }
     auto draw = [&] {
       if (const auto* picture = o.as<ImageContent>()) {
         auto image = images.find(picture->resource);
+        window.paint_quad(at, gui::Fill(kMediaBackground), {}, {}, gui::BorderStyle::Solid, {});
         if (image != images.end() && image->second) {
           paint_picture(at, image->second, window, cx);
-        } else {
-          window.paint_quad(at, gui::Fill(kPicturePlaceholder), {}, {}, gui::BorderStyle::Solid, {});
+        } else if (shared_ids.contains(o.id)) {
+          // A shared picture still downloading; a local one without an image stays dark.
+          window.paint_quad(at, gui::Fill(kPictureLoading), {}, {}, gui::BorderStyle::Solid, {});
+          paint_label(window, {at.origin.x + 12, at.origin.y + 20}, "正在加载…");
         }
       } else if (const auto* pdf = o.as<PdfContent>()) {
         window.with_content_mask(at, [&] {
@@ -164,8 +174,11 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
             }
           }
         });
-      } else if (const auto* ink = o.as<InkContent>()) {
-        paint_ink(o, *ink, v.bounds);
+      } else if (o.as<InkContent>()) {
+        // The whole group is drawn at its last visible ink object, from tiles where it can be.
+        if (ink_plan && ink_plan->index == index) {
+          ink_tiles::paint_plan(*this, ink_plan->plan, visible, window);
+        }
       } else if (o.as<TextContent>()) {
         if (!editing_text(o.id))
           paint_text(o, v.bounds.position.x, v.bounds.position.y, v.bounds.size.x, std::nullopt,
@@ -176,57 +189,66 @@ void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window
         window.paint_quad(at, gui::Fill(kMediaPlaceholder), {}, {}, gui::BorderStyle::Solid, {});
       }
     };
-    if (auto clip = model.doc.attachment_clip(o.attachment)) {
-      window.with_content_mask(window.content_mask().intersect(to_window(*clip)), draw);
-    } else {
+    auto draw_marked = [&] {
       draw();
+      paint_selection_marks(v, window);
+    };
+    if (auto clip = model.doc.attachment_clip(o.attachment)) {
+      window.with_content_mask(window.content_mask().intersect(to_window(*clip)), draw_marked);
+    } else {
+      draw_marked();
     }
   };
   for (std::size_t i = 0; i < visible.size(); ++i) {
     if (stroke_slot == i) paint_gesture(window);
-    paint_one(visible[i]);
+    paint_one(i);
   }
   if (stroke_slot == visible.size()) paint_gesture(window);
   if (!stroke_slot) paint_gesture(window);
-  // The picked object and the box selection on top.
-  auto outline = [&](const Rect& r) {
-    window.paint_quad(to_window(r), gui::Fill(), gui::Edges<float>::all(1.5f), kSelection,
-                      gui::BorderStyle::Solid, {});
-  };
-  if (model.picked && !editing_text(*model.picked)) {  // the editor frames its own text
-    if (const SceneObject* o = model.doc.get(*model.picked)) {
-      if (auto r = model.doc.frame(*o)) outline(*r);
-    }
+  paint_selection(window);
+}
+
+std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>
+Board::ink_group_slots(const std::vector<VisibleObject>& visible) {
+  std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash> slots;
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    if (visible[i].object.as<InkContent>()) slots[ink_tiles::group_of(visible[i].object)] = i;
   }
-  if (auto r = model.selection_bounds()) outline(*r);
+  return slots;
+}
+
+void Board::evict_idle_tiles(Cx& cx) {
+  gui::App& app = cx.app();
+  ink_tiles::evict_idle_tiles(ink_tiles, cx.foreground().now(),
+                              [&](const gui::Image& image) { app.drop_image(image->id()); });
+  // Every group planned this frame has ink; only when others are held is the board searched.
+  if (ink_settle.size() <= ink_groups_planned) return;
+  std::unordered_set<ink_tiles::InkGroupKey, ink_tiles::InkGroupKeyHash> groups;
+  for (const SceneObject& o : model.doc.objects) {
+    if (o.as<InkContent>()) groups.insert(ink_tiles::group_of(o));
+  }
+  std::erase_if(ink_settle, [&](const auto& e) { return !groups.contains(e.first); });
+}
+
+void Board::drop_gone_meshes() {
+  // Entries whose object went are never painted (ids are not reused), only held: sweeping them
+  // when a cache has outgrown the board keeps the frame free of a lookup per stroke.
+  const std::size_t n = model.doc.objects.size();
+  if (ink_meshes.size() <= n && ink_tessellations.size() <= n) return;
+  std::erase_if(ink_meshes, [&](const auto& e) { return !model.doc.get(e.first); });
+  std::erase_if(ink_tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
 }
 
 void Board::paint_gesture(gui::Window& window) {
   if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture)) {
-    gui::PathShape path;
-    path.color = ink_color(ink->color);
-    float scale = 1;
-    for (Vec2 p : ink->points) {
-      Vec2 b = p;
-      if (ink->mapping) {
-        const auto& m = *ink->mapping;
-        const float sx = m.area.size.x / m.base_size.x;
-        const float sy = m.area.size.y / m.base_size.y;
-        scale = std::max(sx, sy);
-        b = {m.area.position.x + p.x * sx, m.area.position.y + p.y * sy};
-      }
-      path.points.push_back(to_window(make_rect(b.x, b.y, 0, 0)).origin);
+    // The stroke in progress changes every frame: tessellated afresh, never cached.
+    Rect area = make_rect(0, 0, 1, 1);
+    Vec2 base{1, 1};
+    if (ink->mapping) {
+      area = ink->mapping->area;
+      base = ink->mapping->base_size;
     }
-    path.width = std::max(ink->width * scale * model.zoom, 0.5f);
-    if (path.points.size() == 1) path.points.push_back(path.points[0]);
-    window.paint_path(path);
-  } else if (const auto* box = std::get_if<gesture::SelectBox>(&model.gesture)) {
-    const Rect r = make_rect(std::min(box->start.x, box->current.x),
-                             std::min(box->start.y, box->current.y),
-                             std::fabs(box->current.x - box->start.x),
-                             std::fabs(box->current.y - box->start.y));
-    window.paint_quad(to_window(r), gui::Fill(gui::rgba(0x4D739622)), gui::Edges<float>::all(1),
-                      kSelection, gui::BorderStyle::Dashed, {});
+    ink_paint::stroke_mesh(*this, ink->points, ink->color, ink->width, area, base, window);
   }
 }
 

@@ -1,6 +1,5 @@
 // Device-size rasters of what the paint pass draws often: pictures and pages scaled off the UI
-// thread (a 2048 px picture is not resampled on the UI thread at every size it is shown), and
-// ink objects drawn once at their size.
+// thread (a 2048 px picture is not resampled on the UI thread at every size it is shown).
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -14,7 +13,6 @@ namespace {
 
 constexpr std::uint64_t kRasterIdleFrames = 120;
 constexpr std::size_t kRastersPerSource = 2;
-constexpr std::int64_t kInkRasterPixels = 2048 * 2048;
 
 gui::Task<> scale_in_background(gui::WeakEntity<Board> weak, gui::App& app, gui::Image source,
                                 int width, int height) {
@@ -88,47 +86,6 @@ void Board::apply_scaled(std::uint64_t source, int width, int height, gui::Image
   cx.notify();
 }
 
-bool Board::paint_ink_raster(const SceneObject& object, const InkContent& ink, const Rect& rect,
-                             gui::Window& window) {
-  const gui::Bounds at = to_window(rect);
-  const float s = window.scale_factor();
-  const int w = device_side(at.size.width, s);
-  const int h = device_side(at.size.height, s);
-  if (w <= 0 || h <= 0 || std::int64_t{w} * h > kInkRasterPixels) return false;
-  InkRaster& r = ink_rasters[object.id];
-  r.used = frame_count;
-  if (!(r.image && r.points == ink.points && r.color == ink.color && r.width == ink.width &&
-        r.pixel_width == w && r.pixel_height == h)) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-      QPainter p(&image);
-      p.setRenderHint(QPainter::Antialiasing, true);
-      const float kx = float(w) / ink.extent.x;
-      const float ky = float(h) / ink.extent.y;
-      const auto argb = ink.color;
-      const int alpha = (argb >> 24) == 0 ? 255 : int(argb >> 24);
-      const QPen pen(QColor(int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF),
-                            alpha),
-                     std::max(ink.width * std::max(kx, ky), 0.5f), Qt::SolidLine, Qt::RoundCap,
-                     Qt::RoundJoin);
-      const auto& points = *ink.points;
-      QPainterPath path;
-      path.moveTo(points[0].x * kx, points[0].y * ky);
-      for (std::size_t i = 1; i < points.size(); ++i) {
-        path.lineTo(points[i].x * kx, points[i].y * ky);
-      }
-      if (points.size() == 1) path.lineTo(points[0].x * kx, points[0].y * ky);
-      p.strokePath(path, pen);
-    }
-    if (r.image) window.drop_image(r.image->id());
-    r = InkRaster{ink.points, ink.color, ink.width, w, h,
-                  gui::ImageData::from_qimage(std::move(image)), frame_count};
-  }
-  window.paint_image(at, r.image, {});
-  return true;
-}
-
 void Board::evict_rasters(gui::App& app) {
   for (auto it = display_rasters.begin(); it != display_rasters.end();) {
     std::erase_if(it->second, [&](const DisplayRaster& r) {
@@ -139,12 +96,6 @@ void Board::evict_rasters(gui::App& app) {
     });
     it = it->second.empty() ? display_rasters.erase(it) : std::next(it);
   }
-  std::erase_if(ink_rasters, [&](const auto& entry) {
-    const InkRaster& r = entry.second;
-    if (r.used + kRasterIdleFrames >= frame_count && model.doc.get(entry.first)) return false;
-    if (r.image) app.drop_image(r.image->id());
-    return true;
-  });
 }
 
 }  // namespace scene

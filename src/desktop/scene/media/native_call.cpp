@@ -1,7 +1,10 @@
 #include "desktop/scene/media/native_call.hpp"
 
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "core/base/json.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/transport/dual/dual_transport.hpp"
 #include "core/transport/relay/relay_transport.hpp"
@@ -55,13 +58,20 @@ void NativeCall::set_microphone(bool on) { call_.set_microphone(on); }
 
 void NativeCall::set_camera(bool on) { call_.set_camera(on); }
 
-Answer NativeCall::select_camera(std::string_view device_id) { return refuse_nul(device_id); }
-
-Answer NativeCall::select_microphone(std::string_view device_id) {
-  return refuse_nul(device_id);
+Answer NativeCall::select_camera(std::string_view device_id) {
+  if (auto refused = refuse_nul(device_id); !refused) return refused;
+  return wexa_rtc_select_camera(call_.host().get(), std::string(device_id).c_str()) == 1;
 }
 
-Answer NativeCall::select_speaker(std::string_view device_id) { return refuse_nul(device_id); }
+Answer NativeCall::select_microphone(std::string_view device_id) {
+  if (auto refused = refuse_nul(device_id); !refused) return refused;
+  return wexa_rtc_select_microphone(call_.host().get(), std::string(device_id).c_str()) == 1;
+}
+
+Answer NativeCall::select_speaker(std::string_view device_id) {
+  if (auto refused = refuse_nul(device_id); !refused) return refused;
+  return wexa_rtc_select_speaker(call_.host().get(), std::string(device_id).c_str()) == 1;
+}
 
 Answer NativeCall::test_speaker(std::string_view path, std::uint32_t duration_ms) {
   if (auto refused = refuse_nul(path); !refused) return refused;
@@ -76,11 +86,48 @@ std::optional<VideoFrame> NativeCall::remote_frame(std::string_view user_id, std
   return VideoFrame{frame->sequence, frame->width, frame->height, std::move(frame->pixels)};
 }
 
-ScreenSources NativeCall::screen_sources() { return {}; }
+ScreenSources NativeCall::screen_sources() {
+  void* host = call_.host().get();
+  const auto list = base::json::parse(native::owned_text(wexa_rtc_screen_sources(host)));
+  ScreenSources out;
+  if (!list || !list->is_object()) return out;
+  const auto permission = list->find("permission");
+  out.permission = permission != list->end() && permission->is_boolean() && permission->get<bool>();
+  const auto sources = list->find("sources");
+  if (sources == list->end() || !sources->is_array()) return out;
+  std::vector<std::uint8_t> buffer;
+  for (std::uint32_t i = 0; i < sources->size(); ++i) {
+    const Json& entry = (*sources)[i];
+    ScreenSource source;
+    if (entry.is_object()) {
+      const auto name = entry.find("name");
+      if (name != entry.end() && name->is_string()) source.name = name->get<std::string>();
+      const auto kind = entry.find("kind");
+      source.window = kind != entry.end() && kind->is_string() && kind->get<std::string>() == "window";
+    }
+    buffer.resize(kThumbnailBytes);
+    int width = 0;
+    int height = 0;
+    const int n = wexa_rtc_source_thumbnail(host, i, buffer.data(),
+                                            static_cast<std::uint32_t>(buffer.size()), &width,
+                                            &height);
+    if (n > 0 && width > 0 && height > 0 &&
+        std::uint64_t(width) * std::uint64_t(height) * 4 <= static_cast<std::uint64_t>(n)) {
+      buffer.resize(std::size_t(width) * std::size_t(height) * 4);
+      source.thumbnail = Thumbnail{std::move(buffer), static_cast<std::uint32_t>(width),
+                                   static_cast<std::uint32_t>(height)};
+      buffer = {};
+    }
+    out.sources.push_back(std::move(source));
+  }
+  return out;
+}
 
-bool NativeCall::set_screen_share(std::uint32_t) { return false; }
+bool NativeCall::set_screen_share(std::uint32_t index) {
+  return wexa_rtc_start_screen_share(call_.host().get(), index) == 1;
+}
 
-void NativeCall::stop_screen_share() {}
+void NativeCall::stop_screen_share() { wexa_rtc_stop_screen_share(call_.host().get()); }
 
 std::optional<VideoFrame> NativeCall::screen_frame(std::uint64_t last,
                                                    std::vector<std::uint8_t>& buffer) {

@@ -58,8 +58,9 @@ TEST_F(NativeBackendTest, EntersWithTheCredentialsAndReadsPhasesFromTheStatus) {
   EXPECT_NE(call.phase(), 2U);
 }
 
-TEST_F(NativeBackendTest, ChoicesTheHostCannotMakeAreRefused) {
+TEST_F(NativeBackendTest, ASyntheticCallRefusesDeviceChoicesAndSharesItsTestScreen) {
   CallBackend& call = *parts.backend;
+  EXPECT_FALSE(call.set_screen_share(0));  // only in the room
   call.enter_room("class-7", true, true, true, true);
   EXPECT_EQ(call.select_camera("cam-1"), Answer(false));
   EXPECT_EQ(call.select_microphone("mic-1"), Answer(false));
@@ -67,12 +68,18 @@ TEST_F(NativeBackendTest, ChoicesTheHostCannotMakeAreRefused) {
   EXPECT_FALSE(call.select_camera(std::string_view("c\0m", 3)));
   EXPECT_EQ(call.test_speaker("/x.wav", 1050), Answer(false));  // synthetic
   EXPECT_FALSE(call.test_speaker(std::string_view("/x\0.wav", 7), 1050));
-  const ScreenSources sources = call.screen_sources();
-  EXPECT_TRUE(sources.sources.empty());
-  EXPECT_FALSE(sources.permission);
-  EXPECT_FALSE(call.set_screen_share(0));
   std::vector<std::uint8_t> buffer;
   EXPECT_FALSE(call.screen_frame(0, buffer));
+  const ScreenSources sources = call.screen_sources();
+  ASSERT_EQ(sources.sources.size(), 1U);
+  EXPECT_FALSE(sources.sources[0].window);
+  EXPECT_FALSE(sources.sources[0].name.empty());
+  EXPECT_TRUE(sources.permission);
+  EXPECT_TRUE(call.set_screen_share(0));
+  EXPECT_EQ(call.status()["screenName"], sources.sources[0].name);
+  EXPECT_FALSE(call.set_screen_share(0));  // already sharing
+  call.stop_screen_share();
+  EXPECT_FALSE(call.status().contains("screenName"));
 }
 
 TEST_F(NativeBackendTest, FramesUnderTheRemoteAndTheLocalIdOnlyWhenNewer) {

@@ -220,20 +220,26 @@ void Peer::prime_media() {
   push_audio(silence.data(), silence.size(), 16000);
 }
 
+std::string screen_encoder_description(const Encoding& e) {
+  // Pictures larger than the encoder's size are scaled down, keeping their shape. A screen is
+  // mostly still: the fastest speed and a static threshold skip the unchanged blocks, as
+  // screen-content encoders do.
+  return "queue leaky=downstream max-size-buffers=2 ! videoconvert ! videoscale ! "
+         "video/x-raw,format=I420,width=(int)[16," + std::to_string(e.width) +
+         "],height=(int)[16," + std::to_string(e.height) +
+         "] ! queue leaky=downstream max-size-buffers=2 ! "
+         "vp8enc deadline=1 cpu-used=16 static-threshold=100 threads=2 target-bitrate=" +
+         std::to_string(e.bitrate_kbps * 1000) + " end-usage=cbr keyframe-max-dist=" +
+         std::to_string(e.fps * 10) + " error-resilient=default";
+}
+
 bool Peer::start_screen(GstElement* source, const Encoding& e) {
   if (source == nullptr) return false;
   gst_object_ref_sink(source);
   pipe_ = gst_pipeline_new(nullptr);
   rtc_ = gst_element_factory_make("webrtcbin", nullptr);
-  // Pictures larger than the encoder's size are scaled down, keeping their shape.
   const std::string desc =
-      "queue leaky=downstream max-size-buffers=2 ! videoconvert ! videoscale ! "
-      "video/x-raw,format=I420,width=(int)[16," + std::to_string(e.width) + "],height=(int)[16," +
-      std::to_string(e.height) + "] ! queue leaky=downstream max-size-buffers=2 ! "
-      "vp8enc deadline=1 cpu-used=8 threads=2 target-bitrate=" +
-      std::to_string(e.bitrate_kbps * 1000) + " end-usage=cbr keyframe-max-dist=" +
-      std::to_string(e.fps * 10) + " error-resilient=default ! "
-      "rtpvp8pay name=vpay pt=96 mtu=1200 picture-id-mode=15-bit ssrc=" +
+      screen_encoder_description(e) + " ! rtpvp8pay name=vpay pt=96 mtu=1200 picture-id-mode=15-bit ssrc=" +
       std::to_string(random_ssrc()) +
       " ! capsfilter caps=\"application/x-rtp,media=video,encoding-name=VP8,payload=96,"
       "clock-rate=90000,rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,"

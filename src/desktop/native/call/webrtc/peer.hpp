@@ -34,6 +34,9 @@ struct Encoding {
 // The picture size of an encoder resolution code; 640 × 360 for codes not known.
 Encoding encoding_of(int resolution, bool landscape, std::uint32_t fps, std::uint32_t kbps);
 
+// The screen share's scaling and VP8 encoding, up to the encoder, as a pipeline description.
+std::string screen_encoder_description(const Encoding& encoding);
+
 enum class Role { publisher, screen, subscriber };
 
 class Peer {

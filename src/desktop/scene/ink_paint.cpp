@@ -1,0 +1,94 @@
+#include "desktop/scene/ink_paint.hpp"
+
+#include <memory>
+#include <optional>
+
+namespace scene::ink_paint {
+
+namespace {
+
+ink_mesh::MeshViewKey view_key(const Board& board, const Rect& rect, Vec2 base,
+                               gui::Window& window) {
+  return {rect.position.x, rect.position.y, rect.size.x,           rect.size.y,
+          board.model.pan.x, board.model.pan.y, base.x,            base.y,
+          board.bounds.origin.x, board.bounds.origin.y, board.model.zoom,
+          window.scale_factor()};
+}
+
+ink_mesh::MeshView mesh_view(const Board& board) {
+  return {board.model.zoom, board.model.pan, {board.bounds.origin.x, board.bounds.origin.y}};
+}
+
+float needed_level(const Board& board, const Rect& rect, Vec2 base, gui::Window& window) {
+  return ink_mesh::level_of_detail(ink_mesh::device_scale(
+      rect.size.x, rect.size.y, base.x, base.y, board.model.zoom, window.scale_factor()));
+}
+
+Vec2 scale_of(const Rect& rect, Vec2 base) {
+  return {rect.size.x / base.x, rect.size.y / base.y};
+}
+
+}  // namespace
+
+void stroke_mesh(Board& board, const std::vector<Vec2>& points, std::uint32_t color, float width,
+                 const Rect& rect, Vec2 base, gui::Window& window) {
+  const auto t =
+      ink_mesh::tessellate(points, width, needed_level(board, rect, base, window));
+  if (!t) return;
+  auto path = ink_mesh::build(*t, mesh_view(board), rect.position, scale_of(rect, base),
+                              ink_mesh::ink_color(color));
+  if (path) window.paint_path(*path);
+}
+
+void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& window) {
+  const SceneObject& object = entry.object;
+  const auto* ink = object.as<InkContent>();
+  if (!ink || !ink->points) return;
+  const Rect& rect = entry.bounds;
+  // An eraser pass in progress, ours first, then the live erasers of others in order, shows
+  // what would survive; nothing is cached on this path.
+  std::optional<std::vector<std::vector<Vec2>>> pieces;
+  if (const auto* erase = std::get_if<gesture::Erase>(&board.model.gesture)) {
+    pieces = erase->pass.visible_pieces(object.id, *ink->points);
+  }
+  for (std::size_t i = 0; !pieces && i < board.live_erasers.size(); ++i) {
+    pieces = board.live_erasers[i].preview.visible_pieces(object.id, *ink->points);
+  }
+  if (pieces) {
+    for (const auto& piece : *pieces)
+      stroke_mesh(board, piece, ink->color, ink->width, rect, ink->extent, window);
+    return;
+  }
+  const ink_mesh::MeshViewKey view = view_key(board, rect, ink->extent, window);
+  const gui::Color color = ink_mesh::ink_color(ink->color);
+  auto mesh = board.ink_meshes.find(object.id);
+  if (mesh != board.ink_meshes.end() && mesh->second.view.same(view) &&
+      mesh->second.points == ink->points && mesh->second.width == ink->width) {
+    ++board.ink_painted;
+    mesh->second.path.color = color;  // read at paint time: a recolour needs no rebuild
+    window.paint_path(mesh->second.path);
+    return;
+  }
+  const float level = needed_level(board, rect, ink->extent, window);
+  auto cached = board.ink_tessellations.find(object.id);
+  ink_mesh::SharedTessellation tessellation;
+  if (cached != board.ink_tessellations.end() && cached->second.made_from(ink->points, ink->width) &&
+      cached->second.tessellation->level_of_detail >= level) {
+    tessellation = cached->second.tessellation;
+  } else {
+    auto made = ink_mesh::tessellate(*ink->points, ink->width, level);
+    if (!made) return;  // tried again next frame
+    ++board.ink_tessellated;
+    tessellation = std::make_shared<const ink_mesh::StrokeTessellation>(std::move(*made));
+    board.ink_tessellations[object.id] = {ink->points, ink->width, tessellation};
+  }
+  auto path = ink_mesh::build(*tessellation, mesh_view(board), rect.position,
+                              scale_of(rect, ink->extent), color);
+  if (!path) return;
+  ++board.ink_painted;
+  window.paint_path(*path);
+  board.ink_meshes[object.id] = {view, ink->points, ink->width, std::move(tessellation),
+                                 std::move(*path)};
+}
+
+}  // namespace scene::ink_paint

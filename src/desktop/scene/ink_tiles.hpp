@@ -1,0 +1,106 @@
+#pragma once
+// Ink tiles: the settled ink of a group drawn into 512 × 512 device-pixel rasters off the UI
+// thread and reused across frames and pans. These are the planning and raster pieces; the board
+// view holds the caches.
+#include <cstdint>
+#include <optional>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/scene/object.hpp"
+#include "desktop/gui/app/clock.hpp"
+#include "desktop/gui/window/image.hpp"
+
+namespace scene::ink_tiles {
+
+inline constexpr int kTileSize = 512;
+inline constexpr std::size_t kTilesInFlight = 4;
+inline constexpr auto kSettle = std::chrono::milliseconds(120);
+inline constexpr auto kIdleTile = std::chrono::seconds(3);
+
+struct InkGroupKey {
+  std::optional<std::uint64_t> page;
+  std::optional<Id> parent;
+  friend bool operator==(const InkGroupKey&, const InkGroupKey&) = default;
+};
+
+// A stroke as a tile draws it: device pixels relative to the group origin.
+struct TileStroke {
+  PointList points;  // shared, never copied
+  float sx = 1, sy = 1, tx = 0, ty = 0;
+  std::uint32_t color = 0;
+  float width = 0;
+  std::uint64_t signature = 0;
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+};
+
+// (x, y, w, h): the object's board rectangle; (px, py): the group origin on the board; s: zoom ×
+// window scale factor.
+TileStroke make_tile_stroke(const Id& id, const InkContent& ink, const Rect& rect, Vec2 parent,
+                            float s);
+
+struct TileKey {
+  InkGroupKey group;
+  std::uint64_t content = 0;
+  std::uint32_t scale_bits = 0;
+  std::int32_t column = 0, row = 0;
+  friend bool operator==(const TileKey&, const TileKey&) = default;
+};
+struct TileKeyHash {
+  std::size_t operator()(const TileKey& k) const noexcept;
+};
+struct InkGroupKeyHash {
+  std::size_t operator()(const InkGroupKey& k) const noexcept;
+};
+
+// A tile's image and the point lists it was drawn from: holding them keeps their storage from
+// being reused by another stroke while the key, which hashes their identity, is still cached.
+struct CachedTile {
+  gui::Image image;
+  gui::TimePoint last_used{};
+  std::vector<PointList> sources;
+};
+
+std::uint64_t group_signature(float s, const std::vector<TileStroke>& strokes);
+std::uint64_t content_hash(const std::vector<const TileStroke*>& strokes);
+
+// Whole device pixels, halves away from zero, saturating; NaN gives 0.
+std::int64_t round_device(double v);
+std::int32_t saturate_i32(double v);
+
+struct TileRange {
+  std::int32_t first_column = 0, end_column = 0, first_row = 0, end_row = 0;
+};
+// visible: logical window pixels; (ox, oy): the group origin in device pixels; k: window scale.
+TileRange tile_range(float x, float y, float w, float h, float k, std::int64_t ox,
+                     std::int64_t oy);
+
+// The strokes whose bounds overlap the tile strictly, in order.
+std::vector<const TileStroke*> strokes_in_tile(const std::vector<TileStroke>& strokes,
+                                               std::int32_t column, std::int32_t row);
+
+// Straight-alpha BGRA, 512 × 512, of the strokes drawn into tile (column, row). Pure; safe on
+// the background executor.
+std::vector<std::uint8_t> render_tile_pixels(const std::vector<TileStroke>& strokes,
+                                             std::int32_t column, std::int32_t row);
+gui::Image render_tile(const std::vector<TileStroke>& strokes, std::int32_t column,
+                       std::int32_t row);
+
+// Settle bookkeeping for one group: true once the signature held for kSettle.
+struct InkSettle {
+  std::uint64_t signature = 0;
+  gui::TimePoint changed_at{};
+};
+bool settle(std::optional<InkSettle>& entry, std::uint64_t signature, gui::TimePoint now);
+
+using TileCache = std::unordered_map<TileKey, CachedTile, TileKeyHash>;
+using PendingTiles = std::unordered_set<TileKey, TileKeyHash>;
+using SettleMap = std::unordered_map<InkGroupKey, InkSettle, InkGroupKeyHash>;
+
+// Drops tiles not used for more than kIdleTile; `dropped` sees each image that goes.
+void evict_idle_tiles(TileCache& tiles, gui::TimePoint now,
+                      const std::function<void(const gui::Image&)>& dropped = {});
+
+}  // namespace scene::ink_tiles
