@@ -49,8 +49,8 @@ class ForcedDisconnect : public ::testing::Test {
   // The connection of the signed identity proof.
   Connection join(const ControlClient& who, const std::string& session,
                   const std::string& device) const {
-    auto answer = who.request<Json>("POST", path(session),
-                                    Json{{"deviceId", device}, {"takeOver", false}});
+    auto answer =
+        who.request<Json>("POST", path(session), Json{{"deviceId", device}, {"takeOver", false}});
     EXPECT_TRUE(answer) << answer.error();
     if (!answer) return {};
     const auto payload = base::decode_base64((*answer)["identity"]["payload"].get<std::string>());
