@@ -66,6 +66,7 @@ struct CheckSwitches {
   std::atomic<bool> lesson_version_unchanged{false};  // a lesson update keeps its version
   std::atomic<bool> stale_lesson_accepted{false};     // a lesson update ignores its version
   std::atomic<bool> student_opens_class{false};       // a student's look opens the class
+  std::atomic<bool> new_lease_after_disconnect{false};  // a cut device rejoins on a new term
 };
 CheckSwitches& check_switches();
 // A published preparation's items, kept by snapshot id for the classroom's material requests.
@@ -106,6 +107,8 @@ void add_realtime_service_control_routes(Routes& routes, State& state);
 void wait_for_class_switch(State& state, const std::string& session);
 // The class of a session id, made (with its key pair and epoch) at first use.
 RealtimeClass& class_of(State& state, const std::string& session);
+// The lease term a connection of the class was handed ("1" when the join did not record one).
+std::string lease_term_of(const RealtimeClass& room, const std::string& connection);
 // A participant of the class document as the realtime join lists the caller.
 Json participant_record(const Identity& who);
 void add_diagnostics_routes(Routes& routes, State& state);

@@ -305,8 +305,8 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
   }
   if (!test_controls) return;
   // {"staleSaveAccepted", "openLibrary", "formerControllerWrites", "resendNewRevision",
-  // "lessonVersionUnchanged", "staleLessonAccepted", "studentOpensClass"}: members not given
-  // are false.
+  // "lessonVersionUnchanged", "staleLessonAccepted", "studentOpensClass",
+  // "newLeaseAfterDisconnect"}: members not given are false.
   routes.control("POST", "/_control/checks", [](const httplib::Request& req,
                                                 httplib::Response& res) {
     auto spec = json_body(req, res);
@@ -320,6 +320,7 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
       check_switches().lesson_version_unchanged = spec->value("lessonVersionUnchanged", false);
       check_switches().stale_lesson_accepted = spec->value("staleLessonAccepted", false);
       check_switches().student_opens_class = spec->value("studentOpensClass", false);
+      check_switches().new_lease_after_disconnect = spec->value("newLeaseAfterDisconnect", false);
     } catch (const std::exception& e) {
       return send_message(res, 400, e.what());
     }

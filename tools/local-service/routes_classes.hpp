@@ -17,5 +17,7 @@ std::vector<Json>& course_enrollments(State& state, const std::string& course);
 
 // Courses and lessons the self-checks create; /_control/checks with test controls.
 void add_check_routes(Routes& routes, State& state, bool test_controls);
+// With test controls: "/v1/_test/disconnect", which cuts the caller's classes' connections.
+void add_disconnect_routes(Routes& routes, State& state);
 
 }  // namespace local_service

@@ -186,6 +186,7 @@ void add_pdf_view_routes(Routes& routes, State& state, bool test_controls) {
     const std::string room = req.matches[2];
     const std::string verb = req.matches[4];
     std::optional<std::string> owner_connection;
+    std::string owner_term;
     {
       std::lock_guard lock(state.mutex);
       if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
@@ -195,7 +196,7 @@ void add_pdf_view_routes(Routes& routes, State& state, bool test_controls) {
       const RealtimeClass& joined = found->second;
       const auto owner = joined.connection_owner.find((*body)["connectionId"].get<std::string>());
       if (owner == joined.connection_owner.end() || owner->second != who->user_id ||
-          (*body)["leaseTerm"] != "1")
+          (*body)["leaseTerm"] != lease_term_of(joined, owner->first))
         return send_message(res, 403, "连接不属于当前用户");
       if (verb == "/control" && (*body)["ownerParticipantId"].is_string()) {
         const std::string target = (*body)["ownerParticipantId"];
@@ -206,6 +207,7 @@ void add_pdf_view_routes(Routes& routes, State& state, bool test_controls) {
         if (connection == joined.connection_of.end())
           return send_message(res, 409, "控制者尚未连接");
         owner_connection = connection->second;
+        owner_term = lease_term_of(joined, connection->second);
       }
     }
     PdfViews& views = pdf_views();
@@ -225,7 +227,7 @@ void add_pdf_view_routes(Routes& routes, State& state, bool test_controls) {
         view["controller"] = Json{{"participantId", (*body)["ownerParticipantId"]},
                                   {"participantVersion", "1"},
                                   {"connectionId", *owner_connection},
-                                  {"leaseTerm", "1"},
+                                  {"leaseTerm", owner_term},
                                   {"expiresAt", rfc3339_ms(now + kLeaseMs)}};
     } else {
       if (!holds_lease(view, who->user_id, *body, now) &&

@@ -98,7 +98,7 @@ namespace {
 // The envelope {"payload", "signature"} over the identity payload, bent as the switches say.
 Json identity_envelope(const RealtimeClass& room, const IdentitySwitches& switches,
                        const Identity& who, const std::string& session,
-                       const std::string& connection) {
+                       const std::string& connection, const std::string& lease_term) {
   const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
@@ -108,7 +108,7 @@ Json identity_envelope(const RealtimeClass& room, const IdentitySwitches& switch
   payload["epoch"] = room.epoch;
   payload["expires"] = switches.expired ? now - 60 : now + 3600;
   payload["participant"] = Json{{"id", who.user_id}, {"role", who.role}};
-  payload["connection"] = Json{{"id", connection}, {"leaseTerm", "1"}};
+  payload["connection"] = Json{{"id", connection}, {"leaseTerm", lease_term}};
   const std::string bytes = payload.dump();
   const std::string seed = switches.other_key ? random_bytes(32) : room.private_seed;
   std::string text = base64(bytes);
@@ -119,7 +119,28 @@ Json identity_envelope(const RealtimeClass& room, const IdentitySwitches& switch
   return Json{{"payload", text}, {"signature", base64(sign(seed, bytes))}};
 }
 
+// The device's lease term for this join: its earlier one, or "1" for a new device; a device
+// whose connection was cut gets the next term only with the fault switch on. Records it.
+std::string join_lease_term(RealtimeClass& room, const std::string& device,
+                            const std::string& connection) {
+  std::string term = "1";
+  if (const auto known = room.lease_of_device.find(device); known != room.lease_of_device.end())
+    term = known->second;
+  if (room.cut_devices.erase(device) != 0 && check_switches().new_lease_after_disconnect.load())
+    term = std::to_string(std::stoull(term) + 1);
+  if (room.lease_of_device.size() >= 10'000) room.lease_of_device.clear();
+  if (room.lease_of_connection.size() >= 10'000) room.lease_of_connection.clear();
+  room.lease_of_device[device] = term;
+  room.lease_of_connection[connection] = term;
+  return term;
+}
+
 }  // namespace
+
+std::string lease_term_of(const RealtimeClass& room, const std::string& connection) {
+  const auto found = room.lease_of_connection.find(connection);
+  return found == room.lease_of_connection.end() ? "1" : found->second;
+}
 
 void add_realtime_routes(Routes& routes, State& state) {
   routes.post(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/join)",
@@ -145,6 +166,8 @@ void add_realtime_routes(Routes& routes, State& state) {
                 if (room.connection_owner.size() >= 10'000) room.connection_owner.clear();
                 room.connection_owner[connection] = who->user_id;
                 room.connection_of[who->user_id] = connection;
+                const std::string term =
+                    join_lease_term(room, (*body)["deviceId"].get<std::string>(), connection);
                 Json snapshot = Json{{"session", {{"id", session}, {"status", "live"}}},
                                      {"participants", room.participants},
                                      {"mediaPlan", {{"mediaEpoch", room.epoch}}}};
@@ -152,7 +175,7 @@ void add_realtime_routes(Routes& routes, State& state) {
                           Json{{"publicKey", base64(room.public_key)},
                                {"identity",
                                 identity_envelope(room, state.identity_switches, *who, session,
-                                                  connection)},
+                                                  connection, term)},
                                {"snapshot", std::move(snapshot)}});
               });
   routes.get(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/checkpoint)",

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,16 @@ struct RealtimeClass {
   Json checkpoint;
   Json participants = Json::array();  // the records of everyone who joined, in join order
   // The connection each join handed out: connectionId -> participant; and each participant's
-  // latest one. Every join's lease term is "1".
+  // latest one.
   std::map<std::string, std::string> connection_owner;
   std::map<std::string, std::string> connection_of;
+  // Lease terms: a device's first realtime join gets "1" and its rejoins keep it; each
+  // connection carries its device's term (one missing from the map is "1"). The devices whose
+  // connections the test disconnect cut join next as rejoins.
+  std::map<std::string, std::string> lease_of_device;
+  std::map<std::string, std::string> lease_of_connection;
+  std::set<std::string> cut_devices;
+  std::int64_t cuts = 0;
   // What the class's clients told the service, for tests to read: checkpoint PUTs, leave
   // calls and access probes, and the order of the writes ("put", "leave").
   std::int64_t puts = 0;

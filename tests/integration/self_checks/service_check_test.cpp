@@ -20,6 +20,8 @@ const std::string kFixture = std::string(PELU_SOURCE_DIR) + "/tests/fixtures/pic
 const char* kSceneOk =
     "SCENE_SMOKE_OK two_vorn_clients=true event_transport=true pinned_image=true "
     "private_notes_excluded=true placement=true removal=true";
+const char* kSceneReconnectOk =
+    "SCENE_RECONNECT_OK unchanged_event_lease=true recovered_placement=true";
 const char* kMaterialOk =
     "MATERIAL_SMOKE_OK actual_postgresql=true actual_worker=true upload=true "
     "sha256_readback=true preparation=true reorder=true private_notes=true conflict=true "
@@ -78,6 +80,16 @@ TEST_F(ServiceCheck, MaterialCheckPassesAndLeavesNoPictures) {
     EXPECT_TRUE(std::filesystem::is_empty(root.path() / "tmp"));
   }
   EXPECT_TRUE(service.requests_to("/v1/_test/disconnect").empty());
+}
+
+// With "1" the check cuts the class's connections once and comes back on the same leases.
+TEST_F(ServiceCheck, MaterialCheckReconnectsOnTheSameLeases) {
+  auto finished = run("--material-smoke", {{"WEXA_CONTROL_DISCONNECT_TEST", "1"}});
+  EXPECT_EQ(finished.exit_code, 0) << finished.err;
+  EXPECT_EQ(finished.out, std::string(kSceneReconnectOk) + "\n" + kSceneOk + "\n" + kMaterialOk +
+                              "\n");
+  EXPECT_EQ(failure_of(finished.err), "") << finished.err;
+  EXPECT_EQ(service.requests_to("/v1/_test/disconnect").size(), 1u);
 }
 
 TEST_F(ServiceCheck, MaterialCheckSettings) {
@@ -265,6 +277,9 @@ TEST_F(PdfViewCheck, Faults) {
 
 namespace {
 
+const char* kRoomRecoveryOk =
+    "ROOM_NETWORK_RECOVERY_OK forced_tcp_close=true unchanged_event_lease=true "
+    "history_preserved=true";
 const char* kRoomOk =
     "ROOM_SMOKE_OK event_transport=true teacher_student=true chat=true hands=true "
     "leave_rejoin=true ended=true";
@@ -293,6 +308,15 @@ TEST_F(ControlCheck, PassesWithTheLiveRoomCheckAndNoDisconnect) {
     EXPECT_EQ(failure_of(finished.err), "") << finished.err;
   }
   EXPECT_TRUE(service.requests_to("/v1/_test/disconnect").empty());
+}
+
+TEST_F(ControlCheck, PassesWithTheDisconnectStep) {
+  auto finished = run("--control-smoke", {{"WEXA_CONTROL_DISCONNECT_TEST", "1"}});
+  EXPECT_EQ(finished.exit_code, 0) << finished.err;
+  EXPECT_EQ(finished.out,
+            std::string(kRoomRecoveryOk) + "\n" + kRoomOk + "\n" + kControlOk + "\n");
+  EXPECT_EQ(failure_of(finished.err), "") << finished.err;
+  EXPECT_EQ(service.requests_to("/v1/_test/disconnect").size(), 1u);
 }
 
 TEST_F(ControlCheck, FailureLines) {
