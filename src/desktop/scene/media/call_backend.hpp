@@ -24,6 +24,7 @@ struct CallCredentials {
   std::string user_sig;
   std::string private_map_key;
   std::uint32_t app_id = 0;
+  std::string signalling;  // the media server's address from the grant; empty: the engine's own
 };
 
 // One decoded frame, upright, BGRA rows top to bottom; sequence 0 never names a frame.

@@ -29,7 +29,8 @@ class NativeBackendTest : public ::testing::Test {
   void SetUp() override {
     sdk = std::make_shared<native::call::FakeCallSdk>();
     native::call::set_sdk_factory([this] { return sdk; });
-    parts = native_join(1, {"alice", "sig", "pin", 1400000000}, std::nullopt);
+    parts = native_join(1, {"alice", "sig", "pin", 1400000000, "ws://127.0.0.1:8188/"},
+                        std::nullopt);
   }
   void TearDown() override {
     parts = {};
@@ -49,6 +50,7 @@ TEST_F(NativeBackendTest, EntersWithTheCredentialsAndReadsPhasesFromTheStatus) {
   call.enter_room("class-7", true, false, false, false);
   EXPECT_EQ(sdk->entered.user_sig, "sig");
   EXPECT_EQ(sdk->entered.str_room_id, "class-7");
+  EXPECT_EQ(sdk->entered.signalling, "ws://127.0.0.1:8188/");  // the grant's media server
   EXPECT_EQ(call.phase(), 2U);  // the engine answers entry at once
   EXPECT_TRUE(call.status()["mic"].get<bool>());
   EXPECT_FALSE(call.status()["camera"].get<bool>());
