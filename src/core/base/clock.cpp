@@ -24,8 +24,9 @@ class SystemClock final : public Clock {
 }  // namespace
 
 const Clock& system_clock() {
-  static const SystemClock clock;
-  return clock;
+  // Never destroyed: threads still finishing requests while the process exits may read it.
+  static const SystemClock* const clock = new SystemClock();
+  return *clock;
 }
 
 }  // namespace base

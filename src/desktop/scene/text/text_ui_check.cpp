@@ -390,7 +390,8 @@ void run_text_ui_check(gui::App& app, gui::AnyWindowHandle window, gui::Entity<B
             co_return;
           }
         }
-        app.quit();
+        // Ends as the failure and the watchdog do: its own and the watchdog's tasks still wait.
+        app::end_process()("", 0);
       })
       .detach();
 }

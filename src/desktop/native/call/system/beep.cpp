@@ -86,13 +86,27 @@ void play(int kind) {
 
 }  // namespace
 
+// The one player thread; joined at exit, so a sound still playing never outlives the sound
+// server's client library.
+struct Player {
+  std::mutex mutex;
+  std::thread thread;
+  ~Player() {
+    const std::lock_guard guard(mutex);
+    if (thread.joinable()) thread.join();
+  }
+};
+
 void beep(int kind) {
   if (playing.exchange(true)) return;
+  static Player player;
+  const std::lock_guard guard(player.mutex);
+  if (player.thread.joinable()) player.thread.join();  // the last sound has ended
   // The sound server is reached off the caller's thread: the UI never waits for it.
-  std::thread([kind] {
+  player.thread = std::thread([kind] {
     play(kind);
     playing = false;
-  }).detach();
+  });
 }
 
 }  // namespace native::call::system
