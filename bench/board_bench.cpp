@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "board_media_cases.hpp"
+#include "board_window.hpp"
 #include "desktop/scene/board.hpp"
 #include "board_bench_text.hpp"
 #include "goal.hpp"
@@ -33,27 +34,13 @@ double ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// CPU time of the calling thread: what the UI thread itself spends, whatever else the shared
-// machine runs meanwhile (wall time is printed beside it).
-double thread_cpu_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using board_bench::thread_cpu_ms;  // wall time is printed beside it
 
 struct BoardSetup {
   gui::App app{gui::AppOptions{.manual_clock = true}};
   gui::Entity<Board> board;
   gui::WindowHandle<Board> handle;
-  BoardSetup() {
-    gui::WindowOptions o;
-    o.size = {1300, 900};
-    handle = app.open_window<Board>(o, [this](gui::Window&, gui::App& a) {
-      board = a.new_entity<Board>([](Board::Cx& cx) { return Board(cx); });
-      return board;
-    });
-    app.run_until_parked();
-  }
+  BoardSetup() : handle(board_bench::open_board_window(app, board)) {}
   void draw() {
     (void)app.update_window(handle, [](gui::Window& w, gui::App& a) { w.draw(a); });
   }

@@ -1,4 +1,5 @@
 #include "board_bench_text.hpp"
+#include "board_window.hpp"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -60,14 +61,7 @@ struct Setup {
   gui::WindowHandle<Board> handle;
   scene::Id text;
 
-  explicit Setup(gui::App& a) : app(a) {
-    gui::WindowOptions o;
-    o.size = {1300, 900};
-    handle = app.open_window<Board>(o, [this](gui::Window&, gui::App& inner) {
-      board = inner.new_entity<Board>([](Board::Cx& cx) { return Board(cx); });
-      return board;
-    });
-    app.run_until_parked();
+  explicit Setup(gui::App& a) : app(a), handle(board_bench::open_board_window(app, board)) {
     app.update(board, [&](Board& b, Board::Cx& cx) {
       text = b.insert_object(scene::TextContent{long_text(), 24, 0xD36D61, false, {}}, "文字", 900,
                              700, scene::Vec2{40, 40}, cx);

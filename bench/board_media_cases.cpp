@@ -12,6 +12,7 @@
 #include <string>
 
 #include "board_media_cases.hpp"
+#include "board_window.hpp"
 #include "desktop/native/web/engine.hpp"
 #include "desktop/scene/board.hpp"
 #include "goal.hpp"
@@ -22,25 +23,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using scene::Board;
 
-double cpu_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
+using board_bench::thread_cpu_ms;
 
 struct Setup {
   gui::App app{gui::AppOptions{.manual_clock = true}};
   gui::Entity<Board> board;
   gui::WindowHandle<Board> handle;
-  Setup() {
-    gui::WindowOptions o;
-    o.size = {1300, 900};
-    handle = app.open_window<Board>(o, [this](gui::Window&, gui::App& a) {
-      board = a.new_entity<Board>([](Board::Cx& cx) { return Board(cx); });
-      return board;
-    });
-    app.run_until_parked();
-  }
+  Setup() : handle(board_bench::open_board_window(app, board)) {}
   template <class F>
   void with(F&& f) {
     app.update(board, [&](Board& b, Board::Cx& cx) { f(b, cx); });
@@ -66,12 +55,12 @@ struct Setup {
   }
   double frame_ms(int n) {
     for (int i = 0; i < 5; ++i) step();
-    const double c0 = cpu_ms();
+    const double c0 = thread_cpu_ms();
     for (int i = 0; i < n; ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
       step();
     }
-    return (cpu_ms() - c0) / n;
+    return (thread_cpu_ms() - c0) / n;
   }
 };
 
@@ -175,14 +164,14 @@ double shared_apply(double& peer_ms) {
   for (int round = 0; round < n; ++round) {
     for (auto& r : records) r.frame.position.x += 1;
     std::rotate(records.begin(), records.begin() + 7, records.end());  // a reorder each time
-    const double c0 = cpu_ms();
+    const double c0 = thread_cpu_ms();
     s.with([&](Board& b, Board::Cx& cx) { b.apply_shared_objects(records, true, {}, cx); });
-    total += cpu_ms() - c0;
+    total += thread_cpu_ms() - c0;
   }
   // The peer: building the same object list straight into a document.
   double peer = 0;
   for (int round = 0; round < n; ++round) {
-    const double c0 = cpu_ms();
+    const double c0 = thread_cpu_ms();
     scene::SceneDocument doc;
     std::vector<scene::SceneObject> objects;
     objects.reserve(records.size());
@@ -191,7 +180,7 @@ double shared_apply(double& peer_ms) {
     }
     doc.objects.assign(std::move(objects));
     doc.restore_order();
-    peer += cpu_ms() - c0;
+    peer += thread_cpu_ms() - c0;
   }
   peer_ms = peer / n;
   return total / n;
