@@ -94,26 +94,30 @@ std::string test_student_email() {
   return set != nullptr && *set != '\0' ? set : "student@peluclass.test";
 }
 
-std::vector<Json> visible_courses(State& state, const Identity& who) {
+namespace {
+
+// The records of `list` whose course (under `course_key`) the identity may see.
+template <class List>
+std::vector<Json> visible(State& state, const Identity& who, const List& list,
+                          const char* course_key) {
   std::lock_guard lock(state.mutex);
   std::vector<Json> shown;
-  for (const Json& course : state.courses) {
-    const std::string id = course.value("id", std::string());
-    if (who.role == "teacher" || !is_created(id) || member_of(state, id, who))
-      shown.push_back(course);
+  for (const Json& record : list) {
+    const std::string course = record.value(course_key, std::string());
+    if (who.role == "teacher" || !is_created(course) || member_of(state, course, who))
+      shown.push_back(record);
   }
   return shown;
 }
 
+}  // namespace
+
+std::vector<Json> visible_courses(State& state, const Identity& who) {
+  return visible(state, who, state.courses, "id");
+}
+
 std::vector<Json> visible_lessons(State& state, const Identity& who) {
-  std::lock_guard lock(state.mutex);
-  std::vector<Json> shown;
-  for (const Json& lesson : state.lessons) {
-    const std::string course = lesson.value("courseId", std::string());
-    if (who.role == "teacher" || !is_created(course) || member_of(state, course, who))
-      shown.push_back(lesson);
-  }
-  return shown;
+  return visible(state, who, state.lessons, "courseId");
 }
 
 Json pending_invitations(State& state, const Identity& who) {
