@@ -35,9 +35,8 @@ void stroke_mesh(Board& board, const std::vector<Vec2>& points, std::uint32_t co
   const auto t =
       ink_mesh::tessellate(points, width, needed_level(board, rect, base, window));
   if (!t) return;
-  auto path = ink_mesh::build(*t, mesh_view(board), rect.position, scale_of(rect, base),
-                              ink_mesh::ink_color(color));
-  if (path) window.paint_path(*path);
+  ink_mesh::paint(*t, ink_mesh::transform(mesh_view(board), rect.position, scale_of(rect, base)),
+                  ink_mesh::ink_color(color), window);
 }
 
 void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& window) {
@@ -65,8 +64,7 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
   if (mesh != board.ink_meshes.end() && mesh->second.view.same(view) &&
       mesh->second.points == ink->points && mesh->second.width == ink->width) {
     ++board.ink_painted;
-    mesh->second.path.color = color;  // read at paint time: a recolour needs no rebuild
-    window.paint_path(mesh->second.path);
+    ink_mesh::paint(*mesh->second.tessellation, mesh->second.transform, color, window);
     return;
   }
   const float level = needed_level(board, rect, ink->extent, window);
@@ -82,13 +80,12 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
     tessellation = std::make_shared<const ink_mesh::StrokeTessellation>(std::move(*made));
     board.ink_tessellations[object.id] = {ink->points, ink->width, tessellation};
   }
-  auto path = ink_mesh::build(*tessellation, mesh_view(board), rect.position,
-                              scale_of(rect, ink->extent), color);
-  if (!path) return;
+  const gui::MeshTransform transform =
+      ink_mesh::transform(mesh_view(board), rect.position, scale_of(rect, ink->extent));
   ++board.ink_painted;
-  window.paint_path(*path);
+  ink_mesh::paint(*tessellation, transform, color, window);
   board.ink_meshes[object.id] = {view, ink->points, ink->width, std::move(tessellation),
-                                 std::move(*path)};
+                                 transform};
 }
 
 }  // namespace scene::ink_paint
