@@ -163,8 +163,9 @@ std::optional<gui::PathShape> build(const StrokeTessellation& t, const MeshView&
       const std::uint32_t index = t.indices[i + k];
       if (index >= t.vertices.size()) return std::nullopt;  // a broken mesh paints nothing
       const Vec2 v = t.vertices[index];
-      path.points.push_back({(v.x * scale.x + position.x) * view.zoom + view.pan.x + view.origin.x,
-                             (v.y * scale.y + position.y) * view.zoom + view.pan.y + view.origin.y});
+      path.points.push_back(
+          {(v.x * scale.x + position.x) * view.zoom + view.pan.x + view.origin.x,
+           (v.y * scale.y + position.y) * view.zoom + view.pan.y + view.origin.y});
     }
   }
   return path;

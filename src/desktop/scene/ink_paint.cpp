@@ -9,10 +9,9 @@ namespace {
 
 ink_mesh::MeshViewKey view_key(const Board& board, const Rect& rect, Vec2 base,
                                gui::Window& window) {
-  return {rect.position.x, rect.position.y, rect.size.x,           rect.size.y,
-          board.model.pan.x, board.model.pan.y, base.x,            base.y,
-          board.bounds.origin.x, board.bounds.origin.y, board.model.zoom,
-          window.scale_factor()};
+  return {rect.position.x,       rect.position.y,       rect.size.x,      rect.size.y,
+          board.model.pan.x,     board.model.pan.y,     base.x,           base.y,
+          board.bounds.origin.x, board.bounds.origin.y, board.model.zoom, window.scale_factor()};
 }
 
 ink_mesh::MeshView mesh_view(const Board& board) {
@@ -20,8 +19,8 @@ ink_mesh::MeshView mesh_view(const Board& board) {
 }
 
 float needed_level(const Board& board, const Rect& rect, Vec2 base, gui::Window& window) {
-  return ink_mesh::level_of_detail(ink_mesh::device_scale(
-      rect.size.x, rect.size.y, base.x, base.y, board.model.zoom, window.scale_factor()));
+  return ink_mesh::level_of_detail(ink_mesh::device_scale(rect.size.x, rect.size.y, base.x, base.y,
+                                                          board.model.zoom, window.scale_factor()));
 }
 
 Vec2 scale_of(const Rect& rect, Vec2 base) {
@@ -32,8 +31,7 @@ Vec2 scale_of(const Rect& rect, Vec2 base) {
 
 void stroke_mesh(Board& board, const std::vector<Vec2>& points, std::uint32_t color, float width,
                  const Rect& rect, Vec2 base, gui::Window& window) {
-  const auto t =
-      ink_mesh::tessellate(points, width, needed_level(board, rect, base, window));
+  const auto t = ink_mesh::tessellate(points, width, needed_level(board, rect, base, window));
   if (!t) return;
   ink_mesh::paint(*t, ink_mesh::transform(mesh_view(board), rect.position, scale_of(rect, base)),
                   ink_mesh::ink_color(color), window);
@@ -70,7 +68,8 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
   const float level = needed_level(board, rect, ink->extent, window);
   auto cached = board.ink_tessellations.find(object.id);
   ink_mesh::SharedTessellation tessellation;
-  if (cached != board.ink_tessellations.end() && cached->second.made_from(ink->points, ink->width) &&
+  if (cached != board.ink_tessellations.end() &&
+      cached->second.made_from(ink->points, ink->width) &&
       cached->second.tessellation->level_of_detail >= level) {
     tessellation = cached->second.tessellation;
   } else {
@@ -84,8 +83,7 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
       ink_mesh::transform(mesh_view(board), rect.position, scale_of(rect, ink->extent));
   ++board.ink_painted;
   ink_mesh::paint(*tessellation, transform, color, window);
-  board.ink_meshes[object.id] = {view, ink->points, ink->width, std::move(tessellation),
-                                 transform};
+  board.ink_meshes[object.id] = {view, ink->points, ink->width, std::move(tessellation), transform};
 }
 
 }  // namespace scene::ink_paint

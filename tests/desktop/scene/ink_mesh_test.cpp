@@ -29,8 +29,7 @@ TEST_P(LevelOfDetail, IsThePowerOfTwoAtOrAbove) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LevelOfDetail,
     ::testing::Values(LodCase{"point_three", 0.3f, 0.5f}, LodCase{"one", 1.0f, 1.0f},
-                      LodCase{"just_above_one", 1.01f, 2.0f},
-                      LodCase{"tiny", 0.001f, 1.0f / 64},
+                      LodCase{"just_above_one", 1.01f, 2.0f}, LodCase{"tiny", 0.001f, 1.0f / 64},
                       LodCase{"not_a_number", std::numeric_limits<float>::quiet_NaN(), 1.0f / 64},
                       LodCase{"three", 3.0f, 4.0f}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -125,8 +124,7 @@ QImage fill(const StrokeTessellation& t, const gui::MeshTransform& transform = {
   QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   QPainter p(&image);
-  gui::fill_mesh(p, {vertices, t.indices, transform, ink_color(0)},
-                 {{-1e7f, -1e7f}, {2e7f, 2e7f}});
+  gui::fill_mesh(p, {vertices, t.indices, transform, ink_color(0)}, {{-1e7f, -1e7f}, {2e7f, 2e7f}});
   p.end();
   return image;
 }
@@ -206,10 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StrokeCase{"dot", {{50.3f, 49.7f}}, 17},
         StrokeCase{"line", {{12.2f, 20.5f}, {88.7f, 71.3f}}, 6},
-        StrokeCase{"bends_both_ways", {{10, 20}, {80, 25}, {20, 60}, {85, 85}, {88, 40}, {60, 15}},
-                   9},
-        StrokeCase{"zig_zag_over_itself",
-                   {{10, 10}, {90, 50}, {10, 50}, {90, 10}, {50, 90}}, 12},
+        StrokeCase{
+            "bends_both_ways", {{10, 20}, {80, 25}, {20, 60}, {85, 85}, {88, 40}, {60, 15}}, 9},
+        StrokeCase{"zig_zag_over_itself", {{10, 10}, {90, 50}, {10, 50}, {90, 10}, {50, 90}}, 12},
         StrokeCase{"hairline", {{5.5f, 5.5f}, {60.2f, 40.7f}, {95.1f, 93.3f}}, 1.2f},
         StrokeCase{"dense_wiggle",
                    [] {
@@ -260,16 +257,16 @@ TEST_P(BadStroke, TessellatesToNothing) {
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BadStroke,
-    ::testing::Values(BadCase{"no_points", {}, 4, 1}, BadCase{"zero_width", {{1, 1}, {5, 5}}, 0, 1},
-                      BadCase{"negative_width", {{1, 1}}, -3, 1},
-                      BadCase{"nan_width", {{1, 1}}, kNan, 1},
-                      BadCase{"nan_point", {{1, 1}, {kNan, 2}}, 4, 1},
-                      BadCase{"infinite_point", {{kInf, 1}}, 4, 1},
-                      BadCase{"huge_point", {{3e38f, 1}, {0, 0}}, 4, 1},
-                      BadCase{"nan_level", {{1, 1}}, 4, kNan}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BadStroke,
+                         ::testing::Values(BadCase{"no_points", {}, 4, 1},
+                                           BadCase{"zero_width", {{1, 1}, {5, 5}}, 0, 1},
+                                           BadCase{"negative_width", {{1, 1}}, -3, 1},
+                                           BadCase{"nan_width", {{1, 1}}, kNan, 1},
+                                           BadCase{"nan_point", {{1, 1}, {kNan, 2}}, 4, 1},
+                                           BadCase{"infinite_point", {{kInf, 1}}, 4, 1},
+                                           BadCase{"huge_point", {{3e38f, 1}, {0, 0}}, 4, 1},
+                                           BadCase{"nan_level", {{1, 1}}, 4, kNan}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Tessellate, HugeWidthIsBoundedNotExploded) {
   const auto t = tessellate({{0, 0}, {1, 1}}, 1e9f, 64);
