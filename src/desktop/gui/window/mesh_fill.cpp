@@ -41,6 +41,11 @@ class Accumulator {
   void edge(double x0, double y0, double x1, double y1) {
     const double dx = x1 - x0, dy = y1 - y0;
     if (dy == 0) return;
+    const double w = w_, h = h_;
+    if (x0 >= 0 && x0 <= w && x1 >= 0 && x1 <= w && y0 >= 0 && y0 <= h && y1 >= 0 && y1 <= h) {
+      line(float(x0), float(y0), float(x1), float(y1));  // the usual case: wholly inside
+      return;
+    }
     double ta = (0 - y0) / dy, tb = (double(h_) - y0) / dy;
     if (ta > tb) std::swap(ta, tb);
     const double t0 = std::max(0.0, ta), t1 = std::min(1.0, tb);
