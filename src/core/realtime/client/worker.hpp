@@ -117,6 +117,9 @@ struct RealtimeWorker {
   void pull_hello_forward(std::int64_t by_ms);
   void record_history(base::json::Json message);
   void handle(RealtimeInput input);
+  // The join answer after the service closed the connection: the same class and participant
+  // under a new connection, whose id and lease term are taken; the document and history stay.
+  void take_rejoin(const base::json::Json& answer);
   // False when the pump has gone: the worker then ends at once.
   bool move_frames();
   void shutdown();
