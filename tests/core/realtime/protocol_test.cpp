@@ -325,6 +325,22 @@ TEST_F(PeerProtocol, AfterATermChangeOnlyTheNewTermsSnapshotRejoinsTheLine) {
   EXPECT_EQ(w->core.state->value.notice, "老师恢复点落后于本机，等待恢复完整课堂");
 }
 
+// A student that has followed no teacher yet applies the first teacher's commits at once only
+// while its document is still at the class's start; one opened further on waits for a snapshot.
+TEST_F(PeerProtocol, AStudentAtTheStartFollowsTheFirstTeacherAtOnce) {
+  for (const std::uint64_t start : {0u, 8u}) {
+    SCOPED_TRACE(start);
+    make("student", "s1");
+    set_sequence(start);
+    w->receive("vendor-t", hello("teacher", "t", "3", start + 1, true));
+    EXPECT_FALSE(w->synced);
+    w->receive("vendor-t", commit_message(start + 1, 1));
+    EXPECT_EQ(sequence(), start == 0 ? 1u : start);
+    EXPECT_EQ(w->synced, start == 0);
+    EXPECT_EQ(w->held.size(), start == 0 ? 0u : 1u);
+  }
+}
+
 TEST_F(PeerProtocol, ClassEndStates) {
   make("teacher", "t", 3);
   w->receive("vendor-s1", hello("student", "s1", "3"));
