@@ -102,7 +102,9 @@ void RealtimeWorker::take_rejoin(const Json& answer) {
     const Json& participant = member_or_null(checked->payload, "participant");
     const Json& connection = member_or_null(checked->payload, "connection");
     const std::string* id = text(participant, "id");
-    if (id == nullptr || *id != participant_id || text(connection, "id") == nullptr ||
+    const std::string* role = text(participant, "role");
+    if (id == nullptr || *id != participant_id || role == nullptr ||
+        (*role == "teacher") != teacher || text(connection, "id") == nullptr ||
         text(connection, "leaseTerm") == nullptr)
       refused = "another identity";
   }

@@ -106,6 +106,10 @@ struct RealtimeWorker {
   std::vector<base::json::Json> due_proposals();
   bool is_teacher() const { return teacher; }
   void set_notice(const std::string& text);
+  // The join answer after the service closed the connection: the same class, participant and
+  // role under a new connection, whose id and lease term are taken and which makes the client
+  // connected again; the document and history stay. Another identity changes nothing.
+  void take_rejoin(const base::json::Json& answer);
   std::string own_participant_id() const;
 
  private:
@@ -117,9 +121,6 @@ struct RealtimeWorker {
   void pull_hello_forward(std::int64_t by_ms);
   void record_history(base::json::Json message);
   void handle(RealtimeInput input);
-  // The join answer after the service closed the connection: the same class and participant
-  // under a new connection, whose id and lease term are taken; the document and history stay.
-  void take_rejoin(const base::json::Json& answer);
   // False when the pump has gone: the worker then ends at once.
   bool move_frames();
   void shutdown();
