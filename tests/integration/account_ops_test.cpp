@@ -266,8 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"ConnectionClosed", 410, R"({"code":"CONNECTION_CLOSED"})", false,
                                 control::ClassroomAccess::connection_closed},
                       ProbeCase{"GoneForbidden", 410, R"({"code":"FORBIDDEN"})", false},
-                      ProbeCase{"ClosedAsForbidden", 403, R"({"code":"CONNECTION_CLOSED"})",
-                                false},
+                      ProbeCase{"ClosedAsForbidden", 403, R"({"code":"CONNECTION_CLOSED"})", false},
                       ProbeCase{"ClosedLowerCase", 410, R"({"code":"connection_closed"})", false}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -183,8 +183,8 @@ TEST_F(ForcedDisconnect, TheSwitchHandsACutDeviceANewTerm) {
 TEST_F(ForcedDisconnect, ALeftConnectionIsNotWaitedFor) {
   const std::string session = base::Uuid::new_v4().to_string();
   const Connection gone = join(*student, session, "gone-device");
-  const std::string leave = "v1/tenants/" + service.tenant() + "/sessions/" + session +
-                            "/realtime/leave";
+  const std::string leave =
+      "v1/tenants/" + service.tenant() + "/sessions/" + session + "/realtime/leave";
   ASSERT_TRUE(student->request<Json>(
       "POST", leave, Json{{"connectionId", gone.id}, {"leaseTerm", gone.lease_term}}));
   const Connection stays = join(*teacher, session, "teacher-device");

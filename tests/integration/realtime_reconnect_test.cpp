@@ -47,9 +47,8 @@ class RealtimeReconnect : public ::testing::Test {
     options.recovery_folder = folder.path();
     options.clock = &clock;
     options.device_id = "device-1";
-    auto opened = realtime::client::RealtimeClient::open(*client, service.tenant(),
-                                                         session_path(session), *answer, nullptr,
-                                                         options);
+    auto opened = realtime::client::RealtimeClient::open(
+        *client, service.tenant(), session_path(session), *answer, nullptr, options);
     EXPECT_TRUE(opened.has_value()) << opened.error();
     return std::move(*opened);
   }
@@ -137,9 +136,9 @@ TEST_F(RealtimeReconnect, AClosedConnectionJoinsAgainKeepingItsDocument) {
     ASSERT_TRUE(rt.submit("control/chat.send", chat(2)).has_value());
     ASSERT_TRUE(eventually(rt, [](const auto& s) { return s.messages.size() == 2; }));
     EXPECT_EQ(rt.state().messages.front(), before.messages.front());
-    EXPECT_EQ(control::probe_classroom_access(*client, session_path(c.session),
-                                              after.connection_id),
-              control::ClassroomAccess::kept);
+    EXPECT_EQ(
+        control::probe_classroom_access(*client, session_path(c.session), after.connection_id),
+        control::ClassroomAccess::kept);
     const auto done = rt.threads_done();
     rt.close();
     done->wait();

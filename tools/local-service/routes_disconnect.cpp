@@ -25,8 +25,7 @@ bool back_or_gone(State& state, const Closed& closed) {
   const auto room = state.realtime.find(closed.session);
   if (room == state.realtime.end()) return true;
   const auto live = room->second.live_connection_of_device.find(closed.device);
-  return live == room->second.live_connection_of_device.end() ||
-         live->second != closed.connection;
+  return live == room->second.live_connection_of_device.end() || live->second != closed.connection;
 }
 
 }  // namespace

@@ -156,8 +156,8 @@ void add_quick_routes(Routes& routes, State& state) {
                const std::string connection = req.get_param_value("connectionId");
                if (room.closed_connections.contains(connection) &&
                    room.connection_owner[connection] == who->user_id)
-                 return send_json(res, 410, Json{{"code", "CONNECTION_CLOSED"},
-                                                 {"message", "连接已断开"}});
+                 return send_json(res, 410,
+                                  Json{{"code", "CONNECTION_CLOSED"}, {"message", "连接已断开"}});
                send_json(res, 200, Json{{"id", req.matches[2]}, {"lessonId", req.matches[2]}});
              });
 }

@@ -127,7 +127,8 @@ std::string join_lease_term(RealtimeClass& room, const std::string& device,
   if (const auto known = room.lease_of_device.find(device); known != room.lease_of_device.end())
     term = known->second;
   if (const auto live = room.live_connection_of_device.find(device);
-      live != room.live_connection_of_device.end() && room.closed_connections.contains(live->second))
+      live != room.live_connection_of_device.end() &&
+      room.closed_connections.contains(live->second))
     room.rejoins += 1;
   if (room.cut_devices.erase(device) != 0 && check_switches().new_lease_after_disconnect.load())
     term = std::to_string(std::stoull(term) + 1);

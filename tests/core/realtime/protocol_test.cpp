@@ -360,8 +360,10 @@ TEST_F(PeerProtocol, ARejoinTakesOnlyTheSameIdentityOfTheSameClass) {
     w->identity["connection"] = {{"id", "conn-old"}, {"leaseTerm", "3"}};
     w->proof = Json("old proof");
     w->receive("vendor-s1", hello("student", "s1", "1"));
-    w->receive("vendor-s1", stamped(Json{{"type", "proposal"}, {"id", kChatId},
-                                         {"path", "control/chat.send"}, {"body", chat(1)},
+    w->receive("vendor-s1", stamped(Json{{"type", "proposal"},
+                                         {"id", kChatId},
+                                         {"path", "control/chat.send"},
+                                         {"body", chat(1)},
                                          {"base", 0}},
                                     3));
     ASSERT_EQ(sequence(), 1u);

@@ -158,7 +158,9 @@ TEST_F(ServiceCheck, MaterialCheckFaults) {
     std::map<std::string, std::optional<std::string>> changes = {};
   };
   const std::vector<Case> cases = {
-      {"stale_save_accepted", {{"staleSaveAccepted", true}}, nullptr,
+      {"stale_save_accepted",
+       {{"staleSaveAccepted", true}},
+       nullptr,
        "MATERIAL_SMOKE_FAILED: stale draft overwrote preparation\n"},
       // The clients come back, but on a new lease.
       {"new_lease_after_the_disconnect",
@@ -166,11 +168,14 @@ TEST_F(ServiceCheck, MaterialCheckFaults) {
        nullptr,
        "MATERIAL_SMOKE_FAILED: 课堂测试超时: live / \n",
        {{"WEXA_CONTROL_DISCONNECT_TEST", "1"}}},
-      {"library_open_before_enrolment", {{"openLibrary", true}}, nullptr,
+      {"library_open_before_enrolment",
+       {{"openLibrary", true}},
+       nullptr,
        "MATERIAL_SMOKE_FAILED: student can read private preparation\n"},
       // A 503 where the refusal is expected is a failure, not a refusal: the student's library
       // read follows the teacher's three asset creations on the same path.
-      {"unavailable_instead_of_refusal", Json::object(),
+      {"unavailable_instead_of_refusal",
+       Json::object(),
        {{"path", "/asset-api/v1/tenants/5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11/assets"},
         {"status", 503},
         {"skip", 3},
@@ -364,17 +369,27 @@ TEST_F(ControlCheck, FailureLines) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {"no_address", Json::object(), {{"WEXA_CLASSROOM_URL", std::nullopt}},
+      {"no_address",
+       Json::object(),
+       {{"WEXA_CLASSROOM_URL", std::nullopt}},
        "CONTROL_SMOKE_FAILED: 测试需要 WEXA_CLASSROOM_URL\n"},
-      {"lesson_version_unchanged", {{"lessonVersionUnchanged", true}}, {},
+      {"lesson_version_unchanged",
+       {{"lessonVersionUnchanged", true}},
+       {},
        "CONTROL_SMOKE_FAILED: 版本没有变化\n"},
-      {"stale_lesson_write_accepted", {{"staleLessonAccepted", true}}, {},
+      {"stale_lesson_write_accepted",
+       {{"staleLessonAccepted", true}},
+       {},
        "CONTROL_SMOKE_FAILED: 覆盖了过期版本\n"},
-      {"student_opens_the_class", {{"studentOpensClass", true}}, {},
+      {"student_opens_the_class",
+       {{"studentOpensClass", true}},
+       {},
        "CONTROL_SMOKE_FAILED: 学生创建了课堂\n"},
       // The clients come back, but on a new lease.
-      {"new_lease_after_the_disconnect", {{"newLeaseAfterDisconnect", true}},
-       {{"WEXA_CONTROL_DISCONNECT_TEST", "1"}}, "CONTROL_SMOKE_FAILED: 课堂测试超时: live / \n"},
+      {"new_lease_after_the_disconnect",
+       {{"newLeaseAfterDisconnect", true}},
+       {{"WEXA_CONTROL_DISCONNECT_TEST", "1"}},
+       "CONTROL_SMOKE_FAILED: 课堂测试超时: live / \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,7 +58,8 @@ void rejoin(const CheckpointTask& task) {
     }
   }
   media_diagnostics::record("event-connection-closed", Json::object());
-  auto answer = control::room::realtime_join(task.control, task.session_path, task.device_id, false);
+  auto answer =
+      control::room::realtime_join(task.control, task.session_path, task.device_id, false);
   if (!answer) {
     Json data = Json::object();
     data["error"] = answer.error();
@@ -86,8 +87,9 @@ void run_checkpoints(CheckpointTask task) {
     }
     if (!last_turn && !task.core.closed->load() && clock.steady_ms() - last_probe >= 5'000) {
       refresh_base_body(task);
-      const std::string connection =
-          task.device_id.empty() ? std::string() : task.base_body["connectionId"].get<std::string>();
+      const std::string connection = task.device_id.empty()
+                                         ? std::string()
+                                         : task.base_body["connectionId"].get<std::string>();
       switch (control::probe_classroom_access(task.control, task.session_path, connection)) {
         case control::ClassroomAccess::forbidden:
           revoke(task);

@@ -4,15 +4,15 @@
 #include <thread>
 
 #include "core/courseware/state.hpp"
+#include "core/realtime/checks.hpp"
 #include "core/realtime/client/checkpoints.hpp"
 #include "core/realtime/client/identity.hpp"
-#include "core/realtime/checks.hpp"
+#include "core/realtime/client/worker.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/pdf_view.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/realtime/lookups.hpp"
 #include "core/realtime/recovery.hpp"
-#include "core/realtime/client/worker.hpp"
 
 namespace realtime::client {
 namespace {
@@ -190,8 +190,8 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
     return client;
   }
   client.threads_done_ = std::make_shared<std::latch>(2);
-  CheckpointTask task{control, std::string(session_path), Json::object(), {}, client.core_,
-                      worker->checkpoint_queue, &clock};
+  CheckpointTask task{control,      std::string(session_path), Json::object(), {},
+                      client.core_, worker->checkpoint_queue,  &clock};
   task.base_body["connectionId"] = *connection_id;
   task.base_body["leaseTerm"] = *lease_term;
   task.device_id = options.device_id;

@@ -39,9 +39,9 @@ struct Rejoined {
 };
 }  // namespace input
 
-using RealtimeInput = std::variant<input::Submit, input::Command, input::Close,
-                                   input::TransportPacket, input::TransportReady, input::Tick,
-                                   input::Rejoined>;
+using RealtimeInput =
+    std::variant<input::Submit, input::Command, input::Close, input::TransportPacket,
+                 input::TransportReady, input::Tick, input::Rejoined>;
 
 inline constexpr std::size_t kInputCapacity = 4096;
 inline constexpr std::size_t kOutgoingCapacity = 8;

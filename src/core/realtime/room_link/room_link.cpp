@@ -76,8 +76,8 @@ control::room::RoomState room_state(const client::RealtimeState& state) {
 
 control::room::RealtimeOpener opener(client::OpenOptions options) {
   return [options](const control::ControlClient& control, const std::string& tenant,
-                   const std::string& session_path, const Json& join_answer,
-                   const Json& checkpoint, const std::string& device_id)
+                   const std::string& session_path, const Json& join_answer, const Json& checkpoint,
+                   const std::string& device_id)
              -> std::expected<std::unique_ptr<control::room::RealtimeLink>, std::string> {
     client::OpenOptions own = options;
     own.device_id = device_id;
