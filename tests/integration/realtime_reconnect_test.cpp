@@ -5,10 +5,13 @@
 
 #include <chrono>
 #include <future>
+#include <latch>
+#include <memory>
 #include <thread>
 
 #include "../core/control/temp_folder.hpp"
 #include "core/base/clock.hpp"
+#include "core/base/uuid.hpp"
 #include "core/control/classroom_access.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
@@ -35,7 +38,11 @@ class RealtimeReconnect : public ::testing::Test {
     client.emplace(*ControlClient::create(service.address()));
     ASSERT_TRUE(control::dev_login(*client, "teacher"));
   }
-  void TearDown() override { service.set_checks(Json::object()); }
+  void TearDown() override {
+    service.set_checks(Json::object());
+    // The clients' threads read the clock: they end (their clients are gone) before it does.
+    for (const auto& done : threads_done) done->wait();
+  }
   std::string session_path(const std::string& session) const {
     return "v1/tenants/" + service.tenant() + "/sessions/" + session;
   }
@@ -50,6 +57,7 @@ class RealtimeReconnect : public ::testing::Test {
     auto opened = realtime::client::RealtimeClient::open(
         *client, service.tenant(), session_path(session), *answer, nullptr, options);
     EXPECT_TRUE(opened.has_value()) << opened.error();
+    threads_done.push_back(opened->threads_done());
     return std::move(*opened);
   }
   // Waits (bounded) for another thread of the client to reach the condition.
@@ -81,18 +89,20 @@ class RealtimeReconnect : public ::testing::Test {
   std::optional<ControlClient> client;
   TempFolder folder;
   base::ManualClock clock{now_unix_ms(), 0};
+  std::vector<std::shared_ptr<std::latch>> threads_done;
 };
 
 // With and without the switch that hands a cut device the next term; the first join made
 // again fails (503), so the client stays not connected until the probe after it.
 TEST_F(RealtimeReconnect, AClosedConnectionJoinsAgainKeepingItsDocument) {
   struct Case {
-    std::string session;
+    std::string name;
     bool new_lease;
     std::string lease_term;
+    std::string session = base::Uuid::new_v4().to_string();
   };
-  for (const Case& c : {Case{"rc-same", false, "1"}, Case{"rc-next", true, "2"}}) {
-    SCOPED_TRACE(c.session);
+  for (const Case& c : {Case{"same_term", false, "1"}, Case{"next_term", true, "2"}}) {
+    SCOPED_TRACE(c.name);
     service.reset();
     service.set_checks({{"newLeaseAfterDisconnect", c.new_lease}});
     auto rt = join(c.session);
