@@ -93,18 +93,21 @@ TEST_F(Layers, APageCutsThePictureUnderItButNotTheTextAboveIt) {
 }
 
 // Pages at slots 2 and 5 and, at slot 3 (attached to the first page), something drawn across
-// both: only the page at slot 5 cuts it.
+// both from beyond the first page's left edge: only the page at slot 5 and the parent cut it.
 struct SlotCase {
   const char* name;
   std::uint32_t color;
   void (*put)(Board& b, const Id& parent, Board::Cx& cx);
 };
+void PrintTo(const SlotCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 void live_stroke(Board& b, const Id& parent, Board::Cx& cx) {
   LiveStrokePreview s;
   s.id = Id::new_v4();
   s.parent = parent;
-  s.points = {{20, 150}, {380, 150}};
+  s.points = {{-60, 150}, {380, 150}};
   s.anchor = make_rect(100, 100, 400, 300);
   s.base_size = {400, 300};
   s.color = kPen;
@@ -116,7 +119,7 @@ void pen_stroke(Board& b, const Id& parent, Board::Cx&) {
   gesture::Ink ink;
   ink.attachment = Attachment{std::nullopt, parent, {400, 300}};
   ink.mapping = gesture::InkMapping{make_rect(100, 100, 400, 300), {400, 300}};
-  ink.points = {{20, 150}, {380, 150}};
+  ink.points = {{-60, 150}, {380, 150}};
   ink.id = Id::new_v4();
   ink.color = kPen;
   ink.width = 12;
@@ -126,8 +129,8 @@ void pen_stroke(Board& b, const Id& parent, Board::Cx&) {
 void live_text(Board& b, const Id& parent, Board::Cx& cx) {
   LiveTextPreview t;
   t.object = SceneObject{Attachment{std::nullopt, parent, {400, 300}}, "文字",
-                         TextContent{"课课课课课课课课", 40, kInk, true, {}}, Id::new_v4(),
-                         make_rect(20, 125, 360, 60)};
+                         TextContent{"课课课课课课课课课课课", 40, kInk, true, {}}, Id::new_v4(),
+                         make_rect(-60, 125, 520, 60)};
   t.author = "老师";
   b.set_live_texts({t}, cx);
 }
@@ -150,6 +153,7 @@ TEST_P(AtSlotThree, IsCutOnlyByThePageAboveIt) {
   EXPECT_EQ(areas[0].first, 2u);
   EXPECT_EQ(areas[1].first, 5u);
   const std::uint32_t c = GetParam().color;
+  EXPECT_EQ(count(box(45, 225, 50, 50), c), 0);     // outside its parent
   EXPECT_GT(count(box(130, 225, 160, 50), c), 100);  // over the first page only
   EXPECT_EQ(count(box(305, 225, 190, 50), c), 0);    // under the second
 }
