@@ -19,8 +19,7 @@ bool differs(float a, float b) {
 }
 
 const gui::Color kBoardBackground = gui::rgb(0x24282D);
-const gui::Color kPagePlaceholder = gui::rgb(0xFFFFFF);
-const gui::Color kPlaceholderBorder = gui::rgb(0xC9D3DD);
+const gui::Color kPageSheet = gui::rgb(0xFFFFFF);
 const gui::Color kMediaPlaceholder = gui::rgb(0x26374B);
 const gui::Color kMediaBackground = gui::rgb(0x24282D);
 const gui::Color kPictureLoading = gui::rgb(0x34413A);
@@ -195,7 +194,10 @@ void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window
       auto image = images.find(picture->resource);
       fill(window, at, kMediaBackground);
       if (image != images.end() && image->second) {
-        paint_picture(at, image->second, window, cx);
+        const gui::Image& picture_image = image->second;
+        paint_picture(fit_image(at, static_cast<float>(picture_image->width()),
+                                static_cast<float>(picture_image->height())),
+                      picture_image, window, cx);
       } else if (shared_ids.contains(o.id)) {
         // A shared picture still downloading; a local one without an image stays dark.
         fill(window, at, kPictureLoading);
@@ -203,15 +205,15 @@ void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window
       }
     } else if (const auto* pdf = o.as<PdfContent>()) {
       window.with_content_mask(at, [&] {
+        fill(window, at, kMediaBackground);
         for (const PdfPageRect& page : model.doc.pdf_pages_on_board(o)) {
+          // The sheet first: a page still rendering shows blank, never the board through it.
           const gui::Bounds pa = to_window(page.rect);
+          fill(window, pa, kPageSheet);
           auto image = page_images.find(PageKey{pdf->document, page.page});
           if (image != page_images.end() && image->second.image) {
             paint_picture(pa, image->second.image, window, cx);
             ++pdf_page_paints;
-          } else {
-            window.paint_quad(pa, gui::Fill(kPagePlaceholder), gui::Edges<float>::all(1),
-                              kPlaceholderBorder, gui::BorderStyle::Solid, {});
           }
         }
       });

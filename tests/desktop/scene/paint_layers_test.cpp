@@ -264,6 +264,25 @@ TEST_F(Layers, WebAndVideoPlaceholders) {
   EXPECT_FALSE(close_to(at({870, 175}), kBoardColor, 8));
 }
 
+TEST_F(Layers, PicturesAreFittedAndPdfPagesSitOnWhiteSheets) {
+  const Id resource = Id::new_v4();
+  add(ImageContent{resource}, make_rect(100, 100, 200, 200));
+  add(PdfContent{std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>{{600, 800}}),
+                 Id::new_v4(), 0},
+      make_rect(500, 100, 300, 400));
+  f.with([&](Board& b, Board::Cx& cx) {
+    QImage wide(80, 40, QImage::Format_ARGB32);  // 2 : 1 in a square frame
+    wide.fill(QColor(0x2A, 0x9D, 0x5C));
+    b.images[resource] = gui::ImageData::from_qimage(std::move(wide));
+    cx.notify();
+  });
+  f.d().draw();
+  EXPECT_TRUE(close_to(at({200, 200}), 0x2A9D5C, 8));
+  EXPECT_TRUE(close_to(at({200, 120}), kBoardColor, 2));  // the bar above the fitted picture
+  EXPECT_TRUE(close_to(at({200, 280}), kBoardColor, 2));
+  EXPECT_TRUE(close_to(at({650, 300}), 0xFFFFFF, 2));  // a page not rendered yet: its sheet
+}
+
 TEST_F(Layers, AZeroSizeObjectDrawsNothingAndCutsNothing) {
   picture(make_rect(300, 300, 0, 0), true);
   const Id page = web(make_rect(500, 300, 0, 0));
