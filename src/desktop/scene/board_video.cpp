@@ -246,6 +246,7 @@ void Board::poll_videos(Cx& cx) {
 }
 
 gui::Bounds fit_image(const gui::Bounds& r, float w, float h) {
+  if (!(w > 0) || !(h > 0)) return r;
   const float by_height = r.size.height / h;
   const float k = std::isnan(by_height) ? r.size.width / w : std::min(r.size.width / w, by_height);
   return {{r.origin.x + (r.size.width - w * k) / 2, r.origin.y + (r.size.height - h * k) / 2},

@@ -284,7 +284,8 @@ void Board::paint_web(const SceneObject& object, gui::Bounds at, gui::Window& wi
   if (it != page_hosts.end() && it->second.status.shown &&
       (!it->second.courseware() || it->second.visible)) {
     // The page window shows the page itself; only the letterbox bars are the board's.
-    const float d = static_cast<float>(it->second.design_height);
+    const std::uint32_t height = it->second.design_height;
+    const float d = static_cast<float>(height == 0 ? kDefaultPageHeight : height);
     const float by_height = at.size.height / d;
     const float w = at.size.width / static_cast<float>(kPagePixelWidth);
     float s = std::isnan(by_height) ? w : std::min(w, by_height);
