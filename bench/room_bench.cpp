@@ -93,7 +93,7 @@ double join_ms() {
   auto fake = std::make_shared<testing_support::FakeRealtime>();
   const control::room::RealtimeOpener open =
       [&](const control::ControlClient&, const std::string&, const std::string& session_path,
-          const Json&, const Json&) -> std::expected<std::unique_ptr<control::room::RealtimeLink>, std::string> {
+          const Json&, const Json&, const std::string&) -> std::expected<std::unique_ptr<control::room::RealtimeLink>, std::string> {
     fake->state = testing_support::joined_state(std::string(session_path.substr(session_path.rfind('/') + 1)));
     return std::make_unique<testing_support::FakeLink>(fake);
   };

@@ -227,6 +227,8 @@ struct ProbeCase {
   int status;
   std::string body;
   bool refused;
+  // What the probe naming its connection makes of the answer; none: as `refused` says.
+  std::optional<control::ClassroomAccess> named = std::nullopt;
 };
 
 class AccessAnswer : public ServiceTest, public ::testing::WithParamInterface<ProbeCase> {};
@@ -235,9 +237,15 @@ TEST_P(AccessAnswer, OnlyAnExactTopLevelForbiddenCounts) {
   const std::string path = "/v1/tenants/" + tenant() + "/sessions/s1";
   service.set_fault({{"path", path}, {"status", GetParam().status}, {"body", GetParam().body}});
   EXPECT_EQ(control::check_classroom_access(*client, path.substr(1)), GetParam().refused);
+  service.set_fault({{"path", path}, {"status", GetParam().status}, {"body", GetParam().body}});
+  EXPECT_EQ(control::probe_classroom_access(*client, path.substr(1), "c 1/?"),
+            GetParam().named.value_or(GetParam().refused ? control::ClassroomAccess::forbidden
+                                                         : control::ClassroomAccess::kept));
   const auto sent = service.requests_to(path);
-  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent.size(), 2u);
   EXPECT_TRUE(sent[0]["idempotencyKey"].get<std::string>().empty());
+  EXPECT_EQ(sent[0]["target"], path);
+  EXPECT_EQ(sent[1]["target"], path + "?connectionId=c+1%2F%3F");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,7 +262,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"Unauthorized", 401, R"({"code":"FORBIDDEN"})", false},
                       ProbeCase{"NotFound", 404, R"({"code":"FORBIDDEN"})", false},
                       ProbeCase{"ServerError", 500, R"({"code":"FORBIDDEN"})", false},
-                      ProbeCase{"Fine", 200, R"({"code":"FORBIDDEN"})", false}),
+                      ProbeCase{"Fine", 200, R"({"code":"FORBIDDEN"})", false},
+                      ProbeCase{"ConnectionClosed", 410, R"({"code":"CONNECTION_CLOSED"})", false,
+                                control::ClassroomAccess::connection_closed},
+                      ProbeCase{"GoneForbidden", 410, R"({"code":"FORBIDDEN"})", false},
+                      ProbeCase{"ClosedAsForbidden", 403, R"({"code":"CONNECTION_CLOSED"})", false},
+                      ProbeCase{"ClosedLowerCase", 410, R"({"code":"connection_closed"})", false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ClassroomAccess, NoAnswerIsNoRefusal) {

@@ -40,9 +40,9 @@ class ClassroomOps : public ::testing::Test {
   // Records what the room builds its realtime client from.
   control::room::RealtimeOpener opener() {
     return [this](const ControlClient&, const std::string& tenant, const std::string& session_path,
-                  const Json& answer, const Json& checkpoint)
+                  const Json& answer, const Json& checkpoint, const std::string& device)
                -> std::expected<std::unique_ptr<control::room::RealtimeLink>, std::string> {
-      opened.push_back({tenant, session_path, answer, checkpoint});
+      opened.push_back({tenant, session_path, answer, checkpoint, device});
       fake->state = testing_support::joined_state(session_path.substr(session_path.rfind('/') + 1));
       fake->state.participant["id"] = kTeacher;
       return std::make_unique<testing_support::FakeLink>(fake);
@@ -56,6 +56,7 @@ class ClassroomOps : public ::testing::Test {
   struct Opened {
     std::string tenant, session_path;
     Json answer, checkpoint;
+    std::string device;
   };
   LocalService& service = LocalService::get();
   base::ManualClock clock{1'800'000'000'000, 0};
@@ -89,6 +90,7 @@ TEST_F(ClassroomOps, OpensWithThePolicyAndJoins) {
     const std::string id = opened[0].answer["snapshot"]["session"]["id"];
     EXPECT_EQ(opened[0].session_path, base().substr(1) + "sessions/" + id);
     EXPECT_TRUE(opened[0].answer.contains("identity"));
+    EXPECT_EQ(opened[0].device, "device-1");  // what a closed connection rejoins with
     const auto joins = service.requests_to(base() + "sessions/" + id + "/realtime/join");
     ASSERT_EQ(joins.size(), 1u);
     EXPECT_EQ(joins[0]["body"].get<std::string>(), R"({"deviceId":"device-1","takeOver":false})");

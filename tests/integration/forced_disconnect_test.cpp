@@ -1,12 +1,17 @@
 // The local service's forced network cut for the self-checks: a teacher cuts the connections of
-// the classes they joined, and a device that rejoins keeps its lease term (unless the switch
-// hands it a new one), for its realtime identity and for the shared PDF view alike.
+// the classes they joined, the access probe of a closed connection says so, the cut's answer
+// waits until every live connection has joined again or left, and a device that rejoins keeps
+// its lease term (unless the switch hands it a new one), for its realtime identity and for the
+// shared PDF view alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <future>
 
 #include "core/base/base64.hpp"
 #include "core/base/uuid.hpp"
+#include "core/control/classroom_access.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/pdf_view_check/client.hpp"
@@ -61,6 +66,24 @@ class ForcedDisconnect : public ::testing::Test {
   std::expected<Json, std::string> disconnect(const ControlClient& who) const {
     return who.request<Json>("POST", "v1/_test/disconnect", Json::object());
   }
+  control::ClassroomAccess probe(const ControlClient& who, const std::string& session,
+                                 const Connection& connection) const {
+    return control::probe_classroom_access(
+        who, "v1/tenants/" + service.tenant() + "/sessions/" + session, connection.id);
+  }
+  // The teacher's cut, answered once `come_back` has run: it starts when the probe of `watched`
+  // finds that connection closed, as a client's own probe would.
+  std::expected<Json, std::string> cut_then(const ControlClient& who, const std::string& session,
+                                            const Connection& watched,
+                                            const std::function<void()>& come_back) const {
+    auto cut = std::async(std::launch::async, [&] { return disconnect(*teacher); });
+    bool closed = false;
+    for (int attempt = 0; attempt < 5'000 && !closed; ++attempt)
+      closed = probe(who, session, watched) == control::ClassroomAccess::connection_closed;
+    EXPECT_TRUE(closed);
+    come_back();
+    return cut.get();
+  }
 
   LocalService& service = LocalService::get();
   std::optional<ControlClient> teacher, student;
@@ -69,20 +92,35 @@ class ForcedDisconnect : public ::testing::Test {
 TEST_F(ForcedDisconnect, RejoinsKeepTheirLeaseTerms) {
   const std::string session = base::Uuid::new_v4().to_string();
   const std::string other = base::Uuid::new_v4().to_string();
-  EXPECT_EQ(join(*teacher, session, "teacher-device").lease_term, "1");
-  EXPECT_EQ(join(*student, session, "student-device").lease_term, "1");
-  join(*student, other, "student-device");  // a class the teacher never joined
+  const Connection first = join(*teacher, session, "teacher-device");
+  EXPECT_EQ(first.lease_term, "1");
+  const Connection student_first = join(*student, session, "student-device");
+  EXPECT_EQ(student_first.lease_term, "1");
+  // A class the teacher never joined is not cut.
+  const Connection elsewhere = join(*student, other, "student-device");
 
-  auto cut = disconnect(*teacher);
+  Connection again, student_again;
+  auto cut = cut_then(*teacher, session, first, [&] {
+    EXPECT_EQ(probe(*student, session, student_first), control::ClassroomAccess::connection_closed);
+    EXPECT_EQ(probe(*student, other, elsewhere), control::ClassroomAccess::kept);
+    again = join(*teacher, session, "teacher-device");
+    student_again = join(*student, session, "student-device");
+  });
   ASSERT_TRUE(cut) << cut.error();
   const Json& sessions = (*cut)["sessions"];
   EXPECT_NE(std::find(sessions.begin(), sessions.end(), session), sessions.end());
   EXPECT_EQ(std::find(sessions.begin(), sessions.end(), other), sessions.end());
+  EXPECT_EQ((*cut)["closed"], 2);
   EXPECT_EQ(service.requests_to("/v1/_test/disconnect").size(), 1u);
+  EXPECT_EQ(service.realtime_service(session)["rejoins"], 2);
 
-  const Connection again = join(*teacher, session, "teacher-device");
   EXPECT_EQ(again.lease_term, "1");
-  EXPECT_EQ(join(*student, session, "student-device").lease_term, "1");
+  EXPECT_EQ(student_again.lease_term, "1");
+  // The new connections are open; the old ones stay closed.
+  EXPECT_EQ(probe(*teacher, session, again), control::ClassroomAccess::kept);
+  EXPECT_EQ(probe(*teacher, session, first), control::ClassroomAccess::connection_closed);
+  // Another user's closed connection is nothing to tell.
+  EXPECT_EQ(probe(*student, session, first), control::ClassroomAccess::kept);
   EXPECT_EQ(join(*student, session, "another-device").lease_term, "1");
   EXPECT_EQ(join(*student, other, "student-device").lease_term, "1");
 }
@@ -118,11 +156,11 @@ TEST_F(ForcedDisconnect, TheSwitchHandsACutDeviceANewTerm) {
                                      {"point", {{"x", 0.5}, {"y", 0.5}}},
                                      {"viewport", {{"x", 0.5}, {"y", 0.5}}},
                                      {"zoom", 1.0}}}}})}});
-  join(*teacher, session, "teacher-device");
+  const Connection first = join(*teacher, session, "teacher-device");
   service.set_checks({{"newLeaseAfterDisconnect", true}});
-  ASSERT_TRUE(disconnect(*teacher));
-
-  const Connection back = join(*teacher, session, "teacher-device");
+  Connection back;
+  ASSERT_TRUE(cut_then(*teacher, session, first,
+                       [&] { back = join(*teacher, session, "teacher-device"); }));
   EXPECT_EQ(back.lease_term, "2");
   EXPECT_EQ(join(*teacher, session, "teacher-device").lease_term, "2");
   EXPECT_EQ(join(*teacher, session, "fresh-device").lease_term, "1");
@@ -138,6 +176,25 @@ TEST_F(ForcedDisconnect, TheSwitchHandsACutDeviceANewTerm) {
   ASSERT_TRUE(claimed) << claimed.error();
   ASSERT_TRUE(claimed->controller);
   EXPECT_EQ(claimed->controller->lease_term, 2u);
+}
+
+// A connection that left before the cut is not waited for; one that leaves meanwhile ends the
+// wait as its rejoin would.
+TEST_F(ForcedDisconnect, ALeftConnectionIsNotWaitedFor) {
+  const std::string session = base::Uuid::new_v4().to_string();
+  const Connection gone = join(*student, session, "gone-device");
+  const std::string leave =
+      "v1/tenants/" + service.tenant() + "/sessions/" + session + "/realtime/leave";
+  ASSERT_TRUE(student->request<Json>(
+      "POST", leave, Json{{"connectionId", gone.id}, {"leaseTerm", gone.lease_term}}));
+  const Connection stays = join(*teacher, session, "teacher-device");
+  auto cut = cut_then(*teacher, session, stays, [&] {
+    ASSERT_TRUE(teacher->request<Json>(
+        "POST", leave, Json{{"connectionId", stays.id}, {"leaseTerm", stays.lease_term}}));
+  });
+  ASSERT_TRUE(cut) << cut.error();
+  EXPECT_EQ((*cut)["closed"], 1);
+  EXPECT_EQ(service.realtime_service(session)["rejoins"], 0);
 }
 
 }  // namespace

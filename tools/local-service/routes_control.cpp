@@ -101,7 +101,8 @@ void add_control_routes(Routes& routes, State& state) {
     send_json(res, 200,
               Json{{"connections", state.connections}, {"requests", state.requests.size()}});
   });
-  // Forgets requests, faults and uploads, restores the sign-in, membership and guest settings
+  // Forgets requests, faults, uploads and which realtime connections are live (so that a test
+  // disconnect waits for no earlier test's), restores the sign-in, membership and guest settings
   // the service started with, and restarts the connection count at this one. It takes no body.
   routes.control("POST", "/_control/reset", [&state](const httplib::Request&,
                                                      httplib::Response& res) {
@@ -120,6 +121,7 @@ void add_control_routes(Routes& routes, State& state) {
     state.roster_empty = false;
     state.classes.reset_settings();
     state.identity_switches = IdentitySwitches{};
+    for (auto& [session, room] : state.realtime) room.live_connection_of_device.clear();
     state.connections = 0;
     res.status = 204;
   });

@@ -1,13 +1,38 @@
 // The self-checks' forced network cut. The service holds no socket of a class's event stream
-// (the clients' event transport runs beside it), so a cut is what the service itself keeps of
-// a connection: every device of the caller's classes counts as cut, and its next realtime join
-// is a rejoin that keeps the device's lease term.
+// (the clients' event transport runs beside it), so a cut closes what the service itself keeps
+// of a connection: every device of the caller's classes counts as cut, its next realtime join
+// is a rejoin that keeps the device's lease term, and the access probe of a closed connection
+// tells its client so. The answer waits until every connection that was live has joined again
+// (or left), as a closed socket is seen by its client before anything else goes on; a client
+// that never comes back fails the request.
+#include <chrono>
+
 #include "routes_classes.hpp"
 
 namespace local_service {
+namespace {
+
+// Two access probe intervals of the realtime client.
+constexpr std::chrono::seconds kRejoinWait{10};
+
+struct Closed {
+  std::string session;
+  std::string device;
+  std::string connection;
+};
+
+bool back_or_gone(State& state, const Closed& closed) {
+  const auto room = state.realtime.find(closed.session);
+  if (room == state.realtime.end()) return true;
+  const auto live = room->second.live_connection_of_device.find(closed.device);
+  return live == room->second.live_connection_of_device.end() || live->second != closed.connection;
+}
+
+}  // namespace
 
 void add_disconnect_routes(Routes& routes, State& state) {
-  // {} as a teacher: {"sessions": the classes cut, "devices": how many devices}.
+  // {} as a teacher: {"sessions": the classes cut, "devices": how many devices, "closed": how
+  // many live connections were closed}.
   routes.post("/v1/_test/disconnect",
               [&state](const httplib::Request& req, httplib::Response& res) {
                 auto who = require_login(state, req, res);
@@ -16,9 +41,10 @@ void add_disconnect_routes(Routes& routes, State& state) {
                 if (!body) return;
                 if (!body->is_object()) return send_message(res, 422, "断网请求无效");
                 if (who->role != "teacher") return send_message(res, 403, "没有此操作权限");
-                std::lock_guard lock(state.mutex);
+                std::unique_lock lock(state.mutex);
                 Json sessions = Json::array();
                 std::size_t devices = 0;
+                std::vector<Closed> closed;
                 for (auto& [session, room] : state.realtime) {
                   bool joined = false;
                   for (const Json& record : room.participants)
@@ -26,11 +52,24 @@ void add_disconnect_routes(Routes& routes, State& state) {
                   if (!joined) continue;
                   for (const auto& [device, term] : room.lease_of_device)
                     room.cut_devices.insert(device);
+                  for (const auto& [device, connection] : room.live_connection_of_device) {
+                    room.closed_connections.insert(connection);
+                    closed.push_back({session, device, connection});
+                  }
                   devices += room.lease_of_device.size();
                   room.cuts += 1;
                   sessions.push_back(session);
                 }
-                send_json(res, 200, Json{{"sessions", std::move(sessions)}, {"devices", devices}});
+                const bool back = state.realtime_changed.wait_for(lock, kRejoinWait, [&] {
+                  for (const Closed& one : closed)
+                    if (!back_or_gone(state, one)) return false;
+                  return true;
+                });
+                if (!back) return send_message(res, 504, "断网后课堂连接未恢复");
+                send_json(res, 200,
+                          Json{{"sessions", std::move(sessions)},
+                               {"devices", devices},
+                               {"closed", closed.size()}});
               });
 }
 

@@ -130,7 +130,9 @@ void add_quick_routes(Routes& routes, State& state) {
                                   {"/lesson", found->second.lesson}}));
               });
   // The realtime client's probe: refused with {"code": "FORBIDDEN"} once the caller's enrolment
-  // in the lesson's course has been removed, or while the class's "forbidden" switch is on.
+  // in the lesson's course has been removed, or while the class's "forbidden" switch is on; a
+  // 410 {"code": "CONNECTION_CLOSED"} when "connectionId" names a connection the test disconnect
+  // closed.
   routes.get(R"(/v1/tenants/([^/]+)/sessions/([^/]+))",
              [&state](const httplib::Request& req, httplib::Response& res) {
                auto who = require_login(state, req, res);
@@ -151,6 +153,11 @@ void add_quick_routes(Routes& routes, State& state) {
                      return send_json(res, 403, Json{{"code", "FORBIDDEN"}});
                  }
                }
+               const std::string connection = req.get_param_value("connectionId");
+               if (room.closed_connections.contains(connection) &&
+                   room.connection_owner[connection] == who->user_id)
+                 return send_json(res, 410,
+                                  Json{{"code", "CONNECTION_CLOSED"}, {"message", "连接已断开"}});
                send_json(res, 200, Json{{"id", req.matches[2]}, {"lessonId", req.matches[2]}});
              });
 }

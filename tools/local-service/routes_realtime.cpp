@@ -126,8 +126,15 @@ std::string join_lease_term(RealtimeClass& room, const std::string& device,
   std::string term = "1";
   if (const auto known = room.lease_of_device.find(device); known != room.lease_of_device.end())
     term = known->second;
+  if (const auto live = room.live_connection_of_device.find(device);
+      live != room.live_connection_of_device.end() &&
+      room.closed_connections.contains(live->second))
+    room.rejoins += 1;
   if (room.cut_devices.erase(device) != 0 && check_switches().new_lease_after_disconnect.load())
     term = std::to_string(std::stoull(term) + 1);
+  if (room.live_connection_of_device.size() >= 10'000) room.live_connection_of_device.clear();
+  if (room.closed_connections.size() >= 10'000) room.closed_connections.clear();
+  room.live_connection_of_device[device] = connection;
   if (room.lease_of_device.size() >= 10'000) room.lease_of_device.clear();
   if (room.lease_of_connection.size() >= 10'000) room.lease_of_connection.clear();
   room.lease_of_device[device] = term;
@@ -168,6 +175,7 @@ void add_realtime_routes(Routes& routes, State& state) {
                 room.connection_of[who->user_id] = connection;
                 const std::string term =
                     join_lease_term(room, (*body)["deviceId"].get<std::string>(), connection);
+                state.realtime_changed.notify_all();
                 Json snapshot = Json{{"session", {{"id", session}, {"status", "live"}}},
                                      {"participants", room.participants},
                                      {"mediaPlan", {{"mediaEpoch", room.epoch}}}};

@@ -58,6 +58,12 @@ void add_realtime_service_routes(Routes& routes, State& state) {
                 RealtimeClass& room = class_of(state, session);
                 room.leaves += 1;
                 room.writes.emplace_back("leave");
+                if (body->is_object() && (*body)["connectionId"].is_string()) {
+                  const std::string connection = (*body)["connectionId"];
+                  std::erase_if(room.live_connection_of_device,
+                                [&](const auto& entry) { return entry.second == connection; });
+                  state.realtime_changed.notify_all();
+                }
                 send_json(res, 200, Json{{"left", true}});
               });
 }
@@ -82,7 +88,8 @@ void add_realtime_service_control_routes(Routes& routes, State& state) {
                    }
                    res.status = 204;
                  });
-  // ?session=…: {"puts", "leaves", "probes", "writes", "lastSequence", "checkpoint"}.
+  // ?session=…: {"puts", "leaves", "probes", "writes", "lastSequence", "checkpoint",
+  // "rejoins"}.
   routes.control("GET", "/_control/realtime-service",
                  [&state](const httplib::Request& req, httplib::Response& res) {
                    const std::string session = req.get_param_value("session");
@@ -95,7 +102,8 @@ void add_realtime_service_control_routes(Routes& routes, State& state) {
                                   {"probes", room.probes},
                                   {"writes", room.writes},
                                   {"lastSequence", room.last_sequence},
-                                  {"checkpoint", room.checkpoint}});
+                                  {"checkpoint", room.checkpoint},
+                                  {"rejoins", room.rejoins}});
                  });
 }
 

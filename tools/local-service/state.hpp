@@ -1,6 +1,7 @@
 #pragma once
 // The service's in-memory state: identities and their tokens, the studio's data, join records,
 // uploaded diagnostics, fault switches and the log of requests that tests read back.
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -45,6 +46,12 @@ struct RealtimeClass {
   std::map<std::string, std::string> lease_of_connection;
   std::set<std::string> cut_devices;
   std::int64_t cuts = 0;
+  // Each device's connection from its latest join, until a leave names it; the connections the
+  // test disconnect closed (an access probe naming one is told so), and the joins of a device
+  // whose connection was closed.
+  std::map<std::string, std::string> live_connection_of_device;
+  std::set<std::string> closed_connections;
+  std::int64_t rejoins = 0;
   // What the class's clients told the service, for tests to read: checkpoint PUTs, leave
   // calls and access probes, and the order of the writes ("put", "leave").
   std::int64_t puts = 0;
@@ -164,6 +171,8 @@ class State {
   const Fixtures& fixtures;  // read only, so outside the mutex
 
   std::mutex mutex;  // guards everything below
+  // Told of every realtime join and leave (the test disconnect waits for the rejoins).
+  std::condition_variable realtime_changed;
 
   std::string tenant_id;
   std::map<std::string, Identity> identities;  // by role

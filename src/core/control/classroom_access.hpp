@@ -11,4 +11,17 @@ namespace control {
 // any other status or body) is false, so an outage alone never ends a class.
 bool check_classroom_access(const ControlClient& client, std::string_view path);
 
+enum class ClassroomAccess {
+  kept,
+  forbidden,
+  // The service closed this connection (a 410 with "code" "CONNECTION_CLOSED"): the client
+  // joins again with its device; the class goes on.
+  connection_closed,
+};
+
+// The same probe naming the client's connection (as "connectionId" in the query, when not
+// empty), so that the service can tell it that it closed that connection.
+ClassroomAccess probe_classroom_access(const ControlClient& client, std::string_view path,
+                                       std::string_view connection_id);
+
 }  // namespace control

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -27,6 +28,7 @@
 #include "desktop/scene/ink_mesh.hpp"
 #include "desktop/scene/ink_tiles.hpp"
 #include "desktop/scene/cursors.hpp"
+#include "desktop/scene/live_previews.hpp"
 #include "desktop/scene/loaders.hpp"
 #include "desktop/scene/text_editor.hpp"
 
@@ -46,6 +48,9 @@ struct PdfViewChanged {
   PdfView view;
 };
 struct BoardResized {};
+
+// What one paint pass draws, as the frame step worked it out (board_frame.cpp).
+struct ScenePaint;
 
 // An opened PDF the board's objects draw from.
 struct PdfDocument {
@@ -312,6 +317,13 @@ class Board {
   void set_live_ink(const std::vector<LiveEraser>& erasers, Cx& cx);
   std::vector<RemotePointer> remote_pointers;
   void set_remote_pointers(std::vector<RemotePointer> pointers, Cx& cx);
+  // Strokes and texts others are still drawing; the live room view replaces them whole.
+  std::vector<LiveStrokePreview> live_strokes;
+  std::vector<LiveTextPreview> live_texts;
+  void set_live_strokes(std::vector<LiveStrokePreview> strokes, Cx& cx);
+  void set_live_texts(std::vector<LiveTextPreview> texts, Cx& cx);
+  // One entry of live_texts: the text, a frame round it and its author's name above.
+  void paint_live_text(const LiveTextPreview& entry, gui::Window& window, Cx& cx);
   // Only the live pen self-check sets it: the pointer the board reports instead of the mouse.
   std::optional<std::optional<Vec2>> pointer_override;
   // The board canvas's paint: frame step, cursor overlay and pointer tracking.
@@ -327,13 +339,16 @@ class Board {
   // --- counters
   std::uint64_t draws = 0;
   std::uint64_t pdf_page_paints = 0;
+  std::uint64_t movie_paints = 0;
   std::uint64_t ink_painted = 0;
+  std::uint64_t live_paints = 0;  // others' strokes and texts in progress painted
   std::uint64_t frame_count = 0;
 
  private:
   std::uint64_t picture_bytes() const;
   void release_images(gui::App& app);
-  void paint_objects(const std::vector<VisibleObject>& visible, gui::Window& window, Cx& cx);
+  void paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx);
+  void paint_object(const ScenePaint& frame, std::size_t index, gui::Window& window, Cx& cx);
   void paint_picture(gui::Bounds at, const gui::Image& source, gui::Window& window, Cx& cx);
   void evict_rasters(gui::App& app);
   void drop_gone_meshes();
@@ -341,7 +356,15 @@ class Board {
   // The index of each ink group's last visible ink object: where the whole group is drawn.
   static std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>
   ink_group_slots(const std::vector<VisibleObject>& visible);
-  void paint_gesture(gui::Window& window);
+  // occluders: the page areas the thing drawn must stay out of.
+  void paint_pen_stroke(const std::vector<gui::Bounds>& occluders, gui::Window& window);
+  void paint_live_stroke(const LiveStrokePreview& stroke, const std::vector<gui::Bounds>& occluders,
+                         gui::Window& window);
+  void paint_live_text_parts(const LiveTextPreview& entry,
+                             const std::vector<gui::Bounds>& occluders, gui::Window& window,
+                             Cx& cx);
+  // Placeholder labels: one 18 px line of 12 px "Segoe UI" with its top-left at the point.
+  static void paint_label(gui::Window& window, gui::Point at, std::string_view text);
   // The picked text or ink object's outline and handles, drawn right after it.
   void paint_selection_marks(const VisibleObject& v, gui::Window& window) const;
   // The selection box and frames, after every object.
@@ -353,6 +376,7 @@ class Board {
                              std::vector<CoursewarePageEvent>& events);
   void poll_videos(Cx& cx);
   void paint_media(const SceneObject& object, gui::Bounds at, gui::Window& window);
+  void paint_web(const SceneObject& object, gui::Bounds at, gui::Window& window);
   void release_media_images(gui::App& app);
   void choose_tool(Tool tool);
   void open_text_editor(SceneObject object, std::optional<SceneObject> committed,

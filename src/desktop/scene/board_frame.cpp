@@ -1,5 +1,6 @@
 // The frame step run at every paint of the board canvas, and the paint pass: objects in drawing
-// order, strokes as meshes.
+// order with the strokes and texts in progress among them, each kept out of the page windows
+// above it.
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/ink_paint.hpp"
 #include "desktop/scene/ink_tile_plan.hpp"
+#include "desktop/scene/visible_rects.hpp"
 
 namespace scene {
 
@@ -16,14 +18,38 @@ bool differs(float a, float b) {
   return std::isnan(a) || std::isnan(b) || a != b;
 }
 
-const gui::Color kPagePlaceholder = gui::rgb(0xFFFFFF);
-const gui::Color kPlaceholderBorder = gui::rgb(0xC9D3DD);
+const gui::Color kBoardBackground = gui::rgb(0x24282D);
+const gui::Color kPageSheet = gui::rgb(0xFFFFFF);
 const gui::Color kMediaPlaceholder = gui::rgb(0x26374B);
 const gui::Color kMediaBackground = gui::rgb(0x24282D);
 const gui::Color kPictureLoading = gui::rgb(0x34413A);
 
-// Placeholder labels: one 18 px line of 12 px "Segoe UI" with its top-left at the point.
-void paint_label(gui::Window& window, gui::Point at, const char* text) {
+void fill(gui::Window& window, gui::Bounds at, gui::Color color) {
+  window.paint_quad(at, gui::Fill(color), {}, {}, gui::BorderStyle::Solid, {});
+}
+
+}  // namespace
+
+using InkSlots = std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>;
+
+struct ScenePaint {
+  const std::vector<VisibleObject>& visible;
+  std::vector<std::pair<std::size_t, gui::Bounds>> pages;  // (slot, window rectangle)
+  std::vector<std::size_t> stroke_slots;                   // one per live stroke
+  std::vector<std::size_t> text_slots;                     // one per live text
+  std::optional<std::size_t> pen_slot;
+  InkSlots ink_slots;
+
+  // The page areas at or above a slot: what a thing drawn there stays out of.
+  std::vector<gui::Bounds> pages_from(std::size_t slot) const {
+    std::vector<gui::Bounds> out;
+    for (const auto& [at, rect] : pages)
+      if (at >= slot) out.push_back(rect);
+    return out;
+  }
+};
+
+void Board::paint_label(gui::Window& window, gui::Point at, std::string_view text) {
   QPainter& p = window.painter();
   p.save();
   QFont font(QStringLiteral("Segoe UI"));
@@ -32,12 +58,10 @@ void paint_label(gui::Window& window, gui::Point at, const char* text) {
   p.setFont(font);
   p.setPen(QColor::fromRgb(0xC5D3CA));
   p.drawText(QRectF(at.x, at.y, 10000, 18), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-             QString::fromUtf8(text));
+             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   p.restore();
   window.count_paint();
 }
-
-}  // namespace
 
 gui::Bounds Board::to_window(const Rect& r) const {
   const float z = model.zoom;
@@ -103,14 +127,22 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
       request_page_image(shown, cx);
     }
   }
+  ScenePaint frame{visible, page_areas(visible), {}, {}, {}, ink_group_slots(visible)};
+  const IdSet leading = model.doc.background_images();
+  auto parent_of = [](const std::optional<Attachment>& at) {
+    return at ? std::optional(at->parent) : std::nullopt;
+  };
+  for (const LiveStrokePreview& stroke : live_strokes)
+    frame.stroke_slots.push_back(overlay_slot(visible, leading, stroke.parent));
+  if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture))
+    frame.pen_slot = overlay_slot(visible, leading, parent_of(ink->attachment));
+  for (const LiveTextPreview& text : live_texts)
+    frame.text_slots.push_back(overlay_slot(visible, leading, parent_of(text.object.attachment)));
   ink_tiled_ids.clear();
   ink_tile_paints = 0;
   ink_fallback_paints = 0;
   ink_groups_planned = 0;
-  window.with_content_mask(next, [&] {
-    window.paint_quad(next, gui::Fill(gui::white()), {}, {}, gui::BorderStyle::Solid, {});
-    paint_objects(visible, window, cx);
-  });
+  window.with_content_mask(next, [&] { paint_scene(frame, window, cx); });
   update_web_pages(window, cx);
   overlay_rects->clear();
   evict_rasters(cx.app());
@@ -120,92 +152,120 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
   ++frame_count;
 }
 
-void Board::paint_objects(const std::vector<VisibleObject>& visible, gui::Window& window,
-                          Cx& cx) {
-  const IdSet leading = model.doc.background_images();
-  std::optional<std::size_t> stroke_slot;
-  if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture)) {
-    stroke_slot = overlay_slot(visible, leading,
-                               ink->attachment ? std::optional(ink->attachment->parent)
-                                               : std::nullopt);
+void Board::paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx) {
+  // No board colour under a page window: whatever is there shows through its cut-outs.
+  std::vector<gui::Bounds> all_pages;
+  for (const auto& page : frame.pages) all_pages.push_back(page.second);
+  for (const gui::Bounds& part : visible_rects(bounds, all_pages))
+    fill(window, part, kBoardBackground);
+  const std::size_t n = frame.visible.size();
+  for (std::size_t i = 0;; ++i) {
+    const std::vector<gui::Bounds> occluders = frame.pages_from(i);
+    for (std::size_t k = 0; k < live_strokes.size(); ++k)
+      if (frame.stroke_slots[k] == i) paint_live_stroke(live_strokes[k], occluders, window);
+    if (frame.pen_slot == i) paint_pen_stroke(occluders, window);
+    for (std::size_t k = 0; k < live_texts.size(); ++k)
+      if (frame.text_slots[k] == i) paint_live_text_parts(live_texts[k], occluders, window, cx);
+    if (i == n) break;
+    paint_object(frame, i, window, cx);
   }
-  const auto ink_slots = ink_group_slots(visible);
-  struct KeptPlan {
-    std::size_t index;
-    ink_tiles::InkPlan plan;
-  };
-  std::optional<KeptPlan> ink_plan;
-  auto paint_one = [&](std::size_t index) {
-    const VisibleObject& v = visible[index];
-    const SceneObject& o = v.object;
-    const gui::Bounds at = to_window(v.bounds);
-    ink_plan.reset();
-    if (o.as<InkContent>()) {
-      const ink_tiles::InkGroupKey group = ink_tiles::group_of(o);
-      if (auto slot = ink_slots.find(group); slot != ink_slots.end() && slot->second == index) {
-        gui::Bounds clip = bounds;
-        if (auto parent = model.doc.attachment_clip(o.attachment))
-          clip = clip.intersect(to_window(*parent));
-        ink_plan = KeptPlan{index, ink_tiles::paint(*this, group, visible, clip, window, cx)};
-      }
-    }
-    auto draw = [&] {
-      if (const auto* picture = o.as<ImageContent>()) {
-        auto image = images.find(picture->resource);
-        window.paint_quad(at, gui::Fill(kMediaBackground), {}, {}, gui::BorderStyle::Solid, {});
-        if (image != images.end() && image->second) {
-          paint_picture(at, image->second, window, cx);
-        } else if (shared_ids.contains(o.id)) {
-          // A shared picture still downloading; a local one without an image stays dark.
-          window.paint_quad(at, gui::Fill(kPictureLoading), {}, {}, gui::BorderStyle::Solid, {});
-          paint_label(window, {at.origin.x + 12, at.origin.y + 20}, "正在加载…");
-        }
-      } else if (const auto* pdf = o.as<PdfContent>()) {
-        window.with_content_mask(at, [&] {
-          for (const PdfPageRect& page : model.doc.pdf_pages_on_board(o)) {
-            const gui::Bounds pa = to_window(page.rect);
-            auto image = page_images.find(PageKey{pdf->document, page.page});
-            if (image != page_images.end() && image->second.image) {
-              paint_picture(pa, image->second.image, window, cx);
-              ++pdf_page_paints;
-            } else {
-              window.paint_quad(pa, gui::Fill(kPagePlaceholder), gui::Edges<float>::all(1),
-                                kPlaceholderBorder, gui::BorderStyle::Solid, {});
-            }
-          }
-        });
-      } else if (o.as<InkContent>()) {
-        // The whole group is drawn at its last visible ink object, from tiles where it can be.
-        if (ink_plan && ink_plan->index == index) {
-          ink_tiles::paint_plan(*this, ink_plan->plan, visible, window);
-        }
-      } else if (o.as<TextContent>()) {
-        if (!editing_text(o.id))
-          paint_text(o, v.bounds.position.x, v.bounds.position.y, v.bounds.size.x, std::nullopt,
-                     window, cx);
-      } else if (o.as<VideoContent>() || o.as<WebContent>()) {
-        paint_media(o, at, window);
-      } else {
-        window.paint_quad(at, gui::Fill(kMediaPlaceholder), {}, {}, gui::BorderStyle::Solid, {});
-      }
-    };
-    auto draw_marked = [&] {
-      draw();
-      paint_selection_marks(v, window);
-    };
-    if (auto clip = model.doc.attachment_clip(o.attachment)) {
-      window.with_content_mask(window.content_mask().intersect(to_window(*clip)), draw_marked);
-    } else {
-      draw_marked();
-    }
-  };
-  for (std::size_t i = 0; i < visible.size(); ++i) {
-    if (stroke_slot == i) paint_gesture(window);
-    paint_one(i);
-  }
-  if (stroke_slot == visible.size()) paint_gesture(window);
-  if (!stroke_slot) paint_gesture(window);
   paint_selection(window);
+}
+
+void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window& window,
+                         Cx& cx) {
+  const VisibleObject& v = frame.visible[index];
+  const SceneObject& o = v.object;
+  gui::Bounds clip = bounds;
+  if (auto parent = model.doc.attachment_clip(o.attachment))
+    clip = to_window(*parent).intersect(bounds);
+  const gui::Bounds at = to_window(v.bounds);
+  // The whole group is drawn at its last visible ink object, from tiles where it can be.
+  std::optional<ink_tiles::InkPlan> ink_plan;
+  if (o.as<InkContent>()) {
+    const ink_tiles::InkGroupKey group = ink_tiles::group_of(o);
+    if (auto slot = frame.ink_slots.find(group);
+        slot != frame.ink_slots.end() && slot->second == index) {
+      ink_plan = ink_tiles::paint(*this, group, frame.visible, clip, window, cx);
+    }
+  }
+  auto draw = [&] {
+    if (const auto* picture = o.as<ImageContent>()) {
+      auto image = images.find(picture->resource);
+      fill(window, at, kMediaBackground);
+      if (image != images.end() && image->second) {
+        const gui::Image& picture_image = image->second;
+        paint_picture(fit_image(at, static_cast<float>(picture_image->width()),
+                                static_cast<float>(picture_image->height())),
+                      picture_image, window, cx);
+      } else if (shared_ids.contains(o.id)) {
+        // A shared picture still downloading; a local one without an image stays dark.
+        fill(window, at, kPictureLoading);
+        paint_label(window, {at.origin.x + 12, at.origin.y + 20}, "正在加载…");
+      }
+    } else if (const auto* pdf = o.as<PdfContent>()) {
+      window.with_content_mask(at, [&] {
+        fill(window, at, kMediaBackground);
+        for (const PdfPageRect& page : model.doc.pdf_pages_on_board(o)) {
+          // The sheet first: a page still rendering shows blank, never the board through it.
+          const gui::Bounds pa = to_window(page.rect);
+          fill(window, pa, kPageSheet);
+          auto image = page_images.find(PageKey{pdf->document, page.page});
+          if (image != page_images.end() && image->second.image) {
+            paint_picture(pa, image->second.image, window, cx);
+            ++pdf_page_paints;
+          }
+        }
+      });
+    } else if (o.as<InkContent>()) {
+      if (ink_plan) ink_tiles::paint_plan(*this, *ink_plan, frame.visible, window);
+    } else if (o.as<TextContent>()) {
+      const bool live = std::ranges::any_of(
+          live_texts, [&](const LiveTextPreview& t) { return t.object.id == o.id; });
+      if (!editing_text(o.id) && !live)
+        paint_text(o, v.bounds.position.x, v.bounds.position.y, v.bounds.size.x, std::nullopt,
+                   window, cx);
+    } else if (o.as<VideoContent>() || o.as<WebContent>()) {
+      paint_media(o, at, window);
+    } else {
+      fill(window, at, kMediaPlaceholder);
+    }
+    paint_selection_marks(v, window);
+  };
+  // Only the pages above the object cover it.
+  for (const gui::Bounds& part : visible_rects(clip, frame.pages_from(index + 1)))
+    window.with_content_mask(part, draw);
+}
+
+void Board::paint_live_stroke(const LiveStrokePreview& stroke,
+                              const std::vector<gui::Bounds>& occluders, gui::Window& window) {
+  // The committed object has arrived and is drawn in its place.
+  if (model.doc.get(stroke.id)) return;
+  if (!(stroke.base_size.x > 0) || !(stroke.base_size.y > 0)) return;
+  gui::Bounds clip = bounds;
+  if (const SceneObject* parent = stroke.parent ? model.doc.get(*stroke.parent) : nullptr) {
+    clip = clip.intersect(to_window(model.doc.frame(*parent).value_or(parent->frame)))
+               .intersect(to_window(stroke.anchor));
+  }
+  for (const gui::Bounds& part : visible_rects(clip, occluders)) {
+    window.with_content_mask(part, [&] {
+      ink_paint::stroke_mesh(*this, stroke.points, stroke.color, stroke.width, stroke.anchor,
+                             stroke.base_size, window);
+    });
+  }
+  ++live_paints;
+}
+
+void Board::paint_live_text_parts(const LiveTextPreview& entry,
+                                  const std::vector<gui::Bounds>& occluders, gui::Window& window,
+                                  Cx& cx) {
+  gui::Bounds clip = bounds;
+  if (const auto& at = entry.object.attachment) {
+    if (const SceneObject* parent = model.doc.get(at->parent))
+      clip = clip.intersect(to_window(model.doc.frame(*parent).value_or(parent->frame)));
+  }
+  for (const gui::Bounds& part : visible_rects(clip, occluders))
+    window.with_content_mask(part, [&] { paint_live_text(entry, window, cx); });
 }
 
 std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>
@@ -239,16 +299,27 @@ void Board::drop_gone_meshes() {
   std::erase_if(ink_tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
 }
 
-void Board::paint_gesture(gui::Window& window) {
-  if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture)) {
-    // The stroke in progress changes every frame: tessellated afresh, never cached.
-    Rect area = make_rect(0, 0, 1, 1);
-    Vec2 base{1, 1};
-    if (ink->mapping) {
-      area = ink->mapping->area;
-      base = ink->mapping->base_size;
+void Board::paint_pen_stroke(const std::vector<gui::Bounds>& occluders, gui::Window& window) {
+  const auto* ink = std::get_if<gesture::Ink>(&model.gesture);
+  if (!ink) return;
+  Rect area = make_rect(0, 0, 1, 1);
+  Vec2 base{1, 1};
+  if (ink->mapping) {
+    area = ink->mapping->area;
+    base = ink->mapping->base_size;
+  }
+  gui::Bounds clip = bounds;
+  if (ink->attachment) {
+    if (const SceneObject* parent = model.doc.get(ink->attachment->parent)) {
+      clip = clip.intersect(to_window(model.doc.frame(*parent).value_or(parent->frame)))
+                 .intersect(to_window(area));
     }
-    ink_paint::stroke_mesh(*this, ink->points, ink->color, ink->width, area, base, window);
+  }
+  // The stroke in progress changes every frame: tessellated afresh, never cached.
+  for (const gui::Bounds& part : visible_rects(clip, occluders)) {
+    window.with_content_mask(part, [&] {
+      ink_paint::stroke_mesh(*this, ink->points, ink->color, ink->width, area, base, window);
+    });
   }
 }
 

@@ -112,6 +112,8 @@ struct PagePlacement {
 };
 PagePlacement place_page(const Rect& frame, float zoom, Vec2 pan, const gui::Bounds& board,
                          std::uint32_t design_height);
+// An image of w × h pixels scaled to fit r, centred.
+gui::Bounds fit_image(const gui::Bounds& r, float w, float h);
 // Occluders (kind 0, x, y, w, h in page CSS pixels, widened by 1) of the candidates that overlap
 // the page strictly.
 std::vector<float> page_occluders(const PagePlacement& placement,

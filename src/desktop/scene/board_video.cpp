@@ -245,23 +245,29 @@ void Board::poll_videos(Cx& cx) {
   }
 }
 
+gui::Bounds fit_image(const gui::Bounds& r, float w, float h) {
+  if (!(w > 0) || !(h > 0)) return r;
+  const float by_height = r.size.height / h;
+  const float k = std::isnan(by_height) ? r.size.width / w : std::min(r.size.width / w, by_height);
+  return {{r.origin.x + (r.size.width - w * k) / 2, r.origin.y + (r.size.height - h * k) / 2},
+          {w * k, h * k}};
+}
+
 void Board::paint_media(const SceneObject& object, gui::Bounds at, gui::Window& window) {
-  gui::Image image;
-  if (object.as<VideoContent>()) {
-    if (auto it = videos.find(object.id); it != videos.end()) image = it->second.image;
-  } else if (object.as<WebContent>()) {
-    auto it = page_hosts.find(object.id);
-    if (it != page_hosts.end() && !it->second.visible) image = it->second.snapshot;
-    if (it != page_hosts.end() && image) {
-      const PagePlacement p = place_page(object.frame, model.zoom, model.pan, bounds,
-                                         it->second.design_height);
-      window.paint_quad(at, gui::Fill(gui::rgb(0x26374B)), {}, {}, gui::BorderStyle::Solid, {});
-      window.paint_image(p.page, image, {});
-      return;
-    }
+  if (object.as<WebContent>()) return paint_web(object, at, window);
+  window.paint_quad(at, gui::Fill(gui::rgb(0x24282D)), {}, {}, gui::BorderStyle::Solid, {});
+  const gui::Point label{at.origin.x + 12, at.origin.y + 24};
+  auto it = videos.find(object.id);
+  if (it == videos.end()) return paint_label(window, label, "视频不可用");
+  const VideoPlayer& entry = it->second;
+  if (entry.image) {
+    window.paint_image(fit_image(at, static_cast<float>(entry.image->width()),
+                                 static_cast<float>(entry.image->height())),
+                       entry.image, {});
+    ++movie_paints;
+    return;
   }
-  window.paint_quad(at, gui::Fill(gui::rgb(0x26374B)), {}, {}, gui::BorderStyle::Solid, {});
-  if (image) window.paint_image(at, image, {});
+  paint_label(window, label, entry.state.error.empty() ? "正在读取视频…" : entry.state.error);
 }
 
 void Board::release_media_images(gui::App& app) {

@@ -8,6 +8,7 @@
 
 #include "desktop/native/wexa.h"
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/visible_rects.hpp"
 
 namespace scene {
 
@@ -276,6 +277,37 @@ std::vector<std::pair<std::size_t, gui::Bounds>> Board::page_areas(
     out.emplace_back(slot, gui::Bounds{{left, top}, {right - left, bottom - top}});
   }
   return out;
+}
+
+void Board::paint_web(const SceneObject& object, gui::Bounds at, gui::Window& window) {
+  auto it = page_hosts.find(object.id);
+  if (it != page_hosts.end() && it->second.status.shown &&
+      (!it->second.courseware() || it->second.visible)) {
+    // The page window shows the page itself; only the letterbox bars are the board's.
+    const std::uint32_t height = it->second.design_height;
+    const float d = static_cast<float>(height == 0 ? kDefaultPageHeight : height);
+    const float by_height = at.size.height / d;
+    const float w = at.size.width / static_cast<float>(kPagePixelWidth);
+    float s = std::isnan(by_height) ? w : std::min(w, by_height);
+    if (!(s > 0)) s = 0;
+    const gui::Bounds page{{at.origin.x + (at.size.width - kPagePixelWidth * s) / 2,
+                            at.origin.y + (at.size.height - d * s) / 2},
+                           {kPagePixelWidth * s, d * s}};
+    for (const gui::Bounds& bar : visible_rects(at, {page}))
+      window.paint_quad(bar, gui::Fill(gui::rgb(0x24282D)), {}, {}, gui::BorderStyle::Solid, {});
+    return;
+  }
+  window.paint_quad(at, gui::Fill(gui::white()), {}, {}, gui::BorderStyle::Solid, {});
+  const gui::Point label{at.origin.x + 12, at.origin.y + 24};
+  if (it == page_hosts.end()) return paint_label(window, label, kTooManyPages);
+  const WebPageHost& host = it->second;
+  if (host.snapshot) {
+    window.paint_image(fit_image(at, static_cast<float>(host.snapshot->width()),
+                                 static_cast<float>(host.snapshot->height())),
+                       host.snapshot, {});
+    return;
+  }
+  paint_label(window, label, host.status.error.empty() ? "正在打开网页…" : host.status.error);
 }
 
 void Board::start_native_poll(Cx& cx) {

@@ -325,6 +325,78 @@ TEST_F(PeerProtocol, AfterATermChangeOnlyTheNewTermsSnapshotRejoinsTheLine) {
   EXPECT_EQ(w->core.state->value.notice, "老师恢复点落后于本机，等待恢复完整课堂");
 }
 
+// A student that has followed no teacher yet applies the first teacher's commits at once only
+// while its document is still at the class's start; one opened further on waits for a snapshot.
+TEST_F(PeerProtocol, AStudentAtTheStartFollowsTheFirstTeacherAtOnce) {
+  for (const std::uint64_t start : {0u, 8u}) {
+    SCOPED_TRACE(start);
+    make("student", "s1");
+    set_sequence(start);
+    w->receive("vendor-t", hello("teacher", "t", "3", start + 1, true));
+    EXPECT_FALSE(w->synced);
+    w->receive("vendor-t", commit_message(start + 1, 1));
+    EXPECT_EQ(sequence(), start == 0 ? 1u : start);
+    EXPECT_EQ(w->synced, start == 0);
+    EXPECT_EQ(w->held.size(), start == 0 ? 0u : 1u);
+  }
+}
+
+// The answer of a join made again after the service closed the connection.
+TEST_F(PeerProtocol, ARejoinTakesOnlyTheSameIdentityOfTheSameClass) {
+  struct Case {
+    const char* name;
+    std::string id;
+    std::string role;
+    bool other_key;
+    bool taken;
+  };
+  const test::ClassKey other;
+  for (const Case& c : {Case{"same", "t", "teacher", false, true},
+                        Case{"another_class_key", "t", "teacher", true, false},
+                        Case{"another_participant", "s1", "teacher", false, false},
+                        Case{"another_role", "t", "student", false, false}}) {
+    SCOPED_TRACE(c.name);
+    make("teacher", "t", 3);
+    w->identity["connection"] = {{"id", "conn-old"}, {"leaseTerm", "3"}};
+    w->proof = Json("old proof");
+    w->receive("vendor-s1", hello("student", "s1", "1"));
+    w->receive("vendor-s1", stamped(Json{{"type", "proposal"},
+                                         {"id", kChatId},
+                                         {"path", "control/chat.send"},
+                                         {"body", chat(1)},
+                                         {"base", 0}},
+                                    3));
+    ASSERT_EQ(sequence(), 1u);
+    sent();
+    w->core.state->value.connected = false;
+    w->core.state->value.connection_id = "conn-old";
+    w->core.state->value.lease_term = "3";
+    const std::string document = base::json::dump(w->document.value());
+
+    Json payload = test::identity_payload(c.role, c.id);
+    payload["expires"] = clock.unix_ms() / 1000 + 3600;
+    payload["connection"] = {{"id", "conn-new"}, {"leaseTerm", "4"}};
+    w->take_rejoin(test::join_answer(c.other_key ? other : key, payload));
+
+    const auto& state = w->core.state->value;
+    EXPECT_EQ(state.connected, c.taken);
+    EXPECT_EQ(state.connection_id, c.taken ? "conn-new" : "conn-old");
+    EXPECT_EQ(state.lease_term, c.taken ? "4" : "3");
+    EXPECT_EQ(w->term, c.taken ? 4u : 3u);
+    EXPECT_EQ(w->connections["t"]["id"], c.taken ? Json("conn-new") : Json());
+    EXPECT_EQ(base::json::dump(w->document.value()), document);
+    // The next tick's hello carries the new proof under the new term.
+    w->tick();
+    const auto out = sent();
+    ASSERT_EQ(out.size(), c.taken ? 1u : 0u);
+    if (c.taken) {
+      EXPECT_EQ(out[0]["type"], "hello");
+      EXPECT_EQ(out[0]["term"], 4);
+      EXPECT_NE(out[0]["proof"], Json("old proof"));
+    }
+  }
+}
+
 TEST_F(PeerProtocol, ClassEndStates) {
   make("teacher", "t", 3);
   w->receive("vendor-s1", hello("student", "s1", "3"));

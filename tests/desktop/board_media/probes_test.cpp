@@ -33,7 +33,7 @@ TEST(Probes, WindowPixelAndOverlayRects) {
     });
   });
   ASSERT_TRUE(inside);
-  EXPECT_EQ(*inside, (web::Rgb{255, 255, 255}));  // the board's white
+  EXPECT_EQ(*inside, (web::Rgb{0x24, 0x28, 0x2D}));  // the board's own colour
   EXPECT_FALSE(outside);
   ASSERT_EQ(rects.size(), 1u);
   EXPECT_FLOAT_EQ(rects[0].size.width, 20);

@@ -9,6 +9,7 @@ namespace {
 
 using testing::BoardFixture;
 using testing::close_to;
+using testing::kBoardColor;
 
 constexpr std::uint32_t kPen = 0xDF8A72;
 constexpr std::uint32_t kPicture = 0x2A9D5C;
@@ -42,7 +43,7 @@ TEST(BoardDrag, DrawsMovesAndUndoesBoth) {
   EXPECT_FLOAT_EQ(moved.position.x, 360);
   EXPECT_FLOAT_EQ(moved.position.y, 260);
   EXPECT_TRUE(close_to(f.d().pixel({460, 310}), kPicture));
-  EXPECT_TRUE(close_to(f.d().pixel({100, 80}), 0xFFFFFF));
+  EXPECT_TRUE(close_to(f.d().pixel({100, 80}), kBoardColor));
 
   // Undo the move, then the stroke.
   f.d().press("ctrl-z");
@@ -55,7 +56,7 @@ TEST(BoardDrag, DrawsMovesAndUndoesBoth) {
   f.d().draw();
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
   EXPECT_TRUE(f.b().model.doc.objects[0].as<ImageContent>());
-  EXPECT_TRUE(close_to(f.d().pixel({500, 500}), 0xFFFFFF));
+  EXPECT_TRUE(close_to(f.d().pixel({500, 500}), kBoardColor));
 }
 
 TEST(BoardDrag, APressReleasedOutsideTheBoardEndsTheStroke) {

@@ -99,6 +99,9 @@ inline std::filesystem::path write_picture(const std::filesystem::path& folder,
   return path;
 }
 
+// The board's own colour, where nothing is drawn.
+inline constexpr std::uint32_t kBoardColor = 0x24282D;
+
 inline bool close_to(gui::Color c, std::uint32_t rgb, int tolerance = 12) {
   auto near = [&](int a, int b) { return std::abs(a - b) <= tolerance; };
   return near(c.r, (rgb >> 16) & 0xFF) && near(c.g, (rgb >> 8) & 0xFF) && near(c.b, rgb & 0xFF);

@@ -666,14 +666,14 @@ TEST(BoardText, PressesRouteByTool) {
 TEST(BoardText, TextsPaintInTheirColourAndTheEditedOneOnlyOnce) {
   TextBoard f;
   f.with([&](Board& b, Board::Cx& cx) {
-    b.insert_object(TextContent{"████████", 40, 0x243449, false, {}}, "文字", 400, 60,
+    b.insert_object(TextContent{"████████", 40, 0xD36D61, false, {}}, "文字", 400, 60,
                     Vec2{100, 100}, cx);
   });
   f.settle();
-  int dark = 0;
+  int painted = 0;
   for (float x = 100; x < 300; x += 4)
-    if (testing::close_to(f.d().pixel({x, 130}), 0x243449, 40)) ++dark;
-  EXPECT_GT(dark, 5);
+    if (testing::close_to(f.d().pixel({x, 130}), 0xD36D61, 40)) ++painted;
+  EXPECT_GT(painted, 5);
 }
 
 TEST(BoardText, BrokenUtf8NeverBreaksShapingOrTheCaret) {

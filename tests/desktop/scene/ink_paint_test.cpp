@@ -9,6 +9,7 @@ namespace {
 
 using testing::BoardFixture;
 using testing::close_to;
+using testing::kBoardColor;
 
 constexpr std::uint32_t kPen = 0x00204080;
 
@@ -30,7 +31,7 @@ TEST(InkPaint, AStrokeReachesTheScreenAndIsCounted) {
   add_stroke(f);
   f.d().draw();
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kPen, 30));
-  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 215})), 0xFFFFFF));
+  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 215})), kBoardColor));
   EXPECT_GT(f.b().ink_painted, 0u);
   EXPECT_EQ(f.b().ink_meshes.size(), 1u);
 }
@@ -108,17 +109,18 @@ TEST(InkPaint, ReplacedPointsOfTheSameLengthNeverShowStaleInk) {
   f.d().draw();
   EXPECT_NE(f.b().ink_meshes.at(id).points.get(), nullptr);
   EXPECT_EQ(f.b().ink_tessellated, 2u);
-  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), 0xFFFFFF, 30));
+  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kBoardColor, 30));
   const gui::Color top = f.d().pixel(f.on_screen({150, 192}));
   EXPECT_TRUE(close_to(top, kPen, 30)) << int(top.r) << "," << int(top.g) << "," << int(top.b);
 }
 
 TEST(InkPaint, TopByteIsTheAlpha) {
   BoardFixture f;
-  add_stroke(f, 0x80000000);  // black at alpha 128 over white
+  add_stroke(f, 0x80000000);  // black at alpha 128 over the board colour
   f.d().draw();
   const gui::Color c = f.d().pixel(f.on_screen({200, 200}));
-  EXPECT_NEAR(c.r, 127, 3);
+  EXPECT_NEAR(c.r, 0x24 / 2, 3);
+  EXPECT_NEAR(c.b, 0x2D / 2, 3);
 }
 
 TEST(InkPaint, DeletedObjectsLeaveTheCaches) {
@@ -143,7 +145,7 @@ TEST(InkPaint, BrokenStrokesPaintNothingAndCacheNothing) {
   });
   f.d().draw();
   EXPECT_TRUE(f.b().ink_meshes.empty());
-  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({350, 150})), 0xFFFFFF));
+  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({350, 150})), kBoardColor));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::BoardFixture;
 using testing::close_to;
+using testing::kBoardColor;
 
 constexpr std::uint32_t kPen = 0x00204080;
 
@@ -86,7 +87,7 @@ TEST(InkTilePlan, AGroupIsMeshesUntilSettledThenTiles) {
   EXPECT_TRUE(f.b().ink_tiled_ids.contains(id));
   EXPECT_EQ(f.b().ink_tiles.size(), 1u);
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kPen, 30));
-  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 215})), 0xFFFFFF));
+  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 215})), kBoardColor));
 }
 
 TEST(InkTilePlan, AtMostFourTilesInFlightInRowOrder) {
@@ -166,7 +167,7 @@ TEST(InkTilePlan, ReplacedPointsOfTheSameLengthNeverShowAStaleTile) {
   settle_tiles(f);
   EXPECT_EQ(f.b().ink_tile_paints, 1u);
   EXPECT_GT(f.b().ink_tiles_rendered, rendered);
-  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), 0xFFFFFF, 30));
+  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kBoardColor, 30));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({150, 187})), kPen, 30));
 }
 
@@ -208,7 +209,7 @@ TEST(InkTilePlan, ALiveEraserTakesTheStrokeOutOfTheTilesAndCutsIt) {
   f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink({eraser}, cx); });
   f.d().draw();
   EXPECT_FALSE(f.b().ink_tiled_ids.contains(id));
-  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), 0xFFFFFF, 30));
+  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kBoardColor, 30));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({120, 200})), kPen, 30));
   // The eraser ends without a commit: the stroke is whole again.
   f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink({}, cx); });

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "../../core/control/temp_folder.hpp"
 #include "../shell/run_program.hpp"
@@ -57,6 +58,25 @@ class ServiceCheck : public ::testing::Test {
     return run_program(PELUCLASS_PATH, {option}, env);
   }
   // The check's own lines on standard error: those after the diagnostics log's name.
+  // The devices of the realtime joins before the test disconnect and of those after it, in
+  // order: a client that really reconnected joined again with its own device.
+  std::pair<std::set<std::string>, std::vector<std::string>> joins_around_the_cut() {
+    std::set<std::string> before;
+    std::vector<std::string> after;
+    bool cut = false;
+    for (const Json& request : service.requests()) {
+      const std::string path = request.value("path", std::string());
+      if (path == "/v1/_test/disconnect") cut = true;
+      if (!path.ends_with("/realtime/join")) continue;
+      const Json body = Json::parse(request["body"].get<std::string>());
+      EXPECT_EQ(body["takeOver"], false);
+      if (cut)
+        after.push_back(body["deviceId"]);
+      else
+        before.insert(body["deviceId"].get<std::string>());
+    }
+    return {before, after};
+  }
   static std::string failure_of(const std::string& err) {
     const auto at = err.find("_FAILED: ");
     if (at == std::string::npos) return "";
@@ -90,6 +110,11 @@ TEST_F(ServiceCheck, MaterialCheckReconnectsOnTheSameLeases) {
                               "\n");
   EXPECT_EQ(failure_of(finished.err), "") << finished.err;
   EXPECT_EQ(service.requests_to("/v1/_test/disconnect").size(), 1u);
+  // The teacher and the student came back on their own devices.
+  const auto [before, after] = joins_around_the_cut();
+  EXPECT_EQ(before.size(), 2u);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ((std::set<std::string>{after[0], after[1]}), before);
 }
 
 TEST_F(ServiceCheck, MaterialCheckSettings) {
@@ -130,15 +155,27 @@ TEST_F(ServiceCheck, MaterialCheckFaults) {
     Json checks;
     Json fault;
     std::string line;
+    std::map<std::string, std::optional<std::string>> changes = {};
   };
   const std::vector<Case> cases = {
-      {"stale_save_accepted", {{"staleSaveAccepted", true}}, nullptr,
+      {"stale_save_accepted",
+       {{"staleSaveAccepted", true}},
+       nullptr,
        "MATERIAL_SMOKE_FAILED: stale draft overwrote preparation\n"},
-      {"library_open_before_enrolment", {{"openLibrary", true}}, nullptr,
+      // The clients come back, but on a new lease.
+      {"new_lease_after_the_disconnect",
+       {{"newLeaseAfterDisconnect", true}},
+       nullptr,
+       "MATERIAL_SMOKE_FAILED: 课堂测试超时: live / \n",
+       {{"WEXA_CONTROL_DISCONNECT_TEST", "1"}}},
+      {"library_open_before_enrolment",
+       {{"openLibrary", true}},
+       nullptr,
        "MATERIAL_SMOKE_FAILED: student can read private preparation\n"},
       // A 503 where the refusal is expected is a failure, not a refusal: the student's library
       // read follows the teacher's three asset creations on the same path.
-      {"unavailable_instead_of_refusal", Json::object(),
+      {"unavailable_instead_of_refusal",
+       Json::object(),
        {{"path", "/asset-api/v1/tenants/5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11/assets"},
         {"status", 503},
         {"skip", 3},
@@ -152,7 +189,7 @@ TEST_F(ServiceCheck, MaterialCheckFaults) {
     ready_pictures();
     service.set_checks(c.checks);
     if (!c.fault.is_null()) service.set_fault(c.fault);
-    auto finished = run("--material-smoke");
+    auto finished = run("--material-smoke", c.changes);
     EXPECT_EQ(finished.exit_code, 1);
     EXPECT_EQ(finished.out, "");
     EXPECT_EQ(failure_of(finished.err), c.line) << finished.err;
@@ -317,6 +354,11 @@ TEST_F(ControlCheck, PassesWithTheDisconnectStep) {
             std::string(kRoomRecoveryOk) + "\n" + kRoomOk + "\n" + kControlOk + "\n");
   EXPECT_EQ(failure_of(finished.err), "") << finished.err;
   EXPECT_EQ(service.requests_to("/v1/_test/disconnect").size(), 1u);
+  // The teacher and the student came back on their own devices; then the student's own rejoin.
+  const auto [before, after] = joins_around_the_cut();
+  EXPECT_EQ(before.size(), 2u);
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ((std::set<std::string>{after[0], after[1]}), before);
 }
 
 TEST_F(ControlCheck, FailureLines) {
@@ -327,14 +369,27 @@ TEST_F(ControlCheck, FailureLines) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {"no_address", Json::object(), {{"WEXA_CLASSROOM_URL", std::nullopt}},
+      {"no_address",
+       Json::object(),
+       {{"WEXA_CLASSROOM_URL", std::nullopt}},
        "CONTROL_SMOKE_FAILED: 测试需要 WEXA_CLASSROOM_URL\n"},
-      {"lesson_version_unchanged", {{"lessonVersionUnchanged", true}}, {},
+      {"lesson_version_unchanged",
+       {{"lessonVersionUnchanged", true}},
+       {},
        "CONTROL_SMOKE_FAILED: 版本没有变化\n"},
-      {"stale_lesson_write_accepted", {{"staleLessonAccepted", true}}, {},
+      {"stale_lesson_write_accepted",
+       {{"staleLessonAccepted", true}},
+       {},
        "CONTROL_SMOKE_FAILED: 覆盖了过期版本\n"},
-      {"student_opens_the_class", {{"studentOpensClass", true}}, {},
+      {"student_opens_the_class",
+       {{"studentOpensClass", true}},
+       {},
        "CONTROL_SMOKE_FAILED: 学生创建了课堂\n"},
+      // The clients come back, but on a new lease.
+      {"new_lease_after_the_disconnect",
+       {{"newLeaseAfterDisconnect", true}},
+       {{"WEXA_CONTROL_DISCONNECT_TEST", "1"}},
+       "CONTROL_SMOKE_FAILED: 课堂测试超时: live / \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

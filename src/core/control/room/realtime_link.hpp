@@ -53,9 +53,16 @@ class RealtimeLink {
 };
 
 // Builds the session's realtime client from the join answer and the checkpoint (null when the
-// service has none).
+// service has none); the device id is the join's, which the client joins with again when the
+// service closes its connection.
 using RealtimeOpener = std::function<std::expected<std::unique_ptr<RealtimeLink>, std::string>(
     const ControlClient& control, const std::string& tenant, const std::string& session_path,
-    const Json& join_answer, const Json& checkpoint)>;
+    const Json& join_answer, const Json& checkpoint, const std::string& device_id)>;
+
+// POST "{session_path}/realtime/join" with {"deviceId", "takeOver"}: the signed join answer, or
+// the request's error text.
+std::expected<Json, std::string> realtime_join(const ControlClient& control,
+                                               std::string_view session_path,
+                                               std::string_view device_id, bool take_over);
 
 }  // namespace control::room

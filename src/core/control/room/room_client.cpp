@@ -45,10 +45,8 @@ class Joiner {
     const Json& id = base::json::member_or_null(session, "id");
     if (!id.is_string()) return Failure(std::string(kBadSessionText));
     Opened opened{base_ + "sessions/" + path_segment(id.get<std::string>()), {}};
-    Json body = Json::object();
-    body["deviceId"] = request_.device_id;
-    body["takeOver"] = request_.take_over;
-    auto answer = control_.request<Json>("POST", opened.session_path + "/realtime/join", body);
+    auto answer =
+        realtime_join(control_, opened.session_path, request_.device_id, request_.take_over);
     if (!answer) return Failure(answer.error());
     opened.answer = std::move(*answer);
     return opened;
@@ -70,6 +68,15 @@ class Joiner {
 }
 
 }  // namespace
+
+std::expected<Json, std::string> realtime_join(const ControlClient& control,
+                                               std::string_view session_path,
+                                               std::string_view device_id, bool take_over) {
+  Json body = Json::object();
+  body["deviceId"] = device_id;
+  body["takeOver"] = take_over;
+  return control.request<Json>("POST", std::string(session_path) + "/realtime/join", body);
+}
 
 Json RoomClient::session_policy(bool solo) {
   Json policy = Json::object();
@@ -109,7 +116,8 @@ std::expected<RoomClient, std::string> RoomClient::join(const RealtimeOpener& op
   auto checkpoint = control.request<Json>("GET", opened->session_path + "/realtime/checkpoint");
   if (!checkpoint) return Failure(checkpoint.error());
   const Json point = base::json::member_or_null(*checkpoint, "checkpoint");
-  auto link = open(control, request.tenant, opened->session_path, opened->answer, point);
+  auto link =
+      open(control, request.tenant, opened->session_path, opened->answer, point, request.device_id);
   if (!link) return Failure(link.error());
   return RoomClient(control, request.tenant, std::move(*link));
 }

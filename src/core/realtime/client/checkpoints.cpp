@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/control/classroom_access.hpp"
+#include "core/control/room/realtime_link.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 
 namespace realtime::client {
@@ -29,6 +30,46 @@ bool put_checkpoint(const CheckpointTask& task, const Json& document) {
   return task.control.request<control::NoContent>("PUT", task.session_path + "/realtime/checkpoint", body).has_value();
 }
 
+// The bodies name the connection the worker took last (a rejoin replaces it).
+void refresh_base_body(CheckpointTask& task) {
+  std::lock_guard lock(task.core.state->mutex);
+  task.base_body["connectionId"] = task.core.state->value.connection_id;
+  task.base_body["leaseTerm"] = task.core.state->value.lease_term;
+}
+
+void revoke(const CheckpointTask& task) {
+  close_client(task.core);
+  {
+    std::lock_guard lock(task.core.state->mutex);
+    task.core.state->value.notice = kRevokedNotice;
+  }
+  media_diagnostics::record("classroom-access-revoked", Json::object());
+}
+
+// The service closed this connection: the client is not connected until the worker has taken
+// the answer of the same join made again. A failed join is made again after the next probe,
+// which still finds the old connection closed.
+void rejoin(const CheckpointTask& task) {
+  {
+    std::lock_guard lock(task.core.state->mutex);
+    if (task.core.state->value.connected) {
+      task.core.state->value.connected = false;
+      task.core.state->value.revision += 1;
+    }
+  }
+  media_diagnostics::record("event-connection-closed", Json::object());
+  auto answer =
+      control::room::realtime_join(task.control, task.session_path, task.device_id, false);
+  if (!answer) {
+    Json data = Json::object();
+    data["error"] = answer.error();
+    media_diagnostics::record("event-rejoin-failed", std::move(data));
+    return;
+  }
+  base::Channel<RealtimeInput> queue = task.core.input;
+  queue.try_send(input::Rejoined{std::move(*answer)});
+}
+
 }  // namespace
 
 void run_checkpoints(CheckpointTask task) {
@@ -45,17 +86,24 @@ void run_checkpoints(CheckpointTask task) {
       last_turn = true;
     }
     if (!last_turn && !task.core.closed->load() && clock.steady_ms() - last_probe >= 5'000) {
-      if (control::check_classroom_access(task.control, task.session_path)) {
-        close_client(task.core);
-        {
-          std::lock_guard lock(task.core.state->mutex);
-          task.core.state->value.notice = kRevokedNotice;
-        }
-        media_diagnostics::record("classroom-access-revoked", Json::object());
+      refresh_base_body(task);
+      const std::string connection = task.device_id.empty()
+                                         ? std::string()
+                                         : task.base_body["connectionId"].get<std::string>();
+      switch (control::probe_classroom_access(task.control, task.session_path, connection)) {
+        case control::ClassroomAccess::forbidden:
+          revoke(task);
+          break;
+        case control::ClassroomAccess::connection_closed:
+          rejoin(task);
+          break;
+        case control::ClassroomAccess::kept:
+          break;
       }
       last_probe = clock.steady_ms();
     }
     if (pending && clock.steady_ms() - last_attempt > 3'000) {
+      refresh_base_body(task);
       const bool saved = put_checkpoint(task, *pending);
       last_attempt = clock.steady_ms();
       if (saved) {
@@ -75,6 +123,7 @@ void run_checkpoints(CheckpointTask task) {
     }
     if (last_turn) break;
   }
+  refresh_base_body(task);
   if (pending) (void)put_checkpoint(task, *pending);
   (void)task.control.request<control::NoContent>("POST", task.session_path + "/realtime/leave", task.base_body);
 }

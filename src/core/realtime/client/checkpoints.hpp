@@ -13,7 +13,8 @@ namespace realtime::client {
 struct CheckpointTask {
   control::ControlClient control;
   std::string session_path;
-  base::json::Json base_body;  // {"connectionId", "leaseTerm"}
+  base::json::Json base_body;  // {"connectionId", "leaseTerm"}, the current connection's
+  std::string device_id;       // what a closed connection joins again with; none: not probed for
   ClientCore core;
   base::Channel<base::json::Json> queue;
   const base::Clock* clock = nullptr;  // the system clock when none

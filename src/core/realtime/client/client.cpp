@@ -3,17 +3,16 @@
 #include <cmath>
 #include <thread>
 
-#include "core/base/base64.hpp"
 #include "core/courseware/state.hpp"
-#include "core/realtime/client/checkpoints.hpp"
 #include "core/realtime/checks.hpp"
+#include "core/realtime/client/checkpoints.hpp"
+#include "core/realtime/client/identity.hpp"
+#include "core/realtime/client/worker.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/pdf_view.hpp"
 #include "core/realtime/document/queries.hpp"
-#include "core/realtime/envelope.hpp"
 #include "core/realtime/lookups.hpp"
 #include "core/realtime/recovery.hpp"
-#include "core/realtime/client/worker.hpp"
 
 namespace realtime::client {
 namespace {
@@ -46,40 +45,6 @@ std::vector<std::string_view> split(std::string_view path) {
     if (slash == std::string_view::npos) return parts;
     start = slash + 1;
   }
-}
-
-// What open reads from a join answer before it builds anything.
-struct Identity {
-  std::vector<std::uint8_t> key;
-  Json payload;
-  std::string epoch;
-};
-
-std::expected<Identity, std::string> check_identity(const Json& answer, const base::Clock& clock) {
-  Identity out;
-  const std::string* key_text = text_at(answer, {"publicKey"});
-  if (key_text == nullptr) return fail("缺少同步身份公钥");
-  auto key = base::decode_base64(*key_text);
-  if (!key) return fail("同步身份公钥无效");
-  out.key = std::move(*key);
-  const std::string* payload_text = text_at(answer, {"identity", "payload"});
-  if (payload_text == nullptr) return fail("缺少同步身份");
-  const auto payload_bytes = base::decode_base64(*payload_text);
-  if (!payload_bytes) return fail("同步身份无效");
-  auto payload = base::json::parse(std::string_view(
-      reinterpret_cast<const char*>(payload_bytes->data()), payload_bytes->size()));
-  if (!payload) return fail("同步身份无效");
-  out.payload = std::move(*payload);
-  const std::string* epoch = text_at(answer, {"snapshot", "mediaPlan", "mediaEpoch"});
-  if (epoch == nullptr) return fail("缺少媒体会话");
-  out.epoch = *epoch;
-  const std::string* sender = text_at(out.payload, {"sender"});
-  if (!verify_envelope(member_or_null(answer, "identity"), out.key,
-                       sender == nullptr ? std::string_view() : std::string_view(*sender),
-                       path_value(answer, {"snapshot", "session", "id"}), out.epoch, clock)) {
-    return fail("同步身份验证失败");
-  }
-  return out;
 }
 
 // The starting document: the join snapshot, replaced by a valid cloud checkpoint, replaced in
@@ -225,10 +190,11 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
     return client;
   }
   client.threads_done_ = std::make_shared<std::latch>(2);
-  CheckpointTask task{control, std::string(session_path), Json::object(), client.core_,
-                      worker->checkpoint_queue, &clock};
+  CheckpointTask task{control,      std::string(session_path), Json::object(), {},
+                      client.core_, worker->checkpoint_queue,  &clock};
   task.base_body["connectionId"] = *connection_id;
   task.base_body["leaseTerm"] = *lease_term;
+  task.device_id = options.device_id;
   base::Channel<Json> checkpoint_queue = worker->checkpoint_queue;
   try {
     std::thread([task = std::move(task), done = client.threads_done_]() mutable {

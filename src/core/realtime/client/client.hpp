@@ -33,6 +33,9 @@ struct OpenOptions {
   // No threads: the caller turns the worker with step_worker(), and documents for the
   // checkpoint thread are dropped.
   bool manual = false;
+  // The device the join named: when the service closes the connection, the client joins again
+  // with it. None: a closed connection goes unnoticed.
+  std::string device_id;
 };
 
 class RealtimeClient {

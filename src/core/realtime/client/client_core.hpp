@@ -30,6 +30,9 @@ struct RealtimeState {
   bool is_closed = false;
   bool ending = false;
   bool pending = false;
+  // Cleared while a connection the service closed is joined again, set once the new identity
+  // (connection id and lease term) is taken.
+  bool connected = true;
 };
 
 struct SharedState {

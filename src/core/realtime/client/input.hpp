@@ -33,10 +33,15 @@ struct TransportReady {
   bool ready = false;
 };
 struct Tick {};
+// The answer of the join made again after the service closed the connection.
+struct Rejoined {
+  base::json::Json answer;
+};
 }  // namespace input
 
-using RealtimeInput = std::variant<input::Submit, input::Command, input::Close,
-                                   input::TransportPacket, input::TransportReady, input::Tick>;
+using RealtimeInput =
+    std::variant<input::Submit, input::Command, input::Close, input::TransportPacket,
+                 input::TransportReady, input::Tick, input::Rejoined>;
 
 inline constexpr std::size_t kInputCapacity = 4096;
 inline constexpr std::size_t kOutgoingCapacity = 8;

@@ -1,6 +1,7 @@
 #include "core/realtime/client/worker.hpp"
 
 #include "core/media_diagnostics/recorder.hpp"
+#include "core/realtime/client/identity.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/realtime/fragments.hpp"
@@ -81,7 +82,62 @@ void RealtimeWorker::handle(RealtimeInput message) {
     Json data = Json::object();
     data["ready"] = ready;
     media_diagnostics::record("event-transport-state", std::move(data));
+  } else if (auto* rejoined = std::get_if<input::Rejoined>(&message)) {
+    take_rejoin(rejoined->answer);
   }
+}
+
+void RealtimeWorker::take_rejoin(const Json& answer) {
+  auto checked = check_identity(answer, *clock);
+  const auto text = [](const Json& record, std::string_view key) -> const std::string* {
+    const Json& value = member_or_null(record, key);
+    return value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
+  };
+  std::string refused;
+  if (!checked) {
+    refused = checked.error();
+  } else if (checked->key != identity_key || checked->epoch != epoch) {
+    refused = "another class";
+  } else {
+    const Json& participant = member_or_null(checked->payload, "participant");
+    const Json& connection = member_or_null(checked->payload, "connection");
+    const std::string* id = text(participant, "id");
+    const std::string* role = text(participant, "role");
+    if (id == nullptr || *id != participant_id || role == nullptr ||
+        (*role == "teacher") != teacher || text(connection, "id") == nullptr ||
+        text(connection, "leaseTerm") == nullptr)
+      refused = "another identity";
+  }
+  if (!refused.empty()) {
+    // The connection stays closed; the next access probe finds it so and joins again.
+    Json data = Json::object();
+    data["reason"] = refused;
+    media_diagnostics::record("event-rejoin-refused", std::move(data));
+    return;
+  }
+  identity = std::move(checked->payload);
+  proof = member_or_null(answer, "identity");
+  const Json& connection = member_or_null(identity, "connection");
+  if (!connections.is_object()) connections = Json::object();
+  connections[participant_id] = connection;
+  const std::string lease_term = member_or_null(connection, "leaseTerm").get<std::string>();
+  if (teacher) {
+    // The teacher's own document is its line: it goes on under the term it was handed.
+    term = base::json::counter_or_zero(lease_term);
+    document_term = term;
+  }
+  // The peers learn the new proof from the next hello, due at once.
+  last_hello = now() - kHelloPull;
+  {
+    std::lock_guard lock(core.state->mutex);
+    core.state->value.connection_id = member_or_null(connection, "id").get<std::string>();
+    core.state->value.lease_term = lease_term;
+    core.state->value.connected = true;
+  }
+  Json data = Json::object();
+  data["leaseTerm"] = lease_term;
+  media_diagnostics::record("event-rejoined", std::move(data));
+  publish();
 }
 
 bool RealtimeWorker::move_frames() {

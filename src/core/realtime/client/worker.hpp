@@ -106,6 +106,10 @@ struct RealtimeWorker {
   std::vector<base::json::Json> due_proposals();
   bool is_teacher() const { return teacher; }
   void set_notice(const std::string& text);
+  // The join answer after the service closed the connection: the same class, participant and
+  // role under a new connection, whose id and lease term are taken and which makes the client
+  // connected again; the document and history stay. Another identity changes nothing.
+  void take_rejoin(const base::json::Json& answer);
   std::string own_participant_id() const;
 
  private:

@@ -151,6 +151,10 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
       synced = false;
       term = lease_term;
       held.clear();  // numbered in the old term's line
+      // A document still at the class's start has no line of its own that the new term's
+      // commits could be number-matched against: it follows the new line from its first commit
+      // rather than wait for a snapshot.
+      if (document::sequence(document.value()) == 0) document_term = term;
     }
     teacher_sender = sender;
   }

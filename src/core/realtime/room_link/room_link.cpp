@@ -67,7 +67,7 @@ control::room::RoomState room_state(const client::RealtimeState& state) {
   room.scene = std::make_shared<const Json>(state.scene);
   room.participant = state.participant;
   room.revision = state.revision;
-  room.joined = state.is_open && !state.is_closed;
+  room.joined = state.is_open && !state.is_closed && state.connected;
   room.left = state.is_closed;
   room.end_unconfirmed = state.ending;
   room.pending = state.pending;
@@ -76,11 +76,13 @@ control::room::RoomState room_state(const client::RealtimeState& state) {
 
 control::room::RealtimeOpener opener(client::OpenOptions options) {
   return [options](const control::ControlClient& control, const std::string& tenant,
-                   const std::string& session_path, const Json& join_answer,
-                   const Json& checkpoint)
+                   const std::string& session_path, const Json& join_answer, const Json& checkpoint,
+                   const std::string& device_id)
              -> std::expected<std::unique_ptr<control::room::RealtimeLink>, std::string> {
+    client::OpenOptions own = options;
+    own.device_id = device_id;
     auto opened =
-        client::RealtimeClient::open(control, tenant, session_path, join_answer, checkpoint, options);
+        client::RealtimeClient::open(control, tenant, session_path, join_answer, checkpoint, own);
     if (!opened) return std::unexpected(opened.error());
     return std::make_unique<ClientLink>(std::move(*opened));
   };

@@ -1,0 +1,36 @@
+#pragma once
+// Other participants' strokes and texts still in progress, as the live room view hands them to
+// the board: drawn above their parent (or among the free ink) until the committed object comes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/scene/object.hpp"
+#include "core/scene/types.hpp"
+#include "desktop/gui/gui.hpp"
+
+namespace scene {
+
+// A pen stroke another participant is drawing.
+struct LiveStrokePreview {
+  Id id;                     // the ink object the stroke becomes
+  std::optional<Id> parent;  // the object it is attached to
+  // Board units for a free stroke; else relative to `anchor` in units of `base_size`.
+  std::vector<Vec2> points;
+  // Where the parent (or the parent's page) lies on the board now; (0, 0, 1, 1) when free.
+  Rect anchor = make_rect(0, 0, 1, 1);
+  Vec2 base_size{1, 1};
+  std::uint32_t color = 0;
+  float width = 0;
+  friend bool operator==(const LiveStrokePreview&, const LiveStrokePreview&) = default;
+};
+
+// A text another participant is typing: the object as it reads now, placed like a text.
+struct LiveTextPreview {
+  std::optional<gui::ByteRange> composing;
+  SceneObject object;
+  std::string author;
+};
+
+}  // namespace scene
