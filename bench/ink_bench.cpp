@@ -81,16 +81,26 @@ struct InkBoard {
     (void)app.update_window(handle, [](gui::Window& w, gui::App& a) { w.draw(a); });
     return thread_cpu_ms() - c0;
   }
+  std::uint64_t frame_count() {
+    return app.update_window(handle, [](gui::Window& w, gui::App&) { return w.frame_count(); })
+        .value_or(0);
+  }
   // Lets the ink settle and its tiles come back: time passes only on the manual clock.
   void settle() {
     for (int i = 0; i < 40; ++i) {
+      // The clock's step draws the frame a change posted; tiles that come back post another.
       app.advance_clock(130ms);
-      frame_cpu_ms();
+      redraw();
       app.run_until_idle(std::chrono::seconds(60));
-      frame_cpu_ms();
+      redraw();
       const Board& bd = b();
       if (bd.ink_fallback_paints == 0 && bd.ink_tiles_pending.empty()) return;
     }
+  }
+  // One frame through the window's own posted redraw, as a notify in the app draws it.
+  void redraw() {
+    with([](Board&, Board::Cx& cx) { cx.notify(); });
+    app.run_until_parked();
   }
   // A pen stroke through the window's real input path; each move's time until its frame is
   // drawn goes into `latencies`.
@@ -102,9 +112,12 @@ struct InkBoard {
     for (int i = 0; i < moves; ++i) {
       p = {std::clamp(p.x + 3 + d(rng), 20.0f, 1280.0f), std::clamp(p.y + d(rng), 20.0f, 880.0f)};
       app.advance_clock(8ms);  // a 120 Hz pen
+      const std::uint64_t frames = frame_count();
       const auto t0 = Clock::now();
+      // The event goes in as the surface delivers it; the redraw it posts is the frame that
+      // shows it. Drawn here only if none was.
       dr.mouse_move(p, gui::MouseButton::Left);
-      dr.draw();
+      if (frame_count() == frames) dr.draw();
       if (latencies) latencies->push_back(ms_since(t0));
     }
     dr.mouse_up(p);
@@ -161,9 +174,9 @@ DenseRun dense_board() {
   std::uniform_real_distribution<float> x(0, 1180), y(0, 780);
   s.with([&](Board& b, Board::Cx& cx) {
     for (int i = 0; i < 4096; ++i) {
-      b.insert_object(scene::InkContent{scene::make_points(walk(rng, 200, 120)), {120, 120}, kPen,
-                                        3},
-                      "笔迹", 120, 120, scene::Vec2{x(rng), y(rng)}, cx);
+      b.insert_object(
+          scene::InkContent{scene::make_points(walk(rng, 200, 120)), {120, 120}, kPen, 3}, "笔迹",
+          120, 120, scene::Vec2{x(rng), y(rng)}, cx);
     }
     b.model.picked.reset();
   });
@@ -216,6 +229,7 @@ struct SoakRun {
 };
 
 SoakRun lesson() {
+  const auto lesson_start = Clock::now();
   InkBoard s;
   SoakRun run;
   std::mt19937 rng(5);
@@ -225,13 +239,15 @@ SoakRun lesson() {
   std::vector<scene::Id> on_page;
   int turns = 0;
   for (int i = 0; i < kStrokes; ++i) {
-    if (i % 1000 == 0 && std::getenv("INK_BENCH_TRACE")) std::fprintf(stderr, "stroke %d\n", i);
+    if (i % 500 == 0 && std::getenv("INK_BENCH_TRACE"))
+      std::fprintf(stderr, "stroke %d at %.1f s\n", i, ms_since(lesson_start) / 1000);
     const int minute = i / kStrokesPerMinute;
     Minute* measured = minute == 0 ? &run.first : minute == 119 ? &run.last : nullptr;
     if (measured) {
       s.pen_stroke({x(rng), y(rng)}, 24, rng, &measured->pen);
     } else {
-      // The stroke through the board's own pointer handlers; one frame shows it.
+      // Between the measured minutes the stroke goes through the board's own pointer handlers
+      // and no frame is drawn for it: the frame after its batch of ten shows it.
       s.with([&](Board& b, Board::Cx& cx) {
         gui::Point p{x(rng), y(rng)};
         b.pointer_down(p.x, p.y, std::nullopt, cx);
@@ -241,16 +257,18 @@ SoakRun lesson() {
         }
         b.pointer_up(p.x, p.y, cx);
       });
-      s.frame_cpu_ms();
     }
     s.with([&](Board& b, Board::Cx&) {
       if (!b.model.doc.objects.empty()) on_page.push_back(b.model.doc.objects.back().id);
       b.model.picked.reset();
     });
     // 0.6 s of lesson per stroke; in the measured minutes the ink has settled into tiles
-    // before the next stroke starts, as it has at a real pen's pace.
-    s.app.advance_clock(600ms);
-    if (measured) s.settle();
+    // before the next stroke starts, as it has at a real pen's pace. Elsewhere a batch's six
+    // seconds pass at once after it.
+    if (measured) {
+      s.app.advance_clock(600ms);
+      s.settle();
+    }
     if (i % 10 == 9) {
       // Three in ten strokes are erased; now and then an undo and a redo.
       s.with([&](Board& b, Board::Cx& cx) {
@@ -262,6 +280,7 @@ SoakRun lesson() {
         b.undo_redo(false, cx);
         b.undo_redo(true, cx);
       });
+      if (!measured) s.app.advance_clock(6s);
       s.settle();
       if (measured) {
         for (int k = 0; k < 5; ++k) measured->frames.push_back(s.frame_cpu_ms());
@@ -290,28 +309,33 @@ SoakRun lesson() {
 
 }  // namespace
 
-// "ink_bench dense" runs the first part only.
+// "ink_bench dense" runs the first part only, "ink_bench lesson" the second.
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const bool dense_only = argc > 1 && std::string_view(argv[1]) == "dense";
-  const DenseRun dense = dense_board();
-  std::printf("4096 strokes of 200 points: frame from %llu tiles %.2f ms UI thread CPU (%.2f ms "
-              "wall); every stroke a cached mesh %.2f ms; peer, every stroke a QPainter path "
-              "%.2f ms\n",
-              (unsigned long long)dense.tiles, dense.tiles_ms, dense.tiles_wall_ms, dense.meshes_ms,
-              dense.paths_ms);
-  std::printf("pen move to frame: mean %.2f ms, 95th percentile %.2f ms\n", dense.pen_mean_ms,
-              dense.pen_p95_ms);
-  bench::print_goal("ink_tiles_speedup", dense.paths_ms / dense.tiles_ms, 10, false);
-  bench::print_goal("ink_frame_4096_ms", dense.tiles_ms, 8, true);
-  bench::print_goal("pen_to_frame_ms", dense.pen_p95_ms, 16.7, true);
+  const bool lesson_only = argc > 1 && std::string_view(argv[1]) == "lesson";
+  if (!lesson_only) {
+    const DenseRun dense = dense_board();
+    std::printf(
+        "4096 strokes of 200 points: frame from %llu tiles %.2f ms UI thread CPU (%.2f ms "
+        "wall); every stroke a cached mesh %.2f ms; peer, every stroke a QPainter path "
+        "%.2f ms\n",
+        (unsigned long long)dense.tiles, dense.tiles_ms, dense.tiles_wall_ms, dense.meshes_ms,
+        dense.paths_ms);
+    std::printf("pen move to frame: mean %.2f ms, 95th percentile %.2f ms\n", dense.pen_mean_ms,
+                dense.pen_p95_ms);
+    bench::print_goal("ink_tiles_speedup", dense.paths_ms / dense.tiles_ms, 10, false);
+    bench::print_goal("ink_frame_4096_ms", dense.tiles_ms, 8, true);
+    bench::print_goal("pen_to_frame_ms", dense.pen_p95_ms, 16.7, true);
+  }
   if (dense_only) return 0;
   const SoakRun soak = lesson();
   const double first_frame = mean(soak.first.frames), last_frame = mean(soak.last.frames);
   const double first_pen = mean(soak.first.pen), last_pen = mean(soak.last.pen);
-  std::printf("first minute: frame %.3f ms, pen to frame %.3f ms; last minute: frame %.3f ms, "
-              "pen to frame %.3f ms\n",
-              first_frame, first_pen, last_frame, last_pen);
+  std::printf(
+      "first minute: frame %.3f ms, pen to frame %.3f ms; last minute: frame %.3f ms, "
+      "pen to frame %.3f ms\n",
+      first_frame, first_pen, last_frame, last_pen);
   std::printf("first frame after turning back to a page of ink: mean %.2f ms, worst %.2f ms\n",
               mean(soak.page_turns), percentile(soak.page_turns, 1));
   const double growth = std::max(last_frame / first_frame, last_pen / first_pen);

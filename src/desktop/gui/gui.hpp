@@ -11,6 +11,7 @@
 #include "desktop/gui/elements/text.hpp"
 #include "desktop/gui/window/hosted_view.hpp"
 #include "desktop/gui/window/image.hpp"
+#include "desktop/gui/window/mesh_fill.hpp"
 #include "desktop/gui/window/paint.hpp"
 #include "desktop/gui/window/raster.hpp"
 #include "desktop/gui/window/view.hpp"

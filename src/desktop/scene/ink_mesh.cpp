@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "desktop/gui/window/window.hpp"
+
 namespace scene::ink_mesh {
 
 namespace {
@@ -161,11 +163,29 @@ std::optional<gui::PathShape> build(const StrokeTessellation& t, const MeshView&
       const std::uint32_t index = t.indices[i + k];
       if (index >= t.vertices.size()) return std::nullopt;  // a broken mesh paints nothing
       const Vec2 v = t.vertices[index];
-      path.points.push_back({(v.x * scale.x + position.x) * view.zoom + view.pan.x + view.origin.x,
-                             (v.y * scale.y + position.y) * view.zoom + view.pan.y + view.origin.y});
+      path.points.push_back(
+          {(v.x * scale.x + position.x) * view.zoom + view.pan.x + view.origin.x,
+           (v.y * scale.y + position.y) * view.zoom + view.pan.y + view.origin.y});
     }
   }
   return path;
+}
+
+gui::MeshTransform transform(const MeshView& view, Vec2 position, Vec2 scale) {
+  // ((u·sx + x)·zoom + pan + origin) = u·(sx·zoom) + (x·zoom + pan + origin)
+  return {{scale.x * view.zoom, scale.y * view.zoom},
+          {position.x * view.zoom + view.pan.x + view.origin.x,
+           position.y * view.zoom + view.pan.y + view.origin.y}};
+}
+
+void paint(const StrokeTessellation& t, const gui::MeshTransform& transform, gui::Color color,
+           gui::Window& window) {
+  if (t.vertices.empty() || t.indices.size() < 3) return;
+  thread_local std::vector<gui::Point> vertices;
+  vertices.resize(t.vertices.size());
+  for (std::size_t i = 0; i < t.vertices.size(); ++i)
+    vertices[i] = {t.vertices[i].x, t.vertices[i].y};
+  window.paint_mesh({vertices, t.indices, transform, color});
 }
 
 gui::Color ink_color(std::uint32_t argb) {

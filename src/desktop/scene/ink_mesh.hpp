@@ -9,7 +9,12 @@
 
 #include "core/scene/object.hpp"
 #include "desktop/gui/layout/color.hpp"
+#include "desktop/gui/window/mesh_fill.hpp"
 #include "desktop/gui/window/paint.hpp"
+
+namespace gui::inline window {
+class Window;
+}
 
 namespace scene::ink_mesh {
 
@@ -43,6 +48,13 @@ struct MeshView {
 // Each vertex (u, v) goes to ((u·sx + x)·zoom + pan + origin); none when there are no triangles.
 std::optional<gui::PathShape> build(const StrokeTessellation& tessellation, const MeshView& view,
                                     Vec2 position, Vec2 scale, gui::Color color);
+
+// The same placement as `build`, for painting the tessellation's own vertices.
+gui::MeshTransform transform(const MeshView& view, Vec2 position, Vec2 scale);
+
+// Fills the tessellation through the transform with the window's mesh painter.
+void paint(const StrokeTessellation& tessellation, const gui::MeshTransform& transform,
+           gui::Color color, gui::Window& window);
 
 // 0xAARRGGBB with a top byte of 0 meaning opaque.
 gui::Color ink_color(std::uint32_t argb);
@@ -81,7 +93,7 @@ struct MeshEntry {
   PointList points;
   float width = 0;
   SharedTessellation tessellation;
-  gui::PathShape path;  // filled triangles, logical window pixels; colour set at paint time
+  gui::MeshTransform transform;  // to logical window pixels
 };
 
 }  // namespace scene::ink_mesh

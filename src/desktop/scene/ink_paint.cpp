@@ -9,10 +9,9 @@ namespace {
 
 ink_mesh::MeshViewKey view_key(const Board& board, const Rect& rect, Vec2 base,
                                gui::Window& window) {
-  return {rect.position.x, rect.position.y, rect.size.x,           rect.size.y,
-          board.model.pan.x, board.model.pan.y, base.x,            base.y,
-          board.bounds.origin.x, board.bounds.origin.y, board.model.zoom,
-          window.scale_factor()};
+  return {rect.position.x,       rect.position.y,       rect.size.x,      rect.size.y,
+          board.model.pan.x,     board.model.pan.y,     base.x,           base.y,
+          board.bounds.origin.x, board.bounds.origin.y, board.model.zoom, window.scale_factor()};
 }
 
 ink_mesh::MeshView mesh_view(const Board& board) {
@@ -20,8 +19,8 @@ ink_mesh::MeshView mesh_view(const Board& board) {
 }
 
 float needed_level(const Board& board, const Rect& rect, Vec2 base, gui::Window& window) {
-  return ink_mesh::level_of_detail(ink_mesh::device_scale(
-      rect.size.x, rect.size.y, base.x, base.y, board.model.zoom, window.scale_factor()));
+  return ink_mesh::level_of_detail(ink_mesh::device_scale(rect.size.x, rect.size.y, base.x, base.y,
+                                                          board.model.zoom, window.scale_factor()));
 }
 
 Vec2 scale_of(const Rect& rect, Vec2 base) {
@@ -32,12 +31,10 @@ Vec2 scale_of(const Rect& rect, Vec2 base) {
 
 void stroke_mesh(Board& board, const std::vector<Vec2>& points, std::uint32_t color, float width,
                  const Rect& rect, Vec2 base, gui::Window& window) {
-  const auto t =
-      ink_mesh::tessellate(points, width, needed_level(board, rect, base, window));
+  const auto t = ink_mesh::tessellate(points, width, needed_level(board, rect, base, window));
   if (!t) return;
-  auto path = ink_mesh::build(*t, mesh_view(board), rect.position, scale_of(rect, base),
-                              ink_mesh::ink_color(color));
-  if (path) window.paint_path(*path);
+  ink_mesh::paint(*t, ink_mesh::transform(mesh_view(board), rect.position, scale_of(rect, base)),
+                  ink_mesh::ink_color(color), window);
 }
 
 void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& window) {
@@ -65,14 +62,14 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
   if (mesh != board.ink_meshes.end() && mesh->second.view.same(view) &&
       mesh->second.points == ink->points && mesh->second.width == ink->width) {
     ++board.ink_painted;
-    mesh->second.path.color = color;  // read at paint time: a recolour needs no rebuild
-    window.paint_path(mesh->second.path);
+    ink_mesh::paint(*mesh->second.tessellation, mesh->second.transform, color, window);
     return;
   }
   const float level = needed_level(board, rect, ink->extent, window);
   auto cached = board.ink_tessellations.find(object.id);
   ink_mesh::SharedTessellation tessellation;
-  if (cached != board.ink_tessellations.end() && cached->second.made_from(ink->points, ink->width) &&
+  if (cached != board.ink_tessellations.end() &&
+      cached->second.made_from(ink->points, ink->width) &&
       cached->second.tessellation->level_of_detail >= level) {
     tessellation = cached->second.tessellation;
   } else {
@@ -82,13 +79,11 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
     tessellation = std::make_shared<const ink_mesh::StrokeTessellation>(std::move(*made));
     board.ink_tessellations[object.id] = {ink->points, ink->width, tessellation};
   }
-  auto path = ink_mesh::build(*tessellation, mesh_view(board), rect.position,
-                              scale_of(rect, ink->extent), color);
-  if (!path) return;
+  const gui::MeshTransform transform =
+      ink_mesh::transform(mesh_view(board), rect.position, scale_of(rect, ink->extent));
   ++board.ink_painted;
-  window.paint_path(*path);
-  board.ink_meshes[object.id] = {view, ink->points, ink->width, std::move(tessellation),
-                                 std::move(*path)};
+  ink_mesh::paint(*tessellation, transform, color, window);
+  board.ink_meshes[object.id] = {view, ink->points, ink->width, std::move(tessellation), transform};
 }
 
 }  // namespace scene::ink_paint

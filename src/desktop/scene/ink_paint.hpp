@@ -1,6 +1,6 @@
 #pragma once
 // Painting ink objects and bare point lists as stroke meshes. Objects go through the board's
-// per-object caches (a tessellation per level of detail, a path per exact view); point lists
+// per-object caches (a tessellation per level of detail, a placement per exact view); point lists
 // that change every frame (eraser cuts, strokes in progress) are tessellated afresh.
 #include <vector>
 

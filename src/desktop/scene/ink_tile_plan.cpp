@@ -87,12 +87,15 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
       round_device((double(parent.y) * zoom + board.model.pan.y + board.bounds.origin.y) * k);
 
   std::vector<TileStroke> strokes;
+  std::vector<const InkContent*> inks;  // parallel to strokes: their point lists
   strokes.reserve(plan.tiled.size());
+  inks.reserve(plan.tiled.size());
   for (std::size_t i : plan.tiled) {
     const VisibleObject& v = visible[i];
     const auto* ink = v.object.as<InkContent>();
     if (!ink->points) continue;
-    strokes.push_back(make_tile_stroke(v.object.id, *ink, v.bounds, parent, s));
+    strokes.push_back(plan_tile_stroke(v.object.id, *ink, v.bounds, parent, s));
+    inks.push_back(ink);
   }
   const std::uint64_t signature = group_signature(s, strokes);
   const gui::TimePoint now = cx.foreground().now();
@@ -128,7 +131,10 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
       } else {
         MissingTile m{key, {}};
         m.strokes.reserve(in.size());
-        for (const TileStroke* t : in) m.strokes.push_back(*t);
+        for (const TileStroke* t : in) {
+          m.strokes.push_back(*t);
+          m.strokes.back().points = inks[std::size_t(t - strokes.data())]->points;
+        }
         missing.push_back(std::move(m));
       }
     }
@@ -149,9 +155,8 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
   } else {
     // Held by the board, not detached: a board that goes cancels its wake-ups.
     std::erase_if(board.ink_wakes, [](const gui::Task<>& t) { return t.is_done(); });
-    board.ink_wakes.push_back(cx.spawn([](gui::WeakEntity<Board> weak, gui::App& app) {
-      return wake_after_settle(weak, app);
-    }));
+    board.ink_wakes.push_back(cx.spawn(
+        [](gui::WeakEntity<Board> weak, gui::App& app) { return wake_after_settle(weak, app); }));
   }
   ++board.ink_fallback_paints;
   return plan;

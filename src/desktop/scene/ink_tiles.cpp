@@ -32,8 +32,14 @@ struct Hasher {
 
 TileStroke make_tile_stroke(const Id& id, const InkContent& ink, const Rect& rect, Vec2 parent,
                             float s) {
-  TileStroke t;
+  TileStroke t = plan_tile_stroke(id, ink, rect, parent, s);
   t.points = ink.points;
+  return t;
+}
+
+TileStroke plan_tile_stroke(const Id& id, const InkContent& ink, const Rect& rect, Vec2 parent,
+                            float s) {
+  TileStroke t;
   t.sx = s * rect.size.x / ink.extent.x;
   t.sy = s * rect.size.y / ink.extent.y;
   t.tx = s * (rect.position.x - parent.x);
@@ -132,8 +138,7 @@ std::vector<const TileStroke*> strokes_in_tile(const std::vector<TileStroke>& st
   const double right = left + kTileSize, bottom = top + kTileSize;
   std::vector<const TileStroke*> out;
   for (const TileStroke& s : strokes) {
-    if (s.min_x < right && s.min_y < bottom && s.max_x > left && s.max_y > top)
-      out.push_back(&s);
+    if (s.min_x < right && s.min_y < bottom && s.max_x > left && s.max_y > top) out.push_back(&s);
   }
   return out;
 }

@@ -3,8 +3,8 @@
 // thread and reused across frames and pans. These are the planning and raster pieces; the board
 // view holds the caches.
 #include <cstdint>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -40,6 +40,10 @@ struct TileStroke {
 // window scale factor.
 TileStroke make_tile_stroke(const Id& id, const InkContent& ink, const Rect& rect, Vec2 parent,
                             float s);
+// The same without the point list, for planning a frame: only bounds and signature are read,
+// and sharing every stroke's list anew each frame costs more than the plan itself.
+TileStroke plan_tile_stroke(const Id& id, const InkContent& ink, const Rect& rect, Vec2 parent,
+                            float s);
 
 struct TileKey {
   InkGroupKey group;
@@ -74,8 +78,7 @@ struct TileRange {
   std::int32_t first_column = 0, end_column = 0, first_row = 0, end_row = 0;
 };
 // visible: logical window pixels; (ox, oy): the group origin in device pixels; k: window scale.
-TileRange tile_range(float x, float y, float w, float h, float k, std::int64_t ox,
-                     std::int64_t oy);
+TileRange tile_range(float x, float y, float w, float h, float k, std::int64_t ox, std::int64_t oy);
 
 // The strokes whose bounds overlap the tile strictly, in order.
 std::vector<const TileStroke*> strokes_in_tile(const std::vector<TileStroke>& strokes,

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,8 +29,7 @@ TEST_P(LevelOfDetail, IsThePowerOfTwoAtOrAbove) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LevelOfDetail,
     ::testing::Values(LodCase{"point_three", 0.3f, 0.5f}, LodCase{"one", 1.0f, 1.0f},
-                      LodCase{"just_above_one", 1.01f, 2.0f},
-                      LodCase{"tiny", 0.001f, 1.0f / 64},
+                      LodCase{"just_above_one", 1.01f, 2.0f}, LodCase{"tiny", 0.001f, 1.0f / 64},
                       LodCase{"not_a_number", std::numeric_limits<float>::quiet_NaN(), 1.0f / 64},
                       LodCase{"three", 3.0f, 4.0f}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -117,6 +117,122 @@ TEST(Tessellate, JoinsCoverWhatARoundJoinStrokeCovers) {
   EXPECT_LE(differ, 4);
 }
 
+// The mesh as the board paints it: through gui's mesh fill.
+QImage fill(const StrokeTessellation& t, const gui::MeshTransform& transform = {}) {
+  std::vector<gui::Point> vertices;
+  for (const Vec2 v : t.vertices) vertices.push_back({v.x, v.y});
+  QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  gui::fill_mesh(p, {vertices, t.indices, transform, ink_color(0)}, {{-1e7f, -1e7f}, {2e7f, 2e7f}});
+  p.end();
+  return image;
+}
+
+QImage qt_stroke(const std::vector<Vec2>& points, float width) {
+  QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  QPainterPath path;
+  path.moveTo(points[0].x, points[0].y);
+  for (const Vec2 q : points) path.lineTo(q.x, q.y);
+  if (points.size() == 1) path.lineTo(points[0].x + 0.01f, points[0].y + 0.01f);
+  p.strokePath(path, QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.end();
+  return image;
+}
+
+// Distance from a point to the polyline (a lone point is a dot).
+double distance(const std::vector<Vec2>& points, double x, double y) {
+  double best = std::hypot(x - points[0].x, y - points[0].y);
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const double ax = points[i].x, ay = points[i].y;
+    const double dx = points[i + 1].x - ax, dy = points[i + 1].y - ay;
+    const double len = dx * dx + dy * dy;
+    const double t = len > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len, 0.0, 1.0) : 0;
+    best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
+  }
+  return best;
+}
+
+struct StrokeCase {
+  const char* name;
+  std::vector<Vec2> points;
+  float width;
+};
+
+class FilledMesh : public ::testing::TestWithParam<StrokeCase> {};
+
+// Gray level of the exact stroke over the pixel, from 16 × 16 samples.
+int exact_gray(const std::vector<Vec2>& points, float width, int x, int y) {
+  int inside = 0;
+  for (int i = 0; i < 16; ++i)
+    for (int j = 0; j < 16; ++j)
+      if (distance(points, x + (i + 0.5) / 16, y + (j + 0.5) / 16) <= width / 2) ++inside;
+  return int(std::lround(255.0 * (1 - inside / 256.0)));
+}
+
+TEST_P(FilledMesh, CoversWhatQtsRoundStrokeCoversWithoutSeams) {
+  // Qt's stroker is the reference; where the two differ much, the exact stroke decides (Qt's
+  // fills a few pixels at sharp turns of tiny segments that lie half outside the stroke).
+  const StrokeCase& c = GetParam();
+  const auto t = tessellate(c.points, c.width, 1);
+  ASSERT_TRUE(t);
+  const QImage mesh = fill(*t), stroke = qt_stroke(c.points, c.width);
+  long total = 0;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const int m = qGray(mesh.pixel(x, y));
+      const int d = std::abs(m - qGray(stroke.pixel(x, y)));
+      total += d;
+      if (d > 64) {
+        EXPECT_LE(std::abs(m - exact_gray(c.points, c.width, x, y)), 48) << x << "," << y;
+      }
+      // A pixel wholly inside the stroke is solid: no light line between triangles. The
+      // tessellation's chords lie within 0.1 of the true outline.
+      if (distance(c.points, x + 0.5, y + 0.5) < c.width / 2 - 0.71 - 0.1) {
+        ASSERT_EQ(mesh.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_LT(double(total) / 10000, 1.0);  // mean difference under one level
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, FilledMesh,
+    ::testing::Values(
+        StrokeCase{"dot", {{50.3f, 49.7f}}, 17},
+        StrokeCase{"line", {{12.2f, 20.5f}, {88.7f, 71.3f}}, 6},
+        StrokeCase{
+            "bends_both_ways", {{10, 20}, {80, 25}, {20, 60}, {85, 85}, {88, 40}, {60, 15}}, 9},
+        StrokeCase{"zig_zag_over_itself", {{10, 10}, {90, 50}, {10, 50}, {90, 10}, {50, 90}}, 12},
+        StrokeCase{"hairline", {{5.5f, 5.5f}, {60.2f, 40.7f}, {95.1f, 93.3f}}, 1.2f},
+        StrokeCase{"dense_wiggle",
+                   [] {
+                     std::vector<Vec2> p;
+                     for (int i = 0; i < 200; ++i)
+                       p.push_back({10 + 0.4f * float(i), 50 + 8 * std::sin(float(i) * 0.06f)});
+                     return p;
+                   }(),
+                   3}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Transform, PlacesVerticesAsBuildDoes) {
+  StrokeTessellation t;
+  t.vertices = {{0, 0}, {10, 0}, {0, 10}};
+  t.indices = {0, 1, 2};
+  const MeshView view{.zoom = 2, .pan = {3, 4}, .origin = {100, 200}};
+  const auto path = build(t, view, {5, 6}, {0.5f, 2}, ink_color(0));
+  const gui::MeshTransform m = transform(view, {5, 6}, {0.5f, 2});
+  ASSERT_TRUE(path);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Vec2 v = t.vertices[i];
+    EXPECT_FLOAT_EQ(v.x * m.scale.x + m.offset.x, path->points[i].x);
+    EXPECT_FLOAT_EQ(v.y * m.scale.y + m.offset.y, path->points[i].y);
+  }
+}
+
 TEST(Tessellate, FinerLevelsUseMoreVertices) {
   const auto coarse = tessellate({{0, 0}, {100, 0}}, 40, 1.0f / 64);
   const auto fine = tessellate({{0, 0}, {100, 0}}, 40, 8);
@@ -141,16 +257,16 @@ TEST_P(BadStroke, TessellatesToNothing) {
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BadStroke,
-    ::testing::Values(BadCase{"no_points", {}, 4, 1}, BadCase{"zero_width", {{1, 1}, {5, 5}}, 0, 1},
-                      BadCase{"negative_width", {{1, 1}}, -3, 1},
-                      BadCase{"nan_width", {{1, 1}}, kNan, 1},
-                      BadCase{"nan_point", {{1, 1}, {kNan, 2}}, 4, 1},
-                      BadCase{"infinite_point", {{kInf, 1}}, 4, 1},
-                      BadCase{"huge_point", {{3e38f, 1}, {0, 0}}, 4, 1},
-                      BadCase{"nan_level", {{1, 1}}, 4, kNan}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BadStroke,
+                         ::testing::Values(BadCase{"no_points", {}, 4, 1},
+                                           BadCase{"zero_width", {{1, 1}, {5, 5}}, 0, 1},
+                                           BadCase{"negative_width", {{1, 1}}, -3, 1},
+                                           BadCase{"nan_width", {{1, 1}}, kNan, 1},
+                                           BadCase{"nan_point", {{1, 1}, {kNan, 2}}, 4, 1},
+                                           BadCase{"infinite_point", {{kInf, 1}}, 4, 1},
+                                           BadCase{"huge_point", {{3e38f, 1}, {0, 0}}, 4, 1},
+                                           BadCase{"nan_level", {{1, 1}}, 4, kNan}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Tessellate, HugeWidthIsBoundedNotExploded) {
   const auto t = tessellate({{0, 0}, {1, 1}}, 1e9f, 64);

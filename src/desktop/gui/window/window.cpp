@@ -11,6 +11,7 @@
 #include "desktop/gui/app/assets.hpp"
 #include "desktop/gui/text/text_system.hpp"
 #include "desktop/gui/window/hosted_view.hpp"
+#include "desktop/gui/window/mesh_fill.hpp"
 #include "desktop/gui/window/paint.hpp"
 #include "desktop/gui/window/surface.hpp"
 
@@ -695,6 +696,10 @@ void Window::paint_shadows(Bounds bounds, const Corners<float>& radii,
 
 void Window::paint_path(const PathShape& path) {
   draw_path(*painter_, path);
+}
+
+void Window::paint_mesh(const MeshShape& mesh) {
+  fill_mesh(*painter_, mesh, content_mask());
 }
 
 void Window::paint_image(Bounds bounds, const Image& image, const Corners<float>& radii) {

@@ -35,6 +35,7 @@ namespace gui::inline window {
 
 class Surface;
 struct PathShape;
+struct MeshShape;
 class HostedView;
 
 struct AnyWindowHandle {
@@ -294,6 +295,8 @@ class Window {
   void paint_shadows(Bounds bounds, const Corners<float>& radii,
                      std::span<const BoxShadow> shadows);
   void paint_path(const PathShape& path);
+  // A filled triangle mesh (stroke meshes) within the content mask.
+  void paint_mesh(const MeshShape& mesh);
   // Counts a primitive an element painted itself through painter().
   void count_paint() { ++paint_count_; }
   void paint_image(Bounds bounds, const Image& image, const Corners<float>& radii);
