@@ -62,6 +62,17 @@ const Json& member_or_null(const Json& object, std::string_view key) {
   return found == nullptr ? kNull : *found;
 }
 
+const Json& member_at(const Json& root, std::initializer_list<std::string_view> keys) {
+  const Json* at = &root;
+  for (const std::string_view key : keys) at = &member_or_null(*at, key);
+  return *at;
+}
+
+const std::string* text_at(const Json& root, std::initializer_list<std::string_view> keys) {
+  const Json& value = member_at(root, keys);
+  return value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
+}
+
 std::optional<Json> take_member(Json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   // The plain member list underneath the ordered map, indexed by position.

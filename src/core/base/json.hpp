@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ const Json* member(const Json& object, std::string_view key);
 Json* member(Json& object, std::string_view key);
 // The member, or null when absent or the value is not an object.
 const Json& member_or_null(const Json& object, std::string_view key);
+// The value down a chain of members (null when a link is missing), and the same as text (none
+// when it is not text).
+const Json& member_at(const Json& root, std::initializer_list<std::string_view> keys);
+const std::string* text_at(const Json& root, std::initializer_list<std::string_view> keys);
 
 // Removes a member by swap: the object's last member moves into the removed member's place, the
 // order of the others is unchanged. Gives the removed value, or nothing when the value is not an

@@ -20,20 +20,10 @@ namespace {
 using base::json::Json;
 using base::json::member;
 using base::json::member_or_null;
+using base::json::text_at;
 
 std::unexpected<std::string> fail(std::string_view text) {
   return std::unexpected(std::string(text));
-}
-
-const Json& path_value(const Json& root, std::initializer_list<std::string_view> keys) {
-  const Json* at = &root;
-  for (const std::string_view key : keys) at = &member_or_null(*at, key);
-  return *at;
-}
-
-const std::string* text_at(const Json& root, std::initializer_list<std::string_view> keys) {
-  const Json& value = path_value(root, keys);
-  return value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
 }
 
 std::vector<std::string_view> split(std::string_view path) {
@@ -274,7 +264,7 @@ std::expected<Json, std::string> RealtimeClient::read_resource(std::string_view 
   const std::vector<std::string_view> parts = split(path);
   const bool read = core_.document->with([&](Json& doc) {
     const auto material = [&]() -> const Json* {
-      return find_by_id(path_value(doc, {"scene", "materials"}), parts[1]);
+      return find_by_id(base::json::member_at(doc, {"scene", "materials"}), parts[1]);
     };
     if (parts.size() == 1 && parts[0] == "scene") {
       std::lock_guard lock(core_.state->mutex);
@@ -283,7 +273,7 @@ std::expected<Json, std::string> RealtimeClient::read_resource(std::string_view 
       const Json* found = material();
       result = found != nullptr ? std::expected<Json, std::string>(*found) : fail("素材已移除");
     } else if (parts.size() == 2 && parts[0] == "ink") {
-      const Json* stroke = find_by_id(path_value(doc, {"scene", "ink"}), parts[1]);
+      const Json* stroke = find_by_id(base::json::member_at(doc, {"scene", "ink"}), parts[1]);
       if (stroke == nullptr) {
         result = fail("笔迹已删除");
       } else {

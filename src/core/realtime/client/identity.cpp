@@ -8,20 +8,10 @@ namespace {
 
 using base::json::Json;
 using base::json::member_or_null;
+using base::json::text_at;
 
 std::unexpected<std::string> fail(std::string_view text) {
   return std::unexpected(std::string(text));
-}
-
-const Json& path_value(const Json& root, std::initializer_list<std::string_view> keys) {
-  const Json* at = &root;
-  for (const std::string_view key : keys) at = &member_or_null(*at, key);
-  return *at;
-}
-
-const std::string* text_at(const Json& root, std::initializer_list<std::string_view> keys) {
-  const Json& value = path_value(root, keys);
-  return value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
 }
 
 }  // namespace
@@ -48,7 +38,8 @@ std::expected<JoinIdentity, std::string> check_identity(const Json& answer,
   const std::string* sender = text_at(out.payload, {"sender"});
   if (!verify_envelope(member_or_null(answer, "identity"), out.key,
                        sender == nullptr ? std::string_view() : std::string_view(*sender),
-                       path_value(answer, {"snapshot", "session", "id"}), out.epoch, clock)) {
+                       base::json::member_at(answer, {"snapshot", "session", "id"}), out.epoch,
+                       clock)) {
     return fail("同步身份验证失败");
   }
   return out;

@@ -3,6 +3,7 @@
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 
 #include <gst/gst.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +32,12 @@ std::int64_t steady_ms() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+// GStreamer's DTLS and libnice threads can still be inside OpenSSL while the process exits; its
+// exit-time cleanup would free that state under them. Only the first initialisation chooses, so
+// this runs before anything else can touch OpenSSL; the system frees the rest at exit.
+[[maybe_unused]] const bool kOpenSslKeptAtExit =
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 void init_gstreamer() {
   static std::once_flag once;
