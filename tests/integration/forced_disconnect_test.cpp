@@ -89,6 +89,19 @@ class ForcedDisconnect : public ::testing::Test {
   std::optional<ControlClient> teacher, student;
 };
 
+// Naming a class cuts that class only: a self-check leaves the teacher's other classes alone.
+TEST_F(ForcedDisconnect, ANamedClassIsTheOnlyOneCut) {
+  const std::string session = base::Uuid::new_v4().to_string();
+  const std::string named = base::Uuid::new_v4().to_string();
+  const Connection kept = join(*teacher, session, "teacher-device");
+  auto cut = teacher->request<Json>("POST", "v1/_test/disconnect", Json{{"sessionId", named}});
+  ASSERT_TRUE(cut) << cut.error();
+  EXPECT_EQ((*cut)["sessions"], Json::array());
+  EXPECT_EQ((*cut)["closed"], 0);
+  EXPECT_EQ(probe(*teacher, session, kept), control::ClassroomAccess::kept);
+  EXPECT_FALSE(teacher->request<Json>("POST", "v1/_test/disconnect", Json{{"sessionId", 5}}));
+}
+
 TEST_F(ForcedDisconnect, RejoinsKeepTheirLeaseTerms) {
   const std::string session = base::Uuid::new_v4().to_string();
   const std::string other = base::Uuid::new_v4().to_string();

@@ -88,7 +88,10 @@ bool class_ended(State& state, const std::string& session);
 // join, and whether the checkpoint answer carries its "checkpoint" member.
 std::optional<std::string> classroom_join_refusal(const std::string& session);
 bool classroom_checkpoint_key();
-// The shared PDF view of classroom materials; /_control/pdf-views with `test_controls`.
+// The shared PDF view of classroom materials; /_control/pdf-views with `test_controls`. The
+// service starts with one view: the sample class's PDF, in the one studio.
+inline constexpr const char* kSampleViewRoom = "6d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6";
+inline constexpr const char* kSampleViewInstance = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
 void add_pdf_view_routes(Routes& routes, State& state, bool test_controls);
 void add_recording_routes(Routes& routes, State& state);
 // The file store: PUTs read piece by piece, so that tests can break a body part-way.
@@ -117,7 +120,9 @@ void add_class_routes(Routes& routes, State& state, bool test_controls);
 void add_oidc_routes(Routes& routes, State& state);
 // With `test_controls`, also the test mailbox "/_test/email-code".
 void add_email_routes(Routes& routes, State& state, bool test_controls);
-// With `test_controls`, also the feed's public key "/_test/update-key".
+// The product's update feed. Without `test_controls` it offers nothing newer; with them it offers
+// the signed test update, and the test feeds, the package and the feed's public key
+// "/_test/update-key" exist.
 void add_update_routes(Routes& routes, bool test_controls);
 
 // "http://" and the request's Host header: the address the client reached the service at.

@@ -31,8 +31,10 @@ bool back_or_gone(State& state, const Closed& closed) {
 }  // namespace
 
 void add_disconnect_routes(Routes& routes, State& state) {
-  // {} as a teacher: {"sessions": the classes cut, "devices": how many devices, "closed": how
-  // many live connections were closed}.
+  // {} as a teacher, or {"sessionId": id} for that one class only: {"sessions": the classes cut,
+  // "devices": how many devices, "closed": how many live connections were closed}. A self-check
+  // names its own class, so that no other class of the teacher's (nor one whose clients ended
+  // without leaving) is cut or waited for.
   routes.post("/v1/_test/disconnect",
               [&state](const httplib::Request& req, httplib::Response& res) {
                 auto who = require_login(state, req, res);
@@ -40,12 +42,16 @@ void add_disconnect_routes(Routes& routes, State& state) {
                 auto body = json_body(req, res);
                 if (!body) return;
                 if (!body->is_object()) return send_message(res, 422, "断网请求无效");
+                const Json only = body->value("sessionId", Json());
+                if (!only.is_null() && !only.is_string())
+                  return send_message(res, 422, "断网请求无效");
                 if (who->role != "teacher") return send_message(res, 403, "没有此操作权限");
                 std::unique_lock lock(state.mutex);
                 Json sessions = Json::array();
                 std::size_t devices = 0;
                 std::vector<Closed> closed;
                 for (auto& [session, room] : state.realtime) {
+                  if (only.is_string() && session != only.get<std::string>()) continue;
                   bool joined = false;
                   for (const Json& record : room.participants)
                     joined |= record.value("id", std::string()) == who->user_id;

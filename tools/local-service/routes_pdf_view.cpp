@@ -112,12 +112,33 @@ bool holds_lease(const Json& view, const std::string& who, const Json& body, std
          now < *expires;
 }
 
+// The sample class's PDF that the service starts with, read from its first page's middle and
+// controlled by nobody, so that the PDF view self-check runs against a service as it starts.
+Json sample_view() {
+  return Json{{"instanceId", kSampleViewInstance},
+              {"assetVersionId", "41a2b3c4-d5e6-4f70-8192-a3b4c5d6e7f8"},
+              {"classSessionId", kSampleViewRoom},
+              {"revision", "0"},
+              {"controlEpoch", "0"},
+              {"sequence", "0"},
+              {"anchor",
+               {{"pageId", "11111111-2222-4333-8444-555555555555"},
+                {"point", {{"x", 0.5}, {"y", 0.5}}},
+                {"viewport", {{"x", 0.5}, {"y", 0.5}}},
+                {"zoom", 1.0}}}};
+}
+
 const std::string kViewPath =
     R"(/asset-api/v1/tenants/([^/]+)/classrooms/([^/]+)/materials/([^/]+)/view)";
 
 }  // namespace
 
 void add_pdf_view_routes(Routes& routes, State& state, bool test_controls) {
+  {
+    PdfViews& views = pdf_views();
+    std::lock_guard lock(views.mutex);
+    views.views[{kSampleViewRoom, kSampleViewInstance}] = sample_view();
+  }
   // {"reset": true, "views": [State, ...], "nowMs": n, "advanceMs": n, "systemClock": true}:
   // forgets every view (with "reset"), stores the views under their classSessionId and
   // instanceId, and sets or moves the view clock. GET gives {"views", "nowMs"}.

@@ -1,5 +1,7 @@
-// The update feed: an appcast with one newer release whose test package is signed with a key
-// the service makes at start, a feed whose signature is wrong, and the public key for tests.
+// The update feed. With the test controls: an appcast with one newer release whose test package
+// is signed with a key the service makes at start, a feed whose signature is wrong, and the
+// public key for tests. Without them the product feed offers only an older release, so that a
+// client started against the service finds nothing to update.
 #include <openssl/evp.h>
 
 #include <memory>
@@ -56,28 +58,41 @@ std::shared_ptr<UpdateKeys> make_keys() {
   return keys;
 }
 
-std::string appcast(const std::string& origin, const UpdateKeys& keys,
-                    const std::string& signature) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-         "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/"
-         "sparkle\">\n<channel>\n<title>PeluClass</title>\n"
-         "<item>\n<title>0.36.3</title>\n<enclosure url=\"" + origin +
-         "/updates/test/old.deb\" sparkle:version=\"1\" sparkle:shortVersionString=\"0.36.3\" "
-         "length=\"1\" type=\"application/octet-stream\" sparkle:edSignature=\"\"/>\n</item>\n"
-         "<item>\n<title>0.36.5</title>\n<enclosure url=\"" + origin +
-         "/updates/test/package.deb\" sparkle:version=\"1061\" "
-         "sparkle:shortVersionString=\"0.36.5\" length=\"" + std::to_string(keys.package.size()) +
-         "\" type=\"application/octet-stream\" sparkle:edSignature=\"" + signature +
-         "\"/>\n</item>\n</channel>\n</rss>\n";
+// The older release always; the newer one only with the test package's keys.
+std::string appcast(const std::string& origin, const UpdateKeys* keys,
+                    const std::string& signature = {}) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/"
+      "sparkle\">\n<channel>\n<title>PeluClass</title>\n"
+      "<item>\n<title>0.36.3</title>\n<enclosure url=\"" + origin +
+      "/updates/test/old.deb\" sparkle:version=\"1\" sparkle:shortVersionString=\"0.36.3\" "
+      "length=\"1\" type=\"application/octet-stream\" sparkle:edSignature=\"\"/>\n</item>\n";
+  if (keys)
+    xml += "<item>\n<title>0.36.5</title>\n<enclosure url=\"" + origin +
+           "/updates/test/package.deb\" sparkle:version=\"1061\" "
+           "sparkle:shortVersionString=\"0.36.5\" length=\"" +
+           std::to_string(keys->package.size()) +
+           "\" type=\"application/octet-stream\" sparkle:edSignature=\"" + signature +
+           "\"/>\n</item>\n";
+  return xml + "</channel>\n</rss>\n";
 }
 
 }  // namespace
 
 void add_update_routes(Routes& routes, bool test_controls) {
+  if (!test_controls) {
+    routes.get("/updates/windows/x64/appcast.xml",
+               [](const httplib::Request& req, httplib::Response& res) {
+                 res.set_content(appcast(request_origin(req), nullptr), "application/rss+xml");
+               });
+    return;
+  }
   auto keys = make_keys();
   auto feed = [keys](bool good) {
     return [keys, good](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(appcast(request_origin(req), *keys, good ? keys->signature : keys->bad_signature),
+      res.set_content(appcast(request_origin(req), keys.get(),
+                              good ? keys->signature : keys->bad_signature),
                       "application/rss+xml");
     };
   };
@@ -87,8 +102,7 @@ void add_update_routes(Routes& routes, bool test_controls) {
   routes.get("/updates/test/package.deb", [keys](const httplib::Request&, httplib::Response& res) {
     res.set_content(keys->package, "application/octet-stream");
   });
-  if (test_controls)
-    routes.get("/_test/update-key", [keys](const httplib::Request&, httplib::Response& res) {
+  routes.get("/_test/update-key", [keys](const httplib::Request&, httplib::Response& res) {
     send_json(res, 200, Json{{"publicKey", keys->public_key}});
   });
 }

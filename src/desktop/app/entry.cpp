@@ -16,6 +16,7 @@
 #include "desktop/app/one_shot_checks.hpp"
 #include "desktop/app/quit_signals.hpp"
 #include "desktop/app/runtime_check.hpp"
+#include "desktop/app/usage.hpp"
 #include "desktop/native/web/engine.hpp"
 #include "desktop/native/wexa.h"
 
@@ -96,6 +97,8 @@ bool hand_off_to_running_instance(const std::vector<std::string>& arguments) {
 }
 
 int main(const std::vector<std::string>& arguments) {
+  // Before anything that may need a display or writes the diagnostics log.
+  if (const auto answered = answer_without_starting(arguments)) return *answered;
   media_diagnostics::set_version(std::string(base::version()));
   // Before any thread starts, so that none of them takes the signals. Nothing that runs before
   // the UI can be stopped half-way, so a signal ends the process here, with the log complete

@@ -1,6 +1,7 @@
 #pragma once
-// The process entry of the desktop client: the version for the diagnostics lines, at most one
-// one-shot self-check, the hand-off to a running copy, then the UI application.
+// The process entry of the desktop client: help, version and unknown options first, the version
+// for the diagnostics lines, at most one one-shot self-check, the hand-off to a running copy,
+// then the UI application.
 #include <string>
 #include <vector>
 

@@ -1,9 +1,13 @@
-// The command line: start flags, the option test, the deep link and the log sink's counting.
+// The command line: start flags, the option test, unknown options, the deep link and the log
+// sink's counting.
 #include <gtest/gtest.h>
 
 #include "desktop/app/arguments.hpp"
 #include "desktop/app/deep_links.hpp"
 #include "desktop/app/diagnostics_logger.hpp"
+#include "desktop/app/one_shot_checks.hpp"
+#include "desktop/app/root_view.hpp"
+#include "desktop/app/usage.hpp"
 
 namespace app {
 namespace {
@@ -91,6 +95,47 @@ TEST(Arguments, OptionTestSkipsTheProgramPathAndShortDashes) {
   EXPECT_TRUE(has_option_argument({"p", "--"}));
   EXPECT_TRUE(has_option_argument({"p", "--anything"}));
   EXPECT_FALSE(has_option_argument({}));
+}
+
+TEST(Arguments, UnknownOptions) {
+  struct Case {
+    const char* name;
+    Arguments arguments;
+    std::optional<std::string> unknown;
+  };
+  const Case cases[] = {
+      {"none", {"peluclass"}, std::nullopt},
+      {"program_path_not_read", {"--no-such"}, std::nullopt},
+      {"known", {"p", "--studio", "--tray-smoke"}, std::nullopt},
+      {"value_skipped", {"p", "--courseware-check", "--page.html"}, std::nullopt},
+      {"value_missing", {"p", "--courseware-check"}, std::nullopt},
+      {"qt_and_links", {"p", "-platform", "offscreen", "peluclass://join/1"}, std::nullopt},
+      {"with_value", {"p", "--studio=1"}, "--studio=1"},
+      {"other_case", {"p", "--SMOKE"}, "--SMOKE"},
+      {"dashes_alone", {"p", "--"}, "--"},
+      {"first_of_two", {"p", "--studio", "--a", "--b"}, "--a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unknown_option(c.arguments), c.unknown) << c.name;
+}
+
+// Every option the program reads is one the help lists.
+TEST(Arguments, EveryOptionReadIsKnown) {
+  std::vector<std::string> read = {"--courseware-check", "--smoke", "--classroom-ui-smoke",
+                                   "--text-smoke", "--scene-smoke", "--scene-rtc-smoke",
+                                   "--video-object-smoke", "--rtc-smoke", "--embed-smoke",
+                                   "--studio", "--tray-smoke", "--windows-update-smoke",
+                                   "--windows-runtime-smoke", "--help", "--version"};
+  for (const OneShotCheck& check : one_shot_checks()) read.emplace_back(check.option);
+  for (const char* option : {"--login-ui-smoke", "--product-ui-smoke", "--family-ui-smoke",
+                             "--classroom-media-smoke"}) {
+    ASSERT_EQ(product_checks({"p", option}), std::vector<std::string>{option});
+    read.emplace_back(option);
+  }
+  for (const std::string& option : read) {
+    EXPECT_EQ(unknown_option({"p", option}), std::nullopt) << option;
+    EXPECT_NE(help_text().find("\n  " + option + " "), std::string::npos) << option;
+  }
+  EXPECT_TRUE(help_text().starts_with("usage: peluclass "));
 }
 
 TEST(Arguments, ApplicationMenuRule) {

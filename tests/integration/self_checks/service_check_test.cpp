@@ -324,7 +324,8 @@ const char* kControlOk =
     "CONTROL_SMOKE_OK actual_postgresql=true teacher_student=true unicode=true enrollment=true "
     "schedule=true authorization=true version_conflict=true";
 
-// The studio starts without sample courses, so that the student's list is empty before the run.
+// The studio starts without sample courses, in pages of two; the same check against the studio
+// the service starts with is in as_started_test.cpp.
 class ControlCheck : public ServiceCheck {
  protected:
   void SetUp() override {
@@ -338,7 +339,7 @@ TEST_F(ControlCheck, PassesWithTheLiveRoomCheckAndNoDisconnect) {
     SCOPED_TRACE(disconnect);
     std::map<std::string, std::optional<std::string>> changes;
     if (*disconnect != '\0') changes["WEXA_CONTROL_DISCONNECT_TEST"] = disconnect;
-    service.seed_studio(0, 2);  // the earlier run's course would be the student's
+    service.seed_studio(0, 2);
     auto finished = run("--control-smoke", changes);
     EXPECT_EQ(finished.exit_code, 0) << finished.err;
     EXPECT_EQ(finished.out, std::string(kRoomOk) + "\n" + kControlOk + "\n");

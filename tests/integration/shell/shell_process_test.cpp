@@ -1,6 +1,7 @@
 // Two processes of the client: a later start hands its class link to the running copy (this
 // test process plays the running copy) and ends; the update self-test checks the local
-// service's signed feed.
+// service's signed feed; the help, the version and an unknown option are answered without a
+// display.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,9 +17,12 @@
 #include <QCoreApplication>
 
 #include "core/base/clock.hpp"
+#include "core/base/log.hpp"
+#include "core/base/version.hpp"
 #include "core/control/temp_folder.hpp"
 #include "desktop/app/deep_links.hpp"
 #include "desktop/gui/gui.hpp"
+#include "desktop/native/appcast.hpp"
 #include "desktop/native/updater.hpp"
 #include "desktop/native/wexa.h"
 #include "local_service.hpp"
@@ -317,3 +321,101 @@ TEST_F(ProductUpdater, RefusedKeyBusyAndAnnouncedUpdate) {
   EXPECT_FALSE(native::update_started());
   native::set_update_ui({});
 }
+
+namespace {
+
+// Without DISPLAY or QT_QPA_PLATFORM: nothing of these may need the window system.
+TEST(CommandLine, AnsweredWithoutADisplay) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int code;
+    std::string out_begins;
+    std::string err_ends;
+  };
+  const std::string version = "peluclass " + std::string(base::version()) + "\n";
+  const std::string usage = "usage: peluclass [OPTION]... [peluclass:LINK]\n";
+  const Case cases[] = {
+      {"help", {"--help"}, 0, usage, ""},
+      {"help after a check", {"--control-smoke", "--help"}, 0, usage, ""},
+      {"version", {"--version"}, 0, version, ""},
+      {"unknown option", {"--studio", "--no-such-option"}, 2, "", usage},
+      {"option with a value", {"--studio=1"}, 2, "", usage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder home;
+    const auto finished = run_program(PELUCLASS_PATH, c.arguments,
+                                      {{"PATH", std::getenv("PATH")},
+                                       {"HOME", home.path().string()},
+                                       {"LOCALAPPDATA", home.path().string()},
+                                       {"WEXA_LOG_DIR", home.path().string()}});
+    EXPECT_EQ(finished.exit_code, c.code) << finished.err;
+    EXPECT_TRUE(finished.out.starts_with(c.out_begins)) << finished.out;
+    if (c.code == 0) {
+      EXPECT_EQ(finished.err, "");
+    } else {
+      EXPECT_EQ(finished.out, "");
+      EXPECT_TRUE(finished.err.ends_with(c.err_ends)) << finished.err;
+    }
+  }
+  // The help names every self-check the README lists.
+  const auto help = run_program(PELUCLASS_PATH, {"--help"}, {{"PATH", std::getenv("PATH")}});
+  for (const char* check : {"--email-auth-smoke", "--oidc-provider-smoke", "--material-smoke",
+                            "--pdf-view-smoke", "--control-smoke", "--windows-update-smoke"})
+    EXPECT_NE(help.out.find(std::string("\n  ") + check + " "), std::string::npos) << check;
+}
+
+// As scripts/run starts it, without test controls, the service's feed offers nothing newer: the
+// silent check at start finds nothing and logs nothing above info, a manual check says the
+// program is up to date, and the test feeds, package and key do not exist.
+TEST(QuietService, TheProductFeedOffersNoUpdate) {
+  LocalService quiet(std::vector<std::string>{}, false);
+  TempFolder data;
+  const std::string key = "GUDkPRf5KYlr1JP+t+XADoXpxOTu6sGBDN5mwuqtiFo=";
+  auto checked = native::check_feed(
+      {quiet.origin() + "/updates/windows/x64/appcast.xml", *native::parse_public_key(key), "1060",
+       true});
+  ASSERT_TRUE(checked.has_value()) << checked.error();
+  EXPECT_FALSE(checked->has_value());
+  httplib::Client client("127.0.0.1", quiet.port());
+  for (const char* path : {"/updates/test/appcast.xml", "/updates/test/bad-signature/appcast.xml",
+                           "/updates/test/package.deb", "/_test/update-key"}) {
+    auto answer = client.Get(path);
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 404) << path;
+  }
+
+  // Shared: the updater's threads are detached and may outlive the test.
+  struct Loud {
+    std::mutex mutex;
+    std::vector<std::string> lines;  // guarded by mutex
+  };
+  auto loud = std::make_shared<Loud>();
+  base::log::set_sink([loud](const base::log::Record& record) {
+    if (record.level <= base::log::Level::info) return;
+    std::lock_guard lock(loud->mutex);
+    loud->lines.emplace_back(record.message);
+  });
+  gui::App application({.manual_clock = true});
+  std::vector<std::string> notices;
+  native::set_update_ui({[&](const std::string&, const std::string& text, bool) {
+    notices.push_back(text);
+  }});
+  ScopedEnv service_address("WEXA_CLASSROOM_URL", quiet.address());
+  ScopedEnv local_data("LOCALAPPDATA", data.path().string());
+  ASSERT_TRUE(native::start_updater(key));
+  wexa_update_check_with_ui();
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (notices.empty() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(notices, std::vector<std::string>{"已是最新版本。"});
+  wexa_update_cleanup();
+  native::set_update_ui({});
+  base::log::set_sink({});
+  std::lock_guard lock(loud->mutex);
+  EXPECT_TRUE(loud->lines.empty()) << loud->lines.front();
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "PeluClass" / "updates"));
+}
+
+}  // namespace

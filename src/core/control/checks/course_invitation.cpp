@@ -104,7 +104,7 @@ std::expected<void, std::string> run_course_invitation_check(const LiveParts& li
   bool waiting = false;
   for (const auto& pending : invited->account.invitations)
     waiting |= invitation_id.is_string() && pending.id == invitation_id.get<std::string>();
-  if (!waiting || !invited->courses.empty())
+  if (!waiting || lists_course(*invited, course_id))
     return Failure("邀请未出现在对方账号，或未经同意已获得课程");
 
   if (auto accepted = student->request<Json>("POST", p + "invitations/accept",

@@ -98,7 +98,9 @@ std::expected<void, std::string> run_live_room_check(const LiveParts& live, Cont
   if (disconnect_test_on()) {
     const std::string teacher_lease = teacher_room->state().leaseTerm;
     const std::string student_lease = student_room->state().leaseTerm;
-    if (auto cut = teacher.request<Json>("POST", "v1/_test/disconnect", Json::object()); !cut)
+    if (auto cut = teacher.request<Json>("POST", "v1/_test/disconnect",
+                                         cut_request(teacher_room->state()));
+        !cut)
       return Failure(cut.error());
     for (const auto& [room_of, lease] :
          {std::pair{&*teacher_room, teacher_lease}, std::pair{&*student_room, student_lease}}) {

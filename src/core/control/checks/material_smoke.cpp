@@ -303,7 +303,8 @@ Done scene_steps(const LiveParts& live, Library& lib) {
   if (disconnect_test_on()) {
     const std::string teacher_lease = teacher_room->state().leaseTerm;
     const std::string student_lease = student_room->state().leaseTerm;
-    auto cut = lib.teacher.request<Json>("POST", "v1/_test/disconnect", Json::object());
+    auto cut = lib.teacher.request<Json>("POST", "v1/_test/disconnect",
+                                         cut_request(teacher_room->state()));
     if (!cut) return Failure(cut.error());
     if (auto back = wait_until(pair, *teacher_room, back_with_lease(teacher_lease)); !back)
       return Failure(back.error());

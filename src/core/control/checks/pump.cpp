@@ -44,6 +44,13 @@ Condition scene_revision(std::string revision) {
   };
 }
 
+room::Json cut_request(const room::RoomState& state) {
+  room::Json body = room::Json::object();
+  const room::Json& id = member_or_null(state.session(), "id");
+  if (id.is_string()) body["sessionId"] = id;
+  return body;
+}
+
 Condition back_with_lease(std::string lease_term) {
   return [lease_term = std::move(lease_term)](const room::RoomState& state) {
     return state.joined && !state.left && state.leaseTerm == lease_term &&

@@ -48,6 +48,10 @@ Condition scene_revision(std::string revision);
 // Live again on the lease term read before the connection was cut, the scene at revision "2".
 Condition back_with_lease(std::string lease_term);
 
+// The forced cut's body: {"sessionId": the room's class}, so that only the check's own class is
+// cut; {} when the room names no class.
+room::Json cut_request(const room::RoomState& state);
+
 inline constexpr std::string_view kOperationAbortedText = "课堂操作线程异常结束";
 
 // Runs `operation` (a blocking call returning std::expected<T, std::string>) on its own thread
