@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "desktop/call/fake_call_sdk.hpp"
@@ -724,6 +725,8 @@ TEST(SdkProbe, AnswersForTheInstalledEngineAndReleasesIt) {
   } cases[] = {
       {"no engine installed", {}, 0},
       {"an engine that cannot be made", [] { return std::shared_ptr<CallSdk>(); }, 0},
+      {"an engine that fails as it starts",
+       []() -> std::shared_ptr<CallSdk> { throw std::runtime_error("no devices"); }, 0},
       {"an engine without a version", [] { return std::make_shared<Nameless>(); }, 0},
       {"a working engine",
        [&]() -> std::shared_ptr<CallSdk> {

@@ -78,10 +78,14 @@ extern "C" {
 int wexa_rtc_probe_sdk() {
   const native::call::SdkFactory factory = native::call::sdk_factory();
   if (!factory) return 0;
-  const std::shared_ptr<native::call::CallSdk> sdk = factory();
-  if (!sdk) return 0;
-  sdk->set_console_enabled(false);
-  return sdk->version().empty() ? 0 : 1;
+  try {
+    const std::shared_ptr<native::call::CallSdk> sdk = factory();
+    if (!sdk) return 0;
+    sdk->set_console_enabled(false);
+    return sdk->version().empty() ? 0 : 1;
+  } catch (...) {  // an engine that cannot start is a failed probe, not a failed program
+    return 0;
+  }
 }
 
 void* wexa_rtc_create_host(std::intptr_t window) {
