@@ -274,15 +274,22 @@ TEST_F(MediaGrant, LifetimeOnTheServiceClock) {
 }
 
 TEST_F(MediaGrant, LifetimeOnTheLocalClockWithoutAServiceDate) {
+  // The service states a fixed expiry; only the manual clock moves.
+  const std::int64_t expiry_ms = 1'800'000'200'000;
+  const Json expiring = {{"expiresAt", "2027-01-15T08:03:20Z"}};
   for (const char* date : {"none", "bad"}) {
-    clock.set_unix_ms(base::system_clock().unix_ms());
-    auto checked = grant({{"expiresIn", 200}, {"date", date}});
+    // 199.5 s before the expiry: the window is counted in whole seconds.
+    clock.set_unix_ms(expiry_ms - 199'500);
+    auto checked = grant({{"grant", expiring}, {"date", date}});
     ASSERT_TRUE(checked) << date << ": " << checked.error();
-    // The service's expiry is in whole seconds, the local clock in milliseconds.
-    EXPECT_GE(checked->valid_until_ms, clock.unix_ms() + 199'000) << date;
-    EXPECT_LE(checked->valid_until_ms, clock.unix_ms() + 200'000) << date;
-    clock.set_unix_ms(base::system_clock().unix_ms() + 600'000);  // ten minutes fast
-    EXPECT_EQ(grant({{"expiresIn", 120}, {"date", date}}).error(), "媒体凭证已过期或期限异常");
+    EXPECT_EQ(checked->valid_until_ms, clock.unix_ms() + 199'000) << date;
+    clock.set_unix_ms(expiry_ms - 305'500);  // used for at most five minutes
+    checked = grant({{"grant", expiring}, {"date", date}});
+    ASSERT_TRUE(checked) << date << ": " << checked.error();
+    EXPECT_EQ(checked->valid_until_ms, clock.unix_ms() + 300'000) << date;
+    clock.set_unix_ms(expiry_ms + 480'000);  // the local clock eight minutes past the expiry
+    EXPECT_EQ(grant({{"grant", expiring}, {"date", date}}).error(), "媒体凭证已过期或期限异常")
+        << date;
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "../core/control/temp_folder.hpp"
 #include "core/base/base64.hpp"
@@ -118,7 +119,9 @@ TEST(EventRelay, ForwardsBetweenConfirmedMembersOfOneClass) {
   auto teacher = confirmed_client(service.relay_ticket("class-a", "teacher-1"));
   auto student = confirmed_client(service.relay_ticket("class-a", "student-1"));
   auto other_class = confirmed_client(service.relay_ticket("class-b", "student-2"));
-  ASSERT_TRUE(teacher->confirmed() && student->confirmed() && other_class->confirmed());
+  auto other_teacher = confirmed_client(service.relay_ticket("class-b", "teacher-2"));
+  ASSERT_TRUE(teacher->confirmed() && student->confirmed() && other_class->confirmed() &&
+              other_teacher->confirmed());
   // A member that never said hello has no address to be sent to.
   service.relay_ticket("class-a", "silent");
   const auto forwarded = service.relay_stats()["forwarded"].get<int>();
@@ -134,9 +137,19 @@ TEST(EventRelay, ForwardsBetweenConfirmedMembersOfOneClass) {
   ASSERT_TRUE(live);
   EXPECT_EQ(live->payload, ink);
   EXPECT_EQ(service.relay_stats()["forwarded"].get<int>() - forwarded, 2);
-  // Nothing crosses into another class, and the sender does not hear itself.
-  EXPECT_FALSE(take_within(*other_class, MessageKind::RealtimeEvents, std::chrono::milliseconds(100)));
-  EXPECT_FALSE(take_within(*teacher, MessageKind::RealtimeEvents, std::chrono::milliseconds(100)));
+  // Nothing crosses into another class, and the sender does not hear itself: the relay forwards
+  // in the order it reads, so a marker sent after the event reaches each of them first.
+  const std::vector<std::uint8_t> marker = {'[', ']'};
+  ASSERT_TRUE(other_teacher->send(MessageKind::RealtimeEvents, marker));
+  ASSERT_TRUE(student->send(MessageKind::RealtimeEvents, marker));
+  for (const auto& [name, client, sender] :
+       {std::tuple{"other class", other_class.get(), "teacher-2"},
+        std::tuple{"sender", teacher.get(), "student-1"}}) {
+    const auto first = take_within(*client, MessageKind::RealtimeEvents, std::chrono::seconds(2));
+    ASSERT_TRUE(first) << name;
+    EXPECT_EQ(first->sender, sender) << name;
+    EXPECT_EQ(first->payload, marker) << name;
+  }
   EXPECT_EQ(student->counters().bad_mac, 0u);
   EXPECT_EQ(student->counters().replayed, 0u);
 }
@@ -157,12 +170,20 @@ TEST(EventRelay, RefusesForgedUnconfirmedAndReplayedPackets) {
   auto wrong = endpoint.ticket;
   wrong.back() ^= 1;
   raw.send(transport::relay::encode_hello(wrong));
-  EXPECT_FALSE(raw.next(300));
   raw.send(transport::relay::encode_hello(endpoint.ticket));
   const auto confirm = raw.next();
   ASSERT_TRUE(confirm);
   EXPECT_EQ(confirm->size(), 21u);
-  EXPECT_EQ((*confirm)[4], 2);
+  EXPECT_EQ((*confirm)[4], transport::relay::kConfirm);
+  // The wrong hello got no answer of its own: the next datagram is what a member sends after.
+  const std::vector<std::uint8_t> marker = {'[', ']'};
+  ASSERT_TRUE(listener->send(MessageKind::RealtimeEvents, marker));
+  const auto after_confirm = raw.next(2000);
+  ASSERT_TRUE(after_confirm);
+  const auto forwarded = transport::relay::decode_from_relay(endpoint.key, *after_confirm);
+  ASSERT_TRUE(forwarded) << "a datagram of kind " << int((*after_confirm)[4]);
+  EXPECT_EQ(forwarded->sender, "listener");
+  EXPECT_EQ(forwarded->payload, marker);
   // A packet under another key, then a good one twice.
   std::array<std::uint8_t, 32> other_key = endpoint.key;
   other_key[0] ^= 0xFF;
@@ -170,10 +191,16 @@ TEST(EventRelay, RefusesForgedUnconfirmedAndReplayedPackets) {
   const auto good = transport::relay::encode_to_relay(endpoint.key, prefix, 3, 5, payload);
   raw.send(good);
   raw.send(good);
+  // Then a new packet: the listener hears the good one once, then this one.
+  const std::vector<std::uint8_t> last(30, 7);
+  raw.send(transport::relay::encode_to_relay(endpoint.key, prefix, 4, 5, last));
   const auto got = take_within(*listener, MessageKind::RealtimeEvents, std::chrono::seconds(2));
   ASSERT_TRUE(got);
   EXPECT_EQ(got->sender, "raw");
-  EXPECT_FALSE(take_within(*listener, MessageKind::RealtimeEvents, std::chrono::milliseconds(200)));
+  EXPECT_EQ(got->payload, payload);
+  const auto next = take_within(*listener, MessageKind::RealtimeEvents, std::chrono::seconds(2));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->payload, last);
   const Json after = service.relay_stats();
   EXPECT_EQ(after["unconfirmed"].get<int>() - before["unconfirmed"].get<int>(), 1);
   EXPECT_EQ(after["badTag"].get<int>() - before["badTag"].get<int>(), 1);

@@ -3,6 +3,7 @@
 #include <QThread>
 #include <memory>
 
+#include "desktop/native/call/wexa_call.h"
 #include "desktop/native/wexa.h"
 #include "desktop/pdf/pdf.hpp"
 

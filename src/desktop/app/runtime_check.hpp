@@ -18,7 +18,8 @@ struct RuntimeProbes {
   std::function<int(const std::string& path)> video;  // 1 when the file decodes
 };
 
-// The probes of this build; those of components not built yet answer that they are missing.
+// The probes of this program: the call engine it installed at start-up (none: the call layer
+// fails), Qt PDF, its own path and the video decoder.
 RuntimeProbes installed_probes();
 
 std::expected<void, std::string> runtime_self_check(const RuntimeProbes& probes);

@@ -95,6 +95,4 @@ void wexa_web_action(void* page, int code);
 void wexa_web_click_element(void* page, std::uint32_t index);
 void wexa_web_close(void* page);
 
-// --- probes of components this build does not carry yet
-int wexa_rtc_probe_sdk();
 }

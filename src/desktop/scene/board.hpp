@@ -255,7 +255,6 @@ class Board {
   std::unordered_map<Id, std::shared_ptr<const std::string>, IdHash> shared_videos;
   std::vector<std::uint8_t> frame_buffer;
   std::uint64_t courseware_pointer_polls = 0;
-  std::uint64_t native_polls = 0;
   gui::Task<void> native_poll;
 
   // --- model and editing
@@ -339,7 +338,6 @@ class Board {
   // --- counters
   std::uint64_t draws = 0;
   std::uint64_t pdf_page_paints = 0;
-  std::uint64_t movie_paints = 0;
   std::uint64_t ink_painted = 0;
   std::uint64_t live_paints = 0;  // others' strokes and texts in progress painted
   std::uint64_t frame_count = 0;

@@ -60,7 +60,6 @@ void Board::on_courseware_message(const Id& id, WebPageHost& host, bool& changed
 }
 
 void Board::poll_native_views(Cx& cx) {
-  ++native_polls;
   bool changed = false;
   std::optional<Id> pointer_target;
   bool pointer_seen = false;

@@ -264,7 +264,6 @@ void Board::paint_media(const SceneObject& object, gui::Bounds at, gui::Window& 
     window.paint_image(fit_image(at, static_cast<float>(entry.image->width()),
                                  static_cast<float>(entry.image->height())),
                        entry.image, {});
-    ++movie_paints;
     return;
   }
   paint_label(window, label, entry.state.error.empty() ? "正在读取视频…" : entry.state.error);

@@ -65,7 +65,7 @@ TEST(Recorder, WritesOrderedLinesWithTheFixedMembers) {
                 [&] {
                   setenv("WEXA_LOG_DIR", logs.c_str(), 1);
                   media_diagnostics::record("app-start", Json{{"b", 1}, {"a", 2}});
-                  const bool first = media_diagnostics::set_version("0.36.4");
+                  const bool first = media_diagnostics::set_version(PELU_VERSION);
                   const bool second = media_diagnostics::set_version("9.9.9");
                   media_diagnostics::record("versions", Json{{"first", first}, {"second", second}});
                   for (int i = 0; i < 100; ++i) media_diagnostics::record("n", i);
@@ -90,7 +90,7 @@ TEST(Recorder, WritesOrderedLinesWithTheFixedMembers) {
   for (const auto& line : lines) EXPECT_TRUE(std::regex_match(line, shape)) << line;
   EXPECT_NE(lines[0].find(R"("version":"unknown","pid":)"), std::string::npos);
   EXPECT_NE(lines[0].find(R"("event":"app-start","data":{"b":1,"a":2}})"), std::string::npos);
-  EXPECT_NE(lines[1].find(R"("version":"0.36.4")"), std::string::npos);
+  EXPECT_NE(lines[1].find(std::string(R"("version":")") + PELU_VERSION + "\""), std::string::npos);
   EXPECT_NE(lines[1].find(R"("data":{"first":true,"second":false})"), std::string::npos);
   for (int i = 0; i < 100; ++i)
     EXPECT_TRUE(lines[2 + i].ends_with("\"data\":" + std::to_string(i) + "}")) << lines[2 + i];

@@ -98,7 +98,7 @@ TEST(RuntimeSelfCheck, MissingVideoFixtureEvenWithAWorkingDecoder) {
   EXPECT_TRUE(runtime_self_check(f.probes()));
 }
 
-TEST(RuntimeSelfCheck, ThisBuildSaysWhatIsNotBuiltYet) {
+TEST(RuntimeSelfCheck, AProgramThatInstalledNoCallEngineFailsAtTheCallLayer) {
   auto result = runtime_self_check(installed_probes());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Tencent SDK initialization failed");

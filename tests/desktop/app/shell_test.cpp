@@ -75,7 +75,7 @@ TEST(MainWindow, NormalStartWithoutATrayLetsTheCloseQuit) {
   gui::TestDriver driver(application, run.window);
   driver.draw();
   EXPECT_EQ(driver.window()->native_widget()->windowTitle().toStdString(),
-            "PeluClass · 佩露中文 0.36.4");
+            std::string("PeluClass · 佩露中文 ") + PELU_VERSION);
   EXPECT_EQ(driver.window()->viewport_size().width, 1300);
   EXPECT_EQ(driver.window()->viewport_size().height, 900);
   EXPECT_EQ(driver.window()->native_widget()->minimumSize(), QSize(1000, 720));

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "desktop/call/fake_call_sdk.hpp"
@@ -708,6 +709,41 @@ TEST_F(HostTest, CallbackThreadsRaceTheEntries) {
   stop = true;
   for (auto& t : threads) t.join();
   EXPECT_EQ(status()["phase"], 2);
+}
+
+// The runtime self-check's probe of the engine the program installed.
+TEST(SdkProbe, AnswersForTheInstalledEngineAndReleasesIt) {
+  struct Nameless : FakeCallSdk {
+    std::string version() override { return {}; }
+  };
+  std::weak_ptr<FakeCallSdk> made;
+  std::vector<std::string> seen;
+  const struct {
+    const char* what;
+    SdkFactory factory;
+    int answer;
+  } cases[] = {
+      {"no engine installed", {}, 0},
+      {"an engine that cannot be made", [] { return std::shared_ptr<CallSdk>(); }, 0},
+      {"an engine that fails as it starts",
+       []() -> std::shared_ptr<CallSdk> { throw std::runtime_error("no devices"); }, 0},
+      {"an engine without a version", [] { return std::make_shared<Nameless>(); }, 0},
+      {"a working engine",
+       [&]() -> std::shared_ptr<CallSdk> {
+         auto sdk = std::make_shared<FakeCallSdk>();
+         made = sdk;
+         sdk->during = [&seen](const std::string& op) { seen.push_back(op); };
+         return sdk;
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    set_sdk_factory(c.factory);
+    EXPECT_EQ(wexa_rtc_probe_sdk(), c.answer) << c.what;
+  }
+  set_sdk_factory({});
+  EXPECT_TRUE(made.expired());  // released again
+  EXPECT_EQ(seen, (std::vector<std::string>{"set_console_enabled", "version"}));
 }
 
 }  // namespace

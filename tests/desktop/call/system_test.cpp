@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -208,10 +209,35 @@ TEST(KeepAwake, HoldsTheScreenSaverAndSleepLocksOnceAndGivesThemBack) {
   ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
+// The descriptors this process holds open: a bus connection or a sleep lock is one.
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
 TEST(KeepAwake, WithoutAnyBusItDoesNothingAndDoesNotHang) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
   ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system", 1);
+  // GLib keeps a descriptor or two of its own from its first bus attempt on.
   wexa_keep_awake(1);
+  wexa_keep_awake(0);
+  const std::size_t before = open_descriptors();
+  wexa_keep_awake(1);
+  EXPECT_EQ(open_descriptors(), before) << "something is held without a bus";
+  wexa_keep_awake(0);
+  EXPECT_EQ(open_descriptors(), before);
+
+  // Nothing was left half on: with the buses there, the next switch asks for both locks.
+  BusServices services;
+  ASSERT_FALSE(services.address().empty()) << "dbus-daemon did not start";
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", services.address().c_str(), 1);
+  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", services.address().c_str(), 1);
+  wexa_keep_awake(1);
+  const auto calls = services.calls();
+  EXPECT_EQ(calls.screen_saver, std::vector<std::string>{"Inhibit PeluClass"});
+  EXPECT_EQ(calls.login, std::vector<std::string>{"sleep:idle block"});
   wexa_keep_awake(0);
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");

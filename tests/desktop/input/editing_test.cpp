@@ -94,10 +94,13 @@ TEST_F(Editing, SelectionExtendsAndReversesAcrossItsAnchor) {
   EXPECT_EQ(t().caret(), 6u);
   // Nothing to remove at the ends.
   d().press("delete");
+  EXPECT_EQ(t().text(), "abcdef");
+  EXPECT_EQ(t().selected_range, (ByteRange{6, 6}));
   set("abcdef", {0, 0});
   d().press("backspace");
-  d().press("left");
   EXPECT_EQ(t().text(), "abcdef");
+  EXPECT_EQ(t().selected_range, (ByteRange{0, 0}));
+  d().press("left");
   EXPECT_EQ(t().caret(), 0u);
 }
 

@@ -1,7 +1,11 @@
 // Pages on the real engine, offscreen: the package scheme and its ranges, the network gate,
 // the bridge in both directions, the app bridge, the click probe and the input self-test,
 // snapshots, crashes, placement with cut-outs.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -464,12 +468,39 @@ TEST_F(WebHost, APageOutlivesItsWindow) {
   wexa_web_close(p);
 }
 
+// A loopback port that is bound but never listens: every connection to it is refused, on any
+// machine, with or without a network.
+class ClosedPort {
+ public:
+  ClosedPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port_ = ntohs(address.sin_port);
+  }
+  ~ClosedPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
 TEST_F(WebHost, AFailedLoadSaysChromiumsNumber) {
-  void* p = open(0, "https://no-such-host.invalid/");
+  const ClosedPort closed;
+  ASSERT_NE(closed.port(), 0);
+  void* p = open(0, "https://127.0.0.1:" + std::to_string(closed.port()) + "/");
   ASSERT_TRUE(p);
   ASSERT_TRUE(wait_for([&] { return !status(p)["error"].get<std::string>().empty(); }));
   const Json s = status(p);
-  EXPECT_EQ(s["error"], "网页加载失败（-105）");  // the name does not resolve
+  EXPECT_EQ(s["error"], "网页加载失败（-102）");  // the connection is refused
   EXPECT_EQ(s["ready"], false);
   EXPECT_EQ(s["frames"], 0);
 }

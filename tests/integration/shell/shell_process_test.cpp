@@ -180,22 +180,31 @@ TEST_F(HandOff, HungSmokeRunEndsByItsWatchdog) {
   EXPECT_NE(text.find(R"("event":"app-start","data":{}})" "\n"), std::string::npos) << text;
 }
 
-TEST_F(HandOff, RuntimeCheckRecordsWhatIsMissing) {
+// The program as built: the call engine it installs, Qt PDF, and the test video the build placed
+// beside it.
+TEST_F(HandOff, RuntimeCheckRunsToItsEnd) {
   TempFolder logs;
   auto finished = run_program(PELUCLASS_PATH, {"--windows-runtime-smoke"},
                               {{"WEXA_LOG_DIR", logs.path().string()},
                                {"HOME", data->path().string()},
                                {"QT_QPA_PLATFORM", "offscreen"}});
-  EXPECT_EQ(finished.exit_code, 1);
   std::string lines;
   for (const auto& entry : std::filesystem::directory_iterator(logs.path())) {
     std::ifstream in(entry.path());
     lines.append(std::istreambuf_iterator<char>(in), {});
   }
-  EXPECT_NE(lines.find("\"event\":\"runtime-smoke\",\"data\":{\"ok\":false,\"error\":"
-                       "\"Tencent SDK initialization failed\"}"),
+#ifdef PELU_CALL_WEBRTC
+  EXPECT_EQ(finished.exit_code, 0) << finished.err;
+  EXPECT_NE(lines.find(R"("event":"runtime-smoke","data":{"ok":true,"error":null})"),
             std::string::npos)
       << lines;
+#else
+  EXPECT_EQ(finished.exit_code, 1) << finished.err;
+  EXPECT_NE(lines.find(R"("event":"runtime-smoke","data":{"ok":false,"error":)"
+                       R"("Tencent SDK initialization failed"})"),
+            std::string::npos)
+      << lines;
+#endif
   EXPECT_EQ(lines.find("app-start"), std::string::npos);
 }
 

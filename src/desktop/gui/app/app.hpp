@@ -267,7 +267,6 @@ class App {
     bool open = false;
   };
   std::vector<WindowEntry>& window_entries() { return windows_; }
-  std::uint32_t add_window(std::unique_ptr<Window> w);
   void mark_windows_rendering(EntityId id);
 
  private:

@@ -52,7 +52,6 @@ class ForegroundExecutor final : public Scheduler {
   std::optional<TimePoint> next_deadline() const;
 
  private:
-  void schedule_drain();
   void drain();
   void fire_due_timers();
   void arm_timer();

@@ -3,6 +3,7 @@
 #include "desktop/native/call/entries.hpp"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -73,6 +74,19 @@ using native::call::as_host;
 using native::call::Host;
 
 extern "C" {
+
+int wexa_rtc_probe_sdk() {
+  const native::call::SdkFactory factory = native::call::sdk_factory();
+  if (!factory) return 0;
+  try {
+    const std::shared_ptr<native::call::CallSdk> sdk = factory();
+    if (!sdk) return 0;
+    sdk->set_console_enabled(false);
+    return sdk->version().empty() ? 0 : 1;
+  } catch (...) {  // an engine that cannot start is a failed probe, not a failed program
+    return 0;
+  }
+}
 
 void* wexa_rtc_create_host(std::intptr_t window) {
   return native::call::create_host(window, native::call::sdk_factory(), base::system_clock());

@@ -6,6 +6,9 @@
 
 extern "C" {
 
+// 1 when the installed engine can be made and names its version; it is released again. Not
+// while a host holds the engine.
+int wexa_rtc_probe_sdk();
 void* wexa_rtc_create_host(std::intptr_t window);
 void wexa_rtc_destroy_host(void* host);
 void wexa_rtc_enter_room(void* host, std::uint32_t app_id, const char* user_id,

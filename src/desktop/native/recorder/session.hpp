@@ -89,8 +89,6 @@ class Recording {
   std::unique_ptr<Encoder> encoder_;
   std::unique_ptr<Capture> capture_;
   std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
-
-  friend void keep_abandoned(std::shared_ptr<Recording>);
 };
 
 // --- the process-wide slot (under the call's recording lock)
