@@ -46,6 +46,7 @@ const char* reason(int status) {
     case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     default: return "Error";
   }
@@ -146,6 +147,7 @@ void Connection::begin_request() {
   head_size_ = 0;
   consumed_ = 0;
   budget_ = 0;
+  exact_body_ = false;
   over_budget_ = false;
   timed_out_ = false;
   // Drop what earlier requests read, keeping what a pipelining peer already sent.

@@ -47,8 +47,14 @@ class Connection : public httplib::Stream {
   bool request_line_too_long() const;
   // Puts `text` in place of the buffered head (same request, reframed for httplib).
   void replace_head(const std::string& text);
-  // After the head, at most `bytes` more may be read for this request.
-  void limit_body(std::size_t bytes) { budget_ = head_size_ + bytes; }
+  // After the head, at most `bytes` more may be read for this request; `exact`: the head
+  // declared that many.
+  void limit_body(std::size_t bytes, bool exact) {
+    budget_ = head_size_ + bytes;
+    exact_body_ = exact;
+  }
+  // The answer went out before the declared body was read.
+  bool body_unread() const { return exact_body_ && consumed_ < budget_; }
   // A read failed because the request's body or time budget was spent: httplib's own answer
   // to that is dropped, and the caller sends the refusal.
   bool over_budget() const { return over_budget_; }
@@ -83,6 +89,7 @@ class Connection : public httplib::Stream {
   std::size_t head_size_ = 0;
   std::size_t consumed_ = 0;  // of this request, head included
   std::size_t budget_ = 0;    // 0: none
+  bool exact_body_ = false;
   bool over_budget_ = false;
   mutable bool timed_out_ = false;
   std::chrono::steady_clock::time_point deadline_{};

@@ -19,7 +19,7 @@ void add_asset_store_routes(Routes& routes, State& state) {
                ++service.store_gets;
                if (service.switches.redirect) {
                  res.status = 307;
-                 res.set_header("Location", request_origin(req) + "/store/elsewhere");
+                 res.set_header("Location", service_origin() + "/store/elsewhere");
                  return;
                }
                if (service.switches.store_status != 0)
@@ -76,7 +76,7 @@ void add_asset_store_routes(Routes& routes, State& state) {
     if (switches.redirect) {
       fail_upload();
       res.status = 307;
-      res.set_header("Location", request_origin(req) + "/store/elsewhere");
+      res.set_header("Location", service_origin() + "/store/elsewhere");
       return;
     }
     if (switches.store_status != 0) {

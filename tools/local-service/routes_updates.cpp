@@ -76,8 +76,8 @@ std::string appcast(const std::string& origin, const UpdateKeys& keys,
 void add_update_routes(Routes& routes, bool test_controls) {
   auto keys = make_keys();
   auto feed = [keys](bool good) {
-    return [keys, good](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(appcast(request_origin(req), *keys, good ? keys->signature : keys->bad_signature),
+    return [keys, good](const httplib::Request&, httplib::Response& res) {
+      res.set_content(appcast(service_origin(), *keys, good ? keys->signature : keys->bad_signature),
                       "application/rss+xml");
     };
   };

@@ -21,6 +21,11 @@ namespace {
 
 thread_local std::uint64_t tls_connection = 0;
 thread_local int tls_socket = -1;
+// Set by a handler that answered without reading the whole body: what is left of it must not
+// be read as the next request, so the connection ends with the answer.
+thread_local bool tls_body_unread = false;
+// "http://127.0.0.1:PORT", set once when the server binds, before any handler runs.
+std::string bound_origin;
 
 // httplib hands every accepted socket to its task queue once; the queue numbers the
 // connections so that handlers can tell which one they serve.
@@ -62,6 +67,7 @@ class HttpServer : public httplib::Server {
  public:
   explicit HttpServer(const RouteTable& table) : table_(table) {}
   std::atomic<ConnectionQueue*> queue{nullptr};
+  int port = 0;  // the port bound
 
   // httplib listens with a backlog of 5: a burst of connections beyond it waits for the
   // client's SYN retry, a second or more. Listening again only changes the backlog.
@@ -105,6 +111,8 @@ class HttpServer : public httplib::Server {
     Refusal refusal;
     const auto head = parse_head(connection.head(), refusal);
     if (!head) return refuse(connection, refusal.status, refusal.message);
+    // A page on another host that resolves its name to 127.0.0.1 reaches us with its own name.
+    if (!names_service(head->host, port)) return refuse(connection, 421, "请求的主机不是本服务");
     const RouteCheck route = table_.check(head->method, head->path);
     if (!route.allowed) {
       if (route.allow.empty()) return refuse(connection, 404, "接口不存在");
@@ -114,18 +122,23 @@ class HttpServer : public httplib::Server {
     if (head->content_length) {
       if (*head->content_length > route.body_limit)
         return refuse(connection, 413, "请求内容过大");
-      connection.limit_body(*head->content_length);
+      connection.limit_body(*head->content_length, true);
     } else if (head->chunked) {
-      connection.limit_body(chunked_budget(route.body_limit));
+      connection.limit_body(chunked_budget(route.body_limit), false);
     } else {
       connection.replace_head(with_empty_body(connection.head()));
-      connection.limit_body(0);
+      connection.limit_body(0, true);
     }
     bool closed = false;
+    tls_body_unread = false;
     ok = process_request(connection, last, closed, nullptr);
     if (connection.over_budget()) return refuse(connection, 413, "请求内容过大");
     if (connection.timed_out()) return refuse(connection, 408, "请求超时");
     ok = connection.flush() && ok;
+    if (tls_body_unread || connection.body_unread()) {
+      connection.linger();
+      return false;
+    }
     return ok && !closed;
   }
 
@@ -298,7 +311,24 @@ void Routes::put_streamed(const std::string& pattern, StreamHandler handler,
                     redacted_authorization(req.get_header_value("Authorization")),
                     req.get_header_value("Content-Type"), {}});
     }
-    handler(req, res, reader);
+    // The body is there unless the head said none; the handler may answer before reading it.
+    const bool has_body = req.has_header("Transfer-Encoding") ||
+                          req.get_header_value("Content-Length") != "0";
+    bool read_whole = !has_body;
+    const httplib::ContentReader tracked(
+        [&](httplib::ContentReceiver receiver) {
+          read_whole = reader(std::move(receiver));
+          return read_whole;
+        },
+        [&](httplib::MultipartContentHeader header, httplib::ContentReceiver receiver) {
+          read_whole = reader(std::move(header), std::move(receiver));
+          return read_whole;
+        });
+    handler(req, res, tracked);
+    if (!read_whole) {
+      tls_body_unread = true;
+      res.set_header("Connection", "close");
+    }
   });
 }
 
@@ -353,8 +383,16 @@ Server::~Server() = default;
 int Server::bind(int port) {
   const int bound = port == 0 ? http_->bind_to_any_port("127.0.0.1")
                               : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound > 0) static_cast<HttpServer&>(*http_).widen_backlog();
+  if (bound > 0) {
+    static_cast<HttpServer&>(*http_).widen_backlog();
+    static_cast<HttpServer&>(*http_).port = bound;
+    bound_origin = "http://127.0.0.1:" + std::to_string(bound);
+  }
   return bound;
+}
+
+std::string service_origin() {
+  return bound_origin;
 }
 
 bool Server::run() {
