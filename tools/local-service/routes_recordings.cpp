@@ -142,8 +142,10 @@ void add_file_store_routes(Routes& routes, State& state) {
       std::lock_guard lock(state.mutex);
       ++state.store_puts;
       switches = state.recording_switches;
+      // Only a registered recording's parts are taken: checked before a byte of the body.
+      if (!req.has_header("Content-Length")) return send_message(res, 411, "缺少 Content-Length");
+      if (!state.recordings.contains(id)) return send_message(res, 404, "录像不存在");
     }
-    if (!req.has_header("Content-Length")) return send_message(res, 411, "缺少 Content-Length");
     const std::uint64_t declared = std::stoull(req.get_header_value("Content-Length"));
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr);

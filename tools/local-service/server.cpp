@@ -24,6 +24,8 @@ thread_local int tls_socket = -1;
 // Set by a handler that answered without reading the whole body: what is left of it must not
 // be read as the next request, so the connection ends with the answer.
 thread_local bool tls_body_unread = false;
+// Set by drop_connection: the connection is cut, there is nothing to answer or drain.
+thread_local bool tls_dropped = false;
 // "http://127.0.0.1:PORT", set once when the server binds, before any handler runs.
 std::string bound_origin;
 
@@ -131,7 +133,9 @@ class HttpServer : public httplib::Server {
     }
     bool closed = false;
     tls_body_unread = false;
+    tls_dropped = false;
     ok = process_request(connection, last, closed, nullptr);
+    if (tls_dropped) return false;
     if (connection.over_budget()) return refuse(connection, 413, "请求内容过大");
     if (connection.timed_out()) return refuse(connection, 408, "请求超时");
     ok = connection.flush() && ok;
@@ -295,6 +299,7 @@ std::uint64_t current_connection() {
 }
 
 void drop_connection() {
+  tls_dropped = true;
   if (tls_socket >= 0) ::shutdown(tls_socket, SHUT_RDWR);
 }
 
