@@ -233,6 +233,25 @@ TEST_F(ServiceTest, IdleConnectionsDoNotDelayAFreshRequest) {
   EXPECT_EQ(answer->status, 200);
 }
 
+// More unfinished heads than the service has workers: complete requests that come after them
+// wait for a worker but are then read and answered, never closed unread.
+TEST(SlowHeads, DoNotStarveCompleteRequests) {
+  LocalService service(std::vector<std::string>{});
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(service.port()) + "\r\n";
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 540; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(service.port()));
+    slow.back()->send("GET /v1/auth/config HTTP/1.1\r\n" + host);
+  }
+  std::vector<std::unique_ptr<RawConnection>> complete;
+  for (int i = 0; i < 20; ++i) {
+    complete.push_back(std::make_unique<RawConnection>(service.port()));
+    complete.back()->send("GET /v1/auth/config HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
+  }
+  for (auto& connection : complete)
+    EXPECT_EQ(testing_support::status_of(connection->read_answer(30s)), 200);
+}
+
 TEST_F(ServiceTest, ClosesAConnectionThatStaysIdle) {
   RawConnection connection(service.port());
   // The idle time is a few seconds; the connection must not be held much longer.

@@ -15,7 +15,8 @@
 
 namespace local_service {
 
-enum class HeadRead { complete, too_large, timed_out, closed };
+// `incomplete`: the head is not all there yet and reading more would wait.
+enum class HeadRead { complete, too_large, timed_out, closed, incomplete };
 
 class Connection : public httplib::Stream {
  public:
@@ -32,16 +33,24 @@ class Connection : public httplib::Stream {
   // Sends what the answer has written so far; the next write starts a new answer.
   bool flush();
 
-  // Waits for the first byte of the next request for at most the idle time; false when none
-  // came, the connection broke, or `give_up` turned true meanwhile.
-  bool wait_for_request(const std::function<bool()>& give_up) const;
+  // Whether a byte of a request is there to read now (or the connection has ended).
+  bool has_bytes_now() const { return buffered() > 0 || ready(0); }
+  const std::string& peer() const { return remote_ip_; }
+  // Frees the read buffer when it holds nothing, while the connection waits.
+  void release_buffer() {
+    if (buffered() > 0) return;
+    std::string().swap(in_);
+    in_begin_ = 0;
+  }
+  // The end of the current request's time.
+  std::chrono::steady_clock::time_point deadline() const { return deadline_; }
   // Starts a request's time budget and lifts the previous one's body budget.
   void begin_request();
   // Gives the current request `time` from its start in place of the usual request time.
   void allow_time(std::chrono::seconds time);
-  // Buffers the request head through its empty line. When complete, head() is the head text;
-  // it stays buffered for httplib to read.
-  HeadRead read_head();
+  // Buffers the request head through its empty line, reading only what is there already unless
+  // `wait`. When complete, head() is the head text; it stays buffered for httplib to read.
+  HeadRead read_head(bool wait);
   std::string_view head() const { return {in_.data() + in_begin_, head_size_}; }
   // After a too_large head: whether it was the request line that was too long.
   bool request_line_too_long() const;
@@ -76,8 +85,9 @@ class Connection : public httplib::Stream {
   int wait_ms() const;
   // True when a read would not block; false on time-out or a broken connection.
   bool ready(int timeout_ms) const;
-  // Appends what the socket has to the buffer; the count read, 0 at its end, -1 on failure.
-  ssize_t receive();
+  // Appends what the socket has to the buffer; the count read, 0 at its end, -1 on failure,
+  // -2 when nothing is there and `wait` is false.
+  ssize_t receive(bool wait = true);
   bool send_held();
   bool send_all(const char* data, std::size_t size) const;
 

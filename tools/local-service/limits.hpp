@@ -44,7 +44,13 @@ constexpr std::size_t kRequestLogEntries = 100'000;
 constexpr std::size_t kDiagnosticsBytes = 24 * 1024 * 1024;
 constexpr std::size_t kAssetStoreBytes = 64 * 1024 * 1024;
 
-// Connections served at once; past it, idle keep-alive connections give their worker up.
+// Requests served at once: a worker serves a connection only while it has a whole head to act
+// on; connections waiting for bytes wait without one.
 constexpr std::size_t kWorkers = 512;
+// Connections waiting for bytes (idle between requests, or a head under way), in all and from
+// one peer address; past either the oldest unfinished head is closed first, then the oldest
+// idle connection.
+constexpr std::size_t kWaitingConnections = 8192;
+constexpr std::size_t kWaitingPerPeer = 4096;
 
 }  // namespace local_service::limits

@@ -14,6 +14,7 @@
 #include "redaction.hpp"
 #include "request_head.hpp"
 #include "routes.hpp"
+#include "waiting_room.hpp"
 #include "worker_pool.hpp"
 
 namespace local_service {
@@ -30,10 +31,14 @@ thread_local bool tls_dropped = false;
 std::string bound_origin;
 
 // httplib hands every accepted socket to its task queue once; the queue numbers the
-// connections so that handlers can tell which one they serve.
+// connections so that handlers can tell which one they serve. Connections that wait for bytes
+// wait in its room, and come back to its workers when the bytes are there.
 class ConnectionQueue : public httplib::TaskQueue {
  public:
-  explicit ConnectionQueue(State& state) : state_(state), pool_(limits::kWorkers) {}
+  explicit ConnectionQueue(State& state)
+      : state_(state),
+        pool_(limits::kWorkers),
+        room_(limits::kWaitingConnections, limits::kWaitingPerPeer) {}
   void enqueue(std::function<void()> fn) override {
     std::uint64_t id = 0;
     {
@@ -46,12 +51,38 @@ class ConnectionQueue : public httplib::TaskQueue {
       tls_connection = 0;
     });
   }
-  void shutdown() override { pool_.shutdown(); }
-  bool starved() const { return pool_.starved(); }
+  // Work for a connection that came back from the room.
+  void resume(std::function<void()> fn) { pool_.enqueue(std::move(fn)); }
+  WaitingRoom& room() { return room_; }
+  void shutdown() override {
+    room_.stop();
+    pool_.shutdown();
+  }
 
  private:
   State& state_;
   WorkerPool pool_;
+  WaitingRoom room_;
+};
+
+// One accepted connection, between the workers and the room; closed when the last holder lets
+// it go.
+struct Served {
+  explicit Served(int fd) : connection(fd), fd(fd), id(tls_connection) {}
+  ~Served() {
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+  }
+  Served(const Served&) = delete;
+  Served& operator=(const Served&) = delete;
+
+  Connection connection;
+  const int fd;
+  const std::uint64_t id;
+  bool in_request = false;  // a head under way
+  // Between requests: the connection closes when no byte came by then. In a head: the head
+  // fails when no byte came by then (the stall time, within the request's time).
+  std::chrono::steady_clock::time_point wait_until;
 };
 
 std::string message_json(const std::string& message) {
@@ -77,30 +108,72 @@ class HttpServer : public httplib::Server {
 
  private:
   bool process_and_close_socket(socket_t sock) override {
-    Connection connection(sock);
-    const auto give_up = [this] {
-      // An idle connection gives its worker up to one that waits for a worker.
-      ConnectionQueue* q = queue.load();
-      return svr_sock_ == INVALID_SOCKET || (q && q->starved());
-    };
-    tls_socket = sock;
-    bool ok = false;
-    for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-      if (!connection.wait_for_request(give_up)) break;
-      connection.begin_request();
-      if (!serve_one(connection, left == 1, ok)) break;
+    auto served = std::make_shared<Served>(sock);
+    served->wait_until = std::chrono::steady_clock::now() + limits::kIdleTime;
+    drive(served);
+    return true;
+  }
+
+  // Serves what the connection has: whole requests on this worker, and waits for more in the
+  // room. The connection closes when `served` is let go.
+  void drive(const std::shared_ptr<Served>& served) {
+    using Clock = std::chrono::steady_clock;
+    Connection& connection = served->connection;
+    tls_connection = served->id;
+    tls_socket = served->fd;
+    for (;;) {
+      if (svr_sock_ == INVALID_SOCKET) break;  // stopping
+      if (!served->in_request) {
+        if (!connection.has_bytes_now()) {
+          if (Clock::now() >= served->wait_until) break;  // idle for the idle time
+          connection.release_buffer();
+          wait_for_bytes(served, false);
+          break;
+        }
+        connection.begin_request();
+        served->in_request = true;
+        served->wait_until = std::min(connection.deadline(), Clock::now() + limits::kStallTime);
+      }
+      HeadRead read = connection.read_head(false);
+      if (read == HeadRead::incomplete) {
+        if (Clock::now() < served->wait_until) {
+          wait_for_bytes(served, true);
+          break;
+        }
+        read = HeadRead::timed_out;
+      }
+      bool ok = false;
+      const bool keep = serve_one(connection, read, ok);
+      served->in_request = false;
+      served->wait_until = Clock::now() + limits::kIdleTime;
+      if (!keep) break;
     }
     tls_socket = -1;
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return ok;
+    tls_connection = 0;
+  }
+
+  void wait_for_bytes(const std::shared_ptr<Served>& served, bool slow) {
+    ConnectionQueue* q = queue.load();
+    if (!q) return;
+    q->room().wait({served->fd, served->connection.peer(), slow, served->wait_until,
+                    [this, q, served] {
+                      q->resume([this, served] {
+                        // A head that made progress gets a new stall time.
+                        if (served->in_request && served->connection.has_bytes_now())
+                          served->wait_until =
+                              std::min(served->connection.deadline(),
+                                       std::chrono::steady_clock::now() + limits::kStallTime);
+                        drive(served);
+                      });
+                    }});
   }
 
   // One request; false when the connection ends with it.
-  bool serve_one(Connection& connection, bool last, bool& ok) {
+  bool serve_one(Connection& connection, HeadRead read, bool& ok) {
     ok = false;
-    switch (connection.read_head()) {
+    switch (read) {
       case HeadRead::closed:
+      case HeadRead::incomplete:
         return false;
       case HeadRead::timed_out:
         return refuse(connection, 408, "请求超时");
@@ -134,7 +207,7 @@ class HttpServer : public httplib::Server {
     bool closed = false;
     tls_body_unread = false;
     tls_dropped = false;
-    ok = process_request(connection, last, closed, nullptr);
+    ok = process_request(connection, false, closed, nullptr);
     if (tls_dropped) return false;
     if (connection.over_budget()) return refuse(connection, 413, "请求内容过大");
     if (connection.timed_out()) return refuse(connection, 408, "请求超时");
