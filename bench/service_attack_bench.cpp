@@ -55,7 +55,7 @@ struct Load {
 };
 
 // `connections` keep-alive clients, one request in flight each, for `time`, on one epoll loop.
-Load keep_alive_load(int port, const std::string& request, int connections,
+Load keep_alive_loop(int port, const std::string& request, int connections,
                      std::chrono::milliseconds time) {
   struct Client {
     int fd = -1;
@@ -116,12 +116,29 @@ Load keep_alive_load(int port, const std::string& request, int connections,
     }
   }
   const std::chrono::duration<double> elapsed = Clock::now() - start;
-  for (auto& c : clients) {
-    if (c.waiting) ++errors;  // never answered in the run
-    ::close(c.fd);
-  }
+  for (auto& c : clients) ::close(c.fd);  // a request still in flight is no error
   ::close(ep);
   return {static_cast<double>(answered) / elapsed.count(), errors};
+}
+
+// The same load from four client threads, so that the client is not what limits the figure.
+Load keep_alive_load(int port, const std::string& request, int connections,
+                     std::chrono::milliseconds time) {
+  constexpr int kThreads = 4;
+  std::vector<Load> loads(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      loads[static_cast<std::size_t>(t)] =
+          keep_alive_loop(port, request, connections / kThreads + (t < connections % kThreads), time);
+    });
+  for (auto& thread : threads) thread.join();
+  Load total;
+  for (const auto& load : loads) {
+    total.requests_per_second += load.requests_per_second;
+    total.errors += load.errors;
+  }
+  return total;
 }
 
 // nginx from Debian on a free loopback port, serving one small file with keep-alive.
@@ -136,7 +153,7 @@ class Nginx {
     std::ofstream(nginx.folder_ / "www" / "config") << R"({"method":"browser"})";
     nginx.port_ = 20000 + ::getpid() % 20000;
     std::ofstream(nginx.folder_ / "nginx.conf")
-        << "daemon off; master_process off; worker_processes 1; pid " << (nginx.folder_ / "pid").string()
+        << "daemon off; master_process off; pid " << (nginx.folder_ / "pid").string()
         << "; error_log " << (nginx.folder_ / "error.log").string()
         << "; events { worker_connections 4096; } http { access_log off; keepalive_requests 1000000;"
            " client_body_temp_path "
@@ -333,6 +350,7 @@ int main() {
     const auto [loss, rate] = relay_flood(service, 1000);
     std::printf("relay: legitimate pair lost %.2f %% while 1000 ports sent %.0f datagrams/s\n",
                 loss, rate);
+    std::printf("relay counters: %s\n", service.relay_stats().dump().c_str());
     bench::print_goal("relay_flood_legit_loss_pct", loss, 1, true);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "service_attack_bench: %s\n", e.what());

@@ -187,16 +187,18 @@ void Connection::refuse(int status, const std::string& json_body, const std::str
 void Connection::linger() {
   flush();
   ::shutdown(fd_, SHUT_WR);
-  const auto end = Clock::now() + limits::kLingerTime;
+  lingering_ = true;
+}
+
+bool Connection::drain() {
   char sink[kReceiveChunk];
   for (;;) {
-    const auto left = end - Clock::now();
-    if (left <= Clock::duration::zero() || !ready(std::max(1, milliseconds(left)))) return;
     ssize_t n = 0;
     do {
       n = ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) return;
+    if (n == 0) return false;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
   }
 }
 

@@ -71,10 +71,13 @@ class Connection : public httplib::Stream {
   // Sends a refusal of the request outside httplib, with "Connection: close".
   void refuse(int status, const std::string& json_body, const std::string& allow = {});
 
-  // Ends a connection whose request was refused unread: sends the answer, half-closes, and
-  // reads what the peer still sends for a little while, so that the answer reaches it rather
-  // than being lost to a reset.
+  // Ends a connection whose request was refused unread: sends the answer and half-closes. What
+  // the peer still sends is then drained for a little while (drain()), so that the answer
+  // reaches it rather than being lost to a reset.
   void linger();
+  bool lingering() const { return lingering_; }
+  // Reads and drops what is there; false once the peer has ended (or broken) the connection.
+  bool drain();
 
  private:
   static constexpr std::size_t kMaxJoined = 64 * 1024;
@@ -106,6 +109,7 @@ class Connection : public httplib::Stream {
   std::string out_;
   bool hold_next_ = true;
   mutable bool failed_ = false;
+  bool lingering_ = false;
 };
 
 }  // namespace local_service

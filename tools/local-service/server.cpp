@@ -146,10 +146,27 @@ class HttpServer : public httplib::Server {
       const bool keep = serve_one(connection, read, ok);
       served->in_request = false;
       served->wait_until = Clock::now() + limits::kIdleTime;
-      if (!keep) break;
+      if (!keep) {
+        if (connection.lingering()) {
+          served->wait_until = Clock::now() + limits::kLingerTime;
+          drain(served);
+        }
+        break;
+      }
     }
     tls_socket = -1;
     tls_connection = 0;
+  }
+
+  // What a refused peer still sends is read and dropped until it ends or the linger time is up,
+  // waiting in the room in between.
+  void drain(const std::shared_ptr<Served>& served) {
+    if (!served->connection.drain() || std::chrono::steady_clock::now() >= served->wait_until)
+      return;
+    ConnectionQueue* q = queue.load();
+    if (!q) return;
+    q->room().wait({served->fd, served->connection.peer(), false, served->wait_until,
+                    [this, q, served] { q->resume([this, served] { drain(served); }); }});
   }
 
   void wait_for_bytes(const std::shared_ptr<Served>& served, bool slow) {
