@@ -174,8 +174,11 @@ std::unique_ptr<EventRelay> EventRelay::start(int port) {
   relay->impl_ = std::make_unique<Impl>();
   relay->fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (relay->fd_ < 0) return nullptr;
-  const int size = 4 << 20;
-  ::setsockopt(relay->fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  // A deep receive queue rides out the moments the relay thread is not running under a flood;
+  // beyond the system's limit only with the right to (as root), else as deep as allowed.
+  const int deep = 32 << 20, size = 4 << 20;
+  if (::setsockopt(relay->fd_, SOL_SOCKET, SO_RCVBUFFORCE, &deep, sizeof deep) != 0)
+    ::setsockopt(relay->fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   ::setsockopt(relay->fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   sockaddr_in local{};
   local.sin_family = AF_INET;
