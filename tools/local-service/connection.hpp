@@ -35,6 +35,7 @@ class Connection : public httplib::Stream {
 
   // Whether a byte of a request is there to read now (or the connection has ended).
   bool has_bytes_now() const { return buffered() > 0 || ready(0); }
+  bool has_bytes_soon(int ms) const { return buffered() > 0 || ready(ms); }
   const std::string& peer() const { return remote_ip_; }
   // Frees the read buffer when it holds nothing, while the connection waits.
   void release_buffer() {

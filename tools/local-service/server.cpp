@@ -65,6 +65,9 @@ class ConnectionQueue : public httplib::TaskQueue {
   WaitingRoom room_;
 };
 
+// How long a worker waits for a next request before the connection goes to the room.
+constexpr int kNextRequestWait = 2;  // ms
+
 // One accepted connection, between the workers and the room; closed when the last holder lets
 // it go.
 struct Served {
@@ -124,7 +127,9 @@ class HttpServer : public httplib::Server {
     for (;;) {
       if (svr_sock_ == INVALID_SOCKET) break;  // stopping
       if (!served->in_request) {
-        if (!connection.has_bytes_now()) {
+        // A keep-alive client sends its next request at once, mostly: a moment's wait here
+        // saves the trip through the room.
+        if (!connection.has_bytes_soon(kNextRequestWait)) {
           if (Clock::now() >= served->wait_until) break;  // idle for the idle time
           connection.release_buffer();
           wait_for_bytes(served, false);
