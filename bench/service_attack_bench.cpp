@@ -39,8 +39,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-int connect_to(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+// A non-blocking socket of `type` connected (or connecting) to 127.0.0.1:port.
+int connect_local(int port, int type) {
+  const int fd = ::socket(AF_INET, type | SOCK_NONBLOCK, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -65,7 +66,7 @@ Load keep_alive_loop(int port, const std::string& request, int connections,
   const int ep = ::epoll_create1(0);
   std::vector<Client> clients(static_cast<std::size_t>(connections));
   const auto open = [&](std::size_t i) {
-    clients[i] = Client{connect_to(port), {}, false};
+    clients[i] = Client{connect_local(port, SOCK_STREAM), {}, false};
     epoll_event e{EPOLLIN | EPOLLOUT, {.u64 = i}};
     ::epoll_ctl(ep, EPOLL_CTL_ADD, clients[i].fd, &e);
   };
@@ -207,9 +208,9 @@ double slowloris_p99_ms(int port, int slow_heads, int slow_bodies) {
   std::thread trickler([&] {
     std::vector<int> fds;
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
-    for (int i = 0; i < slow_heads; ++i) fds.push_back(connect_to(port));
+    for (int i = 0; i < slow_heads; ++i) fds.push_back(connect_local(port, SOCK_STREAM));
     for (int i = 0; i < slow_bodies; ++i) {
-      fds.push_back(connect_to(port));
+      fds.push_back(connect_local(port, SOCK_STREAM));
     }
     std::this_thread::sleep_for(100ms);
     for (int i = slow_heads; i < slow_heads + slow_bodies; ++i) {
@@ -242,16 +243,6 @@ double slowloris_p99_ms(int port, int slow_heads, int slow_bodies) {
   return latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
 }
 
-int udp_to(int port) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  return fd;
-}
-
 std::vector<std::uint8_t> bytes_of(const testing_support::Json& text) {
   auto decoded = base::decode_base64(text.get<std::string>());
   if (!decoded) throw std::runtime_error("bad relay field");
@@ -264,7 +255,8 @@ std::pair<double, double> relay_flood(testing_support::LocalService& service, in
   const auto b = service.relay_ticket("flood", "student");
   const auto ticket_a = bytes_of(a["ticket"]), key_a = bytes_of(a["key"]);
   const auto ticket_b = bytes_of(b["ticket"]);
-  const int fa = udp_to(service.relay_port()), fb = udp_to(service.relay_port());
+  const int fa = connect_local(service.relay_port(), SOCK_DGRAM);
+  const int fb = connect_local(service.relay_port(), SOCK_DGRAM);
   const auto hello_a = transport::relay::encode_hello(ticket_a);
   const auto hello_b = transport::relay::encode_hello(ticket_b);
   ::send(fa, hello_a.data(), hello_a.size(), 0);
@@ -279,7 +271,8 @@ std::pair<double, double> relay_flood(testing_support::LocalService& service, in
   for (int t = 0; t < 4; ++t)
     flooders.emplace_back([&, t] {
       std::vector<int> fds;
-      for (int i = t; i < ports; i += 4) fds.push_back(udp_to(service.relay_port()));
+      for (int i = t; i < ports; i += 4)
+        fds.push_back(connect_local(service.relay_port(), SOCK_DGRAM));
       // The member's own hello, copied: the costliest stranger datagram.
       std::uint64_t sent = 0;
       while (!stop)
