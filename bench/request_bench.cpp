@@ -76,8 +76,13 @@ constexpr int kRefusedBodies = 8;
 constexpr std::size_t kRefusedBodyBytes = 256u * 1024 * 1024;
 constexpr auto kAnswerTime = std::chrono::seconds(10);
 
-const std::string kConfigRequest =
-    "GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+std::string host_field(int port) {
+  return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+}
+
+std::string config_request(int port) {
+  return "GET /v1/auth/config HTTP/1.1\r\n" + host_field(port) + "Connection: close\r\n\r\n";
+}
 
 // The median latency, in milliseconds, of a request on a new connection while
 // kIdleConnections kept-alive connections sit idle after one answered request each.
@@ -85,7 +90,7 @@ double fresh_request_ms_beside_idle_connections(int port) {
   std::vector<std::unique_ptr<testing_support::RawConnection>> idle;
   for (int i = 0; i < kIdleConnections; ++i) {
     idle.push_back(std::make_unique<testing_support::RawConnection>(port));
-    idle.back()->send("GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    idle.back()->send("GET /v1/auth/config HTTP/1.1\r\n" + host_field(port) + "\r\n");
     if (testing_support::status_of(idle.back()->read_answer(kAnswerTime)) != 200)
       throw std::runtime_error("idle connection not answered");
   }
@@ -93,7 +98,7 @@ double fresh_request_ms_beside_idle_connections(int port) {
   for (int i = 0; i < kFreshRequests; ++i) {
     const auto start = std::chrono::steady_clock::now();
     testing_support::RawConnection fresh(port);
-    fresh.send(kConfigRequest);
+    fresh.send(config_request(port));
     if (testing_support::status_of(fresh.read_answer(kAnswerTime)) != 200)
       throw std::runtime_error("fresh request not answered");
     const std::chrono::duration<double, std::milli> elapsed =
@@ -108,7 +113,7 @@ double fresh_request_ms_beside_idle_connections(int port) {
 // the answer's status.
 int send_refused_body(int port) {
   testing_support::RawConnection connection(port);
-  connection.send("POST /dev/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+  connection.send("POST /dev/login HTTP/1.1\r\n" + host_field(port) + "Content-Type: application/json\r\n"
                   "Content-Length: " + std::to_string(kRefusedBodyBytes) + "\r\n\r\n");
   const std::string chunk(1024 * 1024, ' ');
   for (std::size_t sent = 0; sent < kRefusedBodyBytes; sent += chunk.size())

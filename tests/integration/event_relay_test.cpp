@@ -207,6 +207,87 @@ TEST(EventRelay, RefusesForgedUnconfirmedAndReplayedPackets) {
   EXPECT_EQ(after["replayed"].get<int>() - before["replayed"].get<int>(), 1);
 }
 
+// The ticket travels in the clear: a copy of a member's hello from another address takes
+// nothing over, while a fresh packet under the member's key moves it.
+TEST(EventRelay, AReplayedHelloTakesNothingOverAndOnlyTheKeyMovesAMember) {
+  LocalService& service = relay_service();
+  auto listener = confirmed_client(service.relay_ticket("class-d", "listener"));
+  const Json fields = service.relay_ticket("class-d", "moving");
+  const auto endpoint = endpoint_of(fields);
+  const auto prefix = std::span(endpoint.ticket).first(16);
+  const std::vector<std::uint8_t> payload(30, 7);
+  RawClient member(service.relay_port()), thief(service.relay_port()), moved(service.relay_port());
+  member.send(transport::relay::encode_hello(endpoint.ticket));
+  ASSERT_TRUE(member.next());
+  const Json before = service.relay_stats();
+
+  // The replayed hello: no answer, and the member's traffic still goes to the member.
+  thief.send(transport::relay::encode_hello(endpoint.ticket));
+  EXPECT_FALSE(thief.next(300));
+  ASSERT_TRUE(listener->send(MessageKind::RealtimeEvents, std::vector<std::uint8_t>{'a'}));
+  const auto to_member = member.next();
+  ASSERT_TRUE(to_member);
+  EXPECT_EQ((*to_member)[4], transport::relay::kDataFromRelay);
+  EXPECT_FALSE(thief.next(200));
+  // The member's own hellos keep being answered.
+  member.send(transport::relay::encode_hello(endpoint.ticket));
+  EXPECT_TRUE(member.next());
+
+  // A packet the member sent, replayed from elsewhere, is refused and moves nothing.
+  const auto sent = transport::relay::encode_to_relay(endpoint.key, prefix, 1, 5, payload);
+  member.send(sent);
+  ASSERT_TRUE(take_within(*listener, MessageKind::RealtimeEvents, std::chrono::seconds(2)));
+  thief.send(sent);
+  EXPECT_FALSE(take_within(*listener, MessageKind::RealtimeEvents, std::chrono::milliseconds(200)));
+  // A forged packet from elsewhere moves nothing either.
+  std::array<std::uint8_t, 32> other_key = endpoint.key;
+  other_key[0] ^= 0xFF;
+  thief.send(transport::relay::encode_to_relay(other_key, prefix, 2, 5, payload));
+
+  // A fresh packet under the key from a new address: forwarded, and the member lives there now.
+  moved.send(transport::relay::encode_to_relay(endpoint.key, prefix, 3, 5, payload));
+  const auto got = take_within(*listener, MessageKind::RealtimeEvents, std::chrono::seconds(2));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->sender, "moving");
+  ASSERT_TRUE(listener->send(MessageKind::RealtimeEvents, std::vector<std::uint8_t>{'b'}));
+  EXPECT_TRUE(moved.next());
+  EXPECT_FALSE(member.next(200));
+  EXPECT_FALSE(thief.next(200));
+
+  const Json after = service.relay_stats();
+  EXPECT_EQ(after["helloRefused"].get<int>() - before["helloRefused"].get<int>(), 1);
+  EXPECT_EQ(after["replayed"].get<int>() - before["replayed"].get<int>(), 1);
+  EXPECT_EQ(after["badTag"].get<int>() - before["badTag"].get<int>(), 1);
+  EXPECT_EQ(after["rebound"].get<int>() - before["rebound"].get<int>(), 1);
+}
+
+// Many ports flooding the relay get their share dropped unread, and a member pair still talks.
+TEST(EventRelay, AFloodFromManyPortsIsLimitedPerSource) {
+  LocalService& service = relay_service();
+  auto teacher = confirmed_client(service.relay_ticket("class-e", "teacher"));
+  auto student = confirmed_client(service.relay_ticket("class-e", "student"));
+  const Json fields = service.relay_ticket("class-e", "flooded");
+  const auto endpoint = endpoint_of(fields);
+  // Hellos of a known ticket: the costliest datagrams a stranger can send.
+  const auto hello = transport::relay::encode_hello(endpoint.ticket);
+  const Json before = service.relay_stats();
+  std::vector<std::unique_ptr<RawClient>> ports;
+  for (int i = 0; i < 200; ++i) ports.push_back(std::make_unique<RawClient>(service.relay_port()));
+  std::size_t received = 0;
+  for (int round = 0; round < 10; ++round) {
+    for (auto& port : ports)
+      for (int i = 0; i < 10; ++i) port->send(hello);
+    ASSERT_TRUE(teacher->send(MessageKind::RealtimeEvents, std::vector<std::uint8_t>{'e'}));
+    if (take_within(*student, MessageKind::RealtimeEvents, std::chrono::seconds(2))) ++received;
+  }
+  EXPECT_EQ(received, 10u);
+  const Json after = service.relay_stats();
+  // Past a few datagrams per source and second the rest go unread; the first port bound the
+  // member and only it is answered.
+  EXPECT_GT(after["sourceLimited"].get<int>() - before["sourceLimited"].get<int>(), 0);
+  EXPECT_LE(after["confirmed"].get<int>() - before["confirmed"].get<int>(), 100);
+}
+
 TEST(EventRelay, AClassHasAtMostSixtyFourSenders) {
   LocalService& service = relay_service();
   for (int i = 0; i < 64; ++i) service.relay_ticket("class-full", "s" + std::to_string(i));

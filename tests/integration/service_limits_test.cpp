@@ -32,7 +32,7 @@ constexpr double kMemoryBoundMib = 100;
 
 std::string request(const std::string& method, const std::string& target,
                     const std::string& headers = "", const std::string& body = "") {
-  return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
+  return method + " " + target + " HTTP/1.1\r\nHost: {host}\r\n" + headers +
          "Connection: close\r\n\r\n" + body;
 }
 
@@ -55,10 +55,12 @@ void PrintTo(const HostileCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-std::string with_token(std::string text, const std::string& token) {
-  const std::string mark = "{token}";
-  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
-    text.replace(at, mark.size(), token);
+std::string with_token(std::string text, const std::string& token, int port) {
+  for (const auto& [mark, value] :
+       {std::pair<std::string, std::string>{"{token}", token},
+        {"{host}", "127.0.0.1:" + std::to_string(port)}})
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+      text.replace(at, mark.size(), value);
   return text;
 }
 
@@ -168,7 +170,7 @@ TEST_P(HostileRequestTest, IsRefusedOnceAndChangesNothing) {
   const Snapshot before = snapshot();
   RawConnection connection(service->port());
   // A peer may stop reading once it has refused; what counts is the answer.
-  connection.send(with_token(c.bytes, service->test_token()));
+  connection.send(with_token(c.bytes, service->test_token(), service->port()));
   const std::string answer = connection.read_until_closed(kAnswerTime);
   EXPECT_EQ(testing_support::status_of(answer), c.status) << answer.substr(0, 300);
   EXPECT_EQ(testing_support::status_lines(answer), 1u) << answer.substr(0, 300);
@@ -191,7 +193,8 @@ class ServiceTest : public ::testing::Test {
 TEST_F(ServiceTest, ResetTakesNoBodyAndRestoresTheStartingSignIn) {
   service.set_sign_in({{"mode", "email"}, {"clientId", "other"}});
   RawConnection connection(service.port());
-  connection.send(request("POST", "/_control/reset", "X-Test-Token: " + service.test_token() + "\r\n"));
+  connection.send(with_token(request("POST", "/_control/reset", kToken), service.test_token(),
+                             service.port()));
   EXPECT_EQ(testing_support::status_of(connection.read_until_closed(kAnswerTime)), 204);
   httplib::Client client("127.0.0.1", service.port());
   auto config = client.Get("/v1/auth/config");
@@ -203,7 +206,8 @@ TEST_F(ServiceTest, ResetTakesNoBodyAndRestoresTheStartingSignIn) {
 TEST_F(ServiceTest, KeepsServingRequestsOnOneConnectionAfterAnAnswer) {
   // Pipelined: the second request is already buffered when the first is answered.
   RawConnection connection(service.port());
-  const std::string get = "GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string get = "GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1:" +
+                          std::to_string(service.port()) + "\r\n\r\n";
   connection.send(get + get);
   EXPECT_EQ(testing_support::status_of(connection.read_answer(kAnswerTime)), 200);
   EXPECT_EQ(testing_support::status_of(connection.read_answer(kAnswerTime)), 200);
@@ -215,7 +219,8 @@ TEST_F(ServiceTest, IdleConnectionsDoNotDelayAFreshRequest) {
   for (int i = 0; i < 32; ++i) idle.push_back(std::make_unique<RawConnection>(service.port()));
   for (int i = 0; i < 32; ++i) {
     idle.push_back(std::make_unique<RawConnection>(service.port()));
-    idle.back()->send("GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    idle.back()->send("GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1:" +
+                      std::to_string(service.port()) + "\r\n\r\n");
     ASSERT_EQ(testing_support::status_of(idle.back()->read_answer(kAnswerTime)), 200);
   }
   httplib::Client client("127.0.0.1", service.port());
@@ -230,6 +235,25 @@ TEST_F(ServiceTest, IdleConnectionsDoNotDelayAFreshRequest) {
     idle[i]->send("GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(testing_support::status_of(idle[i]->read_answer(kAnswerTime)), 200) << i;
   }
+}
+
+// More unfinished heads than the service has workers: complete requests that come after them
+// wait for a worker but are then read and answered, never closed unread.
+TEST(SlowHeads, DoNotStarveCompleteRequests) {
+  LocalService service(std::vector<std::string>{});
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(service.port()) + "\r\n";
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 540; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(service.port()));
+    slow.back()->send("GET /v1/auth/config HTTP/1.1\r\n" + host);
+  }
+  std::vector<std::unique_ptr<RawConnection>> complete;
+  for (int i = 0; i < 20; ++i) {
+    complete.push_back(std::make_unique<RawConnection>(service.port()));
+    complete.back()->send("GET /v1/auth/config HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
+  }
+  for (auto& connection : complete)
+    EXPECT_EQ(testing_support::status_of(connection->read_answer(30s)), 200);
 }
 
 TEST_F(ServiceTest, ClosesAConnectionThatStaysIdle) {

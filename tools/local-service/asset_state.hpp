@@ -2,7 +2,9 @@
 // The asset service's part of the state: a course's assets with their stored files, the
 // preparations it creates, uploads and their scripted processing, and the switches tests set
 // through /_control/assets.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,6 +64,10 @@ struct AssetService {
   std::size_t page_size = 50;
   std::uint64_t store_puts = 0;
   std::uint64_t store_gets = 0;
+  // The store's bytes: what uploads hold, and what PUTs under way announced; the uploads that
+  // hold bytes, oldest first.
+  std::size_t store_bytes = 0;
+  std::deque<std::string> stored_order;
   nlohmann::ordered_json last_put_headers = nlohmann::ordered_json::array();
 };
 

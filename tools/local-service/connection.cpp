@@ -19,7 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 // What one receive asks the socket for; with the head limit it bounds the buffer.
 constexpr std::size_t kReceiveChunk = 16 * 1024;
-constexpr int kIdleSliceMs = 50;
 
 void address_text(const sockaddr_storage& address, std::string& ip, int& port) {
   char text[INET6_ADDRSTRLEN] = "";
@@ -46,6 +45,7 @@ const char* reason(int status) {
     case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     default: return "Error";
   }
@@ -127,16 +127,6 @@ bool Connection::flush() {
   return send_held();
 }
 
-bool Connection::wait_for_request(const std::function<bool()>& give_up) const {
-  if (buffered() > 0) return true;
-  const auto end = Clock::now() + limits::kIdleTime;
-  while (!give_up()) {
-    if (ready(kIdleSliceMs)) return true;
-    if (failed_ || Clock::now() >= end) return false;
-  }
-  return false;
-}
-
 void Connection::allow_time(std::chrono::seconds time) {
   deadline_ += time - limits::kRequestTime;
 }
@@ -146,6 +136,7 @@ void Connection::begin_request() {
   head_size_ = 0;
   consumed_ = 0;
   budget_ = 0;
+  exact_body_ = false;
   over_budget_ = false;
   timed_out_ = false;
   // Drop what earlier requests read, keeping what a pipelining peer already sent.
@@ -153,7 +144,7 @@ void Connection::begin_request() {
   in_begin_ = 0;
 }
 
-HeadRead Connection::read_head() {
+HeadRead Connection::read_head(bool wait) {
   std::size_t searched = 0;
   for (;;) {
     if (request_line_too_long()) return HeadRead::too_large;
@@ -165,8 +156,9 @@ HeadRead Connection::read_head() {
     }
     if (in_.size() >= limits::kHead) return HeadRead::too_large;
     searched = in_.size() < 3 ? 0 : in_.size() - 3;
-    const ssize_t n = receive();
+    const ssize_t n = receive(wait);
     if (n == 0) return HeadRead::closed;
+    if (n == -2) return HeadRead::incomplete;
     if (n < 0) return timed_out_ ? HeadRead::timed_out : HeadRead::closed;
   }
 }
@@ -195,16 +187,18 @@ void Connection::refuse(int status, const std::string& json_body, const std::str
 void Connection::linger() {
   flush();
   ::shutdown(fd_, SHUT_WR);
-  const auto end = Clock::now() + limits::kLingerTime;
+  lingering_ = true;
+}
+
+bool Connection::drain() {
   char sink[kReceiveChunk];
   for (;;) {
-    const auto left = end - Clock::now();
-    if (left <= Clock::duration::zero() || !ready(std::max(1, milliseconds(left)))) return;
     ssize_t n = 0;
     do {
       n = ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) return;
+    if (n == 0) return false;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
   }
 }
 
@@ -228,7 +222,7 @@ bool Connection::ready(int timeout_ms) const {
   return n > 0;
 }
 
-ssize_t Connection::receive() {
+ssize_t Connection::receive(bool wait) {
   if (past_deadline()) {
     timed_out_ = true;
     return -1;
@@ -241,6 +235,10 @@ ssize_t Connection::receive() {
     n = ::recv(fd_, at, kReceiveChunk, MSG_DONTWAIT);
   } while (n < 0 && errno == EINTR);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (!wait) {
+      in_.resize(old_size);
+      return -2;
+    }
     if (past_deadline() || !ready(wait_ms())) {
       // Out of time for this request (or stalled past the stall time).
       timed_out_ = true;

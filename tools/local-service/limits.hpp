@@ -35,7 +35,22 @@ constexpr std::chrono::seconds kStallTime{5};
 // Draining what a refused request still sends, so that its answer is not lost to a reset.
 constexpr std::chrono::seconds kLingerTime{2};
 
-// Connections served at once; past it, idle keep-alive connections give their worker up.
+// What the service keeps of what clients send, each store on its own bound; past it the oldest
+// entries go first. The request log counts its whole records (paths, targets, keys, bodies),
+// diagnostics uploads their unpacked files, the asset store the file bytes it holds and those
+// that PUTs under way announced.
+constexpr std::size_t kRequestLogBytes = 24 * 1024 * 1024;
+constexpr std::size_t kRequestLogEntries = 100'000;
+constexpr std::size_t kDiagnosticsBytes = 24 * 1024 * 1024;
+constexpr std::size_t kAssetStoreBytes = 64 * 1024 * 1024;
+
+// Requests served at once: a worker serves a connection only while it has a whole head to act
+// on; connections waiting for bytes wait without one.
 constexpr std::size_t kWorkers = 512;
+// Connections waiting for bytes (idle between requests, or a head under way), in all and from
+// one peer address; past either the oldest unfinished head is closed first, then the oldest
+// idle connection.
+constexpr std::size_t kWaitingConnections = 8192;
+constexpr std::size_t kWaitingPerPeer = 4096;
 
 }  // namespace local_service::limits

@@ -47,6 +47,10 @@ constexpr const char* kUsage =
     "  --media-interface IF  gather the media server's ICE candidates on this interface only\n"
     "  --no-media-server     do not start Janus even when it is installed\n"
     "  --help                print this and exit\n"
+    "Memory: what the service keeps of what clients send is bounded per store, the oldest\n"
+    "entries going first: the request log 24 MiB of whole records (100,000 at most),\n"
+    "diagnostics uploads 24 MiB unpacked, the asset store 64 MiB (with the PUTs under\n"
+    "way); a request head is at most 16 KiB and file-store bodies are streamed.\n"
     "Standard output: the port bound, then key=value start facts.\n";
 
 int usage_error(const std::string& message) {

@@ -13,10 +13,13 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <list>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace local_service {
@@ -68,14 +71,25 @@ struct Address {
   bool operator==(const Address& o) const {
     return addr.sin_port == o.addr.sin_port && addr.sin_addr.s_addr == o.addr.sin_addr.s_addr;
   }
+  std::uint64_t key() const {
+    return (std::uint64_t{addr.sin_addr.s_addr} << 16) | addr.sin_port;
+  }
 };
+
+// Datagrams per source address and second: a member's own address may send a class's live
+// traffic; any other source, a few hellos. Past it a datagram is dropped before any lookup or
+// tag, so that a flood from many ports costs the members little.
+constexpr std::uint32_t kMemberPacketsPerSecond = 4000;
+constexpr std::uint32_t kStrangerPacketsPerSecond = 32;
+constexpr std::size_t kBatch = 64;
 
 struct Member {
   std::string class_session;
   std::string sender;
   std::string ticket;
   std::string key;
-  std::optional<Address> confirmed;  // where hellos with the whole ticket came from
+  // Where its packets go: the address of its first hello, moved only by a packet under its key.
+  std::optional<Address> confirmed;
   std::uint64_t highest = 0;         // replay window of the packets it sent
   std::array<std::uint64_t, kWindow / 64> seen{};
   std::uint64_t out_sequence = 0;    // of the packets forwarded to it
@@ -103,18 +117,50 @@ struct Member {
 }  // namespace
 
 struct EventRelay::Impl {
+  using SendTo = std::function<void(const Address&, std::vector<unsigned char>)>;
+  // One datagram, with the mutex held.
+  void handle(const unsigned char* d, std::size_t size, const Address& from,
+              const SendTo& send_to);
+
   std::mutex mutex;
   std::map<std::string, Member> members;                       // ticket prefix -> member
   std::list<std::string> order;                                // prefixes, oldest first
   std::map<std::pair<std::string, std::string>, std::string> by_sender;  // (class, sender)
   std::map<std::string, std::set<std::string>> classes;        // class -> prefixes
   std::deque<std::pair<Address, std::vector<unsigned char>>> backlog;
+  std::unordered_map<std::uint64_t, std::size_t> member_addresses;  // -> members bound there
+  std::unordered_map<std::uint64_t, std::uint32_t> source_packets;  // in the current second
+  std::chrono::steady_clock::time_point second_start{};
   std::uint64_t forwarded = 0, confirmed = 0, bad_tag = 0, unknown_ticket = 0, unconfirmed = 0,
-                replayed = 0, malformed = 0, backlog_dropped = 0;
+                replayed = 0, malformed = 0, backlog_dropped = 0, rebound = 0,
+                hello_refused = 0, source_limited = 0;
+
+  void bind(Member& member, const Address& to) {
+    if (member.confirmed) unbind(member);
+    member.confirmed = to;
+    ++member_addresses[to.key()];
+  }
+  void unbind(Member& member) {
+    if (!member.confirmed) return;
+    const auto found = member_addresses.find(member.confirmed->key());
+    if (found != member_addresses.end() && --found->second == 0) member_addresses.erase(found);
+    member.confirmed.reset();
+  }
+  // Whether this datagram from `from` is within its source's share of this second.
+  bool within_limit(const Address& from, std::chrono::steady_clock::time_point now) {
+    if (now - second_start >= std::chrono::seconds(1)) {
+      source_packets.clear();
+      second_start = now;
+    }
+    const std::uint32_t limit = member_addresses.contains(from.key()) ? kMemberPacketsPerSecond
+                                                                      : kStrangerPacketsPerSecond;
+    return ++source_packets[from.key()] <= limit;
+  }
 
   void forget(const std::string& prefix) {
     const auto found = members.find(prefix);
     if (found == members.end()) return;
+    unbind(found->second);
     classes[found->second.class_session].erase(prefix);
     if (classes[found->second.class_session].empty()) classes.erase(found->second.class_session);
     by_sender.erase({found->second.class_session, found->second.sender});
@@ -128,8 +174,11 @@ std::unique_ptr<EventRelay> EventRelay::start(int port) {
   relay->impl_ = std::make_unique<Impl>();
   relay->fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (relay->fd_ < 0) return nullptr;
-  const int size = 4 << 20;
-  ::setsockopt(relay->fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  // A deep receive queue rides out the moments the relay thread is not running under a flood;
+  // beyond the system's limit only with the right to (as root), else as deep as allowed.
+  const int deep = 32 << 20, size = 4 << 20;
+  if (::setsockopt(relay->fd_, SOL_SOCKET, SO_RCVBUFFORCE, &deep, sizeof deep) != 0)
+    ::setsockopt(relay->fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   ::setsockopt(relay->fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   sockaddr_in local{};
   local.sin_family = AF_INET;
@@ -181,7 +230,9 @@ Json EventRelay::stats() {
   return Json{{"forwarded", impl_->forwarded},     {"confirmed", impl_->confirmed},
               {"badTag", impl_->bad_tag},          {"unknownTicket", impl_->unknown_ticket},
               {"unconfirmed", impl_->unconfirmed}, {"replayed", impl_->replayed},
-              {"malformed", impl_->malformed},     {"backlogDropped", impl_->backlog_dropped}};
+              {"malformed", impl_->malformed},     {"backlogDropped", impl_->backlog_dropped},
+              {"rebound", impl_->rebound},         {"helloRefused", impl_->hello_refused},
+              {"sourceLimited", impl_->source_limited}};
 }
 
 void EventRelay::reset() {
@@ -192,14 +243,19 @@ void EventRelay::reset() {
   s.by_sender.clear();
   s.classes.clear();
   s.backlog.clear();
+  s.member_addresses.clear();
+  s.source_packets.clear();
   s.forwarded = s.confirmed = s.bad_tag = s.unknown_ticket = s.unconfirmed = s.replayed =
-      s.malformed = s.backlog_dropped = 0;
+      s.malformed = s.backlog_dropped = s.rebound = s.hello_refused = s.source_limited = 0;
 }
 
 void EventRelay::run() {
-  std::vector<unsigned char> buffer(kMaxDatagram + 1);
+  std::vector<std::array<unsigned char, kMaxDatagram + 1>> buffers(kBatch);
+  std::array<Address, kBatch> sources;
+  std::array<iovec, kBatch> vectors{};
+  std::array<mmsghdr, kBatch> messages{};
   Impl& s = *impl_;
-  const auto send_to = [&](const Address& to, std::vector<unsigned char> datagram) {
+  const Impl::SendTo send_to = [&](const Address& to, std::vector<unsigned char> datagram) {
     if (s.backlog.empty() &&
         ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT,
                  reinterpret_cast<const sockaddr*>(&to.addr), sizeof to.addr) >= 0)
@@ -225,83 +281,113 @@ void EventRelay::run() {
     }
     pollfd p{fd_, static_cast<short>(POLLIN | (waiting ? POLLOUT : 0)), 0};
     if (::poll(&p, 1, 100) <= 0 || (p.revents & POLLIN) == 0) continue;
-    for (int reads = 0; reads < 256; ++reads) {
-      Address from;
-      socklen_t from_length = sizeof from.addr;
-      const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                     reinterpret_cast<sockaddr*>(&from.addr), &from_length);
-      if (got < 0) break;
-      const auto size = static_cast<std::size_t>(got);
-      const unsigned char* d = buffer.data();
+    for (int batches = 0; batches < 16; ++batches) {
+      for (std::size_t i = 0; i < kBatch; ++i) {
+        vectors[i] = {buffers[i].data(), buffers[i].size()};
+        messages[i] = {};
+        messages[i].msg_hdr.msg_name = &sources[i].addr;
+        messages[i].msg_hdr.msg_namelen = sizeof sources[i].addr;
+        messages[i].msg_hdr.msg_iov = &vectors[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+      }
+      const int got = ::recvmmsg(fd_, messages.data(), kBatch, MSG_DONTWAIT, nullptr);
+      if (got <= 0) break;
+      const auto now = std::chrono::steady_clock::now();
       std::lock_guard lock(s.mutex);
-      if (size < 5 + kPrefix || size > kMaxDatagram || std::memcmp(d, "PCR1", 4) != 0) {
-        ++s.malformed;
-        continue;
-      }
-      const std::string prefix(reinterpret_cast<const char*>(d + 5), kPrefix);
-      const auto found = s.members.find(prefix);
-      if (found == s.members.end()) {
-        ++s.unknown_ticket;
-        continue;
-      }
-      Member& member = found->second;
-      if (d[4] == 1) {
-        // The whole ticket proves the hello; the address it came from is where packets go.
-        if (size - 5 != member.ticket.size() ||
-            CRYPTO_memcmp(d + 5, member.ticket.data(), member.ticket.size()) != 0) {
-          ++s.unknown_ticket;
+      for (int i = 0; i < got; ++i) {
+        const Address& from = sources[static_cast<std::size_t>(i)];
+        if (!s.within_limit(from, now)) {
+          ++s.source_limited;
           continue;
         }
-        member.confirmed = from;
-        ++s.confirmed;
-        std::vector<unsigned char> confirm(d, d + 21);
-        confirm[4] = 2;
-        send_to(from, std::move(confirm));
-        continue;
+        s.handle(buffers[static_cast<std::size_t>(i)].data(),
+                 messages[static_cast<std::size_t>(i)].msg_len, from, send_to);
       }
-      if (d[4] != 3 || size < 47) {
-        ++s.malformed;
-        continue;
-      }
-      if (!member.confirmed || !(*member.confirmed == from)) {
-        ++s.unconfirmed;
-        continue;
-      }
-      const auto tag = tag16(member.key, {{d, 5}, {d + 5, 24}, {d + 45, size - 45}});
-      if (CRYPTO_memcmp(tag.data(), d + 29, 16) != 0) {
-        ++s.bad_tag;
-        continue;
-      }
-      const unsigned char stream = d[45];
-      if (stream < 3 || stream > 7 || size - 46 > 1024) {
-        ++s.malformed;
-        continue;
-      }
-      if (!member.accept(read_u64(d + 21))) {
-        ++s.replayed;
-        continue;
-      }
-      const std::string& sender = member.sender;
-      for (const std::string& other_prefix : s.classes[member.class_session]) {
-        if (other_prefix == prefix) continue;
-        Member& to = s.members.at(other_prefix);
-        if (!to.confirmed) continue;
-        std::vector<unsigned char> out(31 + sender.size() + (size - 46));
-        std::memcpy(out.data(), "PCR1", 4);
-        out[4] = 4;
-        const std::uint64_t sequence = ++to.out_sequence;
-        for (int i = 0; i < 8; ++i)
-          out[21 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(sequence >> (56 - 8 * i));
-        out[29] = static_cast<unsigned char>(sender.size());
-        std::memcpy(out.data() + 30, sender.data(), sender.size());
-        out[30 + sender.size()] = stream;
-        std::memcpy(out.data() + 31 + sender.size(), d + 46, size - 46);
-        const auto out_tag = tag16(to.key, {{out.data(), 5}, {out.data() + 21, out.size() - 21}});
-        std::memcpy(out.data() + 5, out_tag.data(), 16);
-        ++s.forwarded;
-        send_to(*to.confirmed, std::move(out));
-      }
+      if (got < static_cast<int>(kBatch)) break;
     }
+  }
+}
+
+void EventRelay::Impl::handle(const unsigned char* d, std::size_t size, const Address& from,
+                              const SendTo& send_to) {
+  Impl& s = *this;
+  if (size < 5 + kPrefix || size > kMaxDatagram || std::memcmp(d, "PCR1", 4) != 0) {
+    ++s.malformed;
+    return;
+  }
+  const std::string prefix(reinterpret_cast<const char*>(d + 5), kPrefix);
+  const auto found = s.members.find(prefix);
+  if (found == s.members.end()) {
+    ++s.unknown_ticket;
+    return;
+  }
+  Member& member = found->second;
+  if (d[4] == 1) {
+    if (size - 5 != member.ticket.size() ||
+        CRYPTO_memcmp(d + 5, member.ticket.data(), member.ticket.size()) != 0) {
+      ++s.unknown_ticket;
+      return;
+    }
+    // The ticket travels in the clear, so a hello proves nothing about its sender: it binds a
+    // member that has no address yet and keeps the one it has; a copy from elsewhere gets no
+    // answer.
+    if (member.confirmed && !(*member.confirmed == from)) {
+      ++s.hello_refused;
+      return;
+    }
+    if (!member.confirmed) s.bind(member, from);
+    ++s.confirmed;
+    std::vector<unsigned char> confirm(d, d + 21);
+    confirm[4] = 2;
+    send_to(from, std::move(confirm));
+    return;
+  }
+  if (d[4] != 3 || size < 47) {
+    ++s.malformed;
+    return;
+  }
+  if (!member.confirmed) {
+    ++s.unconfirmed;
+    return;
+  }
+  const auto tag = tag16(member.key, {{d, 5}, {d + 5, 24}, {d + 45, size - 45}});
+  if (CRYPTO_memcmp(tag.data(), d + 29, 16) != 0) {
+    ++s.bad_tag;
+    return;
+  }
+  const unsigned char stream = d[45];
+  if (stream < 3 || stream > 7 || size - 46 > 1024) {
+    ++s.malformed;
+    return;
+  }
+  if (!member.accept(read_u64(d + 21))) {
+    ++s.replayed;
+    return;
+  }
+  // A fresh packet under the member's key from a new address: the member moved there.
+  if (!(*member.confirmed == from)) {
+    s.bind(member, from);
+    ++s.rebound;
+  }
+  const std::string& sender = member.sender;
+  for (const std::string& other_prefix : s.classes[member.class_session]) {
+    if (other_prefix == prefix) continue;
+    Member& to = s.members.at(other_prefix);
+    if (!to.confirmed) continue;
+    std::vector<unsigned char> out(31 + sender.size() + (size - 46));
+    std::memcpy(out.data(), "PCR1", 4);
+    out[4] = 4;
+    const std::uint64_t sequence = ++to.out_sequence;
+    for (int i = 0; i < 8; ++i)
+      out[21 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(sequence >> (56 - 8 * i));
+    out[29] = static_cast<unsigned char>(sender.size());
+    std::memcpy(out.data() + 30, sender.data(), sender.size());
+    out[30 + sender.size()] = stream;
+    std::memcpy(out.data() + 31 + sender.size(), d + 46, size - 46);
+    const auto out_tag = tag16(to.key, {{out.data(), 5}, {out.data() + 21, out.size() - 21}});
+    std::memcpy(out.data() + 5, out_tag.data(), 16);
+    ++s.forwarded;
+    send_to(*to.confirmed, std::move(out));
   }
 }
 

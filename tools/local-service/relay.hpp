@@ -2,8 +2,10 @@
 // The event relay on a loopback UDP port: clients announce the ticket of their media grant
 // ("PCR1" hello), the relay confirms it, and forwards each tagged data packet to the other
 // confirmed participants of the same class, tagged again under each receiver's key with the
-// receiver's own sequence. Bounded: 64 senders per class, 4096 tickets, a send backlog of 4096
-// datagrams; a packet whose tag, ticket, address or sequence fails is dropped and counted.
+// receiver's own sequence. A member's address is that of its first hello; only a fresh packet
+// under its key moves it. Bounded: 64 senders per class, 4096 tickets, a send backlog of 4096
+// datagrams, datagrams per source and second; a packet whose tag, ticket, address or sequence
+// fails is dropped and counted.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -40,7 +42,7 @@ class EventRelay {
   // when the class already has its 64 senders.
   std::optional<RelayGrant> issue(const std::string& class_session, const std::string& sender);
   // {"forwarded", "confirmed", "badTag", "unknownTicket", "unconfirmed", "replayed", "malformed",
-  //  "backlogDropped"}
+  //  "backlogDropped", "rebound", "helloRefused", "sourceLimited"}
   Json stats();
   void reset();
 

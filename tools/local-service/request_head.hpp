@@ -13,6 +13,7 @@ struct RequestHead {
   std::string path;  // decoded, without the query
   std::optional<std::size_t> content_length;
   bool chunked = false;
+  std::string host;  // the one Host field's value
 };
 
 // A refusal: the status, its message and, for 405, the Allow header.
@@ -23,9 +24,14 @@ struct Refusal {
 };
 
 // Parses a head that ends with its empty line; a 400 refusal for broken framing (a request
-// line that is not "METHOD /target HTTP/1.x", a header line without a name, a Content-Length
-// that is not one decimal number, a transfer coding other than chunked, or both framings).
+// line that is not "METHOD /target HTTP/1.x", a header line without a name, a control
+// character such as a bare CR, LF or NUL in the target or a field, a Content-Length that is
+// not one decimal number, a transfer coding other than chunked, both framings, or not exactly
+// one Host field).
 std::optional<RequestHead> parse_head(std::string_view text, Refusal& refusal);
+
+// Whether a Host value names this service: the loopback address or "localhost", with its port.
+bool names_service(std::string_view host, int port);
 
 // The head as httplib should read it: a request that announces no body gets
 // "Content-Length: 0", which is what HTTP means for it, rather than httplib reading to the end

@@ -125,8 +125,8 @@ void add_email_routes(Routes& routes, State& state, bool test_controls);
 // "/_test/update-key" exist.
 void add_update_routes(Routes& routes, bool test_controls);
 
-// "http://" and the request's Host header: the address the client reached the service at.
-std::string request_origin(const httplib::Request& req);
+// "http://127.0.0.1:PORT": the service's own bound address, never a Host a request named.
+std::string service_origin();
 
 void send_json(httplib::Response& res, int status, const Json& body);
 void send_message(httplib::Response& res, int status, const std::string& message);

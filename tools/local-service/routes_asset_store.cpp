@@ -2,6 +2,7 @@
 // (with the granted header) and ticket PUTs of an upload's whole file, which must carry the
 // ticket's required headers and exactly the declared length (header names kept lower-cased). Its switches make it answer a
 // status, break a body off, go slow, redirect or send more than the file.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -10,6 +11,39 @@
 #include "server.hpp"
 
 namespace local_service {
+namespace {
+
+// Makes room in the store for a PUT that announced `bytes`, forgetting the oldest uploads'
+// bytes; false when it cannot fit beside the PUTs under way.
+bool reserve_store_bytes(AssetService& service, std::size_t bytes) {
+  if (bytes > limits::kAssetStoreBytes) return false;
+  while (service.store_bytes + bytes > limits::kAssetStoreBytes && !service.stored_order.empty()) {
+    const std::string oldest = service.stored_order.front();
+    service.stored_order.pop_front();
+    if (auto found = service.uploads.find(oldest); found != service.uploads.end()) {
+      service.store_bytes -= std::min(service.store_bytes, found->second.received.size());
+      found->second.received = std::string();
+      found->second.stored = false;
+    }
+  }
+  if (service.store_bytes + bytes > limits::kAssetStoreBytes) return false;
+  service.store_bytes += bytes;
+  return true;
+}
+
+// The upload now holds `bytes` (in place of what an earlier PUT stored), newest in the order.
+void keep_store_bytes(AssetService& service, ServiceUpload& upload, std::string bytes) {
+  if (upload.stored) {
+    service.store_bytes -= std::min(service.store_bytes, upload.received.size());
+    std::erase(service.stored_order, upload.id);
+  }
+  service.store_bytes += bytes.size();
+  upload.received = std::move(bytes);
+  upload.stored = true;
+  service.stored_order.push_back(upload.id);
+}
+
+}  // namespace
 
 void add_asset_store_routes(Routes& routes, State& state) {
   routes.get(R"(/store/assets/([^/]+)/(original|thumbnail))",
@@ -19,7 +53,7 @@ void add_asset_store_routes(Routes& routes, State& state) {
                ++service.store_gets;
                if (service.switches.redirect) {
                  res.status = 307;
-                 res.set_header("Location", request_origin(req) + "/store/elsewhere");
+                 res.set_header("Location", service_origin() + "/store/elsewhere");
                  return;
                }
                if (service.switches.store_status != 0)
@@ -36,6 +70,7 @@ void add_asset_store_routes(Routes& routes, State& state) {
                                                              const httplib::ContentReader& reader) {
     const std::string id = req.matches[1];
     AssetSwitches switches;
+    std::uint64_t declared = 0;
     {
       std::lock_guard lock(state.mutex);
       AssetService& service = state.asset_service;
@@ -48,15 +83,26 @@ void add_asset_store_routes(Routes& routes, State& state) {
         headers[lower] = value;
       }
       service.last_put_headers = headers;
+      // All the head can tell is checked before a byte of the body is read.
+      if (!req.has_header("Content-Length")) return send_message(res, 411, "缺少 Content-Length");
+      declared = std::stoull(req.get_header_value("Content-Length"));
+      if (!service.uploads.contains(id)) return send_message(res, 404, "上传不存在");
+      for (const auto& header : switches.required_headers)
+        if (req.get_header_value(header["name"].get<std::string>()) != header["value"])
+          return send_message(res, 403, "请求头不符");
+      if (!reserve_store_bytes(service, declared)) return send_message(res, 507, "存储空间不足");
     }
+    const auto release = [&state, declared] {
+      std::lock_guard lock(state.mutex);
+      AssetService& service = state.asset_service;
+      service.store_bytes -= std::min<std::size_t>(service.store_bytes, declared);
+    };
     const auto fail_upload = [&state, &switches, &id] {
       if (!switches.state_after_store_failure) return;
       std::lock_guard lock(state.mutex);
       if (auto found = state.asset_service.uploads.find(id); found != state.asset_service.uploads.end())
         found->second.state = *switches.state_after_store_failure;
     };
-    if (!req.has_header("Content-Length")) return send_message(res, 411, "缺少 Content-Length");
-    const std::uint64_t declared = std::stoull(req.get_header_value("Content-Length"));
     std::string received;
     bool dropped = false;
     reader([&](const char* data, std::size_t length) {
@@ -66,9 +112,12 @@ void add_asset_store_routes(Routes& routes, State& state) {
         dropped = true;
         return false;
       }
+      // The reservation bounds what a body may bring (the head's length).
+      if (received.size() + length > declared) return false;
       received.append(data, length);
       return true;
     });
+    release();
     if (dropped) {
       fail_upload();
       return drop_connection();
@@ -76,22 +125,19 @@ void add_asset_store_routes(Routes& routes, State& state) {
     if (switches.redirect) {
       fail_upload();
       res.status = 307;
-      res.set_header("Location", request_origin(req) + "/store/elsewhere");
+      res.set_header("Location", service_origin() + "/store/elsewhere");
       return;
     }
     if (switches.store_status != 0) {
       fail_upload();
       return send_message(res, switches.store_status, "存储拒绝");
     }
-    for (const auto& header : switches.required_headers)
-      if (req.get_header_value(header["name"].get<std::string>()) != header["value"])
-        return send_message(res, 403, "请求头不符");
     if (received.size() != declared) return send_message(res, 400, "长度与 Content-Length 不符");
     std::lock_guard lock(state.mutex);
-    auto found = state.asset_service.uploads.find(id);
-    if (found == state.asset_service.uploads.end()) return send_message(res, 404, "上传不存在");
-    found->second.received = std::move(received);
-    found->second.stored = true;
+    AssetService& service = state.asset_service;
+    auto found = service.uploads.find(id);
+    if (found == service.uploads.end()) return send_message(res, 404, "上传不存在");
+    keep_store_bytes(service, found->second, std::move(received));
     res.status = 200;
   }, limits::kStoreBody, limits::kStoreTime);
 }

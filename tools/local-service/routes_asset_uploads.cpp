@@ -87,7 +87,7 @@ void add_asset_upload_routes(Routes& routes, State& state) {
                   if (*body != Json{{"partNumbers", Json::array({1})}})
                     return send_message(res, 422, "分片编号无效");
                   const std::string url =
-                      service.switches.ticket_url.value_or(request_origin(req) + "/store/uploads/" + upload.id);
+                      service.switches.ticket_url.value_or(service_origin() + "/store/uploads/" + upload.id);
                   return send_json(res, 200,
                                    Json{{"items", Json::array({Json{{"partNumber", 1},
                                                                     {"url", url},

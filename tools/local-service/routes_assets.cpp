@@ -11,8 +11,8 @@ namespace {
 constexpr const char* kPageShape = "preparations.page-summary.json";
 const std::string kBase = R"(/asset-api/v1/tenants/([^/]+)/)";
 
-Json store_grant(const httplib::Request& req, const std::string& asset, const std::string& file) {
-  return Json{{"url", request_origin(req) + "/store/assets/" + asset + "/" + file + "?sig=local"},
+Json store_grant(const std::string& asset, const std::string& file) {
+  return Json{{"url", service_origin() + "/store/assets/" + asset + "/" + file + "?sig=local"},
               {"headers", Json::array({Json{{"name", "x-oss-date"}, {"value", "20261227T000000Z"}}})}};
 }
 
@@ -108,9 +108,9 @@ void add_asset_routes(Routes& routes, State& state) {
     for (const auto& asset : state.asset_service.assets) {
       if (asset.deleted || asset.manifest_id != (*body)["manifestId"]) continue;
       for (const auto& rendition : (*body)["renditionIds"]) {
-        if (rendition == asset.id + "-original") items.push_back(store_grant(req, asset.id, "original"));
+        if (rendition == asset.id + "-original") items.push_back(store_grant(asset.id, "original"));
         if (rendition == asset.id + "-thumbnail")
-          items.push_back(store_grant(req, asset.id, "thumbnail"));
+          items.push_back(store_grant(asset.id, "thumbnail"));
       }
     }
     send_json(res, 200, Json{{"items", items}});
@@ -129,7 +129,7 @@ void add_asset_routes(Routes& routes, State& state) {
                   if (!id.is_string()) continue;
                   ServiceAsset* asset = find_asset(state.asset_service, id);
                   if (!asset || !asset->version) continue;
-                  Json item = store_grant(req, asset->id, "thumbnail");
+                  Json item = store_grant(asset->id, "thumbnail");
                   item["assetVersionId"] = *asset->version;
                   item["blob"] = Json{{"bytes", std::to_string(asset->thumbnail.size())},
                                       {"sha256", asset->thumbnail_sha.value_or(sha256_hex(asset->thumbnail))}};

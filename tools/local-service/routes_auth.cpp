@@ -3,13 +3,9 @@
 
 namespace local_service {
 
-std::string request_origin(const httplib::Request& req) {
-  return "http://" + req.get_header_value("Host");
-}
-
 void add_auth_routes(Routes& routes, State& state) {
-  routes.get("/v1/auth/config", [&state](const httplib::Request& req, httplib::Response& res) {
-    const std::string origin = request_origin(req);
+  routes.get("/v1/auth/config", [&state](const httplib::Request&, httplib::Response& res) {
+    const std::string origin = service_origin();
     std::lock_guard lock(state.mutex);
     const SignInSettings& s = state.sign_in;
     // The browser fixture has no "method"; the e-mail one has "method": "email".

@@ -245,7 +245,7 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
             for (const char* file : {"original", "thumbnail"})
               if (rendition == asset.id + "-" + file)
                 items.push_back(Json{
-                    {"url", request_origin(req) + "/store/assets/" + asset.id + "/" + file +
+                    {"url", service_origin() + "/store/assets/" + asset.id + "/" + file +
                                 "?sig=local"},
                     {"headers", Json::array({Json{{"name", "x-oss-date"},
                                                   {"value", "20261227T000000Z"}}})}});

@@ -1,5 +1,8 @@
 #include "routes.hpp"
 
+#include <charconv>
+#include <string_view>
+
 #include "json_text.hpp"
 
 namespace local_service {
@@ -39,12 +42,12 @@ void send_page(const httplib::Request& req, httplib::Response& res, const Json& 
   std::size_t start = 0;
   if (req.has_param("cursor")) {
     const std::string cursor = req.get_param_value("cursor");
-    if (cursor.rfind(kCursorPrefix, 0) != 0) return send_message(res, 400, "分页游标无效");
-    try {
-      start = std::stoul(cursor.substr(kCursorPrefix.size()));
-    } catch (const std::exception&) {
+    const std::string_view digits = std::string_view(cursor).substr(
+        cursor.rfind(kCursorPrefix, 0) == 0 ? kCursorPrefix.size() : cursor.size());
+    // Only an index as this service hands them out: digits, no sign or space.
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), start);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
       return send_message(res, 400, "分页游标无效");
-    }
   }
   Json page_items = Json::array();
   for (std::size_t i = start; i < items.size() && i < start + page_size; ++i)

@@ -99,7 +99,10 @@ void add_control_routes(Routes& routes, State& state) {
                                                     httplib::Response& res) {
     std::lock_guard lock(state.mutex);
     send_json(res, 200,
-              Json{{"connections", state.connections}, {"requests", state.requests.size()}});
+              Json{{"connections", state.connections},
+                   {"requests", state.requests.size()},
+                   {"keptBytes", state.kept_bytes()},
+                   {"byteBudgets", state.byte_budgets()}});
   });
   // Forgets requests, faults, uploads and which realtime connections are live (so that a test
   // disconnect waits for no earlier test's), restores the sign-in, membership and guest settings
@@ -112,6 +115,7 @@ void add_control_routes(Routes& routes, State& state) {
     state.recorded_bytes = 0;
     state.faults.clear();
     state.uploads.clear();
+    state.upload_bytes = 0;
     state.recordings.clear();
     state.recording_switches = RecordingSwitches{};
     state.store_puts = 0;

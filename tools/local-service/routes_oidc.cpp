@@ -141,8 +141,8 @@ void token_error(httplib::Response& res, int status, const std::string& error) {
 
 void add_oidc_routes(Routes& routes, State& state) {
   routes.get("/oidc/.well-known/openid-configuration",
-             [&state](const httplib::Request& req, httplib::Response& res) {
-               const std::string issuer = request_origin(req) + "/oidc";
+             [&state](const httplib::Request&, httplib::Response& res) {
+               const std::string issuer = service_origin() + "/oidc";
                send_json(res, 200,
                          filled(state.fixtures.at("oidc-discovery.discovery.json"),
                                 {{"/issuer", issuer},
@@ -161,7 +161,7 @@ void add_oidc_routes(Routes& routes, State& state) {
   });
 
   routes.post("/oidc/authorize", [&state](const httplib::Request& req, httplib::Response& res) {
-    const std::string issuer = request_origin(req) + "/oidc";
+    const std::string issuer = service_origin() + "/oidc";
     std::lock_guard lock(state.mutex);
     if (auto error = check_authorize(req, state.sign_in)) return plain(res, 400, *error);
     const std::string redirect = req.get_param_value("redirect_uri");

@@ -3,6 +3,7 @@
 // their length and SHA-256 only.
 #include <openssl/evp.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -16,14 +17,14 @@ namespace {
 
 constexpr std::uint64_t kDefaultPartBytes = 8'388'608;
 
-std::string part_url(const httplib::Request& req, const std::string& id, std::uint64_t n) {
-  return request_origin(req) + "/store/recordings/" + id + "/" + std::to_string(n);
+std::string part_url(const std::string& id, std::uint64_t n) {
+  return service_origin() + "/store/recordings/" + id + "/" + std::to_string(n);
 }
 
-Json part_list(const httplib::Request& req, const std::string& id,
+Json part_list(const std::string& id,
                const std::vector<std::uint64_t>& numbers) {
   Json parts = Json::array();
-  for (auto n : numbers) parts.push_back(Json{{"number", n}, {"url", part_url(req, id, n)}});
+  for (auto n : numbers) parts.push_back(Json{{"number", n}, {"url", part_url(id, n)}});
   return parts;
 }
 
@@ -66,7 +67,7 @@ void register_recording(State& state, const httplib::Request& req, httplib::Resp
       if (!recording.parts.contains(n)) numbers.push_back(n);
   }
   send_json(res, 200,
-            Json{{"ready", false}, {"partBytes", part_bytes}, {"parts", part_list(req, id, numbers)}});
+            Json{{"ready", false}, {"partBytes", part_bytes}, {"parts", part_list(id, numbers)}});
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ void add_recording_routes(Routes& routes, State& state) {
     }
     std::lock_guard lock(state.mutex);
     if (!state.recordings.contains(req.matches[3])) return send_message(res, 404, "录像不存在");
-    send_json(res, 200, Json{{"parts", part_list(req, req.matches[3], numbers)}});
+    send_json(res, 200, Json{{"parts", part_list(req.matches[3], numbers)}});
   });
   routes.post(base + "/([^/]+)/complete",
               [&state](const httplib::Request& req, httplib::Response& res) {
@@ -132,14 +133,19 @@ void add_file_store_routes(Routes& routes, State& state) {
                                                           httplib::Response& res,
                                                           const httplib::ContentReader& reader) {
     const std::string id = req.matches[1];
-    const std::uint64_t number = std::stoull(req.matches[2]);
+    const std::string digits = req.matches[2];
+    std::uint64_t number = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec != std::errc())
+      return send_message(res, 400, "分片编号无效");
     RecordingSwitches switches;
     {
       std::lock_guard lock(state.mutex);
       ++state.store_puts;
       switches = state.recording_switches;
+      // Only a registered recording's parts are taken: checked before a byte of the body.
+      if (!req.has_header("Content-Length")) return send_message(res, 411, "缺少 Content-Length");
+      if (!state.recordings.contains(id)) return send_message(res, 404, "录像不存在");
     }
-    if (!req.has_header("Content-Length")) return send_message(res, 411, "缺少 Content-Length");
     const std::uint64_t declared = std::stoull(req.get_header_value("Content-Length"));
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr);
@@ -159,7 +165,7 @@ void add_file_store_routes(Routes& routes, State& state) {
     if (dropped) return drop_connection();
     if (switches.redirect) {
       res.status = 307;
-      res.set_header("Location", part_url(req, id, number + 1000));
+      res.set_header("Location", part_url(id, number + 1000));
       return;
     }
     if (auto status = switches.part_status.find(number); status != switches.part_status.end())

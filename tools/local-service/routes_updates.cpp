@@ -83,15 +83,15 @@ std::string appcast(const std::string& origin, const UpdateKeys* keys,
 void add_update_routes(Routes& routes, bool test_controls) {
   if (!test_controls) {
     routes.get("/updates/windows/x64/appcast.xml",
-               [](const httplib::Request& req, httplib::Response& res) {
-                 res.set_content(appcast(request_origin(req), nullptr), "application/rss+xml");
+               [](const httplib::Request&, httplib::Response& res) {
+                 res.set_content(appcast(service_origin(), nullptr), "application/rss+xml");
                });
     return;
   }
   auto keys = make_keys();
   auto feed = [keys](bool good) {
-    return [keys, good](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(appcast(request_origin(req), keys.get(),
+    return [keys, good](const httplib::Request&, httplib::Response& res) {
+      res.set_content(appcast(service_origin(), keys.get(),
                               good ? keys->signature : keys->bad_signature),
                       "application/rss+xml");
     };

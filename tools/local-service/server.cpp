@@ -14,6 +14,7 @@
 #include "redaction.hpp"
 #include "request_head.hpp"
 #include "routes.hpp"
+#include "waiting_room.hpp"
 #include "worker_pool.hpp"
 
 namespace local_service {
@@ -21,12 +22,23 @@ namespace {
 
 thread_local std::uint64_t tls_connection = 0;
 thread_local int tls_socket = -1;
+// Set by a handler that answered without reading the whole body: what is left of it must not
+// be read as the next request, so the connection ends with the answer.
+thread_local bool tls_body_unread = false;
+// Set by drop_connection: the connection is cut, there is nothing to answer or drain.
+thread_local bool tls_dropped = false;
+// "http://127.0.0.1:PORT", set once when the server binds, before any handler runs.
+std::string bound_origin;
 
 // httplib hands every accepted socket to its task queue once; the queue numbers the
-// connections so that handlers can tell which one they serve.
+// connections so that handlers can tell which one they serve. Connections that wait for bytes
+// wait in its room, and come back to its workers when the bytes are there.
 class ConnectionQueue : public httplib::TaskQueue {
  public:
-  explicit ConnectionQueue(State& state) : state_(state), pool_(limits::kWorkers) {}
+  explicit ConnectionQueue(State& state)
+      : state_(state),
+        pool_(limits::kWorkers),
+        room_(limits::kWaitingConnections, limits::kWaitingPerPeer) {}
   void enqueue(std::function<void()> fn) override {
     std::uint64_t id = 0;
     {
@@ -39,12 +51,41 @@ class ConnectionQueue : public httplib::TaskQueue {
       tls_connection = 0;
     });
   }
-  void shutdown() override { pool_.shutdown(); }
-  bool starved() const { return pool_.starved(); }
+  // Work for a connection that came back from the room.
+  void resume(std::function<void()> fn) { pool_.enqueue(std::move(fn)); }
+  WaitingRoom& room() { return room_; }
+  void shutdown() override {
+    room_.stop();
+    pool_.shutdown();
+  }
 
  private:
   State& state_;
   WorkerPool pool_;
+  WaitingRoom room_;
+};
+
+// How long a worker waits for a next request before the connection goes to the room.
+constexpr int kNextRequestWait = 2;  // ms
+
+// One accepted connection, between the workers and the room; closed when the last holder lets
+// it go.
+struct Served {
+  explicit Served(int fd) : connection(fd), fd(fd), id(tls_connection) {}
+  ~Served() {
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+  }
+  Served(const Served&) = delete;
+  Served& operator=(const Served&) = delete;
+
+  Connection connection;
+  const int fd;
+  const std::uint64_t id;
+  bool in_request = false;  // a head under way
+  // Between requests: the connection closes when no byte came by then. In a head: the head
+  // fails when no byte came by then (the stall time, within the request's time).
+  std::chrono::steady_clock::time_point wait_until;
 };
 
 std::string message_json(const std::string& message) {
@@ -62,6 +103,7 @@ class HttpServer : public httplib::Server {
  public:
   explicit HttpServer(const RouteTable& table) : table_(table) {}
   std::atomic<ConnectionQueue*> queue{nullptr};
+  int port = 0;  // the port bound
 
   // httplib listens with a backlog of 5: a burst of connections beyond it waits for the
   // client's SYN retry, a second or more. Listening again only changes the backlog.
@@ -69,30 +111,91 @@ class HttpServer : public httplib::Server {
 
  private:
   bool process_and_close_socket(socket_t sock) override {
-    Connection connection(sock);
-    const auto give_up = [this] {
-      // An idle connection gives its worker up to one that waits for a worker.
-      ConnectionQueue* q = queue.load();
-      return svr_sock_ == INVALID_SOCKET || (q && q->starved());
-    };
-    tls_socket = sock;
-    bool ok = false;
-    for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-      if (!connection.wait_for_request(give_up)) break;
-      connection.begin_request();
-      if (!serve_one(connection, left == 1, ok)) break;
+    auto served = std::make_shared<Served>(sock);
+    served->wait_until = std::chrono::steady_clock::now() + limits::kIdleTime;
+    drive(served);
+    return true;
+  }
+
+  // Serves what the connection has: whole requests on this worker, and waits for more in the
+  // room. The connection closes when `served` is let go.
+  void drive(const std::shared_ptr<Served>& served) {
+    using Clock = std::chrono::steady_clock;
+    Connection& connection = served->connection;
+    tls_connection = served->id;
+    tls_socket = served->fd;
+    for (;;) {
+      if (svr_sock_ == INVALID_SOCKET) break;  // stopping
+      if (!served->in_request) {
+        // A keep-alive client sends its next request at once, mostly: a moment's wait here
+        // saves the trip through the room.
+        if (!connection.has_bytes_soon(kNextRequestWait)) {
+          if (Clock::now() >= served->wait_until) break;  // idle for the idle time
+          connection.release_buffer();
+          wait_for_bytes(served, false);
+          break;
+        }
+        connection.begin_request();
+        served->in_request = true;
+        served->wait_until = std::min(connection.deadline(), Clock::now() + limits::kStallTime);
+      }
+      HeadRead read = connection.read_head(false);
+      if (read == HeadRead::incomplete) {
+        if (Clock::now() < served->wait_until) {
+          wait_for_bytes(served, true);
+          break;
+        }
+        read = HeadRead::timed_out;
+      }
+      bool ok = false;
+      const bool keep = serve_one(connection, read, ok);
+      served->in_request = false;
+      served->wait_until = Clock::now() + limits::kIdleTime;
+      if (!keep) {
+        if (connection.lingering()) {
+          served->wait_until = Clock::now() + limits::kLingerTime;
+          drain(served);
+        }
+        break;
+      }
     }
     tls_socket = -1;
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return ok;
+    tls_connection = 0;
+  }
+
+  // What a refused peer still sends is read and dropped until it ends or the linger time is up,
+  // waiting in the room in between.
+  void drain(const std::shared_ptr<Served>& served) {
+    if (!served->connection.drain() || std::chrono::steady_clock::now() >= served->wait_until)
+      return;
+    ConnectionQueue* q = queue.load();
+    if (!q) return;
+    q->room().wait({served->fd, served->connection.peer(), false, served->wait_until,
+                    [this, q, served] { q->resume([this, served] { drain(served); }); }});
+  }
+
+  void wait_for_bytes(const std::shared_ptr<Served>& served, bool slow) {
+    ConnectionQueue* q = queue.load();
+    if (!q) return;
+    q->room().wait({served->fd, served->connection.peer(), slow, served->wait_until,
+                    [this, q, served] {
+                      q->resume([this, served] {
+                        // A head that made progress gets a new stall time.
+                        if (served->in_request && served->connection.has_bytes_now())
+                          served->wait_until =
+                              std::min(served->connection.deadline(),
+                                       std::chrono::steady_clock::now() + limits::kStallTime);
+                        drive(served);
+                      });
+                    }});
   }
 
   // One request; false when the connection ends with it.
-  bool serve_one(Connection& connection, bool last, bool& ok) {
+  bool serve_one(Connection& connection, HeadRead read, bool& ok) {
     ok = false;
-    switch (connection.read_head()) {
+    switch (read) {
       case HeadRead::closed:
+      case HeadRead::incomplete:
         return false;
       case HeadRead::timed_out:
         return refuse(connection, 408, "请求超时");
@@ -105,6 +208,8 @@ class HttpServer : public httplib::Server {
     Refusal refusal;
     const auto head = parse_head(connection.head(), refusal);
     if (!head) return refuse(connection, refusal.status, refusal.message);
+    // A page on another host that resolves its name to 127.0.0.1 reaches us with its own name.
+    if (!names_service(head->host, port)) return refuse(connection, 421, "请求的主机不是本服务");
     const RouteCheck route = table_.check(head->method, head->path);
     if (!route.allowed) {
       if (route.allow.empty()) return refuse(connection, 404, "接口不存在");
@@ -114,18 +219,25 @@ class HttpServer : public httplib::Server {
     if (head->content_length) {
       if (*head->content_length > route.body_limit)
         return refuse(connection, 413, "请求内容过大");
-      connection.limit_body(*head->content_length);
+      connection.limit_body(*head->content_length, true);
     } else if (head->chunked) {
-      connection.limit_body(chunked_budget(route.body_limit));
+      connection.limit_body(chunked_budget(route.body_limit), false);
     } else {
       connection.replace_head(with_empty_body(connection.head()));
-      connection.limit_body(0);
+      connection.limit_body(0, true);
     }
     bool closed = false;
-    ok = process_request(connection, last, closed, nullptr);
+    tls_body_unread = false;
+    tls_dropped = false;
+    ok = process_request(connection, false, closed, nullptr);
+    if (tls_dropped) return false;
     if (connection.over_budget()) return refuse(connection, 413, "请求内容过大");
     if (connection.timed_out()) return refuse(connection, 408, "请求超时");
     ok = connection.flush() && ok;
+    if (tls_body_unread || connection.body_unread()) {
+      connection.linger();
+      return false;
+    }
     return ok && !closed;
   }
 
@@ -282,6 +394,7 @@ std::uint64_t current_connection() {
 }
 
 void drop_connection() {
+  tls_dropped = true;
   if (tls_socket >= 0) ::shutdown(tls_socket, SHUT_RDWR);
 }
 
@@ -298,7 +411,24 @@ void Routes::put_streamed(const std::string& pattern, StreamHandler handler,
                     redacted_authorization(req.get_header_value("Authorization")),
                     req.get_header_value("Content-Type"), {}});
     }
-    handler(req, res, reader);
+    // The body is there unless the head said none; the handler may answer before reading it.
+    const bool has_body = req.has_header("Transfer-Encoding") ||
+                          req.get_header_value("Content-Length") != "0";
+    bool read_whole = !has_body;
+    const httplib::ContentReader tracked(
+        [&](httplib::ContentReceiver receiver) {
+          read_whole = reader(std::move(receiver));
+          return read_whole;
+        },
+        [&](httplib::MultipartContentHeader header, httplib::ContentReceiver receiver) {
+          read_whole = reader(std::move(header), std::move(receiver));
+          return read_whole;
+        });
+    handler(req, res, tracked);
+    if (!read_whole) {
+      tls_body_unread = true;
+      res.set_header("Connection", "close");
+    }
   });
 }
 
@@ -353,8 +483,16 @@ Server::~Server() = default;
 int Server::bind(int port) {
   const int bound = port == 0 ? http_->bind_to_any_port("127.0.0.1")
                               : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound > 0) static_cast<HttpServer&>(*http_).widen_backlog();
+  if (bound > 0) {
+    static_cast<HttpServer&>(*http_).widen_backlog();
+    static_cast<HttpServer&>(*http_).port = bound;
+    bound_origin = "http://127.0.0.1:" + std::to_string(bound);
+  }
   return bound;
+}
+
+std::string service_origin() {
+  return bound_origin;
 }
 
 bool Server::run() {

@@ -1,5 +1,7 @@
 #include "state.hpp"
 
+#include "limits.hpp"
+
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -140,32 +142,64 @@ bool valid_sign_in_mode(const std::string& mode) {
   return mode == "development" || mode == "email" || mode == "oidc";
 }
 
+namespace {
+
+// What a kept record costs: its strings' bytes and the record itself.
+std::size_t record_bytes(const RecordedRequest& r) {
+  return sizeof r + r.method.size() + r.path.size() + r.target.size() + r.idempotency_key.size() +
+         r.authorization.size() + r.content_type.size() + r.body.size();
+}
+
+std::size_t upload_size(const Upload& u) {
+  return sizeof u + u.name.size() + u.device.size() + u.content.size() + u.idempotency_key.size();
+}
+
+// A copy, not resize: a cut string keeps its whole allocation.
+void cut(std::string& text, std::size_t size) {
+  if (text.size() > size) text = text.substr(0, size);
+  else if (text.capacity() > text.size() + 64) text.shrink_to_fit();
+}
+
+}  // namespace
+
 void State::record(RecordedRequest request) {
-  // The log is for tests; in a long development run it must not grow without bound.
-  constexpr std::size_t kMaxRequests = 100'000;
   constexpr std::size_t kMaxBody = 64 * 1024;
-  constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
-  // A copy, not resize: a cut string keeps its whole allocation.
-  if (request.body.size() > kMaxBody) request.body = request.body.substr(0, kMaxBody);
-  std::size_t drop = requests.size() >= kMaxRequests ? kMaxRequests / 10 : 0;
-  std::size_t bytes = recorded_bytes;
-  for (std::size_t i = 0; i < drop; ++i) bytes -= requests[i].body.size();
-  while (drop < requests.size() && bytes + request.body.size() > kMaxBytes)
-    bytes -= requests[drop++].body.size();
-  requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(drop));
-  recorded_bytes = bytes + request.body.size();
+  cut(request.body, kMaxBody);
+  for (std::string* text : {&request.method, &request.path, &request.target,
+                            &request.idempotency_key, &request.authorization,
+                            &request.content_type})
+    cut(*text, text->size());
+  const std::size_t size = record_bytes(request);
+  while (!requests.empty() && (requests.size() >= limits::kRequestLogEntries ||
+                               recorded_bytes + size > limits::kRequestLogBytes)) {
+    recorded_bytes -= record_bytes(requests.front());
+    requests.pop_front();
+  }
+  recorded_bytes += size;
   request.sequence = ++recorded;
   requests.push_back(std::move(request));
 }
 
 void State::keep_upload(Upload upload) {
-  constexpr std::size_t kMaxUploadBytes = 128 * 1024 * 1024;
-  std::size_t bytes = upload.content.size();
-  for (const auto& u : uploads) bytes += u.content.size();
-  std::size_t drop = 0;
-  while (drop < uploads.size() && bytes > kMaxUploadBytes) bytes -= uploads[drop++].content.size();
-  uploads.erase(uploads.begin(), uploads.begin() + static_cast<std::ptrdiff_t>(drop));
+  const std::size_t size = upload_size(upload);
+  while (!uploads.empty() && upload_bytes + size > limits::kDiagnosticsBytes) {
+    upload_bytes -= upload_size(uploads.front());
+    uploads.pop_front();
+  }
+  upload_bytes += size;
   uploads.push_back(std::move(upload));
+}
+
+Json State::kept_bytes() const {
+  return Json{{"requestLog", recorded_bytes},
+              {"diagnostics", upload_bytes},
+              {"assetStore", asset_service.store_bytes}};
+}
+
+Json State::byte_budgets() const {
+  return Json{{"requestLog", limits::kRequestLogBytes},
+              {"diagnostics", limits::kDiagnosticsBytes},
+              {"assetStore", limits::kAssetStoreBytes}};
 }
 
 std::string State::start_email_challenge(const std::string& email, const std::string& code) {

@@ -206,7 +206,8 @@ class State {
   std::string last_email_code;
   std::map<std::string, std::string> email_refresh;  // refresh token -> address
 
-  std::vector<Upload> uploads;  // the latest ones, kMaxUploadBytes of content at most
+  std::deque<Upload> uploads;  // the latest ones, limits::kDiagnosticsBytes at most
+  std::size_t upload_bytes = 0;
   // By Idempotency-Key: the answer given, so a repeat matches; the latest 10,000.
   std::map<std::string, Json> joins;
   std::deque<std::string> join_order;  // oldest first
@@ -224,9 +225,10 @@ class State {
   Classes classes;
 
   FaultTable faults;
-  // The latest 100,000 requests, bodies cut to 64 KiB, 64 MiB of bodies at most.
-  std::vector<RecordedRequest> requests;
-  std::size_t recorded_bytes = 0;
+  // The latest requests, bodies cut to 64 KiB, within limits::kRequestLogBytes and
+  // limits::kRequestLogEntries.
+  std::deque<RecordedRequest> requests;
+  std::size_t recorded_bytes = 0;  // of the whole records
   std::uint64_t recorded = 0;
   std::uint64_t connections = 0;
 
@@ -242,6 +244,9 @@ class State {
   void record(RecordedRequest request);
   // Keeps an upload, forgetting the oldest ones beyond the bound.
   void keep_upload(Upload upload);
+  // The bytes each store keeps, and its bound: {"requestLog", "diagnostics", "assetStore"}.
+  Json kept_bytes() const;
+  Json byte_budgets() const;
   // Starts an e-mail challenge, forgetting the oldest beyond the bound; its id.
   std::string start_email_challenge(const std::string& email, const std::string& code);
 };

@@ -42,11 +42,6 @@ void WorkerPool::shutdown() {
   ended_.wait(lock, [this] { return workers_ == 0; });
 }
 
-bool WorkerPool::starved() const {
-  std::lock_guard lock(mutex_);
-  return tasks_.size() > idle_;
-}
-
 void WorkerPool::work() {
   std::unique_lock lock(mutex_);
   for (;;) {

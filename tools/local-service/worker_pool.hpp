@@ -1,7 +1,7 @@
 #pragma once
-// The server's task queue: one worker per connection, so that a connection never waits behind
-// idle ones. A few spare workers wait ahead of need; beyond them, workers left idle for a while
-// end.
+// The server's task queue: a worker per connection that has a request to serve (connections
+// that wait for bytes hold none). A few spare workers wait ahead of need; beyond them, workers
+// left idle for a while end.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -20,9 +20,6 @@ class WorkerPool : public httplib::TaskQueue {
   void enqueue(std::function<void()> fn) override;
   // Waits for every worker to finish its task and end.
   void shutdown() override;
-  // True while a task waits because every worker is busy: a connection that is only waiting
-  // for its next request should then give its worker up.
-  bool starved() const;
 
  private:
   void work();

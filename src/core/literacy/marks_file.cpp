@@ -1,5 +1,6 @@
 #include "core/literacy/marks_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -201,9 +202,34 @@ std::expected<std::vector<Pending>, std::string> MarksFile::read_in(const Folder
   return std::vector<Pending>{};
 }
 
+namespace {
+
+// Copies of the marks file that a write left behind when its process died before the rename.
+// The folder lock is held, so no write of any process is under way and every copy is stale.
+void remove_stale_copies(int folder_fd, const std::string& file_name) {
+  const int fd = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const std::string prefix = file_name + ".";
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with(prefix) && name.ends_with(".part")) stale.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const auto& name : stale) ::unlinkat(folder_fd, name.c_str(), 0);
+}
+
+}  // namespace
+
 std::expected<void, std::string> MarksFile::replace_in(const Folder& folder,
                                                        const std::vector<Pending>& list) const {
   static std::atomic<unsigned> counter{0};
+  remove_stale_copies(folder.dir.get(), folder.name);
   const std::string text = marks_text(list);
   std::string temporary;
   Fd file;

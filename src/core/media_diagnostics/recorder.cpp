@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,9 +84,13 @@ void open_log() {
   auto dir = log_dir();
   if (!dir) return;
   // An empty folder is the working folder, which exists (creating "" would fail).
+  // The log names the user's classes and devices: a folder this opens is private to the user.
+  if (!dir->empty() && !dir->has_filename()) *dir = dir->parent_path();  // "logs/"
   std::error_code ec;
-  if (!dir->empty()) std::filesystem::create_directories(*dir, ec);
-  if (ec) return;
+  if (!dir->empty() && !std::filesystem::exists(*dir, ec)) {
+    if (dir->has_parent_path()) std::filesystem::create_directories(dir->parent_path(), ec);
+    if (::mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST) return;
+  }
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
@@ -93,7 +98,7 @@ void open_log() {
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
   const std::filesystem::path path =
       *dir / ("media-" + std::string(stamp) + "-" + std::to_string(::getpid()) + ".jsonl");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   base::Channel<Json> queue(kQueueCapacity);
   try {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <optional>
@@ -122,6 +123,25 @@ TEST(MarksFile, FailuresKeepTheOldFileAndSay) {
   EXPECT_EQ(file_text(path), before);
 
   EXPECT_EQ(MarksFile("literacy-marks.json").replace({}).error(), "记录目录无效");
+}
+
+TEST(MarksFile, CopiesLeftByADeadWriteGoAtTheNextWrite) {
+  TempFolder home;
+  const auto path = home.path() / "literacy-marks.json";
+  const MarksFile file(path);
+  ASSERT_TRUE(file.replace({entry(1)}));
+  // What a write killed before its rename leaves; a file of another name stays.
+  for (const char* name : {"literacy-marks.json.4242-0.part", "literacy-marks.json.4243-7.part"})
+    std::ofstream(home.path() / name) << marks_text({entry(1), entry(2)});
+  std::ofstream(home.path() / "other.json.1-0.part") << "[]";
+  ASSERT_TRUE(file.update([](std::vector<Pending>& list) { list.push_back(entry(3)); }));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(home.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"literacy-marks.json", "literacy-marks.json.lock",
+                                             "other.json.1-0.part"}));
+  EXPECT_EQ(file.read().value(), (std::vector<Pending>{entry(1), entry(3)}));
 }
 
 TEST(MarksFile, LinksAreNotFollowed) {

@@ -2,6 +2,7 @@
 // with its own environment and reports through the files it leaves behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,12 @@ TEST(Recorder, WritesOrderedLinesWithTheFixedMembers) {
   const std::string name = files[0].filename();
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(media-\d{8}T\d{6}Z-\d+\.jsonl)"))) << name;
   EXPECT_EQ(slurp(err), "Media diagnostics: " + files[0].string() + "\n");
+  // Private to the user: the folder it made and the log.
+  struct stat st {};
+  ASSERT_EQ(::stat(logs.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(files[0].c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   const std::string text = slurp(files[0]);
   ASSERT_FALSE(text.empty());

@@ -1,0 +1,353 @@
+// The local classroom service under attack on 127.0.0.1, bounded in time: keep-alive load at 512
+// and 2000 connections (against nginx from Debian in the same run, when it is installed), a
+// normal GET's latency while slow clients trickle heads and store bodies, the service's peak
+// memory over the run, and the event relay's legitimate pair while many ports flood it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/base/base64.hpp"
+#include "core/transport/relay/packet.hpp"
+#include "goal.hpp"
+#include "local_service.hpp"
+#include "raw_http.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A non-blocking socket of `type` connected (or connecting) to 127.0.0.1:port.
+int connect_local(int port, int type) {
+  const int fd = ::socket(AF_INET, type | SOCK_NONBLOCK, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  return fd;
+}
+
+struct Load {
+  double requests_per_second = 0;
+  std::size_t errors = 0;  // connections that ended or failed with a request unanswered
+};
+
+// `connections` keep-alive clients, one request in flight each, for `time`, on one epoll loop.
+Load keep_alive_loop(int port, const std::string& request, int connections,
+                     std::chrono::milliseconds time) {
+  struct Client {
+    int fd = -1;
+    std::string in;
+    bool waiting = false;
+  };
+  const int ep = ::epoll_create1(0);
+  std::vector<Client> clients(static_cast<std::size_t>(connections));
+  const auto open = [&](std::size_t i) {
+    clients[i] = Client{connect_local(port, SOCK_STREAM), {}, false};
+    epoll_event e{EPOLLIN | EPOLLOUT, {.u64 = i}};
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, clients[i].fd, &e);
+  };
+  for (std::size_t i = 0; i < clients.size(); ++i) open(i);
+  std::size_t answered = 0, errors = 0;
+  const auto start = Clock::now();
+  const auto end = start + time;
+  std::vector<epoll_event> events(1024);
+  char buffer[65536];
+  while (Clock::now() < end) {
+    const int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), 50);
+    for (int k = 0; k < n; ++k) {
+      const std::size_t i = events[static_cast<std::size_t>(k)].data.u64;
+      Client& c = clients[i];
+      const auto fail = [&] {
+        ++errors;
+        ::close(c.fd);
+        open(i);
+      };
+      if (!c.waiting && (events[static_cast<std::size_t>(k)].events & EPOLLOUT)) {
+        if (::send(c.fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size())) {
+          fail();
+          continue;
+        }
+        c.waiting = true;
+        epoll_event e{EPOLLIN, {.u64 = i}};
+        ::epoll_ctl(ep, EPOLL_CTL_MOD, c.fd, &e);
+        continue;
+      }
+      const ssize_t got = ::recv(c.fd, buffer, sizeof buffer, 0);
+      if (got <= 0) {
+        fail();
+        continue;
+      }
+      c.in.append(buffer, static_cast<std::size_t>(got));
+      const auto head_end = c.in.find("\r\n\r\n");
+      if (head_end == std::string::npos) continue;
+      const std::string length =
+          testing_support::header_of(c.in.substr(0, head_end + 4), "Content-Length");
+      const std::size_t total = head_end + 4 + (length.empty() ? 0 : std::stoull(length));
+      if (c.in.size() < total) continue;
+      ++answered;
+      c.in.erase(0, total);
+      c.waiting = false;
+      epoll_event e{EPOLLOUT, {.u64 = i}};
+      ::epoll_ctl(ep, EPOLL_CTL_MOD, c.fd, &e);
+    }
+  }
+  const std::chrono::duration<double> elapsed = Clock::now() - start;
+  for (auto& c : clients) ::close(c.fd);  // a request still in flight is no error
+  ::close(ep);
+  return {static_cast<double>(answered) / elapsed.count(), errors};
+}
+
+// The same load from four client threads, so that the client is not what limits the figure.
+Load keep_alive_load(int port, const std::string& request, int connections,
+                     std::chrono::milliseconds time) {
+  constexpr int kThreads = 4;
+  std::vector<Load> loads(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      loads[static_cast<std::size_t>(t)] =
+          keep_alive_loop(port, request, connections / kThreads + (t < connections % kThreads), time);
+    });
+  for (auto& thread : threads) thread.join();
+  Load total;
+  for (const auto& load : loads) {
+    total.requests_per_second += load.requests_per_second;
+    total.errors += load.errors;
+  }
+  return total;
+}
+
+// nginx from Debian on a free loopback port, serving one small file with keep-alive.
+class Nginx {
+ public:
+  static std::optional<Nginx> start() {
+    if (!std::filesystem::exists("/usr/sbin/nginx")) return std::nullopt;
+    Nginx nginx;
+    nginx.folder_ = std::filesystem::temp_directory_path() /
+                    ("service-attack-nginx-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(nginx.folder_ / "www");
+    std::ofstream(nginx.folder_ / "www" / "config") << R"({"method":"browser"})";
+    nginx.port_ = 20000 + ::getpid() % 20000;
+    std::ofstream(nginx.folder_ / "nginx.conf")
+        << "daemon off; master_process off; pid " << (nginx.folder_ / "pid").string()
+        << "; error_log " << (nginx.folder_ / "error.log").string()
+        << "; events { worker_connections 4096; } http { access_log off; keepalive_requests 1000000;"
+           " client_body_temp_path "
+        << (nginx.folder_ / "body").string() << "; server { listen 127.0.0.1:" << nginx.port_
+        << "; root " << (nginx.folder_ / "www").string() << "; } }\n";
+    nginx.pid_ = ::fork();
+    if (nginx.pid_ == 0) {
+      const std::string conf = (nginx.folder_ / "nginx.conf").string();
+      ::execl("/usr/sbin/nginx", "nginx", "-c", conf.c_str(), "-p", nginx.folder_.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(20ms);
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(static_cast<std::uint16_t>(nginx.port_));
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+      ::close(fd);
+      if (up) return nginx;
+    }
+    return std::nullopt;
+  }
+  Nginx(Nginx&& other) noexcept
+      : folder_(std::move(other.folder_)), port_(other.port_), pid_(std::exchange(other.pid_, -1)) {}
+  ~Nginx() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+      std::filesystem::remove_all(folder_);
+    }
+  }
+  int port() const { return port_; }
+
+ private:
+  Nginx() = default;
+  std::filesystem::path folder_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+std::string get_request(int port, const std::string& target) {
+  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+}
+
+// A normal GET's p99 on fresh connections while slow clients trickle heads and store bodies.
+double slowloris_p99_ms(int port, int slow_heads, int slow_bodies) {
+  std::atomic<bool> stop{false};
+  std::thread trickler([&] {
+    std::vector<int> fds;
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    for (int i = 0; i < slow_heads; ++i) fds.push_back(connect_local(port, SOCK_STREAM));
+    for (int i = 0; i < slow_bodies; ++i) {
+      fds.push_back(connect_local(port, SOCK_STREAM));
+    }
+    std::this_thread::sleep_for(100ms);
+    for (int i = slow_heads; i < slow_heads + slow_bodies; ++i) {
+      const std::string head = "PUT /store/recordings/r" + std::to_string(i) + "/1 HTTP/1.1\r\n" +
+                               host + "Content-Length: 8388608\r\n\r\n";
+      ::send(fds[static_cast<std::size_t>(i)], head.data(), head.size(), MSG_NOSIGNAL);
+    }
+    while (!stop) {
+      for (int fd : fds) ::send(fd, "X", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(100ms);
+    }
+    for (int fd : fds) ::close(fd);
+  });
+  std::this_thread::sleep_for(500ms);
+  std::vector<double> latencies;
+  const std::string request = "GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1:" +
+                              std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+  const auto until = Clock::now() + 8s;
+  while (latencies.size() < 100 && Clock::now() < until) {
+    const auto start = Clock::now();
+    testing_support::RawConnection connection(port);
+    connection.send(request);
+    const bool answered = testing_support::status_of(connection.read_answer(10s)) == 200;
+    const std::chrono::duration<double, std::milli> took = Clock::now() - start;
+    latencies.push_back(answered ? took.count() : 10'000.0);
+  }
+  stop = true;
+  trickler.join();
+  std::sort(latencies.begin(), latencies.end());
+  return latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+}
+
+std::vector<std::uint8_t> bytes_of(const testing_support::Json& text) {
+  auto decoded = base::decode_base64(text.get<std::string>());
+  if (!decoded) throw std::runtime_error("bad relay field");
+  return *decoded;
+}
+
+// The legitimate pair's loss, in percent, while `ports` ports flood the relay; the flood's rate.
+std::pair<double, double> relay_flood(testing_support::LocalService& service, int ports) {
+  const auto a = service.relay_ticket("flood", "teacher");
+  const auto b = service.relay_ticket("flood", "student");
+  const auto ticket_a = bytes_of(a["ticket"]), key_a = bytes_of(a["key"]);
+  const auto ticket_b = bytes_of(b["ticket"]);
+  const int fa = connect_local(service.relay_port(), SOCK_DGRAM);
+  const int fb = connect_local(service.relay_port(), SOCK_DGRAM);
+  const auto hello_a = transport::relay::encode_hello(ticket_a);
+  const auto hello_b = transport::relay::encode_hello(ticket_b);
+  ::send(fa, hello_a.data(), hello_a.size(), 0);
+  ::send(fb, hello_b.data(), hello_b.size(), 0);
+  std::this_thread::sleep_for(200ms);
+  char sink[2048];
+  while (::recv(fa, sink, sizeof sink, 0) > 0 || ::recv(fb, sink, sizeof sink, 0) > 0) {
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> flooded{0};
+  std::vector<std::thread> flooders;
+  for (int t = 0; t < 4; ++t)
+    flooders.emplace_back([&, t] {
+      std::vector<int> fds;
+      for (int i = t; i < ports; i += 4)
+        fds.push_back(connect_local(service.relay_port(), SOCK_DGRAM));
+      // The member's own hello, copied: the costliest stranger datagram.
+      std::uint64_t sent = 0;
+      while (!stop)
+        for (int fd : fds)
+          if (::send(fd, hello_a.data(), hello_a.size(), MSG_DONTWAIT) > 0) ++sent;
+      flooded += sent;
+      for (int fd : fds) ::close(fd);
+    });
+  const std::array<std::uint8_t, 32> key = [&] {
+    std::array<std::uint8_t, 32> k{};
+    std::copy_n(key_a.begin(), 32, k.begin());
+    return k;
+  }();
+  const std::vector<std::uint8_t> payload(100, 1);
+  const int legit = 3000;
+  int received = 0;
+  const auto start = Clock::now();
+  for (int s = 1; s <= legit; ++s) {
+    const auto packet = transport::relay::encode_to_relay(
+        key, std::span(ticket_a).first(16), static_cast<std::uint64_t>(s), 5, payload);
+    ::send(fa, packet.data(), packet.size(), 0);
+    std::this_thread::sleep_for(1ms);
+    while (::recv(fb, sink, sizeof sink, 0) > 0) ++received;
+  }
+  const auto drain = Clock::now() + 500ms;
+  while (Clock::now() < drain) {
+    if (::recv(fb, sink, sizeof sink, 0) > 0) ++received;
+    else std::this_thread::sleep_for(1ms);
+  }
+  const std::chrono::duration<double> elapsed = Clock::now() - start;
+  stop = true;
+  for (auto& f : flooders) f.join();
+  ::close(fa);
+  ::close(fb);
+  return {100.0 * (legit - received) / legit, static_cast<double>(flooded) / elapsed.count()};
+}
+
+}  // namespace
+
+int main() {
+  try {
+    testing_support::LocalService service({"--relay-port", "0"});
+    const int port = service.port();
+    const std::string ours = get_request(port, "/v1/auth/config");
+    const Load ours_512 = keep_alive_load(port, ours, 512, 3s);
+    std::printf("service, 512 keep-alive connections: %.0f requests/s, %zu errors\n",
+                ours_512.requests_per_second, ours_512.errors);
+    if (auto nginx = Nginx::start()) {
+      const Load theirs = keep_alive_load(nginx->port(), get_request(nginx->port(), "/config"),
+                                          512, 3s);
+      std::printf("nginx, 512 keep-alive connections: %.0f requests/s, %zu errors\n",
+                  theirs.requests_per_second, theirs.errors);
+      bench::print_goal("service_vs_nginx_512",
+                        ours_512.requests_per_second / theirs.requests_per_second, 0.5, false);
+    } else {
+      std::printf("nginx is not installed: no peer figure\n");
+    }
+    const Load ours_2000 = keep_alive_load(port, ours, 2000, 3s);
+    std::printf("service, 2000 keep-alive connections: %.0f requests/s, %zu errors\n",
+                ours_2000.requests_per_second, ours_2000.errors);
+    bench::print_goal("service_2000_conn_errors", static_cast<double>(ours_2000.errors), 0, true);
+    const double p99 = slowloris_p99_ms(port, 1000, 600);
+    std::printf("normal GET p99 beside 1000 slow heads and 600 slow store bodies: %.1f ms\n", p99);
+    bench::print_goal("service_slowloris_p99_ms", p99, 50, true);
+    const double peak = testing_support::peak_resident_mib(service.pid());
+    std::printf("service peak memory over the run: %.1f MiB\n", peak);
+    bench::print_goal("service_attack_rss_mb", peak, 100, true);
+    const auto [loss, rate] = relay_flood(service, 1000);
+    std::printf("relay: legitimate pair lost %.2f %% while 1000 ports sent %.0f datagrams/s\n",
+                loss, rate);
+    std::printf("relay counters: %s\n", service.relay_stats().dump().c_str());
+    bench::print_goal("relay_flood_legit_loss_pct", loss, 1, true);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "service_attack_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,103 @@
+// What the service keeps of accepted requests stays within the bounds its own counters state:
+// the request log with long paths and keys, diagnostics uploads that unpack large, and the asset
+// store, the oldest going first; and file-store PUTs are refused on their head.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include <httplib.h>
+
+#include "core/base/base64.hpp"
+#include "core/media_diagnostics/upload.hpp"
+#include "local_service.hpp"
+#include "raw_http.hpp"
+
+using testing_support::Json;
+using testing_support::LocalService;
+using testing_support::RawConnection;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kAnswerTime = 8s;
+
+std::size_t kept(LocalService& service, const std::string& store) {
+  return service.stats()["keptBytes"][store].get<std::size_t>();
+}
+std::size_t budget(LocalService& service, const std::string& store) {
+  return service.stats()["byteBudgets"][store].get<std::size_t>();
+}
+
+TEST(ServiceBudget, RequestLogKeepsWholeRecordsWithinItsBound) {
+  LocalService service(std::vector<std::string>{});
+  const std::size_t bound = budget(service, "requestLog");
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(service.port()) + "\r\n";
+  // Accepted heads near the head limit: a long target and a long key, no body. Twice the bound.
+  const std::string key(4000, 'k');
+  const std::size_t per_request = 2 * 5000 + key.size();
+  const std::size_t requests = 2 * bound / per_request + 1;
+  RawConnection connection(service.port());
+  for (std::size_t i = 0; i < requests; ++i) {
+    const std::string target = "/v1/unknown-" + std::to_string(i) + "/" + std::string(5000, 'p');
+    connection.send("GET " + target + " HTTP/1.1\r\n" + host + "Idempotency-Key: " + key +
+                    "\r\n\r\n");
+    ASSERT_EQ(testing_support::status_of(connection.read_answer(kAnswerTime)), 404) << i;
+  }
+  EXPECT_GT(kept(service, "requestLog"), bound / 2);
+  EXPECT_LE(kept(service, "requestLog"), bound);
+  // The oldest went, the latest stayed.
+  EXPECT_TRUE(service.requests_to("/v1/unknown-0/" + std::string(5000, 'p')).empty());
+  EXPECT_EQ(service
+                .requests_to("/v1/unknown-" + std::to_string(requests - 1) + "/" +
+                             std::string(5000, 'p'))
+                .size(),
+            1u);
+}
+
+TEST(ServiceBudget, DiagnosticsUploadsThatUnpackLargeStayWithinTheirBound) {
+  LocalService service(std::vector<std::string>{});
+  const std::size_t bound = budget(service, "diagnostics");
+  httplib::Client client("127.0.0.1", service.port());
+  auto login = client.Post("/dev/login", R"({"role":"student"})", "application/json");
+  ASSERT_TRUE(login);
+  const std::string bearer = "Bearer " + Json::parse(login->body)["accessToken"].get<std::string>();
+  // A few kilobytes on the wire, 8 MiB each unpacked.
+  const std::string data =
+      base::encode_base64(*media_diagnostics::gzip(std::string(8 * 1024 * 1024, 'x')));
+  for (int i = 0; i < 12; ++i) {
+    const Json body{{"name", "media-20250301T081530Z-" + std::to_string(i) + ".jsonl"},
+                    {"device", "d1"},
+                    {"data", data}};
+    auto answer = client.Post("/v1/tenants/" + service.tenant() + "/diagnostics",
+                              {{"Authorization", bearer}, {"Idempotency-Key", "k" + std::to_string(i)}},
+                              body.dump(), "application/json");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 201) << answer->body;
+    EXPECT_LE(kept(service, "diagnostics"), bound);
+  }
+  const std::vector<Json> uploads = service.uploads();
+  ASSERT_FALSE(uploads.empty());
+  EXPECT_LT(uploads.size(), 12u);
+  EXPECT_EQ(uploads.back()["idempotencyKey"], "k11");
+}
+
+// A file-store PUT that cannot be taken is answered from its head while its body is still to
+// come, and its connection closes; the store keeps nothing of it.
+TEST(ServiceBudget, StorePutsAreRefusedBeforeTheirBody) {
+  LocalService service(std::vector<std::string>{});
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(service.port()) + "\r\n";
+  const std::string length = "Content-Length: " + std::to_string(32 * 1024 * 1024) + "\r\n";
+  for (const std::string target : {"/store/uploads/no-such-upload", "/store/recordings/no-such/1"}) {
+    RawConnection connection(service.port());
+    // The head alone: an answer can only come before the body.
+    connection.send("PUT " + target + " HTTP/1.1\r\n" + host + length + "\r\n");
+    const std::string answer = connection.read_answer(kAnswerTime);
+    EXPECT_EQ(testing_support::status_of(answer), 404) << target << answer;
+    EXPECT_EQ(testing_support::header_of(answer, "Connection"), "close") << target;
+    EXPECT_TRUE(connection.closed_by_peer(kAnswerTime)) << target;
+  }
+  EXPECT_EQ(kept(service, "assetStore"), 0u);
+}
+
+}  // namespace
