@@ -3,6 +3,7 @@
 // time (what the UI thread itself spends, whatever else the shared machine runs meanwhile).
 #include <ctime>
 
+#include "desktop/app/assets.hpp"
 #include "desktop/gui/window/window.hpp"
 #include "desktop/scene/board.hpp"
 
@@ -17,6 +18,7 @@ inline double thread_cpu_ms() {
 // Opens the window with a new board in `board`, once the app has settled.
 inline gui::WindowHandle<scene::Board> open_board_window(gui::App& app,
                                                          gui::Entity<scene::Board>& board) {
+  app.set_assets(::app::assets());  // the cursors and icons, as the program installs them
   gui::WindowOptions o;
   o.size = {1300, 900};
   auto handle = app.open_window<scene::Board>(o, [&board](gui::Window&, gui::App& a) {

@@ -1,14 +1,22 @@
-// Layout of a 1,000-element tree, a full product-sized frame, and what a re-render with nothing
-// changed costs in text shaping.
+// Layout of a 1,000-element tree, a full product-sized frame, what a re-render with nothing
+// changed costs in text shaping, and the first raster of the program's line icons.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
+#include "desktop/app/asset_table.hpp"
+#include "desktop/app/assets.hpp"
 #include "desktop/gui/gui.hpp"
 #include "goal.hpp"
 
@@ -382,6 +390,105 @@ double list_100k_frame_ms() {
          n;
 }
 
+// What this thread itself spends, whatever else the shared machine runs meanwhile.
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The line icons of the built-in table: those whose root strokes in the element's colour.
+std::vector<std::string_view> line_icons() {
+  std::vector<std::string_view> names;
+  for (const auto& entry : ::app::asset_table())
+    if (entry.name.ends_with(".svg") && entry.bytes.find("viewBox=\"0 0 24 24\" fill=") != std::string_view::npos &&
+        entry.bytes.find("stroke=\"currentColor\"") != std::string_view::npos)
+      names.push_back(entry.name);
+  return names;
+}
+
+// Every line icon at 24 px and scale 2 (48 × 48 pixels each), tinted in a colour that no earlier
+// round drew, so that each frame rasterises all of them afresh; hidden, it draws none.
+struct IconSheet {
+  std::vector<std::string_view> names;
+  std::uint32_t tint = 0x102030;
+  bool shown = true;
+  AnyElement render(Window&, Context<IconSheet>&) {
+    Div sheet = div().size_full().flex_row().flex_wrap();
+    if (shown)
+      for (auto name : names)
+        sheet.child(svg().path(std::string(name)).size(px(48)).text_color(rgb(tint)));
+    return into_element(std::move(sheet));
+  }
+};
+
+// The first raster of every line icon through the asset table and the tint, against the same
+// files drawn by QSvgRenderer straight into images, in interleaved rounds: the ratio of the
+// medians of the UI thread's CPU time. Between rounds the sheet stays hidden until the window
+// has let the last round's rasters go, so that every round starts from a cold cache.
+double icons_first_raster_vs_qsvg() {
+  App app{AppOptions{.manual_clock = true}};
+  app.set_assets(::app::assets());
+  const auto names = line_icons();
+  if (names.size() != 56) throw std::runtime_error("expected 56 line icons");
+  WindowOptions o;
+  o.size = {8 * 48, 7 * 48};
+  auto sheet = app.new_entity<IconSheet>(IconSheet{names});
+  auto wh = app.open_window<IconSheet>(o, [&](Window&, App&) { return sheet; });
+  app.run_until_parked();
+  auto show = [&](bool shown) {
+    app.update(sheet, [&](IconSheet& s, Context<IconSheet>& cx) {
+      s.shown = shown;
+      s.tint += 0x010101;
+      cx.notify();
+    });
+  };
+  auto ours = [&] {
+    show(true);
+    const double t0 = thread_cpu_ms();
+    app.run_until_parked();
+    const double spent = thread_cpu_ms() - t0;
+    show(false);
+    for (int frame = 0; frame < 62; ++frame) {
+      app.update(sheet, [](IconSheet&, Context<IconSheet>& cx) { cx.notify(); });
+      app.run_until_parked();
+    }
+    return spent;
+  };
+  const auto table = ::app::assets();
+  double sink = 0;
+  auto straight = [&] {
+    const double t0 = thread_cpu_ms();
+    for (auto name : names) {
+      const std::string_view bytes = table->load(name);
+      QSvgRenderer renderer(
+          QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+      QImage raster(48, 48, QImage::Format_ARGB32_Premultiplied);
+      raster.fill(Qt::transparent);
+      QPainter p(&raster);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      renderer.render(&p, QRectF(0, 0, 48, 48));
+      p.end();
+      sink += qAlpha(raster.pixel(24, 24));
+    }
+    return thread_cpu_ms() - t0;
+  };
+  ours();
+  straight();
+  std::vector<double> a, b;
+  for (int round = 0; round < 40; ++round) {
+    a.push_back(ours());
+    b.push_back(straight());
+  }
+  auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  (void)wh;
+  benchmark::DoNotOptimize(sink);
+  return median(a) / median(b);
+}
+
 void BM_Frame(benchmark::State& state) {
   FrameSetup& setup = *frame_setup;
   setup.draw();
@@ -421,6 +528,7 @@ int main(int argc, char** argv) {
   bench::print_goal("frame_one_view_ms", one_view, 1, true);
   bench::print_goal("video_tiles_memory_mb", video_tiles_memory_mb(), 10, true);
   bench::print_goal("list_100k_frame_ms", list_100k_frame_ms(), 4, true);
+  bench::print_goal("icons_first_raster_vs_qsvg", icons_first_raster_vs_qsvg(), 1.2, true);
   const auto before = setup.app.text_system().shape_count();
   setup.draw();
   bench::print_goal("rerender_shapes",

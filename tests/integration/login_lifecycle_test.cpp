@@ -1,13 +1,18 @@
 // Restoring, renewing and signing out browser and e-mail logins against the local service:
 // rotation kept on disk, refusals that delete or keep the saved file, failed renewals that keep
-// the session, one renewal for many waiting requests, and revocation at sign-out.
+// the session, one renewal for many waiting requests, and revocation and the end of the
+// provider's session at sign-out.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <thread>
 
+#include <httplib.h>
+
 #include "../core/control/temp_folder.hpp"
 #include "core/base/log.hpp"
+#include "core/base/url.hpp"
 #include "core/control/account.hpp"
 #include "core/control/anonymous.hpp"
 #include "core/control/auth/browser_login.hpp"
@@ -75,6 +80,21 @@ class LoginLifecycleTest : public ::testing::Test {
     const bool done = control::auth::logout(*client).has_value();
     base::log::set_sink({});
     return done;
+  }
+  // Signs in with a discovery document that names `end_session` (on top of the service's own).
+  void browser_sign_in_with_end_session(const std::string& end_session) {
+    const std::string origin = service.origin();
+    service.set_sign_in({{"mode", "oidc"}});
+    service.set_fault({{"path", "/oidc/.well-known/openid-configuration"},
+                       {"status", 200},
+                       {"body", Json{{"issuer", origin + "/oidc"},
+                                     {"authorization_endpoint", origin + "/oidc/authorize"},
+                                     {"token_endpoint", origin + "/oidc/token"},
+                                     {"revocation_endpoint", origin + "/oidc/revoke"},
+                                     {"end_session_endpoint", end_session}}
+                                    .dump()},
+                       {"times", 1}});
+    browser_sign_in();
   }
 
   LocalService& service = LocalService::get();
@@ -186,6 +206,99 @@ TEST_F(LoginLifecycleTest, BrowserSignOutRevokesTheRefreshTokenOnce) {
   control::LoginSession old = *before;
   service.set_sign_in({{"mode", "oidc"}});
   EXPECT_EQ(control::auth::refresh(*client, old).error(), "登录已失效或被撤销，请重新登录");
+}
+
+// An end-session endpoint on the provider's origin is opened at sign-out with the client id, a
+// loopback return address and a state; one that fails the rule of the other endpoints is
+// dropped at discovery and never opened.
+TEST_F(LoginLifecycleTest, SignOutOpensOnlyAnEndSessionEndpointOnTheProvidersOrigin) {
+  struct Case {
+    std::string name;
+    std::string end_session;
+    bool kept;
+  };
+  const std::string origin = service.origin();
+  const std::string port = std::to_string(service.port());
+  const std::vector<Case> cases = {
+      {"same origin", origin + "/oidc/session/end", true},
+      // As the other endpoints: an address with a query is not a service address.
+      {"with a query", origin + "/oidc/session/end?ui=compact", false},
+      {"another port", "http://127.0.0.1:1/oidc/session/end", false},
+      {"another host", "http://localhost:" + port + "/oidc/session/end", false},
+      {"another scheme", "https://127.0.0.1:" + port + "/oidc/session/end", false},
+      {"not an address", "::end", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.reset();
+    browser_sign_in_with_end_session(c.end_session);
+    EXPECT_EQ(client->session().value()->end_session_endpoint,
+              c.kept ? std::optional(c.end_session) : std::nullopt);
+    std::vector<std::string> opened;
+    std::vector<std::string> warnings;
+    base::log::set_sink([&](const base::log::Record& r) { warnings.emplace_back(r.message); });
+    // A browser that cannot be opened: the sign-out stays done and says so once.
+    auto done = control::auth::logout(*client, control::auth::new_cancel_flag(),
+                                      [&](const std::string& address) -> std::expected<void, std::string> {
+                                        opened.push_back(address);
+                                        return std::unexpected("无法打开系统浏览器");
+                                      });
+    base::log::set_sink({});
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_FALSE(client->session().value());
+    EXPECT_FALSE(saved());
+    EXPECT_EQ(service.requests_to("/oidc/revoke").size(), 1u);
+    if (!c.kept) {
+      EXPECT_EQ(opened, std::vector<std::string>{});
+      EXPECT_EQ(warnings, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "Local logout complete; remote session revocation unavailable"});
+    auto address = base::Url::parse(opened[0]);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->path(), "/oidc/session/end");
+    std::map<std::string, std::string> query;
+    for (auto& [name, value] : base::form::decode(address->query().value_or("")))
+      query[name] = value;
+    EXPECT_EQ(query["client_id"], "peluclass-desktop");
+    EXPECT_TRUE(query["post_logout_redirect_uri"].starts_with("http://127.0.0.1:"));
+    EXPECT_TRUE(query["post_logout_redirect_uri"].ends_with("/signed-out"));
+    EXPECT_GE(query["state"].size(), 32u);
+  }
+  service.clear_faults();
+}
+
+// The sign-out waits for the provider to send the browser back with its state: a return with
+// another state, or to another path, is refused and the wait goes on.
+TEST_F(LoginLifecycleTest, SignOutWaitsForTheBrowsersReturnWithItsState) {
+  browser_sign_in_with_end_session(service.origin() + "/oidc/session/end");
+  std::vector<int> answers;
+  std::thread browser;
+  auto done = control::auth::logout(
+      *client, control::auth::new_cancel_flag(),
+      [&](const std::string& address) -> std::expected<void, std::string> {
+        std::map<std::string, std::string> query;
+        for (auto& [name, value] : base::form::decode(base::Url::parse(address)->query().value_or("")))
+          query[name] = value;
+        auto back = base::Url::parse(query["post_logout_redirect_uri"]);
+        browser = std::thread([&answers, back = *back, state = query["state"]] {
+          httplib::Client listener("127.0.0.1", *back.port());
+          for (const std::string& target : std::vector<std::string>{
+                   "/signed-out?state=not-the-state", "/callback?state=" + state, "/signed-out",
+                   "/signed-out?state=" + state}) {
+            auto answer = listener.Get(target);
+            answers.push_back(answer ? answer->status : 0);
+          }
+        });
+        return {};
+      });
+  browser.join();
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(answers, (std::vector<int>{400, 400, 400, 200}));
+  EXPECT_FALSE(client->session().value());
+  service.clear_faults();
 }
 
 // A revocation that fails, or that the provider offers on another origin (or not at all), leaves

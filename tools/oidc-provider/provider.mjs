@@ -1,8 +1,9 @@
 // A certified OpenID Provider (the oidc-provider package) on 127.0.0.1 for the sign-in interop
 // tests: the desktop client as a public native client (loopback redirect on any port, PKCE S256
-// required, refresh tokens by client policy), the classroom service as a confidential client that
-// introspects, revocation and introspection on, RS256 keys made at start, two test users, and
-// login and consent pages of our own.
+// required, refresh tokens by client policy, a loopback return after sign-out on any port), the
+// classroom service as a confidential client that introspects, revocation, introspection and
+// RP-initiated logout on, RS256 keys made at start, two test users, and login, consent and
+// sign-out pages of our own.
 //
 //   node provider.mjs --modules DIR [--port N]
 //
@@ -69,6 +70,7 @@ const provider = new Provider(issuer, {
       response_types: ['code'],
       // RFC 8252 7.3: any port of a loopback redirect is allowed.
       redirect_uris: ['http://127.0.0.1/callback'],
+      post_logout_redirect_uris: ['http://127.0.0.1/signed-out'],
     },
     {
       client_id: 'classroom-service',
@@ -90,6 +92,8 @@ const provider = new Provider(issuer, {
       enabled: true,
       allowedPolicy: async (_ctx, client, token) => token.clientId === client.clientId,
     },
+    // The sign-out page asks before it ends the session; the return address needs no page.
+    rpInitiatedLogout: { enabled: true, logoutSource: async (ctx, form) => signOutPage(ctx, form) },
     introspection: {
       enabled: true,
       // The classroom service asks about any token; the public client only about its own.
@@ -130,6 +134,16 @@ function loginPage(res, uid, status, message) {
        '<label>Password <input type="password" name="password"></label>' +
        '<button type="submit" name="action" value="login">Sign in</button>' +
        '<button type="submit" name="action" value="cancel">Cancel</button></form>');
+}
+
+// The package's form holds only the hidden xsrf field; its buttons name it, as a browser allows.
+function signOutPage(ctx, form) {
+  ctx.type = 'html';
+  ctx.set('Cache-Control', 'no-store');
+  ctx.body = '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Sign out</title></head>' +
+    `<body><h1>Sign out</h1>${form}` +
+    '<button type="submit" form="op.logoutForm" name="logout" value="yes">Sign out</button>' +
+    '<button type="submit" form="op.logoutForm">Stay signed in</button></body></html>';
 }
 
 function consentPage(res, uid, details) {
@@ -185,7 +199,9 @@ async function interaction(req, res, path) {
     for (const [indicator, scopes] of Object.entries(missing.missingResourceScopes ?? {}))
       grant.addResourceScope(indicator, scopes.join(' '));
     const grantId = await grant.save();
-    return provider.interactionFinished(req, res, details.grantId ? {} : { consent: { grantId } },
+    // A grant that existed already is saved in place; the consent is answered either way, or the
+    // provider asks again (a browser that keeps its session meets that on its next sign-in).
+    return provider.interactionFinished(req, res, { consent: details.grantId ? {} : { grantId } },
                                         { mergeWithLastSubmission: true });
   }
   return page(res, 400, 'Unexpected step', '');

@@ -16,6 +16,9 @@ struct LoginSession {
   // Where sign-out revokes the refresh token of a browser login (RFC 7009); none when the
   // identity service names none on its own origin.
   std::optional<std::string> revocation_endpoint;
+  // Where sign-out ends the identity service's own browser session (RP-initiated logout), so
+  // that the next person at this computer meets its login page; same origin rule.
+  std::optional<std::string> end_session_endpoint;
   std::optional<std::string> refresh;
   std::int64_t expires_at_ms = 0;  // wall clock, Unix milliseconds
   bool persist = false;

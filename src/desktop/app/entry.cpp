@@ -10,6 +10,7 @@
 #include "core/base/version.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "desktop/app/arguments.hpp"
+#include "desktop/app/assets.hpp"
 #include "desktop/app/deep_links.hpp"
 #include "desktop/app/diagnostics_logger.hpp"
 #include "desktop/app/main_window.hpp"
@@ -80,6 +81,7 @@ int run(const std::vector<std::string>& arguments) {
 
   native::web::prepare_engine();  // the courseware scheme exists before the application
   gui::App application;
+  application.set_assets(assets());
   // Closing a window never ends the program by itself: the tray or the last-window rule decides.
   QApplication::setQuitOnLastWindowClosed(false);
   queue_deep_link(deep_link_argument(arguments));

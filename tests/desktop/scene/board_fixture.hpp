@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/control/temp_folder.hpp"
+#include "desktop/app/assets.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/scene/board.hpp"
 
@@ -25,6 +26,7 @@ struct Heard {
 
 struct BoardFixture {
   explicit BoardFixture(gui::Size size = {1300, 900}) : app({.manual_clock = true}) {
+    app.set_assets(::app::assets());  // the cursors and icons, as the program installs them
     gui::WindowOptions o;
     o.size = size;
     o.title = "board";

@@ -129,9 +129,10 @@ TEST_F(Cursors, EraserCirclesKeepTheirSizeAtEveryZoom) {
     const gui::Point m{700, 600};
     f.d().mouse_move(m);
     f.d().draw();
-    // The inner circle's left edge 10 px from the pointer, dark; beyond the circles, the board.
+    // The inner circle's left edge 10 px from the pointer, dark; beyond the circles, 13.5 px
+    // up and to the left (off the eraser picture, which lies along the other diagonal), the board.
     EXPECT_TRUE(close_to(f.d().pixel({m.x - 9.5f, m.y}), 0x1F3347, 40)) << zoom;
-    EXPECT_TRUE(close_to(f.d().pixel({m.x - 13.5f, m.y}), testing::kBoardColor, 4)) << zoom;
+    EXPECT_TRUE(close_to(f.d().pixel({m.x - 9.55f, m.y - 9.55f}), testing::kBoardColor, 4)) << zoom;
   }
 }
 

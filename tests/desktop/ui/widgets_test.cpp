@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "desktop/app/assets.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/workspace/ui/ui.hpp"
@@ -28,6 +29,7 @@ struct Fixture {
   explicit Fixture(std::function<gui::AnyElement(Panel&, gui::Context<Panel>&)> build,
                    gui::Size size = {480, 320})
       : app({.manual_clock = true}) {
+    app.set_assets(::app::assets());
     gui::WindowOptions o;
     o.size = size;
     handle = app.open_window<Panel>(o, [&](gui::Window&, gui::App& a) {
@@ -410,11 +412,11 @@ TEST(Widgets, SidebarIconTable) {
 }
 
 TEST(Widgets, EveryTableAssetExists) {
-  gui::App app;
+  const auto assets = ::app::assets();
   for (const char* name :
        {"home", "book", "star", "globe", "chart", "screen", "student", "people", "folder", "camera",
         "calendar", "pen", "settings", "file", "volume", "volume-low", "volume-mute"}) {
-    EXPECT_TRUE(app.assets().load(std::string(name) + ".svg")) << name;
+    EXPECT_FALSE(assets->load(std::string(name) + ".svg").empty()) << name;
   }
 }
 

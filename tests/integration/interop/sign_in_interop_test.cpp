@@ -1,11 +1,13 @@
 // The browser sign-in, renewal with rotation, restore at the next start and sign-out against a
 // certified OpenID provider, with the product's test browser getting through the provider's own
 // login and consent pages; the classroom service accepts the provider's tokens by introspection,
-// and the provider's introspection shows the refresh token revoked after sign-out. The local
-// provider under the standard offline-access rule gives no refresh token: a login for one run.
+// and the provider's introspection shows the refresh token revoked after sign-out, which also
+// ends the provider's browser session. The local provider under the standard offline-access rule
+// gives no refresh token: a login for one run.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -38,7 +40,8 @@ Json credentials(const std::string& password, const std::string& consent = "allo
 }
 
 // A signed-out client with its own saved-login folder; the test browser of the self-check, with
-// its last error kept where the test can show it.
+// its last error and the pages it answered kept where the test can read them, and its cookies
+// kept from run to run when the test shares one browser between people.
 class InteropTest : public ::testing::Test {
  protected:
   ControlClient new_client(const std::string& address) const {
@@ -48,17 +51,44 @@ class InteropTest : public ::testing::Test {
   }
   std::expected<void, std::string> sign_in(const ControlClient& client, const std::string& role,
                                            const Json& with = credentials(kPassword)) {
+    return in_browser(role, with, [&](const control::auth::CancelFlag& cancel, auto step) {
+      return control::auth::browser_login(client, cancel, step);
+    });
+  }
+  // Runs `act` with the test browser as its browser step; the browser's result is kept when it
+  // was opened.
+  template <typename Act>
+  std::expected<void, std::string> in_browser(const std::string& role, const Json& with, Act act) {
     std::filesystem::remove(error_file());
+    std::filesystem::remove(pages_file());
     ScopedEnv creds("WEXA_OIDC_TEST_CREDENTIALS", with.dump());
     ScopedEnv errors("WEXA_BROWSER_TEST_ERROR_FILE", error_file().string());
+    ScopedEnv pages("WEXA_BROWSER_TEST_PAGES_FILE", pages_file().string());
+    ScopedEnv cookies("WEXA_BROWSER_TEST_COOKIES",
+                      shared_browser ? std::optional((folder.path() / "cookies.txt").string())
+                                     : std::nullopt);
     auto cancel = control::auth::new_cancel_flag();
     control::auth::BrowserRunner runner;
     runner.script = control::auth::browser_test_script();
     runner.cancel = cancel;
-    auto signed_in =
-        control::auth::browser_login(client, cancel, control::auth::start_browser_runner(runner, role));
-    browser_result = runner.results.receive(std::chrono::seconds(20));
-    return signed_in;
+    bool opened = false;
+    auto step = [&opened, start = control::auth::start_browser_runner(runner, role)](
+                    const std::string& address) {
+      opened = true;
+      return start(address);
+    };
+    auto done = act(cancel, control::auth::BrowserStep(step));
+    browser_result.reset();
+    if (opened) browser_result = runner.results.receive(std::chrono::seconds(20));
+    return done;
+  }
+  std::filesystem::path pages_file() const { return folder.path() / "browser-pages.txt"; }
+  // The kinds of page the test browser answered in its last run.
+  std::vector<std::string> pages() const {
+    std::ifstream in(pages_file());
+    std::vector<std::string> kinds;
+    for (std::string line; std::getline(in, line);) kinds.push_back(line);
+    return kinds;
   }
   std::filesystem::path error_file() const { return folder.path() / "browser-error.txt"; }
   // What the test browser reported last ("" when it did not fail).
@@ -81,19 +111,23 @@ class InteropTest : public ::testing::Test {
   static std::expected<control::Account, std::string> account(const ControlClient& client) {
     return client.request<control::Account>("GET", "v1/account");
   }
-  static bool logout_collecting(const ControlClient& client, std::vector<std::string>& warnings) {
+  // Signs out in the test browser, keeping the warnings it logs.
+  bool logout_collecting(const ControlClient& client, std::vector<std::string>& warnings) {
     std::mutex mutex;
     base::log::set_sink([&](const base::log::Record& r) {
       std::lock_guard lock(mutex);
       warnings.emplace_back(r.message);
     });
-    const bool done = control::auth::logout(client).has_value();
+    auto done = in_browser("owner", credentials(kPassword), [&](const auto& cancel, auto step) {
+      return control::auth::logout(client, cancel, step);
+    });
     base::log::set_sink({});
-    return done;
+    return done.has_value();
   }
 
   TempFolder folder;
   std::optional<control::auth::RunnerResult> browser_result;
+  bool shared_browser = false;
 };
 
 // One provider and one classroom service naming it, for the whole program.
@@ -156,6 +190,7 @@ TEST_F(CertifiedProviderTest, SignInRenewalRestoreAndSignOutForBothRoles) {
     ASSERT_TRUE(session);
     EXPECT_EQ(session->issuer, setup.provider->issuer());
     EXPECT_EQ(session->revocation_endpoint, setup.provider->issuer() + "/token/revocation");
+    EXPECT_EQ(session->end_session_endpoint, setup.provider->issuer() + "/session/end");
     ASSERT_TRUE(session->refresh);
     EXPECT_EQ(saved_refresh(client), session->refresh);
     auto me = account(client);
@@ -187,7 +222,8 @@ TEST_F(CertifiedProviderTest, SignInRenewalRestoreAndSignOutForBothRoles) {
     ASSERT_TRUE(setup.active(third));
     std::vector<std::string> warnings;
     ASSERT_TRUE(logout_collecting(restarted, warnings));
-    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(warnings.empty()) << warnings.front() << "\n" << browser_error();
+    EXPECT_EQ(pages(), std::vector<std::string>{"sign-out"});
     EXPECT_FALSE(restarted.session().value());
     EXPECT_FALSE(saved_refresh(restarted));
     EXPECT_FALSE(setup.active(third));
@@ -195,6 +231,59 @@ TEST_F(CertifiedProviderTest, SignInRenewalRestoreAndSignOutForBothRoles) {
     old.refresh = third;
     EXPECT_EQ(control::auth::refresh(restarted, old).error(), "登录已失效或被撤销，请重新登录");
   }
+}
+
+// One browser on a shared computer: while the provider's session lasts, a sign-in gets through
+// without its login page; sign-out ends that session too, so the next person meets it again.
+TEST_F(CertifiedProviderTest, SignOutEndsTheProviderSessionOfASharedBrowser) {
+  shared_browser = true;
+  auto first = new_client(setup.service->address());
+  auto signed_in = sign_in(first, "owner");
+  ASSERT_TRUE(signed_in) << signed_in.error() << "\n" << browser_error();
+  ASSERT_FALSE(pages().empty());
+  EXPECT_EQ(pages().front(), "login");
+
+  auto again = new_client(setup.service->address());
+  signed_in = sign_in(again, "owner");
+  ASSERT_TRUE(signed_in) << signed_in.error() << "\n" << browser_error();
+  EXPECT_EQ(std::ranges::count(pages(), "login"), 0) << "the provider's session should still hold";
+
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(logout_collecting(again, warnings));
+  EXPECT_TRUE(warnings.empty()) << warnings.front() << "\n" << browser_error();
+  ASSERT_TRUE(browser_result);
+  EXPECT_TRUE(*browser_result) << browser_error();
+  EXPECT_EQ(pages(), std::vector<std::string>{"sign-out"});
+  EXPECT_FALSE(again.session().value());
+
+  auto next = new_client(setup.service->address());
+  signed_in = sign_in(next, "student");
+  ASSERT_TRUE(signed_in) << signed_in.error() << "\n" << browser_error();
+  ASSERT_FALSE(pages().empty());
+  EXPECT_EQ(pages().front(), "login");
+  auto me = account(next);
+  ASSERT_TRUE(me) << me.error();
+  EXPECT_EQ(me->user.id, "9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d");
+}
+
+// A sign-out whose browser never comes back (here: the browser cannot open the provider) is
+// still done locally, and says once that the remote end is unknown.
+TEST_F(CertifiedProviderTest, ASignOutWhoseBrowserFailsIsStillDoneLocally) {
+  auto client = new_client(setup.service->address());
+  auto signed_in = sign_in(client, "owner");
+  ASSERT_TRUE(signed_in) << signed_in.error() << "\n" << browser_error();
+  std::vector<std::string> warnings;
+  base::log::set_sink([&](const base::log::Record& r) { warnings.emplace_back(r.message); });
+  auto done = control::auth::logout(client, control::auth::new_cancel_flag(),
+                                    [](const std::string&) -> std::expected<void, std::string> {
+                                      return std::unexpected("无法打开系统浏览器");
+                                    });
+  base::log::set_sink({});
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"Local logout complete; remote session revocation unavailable"});
+  EXPECT_FALSE(client.session().value());
+  EXPECT_FALSE(saved_refresh(client));
 }
 
 TEST_F(CertifiedProviderTest, BrowserRefusalsEndTheSignIn) {

@@ -1,19 +1,11 @@
 #include "core/control/auth/browser_login.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <thread>
-
 #include <fmt/format.h>
 
 #include "core/control/account.hpp"
 #include "core/control/auth/callback.hpp"
 #include "core/control/auth/discovery.hpp"
+#include "core/control/auth/loopback_listener.hpp"
 #include "core/control/auth/pkce.hpp"
 #include "core/control/auth/save_login.hpp"
 #include "core/control/auth/session.hpp"
@@ -23,32 +15,6 @@
 
 namespace control::auth {
 namespace {
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-bool is_loopback_peer(const sockaddr_storage& peer) {
-  if (peer.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
-    return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
-  }
-  if (peer.ss_family == AF_INET6) {
-    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
-    return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
-  }
-  return false;
-}
 
 bool cancelled(const CancelFlag& cancel) {
   return cancel && cancel->load();
@@ -70,41 +36,27 @@ std::optional<std::string> authorization_address(const std::string& endpoint,
 namespace {
 
 // Waits for the browser's good callback; every other request is answered and the wait goes on.
-std::expected<std::string, std::string> wait_for_code(const ControlClient& client, int listener,
+std::expected<std::string, std::string> wait_for_code(const ControlClient& client,
+                                                      const LoopbackListener& listener,
                                                       const base::Url& redirect,
                                                       const std::string& state,
                                                       const std::string& issuer,
                                                       const CancelFlag& cancel) {
-  const std::int64_t start = client.clock().steady_ms();
-  for (;;) {
-    if (cancelled(cancel)) return std::unexpected("已取消登录");
-    if (client.clock().steady_ms() - start > kBrowserWaitMs)
-      return std::unexpected("登录超时，请重新登录");
-    sockaddr_storage peer{};
-    socklen_t peer_size = sizeof peer;
-    const int fd =
-        ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peer_size, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        continue;
-      }
-      return std::unexpected("登录回调失败");
-    }
-    Socket connection(fd);
-    if (!is_loopback_peer(peer)) continue;
-    auto outcome = read_callback(fd, redirect, state, issuer, client.clock());
-    if (std::holds_alternative<CallbackInvalid>(outcome)) {
-      write_callback_answer(fd, 400, "Invalid login callback.");
-      continue;
-    }
-    if (std::holds_alternative<CallbackRefused>(outcome)) {
-      write_callback_answer(fd, 400, "Login cancelled.");
-      return std::unexpected("登录未完成，请重试");
-    }
-    write_callback_answer(fd, 200, "Login received. You can return to Wexa.");
-    return std::get<CallbackCode>(std::move(outcome)).code;
-  }
+  return listener.wait(
+      client, cancel, {"已取消登录", "登录超时，请重新登录", "登录回调失败"},
+      [&](int fd) -> Answered {
+        auto outcome = read_callback(fd, redirect, state, issuer, client.clock());
+        if (std::holds_alternative<CallbackInvalid>(outcome)) {
+          write_callback_answer(fd, 400, "Invalid login callback.");
+          return std::nullopt;
+        }
+        if (std::holds_alternative<CallbackRefused>(outcome)) {
+          write_callback_answer(fd, 400, "Login cancelled.");
+          return std::unexpected("登录未完成，请重试");
+        }
+        write_callback_answer(fd, 200, "Login received. You can return to Wexa.");
+        return std::get<CallbackCode>(std::move(outcome)).code;
+      });
 }
 
 }  // namespace
@@ -122,22 +74,10 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
   auto discovery = discover(client, *config);
   if (!discovery) return std::unexpected(discovery.error());
 
-  Socket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in bound{};
-  bound.sin_family = AF_INET;
-  bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bound.sin_port = 0;
-  if (listener.get() < 0 ||
-      ::bind(listener.get(), reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
-      ::listen(listener.get(), 8) != 0 ||
-      ::fcntl(listener.get(), F_SETFL, ::fcntl(listener.get(), F_GETFL) | O_NONBLOCK) != 0)
-    return std::unexpected("无法启动本机登录回调");
-  socklen_t bound_size = sizeof bound;
-  if (::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&bound), &bound_size) != 0)
-    return std::unexpected("无法获取登录回调地址");
-
+  auto listener = LoopbackListener::open();
+  if (!listener) return std::unexpected(listener.error());
   const std::string redirect_text =
-      fmt::format("http://127.0.0.1:{}/callback", ntohs(bound.sin_port));
+      fmt::format("http://127.0.0.1:{}/callback", listener->port());
   const auto redirect = base::Url::parse(redirect_text);
   if (!redirect) return std::unexpected("无法获取登录回调地址");
   const std::string verifier = code_verifier();
@@ -155,7 +95,7 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
   if (!address) return std::unexpected("登录地址无效");
   if (auto shown = browser(*address); !shown) return std::unexpected(shown.error());
 
-  auto code = wait_for_code(client, listener.get(), *redirect, state, config->issuer, cancel);
+  auto code = wait_for_code(client, *listener, *redirect, state, config->issuer, cancel);
   if (!code) return std::unexpected(code.error());
 
   // The answer's "id_token" is not read, let alone verified: who signed in is the classroom
@@ -174,6 +114,7 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
   session.client = config->client_id;
   session.token_endpoint = discovery->token_endpoint;
   session.revocation_endpoint = discovery->revocation_endpoint;
+  session.end_session_endpoint = discovery->end_session_endpoint;
   session.persist = true;
   if (auto applied = apply_token(session, *token, client.clock().unix_ms()); !applied)
     return std::unexpected(applied.error());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <vector>
 
@@ -29,11 +30,9 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-}  // namespace
-
-CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_view expected_state,
-                              std::string_view expected_issuer, const base::Clock& clock) {
-  if (!set_timeout(fd, SO_RCVTIMEO)) return CallbackInvalid{"读取回调失败"};
+// The target of a GET request line read from `fd`, or why there is none.
+std::expected<std::string, std::string> read_get_target(int fd, const base::Clock& clock) {
+  if (!set_timeout(fd, SO_RCVTIMEO)) return std::unexpected("读取回调失败");
   // The time limit holds for the whole request, not for each byte: a peer that trickles bytes
   // must not keep the sign-in from its cancel flag and its time limit. The wait is cut into
   // short slices so that the limit is read from the clock, not from the slices.
@@ -41,22 +40,22 @@ CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_vie
   std::string bytes;
   while (bytes.size() < kCallbackRequestLimit && !bytes.ends_with("\r\n\r\n")) {
     const std::int64_t left = deadline - clock.steady_ms();
-    if (left <= 0) return CallbackInvalid{"读取回调失败"};
+    if (left <= 0) return std::unexpected("读取回调失败");
     pollfd readable{fd, POLLIN, 0};
     const int ready = ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left, kSliceMs)));
-    if (ready < 0 && errno != EINTR) return CallbackInvalid{"读取回调失败"};
+    if (ready < 0 && errno != EINTR) return std::unexpected("读取回调失败");
     if (ready <= 0) continue;
     char c = 0;
     const ssize_t n = ::recv(fd, &c, 1, 0);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return CallbackInvalid{"读取回调失败"};
+      return std::unexpected("读取回调失败");
     }
     bytes += c;
   }
-  if (!base::utf8::is_valid(bytes)) return CallbackInvalid{"回调无效"};
-  if (bytes.empty()) return CallbackInvalid{"回调为空"};
+  if (!base::utf8::is_valid(bytes)) return std::unexpected("回调无效");
+  if (bytes.empty()) return std::unexpected("回调为空");
   std::string_view line = bytes;
   if (auto end = line.find('\n'); end != std::string_view::npos) line = line.substr(0, end);
   if (line.ends_with('\r')) line.remove_suffix(1);
@@ -68,16 +67,35 @@ CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_vie
     while (i < line.size() && !is_space(line[i])) ++i;
     if (i > start) words.push_back(line.substr(start, i - start));
   }
-  if (words.empty() || words[0] != "GET") return CallbackInvalid{"回调方法无效"};
-  if (words.size() < 2) return CallbackInvalid{"回调地址无效"};
-  if (words[1].size() < 10 || !words[1].starts_with("/callback?"))
-    return CallbackInvalid{"回调路径无效"};
+  if (words.empty() || words[0] != "GET") return std::unexpected("回调方法无效");
+  if (words.size() < 2) return std::unexpected("回调地址无效");
+  return std::string(words[1]);
+}
 
-  auto url = redirect.resolve(words[1]);
-  if (!url) return CallbackInvalid{"回调地址无效"};
+// The query pairs of a request to the redirect's path, each name once.
+std::expected<std::map<std::string, std::string>, std::string> read_query(
+    int fd, const base::Url& redirect, const base::Clock& clock) {
+  auto target = read_get_target(fd, clock);
+  if (!target) return std::unexpected(target.error());
+  const std::string prefix = redirect.path() + "?";
+  if (!target->starts_with(prefix))
+    return std::unexpected("回调路径无效");
+
+  auto url = redirect.resolve(*target);
+  if (!url) return std::unexpected("回调地址无效");
   std::map<std::string, std::string> params;
   for (auto& [name, value] : base::form::decode(url->query().value_or("")))
-    if (!params.emplace(name, value).second) return CallbackInvalid{"重复回调参数"};
+    if (!params.emplace(name, value).second) return std::unexpected("重复回调参数");
+  return params;
+}
+
+}  // namespace
+
+CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_view expected_state,
+                              std::string_view expected_issuer, const base::Clock& clock) {
+  auto query = read_query(fd, redirect, clock);
+  if (!query) return CallbackInvalid{query.error()};
+  const auto& params = *query;
 
   auto state = params.find("state");
   if (state == params.end() || state->second != expected_state)
@@ -89,6 +107,14 @@ CallbackOutcome read_callback(int fd, const base::Url& redirect, std::string_vie
   if (code == params.end() || code->second.empty() || code->second.size() > 4'095)
     return CallbackInvalid{"缺少登录码"};
   return CallbackCode{code->second};
+}
+
+bool read_signed_out(int fd, const base::Url& redirect, std::string_view expected_state,
+                     const base::Clock& clock) {
+  auto query = read_query(fd, redirect, clock);
+  if (!query) return false;
+  auto state = query->find("state");
+  return state != query->end() && state->second == expected_state;
 }
 
 void write_callback_answer(int fd, int status, std::string_view body) {

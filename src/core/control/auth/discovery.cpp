@@ -33,11 +33,13 @@ std::expected<Discovery, std::string> discover(const ControlClient& client,
     if (!url) return std::unexpected(url.error());
     if (!url->same_origin(*issuer)) return std::unexpected("登录服务端点来源不匹配");
   }
-  // Only sign-out uses it, so one that fails the same rule is dropped rather than refusing the
-  // sign-in: the refresh token is never sent to another origin.
-  if (discovery->revocation_endpoint) {
-    auto url = normalize_service_address(*discovery->revocation_endpoint);
-    if (!url || !url->same_origin(*issuer)) discovery->revocation_endpoint.reset();
+  // Only sign-out uses these, so one that fails the same rule is dropped rather than refusing the
+  // sign-in: the refresh token is never sent, nor the browser sent, to another origin.
+  for (std::optional<std::string>* endpoint :
+       {&discovery->revocation_endpoint, &discovery->end_session_endpoint}) {
+    if (!*endpoint) continue;
+    auto url = normalize_service_address(**endpoint);
+    if (!url || !url->same_origin(*issuer)) endpoint->reset();
   }
   return discovery;
 }

@@ -9,8 +9,8 @@
 
 namespace control::auth {
 
-// The issuer must be the configured one and every endpoint on its origin; a revocation endpoint
-// elsewhere is left out of the answer.
+// The issuer must be the configured one and every endpoint on its origin; a revocation or
+// end-session endpoint elsewhere is left out of the answer.
 std::expected<Discovery, std::string> discover(const ControlClient& client,
                                                const Configuration& config);
 

@@ -4,8 +4,10 @@
 #include "core/control/anonymous.hpp"
 #include "core/control/auth/discovery.hpp"
 #include "core/control/auth/email_auth.hpp"
+#include "core/control/auth/provider_logout.hpp"
 #include "core/control/auth/records.hpp"
 #include "core/control/auth/save_login.hpp"
+#include "core/control/auth/system_browser.hpp"
 #include "core/control/auth/token.hpp"
 #include "core/control/sign_in_config.hpp"
 
@@ -39,6 +41,7 @@ std::expected<bool, std::string> restore_login(const ControlClient& client) {
   session.client = config->client_id;
   session.token_endpoint = discovery->token_endpoint;
   session.revocation_endpoint = discovery->revocation_endpoint;
+  session.end_session_endpoint = discovery->end_session_endpoint;
   session.refresh = saved->refresh;
   session.persist = true;
   if (auto renewed = refresh(client, session); !renewed) return std::unexpected(renewed.error());
@@ -78,23 +81,39 @@ std::expected<void, std::string> install_login(const ControlClient& client, Logi
 }
 
 std::expected<void, std::string> logout(const ControlClient& client) {
+  return logout(client, new_cancel_flag(), &open_system_browser);
+}
+
+std::expected<void, std::string> logout(const ControlClient& client, const CancelFlag& cancel,
+                                        const BrowserStep& browser) {
   auto taken = client.take_session();
   if (!taken) return std::unexpected(taken.error());
   if (!client.pending().clear()) return std::unexpected(std::string(kNoPendingStateText));
   if (!client.login_store().clear(client.address_text()))
     return std::unexpected("无法清除本机登录信息，请重试");
   const auto& session = *taken;
-  if (!session || !session->refresh) return {};
-  // The login is gone locally whatever the service answers; a refresh token it still honours
-  // is only logged, since the user cannot do more about it than sign out.
-  bool revoked = false;
-  if (session->issuer == kEmailIssuer)
-    revoked = email_auth::logout(client, *session->refresh).has_value();
-  else if (session->revocation_endpoint)
-    revoked = revoke_refresh_token(client, *session->revocation_endpoint, session->client,
-                                   *session->refresh)
-                  .has_value();
-  if (!revoked)
+  if (!session) return {};
+  // The login is gone locally whatever the services answer; a refresh token or a provider
+  // session that they still honour is only logged, since the user cannot do more about it
+  // than sign out.
+  bool remote_done = true;
+  if (session->issuer == kEmailIssuer) {
+    if (session->refresh) remote_done = email_auth::logout(client, *session->refresh).has_value();
+  } else {
+    if (session->refresh)
+      remote_done = session->revocation_endpoint &&
+                    revoke_refresh_token(client, *session->revocation_endpoint, session->client,
+                                         *session->refresh)
+                        .has_value();
+    // Revoking the refresh token leaves the provider's own login in the browser: on a shared
+    // computer the next person to sign in would be let in as this one without a password.
+    if (session->end_session_endpoint)
+      remote_done = end_provider_session(client, *session->end_session_endpoint,
+                                         session->client, cancel, browser)
+                        .has_value() &&
+                    remote_done;
+  }
+  if (!remote_done)
     base::log::warn(kTarget, "Local logout complete; remote session revocation unavailable");
   return {};
 }

@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 
+#include "core/control/auth/browser_step.hpp"
 #include "core/control/control_client.hpp"
 
 namespace control::auth {
@@ -21,7 +22,12 @@ std::expected<void, std::string> install_login(const ControlClient& client, Logi
 
 // Clears the login from memory, the pending writes and the disk, then revokes the refresh token:
 // an e-mail login's at the classroom service, a browser login's at the identity service's
-// revocation endpoint. A failed or impossible revocation is only logged.
+// revocation endpoint; then ends a browser login's session at the identity service by its
+// end-session endpoint in `browser`, waiting for its return (so run it off the UI thread).
+// A failed or impossible remote step is only logged.
+std::expected<void, std::string> logout(const ControlClient& client, const CancelFlag& cancel,
+                                        const BrowserStep& browser);
+// The same in the system browser.
 std::expected<void, std::string> logout(const ControlClient& client);
 
 }  // namespace control::auth

@@ -29,6 +29,7 @@ const wire::Schema& Discovery::schema() {
       wire::required<&Discovery::authorization_endpoint>("authorization_endpoint"),
       wire::required<&Discovery::token_endpoint>("token_endpoint"),
       wire::optional<&Discovery::revocation_endpoint>("revocation_endpoint"),
+      wire::optional<&Discovery::end_session_endpoint>("end_session_endpoint"),
   };
   static constexpr wire::Schema schema{"struct Discovery", fields};
   return schema;

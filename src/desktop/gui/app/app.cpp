@@ -38,7 +38,7 @@ App::App(AppOptions options) {
   foreground_ = std::make_unique<ForegroundExecutor>(std::move(clock));
   background_ = std::make_unique<BackgroundExecutor>(*foreground_);
   text_system_ = std::make_unique<TextSystem>();
-  assets_ = std::make_unique<ResourceAssets>(":/assets");
+  assets_ = std::make_unique<NoAssets>();
 }
 
 bool App::dispatch_global_action(const Action& action) {

@@ -790,9 +790,10 @@ void Window::paint_svg(Bounds bounds, std::string_view asset_path, Color tint, A
   auto it = svg_cache_.find(key);
   if (it == svg_cache_.end()) {
     // A missing or broken asset draws nothing and is not cached: it may appear later.
-    auto bytes = app.assets().load(asset_path);
-    if (!bytes) return;
-    QSvgRenderer renderer(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
+    const std::string_view bytes = app.assets().load(asset_path);
+    if (bytes.empty()) return;
+    // The source's bytes outlive the renderer: no copy.
+    QSvgRenderer renderer(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (!renderer.isValid()) return;
     QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
     raster.fill(Qt::transparent);
