@@ -277,6 +277,45 @@ TEST_F(ProductRootTest, RecordingsOpenTheOnlyOneAndListAnyOtherNumber) {
   }
 }
 
+TEST_F(ProductRootTest, TheServicesRecordingsReachTheRoutineThroughTheGate) {
+  open();
+  sign_in("teacher");
+  const std::string lesson = "9e1f2a3b-4c5d-4e6f-8a9b-0c1d2e3f4a5b";
+  const Json one = {{"recordingId", "r1"}, {"url", "https://files.test/r1.mp4"}};
+  const Json no_url = {{"recordingId", "r2"}};
+  struct Case {
+    Json list;
+    std::vector<std::string> follow_ups;
+    std::size_t listed;  // recordings kept for the lesson row; npos: none kept
+  };
+  const Case cases[] = {{Json::array(), {}, 0},
+                        {Json::array({one}), {"open_recording r1 https://files.test/r1.mp4"},
+                         std::string::npos},
+                        {Json::array({no_url}), {"open_recording r2 (none)"}, std::string::npos},
+                        {Json::array({one, no_url}), {}, 2}};
+  for (const Case& c : cases) {
+    service.set_recording_switches({{"lessonRecordings", {{lesson, c.list}}}});
+    with_root([&](ProductRoot& r, Cx& cx) {
+      r.run_task("正在读取录像…",
+                 [client = *r.client, studio = *r.tenant_id(), lesson] {
+                   return recordings_work(client, studio, lesson);
+                 },
+                 cx);
+    });
+    settle();
+    EXPECT_EQ(state().status, "");
+    EXPECT_EQ(follow_ups(), c.follow_ups);
+    if (c.listed == std::string::npos) {
+      EXPECT_FALSE(state().lesson_recordings);
+    } else {
+      ASSERT_TRUE(state().lesson_recordings);
+      EXPECT_EQ(state().lesson_recordings->lesson_id, lesson);
+      EXPECT_EQ(state().lesson_recordings->recordings.size(), c.listed);
+    }
+  }
+  service.set_recording_switches(Json::object());
+}
+
 TEST_F(ProductRootTest, AKeptClassCodeIsEnteredAfterASignInAndDroppedWithoutOne) {
   open();
   sign_in("teacher");
