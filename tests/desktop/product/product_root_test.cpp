@@ -399,6 +399,18 @@ TEST_F(ClassEntry, InItsOwnWindowTheClassViewLeavesTheRoomOnce) {
   EXPECT_EQ(service.realtime_service(session)["leaves"].get<int>(), 1);
 }
 
+TEST_F(ClassEntry, ClosingTheClassWindowLeavesTheClassRatherThanClosingOverIt) {
+  enter({"peluclass"});
+  ASSERT_TRUE(state().class_window);
+  const auto closes = app.update_window(
+      *state().class_window, [](gui::Window& w, gui::App& a) { return w.ask_should_close(a); });
+  ASSERT_TRUE(closes.has_value());
+  EXPECT_FALSE(*closes);
+  ASSERT_TRUE(app.run_until_idle());
+  EXPECT_TRUE(view().left);
+  EXPECT_EQ(follow_ups(), (std::vector<std::string>{"on_class_left"}));
+}
+
 TEST_F(ClassEntry, AClassLinkIsCopiedAndAClassWithoutAWindowStaysInside) {
   enter({"peluclass", "--verbose"}, "https://peluclass.com/j/?c=ab12cd");
   EXPECT_FALSE(state().class_window);
