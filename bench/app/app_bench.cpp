@@ -39,12 +39,13 @@ const std::string& data_dir() {
 // Milliseconds from spawning the program until `until` appears on its standard error (or it
 // ends, with an empty `until`).
 double timed_run(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& until) {
+                 const std::string& until, const std::vector<std::string>& extra_env = {}) {
   std::vector<std::string> env_text = {"PATH=" + std::string(std::getenv("PATH")),
                                        "QT_QPA_PLATFORM=offscreen",
                                        "XDG_RUNTIME_DIR=" + runtime_dir(),
                                        "LOCALAPPDATA=" + data_dir(), "HOME=" + data_dir(),
                                        "WEXA_BENCH_FIRST_FRAME=1"};
+  env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
   std::vector<char*> envp, argv;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -89,7 +90,7 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-std::vector<double> first_frames, handoffs, bare_starts;
+std::vector<double> first_frames, product_frames, handoffs, bare_starts;
 
 void BM_FirstFrame(benchmark::State& state) {
   for (auto _ : state) {
@@ -99,6 +100,19 @@ void BM_FirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The product window's root as the main window's content. An option keeps the start from
+// handing over to this process's instance; the service address is a closed local port, so the
+// start-up connection fails at once rather than waiting on the network while the program quits.
+void BM_ProductFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    const double ms = timed_run(PELUCLASS_PATH, {"--bench"}, "FIRST_FRAME",
+                                {"WEXA_CLASSROOM_URL=http://127.0.0.1:9/"});
+    product_frames.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+}
+BENCHMARK(BM_ProductFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_DeepLinkHandOff(benchmark::State& state) {
   char buffer[2048];
@@ -131,6 +145,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (!first_frames.empty()) bench::print_goal("app_first_frame_ms", median(first_frames), 400, true);
+  if (!product_frames.empty())
+    bench::print_goal("product_first_frame_ms", median(product_frames), 400, true);
   if (!handoffs.empty()) bench::print_goal("deep_link_handoff_ms", median(handoffs), 50, true);
   std::error_code ec;
   std::filesystem::remove_all(runtime_dir(), ec);

@@ -7,6 +7,7 @@
 #include "desktop/app/root_view.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/wexa.h"
+#include "desktop/product/product_root.hpp"
 #include "desktop/scene/text/text_ui_check.hpp"
 #ifdef PELU_CALL_WEBRTC
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
@@ -14,7 +15,20 @@
 #endif
 
 int main(int argc, char** argv) {
-  app::set_board_check_starter(&scene::text::start_board_check);
+  // The views above the shell that make the main window's content.
+  for (const app::RootContent kind :
+       {app::RootContent::CoursewareCheck, app::RootContent::TextCheck,
+        app::RootContent::VideoObjectCheck, app::RootContent::SceneImportChecks,
+        app::RootContent::SceneRtcCheck})
+    app::set_content_starter(kind, [kind](const app::Arguments&, gui::Window& window,
+                                          gui::App& app) {
+      return scene::text::start_board_check(kind, window, app);
+    });
+  app::set_content_starter(app::RootContent::Product,
+                           [](const app::Arguments& arguments, gui::Window&, gui::App& app) {
+                             return std::optional<gui::AnyView>(
+                                 product::new_root_view(arguments, app));
+                           });
   // The call hosts' engine (a host without one reports "SDK_MISSING") and their window probe.
   native::call::set_window_probe(
       [](std::intptr_t window) { return wexa_window_is_visible(window) == 1; });

@@ -230,20 +230,44 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
     auto body = json_body(req, res);
     if (!body) return;
     if (who->role != "teacher") return send_message(res, 403, "没有此操作权限");
+    // Without "courseId" the invitation is to the studio alone.
     if (!body->is_object() || !text_of(*body, "email") || !text_of(*body, "role") ||
-        !text_of(*body, "courseId") || (*body)["role"] != "student")
+        (body->contains("courseId") && !text_of(*body, "courseId")) ||
+        (*body)["role"] != "student")
       return send_message(res, 422, "邀请信息无效");
-    if (!is_created((*body)["courseId"])) return send_message(res, 404, "课程不存在");
-    Invitation invitation{new_uuid(), (*body)["courseId"], (*body)["email"], "student"};
+    const std::string course = body->value("courseId", std::string());
+    if (!course.empty() && !is_created(course)) return send_message(res, 404, "课程不存在");
+    Invitation invitation{new_uuid(), course, (*body)["email"], "student"};
     CourseBook& book = course_book();
     std::lock_guard lock(book.mutex);
     if (book.invitations.size() >= 10'000) book.invitations.clear();
     book.invitations.push_back(invitation);
-    send_json(res, 201, Json{{"id", invitation.id},
-                             {"courseId", invitation.course},
-                             {"email", invitation.email},
-                             {"role", invitation.role},
-                             {"status", "pending"}});
+    Json sent{{"id", invitation.id}};
+    if (!invitation.course.empty()) sent["courseId"] = invitation.course;
+    sent["email"] = invitation.email;
+    sent["role"] = invitation.role;
+    sent["status"] = "pending";
+    send_json(res, 201, sent);
+  });
+  routes.post(studio + "invitations/decline", [&state](const httplib::Request& req,
+                                                        httplib::Response& res) {
+    auto who = require_login(state, req, res);
+    if (!who) return;
+    auto body = json_body(req, res);
+    if (!body) return;
+    if (!body->is_object() || !text_of(*body, "id"))
+      return send_message(res, 422, "邀请信息无效");
+    CourseBook& book = course_book();
+    std::lock_guard lock(book.mutex);
+    for (auto it = book.invitations.begin(); it != book.invitations.end(); ++it) {
+      if (it->id != (*body)["id"]) continue;
+      if (who->role != "student" || it->email != test_student_email())
+        return send_message(res, 403, "邀请不属于当前用户");
+      const std::string id = it->id;
+      book.invitations.erase(it);
+      return send_json(res, 200, Json{{"id", id}, {"status", "declined"}});
+    }
+    send_message(res, 404, "邀请不存在");
   });
   routes.post(studio + "invitations/accept", [&state](const httplib::Request& req,
                                                        httplib::Response& res) {
@@ -267,6 +291,8 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
       }
     }
     if (!accepted) return send_message(res, 404, "邀请不存在");
+    if (accepted->course.empty())
+      return send_json(res, 200, Json{{"id", accepted->id}, {"status", "accepted"}});
     std::lock_guard lock(state.mutex);
     auto& members = course_enrollments(state, accepted->course);
     Json member = members.empty() ? Json{{"enrollment", Json::object()}} : members.front();

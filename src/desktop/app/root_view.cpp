@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "core/media_diagnostics/recorder.hpp"
 #include "desktop/app/board_fonts.hpp"
@@ -47,14 +48,14 @@ std::vector<std::string> product_checks(const Arguments& arguments) {
 }
 
 namespace {
-BoardCheckStarter& board_check_starter() {
-  static BoardCheckStarter starter;
-  return starter;
+std::map<RootContent, ContentStarter>& content_starters() {
+  static std::map<RootContent, ContentStarter> starters;
+  return starters;
 }
 }  // namespace
 
-void set_board_check_starter(BoardCheckStarter starter) {
-  board_check_starter() = std::move(starter);
+void set_content_starter(RootContent kind, ContentStarter starter) {
+  content_starters()[kind] = std::move(starter);
 }
 
 gui::AnyElement PlaceholderView::render(gui::Window&, gui::Context<PlaceholderView>&) {
@@ -66,7 +67,7 @@ gui::AnyElement WindowRoot::render(gui::Window&, gui::Context<WindowRoot>&) {
       gui::div().id("window-root").size_full().child(std::make_unique<gui::ViewElement>(content)));
 }
 
-gui::Entity<WindowRoot> build_root_view(const StartFlags& flags, const Arguments&,
+gui::Entity<WindowRoot> build_root_view(const StartFlags& flags, const Arguments& arguments,
                                         gui::Window& window, gui::App& app) {
   native::window_colour_hook(native::window_native_handle(window), 0x24282D);
   const auto probed = probe_board_fonts(app.text_system(), media_diagnostics::record);
@@ -74,8 +75,10 @@ gui::Entity<WindowRoot> build_root_view(const StartFlags& flags, const Arguments
   std::fflush(stderr);
   if (!probed) std::abort();
   const RootContent kind = select_root_content(flags);
-  if (const BoardCheckStarter& start = board_check_starter()) {
-    if (auto view = start(kind, window, app)) return app.new_entity(WindowRoot{*view, kind});
+  const auto found = content_starters().find(kind);
+  if (found != content_starters().end() && found->second) {
+    if (auto view = found->second(arguments, window, app))
+      return app.new_entity(WindowRoot{*view, kind});
   }
   auto content = app.new_entity(PlaceholderView{std::string(content_id(kind))});
   return app.new_entity(WindowRoot{gui::AnyView(content), kind});

@@ -1,7 +1,7 @@
 #pragma once
-// The main window's content, chosen by the start flags, inside its root view. The product
-// window, the studio, the classroom check and the board checks are placeholders here, each with
-// its element id, until their own views exist.
+// The main window's content, chosen by the start flags, inside its root view. A content that
+// the program hands no starter for (the studio, the classroom check) is a placeholder with its
+// element id until its own view exists.
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,11 +42,12 @@ struct WindowRoot {
   gui::AnyElement render(gui::Window& window, gui::Context<WindowRoot>& cx);
 };
 
-// The board checks live in the board view, above the shell: the program hands in what builds
-// their content and starts them. None for a kind it does not build.
-using BoardCheckStarter =
-    std::function<std::optional<gui::AnyView>(RootContent, gui::Window&, gui::App&)>;
-void set_board_check_starter(BoardCheckStarter starter);
+// The product window and the board checks live above the shell: the program hands in, per kind
+// of content, what builds it (and starts its checks). A kind without one, or whose starter gives
+// none, shows its placeholder.
+using ContentStarter =
+    std::function<std::optional<gui::AnyView>(const Arguments&, gui::Window&, gui::App&)>;
+void set_content_starter(RootContent kind, ContentStarter starter);
 
 // Builds the content while the window opens: the window's handle goes to the platform hook
 // first, the board-font probe prints its line (a failed probe ends the process), then the

@@ -374,6 +374,9 @@ void Window::run_closed_hooks(App& app) {
 void Window::set_title(const std::string& title) {
   surface_->setWindowTitle(QString::fromStdString(title));
 }
+std::string Window::title() const {
+  return surface_->windowTitle().toStdString();
+}
 void Window::show() {
   surface_->show();
 }

@@ -143,6 +143,7 @@ class Window {
   void remove_window() { close_requested_ = true; }
   bool close_requested() const { return close_requested_; }
   void set_title(const std::string& title);
+  std::string title() const;
   void show();
   void hide();
   void activate();

@@ -10,4 +10,8 @@ std::string switch_hint_text(std::string_view label, bool on) {
   return out;
 }
 
+ControlHint permission_toggle_hint(bool allowed, std::string_view label) {
+  return ControlHint(switch_hint_text(label, allowed));
+}
+
 }  // namespace workspace::ui

@@ -131,6 +131,8 @@ gui::Div icon_label_button(gui::ElementId id, std::string_view icon_name,
 
 // "禁止" or "允许" and the label, without the label's own leading "允许".
 std::string switch_hint_text(std::string_view label, bool on);
+// The hover view of an allow/deny toggle: what a click on it will do.
+ControlHint permission_toggle_hint(bool allowed, std::string_view label);
 
 // A row that toggles one option; the caller flips the state and re-renders.
 template <class V, class F>

@@ -1,0 +1,232 @@
+#include "desktop/product/product_root.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "core/control/service_address.hpp"
+#include "core/realtime/room_link/room_link.hpp"
+#include "desktop/product/device_id.hpp"
+#include "desktop/product/works.hpp"
+
+namespace product {
+
+namespace {
+
+bool has_option(const std::vector<std::string>& arguments) {
+  return std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                     [](const std::string& a) { return a.starts_with("--"); });
+}
+
+bool has(const std::vector<std::string>& arguments, std::string_view option) {
+  return std::ranges::find(arguments, option) != arguments.end();
+}
+
+gui::Entity<TextInput> input(ProductRoot::Cx& cx, std::string text, const char* placeholder) {
+  return cx.new_entity<TextInput>([&](TextInput::Cx& c) {
+    return TextInput::with_text(c, std::move(text), gui::SharedString(placeholder));
+  });
+}
+
+gui::Entity<TextInput> masked(ProductRoot::Cx& cx, const char* placeholder) {
+  return cx.new_entity<TextInput>(
+      [&](TextInput::Cx& c) { return TextInput::new_masked(c, placeholder); });
+}
+
+std::string service_address_setting() {
+  const char* set = std::getenv("WEXA_CLASSROOM_URL");
+  return set != nullptr && *set != '\0' ? std::string(set) : std::string(kDefaultServiceAddress);
+}
+
+template <class T>
+std::span<const T> part(const std::optional<control::AccountData>& data,
+                        const std::vector<T> control::AccountData::*list) {
+  if (!data) return {};
+  return (*data).*list;
+}
+
+const std::optional<std::string> kNoStudio;
+
+}  // namespace
+
+ProductRoot ProductRoot::make(const std::vector<std::string>& arguments, Cx& cx) {
+  ProductRoot root;
+  root.media_session = cx.new_entity<scene::media::MediaSession>(
+      [](scene::media::MediaSession::Cx& c) { return scene::media::MediaSession(c); });
+  root.class_in_own_window = !has_option(arguments);
+  root.join_link_input = input(cx, "", "https://peluclass.com/j/?c=ab12cd");
+  root.guest_name_input = input(cx, "", "例如：小明");
+  root.device_id = read_or_create_device_id(data_folder());
+  root.browser_sign_in_cancel = control::auth::new_cancel_flag();
+  root.service_address_input = input(cx, service_address_setting(), "课堂服务地址");
+  root.email = input(cx, "", "name@example.com");
+  root.code_input = input(cx, "", "输入 6 位验证码");
+  root.password = masked(cx, "输入密码");
+  root.password_confirm = masked(cx, "再次输入密码");
+  root.new_course_title_input = input(cx, "", "例如：小明的中文课");
+  root.course_title_input = input(cx, "", "课程名称");
+  root.lesson_title_input = input(cx, "", "本节课主题");
+  root.studio_name_input = input(cx, "", "学校 / 工作室名称");
+  root.studio_region_input = input(cx, "nz", "机构地区");
+  root.invitee_email_input = input(cx, "", "对方的邮箱");
+  root.student_search_input = input(cx, "", "搜索学生");
+  root.search_observation_ = cx.observe(
+      root.student_search_input,
+      [](ProductRoot&, const gui::Entity<TextInput>&, Cx& c) { c.notify(); });
+  root.realtime_opener = realtime::room_link::opener();
+  root.class_window_opener = &open_classroom_window;
+  // A sign-in or product check promises no network at start.
+  root.connects_at_start =
+      !has(arguments, "--login-ui-smoke") && !has(arguments, "--product-ui-smoke");
+  // The connection is the first task, once the root is in place.
+  if (root.connects_at_start) cx.defer([](ProductRoot& r, Cx& c) { r.connect(c); });
+  // The window tasks (the refresh, the recording uploads, the class-link watcher) come with the
+  // pages that use them.
+  return root;
+}
+
+gui::AnyView new_root_view(const std::vector<std::string>& arguments, gui::App& app) {
+  return gui::AnyView(app.new_entity<ProductRoot>(
+      [&](ProductRoot::Cx& cx) { return ProductRoot::make(arguments, cx); }));
+}
+
+const model::service::User* ProductRoot::user() const {
+  return data ? &data->account.user : nullptr;
+}
+
+std::span<const model::service::Membership> ProductRoot::memberships() const {
+  if (!data) return {};
+  return data->account.memberships;
+}
+
+std::span<const model::service::PendingInvitation> ProductRoot::invitations() const {
+  if (!data) return {};
+  return data->account.invitations;
+}
+
+std::span<const control::Course> ProductRoot::courses() const {
+  return part(data, &control::AccountData::courses);
+}
+
+std::span<const control::Lesson> ProductRoot::lessons() const {
+  return part(data, &control::AccountData::lessons);
+}
+
+const std::optional<std::string>& ProductRoot::tenant_id() const {
+  return data ? data->studio : kNoStudio;
+}
+
+bool ProductRoot::is_staff() const {
+  const auto& studio = tenant_id();
+  if (!studio) return false;
+  for (const auto& membership : memberships()) {
+    if (membership.tenant_id != *studio) continue;
+    return membership.role == "owner" || membership.role == "admin" ||
+           membership.role == "teacher";
+  }
+  return false;
+}
+
+std::optional<std::string> ProductRoot::tenant_endpoint(std::string_view name) const {
+  const auto& studio = tenant_id();
+  if (!studio) return std::nullopt;
+  auto path = control::tenant_path(*studio, name);
+  if (!path) return std::nullopt;
+  return std::move(*path);
+}
+
+void ProductRoot::set_sign_in_inputs_editable(bool editable, Cx& cx) {
+  for (auto* field : {&email, &code_input, &password, &service_address_input})
+    cx.update(*field, [&](TextInput& t, TextInput::Cx& c) { t.set_editable(editable, c); });
+}
+
+namespace {
+
+gui::Task<void> finish_task(gui::WeakEntity<ProductRoot> weak, gui::App& app, Work work,
+                            std::uint64_t generation) {
+  gui::Task<ProductTaskResult> job = app.background().spawn(std::move(work));
+  ProductTaskResult result = std::move(co_await job);
+  // Gone with the window: the result goes with it.
+  (void)weak.update(app, [&](ProductRoot& root, ProductRoot::Cx& cx) {
+    login_shared_routine(root, std::move(result), generation, cx);
+  });
+}
+
+}  // namespace
+
+void ProductRoot::run_task(std::string status_text, Work work, Cx& cx) {
+  if (busy) return;
+  busy = true;
+  set_sign_in_inputs_editable(false, cx);
+  status_is_error = false;
+  status = std::move(status_text);
+  const std::uint64_t generation = ++task_generation;
+  cx.spawn([work = std::move(work), generation](gui::WeakEntity<ProductRoot> weak,
+                                                gui::App& app) mutable {
+      return finish_task(weak, app, std::move(work), generation);
+    }).detach();
+  cx.notify();
+}
+
+void ProductRoot::connect(Cx& cx) {
+  if (busy) return;
+  status_field.reset();
+  code_resend_at.reset();
+  std::string address = cx.read(service_address_input).text();
+  data.reset();
+  client.reset();
+  config.reset();
+  email_challenge.reset();
+  for (auto* field : {&code_input, &password, &password_confirm})
+    cx.update(*field, [](TextInput& t, TextInput::Cx& c) { t.clear(c); });
+  run_task(kConnectingText,
+           [address = std::move(address), options = client_options] {
+             return start_up_work(address, options);
+           },
+           cx);
+}
+
+void ProductRoot::reload_account_data(Cx& cx) {
+  if (!client) return;
+  // The students data of the route is the students pages' own to reload.
+  run_task("正在加载课程…",
+           [client = *client, studio = tenant_id()] { return reload_work(client, studio); }, cx);
+}
+
+void ProductRoot::run_save_request(std::string path, std::string method, Json body, Cx& cx) {
+  if (!client) return;
+  run_task("正在保存…",
+           [client = *client, studio = tenant_id(), path = std::move(path),
+            method = std::move(method), body = std::move(body)] {
+             return save_work(client, studio, path, method, body);
+           },
+           cx);
+}
+
+void ProductRoot::refresh_studio_data(Cx&) { followed_up("refresh_studio_data"); }
+
+void ProductRoot::load_sidebar_menu(Cx&) { followed_up("load_sidebar_menu"); }
+
+void ProductRoot::open_recording(std::string recording_id, std::optional<std::string> url, Cx&) {
+  followed_up("open_recording");
+  follow_ups_.back() += " " + recording_id + " " + url.value_or("(none)");
+}
+
+void ProductRoot::refuse_if_in_class(std::optional<std::string> code, Cx&) {
+  followed_up("refuse_if_in_class");
+  follow_ups_.back() += " " + code.value_or("");
+}
+
+void ProductRoot::enter_quick_class(Cx&) { followed_up("enter_quick_class"); }
+
+void ProductRoot::on_class_left(Cx&) { followed_up("on_class_left"); }
+
+std::uint64_t ProductRoot::resend_wait_seconds(Cx& cx) const {
+  cx.notify();
+  if (!code_resend_at) return 0;
+  const auto left = *code_resend_at - cx.foreground().now();
+  if (left <= gui::Duration::zero()) return 0;
+  return std::uint64_t(std::chrono::ceil<std::chrono::seconds>(left).count());
+}
+
+}  // namespace product

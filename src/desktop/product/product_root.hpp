@@ -1,0 +1,203 @@
+#pragma once
+// ProductRoot: the main window's root view when the program starts without a studio or check
+// flag. It holds what every product screen reads: the device id, the service client and the
+// signed-in account, the route, the status line with its one task gate, the inputs of the
+// product forms and the views that open over it. Everything here runs on the UI thread.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/control/account_data.hpp"
+#include "core/control/auth/browser_login.hpp"
+#include "core/control/control_client.hpp"
+#include "core/control/room/realtime_link.hpp"
+#include "core/control/sign_in_config.hpp"
+#include "desktop/gui/gui.hpp"
+#include "desktop/product/class_view.hpp"
+#include "desktop/product/task_result.hpp"
+#include "desktop/scene/media/media_session.hpp"
+#include "desktop/workspace/input/text_input.hpp"
+
+namespace product {
+
+using workspace::input::TextInput;
+using Work = std::function<ProductTaskResult()>;
+
+enum class LoginField : std::uint8_t { Email, Code, Password };
+
+// The product window's page; the site page is the product view's.
+struct ProductRoute {
+  enum class Page : std::uint8_t {
+    Home,
+    Courses,
+    Schedule,
+    Account,
+    Preparations,
+    Materials,
+    Course,
+    Students,
+    Student,
+    Lessons,
+    Homework,
+    Record,
+    Personal,
+    Site,
+  };
+  Page page = Page::Home;
+  std::string id;  // the course or student of Course and Student
+  bool operator==(const ProductRoute&) const = default;
+};
+
+// The join-by-link form while it is open: task failures show in its notice.
+struct JoinForm {
+  std::string notice;
+  std::optional<std::string> code;
+  bool guest = false;
+};
+
+struct EmailChallenge {
+  std::string email;
+  std::string challenge;
+};
+
+struct LessonRecordings {
+  std::string lesson_id;
+  std::vector<Json> recordings;
+};
+
+// Opens the class's own window; none when no window could be made.
+using ClassWindowOpener = std::function<std::optional<gui::AnyWindowHandle>(
+    gui::App&, const gui::Entity<ClassView>&, const std::string& lesson_title)>;
+
+class ProductRoot {
+ public:
+  using Cx = gui::Context<ProductRoot>;
+
+  // Builds the root in the order the window relies on; connects unless a sign-in or product
+  // check was asked for.
+  static ProductRoot make(const std::vector<std::string>& arguments, Cx& cx);
+
+  gui::AnyElement render(gui::Window& window, Cx& cx);
+
+  // --- the account data as the pages read it (empty when signed out)
+  const model::service::User* user() const;
+  std::span<const model::service::Membership> memberships() const;
+  std::span<const model::service::PendingInvitation> invitations() const;
+  std::span<const control::Course> courses() const;
+  std::span<const control::Lesson> lessons() const;
+  const std::optional<std::string>& tenant_id() const;
+  bool signed_in() const { return data.has_value(); }
+  // The first membership of the current studio is an owner's, admin's or teacher's.
+  bool is_staff() const;
+  // "v1/tenants/{studio}/{name}" for the current studio when its id is a UUID.
+  std::optional<std::string> tenant_endpoint(std::string_view name) const;
+
+  // --- the task gate
+  // Starts the work unless a task runs (then nothing changes at all).
+  void run_task(std::string status_text, Work work, Cx& cx);
+  // Connects to the typed service address afresh.
+  void connect(Cx& cx);
+  void reload_account_data(Cx& cx);
+  void run_save_request(std::string path, std::string method, Json body, Cx& cx);
+
+  // --- follow-ups the completion routine starts; their effects come with the pages
+  void refresh_studio_data(Cx& cx);
+  void load_sidebar_menu(Cx& cx);
+  void open_recording(std::string recording_id, std::optional<std::string> url, Cx& cx);
+  void refuse_if_in_class(std::optional<std::string> code, Cx& cx);
+  void enter_quick_class(Cx& cx);
+  void on_class_left(Cx& cx);
+
+  // Asks for a redraw; the whole seconds left before another code may be requested.
+  std::uint64_t resend_wait_seconds(Cx& cx) const;
+
+  // --- identity and connection
+  std::string device_id;
+  std::optional<control::ControlClient> client;
+  std::optional<control::Configuration> config;
+  std::optional<control::AccountData> data;
+  std::optional<EmailChallenge> email_challenge;
+  std::optional<gui::TimePoint> code_resend_at;
+  control::auth::CancelFlag browser_sign_in_cancel;
+  gui::Entity<scene::media::MediaSession> media_session;
+
+  // --- status line and tasks
+  std::string status;
+  bool status_is_error = false;
+  std::optional<LoginField> status_field;
+  bool busy = false;
+  std::uint64_t task_generation = 0;
+  std::uint64_t render_count = 0;
+
+  // --- navigation and views
+  ProductRoute route;
+  bool password_login = false;
+  bool class_in_own_window = true;
+  std::optional<gui::Entity<ClassView>> classroom;
+  std::optional<gui::AnyWindowHandle> class_window;
+  std::optional<JoinForm> join_form;
+  std::optional<control::Lesson> pending_lesson_entry;
+  std::optional<std::string> pending_quick_class;
+  std::optional<std::string> invitation_notice;
+  std::optional<control::Lesson> editing_lesson;
+  std::optional<LessonRecordings> lesson_recordings;
+  std::optional<std::string> selected_lesson;
+  std::uint8_t auth_panel = 0;
+  bool course_filter_open = false;
+  bool course_create_open = false;
+  // Whether the connection is made at start: the refresh loop retries it only then.
+  bool connects_at_start = true;
+  gui::FocusHandle focus_handle;
+
+  // --- text inputs
+  gui::Entity<TextInput> join_link_input;
+  gui::Entity<TextInput> guest_name_input;
+  gui::Entity<TextInput> service_address_input;
+  gui::Entity<TextInput> email;
+  gui::Entity<TextInput> code_input;
+  gui::Entity<TextInput> password;
+  gui::Entity<TextInput> password_confirm;
+  gui::Entity<TextInput> new_course_title_input;
+  gui::Entity<TextInput> course_title_input;
+  gui::Entity<TextInput> lesson_title_input;
+  gui::Entity<TextInput> studio_name_input;
+  gui::Entity<TextInput> studio_region_input;
+  gui::Entity<TextInput> invitee_email_input;
+  gui::Entity<TextInput> student_search_input;
+
+  // --- what the works are given
+  control::room::RealtimeOpener realtime_opener;
+  control::ClientOptions client_options;
+  ClassWindowOpener class_window_opener;
+
+ private:
+  friend struct ProductRootProbe;  // test support: reads the follow-ups called
+  friend void login_shared_routine(ProductRoot& root, ProductTaskResult result,
+                                   std::uint64_t generation, Cx& cx);
+  void set_sign_in_inputs_editable(bool editable, Cx& cx);
+  void followed_up(const char* name) { follow_ups_.emplace_back(name); }
+
+  std::vector<std::string> follow_ups_;
+  gui::Subscription search_observation_;
+};
+
+// Applies a finished task's result inside an update of the root: a result of a task that is no
+// longer the newest changes nothing; any other ends the busy state and is applied by its kind.
+void login_shared_routine(ProductRoot& root, ProductTaskResult result, std::uint64_t generation,
+                          ProductRoot::Cx& cx);
+
+// The main window's content: the root in its entity, element "product-root".
+gui::AnyView new_root_view(const std::vector<std::string>& arguments, gui::App& app);
+
+// Redraws the sign-in card once a second until another code may be requested.
+void resend_countdown(gui::WeakEntity<ProductRoot> root, gui::App& app);
+
+inline constexpr const char* kConnectingText = "正在连接课堂服务…";
+inline constexpr const char* kDefaultServiceAddress = "https://classroom.peluclass.com/";
+inline constexpr const char* kWebsiteAddress = "https://peluclass.com/";
+
+}  // namespace product

@@ -1,0 +1,111 @@
+#pragma once
+// A product root in an offscreen window of an app on the manual clock, in a home of its own,
+// against the tests' local classroom service.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/control/dev_login.hpp"
+#include "desktop/gui/gui.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/product/product_root.hpp"
+#include "local_service.hpp"
+#include "support/product_root_probe.hpp"
+
+namespace product::testing {
+
+using testing_support::LocalService;
+
+// HOME and the XDG folders in a fresh folder for the case.
+struct OwnHome {
+  OwnHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "product-home-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    for (const char* sub : {".local/share", ".config", ".cache"})
+      std::filesystem::create_directories(folder / sub);
+    ::setenv("HOME", folder.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (folder / ".local/share").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder / ".config").c_str(), 1);
+    ::unsetenv("LOCALAPPDATA");
+  }
+  ~OwnHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  std::filesystem::path folder;
+};
+
+class ProductFixture : public ::testing::Test {
+ protected:
+  // Opens the root; with the default arguments it does not connect at start.
+  void open(std::vector<std::string> arguments = {"peluclass", "--product-ui-smoke"}) {
+    gui::WindowOptions options;
+    options.size = {1300, 900};
+    window = app.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& a) {
+      root = a.new_entity<ProductRoot>(
+          [&](ProductRoot::Cx& cx) { return ProductRoot::make(arguments, cx); });
+      return root;
+    });
+    driver.emplace(app, window);
+    driver->draw();
+  }
+  void SetUp() override {
+    ::setenv("WEXA_CLASSROOM_URL", service.address().c_str(), 1);
+    service.reset();
+    service.set_classroom();
+  }
+  void TearDown() override {
+    driver.reset();
+    for (auto w : app.windows()) app.close_window(w);
+    root = {};
+    ASSERT_TRUE(app.run_until_idle());
+  }
+  const ProductRoot& state() { return app.read(root); }
+  template <class F>
+  decltype(auto) with_root(F&& f) {
+    return app.update(root, std::forward<F>(f));
+  }
+  void settle() {
+    ASSERT_TRUE(app.run_until_idle());
+    driver->draw();
+  }
+  std::vector<std::string> follow_ups() {
+    return with_root([](ProductRoot& r, ProductRoot::Cx&) {
+      return ProductRootProbe::take_follow_ups(r);
+    });
+  }
+  // Connected and signed in as a local test identity, with the follow-ups so far dropped.
+  void sign_in(const char* identity) {
+    with_root([](ProductRoot& r, ProductRoot::Cx& cx) { r.connect(cx); });
+    settle();
+    ASSERT_TRUE(state().client);
+    with_root([&](ProductRoot& r, ProductRoot::Cx& cx) {
+      r.run_task("正在登录，请在浏览器完成验证…",
+                 [client = *r.client, id = std::string(identity)] {
+                   if (auto in = control::dev_login(client, id); !in)
+                     return ProductTaskResult(std::unexpected(in.error()));
+                   auto data = control::load_account_data(client, std::nullopt);
+                   if (!data) return ProductTaskResult(std::unexpected(data.error()));
+                   return ProductTaskResult(AccountLoaded{std::move(*data)});
+                 },
+                 cx);
+    });
+    settle();
+    ASSERT_TRUE(state().signed_in()) << state().status;
+    follow_ups();
+  }
+  bool editable(const gui::Entity<TextInput>& input) { return app.read(input).is_enabled(); }
+
+  OwnHome home;
+  LocalService& service = LocalService::get();
+  gui::App app{{.manual_clock = true}};
+  gui::Entity<ProductRoot> root;
+  gui::WindowHandle<ProductRoot> window;
+  std::optional<gui::TestDriver> driver;
+};
+
+}  // namespace product::testing
