@@ -16,6 +16,7 @@
 #include "core/model/service/profile.hpp"
 #include "goal.hpp"
 #include "profile_peer.hpp"
+#include "rounds.hpp"
 
 namespace {
 
@@ -221,34 +222,6 @@ void BM_DomParse(benchmark::State& state) {
 }
 BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond);
 
-// Runs the readers in turns, `rounds` times, the order rotating each round, after one round to
-// warm up; gives, per reader but the last (the peer), the median over the rounds of the peer's
-// time over that reader's in the same round.
-std::vector<double> paired_ratios(int rounds, const std::vector<std::function<void()>>& readers) {
-  const auto time_once = [](const std::function<void()>& run) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  const std::size_t n = readers.size();
-  for (const auto& run : readers) time_once(run);
-  std::vector<std::vector<double>> ratios(n - 1);
-  std::vector<double> times(n);
-  for (int round = 0; round < rounds; ++round) {
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t which = (static_cast<std::size_t>(round) + k) % n;
-      times[which] = time_once(readers[which]);
-    }
-    for (std::size_t i = 0; i + 1 < n; ++i) ratios[i].push_back(times[n - 1] / times[i]);
-  }
-  std::vector<double> medians;
-  for (auto& r : ratios) {
-    std::sort(r.begin(), r.end());
-    medians.push_back(r[r.size() / 2]);
-  }
-  return medians;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -262,7 +235,7 @@ int main(int argc, char** argv) {
   // round on the same bytes, and each round gives the peer's time over ours; a goal is the
   // median of those paired ratios, so a change in load between rounds cancels out.
   const auto& text = page();
-  const auto vs_dom = paired_ratios(
+  const auto vs_dom = bench::paired_ratios(
       51, {[&] {
              auto snapshot = model::preparation_snapshot::Snapshot::from_slice(text);
              if (!snapshot) std::abort();
@@ -285,7 +258,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "profile: %zu bytes\n", profile.size());
   // The peer's padded copy is part of its work: a body arrives as plain bytes.
   const auto vs_peer =
-      paired_ratios(151, {[&] { benchmark::DoNotOptimize(strict_profile(profile)); },
+      bench::paired_ratios(151, {[&] { benchmark::DoNotOptimize(strict_profile(profile)); },
                           [&] { benchmark::DoNotOptimize(streamed_profile(profile)); },
                           [&] {
                             const simdjson::padded_string json(profile);

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
-#include <thread>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/control/account.hpp"
@@ -22,11 +22,12 @@
 #include "goal.hpp"
 #include "local_service.hpp"
 #include "raw_http.hpp"
+#include "rounds.hpp"
 
 namespace {
 
 constexpr int kRequests = 1000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 testing_support::LocalService* service = nullptr;
 std::optional<control::ControlClient> reusing, fresh;
@@ -62,13 +63,6 @@ void BM_AccountGets(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "reuse on" : "reuse off");
 }
 BENCHMARK(BM_AccountGets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-double requests_per_second(const control::ControlClient& client) {
-  const auto start = std::chrono::steady_clock::now();
-  get_accounts(client);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return kRequests / elapsed.count();
-}
 
 constexpr int kIdleConnections = 64;
 constexpr int kFreshRequests = 50;
@@ -148,21 +142,23 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Other work on the machine only ever slows a round down, so the fastest of several
-    // interleaved rounds is the fairest figure for both settings.
-    double with_reuse = 0, without_reuse = 0;
-    std::size_t connections = 0;
-    for (int round = 0; round < kRounds; ++round) {
-      service->reset();
-      with_reuse = std::max(with_reuse, requests_per_second(*reusing));
-      connections = std::max(connections, connections_used());
-      without_reuse = std::max(without_reuse, requests_per_second(*fresh));
-    }
+    // The two settings take turns in each round, and the goal is the median over the rounds of
+    // the time without reuse over the time with it in the same round: a change in the machine's
+    // load between rounds cancels out.
+    const auto times = bench::interleaved_seconds(
+        kRounds, {[] { get_accounts(*reusing); }, [] { get_accounts(*fresh); }});
+    std::vector<double> speedups;
+    for (int round = 0; round < kRounds; ++round)
+      speedups.push_back(times[1][round] / times[0][round]);
+    service->reset();
+    get_accounts(*reusing);
+    const std::size_t connections = connections_used();
     std::printf(
-        "requests per second (best of %d rounds): %.0f with reuse, %.0f without (%zu connections "
-        "for %d GETs)\n",
-        kRounds, with_reuse, without_reuse, connections, kRequests);
-    bench::print_goal("request_reuse_speedup", with_reuse / without_reuse, 3, false);
+        "requests per second (median of %d interleaved rounds): %.0f with reuse, %.0f without (%zu "
+        "connections for %d GETs)\n",
+        kRounds, kRequests / bench::median(times[0]), kRequests / bench::median(times[1]),
+        connections, kRequests);
+    bench::print_goal("request_reuse_speedup", bench::median(speedups), 3, false);
     bench::print_goal("request_connections", static_cast<double>(connections), 1, true);
 
     const double starved_ms = fresh_request_ms_beside_idle_connections(service->port());

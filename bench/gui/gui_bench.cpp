@@ -19,6 +19,7 @@
 #include "desktop/app/assets.hpp"
 #include "desktop/gui/gui.hpp"
 #include "goal.hpp"
+#include "rounds.hpp"
 
 namespace {
 
@@ -369,26 +370,27 @@ struct LongList {
   }
 };
 
-double list_100k_frame_ms() {
+// Scrolls the long list by `frames` frames (after it first settled).
+struct LongListRun {
   App app{AppOptions{.manual_clock = true}};
-  WindowOptions o;
-  o.size = {1300, 900};
-  auto list = app.new_entity<LongList>(LongList{});
-  auto wh = app.open_window<LongList>(o, [&](Window&, App&) { return list; });
-  app.run_until_parked();
-  const int n = 200;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; ++i) {
-    app.update(list, [&](LongList& l, Context<LongList>& cx) {
-      l.scroll.scroll_to(l.scroll.offset() + 2000);  // new rows (and new text) every frame
-      cx.notify();
-    });
+  Entity<LongList> list = app.new_entity<LongList>(LongList{});
+  WindowHandle<LongList> window = [this] {
+    WindowOptions o;
+    o.size = {1300, 900};
+    auto wh = app.open_window<LongList>(o, [this](Window&, App&) { return list; });
     app.run_until_parked();
+    return wh;
+  }();
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      app.update(list, [&](LongList& l, Context<LongList>& cx) {
+        l.scroll.scroll_to(l.scroll.offset() + 2000);  // new rows (and new text) every frame
+        cx.notify();
+      });
+      app.run_until_parked();
+    }
   }
-  (void)wh;
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
-         n;
-}
+};
 
 // What this thread itself spends, whatever else the shared machine runs meanwhile.
 double thread_cpu_ms() {
@@ -511,8 +513,22 @@ int main(int argc, char** argv) {
   bench::print_goal("layout_1000_ms", layout_1000_ms(nullptr), 1, true);
   bench::print_goal("layout_depth14_ms",
                     layout_ms([](LayoutEngine& e) { return build_chain(e, 14); }, 500), 0.2, true);
-  bench::print_goal("layout_nested_10k_ms",
-                    layout_ms([](LayoutEngine& e) { return build_nested(e, 4); }, 20), 10, true);
+  // The nested layout and the long list take turns in each round, timed by this thread's own
+  // processor time (all of their work runs on it); a goal is the median over the rounds.
+  constexpr int kRounds = 15, kLayouts = 4, kListFrames = 40;
+  LayoutEngine nested;
+  LongListRun long_list;
+  const auto rounds = bench::interleaved_seconds(
+      kRounds,
+      {[&] {
+         for (int i = 0; i < kLayouts; ++i) {
+           nested.clear();
+           nested.compute(build_nested(nested, 4), {1300, 900});
+         }
+       },
+       [&] { long_list.frames(kListFrames); }},
+      bench::Timing::thread_cpu);
+  bench::print_goal("layout_nested_10k_ms", bench::median(rounds[0]) * 1e3 / kLayouts, 10, true);
   setup.draw();
   const int n = 100;
   const auto t0 = std::chrono::steady_clock::now();
@@ -527,7 +543,7 @@ int main(int argc, char** argv) {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count() / n;
   bench::print_goal("frame_one_view_ms", one_view, 1, true);
   bench::print_goal("video_tiles_memory_mb", video_tiles_memory_mb(), 10, true);
-  bench::print_goal("list_100k_frame_ms", list_100k_frame_ms(), 4, true);
+  bench::print_goal("list_100k_frame_ms", bench::median(rounds[1]) * 1e3 / kListFrames, 4, true);
   bench::print_goal("icons_first_raster_vs_qsvg", icons_first_raster_vs_qsvg(), 1.2, true);
   const auto before = setup.app.text_system().shape_count();
   setup.draw();

@@ -228,8 +228,8 @@ Json whole_pieces(int first_id, int count) {
 // Pieces whose points alone cannot fit in a snapshot are refused before they are built: a few
 // hundred bytes of requests must not make every client build gigabytes of points.
 TEST(InkCutDeathTest, PiecesBeyondTheSnapshotLimitAreNeverBuilt) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto refused_within_memory = [](const std::string& path, const Json& body,

@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -74,23 +73,24 @@ ShapedText::ShapedText(std::string_view text, const ParagraphSpec& spec)
   layout_->endLayout();
   if (lines_ == 0) y = line_height;
   size_ = {std::ceil(width * 100) / 100, y};
-  // Min-content: the widest word.
+  // Min-content: the widest word; CJK text breaks between any two characters, so there the
+  // widest character.
+  const bool cjk =
+      std::any_of(qtext.begin(), qtext.end(), [](QChar c) { return c.unicode() >= 0x2E80; });
   float widest = 0;
-  const QStringList words = qtext.split(QRegularExpression(QStringLiteral("\\s+")));
-  for (const auto& w : words)
-    widest = std::max(widest, static_cast<float>(metrics.horizontalAdvance(w)));
-  // CJK text breaks between any two characters.
-  bool cjk = false;
-  for (QChar c : qtext) {
-    if (c.unicode() >= 0x2E80) {
-      cjk = true;
-      break;
-    }
-  }
   if (cjk) {
-    widest = 0;
     for (QChar c : qtext)
       widest = std::max(widest, static_cast<float>(metrics.horizontalAdvance(c)));
+  } else {
+    // Words are the runs between white space; a plain scan, as this runs for every text shaped.
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i <= qtext.size(); ++i) {
+      if (i < qtext.size() && !qtext[i].isSpace()) continue;
+      if (i > begin)
+        widest = std::max(
+            widest, static_cast<float>(metrics.horizontalAdvance(qtext.sliced(begin, i - begin))));
+      begin = i + 1;
+    }
   }
   min_width_ = std::min(widest, size_.width);
 }

@@ -9,15 +9,19 @@
 #include <random>
 #include <string>
 
+#include "desktop/native/call/webrtc/handoff.hpp"
+
 namespace native::call::webrtc {
 namespace {
 
 std::uint32_t random_ssrc() {
-  static std::mt19937 rng{std::random_device{}()};
+  // Per thread: peers are built on the loops of every engine in the process at once.
+  thread_local std::mt19937 rng{std::random_device{}()};
   return static_cast<std::uint32_t>(rng() | 1U) & 0x7fffffffU;
 }
 
 GstPadProbeReturn count_bytes(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer counter) {
+  taken_over(counter);
   if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info)) {
     static_cast<std::atomic<std::uint64_t>*>(counter)->fetch_add(gst_buffer_get_size(buffer));
   }
@@ -30,6 +34,7 @@ void probe_bytes(GstElement* bin, const char* name, const char* pad,
   if (element == nullptr) return;
   GstPad* p = gst_element_get_static_pad(element, pad);
   if (p != nullptr) {
+    handed_over(counter);
     gst_pad_add_probe(p, GST_PAD_PROBE_TYPE_BUFFER, count_bytes, counter, nullptr);
     gst_object_unref(p);
   }
@@ -128,6 +133,7 @@ bool Peer::start_publisher(bool with_media) {
   gst_bin_add(GST_BIN(pipe_), rtc_);
   configure_webrtcbin();
   if (with_media && !link_media()) return false;
+  handed_over(this);  // to the pipeline's streaming threads and signals
   if (gst_element_set_state(pipe_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
   GstStructure* opts = gst_structure_new("opts", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
   GstWebRTCDataChannel* channel = nullptr;
@@ -266,6 +272,7 @@ bool Peer::start_screen(GstElement* source, const Encoding& e) {
     gst_object_unref(trans);
   }
   probe_bytes(encode, "vpay", "src", &tx_video_bytes);
+  handed_over(this);  // to the pipeline's streaming threads and signals
   if (gst_element_set_state(pipe_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
   offer_when_ready(0);
   return true;
@@ -354,6 +361,7 @@ bool Peer::start_subscriber(const std::string& offer_sdp) {
   gst_bin_add(GST_BIN(pipe_), rtc_);
   configure_webrtcbin();
   g_signal_connect(rtc_, "pad-added", G_CALLBACK(&Peer::on_pad_added), this);
+  handed_over(this);  // to the pipeline's streaming threads and signals
   if (gst_element_set_state(pipe_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
   // Without a channel of our own on the subscription, the server's relayed channel never opens.
   GstStructure* opts = gst_structure_new("opts", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
@@ -437,6 +445,7 @@ void Peer::add_candidate(int mline, const std::string& candidate) {
 }
 
 void Peer::on_candidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
+  taken_over(data);
   auto* self = static_cast<Peer*>(data);
   if (self->events_.candidate && !self->stopping_) {
     self->events_.candidate(static_cast<int>(mline), candidate);
@@ -444,6 +453,7 @@ void Peer::on_candidate(GstElement*, guint mline, gchar* candidate, gpointer dat
 }
 
 void Peer::on_gathering(GObject* rtc, GParamSpec*, gpointer data) {
+  taken_over(data);
   auto* self = static_cast<Peer*>(data);
   GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
   g_object_get(rtc, "ice-gathering-state", &state, nullptr);
@@ -463,11 +473,13 @@ void Peer::hook_channel(GstWebRTCDataChannel* channel) {
 }
 
 void Peer::on_data_channel(GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
+  taken_over(data);
   g_object_ref(channel);
   static_cast<Peer*>(data)->hook_channel(channel);
 }
 
 void Peer::on_channel_data(GstWebRTCDataChannel*, GBytes* bytes, gpointer data) {
+  taken_over(data);
   auto* self = static_cast<Peer*>(data);
   if (bytes == nullptr || self->stopping_ || !self->events_.message) return;
   gsize size = 0;
@@ -476,6 +488,7 @@ void Peer::on_channel_data(GstWebRTCDataChannel*, GBytes* bytes, gpointer data) 
 }
 
 void Peer::on_channel_text(GstWebRTCDataChannel*, gchar* text, gpointer data) {
+  taken_over(data);
   auto* self = static_cast<Peer*>(data);
   if (text == nullptr || self->stopping_ || !self->events_.message) return;
   self->events_.message(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text));
@@ -556,6 +569,7 @@ void Peer::request_stats() {
 }
 
 void Peer::on_pad_added(GstElement*, GstPad* pad, gpointer data) {
+  taken_over(data);
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
   static_cast<Peer*>(data)->link_decoder(pad);
 }
@@ -593,6 +607,7 @@ void Peer::link_decoder(GstPad* pad) {
     probe_bytes(bin, "depay", "sink", video ? &rx_video_bytes : &rx_audio_bytes);
   }
   gst_bin_add(GST_BIN(pipe_), bin);
+  handed_over(this);  // to the new branch's streaming thread
   gst_element_sync_state_with_parent(bin);
   GstPad* sinkpad = gst_element_get_static_pad(bin, "sink");
   gst_pad_link(pad, sinkpad);
@@ -600,6 +615,7 @@ void Peer::link_decoder(GstPad* pad) {
 }
 
 GstFlowReturn Peer::on_picture(GstElement* sink, gpointer data) {
+  taken_over(data);
   auto* self = static_cast<Peer*>(data);
   GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
   if (sample == nullptr) return GST_FLOW_OK;
@@ -623,6 +639,7 @@ GstFlowReturn Peer::on_picture(GstElement* sink, gpointer data) {
 }
 
 GstFlowReturn Peer::on_sound(GstElement* sink, gpointer data) {
+  taken_over(data);
   auto* self = static_cast<Peer*>(data);
   GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
   if (sample == nullptr) return GST_FLOW_OK;

@@ -16,6 +16,7 @@
 
 #include "desktop/native/call/webrtc/device_media.hpp"
 #include "desktop/native/call/webrtc/gst_devices.hpp"
+#include "desktop/native/call/webrtc/handoff.hpp"
 #include "desktop/native/call/webrtc/janus_link.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/playout.hpp"
@@ -136,9 +137,11 @@ struct WebRtcCallSdk::Engine {
   // --- the loop
   void post(std::function<void()> fn) {
     auto* held = new std::function<void()>(std::move(fn));
+    handed_over(held);
     g_main_context_invoke_full(
         ctx, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
+          taken_over(data);
           (*static_cast<std::function<void()>*>(data))();
           return G_SOURCE_REMOVE;
         },
