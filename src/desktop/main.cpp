@@ -1,10 +1,13 @@
 // peluclass: the desktop client.
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/app/entry.hpp"
 #include "desktop/app/root_view.hpp"
+#include "desktop/app/watchdogs.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/scene/text/text_ui_check.hpp"
@@ -14,7 +17,16 @@
 #endif
 
 int main(int argc, char** argv) {
-  app::set_board_check_starter(&scene::text::start_board_check);
+  // The board's text check sits above the shell: the program hands it the shell's exits.
+  app::set_board_check_starter(
+      [](app::RootContent kind, gui::Window& window,
+         gui::App& a) -> std::optional<gui::AnyView> {
+        if (kind != app::RootContent::TextCheck) return std::nullopt;
+        return scene::text::start_board_check(
+            window, a,
+            {[](std::string_view line, int code) { app::end_process()(line, code); },
+             [](gui::App& running) { app::smoke_timeout_watchdog(running); }});
+      });
   // The call hosts' engine (a host without one reports "SDK_MISSING") and their window probe.
   native::call::set_window_probe(
       [](std::intptr_t window) { return wexa_window_is_visible(window) == 1; });
