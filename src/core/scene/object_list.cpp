@@ -21,7 +21,7 @@ SceneObject* ObjectList::find_mut(const Id& id) {
   return &items_[*i];
 }
 
-std::uint64_t ObjectList::Identity::next() {
+std::uint64_t ObjectList::Identity::next() noexcept {
   static std::atomic<std::uint64_t> counter{0};
   return ++counter;
 }

@@ -90,12 +90,12 @@ class ObjectList {
   struct Identity {
     std::uint64_t value = next();
     Identity() = default;
-    Identity(const Identity&) : value(next()) {}
-    Identity& operator=(const Identity&) {
+    Identity(const Identity&) noexcept : value(next()) {}
+    Identity& operator=(const Identity&) noexcept {
       value = next();
       return *this;
     }
-    static std::uint64_t next();
+    static std::uint64_t next() noexcept;
   };
   void reindex();
   void note(const Id& id);
