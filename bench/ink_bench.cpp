@@ -2,7 +2,8 @@
 // tiles, against the same strokes stroked as paths with QPainter in the same run; the time from
 // a pen move until the frame showing it is drawn; and a two-hour lesson replayed fast (12,000
 // strokes, 30 % erased, undo and redo, 200 page turns), its last minute against its first and
-// the first frame after turning back to a page full of ink.
+// the first frame after turning back to a page full of ink. Also the worst frame after one
+// stroke is added to or erased from the settled 4,096, and a frame while 400 new ones settle.
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -97,6 +98,19 @@ struct InkBoard {
       if (bd.ink_fallback_paints == 0 && bd.ink_tiles_pending.empty()) return;
     }
   }
+  // The worst frame from a change until its ink has settled into tiles again.
+  double worst_frame_until_settled() {
+    double worst = frame_cpu_ms();
+    for (int i = 0; i < 40; ++i) {
+      app.advance_clock(130ms);
+      worst = std::max(worst, frame_cpu_ms());
+      app.run_until_idle(std::chrono::seconds(60));
+      worst = std::max(worst, frame_cpu_ms());
+      const Board& bd = b();
+      if (bd.ink_fallback_paints == 0 && bd.ink_tiles_pending.empty()) break;
+    }
+    return worst;
+  }
   // One frame through the window's own posted redraw, as a notify in the app draws it.
   void redraw() {
     with([](Board&, Board::Cx& cx) { cx.notify(); });
@@ -165,6 +179,7 @@ double path_frame_ms(const Board& b) {
 struct DenseRun {
   double tiles_ms = 0, tiles_wall_ms = 0, meshes_ms = 0, paths_ms = 0, pen_mean_ms = 0,
          pen_p95_ms = 0;
+  double added_ms = 0, erased_ms = 0, settling_first_ms = 0, settling_ms = 0;
   std::uint64_t tiles = 0;
 };
 
@@ -205,6 +220,30 @@ DenseRun dense_board() {
   s.pen_stroke({200, 300}, 240, rng, &pen);
   run.pen_mean_ms = mean(pen);
   run.pen_p95_ms = percentile(pen, 0.95);
+  // One stroke added to the settled board, then one of the old ones erased: the worst frame of
+  // each until the board is all tiles again.
+  s.settle();
+  s.with([&](Board& b, Board::Cx& cx) {
+    b.insert_object(scene::InkContent{scene::make_points(walk(rng, 200, 120)), {120, 120}, kPen, 3},
+                    "笔迹", 120, 120, scene::Vec2{x(rng), y(rng)}, cx);
+    b.model.picked.reset();
+  });
+  run.added_ms = s.worst_frame_until_settled();
+  s.with([&](Board& b, Board::Cx& cx) { b.delete_object(b.model.doc.objects[2048].id, cx); });
+  run.erased_ms = s.worst_frame_until_settled();
+  // 400 strokes at once: the frames while they settle.
+  s.with([&](Board& b, Board::Cx& cx) {
+    for (int i = 0; i < 400; ++i) {
+      b.insert_object(
+          scene::InkContent{scene::make_points(walk(rng, 200, 120)), {120, 120}, kPen, 3}, "笔迹",
+          120, 120, scene::Vec2{x(rng), y(rng)}, cx);
+    }
+    b.model.picked.reset();
+  });
+  // The first frame makes their meshes, as any first drawing of them must; the frames after it
+  // are the ones that wait for the tiles.
+  run.settling_first_ms = s.frame_cpu_ms();
+  for (int i = 0; i < 5; ++i) run.settling_ms = std::max(run.settling_ms, s.frame_cpu_ms());
   return run;
 }
 
@@ -327,6 +366,16 @@ int main(int argc, char** argv) {
     bench::print_goal("ink_tiles_speedup", dense.paths_ms / dense.tiles_ms, 10, false);
     bench::print_goal("ink_frame_4096_ms", dense.tiles_ms, 8, true);
     bench::print_goal("pen_to_frame_ms", dense.pen_p95_ms, 16.7, true);
+    std::printf(
+        "one stroke changed on the settled board (frame %.2f ms): worst frame %.2f ms after an "
+        "added stroke, %.2f ms after an erased one\n",
+        dense.tiles_ms, dense.added_ms, dense.erased_ms);
+    std::printf("400 new strokes settling: first frame (their meshes made) %.2f ms, worst frame "
+                "after it %.2f ms\n",
+                dense.settling_first_ms, dense.settling_ms);
+    bench::print_goal("ink_change_frame_ms", std::max(dense.added_ms, dense.erased_ms), 16.7,
+                      true);
+    bench::print_goal("board_settling_frame_ms", dense.settling_ms, 16.7, true);
   }
   if (dense_only) return 0;
   const SoakRun soak = lesson();

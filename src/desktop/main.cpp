@@ -1,10 +1,13 @@
 // peluclass: the desktop client.
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/app/entry.hpp"
 #include "desktop/app/root_view.hpp"
+#include "desktop/app/watchdogs.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/product/product_root.hpp"
@@ -15,15 +18,16 @@
 #endif
 
 int main(int argc, char** argv) {
-  // The views above the shell that make the main window's content.
-  for (const app::RootContent kind :
-       {app::RootContent::CoursewareCheck, app::RootContent::TextCheck,
-        app::RootContent::VideoObjectCheck, app::RootContent::SceneImportChecks,
-        app::RootContent::SceneRtcCheck})
-    app::set_content_starter(kind, [kind](const app::Arguments&, gui::Window& window,
-                                          gui::App& app) {
-      return scene::text::start_board_check(kind, window, app);
-    });
+  // The views above the shell that make the main window's content. The board's text check sits
+  // above the shell too: the program hands it the shell's exits.
+  app::set_content_starter(
+      app::RootContent::TextCheck,
+      [](const app::Arguments&, gui::Window& window, gui::App& a) -> std::optional<gui::AnyView> {
+        return scene::text::start_board_check(
+            window, a,
+            {[](std::string_view line, int code) { app::end_process()(line, code); },
+             [](gui::App& running) { app::smoke_timeout_watchdog(running); }});
+      });
   app::set_content_starter(app::RootContent::Product,
                            [](const app::Arguments& arguments, gui::Window&, gui::App& app) {
                              return std::optional<gui::AnyView>(

@@ -1,6 +1,7 @@
 #include "core/scene/object_list.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 namespace scene {
 
@@ -15,7 +16,41 @@ const SceneObject* ObjectList::find(const Id& id) const {
 
 SceneObject* ObjectList::find_mut(const Id& id) {
   auto i = index_of(id);
-  return i ? &items_[*i] : nullptr;
+  if (!i) return nullptr;
+  note(id);
+  return &items_[*i];
+}
+
+std::uint64_t ObjectList::Identity::next() noexcept {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+
+std::optional<std::span<const Id>> ObjectList::changed_since(const ListCursor& cursor) const {
+  if (cursor.list != identity_.value || cursor.logged < log_base_ ||
+      cursor.logged > log_base_ + log_.size()) {
+    return std::nullopt;
+  }
+  return std::span<const Id>(log_).subspan(std::size_t(cursor.logged - log_base_));
+}
+
+void ObjectList::note(const Id& id) {
+  ++version_;
+  // A reader that fell this far behind reads the list again; the log stays near the list's size.
+  const std::size_t limit = std::max<std::size_t>(4096, 2 * items_.size());
+  if (log_.size() >= limit) {
+    const std::size_t dropped = log_.size() / 2;
+    log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    log_base_ += dropped;
+  }
+  log_.push_back(id);
+}
+
+void ObjectList::note_all() {
+  // Readers cannot follow a wholesale change through ids: their cursors go stale.
+  ++version_;
+  log_base_ += log_.size() + 1;
+  log_.clear();
 }
 
 std::vector<Id> ObjectList::ids() const {
@@ -26,6 +61,7 @@ std::vector<Id> ObjectList::ids() const {
 }
 
 void ObjectList::push_back(SceneObject object) {
+  note(object.id);
   index_.try_emplace(object.id, items_.size());
   items_.push_back(std::move(object));
 }
@@ -35,12 +71,14 @@ void ObjectList::insert(std::size_t index, SceneObject object) {
     push_back(std::move(object));
     return;
   }
+  note(object.id);
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(object));
   reindex();
 }
 
 void ObjectList::erase(std::size_t index) {
   if (index >= items_.size()) return;
+  note(items_[index].id);
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
   reindex();
 }
@@ -48,6 +86,7 @@ void ObjectList::erase(std::size_t index) {
 void ObjectList::insert_all(const std::vector<IndexedObject>& items) {
   if (items.empty()) return;
   for (const auto& item : items) {
+    note(item.object.id);
     const auto at = static_cast<std::ptrdiff_t>(std::min(item.index, items_.size()));
     items_.insert(items_.begin() + at, item.object);
   }
@@ -55,6 +94,7 @@ void ObjectList::insert_all(const std::vector<IndexedObject>& items) {
 }
 
 void ObjectList::assign(std::vector<SceneObject> objects) {
+  note_all();
   items_ = std::move(objects);
   reindex();
 }
@@ -64,6 +104,7 @@ void ObjectList::permute(const std::vector<std::size_t>& order) {
   next.reserve(items_.size());
   for (std::size_t from : order) next.push_back(std::move(items_[from]));
   items_ = std::move(next);
+  ++version_;
   reindex();
 }
 
@@ -104,6 +145,7 @@ void ObjectList::arrange(const std::vector<Id>& order) {
 }
 
 void ObjectList::clear() {
+  note_all();
   items_.clear();
   index_.clear();
 }

@@ -2,7 +2,9 @@
 // The board's objects in drawing order, with an index by id beside the list so that look-ups
 // do not grow with the board.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/scene/id_index.hpp"
@@ -13,6 +15,13 @@ namespace scene {
 struct IndexedObject {
   std::size_t index = 0;  // position in the object list
   SceneObject object;
+};
+
+// Where a reader of the change log stands: which list it read and how far.
+struct ListCursor {
+  std::uint64_t list = 0;
+  std::uint64_t logged = 0;
+  friend bool operator==(const ListCursor&, const ListCursor&) = default;
 };
 
 class ObjectList {
@@ -37,7 +46,10 @@ class ObjectList {
   const SceneObject* find(const Id& id) const;
   // Mutable access to an object's fields. Its id must not be changed through it.
   SceneObject* find_mut(const Id& id);
-  SceneObject& at_mut(std::size_t i) { return items_[i]; }
+  SceneObject& at_mut(std::size_t i) {
+    note(items_[i].id);
+    return items_[i];
+  }
 
   void push_back(SceneObject object);
   // At min(index, size()).
@@ -48,7 +60,11 @@ class ObjectList {
   // Removes every object the predicate accepts, keeping the order of the others; the count.
   template <class Pred>
   std::size_t erase_if(Pred pred) {
-    const std::size_t removed = std::erase_if(items_, pred);
+    const std::size_t removed = std::erase_if(items_, [&](const SceneObject& object) {
+      if (!pred(object)) return false;
+      note(object.id);
+      return true;
+    });
     if (removed > 0) reindex();
     return removed;
   }
@@ -60,11 +76,37 @@ class ObjectList {
   void arrange(const std::vector<Id>& order);
   void clear();
 
+  // The change log, for indexes kept beside the list: every change notes the ids it may have
+  // changed (mutable access counts as a change), and order changes bump `version`. A copy is
+  // another list: cursors of the original do not read it.
+  ListCursor cursor() const { return {identity_.value, log_base_ + log_.size()}; }
+  // The ids noted since the cursor, oldest first, repeats possible; none when the cursor is of
+  // another list or older than the log still holds (the reader starts again from the list).
+  std::optional<std::span<const Id>> changed_since(const ListCursor& cursor) const;
+  // Bumped by every change, order changes included.
+  std::uint64_t version() const { return version_; }
+
  private:
+  struct Identity {
+    std::uint64_t value = next();
+    Identity() = default;
+    Identity(const Identity&) noexcept : value(next()) {}
+    Identity& operator=(const Identity&) noexcept {
+      value = next();
+      return *this;
+    }
+    static std::uint64_t next() noexcept;
+  };
   void reindex();
+  void note(const Id& id);
+  void note_all();
 
   std::vector<SceneObject> items_;
   IdIndex index_;
+  Identity identity_;
+  std::vector<Id> log_;
+  std::uint64_t log_base_ = 0;  // the log position of log_[0]
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace scene

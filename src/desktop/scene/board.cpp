@@ -46,13 +46,9 @@ void Board::objects_changed(Cx& cx) {
       undo_targets_ink = false;
     }
   }
-  IdSet present;
-  present.reserve(model.doc.objects.size());
-  for (const SceneObject& object : model.doc.objects) present.insert(object.id);
-  std::erase_if(model.doc.pdf_views,
-                [&](const auto& entry) { return !present.contains(entry.first); });
-  std::erase_if(model.selection,
-                [&](const Id& id) { return !present.contains(id) || is_locked(id); });
+  const SceneDocument& doc = model.doc;
+  std::erase_if(model.doc.pdf_views, [&](const auto& entry) { return !doc.get(entry.first); });
+  std::erase_if(model.selection, [&](const Id& id) { return !doc.get(id) || is_locked(id); });
   sync_web_pages(cx);
   sync_videos(cx);
   cx.emit(ObjectsChanged{});

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/scene/model.hpp"
+#include "core/scene/page_index.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/pdf/pdf.hpp"
 #include "desktop/scene/board_media.hpp"
@@ -84,9 +85,10 @@ struct DisplayRaster {
   std::uint64_t used = 0;  // the frame it was last drawn in
 };
 
-// An object of the document as drawn this frame: a copy with its board rectangle.
+// An object of the document as drawn this frame, borrowed from the document for the frame, with
+// its board rectangle.
 struct VisibleObject {
-  SceneObject object;
+  const SceneObject* object = nullptr;
   Rect bounds;
 };
 
@@ -259,6 +261,9 @@ class Board {
 
   // --- model and editing
   SceneModel model;
+  // The document's objects by page and kind, brought in step whenever it is read: a cache of
+  // `model.doc`, hence mutable.
+  const PageIndex& object_index() const;
   bool tools = true;
   bool text_pressed = false;
   TextFont last_font = TextFont::Sans;
@@ -302,9 +307,10 @@ class Board {
 
   // --- ink tiles (per frame: ink_tiled_ids and the two paint counts)
   ink_tiles::TileCache ink_tiles;
+  ink_tiles::ShownTiles ink_shown;  // what each spot last showed, for strokes added on top
   ink_tiles::PendingTiles ink_tiles_pending;
   ink_tiles::SettleMap ink_settle;
-  IdSet ink_tiled_ids;
+  ink_tiles::TiledIds ink_tiled_ids;
   std::uint64_t ink_tile_paints = 0;
   std::uint64_t ink_fallback_paints = 0;
   std::uint64_t ink_tiles_rendered = 0;
@@ -343,6 +349,7 @@ class Board {
   std::uint64_t frame_count = 0;
 
  private:
+  mutable PageIndex page_index_;
   std::uint64_t picture_bytes() const;
   void release_images(gui::App& app);
   void paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx);

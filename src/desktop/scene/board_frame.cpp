@@ -70,18 +70,36 @@ gui::Bounds Board::to_window(const Rect& r) const {
           {r.size.x * z, r.size.y * z}};
 }
 
+const PageIndex& Board::object_index() const {
+  page_index_.update(model.doc);
+  return page_index_;
+}
+
 std::vector<VisibleObject> Board::visible_objects() const {
   std::vector<VisibleObject> out;
   const float left = bounds.origin.x;
   const float top = bounds.origin.y;
   const float right = left + bounds.size.width;
   const float bottom = top + bounds.size.height;
-  for (const SceneObject& object : model.doc.objects) {
+  // Only the objects on the pages the board shows are tested; any other zoom reads them all.
+  const PageIndex& index = object_index();
+  const float z = model.zoom;
+  std::vector<std::size_t> near;
+  if (z > 0 && std::isfinite(z)) {
+    near = index.near_rows(model.doc, (top - model.pan.y - bounds.origin.y) / z,
+                           (bottom - model.pan.y - bounds.origin.y) / z);
+  } else {
+    near.resize(model.doc.objects.size());
+    for (std::size_t i = 0; i < near.size(); ++i) near[i] = i;
+  }
+  out.reserve(near.size());
+  for (std::size_t i : near) {
+    const SceneObject& object = model.doc.objects[i];
     auto r = model.doc.frame(object);
     if (!r) continue;
     const gui::Bounds s = to_window(*r);
     if (s.right() >= left && s.bottom() >= top && s.left() <= right && s.top() <= bottom) {
-      out.push_back({object, *r});
+      out.push_back({&object, *r});
     }
   }
   return out;
@@ -92,10 +110,10 @@ std::size_t Board::overlay_slot(const std::vector<VisibleObject>& visible,
   const std::size_t n = visible.size();
   if (parent) {
     for (std::size_t i = 0; i < n; ++i) {
-      if (!(visible[i].object.id == *parent)) continue;
+      if (!(visible[i].object->id == *parent)) continue;
       std::size_t slot = i + 1;
-      while (slot < n && visible[slot].object.attachment &&
-             visible[slot].object.attachment->parent == *parent) {
+      while (slot < n && visible[slot].object->attachment &&
+             visible[slot].object->attachment->parent == *parent) {
         ++slot;
       }
       return slot;
@@ -103,7 +121,7 @@ std::size_t Board::overlay_slot(const std::vector<VisibleObject>& visible,
     return n;
   }
   for (std::size_t i = 0; i < n; ++i) {
-    const SceneObject& o = visible[i].object;
+    const SceneObject& o = *visible[i].object;
     if (!o.is_annotation() && !leading_pictures.contains(o.id)) return i;
   }
   return n;
@@ -120,15 +138,15 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
 
   const std::vector<VisibleObject> visible = visible_objects();
   for (const VisibleObject& v : visible) {
-    if (!v.object.as<PdfContent>()) continue;
-    for (const PdfPageRect& page : model.doc.pdf_pages_on_board(v.object)) {
-      SceneObject shown = v.object;
+    if (!v.object->as<PdfContent>()) continue;
+    for (const PdfPageRect& page : model.doc.pdf_pages_on_board(*v.object)) {
+      SceneObject shown = *v.object;
       shown.as<PdfContent>()->page = page.page;
       request_page_image(shown, cx);
     }
   }
   ScenePaint frame{visible, page_areas(visible), {}, {}, {}, ink_group_slots(visible)};
-  const IdSet leading = model.doc.background_images();
+  const IdSet leading = object_index().background_images(model.doc);
   auto parent_of = [](const std::optional<Attachment>& at) {
     return at ? std::optional(at->parent) : std::nullopt;
   };
@@ -138,11 +156,12 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
     frame.pen_slot = overlay_slot(visible, leading, parent_of(ink->attachment));
   for (const LiveTextPreview& text : live_texts)
     frame.text_slots.push_back(overlay_slot(visible, leading, parent_of(text.object.attachment)));
-  ink_tiled_ids.clear();
+  ink_tiled_ids.begin_frame();
   ink_tile_paints = 0;
   ink_fallback_paints = 0;
   ink_groups_planned = 0;
   window.with_content_mask(next, [&] { paint_scene(frame, window, cx); });
+  ink_tiled_ids.end_frame();
   update_web_pages(window, cx);
   overlay_rects->clear();
   evict_rasters(cx.app());
@@ -175,7 +194,7 @@ void Board::paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx) {
 void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window& window,
                          Cx& cx) {
   const VisibleObject& v = frame.visible[index];
-  const SceneObject& o = v.object;
+  const SceneObject& o = *v.object;
   gui::Bounds clip = bounds;
   if (auto parent = model.doc.attachment_clip(o.attachment))
     clip = to_window(*parent).intersect(bounds);
@@ -188,6 +207,8 @@ void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window
         slot != frame.ink_slots.end() && slot->second == index) {
       ink_plan = ink_tiles::paint(*this, group, frame.visible, clip, window, cx);
     }
+    // Drawn with its group; only the picked stroke's marks are left to draw in its own place.
+    if (!ink_plan && !(model.picked && *model.picked == o.id)) return;
   }
   auto draw = [&] {
     if (const auto* picture = o.as<ImageContent>()) {
@@ -272,22 +293,27 @@ std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHa
 Board::ink_group_slots(const std::vector<VisibleObject>& visible) {
   std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash> slots;
   for (std::size_t i = 0; i < visible.size(); ++i) {
-    if (visible[i].object.as<InkContent>()) slots[ink_tiles::group_of(visible[i].object)] = i;
+    if (visible[i].object->as<InkContent>()) slots[ink_tiles::group_of(*visible[i].object)] = i;
   }
   return slots;
 }
 
 void Board::evict_idle_tiles(Cx& cx) {
   gui::App& app = cx.app();
+  const std::size_t held = ink_tiles.size();
   ink_tiles::evict_idle_tiles(ink_tiles, cx.foreground().now(),
                               [&](const gui::Image& image) { app.drop_image(image->id()); });
+  if (ink_tiles.size() != held || ink_shown.size() > ink_tiles.size()) {
+    std::erase_if(ink_shown, [&](const auto& e) {
+      const ink_tiles::TileSpot& spot = e.first;
+      return !ink_tiles.contains(
+          {spot.group, e.second.content, spot.scale_bits, spot.column, spot.row});
+    });
+  }
   // Every group planned this frame has ink; only when others are held is the board searched.
   if (ink_settle.size() <= ink_groups_planned) return;
-  std::unordered_set<ink_tiles::InkGroupKey, ink_tiles::InkGroupKeyHash> groups;
-  for (const SceneObject& o : model.doc.objects) {
-    if (o.as<InkContent>()) groups.insert(ink_tiles::group_of(o));
-  }
-  std::erase_if(ink_settle, [&](const auto& e) { return !groups.contains(e.first); });
+  const PageIndex& index = object_index();
+  std::erase_if(ink_settle, [&](const auto& e) { return !index.has_ink_group(e.first); });
 }
 
 void Board::drop_gone_meshes() {

@@ -102,11 +102,12 @@ void Board::pointer_up(float x, float y, Cx& cx) {
 
 void Board::erase_at(float x, float y) {
   if (!std::holds_alternative<gesture::Erase>(model.gesture) || board_write == 0) return;
-  IdSet erasable;
-  for (const SceneObject& object : model.doc.objects) {
-    if (object.as<InkContent>() && !is_locked(object.id)) erasable.insert(object.id);
-  }
-  model.erase_to(x, y, [&](const Id& id) { return erasable.contains(id); });
+  // Asked only of the strokes the eraser meets, rather than a set of the whole board per move.
+  const SceneDocument& doc = model.doc;
+  model.erase_to(x, y, [&](const Id& id) {
+    const SceneObject* object = doc.get(id);
+    return object && object->as<InkContent>() && !is_locked(id);
+  });
   if (const auto* erase = std::get_if<gesture::Erase>(&model.gesture);
       erase && !erase->pass.hits.empty()) {
     undo_targets_ink = std::any_of(erase->pass.hits.begin(), erase->pass.hits.end(),

@@ -16,7 +16,7 @@ const gui::Color kHandleBorder = gui::rgb(0x4D7396);
 }  // namespace
 
 void Board::paint_selection_marks(const VisibleObject& v, gui::Window& window) const {
-  const SceneObject& o = v.object;
+  const SceneObject& o = *v.object;
   if (!model.picked || !(*model.picked == o.id)) return;
   if (!o.as<TextContent>() && !o.as<InkContent>()) return;
   if (editing_text(o.id)) return;  // the editor frames its own text

@@ -69,10 +69,7 @@ void Board::insert_video(const std::filesystem::path& path, Cx& cx) {
 }
 
 void Board::sync_videos(Cx& cx) {
-  IdSet listed;
-  for (const SceneObject& o : model.doc.objects) {
-    if (o.as<VideoContent>()) listed.insert(o.id);
-  }
+  const IdSet& listed = object_index().of_kind(PageIndex::Kind::Video);
   gui::App& app = cx.app();
   for (auto it = videos.begin(); it != videos.end();) {
     if (listed.contains(it->first)) {
@@ -82,7 +79,8 @@ void Board::sync_videos(Cx& cx) {
     if (it->second.image) app.drop_image(it->second.image->id());
     it = videos.erase(it);  // closes the player
   }
-  for (const SceneObject& o : model.doc.objects) {
+  for (const SceneObject* video : PageIndex::in_order(model.doc, listed)) {
+    const SceneObject& o = *video;
     const auto* v = o.as<VideoContent>();
     if (!v || videos.contains(o.id)) continue;
     auto file = local_videos.find(v->resource);

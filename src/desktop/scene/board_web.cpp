@@ -27,15 +27,14 @@ bool contains(const std::vector<Id>& ids, const Id& id) {
 }
 
 // The document's web objects that want a page, bottom first.
-std::vector<const SceneObject*> wanted_pages(const SceneDocument& doc,
+std::vector<const SceneObject*> wanted_pages(const SceneDocument& doc, const PageIndex& index,
                                              const std::vector<Id>& minimized) {
-  std::vector<const SceneObject*> out;
-  for (const SceneObject& o : doc.objects) {
-    const auto* web = o.as<WebContent>();
-    if (!web) continue;
-    if (std::holds_alternative<PlainAddress>(web->source) && contains(minimized, o.id)) continue;
-    out.push_back(&o);
-  }
+  std::vector<const SceneObject*> out =
+      PageIndex::in_order(doc, index.of_kind(PageIndex::Kind::Web));
+  std::erase_if(out, [&](const SceneObject* o) {
+    return std::holds_alternative<PlainAddress>(o->as<WebContent>()->source) &&
+           contains(minimized, o->id);
+  });
   return out;
 }
 
@@ -106,7 +105,7 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
     operating = false;
   }
   const SceneDocument& doc = model.doc;
-  const std::vector<const SceneObject*> wanted = wanted_pages(doc, minimized);
+  const std::vector<const SceneObject*> wanted = wanted_pages(doc, object_index(), minimized);
   const bool idle = std::holds_alternative<gesture::Idle>(model.gesture);
   for (const SceneObject* object : wanted) {
     const auto& web = *object->as<WebContent>();
@@ -172,7 +171,8 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
 
 void Board::sync_web_pages(Cx& cx) {
   IdSet wanted;
-  for (const SceneObject* o : wanted_pages(model.doc, minimized)) wanted.insert(o->id);
+  for (const SceneObject* o : wanted_pages(model.doc, object_index(), minimized))
+    wanted.insert(o->id);
   for (auto it = page_hosts.begin(); it != page_hosts.end();) {
     if (wanted.contains(it->first)) {
       ++it;
@@ -265,7 +265,7 @@ std::vector<std::pair<std::size_t, gui::Bounds>> Board::page_areas(
     const std::vector<VisibleObject>& visible) const {
   std::vector<std::pair<std::size_t, gui::Bounds>> out;
   for (std::size_t slot = 0; slot < visible.size(); ++slot) {
-    auto host = page_hosts.find(visible[slot].object.id);
+    auto host = page_hosts.find(visible[slot].object->id);
     if (host == page_hosts.end() || !host->second.status.shown) continue;
     if (host->second.courseware() && !host->second.visible) continue;
     const PagePlacement p =

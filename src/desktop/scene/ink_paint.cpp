@@ -37,8 +37,9 @@ void stroke_mesh(Board& board, const std::vector<Vec2>& points, std::uint32_t co
                   ink_mesh::ink_color(color), window);
 }
 
-void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& window) {
-  const SceneObject& object = entry.object;
+void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& window,
+                      bool counted) {
+  const SceneObject& object = *entry.object;
   const auto* ink = object.as<InkContent>();
   if (!ink || !ink->points) return;
   const Rect& rect = entry.bounds;
@@ -61,7 +62,7 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
   auto mesh = board.ink_meshes.find(object.id);
   if (mesh != board.ink_meshes.end() && mesh->second.view.same(view) &&
       mesh->second.points == ink->points && mesh->second.width == ink->width) {
-    ++board.ink_painted;
+    if (counted) ++board.ink_painted;
     ink_mesh::paint(*mesh->second.tessellation, mesh->second.transform, color, window);
     return;
   }
@@ -81,7 +82,7 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
   }
   const gui::MeshTransform transform =
       ink_mesh::transform(mesh_view(board), rect.position, scale_of(rect, ink->extent));
-  ++board.ink_painted;
+  if (counted) ++board.ink_painted;
   ink_mesh::paint(*tessellation, transform, color, window);
   board.ink_meshes[object.id] = {view, ink->points, ink->width, std::move(tessellation), transform};
 }

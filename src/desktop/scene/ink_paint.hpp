@@ -9,7 +9,9 @@
 namespace scene::ink_paint {
 
 // Paints an ink object at its board rectangle; anything else is left alone.
-void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& window);
+// counted: whether it counts as an ink object painted (a stroke drawn in pieces counts once).
+void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& window,
+                      bool counted = true);
 
 // Tessellates and paints the points at once; callers without a base size pass (1, 1).
 void stroke_mesh(Board& board, const std::vector<Vec2>& points, std::uint32_t color, float width,

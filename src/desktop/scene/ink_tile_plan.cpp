@@ -1,13 +1,16 @@
 #include "desktop/scene/ink_tile_plan.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <unordered_set>
 
 #include "desktop/scene/ink_paint.hpp"
+#include "desktop/scene/visible_rects.hpp"
 
 namespace scene::ink_tiles {
 
@@ -17,9 +20,10 @@ namespace {
 // board, a few tiles wide); such a frame paints meshes instead of scheduling thousands of jobs.
 constexpr std::int64_t kMaxTilesPerFrame = 1024;
 
+// A tile to render: its strokes share their point lists only once it is scheduled.
 struct MissingTile {
   TileKey key;
-  std::vector<TileStroke> strokes;
+  std::vector<const TileStroke*> in;
 };
 
 bool in_selection(const Board& board, const Id& id) {
@@ -27,12 +31,20 @@ bool in_selection(const Board& board, const Id& id) {
          board.model.selection.end();
 }
 
-void schedule(Board& board, MissingTile tile, Board::Cx& cx) {
+// strokes, inks: the group's planned strokes and, parallel, the ink they were planned from.
+void schedule(Board& board, const MissingTile& tile, const std::vector<TileStroke>& strokes,
+              const std::vector<const InkContent*>& inks, Board::Cx& cx) {
+  std::vector<TileStroke> drawn;
   std::vector<PointList> sources;
-  sources.reserve(tile.strokes.size());
-  for (const TileStroke& s : tile.strokes) sources.push_back(s.points);
+  drawn.reserve(tile.in.size());
+  sources.reserve(tile.in.size());
+  for (const TileStroke* t : tile.in) {
+    drawn.push_back(*t);
+    drawn.back().points = inks[std::size_t(t - strokes.data())]->points;
+    sources.push_back(drawn.back().points);
+  }
   const std::int32_t column = tile.key.column, row = tile.key.row;
-  auto job = render_tile_job(cx.app(), std::move(tile.strokes), column, row);
+  auto job = render_tile_job(cx.app(), std::move(drawn), column, row);
   cx.spawn([job = std::move(job), key = tile.key, sources = std::move(sources)](
                gui::WeakEntity<Board> weak, gui::App& app) mutable {
       return await_tile(weak, app, std::move(job), key, std::move(sources));
@@ -40,12 +52,77 @@ void schedule(Board& board, MissingTile tile, Board::Cx& cx) {
   (void)board;
 }
 
+void remember_shown(Board& board, const TileSpot& spot, std::uint64_t content,
+                    const std::vector<const TileStroke*>& in) {
+  ShownTile& shown = board.ink_shown[spot];
+  if (shown.content == content && !shown.strokes.empty()) return;
+  shown.content = content;
+  shown.strokes.clear();
+  shown.strokes.reserve(in.size());
+  for (const TileStroke* t : in)
+    shown.strokes.push_back({t->signature, t->min_x, t->min_y, t->max_x, t->max_y});
+}
+
+// How a spot whose tile is missing can still show the tile it showed before.
+struct Underlay {
+  const CachedTile* tile = nullptr;
+  std::size_t added_from = 0;  // strokes only added on top: those from here
+  // Otherwise: the device rectangle (group origin) that the strokes taken out or put in cover;
+  // outside it the old tile is right.
+  std::optional<std::array<float, 4>> dirty;
+};
+
+Underlay shown_under(const Board& board, const TileSpot& spot,
+                     const std::vector<const TileStroke*>& in) {
+  auto shown = board.ink_shown.find(spot);
+  if (shown == board.ink_shown.end()) return {};
+  auto tile = board.ink_tiles.find(
+      TileKey{spot.group, shown->second.content, spot.scale_bits, spot.column, spot.row});
+  if (tile == board.ink_tiles.end() || !tile->second.image) return {};
+  const std::vector<ShownStroke>& before = shown->second.strokes;
+  if (before.empty()) return {};
+  if (before.size() < in.size()) {
+    std::size_t n = 0;
+    while (n < before.size() && in[n]->signature == before[n].signature) ++n;
+    if (n == before.size()) return {&tile->second, n, std::nullopt};
+  }
+  // Strokes taken out or put in change only the pixels under them, as long as the strokes kept
+  // keep their order.
+  std::unordered_set<std::uint64_t> now, then;
+  now.reserve(in.size());
+  then.reserve(before.size());
+  for (const TileStroke* t : in) now.insert(t->signature);
+  for (const ShownStroke& b : before) then.insert(b.signature);
+  std::vector<std::uint64_t> kept_then, kept_now;
+  std::array<float, 4> dirty{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  auto cover = [&](float x0, float y0, float x1, float y1) {
+    dirty = {std::min(dirty[0], x0), std::min(dirty[1], y0), std::max(dirty[2], x1),
+             std::max(dirty[3], y1)};
+  };
+  for (const ShownStroke& b : before) {
+    if (now.contains(b.signature)) {
+      kept_then.push_back(b.signature);
+    } else {
+      cover(b.min_x, b.min_y, b.max_x, b.max_y);
+    }
+  }
+  for (const TileStroke* t : in) {
+    if (then.contains(t->signature)) {
+      kept_now.push_back(t->signature);
+    } else {
+      cover(t->min_x, t->min_y, t->max_x, t->max_y);
+    }
+  }
+  if (kept_then != kept_now || !(dirty[0] <= dirty[2]) || !(dirty[1] <= dirty[3])) return {};
+  // Covering most of the tile, the old one saves nothing.
+  const float area = (dirty[2] - dirty[0]) * (dirty[3] - dirty[1]);
+  if (!(area < 0.5f * float(kTileSize) * float(kTileSize))) return {};
+  return {&tile->second, 0, dirty};
+}
+
 }  // namespace
 
-InkGroupKey group_of(const SceneObject& object) {
-  if (!object.attachment) return {};
-  return {object.attachment->page, object.attachment->parent};
-}
+InkGroupKey group_of(const SceneObject& object) { return ink_group_of(object); }
 
 bool cut_by_an_eraser(const Board& board, const SceneObject& object) {
   const auto* ink = object.as<InkContent>();
@@ -62,7 +139,7 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
               gui::Bounds clip, gui::Window& window, Board::Cx& cx) {
   InkPlan plan;
   for (std::size_t i = 0; i < visible.size(); ++i) {
-    const SceneObject& o = visible[i].object;
+    const SceneObject& o = *visible[i].object;
     if (!o.as<InkContent>() || !(group_of(o) == group)) continue;
     if (in_selection(board, o.id) || cut_by_an_eraser(board, o)) {
       plan.direct.push_back(i);
@@ -88,14 +165,17 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
 
   std::vector<TileStroke> strokes;
   std::vector<const InkContent*> inks;  // parallel to strokes: their point lists
+  std::vector<std::size_t> slots;       // parallel to strokes: their visible index
   strokes.reserve(plan.tiled.size());
   inks.reserve(plan.tiled.size());
+  slots.reserve(plan.tiled.size());
   for (std::size_t i : plan.tiled) {
     const VisibleObject& v = visible[i];
-    const auto* ink = v.object.as<InkContent>();
+    const auto* ink = v.object->as<InkContent>();
     if (!ink->points) continue;
-    strokes.push_back(plan_tile_stroke(v.object.id, *ink, v.bounds, parent, s));
+    strokes.push_back(plan_tile_stroke(v.object->id, *ink, v.bounds, parent, s));
     inks.push_back(ink);
+    slots.push_back(i);
   }
   const std::uint64_t signature = group_signature(s, strokes);
   const gui::TimePoint now = cx.foreground().now();
@@ -115,48 +195,79 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
   }
   std::vector<TileImage> tiles;
   std::vector<MissingTile> missing;
+  std::vector<MeshPatch> patches;
   const std::uint32_t scale_bits = std::bit_cast<std::uint32_t>(s);
   const float side = float(kTileSize) / k;
+  const std::vector<std::vector<const TileStroke*>> cells = strokes_by_tile(strokes, range);
+  const std::int32_t width = range.end_column - range.first_column;
   for (std::int32_t r = range.first_row; r < range.end_row; ++r) {
     for (std::int32_t c = range.first_column; c < range.end_column; ++c) {
-      const std::vector<const TileStroke*> in = strokes_in_tile(strokes, c, r);
+      const std::vector<const TileStroke*>& in =
+          cells[std::size_t(r - range.first_row) * std::size_t(width) +
+                std::size_t(c - range.first_column)];
       if (in.empty()) continue;
       TileKey key{group, content_hash(in), scale_bits, c, r};
+      const gui::Bounds square{{float((double(kTileSize) * c + double(ox)) / k),
+                                float((double(kTileSize) * r + double(oy)) / k)},
+                               {side, side}};
+      const TileSpot spot{group, scale_bits, c, r};
       if (auto cached = board.ink_tiles.find(key); cached != board.ink_tiles.end()) {
         cached->second.last_used = now;
-        tiles.push_back({{{float((double(kTileSize) * c + double(ox)) / k),
-                           float((double(kTileSize) * r + double(oy)) / k)},
-                          {side, side}},
-                         cached->second.image});
+        tiles.push_back({square, cached->second.image});
+        remember_shown(board, spot, key.content, in);
       } else {
-        MissingTile m{key, {}};
-        m.strokes.reserve(in.size());
-        for (const TileStroke* t : in) {
-          m.strokes.push_back(*t);
-          m.strokes.back().points = inks[std::size_t(t - strokes.data())]->points;
+        // Strokes only added on top of what the spot showed: the old tile with them over it.
+        // Anything else draws the square's strokes as meshes until its tile comes.
+        MeshPatch patch{square, {}};
+        const Underlay under = shown_under(board, spot, in);
+        auto slot_of = [&](const TileStroke* t) { return slots[std::size_t(t - strokes.data())]; };
+        if (under.tile && under.dirty) {
+          const auto& d = *under.dirty;
+          const gui::Bounds part{{float((double(d[0]) + double(ox)) / k),
+                                  float((double(d[1]) + double(oy)) / k)},
+                                 {(d[2] - d[0]) / k, (d[3] - d[1]) / k}};
+          patch.at = square.intersect(part);
+          tiles.push_back({square, under.tile->image, patch.at});
+          for (const TileStroke* t : in) {
+            if (t->min_x < d[2] && t->min_y < d[3] && t->max_x > d[0] && t->max_y > d[1])
+              patch.strokes.push_back(slot_of(t));
+          }
+        } else {
+          if (under.tile) tiles.push_back({square, under.tile->image, std::nullopt});
+          for (std::size_t n = under.added_from; n < in.size(); ++n)
+            patch.strokes.push_back(slot_of(in[n]));
         }
-        missing.push_back(std::move(m));
+        patches.push_back(std::move(patch));
+        missing.push_back({key, in});
       }
     }
   }
   if (missing.empty()) {
-    for (std::size_t i : plan.tiled) board.ink_tiled_ids.insert(visible[i].object.id);
+    // The same strokes as last frame leave the group's ids as they are.
+    if (IdSet* ids = board.ink_tiled_ids.refill(group, signature, plan.tiled.size())) {
+      for (std::size_t i : plan.tiled) ids->insert(visible[i].object->id);
+    }
     ++board.ink_tile_paints;
     plan.tiles = std::move(tiles);
     return plan;
   }
   if (settled) {
-    for (MissingTile& m : missing) {
+    for (const MissingTile& m : missing) {
       if (board.ink_tiles_pending.size() >= kTilesInFlight) break;
       if (board.ink_tiles_pending.contains(m.key)) continue;
       board.ink_tiles_pending.insert(m.key);
-      schedule(board, std::move(m), cx);
+      schedule(board, m, strokes, inks, cx);
     }
   } else {
     // Held by the board, not detached: a board that goes cancels its wake-ups.
     std::erase_if(board.ink_wakes, [](const gui::Task<>& t) { return t.is_done(); });
     board.ink_wakes.push_back(cx.spawn(
         [](gui::WeakEntity<Board> weak, gui::App& app) { return wake_after_settle(weak, app); }));
+  }
+  // The tiles found keep showing; only the squares still missing draw their strokes as meshes.
+  if (!tiles.empty()) {
+    plan.tiles = std::move(tiles);
+    plan.patches = std::move(patches);
   }
   ++board.ink_fallback_paints;
   return plan;
@@ -170,7 +281,18 @@ void paint_plan(Board& board, const InkPlan& plan, const std::vector<VisibleObje
         std::fprintf(stderr, "INK_TILE_ERROR %s\n", "no image");
         continue;
       }
-      window.paint_image(tile.at, tile.image, {});
+      if (tile.except) {
+        for (const gui::Bounds& part : visible_rects(tile.at, {*tile.except}))
+          window.with_content_mask(part, [&] { window.paint_image(tile.at, tile.image, {}); });
+      } else {
+        window.paint_image(tile.at, tile.image, {});
+      }
+    }
+    for (const MeshPatch& patch : plan.patches) {
+      window.with_content_mask(patch.at, [&] {
+        for (std::size_t i : patch.strokes)
+          ink_paint::paint_ink_object(board, visible[i], window, false);
+      });
     }
     board.ink_painted += plan.tiled.size();
   } else {

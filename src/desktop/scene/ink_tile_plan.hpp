@@ -17,12 +17,22 @@ InkGroupKey group_of(const SceneObject& object);
 struct TileImage {
   gui::Bounds at;
   gui::Image image;
+  std::optional<gui::Bounds> except;  // a part left out, drawn from meshes instead
+};
+
+// A tile not cached yet: its strokes drawn as meshes inside its square only, while the tiles
+// round it keep showing.
+struct MeshPatch {
+  gui::Bounds at;
+  std::vector<std::size_t> strokes;  // indices into the visible objects, in drawing order
 };
 
 struct InkPlan {
   std::vector<std::size_t> tiled;   // indices into the visible objects
   std::vector<std::size_t> direct;  // always meshes, on top
-  std::optional<std::vector<TileImage>> tiles;  // none: the tiled objects are meshes too
+  // None: no tile to show, the tiled objects are meshes too.
+  std::optional<std::vector<TileImage>> tiles;
+  std::vector<MeshPatch> patches;  // beside `tiles`: the squares of the tiles still missing
 };
 
 // True when the local eraser pass or a live eraser would cut the object now.

@@ -78,6 +78,34 @@ std::size_t TileKeyHash::operator()(const TileKey& k) const noexcept {
   return std::size_t(h.h);
 }
 
+bool TiledIds::contains(const Id& id) const {
+  return std::ranges::any_of(groups_, [&](const auto& g) { return g.second.ids.contains(id); });
+}
+
+void TiledIds::begin_frame() {
+  for (auto& [key, group] : groups_) group.painted = false;
+}
+
+IdSet* TiledIds::refill(const InkGroupKey& key, std::uint64_t signature, std::size_t count) {
+  auto [it, added] = groups_.try_emplace(key);
+  Group& group = it->second;
+  const bool same = !added && group.signature == signature && group.count == count;
+  group.painted = true;
+  if (same) return nullptr;
+  group.signature = signature;
+  group.count = count;
+  group.ids.clear();
+  return &group.ids;
+}
+
+void TiledIds::end_frame() {
+  std::erase_if(groups_, [](const auto& g) { return !g.second.painted; });
+}
+
+std::size_t TileSpotHash::operator()(const TileSpot& k) const noexcept {
+  return TileKeyHash{}(TileKey{k.group, 0, k.scale_bits, k.column, k.row});
+}
+
 std::size_t InkGroupKeyHash::operator()(const InkGroupKey& k) const noexcept {
   Hasher h;
   h.add(std::uint64_t{k.page.has_value()});
@@ -141,6 +169,31 @@ std::vector<const TileStroke*> strokes_in_tile(const std::vector<TileStroke>& st
     if (s.min_x < right && s.min_y < bottom && s.max_x > left && s.max_y > top) out.push_back(&s);
   }
   return out;
+}
+
+std::vector<std::vector<const TileStroke*>> strokes_by_tile(const std::vector<TileStroke>& strokes,
+                                                            const TileRange& range) {
+  const std::int64_t columns = std::max<std::int64_t>(0, std::int64_t(range.end_column) - range.first_column);
+  const std::int64_t rows = std::max<std::int64_t>(0, std::int64_t(range.end_row) - range.first_row);
+  std::vector<std::vector<const TileStroke*>> cells(std::size_t(columns * rows));
+  if (cells.empty()) return cells;
+  const double t = kTileSize;
+  // Tile c overlaps [min, max] strictly when t·c < max and t·(c + 1) > min.
+  auto span = [&](float lo, float hi, std::int32_t first, std::int32_t end)
+      -> std::pair<std::int64_t, std::int64_t> {
+    const double a = std::max(double(first), std::floor(double(lo) / t));
+    const double b = std::min(double(end) - 1, std::ceil(double(hi) / t) - 1);
+    if (!(a <= b)) return {0, -1};
+    return {std::int64_t(a), std::int64_t(b)};
+  };
+  for (const TileStroke& s : strokes) {
+    const auto [c0, c1] = span(s.min_x, s.max_x, range.first_column, range.end_column);
+    const auto [r0, r1] = span(s.min_y, s.max_y, range.first_row, range.end_row);
+    for (std::int64_t r = r0; r <= r1; ++r)
+      for (std::int64_t c = c0; c <= c1; ++c)
+        cells[std::size_t((r - range.first_row) * columns + (c - range.first_column))].push_back(&s);
+  }
+  return cells;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/scene/object.hpp"
+#include "core/scene/page_index.hpp"
 #include "desktop/gui/app/clock.hpp"
 #include "desktop/gui/window/image.hpp"
 
@@ -20,11 +21,7 @@ inline constexpr std::size_t kTilesInFlight = 4;
 inline constexpr auto kSettle = std::chrono::milliseconds(120);
 inline constexpr auto kIdleTile = std::chrono::seconds(3);
 
-struct InkGroupKey {
-  std::optional<std::uint64_t> page;
-  std::optional<Id> parent;
-  friend bool operator==(const InkGroupKey&, const InkGroupKey&) = default;
-};
+using InkGroupKey = InkGroup;
 
 // A stroke as a tile draws it: device pixels relative to the group origin.
 struct TileStroke {
@@ -83,6 +80,10 @@ TileRange tile_range(float x, float y, float w, float h, float k, std::int64_t o
 // The strokes whose bounds overlap the tile strictly, in order.
 std::vector<const TileStroke*> strokes_in_tile(const std::vector<TileStroke>& strokes,
                                                std::int32_t column, std::int32_t row);
+// The same for every tile of the range at once, row by row (column fastest): one pass over the
+// strokes rather than one per tile.
+std::vector<std::vector<const TileStroke*>> strokes_by_tile(const std::vector<TileStroke>& strokes,
+                                                            const TileRange& range);
 
 // Straight-alpha BGRA, 512 × 512, of the strokes drawn into tile (column, row). Pure; safe on
 // the background executor.
@@ -98,7 +99,50 @@ struct InkSettle {
 };
 bool settle(std::optional<InkSettle>& entry, std::uint64_t signature, gui::TimePoint now);
 
+// Where a tile stands, whatever its content, and what was last drawn there: while the tile for
+// new content renders, strokes added on top are drawn over the old one.
+struct TileSpot {
+  InkGroupKey group;
+  std::uint32_t scale_bits = 0;
+  std::int32_t column = 0, row = 0;
+  friend bool operator==(const TileSpot&, const TileSpot&) = default;
+};
+struct TileSpotHash {
+  std::size_t operator()(const TileSpot& s) const noexcept;
+};
+struct ShownStroke {
+  std::uint64_t signature = 0;
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+};
+struct ShownTile {
+  std::uint64_t content = 0;
+  std::vector<ShownStroke> strokes;  // in drawing order
+};
+
+// The ink objects drawn from finished tiles in the last paint, by group: a group painted from
+// tiles with the strokes it had last frame keeps its ids rather than refilling them.
+class TiledIds {
+ public:
+  bool contains(const Id& id) const;
+  void begin_frame();
+  // The group's set to fill, emptied, when its strokes changed since it was filled; none when
+  // it still holds them.
+  IdSet* refill(const InkGroupKey& group, std::uint64_t signature, std::size_t count);
+  // Groups not painted from tiles this frame leave.
+  void end_frame();
+
+ private:
+  struct Group {
+    std::uint64_t signature = 0;
+    std::size_t count = 0;
+    IdSet ids;
+    bool painted = false;
+  };
+  std::unordered_map<InkGroupKey, Group, InkGroupKeyHash> groups_;
+};
+
 using TileCache = std::unordered_map<TileKey, CachedTile, TileKeyHash>;
+using ShownTiles = std::unordered_map<TileSpot, ShownTile, TileSpotHash>;
 using PendingTiles = std::unordered_set<TileKey, TileKeyHash>;
 using SettleMap = std::unordered_map<InkGroupKey, InkSettle, InkGroupKeyHash>;
 

@@ -1,6 +1,8 @@
 // The frame step: visible objects, live-preview slots, size changes; page frames and text runs.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "board_fixture.hpp"
 #include "desktop/scene/page_frames.hpp"
 #include "support/test_name.hpp"
@@ -32,28 +34,30 @@ struct SlotCase {
   std::size_t slot;
 };
 
-VisibleObject make(const Item& item) {
-  VisibleObject v;
-  v.object.id = id_of(item.id);
+// The visible entries borrow their objects; the test holds them.
+VisibleObject make(const Item& item, std::deque<SceneObject>& held) {
+  SceneObject& o = held.emplace_back();
+  o.id = id_of(item.id);
   switch (item.kind) {
-    case K::Picture: v.object.content = ImageContent{}; break;
-    case K::Ink: v.object.content = InkContent{}; break;
-    case K::Text: v.object.content = TextContent{}; break;
-    case K::Pdf: v.object.content = PdfContent{}; break;
+    case K::Picture: o.content = ImageContent{}; break;
+    case K::Ink: o.content = InkContent{}; break;
+    case K::Text: o.content = TextContent{}; break;
+    case K::Pdf: o.content = PdfContent{}; break;
   }
-  if (item.parent) v.object.attachment = Attachment{std::nullopt, id_of(item.parent), {1, 1}};
-  return v;
+  if (item.parent) o.attachment = Attachment{std::nullopt, id_of(item.parent), {1, 1}};
+  return VisibleObject{&o, {}};
 }
 
 class OverlaySlot : public ::testing::TestWithParam<SlotCase> {};
 
 TEST_P(OverlaySlot, IsWhereThePreviewPaints) {
   const SlotCase& c = GetParam();
+  std::deque<SceneObject> held;
   std::vector<VisibleObject> visible;
   IdSet leading;
   bool lead = true;
   for (const Item& item : c.visible) {
-    visible.push_back(make(item));
+    visible.push_back(make(item, held));
     if (item.kind == K::Pdf) lead = false;
     if (lead && item.kind == K::Picture && !item.parent) leading.insert(id_of(item.id));
   }
@@ -91,8 +95,8 @@ TEST(BoardFrame, ObjectsTouchingTheEdgeAreVisible) {
   f.d().draw();
   const auto visible = f.b().visible_objects();
   ASSERT_EQ(visible.size(), 2u);
-  EXPECT_EQ(visible[0].object.title, "左");
-  EXPECT_EQ(visible[1].object.title, "下");
+  EXPECT_EQ(visible[0].object->title, "左");
+  EXPECT_EQ(visible[1].object->title, "下");
   EXPECT_GT(f.b().draws, 0u);
 }
 

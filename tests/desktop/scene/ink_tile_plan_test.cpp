@@ -2,8 +2,10 @@
 // out of the tiles, eviction, the outline switch and tiles coming back to a board that has gone.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 #include "board_fixture.hpp"
 #include "desktop/scene/ink_tile_plan.hpp"
@@ -170,6 +172,117 @@ TEST(InkTilePlan, ReplacedPointsOfTheSameLengthNeverShowAStaleTile) {
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kBoardColor, 30));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({150, 187})), kPen, 30));
 }
+
+// A short stroke in each of the six tiles of the view, and a second one lower in the first.
+std::vector<Id> strokes_in_six_tiles(BoardFixture& f) {
+  std::vector<Id> ids;
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      ids.push_back(add_ink(f, {{0, 10}, {100, 10}},
+                            {float(column) * 512 + 200, float(row) * 512 + 200}, {100, 20}));
+    }
+  }
+  ids.push_back(add_ink(f, {{0, 10}, {100, 10}}, {200, 330}, {100, 20}));
+  return ids;
+}
+
+QImage frame_image(BoardFixture& f, const char* name) {
+  const std::string path = ::testing::TempDir() + name;
+  EXPECT_TRUE(f.d().save_png(path));
+  return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
+}
+
+std::vector<ink_tiles::TileKey> cached_keys(BoardFixture& f) {
+  std::vector<ink_tiles::TileKey> keys;
+  for (const auto& [key, tile] : f.b().ink_tiles) keys.push_back(key);
+  return keys;
+}
+
+struct StrokeChange {
+  const char* name;
+  std::function<void(Board&, Board::Cx&, const std::vector<Id>&)> apply;
+  std::size_t meshes;  // strokes the changed square draws as meshes until its tile comes
+};
+
+class InkTileChange : public ::testing::TestWithParam<StrokeChange> {};
+
+TEST_P(InkTileChange, KeepsEveryOtherTileAndEndsAsAFullRepaint) {
+  BoardFixture f;
+  // Tile (c, r) covers board (512 c .. 512 c + 512, 512 r .. 512 r + 512).
+  ASSERT_EQ(f.on_screen({0, 0}).x, 0.0f);
+  ASSERT_EQ(f.on_screen({0, 0}).y, 0.0f);
+  ASSERT_EQ(f.b().model.zoom, 1.0f);
+  const std::vector<Id> ids = strokes_in_six_tiles(f);
+  settle_tiles(f);
+  ASSERT_EQ(f.b().ink_tiles.size(), 6u);
+  ASSERT_EQ(f.b().ink_tile_paints, 1u);
+  const std::vector<ink_tiles::TileKey> before = cached_keys(f);
+  const std::uint64_t rendered = f.b().ink_tiles_rendered;
+
+  f.with([&](Board& b, Board::Cx& cx) { GetParam().apply(b, cx, ids); });
+  f.d().draw();
+  // Before the change settles: the five other tiles show, the changed one shows what it showed
+  // outside the change, and only the changed strokes there are meshes.
+  EXPECT_EQ(f.b().ink_fallback_paints, 1u);
+  const ink_tiles::InkPlan plan = plan_now(f);
+  ASSERT_TRUE(plan.tiles);
+  EXPECT_EQ(plan.tiles->size(), 6u);
+  ASSERT_EQ(plan.patches.size(), 1u);
+  EXPECT_EQ(plan.patches[0].strokes.size(), GetParam().meshes);
+  EXPECT_TRUE(plan.patches[0].at.intersect({{0, 0}, {512, 512}}) == plan.patches[0].at);
+  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({250, 340})), kPen, 30));
+  for (std::size_t n = 1; n < 6; ++n) {
+    EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({float(n % 3) * 512 + 250,
+                                                   float(n / 3) * 512 + 210})),
+                         kPen, 30));
+  }
+
+  settle_tiles(f);
+  EXPECT_EQ(f.b().ink_tile_paints, 1u);
+  EXPECT_EQ(f.b().ink_tiles_rendered, rendered + 1);
+  for (const ink_tiles::TileKey& key : before) {
+    if (key.column == 0 && key.row == 0) continue;
+    EXPECT_TRUE(f.b().ink_tiles.contains(key)) << key.column << "," << key.row;
+  }
+  const QImage changed = frame_image(f, "changed.png");
+
+  // Forced full repaint: every tile dropped and drawn again.
+  f.with([&](Board& b, Board::Cx& cx) {
+    for (const auto& [key, tile] : b.ink_tiles) cx.app().drop_image(tile.image->id());
+    b.ink_tiles.clear();
+    b.ink_shown.clear();
+    cx.notify();
+  });
+  settle_tiles(f);
+  EXPECT_EQ(f.b().ink_tiles_rendered, rendered + 7);
+  EXPECT_TRUE(frame_image(f, "repainted.png") == changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InkTilePlan, InkTileChange,
+    ::testing::Values(
+        StrokeChange{"a_stroke_added",
+                     [](Board& b, Board::Cx& cx, const std::vector<Id>&) {
+                       b.insert_object(InkContent{make_points({{0, 0}, {80, 30}}), {80, 30},
+                                                  0x00E02010, 6},
+                                       "笔", 80, 30, Vec2{220, 260}, cx);
+                     },
+                     1},
+        StrokeChange{"a_stroke_erased",
+                     [](Board& b, Board::Cx& cx, const std::vector<Id>& ids) {
+                       b.delete_object(ids[0], cx);
+                     },
+                     0},
+        StrokeChange{"a_stroke_moved_within_its_tile",
+                     [](Board& b, Board::Cx& cx, const std::vector<Id>& ids) {
+                       SceneObject* moved = b.model.doc.objects.find_mut(ids[0]);
+                       const Rect before = moved->frame;
+                       moved->frame.position.y += 50;
+                       b.model.doc.record(edit::SetFrame{ids[0], before, moved->frame});
+                       b.objects_changed(cx);
+                     },
+                     1}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(InkTilePlan, IdleTilesGoAfterThreeSecondsNotAtThree) {
   BoardFixture f;

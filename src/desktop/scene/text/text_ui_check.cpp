@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "desktop/app/watchdogs.hpp"
 #include "desktop/gui/input/keystroke.hpp"
 #include "desktop/gui/window/window.hpp"
 #include "desktop/native/input_posting.hpp"
@@ -377,31 +376,30 @@ class TextUiCheck {
 
 }  // namespace
 
-void run_text_ui_check(gui::App& app, gui::AnyWindowHandle window, gui::Entity<Board> board) {
+void run_text_ui_check(gui::App& app, gui::AnyWindowHandle window, gui::Entity<Board> board,
+                       CheckHost::Ending end) {
   app.foreground()
-      .spawn([&app, window, board = std::move(board)]() -> gui::Task<void> {
+      .spawn([&app, window, board = std::move(board), end = std::move(end)]() -> gui::Task<void> {
         TextUiCheck check(app, window, board);
         for (int step = 0; step <= 15; ++step) {
           co_await app.foreground().timer(140ms);
           try {
             check.run(step);
           } catch (const Failure& failure) {
-            app::end_process()("TEXT_UI_FAILED: " + failure.message, 1);
+            end("TEXT_UI_FAILED: " + failure.message, 1);
             co_return;
           }
         }
         // Ends as the failure and the watchdog do: its own and the watchdog's tasks still wait.
-        app::end_process()("", 0);
+        end("", 0);
       })
       .detach();
 }
 
-std::optional<gui::AnyView> start_board_check(app::RootContent kind, gui::Window& window,
-                                              gui::App& app) {
-  if (kind != app::RootContent::TextCheck) return std::nullopt;
+gui::AnyView start_board_check(gui::Window& window, gui::App& app, CheckHost host) {
   auto board = app.new_entity<Board>([](Board::Cx& cx) { return Board(cx); });
-  app::smoke_timeout_watchdog(app);
-  run_text_ui_check(app, window.handle(), board);
+  if (host.start_watchdog) host.start_watchdog(app);
+  run_text_ui_check(app, window.handle(), board, std::move(host.end));
   return gui::AnyView(board);
 }
 

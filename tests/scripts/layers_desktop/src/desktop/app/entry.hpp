@@ -1,0 +1,5 @@
+#pragma once
+#include "desktop/gui/gui.hpp"
+namespace app {
+int main();
+}  // namespace app

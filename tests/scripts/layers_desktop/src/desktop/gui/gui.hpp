@@ -1,0 +1,4 @@
+#pragma once
+namespace gui {
+struct Window {};
+}  // namespace gui
