@@ -29,24 +29,29 @@ void RealtimeWorker::commit(std::string author, std::string id, std::string path
     return;
   }
   const std::string at = base::rfc3339::format_utc_ms(clock->unix_ms());
-  document::Document backup = document;
+  // Undone through the journals of its changes, not a copy of the document.
+  const std::size_t before = document.mark();
   auto reply = document::apply(document, author, path, body, at, connections);
   if (!reply) {
-    document = std::move(backup);
+    document.rollback(before);
+    document.settle();
     reject(author, id, reply.error(), describe_write(document.value(), author, path, body));
     return;
   }
   document.record_receipt(id, *reply);
   if (auto fits = document.fits_snapshot(connections); !fits) {
-    document = std::move(backup);
+    document.rollback(before);
+    document.settle();
     reject(author, id, fits.error(), nullptr);
     return;
   }
   if (auto saved = save_recovery_point(); !saved) {
-    document = std::move(backup);
+    document.rollback(before);
+    document.settle();
     reject(author, id, saved.error(), nullptr);
     return;
   }
+  document.settle();
   const std::uint64_t committed = document::sequence(document.value());
   Json message = Json::object();
   message["type"] = "commit";

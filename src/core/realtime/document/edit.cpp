@@ -135,7 +135,9 @@ void Edit::set(Json& object, std::string_view key, Json value) {
        (&members == removed_ && !index_->removed_keys.contains(std::string(key))));
   for (std::size_t i = 0; !known_absent && i < members.size(); ++i) {
     if (members[i].first != key) continue;
-    size_change_ += static_cast<std::int64_t>(text_size(value)) -
+    const std::size_t value_size = text_size(value);
+    added_ += value_size;
+    size_change_ += static_cast<std::int64_t>(value_size) -
                     static_cast<std::int64_t>(text_size(members[i].second));
     check_replaced(members[i].second);
     note_member(&members, key, &members[i].second, -1);
@@ -145,7 +147,9 @@ void Edit::set(Json& object, std::string_view key, Json value) {
     journal_.push_back(Entry{Change::replaced_member, &members, nullptr, i, {}, std::move(old)});
     return;
   }
-  size_change_ += member_text_size(key, value) + (members.empty() ? 0 : 1);
+  const std::int64_t member_size = member_text_size(key, value) + (members.empty() ? 0 : 1);
+  added_ += static_cast<std::size_t>(member_size);
+  size_change_ += member_size;
   if (members.size() == members.capacity()) {
     // A member list grows by copying its members (their keys are const, so moving them may
     // throw). Grow it by moving the values instead: the containers inside keep their storage,
@@ -199,7 +203,9 @@ std::optional<Json> Edit::remove(Json& object, std::string_view key) {
 
 void Edit::push(Json& list, Json value) {
   auto& elements = list.get_ref<Json::array_t&>();
-  size_change_ += static_cast<std::int64_t>(text_size(value)) + (elements.empty() ? 0 : 1);
+  const std::size_t element_size = text_size(value) + (elements.empty() ? 0 : 1);
+  added_ += element_size;
+  size_change_ += static_cast<std::int64_t>(element_size);
   note_element(&elements, value, +1);
   elements.push_back(std::move(value));
   journal_.push_back(Entry{Change::appended_element, nullptr, &elements, 0, {}, {}});
@@ -218,7 +224,9 @@ void Edit::erase(Json& list, std::size_t index) {
 
 void Edit::replace(Json& list, std::size_t index, Json value) {
   auto& elements = list.get_ref<Json::array_t&>();
-  size_change_ += static_cast<std::int64_t>(text_size(value)) -
+  const std::size_t value_size = text_size(value);
+  added_ += value_size;
+  size_change_ += static_cast<std::int64_t>(value_size) -
                   static_cast<std::int64_t>(text_size(elements[index]));
   note_element(&elements, elements[index], -1);
   note_element(&elements, value, +1);
@@ -283,6 +291,7 @@ void Edit::undo() {
   }
   journal_.clear();
   size_change_ = 0;
+  added_ = 0;
   kept_text_ = 0;
 }
 

@@ -53,6 +53,9 @@ class Edit {
 
   // Change of the document's compact text length since the journal began.
   std::int64_t text_size_change() const { return size_change_; }
+  // Compact text length of every value the journal put in (removals not subtracted): what the
+  // compressed size of the document can have grown by since the journal began.
+  std::size_t added_text() const { return added_; }
   // Text length that the operation has put into the document for good: no later change of the
   // same journal takes it out again, so the final document is at least this long.
   void keep_text(std::size_t bytes) { kept_text_ += bytes; }
@@ -99,6 +102,7 @@ class Edit {
   const Members* point_lists_ = nullptr;
   std::vector<Entry> journal_;
   std::int64_t size_change_ = 0;
+  std::size_t added_ = 0;
   std::size_t kept_text_ = 0;
 };
 
