@@ -429,7 +429,7 @@ TEST_F(PeerProtocol, PublishedStateFollowsTheDocumentAndTheClock) {
   student_following_teacher();
   const auto shared_text = [&] {
     std::string text;
-    w->core.document->with([&](Json& doc) { text = base::json::dump(doc); });
+    w->core.document->with([&](auto& version) { text = base::json::dump(version->to_json()); });
     return text;
   };
   const auto published = [&] {

@@ -262,9 +262,11 @@ bool RealtimeClient::step_worker(std::chrono::milliseconds wait) {
 std::expected<Json, std::string> RealtimeClient::read_resource(std::string_view path) const {
   std::expected<Json, std::string> result = fail("未知同步资源");
   const std::vector<std::string_view> parts = split(path);
-  const bool read = core_.document->with([&](Json& doc) {
+  const bool read = core_.document->with([&](ClientCore::Published& version) {
+    static const Json empty;
+    const Json& scene = version ? version->member("scene") : empty;
     const auto material = [&]() -> const Json* {
-      return find_by_id(base::json::member_at(doc, {"scene", "materials"}), parts[1]);
+      return find_by_id(member_or_null(scene, "materials"), parts[1]);
     };
     if (parts.size() == 1 && parts[0] == "scene") {
       std::lock_guard lock(core_.state->mutex);
@@ -273,13 +275,14 @@ std::expected<Json, std::string> RealtimeClient::read_resource(std::string_view 
       const Json* found = material();
       result = found != nullptr ? std::expected<Json, std::string>(*found) : fail("素材已移除");
     } else if (parts.size() == 2 && parts[0] == "ink") {
-      const Json* stroke = find_by_id(base::json::member_at(doc, {"scene", "ink"}), parts[1]);
+      const Json* stroke = find_by_id(member_or_null(scene, "ink"), parts[1]);
       if (stroke == nullptr) {
         result = fail("笔迹已删除");
       } else {
         Json answer = Json::object();
         answer["head"] = *stroke;
-        answer["points"] = member_or_null(member_or_null(doc, "inkContent"), parts[1]);
+        const Json* points = version ? version->entry("inkContent", parts[1]) : nullptr;
+        answer["points"] = points != nullptr ? *points : Json();
         result = std::move(answer);
       }
     } else if (parts.size() == 3 && parts[0] == "materials" && parts[2] == "courseware") {

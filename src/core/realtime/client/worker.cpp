@@ -169,14 +169,19 @@ void RealtimeWorker::shutdown() {
 
 void RealtimeWorker::publish() {
   const Json& doc = document.value();
-  // A long lesson's document is megabytes: copy it out only when it changed since the last
-  // publish (hellos and ticks publish far more often than the document changes).
+  // Hellos and ticks publish far more often than the document changes; a change hands over a
+  // version that shares all it did not touch with the one before.
   const bool changed = document.generation() != published_generation;
   std::optional<Json> scene;
+  bool messages_changed = false;
   if (changed) {
-    Json copy = doc;
-    core.document->with([&](Json& shared) { shared = std::move(copy); });
-    scene = document::add_receipt_times(doc, *clock);
+    std::shared_ptr<const document::Version> version = document.version();
+    const bool scene_kept = published != nullptr && version->shares(*published, "scene") &&
+                            version->shares(*published, "removed");
+    messages_changed = published == nullptr || !version->shares(*published, "messages");
+    if (!scene_kept) scene = document::add_receipt_times(doc, *clock);
+    published = version;
+    core.document->with([&](std::shared_ptr<const document::Version>& shared) { shared = version; });
     published_generation = document.generation();
   }
   Json bindings = Json::array();
@@ -193,7 +198,7 @@ void RealtimeWorker::publish() {
   if (!state.snapshot.is_object()) state.snapshot = Json::object();
   for (const char* key : {"session", "participants", "hands", "rewards"})
     state.snapshot[key] = member_or_null(doc, key);
-  if (changed) {
+  if (messages_changed) {
     state.messages.clear();
     if (const Json* messages = member(doc, "messages"); messages != nullptr && messages->is_array())
       state.messages.assign(messages->begin(), messages->end());

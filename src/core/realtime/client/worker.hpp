@@ -67,7 +67,8 @@ struct RealtimeWorker {
   // student applies commits only of this term, so that a teacher who came back from an older
   // point cannot have its renumbered commits applied to a document that went further.
   std::uint64_t document_term = 0;
-  std::uint64_t published_generation = 0;  // the document generation last copied out by publish
+  std::uint64_t published_generation = 0;  // the document generation last published
+  std::shared_ptr<const document::Version> published;  // the version last published
   std::int64_t clock_offset_ms = 0;
   bool ready = false;
   bool synced = false;
@@ -80,7 +81,7 @@ struct RealtimeWorker {
   bool step(std::chrono::milliseconds wait);
   // Turns until shutdown.
   void run();
-  // Copies the document to the shared handle and refreshes the published state.
+  // Hands the document's newest version to the shared handle and refreshes the published state.
   void publish();
   std::expected<void, std::string> save_recovery_point() const;
   // Stamps the message with "room", "epoch" and "term" and queues its fragments.

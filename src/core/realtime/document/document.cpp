@@ -53,6 +53,8 @@ Document::Document(const Document& other)
       index_built_(other.index_built_),
       compressed_(other.compressed_),
       added_since_measure_(other.added_since_measure_),
+      version_(other.version_),
+      version_generation_(other.version_generation_),
       generation_(other.generation_) {}
 Document& Document::operator=(const Document& other) {
   if (this != &other) *this = Document(other);
@@ -61,6 +63,15 @@ Document& Document::operator=(const Document& other) {
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
+
+const std::shared_ptr<const Version>& Document::version() {
+  if (!version_ || version_generation_ != generation_) {
+    version_ = Version::next(version_, value_, log_);
+    log_.clear();
+    version_generation_ = generation_;
+  }
+  return version_;
+}
 
 std::size_t Document::mark() {
   keeping_ = true;
@@ -135,6 +146,7 @@ void Document::change(const std::function<void(Edit&)>& make) {
   prepare();
   auto tx = std::make_unique<Edit>(value_);
   tx->track(index_ ? &*index_ : nullptr);
+  tx->log(&log_);
   make(*tx);
   text_size_ =
       static_cast<std::size_t>(static_cast<std::int64_t>(*text_size_) + tx->text_size_change());
@@ -185,6 +197,7 @@ std::expected<Json, std::string> apply(Document& document, std::string_view auth
   document.prepare();
   auto tx = std::make_unique<Edit>(document.value_);
   tx->track(document.index_ ? &*document.index_ : nullptr);
+  tx->log(&document.log_);
   // An operation that replaced a container the index covers leaves it behind: build it again.
   const auto settle_index = [&] {
     if (tx->index_lost()) document.index_built_ = false;

@@ -11,6 +11,7 @@
 #include "core/base/clock.hpp"
 #include "core/base/json.hpp"
 #include "core/realtime/document/id_index.hpp"
+#include "core/realtime/document/version.hpp"
 
 // The classroom document: each client's replica of a class's shared state, changed only by the
 // committed operations it applies, all or nothing.
@@ -31,6 +32,9 @@ class Document {
   ~Document();
 
   const Json& value() const { return value_; }
+  // The document as an immutable version for other threads, sharing with the version before
+  // what did not change since.
+  const std::shared_ptr<const Version>& version();
   // Changes whenever the value may have changed; equal generations mean equal values (copies
   // keep theirs), so a reader can tell that a copy it made is still current.
   std::uint64_t generation() const { return generation_; }
@@ -59,6 +63,7 @@ class Document {
     index_.reset();
     index_built_ = false;
     compressed_.reset();
+    log_.whole = true;
     settle();
     return value_;
   }
@@ -90,6 +95,9 @@ class Document {
   bool measured_now_ = false;
   bool keeping_ = false;
   std::vector<std::unique_ptr<Edit>> journals_;
+  ChangeLog log_{.touched = {}, .whole = true};
+  std::shared_ptr<const Version> version_;
+  std::uint64_t version_generation_ = 0;
   std::uint64_t generation_ = next_generation();
 };
 

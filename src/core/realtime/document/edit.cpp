@@ -144,6 +144,7 @@ void Edit::set(Json& object, std::string_view key, Json value) {
     note_member(&members, key, &value, +1);
     Json old = std::move(members[i].second);
     members[i].second = std::move(value);
+    touch(&members, i);
     journal_.push_back(Entry{Change::replaced_member, &members, nullptr, i, {}, std::move(old)});
     return;
   }
@@ -162,6 +163,7 @@ void Edit::set(Json& object, std::string_view key, Json value) {
   note_key(&members, key, +1);
   note_member(&members, key, &value, +1);
   members.emplace_back(std::string(key), std::move(value));
+  touch(&members, members.size() - 1);
   journal_.push_back(Entry{Change::appended_member, &members, nullptr, 0, {}, {}});
 }
 
@@ -194,6 +196,8 @@ std::optional<Json> Edit::remove(Json& object, std::string_view key) {
   note_member(&members, key, &members[index].second, -1);
   note_key(&members, key, -1);
   // The journal keeps the removed value itself (earlier entries may point into it).
+  touch(&members, index);
+  touch(&members, members.size() - 1);
   std::optional<Json> removed = base::json::take_member(object, key);
   Json copy = *removed;
   journal_.push_back(Entry{Change::removed_member, &members, nullptr, index, std::string(key),
@@ -208,6 +212,7 @@ void Edit::push(Json& list, Json value) {
   size_change_ += static_cast<std::int64_t>(element_size);
   note_element(&elements, value, +1);
   elements.push_back(std::move(value));
+  touch(&elements, elements.size() - 1);
   journal_.push_back(Entry{Change::appended_element, nullptr, &elements, 0, {}, {}});
 }
 
@@ -218,6 +223,7 @@ void Edit::erase(Json& list, std::size_t index) {
   note_element(&elements, elements[index], -1);
   Json value = std::move(elements[index]);
   elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(index));
+  touch(&elements, index);
   journal_.push_back(
       Entry{Change::erased_element, nullptr, &elements, index, {}, std::move(value)});
 }
@@ -232,6 +238,7 @@ void Edit::replace(Json& list, std::size_t index, Json value) {
   note_element(&elements, value, +1);
   Json old = std::move(elements[index]);
   elements[index] = std::move(value);
+  touch(&elements, index);
   journal_.push_back(
       Entry{Change::replaced_element, nullptr, &elements, index, {}, std::move(old)});
 }
@@ -244,11 +251,13 @@ void Edit::undo() {
         note_member(e->members, slot.first, &slot.second, -1);
         note_member(e->members, slot.first, &e->old, +1);
         slot.second = std::move(e->old);
+        touch(e->members, e->index);
         break;
       }
       case Change::appended_member:
         note_member(e->members, e->members->back().first, &e->members->back().second, -1);
         note_key(e->members, e->members->back().first, -1);
+        touch(e->members, e->members->size() - 1);
         e->members->pop_back();
         break;
       case Change::removed_member: {
@@ -271,21 +280,25 @@ void Edit::undo() {
           rebuilt.emplace_back(std::move(e->key), std::move(e->old));
         }
         members = std::move(rebuilt);
+        touch(e->members, ChangeLog::kAll);
         break;
       }
       case Change::appended_element:
         note_element(e->list, e->list->back(), -1);
         e->list->pop_back();
+        touch(e->list, 0);
         break;
       case Change::erased_element:
         note_element(e->list, e->old, +1);
         e->list->insert(e->list->begin() + static_cast<std::ptrdiff_t>(e->index),
                         std::move(e->old));
+        touch(e->list, e->index);
         break;
       case Change::replaced_element:
         note_element(e->list, (*e->list)[e->index], -1);
         note_element(e->list, e->old, +1);
         (*e->list)[e->index] = std::move(e->old);
+        touch(e->list, e->index);
         break;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "core/base/json.hpp"
 #include "core/realtime/document/id_index.hpp"
+#include "core/realtime/document/version.hpp"
 
 namespace realtime::document {
 
@@ -30,6 +31,8 @@ class Edit {
   // Keeps `index` in step with every change (and its undo) from now on. The index is given up
   // when an operation replaces one of the containers it covers.
   void track(IdIndex* index);
+  // Notes in `log` where every change (and its undo) is made.
+  void log(ChangeLog* log) { log_ = log; }
   // The index while it is kept up to date, else nothing.
   const IdIndex* index() const { return index_; }
   // Whether the index was given up during this journal.
@@ -95,7 +98,12 @@ class Edit {
   static std::int64_t member_text_size(std::string_view key, const Json& value);
 
   Json& document_;
+  void touch(const void* container, std::size_t position) {
+    if (log_ != nullptr) log_->touch(container, position);
+  }
+
   IdIndex* index_ = nullptr;
+  ChangeLog* log_ = nullptr;
   bool index_lost_ = false;
   const Json::array_t* lists_[4] = {};
   const Members* removed_ = nullptr;
