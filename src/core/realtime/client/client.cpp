@@ -185,7 +185,7 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
   task.base_body["connectionId"] = *connection_id;
   task.base_body["leaseTerm"] = *lease_term;
   task.device_id = options.device_id;
-  base::Channel<Json> checkpoint_queue = worker->checkpoint_queue;
+  auto checkpoint_queue = worker->checkpoint_queue;
   try {
     std::thread([task = std::move(task), done = client.threads_done_]() mutable {
       run_checkpoints(std::move(task));

@@ -41,11 +41,18 @@ void RealtimeWorker::run() {
 bool RealtimeWorker::step(std::chrono::milliseconds wait) {
   if (ended) return false;
   if (auto message = core.input.receive(wait)) {
-    if (std::holds_alternative<input::Close>(*message)) {
-      shutdown();
-      return false;
+    // What is queued already is taken in the same turn: the commits among it share one save.
+    begin_group();
+    for (std::size_t taken = 0; message; message = core.input.try_receive()) {
+      if (std::holds_alternative<input::Close>(*message)) {
+        end_group();
+        shutdown();
+        return false;
+      }
+      handle(std::move(*message));
+      if (++taken == kMaxGroup || core.closed->load()) break;
     }
-    handle(std::move(*message));
+    end_group();
   }
   if (core.closed->load()) {
     shutdown();
@@ -153,7 +160,8 @@ bool RealtimeWorker::move_frames() {
 }
 
 void RealtimeWorker::shutdown() {
-  if (checkpoint_dirty && teacher) checkpoint_queue.send(document.value());
+  if (checkpoint_dirty && teacher) checkpoint_queue.send(document.version());
+  if (point_due) save_student_point();
   for (auto& [id, entry] : pending)
     if (entry.reply) entry.reply->send(std::unexpected(std::string("已离开课堂")));
   pending.clear();

@@ -12,6 +12,9 @@ using base::json::Json;
 
 void RealtimeWorker::commit(std::string author, std::string id, std::string path, Json body,
                             std::uint64_t base) {
+  // A second proposal of an operation sequenced in this group is answered by its commit.
+  for (const Sequenced& queued : group)
+    if (queued.id == id) return;
   if (auto receipt = receipt_entry(document.value(), id)) {
     Json message = Json::object();
     message["type"] = "receipt";
@@ -31,53 +34,84 @@ void RealtimeWorker::commit(std::string author, std::string id, std::string path
   const std::string at = base::rfc3339::format_utc_ms(clock->unix_ms());
   // Undone through the journals of its changes, not a copy of the document.
   const std::size_t before = document.mark();
+  const auto undo = [&] {
+    document.rollback(before);
+    if (!grouping) document.settle();
+  };
   auto reply = document::apply(document, author, path, body, at, connections);
   if (!reply) {
-    document.rollback(before);
-    document.settle();
+    undo();
     reject(author, id, reply.error(), describe_write(document.value(), author, path, body));
     return;
   }
   document.record_receipt(id, *reply);
   if (auto fits = document.fits_snapshot(connections); !fits) {
-    document.rollback(before);
-    document.settle();
+    undo();
     reject(author, id, fits.error(), nullptr);
     return;
   }
+  group.push_back(Sequenced{std::move(author), std::move(id), std::move(path), std::move(body),
+                            at, std::move(*reply), document::sequence(document.value())});
+  if (!grouping) save_group();
+}
+
+void RealtimeWorker::begin_group() {
+  if (grouping) return;
+  grouping = true;
+  group_mark = document.mark();
+}
+
+void RealtimeWorker::end_group() {
+  save_group();
+  grouping = false;
+}
+
+void RealtimeWorker::save_group() {
+  if (group.empty()) {
+    if (!grouping) document.settle();
+    return;
+  }
+  std::vector<Sequenced> sequenced = std::move(group);
+  group.clear();
+  // One save for the group, before any of it is broadcast: a crash loses nothing a peer saw.
   if (auto saved = save_recovery_point(); !saved) {
-    document.rollback(before);
+    document.rollback(grouping ? group_mark : 0);
     document.settle();
-    reject(author, id, saved.error(), nullptr);
+    if (grouping) group_mark = document.mark();
+    for (const Sequenced& op : sequenced) reject(op.author, op.id, saved.error(), nullptr);
     return;
   }
   document.settle();
-  const std::uint64_t committed = document::sequence(document.value());
+  if (grouping) group_mark = document.mark();
+  for (Sequenced& op : sequenced) broadcast(std::move(op));
+}
+
+void RealtimeWorker::broadcast(Sequenced op) {
   Json message = Json::object();
   message["type"] = "commit";
-  message["sequence"] = committed;
-  message["id"] = id;
-  message["author"] = author;
-  message["path"] = path;
-  message["body"] = std::move(body);
-  message["at"] = at;
+  message["sequence"] = op.sequence;
+  message["id"] = op.id;
+  message["author"] = op.author;
+  message["path"] = op.path;
+  message["body"] = std::move(op.body);
+  message["at"] = op.at;
   message["connections"] = connections;
   if (auto sent = send_message(message); !sent) set_notice(sent.error());
   record_history(std::move(message));
-  if (path == "control/session.end") {
+  if (op.path == "control/session.end") {
     end_noted_at = now();
     end_state = 1;
   }
   checkpoint_dirty = true;
   publish();
-  resolve(id, std::move(*reply));
+  resolve(op.id, std::move(op.reply));
   publish();
   Json data = Json::object();
-  data["operationId"] = id;
-  data["sequence"] = committed;
-  data["kind"] = path.substr(0, path.find('/'));
-  data["path"] = path;
-  data["author"] = author;
+  data["operationId"] = op.id;
+  data["sequence"] = op.sequence;
+  data["kind"] = op.path.substr(0, op.path.find('/'));
+  data["path"] = op.path;
+  data["author"] = op.author;
   media_diagnostics::record("event-committed", std::move(data));
 }
 

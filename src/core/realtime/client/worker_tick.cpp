@@ -44,7 +44,9 @@ void RealtimeWorker::apply_commit(const Json& message) {
   publish();
   resolve(id, std::move(*reply));
   synced = true;
-  (void)save_recovery_point();
+  // A student's point only caches the teacher's state: written at most every kStudentPointMs
+  // (by tick) and at close, not once per commit.
+  point_due = true;
   publish();
 }
 
@@ -107,8 +109,16 @@ void RealtimeWorker::tick() {
   if (ready && !teacher && synced && outbound.frames.empty()) {
     for (Json& proposal : due_proposals()) (void)send_message(std::move(proposal));
   }
-  if (teacher && checkpoint_dirty && checkpoint_queue.try_send(document.value()))
+  if (teacher && checkpoint_dirty && checkpoint_queue.try_send(document.version()))
     checkpoint_dirty = false;
+  if (point_due && now() - last_point >= kStudentPointMs) save_student_point();
+}
+
+void RealtimeWorker::save_student_point() {
+  // Its failures are ignored: the teacher's point and snapshot are what a class recovers from.
+  (void)save_recovery_point();
+  point_due = false;
+  last_point = now();
 }
 
 void RealtimeWorker::on_tick() {
