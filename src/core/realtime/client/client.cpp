@@ -7,6 +7,7 @@
 #include "core/realtime/checks.hpp"
 #include "core/realtime/client/checkpoints.hpp"
 #include "core/realtime/client/identity.hpp"
+#include "core/realtime/client/journal.hpp"
 #include "core/realtime/client/worker.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/pdf_view.hpp"
@@ -49,10 +50,10 @@ std::expected<std::uint64_t, std::string> choose_start(Json& doc, const Json& ch
     doc = checkpoint;
     cloud_sequence = document::sequence(doc);
   }
-  if (auto local = read_recovery_point(recovery);
-      local && is_valid_document(*local, room) &&
-      base::json::counter_or_zero(member_or_null(*local, "sequence")) >= document::sequence(doc)) {
-    doc = std::move(*local);
+  if (auto local = read_recovery_point(recovery); local && is_valid_document(*local, room)) {
+    // The teacher's commits since its last whole point follow in the journal beside it.
+    replay_journal(*local, read_journal(recovery));
+    if (document::sequence(*local) >= document::sequence(doc)) doc = std::move(*local);
   }
   return cloud_sequence;
 }

@@ -2,6 +2,7 @@
 
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/realtime/client/identity.hpp"
+#include "core/realtime/client/journal.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/realtime/fragments.hpp"
@@ -162,6 +163,7 @@ bool RealtimeWorker::move_frames() {
 void RealtimeWorker::shutdown() {
   if (checkpoint_dirty && teacher) checkpoint_queue.send(document.version());
   if (point_due) save_student_point();
+  if (teacher && journaled > 0) (void)save_recovery_point();
   for (auto& [id, entry] : pending)
     if (entry.reply) entry.reply->send(std::unexpected(std::string("已离开课堂")));
   pending.clear();
@@ -219,8 +221,13 @@ void RealtimeWorker::publish() {
   state.revision += 1;
 }
 
-std::expected<void, std::string> RealtimeWorker::save_recovery_point() const {
-  return realtime::save_recovery_point(recovery_path, document.value());
+std::expected<void, std::string> RealtimeWorker::save_recovery_point() {
+  auto saved = realtime::save_recovery_point(recovery_path, document.value());
+  if (!saved) return saved;
+  remove_journal(recovery_path);
+  journaled = 0;
+  journal_ready = true;
+  return {};
 }
 
 std::expected<void, std::string> RealtimeWorker::send_message(Json message) {

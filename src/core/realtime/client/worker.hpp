@@ -43,6 +43,8 @@ struct Sequenced {
 
 inline constexpr std::size_t kMaxPending = 64;
 inline constexpr std::int64_t kStudentPointMs = 250;
+// Commits the teacher's journal holds before they are folded into a whole recovery point.
+inline constexpr std::size_t kJournalFold = 256;
 // Inputs handled in one turn: the teacher's commits among them share one save.
 inline constexpr std::size_t kMaxGroup = 64;
 inline constexpr std::size_t kMaxHeld = 64;
@@ -93,6 +95,10 @@ struct RealtimeWorker {
   bool grouping = false;
   std::size_t group_mark = 0;
   std::vector<Sequenced> group;
+  // Commits appended to the journal since the last whole point; appends only follow a whole
+  // point this worker wrote.
+  std::size_t journaled = 0;
+  bool journal_ready = false;
   int end_state = 0;
   bool ended = false;
 
@@ -103,7 +109,8 @@ struct RealtimeWorker {
   void run();
   // Hands the document's newest version to the shared handle and refreshes the published state.
   void publish();
-  std::expected<void, std::string> save_recovery_point() const;
+  // The whole recovery point; the journal beside it is then folded in and removed.
+  std::expected<void, std::string> save_recovery_point();
   // Stamps the message with "room", "epoch" and "term" and queues its fragments.
   std::expected<void, std::string> send_message(base::json::Json message);
 
@@ -140,6 +147,7 @@ struct RealtimeWorker {
 
  private:
   void save_group();
+  std::expected<void, std::string> save_commits(const std::vector<Sequenced>& ops);
   void save_student_point();
   void broadcast(Sequenced op);
   void receive_hello(const std::string& sender, const base::json::Json& message);

@@ -3,6 +3,7 @@
 #include "core/base/rfc3339.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/realtime/checks.hpp"
+#include "core/realtime/client/journal.hpp"
 #include "core/realtime/client/worker.hpp"
 #include "core/realtime/lookups.hpp"
 
@@ -74,7 +75,7 @@ void RealtimeWorker::save_group() {
   std::vector<Sequenced> sequenced = std::move(group);
   group.clear();
   // One save for the group, before any of it is broadcast: a crash loses nothing a peer saw.
-  if (auto saved = save_recovery_point(); !saved) {
+  if (auto saved = save_commits(sequenced); !saved) {
     document.rollback(grouping ? group_mark : 0);
     document.settle();
     if (grouping) group_mark = document.mark();
@@ -84,6 +85,29 @@ void RealtimeWorker::save_group() {
   document.settle();
   if (grouping) group_mark = document.mark();
   for (Sequenced& op : sequenced) broadcast(std::move(op));
+}
+
+std::expected<void, std::string> RealtimeWorker::save_commits(const std::vector<Sequenced>& ops) {
+  if (journal_ready && journaled + ops.size() <= kJournalFold) {
+    std::vector<Json> records;
+    records.reserve(ops.size());
+    for (const Sequenced& op : ops) {
+      Json commit = Json::object();
+      commit["id"] = op.id;
+      commit["author"] = op.author;
+      commit["path"] = op.path;
+      commit["body"] = op.body;
+      commit["at"] = op.at;
+      commit["connections"] = connections;
+      records.push_back(journal_record(base::json::member_or_null(document.value(), "room"),
+                                       op.sequence - 1, std::move(commit)));
+    }
+    if (append_journal(recovery_path, records)) {
+      journaled += ops.size();
+      return {};
+    }
+  }
+  return save_recovery_point();
 }
 
 void RealtimeWorker::broadcast(Sequenced op) {
