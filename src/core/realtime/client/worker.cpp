@@ -163,7 +163,7 @@ bool RealtimeWorker::move_frames() {
 void RealtimeWorker::shutdown() {
   if (checkpoint_dirty && teacher) checkpoint_queue.send(document.version());
   if (point_due) save_student_point();
-  if (teacher && journaled > 0) (void)save_recovery_point();
+  if (journaled > 0) (void)save_recovery_point();
   for (auto& [id, entry] : pending)
     if (entry.reply) entry.reply->send(std::unexpected(std::string("已离开课堂")));
   pending.clear();
@@ -225,6 +225,7 @@ std::expected<void, std::string> RealtimeWorker::save_recovery_point() {
   auto saved = realtime::save_recovery_point(recovery_path, document.value());
   if (!saved) return saved;
   remove_journal(recovery_path);
+  unsaved.clear();
   journaled = 0;
   journal_ready = true;
   return {};

@@ -99,6 +99,7 @@ struct RealtimeWorker {
   // point this worker wrote.
   std::size_t journaled = 0;
   bool journal_ready = false;
+  std::vector<base::json::Json> unsaved;  // a student's journal records not yet written
   int end_state = 0;
   bool ended = false;
 

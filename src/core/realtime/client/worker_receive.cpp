@@ -177,6 +177,8 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
       }
       tx.push(list, record);
     });
+    // Bookkeeping the journal does not hold: the next save is a whole point.
+    journal_ready = false;
   }
   if (!connections.is_object()) connections = Json::object();
   connections[participant] = member_or_null(*payload, "connection");
