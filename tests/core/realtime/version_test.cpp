@@ -94,8 +94,14 @@ TEST(DocumentVersion, AChatLineSharesEverythingButWhatItChanged) {
   // The receipts share all entries but the chunk the new one went into.
   EXPECT_TRUE(after->shares_entry(*before, "receipts", 0));
   EXPECT_EQ(after->entry("inkContent", oid(7)), before->entry("inkContent", oid(7)));
+  // A chat line shares the lines before it.
+  room.ok("s1", "control/chat.send", chat(9998));
+  const std::shared_ptr<const Version> third = room.doc.version();
+  EXPECT_EQ(third->elements("messages").at(0), after->elements("messages").at(0));
+  EXPECT_EQ(third->elements("messages").size(), 2u);
+  EXPECT_EQ(base::json::dump(third->to_json()), room.text());
   // An unchanged document gives the same version.
-  EXPECT_EQ(room.doc.version(), after);
+  EXPECT_EQ(room.doc.version(), third);
 }
 
 }  // namespace

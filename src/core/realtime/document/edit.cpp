@@ -212,7 +212,7 @@ void Edit::push(Json& list, Json value) {
   size_change_ += static_cast<std::int64_t>(element_size);
   note_element(&elements, value, +1);
   elements.push_back(std::move(value));
-  touch(&elements, elements.size() - 1);
+  touch(&elements, elements.size() - 1, container_identity(elements.back()));
   journal_.push_back(Entry{Change::appended_element, nullptr, &elements, 0, {}, {}});
 }
 
@@ -238,7 +238,7 @@ void Edit::replace(Json& list, std::size_t index, Json value) {
   note_element(&elements, value, +1);
   Json old = std::move(elements[index]);
   elements[index] = std::move(value);
-  touch(&elements, index);
+  touch(&elements, index, container_identity(elements[index]));
   journal_.push_back(
       Entry{Change::replaced_element, nullptr, &elements, index, {}, std::move(old)});
 }
@@ -292,13 +292,13 @@ void Edit::undo() {
         note_element(e->list, e->old, +1);
         e->list->insert(e->list->begin() + static_cast<std::ptrdiff_t>(e->index),
                         std::move(e->old));
-        touch(e->list, e->index);
+        touch(e->list, e->index, container_identity((*e->list)[e->index]));
         break;
       case Change::replaced_element:
         note_element(e->list, (*e->list)[e->index], -1);
         note_element(e->list, e->old, +1);
         (*e->list)[e->index] = std::move(e->old);
-        touch(e->list, e->index);
+        touch(e->list, e->index, container_identity((*e->list)[e->index]));
         break;
     }
   }

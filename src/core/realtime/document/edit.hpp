@@ -98,8 +98,8 @@ class Edit {
   static std::int64_t member_text_size(std::string_view key, const Json& value);
 
   Json& document_;
-  void touch(const void* container, std::size_t position) {
-    if (log_ != nullptr) log_->touch(container, position);
+  void touch(const void* container, std::size_t position, const void* element = nullptr) {
+    if (log_ != nullptr) log_->touch(container, position, element);
   }
 
   IdIndex* index_ = nullptr;

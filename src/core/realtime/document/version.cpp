@@ -1,20 +1,16 @@
 #include "core/realtime/document/version.hpp"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 namespace realtime::document {
 namespace {
 
 using Members = Json::object_t::Container;
 
-// The identity the edit journal gives a container: its array, or its object's member list.
-const void* container_of(const Json& value) {
-  if (value.is_object())
-    return static_cast<const Members*>(value.get_ptr<const Json::object_t*>());
-  if (value.is_array()) return value.get_ptr<const Json::array_t*>();
-  return nullptr;
-}
+const void* container_of(const Json& value) { return container_identity(value); }
 
 const Members& members_of(const Json& object) {
   return static_cast<const Members&>(*object.get_ptr<const Json::object_t*>());
@@ -34,6 +30,13 @@ bool holds(const Json& value, const void* container) {
 }
 
 }  // namespace
+
+const void* container_identity(const Json& value) {
+  if (value.is_object())
+    return static_cast<const Members*>(value.get_ptr<const Json::object_t*>());
+  if (value.is_array()) return value.get_ptr<const Json::array_t*>();
+  return nullptr;
+}
 
 bool Version::keyed_name(std::string_view key) {
   return key == "inkContent" || key == "receipts";
@@ -102,6 +105,8 @@ std::shared_ptr<const Version> Version::whole(const Json& doc) {
     member.key = key;
     if (keyed_name(key) && value.is_object()) {
       member.keyed = keyed_of(value);
+    } else if (value.is_array()) {
+      member.listed = listed_of(value, nullptr, {});
     } else {
       member.value = std::make_shared<const Json>(value);
     }
@@ -110,12 +115,37 @@ std::shared_ptr<const Version> Version::whole(const Json& doc) {
   return version;
 }
 
+std::shared_ptr<const Version::Listed> Version::listed_of(const Json& list,
+                                                          const Listed* previous,
+                                                          const std::vector<const void*>& changed) {
+  // Elements are taken over by the container they were made of: one put in or changed since is
+  // made again, even where it took the storage of one removed.
+  std::unordered_map<const void*, Node> kept;
+  if (previous != nullptr) {
+    kept.reserve(previous->elements.size());
+    for (const auto& [source, node] : previous->elements)
+      if (source != nullptr) kept.emplace(source, node);
+    for (const void* source : changed) kept.erase(source);
+  }
+  auto listed = std::make_shared<Listed>();
+  listed->elements.reserve(list.size());
+  for (const Json& element : list) {
+    const void* source = container_of(element);
+    const auto found = source != nullptr ? kept.find(source) : kept.end();
+    listed->elements.emplace_back(
+        source, found != kept.end() ? found->second : std::make_shared<const Json>(element));
+  }
+  return listed;
+}
+
 std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version>& previous,
                                              const Json& doc, const ChangeLog& log) {
   if (!previous || log.whole || previous->scalar_ || !doc.is_object()) return whole(doc);
   if (log.touched.empty()) return previous;
   const Members& top = members_of(doc);
   std::set<std::string, std::less<>> dirty;
+  // Lists that changed, with the elements that are new or changed inside.
+  std::map<std::string, std::vector<const void*>, std::less<>> lists;
   std::vector<std::pair<std::string, std::vector<std::size_t>>> positions;
   const auto keyed_positions = [&](const std::string& key) -> std::vector<std::size_t>& {
     for (auto& [name, list] : positions)
@@ -135,6 +165,9 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
       if (container_of(value) == touch.container) {
         if (keyed) {
           keyed_positions(key).push_back(touch.position);
+        } else if (value.is_array()) {
+          auto& changed = lists[key];
+          if (touch.element != nullptr) changed.push_back(touch.element);
         } else {
           dirty.insert(key);
         }
@@ -161,7 +194,7 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
       } else if (value.is_array()) {
         for (const Json& element : value) {
           if (container_of(element) != touch.container) continue;
-          dirty.insert(key);
+          lists[key].push_back(touch.container);
           found = true;
           break;
         }
@@ -171,6 +204,15 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
       const auto& [key, value] = *member;
       if (!value.is_structured() || !holds(value, touch.container)) continue;
       found = true;
+      if (value.is_array()) {
+        for (const Json& element : value) {
+          if (element.is_structured() && holds(element, touch.container)) {
+            lists[key].push_back(container_of(element));
+            break;
+          }
+        }
+        break;
+      }
       if (!keyed_name(key) || !value.is_object()) {
         dirty.insert(key);
         break;
@@ -206,6 +248,15 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
       } else {
         member.keyed = before->keyed;
       }
+    } else if (value.is_array()) {
+      const auto changed = lists.find(key);
+      if (same && before->listed && changed == lists.end()) {
+        member.listed = before->listed;
+      } else {
+        static const std::vector<const void*> none;
+        member.listed = listed_of(value, same ? before->listed.get() : nullptr,
+                                  changed != lists.end() ? changed->second : none);
+      }
     } else {
       member.value = same && before->value ? before->value : std::make_shared<const Json>(value);
     }
@@ -233,10 +284,20 @@ const std::pair<std::string, Version::Node>* Version::entry_at(const Keyed& keye
   return &chunk.entries[position % kChunk];
 }
 
+std::vector<const Json*> Version::elements(std::string_view key) const {
+  std::vector<const Json*> out;
+  const Member* found = find(key);
+  if (found == nullptr || !found->listed) return out;
+  out.reserve(found->listed->elements.size());
+  for (const auto& [source, node] : found->listed->elements) out.push_back(node.get());
+  return out;
+}
+
 const Json* Version::entry(std::string_view member_key, std::string_view key) const {
   const Member* found = find(member_key);
   if (found == nullptr) return nullptr;
   if (found->value) return base::json::member(*found->value, key);
+  if (!found->keyed) return nullptr;
   for (const auto& chunk : found->keyed->chunks)
     for (const auto& [name, node] : chunk->entries)
       if (name == key) return node.get();
@@ -253,6 +314,14 @@ Json Version::to_json() const {
       out.emplace_back(member.key, *member.value);
       continue;
     }
+    if (member.listed) {
+      Json list = Json::array();
+      auto& elements = list.get_ref<Json::array_t&>();
+      elements.reserve(member.listed->elements.size());
+      for (const auto& [source, node] : member.listed->elements) elements.push_back(*node);
+      out.emplace_back(member.key, std::move(list));
+      continue;
+    }
     Json object = Json::object();
     Members& entries = static_cast<Members&>(object.get_ref<Json::object_t&>());
     entries.reserve(member.keyed->size);
@@ -267,7 +336,9 @@ bool Version::shares(const Version& other, std::string_view key) const {
   const Member* mine = find(key);
   const Member* theirs = other.find(key);
   if (mine == nullptr || theirs == nullptr) return false;
-  return mine->value ? mine->value == theirs->value : mine->keyed == theirs->keyed;
+  if (mine->value) return mine->value == theirs->value;
+  if (mine->listed) return mine->listed == theirs->listed;
+  return mine->keyed == theirs->keyed;
 }
 
 bool Version::shares_entry(const Version& other, std::string_view key,

@@ -15,6 +15,10 @@ namespace realtime::document {
 
 using Json = base::json::Json;
 
+// The identity the edit journal gives a container: its array, or its object's member list;
+// nothing for a value that is not a container.
+const void* container_identity(const Json& value);
+
 // Where changes were made since the last version, as the edit journal saw them: a container and
 // the position in it that changed.
 struct ChangeLog {
@@ -22,11 +26,12 @@ struct ChangeLog {
   struct Touch {
     const void* container;  // the Json::array_t or object member list that changed
     std::size_t position;   // the member or element, or kAll
+    const void* element;    // the container of a list element put in, if it is one
   };
   std::vector<Touch> touched;
   bool whole = false;  // changed outside the journal: the next version is made whole
 
-  void touch(const void* container, std::size_t position) {
+  void touch(const void* container, std::size_t position, const void* element = nullptr) {
     if (whole) return;
     // Nobody asked for a version for long: the next one is made whole.
     if (touched.size() >= 4096) {
@@ -34,7 +39,7 @@ struct ChangeLog {
       touched.clear();
       return;
     }
-    touched.push_back(Touch{container, position});
+    touched.push_back(Touch{container, position, element});
   }
   void clear() {
     touched.clear();
@@ -50,8 +55,10 @@ class Version {
   static std::shared_ptr<const Version> next(const std::shared_ptr<const Version>& previous,
                                              const Json& doc, const ChangeLog& log);
 
-  // A top-level member that is not a keyed one (null when absent).
+  // A top-level member that is neither keyed nor a list (null when absent).
   const Json& member(std::string_view key) const;
+  // The elements of a top-level list (empty when it is not one).
+  std::vector<const Json*> elements(std::string_view key) const;
   // An entry of a keyed member ("inkContent", "receipts"), or of any object member; nothing
   // when absent.
   const Json* entry(std::string_view member, std::string_view key) const;
@@ -72,16 +79,24 @@ class Version {
     std::vector<std::shared_ptr<const Chunk>> chunks;
     std::size_t size = 0;
   };
+  // A top-level list: each element with the container it was made of, so that elements that
+  // only moved (a chat line dropped at the front) are shared.
+  struct Listed {
+    std::vector<std::pair<const void*, Node>> elements;
+  };
   struct Member {
     std::string key;
-    Node value;                           // when not keyed
+    Node value;                           // when neither keyed nor listed
     std::shared_ptr<const Keyed> keyed;   // when keyed
+    std::shared_ptr<const Listed> listed;  // when a list
   };
 
   static bool keyed_name(std::string_view key);
   static std::shared_ptr<const Keyed> keyed_of(const Json& object);
   static std::shared_ptr<const Keyed> keyed_next(const Keyed& previous, const Json& object,
                                                  const std::vector<std::size_t>& positions);
+  static std::shared_ptr<const Listed> listed_of(const Json& list, const Listed* previous,
+                                                 const std::vector<const void*>& changed);
   const Member* find(std::string_view key) const;
   const std::pair<std::string, Node>* entry_at(const Keyed& keyed, std::size_t position) const;
 
