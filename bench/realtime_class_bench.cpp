@@ -1,7 +1,8 @@
-// A class at work: a student's operation proposed, committed by the teacher's worker and applied
-// by the workers of all five students, every message framed, reassembled and checked as on the
-// wire, and every commit kept in each client's recovery point, on a small and a long lesson's
-// board.
+// A class at work: each of five students proposes an operation, the teacher's worker commits the
+// round as one group and the workers of all five students apply it, every message framed,
+// reassembled and checked as on the wire, every commit kept in the recovery points as the clients
+// keep them, on a small and a long lesson's board. Both boards start with full chat and receipt
+// lists, so that their sizes stay steady while measured.
 #include <stdlib.h>
 
 #include <chrono>
@@ -15,7 +16,9 @@
 
 #include "core/base/json.hpp"
 #include "core/realtime/client/worker.hpp"
+#include "core/realtime/checks.hpp"
 #include "core/realtime/document/document.hpp"
+#include "core/realtime/document/edit.hpp"
 #include "core/realtime/fragments.hpp"
 #include "goal.hpp"
 #include "join_fixture.hpp"
@@ -56,6 +59,22 @@ Json document_with_strokes(int strokes) {
                                        {"width", 3},
                                        {"author", "t"}});
     doc["inkContent"][id] = Json::array({Json{{"points", std::move(points)}}});
+  }
+  for (int n = 0; n < 500; ++n) {
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-a000-%012d", n);
+    doc["messages"].push_back(Json{{"id", id},
+                                   {"senderParticipantId", "s1"},
+                                   {"text", "line " + std::to_string(n)},
+                                   {"createdAt", "2024-03-01T10:00:00.000Z"},
+                                   {"status", "visible"},
+                                   {"version", "1"}});
+    realtime::record_receipt(doc, id, Json{{"status", "committed"}});
+  }
+  for (int n = 500; n < static_cast<int>(realtime::kMaxReceipts); ++n) {
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-a000-%012d", n);
+    realtime::record_receipt(doc, id, Json{{"status", "committed"}});
   }
   return doc;
 }
@@ -135,26 +154,42 @@ struct Class {
   std::vector<Peer> peers;  // 0 is the teacher
 };
 
-// Operations committed per second of wall time, each proposed by the next student in turn.
-double commits_per_second(int strokes, int commits) {
+struct Measured {
+  double commits_per_second = 0;
+  double publish_us = 0;  // one publish after one change
+};
+
+// Operations committed per second of wall time, in rounds of one proposal from every student.
+Measured measure(int strokes, int rounds) {
   char name[] = "/tmp/pelu-class-bench-XXXXXX";
   const std::filesystem::path folder = mkdtemp(name);
-  double rate = 0;
+  Measured out;
   {
     Class room(strokes, folder);
     room.introduce();
+    for (auto& peer : room.peers) peer.worker->publish();
     const std::uint64_t start = room.sequence(0);
+    const std::size_t size_before = base::json::dump(room.peers[0].worker->document.value()).size();
     const auto began = Clock::now();
-    for (int n = 0; n < commits; ++n) {
-      Peer& student = room.peers[1 + static_cast<std::size_t>(n) % kStudents];
-      char id[40];
-      std::snprintf(id, sizeof id, "00000000-0000-4000-9000-%012d", n);
-      student.worker->accept_submission(
-          "control/chat.send", Json{{"messageId", id}, {"text", "line " + std::to_string(n)}},
-          std::nullopt);
-      room.deliver(student);
+    int n = 0;
+    for (int round = 0; round < rounds; ++round) {
+      RealtimeWorker& teacher = *room.peers[0].worker;
+      teacher.begin_group();
+      for (int s = 1; s <= kStudents; ++s, ++n) {
+        Peer& student = room.peers[static_cast<std::size_t>(s)];
+        char id[40];
+        std::snprintf(id, sizeof id, "00000000-0000-4000-9000-%012d", n);
+        student.worker->accept_submission(
+            "control/chat.send", Json{{"messageId", id}, {"text", "line " + std::to_string(n)}},
+            std::nullopt);
+        room.deliver(student);
+      }
+      teacher.end_group();
       room.deliver(room.peers[0]);
       room.clock.advance_ms(130);
+      // Every worker's periodic duties, as after each turn: hellos, coalesced recovery points.
+      for (auto& peer : room.peers) peer.worker->tick();
+      for (auto& peer : room.peers) room.deliver(peer);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     const std::uint64_t done = room.sequence(0) - start;
@@ -163,25 +198,45 @@ double commits_per_second(int strokes, int commits) {
         std::fprintf(stderr, "student %zu is at %llu, the teacher at %llu\n", s,
                      static_cast<unsigned long long>(room.sequence(s)),
                      static_cast<unsigned long long>(room.sequence(0)));
-    if (done != static_cast<std::uint64_t>(commits))
+    if (done != static_cast<std::uint64_t>(n))
       std::fprintf(stderr, "%llu of %d operations committed\n",
-                   static_cast<unsigned long long>(done), commits);
-    rate = static_cast<double>(done) / seconds;
+                   static_cast<unsigned long long>(done), n);
+    const std::size_t size_after = base::json::dump(room.peers[0].worker->document.value()).size();
+    std::printf("%d strokes: document %zu bytes before, %zu after %llu commits\n", strokes,
+                size_before, size_after, static_cast<unsigned long long>(done));
+    out.commits_per_second = static_cast<double>(done) / seconds;
+
+    // A publish after one change of the document (a receipt kept, as every commit does).
+    RealtimeWorker& student = *room.peers[1].worker;
+    constexpr int kPublishes = 200;
+    Clock::duration spent{};
+    for (int i = 0; i < kPublishes; ++i) {
+      char id[40];
+      std::snprintf(id, sizeof id, "00000000-0000-4000-b000-%012d", i);
+      student.document.record_receipt(id, Json{{"status", "committed"}});
+      const auto at = Clock::now();
+      student.publish();
+      spent += Clock::now() - at;
+    }
+    out.publish_us = std::chrono::duration<double, std::micro>(spent).count() / kPublishes;
   }
   std::filesystem::remove_all(folder);
-  return rate;
+  return out;
 }
 
 }  // namespace
 
 int main() {
-  const double small = commits_per_second(10, 500);
-  const double large = commits_per_second(4096, 20);
-  std::printf("commits per second, %d students: %.1f with 10 strokes, %.2f with 4096 strokes of %d "
-              "points\n",
-              kStudents, small, large, kPointsPerStroke);
-  bench::print_goal("realtime_commits_per_s", small, 2000, false);
+  const Measured small = measure(10, 100);
+  const Measured large = measure(4096, 100);
+  std::printf("commits per second, %d students: %.1f with 10 strokes, %.1f with 4096 strokes of %d "
+              "points; a publish %.1f us and %.1f us\n",
+              kStudents, small.commits_per_second, large.commits_per_second, kPointsPerStroke,
+              small.publish_us, large.publish_us);
+  bench::print_goal("realtime_commits_per_s", large.commits_per_second, 2000, false);
   // How much slower a commit gets on a long lesson's board.
-  bench::print_goal("realtime_commit_growth", small / large, 3, true);
+  bench::print_goal("realtime_commit_growth", small.commits_per_second / large.commits_per_second,
+                    2, true);
+  bench::print_goal("realtime_publish_growth", large.publish_us / small.publish_us, 1.2, true);
   return 0;
 }

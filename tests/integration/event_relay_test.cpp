@@ -333,7 +333,9 @@ struct Participant {
   }
   Json document() {
     Json out;
-    client->clone_core().document->with([&](Json& doc) { out = doc; });
+    client->clone_core().document->with([&](auto& version) {
+      if (version) out = version->to_json();
+    });
     return out;
   }
 

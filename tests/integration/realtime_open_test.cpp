@@ -61,7 +61,9 @@ TEST_F(RealtimeOpenTest, StartsFromTheStoredCheckpoint) {
   auto first = join("class-2");
   ASSERT_TRUE(first) << first.error();
   Json document;
-  first->clone_core().document->with([&](Json& doc) { document = doc; });
+  first->clone_core().document->with([&](auto& version) {
+    if (version) document = version->to_json();
+  });
   document["sequence"] = "41";
   document["scene"]["materials"] = Json::array({Json{{"id", "m1"}, {"kind", "image"}}});
   service.store_checkpoint("class-2", document);

@@ -9,14 +9,37 @@
 namespace realtime {
 namespace {
 
+// One deflate stream per thread, reset between events: setting one up costs more than
+// compressing a small event. The output is compress2's at level 1, byte for byte.
+class Deflater {
+ public:
+  Deflater() { ok_ = deflateInit(&stream_, 1) == Z_OK; }
+  ~Deflater() {
+    if (ok_) deflateEnd(&stream_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  std::optional<std::vector<std::uint8_t>> compress(std::string_view text) {
+    if (!ok_ || deflateReset(&stream_) != Z_OK) return std::nullopt;
+    std::vector<std::uint8_t> out(compressBound(static_cast<uLong>(text.size())));
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream_.avail_in = static_cast<uInt>(text.size());
+    stream_.next_out = out.data();
+    stream_.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) return std::nullopt;
+    out.resize(stream_.total_out);
+    return out;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ok_ = false;
+};
+
 std::optional<std::vector<std::uint8_t>> compress_level1(std::string_view text) {
-  uLongf length = compressBound(static_cast<uLong>(text.size()));
-  std::vector<std::uint8_t> out(length);
-  const int status = compress2(out.data(), &length, reinterpret_cast<const Bytef*>(text.data()),
-                               static_cast<uLong>(text.size()), 1);
-  if (status != Z_OK) return std::nullopt;
-  out.resize(length);
-  return out;
+  thread_local Deflater deflater;
+  return deflater.compress(text);
 }
 
 void put_u32(Frame& frame, std::uint32_t value) {
@@ -36,6 +59,10 @@ std::optional<std::size_t> compressed_size(std::string_view text) {
   auto compressed = compress_level1(text);
   if (!compressed) return std::nullopt;
   return compressed->size();
+}
+
+std::size_t compressed_length_bound(std::size_t text_size) {
+  return compressBound(static_cast<uLong>(text_size));
 }
 
 std::expected<void, std::string> queue_event(Outbound& outbound, const base::json::Json& value) {

@@ -42,6 +42,8 @@ std::expected<void, std::string> queue_event(Outbound& outbound, const base::jso
 // Length of text compressed as a zlib stream at level 1, as queue_event compresses it; nothing
 // when the compressor fails.
 std::optional<std::size_t> compressed_size(std::string_view text);
+// The most that text_size bytes of input can add to such a stream (zlib's own worst case).
+std::size_t compressed_length_bound(std::size_t text_size);
 
 // The compressed length of a text written piece by piece (compressed as queue_event compresses
 // it), without keeping the text or the compressed bytes.

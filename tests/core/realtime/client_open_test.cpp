@@ -50,7 +50,9 @@ class OpenTest : public ::testing::Test {
   }
   static Json shared_document(const RealtimeClient& client) {
     Json out;
-    client.clone_core().document->with([&](Json& doc) { out = doc; });
+    client.clone_core().document->with([&](auto& version) {
+      if (version) out = version->to_json();
+    });
     return out;
   }
 

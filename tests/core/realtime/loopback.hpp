@@ -163,7 +163,9 @@ struct LoopbackClass {
 
   base::json::Json document(std::size_t i) {
     base::json::Json out;
-    core(i).document->with([&](base::json::Json& doc) { out = doc; });
+    core(i).document->with([&](auto& version) {
+      if (version) out = version->to_json();
+    });
     return out;
   }
   std::string document_text(std::size_t i) { return base::json::dump(document(i)); }

@@ -6,6 +6,7 @@
 
 #include "../control/temp_folder.hpp"
 #include "core/base/rfc3339.hpp"
+#include "core/realtime/client/journal.hpp"
 #include "core/realtime/client/worker.hpp"
 #include "core/realtime/document/document.hpp"
 #include "core/realtime/document/queries.hpp"
@@ -429,7 +430,7 @@ TEST_F(PeerProtocol, PublishedStateFollowsTheDocumentAndTheClock) {
   student_following_teacher();
   const auto shared_text = [&] {
     std::string text;
-    w->core.document->with([&](Json& doc) { text = base::json::dump(doc); });
+    w->core.document->with([&](auto& version) { text = base::json::dump(version->to_json()); });
     return text;
   };
   const auto published = [&] {
@@ -461,3 +462,60 @@ TEST_F(PeerProtocol, PublishedStateFollowsTheDocumentAndTheClock) {
 }
 
 }  // namespace
+
+// A turn's proposals are kept by one save before any is broadcast; when that save fails, all of
+// them are rejected and the document is as before the turn.
+TEST_F(PeerProtocol, AGroupOfCommitsIsSavedOnceOrRejectedWhole) {
+  for (const bool save_fails : {false, true}) {
+    make("teacher", "t", 3);
+    w->receive("vendor-s1", hello("student", "s1", "3"));
+    sent();
+    if (save_fails) {
+      w->recovery_path = folder.path() / "in-the-way" / "x.json";
+      std::ofstream(folder.path() / "in-the-way") << "a file in the way";
+    }
+    const std::string before = base::json::dump(w->document.value());
+    w->begin_group();
+    const char* ids[] = {"21111111-2222-4333-8444-555555555555",
+                         "31111111-2222-4333-8444-555555555555"};
+    for (int n = 0; n < 2; ++n) {
+      w->receive("vendor-s1", stamped(Json{{"type", "proposal"}, {"id", ids[n]},
+                                           {"path", "control/chat.send"}, {"body", chat(n + 1)},
+                                           {"base", 0}},
+                                      3));
+      EXPECT_TRUE(sent().empty()) << "nothing leaves before the group is saved";
+    }
+    w->end_group();
+    const auto out = sent();
+    ASSERT_EQ(out.size(), 2u) << save_fails;
+    for (int n = 0; n < 2; ++n) {
+      EXPECT_EQ(out[n]["type"], save_fails ? "reject" : "commit") << save_fails;
+      EXPECT_EQ(out[n]["id"], ids[n]);
+    }
+    if (save_fails) {
+      EXPECT_EQ(base::json::dump(w->document.value()), before);
+      EXPECT_TRUE(w->history.empty());
+    } else {
+      EXPECT_EQ(sequence(), 2u);
+      // What was broadcast is in the recovery point and the journal beside it.
+      auto point = realtime::read_recovery_point(w->recovery_path);
+      ASSERT_TRUE(point.has_value());
+      realtime::client::replay_journal(*point, realtime::client::read_journal(w->recovery_path));
+      EXPECT_EQ(base::json::dump(*point), base::json::dump(w->document.value()));
+    }
+  }
+}
+
+// A student's point is written at most every 250 ms, and at close whatever is left.
+TEST_F(PeerProtocol, AStudentsPointIsCoalescedAndWrittenAtClose) {
+  student_following_teacher();
+  w->receive("vendor-t", commit_message(1, 1));
+  w->tick();
+  ASSERT_TRUE(realtime::read_recovery_point(w->recovery_path).has_value());
+  w->receive("vendor-t", commit_message(2, 2));
+  w->tick();
+  EXPECT_EQ(realtime::document::sequence(*realtime::read_recovery_point(w->recovery_path)), 1u);
+  ASSERT_TRUE(w->core.input.try_send(realtime::client::input::Close{}));
+  EXPECT_FALSE(w->step(std::chrono::milliseconds(0)));
+  EXPECT_EQ(realtime::document::sequence(*realtime::read_recovery_point(w->recovery_path)), 2u);
+}

@@ -181,7 +181,7 @@ TEST_F(WorkerTest, ATeacherHandsItsUnstoredDocumentToTheCheckpointThreadAtClose)
     auto handed = w.checkpoint_queue.try_receive();
     EXPECT_EQ(handed.has_value(), teacher);
     if (handed) {
-      EXPECT_EQ((*handed)["sequence"], "9");
+      EXPECT_EQ((*handed)->member("sequence"), "9");
     }
     EXPECT_TRUE(w.checkpoint_queue.is_finished());
   }

@@ -15,16 +15,18 @@ using base::json::Json;
 constexpr std::string_view kRetryNotice = "课堂实时连接正常，云端保存稍后重试";
 constexpr std::string_view kRevokedNotice = "你的课程访问权限已被移除，请联系老师";
 
-Json sequence_data(const Json& document) {
+using Version = std::shared_ptr<const document::Version>;
+
+Json sequence_data(const Version& document) {
   Json data = Json::object();
-  data["sequence"] = base::json::member_or_null(document, "sequence");
+  data["sequence"] = document->member("sequence");
   return data;
 }
 
-bool put_checkpoint(const CheckpointTask& task, const Json& document) {
+bool put_checkpoint(const CheckpointTask& task, const Version& document) {
   // The service reads the document inside a record that names the writing connection again.
   Json record = task.base_body;
-  record["checkpoint"] = document;
+  record["checkpoint"] = document->to_json();
   Json body = task.base_body;
   body["checkpoint"] = std::move(record);
   return task.control.request<control::NoContent>("PUT", task.session_path + "/realtime/checkpoint", body).has_value();
@@ -75,7 +77,7 @@ void rejoin(const CheckpointTask& task) {
 void run_checkpoints(CheckpointTask task) {
   const base::Clock& clock = task.clock != nullptr ? *task.clock : base::system_clock();
   // The newest document handed over and not yet stored; a newer one replaces it.
-  std::optional<Json> pending;
+  std::optional<Version> pending;
   std::int64_t last_attempt = clock.steady_ms() - 5'000;
   std::int64_t last_probe = clock.steady_ms();
   while (true) {

@@ -7,7 +7,8 @@
 #include "core/control/control_client.hpp"
 #include "core/realtime/client/client_core.hpp"
 
-// The checkpoint thread: it takes the teacher's newest documents from the worker.
+// The checkpoint thread: it takes the teacher's newest document versions from the worker and
+// writes them out itself.
 namespace realtime::client {
 
 struct CheckpointTask {
@@ -16,7 +17,7 @@ struct CheckpointTask {
   base::json::Json base_body;  // {"connectionId", "leaseTerm"}, the current connection's
   std::string device_id;       // what a closed connection joins again with; none: not probed for
   ClientCore core;
-  base::Channel<base::json::Json> queue;
+  base::Channel<std::shared_ptr<const document::Version>> queue;
   const base::Clock* clock = nullptr;  // the system clock when none
 };
 

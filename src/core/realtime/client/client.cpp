@@ -7,6 +7,7 @@
 #include "core/realtime/checks.hpp"
 #include "core/realtime/client/checkpoints.hpp"
 #include "core/realtime/client/identity.hpp"
+#include "core/realtime/client/journal.hpp"
 #include "core/realtime/client/worker.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/pdf_view.hpp"
@@ -49,10 +50,10 @@ std::expected<std::uint64_t, std::string> choose_start(Json& doc, const Json& ch
     doc = checkpoint;
     cloud_sequence = document::sequence(doc);
   }
-  if (auto local = read_recovery_point(recovery);
-      local && is_valid_document(*local, room) &&
-      base::json::counter_or_zero(member_or_null(*local, "sequence")) >= document::sequence(doc)) {
-    doc = std::move(*local);
+  if (auto local = read_recovery_point(recovery); local && is_valid_document(*local, room)) {
+    // The teacher's commits since its last whole point follow in the journal beside it.
+    replay_journal(*local, read_journal(recovery));
+    if (document::sequence(*local) >= document::sequence(doc)) doc = std::move(*local);
   }
   return cloud_sequence;
 }
@@ -185,7 +186,7 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
   task.base_body["connectionId"] = *connection_id;
   task.base_body["leaseTerm"] = *lease_term;
   task.device_id = options.device_id;
-  base::Channel<Json> checkpoint_queue = worker->checkpoint_queue;
+  auto checkpoint_queue = worker->checkpoint_queue;
   try {
     std::thread([task = std::move(task), done = client.threads_done_]() mutable {
       run_checkpoints(std::move(task));
@@ -262,9 +263,11 @@ bool RealtimeClient::step_worker(std::chrono::milliseconds wait) {
 std::expected<Json, std::string> RealtimeClient::read_resource(std::string_view path) const {
   std::expected<Json, std::string> result = fail("未知同步资源");
   const std::vector<std::string_view> parts = split(path);
-  const bool read = core_.document->with([&](Json& doc) {
+  const bool read = core_.document->with([&](ClientCore::Published& version) {
+    static const Json empty;
+    const Json& scene = version ? version->member("scene") : empty;
     const auto material = [&]() -> const Json* {
-      return find_by_id(base::json::member_at(doc, {"scene", "materials"}), parts[1]);
+      return find_by_id(member_or_null(scene, "materials"), parts[1]);
     };
     if (parts.size() == 1 && parts[0] == "scene") {
       std::lock_guard lock(core_.state->mutex);
@@ -273,13 +276,14 @@ std::expected<Json, std::string> RealtimeClient::read_resource(std::string_view 
       const Json* found = material();
       result = found != nullptr ? std::expected<Json, std::string>(*found) : fail("素材已移除");
     } else if (parts.size() == 2 && parts[0] == "ink") {
-      const Json* stroke = find_by_id(base::json::member_at(doc, {"scene", "ink"}), parts[1]);
+      const Json* stroke = find_by_id(member_or_null(scene, "ink"), parts[1]);
       if (stroke == nullptr) {
         result = fail("笔迹已删除");
       } else {
         Json answer = Json::object();
         answer["head"] = *stroke;
-        answer["points"] = member_or_null(member_or_null(doc, "inkContent"), parts[1]);
+        const Json* points = version ? version->entry("inkContent", parts[1]) : nullptr;
+        answer["points"] = points != nullptr ? *points : Json();
         result = std::move(answer);
       }
     } else if (parts.size() == 3 && parts[0] == "materials" && parts[2] == "courseware") {

@@ -12,6 +12,7 @@
 #include "core/control/guarded.hpp"
 #include "core/model/pdf_view.hpp"
 #include "core/realtime/client/input.hpp"
+#include "core/realtime/document/version.hpp"
 
 // The parts of a realtime client that its callers, its worker and its checkpoint thread share.
 // Lock order: the document before the state.
@@ -49,8 +50,10 @@ struct ViewportSlot {
 struct ClientCore {
   base::Channel<RealtimeInput> input{kInputCapacity};
   std::shared_ptr<SharedState> state = std::make_shared<SharedState>();
-  std::shared_ptr<control::Guarded<base::json::Json>> document =
-      std::make_shared<control::Guarded<base::json::Json>>();
+  // The published document: swapped for each new version, never changed in place.
+  using Published = std::shared_ptr<const document::Version>;
+  std::shared_ptr<control::Guarded<Published>> document =
+      std::make_shared<control::Guarded<Published>>();
   std::shared_ptr<ViewportSlot> board_viewport = std::make_shared<ViewportSlot>();
   std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
 };

@@ -2,6 +2,7 @@
 
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/realtime/client/identity.hpp"
+#include "core/realtime/client/journal.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/realtime/fragments.hpp"
@@ -41,11 +42,18 @@ void RealtimeWorker::run() {
 bool RealtimeWorker::step(std::chrono::milliseconds wait) {
   if (ended) return false;
   if (auto message = core.input.receive(wait)) {
-    if (std::holds_alternative<input::Close>(*message)) {
-      shutdown();
-      return false;
+    // What is queued already is taken in the same turn: the commits among it share one save.
+    begin_group();
+    for (std::size_t taken = 0; message; message = core.input.try_receive()) {
+      if (std::holds_alternative<input::Close>(*message)) {
+        end_group();
+        shutdown();
+        return false;
+      }
+      handle(std::move(*message));
+      if (++taken == kMaxGroup || core.closed->load()) break;
     }
-    handle(std::move(*message));
+    end_group();
   }
   if (core.closed->load()) {
     shutdown();
@@ -153,7 +161,9 @@ bool RealtimeWorker::move_frames() {
 }
 
 void RealtimeWorker::shutdown() {
-  if (checkpoint_dirty && teacher) checkpoint_queue.send(document.value());
+  if (checkpoint_dirty && teacher) checkpoint_queue.send(document.version());
+  if (point_due) save_student_point();
+  if (journaled > 0) (void)save_recovery_point();
   for (auto& [id, entry] : pending)
     if (entry.reply) entry.reply->send(std::unexpected(std::string("已离开课堂")));
   pending.clear();
@@ -169,14 +179,19 @@ void RealtimeWorker::shutdown() {
 
 void RealtimeWorker::publish() {
   const Json& doc = document.value();
-  // A long lesson's document is megabytes: copy it out only when it changed since the last
-  // publish (hellos and ticks publish far more often than the document changes).
+  // Hellos and ticks publish far more often than the document changes; a change hands over a
+  // version that shares all it did not touch with the one before.
   const bool changed = document.generation() != published_generation;
   std::optional<Json> scene;
+  bool messages_changed = false;
   if (changed) {
-    Json copy = doc;
-    core.document->with([&](Json& shared) { shared = std::move(copy); });
-    scene = document::add_receipt_times(doc, *clock);
+    std::shared_ptr<const document::Version> version = document.version();
+    const bool scene_kept = published != nullptr && version->shares(*published, "scene") &&
+                            version->shares(*published, "removed");
+    messages_changed = published == nullptr || !version->shares(*published, "messages");
+    if (!scene_kept) scene = document::add_receipt_times(doc, *clock);
+    published = version;
+    core.document->with([&](std::shared_ptr<const document::Version>& shared) { shared = version; });
     published_generation = document.generation();
   }
   Json bindings = Json::array();
@@ -193,7 +208,7 @@ void RealtimeWorker::publish() {
   if (!state.snapshot.is_object()) state.snapshot = Json::object();
   for (const char* key : {"session", "participants", "hands", "rewards"})
     state.snapshot[key] = member_or_null(doc, key);
-  if (changed) {
+  if (messages_changed) {
     state.messages.clear();
     if (const Json* messages = member(doc, "messages"); messages != nullptr && messages->is_array())
       state.messages.assign(messages->begin(), messages->end());
@@ -206,8 +221,14 @@ void RealtimeWorker::publish() {
   state.revision += 1;
 }
 
-std::expected<void, std::string> RealtimeWorker::save_recovery_point() const {
-  return realtime::save_recovery_point(recovery_path, document.value());
+std::expected<void, std::string> RealtimeWorker::save_recovery_point() {
+  auto saved = realtime::save_recovery_point(recovery_path, document.value());
+  if (!saved) return saved;
+  remove_journal(recovery_path);
+  unsaved.clear();
+  journaled = 0;
+  journal_ready = true;
+  return {};
 }
 
 std::expected<void, std::string> RealtimeWorker::send_message(Json message) {

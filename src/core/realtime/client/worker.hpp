@@ -30,7 +30,23 @@ struct PendingSubmission {
   std::uint64_t base = 0;    // the document sequence at acceptance
 };
 
+// An operation the teacher sequenced, waiting for its group's save before it is broadcast.
+struct Sequenced {
+  std::string author;
+  std::string id;
+  std::string path;
+  base::json::Json body;
+  std::string at;
+  base::json::Json reply;
+  std::uint64_t sequence = 0;
+};
+
 inline constexpr std::size_t kMaxPending = 64;
+inline constexpr std::int64_t kStudentPointMs = 250;
+// Commits the teacher's journal holds before they are folded into a whole recovery point.
+inline constexpr std::size_t kJournalFold = 256;
+// Inputs handled in one turn: the teacher's commits among them share one save.
+inline constexpr std::size_t kMaxGroup = 64;
 inline constexpr std::size_t kMaxHeld = 64;
 inline constexpr std::size_t kMaxHistory = 2048;
 inline constexpr std::size_t kMaxHistoryBytes = 4'194'304;
@@ -39,7 +55,7 @@ inline constexpr std::uint64_t kBaseWindow = 2048;
 struct RealtimeWorker {
   ClientCore core;  // its copies of input, state, board_viewport, closed and document
   base::Channel<Frame> outgoing{kOutgoingCapacity};
-  base::Channel<base::json::Json> checkpoint_queue{1};
+  base::Channel<std::shared_ptr<const document::Version>> checkpoint_queue{1};
   const base::Clock* clock = &base::system_clock();
 
   std::vector<std::uint8_t> identity_key;
@@ -67,11 +83,23 @@ struct RealtimeWorker {
   // student applies commits only of this term, so that a teacher who came back from an older
   // point cannot have its renumbered commits applied to a document that went further.
   std::uint64_t document_term = 0;
-  std::uint64_t published_generation = 0;  // the document generation last copied out by publish
+  std::uint64_t published_generation = 0;  // the document generation last published
+  std::shared_ptr<const document::Version> published;  // the version last published
   std::int64_t clock_offset_ms = 0;
   bool ready = false;
   bool synced = false;
   bool checkpoint_dirty = false;
+  bool point_due = false;      // a student's commits not yet in its recovery point
+  std::int64_t last_point = 0;  // monotonic ms of the student's last point
+  // The teacher's group commit: the operations sequenced since begin_group(), saved together.
+  bool grouping = false;
+  std::size_t group_mark = 0;
+  std::vector<Sequenced> group;
+  // Commits appended to the journal since the last whole point; appends only follow a whole
+  // point this worker wrote.
+  std::size_t journaled = 0;
+  bool journal_ready = false;
+  std::vector<base::json::Json> unsaved;  // a student's journal records not yet written
   int end_state = 0;
   bool ended = false;
 
@@ -80,9 +108,10 @@ struct RealtimeWorker {
   bool step(std::chrono::milliseconds wait);
   // Turns until shutdown.
   void run();
-  // Copies the document to the shared handle and refreshes the published state.
+  // Hands the document's newest version to the shared handle and refreshes the published state.
   void publish();
-  std::expected<void, std::string> save_recovery_point() const;
+  // The whole recovery point; the journal beside it is then folded in and removed.
+  std::expected<void, std::string> save_recovery_point();
   // Stamps the message with "room", "epoch" and "term" and queues its fragments.
   std::expected<void, std::string> send_message(base::json::Json message);
 
@@ -91,6 +120,11 @@ struct RealtimeWorker {
   // The teacher's sequencing of one operation: a commit, a receipt or a reject.
   void commit(std::string author, std::string id, std::string path, base::json::Json body,
               std::uint64_t base);
+  // Groups the commits of the inputs that follow: they are saved once, at end_group() (or when a
+  // message other than a proposal needs the document as broadcast), before any is broadcast; a
+  // failed save rejects them all and puts the document back.
+  void begin_group();
+  void end_group();
   void reject(const std::string& author, const std::string& id, const std::string& reason,
               base::json::Json summary);
   void accept_submission(std::string path, base::json::Json body,
@@ -113,6 +147,10 @@ struct RealtimeWorker {
   std::string own_participant_id() const;
 
  private:
+  void save_group();
+  std::expected<void, std::string> save_commits(const std::vector<Sequenced>& ops);
+  void save_student_point();
+  void broadcast(Sequenced op);
   void receive_hello(const std::string& sender, const base::json::Json& message);
   void receive_snapshot(const base::json::Json& message);
   void receive_commit(const base::json::Json& message);

@@ -3,6 +3,7 @@
 #include "core/base/rfc3339.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/realtime/checks.hpp"
+#include "core/realtime/client/journal.hpp"
 #include "core/realtime/client/worker.hpp"
 #include "core/realtime/lookups.hpp"
 
@@ -12,6 +13,9 @@ using base::json::Json;
 
 void RealtimeWorker::commit(std::string author, std::string id, std::string path, Json body,
                             std::uint64_t base) {
+  // A second proposal of an operation sequenced in this group is answered by its commit.
+  for (const Sequenced& queued : group)
+    if (queued.id == id) return;
   if (auto receipt = receipt_entry(document.value(), id)) {
     Json message = Json::object();
     message["type"] = "receipt";
@@ -29,50 +33,109 @@ void RealtimeWorker::commit(std::string author, std::string id, std::string path
     return;
   }
   const std::string at = base::rfc3339::format_utc_ms(clock->unix_ms());
-  document::Document backup = document;
+  // Undone through the journals of its changes, not a copy of the document.
+  const std::size_t before = document.mark();
+  const auto undo = [&] {
+    document.rollback(before);
+    if (!grouping) document.settle();
+  };
   auto reply = document::apply(document, author, path, body, at, connections);
   if (!reply) {
-    document = std::move(backup);
+    undo();
     reject(author, id, reply.error(), describe_write(document.value(), author, path, body));
     return;
   }
   document.record_receipt(id, *reply);
   if (auto fits = document.fits_snapshot(connections); !fits) {
-    document = std::move(backup);
+    undo();
     reject(author, id, fits.error(), nullptr);
     return;
   }
-  if (auto saved = save_recovery_point(); !saved) {
-    document = std::move(backup);
-    reject(author, id, saved.error(), nullptr);
+  group.push_back(Sequenced{std::move(author), std::move(id), std::move(path), std::move(body),
+                            at, std::move(*reply), document::sequence(document.value())});
+  if (!grouping) save_group();
+}
+
+void RealtimeWorker::begin_group() {
+  if (grouping) return;
+  grouping = true;
+  group_mark = document.mark();
+}
+
+void RealtimeWorker::end_group() {
+  save_group();
+  grouping = false;
+}
+
+void RealtimeWorker::save_group() {
+  if (group.empty()) {
+    if (!grouping) document.settle();
     return;
   }
-  const std::uint64_t committed = document::sequence(document.value());
+  std::vector<Sequenced> sequenced = std::move(group);
+  group.clear();
+  // One save for the group, before any of it is broadcast: a crash loses nothing a peer saw.
+  if (auto saved = save_commits(sequenced); !saved) {
+    document.rollback(grouping ? group_mark : 0);
+    document.settle();
+    if (grouping) group_mark = document.mark();
+    for (const Sequenced& op : sequenced) reject(op.author, op.id, saved.error(), nullptr);
+    return;
+  }
+  document.settle();
+  if (grouping) group_mark = document.mark();
+  for (Sequenced& op : sequenced) broadcast(std::move(op));
+}
+
+std::expected<void, std::string> RealtimeWorker::save_commits(const std::vector<Sequenced>& ops) {
+  if (journal_ready && journaled + ops.size() <= kJournalFold) {
+    std::vector<Json> records;
+    records.reserve(ops.size());
+    for (const Sequenced& op : ops) {
+      Json commit = Json::object();
+      commit["id"] = op.id;
+      commit["author"] = op.author;
+      commit["path"] = op.path;
+      commit["body"] = op.body;
+      commit["at"] = op.at;
+      commit["connections"] = connections;
+      records.push_back(journal_record(base::json::member_or_null(document.value(), "room"),
+                                       op.sequence - 1, std::move(commit)));
+    }
+    if (append_journal(recovery_path, records)) {
+      journaled += ops.size();
+      return {};
+    }
+  }
+  return save_recovery_point();
+}
+
+void RealtimeWorker::broadcast(Sequenced op) {
   Json message = Json::object();
   message["type"] = "commit";
-  message["sequence"] = committed;
-  message["id"] = id;
-  message["author"] = author;
-  message["path"] = path;
-  message["body"] = std::move(body);
-  message["at"] = at;
+  message["sequence"] = op.sequence;
+  message["id"] = op.id;
+  message["author"] = op.author;
+  message["path"] = op.path;
+  message["body"] = std::move(op.body);
+  message["at"] = op.at;
   message["connections"] = connections;
   if (auto sent = send_message(message); !sent) set_notice(sent.error());
   record_history(std::move(message));
-  if (path == "control/session.end") {
+  if (op.path == "control/session.end") {
     end_noted_at = now();
     end_state = 1;
   }
   checkpoint_dirty = true;
   publish();
-  resolve(id, std::move(*reply));
+  resolve(op.id, std::move(op.reply));
   publish();
   Json data = Json::object();
-  data["operationId"] = id;
-  data["sequence"] = committed;
-  data["kind"] = path.substr(0, path.find('/'));
-  data["path"] = path;
-  data["author"] = author;
+  data["operationId"] = op.id;
+  data["sequence"] = op.sequence;
+  data["kind"] = op.path.substr(0, op.path.find('/'));
+  data["path"] = op.path;
+  data["author"] = op.author;
   media_diagnostics::record("event-committed", std::move(data));
 }
 

@@ -54,6 +54,13 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
   const Json& message_epoch = member_or_null(message, "epoch");
   if (!message_epoch.is_string() || message_epoch.get_ref<const std::string&>() != epoch) return;
   const std::string kind = text_or_empty(member_or_null(message, "type"));
+  if (grouping && kind != "proposal") {
+    // Anything else may answer with the document: the group is saved and broadcast first.
+    end_group();
+    receive(sender, std::move(message));
+    begin_group();
+    return;
+  }
   if (kind == "hello") {
     receive_hello(sender, message);
     return;
@@ -170,6 +177,8 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
       }
       tx.push(list, record);
     });
+    // Bookkeeping the journal does not hold: the next save is a whole point.
+    journal_ready = false;
   }
   if (!connections.is_object()) connections = Json::object();
   connections[participant] = member_or_null(*payload, "connection");

@@ -1,6 +1,7 @@
 // Keeping a client in step: applying the teacher's commits in order, the teacher's catch-up of
 // a peer that fell behind, and the periodic duties of every turn and of the pump's Tick.
 #include "core/media_diagnostics/recorder.hpp"
+#include "core/realtime/client/journal.hpp"
 #include "core/realtime/client/worker.hpp"
 #include "core/realtime/document/queries.hpp"
 
@@ -44,7 +45,18 @@ void RealtimeWorker::apply_commit(const Json& message) {
   publish();
   resolve(id, std::move(*reply));
   synced = true;
-  (void)save_recovery_point();
+  Json commit = Json::object();
+  commit["id"] = id;
+  commit["author"] = author;
+  commit["path"] = path;
+  commit["body"] = member_or_null(message, "body");
+  commit["at"] = at;
+  commit["connections"] = commit_connections;
+  unsaved.push_back(journal_record(member_or_null(document.value(), "room"),
+                                   document::sequence(document.value()) - 1, std::move(commit)));
+  // A student's point only caches the teacher's state: written at most every kStudentPointMs
+  // (by tick) and at close, not once per commit.
+  point_due = true;
   publish();
 }
 
@@ -107,8 +119,23 @@ void RealtimeWorker::tick() {
   if (ready && !teacher && synced && outbound.frames.empty()) {
     for (Json& proposal : due_proposals()) (void)send_message(std::move(proposal));
   }
-  if (teacher && checkpoint_dirty && checkpoint_queue.try_send(document.value()))
+  if (teacher && checkpoint_dirty && checkpoint_queue.try_send(document.version()))
     checkpoint_dirty = false;
+  if (point_due && now() - last_point >= kStudentPointMs) save_student_point();
+}
+
+void RealtimeWorker::save_student_point() {
+  // Its failures are ignored: the teacher's point and snapshot are what a class recovers from.
+  std::vector<Json> records = std::move(unsaved);
+  unsaved.clear();
+  if (!journal_ready || journaled + records.size() > kJournalFold ||
+      !append_journal(recovery_path, records)) {
+    (void)save_recovery_point();
+  } else {
+    journaled += records.size();
+  }
+  point_due = false;
+  last_point = now();
 }
 
 void RealtimeWorker::on_tick() {

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::string_view kEventHead = R"({"type":"snapshot","document":)";
 constexpr std::string_view kEventMiddle = R"(,"connections":)";
+// How near the compression limit the kept bound may come before the whole event is measured.
+constexpr std::size_t kBoundSlack = 65'536;
 
 }  // namespace
 
@@ -42,6 +44,90 @@ Document from_snapshot(const Json& snapshot) {
   return Document(std::move(document));
 }
 
+Document::Document() = default;
+Document::Document(Json value) : value_(std::move(value)) {}
+Document::Document(const Document& other)
+    : value_(other.value_),
+      text_size_(other.text_size_),
+      index_(other.index_),
+      index_built_(other.index_built_),
+      compressed_(other.compressed_),
+      added_since_measure_(other.added_since_measure_),
+      version_(other.version_),
+      version_generation_(other.version_generation_),
+      generation_(other.generation_) {}
+Document& Document::operator=(const Document& other) {
+  if (this != &other) *this = Document(other);
+  return *this;
+}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+const std::shared_ptr<const Version>& Document::version() {
+  if (!version_ || version_generation_ != generation_) {
+    version_ = Version::next(version_, value_, log_);
+    log_.clear();
+    version_generation_ = generation_;
+  }
+  return version_;
+}
+
+std::size_t Document::mark() {
+  keeping_ = true;
+  return journals_.size();
+}
+
+void Document::keep(std::unique_ptr<Edit> tx) {
+  if (keeping_) journals_.push_back(std::move(tx));
+}
+
+void Document::rollback(std::size_t mark) {
+  if (journals_.size() <= mark) return;
+  while (journals_.size() > mark) {
+    journals_.back()->undo();
+    journals_.pop_back();
+  }
+  // Rare (a refused commit or a failed save): what apply keeps is worked out again.
+  generation_ = next_generation();
+  text_size_.reset();
+  index_built_ = false;
+  compressed_.reset();
+}
+
+void Document::settle() {
+  journals_.clear();
+  keeping_ = false;
+}
+
+std::expected<void, std::string> Document::check_snapshot(std::size_t document_size,
+                                                          std::size_t added,
+                                                          const Json& connections) {
+  measured_now_ = false;
+  const std::string connections_text = base::json::dump(connections);
+  const std::size_t event_size =
+      kEventHead.size() + document_size + kEventMiddle.size() + connections_text.size() + 1;
+  return event_fits_empty_queue(event_size, [&]() -> std::optional<std::size_t> {
+    if (compressed_) {
+      const std::size_t bound = *compressed_ +
+                                compressed_length_bound(added_since_measure_ + added) +
+                                connections_text.size();
+      if (bound + kBoundSlack <= kMaxEventCompressedBytes) return bound;
+    }
+    CompressedLength compressed;
+    compressed.write(kEventHead);
+    compressed.write_json(value_);
+    compressed.write(kEventMiddle);
+    compressed.write(connections_text);
+    compressed.write("}");
+    auto length = compressed.finish();
+    compressed_ = length;
+    added_since_measure_ = 0;
+    measured_now_ = true;
+    return length;
+  });
+}
+
 std::uint64_t Document::next_generation() {
   static std::atomic<std::uint64_t> last{0};
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -58,12 +144,15 @@ void Document::prepare() {
 void Document::change(const std::function<void(Edit&)>& make) {
   generation_ = next_generation();
   prepare();
-  Edit tx(value_);
-  tx.track(index_ ? &*index_ : nullptr);
-  make(tx);
+  auto tx = std::make_unique<Edit>(value_);
+  tx->track(index_ ? &*index_ : nullptr);
+  tx->log(&log_);
+  make(*tx);
   text_size_ =
-      static_cast<std::size_t>(static_cast<std::int64_t>(*text_size_) + tx.text_size_change());
-  if (tx.index_lost()) index_built_ = false;
+      static_cast<std::size_t>(static_cast<std::int64_t>(*text_size_) + tx->text_size_change());
+  added_since_measure_ += tx->added_text();
+  if (tx->index_lost()) index_built_ = false;
+  keep(std::move(tx));
 }
 
 void Document::record_receipt(std::string_view key, Json receipt) {
@@ -86,18 +175,7 @@ void Document::record_receipt(std::string_view key, Json receipt) {
 
 std::expected<void, std::string> Document::fits_snapshot(const Json& connections) {
   prepare();
-  const std::string connections_text = base::json::dump(connections);
-  const std::size_t event_size =
-      kEventHead.size() + *text_size_ + kEventMiddle.size() + connections_text.size() + 1;
-  return event_fits_empty_queue(event_size, [&] {
-    CompressedLength compressed;
-    compressed.write(kEventHead);
-    compressed.write_json(value_);
-    compressed.write(kEventMiddle);
-    compressed.write(connections_text);
-    compressed.write("}");
-    return compressed.finish();
-  });
+  return check_snapshot(*text_size_, 0, connections);
 }
 
 std::uint64_t sequence(const Json& document) {
@@ -117,41 +195,36 @@ std::expected<Json, std::string> apply(Document& document, std::string_view auth
                                        const Json& connections) {
   document.generation_ = Document::next_generation();
   document.prepare();
-  Edit tx(document.value_);
-  tx.track(document.index_ ? &*document.index_ : nullptr);
+  auto tx = std::make_unique<Edit>(document.value_);
+  tx->track(document.index_ ? &*document.index_ : nullptr);
+  tx->log(&document.log_);
   // An operation that replaced a container the index covers leaves it behind: build it again.
   const auto settle_index = [&] {
-    if (tx.index_lost()) document.index_built_ = false;
+    if (tx->index_lost()) document.index_built_ = false;
   };
-  Reply reply = apply_operation(tx, author, path, body, at, connections);
+  Reply reply = apply_operation(*tx, author, path, body, at, connections);
   if (!reply) {
-    tx.undo();
+    tx->undo();
     settle_index();
     return reply;
   }
-  // The snapshot event's text length, from the kept length of the document and its change; the
-  // event is written out only when its length alone cannot settle the compression limit.
+  // The snapshot event's text length, from the kept length of the document and its change, and
+  // its compressed length from the kept bound: the event is written out only when neither
+  // settles the compression limit.
   const auto document_size = static_cast<std::size_t>(
-      static_cast<std::int64_t>(*document.text_size_) + tx.text_size_change());
-  const std::string connections_text = base::json::dump(connections);
-  const std::size_t event_size =
-      kEventHead.size() + document_size + kEventMiddle.size() + connections_text.size() + 1;
-  auto fits = event_fits_empty_queue(event_size, [&] {
-    CompressedLength compressed;
-    compressed.write(kEventHead);
-    compressed.write_json(document.value_);
-    compressed.write(kEventMiddle);
-    compressed.write(connections_text);
-    compressed.write("}");
-    return compressed.finish();
-  });
+      static_cast<std::int64_t>(*document.text_size_) + tx->text_size_change());
+  auto fits = document.check_snapshot(document_size, tx->added_text(), connections);
   if (!fits) {
-    tx.undo();
+    tx->undo();
     settle_index();
+    // A length measured with the refused change in it bounds nothing once it is undone.
+    if (document.measured_now_) document.compressed_.reset();
     return std::unexpected(std::move(fits.error()));
   }
+  if (!document.measured_now_) document.added_since_measure_ += tx->added_text();
   document.text_size_ = document_size;
   settle_index();
+  document.keep(std::move(tx));
   return reply;
 }
 

@@ -2,13 +2,16 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "core/base/clock.hpp"
 #include "core/base/json.hpp"
 #include "core/realtime/document/id_index.hpp"
+#include "core/realtime/document/version.hpp"
 
 // The classroom document: each client's replica of a class's shared state, changed only by the
 // committed operations it applies, all or nothing.
@@ -19,10 +22,19 @@ class Edit;
 
 class Document {
  public:
-  Document() = default;
-  explicit Document(Json value) : value_(std::move(value)) {}
+  Document();
+  explicit Document(Json value);
+  // A copy keeps no journals: they point into the original.
+  Document(const Document& other);
+  Document& operator=(const Document& other);
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  ~Document();
 
   const Json& value() const { return value_; }
+  // The document as an immutable version for other threads, sharing with the version before
+  // what did not change since.
+  const std::shared_ptr<const Version>& version();
   // Changes whenever the value may have changed; equal generations mean equal values (copies
   // keep theirs), so a reader can tell that a copy it made is still current.
   std::uint64_t generation() const { return generation_; }
@@ -35,6 +47,14 @@ class Document {
   // Whether the snapshot event of this document with these connections fits one event; the
   // encoder's refusal text otherwise.
   std::expected<void, std::string> fits_snapshot(const Json& connections);
+
+  // A point to roll back to: from here every change's journal is kept until settle(), so that a
+  // group of commits is undone exactly without copying the document.
+  std::size_t mark();
+  // Undoes every change since the mark, newest first.
+  void rollback(std::size_t mark);
+  // Drops the kept journals: the changes stay.
+  void settle();
   // The same bookkeeping made directly. What apply remembers about the document is dropped and
   // worked out again by the next apply.
   Json& edit_value() {
@@ -42,12 +62,22 @@ class Document {
     text_size_.reset();
     index_.reset();
     index_built_ = false;
+    compressed_.reset();
+    log_.whole = true;
+    settle();
     return value_;
   }
 
  private:
   void prepare();
   static std::uint64_t next_generation();
+  // Whether the snapshot event of a document of document_size text bytes, `added` of them new
+  // since the last measure, fits one event; measures the whole event only when the kept bound
+  // comes near the limit.
+  std::expected<void, std::string> check_snapshot(std::size_t document_size, std::size_t added,
+                                                  const Json& connections);
+  // Keeps the journal when a mark is open.
+  void keep(std::unique_ptr<Edit> tx);
 
   friend std::expected<Json, std::string> apply(Document&, std::string_view, std::string_view,
                                                 const Json&, std::string_view, const Json&);
@@ -58,6 +88,16 @@ class Document {
   // The ids in use, kept up to date by apply (built at its first use).
   std::optional<IdIndex> index_;
   bool index_built_ = false;
+  // An upper bound of the snapshot event's compressed length: the length last measured, and the
+  // text put in since (a value added to deflate's input costs at most its own bound).
+  std::optional<std::size_t> compressed_;
+  std::size_t added_since_measure_ = 0;
+  bool measured_now_ = false;
+  bool keeping_ = false;
+  std::vector<std::unique_ptr<Edit>> journals_;
+  ChangeLog log_{.touched = {}, .whole = true};
+  std::shared_ptr<const Version> version_;
+  std::uint64_t version_generation_ = 0;
   std::uint64_t generation_ = next_generation();
 };
 

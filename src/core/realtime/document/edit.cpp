@@ -135,17 +135,22 @@ void Edit::set(Json& object, std::string_view key, Json value) {
        (&members == removed_ && !index_->removed_keys.contains(std::string(key))));
   for (std::size_t i = 0; !known_absent && i < members.size(); ++i) {
     if (members[i].first != key) continue;
-    size_change_ += static_cast<std::int64_t>(text_size(value)) -
+    const std::size_t value_size = text_size(value);
+    added_ += value_size;
+    size_change_ += static_cast<std::int64_t>(value_size) -
                     static_cast<std::int64_t>(text_size(members[i].second));
     check_replaced(members[i].second);
     note_member(&members, key, &members[i].second, -1);
     note_member(&members, key, &value, +1);
     Json old = std::move(members[i].second);
     members[i].second = std::move(value);
+    touch(&members, i);
     journal_.push_back(Entry{Change::replaced_member, &members, nullptr, i, {}, std::move(old)});
     return;
   }
-  size_change_ += member_text_size(key, value) + (members.empty() ? 0 : 1);
+  const std::int64_t member_size = member_text_size(key, value) + (members.empty() ? 0 : 1);
+  added_ += static_cast<std::size_t>(member_size);
+  size_change_ += member_size;
   if (members.size() == members.capacity()) {
     // A member list grows by copying its members (their keys are const, so moving them may
     // throw). Grow it by moving the values instead: the containers inside keep their storage,
@@ -158,6 +163,7 @@ void Edit::set(Json& object, std::string_view key, Json value) {
   note_key(&members, key, +1);
   note_member(&members, key, &value, +1);
   members.emplace_back(std::string(key), std::move(value));
+  touch(&members, members.size() - 1);
   journal_.push_back(Entry{Change::appended_member, &members, nullptr, 0, {}, {}});
 }
 
@@ -190,6 +196,8 @@ std::optional<Json> Edit::remove(Json& object, std::string_view key) {
   note_member(&members, key, &members[index].second, -1);
   note_key(&members, key, -1);
   // The journal keeps the removed value itself (earlier entries may point into it).
+  touch(&members, index);
+  touch(&members, members.size() - 1);
   std::optional<Json> removed = base::json::take_member(object, key);
   Json copy = *removed;
   journal_.push_back(Entry{Change::removed_member, &members, nullptr, index, std::string(key),
@@ -199,9 +207,12 @@ std::optional<Json> Edit::remove(Json& object, std::string_view key) {
 
 void Edit::push(Json& list, Json value) {
   auto& elements = list.get_ref<Json::array_t&>();
-  size_change_ += static_cast<std::int64_t>(text_size(value)) + (elements.empty() ? 0 : 1);
+  const std::size_t element_size = text_size(value) + (elements.empty() ? 0 : 1);
+  added_ += element_size;
+  size_change_ += static_cast<std::int64_t>(element_size);
   note_element(&elements, value, +1);
   elements.push_back(std::move(value));
+  touch(&elements, elements.size() - 1, container_identity(elements.back()));
   journal_.push_back(Entry{Change::appended_element, nullptr, &elements, 0, {}, {}});
 }
 
@@ -212,18 +223,22 @@ void Edit::erase(Json& list, std::size_t index) {
   note_element(&elements, elements[index], -1);
   Json value = std::move(elements[index]);
   elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(index));
+  touch(&elements, index);
   journal_.push_back(
       Entry{Change::erased_element, nullptr, &elements, index, {}, std::move(value)});
 }
 
 void Edit::replace(Json& list, std::size_t index, Json value) {
   auto& elements = list.get_ref<Json::array_t&>();
-  size_change_ += static_cast<std::int64_t>(text_size(value)) -
+  const std::size_t value_size = text_size(value);
+  added_ += value_size;
+  size_change_ += static_cast<std::int64_t>(value_size) -
                   static_cast<std::int64_t>(text_size(elements[index]));
   note_element(&elements, elements[index], -1);
   note_element(&elements, value, +1);
   Json old = std::move(elements[index]);
   elements[index] = std::move(value);
+  touch(&elements, index, container_identity(elements[index]));
   journal_.push_back(
       Entry{Change::replaced_element, nullptr, &elements, index, {}, std::move(old)});
 }
@@ -236,11 +251,13 @@ void Edit::undo() {
         note_member(e->members, slot.first, &slot.second, -1);
         note_member(e->members, slot.first, &e->old, +1);
         slot.second = std::move(e->old);
+        touch(e->members, e->index);
         break;
       }
       case Change::appended_member:
         note_member(e->members, e->members->back().first, &e->members->back().second, -1);
         note_key(e->members, e->members->back().first, -1);
+        touch(e->members, e->members->size() - 1);
         e->members->pop_back();
         break;
       case Change::removed_member: {
@@ -263,26 +280,31 @@ void Edit::undo() {
           rebuilt.emplace_back(std::move(e->key), std::move(e->old));
         }
         members = std::move(rebuilt);
+        touch(e->members, ChangeLog::kAll);
         break;
       }
       case Change::appended_element:
         note_element(e->list, e->list->back(), -1);
         e->list->pop_back();
+        touch(e->list, 0);
         break;
       case Change::erased_element:
         note_element(e->list, e->old, +1);
         e->list->insert(e->list->begin() + static_cast<std::ptrdiff_t>(e->index),
                         std::move(e->old));
+        touch(e->list, e->index, container_identity((*e->list)[e->index]));
         break;
       case Change::replaced_element:
         note_element(e->list, (*e->list)[e->index], -1);
         note_element(e->list, e->old, +1);
         (*e->list)[e->index] = std::move(e->old);
+        touch(e->list, e->index, container_identity((*e->list)[e->index]));
         break;
     }
   }
   journal_.clear();
   size_change_ = 0;
+  added_ = 0;
   kept_text_ = 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/base/json.hpp"
 #include "core/realtime/document/id_index.hpp"
+#include "core/realtime/document/version.hpp"
 
 namespace realtime::document {
 
@@ -30,6 +31,8 @@ class Edit {
   // Keeps `index` in step with every change (and its undo) from now on. The index is given up
   // when an operation replaces one of the containers it covers.
   void track(IdIndex* index);
+  // Notes in `log` where every change (and its undo) is made.
+  void log(ChangeLog* log) { log_ = log; }
   // The index while it is kept up to date, else nothing.
   const IdIndex* index() const { return index_; }
   // Whether the index was given up during this journal.
@@ -53,6 +56,9 @@ class Edit {
 
   // Change of the document's compact text length since the journal began.
   std::int64_t text_size_change() const { return size_change_; }
+  // Compact text length of every value the journal put in (removals not subtracted): what the
+  // compressed size of the document can have grown by since the journal began.
+  std::size_t added_text() const { return added_; }
   // Text length that the operation has put into the document for good: no later change of the
   // same journal takes it out again, so the final document is at least this long.
   void keep_text(std::size_t bytes) { kept_text_ += bytes; }
@@ -92,13 +98,19 @@ class Edit {
   static std::int64_t member_text_size(std::string_view key, const Json& value);
 
   Json& document_;
+  void touch(const void* container, std::size_t position, const void* element = nullptr) {
+    if (log_ != nullptr) log_->touch(container, position, element);
+  }
+
   IdIndex* index_ = nullptr;
+  ChangeLog* log_ = nullptr;
   bool index_lost_ = false;
   const Json::array_t* lists_[4] = {};
   const Members* removed_ = nullptr;
   const Members* point_lists_ = nullptr;
   std::vector<Entry> journal_;
   std::int64_t size_change_ = 0;
+  std::size_t added_ = 0;
   std::size_t kept_text_ = 0;
 };
 
