@@ -232,7 +232,8 @@ TEST_F(ServiceTest, IdleConnectionsDoNotDelayAFreshRequest) {
   // The fresh request was answered while every idle connection was still held: none had to be
   // dropped (or time out) to free a worker for it, so each answers its own next request.
   for (std::size_t i = 0; i < idle.size(); ++i) {
-    idle[i]->send("GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    idle[i]->send("GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1:" +
+                  std::to_string(service.port()) + "\r\n\r\n");
     EXPECT_EQ(testing_support::status_of(idle[i]->read_answer(kAnswerTime)), 200) << i;
   }
 }
