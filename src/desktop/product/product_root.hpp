@@ -122,6 +122,8 @@ class ProductRoot {
   std::optional<control::AccountData> data;
   std::optional<EmailChallenge> email_challenge;
   std::optional<gui::TimePoint> code_resend_at;
+  // The once-a-second redraw until then; held here so that it ends with the root.
+  gui::Task<void> resend_ticks;
   control::auth::CancelFlag browser_sign_in_cancel;
   gui::Entity<scene::media::MediaSession> media_session;
 
@@ -194,7 +196,7 @@ void login_shared_routine(ProductRoot& root, ProductTaskResult result, std::uint
 gui::AnyView new_root_view(const std::vector<std::string>& arguments, gui::App& app);
 
 // Redraws the sign-in card once a second until another code may be requested.
-void resend_countdown(gui::WeakEntity<ProductRoot> root, gui::App& app);
+gui::Task<void> resend_countdown(gui::WeakEntity<ProductRoot> root, gui::App& app);
 
 inline constexpr const char* kConnectingText = "正在连接课堂服务…";
 inline constexpr const char* kDefaultServiceAddress = "https://classroom.peluclass.com/";

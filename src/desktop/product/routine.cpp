@@ -79,7 +79,7 @@ struct Apply {
   void operator()(CodeSent& c) {
     root.email_challenge = EmailChallenge{std::move(c.email), std::move(c.challenge)};
     root.code_resend_at = c.resend_at;
-    resend_countdown(cx.weak_entity(), cx.app());
+    root.resend_ticks = resend_countdown(cx.weak_entity(), cx.app());
     root.status = "验证码已发送，10 分钟内有效；请同时检查垃圾邮件。";
   }
   void operator()(PasswordSet&) {
@@ -161,10 +161,8 @@ void login_shared_routine(ProductRoot& root, ProductTaskResult result, std::uint
   cx.notify();
 }
 
-void resend_countdown(gui::WeakEntity<ProductRoot> root, gui::App& app) {
-  app.foreground()
-      .spawn([root, &app]() { return count_down(root, app); })
-      .detach();
+gui::Task<void> resend_countdown(gui::WeakEntity<ProductRoot> root, gui::App& app) {
+  return app.foreground().spawn([root, &app]() { return count_down(root, app); });
 }
 
 }  // namespace product

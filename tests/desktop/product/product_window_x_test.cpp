@@ -26,6 +26,9 @@ TEST(ProductWindowOnX, ShowsTheServiceTheSignInMethodAndNoUserOnceConnected) {
   service.set_fault({{"path", "/v1/auth/config"}, {"delayMs", 400}, {"times", 1}});
   ::setenv("DISPLAY", x.name().c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // The window paints by raster; the GLX integration plugin that xcb would load only adds an
+  // allocation it never frees once it is unloaded (not ours, and unnamed for the leak checker).
+  ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
   ::setenv("WEXA_CLASSROOM_URL", service.address().c_str(), 1);
   {
     gui::App app({.manual_clock = true});
