@@ -1,6 +1,7 @@
 #include "desktop/gui/app/executor.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -10,8 +11,32 @@
 
 namespace gui::inline app {
 
+namespace {
+
+// Drains the executor when Qt delivers a posted event. Only a bare event crosses from the posting
+// thread, and nothing on the UI thread reads what that thread wrote into it: the hand-off is
+// ordered by Qt's event queue, whose lock the thread sanitizer does not see, so a functor posted
+// through Qt would read as a race.
+class DrainReceiver final : public QObject {
+ public:
+  explicit DrainReceiver(std::function<void()> drain) : drain_(std::move(drain)) {}
+
+ protected:
+  void customEvent(QEvent*) override { drain_(); }
+
+ private:
+  std::function<void()> drain_;
+};
+
+QEvent::Type drain_event() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+}  // namespace
+
 ForegroundExecutor::ForegroundExecutor(std::unique_ptr<Clock> clock)
-    : clock_(std::move(clock)), receiver_(std::make_unique<QObject>()) {
+    : clock_(std::move(clock)), receiver_(std::make_unique<DrainReceiver>([this] { drain(); })) {
   if (!clock_->is_manual()) {
     qtimer_ = std::make_unique<QTimer>();
     qtimer_->setSingleShot(true);
@@ -30,8 +55,7 @@ void ForegroundExecutor::post(std::function<void()> job) {
   queue_.push_back(std::move(job));
   if (!drain_posted_) {
     drain_posted_ = true;
-    QMetaObject::invokeMethod(
-        receiver_.get(), [this] { drain(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(receiver_.get(), new QEvent(drain_event()));
   }
 }
 
