@@ -1,13 +1,13 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# Every test case runs through this launcher, in a fresh scratch home of its own under the build
-# tree, so that a run leaves the home of whoever runs it as it was (Qt keeps its file-dialog
-# history under the config folder, and warns without a runtime folder) and no two cases share a
-# file. A failing case's home is kept beside the test log (Testing/Temporary). Prefix add_test
+# Every test case runs through this launcher, in a fresh scratch home of its own, so that a run
+# leaves the home of whoever runs it as it was (Qt keeps its file-dialog history under the config
+# folder, and warns without a runtime folder) and no two cases share a file. A failing case's home is kept beside the test log (Testing/Temporary). Prefix add_test
 # commands with it; the GoogleTest programs take it as the runner of their discovery and of each
-# case.
-set(PELU_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/case-home ${CMAKE_BINARY_DIR}/test-home
+# case. The homes live in the system's temporary folder, not the build tree: a case's Unix
+# sockets sit inside its home, and their paths must stay within 107 bytes wherever the checkout is.
+set(PELU_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/case-home /tmp
   ${CMAKE_BINARY_DIR}/Testing/Temporary/failed-homes)
 
 # pelu_test(<name> SOURCES <files...> LIBS <targets...>): one GoogleTest program, its cases
