@@ -393,11 +393,7 @@ struct LongListRun {
 };
 
 // What this thread itself spends, whatever else the shared machine runs meanwhile.
-double thread_cpu_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
+double thread_cpu_ms() { return bench::thread_cpu_seconds() * 1e3; }
 
 // The line icons of the built-in table: those whose root strokes in the element's colour.
 std::vector<std::string_view> line_icons() {
@@ -482,13 +478,9 @@ double icons_first_raster_vs_qsvg() {
     a.push_back(ours());
     b.push_back(straight());
   }
-  auto median = [](std::vector<double>& v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
   (void)wh;
   benchmark::DoNotOptimize(sink);
-  return median(a) / median(b);
+  return bench::median(std::move(a)) / bench::median(std::move(b));
 }
 
 void BM_Frame(benchmark::State& state) {
