@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/control/service_address.hpp"
+#include "core/media_diagnostics/recorder.hpp"
 #include "core/realtime/room_link/room_link.hpp"
 #include "desktop/product/device_id.hpp"
 #include "desktop/product/works.hpp"
@@ -75,13 +76,18 @@ ProductRoot ProductRoot::make(const std::vector<std::string>& arguments, Cx& cx)
       [](ProductRoot&, const gui::Entity<TextInput>&, Cx& c) { c.notify(); });
   root.realtime_opener = realtime::room_link::opener();
   root.class_window_opener = &open_classroom_window;
+  root.arguments = arguments;
+  root.record_event = [](std::string_view event, Json fields) {
+    media_diagnostics::record(event, std::move(fields));
+  };
+  root.openers = system_openers();
   // A sign-in or product check promises no network at start.
   root.connects_at_start =
       !has(arguments, "--login-ui-smoke") && !has(arguments, "--product-ui-smoke");
   // The connection is the first task, once the root is in place.
   if (root.connects_at_start) cx.defer([](ProductRoot& r, Cx& c) { r.connect(c); });
-  // The window tasks (the refresh, the recording uploads, the class-link watcher) come with the
-  // pages that use them.
+  // The class-link watcher comes with the join form.
+  cx.defer([](ProductRoot& r, Cx& c) { r.start_loops(c); });
   return root;
 }
 
@@ -203,23 +209,12 @@ void ProductRoot::run_save_request(std::string path, std::string method, Json bo
            cx);
 }
 
-void ProductRoot::refresh_studio_data(Cx&) { followed_up("refresh_studio_data"); }
-
-void ProductRoot::load_sidebar_menu(Cx&) { followed_up("load_sidebar_menu"); }
-
-void ProductRoot::open_recording(std::string recording_id, std::optional<std::string> url, Cx&) {
-  followed_up("open_recording");
-  follow_ups_.back() += " " + recording_id + " " + url.value_or("(none)");
-}
-
 void ProductRoot::refuse_if_in_class(std::optional<std::string> code, Cx&) {
   followed_up("refuse_if_in_class");
   follow_ups_.back() += " " + code.value_or("");
 }
 
 void ProductRoot::enter_quick_class(Cx&) { followed_up("enter_quick_class"); }
-
-void ProductRoot::on_class_left(Cx&) { followed_up("on_class_left"); }
 
 std::uint64_t ProductRoot::resend_wait_seconds(Cx& cx) const {
   cx.notify();

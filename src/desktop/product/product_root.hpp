@@ -18,7 +18,9 @@
 #include "core/control/sign_in_config.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
+#include "desktop/product/sidebar/entries.hpp"
 #include "desktop/product/task_result.hpp"
+#include "desktop/product/window_parts.hpp"
 #include "desktop/scene/media/media_session.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 
@@ -111,6 +113,53 @@ class ProductRoot {
   void refuse_if_in_class(std::optional<std::string> code, Cx& cx);
   void enter_quick_class(Cx& cx);
   void on_class_left(Cx& cx);
+
+  // --- entering a class, recordings, the completions that change the root, the sidebar
+  // (class_entry.cpp, recording_opener.cpp, completions.cpp, sidebar_menu.cpp, loops.cpp)
+  // None, after raising an open class window or asking a running call to leave, unless a
+  // signed-in user has a studio.
+  std::optional<ClassEntryContext> class_entry_context(Cx& cx);
+  void enter_lesson(control::Lesson lesson, bool as_teacher, bool check_preparation, Cx& cx);
+  void open_free_board(Cx& cx);
+  void apply_recent_materials(std::uint64_t generation, RecentMaterialsOutcome outcome, Cx& cx);
+  void apply_account_refresh(std::uint64_t generation, const std::string& user_id,
+                             std::optional<control::AccountData> loaded, Cx& cx);
+  void apply_sidebar_menu(std::optional<sidebar::Entries> entries, std::uint64_t generation,
+                          const std::string& key, const std::string& role, Cx& cx);
+  void open_landing_section(Cx& cx);
+  void select_sidebar_section(const sidebar::SidebarEntry& entry, Cx& cx);
+  // A site page, or a failure for the status line; `entry` the web entry kept lit.
+  void open_site_page(std::expected<base::Url, std::string> page,
+                      std::optional<std::string> entry, Cx& cx);
+  void load_own_study_data(Cx& cx);
+  std::string role_in_studio() const;
+  bool entry_is_current(const sidebar::SidebarEntry& entry) const;
+  bool has_sidebar_section(sidebar::SidebarSection section) const;
+  std::string section_title(sidebar::SidebarSection section, std::string fallback) const;
+  // The first entry the role may see whose title is `title`.
+  std::optional<sidebar::SidebarEntry> sidebar_entry_by_id(std::string_view title) const;
+  // The sidebar as it was before anyone signed in.
+  void reset_sidebar();
+  // The account refresh and upload loops, once, as the root is made.
+  void start_loops(Cx& cx);
+
+  std::vector<std::string> arguments;
+  EventRecorder record_event;  // the diagnostics recorder unless a test gives its own
+  SystemOpeners openers;
+  RecentMaterials recent_materials;
+  std::uint64_t recent_materials_generation = 0;
+  sidebar::Entries sidebar_entries;
+  std::string sidebar_menu_key;
+  std::optional<ProductRoute> sidebar_landing_route;
+  std::optional<std::string> open_web_entry;
+  std::uint64_t sidebar_generation = 0;
+  std::optional<SitePage> site_page;
+  ProductRoute site_return_route;
+  std::uint8_t students_list_state = 0;
+  bool recording_upload_active = false;
+  // The 20 s account refresh and the 2 s upload check; they end with the root.
+  gui::Task<void> refresh_loop;
+  gui::Task<void> upload_loop;
 
   // Asks for a redraw; the whole seconds left before another code may be requested.
   std::uint64_t resend_wait_seconds(Cx& cx) const;

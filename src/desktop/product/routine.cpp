@@ -73,7 +73,7 @@ struct Apply {
     root.refresh_studio_data(cx);
     root.invitation_notice.reset();
     root.route = ProductRoute{};
-    // The sidebar's menu state comes with the sidebar.
+    root.reset_sidebar();
     root.status = "已退出登录";
   }
   void operator()(CodeSent& c) {

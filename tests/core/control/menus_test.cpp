@@ -139,6 +139,21 @@ TEST(MenuHelpers, KeepPagesAndWebAddresses) {
   EXPECT_EQ(web_target_address(menu->items[2].target, "s9", "t7"),
             std::optional<std::string>("/s/s9?t=t7&u=s9"));
   EXPECT_EQ(web_target_address(menu->items[0].target, "s9", "t7"), std::nullopt);
+  // Ids are components: none can add a path, a query, a fragment or another host.
+  const struct {
+    const char* student;
+    const char* tenant;
+    const char* address;
+  } encoded[] = {
+      {"../admin", "t7", "/s/..%2Fadmin?t=t7&u=..%2Fadmin"},
+      {"s9", "x&role=owner#f", "/s/s9?t=x%26role%3Downer%23f&u=s9"},
+      {"@evil.example/", "t 7", "/s/%40evil.example%2F?t=t%207&u=%40evil.example%2F"},
+      {"学生", "{studentId}", "/s/%E5%AD%A6%E7%94%9F?t=%7BstudentId%7D&u=%E5%AD%A6%E7%94%9F"},
+  };
+  for (const auto& c : encoded)
+    EXPECT_EQ(web_target_address(menu->items[2].target, c.student, c.tenant),
+              std::optional<std::string>(c.address))
+        << c.student;
 }
 
 TEST(MenuCache, FileNameIsTwelveDigestBytes) {

@@ -50,6 +50,20 @@ class ProductFixture : public ::testing::Test {
           [&](ProductRoot::Cx& cx) { return ProductRoot::make(arguments, cx); });
       return root;
     });
+    // Nothing reaches the system or the diagnostics log: both are kept here to be read.
+    app.update(root, [this](ProductRoot& r, ProductRoot::Cx&) {
+      r.openers.address = [this](const std::string& address) {
+        handed.push_back("address " + address);
+        return OpenResult();
+      };
+      r.openers.file = [this](const std::filesystem::path& file) {
+        handed.push_back("file " + file.string());
+        return OpenResult();
+      };
+      r.record_event = [this](std::string_view event, const Json& fields) {
+        events.push_back(std::string(event) + " " + fields.dump());
+      };
+    });
     driver.emplace(app, window);
     driver->draw();
   }
@@ -100,6 +114,8 @@ class ProductFixture : public ::testing::Test {
   }
   bool editable(const gui::Entity<TextInput>& input) { return app.read(input).is_enabled(); }
 
+  std::vector<std::string> handed;  // what the window handed to the system's openers
+  std::vector<std::string> events;  // diagnostics events, with their fields
   OwnHome home;
   LocalService& service = LocalService::get();
   gui::App app{{.manual_clock = true}};

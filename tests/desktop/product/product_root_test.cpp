@@ -287,11 +287,14 @@ TEST_F(ProductRootTest, TheServicesRecordingsReachTheRoutineThroughTheGate) {
     Json list;
     std::vector<std::string> follow_ups;
     std::size_t listed;  // recordings kept for the lesson row; npos: none kept
+    const char* status = "";
   };
+  // A single recording with neither a local file nor an address cannot be opened.
   const Case cases[] = {{Json::array(), {}, 0},
                         {Json::array({one}), {"open_recording r1 https://files.test/r1.mp4"},
                          std::string::npos},
-                        {Json::array({no_url}), {"open_recording r2 (none)"}, std::string::npos},
+                        {Json::array({no_url}), {"open_recording r2 (none)"}, std::string::npos,
+                         "无法打开系统浏览器"},
                         {Json::array({one, no_url}), {}, 2}};
   for (const Case& c : cases) {
     service.set_recording_switches({{"lessonRecordings", {{lesson, c.list}}}});
@@ -303,7 +306,7 @@ TEST_F(ProductRootTest, TheServicesRecordingsReachTheRoutineThroughTheGate) {
                  cx);
     });
     settle();
-    EXPECT_EQ(state().status, "");
+    EXPECT_EQ(state().status, c.status);
     EXPECT_EQ(follow_ups(), c.follow_ups);
     if (c.listed == std::string::npos) {
       EXPECT_FALSE(state().lesson_recordings);
@@ -382,33 +385,40 @@ TEST_F(ClassEntry, InItsOwnWindowTheClassViewLeavesTheRoomOnce) {
                                 [](gui::Window& w, gui::App&) { return w.title(); })
                   .value_or(""),
               "自由白板 · PeluClass");
+    std::optional<gui::Entity<ClassView>> held = *state().classroom;
     EXPECT_TRUE(class_driver.click("class-view-leave"));
     ASSERT_TRUE(app.run_until_idle());
-    EXPECT_TRUE(class_driver.click("class-view-leave"));  // a second press changes nothing
+    // A second leave changes nothing.
+    app.update(*held, [](ClassView& v, ClassView::Cx& c) { v.leave(c); });
     ASSERT_TRUE(app.run_until_idle());
+    EXPECT_TRUE(app.read(*held).left);
+    held.reset();
   }
-  EXPECT_TRUE(view().left);
-  EXPECT_EQ(follow_ups(), (std::vector<std::string>{"on_class_left"}));
+  // Then the account is loaded again.
+  EXPECT_EQ(follow_ups(), (std::vector<std::string>{"on_class_left", "refresh_studio_data",
+                                                    "load_sidebar_menu"}));
+  // The class left closes its window and lets go of the class.
+  EXPECT_FALSE(state().classroom);
+  EXPECT_FALSE(state().class_window);
+  settle();
   // Once the class's last handle is gone its realtime client has sent the leave.
-  app.close_window(*state().class_window);
-  with_root([](ProductRoot& r, Cx&) {
-    r.classroom.reset();
-    r.class_window.reset();
-  });
-  ASSERT_TRUE(app.run_until_idle());
   EXPECT_EQ(service.realtime_service(session)["leaves"].get<int>(), 1);
 }
 
 TEST_F(ClassEntry, ClosingTheClassWindowLeavesTheClassRatherThanClosingOverIt) {
   enter({"peluclass"});
   ASSERT_TRUE(state().class_window);
+  const gui::Entity<ClassView> held = *state().classroom;
   const auto closes = app.update_window(
       *state().class_window, [](gui::Window& w, gui::App& a) { return w.ask_should_close(a); });
   ASSERT_TRUE(closes.has_value());
   EXPECT_FALSE(*closes);
   ASSERT_TRUE(app.run_until_idle());
-  EXPECT_TRUE(view().left);
-  EXPECT_EQ(follow_ups(), (std::vector<std::string>{"on_class_left"}));
+  EXPECT_TRUE(app.read(held).left);
+  // Then the account is loaded again.
+  EXPECT_EQ(follow_ups(), (std::vector<std::string>{"on_class_left", "refresh_studio_data",
+                                                    "load_sidebar_menu"}));
+  EXPECT_FALSE(state().class_window);
 }
 
 TEST_F(ClassEntry, AClassLinkIsCopiedAndAClassWithoutAWindowStaysInside) {

@@ -12,6 +12,24 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     text.replace(at, from.size(), to);
 }
 
+// Every byte but the unreserved ones percent-encoded, so that an id stays one URL component.
+std::string url_component(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+        (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool valid_client_kind(std::string_view kind) {
@@ -49,8 +67,8 @@ std::optional<std::string> web_target_address(const Target& target, std::string_
   const auto* web = std::get_if<Target::Web>(&target.value);
   if (web == nullptr) return std::nullopt;
   std::string url = web->url;
-  replace_all(url, "{studentId}", student_id);
-  replace_all(url, "{tenantId}", tenant_id);
+  replace_all(url, "{studentId}", url_component(student_id));
+  replace_all(url, "{tenantId}", url_component(tenant_id));
   return url;
 }
 

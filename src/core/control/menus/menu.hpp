@@ -46,7 +46,8 @@ bool meant_for(const Json& item, std::string_view client);
 // built-in menus lack has no items.
 Menu default_menu(std::string_view role, std::string_view client);
 
-// A web item's url with "{studentId}" and then "{tenantId}" filled in; nothing for a native one.
+// A web item's url with "{studentId}" and then "{tenantId}" filled in, each percent-encoded as
+// one URL component (an id cannot add a path, query or host); nothing for a native one.
 std::optional<std::string> web_target_address(const Target& target, std::string_view student_id,
                                               std::string_view tenant_id);
 

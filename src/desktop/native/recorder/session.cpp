@@ -31,10 +31,12 @@ std::string exception_text() {
 
 std::string status_text(bool active, std::uint64_t app_ms, const std::string& error,
                         std::int64_t frames, unsigned lines, std::uint64_t mic_ms,
-                        std::int64_t restarts) {
+                        std::int64_t restarts, const std::string& path = {}) {
   nlohmann::json status = {{"active", active},   {"appAudioMs", app_ms}, {"error", error},
                            {"frames", frames},   {"lines", lines},       {"micAudioMs", mic_ms},
                            {"restarts", restarts}};
+  // The file of a started recording, so that the uploads can leave it alone while it grows.
+  if (!path.empty()) status["path"] = path;
   return status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -146,7 +148,7 @@ std::string Recording::status_json() {
     mic_ms = static_cast<std::uint64_t>(mic_sound_.ms());
   }
   return status_text(active_.load(), static_cast<std::uint64_t>(app_sound_.ms()), error_,
-                     frames_.load(), lines_.load(), mic_ms, restarts_.load());
+                     frames_.load(), lines_.load(), mic_ms, restarts_.load(), path_);
 }
 
 void Recording::stop_and_join() {

@@ -1,0 +1,20 @@
+#pragma once
+// Playing a lesson's recording: the local MP4 when the recordings folder holds it, else the
+// service's address in the browser.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "desktop/product/window_parts.hpp"
+
+namespace product {
+
+// The recording's MP4 in `folder`, as a canonical path, only when it is a regular file (no link,
+// no device or pipe) whose real path lies inside the folder's real path.
+std::optional<std::filesystem::path> playable_local_recording(const std::filesystem::path& folder,
+                                                              std::string_view recording_id);
+
+// xdg-open with the absolute path, started directly (no shell).
+OpenResult open_local_file(const std::filesystem::path& file);
+
+}  // namespace product
