@@ -1,22 +1,27 @@
 // An account reload of a studio with 1,000 courses and 1,000 lessons through the product
 // window's task gate and completion routine, against calling the account load directly in the
-// same run.
+// same run; and the UI thread's time applying a loaded account of 100 courses and 1,000 lessons
+// with what it starts (the recent materials, the sidebar rebuilt from a 64 KiB cached menu).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "core/control/account_data.hpp"
 #include "core/control/dev_login.hpp"
+#include "core/control/menus/cache.hpp"
+#include "desktop/product/sidebar/entries.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/product_root.hpp"
 #include "goal.hpp"
 #include "local_service.hpp"
+#include "rounds.hpp"
 
 namespace {
 
@@ -43,6 +48,43 @@ void direct() {
   if (!data || data->courses.size() != kItems) throw std::runtime_error("the load failed");
 }
 
+// A cached menu of about 64 KiB for the signed-in user and studio, as the service might send.
+void write_large_cached_menu() {
+  const product::ProductRoot& r = app->read(*root);
+  base::json::Json items = base::json::Json::array();
+  const char* pages[] = {"home", "courses", "schedule", "preparations", "materials", "account"};
+  for (int i = 0; i < 200; ++i) {
+    items.push_back({{"id", "item-" + std::to_string(i)},
+                     {"title", {{"zh", "  菜单项 " + std::to_string(i) + std::string(180, 'x')},
+                                {"en", "Item"}}},
+                     {"icon", "folder"},
+                     {"section", i % 3 == 0 ? "more" : "main"},
+                     {"target", {{"kind", "native"}, {"page", pages[i % 6]}}}});
+  }
+  const base::json::Json menu = {{"role", "teacher"}, {"version", 9}, {"items", items}};
+  control::menus::save_cached(
+      control::menus::cache_file_name(product::sidebar::menus_dir(), r.client->address_text(),
+                                      control::menus::kDesktop),
+      r.user()->id, *r.tenant_id(), menu);
+}
+
+// UI-thread CPU seconds of one applied account, the sidebar key forgotten so that it is rebuilt.
+double apply_account(const control::AccountData& data) {
+  write_large_cached_menu();
+  product::ProductTaskOutcome outcome = product::AccountLoaded{data};
+  const double start = bench::thread_cpu_seconds();
+  app->update(*root, [&](product::ProductRoot& r, product::ProductRoot::Cx& cx) {
+    r.sidebar_menu_key.clear();
+    product::login_shared_routine(r, std::move(outcome), r.task_generation, cx);
+  });
+  const double spent = bench::thread_cpu_seconds() - start;
+  // The recent materials and the menu fetch finish off the clock.
+  if (!app->run_until_idle(std::chrono::seconds(60))) throw std::runtime_error("apply hung");
+  const product::ProductRoot& r = app->read(*root);
+  if (r.sidebar_entries.empty() || r.courses().size() != 100) throw std::runtime_error("not applied");
+  return spent;
+}
+
 double seconds_of(void (*work)()) {
   const auto start = std::chrono::steady_clock::now();
   work();
@@ -64,6 +106,11 @@ BENCHMARK(BM_LoadDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
   int status = 0;
   try {
+    // The menu cache and the device id in a folder of the run's own.
+    char folder[] = "/tmp/product-bench-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");
+    ::setenv("LOCALAPPDATA", folder, 1);
+    ::setenv("XDG_DATA_HOME", folder, 1);
     testing_support::LocalService service(std::vector<std::string>{});
     service.seed_studio(kItems, kPageSize);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -96,8 +143,19 @@ int main(int argc, char** argv) {
                 "(best of %d)\n",
                 gate * 1000, plain * 1000, kRounds);
     bench::print_goal("product_task_vs_direct", gate / plain, 1.1, true);
+
+    control::AccountData hundred = *application.read(*root).data;
+    hundred.courses.resize(100);
+    std::vector<double> applied;
+    for (int round = 0; round < 15; ++round) applied.push_back(apply_account(hundred));
+    std::printf("an account of 100 courses and 1,000 lessons applied: %.2f ms of UI-thread CPU "
+                "(median of %zu)\n",
+                bench::median(applied) * 1000, applied.size());
+    bench::print_goal("product_apply_ui_ms", bench::median(applied) * 1000, 8, true);
     root.reset();
     application.run_until_idle();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "product_bench: %s\n", e.what());
     status = 1;

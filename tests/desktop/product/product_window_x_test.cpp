@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "core/base/version.hpp"
+#include "core/control/dev_login.hpp"
 #include "desktop/app/main_window.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
@@ -59,6 +60,82 @@ TEST(ProductWindowOnX, ShowsTheServiceTheSignInMethodAndNoUserOnceConnected) {
     // The card is white on the pale page.
     EXPECT_EQ(driver.pixel({376, 70}), gui::rgb(0xFFFFFF));
     EXPECT_EQ(driver.pixel({20, 20}), gui::rgb(0xF4F7FB));
+    app.close_window(window);
+    root = {};
+    ASSERT_TRUE(app.run_until_idle());
+  }
+}
+
+TEST(ProductWindowOnX, TheFreeBoardOpensInFrontAndLeavingItReloadsTheAccount) {
+  testing_support::XServer x;
+  ASSERT_TRUE(x.ready());
+  OwnHome home;
+  LocalService& service = LocalService::get();
+  service.reset();
+  service.set_classroom();
+  ::setenv("DISPLAY", x.name().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+  ::setenv("WEXA_CLASSROOM_URL", service.address().c_str(), 1);
+  {
+    gui::App app({.manual_clock = true});
+    gui::Entity<ProductRoot> root;
+    auto window =
+        app.open_window<ProductRoot>(app::main_window_options(app::StartFlags{}),
+                                     [&](gui::Window&, gui::App& a) {
+                                       root = a.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
+                                         return ProductRoot::make({"peluclass"}, cx);
+                                       });
+                                       return root;
+                                     });
+    gui::TestDriver driver(app, window);
+    ASSERT_TRUE(app.run_until_idle());
+    // Signed in as the development teacher, as the sign-in page's test identity does.
+    app.update(root, [](ProductRoot& r, ProductRoot::Cx& cx) {
+      r.record_event = [](std::string_view, const Json&) {};
+      r.run_task("正在登录…",
+                 [client = *r.client] {
+                   if (auto in = control::dev_login(client, "teacher"); !in)
+                     return ProductTaskResult(std::unexpected(in.error()));
+                   auto data = control::load_account_data(client, std::nullopt);
+                   if (!data) return ProductTaskResult(std::unexpected(data.error()));
+                   return ProductTaskResult(AccountLoaded{std::move(*data)});
+                 },
+                 cx);
+    });
+    ASSERT_TRUE(app.run_until_idle());
+    ASSERT_TRUE(app.read(root).signed_in()) << app.read(root).status;
+    app.update(root, [](ProductRoot& r, ProductRoot::Cx& cx) { r.open_free_board(cx); });
+    ASSERT_TRUE(app.run_until_idle());
+    const auto class_window = app.read(root).class_window;
+    ASSERT_TRUE(class_window) << app.read(root).status;
+    EXPECT_EQ(app.windows().size(), 2u);
+    {
+      gui::TestDriver class_driver(app, *class_window);
+      class_driver.draw();
+      const std::string dump = class_driver.dump();
+      EXPECT_NE(dump.find("#class-view-root"), std::string::npos);
+      EXPECT_NE(dump.find("自由白板"), std::string::npos);
+      EXPECT_NE(dump.find("离开课堂"), std::string::npos);
+      EXPECT_EQ(app.update_window(*class_window, [](gui::Window& w, gui::App&) { return w.title(); })
+                    .value_or(""),
+                "自由白板 · PeluClass");
+      EXPECT_TRUE(class_driver.save_png(std::string(PELU_BINARY_DIR) + "/class-window.png"));
+      // A slow account answer keeps the reload visible after the class is left.
+      service.set_fault({{"path", "/v1/account"}, {"delayMs", 1500}, {"times", 1}});
+      EXPECT_TRUE(class_driver.click("class-view-leave"));
+    }
+    driver.draw();
+    EXPECT_NE(driver.dump().find("正在加载课程…"), std::string::npos) << driver.dump();
+    ASSERT_TRUE(app.run_until_idle());
+    driver.draw();
+    EXPECT_EQ(app.windows().size(), 1u);
+    EXPECT_FALSE(app.read(root).class_window);
+    const std::string dump = driver.dump();
+    EXPECT_EQ(dump.find("正在加载课程…"), std::string::npos);
+    EXPECT_NE(dump.find("当前用户："), std::string::npos);
+    EXPECT_EQ(dump.find("当前用户：未登录"), std::string::npos) << dump;
+    EXPECT_TRUE(driver.save_png(std::string(PELU_BINARY_DIR) + "/product-after-class.png"));
     app.close_window(window);
     root = {};
     ASSERT_TRUE(app.run_until_idle());

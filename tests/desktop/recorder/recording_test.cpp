@@ -91,6 +91,7 @@ TEST(RecordingSession, SecondStartIsRefusedAndStopJoinsEveryThread) {
   EXPECT_EQ(running["active"], true);
   EXPECT_EQ(running["lines"], 1080);  // no hardware encoder: 2160 and 1440 are refused
   EXPECT_EQ(running["error"], "");
+  EXPECT_EQ(running["path"], first.string());  // the uploads leave this file alone
 
   EXPECT_EQ(wexa_recording_start(window.id, second.c_str(), 0, 0, 0, 0, 720), 0);
   EXPECT_FALSE(native::recording_start(window.id, second.string(), {0, 0, 100, 100}, 720));
