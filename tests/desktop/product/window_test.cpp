@@ -358,21 +358,42 @@ TEST_F(ProductWindow, UploadsStartFifteenSecondsInThenEveryTenMinutes) {
   open();
   sign_in("teacher");
   const std::string diagnostics = "/v1/tenants/" + service.tenant() + "/diagnostics";
+  // A finished recording of this service's studio waits in the recordings folder.
+  auto add_recording = [&](const std::string& session) {
+    const fs::path record = recordings / session / "20250301T080000Z.json";
+    fs::create_directories(record.parent_path());
+    std::ofstream(control::recordings::mp4_of(record)) << std::string(4096, 'm');
+    std::ofstream(record) << Json{{"server", state().client->address_text()},
+                                  {"tenantId", service.tenant()},
+                                  {"classSessionId", session},
+                                  {"startedAt", "2025-03-01T08:00:00+00:00"},
+                                  {"endedAt", "2025-03-01T08:45:00+00:00"}}
+                                 .dump();
+    return "/v1/tenants/" + service.tenant() + "/sessions/" + session + "/recordings";
+  };
+  const std::string first = add_recording("c1");
   log("media-1-1.jsonl");
   advance(std::chrono::seconds(14));
   EXPECT_TRUE(service.requests_to(diagnostics).empty());
+  EXPECT_TRUE(service.requests_to(first).empty());
   advance(std::chrono::seconds(2));
-  EXPECT_EQ(service.requests_to(diagnostics).size(), 1u);
+  // (The recording pass writes its own events to the log folder, whose files go up later.)
+  const std::size_t sent = service.requests_to(diagnostics).size();
+  EXPECT_GE(sent, 1u);
+  EXPECT_FALSE(service.requests_to(first).empty());
   log("media-1-2.jsonl");
   advance(std::chrono::seconds(590));
-  EXPECT_EQ(service.requests_to(diagnostics).size(), 1u);
+  EXPECT_EQ(service.requests_to(diagnostics).size(), sent);
   advance(std::chrono::seconds(12));
-  EXPECT_EQ(service.requests_to(diagnostics).size(), 2u);
-  // Without a studio no diagnostics go up.
+  const std::size_t sent_again = service.requests_to(diagnostics).size();
+  EXPECT_GT(sent_again, sent);
+  // Without a studio no diagnostics go up, but finished recordings still do.
   with_root([](ProductRoot& r, Cx&) { r.data->studio.reset(); });
   log("media-1-3.jsonl");
+  const std::string second = add_recording("c2");
   advance(std::chrono::seconds(602));
-  EXPECT_EQ(service.requests_to(diagnostics).size(), 2u);
+  EXPECT_EQ(service.requests_to(diagnostics).size(), sent_again);
+  EXPECT_FALSE(service.requests_to(second).empty());
 }
 
 TEST_F(ProductWindow, OfTwoRecentMaterialRefreshesOnlyTheLaterLands) {
