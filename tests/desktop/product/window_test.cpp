@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
+
+#include "core/control/recordings/pending.hpp"
 
 #include "core/control/recordings/store.hpp"
 #include "desktop/native/wexa.h"
@@ -394,6 +397,43 @@ TEST_F(ProductWindow, UploadsStartFifteenSecondsInThenEveryTenMinutes) {
   advance(std::chrono::seconds(602));
   EXPECT_EQ(service.requests_to(diagnostics).size(), sent_again);
   EXPECT_FALSE(service.requests_to(second).empty());
+}
+
+TEST_F(ProductWindow, TheWindowIsDrawnAgainWhenAnUploadPassStartsAndEnds) {
+  open();
+  sign_in("teacher");
+  const fs::path record = recordings / "c1" / "20250301T080000Z.json";
+  fs::create_directories(record.parent_path());
+  std::ofstream(control::recordings::mp4_of(record)) << std::string(4096, 'm');
+  std::ofstream(record) << Json{{"server", state().client->address_text()},
+                                {"tenantId", service.tenant()},
+                                {"classSessionId", "c1"},
+                                {"startedAt", "2025-03-01T08:00:00+00:00"},
+                                {"endedAt", "2025-03-01T08:45:00+00:00"}}
+                               .dump();
+  // The pass waits on the service long enough to be seen running.
+  service.set_fault({{"path", "/v1/tenants/" + service.tenant() + "/sessions/c1/recordings"},
+                     {"delayMs", 3000},
+                     {"times", 1}});
+  auto frames = [&] {
+    return app.update_window(window, [](gui::Window& w, gui::App&) { return w.frame_count(); })
+        .value_or(0);
+  };
+  driver->advance(std::chrono::seconds(16));
+  for (int i = 0; i < 3000 && !control::recordings::upload_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(control::recordings::upload_running());
+  EXPECT_FALSE(state().recording_upload_active);
+  const auto before = frames();
+  driver->advance(std::chrono::seconds(2));
+  EXPECT_TRUE(state().recording_upload_active);
+  EXPECT_GT(frames(), before);
+  settle();  // the pass ends
+  const auto after = frames();
+  driver->advance(std::chrono::seconds(2));
+  EXPECT_FALSE(state().recording_upload_active);
+  EXPECT_GT(frames(), after);
+  service.clear_faults();
 }
 
 TEST_F(ProductWindow, OfTwoRecentMaterialRefreshesOnlyTheLaterLands) {
