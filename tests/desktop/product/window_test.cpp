@@ -85,6 +85,48 @@ TEST_F(ProductWindow, AnOpenClassWindowIsRaisedInsteadOfEnteringAgain) {
   settle();
 }
 
+TEST_F(ProductWindow, ATeacherConfirmsALessonWithNothingPreparedThenEntersWithoutACheck) {
+  open();
+  sign_in("teacher");
+  service.seed_studio(0, 2);  // no preparation anywhere
+  const std::string studio = "v1/tenants/" + service.tenant() + "/";
+  const control::ControlClient client = *state().client;
+  auto course = client.request<Json>("POST", studio + "courses",
+                                     Json{{"title", "新课程"}, {"teacherIds", Json::array()}});
+  ASSERT_TRUE(course) << course.error();
+  auto made = client.request<Json>("POST", studio + "lessons",
+                                   Json{{"courseId", (*course)["id"]},
+                                        {"title", "第一课"},
+                                        {"startsAt", "2030-01-01T10:00:00Z"},
+                                        {"endsAt", "2030-01-01T10:45:00Z"},
+                                        {"timeZone", "UTC"}});
+  ASSERT_TRUE(made) << made.error();
+  control::Lesson lesson;
+  lesson.id = (*made)["id"];
+  lesson.course_id = (*course)["id"];
+  lesson.title = "第一课";
+  with_root([&](ProductRoot& r, Cx& cx) { r.enter_lesson(lesson, true, true, cx); });
+  EXPECT_EQ(state().status, "正在进入课堂…");
+  settle();
+  ASSERT_TRUE(state().pending_lesson_entry) << state().status;
+  EXPECT_FALSE(state().classroom);
+  // The confirmation takes the kept lesson and enters it as its teacher, unchecked.
+  with_root([](ProductRoot& r, Cx& cx) {
+    auto kept = std::exchange(r.pending_lesson_entry, std::nullopt);
+    r.enter_lesson(std::move(*kept), true, false, cx);
+  });
+  settle();
+  ASSERT_TRUE(state().classroom) << state().status;
+  EXPECT_EQ(app.read(*state().classroom).lesson_title, "第一课");
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        R"(class-entering {"lessonId":")" + lesson.id + R"(","teacher":true})",
+                        R"(class-entering {"lessonId":")" + lesson.id + R"(","teacher":true})"}));
+  with_root([](ProductRoot& r, Cx& cx) {
+    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& c) { v.leave(c); });
+  });
+  settle();
+}
+
 TEST_F(ProductWindow, ARunningCallIsAskedToLeaveBeforeTheEntryIsRecorded) {
   open();
   sign_in("teacher");
