@@ -230,7 +230,12 @@ class ProductRoot {
   friend void login_shared_routine(ProductRoot& root, ProductTaskResult result,
                                    std::uint64_t generation, Cx& cx);
   void set_sign_in_inputs_editable(bool editable, Cx& cx);
-  void followed_up(const char* name) { follow_ups_.emplace_back(name); }
+  // Kept for the probe; the loops call follow-ups for the window's whole life, so only the
+  // newest are kept.
+  void followed_up(const char* name) {
+    if (follow_ups_.size() >= 256) follow_ups_.erase(follow_ups_.begin());
+    follow_ups_.emplace_back(name);
+  }
 
   std::vector<std::string> follow_ups_;
   gui::Subscription search_observation_;
