@@ -10,6 +10,10 @@ namespace product {
 // The label in 12 px muted text above the input, 0.5 rem apart.
 gui::Div labeled_field(const char* label, const gui::Entity<workspace::input::TextInput>& input);
 
+// The product and its version, then "check-updates" ("检查更新"), dimmed and inert while busy;
+// a click runs the root's update check.
+gui::Div check_updates_button(bool busy, gui::Context<class ProductRoot>& cx);
+
 namespace home {
 
 inline constexpr float kDisabledOpacity = 0.45f;

@@ -44,7 +44,7 @@ class ProductFixture : public ::testing::Test {
   // Opens the root; with the default arguments it does not connect at start.
   void open(std::vector<std::string> arguments = {"peluclass", "--product-ui-smoke"}) {
     gui::WindowOptions options;
-    options.size = {1300, 900};
+    options.size = window_size;
     window = app.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& a) {
       root = a.new_entity<ProductRoot>(
           [&](ProductRoot::Cx& cx) { return ProductRoot::make(arguments, cx); });
@@ -100,6 +100,7 @@ class ProductFixture : public ::testing::Test {
   }
   bool editable(const gui::Entity<TextInput>& input) { return app.read(input).is_enabled(); }
 
+  gui::Size window_size{1300, 900};
   OwnHome home;
   LocalService& service = LocalService::get();
   gui::App app{{.manual_clock = true}};
