@@ -23,6 +23,10 @@ inline constexpr std::uint32_t kPaleHover = 0xEAF2F9;
 
 inline constexpr float kDisabledOpacity = 0.5f;
 
+// The sign-in card (a full-width column the host places) and the page that fills the window.
+gui::Div auth_card(ProductRoot& root, ProductRoot::Cx& cx);
+gui::Div login_page(ProductRoot& root, gui::Window& window, ProductRoot::Cx& cx);
+
 // Whether the current failure belongs to this input.
 bool field_faulty(const ProductRoot& root, LoginField field);
 // A full-width bordered row around an input; red while its field is the faulty one.

@@ -2,6 +2,7 @@
 // progress text and a work to the task gate.
 #include "core/control/auth/browser_login.hpp"
 #include "desktop/product/login/checks.hpp"
+#include "desktop/product/sign_in_elements.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/works.hpp"
 
@@ -29,6 +30,14 @@ const gui::Entity<TextInput>& input_of(const ProductRoot& root, LoginField field
 }
 
 }  // namespace
+
+gui::Div ProductRoot::render_login_page(gui::Window& window, Cx& cx) {
+  return login::login_page(*this, window, cx);
+}
+
+gui::Div ProductRoot::render_auth_card(Cx& cx) {
+  return login::auth_card(*this, cx);
+}
 
 bool ProductRoot::validate_email(Cx& cx) {
   status_field.reset();

@@ -3,17 +3,13 @@
 #include <chrono>
 #include <string>
 
-#include "desktop/product/login/elements.hpp"
+#include "desktop/product/sign_in_elements.hpp"
 
-namespace product {
+namespace product::login {
 
 namespace ui = workspace::ui;
 using gui::px;
 using gui::rems;
-using login::auth_button;
-namespace colors = login::colors;
-
-namespace login {
 
 bool field_faulty(const ProductRoot& root, LoginField field) {
   return root.status_is_error && root.status_field == field;
@@ -46,8 +42,6 @@ std::optional<gui::Div> auth_status_line(const ProductRoot& root) {
     line.bg(ui::color(colors::kErrorBackground)).p(rems(0.75f)).rounded(rems(0.375f));
   return line;
 }
-
-}  // namespace login
 
 namespace {
 
@@ -226,18 +220,18 @@ gui::Div email_form(const ProductRoot& root, Cx& cx) {
 
 }  // namespace
 
-gui::Div ProductRoot::render_auth_card(Cx& cx) {
+gui::Div auth_card(ProductRoot& root, Cx& cx) {
   gui::Div card = ui::column().id("auth-card").w_full().items_stretch();
   card.child(ui::text("欢迎来到 佩露中文", 27, colors::kInk).font_weight(ui::kSemibold));
   card.child(ui::text("登录后，开始你的下一堂课。", 13, colors::kMuted)
                  .mt(rems(0.75f))
                  .mb(rems(1.75f)));
-  switch (form_of(*this)) {
-    case Form::Development: card.child(development_form(*this, cx)); break;
-    case Form::Email: card.child(email_form(*this, cx)); break;
-    case Form::Browser: card.child(browser_form(*this, cx)); break;
+  switch (form_of(root)) {
+    case Form::Development: card.child(development_form(root, cx)); break;
+    case Form::Email: card.child(email_form(root, cx)); break;
+    case Form::Browser: card.child(browser_form(root, cx)); break;
   }
   return card;
 }
 
-}  // namespace product
+}  // namespace product::login

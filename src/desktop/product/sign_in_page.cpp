@@ -3,19 +3,15 @@
 // settings or the sign-in help in place of the card.
 #include <string>
 
-#include "desktop/product/login/elements.hpp"
+#include "desktop/product/sign_in_elements.hpp"
 #include "desktop/product/login/page_measures.hpp"
 #include "desktop/product/login/pictures.hpp"
 
-namespace product {
+namespace product::login {
 
 namespace ui = workspace::ui;
 using gui::px;
 using gui::rems;
-using login::auth_button;
-namespace colors = login::colors;
-
-namespace login {
 
 namespace {
 constexpr const char* kSampleStudent = "小雨";
@@ -67,8 +63,6 @@ std::vector<gui::AnyElement> sample_tool_icons() {
         gui::into_element(ui::icon(name).size(px(15)).text_color(ui::color(0xC4C4C8))));
   return icons;
 }
-
-}  // namespace login
 
 namespace {
 
@@ -143,7 +137,7 @@ gui::Div sample_lesson(const login::PageMeasures& m, gui::App& app) {
                  .justify_between()
                  .border_b(1)
                  .border_color(ui::color(0x3D3E40))
-                 .child(ui::text_string(std::string("‹  ") + "小雨" + "的中文阅读", 8, 0xC4C4C7))
+                 .child(ui::text_string(std::string("‹  ") + kSampleStudent + "的中文阅读", 8, 0xC4C4C7))
                  .child(ui::text("课堂示意", 8, 0xC4C4C7)))
       .child(std::move(strip))
       .child(ui::row()
@@ -243,7 +237,7 @@ gui::Div right_column(ProductRoot& root, const login::PageMeasures& m, Cx& cx) {
   gui::Div content = ui::column().w_full().max_w(px(352)).items_stretch();
   if (!m.wide) content.child(login::brand_logo(cx.app()).mb(rems(2)));
   if (root.auth_panel == 0)
-    content.child(root.render_auth_card(cx));
+    content.child(auth_card(root, cx));
   else
     content.child(panel(root, cx));
 
@@ -287,7 +281,7 @@ gui::Div right_column(ProductRoot& root, const login::PageMeasures& m, Cx& cx) {
 
 }  // namespace
 
-gui::Div ProductRoot::render_login_page(gui::Window& window, Cx& cx) {
+gui::Div login_page(ProductRoot& root, gui::Window& window, Cx& cx) {
   const gui::Size viewport = window.viewport_size();
   const login::PageMeasures m = login::measure_page(viewport.width, viewport.height);
   gui::Div page = ui::row()
@@ -320,10 +314,11 @@ gui::Div ProductRoot::render_login_page(gui::Window& window, Cx& cx) {
                       });
   // The page's own focus: held by an empty child, since a press on an input would otherwise
   // bubble up to the page and take the focus back from it.
-  page.child(gui::div().id("login-page-focus").absolute().size(px(0)).track_focus(focus_handle));
-  if (m.wide) page.child(brand_column(*this, m, cx));
-  page.child(right_column(*this, m, cx));
+  page.child(
+      gui::div().id("login-page-focus").absolute().size(px(0)).track_focus(root.focus_handle));
+  if (m.wide) page.child(brand_column(root, m, cx));
+  page.child(right_column(root, m, cx));
   return page;
 }
 
-}  // namespace product
+}  // namespace product::login
