@@ -61,6 +61,60 @@ void ProductRoot::check_updates(Cx&) {
   wexa_update_check_with_ui();
 }
 
+void ProductRoot::open_family_course(std::string course_id, Cx& cx) {
+  if (busy) return;
+  selected_lesson.reset();
+  route = ProductRoute{ProductRoute::Page::Course, std::move(course_id)};
+  load_own_study_data(cx);
+  cx.notify();
+}
+
+void ProductRoot::open_homework_page(const std::string& homework_id, Cx& cx) {
+  if (busy) return;
+  auto address = control::site::study_page_url(control::site::website_base(),
+                                               control::site::StudyPage::Homework(homework_id));
+  if (address)
+    open_site_page(address->href(), cx);
+  else
+    open_site_page(std::unexpected(address.error()), cx);
+}
+
+void ProductRoot::open_student_alert(const StudentAlert& alert, Cx& cx) {
+  if (busy) return;
+  using K = StudentAlert::Kind;
+  switch (alert.kind) {
+    case K::Review: open_student(alert.student_id, 0, cx); break;
+    case K::Record: open_student(alert.student_id, 5, cx); break;
+    case K::Lessons: open_student(alert.student_id, 4, cx); break;
+    case K::AssignReview:
+      open_study_page(control::site::StudyPage::AssignHomework(alert.student_id), cx);
+      break;
+    case K::Schedule: open_course(alert.course_id, cx); break;
+  }
+}
+
+void ProductRoot::open_site_page(std::expected<std::string, std::string> address, Cx&) {
+  followed_up("open_site_page");
+  follow_ups_.back() += " " + (address ? *address : "error " + address.error());
+}
+
+void ProductRoot::open_student(std::string student_id, int section, Cx&) {
+  followed_up("open_student");
+  follow_ups_.back() += " " + student_id + " " + std::to_string(section);
+}
+
+void ProductRoot::open_study_page(control::site::StudyPage page, Cx&) {
+  followed_up("open_study_page");
+  follow_ups_.back() += " " + page.id;
+}
+
+void ProductRoot::open_course(std::string course_id, Cx&) {
+  followed_up("open_course");
+  follow_ups_.back() += " " + course_id;
+}
+
+void ProductRoot::load_own_study_data(Cx&) { followed_up("load_own_study_data"); }
+
 std::optional<RefreshSnapshot> ProductRoot::refresh_snapshot(bool connect_flag, Cx& cx) {
   if (connect_flag && !client && !busy && cx.read(email).text().empty() &&
       cx.read(password).text().empty()) {

@@ -5,6 +5,7 @@
 // product forms and the views that open over it. Everything here runs on the UI thread.
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@
 #include "core/control/control_client.hpp"
 #include "core/control/room/realtime_link.hpp"
 #include "core/control/sign_in_config.hpp"
+#include "core/control/site/site.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
 #include "desktop/product/task_result.hpp"
@@ -93,6 +95,14 @@ struct UploadSnapshot {
   std::optional<control::ControlClient> client;
   std::optional<std::string> studio;
   std::string device_id;
+};
+
+// An entry of the home page's students alert: what its button opens.
+struct StudentAlert {
+  enum class Kind : std::uint8_t { Review, Record, Lessons, AssignReview, Schedule };
+  Kind kind = Kind::Review;
+  std::string student_id;
+  std::string course_id;  // the schedule kind's
 };
 
 struct LessonRecordings {
@@ -188,6 +198,16 @@ class ProductRoot {
   void sign_out(Cx& cx);
   void open_listed_recording(const Json& row, Cx& cx);
   void check_updates(Cx& cx);
+  void open_family_course(std::string course_id, Cx& cx);
+  void open_homework_page(const std::string& homework_id, Cx& cx);
+  void open_student_alert(const StudentAlert& alert, Cx& cx);
+  // Openers whose pages come with the product view: the website's page (or the address's
+  // error), a student's record at a section, a study page, a course, the user's study data.
+  void open_site_page(std::expected<std::string, std::string> address, Cx& cx);
+  void open_student(std::string student_id, int section, Cx& cx);
+  void open_study_page(control::site::StudyPage page, Cx& cx);
+  void open_course(std::string course_id, Cx& cx);
+  void load_own_study_data(Cx& cx);
   std::optional<RefreshSnapshot> refresh_snapshot(bool connect_flag, Cx& cx);
   UploadSnapshot upload_snapshot() const;
   ScheduleForm schedule_form;

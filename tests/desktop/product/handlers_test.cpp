@@ -134,5 +134,80 @@ TEST_F(HandlersTest, RecordingRowsAndTheCardsSmallButtons) {
   EXPECT_FALSE(state().status_field);
 }
 
+TEST_F(HandlersTest, OpenersLeadWhereTheirEntryPoints) {
+  open();
+  struct Alert {
+    StudentAlert alert;
+    const char* opened;
+  };
+  using K = StudentAlert::Kind;
+  const Alert alerts[] = {
+      {{K::Review, "s1", ""}, "open_student s1 0"},
+      {{K::Record, "s1", ""}, "open_student s1 5"},
+      {{K::Lessons, "s1", ""}, "open_student s1 4"},
+      {{K::AssignReview, "s1", ""}, "open_study_page s1"},
+      {{K::Schedule, "", "c9"}, "open_course c9"},  // no student needed
+  };
+  for (const Alert& a : alerts) {
+    with_root([&](ProductRoot& r, Cx& cx) { r.open_student_alert(a.alert, cx); });
+    EXPECT_EQ(follow_ups(), (std::vector<std::string>{a.opened}));
+  }
+  // A family course: no lesson selected, its page, the user's own study data.
+  with_root([](ProductRoot& r, Cx& cx) {
+    r.selected_lesson = "L";
+    r.open_family_course("c2", cx);
+  });
+  EXPECT_FALSE(state().selected_lesson);
+  EXPECT_EQ(state().route, (ProductRoute{ProductRoute::Page::Course, "c2"}));
+  EXPECT_EQ(follow_ups(), (std::vector<std::string>{"load_own_study_data"}));
+  // A homework page on the website, or the address builder's error.
+  ::setenv("WEXA_WEBSITE_URL", "https://peluclass.com/", 1);
+  with_root([](ProductRoot& r, Cx& cx) { r.open_homework_page("h1", cx); });
+  const auto site = follow_ups();
+  ASSERT_EQ(site.size(), 1u);
+  EXPECT_TRUE(site[0].starts_with("open_site_page https://peluclass.com/")) << site[0];
+  EXPECT_NE(site[0].find("h1"), std::string::npos) << site[0];
+  ::setenv("WEXA_WEBSITE_URL", "not an address", 1);
+  with_root([](ProductRoot& r, Cx& cx) { r.open_homework_page("h1", cx); });
+  const auto refused = follow_ups();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_TRUE(refused[0].starts_with("open_site_page error ")) << refused[0];
+  ::unsetenv("WEXA_WEBSITE_URL");
+  // While busy none of them opens anything.
+  with_root([](ProductRoot& r, Cx& cx) {
+    r.busy = true;
+    r.open_student_alert({StudentAlert::Kind::Schedule, "", "c9"}, cx);
+    r.open_homework_page("h1", cx);
+    r.open_family_course("c3", cx);
+    r.busy = false;
+  });
+  EXPECT_TRUE(follow_ups().empty());
+  EXPECT_EQ(state().route.id, "c2");
+}
+
+TEST_F(HandlersTest, AnsweringAnInvitation) {
+  open();
+  sign_in("teacher");
+  model::service::PendingInvitation invitation;
+  invitation.id = "no-such-invitation";
+  invitation.tenant_id = service.tenant();
+  with_root([&](ProductRoot& r, Cx& cx) {
+    r.route = ProductRoute{ProductRoute::Page::Account, ""};
+    r.respond_to_invitation(invitation, false, cx);
+    EXPECT_EQ(r.status, "正在拒绝邀请…");
+    EXPECT_EQ(r.route.page, ProductRoute::Page::Account);
+  });
+  settle();
+  with_root([&](ProductRoot& r, Cx& cx) {
+    r.respond_to_invitation(invitation, true, cx);
+    EXPECT_EQ(r.status, "正在加入课程…");
+    EXPECT_EQ(r.route.page, ProductRoute::Page::Home);
+  });
+  settle();
+  const auto accepts = service.requests_to("/v1/tenants/" + service.tenant() + "/invitations/accept");
+  ASSERT_EQ(accepts.size(), 1u);
+  EXPECT_NE(accepts[0]["body"].get<std::string>().find("no-such-invitation"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace product::testing
