@@ -43,10 +43,12 @@ gui::AnyElement picture(gui::App& app, std::string_view name, float w, float h) 
   auto key = std::make_tuple(std::string(name), svg ? pw : 0, svg ? ph : 0);
   auto found = cache.find(key);
   if (found == cache.end()) {
+    gui::Image image = decode(app.assets().load(name), svg, pw, ph);
+    // A missing picture is looked for again: the asset source may be installed later.
+    if (!image) return gui::into_element(gui::div().w(px(w)).h(px(h)).flex_shrink_0());
     if (cache.size() > 64) cache.clear();
-    found = cache.emplace(key, decode(app.assets().load(name), svg, pw, ph)).first;
+    found = cache.emplace(key, std::move(image)).first;
   }
-  if (!found->second) return gui::into_element(gui::div().w(px(w)).h(px(h)).flex_shrink_0());
   return gui::into_element(gui::img(found->second).w(px(w)).h(px(h)).flex_shrink_0());
 }
 
