@@ -20,17 +20,7 @@ struct AccountHost {
 class AccountPageTest : public ProductFixture {
  protected:
   std::string page_dump() {
-    gui::WindowOptions options;
-    options.size = {1000, 900};
-    auto host = app.open_window<AccountHost>(options, [&](gui::Window&, gui::App& a) {
-      return a.new_entity<AccountHost>([&](gui::Context<AccountHost>&) { return AccountHost{root}; });
-    });
-    gui::TestDriver d(app, host);
-    d.draw();
-    std::string dump = d.dump();
-    app.close_window(host);
-    EXPECT_TRUE(app.run_until_idle());
-    return dump;
+    return drawn_once<AccountHost>({1000, 900}, [&] { return AccountHost{root}; });
   }
 };
 

@@ -98,6 +98,21 @@ class ProductFixture : public ::testing::Test {
     ASSERT_TRUE(state().signed_in()) << state().status;
     follow_ups();
   }
+  // A window whose root is the view `make` builds, drawn once: its element tree.
+  template <class V, class Make>
+  std::string drawn_once(gui::Size size, Make make) {
+    gui::WindowOptions options;
+    options.size = size;
+    auto host = app.open_window<V>(options, [&](gui::Window&, gui::App& a) {
+      return a.new_entity<V>([&](gui::Context<V>&) { return make(); });
+    });
+    gui::TestDriver d(app, host);
+    d.draw();
+    std::string dump = d.dump();
+    app.close_window(host);
+    EXPECT_TRUE(app.run_until_idle());
+    return dump;
+  }
   bool editable(const gui::Entity<TextInput>& input) { return app.read(input).is_enabled(); }
 
   gui::Size window_size{1300, 900};

@@ -46,17 +46,7 @@ struct FixedZone {
 class WidgetsTest : public ProductFixture {
  protected:
   std::string row_dump(const control::Lesson& lesson) {
-    gui::WindowOptions options;
-    options.size = {1000, 400};
-    auto host = app.open_window<RowHost>(options, [&](gui::Window&, gui::App& a) {
-      return a.new_entity<RowHost>([&](gui::Context<RowHost>&) { return RowHost{root, lesson}; });
-    });
-    gui::TestDriver d(app, host);
-    d.draw();
-    std::string dump = d.dump();
-    app.close_window(host);
-    EXPECT_TRUE(app.run_until_idle());
-    return dump;
+    return drawn_once<RowHost>({1000, 400}, [&] { return RowHost{root, lesson}; });
   }
 };
 
