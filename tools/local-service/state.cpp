@@ -208,7 +208,12 @@ std::string State::start_email_challenge(const std::string& email, const std::st
     email_challenges.erase(challenge_order.front());
     challenge_order.pop_front();
   }
-  std::string id = new_uuid();
+  // Shaped as the recorded answer's challenge: 43 URL-safe characters.
+  std::string id;
+  while (id.size() < 43)
+    for (char c : new_uuid())
+      if (c != '-') id += c;
+  id.resize(43);
   email_challenges[id] = {email, code, 0};
   challenge_order.push_back(id);
   return id;

@@ -64,6 +64,9 @@ ProductRoot ProductRoot::make(const std::vector<std::string>& arguments, Cx& cx)
   root.code_input = input(cx, "", "输入 6 位验证码");
   root.password = masked(cx, "输入密码");
   root.password_confirm = masked(cx, "再次输入密码");
+  // The sign-in card draws the box around these.
+  for (auto* field : {&root.email, &root.code_input, &root.password})
+    cx.update(*field, [](TextInput& t, TextInput::Cx&) { t.tall = true; });
   root.new_course_title_input = input(cx, "", "例如：小明的中文课");
   root.course_title_input = input(cx, "", "课程名称");
   root.lesson_title_input = input(cx, "", "本节课主题");

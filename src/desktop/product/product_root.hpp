@@ -3,7 +3,9 @@
 // flag. It holds what every product screen reads: the device id, the service client and the
 // signed-in account, the route, the status line with its one task gate, the inputs of the
 // product forms and the views that open over it. Everything here runs on the UI thread.
+#include <chrono>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
@@ -16,6 +18,7 @@
 #include "core/control/control_client.hpp"
 #include "core/control/room/realtime_link.hpp"
 #include "core/control/sign_in_config.hpp"
+#include "core/control/site/site.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
 #include "desktop/product/sidebar/entries.hpp"
@@ -64,6 +67,44 @@ struct JoinForm {
 struct EmailChallenge {
   std::string email;
   std::string challenge;
+};
+
+// The lesson form's schedule: the day, the month the calendar shows, the start as minutes after
+// midnight, the length in minutes.
+struct ScheduleForm {
+  std::chrono::year_month_day date{};
+  std::chrono::year_month_day shown_month{};
+  int start_minute = 0;
+  int duration_minutes = 45;
+  int weeks = 2;
+};
+
+// The lesson form's schedule for a lesson, in local time; times that do not parse give the
+// default: one hour from now, 45 minutes.
+ScheduleForm schedule_form_of(const control::Lesson& lesson, std::int64_t now_unix_seconds);
+ScheduleForm default_schedule_form(std::int64_t now_unix_seconds);
+
+// What the 20-second refresh reads, taken on the UI thread.
+struct RefreshSnapshot {
+  control::ControlClient client;
+  std::string user_id;
+  std::optional<std::string> studio;
+  std::uint64_t generation = 0;
+};
+
+// What an upload pass of finished recordings reads.
+struct UploadSnapshot {
+  std::optional<control::ControlClient> client;
+  std::optional<std::string> studio;
+  std::string device_id;
+};
+
+// An entry of the home page's students alert: what its button opens.
+struct StudentAlert {
+  enum class Kind : std::uint8_t { Review, Record, Lessons, AssignReview, Schedule };
+  Kind kind = Kind::Review;
+  std::string student_id;
+  std::string course_id;  // the schedule kind's
 };
 
 struct LessonRecordings {
@@ -160,6 +201,65 @@ class ProductRoot {
   // The 20 s account refresh and the 2 s upload check; they end with the root.
   gui::Task<void> refresh_loop;
   gui::Task<void> upload_loop;
+
+  // --- sign-in, account, writes and the pages' handlers
+  // The sign-in page filling the window, laid out for its viewport.
+  gui::Div render_login_page(gui::Window& window, Cx& cx);
+  // The sign-in card: a full-width column the host places.
+  gui::Div render_auth_card(Cx& cx);
+  // The password panel (against an e-mail sign-in service only), then one entry per membership.
+  std::vector<gui::AnyElement> render_password_panel(Cx& cx);
+  gui::Div render_account_page(Cx& cx);
+  // The sign-in card's checks: on a fault they mark the field and show its message.
+  bool validate_email(Cx& cx);
+  bool validate_code_form(Cx& cx);
+  bool validate_login(Cx& cx) { return validate_code_form(cx); }
+  // With a local test identity ("teacher", "student") the development sign-in, else the browser.
+  void start_browser_sign_in(std::optional<std::string> identity, Cx& cx);
+  void send_email_code(Cx& cx);
+  void submit_code_sign_in(Cx& cx);
+  void submit_new_password(Cx& cx);
+  // The submit, then the focus on the field a refusal marked.
+  void on_auth_submit(gui::Window& window, Cx& cx);
+  void press_send_code(gui::Window& window, Cx& cx);
+  void forgot_password(gui::Window& window, Cx& cx);
+  void toggle_password_reveal(Cx& cx);
+  // The card's tabs; refused while busy.
+  void select_login_method(bool password, Cx& cx);
+  // Gives up a waiting browser sign-in: its late result is dropped.
+  void cancel_browser_sign_in(Cx& cx);
+  void reconnect(Cx& cx) { connect(cx); }
+  // The studio's invitation of a student by the typed address, for a course when one is given.
+  void send_studio_invitation(std::optional<std::string> course_id, Cx& cx);
+  void respond_to_invitation(model::service::PendingInvitation invitation, bool accept, Cx& cx);
+  // The Enter key of the sign-in page: submits the e-mail form only.
+  void on_login_page_enter(gui::Window& window, Cx& cx);
+  // The five writes and the lesson editor.
+  void request_cancel_lesson(const control::Lesson& lesson, Cx& cx);
+  void request_rename_course(const control::Course& course, Cx& cx);
+  void request_toggle_course_archive(const control::Course& course, Cx& cx);
+  void request_account_bootstrap(Cx& cx);
+  void request_create_course(Cx& cx);
+  void edit_lesson(const control::Lesson& lesson, Cx& cx);
+  // Handlers of the pages' buttons.
+  void open_lesson_recordings(const std::string& lesson_id, Cx& cx);
+  void switch_studio(std::string studio_id, Cx& cx);
+  void sign_out(Cx& cx);
+  void open_listed_recording(const Json& row, Cx& cx);
+  void check_updates(Cx& cx);
+  void open_family_course(std::string course_id, Cx& cx);
+  void open_homework_page(const std::string& homework_id, Cx& cx);
+  void open_student_alert(const StudentAlert& alert, Cx& cx);
+  // Openers whose pages come with the product view: a student's record at a section, a study
+  // page, a course.
+  void open_student(std::string student_id, int section, Cx& cx);
+  void open_study_page(control::site::StudyPage page, Cx& cx);
+  void open_course(std::string course_id, Cx& cx);
+  std::optional<RefreshSnapshot> refresh_snapshot(bool connect_flag, Cx& cx);
+  UploadSnapshot upload_snapshot() const;
+  ScheduleForm schedule_form;
+  // Shows the browser sign-in's address: the system browser unless set.
+  control::auth::BrowserStep browser_step;
 
   // Asks for a redraw; the whole seconds left before another code may be requested.
   std::uint64_t resend_wait_seconds(Cx& cx) const;

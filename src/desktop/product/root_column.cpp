@@ -50,6 +50,10 @@ gui::AnyElement ProductRoot::render(gui::Window& window, Cx& cx) {
   // A class that has no window of its own shows in this one.
   if (classroom && !class_window)
     return gui::into_element(gui::div().id("product-root").size_full().child(*classroom));
+  // Nobody signed in: the sign-in page.
+  if (!signed_in())
+    return gui::into_element(
+        gui::div().id("product-root").size_full().child(render_login_page(window, cx)));
 
   std::string connection = client ? "课堂服务：" + client->address_text()
                                   : "课堂服务：未连接（" + cx.read(service_address_input).text() + "）";

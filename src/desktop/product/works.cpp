@@ -80,9 +80,11 @@ ProductTaskResult email_sign_in_work(const ControlClient& client, const std::str
 
 ProductTaskResult browser_sign_in_work(const ControlClient& client,
                                        const std::optional<std::string>& identity,
-                                       const control::auth::CancelFlag& cancel) {
-  auto signed_in = identity ? control::dev_login(client, *identity)
-                            : control::auth::browser_login(client, cancel);
+                                       const control::auth::CancelFlag& cancel,
+                                       const control::auth::BrowserStep& browser) {
+  auto signed_in = identity  ? control::dev_login(client, *identity)
+                   : browser ? control::auth::browser_login(client, cancel, browser)
+                             : control::auth::browser_login(client, cancel);
   if (!signed_in) return failed(std::move(signed_in.error()));
   return loaded(client, std::nullopt);
 }

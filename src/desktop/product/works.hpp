@@ -32,9 +32,11 @@ ProductTaskResult email_sign_in_work(const ControlClient& client, const std::str
                                      const std::string& challenge, const std::string& code,
                                      const std::optional<std::string>& password);
 // With a local test identity ("teacher", "student") the development sign-in, else the browser.
+// `browser` shows the address (the system browser when empty).
 ProductTaskResult browser_sign_in_work(const ControlClient& client,
                                        const std::optional<std::string>& identity,
-                                       const control::auth::CancelFlag& cancel);
+                                       const control::auth::CancelFlag& cancel,
+                                       const control::auth::BrowserStep& browser = {});
 ProductTaskResult set_password_work(const ControlClient& client, const std::string& password);
 ProductTaskResult sign_out_work(const ControlClient& client);
 // The account reload and the studio switch: the account with the given studio (none: the first).

@@ -44,7 +44,7 @@ class ProductFixture : public ::testing::Test {
   // Opens the root; with the default arguments it does not connect at start.
   void open(std::vector<std::string> arguments = {"peluclass", "--product-ui-smoke"}) {
     gui::WindowOptions options;
-    options.size = {1300, 900};
+    options.size = window_size;
     window = app.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& a) {
       root = a.new_entity<ProductRoot>(
           [&](ProductRoot::Cx& cx) { return ProductRoot::make(arguments, cx); });
@@ -112,10 +112,26 @@ class ProductFixture : public ::testing::Test {
     ASSERT_TRUE(state().signed_in()) << state().status;
     follow_ups();
   }
+  // A window whose root is the view `make` builds, drawn once: its element tree.
+  template <class V, class Make>
+  std::string drawn_once(gui::Size size, Make make) {
+    gui::WindowOptions options;
+    options.size = size;
+    auto host = app.open_window<V>(options, [&](gui::Window&, gui::App& a) {
+      return a.new_entity<V>([&](gui::Context<V>&) { return make(); });
+    });
+    gui::TestDriver d(app, host);
+    d.draw();
+    std::string dump = d.dump();
+    app.close_window(host);
+    EXPECT_TRUE(app.run_until_idle());
+    return dump;
+  }
   bool editable(const gui::Entity<TextInput>& input) { return app.read(input).is_enabled(); }
 
   std::vector<std::string> handed;  // what the window handed to the system's openers
   std::vector<std::string> events;  // diagnostics events, with their fields
+  gui::Size window_size{1300, 900};
   OwnHome home;
   LocalService& service = LocalService::get();
   gui::App app{{.manual_clock = true}};

@@ -76,10 +76,16 @@ TEST_F(ProductRootTest, ConnectShowsProgressThenTheServiceAndEndsBusy) {
   EXPECT_EQ(sign_in_inputs_editable(*this, state(), app),
             (std::vector<std::string>(4, "editable")));
   EXPECT_EQ(follow_ups(), (std::vector<std::string>{"refresh_studio_data", "load_sidebar_menu"}));
+  // Signed out, the window shows the sign-in page with the service's development identities.
   const std::string dump = driver->dump();
-  for (const char* id : {"product-status", "product-connection", "product-user", "product-route"})
+  for (const char* id : {"login-page", "auth-card", "auth-dev-teacher", "auth-dev-student"})
     EXPECT_NE(dump.find(std::string("#") + id), std::string::npos) << id;
-  EXPECT_NE(dump.find(service.address()), std::string::npos);
+  // Signed in, the root's column names the service and the user.
+  sign_in("teacher");
+  const std::string signed_in = driver->dump();
+  for (const char* id : {"product-status", "product-connection", "product-user", "product-route"})
+    EXPECT_NE(signed_in.find(std::string("#") + id), std::string::npos) << id;
+  EXPECT_NE(signed_in.find(service.address()), std::string::npos);
 }
 
 TEST_F(ProductRootTest, ARefusedAddressEndsWithTheCoresTextAndKeepsTheTypedAddress) {

@@ -1,10 +1,13 @@
 // The product window as the program opens it, on a private X server against the local
-// classroom service: its column read through the element tree, and a picture of it.
+// classroom service: its sign-in page, a development and an e-mail sign-in, read through the
+// element tree, and a picture of the page.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "core/base/version.hpp"
 #include "core/control/dev_login.hpp"
+#include "core/control/anonymous.hpp"
+#include "desktop/app/assets.hpp"
 #include "desktop/app/main_window.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
@@ -33,6 +36,7 @@ TEST(ProductWindowOnX, ShowsTheServiceTheSignInMethodAndNoUserOnceConnected) {
   ::setenv("WEXA_CLASSROOM_URL", service.address().c_str(), 1);
   {
     gui::App app({.manual_clock = true});
+    app.set_assets(::app::assets());
     const gui::WindowOptions options = app::main_window_options(app::StartFlags{});
     EXPECT_EQ(options.title, "PeluClass · 佩露中文 " + std::string(base::version()));
     gui::Entity<ProductRoot> root;
@@ -46,20 +50,60 @@ TEST(ProductWindowOnX, ShowsTheServiceTheSignInMethodAndNoUserOnceConnected) {
     EXPECT_NE(driver.dump().find("正在连接课堂服务…"), std::string::npos);
     ASSERT_TRUE(app.run_until_idle());
     driver.draw();
-    const ProductRoot& r = app.read(root);
-    ASSERT_TRUE(r.client) << r.status;
-    const std::string dump = driver.dump();
+    ASSERT_TRUE(app.read(root).client) << app.read(root).status;
+    // Signed out: the sign-in page, the brand column beside the card with the development
+    // identities of this service.
+    std::string dump = driver.dump();
     EXPECT_NE(dump.find("#product-root"), std::string::npos);
-    EXPECT_NE(dump.find("课堂服务：" + service.address()), std::string::npos) << dump;
-    EXPECT_NE(dump.find("登录方式：本机测试身份"), std::string::npos);
-    EXPECT_NE(dump.find("当前用户：未登录"), std::string::npos);
-    EXPECT_NE(dump.find("页面：首页"), std::string::npos);
+    EXPECT_NE(dump.find("#brand-column"), std::string::npos);
+    EXPECT_NE(dump.find("#auth-dev-teacher"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("把好奇心，"), std::string::npos);
     EXPECT_EQ(dump.find("#product-busy"), std::string::npos);
     const std::string png = std::string(PELU_BINARY_DIR) + "/product-window.png";
     EXPECT_TRUE(driver.save_png(png));
-    // The card is white on the pale page.
-    EXPECT_EQ(driver.pixel({376, 70}), gui::rgb(0xFFFFFF));
+    EXPECT_EQ(driver.pixel({20, 20}), gui::rgb(0xF0F5FA));
+    EXPECT_EQ(driver.pixel({1290, 450}), gui::rgb(0xFFFFFF));
+
+    // A development teacher clicked through leaves the page for the root's column.
+    ASSERT_TRUE(driver.click("auth-dev-teacher"));
+    ASSERT_TRUE(app.run_until_idle());
+    driver.draw();
+    ASSERT_TRUE(app.read(root).signed_in()) << app.read(root).status;
+    dump = driver.dump();
+    EXPECT_EQ(dump.find("#login-page"), std::string::npos);
+    EXPECT_NE(dump.find("课堂服务：" + service.address()), std::string::npos) << dump;
+    EXPECT_NE(dump.find("当前用户：" + app.read(root).user()->display_name), std::string::npos);
+    EXPECT_NE(dump.find("页面：首页"), std::string::npos);
     EXPECT_EQ(driver.pixel({20, 20}), gui::rgb(0xF4F7FB));
+
+    // Signed out against an e-mail service, a code sign-in typed through.
+    app.update(root, [](ProductRoot& p, ProductRoot::Cx& cx) { p.sign_out(cx); });
+    ASSERT_TRUE(app.run_until_idle());
+    service.set_sign_in({{"mode", "email"}});
+    app.update(root, [](ProductRoot& p, ProductRoot::Cx& cx) { p.connect(cx); });
+    ASSERT_TRUE(app.run_until_idle());
+    driver.draw();
+    auto type_into = [&](const char* box, const std::string& text) {
+      auto b = driver.bounds(box);
+      ASSERT_TRUE(b) << box;
+      driver.click({b->origin.x + 20, b->origin.y + b->size.height / 2});
+      driver.draw();
+      driver.type_text(text);
+      driver.draw();
+    };
+    type_into("auth-email", "learner@peluclass.test");
+    ASSERT_TRUE(driver.click("auth-send"));
+    ASSERT_TRUE(app.run_until_idle());
+    driver.draw();
+    ASSERT_TRUE(app.read(root).email_challenge) << app.read(root).status;
+    auto code = control::public_get<Json>(*app.read(root).client, "_test/email-code");
+    ASSERT_TRUE(code);
+    type_into("auth-code", (*code)["code"].get<std::string>());
+    driver.press("enter");
+    ASSERT_TRUE(app.run_until_idle());
+    driver.draw();
+    ASSERT_TRUE(app.read(root).signed_in()) << app.read(root).status;
+    EXPECT_EQ(driver.dump().find("#login-page"), std::string::npos);
     app.close_window(window);
     root = {};
     ASSERT_TRUE(app.run_until_idle());

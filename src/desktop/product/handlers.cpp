@@ -1,0 +1,125 @@
+// The small handlers the product pages attach to their buttons, and the snapshots their
+// background loops read.
+#include "desktop/native/wexa.h"
+#include "desktop/product/product_root.hpp"
+#include "desktop/product/works.hpp"
+
+namespace product {
+
+namespace {
+
+using Cx = ProductRoot::Cx;
+
+std::optional<std::string> string_member(const Json& row, const char* key) {
+  if (!row.is_object() || !row.contains(key) || !row[key].is_string()) return std::nullopt;
+  return row[key].get<std::string>();
+}
+
+}  // namespace
+
+void ProductRoot::open_lesson_recordings(const std::string& lesson_id, Cx& cx) {
+  if (busy || !client || !data || !tenant_id()) return;
+  run_task("正在读取录像…",
+           [client = *client, studio = *tenant_id(), lesson_id] {
+             return recordings_work(client, studio, lesson_id);
+           },
+           cx);
+}
+
+void ProductRoot::switch_studio(std::string studio_id, Cx& cx) {
+  if (busy || !client) return;
+  route = ProductRoute{};
+  run_task("正在切换工作室…",
+           [client = *client, studio = std::optional<std::string>(std::move(studio_id))] {
+             return reload_work(client, studio);
+           },
+           cx);
+}
+
+void ProductRoot::sign_out(Cx& cx) {
+  if (busy || !client) return;
+  // A class must not go on, and reconnect, on a login that is ending.
+  if (classroom) cx.update(*classroom, [](ClassView& v, ClassView::Cx& c) { v.leave(c); });
+  control::ControlClient copy = *client;
+  data.reset();
+  cx.update(password, [](TextInput& t, TextInput::Cx& c) { t.clear(c); });
+  cx.update(media_session, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& c) {
+    m.leave(__FILE__, __LINE__, c);
+  });
+  run_task("正在退出…", [copy = std::move(copy)] { return sign_out_work(copy); }, cx);
+}
+
+void ProductRoot::open_listed_recording(const Json& row, Cx& cx) {
+  if (busy) return;
+  open_recording(string_member(row, "recordingId").value_or(""), string_member(row, "url"), cx);
+  cx.notify();
+}
+
+void ProductRoot::check_updates(Cx&) {
+  if (busy) return;
+  // The shell's own check: its dialogs, its signature check, its refusal while a class runs.
+  wexa_update_check_with_ui();
+}
+
+void ProductRoot::open_family_course(std::string course_id, Cx& cx) {
+  if (busy) return;
+  selected_lesson.reset();
+  route = ProductRoute{ProductRoute::Page::Course, std::move(course_id)};
+  load_own_study_data(cx);
+  cx.notify();
+}
+
+void ProductRoot::open_homework_page(const std::string& homework_id, Cx& cx) {
+  if (busy) return;
+  auto address = control::site::study_page_url(control::site::website_base(),
+                                               control::site::StudyPage::Homework(homework_id));
+  if (address)
+    open_site_page(std::move(*address), std::nullopt, cx);
+  else
+    open_site_page(std::unexpected(address.error()), std::nullopt, cx);
+}
+
+void ProductRoot::open_student_alert(const StudentAlert& alert, Cx& cx) {
+  if (busy) return;
+  using K = StudentAlert::Kind;
+  switch (alert.kind) {
+    case K::Review: open_student(alert.student_id, 0, cx); break;
+    case K::Record: open_student(alert.student_id, 5, cx); break;
+    case K::Lessons: open_student(alert.student_id, 4, cx); break;
+    case K::AssignReview:
+      open_study_page(control::site::StudyPage::AssignHomework(alert.student_id), cx);
+      break;
+    case K::Schedule: open_course(alert.course_id, cx); break;
+  }
+}
+
+void ProductRoot::open_student(std::string student_id, int section, Cx&) {
+  followed_up("open_student");
+  follow_ups_.back() += " " + student_id + " " + std::to_string(section);
+}
+
+void ProductRoot::open_study_page(control::site::StudyPage page, Cx&) {
+  followed_up("open_study_page");
+  follow_ups_.back() += " " + page.id;
+}
+
+void ProductRoot::open_course(std::string course_id, Cx&) {
+  followed_up("open_course");
+  follow_ups_.back() += " " + course_id;
+}
+
+std::optional<RefreshSnapshot> ProductRoot::refresh_snapshot(bool connect_flag, Cx& cx) {
+  if (connect_flag && !client && !busy && cx.read(email).text().empty() &&
+      cx.read(password).text().empty()) {
+    connect(cx);
+    return std::nullopt;
+  }
+  if (busy || (classroom && !class_window) || !data || !client) return std::nullopt;
+  return RefreshSnapshot{*client, data->account.user.id, tenant_id(), task_generation};
+}
+
+UploadSnapshot ProductRoot::upload_snapshot() const {
+  return UploadSnapshot{client, data ? tenant_id() : std::nullopt, device_id};
+}
+
+}  // namespace product

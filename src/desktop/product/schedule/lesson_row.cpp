@@ -1,0 +1,125 @@
+#include "desktop/product/schedule/lesson_row.hpp"
+
+#include <chrono>
+
+#include "core/base/rfc3339.hpp"
+#include "desktop/product/widgets.hpp"
+#include "desktop/workspace/ui/ui.hpp"
+
+namespace product::schedule {
+
+namespace ui = workspace::ui;
+using gui::px;
+using gui::rems;
+using Cx = ProductRoot::Cx;
+
+namespace {
+
+std::string text_member(const Json& row, const char* key) {
+  if (!row.is_object() || !row.contains(key) || !row[key].is_string()) return "";
+  return row[key].get<std::string>();
+}
+
+// A plain or filled text button, dimmed and inert while a task runs.
+template <class F>
+gui::Div row_button(const ProductRoot& root, std::string id, const char* label, bool filled,
+                    Cx& cx, F handler) {
+  gui::Div b = ui::text_button(std::move(id), label, filled, cx,
+                               [handler = std::move(handler)](ProductRoot& r, gui::Window&,
+                                                              Cx& c) mutable {
+                                 if (!r.busy) handler(r, c);
+                               });
+  if (root.busy) b.opacity(home::kDisabledOpacity).cursor(gui::Cursor::Arrow);
+  return b;
+}
+
+}  // namespace
+
+bool lesson_started(const control::Lesson& lesson, std::int64_t now_unix_seconds) {
+  if (lesson.status != "scheduled") return false;
+  const auto starts = base::rfc3339::parse(lesson.starts_at);
+  return starts && starts->seconds < now_unix_seconds;
+}
+
+bool teaches_course(const ProductRoot& root, const std::string& course_id) {
+  const auto* user = root.user();
+  if (!user) return false;
+  for (const auto& course : root.courses())
+    if (course.id == course_id)
+      return std::ranges::find(course.teacher_ids, user->id) != course.teacher_ids.end();
+  return false;
+}
+
+std::vector<gui::AnyElement> recording_buttons(ProductRoot& root, const LessonRecordings& opened,
+                                               Cx& cx) {
+  std::vector<gui::AnyElement> out;
+  for (std::size_t i = 0; i < opened.recordings.size(); ++i) {
+    const Json& recording = opened.recordings[i];
+    std::string label = "第 " + std::to_string(i + 1) + " 段 · " +
+                        ui::time_label::clock(text_member(recording, "startedAt")) + "–" +
+                        ui::time_label::clock(text_member(recording, "endedAt"));
+    gui::Div b = row_button(root, "replay-" + opened.lesson_id + "-" + std::to_string(i), "",
+                            false, cx,
+                            [recording](ProductRoot& r, Cx& c) {
+                              r.open_listed_recording(recording, c);
+                            })
+                     .child(ui::text_string(std::move(label), 12, ui::palette::kInk));
+    out.push_back(gui::into_element(std::move(b)));
+  }
+  return out;
+}
+
+gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx, LessonEntry enter) {
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  const bool scheduled = lesson.status == "scheduled";
+  const bool teacher = teaches_course(root, lesson.course_id);
+
+  gui::Div line = ui::row().gap(rems(1)).padding_y(rems(1));
+  line.child(ui::column()
+                 .flex_1()
+                 .gap(rems(0.5f))
+                 .child(ui::text_string(lesson.title, 16, ui::palette::kInk))
+                 .child(ui::text_string(ui::time_label::date(lesson.starts_at), 13,
+                                        ui::palette::kMuted))
+                 .child(ui::text_string(lesson.time_zone + "\u3000" +
+                                            (scheduled ? "已排课" : "已取消"),
+                                        12, ui::palette::kMuted)));
+  if (scheduled)
+    line.child(row_button(root, "enter-" + lesson.id, "进入课堂", true, cx,
+                          [lesson, enter](ProductRoot& r, Cx& c) {
+                            if (enter) enter(r, lesson, c);
+                          }));
+  if (lesson_started(lesson, now))
+    line.child(row_button(root, "replay-" + lesson.id, "回放", false, cx,
+                          [id = lesson.id](ProductRoot& r, Cx& c) {
+                            r.open_lesson_recordings(id, c);
+                          }));
+  if (teacher)
+    line.child(row_button(root, "edit-" + lesson.id, "编辑", false, cx,
+                          [lesson](ProductRoot& r, Cx& c) { r.edit_lesson(lesson, c); }));
+  if (teacher && scheduled)
+    line.child(row_button(root, "cancel-" + lesson.id, "取消课次", false, cx,
+                          [lesson](ProductRoot& r, Cx& c) { r.request_cancel_lesson(lesson, c); }));
+
+  gui::Div block = ui::column()
+                       .id("lesson-" + lesson.id)
+                       .border_b(1)
+                       .border_color(ui::color(ui::palette::kLine))
+                       .child(std::move(line));
+  if (root.lesson_recordings && root.lesson_recordings->lesson_id == lesson.id) {
+    if (root.lesson_recordings->recordings.empty())
+      block.child(ui::text("这节课还没有录像。老师下课后，录像会自动上传。", 12, ui::palette::kMuted)
+                      .pb(rems(1)));
+    else
+      block.child(ui::row()
+                      .flex_wrap()
+                      .gap(rems(0.5f))
+                      .pb(rems(1))
+                      .children(recording_buttons(root, *root.lesson_recordings, cx)));
+  }
+  return block;
+}
+
+}  // namespace product::schedule
