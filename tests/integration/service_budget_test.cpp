@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include "core/base/base64.hpp"
+#include "core/base/digest.hpp"
 #include "core/media_diagnostics/upload.hpp"
 #include "local_service.hpp"
 #include "raw_http.hpp"
@@ -80,6 +81,48 @@ TEST(ServiceBudget, DiagnosticsUploadsThatUnpackLargeStayWithinTheirBound) {
   ASSERT_FALSE(uploads.empty());
   EXPECT_LT(uploads.size(), 12u);
   EXPECT_EQ(uploads.back()["idempotencyKey"], "k11");
+}
+
+// Accepted asset-store bodies go to the store's files as they arrive: the service keeps 60 MiB
+// of uploads, counted against its budget and intact, while its memory barely grows.
+TEST(ServiceBudget, AcceptedStoreBodiesAreKeptOutOfMemory) {
+  LocalService service(std::vector<std::string>{});
+  httplib::Client client("127.0.0.1", service.port());
+  auto login = client.Post("/dev/login", R"({"role":"teacher"})", "application/json");
+  ASSERT_TRUE(login);
+  const httplib::Headers bearer{
+      {"Authorization", "Bearer " + Json::parse(login->body)["accessToken"].get<std::string>()}};
+  const Json added = service.assets({{"add", Json::array({{{"courseId", "c1"}}})}});
+  const std::string asset = added["assets"][0]["id"];
+  const std::string uploads = "/asset-api/v1/tenants/" + service.tenant() + "/uploads";
+  constexpr std::size_t kFile = 20 * 1024 * 1024;
+  const double before = testing_support::resident_mib(service.pid());
+  std::vector<std::pair<std::string, std::string>> stored;  // id, SHA-256
+  for (int i = 0; i < 3; ++i) {
+    const std::string bytes(kFile, static_cast<char>('a' + i));
+    const std::string sha = base::hex_lower(base::sha256(bytes));
+    const Json create{{"assetId", asset},
+                      {"fileName", "f" + std::to_string(i) + ".png"},
+                      {"bytes", std::to_string(kFile)},
+                      {"declaredMime", "image/png"},
+                      {"sha256", sha}};
+    auto made = client.Post(uploads, bearer, create.dump(), "application/json");
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->status, 200) << made->body;
+    const std::string id = Json::parse(made->body)["id"];
+    auto put = client.Put("/store/uploads/" + id, bytes, "application/octet-stream");
+    ASSERT_TRUE(put);
+    ASSERT_EQ(put->status, 200) << put->body;
+    stored.emplace_back(id, sha);
+  }
+  const double after = testing_support::resident_mib(service.pid());
+  EXPECT_LT(after - before, 24.0) << before << " MiB before, " << after << " after";
+  EXPECT_EQ(kept(service, "assetStore"), 3 * kFile);
+  const Json state = service.asset_state();
+  for (const auto& [id, sha] : stored) {
+    EXPECT_EQ(state["uploads"][id]["received"], kFile) << id;
+    EXPECT_EQ(state["uploads"][id]["receivedSha256"], sha) << id;
+  }
 }
 
 // A file-store PUT that cannot be taken is answered from its head while its body is still to

@@ -65,7 +65,7 @@ Json manifest_of(const ServiceAsset& a) {
                                                 {"blob", blob(a.thumbnail)}},
                                           Json{{"id", a.id + "-original"},
                                                 {"role", "original"},
-                                                {"blob", blob(a.original)}}})}};
+                                                {"blob", a.original_file ? Json{{"bytes", std::to_string(a.original_file->size)}, {"sha256", a.original_file->sha256}} : blob(a.original)}}})}};
 }
 
 ServiceAsset* find_asset(AssetService& service, const std::string& id) {

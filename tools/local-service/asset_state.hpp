@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store_files.hpp"
+
 namespace local_service {
 
 struct ServiceAsset {
@@ -23,7 +25,8 @@ struct ServiceAsset {
   std::uint64_t revision = 1;
   std::optional<std::string> version;  // the current version's id
   std::string manifest_id;
-  std::string original;                // the stored original's bytes
+  std::string original;                // the original's bytes, when no file holds them
+  std::optional<StoredFile> original_file;  // an uploaded original, in the store's folder
   std::string thumbnail;               // the stored thumbnail's bytes
   std::optional<std::string> thumbnail_sha;  // sent in place of the real digest
   bool deleted = false;
@@ -36,7 +39,7 @@ struct ServiceUpload {
   std::uint64_t revision = 1;
   std::uint64_t bytes = 0;
   std::string sha256;
-  std::string received;  // what the store took
+  std::optional<StoredFile> received;  // what the store took
   bool stored = false;
   std::size_t step = 0;  // the next scripted state after completion
 };

@@ -1,6 +1,6 @@
 #pragma once
 // What one request may cost the service: its head, its body, its time, and how long an idle
-// connection may hold a worker. Requests beyond them are refused before their body is read.
+// connection stays open. Requests beyond them are refused before their body is read.
 #include <chrono>
 #include <cstddef>
 
@@ -44,11 +44,11 @@ constexpr std::size_t kRequestLogEntries = 100'000;
 constexpr std::size_t kDiagnosticsBytes = 24 * 1024 * 1024;
 constexpr std::size_t kAssetStoreBytes = 64 * 1024 * 1024;
 
-// Requests served at once: a worker serves a connection only while it has a whole head to act
-// on; connections waiting for bytes wait without one.
+// Requests handled at once: a worker runs a request's handler once its head (and, but for the
+// file store's streamed PUTs, its body) has been read; reading and writing hold none.
 constexpr std::size_t kWorkers = 512;
-// Connections waiting for bytes (idle between requests, or a head under way), in all and from
-// one peer address; past either the oldest unfinished head is closed first, then the oldest
+// Connections waiting for bytes (idle between requests, or a head or body under way), in all
+// and from one peer address; past either the oldest slow one is closed first, then the oldest
 // idle connection.
 constexpr std::size_t kWaitingConnections = 8192;
 constexpr std::size_t kWaitingPerPeer = 4096;

@@ -50,7 +50,8 @@ constexpr const char* kUsage =
     "Memory: what the service keeps of what clients send is bounded per store, the oldest\n"
     "entries going first: the request log 24 MiB of whole records (100,000 at most),\n"
     "diagnostics uploads 24 MiB unpacked, the asset store 64 MiB (with the PUTs under\n"
-    "way); a request head is at most 16 KiB and file-store bodies are streamed.\n"
+    "way; its files on disk, in a private temporary folder); a request head is at most\n"
+    "16 KiB, and file-store bodies are streamed, 256 KiB at most held at a time.\n"
     "Standard output: the port bound, then key=value start facts.\n";
 
 int usage_error(const std::string& message) {

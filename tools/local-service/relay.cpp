@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -250,6 +251,9 @@ void EventRelay::reset() {
 }
 
 void EventRelay::run() {
+  // Under a flood the kernel drops what arrives while this thread waits for a core: ahead of
+  // the HTTP threads where the system allows it (as root), else at the usual priority.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10);
   std::vector<std::array<unsigned char, kMaxDatagram + 1>> buffers(kBatch);
   std::array<Address, kBatch> sources;
   std::array<iovec, kBatch> vectors{};

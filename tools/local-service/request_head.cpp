@@ -116,12 +116,4 @@ bool names_service(std::string_view host, int port) {
   return name == "127.0.0.1" || same_name(name, "localhost");
 }
 
-std::string with_empty_body(std::string_view text) {
-  const auto line_end = text.find("\r\n");
-  std::string out(text.substr(0, line_end + 2));
-  out += "Content-Length: 0\r\n";
-  out += text.substr(line_end + 2);
-  return out;
-}
-
 }  // namespace local_service

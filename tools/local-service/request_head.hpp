@@ -1,5 +1,5 @@
 #pragma once
-// The head of one request, read and checked before httplib sees it: the framing must be sound,
+// The head of one request, read and checked before the HTTP parser sees it: the framing must be sound,
 // and what it announces must fit the route, or the request is refused unread.
 #include <cstddef>
 #include <optional>
@@ -32,10 +32,5 @@ std::optional<RequestHead> parse_head(std::string_view text, Refusal& refusal);
 
 // Whether a Host value names this service: the loopback address or "localhost", with its port.
 bool names_service(std::string_view host, int port);
-
-// The head as httplib should read it: a request that announces no body gets
-// "Content-Length: 0", which is what HTTP means for it, rather than httplib reading to the end
-// of the connection.
-std::string with_empty_body(std::string_view text);
 
 }  // namespace local_service

@@ -16,13 +16,17 @@ struct RouteCheck {
   std::string allow;        // "GET, HEAD, POST"
   std::size_t body_limit = 0;
   std::chrono::seconds request_time{0};  // 0: the usual limits::kRequestTime
+  bool streamed = false;    // the handler reads the body itself, piece by piece
+  std::size_t route = 0;    // the route's number, in the order they were added
+  const std::regex* pattern = nullptr;
 };
 
 class RouteTable {
  public:
-  // A route of one method; a fallback route answers paths no other route takes.
-  void add(std::string method, const std::string& pattern, std::size_t body_limit,
-           bool fallback = false, std::chrono::seconds request_time = {});
+  // A route of one method; a fallback route answers paths no other route takes. Its number.
+  std::size_t add(std::string method, const std::string& pattern, std::size_t body_limit,
+                  bool fallback = false, std::chrono::seconds request_time = {},
+                  bool streamed = false);
   // `path` is the decoded path, without the query.
   RouteCheck check(std::string_view method, const std::string& path) const;
 
@@ -30,9 +34,11 @@ class RouteTable {
   struct Entry {
     std::string method;
     std::regex pattern;
+    std::string prefix;  // the pattern's literal start: a path without it cannot match
     std::size_t body_limit;
     bool fallback;
     std::chrono::seconds request_time;
+    bool streamed;
   };
   std::vector<Entry> entries_;
 };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <httplib.h>
 
@@ -14,6 +15,14 @@
 namespace local_service {
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+// A PUT's handler that reads the body itself, piece by piece.
+using StreamHandler = std::function<void(const httplib::Request&, httplib::Response&,
+                                         const httplib::ContentReader&)>;
+// What serves a route: one of the two.
+struct RouteHandler {
+  Handler plain;
+  StreamHandler streamed;
+};
 
 // Registers the service's routes with the largest body each accepts. Each request to a service
 // route is recorded and its path's fault switch is applied before the handler runs (the body
@@ -21,8 +30,9 @@ using Handler = std::function<void(const httplib::Request&, httplib::Response&)>
 // test token in "X-Test-Token".
 class Routes {
  public:
-  Routes(httplib::Server& http, RouteTable& table, State& state, std::string test_token)
-      : http_(http), table_(table), state_(state), test_token_(std::move(test_token)) {}
+  Routes(RouteTable& table, std::vector<RouteHandler>& handlers, State& state,
+         std::string test_token)
+      : table_(table), handlers_(handlers), state_(state), test_token_(std::move(test_token)) {}
   void get(const std::string& pattern, Handler handler);
   void post(const std::string& pattern, Handler handler,
             std::size_t body_limit = limits::kSmallBody);
@@ -30,9 +40,8 @@ class Routes {
            std::size_t body_limit = limits::kSmallBody);
   void del(const std::string& pattern, Handler handler);
   void control(const std::string& method, const std::string& pattern, Handler handler);
-  // A PUT whose handler reads the body itself, piece by piece (recorded without its body).
-  using StreamHandler = std::function<void(const httplib::Request&, httplib::Response&,
-                                           const httplib::ContentReader&)>;
+  // A PUT whose handler reads the body itself, piece by piece (recorded without its body). The
+  // handler runs once the head is in, so that it can refuse before a byte of the body is read.
   void put_streamed(const std::string& pattern, StreamHandler handler, std::size_t body_limit,
                     std::chrono::seconds request_time);
   // Answers, for each method, every path that no other route takes.
@@ -42,8 +51,8 @@ class Routes {
   void add(const std::string& method, const std::string& pattern, Handler handler,
            std::size_t body_limit, bool fallback = false);
   Handler wrap(Handler handler);
-  httplib::Server& http_;
   RouteTable& table_;
+  std::vector<RouteHandler>& handlers_;
   State& state_;
   std::string test_token_;
 };

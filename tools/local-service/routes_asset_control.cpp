@@ -115,8 +115,8 @@ void add_asset_control_routes(Routes& routes, State& state) {
     Json uploads = Json::object();
     for (const auto& [id, upload] : service.uploads) {
       Json record = upload_record(upload);
-      record["received"] = upload.received.size();
-      record["receivedSha256"] = sha256_hex(upload.received);
+      record["received"] = upload.received ? upload.received->size : 0;
+      record["receivedSha256"] = upload.received ? upload.received->sha256 : sha256_hex("");
       uploads[id] = std::move(record);
     }
     send_json(res, 200, Json{{"assets", assets},

@@ -21,8 +21,12 @@ bool reserve_store_bytes(AssetService& service, std::size_t bytes) {
     const std::string oldest = service.stored_order.front();
     service.stored_order.pop_front();
     if (auto found = service.uploads.find(oldest); found != service.uploads.end()) {
-      service.store_bytes -= std::min(service.store_bytes, found->second.received.size());
-      found->second.received = std::string();
+      if (found->second.received) {
+        service.store_bytes -= std::min<std::size_t>(service.store_bytes,
+                                                     found->second.received->size);
+        remove_stored(*found->second.received);
+      }
+      found->second.received.reset();
       found->second.stored = false;
     }
   }
@@ -31,14 +35,17 @@ bool reserve_store_bytes(AssetService& service, std::size_t bytes) {
   return true;
 }
 
-// The upload now holds `bytes` (in place of what an earlier PUT stored), newest in the order.
-void keep_store_bytes(AssetService& service, ServiceUpload& upload, std::string bytes) {
+// The upload now holds `file` (in place of what an earlier PUT stored), newest in the order.
+void keep_store_bytes(AssetService& service, ServiceUpload& upload, StoredFile file) {
   if (upload.stored) {
-    service.store_bytes -= std::min(service.store_bytes, upload.received.size());
+    if (upload.received) {
+      service.store_bytes -= std::min<std::size_t>(service.store_bytes, upload.received->size);
+      remove_stored(*upload.received);
+    }
     std::erase(service.stored_order, upload.id);
   }
-  service.store_bytes += bytes.size();
-  upload.received = std::move(bytes);
+  service.store_bytes += file.size;
+  upload.received = std::move(file);
   upload.stored = true;
   service.stored_order.push_back(upload.id);
 }
@@ -61,7 +68,13 @@ void add_asset_store_routes(Routes& routes, State& state) {
                if (req.get_header_value("x-oss-date").empty()) return send_message(res, 403, "缺少签名");
                ServiceAsset* asset = find_asset(service, req.matches[1]);
                if (!asset) return send_message(res, 404, "文件不存在");
-               std::string bytes = req.matches[2] == "original" ? asset->original : asset->thumbnail;
+               std::string bytes = asset->thumbnail;
+               if (req.matches[2] == "original") {
+                 const auto stored =
+                     asset->original_file ? read_stored(*asset->original_file) : asset->original;
+                 if (!stored) return send_message(res, 500, "文件读取失败");
+                 bytes = *stored;
+               }
                bytes.append(service.switches.extra_bytes, 'x');
                res.set_content(bytes, "application/octet-stream");
              });
@@ -103,8 +116,10 @@ void add_asset_store_routes(Routes& routes, State& state) {
       if (auto found = state.asset_service.uploads.find(id); found != state.asset_service.uploads.end())
         found->second.state = *switches.state_after_store_failure;
     };
-    std::string received;
+    // Straight to the store's file: no more of the body is held than the connection's window.
+    StoreWriter received;
     bool dropped = false;
+    bool written = received.ok();
     reader([&](const char* data, std::size_t length) {
       if (switches.store_delay_ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(switches.store_delay_ms));
@@ -114,8 +129,8 @@ void add_asset_store_routes(Routes& routes, State& state) {
       }
       // The reservation bounds what a body may bring (the head's length).
       if (received.size() + length > declared) return false;
-      received.append(data, length);
-      return true;
+      written = written && received.append(data, length);
+      return written;
     });
     release();
     if (dropped) {
@@ -132,12 +147,15 @@ void add_asset_store_routes(Routes& routes, State& state) {
       fail_upload();
       return send_message(res, switches.store_status, "存储拒绝");
     }
+    if (!written) return send_message(res, 507, "存储写入失败");
     if (received.size() != declared) return send_message(res, 400, "长度与 Content-Length 不符");
+    auto file = received.finish();
+    if (!file) return send_message(res, 507, "存储写入失败");
     std::lock_guard lock(state.mutex);
     AssetService& service = state.asset_service;
     auto found = service.uploads.find(id);
     if (found == service.uploads.end()) return send_message(res, 404, "上传不存在");
-    keep_store_bytes(service, found->second, std::move(received));
+    keep_store_bytes(service, found->second, std::move(*file));
     res.status = 200;
   }, limits::kStoreBody, limits::kStoreTime);
 }

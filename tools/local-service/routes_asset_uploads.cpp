@@ -26,8 +26,15 @@ void advance(AssetService& service, ServiceUpload& upload) {
   if (ServiceAsset* asset = find_asset(service, upload.asset)) {
     asset->version = new_uuid();
     asset->manifest_id = new_uuid();
-    asset->original = upload.received;
-    asset->thumbnail = upload.received.substr(0, 64);
+    // The asset keeps its own name for the file, which outlives the upload's.
+    if (asset->original_file) remove_stored(*asset->original_file);
+    asset->original_file.reset();
+    asset->original.clear();
+    asset->thumbnail.clear();
+    if (upload.received) {
+      asset->original_file = share_stored(*upload.received);
+      asset->thumbnail = read_stored(*upload.received, 64).value_or("");
+    }
     ++asset->revision;
   }
 }
@@ -99,8 +106,9 @@ void add_asset_upload_routes(Routes& routes, State& state) {
                 if (action == "abort") {
                   upload.state = "aborted";
                 } else {
-                  if (!upload.stored || upload.received.size() != upload.bytes ||
-                      sha256_hex(upload.received) != upload.sha256)
+                  if (!upload.stored || !upload.received ||
+                      upload.received->size != upload.bytes ||
+                      upload.received->sha256 != upload.sha256)
                     return send_message(res, 409, "上传内容不完整");
                   upload.state = "sealing";
                 }

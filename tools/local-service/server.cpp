@@ -1,24 +1,36 @@
 #include "server.hpp"
 
+#include <utility>  // Asio's coroutine header needs it first
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
-#include "connection.hpp"
+#include "body_pipe.hpp"
+#include "http_connection.hpp"
 #include "limits.hpp"
+#include "open_connections.hpp"
 #include "redaction.hpp"
-#include "request_head.hpp"
 #include "routes.hpp"
-#include "waiting_room.hpp"
 #include "worker_pool.hpp"
 
 namespace local_service {
 namespace {
+
+namespace asio = boost::asio;
 
 thread_local std::uint64_t tls_connection = 0;
 thread_local int tls_socket = -1;
@@ -27,272 +39,14 @@ thread_local int tls_socket = -1;
 thread_local bool tls_body_unread = false;
 // Set by drop_connection: the connection is cut, there is nothing to answer or drain.
 thread_local bool tls_dropped = false;
+// Set by a fault switch: the answer goes out in small chunks, as a streaming server sends it.
+thread_local bool tls_chunked = false;
 // "http://127.0.0.1:PORT", set once when the server binds, before any handler runs.
 std::string bound_origin;
-
-// httplib hands every accepted socket to its task queue once; the queue numbers the
-// connections so that handlers can tell which one they serve. Connections that wait for bytes
-// wait in its room, and come back to its workers when the bytes are there.
-class ConnectionQueue : public httplib::TaskQueue {
- public:
-  explicit ConnectionQueue(State& state)
-      : state_(state),
-        pool_(limits::kWorkers),
-        room_(limits::kWaitingConnections, limits::kWaitingPerPeer) {}
-  void enqueue(std::function<void()> fn) override {
-    std::uint64_t id = 0;
-    {
-      std::lock_guard lock(state_.mutex);
-      id = ++state_.connections;
-    }
-    pool_.enqueue([id, fn = std::move(fn)] {
-      tls_connection = id;
-      fn();
-      tls_connection = 0;
-    });
-  }
-  // Work for a connection that came back from the room.
-  void resume(std::function<void()> fn) { pool_.enqueue(std::move(fn)); }
-  WaitingRoom& room() { return room_; }
-  void shutdown() override {
-    room_.stop();
-    pool_.shutdown();
-  }
-
- private:
-  State& state_;
-  WorkerPool pool_;
-  WaitingRoom room_;
-};
-
-// How long a worker waits for a next request before the connection goes to the room.
-constexpr int kNextRequestWait = 2;  // ms
-
-// One accepted connection, between the workers and the room; closed when the last holder lets
-// it go.
-struct Served {
-  explicit Served(int fd) : connection(fd), fd(fd), id(tls_connection) {}
-  ~Served() {
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
-  }
-  Served(const Served&) = delete;
-  Served& operator=(const Served&) = delete;
-
-  Connection connection;
-  const int fd;
-  const std::uint64_t id;
-  bool in_request = false;  // a head under way
-  // Between requests: the connection closes when no byte came by then. In a head: the head
-  // fails when no byte came by then (the stall time, within the request's time).
-  std::chrono::steady_clock::time_point wait_until;
-};
-
-std::string message_json(const std::string& message) {
-  return Json{{"message", message}}.dump();
-}
-
-// Chunked bodies carry a size line per chunk; this much framing is allowed beyond the limit.
-std::size_t chunked_budget(std::size_t limit) {
-  return limit + limit / 8 + 4096;
-}
-
-// httplib's server with each connection served through Connection, which checks every request
-// head against the route table before httplib reads it.
-class HttpServer : public httplib::Server {
- public:
-  explicit HttpServer(const RouteTable& table) : table_(table) {}
-  std::atomic<ConnectionQueue*> queue{nullptr};
-  int port = 0;  // the port bound
-
-  // httplib listens with a backlog of 5: a burst of connections beyond it waits for the
-  // client's SYN retry, a second or more. Listening again only changes the backlog.
-  void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
-
- private:
-  bool process_and_close_socket(socket_t sock) override {
-    auto served = std::make_shared<Served>(sock);
-    served->wait_until = std::chrono::steady_clock::now() + limits::kIdleTime;
-    drive(served);
-    return true;
-  }
-
-  // Serves what the connection has: whole requests on this worker, and waits for more in the
-  // room. The connection closes when `served` is let go.
-  void drive(const std::shared_ptr<Served>& served) {
-    using Clock = std::chrono::steady_clock;
-    Connection& connection = served->connection;
-    tls_connection = served->id;
-    tls_socket = served->fd;
-    for (;;) {
-      if (svr_sock_ == INVALID_SOCKET) break;  // stopping
-      if (!served->in_request) {
-        // A keep-alive client sends its next request at once, mostly: a moment's wait here
-        // saves the trip through the room.
-        if (!connection.has_bytes_soon(kNextRequestWait)) {
-          if (Clock::now() >= served->wait_until) break;  // idle for the idle time
-          connection.release_buffer();
-          wait_for_bytes(served, false);
-          break;
-        }
-        connection.begin_request();
-        served->in_request = true;
-        served->wait_until = std::min(connection.deadline(), Clock::now() + limits::kStallTime);
-      }
-      HeadRead read = connection.read_head(false);
-      if (read == HeadRead::incomplete) {
-        if (Clock::now() < served->wait_until) {
-          wait_for_bytes(served, true);
-          break;
-        }
-        read = HeadRead::timed_out;
-      }
-      bool ok = false;
-      const bool keep = serve_one(connection, read, ok);
-      served->in_request = false;
-      served->wait_until = Clock::now() + limits::kIdleTime;
-      if (!keep) {
-        if (connection.lingering()) {
-          served->wait_until = Clock::now() + limits::kLingerTime;
-          drain(served);
-        }
-        break;
-      }
-    }
-    tls_socket = -1;
-    tls_connection = 0;
-  }
-
-  // What a refused peer still sends is read and dropped until it ends or the linger time is up,
-  // waiting in the room in between.
-  void drain(const std::shared_ptr<Served>& served) {
-    if (!served->connection.drain() || std::chrono::steady_clock::now() >= served->wait_until)
-      return;
-    ConnectionQueue* q = queue.load();
-    if (!q) return;
-    q->room().wait({served->fd, served->connection.peer(), false, served->wait_until,
-                    [this, q, served] { q->resume([this, served] { drain(served); }); }});
-  }
-
-  void wait_for_bytes(const std::shared_ptr<Served>& served, bool slow) {
-    ConnectionQueue* q = queue.load();
-    if (!q) return;
-    q->room().wait({served->fd, served->connection.peer(), slow, served->wait_until,
-                    [this, q, served] {
-                      q->resume([this, served] {
-                        // A head that made progress gets a new stall time.
-                        if (served->in_request && served->connection.has_bytes_now())
-                          served->wait_until =
-                              std::min(served->connection.deadline(),
-                                       std::chrono::steady_clock::now() + limits::kStallTime);
-                        drive(served);
-                      });
-                    }});
-  }
-
-  // One request; false when the connection ends with it.
-  bool serve_one(Connection& connection, HeadRead read, bool& ok) {
-    ok = false;
-    switch (read) {
-      case HeadRead::closed:
-      case HeadRead::incomplete:
-        return false;
-      case HeadRead::timed_out:
-        return refuse(connection, 408, "请求超时");
-      case HeadRead::too_large:
-        return connection.request_line_too_long() ? refuse(connection, 414, "请求地址过长")
-                                                  : refuse(connection, 431, "请求头过大");
-      case HeadRead::complete:
-        break;
-    }
-    Refusal refusal;
-    const auto head = parse_head(connection.head(), refusal);
-    if (!head) return refuse(connection, refusal.status, refusal.message);
-    // A page on another host that resolves its name to 127.0.0.1 reaches us with its own name.
-    if (!names_service(head->host, port)) return refuse(connection, 421, "请求的主机不是本服务");
-    const RouteCheck route = table_.check(head->method, head->path);
-    if (!route.allowed) {
-      if (route.allow.empty()) return refuse(connection, 404, "接口不存在");
-      return refuse(connection, 405, "不支持此请求方法", route.allow);
-    }
-    if (route.request_time.count() > 0) connection.allow_time(route.request_time);
-    if (head->content_length) {
-      if (*head->content_length > route.body_limit)
-        return refuse(connection, 413, "请求内容过大");
-      connection.limit_body(*head->content_length, true);
-    } else if (head->chunked) {
-      connection.limit_body(chunked_budget(route.body_limit), false);
-    } else {
-      connection.replace_head(with_empty_body(connection.head()));
-      connection.limit_body(0, true);
-    }
-    bool closed = false;
-    tls_body_unread = false;
-    tls_dropped = false;
-    ok = process_request(connection, false, closed, nullptr);
-    if (tls_dropped) return false;
-    if (connection.over_budget()) return refuse(connection, 413, "请求内容过大");
-    if (connection.timed_out()) return refuse(connection, 408, "请求超时");
-    ok = connection.flush() && ok;
-    if (tls_body_unread || connection.body_unread()) {
-      connection.linger();
-      return false;
-    }
-    return ok && !closed;
-  }
-
-  static bool refuse(Connection& connection, int status, const std::string& message,
-                     const std::string& allow = {}) {
-    connection.refuse(status, message_json(message), allow);
-    connection.linger();
-    return false;
-  }
-
-  const RouteTable& table_;
-};
-
-// httplib gzips every JSON answer for a client that accepts gzip. Below about a kilobyte that
-// saves almost nothing (most answers shrink by a byte or two) while setting up the compressor
-// here and the decompressor in the client costs more than the whole exchange on loopback, so
-// small answers go out as they are, as most web servers do.
-constexpr std::size_t kSmallestCompressedBody = 1024;
-
-void send_small_body_plain(httplib::Response& res) {
-  if (res.body.empty() || res.body.size() >= kSmallestCompressedBody) return;
-  const std::string type = res.get_header_value("Content-Type");
-  res.headers.erase("Content-Type");
-  auto body = std::make_shared<const std::string>(std::move(res.body));
-  res.body.clear();
-  // A body from a provider, unlike res.body, is never compressed.
-  res.set_content_provider(body->size(), type,
-                           [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                             return sink.write(body->data() + offset, length);
-                           });
-}
 
 std::string path_of(const httplib::Request& req) {
   const auto query = req.target.find('?');
   return query == std::string::npos ? req.target : req.target.substr(0, query);
-}
-
-constexpr std::size_t kChunk = 1000;
-
-// Sends the answer's body in small chunks with no declared length, as a streaming server does.
-void send_chunked(httplib::Response& res) {
-  const std::string type = res.get_header_value("Content-Type");
-  res.headers.erase("Content-Type");  // the provider sets it again
-  auto body = std::make_shared<const std::string>(std::move(res.body));
-  res.body.clear();
-  res.set_chunked_content_provider(
-      type.empty() ? "application/json" : type,
-      [body](std::size_t offset, httplib::DataSink& sink) {
-        if (offset < body->size()) {
-          const std::size_t n = std::min(kChunk, body->size() - offset);
-          if (!sink.write(body->data() + offset, n)) return false;
-        }
-        if (offset + kChunk >= body->size()) sink.done();
-        return true;
-      });
 }
 
 // Compares in time independent of where the texts differ.
@@ -305,6 +59,89 @@ bool same_secret(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+// The connections' threads, the acceptor, and the workers that run handlers. Members are
+// destroyed workers first (they post to the connections), connections' bookkeeping last.
+struct Server::Network {
+  Network(State& state, const RouteTable& table, const std::vector<RouteHandler>& handlers)
+      : state(state), handlers(handlers), context{table, 0, open, {}} {
+    context.serve = [this](std::shared_ptr<Exchange> exchange, std::function<void()> done) {
+      pool.enqueue([this, exchange = std::move(exchange), done = std::move(done)] {
+        handle(*exchange);
+        done();
+      });
+    };
+  }
+  ~Network() { pool.shutdown(); }
+
+  void accept();
+  void handle(Exchange& exchange);
+
+  State& state;
+  const std::vector<RouteHandler>& handlers;
+  OpenConnections open{limits::kWaitingConnections, limits::kWaitingPerPeer};
+  // A few threads share the connections, each connection on one at a time: on loopback the
+  // sends and receives are most of a request's cost.
+  static unsigned threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+  asio::io_context io{static_cast<int>(threads())};
+  asio::ip::tcp::acceptor acceptor{io};
+  asio::steady_timer accept_pause{io};
+  ConnectionContext context;
+  WorkerPool pool{limits::kWorkers};
+};
+
+void Server::Network::accept() {
+  acceptor.async_accept(asio::make_strand(io), [this](const boost::system::error_code& ec,
+                                                      asio::ip::tcp::socket socket) {
+    if (!acceptor.is_open()) return;
+    if (ec) {
+      // Out of descriptors, mostly: try again in a moment rather than spin.
+      accept_pause.expires_after(std::chrono::milliseconds(10));
+      accept_pause.async_wait([this](const boost::system::error_code& wait) {
+        if (!wait) accept();
+      });
+      return;
+    }
+    std::uint64_t id = 0;
+    {
+      std::lock_guard lock(state.mutex);
+      id = ++state.connections;
+    }
+    std::make_shared<HttpConnection>(std::move(socket), id, context)->start();
+    accept();
+  });
+}
+
+// On a worker: the route's handler, with the connection's number and socket at hand.
+void Server::Network::handle(Exchange& exchange) {
+  tls_connection = exchange.connection;
+  tls_socket = exchange.fd;
+  tls_body_unread = tls_dropped = tls_chunked = false;
+  httplib::Request& req = exchange.req;
+  std::regex_match(req.path, req.matches, *exchange.route.pattern);
+  const RouteHandler& route = handlers[exchange.route.route];
+  try {
+    if (route.streamed) {
+      const httplib::ContentReader reader(
+          [&exchange](httplib::ContentReceiver receive) { return exchange.body->read(receive); },
+          [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return false; });
+      route.streamed(req, exchange.res, reader);
+    } else {
+      route.plain(req, exchange.res);
+    }
+  } catch (const std::exception& e) {
+    // What failed stays in the service's log, not in the answer.
+    std::fprintf(stderr, "local-classroom-service: %s %s: %s\n", req.method.c_str(),
+                 req.path.c_str(), e.what());
+    exchange.res = httplib::Response();
+    send_message(exchange.res, 500, "服务内部错误");
+  }
+  exchange.dropped = tls_dropped;
+  exchange.body_unread = tls_body_unread;
+  exchange.chunked = tls_chunked;
+  tls_socket = -1;
+  tls_connection = 0;
+}
 
 Handler Routes::wrap(Handler handler) {
   // Routes is a registration helper that does not outlive the constructor; capture the state.
@@ -342,19 +179,15 @@ Handler Routes::wrap(Handler handler) {
       if (!fault->location.empty()) res.set_header("Location", fault->location);
       res.set_content(fault->body, fault->content_type.c_str());
     }
-    if (fault && fault->chunked) return send_chunked(res);
-    send_small_body_plain(res);
+    if (fault && fault->chunked) tls_chunked = true;
   };
 }
 
 void Routes::add(const std::string& method, const std::string& pattern, Handler handler,
                  std::size_t body_limit, bool fallback) {
-  table_.add(method, pattern, body_limit, fallback);
-  Handler wrapped = wrap(std::move(handler));
-  if (method == "GET") http_.Get(pattern, std::move(wrapped));
-  if (method == "POST") http_.Post(pattern, std::move(wrapped));
-  if (method == "PUT") http_.Put(pattern, std::move(wrapped));
-  if (method == "DELETE") http_.Delete(pattern, std::move(wrapped));
+  const std::size_t route = table_.add(method, pattern, body_limit, fallback);
+  handlers_.resize(route + 1);
+  handlers_[route].plain = wrap(std::move(handler));
 }
 
 void Routes::get(const std::string& pattern, Handler handler) {
@@ -377,16 +210,15 @@ void Routes::fallback(Handler handler) {
 
 void Routes::control(const std::string& method, const std::string& pattern, Handler handler) {
   const std::size_t body_limit = method == "POST" ? limits::kControlBody : 0;
-  table_.add(method, pattern, body_limit);
+  const std::size_t route = table_.add(method, pattern, body_limit);
   Handler checked = [token = test_token_, handler = std::move(handler)](
                         const httplib::Request& req, httplib::Response& res) {
     if (!same_secret(req.get_header_value("X-Test-Token"), token))
       return send_message(res, 403, "需要测试令牌");
     handler(req, res);
   };
-  if (method == "GET") http_.Get(pattern, std::move(checked));
-  if (method == "POST") http_.Post(pattern, std::move(checked));
-  if (method == "DELETE") http_.Delete(pattern, std::move(checked));
+  handlers_.resize(route + 1);
+  handlers_[route].plain = std::move(checked);
 }
 
 std::uint64_t current_connection() {
@@ -400,8 +232,9 @@ void drop_connection() {
 
 void Routes::put_streamed(const std::string& pattern, StreamHandler handler,
                           std::size_t body_limit, std::chrono::seconds request_time) {
-  table_.add("PUT", pattern, body_limit, false, request_time);
-  http_.Put(pattern, [&state = state_, handler = std::move(handler)](
+  const std::size_t route = table_.add("PUT", pattern, body_limit, false, request_time, true);
+  handlers_.resize(route + 1);
+  handlers_[route].streamed = [&state = state_, handler = std::move(handler)](
                          const httplib::Request& req, httplib::Response& res,
                          const httplib::ContentReader& reader) {
     {
@@ -425,28 +258,12 @@ void Routes::put_streamed(const std::string& pattern, StreamHandler handler,
           return read_whole;
         });
     handler(req, res, tracked);
-    if (!read_whole) {
-      tls_body_unread = true;
-      res.set_header("Connection", "close");
-    }
-  });
+    if (!read_whole) tls_body_unread = true;
+  };
 }
 
 Server::Server(State& state, ServerOptions options) : state_(state) {
-  auto http = std::make_unique<HttpServer>(table_);
-  HttpServer* server = http.get();
-  http->new_task_queue = [this, server] {
-    auto* queue = new ConnectionQueue(state_);
-    server->queue = queue;
-    return queue;
-  };
-  http->set_keep_alive_max_count(1'000'000);
-  http->set_tcp_nodelay(true);  // headers and body go out in separate writes
-  http->set_payload_max_length(limits::kLargestBody);
-  http->set_keep_alive_timeout(limits::kIdleTime.count());  // what the Keep-Alive header says
-  http_ = std::move(http);
-
-  Routes routes(*http_, table_, state_, options.test_token);
+  Routes routes(table_, handlers_, state_, options.test_token);
   if (options.test_controls) {
     add_control_routes(routes, state_);
     add_realtime_control_routes(routes, state_);
@@ -481,13 +298,22 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
 Server::~Server() = default;
 
 int Server::bind(int port) {
-  const int bound = port == 0 ? http_->bind_to_any_port("127.0.0.1")
-                              : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound > 0) {
-    static_cast<HttpServer&>(*http_).widen_backlog();
-    static_cast<HttpServer&>(*http_).port = bound;
-    bound_origin = "http://127.0.0.1:" + std::to_string(bound);
+  boost::system::error_code ec;
+  network_ = std::make_unique<Network>(state_, table_, handlers_);
+  auto& acceptor = network_->acceptor;
+  const asio::ip::tcp::endpoint at(asio::ip::address_v4::loopback(),
+                                   static_cast<unsigned short>(port));
+  acceptor.open(at.protocol(), ec);
+  if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor.bind(at, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    network_.reset();
+    return -1;
   }
+  const int bound = acceptor.local_endpoint().port();
+  network_->context.port = bound;
+  bound_origin = "http://127.0.0.1:" + std::to_string(bound);
   return bound;
 }
 
@@ -496,16 +322,36 @@ std::string service_origin() {
 }
 
 bool Server::run() {
-  const bool served = http_->listen_after_bind();
+  if (!network_) {
+    finished_ = true;
+    return false;
+  }
+  Network& network = *network_;
+  network.accept();
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < Network::threads(); ++i) threads.emplace_back([&network] { network.io.run(); });
+  network.io.run();
+  for (auto& thread : threads) thread.join();
   finished_ = true;
-  return served;
+  return true;
 }
 
 void Server::stop() {
-  while (!finished_) {
-    http_->stop();  // does nothing until the listener runs
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (network_) {
+    Network& network = *network_;
+    // Closing the acceptor and every connection leaves the threads nothing to wait for, so
+    // run() returns once what is under way has ended; what does not end in time is cut.
+    asio::post(network.io, [&network] {
+      boost::system::error_code ec;
+      network.acceptor.close(ec);
+      network.accept_pause.cancel();
+      network.open.close_all();
+    });
+    for (int i = 0; i < 300 && !finished_; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    network.io.stop();
   }
+  while (!finished_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace local_service

@@ -1,18 +1,17 @@
 #pragma once
-// The HTTP server: loopback only, keeps connections alive (each answer in one send), counts and
-// numbers TCP connections, holds every request to its limits before reading its body, records
-// every request and applies the fault switches before any route runs.
+// The HTTP server: loopback only, event-driven (one thread reads and writes every connection,
+// workers run the handlers), keeps connections alive, counts and numbers TCP connections, holds
+// every request to its limits before reading its body, records every request and applies the
+// fault switches before any route runs.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "route_table.hpp"
+#include "routes.hpp"
 #include "state.hpp"
-
-namespace httplib {
-class Server;
-}
 
 namespace local_service {
 
@@ -34,14 +33,16 @@ class Server {
   int bind(int port);
   // Serves until stop(); false when the server could not run.
   bool run();
-  // Ends run() from another thread. A stop that comes before the listener has started would be
-  // lost, so it asks again until run() has returned.
+  // Ends run() from another thread (waiting for it to return); a stop that comes before run()
+  // takes effect once it starts.
   void stop();
 
  private:
+  struct Network;
   State& state_;
   RouteTable table_;
-  std::unique_ptr<httplib::Server> http_;
+  std::vector<RouteHandler> handlers_;  // by route number
+  std::unique_ptr<Network> network_;
   std::atomic<bool> finished_{false};
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// The server's task queue: a worker per connection that has a request to serve (connections
-// that wait for bytes hold none). A few spare workers wait ahead of need; beyond them, workers
+// The handlers' threads: a worker per request being handled (connections that wait for bytes,
+// and bodies being read, hold none). A few spare workers wait ahead of need; beyond them, workers
 // left idle for a while end.
 #include <condition_variable>
 #include <cstddef>
@@ -8,18 +8,16 @@
 #include <functional>
 #include <mutex>
 
-#include <httplib.h>
-
 namespace local_service {
 
-class WorkerPool : public httplib::TaskQueue {
+class WorkerPool {
  public:
   explicit WorkerPool(std::size_t max_workers);
-  ~WorkerPool() override;
+  ~WorkerPool();
 
-  void enqueue(std::function<void()> fn) override;
+  void enqueue(std::function<void()> fn);
   // Waits for every worker to finish its task and end.
-  void shutdown() override;
+  void shutdown();
 
  private:
   void work();
