@@ -18,11 +18,44 @@ std::string allow_text(const std::vector<std::string_view>& methods) {
   return text;
 }
 
+// The plain text every match of `pattern` starts with (up to its first special character, less a
+// character a quantifier makes optional), and whether that text is the whole pattern. A pattern
+// with an alternative at its top level has no such text.
+std::pair<std::string, bool> literal_start(std::string_view pattern) {
+  constexpr std::string_view special = "\\^$.|?*+()[]{}";
+  int depth = 0;
+  bool in_class = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\') {
+      ++i;
+    } else if (in_class) {
+      in_class = c != ']';
+    } else if (c == '[') {
+      in_class = true;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == '|' && depth == 0) {
+      return {"", false};
+    }
+  }
+  const std::size_t end = pattern.find_first_of(special);
+  if (end == std::string_view::npos) return {std::string(pattern), true};
+  std::string literal(pattern.substr(0, end));
+  if (std::string_view("?*{").find(pattern[end]) != std::string_view::npos && !literal.empty())
+    literal.pop_back();
+  return {literal, false};
+}
+
 }  // namespace
 
 void RouteTable::add(std::string method, const std::string& pattern, std::size_t body_limit,
                      bool fallback, std::chrono::seconds request_time) {
-  entries_.push_back({std::move(method), std::regex(pattern), body_limit, fallback, request_time});
+  auto [literal, only_literal] = literal_start(pattern);
+  entries_.push_back({std::move(method), std::regex(pattern), std::move(literal), only_literal,
+                      body_limit, fallback, request_time});
 }
 
 RouteCheck RouteTable::check(std::string_view method, const std::string& path) const {
@@ -32,7 +65,11 @@ RouteCheck RouteTable::check(std::string_view method, const std::string& path) c
     std::vector<std::string_view> methods;
     const Entry* match = nullptr;
     for (const auto& entry : entries_) {
-      if (entry.fallback != fallback || !std::regex_match(path, entry.pattern)) continue;
+      // Every request is checked against every route: the plain start of a pattern rules most
+      // of them out without running the expression.
+      if (entry.fallback != fallback || !path.starts_with(entry.literal)) continue;
+      if (entry.only_literal ? path != entry.literal : !std::regex_match(path, entry.pattern))
+        continue;
       methods.push_back(entry.method);
       if (entry.method == "GET") methods.push_back("HEAD");
       if (!match && entry.method == as) match = &entry;
