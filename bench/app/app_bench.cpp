@@ -1,6 +1,8 @@
 // Start-up of the desktop client: a cold start to the main window's first frame (offscreen), and
 // the hand-off of a class link from a second start to the running copy (this program plays the
-// running copy). The peers are the bare cost of starting a process that does nothing.
+// running copy). The second start is the launcher, as a user or the desktop starts it; the
+// client's own hand-off, which loads all of its libraries first, is shown beside it. The peers
+// are the bare cost of starting a process that does nothing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,9 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,7 +49,11 @@ double timed_run(const std::string& program, const std::vector<std::string>& arg
                                        "XDG_RUNTIME_DIR=" + runtime_dir(),
                                        "LOCALAPPDATA=" + data_dir(), "HOME=" + data_dir(),
                                        "WEXA_BENCH_FIRST_FRAME=1"};
-  env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
+  for (const auto& extra : extra_env) {  // an entry of the same name replaces the default
+    const auto name = extra.substr(0, extra.find('=') + 1);
+    std::erase_if(env_text, [&](const std::string& e) { return e.starts_with(name); });
+    env_text.push_back(extra);
+  }
   std::vector<char*> envp, argv;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -85,47 +93,71 @@ double timed_run(const std::string& program, const std::vector<std::string>& arg
   return at;
 }
 
+// A run that failed (never printed its mark, or did not start) counts as endless, so its goal
+// reads as missed.
+void record(benchmark::State& state, std::vector<double>& into, double ms) {
+  if (ms < 0) {
+    state.SkipWithError("the run failed");
+    into.push_back(std::numeric_limits<double>::infinity());
+    return;
+  }
+  into.push_back(ms);
+  state.SetIterationTime(ms / 1000);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
 
-std::vector<double> first_frames, product_frames, handoffs, bare_starts;
+std::vector<double> first_frames, product_frames, handoffs, client_handoffs, bare_starts;
 
 void BM_FirstFrame(benchmark::State& state) {
   for (auto _ : state) {
-    const double ms = timed_run(PELUCLASS_PATH, {"--studio"}, "FIRST_FRAME");
-    first_frames.push_back(ms);
-    state.SetIterationTime(ms / 1000);
+    record(state, first_frames, timed_run(PELUCLASS_PATH, {"--studio"}, "FIRST_FRAME"));
   }
 }
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// The product window's root as the main window's content. An option keeps the start from
-// handing over to this process's instance; the service address is a closed local port, so the
-// start-up connection fails at once rather than waiting on the network while the program quits.
+// The product window's root as the main window's content, started as a user starts it (no
+// option) in a runtime folder of its own, so that it is the first copy there rather than handing
+// over to this process; the service address is a closed local port, so the start-up connection
+// fails at once rather than waiting on the network while the program quits.
+const std::string& own_runtime_dir() {
+  static const std::string dir = temp_dir();
+  return dir;
+}
+
 void BM_ProductFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
-    const double ms = timed_run(PELUCLASS_PATH, {"--bench"}, "FIRST_FRAME",
-                                {"WEXA_CLASSROOM_URL=http://127.0.0.1:9/"});
-    product_frames.push_back(ms);
-    state.SetIterationTime(ms / 1000);
+    record(state, product_frames,
+           timed_run(PELUCLASS_PATH, {}, "FIRST_FRAME",
+                     {"WEXA_CLASSROOM_URL=http://127.0.0.1:9/",
+                      "XDG_RUNTIME_DIR=" + own_runtime_dir()}));
   }
 }
 BENCHMARK(BM_ProductFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-void BM_DeepLinkHandOff(benchmark::State& state) {
+void hand_off_rounds(benchmark::State& state, const char* program, std::vector<double>& into) {
   char buffer[2048];
   for (auto _ : state) {
     // The second start has stored its link in this process by the time it ends.
-    const double ms = timed_run(PELUCLASS_PATH, {"peluclass://join?class=bench"}, "");
-    if (wexa_take_deep_link(buffer, sizeof buffer) <= 0) state.SkipWithError("link not handed over");
+    double ms = timed_run(program, {"peluclass://join?class=bench"}, "");
+    if (wexa_take_deep_link(buffer, sizeof buffer) <= 0) ms = -1;  // not handed over
     (void)wexa_tray_take_request();
-    handoffs.push_back(ms);
-    state.SetIterationTime(ms / 1000);
+    record(state, into, ms);
   }
 }
+
+void BM_DeepLinkHandOff(benchmark::State& state) {
+  hand_off_rounds(state, PELUCLASS_PATH, handoffs);
+}
 BENCHMARK(BM_DeepLinkHandOff)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_ClientHandOff(benchmark::State& state) {
+  hand_off_rounds(state, PELUCLASS_CLIENT_PATH, client_handoffs);
+}
+BENCHMARK(BM_ClientHandOff)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_BareProcessPeer(benchmark::State& state) {
   for (auto _ : state) {
@@ -147,9 +179,13 @@ int main(int argc, char** argv) {
   if (!first_frames.empty()) bench::print_goal("app_first_frame_ms", median(first_frames), 400, true);
   if (!product_frames.empty())
     bench::print_goal("product_first_frame_ms", median(product_frames), 400, true);
+  if (!client_handoffs.empty())
+    std::printf("the client's own hand-off: %.1f ms\n", median(client_handoffs));
+  if (!bare_starts.empty()) std::printf("a bare process: %.1f ms\n", median(bare_starts));
   if (!handoffs.empty()) bench::print_goal("deep_link_handoff_ms", median(handoffs), 50, true);
   std::error_code ec;
   std::filesystem::remove_all(runtime_dir(), ec);
   std::filesystem::remove_all(data_dir(), ec);
+  std::filesystem::remove_all(own_runtime_dir(), ec);
   return 0;
 }

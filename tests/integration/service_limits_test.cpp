@@ -116,6 +116,12 @@ std::vector<HostileCase> hostile_cases() {
       {"wrong_method_on_a_known_path", request("DELETE", "/v1/auth/config"), 405, "GET, HEAD"},
       {"unknown_method", request("PATCH", "/dev/login"), 405, "POST"},
       {"invented_method", request("BREW", "/v1/account"), 405, "GET, HEAD"},
+      // Routes are told apart by their plain start before their expression: a path that only
+      // starts like a plain route, and one a route with a pattern takes.
+      {"wrong_method_past_a_plain_route", request("DELETE", "/v1/account/bootstrap"), 405,
+       "POST"},
+      {"wrong_method_on_a_pattern_route", request("DELETE", "/v1/tenants/any/courses"), 405,
+       "GET, HEAD, POST"},
       {"control_without_token", json_post("/_control/studio", R"({"count":1})"), 403},
       {"control_with_wrong_token",
        json_post("/_control/sign-in", R"({"mode":"email"})", "X-Test-Token: guess\r\n"), 403},

@@ -18,26 +18,35 @@ std::string allow_text(const std::vector<std::string_view>& methods) {
   return text;
 }
 
-// The literal text a pattern starts with, up to its first special character; a quantifier makes
-// the character before it optional, so that one is left out too. Checked before the costly match.
-std::string literal_prefix(const std::string& pattern) {
+// The plain text every match of `pattern` starts with (up to its first special character, less a
+// character a quantifier makes optional), and whether that text is the whole pattern. A pattern
+// with an alternative at its top level has no such text.
+std::pair<std::string, bool> literal_start(std::string_view pattern) {
+  constexpr std::string_view special = "\\^$.|?*+()[]{}";
   int depth = 0;
+  bool in_class = false;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char c = pattern[i];
-    if (c == '\\') ++i;
-    else if (c == '(') ++depth;
-    else if (c == ')') --depth;
-    else if (c == '|' && depth == 0) return {};  // alternatives at the top: no common start
-  }
-  std::string prefix;
-  for (char c : pattern) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
-      if ((c == '?' || c == '*' || c == '{') && !prefix.empty()) prefix.pop_back();
-      break;
+    if (c == '\\') {
+      ++i;
+    } else if (in_class) {
+      in_class = c != ']';
+    } else if (c == '[') {
+      in_class = true;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == '|' && depth == 0) {
+      return {"", false};
     }
-    prefix += c;
   }
-  return prefix;
+  const std::size_t end = pattern.find_first_of(special);
+  if (end == std::string_view::npos) return {std::string(pattern), true};
+  std::string literal(pattern.substr(0, end));
+  if (std::string_view("?*{").find(pattern[end]) != std::string_view::npos && !literal.empty())
+    literal.pop_back();
+  return {literal, false};
 }
 
 }  // namespace
@@ -45,9 +54,9 @@ std::string literal_prefix(const std::string& pattern) {
 std::size_t RouteTable::add(std::string method, const std::string& pattern,
                             std::size_t body_limit, bool fallback,
                             std::chrono::seconds request_time, bool streamed) {
-  entries_.push_back(
-      {std::move(method), std::regex(pattern), literal_prefix(pattern), body_limit, fallback,
-       request_time, streamed});
+  auto [literal, only_literal] = literal_start(pattern);
+  entries_.push_back({std::move(method), std::regex(pattern), std::move(literal), only_literal,
+                      body_limit, fallback, request_time, streamed});
   return entries_.size() - 1;
 }
 
@@ -58,8 +67,10 @@ RouteCheck RouteTable::check(std::string_view method, const std::string& path) c
     std::vector<std::string_view> methods;
     const Entry* match = nullptr;
     for (const auto& entry : entries_) {
-      if (entry.fallback != fallback || !path.starts_with(entry.prefix) ||
-          !std::regex_match(path, entry.pattern))
+      // Every request is checked against every route: the plain start of a pattern rules most
+      // of them out without running the expression.
+      if (entry.fallback != fallback || !path.starts_with(entry.literal)) continue;
+      if (entry.only_literal ? path != entry.literal : !std::regex_match(path, entry.pattern))
         continue;
       methods.push_back(entry.method);
       if (entry.method == "GET") methods.push_back("HEAD");

@@ -34,7 +34,9 @@ class RouteTable {
   struct Entry {
     std::string method;
     std::regex pattern;
-    std::string prefix;  // the pattern's literal start: a path without it cannot match
+    // What every path the pattern matches starts with; the whole pattern when it is only that.
+    std::string literal;
+    bool only_literal = false;
     std::size_t body_limit;
     bool fallback;
     std::chrono::seconds request_time;

@@ -1,14 +1,11 @@
 #include "desktop/native/single_instance.hpp"
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
-#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -22,33 +19,9 @@ namespace native {
 namespace {
 
 constexpr int kHandOffWaitMs = 3000;
-constexpr std::string_view kScheme = "peluclass:";
 
 std::mutex link_mutex;
 std::string pending_link;  // guarded by link_mutex
-
-bool private_dir(const std::filesystem::path& dir) {
-  ::mkdir(dir.c_str(), 0700);  // an existing one is checked below like a new one
-  struct stat st{};
-  if (::lstat(dir.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
-}
-
-std::filesystem::path socket_path(const std::filesystem::path& dir) {
-  return dir / "instance.sock";
-}
-
-// Big-endian length, then the bytes.
-QByteArray frame(std::string_view link) {
-  QByteArray out(4, '\0');
-  const auto n = static_cast<std::uint32_t>(link.size());
-  out[0] = static_cast<char>(n >> 24);
-  out[1] = static_cast<char>(n >> 16);
-  out[2] = static_cast<char>(n >> 8);
-  out[3] = static_cast<char>(n);
-  out.append(link.data(), static_cast<qsizetype>(link.size()));
-  return out;
-}
 
 bool read_exactly(QLocalSocket& socket, qsizetype count, QByteArray& into) {
   while (socket.bytesAvailable() < count)
@@ -82,14 +55,14 @@ void receive(QLocalSocket& socket) {
 }
 
 // The first instance's listener; it runs until the process ends.
-bool start_listener(const std::filesystem::path& path) {
+bool start_listener(const std::string& path) {
   std::promise<bool> listening;
   auto ready = listening.get_future();
   QThread* thread = QThread::create([path, &listening] {
     QLocalServer server;
     server.setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(QString::fromStdString(path.string()));  // a stale socket
-    const bool ok = server.listen(QString::fromStdString(path.string()));
+    QLocalServer::removeServer(QString::fromStdString(path));  // a stale socket
+    const bool ok = server.listen(QString::fromStdString(path));
     listening.set_value(ok);
     if (!ok) return;
     for (;;) {
@@ -107,56 +80,27 @@ bool start_listener(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool has_link_scheme(std::string_view text) {
-  if (text.size() < kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kScheme[i]) return false;
-  }
-  // The prefix must end on a character boundary: the next byte is no continuation byte.
-  return text.size() == kScheme.size() ||
-         (static_cast<unsigned char>(text[kScheme.size()]) & 0xC0) != 0x80;
-}
-
-std::optional<std::filesystem::path> runtime_dir() {
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
-    const std::filesystem::path dir = std::filesystem::path(xdg) / "PeluClass";
-    if (private_dir(dir)) return dir;
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  const std::filesystem::path base = tmp && *tmp == '/' ? tmp : "/tmp";
-  const std::filesystem::path dir = base / ("peluclass-" + std::to_string(::getuid()));
-  if (private_dir(dir)) return dir;
-  return std::nullopt;
-}
-
 }  // namespace native
 
 extern "C" int wexa_single_instance(const char* link) {
   static int answer = -1;  // once per process
   if (answer >= 0) return answer;
-  const auto dir = native::runtime_dir();
-  if (!dir) {
+  char dir[native::kInstancePathRoom];
+  if (!native::instance_folder(dir)) {
     base::log::warn("desktop::native", "no private runtime folder: running without one instance");
     return answer = 1;
   }
-  const int lock =
-      ::open((*dir / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int lock = native::open_instance_lock(dir);
   if (lock < 0) return answer = 1;
   if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {  // held until the process ends
-    if (!native::start_listener(native::socket_path(*dir)))
+    char socket[native::kInstancePathRoom];
+    if (!native::instance_file(dir, "instance.sock", socket) || !native::start_listener(socket))
       base::log::warn("desktop::native", "single-instance socket could not listen");
     return answer = 1;
   }
   ::close(lock);
-  QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString(native::socket_path(*dir).string()));
-  if (socket.waitForConnected(native::kHandOffWaitMs)) {
-    socket.write(native::frame(link ? std::string_view(link) : std::string_view()));
-    if (socket.waitForBytesWritten(native::kHandOffWaitMs))
-      socket.waitForReadyRead(native::kHandOffWaitMs);  // the running copy's answer
-  }
+  (void)native::hand_over_link(dir, link ? std::string_view(link) : std::string_view(),
+                               native::kHandOffWaitMs);
   return answer = 0;
 }
 

@@ -1,5 +1,6 @@
-// Two processes of the client: a later start hands its class link to the running copy (this
-// test process plays the running copy) and ends; the update self-test checks the local
+// Two processes of the client: a later start, of the launcher or of the client itself, hands its
+// class link to the running copy (this test process plays the running copy) and ends; with no
+// copy running, the launcher starts the client with the link; the update self-test checks the local
 // service's signed feed; the help, the version and an unknown option are answered without a
 // display.
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <csignal>
 #include <future>
+#include <thread>
 #include <tuple>
 
 #include <QCoreApplication>
@@ -23,6 +26,7 @@
 #include "desktop/app/deep_links.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/native/appcast.hpp"
+#include "desktop/native/instance_socket.hpp"
 #include "desktop/native/updater.hpp"
 #include "desktop/native/wexa.h"
 #include "local_service.hpp"
@@ -51,8 +55,9 @@ class HandOff : public ::testing::Test {
     (void)app::take_pending_deep_links();
     (void)wexa_tray_take_request();
   }
-  static Finished second_start(const std::vector<std::string>& arguments) {
-    return run_program(PELUCLASS_PATH, arguments,
+  static Finished second_start(const std::vector<std::string>& arguments,
+                               const std::string& program = PELUCLASS_PATH) {
+    return run_program(program, arguments,
                        {{"PATH", std::getenv("PATH")},
                         {"XDG_RUNTIME_DIR", runtime->path().string()},
                         {"LOCALAPPDATA", data->path().string()},
@@ -68,42 +73,54 @@ class HandOff : public ::testing::Test {
   static inline TempFolder* data = nullptr;
 };
 
+// The launcher that is started, and the client it runs, which hands over by itself as well.
+const char* const kSecondStarts[] = {PELUCLASS_PATH, PELUCLASS_CLIENT_PATH};
+
 TEST_F(HandOff, SecondStartHandsItsLinkOverAndEnds) {
-  auto finished = second_start({"PELUCLASS://join?class=123"});
-  EXPECT_EQ(finished.exit_code, 0) << finished.err;
-  EXPECT_EQ(wexa_tray_take_request(), 1);  // the running copy comes forward
-  EXPECT_EQ(app::take_pending_join_links(),
-            (std::vector<std::string>{"PELUCLASS://join?class=123"}));
-  EXPECT_TRUE(app::take_pending_join_links().empty());
+  for (const char* program : kSecondStarts) {
+    SCOPED_TRACE(program);
+    auto finished = second_start({"PELUCLASS://join?class=123"}, program);
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    EXPECT_EQ(wexa_tray_take_request(), 1);  // the running copy comes forward
+    EXPECT_EQ(app::take_pending_join_links(),
+              (std::vector<std::string>{"PELUCLASS://join?class=123"}));
+    EXPECT_TRUE(app::take_pending_join_links().empty());
+  }
 }
 
 TEST_F(HandOff, SecondStartWithoutALinkOnlyShowsTheRunningCopy) {
-  for (const char* argument : {"", "peluclassX://join"}) {
-    auto finished = second_start(*argument ? std::vector<std::string>{argument}
-                                           : std::vector<std::string>{});
-    EXPECT_EQ(finished.exit_code, 0) << finished.err;
-    EXPECT_EQ(wexa_tray_take_request(), 1) << argument;
-    EXPECT_EQ(taken_link(), "") << argument;
+  for (const char* program : kSecondStarts) {
+    for (const char* argument : {"", "peluclassX://join"}) {
+      auto finished = second_start(*argument ? std::vector<std::string>{argument}
+                                             : std::vector<std::string>{},
+                                   program);
+      EXPECT_EQ(finished.exit_code, 0) << finished.err;
+      EXPECT_EQ(wexa_tray_take_request(), 1) << program << " " << argument;
+      EXPECT_EQ(taken_link(), "") << program << " " << argument;
+    }
   }
 }
 
 TEST_F(HandOff, LinksUpTo2048BytesArriveLongerOnesAreRefused) {
   const std::string base = "peluclass://join?x=";
   const std::string fits = base + std::string(2048 - base.size(), 'a');
-  auto finished = second_start({fits});
-  EXPECT_EQ(finished.exit_code, 0);
-  EXPECT_EQ(taken_link(), fits);
-  (void)wexa_tray_take_request();
+  for (const char* program : kSecondStarts) {
+    SCOPED_TRACE(program);
+    auto finished = second_start({fits}, program);
+    EXPECT_EQ(finished.exit_code, 0);
+    EXPECT_EQ(taken_link(), fits);
+    (void)wexa_tray_take_request();
 
-  finished = second_start({fits + "b"});
-  EXPECT_EQ(finished.exit_code, 0);
-  EXPECT_EQ(wexa_tray_take_request(), 1);  // refused, but the window still comes forward
-  EXPECT_EQ(taken_link(), "");
+    finished = second_start({fits + "b"}, program);
+    EXPECT_EQ(finished.exit_code, 0);
+    EXPECT_EQ(wexa_tray_take_request(), 1);  // refused, but the window still comes forward
+    EXPECT_EQ(taken_link(), "");
+  }
 }
 
 TEST_F(HandOff, TheNewestOfTwoLinksWins) {
   EXPECT_EQ(second_start({"peluclass://join?class=1"}).exit_code, 0);
-  EXPECT_EQ(second_start({"peluclass://join?class=2"}).exit_code, 0);
+  EXPECT_EQ(second_start({"peluclass://join?class=2"}, PELUCLASS_CLIENT_PATH).exit_code, 0);
   EXPECT_EQ(app::take_pending_join_links(), (std::vector<std::string>{"peluclass://join?class=2"}));
 }
 
@@ -206,6 +223,62 @@ TEST_F(HandOff, RuntimeCheckRunsToItsEnd) {
       << lines;
 #endif
   EXPECT_EQ(lines.find("app-start"), std::string::npos);
+}
+
+// With no copy running, the launcher becomes the client (the same process, with its arguments),
+// which is then the running copy that a later start hands over to.
+TEST(LauncherStart, WithNoCopyRunningTheClientStartsWithTheLink) {
+  TempFolder runtime, data;
+  const std::string link = "peluclass://join?class=first";
+  std::vector<std::string> env_text = {
+      "PATH=" + std::string(std::getenv("PATH")), "XDG_RUNTIME_DIR=" + runtime.path().string(),
+      "HOME=" + data.path().string(), "LOCALAPPDATA=" + data.path().string(),
+      "QT_QPA_PLATFORM=offscreen",
+      // A closed local port: the start-up connection fails at once.
+      "WEXA_CLASSROOM_URL=http://127.0.0.1:9/"};
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = PELUCLASS_PATH, argument = link;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  const std::string log = (data.path() / "client.log").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Up once it answers a hand-over on its socket (the limit only ends a start that never does).
+  const std::string folder = (runtime.path() / "PeluClass").string();
+  bool answered = false, ended = false;
+  int status = 0;
+  for (const auto limit = std::chrono::steady_clock::now() + 120s;
+       !answered && std::chrono::steady_clock::now() < limit;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    answered = native::hand_over_link(folder.c_str(), "", 1000) == native::HandOver::answered;
+    if (!answered) std::this_thread::sleep_for(20ms);
+  }
+  const auto output = [&] {
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_FALSE(ended) << output();
+  EXPECT_TRUE(answered) << output();
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  EXPECT_EQ(exe, std::filesystem::path(PELUCLASS_CLIENT_PATH)) << ec.message();
+  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+  const std::string arguments(std::istreambuf_iterator<char>(cmdline), {});
+  EXPECT_EQ(arguments, program + '\0' + link + '\0');
+
+  ::kill(pid, SIGTERM);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << output();
 }
 
 class UpdateSelfTest : public ::testing::Test {

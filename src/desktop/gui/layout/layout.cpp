@@ -83,7 +83,7 @@ LayoutEngine::Box LayoutEngine::resolve_box(const LayoutStyle& s, Opt reference_
 // Padding and margins without fractions are resolved once, at request time.
 LayoutEngine::Box LayoutEngine::box_for(LayoutId id, Opt reference_w) const {
   const Node& n = nodes_[id];
-  return n.box_relative ? resolve_box(n.style, reference_w) : n.box;
+  return n.box_relative ? resolve_box(styles_[n.style], reference_w) : n.box;
 }
 
 LayoutStyle LayoutStyle::from(const Style& s, float rem) {
@@ -129,15 +129,30 @@ LayoutStyle LayoutStyle::from(const Style& s, float rem) {
 void LayoutEngine::clear() {
   nodes_before_.swap(nodes_);
   children_before_.swap(children_);
+  styles_before_.swap(styles_);
   nodes_.clear();
   children_.clear();
+  styles_.clear();
+}
+
+// A style equal to one of the last few distinct ones is shared: requests go children first, so a
+// parent's style comes between runs of its children's.
+std::uint32_t LayoutEngine::add_style(const LayoutStyle& style) {
+  constexpr std::size_t kLookBack = 8;
+  const std::size_t n = styles_.size();
+  for (std::size_t i = n; i > 0 && n - i < kLookBack; --i)
+    if (styles_[i - 1] == style) return static_cast<std::uint32_t>(i - 1);
+  styles_.push_back(style);
+  return static_cast<std::uint32_t>(n);
 }
 
 void LayoutEngine::same_as_before(LayoutId now, LayoutId before) {
   if (now >= nodes_.size() || before >= nodes_before_.size()) return;
   Node& n = nodes_[now];
   const Node& o = nodes_before_[before];
-  if (n.child_count != o.child_count || !n.measure != !o.measure || !(n.style == o.style)) return;
+  if (n.child_count != o.child_count || !n.measure != !o.measure ||
+      !(styles_[n.style] == styles_before_[o.style]))
+    return;
   for (std::uint32_t i = 0; i < n.child_count; ++i)
     if (nodes_[children_[n.first_child + i]].before != children_before_[o.first_child + i]) return;
   n.before = before;
@@ -163,8 +178,9 @@ void LayoutEngine::take_layout_before(LayoutId id) {
 
 // Nodes are built in place: a node is large (its caches), and moving one costs.
 LayoutEngine::Node& LayoutEngine::new_node(const LayoutStyle& style) {
+  const std::uint32_t style_index = add_style(style);
   Node& n = nodes_.emplace_back();
-  n.style = style;
+  n.style = style_index;
   n.box_relative = relative(style.padding) || relative(style.margin);
   if (!n.box_relative) n.box = resolve_box(style, std::nullopt);
   n.fractions = any_fraction(style);
@@ -194,7 +210,7 @@ void LayoutEngine::compute(LayoutId root, Size available, Point origin, bool fil
   reused_nodes_ = 0;
   // A window's root fills the window unless it has sizes of its own; an overlay takes the
   // size of its content.
-  const LayoutStyle& s = nodes_[root].style;
+  const LayoutStyle& s = style_of(root);
   Opt kw = s.width.resolve(available.width), kh = s.height.resolve(available.height);
   if (fill && !kw) kw = available.width;
   if (fill && !kh) kh = available.height;
@@ -204,7 +220,7 @@ void LayoutEngine::compute(LayoutId root, Size available, Point origin, bool fil
 }
 
 void LayoutEngine::compute_at_width(LayoutId root, float width, Point origin, bool snap) {
-  const LayoutStyle& s = nodes_[root].style;
+  const LayoutStyle& s = style_of(root);
   const Size available{width, kInf};
   const Opt kh = s.height.resolve(std::nullopt);
   const Size sz = compute_node(root, width, kh, available, width, std::nullopt, true);
@@ -231,7 +247,7 @@ void LayoutEngine::finish_absolute(LayoutId id, Point parent_origin, bool snap) 
 Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
                                 Opt parent_h, bool perform, bool content_only,
                                 bool need_baseline) {
-  const LayoutStyle& s = nodes_[id].style;
+  const LayoutStyle& s = style_of(id);
   if (s.display == Display::None) {
     nodes_[id].relative = {};
     return {};
@@ -266,7 +282,8 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
     Node& n = nodes_[id];
     for (auto& c : n.cache) {
       if (!c.used) break;  // slots fill in order
-      if (c.used && c.kw == kw && c.kh == kh && same(c.aw, aw) && same(c.ah, ah) &&
+      if (c.has_kw == kw.has_value() && (!kw || c.kw == *kw) && c.has_kh == kh.has_value() &&
+          (!kh || c.kh == *kh) && same(c.aw, aw) && same(c.ah, ah) &&
           c.content_only == content_only && (c.with_baseline || !need_baseline)) {
         n.baseline = c.baseline;
         return c.result;
@@ -300,7 +317,8 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
     Node& m = nodes_[id];
     auto& c = m.cache[m.next_cache];
     m.next_cache = static_cast<std::uint8_t>((m.next_cache + 1) % kCacheSlots);
-    c = {kw, kh, aw, ah, r, m.baseline, true, content_only, need_baseline || n.measure != nullptr};
+    c = {kw.value_or(0), kh.value_or(0), aw, ah, r, m.baseline, kw.has_value(), kh.has_value(),
+         true, content_only, need_baseline || n.measure != nullptr};
   }
   return r;
 }
@@ -314,14 +332,14 @@ Size LayoutEngine::compute_leaf(LayoutId id, Opt kw, Opt kh, Size available, Opt
         n.measure(minus(kw, box.pb_w), minus(kh, box.pb_h),
                   {minus_inf(available.width, box.pb_w), minus_inf(available.height, box.pb_h)});
   }
-  nodes_[id].baseline = nodes_[id].leaf_baseline + box.pad.top + nodes_[id].style.border.top;
+  nodes_[id].baseline = nodes_[id].leaf_baseline + box.pad.top + style_of(id).border.top;
   nodes_[id].content = content;
   return {kw ? *kw : content.width + box.pb_w, kh ? *kh : content.height + box.pb_h};
 }
 
 Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
                                 bool perform, bool need_baseline) {
-  const LayoutStyle& s = nodes_[id].style;  // nodes_ does not grow during compute
+  const LayoutStyle& s = style_of(id);  // styles_ does not grow during compute
   const Box box = box_for(id, parent_w);
   const bool row = s.direction == FlexDirection::Row;
   Limits own;
@@ -370,7 +388,7 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
 
   for (std::uint32_t i = 0; i < count; ++i) {
     const LayoutId c = children_[first + i];
-    const LayoutStyle& cs = nodes_[c].style;
+    const LayoutStyle& cs = style_of(c);
     if (cs.display == Display::None) {
       nodes_[c].relative = {};
       continue;
@@ -420,7 +438,7 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
     it.min_resolved = true;
     const Size sz = measure_child(it, std::nullopt, stretched_cross(it), 0.f, true);
     float content_min = row ? sz.width : sz.height;
-    const LayoutStyle& cs = nodes_[it.id].style;
+    const LayoutStyle& cs = style_of(it.id);
     if (Opt spec = (row ? cs.width : cs.height).resolve(row ? inner_w : inner_h))
       content_min = std::min(content_min, *spec);
     it.min_main = std::max(it.min_main, std::min(content_min, it.max_main));
@@ -490,7 +508,7 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
     for (std::size_t i = ln.begin; i < ln.end; ++i) {
       Item& it = items[i];
       it.target = it.hyp;
-      const float factor = growing ? nodes_[it.id].style.grow : nodes_[it.id].style.shrink;
+      const float factor = growing ? style_of(it.id).grow : style_of(it.id).shrink;
       it.frozen = factor == 0 || (growing && it.base > it.hyp) || (!growing && it.base < it.hyp);
       if (!growing && !it.frozen) resolve_min(it);
     }
@@ -507,7 +525,7 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
         free -= (it.frozen ? it.target : it.base) + it.m_main_start + it.m_main_end;
         if (it.frozen) continue;
         any = true;
-        const LayoutStyle& cs = nodes_[it.id].style;
+        const LayoutStyle& cs = style_of(it.id);
         sum_factor += growing ? cs.grow : cs.shrink;
         sum_scaled += cs.shrink * it.base;
       }
@@ -520,7 +538,7 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
       for (std::size_t i = ln.begin; i < ln.end; ++i) {
         Item& it = items[i];
         if (it.frozen) continue;
-        const LayoutStyle& cs = nodes_[it.id].style;
+        const LayoutStyle& cs = style_of(it.id);
         float t = it.base;
         if (growing && sum_factor > 0) {
           t = it.base + free * cs.grow / sum_factor;
@@ -724,14 +742,14 @@ Size LayoutEngine::compute_flex(LayoutId id, Opt kw, Opt kh, Size available, Opt
 
 void LayoutEngine::layout_absolute(LayoutId id, Size own, bool perform) {
   const Node& n = nodes_[id];
-  const LayoutStyle& s = n.style;
+  const LayoutStyle& s = styles_[n.style];
   const float pw = std::max(0.f, own.width - s.border.left - s.border.right);
   const float ph = std::max(0.f, own.height - s.border.top - s.border.bottom);
   const Box box = box_for(id, pw);
   const std::uint32_t first = n.first_child, count = n.child_count;
   for (std::uint32_t i = 0; i < count; ++i) {
     const LayoutId c = children_[first + i];
-    const LayoutStyle& cs = nodes_[c].style;
+    const LayoutStyle& cs = style_of(c);
     if (cs.position != Position::Absolute || cs.display == Display::None) continue;
     const Box cb = box_for(c, pw);
     const Opt l = cs.inset.left.resolve(pw), r = cs.inset.right.resolve(pw);
@@ -763,7 +781,7 @@ void LayoutEngine::layout_absolute(LayoutId id, Size own, bool perform) {
 
 Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
                                 bool perform) {
-  const LayoutStyle s = nodes_[id].style;
+  const LayoutStyle s = style_of(id);
   const Box box = box_for(id, parent_w);
   const std::uint32_t cols = std::max<std::uint32_t>(1, s.grid_columns);
   const Opt inner_w = minus(kw, box.pb_w);
@@ -774,7 +792,7 @@ Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt
   const Node& self = nodes_[id];
   for (std::uint32_t i = 0; i < self.child_count; ++i) {
     const LayoutId c = children_[self.first_child + i];
-    const auto& cs = nodes_[c].style;
+    const auto& cs = style_of(c);
     if (cs.display != Display::None && cs.position != Position::Absolute) items.push_back(c);
   }
   float W;
@@ -798,7 +816,7 @@ Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt
     const LayoutId c = items[i];
     const Box cb = box_for(c, W);
     const float w =
-        nodes_[c].style.width.resolve(col_w).value_or(col_w - cb.margin.left - cb.margin.right);
+        style_of(c).width.resolve(col_w).value_or(col_w - cb.margin.left - cb.margin.right);
     const Size sz = compute_node(c, w, std::nullopt, {w, kInf}, col_w, std::nullopt, false);
     row_h[i / cols] = std::max(row_h[i / cols], sz.height + cb.margin.top + cb.margin.bottom);
   }
@@ -814,8 +832,8 @@ Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt
         const LayoutId c = items[r * cols + k];
         const Box cb = box_for(c, W);
         const float w =
-            nodes_[c].style.width.resolve(col_w).value_or(col_w - cb.margin.left - cb.margin.right);
-        const float h = nodes_[c].style.height.resolve(row_h[r]).value_or(row_h[r] - cb.margin.top -
+            style_of(c).width.resolve(col_w).value_or(col_w - cb.margin.left - cb.margin.right);
+        const float h = style_of(c).height.resolve(row_h[r]).value_or(row_h[r] - cb.margin.top -
                                                                           cb.margin.bottom);
         const Size sz = compute_node(c, w, h, {w, h}, col_w, row_h[r], true);
         nodes_[c].relative = {

@@ -110,13 +110,16 @@ class LayoutEngine {
   // Sizes computed in this pass, by the constraints that produced them: without it, each level
   // of nesting measures its children several times and the cost grows with depth.
   struct CacheEntry {
-    std::optional<float> kw, kh;
+    // A known size is the float with its has_ flag (a compact std::optional: entries are
+    // scanned on every measure, and a node holds eight).
+    float kw = 0, kh = 0;
     float aw = 0, ah = 0;  // NAN along an axis whose size is known (the space offered is unused)
     Size result;
     float baseline = NAN;
-    bool used = false;
-    bool content_only = false;
-    bool with_baseline = false;  // baseline computed too (only when someone aligns by it)
+    bool has_kw : 1 = false, has_kh : 1 = false;
+    bool used : 1 = false;
+    bool content_only : 1 = false;
+    bool with_baseline : 1 = false;  // baseline computed too (only when someone aligns by it)
   };
   static constexpr int kCacheSlots = 8;
   // Resolved padding and margins, and padding plus border along each axis.
@@ -125,7 +128,7 @@ class LayoutEngine {
     float pb_w = 0, pb_h = 0;
   };
   struct Node {
-    LayoutStyle style;
+    std::uint32_t style = 0;  // in styles_
     Box box;
     bool box_relative = false;  // a fraction of the parent's width: resolved each time
     bool fractions = false;     // it or a descendant sizes by fractions, wraps or is a grid
@@ -166,7 +169,13 @@ class LayoutEngine {
   void layout_absolute(LayoutId id, Size own, bool perform);
   void finish_absolute(LayoutId id, Point parent_origin, bool snap);
 
+  const LayoutStyle& style_of(LayoutId id) const { return styles_[nodes_[id].style]; }
+  std::uint32_t add_style(const LayoutStyle& style);
+
   std::vector<Node> nodes_, nodes_before_;
+  // The distinct styles of the tree: siblings and cousins mostly share one, so a node keeps an
+  // index and the styles the layout reads stay in the processor's cache.
+  std::vector<LayoutStyle> styles_, styles_before_;
   std::vector<LayoutId> children_, children_before_;
   std::size_t reused_nodes_ = 0;
   std::uint64_t measure_calls_ = 0;
