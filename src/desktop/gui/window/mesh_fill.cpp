@@ -22,6 +22,13 @@ struct DeviceVertex {
   bool usable = false;
 };
 
+// floor and ceil of values known to be ≥ 0 and far below INT_MAX: a truncation is enough.
+inline int floor_nonneg(float v) { return int(v); }
+inline int ceil_nonneg(float v) {
+  const int i = int(v);
+  return i + (float(i) < v);
+}
+
 // Signed-area coverage accumulation: every edge adds, to the cells of each row it crosses, the
 // area it sweeps towards the row's right end, signed by its direction. The running sum along a
 // row is then the winding-weighted coverage of each pixel, exact for anti-aliasing, and the
@@ -83,8 +90,8 @@ class Accumulator {
     }
     const double dxdy = (double(x1) - x0) / (double(y1) - y0);
     const float w = float(w_);
-    const int first = int(y0);
-    const int end = std::min(h_, int(std::ceil(y1)));
+    const int first = floor_nonneg(y0);
+    const int end = std::min(h_, ceil_nonneg(y1));
     for (int y = first; y < end; ++y) {
       float* row = cells_.data() + std::size_t(y) * std::size_t(stride_);
       const float top = std::max(float(y), y0), bottom = std::min(float(y + 1), y1);
@@ -95,10 +102,10 @@ class Accumulator {
       const float xb = std::clamp(float(x0 + dxdy * (double(bottom) - y0)), 0.f, w);
       const float d = dy * dir;
       const float xl = std::min(xt, xb), xr = std::max(xt, xb);
-      const float xl_floor = std::floor(xl);
-      const int il = int(xl_floor);
-      const float xr_ceil = std::ceil(xr);
-      const int ir = int(xr_ceil);
+      const int il = floor_nonneg(xl);
+      const float xl_floor = float(il);
+      const int ir = ceil_nonneg(xr);
+      const float xr_ceil = float(ir);
       if (ir <= il + 1) {
         // Within one cell: the cover splits by the mean x.
         const float mid = 0.5f * (xt + xb) - xl_floor;
@@ -177,16 +184,29 @@ void fill_mesh(QPainter& p, const MeshShape& mesh, Bounds clip) {
     c = &vertices[k];
     return a->usable && b->usable && c->usable;
   };
+  // The outline stands for the triangles only when every vertex of it lands on the device: a
+  // left-out edge would leave it open.
+  const std::size_t outline_edges = mesh.outline.size() / 2 * 2;
+  bool use_outline = outline_edges > 0;
+  for (std::size_t e = 0; use_outline && e < outline_edges; ++e) {
+    const std::uint32_t i = mesh.outline[e];
+    use_outline = i < vertices.size() && vertices[i].usable;
+  }
   double min_x = HUGE_VAL, min_y = HUGE_VAL, max_x = -HUGE_VAL, max_y = -HUGE_VAL;
+  auto extend = [&](const DeviceVertex* v) {
+    min_x = std::min(min_x, v->x);
+    max_x = std::max(max_x, v->x);
+    min_y = std::min(min_y, v->y);
+    max_y = std::max(max_y, v->y);
+  };
   const std::size_t triangles = mesh.indices.size() / 3 * 3;
-  for (std::size_t t = 0; t < triangles; t += 3) {
-    const DeviceVertex *a, *b, *c;
-    if (!triangle(t, a, b, c)) continue;
-    for (const DeviceVertex* v : {a, b, c}) {
-      min_x = std::min(min_x, v->x);
-      max_x = std::max(max_x, v->x);
-      min_y = std::min(min_y, v->y);
-      max_y = std::max(max_y, v->y);
+  if (use_outline) {
+    for (std::size_t e = 0; e < outline_edges; ++e) extend(&vertices[mesh.outline[e]]);
+  } else {
+    for (std::size_t t = 0; t < triangles; t += 3) {
+      const DeviceVertex *a, *b, *c;
+      if (!triangle(t, a, b, c)) continue;
+      for (const DeviceVertex* v : {a, b, c}) extend(v);
     }
   }
   if (!(min_x <= max_x)) return;
@@ -200,23 +220,36 @@ void fill_mesh(QPainter& p, const MeshShape& mesh, Bounds clip) {
 
   thread_local Accumulator cover;
   cover.reset(w, h);
-  for (std::size_t t = 0; t < triangles; t += 3) {
-    const DeviceVertex *a, *b, *c;
-    if (!triangle(t, a, b, c)) continue;
-    // Left, right, above or below the mask: nothing (a triangle wholly to the left adds and
-    // takes away the same cover on its two sides).
-    if (std::max({a->x, b->x, c->x}) <= bx0 || std::min({a->x, b->x, c->x}) >= bx1 ||
-        std::max({a->y, b->y, c->y}) <= by0 || std::min({a->y, b->y, c->y}) >= by1)
-      continue;
-    const double cross = (b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x);
-    if (cross == 0) continue;
-    // One winding for all, so overlaps add up (then clamp) instead of cancelling.
-    if (cross < 0) std::swap(b, c);
-    const double ax = a->x - bx0, ay = a->y - by0, bxx = b->x - bx0, byy = b->y - by0,
-                 cx = c->x - bx0, cy = c->y - by0;
-    cover.edge(ax, ay, bxx, byy);
-    cover.edge(bxx, byy, cx, cy);
-    cover.edge(cx, cy, ax, ay);
+  if (use_outline) {
+    for (std::size_t e = 0; e < outline_edges; e += 2) {
+      const DeviceVertex& a = vertices[mesh.outline[e]];
+      const DeviceVertex& b = vertices[mesh.outline[e + 1]];
+      // Above, below or right of the mask: nothing. An edge left of it still covers the row
+      // to its right.
+      if ((a.y <= by0 && b.y <= by0) || (a.y >= by1 && b.y >= by1) ||
+          (a.x >= bx1 && b.x >= bx1))
+        continue;
+      cover.edge(a.x - bx0, a.y - by0, b.x - bx0, b.y - by0);
+    }
+  } else {
+    for (std::size_t t = 0; t < triangles; t += 3) {
+      const DeviceVertex *a, *b, *c;
+      if (!triangle(t, a, b, c)) continue;
+      // Left, right, above or below the mask: nothing (a triangle wholly to the left adds and
+      // takes away the same cover on its two sides).
+      if (std::max({a->x, b->x, c->x}) <= bx0 || std::min({a->x, b->x, c->x}) >= bx1 ||
+          std::max({a->y, b->y, c->y}) <= by0 || std::min({a->y, b->y, c->y}) >= by1)
+        continue;
+      const double cross = (b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x);
+      if (cross == 0) continue;
+      // One winding for all, so overlaps add up (then clamp) instead of cancelling.
+      if (cross < 0) std::swap(b, c);
+      const double ax = a->x - bx0, ay = a->y - by0, bxx = b->x - bx0, byy = b->y - by0,
+                   cx = c->x - bx0, cy = c->y - by0;
+      cover.edge(ax, ay, bxx, byy);
+      cover.edge(bxx, byy, cx, cy);
+      cover.edge(cx, cy, ax, ay);
+    }
   }
 
   // Premultiplied colour at each of the 256 coverage levels.
