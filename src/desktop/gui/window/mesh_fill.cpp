@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 #include <algorithm>
 #include <array>
@@ -153,6 +154,36 @@ QRect device_clip(QPainter& p, const QTransform& device, Bounds clip) {
   return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
+// The device image itself when blending into it directly gives what drawing a layer through
+// the painter would: premultiplied pixels, full opacity, source-over, and no clip or one
+// rectangle on whole device pixels (the box is already inside it).
+QImage* direct_target(QPainter& p, const QTransform& device) {
+  if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return nullptr;
+  QPaintDevice* target = p.device();
+  if (!target || target->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(target);
+  // A shared image would be copied by the first write, away from the painter's pixels.
+  if (image->format() != QImage::Format_ARGB32_Premultiplied || !image->isDetached())
+    return nullptr;
+  if (p.hasClipping()) {
+    if (p.clipRegion().rectCount() != 1) return nullptr;
+    const QRectF clip = device.mapRect(p.clipBoundingRect());
+    for (const double edge : {clip.left(), clip.top(), clip.right(), clip.bottom()})
+      if (std::abs(edge - std::round(edge)) > 1e-3) return nullptr;
+  }
+  return image;
+}
+
+// Each channel of a premultiplied pixel times a / 255, as Qt blends.
+QRgb byte_mul(QRgb x, unsigned a) {
+  unsigned t = (x & 0xff00ffu) * a;
+  t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+  unsigned u = ((x >> 8) & 0xff00ffu) * a;
+  u = (u + ((u >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+  return u | t;
+}
+
 }  // namespace
 
 void fill_mesh(QPainter& p, const MeshShape& mesh, Bounds clip) {
@@ -260,18 +291,34 @@ void fill_mesh(QPainter& p, const MeshShape& mesh, Bounds clip) {
         qRgba((mesh.color.r * alpha + 127) / 255, (mesh.color.g * alpha + 127) / 255,
               (mesh.color.b * alpha + 127) / 255, alpha);
   }
+  // Each pixel's coverage, running along the rows; `put` sees the covered ones.
+  auto each_covered = [&](auto put) {
+    for (int y = 0; y < h; ++y) {
+      const float* cells = cover.row(y);
+      float sum = 0;
+      for (int x = 0; x < w; ++x) {
+        sum += cells[x];
+        const float coverage = std::min(1.0f, std::abs(sum));
+        put(x, y, std::size_t(coverage * 255.0f + 0.5f));
+      }
+    }
+  };
+  if (QImage* target = direct_target(p, device)) {
+    // Blended into the device's own pixels: nothing of the painter's state would change them.
+    each_covered([&, target](int x, int y, std::size_t level) {
+      if (level == 0) return;
+      QRgb& to = reinterpret_cast<QRgb*>(target->scanLine(y0 + y))[x0 + x];
+      const QRgb from = shade[level];
+      const unsigned alpha = qAlpha(from);
+      to = alpha == 255 ? from : from + byte_mul(to, 255 - alpha);
+    });
+    return;
+  }
   QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
   if (layer.isNull()) return;
-  for (int y = 0; y < h; ++y) {
-    const float* cells = cover.row(y);
-    auto* out = reinterpret_cast<QRgb*>(layer.scanLine(y));
-    float sum = 0;
-    for (int x = 0; x < w; ++x) {
-      sum += cells[x];
-      const float coverage = std::min(1.0f, std::abs(sum));
-      out[x] = shade[std::size_t(coverage * 255.0f + 0.5f)];
-    }
-  }
+  each_covered([&](int x, int y, std::size_t level) {
+    reinterpret_cast<QRgb*>(layer.scanLine(y))[x] = shade[level];
+  });
   // Drawn 1:1 onto device pixels, through the painter's clip, opacity and composition.
   p.save();
   p.resetTransform();
