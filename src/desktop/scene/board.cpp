@@ -36,6 +36,10 @@ void Board::release_images(gui::App& app) {
     if (tile.image) app.drop_image(tile.image->id());
   }
   ink_tiles.clear();
+  for (const auto& [spot, draft] : ink_drafts) {
+    if (draft.image) app.drop_image(draft.image->id());
+  }
+  ink_drafts.clear();
 }
 
 void Board::objects_changed(Cx& cx) {

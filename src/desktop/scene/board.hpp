@@ -309,6 +309,7 @@ class Board {
   ink_tiles::TileCache ink_tiles;
   ink_tiles::ShownTiles ink_shown;  // what each spot last showed, for strokes added on top
   ink_tiles::PendingTiles ink_tiles_pending;
+  ink_tiles::DraftTiles ink_drafts;  // by spot: the meshes of a square still waiting, as drawn
   ink_tiles::SettleMap ink_settle;
   ink_tiles::TiledIds ink_tiled_ids;
   std::uint64_t ink_tile_paints = 0;
@@ -350,6 +351,7 @@ class Board {
 
  private:
   mutable PageIndex page_index_;
+  ListCursor meshes_swept_;  // where the mesh caches last read the document's change log
   std::uint64_t picture_bytes() const;
   void release_images(gui::App& app);
   void paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx);

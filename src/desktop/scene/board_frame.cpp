@@ -301,8 +301,9 @@ Board::ink_group_slots(const std::vector<VisibleObject>& visible) {
 void Board::evict_idle_tiles(Cx& cx) {
   gui::App& app = cx.app();
   const std::size_t held = ink_tiles.size();
-  ink_tiles::evict_idle_tiles(ink_tiles, cx.foreground().now(),
-                              [&](const gui::Image& image) { app.drop_image(image->id()); });
+  const auto drop = [&](const gui::Image& image) { app.drop_image(image->id()); };
+  ink_tiles::evict_idle_tiles(ink_tiles, cx.foreground().now(), drop);
+  ink_tiles::evict_idle_drafts(ink_drafts, cx.foreground().now(), drop);
   if (ink_tiles.size() != held || ink_shown.size() > ink_tiles.size()) {
     std::erase_if(ink_shown, [&](const auto& e) {
       const ink_tiles::TileSpot& spot = e.first;
@@ -317,12 +318,21 @@ void Board::evict_idle_tiles(Cx& cx) {
 }
 
 void Board::drop_gone_meshes() {
-  // Entries whose object went are never painted (ids are not reused), only held: sweeping them
-  // when a cache has outgrown the board keeps the frame free of a lookup per stroke.
-  const std::size_t n = model.doc.objects.size();
-  if (ink_meshes.size() <= n && ink_tessellations.size() <= n) return;
-  std::erase_if(ink_meshes, [&](const auto& e) { return !model.doc.get(e.first); });
-  std::erase_if(ink_tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
+  // Entries whose object went are never painted (ids are not reused), only held. The ids the
+  // document's changes touched since the last sweep say which may have gone; a whole sweep only
+  // when the log cannot say (another list, or one older than the log keeps).
+  const ObjectList& objects = model.doc.objects;
+  if (auto changed = objects.changed_since(meshes_swept_)) {
+    for (const Id& id : *changed) {
+      if (model.doc.get(id)) continue;
+      ink_meshes.erase(id);
+      ink_tessellations.erase(id);
+    }
+  } else {
+    std::erase_if(ink_meshes, [&](const auto& e) { return !model.doc.get(e.first); });
+    std::erase_if(ink_tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
+  }
+  meshes_swept_ = objects.cursor();
 }
 
 void Board::paint_pen_stroke(const std::vector<gui::Bounds>& occluders, gui::Window& window) {

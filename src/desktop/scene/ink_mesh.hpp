@@ -22,6 +22,9 @@ namespace scene::ink_mesh {
 struct StrokeTessellation {
   std::vector<Vec2> vertices;          // stroke units
   std::vector<std::uint32_t> indices;  // three per triangle, all wound the same way
+  // The same cover as the triangles' edges without the edges two triangles share: (from, to)
+  // pairs, wound as the triangles are. What the fill walks.
+  std::vector<std::uint32_t> outline;
   float level_of_detail = 1;
 };
 using SharedTessellation = std::shared_ptr<const StrokeTessellation>;
@@ -55,6 +58,10 @@ gui::MeshTransform transform(const MeshView& view, Vec2 position, Vec2 scale);
 // Fills the tessellation through the transform with the window's mesh painter.
 void paint(const StrokeTessellation& tessellation, const gui::MeshTransform& transform,
            gui::Color color, gui::Window& window);
+
+// The same onto any painter (an offscreen raster), within clip (painter coordinates).
+void paint_onto(QPainter& painter, const StrokeTessellation& tessellation,
+                const gui::MeshTransform& transform, gui::Color color, gui::Bounds clip);
 
 // 0xAARRGGBB with a top byte of 0 meaning opaque.
 gui::Color ink_color(std::uint32_t argb);

@@ -1,5 +1,9 @@
 #include "desktop/scene/ink_tile_plan.hpp"
 
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -7,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <unordered_set>
 
 #include "desktop/scene/ink_paint.hpp"
@@ -52,15 +57,19 @@ void schedule(Board& board, const MissingTile& tile, const std::vector<TileStrok
   (void)board;
 }
 
+// points: the point list of each planned stroke, by its place in the plan.
 void remember_shown(Board& board, const TileSpot& spot, std::uint64_t content,
-                    const std::vector<const TileStroke*>& in) {
+                    const std::vector<const TileStroke*>& in,
+                    const std::function<PointList(const TileStroke*)>& points) {
   ShownTile& shown = board.ink_shown[spot];
   if (shown.content == content && !shown.strokes.empty()) return;
   shown.content = content;
   shown.strokes.clear();
   shown.strokes.reserve(in.size());
-  for (const TileStroke* t : in)
-    shown.strokes.push_back({t->signature, t->min_x, t->min_y, t->max_x, t->max_y});
+  for (const TileStroke* t : in) {
+    shown.strokes.push_back({t->signature, t->min_x, t->min_y, t->max_x, t->max_y, points(t),
+                             t->sx, t->sy, t->tx, t->ty, t->width});
+  }
 }
 
 // How a spot whose tile is missing can still show the tile it showed before.
@@ -70,6 +79,8 @@ struct Underlay {
   // Otherwise: the device rectangle (group origin) that the strokes taken out or put in cover;
   // outside it the old tile is right.
   std::optional<std::array<float, 4>> dirty;
+  std::vector<const ShownStroke*> taken_out;
+  std::vector<const TileStroke*> put_in;
 };
 
 Underlay shown_under(const Board& board, const TileSpot& spot,
@@ -99,11 +110,14 @@ Underlay shown_under(const Board& board, const TileSpot& spot,
     dirty = {std::min(dirty[0], x0), std::min(dirty[1], y0), std::max(dirty[2], x1),
              std::max(dirty[3], y1)};
   };
+  std::vector<const ShownStroke*> taken_out;
+  std::vector<const TileStroke*> put_in;
   for (const ShownStroke& b : before) {
     if (now.contains(b.signature)) {
       kept_then.push_back(b.signature);
     } else {
       cover(b.min_x, b.min_y, b.max_x, b.max_y);
+      taken_out.push_back(&b);
     }
   }
   for (const TileStroke* t : in) {
@@ -111,13 +125,198 @@ Underlay shown_under(const Board& board, const TileSpot& spot,
       kept_now.push_back(t->signature);
     } else {
       cover(t->min_x, t->min_y, t->max_x, t->max_y);
+      put_in.push_back(t);
     }
   }
   if (kept_then != kept_now || !(dirty[0] <= dirty[2]) || !(dirty[1] <= dirty[3])) return {};
   // Covering most of the tile, the old one saves nothing.
   const float area = (dirty[2] - dirty[0]) * (dirty[3] - dirty[1]);
   if (!(area < 0.5f * float(kTileSize) * float(kTileSize))) return {};
-  return {&tile->second, 0, dirty};
+  return {&tile->second, 0, dirty, std::move(taken_out), std::move(put_in)};
+}
+
+// Device pixels within a tile's square, [x0, x1) × [y0, y1).
+struct SquarePart {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// A stroke's points as a tile places them: device pixels from the group origin.
+struct Reach {
+  const std::vector<Vec2>* points = nullptr;
+  float sx = 1, sy = 1, tx = 0, ty = 0, width = 0;
+};
+
+// The 8 × 8 cells of a part of a square that strokes taken out or put in reach: outside them
+// the tile the square showed is still right, inside them every stroke reaching in is drawn.
+class CellMask {
+ public:
+  static constexpr int kCell = 8;
+  // (left, top): the square's corner from the group origin, device pixels.
+  CellMask(const SquarePart& part, double left, double top)
+      : part_(part), left_(left), top_(top),
+        columns_((part.x1 - part.x0 + kCell - 1) / kCell),
+        rows_((part.y1 - part.y0 + kCell - 1) / kCell),
+        marked_(std::size_t(columns_) * std::size_t(rows_), 0) {}
+
+  void mark(const Reach& r) {
+    each_segment(r, [&](std::size_t, int c0, int r0, int c1, int r1) {
+      for (int y = r0; y <= r1; ++y)
+        for (int x = c0; x <= c1; ++x) marked_[std::size_t(y * columns_ + x)] = 1;
+      return false;
+    });
+  }
+  // Whether segment i of the stroke reaches a marked cell.
+  bool touches(const Reach& r, std::size_t i) const {
+    int c0, r0, c1, r1;
+    if (!cells(r, (*r.points)[i], (*r.points)[i + 1], c0, r0, c1, r1)) return false;
+    for (int y = r0; y <= r1; ++y)
+      for (int x = c0; x <= c1; ++x)
+        if (marked_[std::size_t(y * columns_ + x)]) return true;
+    return false;
+  }
+  // Square pixel coordinates.
+  bool marked(int x, int y) const {
+    return marked_[std::size_t((y - part_.y0) / kCell * columns_ + (x - part_.x0) / kCell)] != 0;
+  }
+
+ private:
+  // The cells round segment (a, b), widened past its ink and anti-aliasing; false when none.
+  bool cells(const Reach& r, Vec2 a, Vec2 b, int& c0, int& r0, int& c1, int& r1) const {
+    const double reach =
+        double(r.width) * std::max(std::abs(r.sx), std::abs(r.sy)) / 2 + 2;
+    const double ax = double(a.x) * r.sx + r.tx - left_, bx = double(b.x) * r.sx + r.tx - left_;
+    const double ay = double(a.y) * r.sy + r.ty - top_, by = double(b.y) * r.sy + r.ty - top_;
+    const double x0 = std::min(ax, bx) - reach - part_.x0, x1 = std::max(ax, bx) + reach - part_.x0;
+    const double y0 = std::min(ay, by) - reach - part_.y0, y1 = std::max(ay, by) + reach - part_.y0;
+    if (!(x1 >= 0) || !(y1 >= 0) || !(x0 < double(part_.x1 - part_.x0)) ||
+        !(y0 < double(part_.y1 - part_.y0)))
+      return false;
+    c0 = std::max(0, int(std::floor(x0 / kCell)));
+    r0 = std::max(0, int(std::floor(y0 / kCell)));
+    c1 = std::min(columns_ - 1, int(std::floor(x1 / kCell)));
+    r1 = std::min(rows_ - 1, int(std::floor(y1 / kCell)));
+    return c0 <= c1 && r0 <= r1;
+  }
+  template <class F>
+  void each_segment(const Reach& r, F f) const {
+    const std::vector<Vec2>& p = *r.points;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      int c0, r0, c1, r1;
+      if (cells(r, p[i], p[std::min(i + 1, p.size() - 1)], c0, r0, c1, r1)) f(i, c0, r0, c1, r1);
+    }
+  }
+
+  SquarePart part_;
+  double left_ = 0, top_ = 0;
+  int columns_ = 0, rows_ = 0;
+  std::vector<std::uint8_t> marked_;
+};
+
+Reach reach_of(const ShownStroke& s) {
+  return {s.points.get(), s.sx, s.sy, s.tx, s.ty, s.width};
+}
+Reach reach_of(const TileStroke& t, const PointList& points) {
+  return {points.get(), t.sx, t.sy, t.tx, t.ty, t.width};
+}
+
+// The patch's strokes filled into a transparent raster of the part of its square they reach,
+// exactly as they would land on the window: (x, y) is the square's corner in device pixels, k
+// the window's scale. A patch over a part of the square it showed before (strokes taken out or
+// put in) starts from that tile: only the cells the change reaches are drawn again, from the
+// stretches of the strokes that reach them.
+gui::Image draw_patch(Board& board, const MeshPatch& patch, const SquarePart& part,
+                      const Underlay& under, const std::vector<const TileStroke*>& drawn,
+                      const std::vector<VisibleObject>& visible, float k, double x, double y,
+                      const TileSpot& spot) {
+  QImage image(part.x1 - part.x0, part.y1 - part.y0, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return {};
+  image.fill(Qt::transparent);
+  const bool within = under.dirty && under.tile && under.tile->image;
+  QPainter p(&image);
+  p.setTransform(QTransform(k, 0, 0, k, -(x + part.x0), -(y + part.y0)));
+  if (!within) {
+    for (std::size_t i : patch.strokes) {
+      if (auto mesh = ink_paint::placed_mesh(board, visible[i], k))
+        ink_mesh::paint_onto(p, *mesh->tessellation, mesh->transform, mesh->color, patch.at);
+    }
+    p.end();
+    return gui::ImageData::from_qimage(std::move(image));
+  }
+  const double left = double(kTileSize) * spot.column, top = double(kTileSize) * spot.row;
+  CellMask mask(part, left, top);
+  for (const ShownStroke* s : under.taken_out)
+    if (s->points) mask.mark(reach_of(*s));
+  for (std::size_t n = 0; n < patch.strokes.size(); ++n) {
+    const TileStroke* t = drawn[n];
+    if (std::find(under.put_in.begin(), under.put_in.end(), t) == under.put_in.end()) continue;
+    if (const auto* ink = visible[patch.strokes[n]].object->as<InkContent>(); ink && ink->points)
+      mask.mark(reach_of(*t, ink->points));
+  }
+  for (std::size_t n = 0; n < patch.strokes.size(); ++n) {
+    const VisibleObject& v = visible[patch.strokes[n]];
+    const auto* ink = v.object->as<InkContent>();
+    if (!ink || !ink->points) continue;
+    const Reach r = reach_of(*drawn[n], ink->points);
+    ink_paint::paint_ink_part(board, v, p, patch.at, k,
+                              [&](std::size_t i) { return mask.touches(r, i); });
+  }
+  p.end();
+  // Outside the cells the change reaches, the square's old tile.
+  QImage tile = under.tile->image->image();
+  if (tile.format() != QImage::Format_ARGB32_Premultiplied)
+    tile = tile.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  for (int py = part.y0; py < part.y1; ++py) {
+    if (py >= tile.height()) break;
+    const auto* from = reinterpret_cast<const QRgb*>(tile.constScanLine(py));
+    auto* to = reinterpret_cast<QRgb*>(image.scanLine(py - part.y0));
+    for (int px = part.x0; px < std::min(part.x1, tile.width()); ++px)
+      if (!mask.marked(px, py)) to[px - part.x0] = from[px];
+  }
+  return gui::ImageData::from_qimage(std::move(image));
+}
+
+// Gives the patch the raster of its strokes: the one the spot kept when it still matches, or
+// a new one in its place. Only over a tile the square showed before: without one, its first
+// frame draws the meshes at once and a raster would only add to it.
+void draft(Board& board, const TileSpot& spot, std::uint64_t content, const Underlay& under,
+           MeshPatch& patch, const std::vector<const TileStroke*>& drawn,
+           const std::vector<VisibleObject>& visible, float k, std::int64_t ox, std::int64_t oy,
+           gui::TimePoint now, gui::App& app) {
+  if (patch.strokes.empty() || !under.tile || !under.tile->image) return;
+  const double x = double(kTileSize) * spot.column + double(ox);
+  const double y = double(kTileSize) * spot.row + double(oy);
+  // Only the pixels the strokes reach within the patch: a few strokes cost a small raster.
+  const double left = double(kTileSize) * spot.column, top = double(kTileSize) * spot.row;
+  double sx0 = HUGE_VAL, sy0 = HUGE_VAL, sx1 = -HUGE_VAL, sy1 = -HUGE_VAL;
+  for (const TileStroke* t : drawn) {
+    sx0 = std::min(sx0, double(t->min_x) - left);
+    sy0 = std::min(sy0, double(t->min_y) - top);
+    sx1 = std::max(sx1, double(t->max_x) - left);
+    sy1 = std::max(sy1, double(t->max_y) - top);
+  }
+  auto device = [&](double v) { return int(std::clamp(v, 0.0, double(kTileSize))); };
+  const SquarePart part{
+      device(std::floor(std::max(sx0, double(patch.at.left()) * k - x))),
+      device(std::floor(std::max(sy0, double(patch.at.top()) * k - y))),
+      device(std::ceil(std::min(sx1, double(patch.at.right()) * k - x))),
+      device(std::ceil(std::min(sy1, double(patch.at.bottom()) * k - y)))};
+  if (part.empty()) return;  // nothing of them in the patch
+  const std::uint64_t identity = draft_identity(
+      content ^ (under.tile->image->id() * 0x9e3779b97f4a7c15ULL), drawn,
+      float(double(patch.at.origin.x) * k - x), float(double(patch.at.origin.y) * k - y),
+      patch.at.size.width * k, patch.at.size.height * k);
+  DraftTile& kept = board.ink_drafts[spot];
+  kept.last_used = now;
+  if (kept.identity != identity || !kept.image) {
+    if (kept.image) app.drop_image(kept.image->id());
+    kept.identity = identity;
+    kept.content = content;
+    kept.image = draw_patch(board, patch, part, under, drawn, visible, k, x, y, spot);
+  }
+  patch.drawn = kept.image;
+  patch.drawn_at = {{float((x + part.x0) / k), float((y + part.y0) / k)},
+                    {float((part.x1 - part.x0) / k), float((part.y1 - part.y0) / k)}};
 }
 
 }  // namespace
@@ -214,11 +413,14 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
       if (auto cached = board.ink_tiles.find(key); cached != board.ink_tiles.end()) {
         cached->second.last_used = now;
         tiles.push_back({square, cached->second.image});
-        remember_shown(board, spot, key.content, in);
+        remember_shown(board, spot, key.content, in, [&](const TileStroke* t) {
+          return inks[std::size_t(t - strokes.data())]->points;
+        });
       } else {
         // Strokes only added on top of what the spot showed: the old tile with them over it.
         // Anything else draws the square's strokes as meshes until its tile comes.
-        MeshPatch patch{square, {}};
+        MeshPatch patch{square, {}, square, {}, {}};
+        std::vector<const TileStroke*> drawn;
         const Underlay under = shown_under(board, spot, in);
         auto slot_of = [&](const TileStroke* t) { return slots[std::size_t(t - strokes.data())]; };
         if (under.tile && under.dirty) {
@@ -229,14 +431,19 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
           patch.at = square.intersect(part);
           tiles.push_back({square, under.tile->image, patch.at});
           for (const TileStroke* t : in) {
-            if (t->min_x < d[2] && t->min_y < d[3] && t->max_x > d[0] && t->max_y > d[1])
+            if (t->min_x < d[2] && t->min_y < d[3] && t->max_x > d[0] && t->max_y > d[1]) {
               patch.strokes.push_back(slot_of(t));
+              drawn.push_back(t);
+            }
           }
         } else {
           if (under.tile) tiles.push_back({square, under.tile->image, std::nullopt});
-          for (std::size_t n = under.added_from; n < in.size(); ++n)
+          for (std::size_t n = under.added_from; n < in.size(); ++n) {
             patch.strokes.push_back(slot_of(in[n]));
+            drawn.push_back(in[n]);
+          }
         }
+        draft(board, spot, key.content, under, patch, drawn, visible, k, ox, oy, now, cx.app());
         patches.push_back(std::move(patch));
         missing.push_back({key, in});
       }
@@ -290,6 +497,10 @@ void paint_plan(Board& board, const InkPlan& plan, const std::vector<VisibleObje
     }
     for (const MeshPatch& patch : plan.patches) {
       window.with_content_mask(patch.at, [&] {
+        if (patch.drawn) {
+          window.paint_image(patch.drawn_at, patch.drawn, {});
+          return;
+        }
         for (std::size_t i : patch.strokes)
           ink_paint::paint_ink_object(board, visible[i], window, false);
       });
@@ -322,6 +533,12 @@ gui::Task<> await_tile(gui::WeakEntity<Board> weak, gui::App& app,
   (void)weak.update(app, [&](Board& b, Board::Cx& cx) {
     b.ink_tiles_pending.erase(key);
     if (image && *image) {
+      // The square's own tile replaces the raster its meshes were drawn into meanwhile.
+      if (auto draft = b.ink_drafts.find({key.group, key.scale_bits, key.column, key.row});
+          draft != b.ink_drafts.end() && draft->second.content == key.content) {
+        if (draft->second.image) app.drop_image(draft->second.image->id());
+        b.ink_drafts.erase(draft);
+      }
       CachedTile& tile = b.ink_tiles[key];
       if (tile.image) app.drop_image(tile.image->id());
       tile = {std::move(*image), cx.foreground().now(), std::move(sources)};

@@ -134,6 +134,15 @@ std::uint64_t content_hash(const std::vector<const TileStroke*>& strokes) {
   return h.h;
 }
 
+std::uint64_t draft_identity(std::uint64_t content, const std::vector<const TileStroke*>& drawn,
+                             float x, float y, float w, float h) {
+  Hasher hash;
+  hash.add(content);
+  hash.add(content_hash(drawn));
+  for (const float f : {x, y, w, h}) hash.add(f);
+  return hash.h;
+}
+
 std::int64_t round_device(double v) {
   if (std::isnan(v)) return 0;
   const double r = std::round(v);  // halves away from zero
@@ -272,6 +281,15 @@ void evict_idle_tiles(TileCache& tiles, gui::TimePoint now,
   std::erase_if(tiles, [&](const auto& entry) {
     if (now - entry.second.last_used <= kIdleTile) return false;
     if (dropped && entry.second.image) dropped(entry.second.image);
+    return true;
+  });
+}
+
+void evict_idle_drafts(DraftTiles& drafts, gui::TimePoint now,
+                       const std::function<void(const gui::Image&)>& dropped) {
+  std::erase_if(drafts, [&](const auto& entry) {
+    if (now - entry.second.last_used <= kIdleTile) return false;
+    if (entry.second.image) dropped(entry.second.image);
     return true;
   });
 }

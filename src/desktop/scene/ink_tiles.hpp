@@ -113,11 +113,28 @@ struct TileSpotHash {
 struct ShownStroke {
   std::uint64_t signature = 0;
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  // Where its points landed, so a stroke taken out later says which pixels it leaves.
+  PointList points;
+  float sx = 1, sy = 1, tx = 0, ty = 0, width = 0;
 };
 struct ShownTile {
   std::uint64_t content = 0;
   std::vector<ShownStroke> strokes;  // in drawing order
 };
+
+// What a missing tile's square drew as meshes over the tiles, kept as one raster of the square:
+// while its tile renders, the frames after the first show the raster instead of filling the
+// same meshes again.
+struct DraftTile {
+  std::uint64_t identity = 0;  // see draft_identity
+  std::uint64_t content = 0;   // the tile's content the square waits for
+  gui::Image image;
+  gui::TimePoint last_used{};
+};
+// The square's content, the strokes drawn and the part of the square they are drawn in (device
+// pixels from the square's corner).
+std::uint64_t draft_identity(std::uint64_t content, const std::vector<const TileStroke*>& drawn,
+                             float x, float y, float w, float h);
 
 // The ink objects drawn from finished tiles in the last paint, by group: a group painted from
 // tiles with the strokes it had last frame keeps its ids rather than refilling them.
@@ -144,10 +161,13 @@ class TiledIds {
 using TileCache = std::unordered_map<TileKey, CachedTile, TileKeyHash>;
 using ShownTiles = std::unordered_map<TileSpot, ShownTile, TileSpotHash>;
 using PendingTiles = std::unordered_set<TileKey, TileKeyHash>;
+using DraftTiles = std::unordered_map<TileSpot, DraftTile, TileSpotHash>;
 using SettleMap = std::unordered_map<InkGroupKey, InkSettle, InkGroupKeyHash>;
 
 // Drops tiles not used for more than kIdleTile; `dropped` sees each image that goes.
 void evict_idle_tiles(TileCache& tiles, gui::TimePoint now,
                       const std::function<void(const gui::Image&)>& dropped = {});
+void evict_idle_drafts(DraftTiles& drafts, gui::TimePoint now,
+                       const std::function<void(const gui::Image&)>& dropped);
 
 }  // namespace scene::ink_tiles

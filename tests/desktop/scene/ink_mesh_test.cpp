@@ -124,7 +124,8 @@ QImage fill(const StrokeTessellation& t, const gui::MeshTransform& transform = {
   QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   QPainter p(&image);
-  gui::fill_mesh(p, {vertices, t.indices, transform, ink_color(0)}, {{-1e7f, -1e7f}, {2e7f, 2e7f}});
+  gui::fill_mesh(p, {vertices, t.indices, transform, ink_color(0), t.outline},
+                 {{-1e7f, -1e7f}, {2e7f, 2e7f}});
   p.end();
   return image;
 }

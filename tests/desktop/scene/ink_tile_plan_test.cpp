@@ -198,6 +198,20 @@ std::vector<ink_tiles::TileKey> cached_keys(BoardFixture& f) {
   return keys;
 }
 
+// Pixels whose channels lie more than `levels` apart.
+int pixels_apart(const QImage& a, const QImage& b, int levels) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > levels || std::abs(qGreen(p) - qGreen(q)) > levels ||
+          std::abs(qBlue(p) - qBlue(q)) > levels)
+        ++n;
+    }
+  }
+  return n;
+}
+
 struct StrokeChange {
   const char* name;
   std::function<void(Board&, Board::Cx&, const std::vector<Id>&)> apply;
@@ -231,6 +245,12 @@ TEST_P(InkTileChange, KeepsEveryOtherTileAndEndsAsAFullRepaint) {
   EXPECT_EQ(plan.patches[0].strokes.size(), GetParam().meshes);
   EXPECT_TRUE(plan.patches[0].at.intersect({{0, 0}, {512, 512}}) == plan.patches[0].at);
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({250, 340})), kPen, 30));
+  // The changed square's meshes went into one raster kept for the frames until its tile comes;
+  // a frame drawn from it shows the same.
+  EXPECT_EQ(f.b().ink_drafts.size(), GetParam().meshes > 0 ? 1u : 0u);
+  const QImage during = frame_image(f, "during.png");
+  f.d().draw();
+  EXPECT_TRUE(frame_image(f, "during_again.png") == during);
   for (std::size_t n = 1; n < 6; ++n) {
     EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({float(n % 3) * 512 + 250,
                                                    float(n / 3) * 512 + 210})),
@@ -245,6 +265,10 @@ TEST_P(InkTileChange, KeepsEveryOtherTileAndEndsAsAFullRepaint) {
     EXPECT_TRUE(f.b().ink_tiles.contains(key)) << key.column << "," << key.row;
   }
   const QImage changed = frame_image(f, "changed.png");
+  EXPECT_TRUE(f.b().ink_drafts.empty());
+  // While the tile rendered, the square showed what its tile shows now, the changed strokes
+  // drawn as meshes rather than by the tile's rasteriser (a few levels apart at their edges).
+  EXPECT_LE(pixels_apart(during, changed, 64), 8);
 
   // Forced full repaint: every tile dropped and drawn again.
   f.with([&](Board& b, Board::Cx& cx) {
@@ -283,6 +307,32 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      1}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(InkTilePlan, AStrokeErasedAcrossOthersRedrawsOnlyWhatItCovered) {
+  BoardFixture f;
+  // A zigzag over two long strokes and beside a third, all in the first tile; a stroke of
+  // another colour under everything shows what the tile keeps outside the zigzag.
+  add_ink(f, {{0, 0}, {300, 300}}, {60, 60}, {300, 300}, 0x002060E0, 30);
+  add_ink(f, {{0, 10}, {300, 10}}, {60, 150}, {300, 20});
+  add_ink(f, {{0, 10}, {300, 10}}, {60, 250}, {300, 20});
+  add_ink(f, {{10, 0}, {10, 300}}, {400, 60}, {20, 300});
+  const Id zigzag =
+      add_ink(f, {{0, 0}, {60, 200}, {120, 0}, {180, 200}}, {100, 100}, {180, 200}, 0x00E02010, 8);
+  settle_tiles(f);
+  ASSERT_EQ(f.b().ink_tile_paints, 1u);
+  f.with([&](Board& b, Board::Cx& cx) { b.delete_object(zigzag, cx); });
+  f.d().draw();
+  ASSERT_EQ(f.b().ink_fallback_paints, 1u);
+  ASSERT_EQ(f.b().ink_drafts.size(), 1u);
+  const QImage during = frame_image(f, "erased_during.png");
+  settle_tiles(f);
+  ASSERT_EQ(f.b().ink_tile_paints, 1u);
+  const QImage after = frame_image(f, "erased_after.png");
+  // Where the zigzag crossed the long strokes they show again; away from it the old tile.
+  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({118, 160})), kPen, 30));
+  EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({410, 200})), kPen, 30));
+  EXPECT_LE(pixels_apart(during, after, 64), 8);
+}
 
 TEST(InkTilePlan, IdleTilesGoAfterThreeSecondsNotAtThree) {
   BoardFixture f;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 #include <algorithm>
 #include <array>
@@ -21,6 +22,13 @@ struct DeviceVertex {
   double x = 0, y = 0;
   bool usable = false;
 };
+
+// floor and ceil of values known to be ≥ 0 and far below INT_MAX: a truncation is enough.
+inline int floor_nonneg(float v) { return int(v); }
+inline int ceil_nonneg(float v) {
+  const int i = int(v);
+  return i + (float(i) < v);
+}
 
 // Signed-area coverage accumulation: every edge adds, to the cells of each row it crosses, the
 // area it sweeps towards the row's right end, signed by its direction. The running sum along a
@@ -83,8 +91,8 @@ class Accumulator {
     }
     const double dxdy = (double(x1) - x0) / (double(y1) - y0);
     const float w = float(w_);
-    const int first = int(y0);
-    const int end = std::min(h_, int(std::ceil(y1)));
+    const int first = floor_nonneg(y0);
+    const int end = std::min(h_, ceil_nonneg(y1));
     for (int y = first; y < end; ++y) {
       float* row = cells_.data() + std::size_t(y) * std::size_t(stride_);
       const float top = std::max(float(y), y0), bottom = std::min(float(y + 1), y1);
@@ -95,10 +103,10 @@ class Accumulator {
       const float xb = std::clamp(float(x0 + dxdy * (double(bottom) - y0)), 0.f, w);
       const float d = dy * dir;
       const float xl = std::min(xt, xb), xr = std::max(xt, xb);
-      const float xl_floor = std::floor(xl);
-      const int il = int(xl_floor);
-      const float xr_ceil = std::ceil(xr);
-      const int ir = int(xr_ceil);
+      const int il = floor_nonneg(xl);
+      const float xl_floor = float(il);
+      const int ir = ceil_nonneg(xr);
+      const float xr_ceil = float(ir);
       if (ir <= il + 1) {
         // Within one cell: the cover splits by the mean x.
         const float mid = 0.5f * (xt + xb) - xl_floor;
@@ -146,6 +154,36 @@ QRect device_clip(QPainter& p, const QTransform& device, Bounds clip) {
   return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
+// The device image itself when blending into it directly gives what drawing a layer through
+// the painter would: premultiplied pixels, full opacity, source-over, and no clip or one
+// rectangle on whole device pixels (the box is already inside it).
+QImage* direct_target(QPainter& p, const QTransform& device) {
+  if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return nullptr;
+  QPaintDevice* target = p.device();
+  if (!target || target->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(target);
+  // A shared image would be copied by the first write, away from the painter's pixels.
+  if (image->format() != QImage::Format_ARGB32_Premultiplied || !image->isDetached())
+    return nullptr;
+  if (p.hasClipping()) {
+    if (p.clipRegion().rectCount() != 1) return nullptr;
+    const QRectF clip = device.mapRect(p.clipBoundingRect());
+    for (const double edge : {clip.left(), clip.top(), clip.right(), clip.bottom()})
+      if (std::abs(edge - std::round(edge)) > 1e-3) return nullptr;
+  }
+  return image;
+}
+
+// Each channel of a premultiplied pixel times a / 255, as Qt blends.
+QRgb byte_mul(QRgb x, unsigned a) {
+  unsigned t = (x & 0xff00ffu) * a;
+  t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+  unsigned u = ((x >> 8) & 0xff00ffu) * a;
+  u = (u + ((u >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+  return u | t;
+}
+
 }  // namespace
 
 void fill_mesh(QPainter& p, const MeshShape& mesh, Bounds clip) {
@@ -177,16 +215,29 @@ void fill_mesh(QPainter& p, const MeshShape& mesh, Bounds clip) {
     c = &vertices[k];
     return a->usable && b->usable && c->usable;
   };
+  // The outline stands for the triangles only when every vertex of it lands on the device: a
+  // left-out edge would leave it open.
+  const std::size_t outline_edges = mesh.outline.size() / 2 * 2;
+  bool use_outline = outline_edges > 0;
+  for (std::size_t e = 0; use_outline && e < outline_edges; ++e) {
+    const std::uint32_t i = mesh.outline[e];
+    use_outline = i < vertices.size() && vertices[i].usable;
+  }
   double min_x = HUGE_VAL, min_y = HUGE_VAL, max_x = -HUGE_VAL, max_y = -HUGE_VAL;
+  auto extend = [&](const DeviceVertex* v) {
+    min_x = std::min(min_x, v->x);
+    max_x = std::max(max_x, v->x);
+    min_y = std::min(min_y, v->y);
+    max_y = std::max(max_y, v->y);
+  };
   const std::size_t triangles = mesh.indices.size() / 3 * 3;
-  for (std::size_t t = 0; t < triangles; t += 3) {
-    const DeviceVertex *a, *b, *c;
-    if (!triangle(t, a, b, c)) continue;
-    for (const DeviceVertex* v : {a, b, c}) {
-      min_x = std::min(min_x, v->x);
-      max_x = std::max(max_x, v->x);
-      min_y = std::min(min_y, v->y);
-      max_y = std::max(max_y, v->y);
+  if (use_outline) {
+    for (std::size_t e = 0; e < outline_edges; ++e) extend(&vertices[mesh.outline[e]]);
+  } else {
+    for (std::size_t t = 0; t < triangles; t += 3) {
+      const DeviceVertex *a, *b, *c;
+      if (!triangle(t, a, b, c)) continue;
+      for (const DeviceVertex* v : {a, b, c}) extend(v);
     }
   }
   if (!(min_x <= max_x)) return;
@@ -200,23 +251,36 @@ void fill_mesh(QPainter& p, const MeshShape& mesh, Bounds clip) {
 
   thread_local Accumulator cover;
   cover.reset(w, h);
-  for (std::size_t t = 0; t < triangles; t += 3) {
-    const DeviceVertex *a, *b, *c;
-    if (!triangle(t, a, b, c)) continue;
-    // Left, right, above or below the mask: nothing (a triangle wholly to the left adds and
-    // takes away the same cover on its two sides).
-    if (std::max({a->x, b->x, c->x}) <= bx0 || std::min({a->x, b->x, c->x}) >= bx1 ||
-        std::max({a->y, b->y, c->y}) <= by0 || std::min({a->y, b->y, c->y}) >= by1)
-      continue;
-    const double cross = (b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x);
-    if (cross == 0) continue;
-    // One winding for all, so overlaps add up (then clamp) instead of cancelling.
-    if (cross < 0) std::swap(b, c);
-    const double ax = a->x - bx0, ay = a->y - by0, bxx = b->x - bx0, byy = b->y - by0,
-                 cx = c->x - bx0, cy = c->y - by0;
-    cover.edge(ax, ay, bxx, byy);
-    cover.edge(bxx, byy, cx, cy);
-    cover.edge(cx, cy, ax, ay);
+  if (use_outline) {
+    for (std::size_t e = 0; e < outline_edges; e += 2) {
+      const DeviceVertex& a = vertices[mesh.outline[e]];
+      const DeviceVertex& b = vertices[mesh.outline[e + 1]];
+      // Above, below or right of the mask: nothing. An edge left of it still covers the row
+      // to its right.
+      if ((a.y <= by0 && b.y <= by0) || (a.y >= by1 && b.y >= by1) ||
+          (a.x >= bx1 && b.x >= bx1))
+        continue;
+      cover.edge(a.x - bx0, a.y - by0, b.x - bx0, b.y - by0);
+    }
+  } else {
+    for (std::size_t t = 0; t < triangles; t += 3) {
+      const DeviceVertex *a, *b, *c;
+      if (!triangle(t, a, b, c)) continue;
+      // Left, right, above or below the mask: nothing (a triangle wholly to the left adds and
+      // takes away the same cover on its two sides).
+      if (std::max({a->x, b->x, c->x}) <= bx0 || std::min({a->x, b->x, c->x}) >= bx1 ||
+          std::max({a->y, b->y, c->y}) <= by0 || std::min({a->y, b->y, c->y}) >= by1)
+        continue;
+      const double cross = (b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x);
+      if (cross == 0) continue;
+      // One winding for all, so overlaps add up (then clamp) instead of cancelling.
+      if (cross < 0) std::swap(b, c);
+      const double ax = a->x - bx0, ay = a->y - by0, bxx = b->x - bx0, byy = b->y - by0,
+                   cx = c->x - bx0, cy = c->y - by0;
+      cover.edge(ax, ay, bxx, byy);
+      cover.edge(bxx, byy, cx, cy);
+      cover.edge(cx, cy, ax, ay);
+    }
   }
 
   // Premultiplied colour at each of the 256 coverage levels.
@@ -227,18 +291,34 @@ void fill_mesh(QPainter& p, const MeshShape& mesh, Bounds clip) {
         qRgba((mesh.color.r * alpha + 127) / 255, (mesh.color.g * alpha + 127) / 255,
               (mesh.color.b * alpha + 127) / 255, alpha);
   }
+  // Each pixel's coverage, running along the rows; `put` sees the covered ones.
+  auto each_covered = [&](auto put) {
+    for (int y = 0; y < h; ++y) {
+      const float* cells = cover.row(y);
+      float sum = 0;
+      for (int x = 0; x < w; ++x) {
+        sum += cells[x];
+        const float coverage = std::min(1.0f, std::abs(sum));
+        put(x, y, std::size_t(coverage * 255.0f + 0.5f));
+      }
+    }
+  };
+  if (QImage* target = direct_target(p, device)) {
+    // Blended into the device's own pixels: nothing of the painter's state would change them.
+    each_covered([&, target](int x, int y, std::size_t level) {
+      if (level == 0) return;
+      QRgb& to = reinterpret_cast<QRgb*>(target->scanLine(y0 + y))[x0 + x];
+      const QRgb from = shade[level];
+      const unsigned alpha = qAlpha(from);
+      to = alpha == 255 ? from : from + byte_mul(to, 255 - alpha);
+    });
+    return;
+  }
   QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
   if (layer.isNull()) return;
-  for (int y = 0; y < h; ++y) {
-    const float* cells = cover.row(y);
-    auto* out = reinterpret_cast<QRgb*>(layer.scanLine(y));
-    float sum = 0;
-    for (int x = 0; x < w; ++x) {
-      sum += cells[x];
-      const float coverage = std::min(1.0f, std::abs(sum));
-      out[x] = shade[std::size_t(coverage * 255.0f + 0.5f)];
-    }
-  }
+  each_covered([&](int x, int y, std::size_t level) {
+    reinterpret_cast<QRgb*>(layer.scanLine(y))[x] = shade[level];
+  });
   // Drawn 1:1 onto device pixels, through the painter's clip, opacity and composition.
   p.save();
   p.resetTransform();

@@ -20,12 +20,15 @@ struct MeshTransform {
   Point offset{0, 0};
 };
 
-// Borrowed for one paint call: three indices per triangle.
+// Borrowed for one paint call: three indices per triangle. `outline`, when given, is the same
+// cover as the triangles' edges with the edges two of them share left out, two indices (from, to)
+// per edge, all triangles wound one way: the fill walks it instead.
 struct MeshShape {
   std::span<const Point> vertices;
   std::span<const std::uint32_t> indices;
   MeshTransform transform;
   Color color;
+  std::span<const std::uint32_t> outline = {};
 };
 
 // Fills the mesh through the painter's transform, clip and opacity, within `clip` (painter
