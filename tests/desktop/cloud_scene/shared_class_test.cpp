@@ -4,6 +4,7 @@
 // new room state to its scene. Materials come from a preparation published for the class.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -32,6 +33,7 @@ struct Side {
   gui::WindowHandle<scene::Board> window;
   gui::Entity<CloudScene> scene;
   std::optional<RoomClient> room;
+  std::string device;
 };
 
 class SharedClass : public ::testing::Test {
@@ -92,8 +94,9 @@ class SharedClass : public ::testing::Test {
 
     app.set_assets(::app::assets());
     for (auto [side, client, opens] : {std::tuple{&teach, &*teacher, true}, std::tuple{&learn, &*student, false}}) {
+      side->device = base::Uuid::new_v4().to_string();
       auto joined = RoomClient::join(live.open, *client,
-                                     {tenant, lesson_id, opens, base::Uuid::new_v4().to_string(), false, false});
+                                     {tenant, lesson_id, opens, side->device, false, false});
       ASSERT_TRUE(joined) << joined.error();
       side->room.emplace(std::move(*joined));
       gui::WindowOptions o;
@@ -151,6 +154,44 @@ class SharedClass : public ::testing::Test {
     return a.size() == count && a == shown(learn);
   }
 
+  void add_two();
+  std::string failure() {
+    const auto& failed = app.read(teach.scene).replica.failed;
+    return failed ? failed->second : std::string();
+  }
+  void move_first(float y) {
+    teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+      s.replica.set_local_placement(first, model::board::Placement{{}, 120, y, 200, 150, 0});
+      s.sync_listed_objects(cx);
+    });
+  }
+  bool student_shows(float y) {
+    const auto& r = app.read(learn.scene).replica;
+    if (!r.objects.contains(first) || r.objects.at(first).placement.y != y) return false;
+    const auto* o = app.read(learn.board).model.doc.get(first);
+    return o && o->frame.position.y == y;
+  }
+  // Cuts one client's connection on its own thread (the request waits for the rejoin) while
+  // the harness keeps turning; true when the request answered and `done` holds.
+  bool cut_while(const Side& side, const std::function<void()>& meanwhile,
+                 const std::function<bool()>& done) {
+    std::atomic<bool> answered{false};
+    std::expected<Json, std::string> answer = std::unexpected(std::string("no answer"));
+    Json body = control::checks::cut_request(side.room->state());
+    body["deviceId"] = side.device;
+    std::thread cutter([&] {
+      answer = teacher->request<Json>("POST", "v1/_test/disconnect", body);
+      answered = true;
+    });
+    turn();
+    meanwhile();
+    const bool reached = until([&] { return answered.load() && done(); });
+    cutter.join();
+    EXPECT_TRUE(answer) << answer.error();
+    return reached;
+  }
+
+  const Uuid first = Uuid::new_v4(), second = Uuid::new_v4();
   LocalService& service = LocalService::get();
   std::optional<ControlClient> teacher, student;
   std::string tenant;
@@ -161,17 +202,19 @@ class SharedClass : public ::testing::Test {
   Side teach, learn;
 };
 
-TEST_F(SharedClass, TheTeachersMaterialsAndMoveReachBothBoards) {
+void SharedClass::add_two() {
   ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
-  const Uuid first = Uuid::new_v4(), second = Uuid::new_v4();
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
     s.replica.add_material(first, {sources[0], "一"}, {{}, 40, 40, 200, 150, 0});
     s.replica.add_material(second, {sources[1], "二"}, {{}, 300, 40, 200, 150, 1});
     s.sync_listed_objects(cx);
   });
   ASSERT_TRUE(until([&] { return same_boards(2) && app.read(learn.scene).replica.objects.size() == 2; }))
-      << app.read(teach.scene).replica.failed.value_or(std::pair{control::scene_replica::Job{}, std::string()}).second;
+      << failure();
+}
 
+TEST_F(SharedClass, TheTeachersMaterialsAndMoveReachBothBoards) {
+  ASSERT_NO_FATAL_FAILURE(add_two());
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
     s.replica.set_local_placement(first, model::board::Placement{{}, 120, 260, 200, 150, 0});
     s.sync_listed_objects(cx);
@@ -182,6 +225,24 @@ TEST_F(SharedClass, TheTeachersMaterialsAndMoveReachBothBoards) {
   }));
   EXPECT_EQ(shown(learn)[first < second ? 0 : 1].second, scene::make_rect(120, 260, 200, 150));
   EXPECT_FALSE(app.read(teach.scene).replica.failed.has_value());
+}
+
+TEST_F(SharedClass, AStudentDroppedWhileTheTeacherMovesSeesTheNewFrameAfterTheRejoin) {
+  ASSERT_NO_FATAL_FAILURE(add_two());
+  const std::string connection = learn.room->state().connectionId;
+  EXPECT_TRUE(cut_while(learn, [&] { move_first(300); }, [&] { return student_shows(300); }));
+  EXPECT_NE(learn.room->state().connectionId, connection);
+  EXPECT_EQ(failure(), "");
+}
+
+TEST_F(SharedClass, ATeacherDroppedMidMoveDeliversItAfterTheRejoinWithoutARetry) {
+  ASSERT_NO_FATAL_FAILURE(add_two());
+  const std::string connection = teach.room->state().connectionId;
+  EXPECT_TRUE(cut_while(teach, [&] { move_first(320); }, [&] { return student_shows(320); }))
+      << failure();
+  EXPECT_NE(teach.room->state().connectionId, connection);
+  EXPECT_EQ(failure(), "");
+  EXPECT_TRUE(app.read(teach.scene).can_edit_materials);
 }
 
 }  // namespace
