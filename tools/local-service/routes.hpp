@@ -80,6 +80,8 @@ struct CheckSwitches {
 CheckSwitches& check_switches();
 // A published preparation's items, kept by snapshot id for the classroom's material requests.
 void remember_snapshot(const std::string& snapshot, const Json& items);
+// A published version as "preparation-snapshots/{id}" answers it: its file items and stages.
+std::optional<Json> snapshot_answer(const std::string& snapshot);
 // The published item (without its private teacher note) and its asset version, when known.
 std::optional<std::pair<Json, std::string>> snapshot_item(const std::string& snapshot,
                                                           const std::string& item);

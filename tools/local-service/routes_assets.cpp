@@ -87,6 +87,13 @@ void add_asset_routes(Routes& routes, State& state) {
                 ++asset->revision;
                 send_json(res, 200, asset_record(*asset));
               });
+  routes.get(kBase + "preparation-snapshots/([^/]+)",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               if (!asset_tenant(state, req, res)) return;
+               auto answer = snapshot_answer(req.matches[2]);
+               if (!answer) return send_message(res, 404, "备课版本不存在");
+               send_json(res, 200, *answer);
+             });
   routes.get(kBase + "assets/([^/]+)/versions/([^/]+)/manifest",
              [&state](const httplib::Request& req, httplib::Response& res) {
                if (!asset_tenant(state, req, res)) return;

@@ -36,6 +36,25 @@ void remember_snapshot(const std::string& snapshot, const Json& items) {
   kept.items[snapshot] = items;
 }
 
+std::optional<Json> snapshot_answer(const std::string& snapshot) {
+  Snapshots& kept = snapshots();
+  std::lock_guard lock(kept.mutex);
+  const auto found = kept.items.find(snapshot);
+  if (found == kept.items.end()) return std::nullopt;
+  Json items = Json::array();
+  for (const Json& entry : found->second) {
+    if (!entry.is_object()) continue;
+    const Json source = entry.value("source", Json::object());
+    if (!source.is_object() || source.value("kind", std::string()) != "asset_version") continue;
+    items.push_back(Json{{"id", entry.value("id", Json())},
+                         {"assetVersionId", source.value("assetVersionId", Json())},
+                         {"manifestId", source.value("manifestId", Json())},
+                         {"label", entry.value("label", Json(""))},
+                         {"stage", entry.value("stage", Json("teach"))}});
+  }
+  return Json{{"items", std::move(items)}, {"stages", Json::array()}};
+}
+
 std::optional<std::pair<Json, std::string>> snapshot_item(const std::string& snapshot,
                                                           const std::string& item) {
   Snapshots& kept = snapshots();

@@ -31,7 +31,8 @@ bool back_or_gone(State& state, const Closed& closed) {
 }  // namespace
 
 void add_disconnect_routes(Routes& routes, State& state) {
-  // {} as a teacher, or {"sessionId": id} for that one class only: {"sessions": the classes cut,
+  // {} as a teacher, or {"sessionId": id} for that one class only, with "deviceId" for that one
+  // client of it only: {"sessions": the classes cut,
   // "devices": how many devices, "closed": how many live connections were closed}. A self-check
   // names its own class, so that no other class of the teacher's (nor one whose clients ended
   // without leaving) is cut or waited for.
@@ -45,6 +46,12 @@ void add_disconnect_routes(Routes& routes, State& state) {
                 const Json only = body->value("sessionId", Json());
                 if (!only.is_null() && !only.is_string())
                   return send_message(res, 422, "断网请求无效");
+                const Json device_only = body->value("deviceId", Json());
+                if (!device_only.is_null() && !device_only.is_string())
+                  return send_message(res, 422, "断网请求无效");
+                auto cut = [&](const std::string& device) {
+                  return !device_only.is_string() || device == device_only.get<std::string>();
+                };
                 if (who->role != "teacher") return send_message(res, 403, "没有此操作权限");
                 std::unique_lock lock(state.mutex);
                 Json sessions = Json::array();
@@ -56,13 +63,16 @@ void add_disconnect_routes(Routes& routes, State& state) {
                   for (const Json& record : room.participants)
                     joined |= record.value("id", std::string()) == who->user_id;
                   if (!joined) continue;
-                  for (const auto& [device, term] : room.lease_of_device)
+                  for (const auto& [device, term] : room.lease_of_device) {
+                    if (!cut(device)) continue;
                     room.cut_devices.insert(device);
+                    ++devices;
+                  }
                   for (const auto& [device, connection] : room.live_connection_of_device) {
+                    if (!cut(device)) continue;
                     room.closed_connections.insert(connection);
                     closed.push_back({session, device, connection});
                   }
-                  devices += room.lease_of_device.size();
                   room.cuts += 1;
                   sessions.push_back(session);
                 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/control/room/realtime_link.hpp"
 #include "core/realtime/relay_endpoint.hpp"
 
 // What the realtime client needs of an event transport: its connection state, and sending and
@@ -50,9 +51,9 @@ struct RelayMessage {
   std::vector<std::uint8_t> payload;
 };
 
-class EventTransport {
+// Every event transport is one a room can be pumped with.
+class EventTransport : public control::room::Transport {
  public:
-  virtual ~EventTransport() = default;
   virtual TransportState state() = 0;
   // The largest message of the kind sent with that reliability, or nothing when the transport
   // does not carry the kind so.

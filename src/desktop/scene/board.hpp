@@ -214,6 +214,8 @@ class Board {
   void set_interaction_grants(std::unordered_map<Id, bool, IdHash> grants, Cx& cx);
   bool post_courseware_message(const Id& id, const web::Json& message);
   void retain_web_sources(const IdSet& keys, Cx& cx);
+  // A shared web material's content, for its objects now and for those placed later.
+  void set_web_page(const Id& key, SharedWebSource page, Cx& cx);
   std::vector<std::pair<std::size_t, gui::Bounds>> page_areas(
       const std::vector<VisibleObject>& visible) const;
   // The 33 ms poll of page windows and video players; started with the board.

@@ -261,6 +261,22 @@ void Board::retain_web_sources(const IdSet& keys, Cx& cx) {
   sync_web_pages(cx);
 }
 
+void Board::set_web_page(const Id& key, SharedWebSource page, Cx& cx) {
+  for (std::size_t i = 0; i < model.doc.objects.size(); ++i) {
+    SceneObject& o = model.doc.objects.at_mut(i);
+    if (auto* web = o.as<WebContent>(); web && web->resource == key) {
+      web->address = page.address;
+      web->source = page.entry;
+    } else if (const auto* picture = o.as<ImageContent>();
+               picture && picture->resource == key && shared_ids.contains(o.id)) {
+      o.content = WebContent{page.address, page.entry, key};
+    }
+  }
+  web_sources.insert_or_assign(key, std::move(page));
+  sync_web_pages(cx);
+  cx.notify();
+}
+
 std::vector<std::pair<std::size_t, gui::Bounds>> Board::page_areas(
     const std::vector<VisibleObject>& visible) const {
   std::vector<std::pair<std::size_t, gui::Bounds>> out;

@@ -23,7 +23,7 @@ struct Queue {
   std::deque<realtime::RelayMessage> messages;
 };
 
-class LoopbackTransport final : public realtime::EventTransport, public control::room::Transport {
+class LoopbackTransport final : public realtime::EventTransport {
  public:
   LoopbackTransport(std::string own_id, std::shared_ptr<Queue> inbox,
                     std::shared_ptr<Queue> outbox)

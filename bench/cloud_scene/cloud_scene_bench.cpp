@@ -1,0 +1,148 @@
+// The shared board view at the shared document's limits (128 materials, 128 live videos, 512
+// texts) in one offscreen window: the idle refresh pass against the pass that first pushes the
+// class to a fresh board, and a room state with one material moved against the same state
+// applied to a fresh scene and board, each pair timed in turns by the UI thread's own time.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "board_window.hpp"
+#include "desktop/cloud_scene/cloud_scene.hpp"
+#include "goal.hpp"
+#include "rounds.hpp"
+
+namespace {
+
+using base::json::Json;
+using cloud_scene::CloudScene;
+
+std::string id_text(int kind, int n) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%08d-0000-4000-8000-%012d", kind, n);
+  return text;
+}
+
+Json placement(int n, float shift) {
+  return Json{{"x", 20.0f + static_cast<float>(n % 16) * 70.0f + shift},
+              {"y", 20.0f + static_cast<float>(n / 16) * 90.0f},
+              {"width", 60.0f},
+              {"height", 45.0f},
+              {"zIndex", n}};
+}
+
+// The class; `moved` shifts material 0 and raises the revision.
+control::room::RoomState class_state(bool moved, std::uint64_t revision) {
+  Json materials = Json::array();
+  for (int i = 0; i < 128; ++i) {
+    materials.push_back(Json{{"id", id_text(1, i)},
+                             {"assetVersionId", id_text(2, i)},
+                             {"manifestId", id_text(3, i)},
+                             {"sourcePreparationSnapshotId", id_text(4, 0)},
+                             {"sourceItemId", id_text(5, i)},
+                             {"placement", placement(i, moved && i == 0 ? 7.0f : 0.0f)},
+                             {"sceneRevision", moved && i == 0 ? "3" : "1"},
+                             {"label", "素材"},
+                             {"manifest", {{"kind", "image"}}}});
+  }
+  Json videos = Json::array();
+  Json participants = Json::array();
+  for (int i = 0; i < 128; ++i) {
+    videos.push_back(Json{{"id", id_text(6, i)},
+                          {"participantId", id_text(7, i)},
+                          {"placement", placement(i, 600)},
+                          {"sceneRevision", "1"}});
+    participants.push_back(
+        Json{{"id", id_text(7, i)}, {"version", "1"}, {"status", "present"}, {"canPublishVideo", true}});
+  }
+  Json texts = Json::array();
+  for (int i = 0; i < 512; ++i)
+    texts.push_back(Json{{"id", id_text(8, i)}, {"revision", "1"}, {"text", "你好"}});
+  control::room::RoomState state;
+  state.revision = revision;
+  state.participant = Json{{"id", id_text(7, 0)}, {"version", "1"}, {"role", "teacher"}};
+  state.document = std::make_shared<const Json>(Json{{"participants", participants}});
+  state.scene = std::make_shared<const Json>(Json{{"revision", moved ? "3" : "2"},
+                                                  {"materials", materials},
+                                                  {"liveVideos", videos},
+                                                  {"texts", texts}});
+  return state;
+}
+
+struct Board {
+  gui::Entity<scene::Board> board;
+  gui::WindowHandle<scene::Board> window;
+  gui::Entity<CloudScene> scene;
+};
+
+Board fresh(gui::App& app) {
+  Board b;
+  b.window = board_bench::open_board_window(app, b.board);
+  b.scene = app.new_entity<CloudScene>(
+      [&](CloudScene::Cx& cx) { return CloudScene::make(b.board, "course", cx); });
+  return b;
+}
+
+double timed(const std::function<void()>& work) {
+  const double start = bench::thread_cpu_seconds();
+  work();
+  return bench::thread_cpu_seconds() - start;
+}
+
+}  // namespace
+
+int main() {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  gui::App app({.manual_clock = true});
+  const auto base_state = class_state(false, 1);
+  const auto moved_state = class_state(true, 2);
+  std::vector<double> idle, push, move, whole;
+  for (int round = 0; round < 7; ++round) {
+    // The first pass over a replica that holds the class, then an idle pass.
+    Board a = fresh(app);
+    a.scene.update(app, [&](CloudScene& s, CloudScene::Cx&) {
+      s.teacher = true;
+      s.replica.apply_snapshot(*model::board::Snapshot::from_value(base_state.scene_value()));
+    });
+    push.push_back(timed([&] {
+      a.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.sync_from_document(cx); });
+    }));
+    idle.push_back(timed([&] {
+      a.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.sync_from_document(cx); });
+    }));
+    // For a profile of the idle pass: CLOUD_BENCH_IDLE_REPEAT more passes in the first round.
+    if (const char* repeat = std::getenv("CLOUD_BENCH_IDLE_REPEAT"); repeat && round == 0) {
+      for (int i = std::atoi(repeat); i > 0; --i)
+        a.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.sync_from_document(cx); });
+    }
+    if (a.scene.update(app, [](CloudScene& s, CloudScene::Cx&) { return s.object_pushes; }) != 1)
+      std::fprintf(stderr, "the idle pass pushed the objects again\n");
+
+    // One material moved against the whole state on a fresh scene and board.
+    Board b = fresh(app);
+    b.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+      s.apply_room_state(base_state, std::nullopt, cx);
+    });
+    move.push_back(timed([&] {
+      b.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+        s.apply_room_state(moved_state, std::nullopt, cx);
+      });
+    }));
+    Board c = fresh(app);
+    whole.push_back(timed([&] {
+      c.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+        s.apply_room_state(moved_state, std::nullopt, cx);
+      });
+    }));
+    for (Board* done : {&a, &b, &c}) app.close_window(done->window);
+    app.run_until_idle();
+  }
+  const double idle_ms = bench::median(idle) * 1e3, push_ms = bench::median(push) * 1e3;
+  const double move_ms = bench::median(move) * 1e3, whole_ms = bench::median(whole) * 1e3;
+  std::printf("refresh idle %.3f ms, first push %.3f ms\n", idle_ms, push_ms);
+  std::printf("snapshot one move %.3f ms, whole state on a fresh scene %.3f ms\n", move_ms,
+              whole_ms);
+  bench::print_goal("cloud_refresh_idle_vs_push", idle_ms / push_ms, 0.02, true);
+  bench::print_goal("cloud_snapshot_one_move_ratio", move_ms / whole_ms, 0.2, true);
+  return 0;
+}

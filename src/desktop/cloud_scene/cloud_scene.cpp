@@ -1,0 +1,68 @@
+// The shared board view's construction: six board subscriptions and the 150 ms refresh.
+#include "desktop/cloud_scene/cloud_scene.hpp"
+
+namespace cloud_scene {
+
+namespace {
+
+gui::Task<void> poll(gui::WeakEntity<CloudScene> weak, gui::App& app) {
+  for (;;) {
+    co_await app.foreground().timer(kPollInterval);
+    if (!weak.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.sync_from_document(cx); }))
+      co_return;
+  }
+}
+
+}  // namespace
+
+void InkSync::discard_local_work() {
+  ++generation;
+  queued.reset();
+  retry_job.reset();
+  pending.clear();
+  changes.clear();
+  removed.clear();
+  failure.clear();
+}
+
+MaterialLoader unavailable_loader() {
+  return [](const MaterialLoadRequest&) {
+    return MaterialLoadResult{std::nullopt, loaded::Failure{std::string(kNoLoaderText)}};
+  };
+}
+
+CloudScene CloudScene::make(gui::Entity<scene::Board> board, std::string course_id, Cx& cx) {
+  CloudScene s(board, std::move(course_id));
+  s.subscriptions_.push_back(cx.subscribe<scene::LayoutUndoRequested>(
+      board, [](CloudScene& v, const scene::LayoutUndoRequested& e, Cx& c) {
+        v.undo_redo_layout(e.redo, c);
+      }));
+  s.subscriptions_.push_back(cx.subscribe<scene::InkUndoRequested>(
+      board, [](CloudScene& v, const scene::InkUndoRequested& e, Cx& c) {
+        v.undo_redo_ink(e.redo, c);
+      }));
+  s.subscriptions_.push_back(cx.subscribe<scene::VideoPlaybackChanged>(
+      board, [](CloudScene& v, const scene::VideoPlaybackChanged& e, Cx& c) {
+        v.record_local_playback(e.object, e.position_ms, e.playing, c);
+      }));
+  s.subscriptions_.push_back(cx.subscribe<scene::PdfViewChanged>(
+      board, [](CloudScene& v, const scene::PdfViewChanged& e, Cx& c) {
+        v.record_local_reading(e.object, e.view, c);
+      }));
+  s.subscriptions_.push_back(cx.subscribe<scene::CoursewarePageEvent>(
+      board, [](CloudScene& v, const scene::CoursewarePageEvent& e, Cx& c) {
+        v.follow_courseware_page(e, c);
+      }));
+  s.subscriptions_.push_back(cx.subscribe<scene::ObjectsChanged>(
+      board, [](CloudScene& v, const scene::ObjectsChanged&, Cx& c) { v.on_board_changed(c); }));
+  s.poll_ = cx.spawn([](gui::WeakEntity<CloudScene> weak, gui::App& app) { return poll(weak, app); });
+  return s;
+}
+
+std::optional<double> CloudScene::server_now() const { return cloud_scene::server_now(clock, *time); }
+
+std::optional<std::int64_t> CloudScene::lease_clock() const {
+  return cloud_scene::lease_clock(clock, *time);
+}
+
+}  // namespace cloud_scene

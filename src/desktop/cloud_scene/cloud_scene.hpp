@@ -1,0 +1,283 @@
+#pragma once
+// The classroom's shared board view: the one model per class between the shared document (the
+// room client's state and the scene replica) and the board. The room view hands it every room
+// state; it keeps the board in step, sends the replica's queued operation and loads the content
+// of the materials on the board. UI thread only; background jobs get copies, never the scene.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/base/clock.hpp"
+#include "core/base/json.hpp"
+#include "core/base/uuid.hpp"
+#include "core/control/pdf_view/sync.hpp"
+#include "core/control/room/room_client.hpp"
+#include "core/control/scene/materials.hpp"
+#include "core/control/scene_replica/replica.hpp"
+#include "desktop/cloud_scene/clock_receipt.hpp"
+#include "desktop/cloud_scene/material_load.hpp"
+#include "desktop/cloud_scene/room_rules.hpp"
+#include "desktop/gui/gui.hpp"
+#include "desktop/scene/board.hpp"
+
+namespace cloud_scene {
+
+using base::Uuid;
+using base::json::Json;
+using control::room::RoomHandle;
+using control::scene_replica::ListedObject;
+using control::scene_replica::SceneReplica;
+
+inline constexpr std::chrono::milliseconds kPollInterval{150};
+inline constexpr std::size_t kNearMaterials = 8;
+
+// The shared ink's local work as far as the snapshot reaches it; the strokes themselves come
+// with the shared ink.
+struct InkSync {
+  bool enabled = false;
+  bool active = false;
+  bool legacy = false;
+  bool refresh = false;
+  std::uint64_t generation = 0;
+  std::map<Uuid, Json> pending;  // strokes not sent yet
+  std::map<Uuid, Json> changes;  // moves, removals and cuts not sent yet
+  std::set<Uuid> removed;
+  std::optional<Json> queued;
+  std::optional<Json> retry_job;
+  bool writing = false;  // an upload in flight
+  std::string failure;
+  std::optional<Uuid> own_participant;
+  // Everything this participant drew or changed and has not saved goes.
+  void discard_local_work();
+};
+
+// One web courseware material's shared state as the document holds it.
+struct CoursewareInstance {
+  Json shared = Json::object();
+  bool busy = false;
+  std::optional<Json> waiting;  // the state waiting to be saved
+  std::optional<Json> saving;   // the state being saved
+  std::string error;
+  bool operator==(const CoursewareInstance&) const = default;
+};
+
+// A placeholder of a material being produced on this machine.
+struct PendingInsert {
+  Uuid id;
+  std::string label;
+  std::string progress;
+  std::optional<std::string> failure;
+  bool operator==(const PendingInsert&) const = default;
+};
+
+// A new object still to be fitted to its content's aspect.
+struct PendingFit {
+  bool at_point = false;
+  scene::Rect box;
+  bool operator==(const PendingFit&) const = default;
+};
+
+// Loaded pictures of a material: the preview always, the full picture while it is near.
+struct MaterialPicture {
+  gui::Image preview;
+  gui::Image full;
+  bool operator==(const MaterialPicture&) const = default;
+};
+
+struct MaterialLoad {
+  std::shared_ptr<control::scene::Progress> progress;
+  Uuid object;
+  std::int64_t started_ms = 0;
+};
+
+// A shared reading position as the board is to show it.
+struct ReadingView {
+  Uuid object;
+  std::uint64_t page = 0;
+  scene::Vec2 point;
+  scene::Vec2 viewport;
+  float zoom = 1;
+  bool operator==(const ReadingView&) const = default;
+};
+
+// The scene operation in flight, with the connection that carried it.
+struct OperationInFlight {
+  std::string connection;
+};
+
+class CloudScene {
+ public:
+  using Cx = gui::Context<CloudScene>;
+
+  // Subscribes to the board's events and starts the 150 ms refresh.
+  static CloudScene make(gui::Entity<scene::Board> board, std::string course_id, Cx& cx);
+
+  // --- the room state (snapshot.cpp)
+  void apply_snapshot(std::optional<RoomHandle> handle, bool is_teacher, const Json& participant,
+                      const Json& participants, const Json& media_plan, const Json& snapshot,
+                      Cx& cx);
+  // What the room view calls with each room state: an identical state (same revision, same
+  // handle) is skipped, since room states are new copies every time.
+  void apply_room_state(const control::room::RoomState& state, std::optional<RoomHandle> handle,
+                        Cx& cx);
+  // Service milliseconds now, from the last receipt; none before one.
+  std::optional<double> server_now() const;
+
+  // --- the refresh (refresh.cpp)
+  void sync_from_document(Cx& cx);
+  void sync_board_objects(Cx& cx);
+  void finish_material_load(MaterialLoadResult result, const Uuid& asset_version, const Uuid& object,
+                            Cx& cx);
+  void fit_pending_objects(Cx& cx);
+  void retry_material_loads(Cx& cx);
+  // (object id, asset version id) of the shared materials in view, topmost first, the selected
+  // one in front.
+  std::vector<std::pair<Uuid, Uuid>> visible_materials(const scene::Board& board) const;
+  // The sync-problem panel's two buttons for a failed operation.
+  void retry_scene(Cx& cx);
+  void discard_scene(Cx& cx);
+
+  // --- answers (answers.cpp)
+  void apply_material_answer(std::expected<Json, std::string> answer, std::optional<Json> scene,
+                             bool removal, const std::string& connection, Cx& cx);
+  void apply_reading_answer(std::optional<control::pdf_view::State> refetched,
+                            std::expected<control::pdf_view::State, std::string> answer,
+                            const std::string& connection, const Uuid& material,
+                            std::optional<scene::PdfView> view, Cx& cx);
+  // Nothing, or the refusal's text.
+  std::optional<std::string> apply_pdf_view_state(const control::pdf_view::State& state);
+
+  // --- bookkeeping (bookkeeping.cpp)
+  void sync_listed_objects(Cx& cx);
+  void push_pdf_pages(Cx& cx);
+  void push_reading_to_board(Cx& cx);
+  // A live reading position from `sender`, the participant the transport names.
+  bool accept_live_reading(const Uuid& material, const Uuid& asset_version,
+                           const control::pdf_view::ViewUpdate& update,
+                           const model::pdf_view::LeaseIdentity& sender, Cx& cx);
+  void discard_unsaved_texts(Cx& cx);
+  void dismiss_failed_insert(const Uuid& id, Cx& cx);
+  std::optional<Uuid> object_author(const Uuid& id) const;
+  // The upper bound of the service's time for lease decisions; none without a full receipt.
+  std::optional<std::int64_t> lease_clock() const;
+
+  // --- the steps of the refresh and the snapshot that the shared ink, texts, playback,
+  // reading and courseware fill in (steps.cpp)
+  void sync_texts(Cx& cx);
+  void sync_video_playback(Cx& cx);
+  void sync_shared_reading(Cx& cx);
+  void flush_ink_uploads(Cx& cx);
+  void sync_courseware_control(Cx& cx);
+  void claim_reading_control(Cx& cx);
+  void place_call_pictures(Cx& cx);
+  void apply_ink_snapshot(const Json& snapshot, Cx& cx);
+  void load_text_objects(Cx& cx);
+  void push_texts_to_board(const std::set<Uuid>& editable, Cx& cx);
+  void record_local_reading(const Uuid& material, const scene::PdfView& view, Cx& cx);
+  void record_local_playback(const Uuid& object, std::uint64_t position_ms, bool playing, Cx& cx);
+  void undo_redo_layout(bool redo, Cx& cx);
+  void undo_redo_ink(bool redo, Cx& cx);
+  void on_board_changed(Cx& cx);
+  void follow_courseware_page(const scene::CoursewarePageEvent& event, Cx& cx);
+
+  // --- fields
+  gui::Entity<scene::Board> board;
+  std::optional<RoomHandle> room;
+  std::string course_id;
+  SceneReplica replica;
+  std::optional<OperationInFlight> operation;
+  InkSync ink;
+  // texts
+  std::string text_failure;
+  std::map<Uuid, Json> shared_texts;
+  std::map<Uuid, Json> pending_text_saves;
+  std::uint64_t text_revision = 0;
+  bool text_saving = false;
+  bool texts_enabled = false;
+  // reading
+  std::optional<model::pdf_view::LeaseIdentity> lease_identity;
+  std::string reading_failure;
+  std::map<Uuid, control::pdf_view::PdfViewSync> pdf_views;
+  std::map<Uuid, std::int64_t> pending_readings;  // material -> monotonic ms of the change
+  bool reading_busy = false;
+  // courseware
+  std::string own_participant_text;
+  Json participants_for_courseware;
+  std::map<Uuid, CoursewareInstance> courseware;
+  bool marks_scan_done = false;
+  // board materials
+  std::map<Uuid, std::shared_ptr<const std::string>> videos;
+  std::map<Uuid, scene::SharedWebSource> web_pages;
+  std::map<Uuid, PendingFit> pending_fits;
+  std::set<Uuid> placed_pictures;
+  Json participants_for_pictures;
+  std::vector<ListedObject> listed_objects;
+  VideoBindings video_bindings;
+  std::string status_text;
+  std::string preparation_error;
+  std::map<Uuid, MaterialPicture> images;
+  std::map<Uuid, std::vector<Uuid>> pdf_pages;
+  std::map<Uuid, std::string> load_failures;
+  std::vector<PendingInsert> pending_inserts;
+  std::map<Uuid, std::string> local_files;
+  std::optional<MaterialLoad> material_load;
+  // The one job that loads a material's content; part of the scene so that it can be replaced.
+  MaterialLoader load_board_material = unavailable_loader();
+  // plain
+  ClockReceipt clock;
+  bool listed_arrange = false;
+  bool listed_edit = false;
+  bool teacher = false;
+  bool can_edit_materials = false;
+  bool preparation_busy = false;
+  bool material_load_busy = false;
+  bool progress_tick_running = false;
+  const base::Clock* time = &base::system_clock();
+  // How often each push reached the board, for the checks that an idle pass hands nothing over.
+  std::uint64_t object_pushes = 0;
+  std::uint64_t picture_pushes = 0;
+
+ private:
+  CloudScene(gui::Entity<scene::Board> board, std::string course_id)
+      : board(std::move(board)), course_id(std::move(course_id)) {}
+  void start_material_load(const Uuid& object, const Uuid& asset_version, bool near, Cx& cx);
+  void start_scene_operation(control::scene_replica::Job job, Cx& cx);
+  void apply_materials_pass(const Json& snapshot, const Json& participants);
+  void apply_courseware_pass(const Json& snapshot, Cx& cx);
+  void merge_texts(const Json& snapshot);
+  bool is_listed_material(const Uuid& asset_version) const;
+  std::vector<gui::Subscription> subscriptions_;
+  gui::Task<void> poll_;
+  std::map<Uuid, gui::Image> last_pictures_;
+  std::optional<std::set<Uuid>> last_live_;
+  struct TextGrants {
+    bool enabled = false;
+    std::set<Uuid> editable;
+    std::set<Uuid> shared;
+    bool operator==(const TextGrants&) const = default;
+  };
+  std::optional<TextGrants> last_text_grants_;
+  struct AppliedState {
+    std::uint64_t revision = 0;
+    std::optional<std::string> connection;
+    std::string lease_term;
+    bool operator==(const AppliedState&) const = default;
+  };
+  std::optional<AppliedState> last_applied_;
+  std::optional<std::map<Uuid, std::uint64_t>> last_pdf_pages_;
+  std::optional<std::vector<ReadingView>> last_reading_;
+  bool listed_pushed_ = false;
+};
+
+// The labels of the kinds of shared board work not saved yet, in their fixed order.
+std::vector<std::string> unsaved_work_labels(const CloudScene& scene);
+
+}  // namespace cloud_scene

@@ -1,0 +1,253 @@
+// The document refresh: every step in its fixed order, then the board's objects and the content
+// of the materials on it, one load at a time in the order the user sees them.
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/cloud_scene/operations.hpp"
+
+namespace cloud_scene {
+
+namespace {
+
+using control::scene_replica::Job;
+
+gui::Task<void> run_operation(gui::WeakEntity<CloudScene> weak, gui::App& app,
+                              ObjectOperation operation) {
+  gui::Task<OperationResult> job =
+      app.background().spawn([operation] { return send_object_operation(operation); });
+  OperationResult result = std::move(co_await job);
+  (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.apply_material_answer(std::move(result.outcome), std::move(result.scene), result.removed,
+                            operation.room.connectionId, cx);
+  });
+}
+
+gui::Task<void> run_material_load(gui::WeakEntity<CloudScene> weak, gui::App& app,
+                                  MaterialLoader loader, MaterialLoadRequest request) {
+  gui::Task<MaterialLoadResult> job =
+      app.background().spawn([loader, request] { return loader(request); });
+  MaterialLoadResult result = std::move(co_await job);
+  (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.finish_material_load(std::move(result), request.asset_version, request.object, cx);
+  });
+}
+
+template <class Map>
+bool retain(Map& map, const std::set<Uuid>& live) {
+  return std::erase_if(map, [&](const auto& e) { return !live.contains(e.first); }) > 0;
+}
+
+}  // namespace
+
+void CloudScene::sync_from_document(Cx& cx) {
+  sync_texts(cx);
+  sync_video_playback(cx);
+  sync_shared_reading(cx);
+  flush_ink_uploads(cx);
+  sync_courseware_control(cx);
+  if (room && can_edit_materials) {
+    if (auto job = replica.next_operation()) start_scene_operation(std::move(*job), cx);
+  }
+  sync_board_objects(cx);
+}
+
+void CloudScene::start_scene_operation(Job job, Cx& cx) {
+  std::optional<std::uint64_t> duration;
+  if (auto object = replica.objects.find(job.id);
+      object != replica.objects.end() && object->second.playback)
+    duration = object->second.playback->duration_ms;
+  operation = OperationInFlight{room->connectionId};
+  ObjectOperation op{*room, std::move(job), duration};
+  cx.spawn([op = std::move(op)](gui::WeakEntity<CloudScene> weak, gui::App& app) {
+      return run_operation(weak, app, op);
+    }).detach();
+}
+
+std::vector<std::pair<Uuid, Uuid>> CloudScene::visible_materials(const scene::Board& b) const {
+  std::map<Uuid, Uuid> materials;  // object -> asset version
+  for (const ListedObject& o : listed_objects)
+    if (!o.live) materials.emplace(o.id, o.source_id);
+  std::vector<std::pair<Uuid, Uuid>> out;
+  const auto visible = b.visible_objects();
+  for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
+    const auto found = materials.find(it->object->id);
+    if (found != materials.end()) out.emplace_back(found->first, found->second);
+  }
+  if (b.model.picked) {
+    auto picked = std::ranges::find(out, *b.model.picked, &std::pair<Uuid, Uuid>::first);
+    if (picked != out.end()) std::rotate(out.begin(), picked, picked + 1);
+  }
+  return out;
+}
+
+bool CloudScene::is_listed_material(const Uuid& asset_version) const {
+  return std::ranges::any_of(listed_objects, [&](const ListedObject& o) {
+    return !o.live && o.source_id == asset_version;
+  });
+}
+
+void CloudScene::sync_board_objects(Cx& cx) {
+  sync_listed_objects(cx);
+  const auto visible = visible_materials(cx.read(board));
+  std::set<Uuid> near;
+  for (std::size_t i = 0; i < visible.size() && i < kNearMaterials; ++i)
+    near.insert(visible[i].second);
+  std::set<Uuid> live;
+  for (const ListedObject& o : listed_objects)
+    if (!o.live) live.insert(o.source_id);
+
+  retain(images, live);
+  const bool gone = retain(videos, live) | retain(web_pages, live) | retain(pdf_pages, live);
+  retain(load_failures, live);
+  retain(local_files, live);
+  if (gone || last_live_ != live) {
+    last_live_ = live;
+    scene::IdSet keys(live.begin(), live.end());
+    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+      b.retain_shared_videos(keys, bcx);
+      b.retain_web_sources(keys, bcx);
+      b.retain_shared_pdfs(keys, bcx);
+    });
+  }
+  for (auto& [key, picture] : images)
+    if (!near.contains(key)) picture.full.reset();
+
+  std::map<Uuid, gui::Image> shown;
+  for (const auto& [key, picture] : images) shown.emplace(key, picture.full ? picture.full : picture.preview);
+  if (shown != last_pictures_) {
+    last_pictures_ = shown;
+    ++picture_pushes;
+    std::unordered_map<scene::Id, gui::Image, scene::IdHash> pictures(shown.begin(), shown.end());
+    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_pictures(pictures, bcx); });
+  }
+
+  if (material_load_busy || !room) return;
+  for (const auto& [object, key] : visible) {
+    if (!replica.objects.contains(object)) continue;
+    if (load_failures.contains(key) || pdf_pages.contains(key) || videos.contains(key) ||
+        web_pages.contains(key))
+      continue;
+    const auto picture = images.find(key);
+    const bool is_near = near.contains(key);
+    if (picture != images.end() && !(is_near && !picture->second.full)) continue;
+    start_material_load(object, key, is_near, cx);
+    return;
+  }
+}
+
+void CloudScene::start_material_load(const Uuid& object, const Uuid& asset_version, bool near,
+                                     Cx& cx) {
+  material_load_busy = true;
+  material_load = MaterialLoad{std::make_shared<control::scene::Progress>(), object,
+                               time->steady_ms()};
+  MaterialLoadRequest request{*room, object, asset_version, std::nullopt,
+                              material_load->progress, "课堂 PDF", near};
+  if (auto file = local_files.find(asset_version); file != local_files.end())
+    request.local_file = file->second;
+  if (auto listed = std::ranges::find(listed_objects, object, &ListedObject::id);
+      listed != listed_objects.end())
+    request.title = listed->title;
+  cx.spawn([loader = load_board_material, request = std::move(request)](
+               gui::WeakEntity<CloudScene> weak, gui::App& app) {
+      return run_material_load(weak, app, loader, request);
+    }).detach();
+}
+
+void CloudScene::finish_material_load(MaterialLoadResult result, const Uuid& asset_version,
+                                      const Uuid& object, Cx& cx) {
+  material_load_busy = false;
+  material_load.reset();
+  if (result.scene) {
+    if (auto snapshot = model::board::Snapshot::from_value(*result.scene)) {
+      replica.apply_snapshot(std::move(*snapshot));
+      sync_listed_objects(cx);
+    }
+  }
+  if (is_listed_material(asset_version)) {
+    std::visit(
+        [&](auto& content) {
+          using T = std::decay_t<decltype(content)>;
+          if constexpr (std::is_same_v<T, loaded::Failure>) {
+            if (replica.objects.contains(object)) load_failures[asset_version] = content.text;
+          } else if constexpr (std::is_same_v<T, loaded::Picture>) {
+            images[asset_version] = MaterialPicture{content.preview, content.full};
+          } else if constexpr (std::is_same_v<T, loaded::Pdf>) {
+            pdf_pages[asset_version] = content.pages;
+            cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+              b.attach_shared_pdf(asset_version, std::move(content.document), bcx);
+            });
+            push_pdf_pages(cx);
+          } else if constexpr (std::is_same_v<T, loaded::Video>) {
+            videos[asset_version] = content.file;
+            cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+              b.attach_shared_video(asset_version, content.file, bcx);
+            });
+            sync_video_playback(cx);
+          } else {
+            web_pages[asset_version] = content.page;
+            cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+              b.set_web_page(asset_version, content.page, bcx);
+            });
+            sync_courseware_control(cx);
+            sync_from_document(cx);
+          }
+        },
+        result.content);
+  }
+  // The board gets the new content first, so that a new object can be fitted to it.
+  sync_board_objects(cx);
+  fit_pending_objects(cx);
+  cx.notify();
+}
+
+void CloudScene::fit_pending_objects(Cx& cx) {
+  if (pending_fits.empty()) return;
+  const scene::Board& b = cx.read(board);
+  bool changed = false;
+  for (const auto& [id, fit] : std::map(pending_fits)) {
+    const auto listed = std::ranges::find(listed_objects, id, &ListedObject::id);
+    if (listed == listed_objects.end() || listed->live || load_failures.contains(listed->source_id)) {
+      pending_fits.erase(id);
+      continue;
+    }
+    const auto aspect = b.content_aspect(id);
+    if (!aspect) continue;
+    pending_fits.erase(id);
+    scene::Rect box = fit.box;
+    const auto web = web_pages.find(listed->source_id);
+    if ((web != web_pages.end() && !std::holds_alternative<scene::PlainAddress>(web->second.entry)) ||
+        !fit.at_point)
+      box = b.model.content_rect(28, 32);
+    float width = std::min(box.size.x, box.size.y * *aspect);
+    if (std::isnan(box.size.y * *aspect)) width = box.size.x;
+    const float height = width / *aspect;
+    const float x = box.position.x + (box.size.x - width) * 0.5f;
+    const float y = box.position.y + (box.size.y - height) * 0.5f;
+    const auto& p = listed->placement;
+    if (x != p.x || y != p.y || width != p.width || height != p.height) {
+      replica.set_local_placement(id, model::board::Placement{{}, x, y, width, height, p.z_index});
+      changed = true;
+    }
+  }
+  if (changed) sync_listed_objects(cx);
+}
+
+void CloudScene::retry_material_loads(Cx& cx) {
+  load_failures.clear();
+  sync_board_objects(cx);
+  cx.notify();
+}
+
+void CloudScene::retry_scene(Cx& cx) {
+  replica.retry_failed();
+  sync_from_document(cx);
+}
+
+void CloudScene::discard_scene(Cx& cx) {
+  replica.discard_failed();
+  sync_listed_objects(cx);
+  sync_from_document(cx);
+}
+
+}  // namespace cloud_scene

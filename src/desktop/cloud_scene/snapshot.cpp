@@ -1,0 +1,161 @@
+// Applying a room state: who the local participant is and may be, the service clock, and the
+// snapshot merged into every part of the scene, then the board redrawn from the result.
+#include <algorithm>
+
+#include "desktop/cloud_scene/cloud_scene.hpp"
+
+namespace cloud_scene {
+
+namespace {
+
+bool is_web_courseware(const Json& material) {
+  const Json& kind = member(member(material, "manifest"), "kind");
+  return kind == "web_package" || kind == "web_link";
+}
+
+// The participant the controller names is still present under the same version.
+bool controller_present(const control::pdf_view::State& state, const Json& participants) {
+  if (!state.controller || !participants.is_array()) return false;
+  const std::string id = state.controller->participant_id.to_string();
+  const std::string version = std::to_string(state.controller->participant_version);
+  return std::ranges::any_of(participants, [&](const Json& p) {
+    return member(p, "id") == id && member(p, "version") == version &&
+           member(p, "status") == "present";
+  });
+}
+
+}  // namespace
+
+void CloudScene::apply_room_state(const control::room::RoomState& state,
+                                  std::optional<RoomHandle> handle, Cx& cx) {
+  AppliedState key{state.revision, handle ? std::optional(handle->connectionId) : std::nullopt,
+                   handle ? handle->leaseTerm : std::string()};
+  if (last_applied_ == key) return;
+  last_applied_ = std::move(key);
+  const Json& document = state.document_value();
+  apply_snapshot(std::move(handle), state.role() == "teacher", state.participant,
+                 member(document, "participants"), member(document, "mediaPlan"),
+                 state.scene_value(), cx);
+}
+
+void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teacher,
+                                const Json& participant, const Json& participants,
+                                const Json& media_plan, const Json& snapshot, Cx& cx) {
+  record_clock_receipt(clock, snapshot, *time);
+  teacher = is_teacher;
+
+  // A state without a handle is a class out of reach for a moment (the client rejoins): the
+  // rights of the last handle stay, so that unsent work survives the blip. Only a handle that
+  // withdraws a right clears what it guarded.
+  if (handle) {
+    const bool edit = teacher || flag(participant, "canEditMaterials");
+    if (can_edit_materials && !edit) replica.clear();
+    can_edit_materials = edit;
+  }
+  room = handle;
+
+  VideoBindings bindings = handle ? cloud_scene::video_bindings(participants, media_plan) : VideoBindings{};
+  if (!same_bindings(video_bindings, bindings)) {
+    video_bindings = std::move(bindings);
+    listed_objects.clear();
+    listed_pushed_ = false;
+  }
+  lease_identity = handle ? cloud_scene::lease_identity(participant, *handle) : std::nullopt;
+
+  if (member(snapshot, "materials").is_array()) apply_materials_pass(snapshot, participants);
+  claim_reading_control(cx);
+
+  if (auto board_snapshot = model::board::Snapshot::from_value(snapshot))
+    replica.apply_snapshot(std::move(*board_snapshot));
+  sync_listed_objects(cx);
+
+  participants_for_pictures = participants;
+  if (const Json& removed = member(snapshot, "_removedPictures"); removed.is_array()) {
+    for (const Json& id : removed)
+      if (auto uuid = uuid_text(id)) placed_pictures.insert(*uuid);
+  }
+  place_call_pictures(cx);
+
+  ink.own_participant = uuid_text(member(participant, "id"));
+  if (handle) {
+    const bool write = flag(participant, "canWriteBoard");
+    if (ink.enabled && !write) ink.discard_local_work();
+    ink.enabled = write;
+  }
+  apply_ink_snapshot(snapshot, cx);
+
+  merge_texts(snapshot);
+  texts_enabled = ink.enabled && member(snapshot, "texts").is_array();
+  std::set<Uuid> editable;
+  for (const auto& [id, record] : shared_texts) {
+    if (teacher || uuid_text(member(record, "authorParticipantId")) == ink.own_participant)
+      editable.insert(id);
+  }
+  for (const auto& [id, _] : pending_text_saves) editable.insert(id);
+  push_texts_to_board(editable, cx);
+  load_text_objects(cx);
+  sync_board_objects(cx);
+
+  const Json& own_id = member(participant, "id");
+  own_participant_text = own_id.is_string() ? own_id.get<std::string>() : std::string();
+  participants_for_courseware = participants;
+  if (member(snapshot, "materials").is_array()) apply_courseware_pass(snapshot, cx);
+  cx.notify();
+}
+
+void CloudScene::apply_materials_pass(const Json& snapshot, const Json& participants) {
+  const Json& materials = member(snapshot, "materials");
+  const std::uint64_t revision = revision_or_zero(snapshot, "revision");
+  for (const Json& material : materials) {
+    const Json& view = member(material, "pdfView");
+    if (view.is_null()) continue;
+    auto state = control::pdf_view::State::from_value(view);
+    if (!state) continue;
+    if (auto refused = apply_pdf_view_state(*state)) reading_failure = std::move(*refused);
+  }
+  for (auto& [id, sync] : pdf_views) {
+    if (!controller_present(sync.state, participants)) sync.remote.reset();
+  }
+  std::erase_if(pdf_views, [&](const auto& entry) {
+    if (entry.second.state.revision > revision) return false;
+    const std::string id = entry.first.to_string();
+    return std::ranges::none_of(materials, [&](const Json& m) { return member(m, "id") == id; });
+  });
+  std::erase_if(pending_readings, [&](const auto& e) { return !pdf_views.contains(e.first); });
+}
+
+void CloudScene::merge_texts(const Json& snapshot) {
+  const std::uint64_t candidate = revision_or_zero(snapshot, "revision");
+  if (candidate < text_revision) return;
+  const Json& texts = member(snapshot, "texts");
+  if (!texts.is_array()) return;
+  text_revision = candidate;
+  for (const Json& text : texts) {
+    const auto id = uuid_text(member(text, "id"));
+    if (!id) continue;
+    const auto stored = shared_texts.find(*id);
+    if (stored != shared_texts.end() &&
+        revision_or_zero(text, "revision") < revision_or_zero(stored->second, "revision"))
+      continue;
+    shared_texts.insert_or_assign(*id, text);
+  }
+}
+
+void CloudScene::apply_courseware_pass(const Json& snapshot, Cx& cx) {
+  std::set<Uuid> seen;
+  for (const Json& material : member(snapshot, "materials")) {
+    const auto id = uuid_text(member(material, "id"));
+    if (!id || !is_web_courseware(material)) continue;
+    seen.insert(*id);
+    const Json& given = member(material, "courseware");
+    Json state = given.is_object() ? given : Json{{"revision", "0"}};
+    CoursewareInstance& instance = courseware[*id];
+    if (revision_or_zero(state, "revision") >= revision_or_zero(instance.shared, "revision"))
+      instance.shared = std::move(state);
+  }
+  std::erase_if(courseware, [&](const auto& e) { return !seen.contains(e.first); });
+  sync_courseware_control(cx);
+  if (room && !marks_scan_done) marks_scan_done = true;
+}
+
+}  // namespace cloud_scene

@@ -1,0 +1,36 @@
+// The steps that the refresh and the snapshot run for the shared ink, texts, playback, reading
+// and courseware. Their work arrives with those parts of the view; until then each keeps the
+// place and the name the refresh calls it by, and changes nothing.
+#include "desktop/cloud_scene/cloud_scene.hpp"
+
+namespace cloud_scene {
+
+void CloudScene::sync_texts(Cx&) {}
+void CloudScene::sync_video_playback(Cx&) {}
+void CloudScene::sync_shared_reading(Cx&) {}
+void CloudScene::flush_ink_uploads(Cx&) {}
+void CloudScene::sync_courseware_control(Cx&) {}
+void CloudScene::claim_reading_control(Cx&) {}
+void CloudScene::place_call_pictures(Cx&) {}
+void CloudScene::apply_ink_snapshot(const Json&, Cx&) {}
+void CloudScene::load_text_objects(Cx&) {}
+void CloudScene::record_local_reading(const Uuid&, const scene::PdfView&, Cx&) {}
+void CloudScene::record_local_playback(const Uuid&, std::uint64_t, bool, Cx&) {}
+void CloudScene::undo_redo_layout(bool, Cx&) {}
+void CloudScene::undo_redo_ink(bool, Cx&) {}
+void CloudScene::on_board_changed(Cx&) {}
+void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent&, Cx&) {}
+
+void CloudScene::push_texts_to_board(const std::set<Uuid>& editable, Cx& cx) {
+  std::set<Uuid> shared;
+  for (const auto& [id, _] : shared_texts) shared.insert(id);
+  TextGrants grants{texts_enabled, editable, std::move(shared)};
+  if (last_text_grants_ == grants) return;
+  last_text_grants_ = grants;
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    b.set_text_edit_grants(grants.enabled, {grants.editable.begin(), grants.editable.end()},
+                           {grants.shared.begin(), grants.shared.end()}, bcx);
+  });
+}
+
+}  // namespace cloud_scene
