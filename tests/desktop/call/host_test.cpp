@@ -323,7 +323,7 @@ TEST_F(HostTest, SentMessageSizesAndThrottle) {
     std::vector<std::uint8_t> data(std::max<std::size_t>(c.length, 1));
     EXPECT_EQ(wexa_rtc_send_message(host, static_cast<int>(c.command), data.data(),
                                     static_cast<std::uint32_t>(c.length)),
-              c.kept ? 1 : 0)
+              c.kept ? 1 : (c.length > max_message_bytes ? -1 : 0))  // -1: can never fit
         << c.name;
   }
   const auto sent = sdk->sent();

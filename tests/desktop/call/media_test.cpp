@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/native/call/entries.hpp"
+#include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/screen_source.hpp"
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
@@ -188,6 +191,9 @@ TEST_F(MediaTest, TwoHostsSeeHearAndMessageEachOther) {
   for (std::uint32_t x = 0; x < 640; ++x) bright += pixels[(180 * 640 + x) * 4 + 1] > 180 ? 1 : 0;
   EXPECT_GT(bright, 20);
   EXPECT_LT(bright, 80);
+  // The payloader sends each picture's packets as one list; those bytes count too.
+  ASSERT_TRUE(poll_until([&] { return a_.count("txVideo") > 0 && a_.count("txAudio") > 0; }, 5000))
+      << a_.status.dump();
 
   // Command 5 in order; command 3 only the latest per sender.
   for (int i = 0; i < 50; ++i) {
@@ -607,6 +613,76 @@ TEST_F(MediaTest, SharedXvfbWindowReachesTheOtherHost) {
       << a_.status.dump();
   EXPECT_EQ(a_.status["screenStopReason"], 1);
   EXPECT_EQ(a_.status["sharing"], false);
+}
+
+// A subscription offer as the service's Janus makes it: sound, a picture with retransmission
+// on its own payload type, and the room-message channel.
+constexpr const char* kSubscriptionOffer =
+    "v=0\r\no=- 1 1 IN IP4 10.77.0.1\r\ns=VideoRoom 1\r\nt=0 0\r\n"
+    "a=group:BUNDLE a v d\r\na=ice-options:trickle\r\na=msid-semantic: WMS *\r\n"
+    "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nc=IN IP4 10.77.0.1\r\na=sendonly\r\na=mid:a\r\n"
+    "a=rtcp-mux\r\na=ice-ufrag:Ab12\r\na=ice-pwd:Cd34Ef56Gh78Ij90Kl12Mn\r\n"
+    "a=fingerprint:sha-256 "
+    "D2:FA:0E:C3:22:59:5E:14:95:69:92:3D:13:B4:84:24:2C:C2:A2:C0:3E:FD:34:8E:5E:EA:6F:AF:52:CE:E6:0F\r\n"
+    "a=setup:actpass\r\na=rtpmap:111 opus/48000/2\r\na=rtcp-fb:111 transport-cc\r\n"
+    "a=msid:janus janusa\r\na=ssrc:11111111 cname:janus\r\n"
+    "m=video 9 UDP/TLS/RTP/SAVPF 96 97\r\nc=IN IP4 10.77.0.1\r\na=sendonly\r\na=mid:v\r\n"
+    "a=rtcp-mux\r\na=ice-ufrag:Ab12\r\na=ice-pwd:Cd34Ef56Gh78Ij90Kl12Mn\r\n"
+    "a=fingerprint:sha-256 "
+    "D2:FA:0E:C3:22:59:5E:14:95:69:92:3D:13:B4:84:24:2C:C2:A2:C0:3E:FD:34:8E:5E:EA:6F:AF:52:CE:E6:0F\r\n"
+    "a=setup:actpass\r\na=rtpmap:96 VP8/90000\r\na=rtcp-fb:96 ccm fir\r\na=rtcp-fb:96 nack\r\n"
+    "a=rtcp-fb:96 nack pli\r\na=rtcp-fb:96 goog-remb\r\na=rtcp-fb:96 transport-cc\r\n"
+    "a=rtpmap:97 rtx/90000\r\na=fmtp:97 apt=96\r\n"
+    "a=ssrc-group:FID 22222222 33333333\r\na=msid:janus janusv\r\n"
+    "a=ssrc:22222222 cname:janus\r\na=ssrc:33333333 cname:janus\r\n"
+    "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\nc=IN IP4 10.77.0.1\r\n"
+    "a=sendrecv\r\na=mid:d\r\na=ice-ufrag:Ab12\r\na=ice-pwd:Cd34Ef56Gh78Ij90Kl12Mn\r\n"
+    "a=fingerprint:sha-256 "
+    "D2:FA:0E:C3:22:59:5E:14:95:69:92:3D:13:B4:84:24:2C:C2:A2:C0:3E:FD:34:8E:5E:EA:6F:AF:52:CE:E6:0F\r\n"
+    "a=setup:actpass\r\na=sctp-port:5000\r\n";
+
+// The answer's section for `media` ("audio", "video"), up to the next one.
+std::string section(const std::string& sdp, const std::string& media) {
+  const auto at = sdp.find("m=" + media + " ");
+  if (at == std::string::npos) return {};
+  const auto end = sdp.find("\r\nm=", at);
+  return sdp.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// Lost picture packets are asked again and come back on their own payload type; sound is
+// neither asked nor resent, as a late sound is worse than a lost one.
+TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
+  ASSERT_TRUE(webrtc::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
+  std::mutex lock;
+  std::condition_variable answered;
+  std::string answer;
+  webrtc::PeerEvents events;
+  events.local_description = [&](const std::string& sdp) {
+    const std::lock_guard guard(lock);
+    answer = sdp;
+    answered.notify_all();
+  };
+  webrtc::Peer peer(webrtc::Role::subscriber, 50, events);
+  ASSERT_TRUE(peer.start_subscriber(kSubscriptionOffer));
+  std::unique_lock held(lock);
+  ASSERT_TRUE(answered.wait_for(held, std::chrono::seconds(20), [&] { return !answer.empty(); }));
+  const std::string video = section(answer, "video");
+  const std::string audio = section(answer, "audio");
+  ASSERT_FALSE(video.empty()) << answer;
+  ASSERT_FALSE(audio.empty()) << answer;
+  struct Line {
+    const std::string* in;
+    const char* text;
+    bool present;
+  };
+  for (const Line& l : {Line{&video, "a=rtcp-fb:96 nack\r\n", true},
+                        Line{&video, "a=rtcp-fb:96 nack pli", true},
+                        Line{&video, "a=rtcp-fb:96 ccm fir", true},
+                        Line{&video, "rtx/90000", true}, Line{&video, "apt=96", true},
+                        Line{&audio, "nack", false}, Line{&audio, "rtx/", false}}) {
+    EXPECT_EQ(l.in->find(l.text) != std::string::npos, l.present)
+        << l.text << " in\n" << *l.in;
+  }
 }
 
 }  // namespace

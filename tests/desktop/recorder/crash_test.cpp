@@ -7,6 +7,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <thread>
+#include <chrono>
+#include <string>
 
 #include "core/base/digest.hpp"
 #include "desktop/native/media_file.hpp"
@@ -29,15 +33,18 @@ TEST(RecorderChild, RecordsUntilKilled) {
   recorder_fixture::SyntheticWindow window;
   window.show(recorder_fixture::halves(640, 360, Qt::yellow, Qt::darkBlue));
   ASSERT_EQ(wexa_recording_start(window.id, path, 0, 0, 0, 0, 720), 1);
+  {
+    // When the recording began, on the clock the killing process shares.
+    std::ofstream(std::string(path) + ".started")
+        << std::chrono::steady_clock::now().time_since_epoch().count();
+  }
   for (int i = 0;; ++i) {
     window.show(recorder_fixture::halves(640, 360, i % 2 ? Qt::yellow : Qt::white, Qt::darkBlue));
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }
 }
 
-TEST(KilledRecording, KeepsEveryWrittenByteAndPlays) {
-  TempFolder folder;
-  const auto path = folder.path() / "killed.mp4";
+pid_t start_recording_child(const std::filesystem::path& path) {
   const std::string env_file = std::string(kChildPath) + "=" + path.string();
   std::vector<std::string> env_texts{env_file, "PULSE_SERVER=unix:/nonexistent/socket"};
   for (char** e = environ; *e; ++e)
@@ -51,7 +58,15 @@ TEST(KilledRecording, KeepsEveryWrittenByteAndPlays) {
   std::string filter = "--gtest_filter=RecorderChild.RecordsUntilKilled";
   char* argv[] = {self.data(), filter.data(), nullptr};
   pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return 0;
+  return child;
+}
+
+TEST(KilledRecording, KeepsEveryWrittenByteAndPlays) {
+  TempFolder folder;
+  const auto path = folder.path() / "killed.mp4";
+  const pid_t child = start_recording_child(path);
+  ASSERT_GT(child, 0);
 
   // Three whole fragments on disk, and the start of a fourth.
   std::string prefix;
@@ -87,6 +102,36 @@ TEST(KilledRecording, KeepsEveryWrittenByteAndPlays) {
   EXPECT_GE(facts["videoFrames"].get<int>(), 3 * 30);  // whole 2 s fragments
   EXPECT_GE(facts["durationMs"].get<int>(), 6000);
   EXPECT_GE(facts["audioMs"].get<int>(), 5900);
+}
+
+// The encoder holds no pictures back: half a second after a fragment's last picture, a kill -9
+// leaves that fragment on disk.
+TEST(KilledRecording, KeepsTheFragmentThatEndedHalfASecondBefore) {
+  TempFolder folder;
+  const auto path = folder.path() / "killed.mp4";
+  const pid_t child = start_recording_child(path);
+  ASSERT_GT(child, 0);
+  const auto started_file = std::filesystem::path(path.string() + ".started");
+  std::string started;
+  const bool begun = recorder_fixture::wait_for(
+      [&] {
+        started = recorder_fixture::read_file(started_file);
+        return !started.empty();
+      },
+      std::chrono::seconds(60));
+  if (begun) {
+    const std::chrono::steady_clock::time_point start{
+        std::chrono::steady_clock::duration{std::stoll(started)}};
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(2 * 2000 + 500));
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(begun);
+
+  const Json facts = media_probe(path.string());
+  ASSERT_FALSE(facts.contains("error")) << facts.dump();
+  EXPECT_GE(facts["videoFrames"].get<int>(), 2 * 30);  // the second fragment kept
 }
 
 }  // namespace

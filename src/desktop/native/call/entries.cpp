@@ -271,6 +271,7 @@ int wexa_rtc_screen_frame(void* handle, std::uint64_t after, unsigned char* buff
 int wexa_rtc_send_message(void* handle, int command, const unsigned char* data,
                           std::uint32_t length) {
   Host* host = as_host(handle);
+  if (host != nullptr && length > native::call::max_message_bytes) return -1;  // never fits
   if (host == nullptr || !host->cloud || host->phase.load() != 2 || command < 0 ||
       data == nullptr || !native::call::is_valid_room_message(static_cast<std::uint32_t>(command), length)) {
     return 0;

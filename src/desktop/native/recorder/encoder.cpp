@@ -72,6 +72,9 @@ Encoder::Encoder(const std::string& path, int lines, int bit_rate)
     av_dict_set(&x264, "crf", "23", 0);
     av_dict_set(&x264, "forced-idr", "1", 0);
     av_dict_set(&x264, "profile", "high", 0);
+    // No lookahead and sliced threads: each frame leaves the encoder as the next comes in, so
+    // a fragment is on disk a frame after its last picture and a kill loses no more.
+    av_dict_set(&x264, "tune", "zerolatency", 0);
     // Keyframes only by time, never at scene changes: fragments last 2 s each.
     av_dict_set(&x264, "x264-params", "scenecut=0", 0);
     const int opened = avcodec_open2(v, h264, &x264);

@@ -22,10 +22,21 @@ std::uint32_t random_ssrc() {
 
 GstPadProbeReturn count_bytes(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer counter) {
   taken_over(counter);
-  if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info)) {
-    static_cast<std::atomic<std::uint64_t>*>(counter)->fetch_add(gst_buffer_get_size(buffer));
+  auto* total = static_cast<std::atomic<std::uint64_t>*>(counter);
+  if ((info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) != 0) {
+    // Payloaders push a frame's packets as one list.
+    if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info)) {
+      total->fetch_add(gst_buffer_list_calculate_size(list));
+    }
+  } else if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info)) {
+    total->fetch_add(gst_buffer_get_size(buffer));
   }
   return GST_PAD_PROBE_OK;
+}
+
+// Retransmission for the picture; late sound is worse than lost sound.
+void choose_nack(GstWebRTCRTPTransceiver* trans, GstWebRTCKind kind) {
+  g_object_set(trans, "do-nack", kind == GST_WEBRTC_KIND_VIDEO, nullptr);
 }
 
 void probe_bytes(GstElement* bin, const char* name, const char* pad,
@@ -35,10 +46,24 @@ void probe_bytes(GstElement* bin, const char* name, const char* pad,
   GstPad* p = gst_element_get_static_pad(element, pad);
   if (p != nullptr) {
     handed_over(counter);
-    gst_pad_add_probe(p, GST_PAD_PROBE_TYPE_BUFFER, count_bytes, counter, nullptr);
+    gst_pad_add_probe(p,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                   GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      count_bytes, counter, nullptr);
     gst_object_unref(p);
   }
   gst_object_unref(element);
+}
+
+// A counter of webrtcbin's statistics, whatever integer type this GStreamer gives it.
+std::int64_t stat_integer(const GstStructure* st, const char* field) {
+  const GValue* v = gst_structure_get_value(st, field);
+  if (v == nullptr) return 0;
+  if (G_VALUE_HOLDS_INT(v)) return g_value_get_int(v);
+  if (G_VALUE_HOLDS_UINT(v)) return g_value_get_uint(v);
+  if (G_VALUE_HOLDS_INT64(v)) return g_value_get_int64(v);
+  if (G_VALUE_HOLDS_UINT64(v)) return static_cast<std::int64_t>(g_value_get_uint64(v));
+  return 0;
 }
 
 // Runs `fn` on the thread-default context after `ms`, once.
@@ -185,21 +210,21 @@ bool Peer::link_media() {
     gst_element_add_pad(media, ghost);
     GstPad* sink = gst_element_request_pad_simple(rtc_, "sink_%u");
     const bool linked = sink != nullptr && gst_pad_link(ghost, sink) == GST_PAD_LINK_OK;
+    if (linked) {
+      // The transceiver's kind is known only once caps flow: choose by the pad we link.
+      GstWebRTCRTPTransceiver* trans = nullptr;
+      g_object_get(sink, "transceiver", &trans, nullptr);
+      if (trans != nullptr) {
+        g_object_set(trans, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
+        choose_nack(trans, std::strcmp(out, "vout") == 0 ? GST_WEBRTC_KIND_VIDEO
+                                                         : GST_WEBRTC_KIND_AUDIO);
+        gst_object_unref(trans);
+      }
+    }
     if (sink != nullptr) gst_object_unref(sink);
     gst_object_unref(src);
     gst_object_unref(caps);
     if (!linked) return false;
-  }
-  for (guint i = 0;; ++i) {
-    GstWebRTCRTPTransceiver* trans = nullptr;
-    g_signal_emit_by_name(rtc_, "get-transceiver", i, &trans);
-    if (trans == nullptr) break;
-    GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
-    g_object_get(trans, "kind", &kind, nullptr);
-    g_object_set(trans, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
-    // Retransmission for the picture; late sound is worse than lost sound.
-    g_object_set(trans, "do-nack", kind != GST_WEBRTC_KIND_AUDIO, nullptr);
-    gst_object_unref(trans);
   }
   GstElement* vlocal = gst_bin_get_by_name(GST_BIN(media), "vlocal");
   g_signal_connect(vlocal, "new-sample", G_CALLBACK(&Peer::on_picture), this);
@@ -361,6 +386,15 @@ bool Peer::start_subscriber(const std::string& offer_sdp) {
   gst_bin_add(GST_BIN(pipe_), rtc_);
   configure_webrtcbin();
   g_signal_connect(rtc_, "pad-added", G_CALLBACK(&Peer::on_pad_added), this);
+  // webrtcbin makes a subscription's transceivers while it answers, of the offered kind, and
+  // reads their retransmission choice right after.
+  g_signal_connect(rtc_, "on-new-transceiver",
+                   G_CALLBACK(+[](GstElement*, GstWebRTCRTPTransceiver* trans, gpointer) {
+                     GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+                     g_object_get(trans, "kind", &kind, nullptr);
+                     choose_nack(trans, kind);
+                   }),
+                   nullptr);
   handed_over(this);  // to the pipeline's streaming threads and signals
   if (gst_element_set_state(pipe_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
   // Without a channel of our own on the subscription, the server's relayed channel never opens.
@@ -549,10 +583,8 @@ void Peer::request_stats() {
             double f = 0;
             if (gst_structure_get_double(st, "fraction-lost", &f)) fraction_lost = std::max(fraction_lost, f);
           } else if (type == GST_WEBRTC_STATS_INBOUND_RTP) {
-            gint64 l = 0;
-            guint64 r = 0;
-            if (gst_structure_get_int64(st, "packets-lost", &l) && l > 0) lost += static_cast<std::uint64_t>(l);
-            if (gst_structure_get_uint64(st, "packets-received", &r)) received += r;
+            lost += static_cast<std::uint64_t>(std::max<std::int64_t>(0, stat_integer(st, "packets-lost")));
+            received += static_cast<std::uint64_t>(std::max<std::int64_t>(0, stat_integer(st, "packets-received")));
           }
         }
         gst_promise_unref(p);
@@ -560,8 +592,16 @@ void Peer::request_stats() {
         if (rtt >= 0) self->rtt_ms = static_cast<std::uint32_t>(rtt * 1000.0 + 0.5);
         if (self->publisher_ && fraction_lost >= 0) {
           self->loss_pct = static_cast<std::uint32_t>(fraction_lost * 100.0 + 0.5);
-        } else if (!self->publisher_ && lost + received > 0) {
-          self->loss_pct = static_cast<std::uint32_t>(lost * 100 / (lost + received));
+        } else if (!self->publisher_) {
+          // The share since the last reading: a loss long ago fades from the figure.
+          const std::uint64_t was_lost = self->lost_seen_.exchange(lost);
+          const std::uint64_t was_received = self->received_seen_.exchange(received);
+          const std::uint64_t new_lost = lost > was_lost ? lost - was_lost : 0;
+          const std::uint64_t new_received = received > was_received ? received - was_received : 0;
+          if (new_lost + new_received > 0) {
+            self->loss_pct = static_cast<std::uint32_t>((new_lost * 100 + (new_lost + new_received) / 2) /
+                                                        (new_lost + new_received));
+          }
         }
       },
       this, nullptr);

@@ -108,6 +108,9 @@ class Peer {
   GstWebRTCDataChannel* own_channel_ = nullptr;
   std::atomic<bool> stopping_{false};
   std::uint32_t audio_rate_ = 16000;
+  // Subscriber: the packets, lost and received, that webrtcbin had counted at the last reading.
+  std::atomic<std::uint64_t> lost_seen_{0};
+  std::atomic<std::uint64_t> received_seen_{0};
 };
 
 }  // namespace native::call::webrtc

@@ -956,9 +956,15 @@ struct WebRtcCallSdk::Engine {
     }
     old.reset();
     if (screen_handle != 0 && screen_handle != ~std::uint64_t{0} && link && link->open()) {
-      link->send({{"janus", "message"}, {"handle_id", screen_handle},
-                  {"body", {{"request", "leave"}}}});
-      link->send({{"janus", "detach"}, {"handle_id", screen_handle}});
+      // Janus handles the leave on the plugin's own thread: a detach sent beside it can reach
+      // the handle first. The link owns the answer, so it goes with a link that closes.
+      JanusLink* on = link.get();
+      const std::uint64_t handle = screen_handle;
+      link->send({{"janus", "message"}, {"handle_id", handle}, {"body", {{"request", "leave"}}}},
+                 [on, handle](const Json&) {
+                   on->send({{"janus", "detach"}, {"handle_id", handle}});
+                 },
+                 true);
     }
     screen_handle = 0;
     screen_feed.clear();
