@@ -1,4 +1,4 @@
-// The classroom window: a full frame at 1300 × 900 with every header button, the bottom bar,
+// The classroom window: a full frame at 1300 × 900 (the UI thread's CPU time) with every header button, the bottom bar,
 // twelve overlapping material windows, permit notices and the star toast; a live class in which
 // nothing changes, the room pushing an equal record on each of its renders while the clock
 // ticks (frames drawn per clock second); and the program's classroom check from start to its
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -86,13 +87,19 @@ void BM_FullFrame(benchmark::State& state) {
     });
   });
   w.app.run_until_parked();
+  // The UI thread's own time: what the frame costs it, whatever else the shared machine runs.
+  const auto thread_ms = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  };
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_ms();
     (void)w.app.update_window(w.handle, [](gui::Window& win, gui::App& a) {
       win.refresh();
       win.draw(a);
     });
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = thread_ms() - start;
     frame_ms.push_back(ms);
     state.SetIterationTime(ms / 1000);
   }
