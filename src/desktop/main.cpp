@@ -8,6 +8,7 @@
 #include "desktop/app/entry.hpp"
 #include "desktop/app/root_view.hpp"
 #include "desktop/app/watchdogs.hpp"
+#include "desktop/classroom/classroom_view.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/product/product_root.hpp"
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
             window, a,
             {[](std::string_view line, int code) { app::end_process()(line, code); },
              [](gui::App& running) { app::smoke_timeout_watchdog(running); }});
+      });
+  app::set_content_starter(
+      app::RootContent::ClassroomCheck,
+      [](const app::Arguments&, gui::Window&, gui::App& a) -> std::optional<gui::AnyView> {
+        return classroom::open_classroom_check(a);
       });
   app::set_content_starter(app::RootContent::Product,
                            [](const app::Arguments& arguments, gui::Window&, gui::App& app) {

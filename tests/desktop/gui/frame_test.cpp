@@ -121,6 +121,54 @@ TEST(Frame, ViewsThatDidNotNotifyReuseTheirTrees) {
   EXPECT_EQ(s.app.read(s.badge).renders, badge + 2);
 }
 
+// An owner that pushes state into its child view from its own render (as a room hands its
+// classroom the class state): the child draws the new state in that same frame, and no second
+// frame follows.
+struct Owner {
+  Entity<Badge> badge;
+  Color next = rgb(0x0000FF);
+  AnyElement render(Window&, Context<Owner>& cx) {
+    cx.update(badge, [&](Badge& b, Context<Badge>& bcx) {
+      if (b.color == next) return;
+      b.color = next;
+      bcx.notify();
+    });
+    return into_element(div().size_full().bg(rgb(0xEEEEEE)).child(badge));
+  }
+};
+
+TEST(Frame, AChildNotifiedFromItsOwnersRenderDrawsInThatFrame) {
+  App app{AppOptions{.manual_clock = true}};
+  Entity<Badge> badge = app.new_entity<Badge>(Badge{});
+  Entity<Owner> owner;
+  WindowOptions o;
+  o.size = {200, 100};
+  auto handle = app.open_window<Owner>(o, [&](Window&, App& a) {
+    owner = a.new_entity<Owner>(Owner{badge});
+    return owner;
+  });
+  app.run_until_parked();
+  const auto frames = [&] { return *app.update_window(handle, [](Window& w, App&) { return w.frame_count(); }); };
+  const auto before = frames();
+  const int renders = app.read(badge).renders;
+  app.update(owner, [](Owner& w, Context<Owner>& cx) {
+    w.next = rgb(0xFF0000);
+    cx.notify();
+  });
+  app.run_until_parked();
+  EXPECT_EQ(frames(), before + 1);
+  EXPECT_EQ(app.read(badge).renders, renders + 1);
+  EXPECT_EQ(*app.update_window(handle, [](Window& w, App&) { return w.pixel({30, 15}); }), rgb(0xFF0000));
+  // A notify of the child alone afterwards still draws it.
+  app.update(badge, [](Badge& b, Context<Badge>& cx) {
+    b.color = rgb(0x00FF00);
+    cx.notify();
+  });
+  app.run_until_parked();
+  EXPECT_EQ(frames(), before + 2);
+  EXPECT_EQ(*app.update_window(handle, [](Window& w, App&) { return w.pixel({30, 15}); }), rgb(0x00FF00));
+}
+
 TEST(Frame, APartialFrameLeavesTheSamePixelsAsAFullOne) {
   PageWindow s(true);
   for (Color c : {rgb(0xFF0000), rgb(0x123456), rgb(0xFFFFFF)}) {

@@ -112,6 +112,7 @@ void App::end_update() {
 }
 
 void App::notify(EntityId id) {
+  note_notify_in_frames(id);
   if (!pending_notify_.insert(id).second) return;
   effects_.push_back({Effect::Kind::Notify, id});
   if (depth_ == 0 && !flushing_) flush_effects();

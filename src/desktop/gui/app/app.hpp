@@ -268,6 +268,9 @@ class App {
   };
   std::vector<WindowEntry>& window_entries() { return windows_; }
   void mark_windows_rendering(EntityId id);
+  // A notify while a window lays out its frame: a view that has not taken its turn yet renders
+  // in that frame (app_windows.cpp).
+  void note_notify_in_frames(EntityId id);
 
  private:
   std::vector<WindowEntry> windows_;

@@ -37,6 +37,11 @@ void gui::App::mark_windows_rendering(EntityId id) {
     if (e.open && e.window && e.window->renders(id)) e.window->refresh_view(id);
 }
 
+void gui::App::note_notify_in_frames(EntityId id) {
+  for (auto& e : windows_)
+    if (e.open && e.window && e.window->is_drawing()) e.window->note_notify_now(id);
+}
+
 void gui::App::drop_image(std::uint64_t image_id) {
   for (auto& e : windows_)
     if (e.window) e.window->drop_image(image_id);

@@ -6,6 +6,7 @@
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 
 #include "desktop/gui/app/assets.hpp"
@@ -154,7 +155,20 @@ void Window::refresh() {
   post_redraw();
 }
 
+void Window::note_notify_now(EntityId id) {
+  // An owner pushing state into a child view from its own render: the child renders in this
+  // frame, and no second frame follows for what this one already shows.
+  if (laying_out_ && !rendered_.contains(id)) {
+    render_now_.insert(id);
+    late_dirty_.insert(id);
+    drawn_early_.insert(id);
+  } else {
+    drawn_early_.erase(id);
+  }
+}
+
 void Window::refresh_view(EntityId id) {
+  if (drawn_early_.erase(id)) return;
   dirty_views_.insert(id);
   post_redraw();
 }
@@ -179,6 +193,13 @@ void Window::draw(App& app) {
     bool& flag;
     ~Guard() { flag = false; }
   } guard{drawing_};
+  base::OnExit end_layout{[&] {
+    laying_out_ = false;
+    late_dirty_.clear();
+    // A frame cut short shows none of them: their notifies ask for the next frame again.
+    if (std::uncaught_exceptions() > 0) drawn_early_.clear();
+  }};
+  drawn_early_.clear();
   ++frames_;
   const bool full = full_redraw_ || dirty_views_.empty();
   full_redraw_ = false;
@@ -240,6 +261,7 @@ void Window::draw(App& app) {
     view_nodes_.clear();
     node_cursors_.clear();
     matching_nodes_ = true;
+    laying_out_ = true;
     base::OnExit stop_matching{[&] { matching_nodes_ = false; }};
     const LayoutId id = root->request_layout(*this, app);
     matching_nodes_ = false;
@@ -282,6 +304,9 @@ void Window::draw(App& app) {
   }
   id_path_.clear();
   text_styles_.resize(1);
+  laying_out_ = false;
+  dirty.merge(late_dirty_);
+  late_dirty_.clear();
   const auto hovered_before = hovered_;
   update_hover(app);
 

@@ -111,6 +111,10 @@ class Window {
   // Asks for a redraw because this rendered view notified. When only such views changed and
   // nothing else moved, the next frame repaints and flushes only their regions.
   void refresh_view(EntityId id);
+  // A notify that arrives while this window draws: a view notified during layout before its
+  // turn renders in this frame, and the redraw its notify would ask for afterwards is dropped;
+  // one notified after its turn still gets its next frame.
+  void note_notify_now(EntityId id);
   // Region repainted by the last frame (the whole window for a full frame).
   Bounds last_repaint() const { return repaint_; }
   // Paint primitives drawn by the last frame (those outside a partial repaint are skipped).
@@ -475,6 +479,12 @@ class Window {
 
   // frame
   bool drawing_ = false;
+  // Between the start of layout and the end of the deferred elements' layout: a view that
+  // notifies then, before its own turn, renders in this frame (late_dirty_), and its notify asks
+  // for no further frame (drawn_early_).
+  bool laying_out_ = false;
+  std::unordered_set<EntityId> late_dirty_;
+  std::unordered_set<EntityId> drawn_early_;
   bool redraw_posted_ = false;
   bool full_redraw_ = true;                 // something besides view notifies asked for it
   std::unordered_set<EntityId> dirty_views_;  // views that notified since the last frame

@@ -1,0 +1,230 @@
+// The classroom window: a full frame at 1300 × 900 (the UI thread's CPU time) with every header button, the bottom bar,
+// twelve overlapping material windows, permit notices and the star toast; a live class in which
+// nothing changes, the room pushing an equal record on each of its renders while the clock
+// ticks (frames drawn per clock second); and the program's classroom check from start to its
+// first painted frame on a private X server.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "desktop/app/assets.hpp"
+#include "desktop/classroom/classroom_view.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "goal.hpp"
+#include "support/call/x_server.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using classroom::ClassroomView;
+using workspace::room::ClassroomRoomState;
+
+ClassroomRoomState busy_teacher(int second) {
+  ClassroomRoomState s;
+  s.status_line = "课堂进行中 00:" + std::to_string(10 + second);
+  s.notice_line = "请同学们打开课本第 12 页";
+  s.recording_lines = 1080;
+  s.recording_qualities = std::vector<workspace::room::RecordingQualityChoice>{
+      {"720p", 720, true}, {"1080p", 1080, true}, {"4K", 2160, false}};
+  s.connected = s.is_teacher = s.shared_room = s.operation_allowed = true;
+  s.can_end_class = s.room_live = true;
+  s.hand_state = 0;
+  s.recording_switch = 1;
+  s.media_action = 2;
+  return s;
+}
+
+struct Window {
+  gui::App app{{.manual_clock = true}};
+  gui::Entity<scene::media::MediaSession> media;
+  gui::Entity<ClassroomView> view;
+  gui::WindowHandle<ClassroomView> handle;
+  Window() {
+    app.set_assets(::app::assets());
+    media = app.new_entity<scene::media::MediaSession>(
+        [](scene::media::MediaSession::Cx& cx) { return scene::media::MediaSession(cx); });
+    gui::WindowOptions o;
+    o.size = {1300, 900};
+    handle = app.open_window<ClassroomView>(o, [&](gui::Window&, gui::App& a) {
+      view = a.new_entity<ClassroomView>(
+          [&](ClassroomView::Cx& cx) { return ClassroomView("三年级中文 · 第 5 课", media, cx); });
+      return view;
+    });
+    app.run_until_parked();
+  }
+  std::uint64_t frames() {
+    return *app.update_window(handle, [](gui::Window& w, gui::App&) { return w.frame_count(); });
+  }
+};
+
+std::vector<double> frame_ms;
+double idle_ratio = -1;
+std::vector<double> first_frames;
+
+void BM_FullFrame(benchmark::State& state) {
+  Window w;
+  w.app.update(w.view, [](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.apply_room_state(busy_teacher(0), cx);
+    v.permit_notices = std::vector<classroom::PermitNotice>{
+        {"pen", "老师已授权你操作，可以写字、点课件了", true}, {"mic-off", "老师已关闭你的麦克风", false}};
+    v.star_shown_at = cx.foreground().now();
+    v.popover = classroom::ClassroomPopover::RecordingQuality;
+    cx.update(v.board, [](scene::Board& b, scene::Board::Cx& bcx) {
+      for (int i = 0; i < 12; ++i)
+        b.model.doc.insert_object(scene::ImageContent{}, "课件图片 " + std::to_string(i + 1),
+                                  scene::make_rect(60.f + 70 * i, 40.f + 35 * i, 360, 240), std::nullopt);
+      b.objects_changed(bcx);
+    });
+  });
+  w.app.run_until_parked();
+  // The UI thread's own time: what the frame costs it, whatever else the shared machine runs.
+  const auto thread_ms = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  };
+  for (auto _ : state) {
+    const double start = thread_ms();
+    (void)w.app.update_window(w.handle, [](gui::Window& win, gui::App& a) {
+      win.refresh();
+      win.draw(a);
+    });
+    const double ms = thread_ms() - start;
+    frame_ms.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+}
+BENCHMARK(BM_FullFrame)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// The room as the classroom's owner: it draws the classroom and, from inside its own render,
+// pushes the record, whose class timer changes once a clock second.
+struct Room {
+  gui::Entity<ClassroomView> view;
+  int second = 0;
+  gui::AnyElement render(gui::Window&, gui::Context<Room>& cx) {
+    cx.update(view, [&](ClassroomView& v, ClassroomView::Cx& vcx) { v.apply_room_state(busy_teacher(second), vcx); });
+    return gui::into_element(gui::div().size_full().child(gui::into_element(view)));
+  }
+};
+
+void BM_IdleClass(benchmark::State& state) {
+  for (auto _ : state) {
+    gui::App app({.manual_clock = true});
+    app.set_assets(::app::assets());
+    auto media = app.new_entity<scene::media::MediaSession>(
+        [](scene::media::MediaSession::Cx& cx) { return scene::media::MediaSession(cx); });
+    gui::Entity<Room> room;
+    gui::WindowOptions o;
+    o.size = {1300, 900};
+    auto handle = app.open_window<Room>(o, [&](gui::Window&, gui::App& a) {
+      auto view = a.new_entity<ClassroomView>(
+          [&](ClassroomView::Cx& cx) { return ClassroomView("三年级中文 · 第 5 课", media, cx); });
+      room = a.new_entity<Room>(Room{view, 0});
+      return room;
+    });
+    app.run_until_parked();
+    const auto frames = [&] {
+      return *app.update_window(handle, [](gui::Window& w, gui::App&) { return w.frame_count(); });
+    };
+    const auto start = frames();
+    for (int s = 1; s <= 10; ++s) {
+      for (int step = 0; step < 10; ++step) app.advance_clock(100ms);
+      app.update(room, [s](Room& r, gui::Context<Room>& cx) {
+        r.second = s;
+        cx.notify();
+      });
+      app.run_until_parked();
+    }
+    idle_ratio = static_cast<double>(frames() - start) / 10.0;
+    state.counters["frames_per_tick"] = idle_ratio;
+  }
+}
+BENCHMARK(BM_IdleClass)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Milliseconds from spawning the program until it reports its first painted frame.
+double first_frame(const std::string& display) {
+  std::vector<std::string> env_text = {"PATH=" + std::string(std::getenv("PATH")),
+                                       "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none",
+                                       "DISPLAY=" + display, "WEXA_BENCH_FIRST_FRAME=1",
+                                       "HOME=" + std::filesystem::temp_directory_path().string()};
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) env_text.push_back("XDG_RUNTIME_DIR=" + std::string(runtime));
+  std::vector<char*> envp, argv;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string path = PELUCLASS_PATH, option = "--classroom-ui-smoke";
+  argv = {path.data(), option.data(), nullptr};
+  int err[2];
+  if (pipe2(err, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(err[1]);
+  if (spawned != 0) {
+    close(err[0]);
+    return -1;
+  }
+  std::string text;
+  double at = -1;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(err[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (at < 0 && text.find("FIRST_FRAME") != std::string::npos)
+      at = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return at;
+}
+
+void BM_FirstFrameOnX(benchmark::State& state) {
+  testing_support::XServer x;
+  if (!x.ready()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  for (auto _ : state) {
+    const double ms = first_frame(x.name());
+    if (ms < 0) {
+      state.SkipWithError("no first frame");
+      return;
+    }
+    first_frames.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+}
+BENCHMARK(BM_FirstFrameOnX)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!frame_ms.empty()) bench::print_goal("classroom_frame_ms", median(frame_ms), 8, true);
+  if (idle_ratio >= 0) bench::print_goal("classroom_idle_frames_per_tick", idle_ratio, 1, true);
+  if (!first_frames.empty()) bench::print_goal("classroom_first_frame_ms", median(first_frames), 400, true);
+  return 0;
+}

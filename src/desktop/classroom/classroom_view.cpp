@@ -1,0 +1,637 @@
+#include "desktop/classroom/classroom_view.hpp"
+
+#include <algorithm>
+
+#include "desktop/classroom/alert_beep.hpp"
+#include "desktop/classroom/materials.hpp"
+#include "desktop/classroom/overlay.hpp"
+#include "desktop/classroom/rules.hpp"
+#include "desktop/workspace/ui/ui.hpp"
+
+namespace classroom {
+
+namespace ui = workspace::ui;
+using gui::px;
+using gui::rems;
+using scene::media::MediaSession;
+
+namespace {
+
+// One step of the view after a wait, skipped once the view is gone.
+gui::Task<void> after(gui::Duration wait, gui::WeakEntity<ClassroomView> weak, gui::App& app,
+                      std::function<void(ClassroomView&, ClassroomView::Cx&)> step) {
+  co_await app.foreground().timer(wait);
+  (void)weak.update(app, [&](ClassroomView& v, ClassroomView::Cx& cx) { step(v, cx); });
+}
+
+bool true_key(const base::json::Json& status, const char* key) {
+  if (!status.is_object()) return false;
+  const auto it = status.find(key);
+  return it != status.end() && it->is_boolean() && it->get<bool>();
+}
+std::uint64_t unsigned_key(const base::json::Json& status, const char* key) {
+  if (!status.is_object()) return 0;
+  const auto it = status.find(key);
+  if (it == status.end() || !it->is_number_integer()) return 0;
+  const auto value = it->get<std::int64_t>();
+  return value > 0 ? static_cast<std::uint64_t>(value) : 0;
+}
+
+// A stage window record names whose call picture it shows.
+bool has_window_for(const scene::SceneDocument& doc, const scene::media::FrameKey& user) {
+  return std::ranges::any_of(doc.windows, [&](const scene::SceneWindow& w) {
+    const auto& c = w.content;
+    return c.is_object() && c.value("roomKey", std::string()) == user.first &&
+           c.value("userId", std::string()) == user.second;
+  });
+}
+
+gui::Div dark_text_button(gui::Div button, std::uint32_t rgb = 0xC5D4E3) {
+  return std::move(button).text_size(12).text_color(ui::color(rgb)).h(px(28));
+}
+
+}  // namespace
+
+ClassroomView::ClassroomView(std::string title_text, gui::Entity<MediaSession> session, Cx& cx)
+    : title(std::move(title_text)), media(std::move(session)) {
+  board = cx.new_entity<scene::Board>([](scene::Board::Cx& bcx) { return scene::Board(bcx); });
+  subscriptions_.push_back(
+      cx.observe(board, [](ClassroomView&, const gui::Entity<scene::Board>&, Cx& vcx) { vcx.notify(); }));
+  subscriptions_.push_back(cx.subscribe<scene::media::MediaStateChanged>(
+      media, [](ClassroomView&, const scene::media::MediaStateChanged&, Cx& vcx) { vcx.notify(); }));
+  subscriptions_.push_back(cx.subscribe<scene::media::MediaFramesChanged>(
+      media, [](ClassroomView&, const scene::media::MediaFramesChanged&, Cx& vcx) { vcx.notify(); }));
+}
+
+// --- the pushed class state
+
+void ClassroomView::apply_room_state(RoomState state, Cx& cx) {
+  if (room_state && *room_state == state) return;
+  const gui::TimePoint now = cx.foreground().now();
+  if (last_stars && state.own_reward_count > *last_stars) {
+    star_shown_at = now;
+    alert_beep(0);
+    start_star_timer(now, cx);
+  }
+  last_stars = state.own_reward_count;
+
+  if (state.is_teacher) {
+    known_grants = kUnknownGrants;
+  } else {
+    const KnownGrants now_grants = grants_of(state);
+    std::vector<PermitNotice> made = permit_notices_for(known_grants, now_grants);
+    if (!made.empty()) {
+      permit_notices = std::move(made);
+      ++notice_serial;
+      start_notice_timer(notice_serial, cx);
+    }
+    known_grants = now_grants;
+  }
+
+  const bool writable = state.operation_allowed;
+  cx.update(board, [writable](scene::Board& b, scene::Board::Cx& bcx) { b.set_tools(writable, bcx); });
+  room_state = std::move(state);
+  cx.notify();
+}
+
+void ClassroomView::start_star_timer(gui::TimePoint shown, Cx& cx) {
+  star_timer_ = cx.spawn([shown](gui::WeakEntity<ClassroomView> weak, gui::App& app) {
+    return after(kStarToast, weak, app, [shown](ClassroomView& v, Cx& vcx) {
+      // Only the toast this timer started, and only once its time is up.
+      if (!v.star_shown_at || *v.star_shown_at != shown) return;
+      if (vcx.foreground().now() - shown < kStarToast) return;
+      v.star_shown_at.reset();
+      vcx.notify();
+    });
+  });
+}
+
+void ClassroomView::start_notice_timer(std::uint64_t serial, Cx& cx) {
+  notice_timer_ = cx.spawn([serial](gui::WeakEntity<ClassroomView> weak, gui::App& app) {
+    return after(kPermitNotices, weak, app, [serial](ClassroomView& v, Cx& vcx) {
+      if (v.notice_serial != serial) return;
+      v.permit_notices.reset();
+      vcx.notify();
+    });
+  });
+}
+
+// Nothing else may render the view when the board message stops leading the status line (no
+// class timer on a solo board), so one redraw is booked for that moment.
+void ClassroomView::schedule_message_redraw(gui::TimePoint at, Cx& cx) {
+  if (message_redraw_at_ == at) return;
+  message_redraw_at_ = at;
+  const gui::Duration wait = std::max(at - cx.foreground().now(), gui::Duration::zero());
+  message_timer_ = cx.spawn([wait](gui::WeakEntity<ClassroomView> weak, gui::App& app) {
+    return after(wait, weak, app, [](ClassroomView&, Cx& vcx) { vcx.notify(); });
+  });
+}
+
+void ClassroomView::set_notice(std::string text, Cx& cx) {
+  notice = std::move(text);
+  cx.notify();
+}
+
+// --- handlers
+
+void ClassroomView::toggle_popover(ClassroomPopover which, Cx& cx) {
+  popover = popover == which ? ClassroomPopover::None : which;
+  cx.notify();
+}
+
+bool ClassroomView::close_popover(Cx& cx) {
+  if (popover == ClassroomPopover::None) return false;
+  popover = ClassroomPopover::None;
+  cx.notify();
+  return true;
+}
+
+void ClassroomView::close_panel_on_page_pointer(Cx& cx) { (void)close_popover(cx); }
+
+void ClassroomView::step_page(int delta, Cx& cx) {
+  cx.update(board, [delta](scene::Board& b, scene::Board::Cx& bcx) {
+    const std::uint64_t first = b.model.visible_pages().first;
+    const std::uint64_t target = delta < 0 ? (first == 0 ? 0 : first - 1) : first + 1;
+    b.model.scroll_to_page(target);
+    b.objects_changed(bcx);
+    bcx.notify();
+  });
+  cx.notify();
+}
+
+void ClassroomView::zoom_by(float factor, Cx& cx) {
+  cx.update(board, [factor](scene::Board& b, scene::Board::Cx& bcx) {
+    b.model.zoom_at(b.model.viewport.x / 2, b.model.viewport.y / 2, factor);
+    b.objects_changed(bcx);
+    bcx.notify();
+  });
+  cx.notify();
+}
+
+void ClassroomView::choose_recording_quality(std::uint32_t lines, Cx& cx) {
+  popover = ClassroomPopover::None;
+  cx.emit(ClassroomEvent{SetRecordingQuality{lines}});
+  cx.notify();
+}
+
+void ClassroomView::select_device(scene::media::DeviceKind kind, const std::string& device_id,
+                                  Cx& cx) {
+  cx.update(media, [&](MediaSession& m, MediaSession::Cx& mcx) { m.select_device(kind, device_id, mcx); });
+  cx.notify();
+}
+
+void ClassroomView::dismiss_send(const std::string& send_id, Cx& cx) {
+  if (cloud && cloud->dismiss_send) cloud->dismiss_send(send_id, cx.app());
+  cx.notify();
+}
+
+void ClassroomView::drop_material(const MaterialDrag& drag, gui::Point at, Cx& cx) {
+  if (cloud && cloud->insert_object) cloud->insert_object(drag.text, at, cx.app());
+  cx.notify();
+}
+
+// --- what the render reads
+
+bool ClassroomView::teaching_ready(const gui::App& app) const {
+  if (!room_state || room_state->is_teacher) return true;
+  return cloud && cloud->state && cloud->state(app).has_failed_work();
+}
+
+bool ClassroomView::call_belongs(const gui::App& app) const {
+  const MediaSession& m = app.read(media);
+  return m.call_id && *m.call_id == media_room.value_or("");
+}
+
+// --- render
+
+gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
+  gui::Div bar = ui::row()
+                     .id("classroom-header")
+                     .h(px(40))
+                     .flex_shrink_0()
+                     .padding_x(px(12))
+                     .gap(px(8))
+                     .bg(ui::color(0x1E2226))
+                     .border_b(1)
+                     .border_color(ui::color(0x30383E));
+  bar.child(dark_text_button(ui::toggle_button("back", "", false, cx,
+                                               [](ClassroomView&, gui::Window&, Cx& vcx) {
+                                                 vcx.emit(ClassroomEvent{Leave{}});
+                                               }))
+                .flex_row()
+                .items_center()
+                .gap(px(6))
+                .padding_x(px(10))
+                .padding_y(px(0))
+                .child(ui::icon("arrow").size(px(16)).text_color(ui::color(0xC5D4E3)))
+                .child("返回工作台"));
+  bar.child(ui::text_string(title, 14, 0xE6EEF6).font_weight(ui::kSemibold).flex_shrink_0());
+  const std::uint32_t dot = !room_state || room_state->connected ? 0x8EB2CE : 0xD5AD7C;
+  bar.child(gui::div().size(px(6)).flex_shrink_0().rounded_full().bg(ui::color(dot)));
+  bar.child(ui::text_string(room_state ? room_state->status_line : std::string(), 12, 0xAAB8C6)
+                .min_w(px(0))
+                .flex_shrink()
+                .truncate());
+  bar.child(gui::div().flex_1());
+
+  if (room_state) {
+    const RoomState& live = *room_state;
+    if (live.recording_qualities) {
+      std::string selected;
+      for (const auto& choice : *live.recording_qualities)
+        if (choice.lines == live.recording_lines) selected = choice.label;
+      bar.child(ui::toggle_button("recording-size", "", popover == ClassroomPopover::RecordingQuality,
+                                  cx,
+                                  [](ClassroomView& v, gui::Window&, Cx& vcx) {
+                                    v.toggle_popover(ClassroomPopover::RecordingQuality, vcx);
+                                  })
+                    .child(selected + " ⌄"));
+    }
+    if (live.recording_switch != 2) {
+      const bool on = live.recording_switch == 1;
+      bar.child(ui::toggle_button("record", on ? "停止录制" : "开始录制", false, cx,
+                                  [on](ClassroomView&, gui::Window&, Cx& vcx) {
+                                    vcx.emit(ClassroomEvent{SetRecording{!on}});
+                                  }));
+    }
+    if (live.hand_state != 2) {
+      const bool raised = live.hand_state == 1;
+      bar.child(ui::toggle_button("hand", raised ? "放下手" : "举手", raised, cx,
+                                  [raised](ClassroomView&, gui::Window&, Cx& vcx) {
+                                    vcx.emit(ClassroomEvent{SetHandRaised{!raised}});
+                                  }));
+    }
+    if (live.shared_room) {
+      bar.child(ui::icon_label_button("members", "people",
+                                      live.is_teacher ? "课堂成员与学生操作授权" : "课堂成员",
+                                      live.members_panel_open, true, cx,
+                                      [](ClassroomView&, gui::Window&, Cx& vcx) {
+                                        vcx.emit(ClassroomEvent{ToggleMembersPanel{}});
+                                      }));
+      bar.child(ui::icon_label_button("messages", "chat", "课堂消息", live.messages_panel_open,
+                                      true, cx, [](ClassroomView&, gui::Window&, Cx& vcx) {
+                                        vcx.emit(ClassroomEvent{ToggleMessagesPanel{}});
+                                      }));
+    }
+    if (live.can_end_class) {
+      bar.child(ui::toggle_button("end-session", "下课", false, cx,
+                                  [](ClassroomView&, gui::Window&, Cx& vcx) {
+                                    vcx.emit(ClassroomEvent{RequestEndClass{}});
+                                  })
+                    .text_color(ui::color(0xCDA3A3)));
+    }
+  }
+
+  const MediaSession& m = app.read(media);
+  const bool joined = call_belongs(app) && unsigned_key(m.status, "phase") != 0;
+  if (joined) {
+    // The call controls' frame; its buttons and menus are drawn by the call group.
+    bar.child(ui::row().id("call-group").gap(px(6)).child(ui::vertical_divider(true)));
+  } else if (room_state && room_state->media_action == 1) {
+    bar.child(ui::text("正在连接音视频…", 12, 0xAAB8C6).id("classroom-call-line"));
+  } else if (room_state && room_state->media_action == 2) {
+    bar.child(ui::toggle_button("classroom-call", "重试连接", false, cx,
+                                [](ClassroomView&, gui::Window&, Cx& vcx) {
+                                  vcx.emit(ClassroomEvent{RetryMediaConnection{}});
+                                }));
+  }
+  return bar;
+}
+
+gui::Div ClassroomView::bottom_bar(const std::string& status, const gui::App& app, Cx& cx) {
+  const scene::Board& b = app.read(board);
+  gui::Div bar = ui::row()
+                     .id("classroom-bottom-bar")
+                     .h(px(48))
+                     .flex_shrink_0()
+                     .padding_x(px(12))
+                     .gap(px(8))
+                     .bg(ui::color(0x24282D))
+                     .border_t(1)
+                     .border_color(ui::color(0x30383E));
+  if (teaching_ready(app)) {
+    const char* label = student_view()                           ? "同步问题"
+                        : !room_state                            ? "已发送"
+                        : room_state->shared_room ? "本课备课"
+                                                                 : "已发送";
+    bar.child(ui::toggle_button("drawer", "", popover == ClassroomPopover::PrepTray, cx,
+                                [](ClassroomView& v, gui::Window&, Cx& vcx) {
+                                  v.toggle_popover(ClassroomPopover::PrepTray, vcx);
+                                })
+                  .flex_row()
+                  .items_center()
+                  .gap(px(6))
+                  .child(ui::icon("folder").size(px(17)).text_color(ui::color(0xAFBFD0)))
+                  .child(label));
+    bar.child(ui::vertical_divider(true));
+  }
+  // The board has no fixed-frame mode yet, so the steppers and the zoom always show.
+  const bool fixed_frame = false;
+  if (!fixed_frame)
+    bar.child(ui::toggle_button("board-prev", "↑", false, cx,
+                                [](ClassroomView& v, gui::Window&, Cx& vcx) { v.step_page(-1, vcx); })
+                  .w(px(28))
+                  .h(px(28))
+                  .padding_x(px(0)));
+  bar.child(ui::text_string(page_label(b.model.visible_pages()), 12, 0xC5D4E3).id("page-label"));
+  if (!fixed_frame)
+    bar.child(ui::toggle_button("board-next", "↓", false, cx,
+                                [](ClassroomView& v, gui::Window&, Cx& vcx) { v.step_page(1, vcx); })
+                  .w(px(28))
+                  .h(px(28))
+                  .padding_x(px(0)));
+  bar.child(ui::vertical_divider(true));
+  bar.child(ui::text_string(status, 12, 0x95A4B0).id("status-line").flex_1().min_w(px(0)).truncate());
+  if (cloud && cloud->state) {
+    const std::string reading = cloud->state(app).reading_sync_message;
+    if (!reading.empty()) {
+      bar.child(ui::text_string("阅读同步：" + reading, 12, 0x9FB3C6).id("reading-sync"));
+      bar.child(ui::toggle_button("pdf-retry", "重试同步", false, cx,
+                                  [](ClassroomView& v, gui::Window&, Cx& vcx) {
+                                    if (v.cloud && v.cloud->sync_shared_reading)
+                                      v.cloud->sync_shared_reading(vcx.app());
+                                  }));
+    }
+  }
+  if (!fixed_frame) {
+    bar.child(ui::toggle_button("zoom-out", "−", false, cx,
+                                [](ClassroomView& v, gui::Window&, Cx& vcx) {
+                                  v.zoom_by(0.86956525f, vcx);
+                                }));
+    bar.child(ui::text_string(zoom_label(b.model.zoom), 12, 0xC5D4E3).id("zoom-label"));
+    bar.child(ui::toggle_button("zoom-in", "＋", false, cx,
+                                [](ClassroomView& v, gui::Window&, Cx& vcx) { v.zoom_by(1.15f, vcx); }));
+  }
+  return bar;
+}
+
+namespace {
+
+gui::Div empty_board_hint(const char* heading, const char* line, float left) {
+  return ui::column()
+      .id("empty-board-hint")
+      .absolute()
+      .top(px(44))
+      .left(px(left))
+      .items_start()
+      .gap(px(6))
+      .child(ui::text(heading, 18, 0xE6EEF6).font_weight(ui::kSemibold))
+      .child(ui::text(line, 13, 0xAAB8C6));
+}
+
+gui::Div dark_card() {
+  return ui::column()
+      .bg(ui::color(0x30383E))
+      .rounded(px(10))
+      .shadow({{{0, 8}, 24, 0, gui::rgba(0x00000066)}});
+}
+
+}  // namespace
+
+gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool screen_visible,
+                                    Cx& cx) {
+  const gui::App& app = cx.app();
+  const scene::Board& b = app.read(board);
+  const OverlayRects& rects = b.overlay_rects;
+  gui::Div area = gui::div()
+                      .id("object-drop-target")
+                      .flex_1()
+                      .min_h(px(0))
+                      .position_relative()
+                      .overflow_hidden();
+  {
+    gui::WeakEntity<ClassroomView> weak = cx.weak_entity();
+    area.on_drop<MaterialDrag>([weak](const MaterialDrag& drag, gui::Point at, gui::Window&, gui::App& a) {
+      (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { v.drop_material(drag, at, vcx); });
+    });
+  }
+  area.child(gui::div().absolute().inset(px(0)).child(gui::into_element(board)));
+
+  if (!screen_visible) {
+    for (gui::AnyElement& w : material_window_elements(place_material_windows(b.model, b.minimized)))
+      area.child(std::move(w));
+  }
+  if (column_shown) {
+    area.child(over_board(ui::column()
+                              .id("camera-column")
+                              .absolute()
+                              .left(px(12))
+                              .top(px(12))
+                              .w(px(220))
+                              .gap(rems(0.5f))
+                              .child(ui::column()
+                                         .id("camera-placeholder")
+                                         .w(px(220))
+                                         .h(px(124))
+                                         .rounded(px(8))
+                                         .bg(ui::color(0x303637))
+                                         .justify_center()
+                                         .gap(px(8))
+                                         .child(ui::icon("camera").size(px(22)).text_color(ui::color(0xAAB8C6)))
+                                         .child(ui::text("课堂音视频", 12, 0xAAB8C6))),
+                          rects));
+  }
+  if (b.model.doc.objects.size() == 0 && !screen_visible) {
+    const float left = column_shown ? 240 : 20;
+    if (student_view())
+      area.child(empty_board_hint("等老师放入课件", "老师放入的课件和板书会显示在这里。", left));
+    else if (room_state && room_state->is_teacher && room_state->shared_room)
+      area.child(empty_board_hint("开始这堂课", "从本课备课拖入素材，或直接在白板上书写。", left));
+    else
+      area.child(empty_board_hint("开始书写", "从「＋」发送 PPT、PDF、图片或视频，或直接在白板上书写。", left));
+  }
+  if (cloud && cloud->sends && !screen_visible) {
+    const std::vector<SendEntry> sends = cloud->sends(app);
+    if (!sends.empty())
+      area.child(over_board(gui::div()
+                                .id("transfer-card")
+                                .absolute()
+                                .right(px(16))
+                                .bottom(px(16))
+                                .w(px(300))
+                                .child(send_status_card(sends.front(), cx)),
+                            rects));
+  }
+
+  // Notices strip along the lower edge: the class's notice and the poor-network advice.
+  const MediaSession& m = app.read(media);
+  const std::uint64_t loss = unsigned_key(m.status, "downLoss");
+  const bool advice = teacher_controls() && unsigned_key(m.status, "phase") == 2 &&
+                      true_key(m.status, "remotePresent") && loss >= 15;
+  const bool board_notice = room_state && !room_state->notice_line.empty();
+  if (board_notice || advice) {
+    gui::Div strip = ui::row()
+                         .id("board-notices")
+                         .gap(px(10))
+                         .padding_x(px(12))
+                         .padding_y(px(6))
+                         .rounded(px(8))
+                         .bg(gui::rgba(0x14202DC0));
+    if (board_notice)
+      strip.child(ui::text_string(room_state->notice_line, 12, 0xD8B5A2).min_w(px(0)).truncate());
+    if (advice)
+      strip.child(ui::row()
+                      .gap(px(4))
+                      .child(ui::icon("network").size(px(13)).text_color(ui::color(0xE0ABA6)))
+                      .child(ui::text_string("对方画面到达不稳（丢包 " + std::to_string(loss) +
+                                                 "%），建议先让学生关闭摄像头",
+                                             12, 0xE0ABA6)));
+    area.child(over_board(ui::row()
+                              .absolute()
+                              .left(px(0))
+                              .right(px(0))
+                              .bottom(px(12))
+                              .justify_center()
+                              .child(std::move(strip)),
+                          rects));
+  }
+
+  if (permit_notices) {
+    gui::Div card = dark_card().id("permit-notices").padding_x(px(18)).padding_y(px(12)).gap(px(10));
+    for (std::size_t i = 0; i < permit_notices->size(); ++i)
+      card.child(permission_notice((*permit_notices)[i], i, notice_serial, window));
+    area.child(over_board(
+        ui::row().absolute().left(px(0)).right(px(0)).top(px(12)).justify_center().child(std::move(card)),
+        rects));
+  }
+  if (popover == ClassroomPopover::PrepTray) {
+    gui::Div tray = dark_card()
+                        .id("prep-tray")
+                        .absolute()
+                        .left(px(12))
+                        .bottom(px(8))
+                        .w(px(320))
+                        .p(px(12))
+                        .gap(px(8));
+    tray.child(ui::text(student_view() ? "同步问题" : "已发送", 13, 0xE6EEF6).font_weight(ui::kSemibold));
+    if (cloud && cloud->state) tray.child(ui::text_string(sync_problem_text(cloud->state(app)), 12, 0xAAB8C6));
+    area.child(over_board(std::move(tray), rects));
+  }
+  return gui::into_element(std::move(area));
+}
+
+gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
+  ++renders;
+  gui::App& app = cx.app();
+  const scene::Board& b = app.read(board);
+  const MediaSession& m = app.read(media);
+  const gui::TimePoint now = cx.foreground().now();
+
+  // Closing rules first, before anything is drawn.
+  const PopoverFacts facts{b.model.tool, teaching_ready(app), m.screen_sources.has_value()};
+  popover = settle_popover(popover, facts);
+  if (drops_screen_sources(popover, facts)) {
+    cx.defer([](ClassroomView& v, Cx& vcx) {
+      vcx.update(v.media, [](MediaSession& s, MediaSession::Cx& scx) { s.clear_screen_sources(scx); });
+    });
+  }
+
+  // Call facts.
+  const bool belongs = call_belongs(app);
+  const std::uint64_t phase = unsigned_key(m.status, "phase");
+  const bool screen_visible =
+      belongs && phase == 2 &&
+      (true_key(m.status, "sharing") ||
+       (m.status.is_object() && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string()));
+  const std::vector<scene::media::FrameKey> users =
+      belongs ? m.remote_users() : std::vector<scene::media::FrameKey>{};
+  const bool all_placed = !users.empty() && std::ranges::all_of(users, [&](const auto& u) {
+    return has_window_for(b.model.doc, u);
+  });
+  const ColumnLayout column = camera_column_layout(
+      {room_state && room_state->shared_room, phase, all_placed, show_placed_videos, screen_visible});
+  if (b.left_inset != column.reserved_width) {
+    const float width = column.reserved_width;
+    cx.defer([width](ClassroomView& v, Cx& vcx) {
+      vcx.update(v.board, [width](scene::Board& bd, scene::Board::Cx& bcx) {
+        bd.left_inset = width;
+        bcx.notify();
+      });
+    });
+  }
+
+  // Status line.
+  StatusInputs in;
+  in.notice = notice;
+  if (cloud && cloud->state) in.sync_text = sync_problem_text(cloud->state(app));
+  in.board_message = b.notice;
+  in.board_message_at = b.notice_time;
+  if (belongs) in.call_text = call_status_text({m.status, m.device_error, m.screen_notice});
+  in.now = now;
+  const std::string status = status_text(in);
+  if (const auto lead_end = board_message_lead_end(in)) schedule_message_redraw(*lead_end, cx);
+
+  gui::Div root = ui::column()
+                      .id("classroom-root")
+                      .size_full()
+                      .items_stretch()
+                      .bg(ui::color(0x24282D))
+                      .position_relative();
+  {
+    gui::WeakEntity<ClassroomView> weak = cx.weak_entity();
+    root.on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
+      if (e.keystroke.key != "escape") return;
+      bool closed = false;
+      (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { closed = v.close_popover(vcx); });
+      if (closed) w.stop_propagation();
+    });
+  }
+  root.child(header(app, cx));
+  root.child(body(window, column.shown, screen_visible, cx));
+  root.child(bottom_bar(status, app, cx));
+
+  // Floating layers.
+  const OverlayRects& rects = b.overlay_rects;
+  if (popover == ClassroomPopover::RecordingQuality && room_state && room_state->recording_qualities) {
+    gui::Div menu = dark_card()
+                        .id("recording-quality-menu")
+                        .absolute()
+                        .top(px(64))
+                        .left(px(16))
+                        .w(px(240))
+                        .p(px(10))
+                        .gap(px(4))
+                        .items_stretch()
+                        .child(ui::text("录像清晰度", 13, 0xE6EEF6).font_weight(ui::kSemibold));
+    for (const auto& choice : *room_state->recording_qualities)
+      menu.child(recording_quality_option({choice.label, choice.lines, choice.available},
+                                          room_state->recording_lines, cx));
+    menu.child(ui::text("换了以后，接着录成新的一段", 11, 0x98A9B9));
+    root.child(over_board(std::move(menu), rects));
+  }
+  if (star_shown_at && now - *star_shown_at < kStarToast) {
+    const std::uint64_t stars = room_state ? room_state->own_reward_count : 0;
+    gui::Div toast = dark_card()
+                         .id("star-toast")
+                         .items_center()
+                         .padding_x(px(40))
+                         .padding_y(px(28))
+                         .gap(px(10))
+                         .child(ui::icon("star").size(px(128)).text_color(ui::color(0xF0C75A)))
+                         .child(ui::text("老师给你一颗小星星！", 20, 0xFAF3DC).font_weight(ui::kSemibold))
+                         .child(ui::text_string("本节课已获得 " + std::to_string(stars) + " 颗", 14, 0xD9CFB3));
+    root.child(over_board(ui::row()
+                              .absolute()
+                              .inset(px(0))
+                              .justify_center()
+                              .items_center()
+                              .child(std::move(toast)),
+                          rects));
+  }
+  return gui::into_element(std::move(root));
+}
+
+// --- the self-check window
+
+gui::AnyView open_classroom_check(gui::App& app) {
+  auto media = app.new_entity<MediaSession>([](MediaSession::Cx& cx) {
+    scene::media::MediaServices services;
+    services.beep = [] { alert_beep(1); };
+    return MediaSession(cx, std::move(services));
+  });
+  auto view = app.new_entity<ClassroomView>(
+      [&](ClassroomView::Cx& cx) { return ClassroomView("课堂界面检查", media, cx); });
+  return gui::AnyView(view);
+}
+
+}  // namespace classroom

@@ -1,0 +1,119 @@
+#pragma once
+// The classroom window's view: one class around its board. The header with the class title,
+// its state and the class's buttons; the board with the material windows, notices and the star
+// toast over it; the bottom bar with page stepping, zoom and the status line. It talks to no
+// service: it changes its own board and media session, or emits a ClassroomEvent for its owner
+// (the live room view), which pushes the class state in on each of its renders.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/classroom/events.hpp"
+#include "desktop/classroom/notices.hpp"
+#include "desktop/classroom/rows.hpp"
+#include "desktop/classroom/status.hpp"
+#include "desktop/gui/gui.hpp"
+#include "desktop/scene/board.hpp"
+#include "desktop/scene/media/media_session.hpp"
+#include "desktop/workspace/room/room_state.hpp"
+
+namespace classroom {
+
+inline constexpr std::chrono::nanoseconds kStarToast{2'600'000'000};
+inline constexpr std::chrono::seconds kPermitNotices{4};
+
+// What the view reads of the shared board of the class and asks of it. The shared board view
+// fills it when attached (`attach_cloud`); without one the view behaves as a solo board.
+struct SharedBoardLink {
+  std::function<SharedBoardState(const gui::App&)> state;
+  std::function<std::vector<SendEntry>(const gui::App&)> sends;
+  std::function<void(gui::App&)> sync_shared_reading;
+  std::function<void(const std::string& text, std::optional<gui::Point> at, gui::App&)> insert_object;
+  std::function<void(const std::string& send_id, gui::App&)> dismiss_send;
+};
+
+class ClassroomView {
+ public:
+  using Cx = gui::Context<ClassroomView>;
+  using RoomState = workspace::room::ClassroomRoomState;
+
+  // Creates the view's own board and subscribes to it and to the media session.
+  ClassroomView(std::string title, gui::Entity<scene::media::MediaSession> media, Cx& cx);
+
+  gui::AnyElement render(gui::Window& window, Cx& cx);
+
+  // The owner's push, once per render of the room: an equal record changes nothing and draws
+  // nothing.
+  void apply_room_state(RoomState state, Cx& cx);
+  // Attaches the shared board; `observed` is its entity, whose changes redraw the view.
+  template <class U>
+  void attach_cloud(const gui::Entity<U>& observed, SharedBoardLink link, Cx& cx) {
+    cloud_observation_ = cx.observe(observed, [](ClassroomView&, const gui::Entity<U>&, Cx& vcx) {
+      vcx.notify();
+    });
+    cloud = std::move(link);
+    cx.notify();
+  }
+  void set_notice(std::string text, Cx& cx);
+
+  // --- handlers
+  void toggle_popover(ClassroomPopover which, Cx& cx);
+  // "escape": true when a popover was open (the key then goes no further).
+  bool close_popover(Cx& cx);
+  void close_panel_on_page_pointer(Cx& cx);
+  void step_page(int delta, Cx& cx);
+  void zoom_by(float factor, Cx& cx);
+  void choose_recording_quality(std::uint32_t lines, Cx& cx);
+  void select_device(scene::media::DeviceKind kind, const std::string& device_id, Cx& cx);
+  void dismiss_send(const std::string& send_id, Cx& cx);
+  void drop_material(const MaterialDrag& drag, gui::Point at, Cx& cx);
+
+  // --- what the render reads besides the board and the session
+  bool teaching_ready(const gui::App& app) const;
+  bool student_view() const { return room_state && !room_state->is_teacher; }
+  bool teacher_controls() const {
+    return room_state && room_state->is_teacher && room_state->room_live;
+  }
+  // The call shown belongs to this class.
+  bool call_belongs(const gui::App& app) const;
+
+  std::string title;
+  std::string notice;
+  std::string web_link_error;
+  std::optional<std::string> media_room;
+  std::optional<RoomState> room_state;
+  std::optional<gui::TimePoint> star_shown_at;
+  std::optional<std::vector<PermitNotice>> permit_notices;
+  std::uint64_t notice_serial = 0;
+  std::optional<std::uint64_t> last_stars;
+  KnownGrants known_grants = kUnknownGrants;
+  gui::Entity<scene::Board> board;
+  gui::Entity<scene::media::MediaSession> media;
+  std::optional<SharedBoardLink> cloud;
+  bool show_placed_videos = false;
+  ClassroomPopover popover = ClassroomPopover::None;
+  std::optional<std::string> hovered_key, hovered_bar_key;
+  std::uint64_t renders = 0;  // frames this view drew anew
+
+ private:
+  void start_star_timer(gui::TimePoint shown, Cx& cx);
+  void start_notice_timer(std::uint64_t serial, Cx& cx);
+  void schedule_message_redraw(gui::TimePoint at, Cx& cx);
+
+  gui::Div header(const gui::App& app, Cx& cx);
+  gui::Div bottom_bar(const std::string& status, const gui::App& app, Cx& cx);
+  gui::AnyElement body(gui::Window& window, bool column_shown, bool screen_visible, Cx& cx);
+
+  std::vector<gui::Subscription> subscriptions_;
+  gui::Subscription cloud_observation_;
+  gui::Task<void> star_timer_, notice_timer_, message_timer_;
+  std::optional<gui::TimePoint> message_redraw_at_;
+};
+
+// The classroom self-check window's content: the view titled "课堂界面检查" with no class, over
+// a media session of its own.
+gui::AnyView open_classroom_check(gui::App& app);
+
+}  // namespace classroom

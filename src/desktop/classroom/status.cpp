@@ -1,0 +1,65 @@
+#include "desktop/classroom/status.hpp"
+
+#include <charconv>
+
+namespace classroom {
+
+std::string sync_problem_text(const SharedBoardState& s) {
+  const std::string hint = s.is_teacher ? "请在本课备课中重试" : "请点左下角「同步问题」重试";
+  if (s.failed_scene_change || s.failed_ink_writes || s.failed_text_writes)
+    return "保存失败 · " + hint;
+  if (!s.unsaved_kinds.empty()) return "共享课件 · 正在保存";
+  if (s.failed_ink_loads) return "笔迹加载失败 · " + hint;
+  if (s.failed_images) return "图片加载失败 · " + hint;
+  return "课堂已同步";
+}
+
+std::optional<std::string> call_status_text(const CallNotices& call) {
+  std::optional<std::string> text;
+  if (call.status.is_object()) {
+    if (const auto it = call.status.find("error"); it != call.status.end() && !it->is_null())
+      text = "音视频错误：" + it->dump();
+  }
+  if (!call.message.empty()) text = call.message;
+  if (call.status.is_object()) {
+    if (const auto it = call.status.find("micSelectionMissing");
+        it != call.status.end() && it->is_boolean() && it->get<bool>())
+      text = "未检测到所选麦克风，请连接设备或在麦克风菜单中重新选择";
+  }
+  if (!call.screen_notice.empty()) text = call.screen_notice;
+  return text;
+}
+
+namespace {
+bool message_leads(const StatusInputs& in) {
+  return !in.board_message.empty() && in.board_message_at && in.now - *in.board_message_at < kBoardMessageLead;
+}
+}  // namespace
+
+std::string status_text(const StatusInputs& in) {
+  std::string text = !in.notice.empty() ? in.notice
+                     : in.sync_text     ? *in.sync_text
+                                        : in.board_message;
+  if (in.call_text) text = *in.call_text;
+  if (message_leads(in)) text = in.board_message;
+  return text;
+}
+
+std::optional<gui::TimePoint> board_message_lead_end(const StatusInputs& in) {
+  if (!message_leads(in)) return std::nullopt;
+  return *in.board_message_at + kBoardMessageLead;
+}
+
+std::string page_label(scene::PageRange pages) {
+  if (pages.first == pages.last) return std::to_string(pages.first + 1) + " / 20 页";
+  return std::to_string(pages.first + 1) + "–" + std::to_string(pages.last + 1) + " / 20 页";
+}
+
+std::string zoom_label(float zoom) {
+  char buffer[32];
+  const float percent = zoom * 100.0f;
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, percent).ptr;
+  return std::string(buffer, end) + "%";
+}
+
+}  // namespace classroom

@@ -1,0 +1,136 @@
+#pragma once
+// A classroom window as the root of a real offscreen window on the manual clock, its media
+// session over the scripted call backend, and a listener that records the events it emits.
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/app/assets.hpp"
+#include "desktop/classroom/alert_beep.hpp"
+#include "desktop/classroom/classroom_view.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
+#include "scene/media/scripted_backend.hpp"
+
+namespace classroom::testing {
+
+inline std::atomic<int> beeps{0};
+inline void count_beep(int) { ++beeps; }
+
+struct Heard {
+  std::vector<ClassroomEvent> events;
+  gui::Subscription subscription;
+};
+
+inline workspace::room::ClassroomRoomState student(bool operation, bool microphone,
+                                                   std::uint64_t stars = 0) {
+  workspace::room::ClassroomRoomState s;
+  s.status_line = "课堂进行中 00:01";
+  s.connected = true;
+  s.shared_room = true;
+  s.room_live = true;
+  s.operation_allowed = operation;
+  s.can_publish_audio = microphone;
+  s.can_publish_video = true;
+  s.own_reward_count = stars;
+  return s;
+}
+
+inline workspace::room::ClassroomRoomState teacher() {
+  workspace::room::ClassroomRoomState s = student(true, true);
+  s.is_teacher = true;
+  s.can_share_screen = true;
+  s.can_end_class = true;
+  s.hand_state = 2;
+  return s;
+}
+
+struct ClassroomFixture {
+  ClassroomFixture() : app({.manual_clock = true}) {
+    app.set_assets(::app::assets());
+    previous_beep = set_beep_entry(&count_beep);
+    beeps = 0;
+    backend = std::make_shared<scene::media::testing::ScriptedBackend>();
+    media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
+      scene::media::MediaServices services;
+      services.beep = [] {};
+      return scene::media::MediaSession(cx, std::move(services));
+    });
+    gui::WindowOptions o;
+    o.size = {1300, 900};
+    o.title = "classroom";
+    handle = app.open_window<ClassroomView>(o, [&](gui::Window&, gui::App& a) {
+      view = a.new_entity<ClassroomView>(
+          [&](ClassroomView::Cx& cx) { return ClassroomView("课堂界面检查", media, cx); });
+      return view;
+    });
+    heard = app.new_entity<Heard>([&](gui::Context<Heard>& cx) {
+      Heard h;
+      h.subscription = cx.subscribe<ClassroomEvent>(
+          view, [](Heard& s, const ClassroomEvent& e, gui::Context<Heard>&) { s.events.push_back(e); });
+      return h;
+    });
+    driver.emplace(app, handle);
+    driver->draw();
+  }
+  ~ClassroomFixture() {
+    driver.reset();
+    app.run_until_idle();
+    set_beep_entry(previous_beep);
+  }
+
+  template <class F>
+  decltype(auto) with(F&& f) {
+    return view.update(app, [&](ClassroomView& v, ClassroomView::Cx& cx) -> decltype(auto) { return f(v, cx); });
+  }
+  void push(workspace::room::ClassroomRoomState s) {
+    with([&](ClassroomView& v, ClassroomView::Cx& cx) { v.apply_room_state(std::move(s), cx); });
+    app.run_until_parked();
+  }
+  // A call of this class in the room, as the host reports it.
+  void join_call(base::json::Json status) {
+    with([&](ClassroomView& v, ClassroomView::Cx&) { v.media_room = "room-1"; });
+    app.update(media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+      backend->script = std::move(status);
+      m.call_id = "room-1";
+      m.call = scene::media::CallParts{"trtc", backend, nullptr};
+      m.apply_status(cx);
+    });
+  }
+  const ClassroomView& v() const { return app.read(view); }
+  const scene::Board& board() const { return app.read(v().board); }
+  gui::TestDriver& d() { return *driver; }
+  // The first text inside the element with this id in the last frame, from the tree dump.
+  std::string text_of(const std::string& id) {
+    const std::string dump = driver->dump();
+    std::size_t at = dump.find("#" + id + " ");
+    if (at == std::string::npos) return "<missing>";
+    at = dump.rfind('\n', at);
+    at = at == std::string::npos ? 0 : at + 1;
+    const auto depth = [&](std::size_t line) { return dump.find_first_not_of(' ', line) - line; };
+    const std::size_t own = depth(at);
+    for (std::size_t line = at; line < dump.size();) {
+      const std::size_t end = std::min(dump.find('\n', line), dump.size());
+      if (line != at && depth(line) <= own) break;
+      const std::string row = dump.substr(line, end - line);
+      const auto open = row.find(" \"");
+      if (open != std::string::npos) return row.substr(open + 2, row.rfind('"') - open - 2);
+      line = end + 1;
+    }
+    return "";
+  }
+  bool shows(const std::string& id) { return driver->bounds(gui::ElementId(id)).has_value(); }
+
+  gui::App app;
+  BeepEntry previous_beep = nullptr;
+  std::shared_ptr<scene::media::testing::ScriptedBackend> backend;
+  gui::Entity<scene::media::MediaSession> media;
+  gui::Entity<ClassroomView> view;
+  gui::Entity<Heard> heard;
+  gui::WindowHandle<ClassroomView> handle;
+  std::optional<gui::TestDriver> driver;
+};
+
+}  // namespace classroom::testing
