@@ -64,7 +64,7 @@ void direct() {
 
 // A cached menu of about 64 KiB for the signed-in user and studio, as the service might send.
 void write_large_cached_menu() {
-  const product::ProductRoot& r = app->read(*root);
+  const product::ProductRoot& r = bench_app->read(*root);
   base::json::Json items = base::json::Json::array();
   const char* pages[] = {"home", "courses", "schedule", "preparations", "materials", "account"};
   for (int i = 0; i < 200; ++i) {
@@ -87,14 +87,14 @@ double apply_account(const control::AccountData& data) {
   write_large_cached_menu();
   product::ProductTaskOutcome outcome = product::AccountLoaded{data};
   const double start = bench::thread_cpu_seconds();
-  app->update(*root, [&](product::ProductRoot& r, product::ProductRoot::Cx& cx) {
+  bench_app->update(*root, [&](product::ProductRoot& r, product::ProductRoot::Cx& cx) {
     r.sidebar_menu_key.clear();
     product::login_shared_routine(r, std::move(outcome), r.task_generation, cx);
   });
   const double spent = bench::thread_cpu_seconds() - start;
   // The recent materials and the menu fetch finish off the clock.
-  if (!app->run_until_idle(std::chrono::seconds(60))) throw std::runtime_error("apply hung");
-  const product::ProductRoot& r = app->read(*root);
+  if (!bench_app->run_until_idle(std::chrono::seconds(60))) throw std::runtime_error("apply hung");
+  const product::ProductRoot& r = bench_app->read(*root);
   if (r.sidebar_entries.empty() || r.courses().size() != 100) throw std::runtime_error("not applied");
   return spent;
 }
@@ -104,7 +104,7 @@ double seconds_of(void (*work)()) {
   work();
   const double spent =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!app->run_until_idle(std::chrono::seconds(120))) throw std::runtime_error("work hung");
+  if (!bench_app->run_until_idle(std::chrono::seconds(120))) throw std::runtime_error("work hung");
   return spent;
 }
 
@@ -112,7 +112,7 @@ void BM_ReloadThroughGate(benchmark::State& state) {
   for (auto _ : state) {
     through_the_gate();
     state.PauseTiming();
-    app->run_until_idle(std::chrono::seconds(120));
+    bench_app->run_until_idle(std::chrono::seconds(120));
     state.ResumeTiming();
   }
 }
