@@ -31,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kStudents = 5;
 constexpr int kPointsPerStroke = 32;
+constexpr int kWarmUpRounds = 4;
 
 // The class document with `strokes` ink strokes of the teacher's.
 Json document_with_strokes(int strokes) {
@@ -168,11 +169,8 @@ Measured measure(int strokes, int rounds) {
     Class room(strokes, folder);
     room.introduce();
     for (auto& peer : room.peers) peer.worker->publish();
-    const std::uint64_t start = room.sequence(0);
-    const std::size_t size_before = base::json::dump(room.peers[0].worker->document.value()).size();
-    const auto began = Clock::now();
     int n = 0;
-    for (int round = 0; round < rounds; ++round) {
+    const auto round = [&] {
       RealtimeWorker& teacher = *room.peers[0].worker;
       teacher.begin_group();
       for (int s = 1; s <= kStudents; ++s, ++n) {
@@ -190,7 +188,17 @@ Measured measure(int strokes, int rounds) {
       // Every worker's periodic duties, as after each turn: hellos, coalesced recovery points.
       for (auto& peer : room.peers) peer.worker->tick();
       for (auto& peer : room.peers) room.deliver(peer);
-    }
+    };
+    // A class that has been at work for a while: every worker has written its first whole point
+    // and worked out what it keeps about its document (indexes, the snapshot's size) once; those
+    // are paid once a lesson, not by each commit.
+    for (int i = 0; i < kWarmUpRounds; ++i) round();
+    const int warm = n;
+    const std::uint64_t start = room.sequence(0);
+    const std::size_t size_before = base::json::dump(room.peers[0].worker->document.value()).size();
+    const auto began = Clock::now();
+    for (int i = 0; i < rounds; ++i) round();
+    n -= warm;
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     const std::uint64_t done = room.sequence(0) - start;
     for (std::size_t s = 1; s <= kStudents; ++s)

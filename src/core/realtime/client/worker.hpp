@@ -85,6 +85,9 @@ struct RealtimeWorker {
   std::uint64_t document_term = 0;
   std::uint64_t published_generation = 0;  // the document generation last published
   std::shared_ptr<const document::Version> published;  // the version last published
+  // The identities the published media plan was made from.
+  std::map<std::string, base::json::Json> bound_peers;
+  base::json::Json bound_identity;
   std::int64_t clock_offset_ms = 0;
   bool ready = false;
   bool synced = false;
