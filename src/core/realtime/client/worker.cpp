@@ -235,8 +235,15 @@ std::expected<void, std::string> RealtimeWorker::save_recovery_point() {
   remove_journal(recovery_path);
   unsaved.clear();
   journaled = 0;
+  journal_bytes = 0;
   journal_ready = true;
   return {};
+}
+
+bool RealtimeWorker::fold_due(std::size_t more) {
+  if (journal_bytes >= kMaxJournalFoldBytes) return true;
+  return journaled + more > kJournalFold &&
+         journal_bytes >= document.text_size() / kJournalFoldShare;
 }
 
 std::expected<void, std::string> RealtimeWorker::send_message(Json message) {
