@@ -267,7 +267,10 @@ void Edit::erase(Json& list, std::size_t index) {
       static_cast<std::int64_t>(text_size(elements[index])) + (elements.size() > 1 ? 1 : 0);
   note_element(&elements, elements[index], -1);
   Json value = std::move(elements[index]);
-  elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(index));
+  // Swapped down instead of vector::erase's move-assignments, which make and drop a value for
+  // each: the front of a list of thousands leaves at every receipt.
+  for (std::size_t i = index; i + 1 < elements.size(); ++i) elements[i].swap(elements[i + 1]);
+  elements.pop_back();
   touch(&elements, index, nullptr, ChangeLog::Kind::erase);
   journal_.push_back(
       Entry{Change::erased_element, nullptr, &elements, index, {}, std::move(value)});
