@@ -82,6 +82,9 @@ TEST_F(RealtimeOpenTest, StartsFromTheStoredCheckpoint) {
   document["room"] = "class-3";
   service.store_checkpoint("class-2", document);
   EXPECT_EQ(join("class-2").error(), "云端课堂恢复点无效，请勿创建空白课堂覆盖");
+  // The service outlives its resets: a refused checkpoint left behind would refuse every later
+  // join of this class in the same run.
+  service.store_checkpoint("class-2", Json());
 }
 
 TEST_F(RealtimeOpenTest, RefusesBentIdentityProofs) {

@@ -6,10 +6,7 @@
 
 namespace base::json {
 
-namespace {
-
-// True when arrays and objects nest deeper than `limit` anywhere in the text. A value's tree is
-// copied and destroyed recursively, so depth is refused before a tree is built.
+// A value's tree is copied and destroyed recursively, so depth is refused before a tree is built.
 bool nests_deeper_than(std::string_view text, int limit) {
   int depth = 0;
   bool in_string = false;
@@ -31,8 +28,6 @@ bool nests_deeper_than(std::string_view text, int limit) {
   }
   return false;
 }
-
-}  // namespace
 
 std::optional<Json> parse(std::string_view text) {
   // The library reads a NUL byte as the end of its input and would ignore what follows. No JSON

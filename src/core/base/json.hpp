@@ -19,6 +19,8 @@ inline constexpr int kMaxDepth = 127;
 // Parses a complete JSON text; nothing when it is not valid JSON, when anything but white space
 // follows its value (a NUL byte included), or when it nests deeper than kMaxDepth. Never throws.
 std::optional<Json> parse(std::string_view text);
+// True when arrays and objects nest deeper than `limit` anywhere in the text.
+bool nests_deeper_than(std::string_view text, int limit);
 
 // Member lookup that never inserts: the member, or nothing when absent or the value is not an
 // object.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/json_reader.hpp"
+
 namespace realtime {
 namespace {
 
@@ -121,7 +123,7 @@ std::optional<Json> accept_fragment(Outbound& outbound, std::string_view sender,
   table.erase(found);
   const auto text = inflate_text(compressed);
   if (!text) return drop();
-  auto value = base::json::parse(*text);
+  auto value = base::json::parse_long(*text);
   if (!value) return drop();
   return value;
 }

@@ -1,5 +1,6 @@
 #include "core/realtime/recovery.hpp"
 
+#include "core/base/json_reader.hpp"
 #include "core/base/private_file.hpp"
 #include "core/control/data_folders.hpp"
 #include "core/base/digest.hpp"
@@ -51,7 +52,7 @@ std::expected<void, std::string> save_recovery_point(const std::filesystem::path
 std::optional<base::json::Json> read_recovery_point(const std::filesystem::path& path) {
   auto text = base::read_small_file(path, kMaxRecoveryPointBytes);
   if (!text) return std::nullopt;
-  return base::json::parse(*text);
+  return base::json::parse_long(*text);
 }
 
 }  // namespace realtime

@@ -1,4 +1,5 @@
 #include "core/base/json.hpp"
+#include "core/base/json_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -271,3 +272,28 @@ TEST(JsonParse, RefusesNestingBeyondTheLimitWithoutBuildingIt) {
 }
 
 }  // namespace
+
+// The long-text reader gives what parse() gives: the same types, member order, repeated keys,
+// numbers past its own range and refusals, each case inside a text long enough to be read by it.
+TEST(JsonParseLong, ReadsAsParseDoes) {
+  using namespace std::string_literals;
+  const std::string padding = "\"" + std::string(20'000, 'p') + "\"";
+  const std::string cases[] = {
+      R"([-0, -0.0, 0, 1.0, 1e2, 1E-2, 0.1, 2.5E+3, 5e-324, 1e-400, 3.141592653589793238])",
+      R"([18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809])",
+      R"({"b":1,"a":{"z":[],"y":{}},"b":2})",
+      R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,"k12":12,"k13":13,"k14":14,"k15":15,"k16":16,"k3":"again","k17":17,"k16":"again"})",
+      R"(["\ud83d\ude00 é", "a\u0000b", "\"\\\/\b\f\n\r\t", true, false, null])",
+      R"("\ud800")", "[1,]", "{\"a\":1} x", "\"\xff\"", "1e400", "[1]\0"s, "[[[[]]]]",
+      std::string(200, '[') + std::string(200, ']'),
+  };
+  for (const std::string& value : cases) {
+    const std::string text = "[" + value + "," + padding + "]";
+    const auto expected = base::json::parse(text);
+    const auto read = base::json::parse_long(text);
+    ASSERT_EQ(read.has_value(), expected.has_value()) << value;
+    if (!expected) continue;
+    EXPECT_EQ(base::json::dump(*read), base::json::dump(*expected)) << value;
+    EXPECT_TRUE(base::json::strict_equal(*read, *expected)) << value;
+  }
+}

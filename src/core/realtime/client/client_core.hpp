@@ -18,9 +18,53 @@
 // Lock order: the document before the state.
 namespace realtime::client {
 
+// The chat lines of a published version, read where the version holds them: a publish copies
+// none of them.
+class Messages {
+ public:
+  using Json = base::json::Json;
+  struct iterator {
+    std::vector<const Json*>::const_iterator at;
+    const Json& operator*() const { return **at; }
+    const Json* operator->() const { return *at; }
+    iterator& operator++() {
+      ++at;
+      return *this;
+    }
+    bool operator==(const iterator&) const = default;
+  };
+
+  Messages() = default;
+  explicit Messages(std::shared_ptr<const document::Version> version)
+      : version_(std::move(version)), lines_(version_->elements("messages")) {}
+
+  std::size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
+  const Json& operator[](std::size_t i) const { return *lines_[i]; }
+  const Json& front() const { return *lines_.front(); }
+  const Json& back() const { return *lines_.back(); }
+  iterator begin() const { return {lines_.begin()}; }
+  iterator end() const { return {lines_.end()}; }
+  Json to_json() const {
+    Json list = Json::array();
+    for (const Json* line : lines_) list.push_back(*line);
+    return list;
+  }
+  friend bool operator==(const Messages& a, const Messages& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a.lines_[i] != b.lines_[i] && *a.lines_[i] != *b.lines_[i]) return false;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<const document::Version> version_;  // keeps the lines alive
+  std::vector<const Json*> lines_;
+};
+
 struct RealtimeState {
   std::string connection_id;
-  std::vector<base::json::Json> messages;
+  Messages messages;
   std::string notice;  // the last failure meant for the user
   std::string lease_term;
   base::json::Json snapshot;

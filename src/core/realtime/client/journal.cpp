@@ -44,7 +44,7 @@ Json journal_record(const Json& room, std::uint64_t after, Json commit) {
   return record;
 }
 
-std::expected<void, std::string> append_journal(const std::filesystem::path& point,
+std::expected<std::size_t, std::string> append_journal(const std::filesystem::path& point,
                                                 const std::vector<Json>& records) {
   std::string lines;
   for (const Json& record : records) {
@@ -68,7 +68,7 @@ std::expected<void, std::string> append_journal(const std::filesystem::path& poi
   if (!ok && kept >= 0 && ::ftruncate(fd, kept) == 0) (void)::fdatasync(fd);
   ::close(fd);
   if (!ok) return std::unexpected(std::string("写入课堂恢复点失败"));
-  return {};
+  return lines.size();
 }
 
 void remove_journal(const std::filesystem::path& point) {

@@ -24,8 +24,8 @@ base::json::Json journal_record(const base::json::Json& room, std::uint64_t afte
                                 base::json::Json commit);
 
 // Appends the records to the journal beside point (a private file, never through a link) and
-// flushes them to the disk; the error text otherwise.
-std::expected<void, std::string> append_journal(const std::filesystem::path& point,
+// flushes them to the disk, giving the bytes appended; the error text otherwise.
+std::expected<std::size_t, std::string> append_journal(const std::filesystem::path& point,
                                                 const std::vector<base::json::Json>& records);
 void remove_journal(const std::filesystem::path& point);
 

@@ -180,23 +180,32 @@ void RealtimeWorker::shutdown() {
 void RealtimeWorker::publish() {
   const Json& doc = document.value();
   // Hellos and ticks publish far more often than the document changes; a change hands over a
-  // version that shares all it did not touch with the one before.
+  // version that shares all it did not touch with the one before, and the state takes again
+  // only the members that version did not share.
   const bool changed = document.generation() != published_generation;
   std::optional<Json> scene;
-  bool messages_changed = false;
+  const std::shared_ptr<const document::Version> before = published;
+  const auto renewed = [&](std::string_view key) {
+    return changed && (before == nullptr || !published->shares(*before, key));
+  };
   if (changed) {
-    std::shared_ptr<const document::Version> version = document.version();
-    const bool scene_kept = published != nullptr && version->shares(*published, "scene") &&
-                            version->shares(*published, "removed");
-    messages_changed = published == nullptr || !version->shares(*published, "messages");
-    if (!scene_kept) scene = document::add_receipt_times(doc, *clock);
-    published = version;
-    core.document->with([&](std::shared_ptr<const document::Version>& shared) { shared = version; });
+    published = document.version();
+    if (renewed("scene") || renewed("removed")) scene = document::add_receipt_times(doc, *clock);
+    core.document->with(
+        [&](std::shared_ptr<const document::Version>& shared) { shared = published; });
     published_generation = document.generation();
   }
-  Json bindings = Json::array();
-  for (const auto& [sender, peer] : peers) add_binding(bindings, doc, peer);
-  add_binding(bindings, doc, identity);
+  // The media plan follows the participants and the identities known.
+  const bool bindings_due = bound_peers != peers || bound_identity != identity ||
+                            renewed("participants") || bound_peers.empty();
+  std::optional<Json> bindings;
+  if (bindings_due) {
+    bindings = Json::array();
+    for (const auto& [sender, peer] : peers) add_binding(*bindings, doc, peer);
+    add_binding(*bindings, doc, identity);
+    bound_peers = peers;
+    bound_identity = identity;
+  }
   const Json& session = member_or_null(doc, "session");
 
   std::lock_guard lock(core.state->mutex);
@@ -205,18 +214,17 @@ void RealtimeWorker::publish() {
   document::stamp_receipt_times(state.scene, *clock);
   state.scene["_serverAtReceiptMs"] = clock->unix_ms() + clock_offset_ms;
   state.ending = document::is_text(member(session, "status"), "ended") && end_state < 3;
-  if (!state.snapshot.is_object()) state.snapshot = Json::object();
+  const bool fresh = !state.snapshot.is_object();
+  if (fresh) state.snapshot = Json::object();
   for (const char* key : {"session", "participants", "hands", "rewards"})
-    state.snapshot[key] = member_or_null(doc, key);
-  if (messages_changed) {
-    state.messages.clear();
-    if (const Json* messages = member(doc, "messages"); messages != nullptr && messages->is_array())
-      state.messages.assign(messages->begin(), messages->end());
-  }
-  if (const Json* own = document::participant(doc, participant_id)) state.participant = *own;
+    if (fresh || renewed(key) || !state.snapshot.contains(key))
+      state.snapshot[key] = member_or_null(doc, key);
+  if (renewed("messages")) state.messages = Messages(published);
+  if (fresh || renewed("participants"))
+    if (const Json* own = document::participant(doc, participant_id)) state.participant = *own;
   Json& plan = state.snapshot["mediaPlan"];
   if (!plan.is_object()) plan = Json::object();
-  plan["bindings"] = std::move(bindings);
+  if (bindings) plan["bindings"] = std::move(*bindings);
   state.pending = !pending.empty();
   state.revision += 1;
 }
@@ -227,8 +235,15 @@ std::expected<void, std::string> RealtimeWorker::save_recovery_point() {
   remove_journal(recovery_path);
   unsaved.clear();
   journaled = 0;
+  journal_bytes = 0;
   journal_ready = true;
   return {};
+}
+
+bool RealtimeWorker::fold_due(std::size_t more) {
+  if (journal_bytes >= kMaxJournalFoldBytes) return true;
+  return journaled + more > kJournalFold &&
+         journal_bytes >= document.text_size() / kJournalFoldShare;
 }
 
 std::expected<void, std::string> RealtimeWorker::send_message(Json message) {

@@ -43,8 +43,12 @@ struct Sequenced {
 
 inline constexpr std::size_t kMaxPending = 64;
 inline constexpr std::int64_t kStudentPointMs = 250;
-// Commits the teacher's journal holds before they are folded into a whole recovery point.
+// Commits a journal holds at least before they are folded into a whole recovery point; it is
+// folded once it has also grown to a quarter of the point, so that the whole save costs about
+// what the commits journaled since did, whatever the document's size.
 inline constexpr std::size_t kJournalFold = 256;
+inline constexpr std::size_t kJournalFoldShare = 4;
+inline constexpr std::size_t kMaxJournalFoldBytes = 16'777'216;
 // Inputs handled in one turn: the teacher's commits among them share one save.
 inline constexpr std::size_t kMaxGroup = 64;
 inline constexpr std::size_t kMaxHeld = 64;
@@ -85,6 +89,9 @@ struct RealtimeWorker {
   std::uint64_t document_term = 0;
   std::uint64_t published_generation = 0;  // the document generation last published
   std::shared_ptr<const document::Version> published;  // the version last published
+  // The identities the published media plan was made from.
+  std::map<std::string, base::json::Json> bound_peers;
+  base::json::Json bound_identity;
   std::int64_t clock_offset_ms = 0;
   bool ready = false;
   bool synced = false;
@@ -98,6 +105,7 @@ struct RealtimeWorker {
   // Commits appended to the journal since the last whole point; appends only follow a whole
   // point this worker wrote.
   std::size_t journaled = 0;
+  std::size_t journal_bytes = 0;
   bool journal_ready = false;
   std::vector<base::json::Json> unsaved;  // a student's journal records not yet written
   int end_state = 0;
@@ -148,6 +156,8 @@ struct RealtimeWorker {
 
  private:
   void save_group();
+  // Whether the journal, with `more` records, is due to be folded into a whole point.
+  bool fold_due(std::size_t more);
   std::expected<void, std::string> save_commits(const std::vector<Sequenced>& ops);
   void save_student_point();
   void broadcast(Sequenced op);

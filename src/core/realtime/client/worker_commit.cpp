@@ -88,7 +88,7 @@ void RealtimeWorker::save_group() {
 }
 
 std::expected<void, std::string> RealtimeWorker::save_commits(const std::vector<Sequenced>& ops) {
-  if (journal_ready && journaled + ops.size() <= kJournalFold) {
+  if (journal_ready && !fold_due(ops.size())) {
     std::vector<Json> records;
     records.reserve(ops.size());
     for (const Sequenced& op : ops) {
@@ -102,8 +102,9 @@ std::expected<void, std::string> RealtimeWorker::save_commits(const std::vector<
       records.push_back(journal_record(base::json::member_or_null(document.value(), "room"),
                                        op.sequence - 1, std::move(commit)));
     }
-    if (append_journal(recovery_path, records)) {
+    if (auto appended = append_journal(recovery_path, records)) {
       journaled += ops.size();
+      journal_bytes += *appended;
       return {};
     }
   }

@@ -128,11 +128,14 @@ void RealtimeWorker::save_student_point() {
   // Its failures are ignored: the teacher's point and snapshot are what a class recovers from.
   std::vector<Json> records = std::move(unsaved);
   unsaved.clear();
-  if (!journal_ready || journaled + records.size() > kJournalFold ||
-      !append_journal(recovery_path, records)) {
-    (void)save_recovery_point();
-  } else {
+  std::expected<std::size_t, std::string> appended = std::unexpected(std::string());
+  if (journal_ready && !fold_due(records.size()))
+    appended = append_journal(recovery_path, records);
+  if (appended) {
     journaled += records.size();
+    journal_bytes += *appended;
+  } else {
+    (void)save_recovery_point();
   }
   point_due = false;
   last_point = now();

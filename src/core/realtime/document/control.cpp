@@ -49,7 +49,10 @@ Reply chat_send(Operation& op) {
   message["status"] = "visible";
   message["version"] = "1";
   Json& messages = op.tx.list_member(op.tx.document(), "messages");
-  if (!same_id(messages, message)) {
+  const bool known = op.tx.indexes(messages)
+                         ? op.tx.index()->message_ids.contains(id->get_ref<const Json::string_t&>())
+                         : same_id(messages, message);
+  if (!known) {
     op.tx.push(messages, std::move(message));
     if (messages.size() > kMaxMessages) op.tx.erase(messages, 0);
   }

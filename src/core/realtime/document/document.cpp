@@ -173,6 +173,11 @@ void Document::record_receipt(std::string_view key, Json receipt) {
   });
 }
 
+std::size_t Document::text_size() {
+  if (!text_size_) text_size_ = Edit::text_size(value_);
+  return *text_size_;
+}
+
 std::expected<void, std::string> Document::fits_snapshot(const Json& connections) {
   prepare();
   return check_snapshot(*text_size_, 0, connections);

@@ -38,6 +38,8 @@ class Document {
   // Changes whenever the value may have changed; equal generations mean equal values (copies
   // keep theirs), so a reader can tell that a copy it made is still current.
   std::uint64_t generation() const { return generation_; }
+  // Length of the document's compact text, kept by apply (worked out when it is not).
+  std::size_t text_size();
   // The realtime client's own bookkeeping (participants, receipts) made through the journal:
   // what apply keeps about the document stays valid.
   void change(const std::function<void(Edit&)>& make);

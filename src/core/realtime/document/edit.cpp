@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 
 namespace realtime::document {
 
@@ -47,8 +48,10 @@ void Edit::track(IdIndex* index) {
   Json* scene = member(document_, "scene");
   Json* removed = member(document_, "removed");
   Json* content = member(document_, "inkContent");
+  Json* messages = member(document_, "messages");
   if (index == nullptr || scene == nullptr || removed == nullptr || content == nullptr ||
-      !removed->is_object() || !content->is_object()) {
+      !removed->is_object() || !content->is_object() || messages == nullptr ||
+      !messages->is_array()) {
     index_lost_ = true;
     return;
   }
@@ -60,12 +63,27 @@ void Edit::track(IdIndex* index) {
     }
     lists_[i] = &list->get_ref<Json::array_t&>();
   }
+  messages_ = &messages->get_ref<Json::array_t&>();
   removed_ = &members_of(*removed);
   point_lists_ = &members_of(*content);
+  Json* receipts = member(document_, "receipts");
+  receipts_ = receipts != nullptr && receipts->is_object() ? &members_of(*receipts) : nullptr;
   index_ = index;
 }
 
 void Edit::note_element(const Json::array_t* list, const Json& element, int sign) {
+  if (index_ != nullptr && list == messages_) {
+    const Json* id = member(element, "id");
+    if (id == nullptr || !id->is_string()) return;
+    const auto& text = id->get_ref<const Json::string_t&>();
+    if (sign > 0) {
+      ++index_->message_ids[text];
+    } else if (auto found = index_->message_ids.find(text);
+               found != index_->message_ids.end() && --found->second == 0) {
+      index_->message_ids.erase(found);
+    }
+    return;
+  }
   if (index_ == nullptr ||
       std::find(std::begin(lists_), std::end(lists_), list) == std::end(lists_)) {
     return;
@@ -89,14 +107,19 @@ void Edit::note_member(const Members* members, std::string_view key, const Json*
   }
 }
 
-void Edit::note_key(const Members* members, std::string_view key, int sign) {
-  if (index_ == nullptr) return;
-  std::unordered_set<std::string>* keys = members == removed_       ? &index_->removed_keys
-                                          : members == point_lists_ ? &index_->point_lists
-                                                                    : nullptr;
+IdIndex::KeyPositions* Edit::positions_of(const Members* members) {
+  if (index_ == nullptr || members == nullptr) return nullptr;
+  if (members == removed_) return &index_->removed_keys;
+  if (members == point_lists_) return &index_->point_lists;
+  if (members == receipts_) return &index_->receipts;
+  return nullptr;
+}
+
+void Edit::note_key(const Members* members, std::string_view key, std::size_t position, int sign) {
+  IdIndex::KeyPositions* keys = positions_of(members);
   if (keys == nullptr) return;
   if (sign > 0) {
-    keys->insert(std::string(key));
+    keys->insert_or_assign(std::string(key), position);
   } else {
     keys->erase(std::string(key));
   }
@@ -110,10 +133,11 @@ void Edit::check_replaced(const Json& old) {
     return value.is_array() && std::find(std::begin(lists_), std::end(lists_),
                                          value.get_ptr<const Json::array_t*>()) != std::end(lists_);
   };
-  bool covered = tracked_list(old);
+  bool covered = tracked_list(old) ||
+                 (old.is_array() && old.get_ptr<const Json::array_t*>() == messages_);
   if (old.is_object()) {
     const Members* members = &static_cast<const Members&>(*old.get_ptr<const Json::object_t*>());
-    covered = members == removed_ || members == point_lists_;
+    covered = members == removed_ || members == point_lists_ || members == receipts_;
     for (const std::string_view name : kSceneLists) {
       const Json* list = member(old, name);
       if (list != nullptr && tracked_list(*list)) covered = true;
@@ -128,13 +152,16 @@ void Edit::check_replaced(const Json& old) {
 void Edit::set(Json& object, std::string_view key, Json value) {
   assert(object.is_object());
   Members& members = members_of(object);
-  // A key the index knows to be absent needs no search through thousands of members.
-  const bool known_absent =
-      index_ != nullptr &&
-      ((&members == point_lists_ && !index_->point_lists.contains(std::string(key))) ||
-       (&members == removed_ && !index_->removed_keys.contains(std::string(key))));
-  for (std::size_t i = 0; !known_absent && i < members.size(); ++i) {
-    if (members[i].first != key) continue;
+  // Where the index keeps the keys' positions, nothing searches through thousands of members.
+  const IdIndex::KeyPositions* positions = positions_of(&members);
+  std::size_t i = 0;
+  if (positions != nullptr) {
+    const auto found = positions->find(std::string(key));
+    i = found != positions->end() ? found->second : members.size();
+  } else {
+    while (i < members.size() && members[i].first != key) ++i;
+  }
+  if (i < members.size()) {
     const std::size_t value_size = text_size(value);
     added_ += value_size;
     size_change_ += static_cast<std::int64_t>(value_size) -
@@ -160,7 +187,7 @@ void Edit::set(Json& object, std::string_view key, Json value) {
     for (auto& m : members) grown.emplace_back(m.first, std::move(m.second));
     members = std::move(grown);
   }
-  note_key(&members, key, +1);
+  note_key(&members, key, members.size(), +1);
   note_member(&members, key, &value, +1);
   members.emplace_back(std::string(key), std::move(value));
   touch(&members, members.size() - 1);
@@ -189,19 +216,36 @@ std::optional<Json> Edit::remove(Json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   Members& members = members_of(object);
   std::size_t index = 0;
-  while (index < members.size() && members[index].first != key) ++index;
-  if (index == members.size()) return std::nullopt;
+  if (const IdIndex::KeyPositions* positions = positions_of(&members)) {
+    const auto found = positions->find(std::string(key));
+    if (found == positions->end()) return std::nullopt;
+    index = found->second;
+  } else {
+    while (index < members.size() && members[index].first != key) ++index;
+    if (index == members.size()) return std::nullopt;
+  }
   size_change_ -= member_text_size(key, members[index].second) + (members.size() > 1 ? 1 : 0);
   check_replaced(members[index].second);
   note_member(&members, key, &members[index].second, -1);
-  note_key(&members, key, -1);
+  note_key(&members, key, index, -1);
   // The journal keeps the removed value itself (earlier entries may point into it).
   touch(&members, index);
   touch(&members, members.size() - 1);
-  std::optional<Json> removed = base::json::take_member(object, key);
-  Json copy = *removed;
-  journal_.push_back(Entry{Change::removed_member, &members, nullptr, index, std::string(key),
-                           std::move(*removed)});
+  // Removal by swap as base::json::take_member does it, in place: the last member is put in the
+  // slot afresh (its key is const) instead of the whole list being rebuilt.
+  Json removed = std::move(members[index].second);
+  const std::size_t last = members.size() - 1;
+  if (index != last) {
+    note_key(&members, members[last].first, index, +1);
+    std::string moved_key = members[last].first;
+    Json moved_value = std::move(members[last].second);
+    std::destroy_at(&members[index]);
+    std::construct_at(&members[index], std::move(moved_key), std::move(moved_value));
+  }
+  members.pop_back();
+  Json copy = removed;
+  journal_.push_back(
+      Entry{Change::removed_member, &members, nullptr, index, std::string(key), std::move(removed)});
   return copy;
 }
 
@@ -212,7 +256,8 @@ void Edit::push(Json& list, Json value) {
   size_change_ += static_cast<std::int64_t>(element_size);
   note_element(&elements, value, +1);
   elements.push_back(std::move(value));
-  touch(&elements, elements.size() - 1, container_identity(elements.back()));
+  touch(&elements, elements.size() - 1, container_identity(elements.back()),
+        ChangeLog::Kind::push);
   journal_.push_back(Entry{Change::appended_element, nullptr, &elements, 0, {}, {}});
 }
 
@@ -222,8 +267,11 @@ void Edit::erase(Json& list, std::size_t index) {
       static_cast<std::int64_t>(text_size(elements[index])) + (elements.size() > 1 ? 1 : 0);
   note_element(&elements, elements[index], -1);
   Json value = std::move(elements[index]);
-  elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(index));
-  touch(&elements, index);
+  // Swapped down instead of vector::erase's move-assignments, which make and drop a value for
+  // each: the front of a list of thousands leaves at every receipt.
+  for (std::size_t i = index; i + 1 < elements.size(); ++i) elements[i].swap(elements[i + 1]);
+  elements.pop_back();
+  touch(&elements, index, nullptr, ChangeLog::Kind::erase);
   journal_.push_back(
       Entry{Change::erased_element, nullptr, &elements, index, {}, std::move(value)});
 }
@@ -256,12 +304,14 @@ void Edit::undo() {
       }
       case Change::appended_member:
         note_member(e->members, e->members->back().first, &e->members->back().second, -1);
-        note_key(e->members, e->members->back().first, -1);
+        note_key(e->members, e->members->back().first, 0, -1);
         touch(e->members, e->members->size() - 1);
         e->members->pop_back();
         break;
       case Change::removed_member: {
-        note_key(e->members, e->key, +1);
+        note_key(e->members, e->key, e->index, +1);
+        if (e->index < e->members->size())
+          note_key(e->members, (*e->members)[e->index].first, e->members->size(), +1);
         note_member(e->members, e->key, &e->old, +1);
         // The swap moved the last member into e->index: rebuild the original order.
         Members& members = *e->members;

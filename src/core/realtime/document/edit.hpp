@@ -35,6 +35,10 @@ class Edit {
   void log(ChangeLog* log) { log_ = log; }
   // The index while it is kept up to date, else nothing.
   const IdIndex* index() const { return index_; }
+  // Whether the index keeps the ids of this list's elements (the chat lines).
+  bool indexes(const Json& list) const {
+    return index_ != nullptr && list.is_array() && list.get_ptr<const Json::array_t*>() == messages_;
+  }
   // Whether the index was given up during this journal.
   bool index_lost() const { return index_lost_; }
 
@@ -93,13 +97,16 @@ class Edit {
   // Index bookkeeping for a change of a tracked container; `sign` +1 adds, -1 takes back.
   void note_element(const Json::array_t* list, const Json& element, int sign);
   void note_member(const Members* members, std::string_view key, const Json* value, int sign);
-  void note_key(const Members* members, std::string_view key, int sign);
+  // The member positions the index keeps for this member list, if it keeps them.
+  IdIndex::KeyPositions* positions_of(const Members* members);
+  void note_key(const Members* members, std::string_view key, std::size_t position, int sign);
   void check_replaced(const Json& old);
   static std::int64_t member_text_size(std::string_view key, const Json& value);
 
   Json& document_;
-  void touch(const void* container, std::size_t position, const void* element = nullptr) {
-    if (log_ != nullptr) log_->touch(container, position, element);
+  void touch(const void* container, std::size_t position, const void* element = nullptr,
+             ChangeLog::Kind kind = ChangeLog::Kind::other) {
+    if (log_ != nullptr) log_->touch(container, position, element, kind);
   }
 
   IdIndex* index_ = nullptr;
@@ -108,6 +115,8 @@ class Edit {
   const Json::array_t* lists_[4] = {};
   const Members* removed_ = nullptr;
   const Members* point_lists_ = nullptr;
+  const Members* receipts_ = nullptr;
+  const Json::array_t* messages_ = nullptr;
   std::vector<Entry> journal_;
   std::int64_t size_change_ = 0;
   std::size_t added_ = 0;

@@ -115,6 +115,18 @@ std::shared_ptr<const Version> Version::whole(const Json& doc) {
   return version;
 }
 
+void Version::append_element(Listed& listed, Element element) {
+  if (listed.chunks.empty() || listed.chunks.back()->elements.size() >= kChunk) {
+    auto chunk = std::make_shared<ListChunk>();
+    chunk->elements.reserve(kChunk);
+    listed.chunks.push_back(std::move(chunk));
+  }
+  // Only a chunk this list made itself is filled: the caller copied a shared one first.
+  auto& last = const_cast<ListChunk&>(*listed.chunks.back());
+  last.elements.push_back(std::move(element));
+  ++listed.size;
+}
+
 std::shared_ptr<const Version::Listed> Version::listed_of(const Json& list,
                                                           const Listed* previous,
                                                           const std::vector<const void*>& changed) {
@@ -122,19 +134,60 @@ std::shared_ptr<const Version::Listed> Version::listed_of(const Json& list,
   // made again, even where it took the storage of one removed.
   std::unordered_map<const void*, Node> kept;
   if (previous != nullptr) {
-    kept.reserve(previous->elements.size());
-    for (const auto& [source, node] : previous->elements)
-      if (source != nullptr) kept.emplace(source, node);
+    kept.reserve(previous->size);
+    previous->each([&](const Element& element) {
+      if (element.first != nullptr) kept.emplace(element.first, element.second);
+    });
     for (const void* source : changed) kept.erase(source);
   }
   auto listed = std::make_shared<Listed>();
-  listed->elements.reserve(list.size());
   for (const Json& element : list) {
     const void* source = container_of(element);
     const auto found = source != nullptr ? kept.find(source) : kept.end();
-    listed->elements.emplace_back(
-        source, found != kept.end() ? found->second : std::make_shared<const Json>(element));
+    append_element(*listed, Element(source, found != kept.end() ? found->second
+                                                                : std::make_shared<const Json>(element)));
   }
+  return listed;
+}
+
+std::shared_ptr<const Version::Listed> Version::listed_shifted(const Json& list,
+                                                               const Listed& previous,
+                                                               std::size_t dropped,
+                                                               std::size_t added) {
+  const auto& elements = list.get_ref<const Json::array_t&>();
+  if (dropped > previous.size || elements.size() != previous.size - dropped + added)
+    return nullptr;
+  auto listed = std::make_shared<Listed>(previous);
+  listed->skip += dropped;
+  listed->size -= dropped;
+  while (!listed->chunks.empty() && listed->skip >= listed->chunks.front()->elements.size()) {
+    listed->skip -= listed->chunks.front()->elements.size();
+    listed->chunks.erase(listed->chunks.begin());
+  }
+  if (listed->chunks.empty()) listed->skip = 0;
+  // The elements kept must be where the list has them; a container that is not theirs says the
+  // list changed otherwise.
+  const std::size_t kept = listed->size;
+  if (kept > 0) {
+    const Element& first = listed->chunks.front()->elements[listed->skip];
+    const Element& last = listed->chunks.back()->elements.back();
+    if (first.first != container_of(elements.front()) ||
+        last.first != container_of(elements[kept - 1]))
+      return nullptr;
+  }
+  if (added > 0 && !listed->chunks.empty() && listed->chunks.back()->elements.size() < kChunk) {
+    auto open = std::make_shared<ListChunk>();
+    open->elements.reserve(kChunk);
+    const ListChunk& shared = *listed->chunks.back();
+    const std::size_t from = listed->chunks.size() == 1 ? listed->skip : 0;
+    open->elements.assign(shared.elements.begin() + static_cast<std::ptrdiff_t>(from),
+                          shared.elements.end());
+    if (listed->chunks.size() == 1) listed->skip = 0;
+    listed->chunks.back() = std::move(open);
+  }
+  for (std::size_t i = kept; i < elements.size(); ++i)
+    append_element(*listed, Element(container_of(elements[i]),
+                                    std::make_shared<const Json>(elements[i])));
   return listed;
 }
 
@@ -144,8 +197,14 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
   if (log.touched.empty()) return previous;
   const Members& top = members_of(doc);
   std::set<std::string, std::less<>> dirty;
-  // Lists that changed, with the elements that are new or changed inside.
-  std::map<std::string, std::vector<const void*>, std::less<>> lists;
+  // Lists that changed, with the elements that are new or changed inside, and whether they only
+  // lost elements at the front and gained some at the end.
+  struct ListChange {
+    std::vector<const void*> changed;
+    std::vector<ChangeLog::Kind> shifts;
+    bool other = false;
+  };
+  std::map<std::string, ListChange, std::less<>> lists;
   std::vector<std::pair<std::string, std::vector<std::size_t>>> positions;
   const auto keyed_positions = [&](const std::string& key) -> std::vector<std::size_t>& {
     for (auto& [name, list] : positions)
@@ -166,8 +225,14 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
         if (keyed) {
           keyed_positions(key).push_back(touch.position);
         } else if (value.is_array()) {
-          auto& changed = lists[key];
-          if (touch.element != nullptr) changed.push_back(touch.element);
+          auto& change = lists[key];
+          if (touch.element != nullptr) change.changed.push_back(touch.element);
+          if (touch.kind == ChangeLog::Kind::push ||
+              (touch.kind == ChangeLog::Kind::erase && touch.position == 0)) {
+            change.shifts.push_back(touch.kind);
+          } else {
+            change.other = true;
+          }
         } else {
           dirty.insert(key);
         }
@@ -194,7 +259,8 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
       } else if (value.is_array()) {
         for (const Json& element : value) {
           if (container_of(element) != touch.container) continue;
-          lists[key].push_back(touch.container);
+          lists[key].changed.push_back(touch.container);
+          lists[key].other = true;
           found = true;
           break;
         }
@@ -207,7 +273,8 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
       if (value.is_array()) {
         for (const Json& element : value) {
           if (element.is_structured() && holds(element, touch.container)) {
-            lists[key].push_back(container_of(element));
+            lists[key].changed.push_back(container_of(element));
+            lists[key].other = true;
             break;
           }
         }
@@ -253,9 +320,29 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
       if (same && before->listed && changed == lists.end()) {
         member.listed = before->listed;
       } else {
-        static const std::vector<const void*> none;
-        member.listed = listed_of(value, same ? before->listed.get() : nullptr,
-                                  changed != lists.end() ? changed->second : none);
+        if (same && before->listed && !changed->second.other) {
+          // Replays the shifts on the previous list's length.
+          std::size_t remaining = before->listed->size, dropped = 0, added = 0;
+          bool shifted = true;
+          for (const ChangeLog::Kind kind : changed->second.shifts) {
+            if (kind == ChangeLog::Kind::push) {
+              ++added;
+            } else if (remaining > 0) {
+              --remaining;
+              ++dropped;
+            } else if (added > 0) {
+              --added;
+            } else {
+              shifted = false;
+            }
+          }
+          if (shifted) member.listed = listed_shifted(value, *before->listed, dropped, added);
+        }
+        if (!member.listed) {
+          static const std::vector<const void*> none;
+          member.listed = listed_of(value, same ? before->listed.get() : nullptr,
+                                    changed != lists.end() ? changed->second.changed : none);
+        }
       }
     } else {
       member.value = same && before->value ? before->value : std::make_shared<const Json>(value);
@@ -288,8 +375,8 @@ std::vector<const Json*> Version::elements(std::string_view key) const {
   std::vector<const Json*> out;
   const Member* found = find(key);
   if (found == nullptr || !found->listed) return out;
-  out.reserve(found->listed->elements.size());
-  for (const auto& [source, node] : found->listed->elements) out.push_back(node.get());
+  out.reserve(found->listed->size);
+  found->listed->each([&](const Element& element) { out.push_back(element.second.get()); });
   return out;
 }
 
@@ -317,8 +404,8 @@ Json Version::to_json() const {
     if (member.listed) {
       Json list = Json::array();
       auto& elements = list.get_ref<Json::array_t&>();
-      elements.reserve(member.listed->elements.size());
-      for (const auto& [source, node] : member.listed->elements) elements.push_back(*node);
+      elements.reserve(member.listed->size);
+      member.listed->each([&](const Element& element) { elements.push_back(*element.second); });
       out.emplace_back(member.key, std::move(list));
       continue;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,15 +24,20 @@ const void* container_identity(const Json& value);
 // the position in it that changed.
 struct ChangeLog {
   static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+  // What a change did to a list: one put at its end and one taken from its front are the
+  // common changes (a chat line, a receipt) that a version takes over without a walk.
+  enum class Kind : std::uint8_t { other, push, erase };
   struct Touch {
     const void* container;  // the Json::array_t or object member list that changed
     std::size_t position;   // the member or element, or kAll
     const void* element;    // the container of a list element put in, if it is one
+    Kind kind = Kind::other;
   };
   std::vector<Touch> touched;
   bool whole = false;  // changed outside the journal: the next version is made whole
 
-  void touch(const void* container, std::size_t position, const void* element = nullptr) {
+  void touch(const void* container, std::size_t position, const void* element = nullptr,
+             Kind kind = Kind::other) {
     if (whole) return;
     // Nobody asked for a version for long: the next one is made whole.
     if (touched.size() >= 4096) {
@@ -39,7 +45,7 @@ struct ChangeLog {
       touched.clear();
       return;
     }
-    touched.push_back(Touch{container, position, element});
+    touched.push_back(Touch{container, position, element, kind});
   }
   void clear() {
     touched.clear();
@@ -79,10 +85,23 @@ class Version {
     std::vector<std::shared_ptr<const Chunk>> chunks;
     std::size_t size = 0;
   };
-  // A top-level list: each element with the container it was made of, so that elements that
-  // only moved (a chat line dropped at the front) are shared.
+  // A top-level list in chunks: each element with the container it was made of, so that
+  // elements that only moved are shared; a list that only lost elements at its front and gained
+  // some at its end shares every chunk but its last.
+  using Element = std::pair<const void*, Node>;
+  struct ListChunk {
+    std::vector<Element> elements;
+  };
   struct Listed {
-    std::vector<std::pair<const void*, Node>> elements;
+    std::vector<std::shared_ptr<const ListChunk>> chunks;
+    std::size_t skip = 0;  // leading elements of the first chunk no longer in the list
+    std::size_t size = 0;
+    template <typename F>
+    void each(F&& f) const {
+      for (std::size_t c = 0; c < chunks.size(); ++c)
+        for (std::size_t i = c == 0 ? skip : 0; i < chunks[c]->elements.size(); ++i)
+          f(chunks[c]->elements[i]);
+    }
   };
   struct Member {
     std::string key;
@@ -97,6 +116,11 @@ class Version {
                                                  const std::vector<std::size_t>& positions);
   static std::shared_ptr<const Listed> listed_of(const Json& list, const Listed* previous,
                                                  const std::vector<const void*>& changed);
+  // The list after `dropped` elements left the front of previous and its last `added` elements
+  // were put in; nothing when the list does not read so.
+  static std::shared_ptr<const Listed> listed_shifted(const Json& list, const Listed& previous,
+                                                      std::size_t dropped, std::size_t added);
+  static void append_element(Listed& listed, Element element);
   const Member* find(std::string_view key) const;
   const std::pair<std::string, Node>* entry_at(const Keyed& keyed, std::size_t position) const;
 

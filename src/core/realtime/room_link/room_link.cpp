@@ -60,7 +60,7 @@ class ClientLink final : public control::room::RealtimeLink {
 control::room::RoomState room_state(const client::RealtimeState& state) {
   control::room::RoomState room;
   room.connectionId = state.connection_id;
-  room.messages = std::make_shared<const Json>(Json(state.messages));
+  room.messages = std::make_shared<const Json>(state.messages.to_json());
   room.sync_notice = state.notice;
   room.leaseTerm = state.lease_term;
   room.document = std::make_shared<const Json>(state.snapshot);

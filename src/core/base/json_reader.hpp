@@ -1,0 +1,17 @@
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include "core/base/json.hpp"
+
+// A reader for long texts (whole classroom documents): simdjson reads the text, and the value is
+// built with every list and member list sized before it is filled, so that nothing is copied as
+// it grows. The value is the one parse() gives, member order, numbers and texts included.
+namespace base::json {
+
+// As parse(): nothing when the text is not valid JSON, when anything but white space follows its
+// value, or when it nests deeper than kMaxDepth. Texts simdjson refuses (numbers beyond its
+// range among them) are read by parse() itself.
+std::optional<Json> parse_long(std::string_view text);
+
+}  // namespace base::json
