@@ -169,7 +169,7 @@ TEST_F(HandlersTest, OpenersLeadWhereTheirEntryPoints) {
   EXPECT_NE(site.find("h1"), std::string::npos) << site;
   ::setenv("WEXA_WEBSITE_URL", "not an address", 1);
   with_root([](ProductRoot& r, Cx& cx) {
-    r.route = ProductRoute{};
+    r.route = ProductRoute{ProductRoute::Page::Course, "c2"};
     r.site_page.reset();
     r.open_homework_page("h1", cx);
   });

@@ -5,7 +5,7 @@
 #include <time.h>
 
 #include "desktop/product/schedule/lesson_row.hpp"
-#include "desktop/product/sidebar/nav_buttons.hpp"
+#include "desktop/product/nav_buttons.hpp"
 #include "desktop/workspace/ui/time_label.hpp"
 #include "product_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "desktop/product/sidebar/nav_buttons.hpp"
+#include "desktop/product/nav_buttons.hpp"
 
 namespace product::sidebar {
 
