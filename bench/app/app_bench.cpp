@@ -21,6 +21,7 @@
 
 #include "desktop/native/wexa.h"
 #include "goal.hpp"
+#include "spawn_timing.hpp"
 
 namespace {
 
@@ -54,43 +55,7 @@ double timed_run(const std::string& program, const std::vector<std::string>& arg
     std::erase_if(env_text, [&](const std::string& e) { return e.starts_with(name); });
     env_text.push_back(extra);
   }
-  std::vector<char*> envp, argv;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string path = program;
-  argv.push_back(path.data());
-  std::vector<std::string> args = arguments;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int err[2];
-  if (pipe2(err, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  const auto start = Clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(err[1]);
-  if (spawned != 0) {
-    close(err[0]);
-    return -1;
-  }
-  std::string text;
-  double at = -1;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(err[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (!until.empty() && at < 0 && text.find(until) != std::string::npos)
-      at = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  }
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (until.empty()) at = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  return at;
+  return bench::ms_until_mark(program, arguments, std::move(env_text), until);
 }
 
 // A run that failed (never printed its mark, or did not start) counts as endless, so its goal

@@ -21,6 +21,7 @@
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "goal.hpp"
+#include "spawn_timing.hpp"
 #include "support/call/x_server.hpp"
 
 namespace {
@@ -158,39 +159,8 @@ double first_frame(const std::string& display) {
                                        "DISPLAY=" + display, "WEXA_BENCH_FIRST_FRAME=1",
                                        "HOME=" + std::filesystem::temp_directory_path().string()};
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) env_text.push_back("XDG_RUNTIME_DIR=" + std::string(runtime));
-  std::vector<char*> envp, argv;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string path = PELUCLASS_PATH, option = "--classroom-ui-smoke";
-  argv = {path.data(), option.data(), nullptr};
-  int err[2];
-  if (pipe2(err, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(err[1]);
-  if (spawned != 0) {
-    close(err[0]);
-    return -1;
-  }
-  std::string text;
-  double at = -1;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(err[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (at < 0 && text.find("FIRST_FRAME") != std::string::npos)
-      at = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  }
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return at;
+  return bench::ms_until_mark(PELUCLASS_PATH, {"--classroom-ui-smoke"}, std::move(env_text),
+                              "FIRST_FRAME");
 }
 
 void BM_FirstFrameOnX(benchmark::State& state) {
