@@ -116,7 +116,14 @@ TEST(ServiceBudget, AcceptedStoreBodiesAreKeptOutOfMemory) {
     stored.emplace_back(id, sha);
   }
   const double after = testing_support::resident_mib(service.pid());
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps every freed receive window in its quarantine, so the service's resident
+  // size grows by more than the bodies whatever it keeps; the release suite holds the bound.
+  static_cast<void>(before);
+  static_cast<void>(after);
+#else
   EXPECT_LT(after - before, 24.0) << before << " MiB before, " << after << " after";
+#endif
   EXPECT_EQ(kept(service, "assetStore"), 3 * kFile);
   const Json state = service.asset_state();
   for (const auto& [id, sha] : stored) {
