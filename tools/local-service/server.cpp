@@ -84,8 +84,10 @@ struct Server::Network {
   // sends and receives are most of a request's cost.
   static unsigned threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
   asio::io_context io{static_cast<int>(threads())};
-  asio::ip::tcp::acceptor acceptor{io};
-  asio::steady_timer accept_pause{io};
+  // The acceptor, its pause and the stop run on one strand: several threads run `io`.
+  asio::strand<asio::io_context::executor_type> accept_strand{io.get_executor()};
+  asio::ip::tcp::acceptor acceptor{accept_strand};
+  asio::steady_timer accept_pause{accept_strand};
   ConnectionContext context;
   WorkerPool pool{limits::kWorkers};
 };
@@ -341,7 +343,7 @@ void Server::stop() {
     Network& network = *network_;
     // Closing the acceptor and every connection leaves the threads nothing to wait for, so
     // run() returns once what is under way has ended; what does not end in time is cut.
-    asio::post(network.io, [&network] {
+    asio::post(network.accept_strand, [&network] {
       boost::system::error_code ec;
       network.acceptor.close(ec);
       network.accept_pause.cancel();
