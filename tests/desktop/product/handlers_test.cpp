@@ -11,14 +11,7 @@ using Cx = ProductRoot::Cx;
 class HandlersTest : public ProductFixture {
  protected:
   void enter_free_board() {
-    with_root([&](ProductRoot& r, Cx& cx) {
-      r.run_task("正在打开自由白板…",
-                 [open = r.realtime_opener, client = *r.client, studio = *r.tenant_id(),
-                  device = r.device_id] { return free_board_work(open, client, studio, device); },
-                 cx);
-    });
-    settle();
-    ASSERT_TRUE(state().classroom) << state().status;
+    ProductFixture::enter_free_board();
     follow_ups();
   }
 };

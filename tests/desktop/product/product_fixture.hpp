@@ -13,6 +13,7 @@
 #include "desktop/gui/gui.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/product/works.hpp"
 #include "local_service.hpp"
 #include "support/product_root_probe.hpp"
 
@@ -111,6 +112,17 @@ class ProductFixture : public ::testing::Test {
     settle();
     ASSERT_TRUE(state().signed_in()) << state().status;
     follow_ups();
+  }
+  // The free board entered through the gate as the product window enters it; a class on success.
+  void enter_free_board() {
+    with_root([&](ProductRoot& r, ProductRoot::Cx& cx) {
+      r.run_task("正在打开自由白板…",
+                 [open = r.realtime_opener, client = *r.client, studio = *r.tenant_id(),
+                  device = r.device_id] { return free_board_work(open, client, studio, device); },
+                 cx);
+    });
+    settle();
+    ASSERT_TRUE(state().classroom) << state().status;
   }
   // A window whose root is the view `make` builds, drawn once: its element tree.
   template <class V, class Make>

@@ -451,14 +451,8 @@ TEST_F(ClassEntry, AClassWindowThatCannotBeMadeKeepsTheClassInside) {
     };
   });
   sign_in("teacher");
-  with_root([&](ProductRoot& r, Cx& cx) {
-    r.run_task("正在打开自由白板…",
-               [open = r.realtime_opener, client = *r.client, studio = *r.tenant_id(),
-                device = r.device_id] { return free_board_work(open, client, studio, device); },
-               cx);
-  });
-  settle();
-  ASSERT_TRUE(state().classroom) << state().status;
+  enter_free_board();
+  if (HasFatalFailure()) return;
   EXPECT_FALSE(state().class_window);
   EXPECT_FALSE(view().link_copied);
   EXPECT_NE(driver->dump().find("#class-view-root"), std::string::npos);
