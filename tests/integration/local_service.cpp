@@ -92,6 +92,14 @@ Json LocalService::call(const std::string& method, const std::string& path, cons
   return result->body.empty() ? Json() : Json::parse(result->body);
 }
 
+std::string LocalService::dev_token(const std::string& role) const {
+  httplib::Client client("127.0.0.1", port_);
+  auto login = client.Post("/dev/login", Json{{"role", role}}.dump(), "application/json");
+  if (!login || login->status != 200) return {};
+  const Json answer = Json::parse(login->body, nullptr, false);
+  return answer.is_object() ? answer.value("accessToken", std::string()) : std::string();
+}
+
 std::string LocalService::recorded_bearer(const std::string& token) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;

@@ -30,6 +30,8 @@ class LocalService {
   std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
   std::string tenant() const { return "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11"; }
 
+  // The access token of a local test identity ("teacher", "student"); empty when refused.
+  std::string dev_token(const std::string& role) const;
   // What the request log shows for "Authorization: Bearer <token>".
   static std::string recorded_bearer(const std::string& token);
 

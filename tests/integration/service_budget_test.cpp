@@ -60,9 +60,9 @@ TEST(ServiceBudget, DiagnosticsUploadsThatUnpackLargeStayWithinTheirBound) {
   LocalService service(std::vector<std::string>{});
   const std::size_t bound = budget(service, "diagnostics");
   httplib::Client client("127.0.0.1", service.port());
-  auto login = client.Post("/dev/login", R"({"role":"student"})", "application/json");
-  ASSERT_TRUE(login);
-  const std::string bearer = "Bearer " + Json::parse(login->body)["accessToken"].get<std::string>();
+  const std::string token = service.dev_token("student");
+  ASSERT_FALSE(token.empty());
+  const std::string bearer = "Bearer " + token;
   // A few kilobytes on the wire, 8 MiB each unpacked.
   const std::string data =
       base::encode_base64(*media_diagnostics::gzip(std::string(8 * 1024 * 1024, 'x')));
@@ -88,10 +88,9 @@ TEST(ServiceBudget, DiagnosticsUploadsThatUnpackLargeStayWithinTheirBound) {
 TEST(ServiceBudget, AcceptedStoreBodiesAreKeptOutOfMemory) {
   LocalService service(std::vector<std::string>{});
   httplib::Client client("127.0.0.1", service.port());
-  auto login = client.Post("/dev/login", R"({"role":"teacher"})", "application/json");
-  ASSERT_TRUE(login);
-  const httplib::Headers bearer{
-      {"Authorization", "Bearer " + Json::parse(login->body)["accessToken"].get<std::string>()}};
+  const std::string token = service.dev_token("teacher");
+  ASSERT_FALSE(token.empty());
+  const httplib::Headers bearer{{"Authorization", "Bearer " + token}};
   const Json added = service.assets({{"add", Json::array({{{"courseId", "c1"}}})}});
   const std::string asset = added["assets"][0]["id"];
   const std::string uploads = "/asset-api/v1/tenants/" + service.tenant() + "/uploads";

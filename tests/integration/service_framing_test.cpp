@@ -117,10 +117,8 @@ class FramingTest : public ::testing::TestWithParam<FramingCase> {
  protected:
   static void SetUpTestSuite() {
     service = new LocalService(std::vector<std::string>{});
-    httplib::Client client("127.0.0.1", service->port());
-    auto login = client.Post("/dev/login", R"({"role":"teacher"})", "application/json");
-    ASSERT_TRUE(login);
-    bearer = Json::parse(login->body)["accessToken"];
+    bearer = service->dev_token("teacher");
+    ASSERT_FALSE(bearer.empty());
   }
   static void TearDownTestSuite() {
     delete service;

@@ -139,10 +139,8 @@ class HostileRequestTest : public ::testing::TestWithParam<HostileCase> {
  protected:
   static void SetUpTestSuite() {
     service = new LocalService(std::vector<std::string>{});
-    httplib::Client client("127.0.0.1", service->port());
-    auto login = client.Post("/dev/login", R"({"role":"teacher"})", "application/json");
-    ASSERT_TRUE(login);
-    token = Json::parse(login->body)["accessToken"];
+    token = service->dev_token("teacher");
+    ASSERT_FALSE(token.empty());
   }
   static void TearDownTestSuite() {
     delete service;
