@@ -447,9 +447,10 @@ TEST_F(PeerProtocol, PublishedStateFollowsTheDocumentAndTheClock) {
   w->receive("vendor-s2", hello("student", "s2", "3", 1));
   const auto after_hello = published();
   EXPECT_GT(after_hello.revision, revision);
-  EXPECT_EQ(after_hello.scene["_receiptTimeMs"], clock.unix_ms());
-  EXPECT_EQ(after_hello.scene["serverTime"], base::rfc3339::format_utc(clock.unix_ms()));
-  EXPECT_EQ(after_hello.scene["revision"], w->document.value()["scene"]["revision"]);
+  const Json scene = after_hello.scene.to_json();
+  EXPECT_EQ(scene["_receiptTimeMs"], clock.unix_ms());
+  EXPECT_EQ(scene["serverTime"], base::rfc3339::format_utc(clock.unix_ms()));
+  EXPECT_EQ(scene["revision"], w->document.value()["scene"]["revision"]);
   EXPECT_EQ(after_hello.messages.size(), 1u);
   EXPECT_EQ(shared_text(), base::json::dump(w->document.value()));
   // The next commit is copied out again, and so is a document put back after a failed step.

@@ -4,6 +4,9 @@
 
 #include "core/realtime/room_link/room_link.hpp"
 
+#include "classroom_fixture.hpp"
+#include "core/realtime/document/document.hpp"
+
 namespace {
 
 TEST(RoomLink, JoinedOnlyWhileOpenAndConnected) {
@@ -31,6 +34,59 @@ TEST(RoomLink, JoinedOnlyWhileOpenAndConnected) {
     EXPECT_EQ(room.connectionId, "conn-2");
     EXPECT_EQ(room.leaseTerm, "2");
   }
+}
+
+}  // namespace
+
+namespace {
+
+using test::Classroom;
+using test::oid;
+
+// The scene the room reads is the document's scene with the receipt times, exactly as the
+// document gives it; a state whose scene and chat lines did not change hands the room the same
+// JSON again, and any change (the board, the times) a new one.
+TEST(RoomLink, TheRoomGetsTheScenesJsonAgainUntilItChanges) {
+  Classroom room;
+  room.ok("t", "ink", Classroom::stroke(oid(1)));
+  room.ok("s1", "control/chat.send", test::J(R"({"messageId": ")" + oid(2) + R"(", "text": "hi"})"));
+  room.ok("t", "ink/" + oid(1) + "/remove", test::J(R"({"expectedObjectRevision": "1"})"));
+  const auto version = room.doc.version();
+  realtime::client::RealtimeState state;
+  state.scene = realtime::client::PublishedScene(version, 1'709'287'200'123, 1'709'287'201'000);
+  state.messages = realtime::client::Messages(version);
+
+  test::Json expected = realtime::document::add_receipt_times(room.doc.value(),
+                                                              base::ManualClock(1'709'287'200'123));
+  expected["_serverAtReceiptMs"] = 1'709'287'201'000;
+  EXPECT_EQ(base::json::dump(state.scene.to_json()), base::json::dump(expected));
+
+  realtime::room_link::RoomStateCache cache;
+  const auto first = realtime::room_link::room_state(state, &cache);
+  EXPECT_EQ(base::json::dump(*first.scene), base::json::dump(expected));
+  EXPECT_EQ(*first.messages, room.doc.value()["messages"]);
+  const auto again = realtime::room_link::room_state(state, &cache);
+  EXPECT_EQ(again.scene, first.scene);
+  EXPECT_EQ(again.messages, first.messages);
+
+  // A later publish: new times over the same scene give a new scene, the lines stay.
+  state.scene = realtime::client::PublishedScene(version, 1'709'287'200'500, 1'709'287'201'400);
+  const auto later = realtime::room_link::room_state(state, &cache);
+  EXPECT_NE(later.scene, first.scene);
+  EXPECT_EQ((*later.scene)["_receiptTimeMs"], 1'709'287'200'500);
+  EXPECT_EQ(later.messages, first.messages);
+
+  // A board change and a chat line: both are made again.
+  room.ok("t", "ink", Classroom::stroke(oid(3)));
+  room.ok("s1", "control/chat.send", test::J(R"({"messageId": ")" + oid(4) + R"(", "text": "ok"})"));
+  const auto changed = room.doc.version();
+  state.scene = realtime::client::PublishedScene(changed, 1'709'287'200'500, 1'709'287'201'400);
+  state.messages = realtime::client::Messages(changed);
+  const auto after = realtime::room_link::room_state(state, &cache);
+  EXPECT_NE(after.scene, later.scene);
+  EXPECT_EQ((*after.scene)["ink"].size(), 1u);
+  EXPECT_EQ((*after.scene)["ink"][0]["id"], oid(3));
+  EXPECT_EQ((*after.messages).size(), 2u);
 }
 
 }  // namespace

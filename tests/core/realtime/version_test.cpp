@@ -104,4 +104,44 @@ TEST(DocumentVersion, AChatLineSharesEverythingButWhatItChanged) {
   EXPECT_EQ(room.doc.version(), third);
 }
 
+// A stroke added, moved or erased on a full board copies that stroke, not the scene: every other
+// element of the scene's lists is the very node the version before held.
+TEST(DocumentVersion, ABoardChangeSharesEveryOtherElementOfTheScene) {
+  Classroom room;
+  for (int n = 1; n <= 300; ++n) room.ok("t", "ink", Classroom::stroke(oid(n), 4));
+  room.pdf(oid(900));
+  struct Change {
+    const char* name;
+    std::function<void()> run;
+    std::size_t changed;  // the position in the ink list that is no longer shared, or none
+  };
+  const std::size_t none = static_cast<std::size_t>(-1);
+  const std::vector<Change> changes = {
+      {"stroke added", [&] { room.ok("s1", "ink", Classroom::stroke(oid(1000))); }, none},
+      {"stroke moved", [&] { room.ok("t", "ink/" + oid(7) + "/placement", placement("7")); }, 6},
+      {"stroke erased", [&] { room.ok("t", "ink/" + oid(9) + "/remove", J(R"({"expectedObjectRevision": "9"})")); }, 8},
+      {"chat", [&] { room.ok("s1", "control/chat.send", chat(5000)); }, none},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    const std::shared_ptr<const Version> before = room.doc.version();
+    const auto ink_before = before->object("scene")->elements("ink");
+    change.run();
+    const std::shared_ptr<const Version> after = room.doc.version();
+    ASSERT_NE(after->object("scene"), nullptr);
+    EXPECT_EQ(base::json::dump(after->to_json()), room.text());
+    const auto ink_after = after->object("scene")->elements("ink");
+    // Elements before the one changed are shared; an erase shifts the ones after it by one.
+    const std::size_t erased = std::string_view(change.name) == "stroke erased" ? 1 : 0;
+    for (std::size_t i = 0; i < ink_before.size(); ++i) {
+      if (i == change.changed) continue;
+      const std::size_t at = i > change.changed && change.changed != none ? i - erased : i;
+      ASSERT_LT(at, ink_after.size());
+      EXPECT_EQ(ink_after[at], ink_before[i]) << i;
+    }
+    EXPECT_EQ(after->object("scene")->elements("materials").at(0),
+              before->object("scene")->elements("materials").at(0));
+  }
+}
+
 }  // namespace

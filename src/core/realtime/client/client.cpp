@@ -251,6 +251,28 @@ void RealtimeClient::close() {
   close_client(core_);
 }
 
+Json PublishedScene::to_json() const {
+  Json scene;
+  const Json* removed = nullptr;
+  if (version_) {
+    const document::Version* held = version_->object("scene");
+    scene = held != nullptr ? held->to_json() : version_->member("scene");
+    removed = &version_->member("removed");
+  }
+  static const Json none;
+  Json out = document::add_receipt_times(std::move(scene), removed != nullptr ? *removed : none,
+                                         receipt_ms_);
+  out["_serverAtReceiptMs"] = server_at_ms_;
+  return out;
+}
+
+bool PublishedScene::same_as(const PublishedScene& other) const {
+  if (receipt_ms_ != other.receipt_ms_ || server_at_ms_ != other.server_at_ms_) return false;
+  if (version_ == other.version_) return true;
+  return version_ && other.version_ && version_->shares(*other.version_, "scene") &&
+         version_->shares(*other.version_, "removed");
+}
+
 RealtimeState RealtimeClient::state() const {
   std::lock_guard lock(core_.state->mutex);
   return core_.state->value;
@@ -264,19 +286,27 @@ std::expected<Json, std::string> RealtimeClient::read_resource(std::string_view 
   std::expected<Json, std::string> result = fail("未知同步资源");
   const std::vector<std::string_view> parts = split(path);
   const bool read = core_.document->with([&](ClientCore::Published& version) {
-    static const Json empty;
-    const Json& scene = version ? version->member("scene") : empty;
-    const auto material = [&]() -> const Json* {
-      return find_by_id(member_or_null(scene, "materials"), parts[1]);
+    const document::Version* scene = version ? version->object("scene") : nullptr;
+    // An element of a scene list by its id.
+    const auto in_scene = [&](std::string_view list) -> const Json* {
+      if (scene == nullptr) return nullptr;
+      for (const Json* element : scene->elements(list))
+        if (document::is_text(member(*element, "id"), parts[1])) return element;
+      return nullptr;
     };
+    const auto material = [&] { return in_scene("materials"); };
     if (parts.size() == 1 && parts[0] == "scene") {
-      std::lock_guard lock(core_.state->mutex);
-      result = core_.state->value.scene;
+      PublishedScene published;
+      {
+        std::lock_guard lock(core_.state->mutex);
+        published = core_.state->value.scene;
+      }
+      result = published.to_json();
     } else if (parts.size() == 2 && parts[0] == "materials") {
       const Json* found = material();
       result = found != nullptr ? std::expected<Json, std::string>(*found) : fail("素材已移除");
     } else if (parts.size() == 2 && parts[0] == "ink") {
-      const Json* stroke = find_by_id(member_or_null(scene, "ink"), parts[1]);
+      const Json* stroke = in_scene("ink");
       if (stroke == nullptr) {
         result = fail("笔迹已删除");
       } else {

@@ -62,13 +62,36 @@ class Messages {
   std::vector<const Json*> lines_;
 };
 
+// The published scene with its receipt-time members, made into JSON only when it is read: a
+// publish hands over the version and the times, not a copy of the scene.
+class PublishedScene {
+ public:
+  using Json = base::json::Json;
+  PublishedScene() = default;
+  // The receipt times are the local time of the publish and the service clock's estimate of it.
+  PublishedScene(std::shared_ptr<const document::Version> version, std::int64_t receipt_ms,
+                 std::int64_t server_at_ms)
+      : version_(std::move(version)), receipt_ms_(receipt_ms), server_at_ms_(server_at_ms) {}
+
+  // The scene as the board views read it: the document's "scene" with "serverTime",
+  // "_receiptTimeMs", "_serverAtReceiptMs", "_serverUncertaintyMs" and "_removedPictures".
+  Json to_json() const;
+  // Whether the two give the same JSON: the same times over the same scene and removed objects.
+  bool same_as(const PublishedScene& other) const;
+
+ private:
+  std::shared_ptr<const document::Version> version_;
+  std::int64_t receipt_ms_ = 0;
+  std::int64_t server_at_ms_ = 0;
+};
+
 struct RealtimeState {
   std::string connection_id;
   Messages messages;
   std::string notice;  // the last failure meant for the user
   std::string lease_term;
   base::json::Json snapshot;
-  base::json::Json scene;  // the published scene with its receipt-time members
+  PublishedScene scene;
   base::json::Json participant;
   std::uint64_t revision = 1;  // raised by every publish and by close
   bool is_open = true;

@@ -183,14 +183,12 @@ void RealtimeWorker::publish() {
   // version that shares all it did not touch with the one before, and the state takes again
   // only the members that version did not share.
   const bool changed = document.generation() != published_generation;
-  std::optional<Json> scene;
   const std::shared_ptr<const document::Version> before = published;
   const auto renewed = [&](std::string_view key) {
     return changed && (before == nullptr || !published->shares(*before, key));
   };
   if (changed) {
     published = document.version();
-    if (renewed("scene") || renewed("removed")) scene = document::add_receipt_times(doc, *clock);
     core.document->with(
         [&](std::shared_ptr<const document::Version>& shared) { shared = published; });
     published_generation = document.generation();
@@ -210,9 +208,8 @@ void RealtimeWorker::publish() {
 
   std::lock_guard lock(core.state->mutex);
   RealtimeState& state = core.state->value;
-  if (scene) state.scene = std::move(*scene);
-  document::stamp_receipt_times(state.scene, *clock);
-  state.scene["_serverAtReceiptMs"] = clock->unix_ms() + clock_offset_ms;
+  const std::int64_t now_ms = clock->unix_ms();
+  state.scene = PublishedScene(published, now_ms, clock->unix_ms() + clock_offset_ms);
   state.ending = document::is_text(member(session, "status"), "ended") && end_state < 3;
   const bool fresh = !state.snapshot.is_object();
   if (fresh) state.snapshot = Json::object();

@@ -238,24 +238,33 @@ void commit_scene(Json& document, std::string_view next) {
   commit_scene(tx, std::string(next));
 }
 
-void stamp_receipt_times(Json& scene, const base::Clock& clock) {
-  const std::int64_t now_unix_ms = clock.unix_ms();
+namespace {
+
+void stamp_at(Json& scene, std::int64_t now_unix_ms) {
   scene["serverTime"] = base::rfc3339::format_utc(now_unix_ms);
   scene["_serverAtReceiptMs"] = now_unix_ms;
   scene["_receiptTimeMs"] = now_unix_ms;
 }
 
-Json add_receipt_times(const Json& document, const base::Clock& clock) {
-  Json scene = member_or_null(document, "scene");
+}  // namespace
+
+void stamp_receipt_times(Json& scene, const base::Clock& clock) { stamp_at(scene, clock.unix_ms()); }
+
+Json add_receipt_times(Json scene, const Json& removed, std::int64_t now_unix_ms) {
   if (!scene.is_object()) scene = Json::object();
-  stamp_receipt_times(scene, clock);
+  stamp_at(scene, now_unix_ms);
   scene["_serverUncertaintyMs"] = 500;
   Json pictures = Json::array();
-  if (const Json* removed = member(document, "removed")) {
-    for (auto& id : literacy::roster_entry_participant(*removed)) pictures.push_back(std::move(id));
+  if (!removed.is_null()) {
+    for (auto& id : literacy::roster_entry_participant(removed)) pictures.push_back(std::move(id));
   }
   scene["_removedPictures"] = std::move(pictures);
   return scene;
+}
+
+Json add_receipt_times(const Json& document, const base::Clock& clock) {
+  return add_receipt_times(member_or_null(document, "scene"), member_or_null(document, "removed"),
+                           clock.unix_ms());
 }
 
 }  // namespace realtime::document

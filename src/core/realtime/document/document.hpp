@@ -118,6 +118,8 @@ std::expected<Json, std::string> apply(Document& document, std::string_view auth
 // A copy of "scene" with the receipt-time members added for the clock's wall-clock time now;
 // the document is not changed.
 Json add_receipt_times(const Json& document, const base::Clock& clock = base::system_clock());
+// The same for a document's "scene" and "removed" given apart, at a time in ms since 1970.
+Json add_receipt_times(Json scene, const Json& removed, std::int64_t now_unix_ms);
 // Sets the time members of a scene made by add_receipt_times to the clock's time now.
 void stamp_receipt_times(Json& scene, const base::Clock& clock);
 

@@ -42,6 +42,8 @@ bool Version::keyed_name(std::string_view key) {
   return key == "inkContent" || key == "receipts";
 }
 
+bool Version::nested_name(std::string_view key) { return key == "scene"; }
+
 std::shared_ptr<const Version::Keyed> Version::keyed_of(const Json& object) {
   auto keyed = std::make_shared<Keyed>();
   const Members& members = members_of(object);
@@ -105,6 +107,8 @@ std::shared_ptr<const Version> Version::whole(const Json& doc) {
     member.key = key;
     if (keyed_name(key) && value.is_object()) {
       member.keyed = keyed_of(value);
+    } else if (nested_name(key) && value.is_object()) {
+      member.object = whole(value);
     } else if (value.is_array()) {
       member.listed = listed_of(value, nullptr, {});
     } else {
@@ -206,6 +210,16 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
   };
   std::map<std::string, ListChange, std::less<>> lists;
   std::vector<std::pair<std::string, std::vector<std::size_t>>> positions;
+  // Changes inside the scene are worked out by the scene's own version.
+  ChangeLog scene_log;
+  const auto changed_inside = [&](const std::string& key, const Json& value,
+                                  const ChangeLog::Touch& touch) {
+    if (nested_name(key) && value.is_object()) {
+      scene_log.touched.push_back(touch);
+    } else {
+      dirty.insert(key);
+    }
+  };
   const auto keyed_positions = [&](const std::string& key) -> std::vector<std::size_t>& {
     for (auto& [name, list] : positions)
       if (name == key) return list;
@@ -234,7 +248,7 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
             change.other = true;
           }
         } else {
-          dirty.insert(key);
+          changed_inside(key, value, touch);
         }
         found = true;
         break;
@@ -251,7 +265,7 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
           if (keyed) {
             keyed_positions(key).push_back(i);
           } else {
-            dirty.insert(key);
+            changed_inside(key, value, touch);
           }
           found = true;
           break;
@@ -281,7 +295,7 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
         break;
       }
       if (!keyed_name(key) || !value.is_object()) {
-        dirty.insert(key);
+        changed_inside(key, value, touch);
         break;
       }
       const Members& entries = members_of(value);
@@ -315,6 +329,8 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
       } else {
         member.keyed = before->keyed;
       }
+    } else if (nested_name(key) && value.is_object()) {
+      member.object = same && before->object ? next(before->object, value, scene_log) : whole(value);
     } else if (value.is_array()) {
       const auto changed = lists.find(key);
       if (same && before->listed && changed == lists.end()) {
@@ -364,6 +380,11 @@ const Json& Version::member(std::string_view key) const {
   return found != nullptr && found->value ? *found->value : null;
 }
 
+const Version* Version::object(std::string_view key) const {
+  const Member* found = find(key);
+  return found != nullptr ? found->object.get() : nullptr;
+}
+
 const std::pair<std::string, Version::Node>* Version::entry_at(const Keyed& keyed,
                                                                std::size_t position) const {
   if (position >= keyed.size) return nullptr;
@@ -384,6 +405,10 @@ const Json* Version::entry(std::string_view member_key, std::string_view key) co
   const Member* found = find(member_key);
   if (found == nullptr) return nullptr;
   if (found->value) return base::json::member(*found->value, key);
+  if (found->object) {
+    const Member* inner = found->object->find(key);
+    return inner != nullptr && inner->value ? inner->value.get() : nullptr;
+  }
   if (!found->keyed) return nullptr;
   for (const auto& chunk : found->keyed->chunks)
     for (const auto& [name, node] : chunk->entries)
@@ -399,6 +424,10 @@ Json Version::to_json() const {
   for (const Member& member : members_) {
     if (member.value) {
       out.emplace_back(member.key, *member.value);
+      continue;
+    }
+    if (member.object) {
+      out.emplace_back(member.key, member.object->to_json());
       continue;
     }
     if (member.listed) {
@@ -425,6 +454,7 @@ bool Version::shares(const Version& other, std::string_view key) const {
   if (mine == nullptr || theirs == nullptr) return false;
   if (mine->value) return mine->value == theirs->value;
   if (mine->listed) return mine->listed == theirs->listed;
+  if (mine->object) return mine->object == theirs->object;
   return mine->keyed == theirs->keyed;
 }
 

@@ -9,9 +9,9 @@
 #include "core/base/json.hpp"
 
 // Immutable versions of a classroom document for readers on other threads. A version made from
-// the one before shares every top-level member, and every entry of the large keyed members
-// ("inkContent", "receipts"), that the changes in between did not touch: a commit copies what it
-// changed, not the document.
+// the one before shares every top-level member, every entry of the large keyed members
+// ("inkContent", "receipts") and every element of the lists, the scene's lists included, that the
+// changes in between did not touch: a commit copies what it changed, not the document.
 namespace realtime::document {
 
 using Json = base::json::Json;
@@ -61,8 +61,10 @@ class Version {
   static std::shared_ptr<const Version> next(const std::shared_ptr<const Version>& previous,
                                              const Json& doc, const ChangeLog& log);
 
-  // A top-level member that is neither keyed nor a list (null when absent).
+  // A top-level member that is neither keyed, nor a list, nor the scene (null when absent).
   const Json& member(std::string_view key) const;
+  // The scene, held as a version of its own; nothing when the document has no scene object.
+  const Version* object(std::string_view key) const;
   // The elements of a top-level list (empty when it is not one).
   std::vector<const Json*> elements(std::string_view key) const;
   // An entry of a keyed member ("inkContent", "receipts"), or of any object member; nothing
@@ -108,9 +110,11 @@ class Version {
     Node value;                           // when neither keyed nor listed
     std::shared_ptr<const Keyed> keyed;   // when keyed
     std::shared_ptr<const Listed> listed;  // when a list
+    std::shared_ptr<const Version> object;  // the scene: its lists shared element by element
   };
 
   static bool keyed_name(std::string_view key);
+  static bool nested_name(std::string_view key);
   static std::shared_ptr<const Keyed> keyed_of(const Json& object);
   static std::shared_ptr<const Keyed> keyed_next(const Keyed& previous, const Json& object,
                                                  const std::vector<std::size_t>& positions);

@@ -1,6 +1,7 @@
 #include "core/realtime/room_link/room_link.hpp"
 
 #include <memory>
+#include <mutex>
 
 namespace realtime::room_link {
 namespace {
@@ -30,7 +31,9 @@ class ClientLink final : public control::room::RealtimeLink {
   ~ClientLink() override { client_->close(); }
 
   std::expected<control::room::RoomState, std::string> state() const override {
-    return room_state(client_->state());
+    const client::RealtimeState state = client_->state();
+    std::lock_guard lock(cache_mutex_);
+    return room_state(state, &cache_);
   }
   std::shared_ptr<control::room::RealtimeHandle> handle() const override { return handle_; }
   std::expected<void, std::string> send_command(std::string_view name, Json body) override {
@@ -53,18 +56,34 @@ class ClientLink final : public control::room::RealtimeLink {
  private:
   std::shared_ptr<client::RealtimeClient> client_;
   std::shared_ptr<ClientHandle> handle_;
+  mutable std::mutex cache_mutex_;
+  mutable RoomStateCache cache_;
 };
 
 }  // namespace
 
-control::room::RoomState room_state(const client::RealtimeState& state) {
+control::room::RoomState room_state(const client::RealtimeState& state, RoomStateCache* cache) {
   control::room::RoomState room;
   room.connectionId = state.connection_id;
-  room.messages = std::make_shared<const Json>(state.messages.to_json());
+  if (cache != nullptr && cache->messages_json && cache->messages == state.messages) {
+    room.messages = cache->messages_json;
+  } else {
+    room.messages = std::make_shared<const Json>(state.messages.to_json());
+  }
+  if (cache != nullptr && cache->scene_json && cache->scene.same_as(state.scene)) {
+    room.scene = cache->scene_json;
+  } else {
+    room.scene = std::make_shared<const Json>(state.scene.to_json());
+  }
+  if (cache != nullptr) {
+    cache->messages = state.messages;
+    cache->messages_json = room.messages;
+    cache->scene = state.scene;
+    cache->scene_json = room.scene;
+  }
   room.sync_notice = state.notice;
   room.leaseTerm = state.lease_term;
   room.document = std::make_shared<const Json>(state.snapshot);
-  room.scene = std::make_shared<const Json>(state.scene);
   room.participant = state.participant;
   room.revision = state.revision;
   room.joined = state.is_open && !state.is_closed && state.connected;
