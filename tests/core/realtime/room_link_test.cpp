@@ -17,10 +17,10 @@ TEST(RoomLink, JoinedOnlyWhileOpenAndConnected) {
     bool connected;
     bool joined;
   };
-  for (const Case& c : {Case{"connected", true, false, true, true},
-                        Case{"joining_again", true, false, false, false},
-                        Case{"closed", false, true, true, false},
-                        Case{"closed_while_joining_again", false, true, false, false}}) {
+  for (const Case& c :
+       {Case{"connected", true, false, true, true},
+        Case{"joining_again", true, false, false, false}, Case{"closed", false, true, true, false},
+        Case{"closed_while_joining_again", false, true, false, false}}) {
     SCOPED_TRACE(c.name);
     realtime::client::RealtimeState state;
     state.is_open = c.is_open;
@@ -49,15 +49,16 @@ using test::oid;
 TEST(RoomLink, TheRoomGetsTheScenesJsonAgainUntilItChanges) {
   Classroom room;
   room.ok("t", "ink", Classroom::stroke(oid(1)));
-  room.ok("s1", "control/chat.send", test::J(R"({"messageId": ")" + oid(2) + R"(", "text": "hi"})"));
+  room.ok("s1", "control/chat.send",
+          test::J(R"({"messageId": ")" + oid(2) + R"(", "text": "hi"})"));
   room.ok("t", "ink/" + oid(1) + "/remove", test::J(R"({"expectedObjectRevision": "1"})"));
   const auto version = room.doc.version();
   realtime::client::RealtimeState state;
   state.scene = realtime::client::PublishedScene(version, 1'709'287'200'123, 1'709'287'201'000);
   state.messages = realtime::client::Messages(version);
 
-  test::Json expected = realtime::document::add_receipt_times(room.doc.value(),
-                                                              base::ManualClock(1'709'287'200'123));
+  test::Json expected =
+      realtime::document::add_receipt_times(room.doc.value(), base::ManualClock(1'709'287'200'123));
   expected["_serverAtReceiptMs"] = 1'709'287'201'000;
   EXPECT_EQ(base::json::dump(state.scene.to_json()), base::json::dump(expected));
 
@@ -78,7 +79,8 @@ TEST(RoomLink, TheRoomGetsTheScenesJsonAgainUntilItChanges) {
 
   // A board change and a chat line: both are made again.
   room.ok("t", "ink", Classroom::stroke(oid(3)));
-  room.ok("s1", "control/chat.send", test::J(R"({"messageId": ")" + oid(4) + R"(", "text": "ok"})"));
+  room.ok("s1", "control/chat.send",
+          test::J(R"({"messageId": ")" + oid(4) + R"(", "text": "ok"})"));
   const auto changed = room.doc.version();
   state.scene = realtime::client::PublishedScene(changed, 1'709'287'200'500, 1'709'287'201'400);
   state.messages = realtime::client::Messages(changed);

@@ -15,10 +15,13 @@ using test::J;
 using test::oid;
 using namespace realtime::document;
 
-Json chat(int n) { return Json{{"messageId", oid(n)}, {"text", "line " + std::to_string(n)}}; }
+Json chat(int n) {
+  return Json{{"messageId", oid(n)}, {"text", "line " + std::to_string(n)}};
+}
 Json placement(const std::string& revision) {
   return J(R"({"placement": {"x": 5, "y": 6, "width": 70, "height": 40, "zIndex": 2},
-               "expectedObjectRevision": ")" + revision + R"("})");
+               "expectedObjectRevision": ")" +
+           revision + R"("})");
 }
 
 // Every step of a lesson, each followed by a version made from the one before: the version
@@ -35,7 +38,8 @@ TEST(DocumentVersion, EveryStepWritesTheDocumentByteForByte) {
       {"chat", [&] { room.ok("s1", "control/chat.send", chat(3)); }},
       {"refused", [&] { (void)room.run("s2", "ink", Classroom::stroke(oid(4))); }},
       {"moved", [&] { room.ok("t", "ink/" + oid(2) + "/placement", placement("2")); }},
-      {"removed", [&] { room.ok("t", "ink/" + oid(1) + "/remove", J(R"({"expectedObjectRevision": "1"})")); }},
+      {"removed",
+       [&] { room.ok("t", "ink/" + oid(1) + "/remove", J(R"({"expectedObjectRevision": "1"})")); }},
       {"restored", [&] { room.ok("t", "ink/" + oid(1) + "/restore", placement("5")); }},
       {"receipts past the limit",
        [&] {
@@ -50,7 +54,8 @@ TEST(DocumentVersion, EveryStepWritesTheDocumentByteForByte) {
        }},
       {"point list removed",
        [&] {
-         room.doc.change([&](Edit& tx) { tx.remove(*member(tx.document(), "inkContent"), oid(1)); });
+         room.doc.change(
+             [&](Edit& tx) { tx.remove(*member(tx.document(), "inkContent"), oid(1)); });
        }},
       {"rolled back",
        [&] {
@@ -60,7 +65,10 @@ TEST(DocumentVersion, EveryStepWritesTheDocumentByteForByte) {
          room.doc.rollback(mark);
          room.doc.settle();
        }},
-      {"edited directly", [&] { room.doc.edit_value()["scene"]["extra"] = Json::array({1, 2.5, "x"}); }},
+      {"edited directly",
+       [&] {
+         room.doc.edit_value()["scene"]["extra"] = Json::array({1, 2.5, "x"});
+       }},
       {"top-level member added",
        [&] { room.doc.change([&](Edit& tx) { tx.set(tx.document(), "later", 1); }); }},
   };
@@ -69,7 +77,8 @@ TEST(DocumentVersion, EveryStepWritesTheDocumentByteForByte) {
     step.run();
     const std::shared_ptr<const Version> next = room.doc.version();
     EXPECT_EQ(base::json::dump(next->to_json()), room.text()) << step.name;
-    EXPECT_EQ(base::json::dump(Version::whole(room.doc.value())->to_json()), room.text()) << step.name;
+    EXPECT_EQ(base::json::dump(Version::whole(room.doc.value())->to_json()), room.text())
+        << step.name;
     // The version before is still the document it was.
     EXPECT_NE(last, nullptr);
     last = next;
@@ -119,7 +128,9 @@ TEST(DocumentVersion, ABoardChangeSharesEveryOtherElementOfTheScene) {
   const std::vector<Change> changes = {
       {"stroke added", [&] { room.ok("s1", "ink", Classroom::stroke(oid(1000))); }, none},
       {"stroke moved", [&] { room.ok("t", "ink/" + oid(7) + "/placement", placement("7")); }, 6},
-      {"stroke erased", [&] { room.ok("t", "ink/" + oid(9) + "/remove", J(R"({"expectedObjectRevision": "9"})")); }, 8},
+      {"stroke erased",
+       [&] { room.ok("t", "ink/" + oid(9) + "/remove", J(R"({"expectedObjectRevision": "9"})")); },
+       8},
       {"chat", [&] { room.ok("s1", "control/chat.send", chat(5000)); }, none},
   };
   for (const Change& change : changes) {
