@@ -23,8 +23,19 @@ std::optional<std::uint64_t> index_of(const std::vector<Uuid>& pages, const Uuid
 }  // namespace
 
 void CloudScene::sync_listed_objects(Cx& cx) {
-  std::vector<ListedObject> list = replica.listed_objects();
   const bool arrange = teacher && can_edit_materials;
+  const bool same_inputs = listing_inputs_ && replica.objects == listing_inputs_->objects &&
+                           replica.local_placements == listing_inputs_->local &&
+                           replica.pending_materials == listing_inputs_->pending;
+  if (listed_pushed_ && same_inputs && arrange == listed_arrange &&
+      can_edit_materials == listed_edit) {
+    push_pdf_pages(cx);
+    return;
+  }
+  if (!same_inputs)
+    listing_inputs_ = ListingInputs{replica.objects, replica.local_placements,
+                                    replica.pending_materials};
+  std::vector<ListedObject> list = replica.listed_objects();
   if (!listed_pushed_ || list != listed_objects || arrange != listed_arrange ||
       can_edit_materials != listed_edit) {
     std::vector<scene::SharedRecord> records;
@@ -43,6 +54,7 @@ void CloudScene::sync_listed_objects(Cx& cx) {
     listed_arrange = arrange;
     listed_edit = can_edit_materials;
     listed_pushed_ = true;
+    ++listing_generation_;
     ++object_pushes;
     cx.notify();
   }

@@ -65,11 +65,11 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
   if (member(snapshot, "materials").is_array()) apply_materials_pass(snapshot, participants);
   claim_reading_control(cx);
 
-  if (auto board_snapshot = model::board::Snapshot::from_value(snapshot))
+  if (auto board_snapshot = scene_reader_.read(snapshot))
     replica.apply_snapshot(std::move(*board_snapshot));
   sync_listed_objects(cx);
 
-  participants_for_pictures = participants;
+  if (participants_for_pictures != participants) participants_for_pictures = participants;
   if (const Json& removed = member(snapshot, "_removedPictures"); removed.is_array()) {
     for (const Json& id : removed)
       if (auto uuid = uuid_text(id)) placed_pictures.insert(*uuid);
@@ -98,7 +98,7 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
 
   const Json& own_id = member(participant, "id");
   own_participant_text = own_id.is_string() ? own_id.get<std::string>() : std::string();
-  participants_for_courseware = participants;
+  if (participants_for_courseware != participants) participants_for_courseware = participants;
   if (member(snapshot, "materials").is_array()) apply_courseware_pass(snapshot, cx);
   cx.notify();
 }
@@ -134,10 +134,14 @@ void CloudScene::merge_texts(const Json& snapshot) {
     const auto id = uuid_text(member(text, "id"));
     if (!id) continue;
     const auto stored = shared_texts.find(*id);
-    if (stored != shared_texts.end() &&
+    if (stored == shared_texts.end()) {
+      shared_texts.emplace(*id, text);
+      continue;
+    }
+    if (stored->second == text ||
         revision_or_zero(text, "revision") < revision_or_zero(stored->second, "revision"))
       continue;
-    shared_texts.insert_or_assign(*id, text);
+    stored->second = text;
   }
 }
 
