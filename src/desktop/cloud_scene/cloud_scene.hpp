@@ -258,7 +258,8 @@ class CloudScene {
   void start_progress_tick(Cx& cx);
   void apply_materials_pass(const Json& snapshot, const Json& participants);
   void apply_courseware_pass(const Json& snapshot, Cx& cx);
-  void merge_texts(const Json& snapshot);
+  // True when a stored text changed.
+  bool merge_texts(const Json& snapshot);
   bool is_listed_material(const Uuid& asset_version) const;
   std::vector<gui::Subscription> subscriptions_;
   gui::Task<void> poll_;
@@ -271,6 +272,16 @@ class CloudScene {
     bool operator==(const TextGrants&) const = default;
   };
   std::optional<TextGrants> last_text_grants_;
+  // What the text grants were last worked out from; shared_texts changes bump the generation.
+  struct TextInputs {
+    std::uint64_t texts = 0;
+    bool teacher = false;
+    std::optional<Uuid> own;
+    bool enabled = false;
+    bool operator==(const TextInputs&) const = default;
+  };
+  std::uint64_t text_generation_ = 0;
+  std::optional<TextInputs> last_text_inputs_;
   struct AppliedState {
     std::uint64_t revision = 0;
     std::optional<std::string> connection;
@@ -279,11 +290,20 @@ class CloudScene {
   };
   std::optional<AppliedState> last_applied_;
   SnapshotReader scene_reader_;
-  // What the last listing was made of: an idle pass compares these and lists nothing.
+  // What the last listing was made of, in the replica's id order: the parts of each object the
+  // listing reads. An idle pass compares these in one tight walk and lists nothing.
+  struct ListedInput {
+    Uuid id;
+    model::board::Placement placement;
+    model::board::Source source;
+    std::optional<std::string> label;
+  };
   struct ListingInputs {
-    std::map<Uuid, model::board::Material> objects;
-    std::map<Uuid, std::optional<model::board::Placement>> local;
-    std::map<Uuid, control::scene_replica::Proposal> pending;
+    std::vector<ListedInput> objects;
+    std::vector<std::pair<Uuid, std::optional<model::board::Placement>>> local;
+    std::vector<std::pair<Uuid, control::scene_replica::Proposal>> pending;
+    static ListingInputs of(const SceneReplica& replica);
+    bool same_as(const SceneReplica& replica) const;
   };
   std::optional<ListingInputs> listing_inputs_;
   std::uint64_t listing_generation_ = 0;

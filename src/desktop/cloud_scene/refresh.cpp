@@ -74,14 +74,17 @@ void CloudScene::start_scene_operation(Job job, Cx& cx) {
 }
 
 std::vector<std::pair<Uuid, Uuid>> CloudScene::visible_materials(const scene::Board& b) const {
-  std::map<Uuid, Uuid> materials;  // object -> asset version
+  std::vector<std::pair<Uuid, Uuid>> materials;  // (object, asset version) by object id
+  materials.reserve(listed_objects.size());
   for (const ListedObject& o : listed_objects)
-    if (!o.live) materials.emplace(o.id, o.source_id);
+    if (!o.live) materials.emplace_back(o.id, o.source_id);
+  std::ranges::sort(materials);
   std::vector<std::pair<Uuid, Uuid>> out;
   const auto visible = b.visible_objects();
   for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
-    const auto found = materials.find(it->object->id);
-    if (found != materials.end()) out.emplace_back(found->first, found->second);
+    const Uuid& id = it->object->id;
+    const auto found = std::ranges::lower_bound(materials, id, {}, &std::pair<Uuid, Uuid>::first);
+    if (found != materials.end() && found->first == id) out.push_back(*found);
   }
   if (b.model.picked) {
     auto picked = std::ranges::find(out, *b.model.picked, &std::pair<Uuid, Uuid>::first);

@@ -84,15 +84,20 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
   }
   apply_ink_snapshot(snapshot, cx);
 
-  merge_texts(snapshot);
+  if (merge_texts(snapshot)) ++text_generation_;
   texts_enabled = ink.enabled && member(snapshot, "texts").is_array();
-  std::set<Uuid> editable;
-  for (const auto& [id, record] : shared_texts) {
-    if (teacher || uuid_text(member(record, "authorParticipantId")) == ink.own_participant)
-      editable.insert(id);
+  // The grants are worked out again only when what they are made of changed.
+  const TextInputs inputs{text_generation_, teacher, ink.own_participant, texts_enabled};
+  if (last_text_inputs_ != inputs || !pending_text_saves.empty()) {
+    std::set<Uuid> editable;
+    for (const auto& [id, record] : shared_texts) {
+      if (teacher || uuid_text(member(record, "authorParticipantId")) == ink.own_participant)
+        editable.insert(id);
+    }
+    for (const auto& [id, _] : pending_text_saves) editable.insert(id);
+    push_texts_to_board(editable, cx);
+    last_text_inputs_ = inputs;
   }
-  for (const auto& [id, _] : pending_text_saves) editable.insert(id);
-  push_texts_to_board(editable, cx);
   load_text_objects(cx);
   sync_board_objects(cx);
 
@@ -124,25 +129,29 @@ void CloudScene::apply_materials_pass(const Json& snapshot, const Json& particip
   std::erase_if(pending_readings, [&](const auto& e) { return !pdf_views.contains(e.first); });
 }
 
-void CloudScene::merge_texts(const Json& snapshot) {
+bool CloudScene::merge_texts(const Json& snapshot) {
   const std::uint64_t candidate = revision_or_zero(snapshot, "revision");
-  if (candidate < text_revision) return;
+  if (candidate < text_revision) return false;
   const Json& texts = member(snapshot, "texts");
-  if (!texts.is_array()) return;
+  if (!texts.is_array()) return false;
   text_revision = candidate;
+  bool changed = false;
   for (const Json& text : texts) {
     const auto id = uuid_text(member(text, "id"));
     if (!id) continue;
     const auto stored = shared_texts.find(*id);
     if (stored == shared_texts.end()) {
       shared_texts.emplace(*id, text);
+      changed = true;
       continue;
     }
     if (stored->second == text ||
         revision_or_zero(text, "revision") < revision_or_zero(stored->second, "revision"))
       continue;
     stored->second = text;
+    changed = true;
   }
+  return changed;
 }
 
 void CloudScene::apply_courseware_pass(const Json& snapshot, Cx& cx) {
