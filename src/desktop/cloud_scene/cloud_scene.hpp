@@ -281,6 +281,7 @@ class CloudScene {
     bool operator==(const TextInputs&) const = default;
   };
   std::uint64_t text_generation_ = 0;
+  std::vector<std::optional<std::pair<std::string, Uuid>>> text_ids_;  // by place in "texts"
   std::optional<TextInputs> last_text_inputs_;
   struct AppliedState {
     std::uint64_t revision = 0;

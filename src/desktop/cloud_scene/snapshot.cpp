@@ -136,8 +136,25 @@ bool CloudScene::merge_texts(const Json& snapshot) {
   if (!texts.is_array()) return false;
   text_revision = candidate;
   bool changed = false;
-  for (const Json& text : texts) {
-    const auto id = uuid_text(member(text, "id"));
+  // Each place remembers the id text it held and what it read as, so that an unchanged list
+  // is not parsed again.
+  text_ids_.resize(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const Json& text = texts[i];
+    const Json& given = member(text, "id");
+    const auto* id_text = given.is_string() ? given.get_ptr<const std::string*>() : nullptr;
+    auto& known = text_ids_[i];
+    std::optional<Uuid> id;
+    if (id_text && known && known->first == *id_text) {
+      id = known->second;
+    } else {
+      id = uuid_text(given);
+      if (id && id_text) {
+        known.emplace(*id_text, *id);
+      } else {
+        known.reset();
+      }
+    }
     if (!id) continue;
     const auto stored = shared_texts.find(*id);
     if (stored == shared_texts.end()) {
