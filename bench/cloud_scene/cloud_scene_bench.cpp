@@ -32,7 +32,8 @@ Json placement(int n, float shift) {
 }
 
 // The class; `moved` shifts material 0 and raises the revision.
-control::room::RoomState class_state(bool moved, std::uint64_t revision) {
+control::room::RoomState class_state(bool moved, std::uint64_t revision,
+                                     std::uint64_t scene_revision = 0) {
   Json materials = Json::array();
   for (int i = 0; i < 128; ++i) {
     materials.push_back(Json{{"id", id_text(1, i)},
@@ -62,7 +63,9 @@ control::room::RoomState class_state(bool moved, std::uint64_t revision) {
   state.revision = revision;
   state.participant = Json{{"id", id_text(7, 0)}, {"version", "1"}, {"role", "teacher"}};
   state.document = std::make_shared<const Json>(Json{{"participants", participants}});
-  state.scene = std::make_shared<const Json>(Json{{"revision", moved ? "3" : "2"},
+  const std::string scene_text =
+      scene_revision ? std::to_string(scene_revision) : std::string(moved ? "3" : "2");
+  state.scene = std::make_shared<const Json>(Json{{"revision", scene_text},
                                                   {"materials", materials},
                                                   {"liveVideos", videos},
                                                   {"texts", texts}});
@@ -128,6 +131,17 @@ int main() {
         s.apply_room_state(moved_state, std::nullopt, cx);
       });
     }));
+    // For a profile of the one-move state: CLOUD_BENCH_MOVE_REPEAT states, each one move away
+    // from the one before, then the program stops.
+    if (const char* repeat = std::getenv("CLOUD_BENCH_MOVE_REPEAT"); repeat && round == 0) {
+      std::vector<control::room::RoomState> states;
+      for (int i = 0; i < std::atoi(repeat); ++i)
+        states.push_back(class_state(i % 2 == 0, 10 + i, 10 + i));
+      b.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+        for (const auto& state : states) s.apply_room_state(state, std::nullopt, cx);
+      });
+      return 0;
+    }
     Board c = fresh(app);
     whole.push_back(timed([&] {
       c.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {

@@ -25,6 +25,7 @@
 #include "desktop/cloud_scene/clock_receipt.hpp"
 #include "desktop/cloud_scene/material_load.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
+#include "desktop/cloud_scene/snapshot_reader.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
 
@@ -37,6 +38,7 @@ using control::scene_replica::ListedObject;
 using control::scene_replica::SceneReplica;
 
 inline constexpr std::chrono::milliseconds kPollInterval{150};
+inline constexpr std::chrono::milliseconds kProgressTick{200};
 inline constexpr std::size_t kNearMaterials = 8;
 
 // The shared ink's local work as far as the snapshot reaches it; the strokes themselves come
@@ -141,6 +143,9 @@ class CloudScene {
   // (object id, asset version id) of the shared materials in view, topmost first, the selected
   // one in front.
   std::vector<std::pair<Uuid, Uuid>> visible_materials(const scene::Board& board) const;
+  // One turn of the progress tick: redraws while an insert's job or a material load runs; false
+  // (and the tick stopped) once none does.
+  bool progress_tick_step(Cx& cx);
   // The sync-problem panel's two buttons for a failed operation.
   void retry_scene(Cx& cx);
   void discard_scene(Cx& cx);
@@ -250,9 +255,11 @@ class CloudScene {
       : board(std::move(board)), course_id(std::move(course_id)) {}
   void start_material_load(const Uuid& object, const Uuid& asset_version, bool near, Cx& cx);
   void start_scene_operation(control::scene_replica::Job job, Cx& cx);
+  void start_progress_tick(Cx& cx);
   void apply_materials_pass(const Json& snapshot, const Json& participants);
   void apply_courseware_pass(const Json& snapshot, Cx& cx);
-  void merge_texts(const Json& snapshot);
+  // True when a stored text changed.
+  bool merge_texts(const Json& snapshot);
   bool is_listed_material(const Uuid& asset_version) const;
   std::vector<gui::Subscription> subscriptions_;
   gui::Task<void> poll_;
@@ -265,6 +272,17 @@ class CloudScene {
     bool operator==(const TextGrants&) const = default;
   };
   std::optional<TextGrants> last_text_grants_;
+  // What the text grants were last worked out from; shared_texts changes bump the generation.
+  struct TextInputs {
+    std::uint64_t texts = 0;
+    bool teacher = false;
+    std::optional<Uuid> own;
+    bool enabled = false;
+    bool operator==(const TextInputs&) const = default;
+  };
+  std::uint64_t text_generation_ = 0;
+  std::vector<std::optional<std::pair<std::string, Uuid>>> text_ids_;  // by place in "texts"
+  std::optional<TextInputs> last_text_inputs_;
   struct AppliedState {
     std::uint64_t revision = 0;
     std::optional<std::string> connection;
@@ -272,6 +290,39 @@ class CloudScene {
     bool operator==(const AppliedState&) const = default;
   };
   std::optional<AppliedState> last_applied_;
+  SnapshotReader scene_reader_;
+  // What the last listing was made of, in the replica's id order: the parts of each object the
+  // listing reads. An idle pass compares these in one tight walk and lists nothing.
+  struct ListedInput {
+    Uuid id;
+    model::board::Placement placement;
+    model::board::Source source;
+    std::optional<std::string> label;
+  };
+  struct ListingInputs {
+    std::vector<ListedInput> objects;
+    std::vector<std::pair<Uuid, std::optional<model::board::Placement>>> local;
+    std::vector<std::pair<Uuid, control::scene_replica::Proposal>> pending;
+    static ListingInputs of(const SceneReplica& replica);
+    bool same_as(const SceneReplica& replica) const;
+  };
+  std::optional<ListingInputs> listing_inputs_;
+  std::uint64_t listing_generation_ = 0;
+  std::uint64_t board_changes_ = 0;
+  // The board's view and objects the visible materials were found for.
+  struct ViewKey {
+    std::uint64_t listing = 0;
+    std::uint64_t board_changes = 0;
+    scene::Vec2 pan;
+    float zoom = 0;
+    std::optional<Uuid> picked;
+    float left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const ViewKey&) const = default;
+  };
+  std::optional<ViewKey> view_key_;
+  std::vector<std::pair<Uuid, Uuid>> visible_;
+  std::set<Uuid> near_;
+  std::set<Uuid> live_;
   std::optional<std::map<Uuid, std::uint64_t>> last_pdf_pages_;
   std::optional<std::vector<ReadingView>> last_reading_;
   bool listed_pushed_ = false;

@@ -33,6 +33,15 @@ gui::Task<void> run_material_load(gui::WeakEntity<CloudScene> weak, gui::App& ap
   });
 }
 
+gui::Task<void> progress_tick(gui::WeakEntity<CloudScene> weak, gui::App& app) {
+  for (;;) {
+    co_await app.foreground().timer(kProgressTick);
+    const auto keep = weak.update(
+        app, [](CloudScene& s, CloudScene::Cx& cx) { return s.progress_tick_step(cx); });
+    if (!keep || !*keep) co_return;
+  }
+}
+
 template <class Map>
 bool retain(Map& map, const std::set<Uuid>& live) {
   return std::erase_if(map, [&](const auto& e) { return !live.contains(e.first); }) > 0;
@@ -65,14 +74,17 @@ void CloudScene::start_scene_operation(Job job, Cx& cx) {
 }
 
 std::vector<std::pair<Uuid, Uuid>> CloudScene::visible_materials(const scene::Board& b) const {
-  std::map<Uuid, Uuid> materials;  // object -> asset version
+  std::vector<std::pair<Uuid, Uuid>> materials;  // (object, asset version) by object id
+  materials.reserve(listed_objects.size());
   for (const ListedObject& o : listed_objects)
-    if (!o.live) materials.emplace(o.id, o.source_id);
+    if (!o.live) materials.emplace_back(o.id, o.source_id);
+  std::ranges::sort(materials);
   std::vector<std::pair<Uuid, Uuid>> out;
   const auto visible = b.visible_objects();
   for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
-    const auto found = materials.find(it->object->id);
-    if (found != materials.end()) out.emplace_back(found->first, found->second);
+    const Uuid& id = it->object->id;
+    const auto found = std::ranges::lower_bound(materials, id, {}, &std::pair<Uuid, Uuid>::first);
+    if (found != materials.end() && found->first == id) out.push_back(*found);
   }
   if (b.model.picked) {
     auto picked = std::ranges::find(out, *b.model.picked, &std::pair<Uuid, Uuid>::first);
@@ -89,19 +101,32 @@ bool CloudScene::is_listed_material(const Uuid& asset_version) const {
 
 void CloudScene::sync_board_objects(Cx& cx) {
   sync_listed_objects(cx);
-  const auto visible = visible_materials(cx.read(board));
-  std::set<Uuid> near;
-  for (std::size_t i = 0; i < visible.size() && i < kNearMaterials; ++i)
-    near.insert(visible[i].second);
-  std::set<Uuid> live;
-  for (const ListedObject& o : listed_objects)
-    if (!o.live) live.insert(o.source_id);
+  bool new_view = false;
+  {
+    const scene::Board& b = cx.read(board);
+    ViewKey key{listing_generation_, board_changes_, b.model.pan, b.model.zoom, b.model.picked,
+                b.bounds.origin.x, b.bounds.origin.y, b.bounds.size.width, b.bounds.size.height};
+    if (view_key_ != key) {
+      view_key_ = key;
+      new_view = true;
+      visible_ = visible_materials(b);
+      near_.clear();
+      for (std::size_t i = 0; i < visible_.size() && i < kNearMaterials; ++i)
+        near_.insert(visible_[i].second);
+      live_.clear();
+      for (const ListedObject& o : listed_objects)
+        if (!o.live) live_.insert(o.source_id);
+    }
+  }
+  const auto& visible = visible_;
+  const auto& near = near_;
+  const auto& live = live_;
 
   retain(images, live);
   const bool gone = retain(videos, live) | retain(web_pages, live) | retain(pdf_pages, live);
   retain(load_failures, live);
   retain(local_files, live);
-  if (gone || last_live_ != live) {
+  if (gone || (new_view && last_live_ != live)) {
     last_live_ = live;
     scene::IdSet keys(live.begin(), live.end());
     cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
@@ -113,12 +138,17 @@ void CloudScene::sync_board_objects(Cx& cx) {
   for (auto& [key, picture] : images)
     if (!near.contains(key)) picture.full.reset();
 
-  std::map<Uuid, gui::Image> shown;
-  for (const auto& [key, picture] : images) shown.emplace(key, picture.full ? picture.full : picture.preview);
-  if (shown != last_pictures_) {
-    last_pictures_ = shown;
+  const auto shown_of = [](const MaterialPicture& p) { return p.full ? p.full : p.preview; };
+  const bool same_pictures = std::ranges::equal(
+      images, last_pictures_, [&](const auto& now, const auto& last) {
+        return now.first == last.first && shown_of(now.second) == last.second;
+      });
+  if (!same_pictures) {
+    last_pictures_.clear();
+    for (const auto& [key, picture] : images) last_pictures_.emplace(key, shown_of(picture));
     ++picture_pushes;
-    std::unordered_map<scene::Id, gui::Image, scene::IdHash> pictures(shown.begin(), shown.end());
+    std::unordered_map<scene::Id, gui::Image, scene::IdHash> pictures(last_pictures_.begin(),
+                                                                       last_pictures_.end());
     cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_pictures(pictures, bcx); });
   }
 
@@ -141,6 +171,7 @@ void CloudScene::start_material_load(const Uuid& object, const Uuid& asset_versi
   material_load_busy = true;
   material_load = MaterialLoad{std::make_shared<control::scene::Progress>(), object,
                                time->steady_ms()};
+  start_progress_tick(cx);
   MaterialLoadRequest request{*room, object, asset_version, std::nullopt,
                               material_load->progress, "课堂 PDF", near};
   if (auto file = local_files.find(asset_version); file != local_files.end())
@@ -199,6 +230,24 @@ void CloudScene::finish_material_load(MaterialLoadResult result, const Uuid& ass
   sync_board_objects(cx);
   fit_pending_objects(cx);
   cx.notify();
+}
+
+void CloudScene::start_progress_tick(Cx& cx) {
+  if (progress_tick_running) return;
+  progress_tick_running = true;
+  cx.spawn([](gui::WeakEntity<CloudScene> weak, gui::App& app) { return progress_tick(weak, app); })
+      .detach();
+}
+
+bool CloudScene::progress_tick_step(Cx& cx) {
+  const bool running = std::ranges::any_of(
+      pending_inserts, [](const PendingInsert& p) { return !p.failure.has_value(); });
+  if (running || material_load) {
+    cx.notify();
+    return true;
+  }
+  progress_tick_running = false;
+  return false;
 }
 
 void CloudScene::fit_pending_objects(Cx& cx) {

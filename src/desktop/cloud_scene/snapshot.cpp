@@ -65,11 +65,11 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
   if (member(snapshot, "materials").is_array()) apply_materials_pass(snapshot, participants);
   claim_reading_control(cx);
 
-  if (auto board_snapshot = model::board::Snapshot::from_value(snapshot))
+  if (auto board_snapshot = scene_reader_.read(snapshot))
     replica.apply_snapshot(std::move(*board_snapshot));
   sync_listed_objects(cx);
 
-  participants_for_pictures = participants;
+  if (participants_for_pictures != participants) participants_for_pictures = participants;
   if (const Json& removed = member(snapshot, "_removedPictures"); removed.is_array()) {
     for (const Json& id : removed)
       if (auto uuid = uuid_text(id)) placed_pictures.insert(*uuid);
@@ -84,21 +84,26 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
   }
   apply_ink_snapshot(snapshot, cx);
 
-  merge_texts(snapshot);
+  if (merge_texts(snapshot)) ++text_generation_;
   texts_enabled = ink.enabled && member(snapshot, "texts").is_array();
-  std::set<Uuid> editable;
-  for (const auto& [id, record] : shared_texts) {
-    if (teacher || uuid_text(member(record, "authorParticipantId")) == ink.own_participant)
-      editable.insert(id);
+  // The grants are worked out again only when what they are made of changed.
+  const TextInputs inputs{text_generation_, teacher, ink.own_participant, texts_enabled};
+  if (last_text_inputs_ != inputs || !pending_text_saves.empty()) {
+    std::set<Uuid> editable;
+    for (const auto& [id, record] : shared_texts) {
+      if (teacher || uuid_text(member(record, "authorParticipantId")) == ink.own_participant)
+        editable.insert(id);
+    }
+    for (const auto& [id, _] : pending_text_saves) editable.insert(id);
+    push_texts_to_board(editable, cx);
+    last_text_inputs_ = inputs;
   }
-  for (const auto& [id, _] : pending_text_saves) editable.insert(id);
-  push_texts_to_board(editable, cx);
   load_text_objects(cx);
   sync_board_objects(cx);
 
   const Json& own_id = member(participant, "id");
   own_participant_text = own_id.is_string() ? own_id.get<std::string>() : std::string();
-  participants_for_courseware = participants;
+  if (participants_for_courseware != participants) participants_for_courseware = participants;
   if (member(snapshot, "materials").is_array()) apply_courseware_pass(snapshot, cx);
   cx.notify();
 }
@@ -124,21 +129,46 @@ void CloudScene::apply_materials_pass(const Json& snapshot, const Json& particip
   std::erase_if(pending_readings, [&](const auto& e) { return !pdf_views.contains(e.first); });
 }
 
-void CloudScene::merge_texts(const Json& snapshot) {
+bool CloudScene::merge_texts(const Json& snapshot) {
   const std::uint64_t candidate = revision_or_zero(snapshot, "revision");
-  if (candidate < text_revision) return;
+  if (candidate < text_revision) return false;
   const Json& texts = member(snapshot, "texts");
-  if (!texts.is_array()) return;
+  if (!texts.is_array()) return false;
   text_revision = candidate;
-  for (const Json& text : texts) {
-    const auto id = uuid_text(member(text, "id"));
+  bool changed = false;
+  // Each place remembers the id text it held and what it read as, so that an unchanged list
+  // is not parsed again.
+  text_ids_.resize(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const Json& text = texts[i];
+    const Json& given = member(text, "id");
+    const auto* id_text = given.is_string() ? given.get_ptr<const std::string*>() : nullptr;
+    auto& known = text_ids_[i];
+    std::optional<Uuid> id;
+    if (id_text && known && known->first == *id_text) {
+      id = known->second;
+    } else {
+      id = uuid_text(given);
+      if (id && id_text) {
+        known.emplace(*id_text, *id);
+      } else {
+        known.reset();
+      }
+    }
     if (!id) continue;
     const auto stored = shared_texts.find(*id);
-    if (stored != shared_texts.end() &&
+    if (stored == shared_texts.end()) {
+      shared_texts.emplace(*id, text);
+      changed = true;
+      continue;
+    }
+    if (stored->second == text ||
         revision_or_zero(text, "revision") < revision_or_zero(stored->second, "revision"))
       continue;
-    shared_texts.insert_or_assign(*id, text);
+    stored->second = text;
+    changed = true;
   }
+  return changed;
 }
 
 void CloudScene::apply_courseware_pass(const Json& snapshot, Cx& cx) {

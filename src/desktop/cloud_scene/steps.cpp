@@ -18,7 +18,8 @@ void CloudScene::record_local_reading(const Uuid&, const scene::PdfView&, Cx&) {
 void CloudScene::record_local_playback(const Uuid&, std::uint64_t, bool, Cx&) {}
 void CloudScene::undo_redo_layout(bool, Cx&) {}
 void CloudScene::undo_redo_ink(bool, Cx&) {}
-void CloudScene::on_board_changed(Cx&) {}
+// Objects moved on the board change which materials are in view.
+void CloudScene::on_board_changed(Cx&) { ++board_changes_; }
 void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent&, Cx&) {}
 
 void CloudScene::push_texts_to_board(const std::set<Uuid>& editable, Cx& cx) {

@@ -7,6 +7,14 @@
 namespace cloud_scene::testing {
 namespace {
 
+// Materials 1 to count side by side.
+Json row(int count) {
+  Json list = Json::array();
+  for (int i = 1; i <= count; ++i)
+    list.push_back(material(i, placement(10.0f + 130.0f * static_cast<float>(i - 1), 10, 100, 80)));
+  return list;
+}
+
 // --- rights
 
 struct RightsCase {
@@ -281,6 +289,44 @@ TEST(Merges, TheSameRoomStateTwiceGivesTheSameScene) {
   EXPECT_EQ(f.s().listed_objects.size(), 2u);
 }
 
+TEST(Merges, OnlyRecordsThatChangedAreReadAgainAndARefusedOneRefusesTheSnapshot) {
+  const Json videos = Json::array({{{"id", id_text(60)},
+                                    {"participantId", id_text(1000)},
+                                    {"placement", placement(0, 0, 160, 90)},
+                                    {"sceneRevision", "1"}}});
+  const Json first = snapshot("1", row(3), {{"liveVideos", videos}});
+  Json moved = first;
+  moved["revision"] = "2";
+  moved["materials"][1]["placement"]["x"] = 500.0f;
+  moved["materials"][1]["sceneRevision"] = "2";
+  Json broken = moved;
+  broken["materials"][2]["sceneRevision"] = 3;  // a number where a text belongs
+
+  SnapshotReader reader;
+  const auto whole = [](const Json& s) { return model::board::Snapshot::from_value(s); };
+  EXPECT_EQ(reader.read(first), *whole(first));
+  EXPECT_EQ(reader.records_read(), 4u);
+  EXPECT_EQ(reader.read(moved), *whole(moved));
+  EXPECT_EQ(reader.records_read(), 1u);
+  EXPECT_FALSE(whole(broken).has_value());
+  EXPECT_FALSE(reader.read(broken).has_value());
+  EXPECT_EQ(reader.read(moved), *whole(moved));
+  EXPECT_EQ(reader.records_read(), 4u);  // nothing kept from a refused read
+  Json no_list = moved;
+  no_list.erase("liveVideos");
+  EXPECT_FALSE(whole(no_list).has_value());
+  EXPECT_FALSE(reader.read(no_list).has_value());
+
+  // A scene that saw the first state and then the move equals one that saw only the move.
+  SceneFixture seen, fresh;
+  seen.apply(std::nullopt, true, student(), first);
+  seen.apply(std::nullopt, true, student(), moved);
+  fresh.apply(std::nullopt, true, student(), moved);
+  EXPECT_EQ(seen.s().replica.objects, fresh.s().replica.objects);
+  EXPECT_EQ(seen.s().listed_objects, fresh.s().listed_objects);
+  EXPECT_EQ(seen.b().model.doc.get(id(2))->frame, scene::make_rect(500, 10, 100, 80));
+}
+
 // --- the service clock
 
 TEST(ClockReceipt, OnlyANewerReceiptMovesItAndTheDelayCountsUpToTenSeconds) {
@@ -306,13 +352,6 @@ TEST(ClockReceipt, OnlyANewerReceiptMovesItAndTheDelayCountsUpToTenSeconds) {
 }
 
 // --- board materials
-
-Json row(int count) {
-  Json list = Json::array();
-  for (int i = 1; i <= count; ++i)
-    list.push_back(material(i, placement(10.0f + 130.0f * static_cast<float>(i - 1), 10, 100, 80)));
-  return list;
-}
 
 TEST(BoardMaterials, NinePicturesLeaveTheNinthOnItsPreviewUntilItIsSelected) {
   SceneFixture f;
@@ -417,6 +456,40 @@ TEST(BoardMaterials, TheRefreshKeepsRunningAndAnIdlePassHandsNothingOver) {
   f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.teacher = false; });  // rights alone
   f.app.advance_clock(std::chrono::milliseconds(150));
   EXPECT_EQ(f.s().object_pushes, objects + 1);
+}
+
+TEST(BoardMaterials, TheProgressTickRedrawsWhileWorkRunsAndThenStops) {
+  SceneFixture f;
+  int redraws = 0;
+  auto counting = f.app.observe_raw(f.scene_entity.id(), f.heard.id(), [&](gui::App&) {
+    ++redraws;
+    return true;
+  });
+  f.script->pictures = true;
+  f.script->held = true;
+  f.apply(handle(), true, student(), snapshot("1", row(1)));
+  ASSERT_TRUE(f.s().material_load.has_value());
+  EXPECT_TRUE(f.s().progress_tick_running);
+  redraws = 0;
+  f.app.advance_clock(std::chrono::milliseconds(600));
+  EXPECT_GE(redraws, 3);  // one per 200 ms turn while the load runs
+  f.script->release();
+  f.settle();
+  f.app.advance_clock(std::chrono::milliseconds(200));
+  EXPECT_FALSE(f.s().progress_tick_running);
+  redraws = 0;
+  f.app.advance_clock(std::chrono::milliseconds(1000));
+  EXPECT_EQ(redraws, 0);  // neither the stopped tick nor the idle refresh redraws
+
+  // A placeholder whose job runs keeps it going; a failed one does not.
+  f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
+    s.pending_inserts.push_back(PendingInsert{id(7), "网页", "正在保存网页…", std::nullopt});
+    EXPECT_TRUE(s.progress_tick_step(cx));
+    s.pending_inserts.back().failure = "网页保存失败";
+    s.progress_tick_running = true;
+    EXPECT_FALSE(s.progress_tick_step(cx));
+    EXPECT_FALSE(s.progress_tick_running);
+  });
 }
 
 TEST(BoardMaterials, AReleasedSceneDropsItsLoad) {

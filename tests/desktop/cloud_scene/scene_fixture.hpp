@@ -1,6 +1,7 @@
 #pragma once
 // A shared board view over a real board in an offscreen window, with the room state parts it is
 // handed built from small JSON records, and a scripted material loader.
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -64,14 +65,24 @@ struct Script {
   std::deque<MaterialLoadResult> results;
   std::vector<MaterialLoadRequest> requests;
   bool pictures = false;  // without results: a 200 × 100 picture, full only when near
+  bool held = false;      // loads wait until release()
+  std::condition_variable released;
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      held = false;
+    }
+    released.notify_all();
+  }
 };
 
 inline gui::Image picture(int w, int h);
 
 inline MaterialLoader scripted(std::shared_ptr<Script> script) {
   return [script](const MaterialLoadRequest& request) {
-    std::lock_guard lock(script->mutex);
+    std::unique_lock lock(script->mutex);
     script->requests.push_back(request);
+    script->released.wait(lock, [&] { return !script->held; });
     if (script->results.empty() && script->pictures) {
       return MaterialLoadResult{std::nullopt,
                                 loaded::Picture{picture(200, 100),

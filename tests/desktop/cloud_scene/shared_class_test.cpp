@@ -1,7 +1,8 @@
 // Two shared board views, teacher and student, each over its own board in its own window,
 // joined through their room clients to the local classroom service and linked by the loopback
-// pair. A room harness does what the live room view does: it pumps both rooms and hands every
-// new room state to its scene. Materials come from a preparation published for the class.
+// pair or, in one run, by the service's UDP event relay. A room harness does what the live room
+// view does: it pumps both rooms and hands every new room state to its scene. Materials come
+// from a preparation published for the class.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,8 +14,13 @@
 #include "core/control/checks/pump.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/materials/library.hpp"
+#include "core/model/service/grant.hpp"
 #include "core/control/service_address.hpp"
+#include "core/transport/dual/dual_transport.hpp"
 #include "core/transport/loopback/live_parts.hpp"
+#include "core/transport/relay/relay_transport.hpp"
+#include "core/transport/trtc/message_bus.hpp"
+#include "core/transport/trtc/trtc_transport.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/operations.hpp"
@@ -28,16 +34,63 @@ using control::ControlClient;
 using control::room::RoomClient;
 using testing_support::LocalService;
 
+LocalService& relay_service() {
+  static LocalService service({"--relay-port", "0"});
+  return service;
+}
+
+// The room's event transport over the relay alone: the relay ticket of its media grant,
+// confirmed, and a media path that stays out of the room. The grant is asked for directly: the
+// plan the shared document holds names the participant's own id as its media user, which the
+// grant's check refuses.
+std::expected<std::shared_ptr<realtime::EventTransport>, std::string> relay_end(
+    const RoomClient& room, const std::string& name) {
+  const auto state = room.state();
+  auto handle = room.handle();
+  if (!handle) return std::unexpected(handle.error());
+  auto grant = handle->control.request<Json>(
+      "POST", "v1/tenants/" + handle->tenant + "/sessions/" + handle->session_id + "/credentials",
+      Json{{"mediaEpoch", member(member(state.document_value(), "mediaPlan"), "mediaEpoch")},
+           {"provider", "trtc"},
+           {"connectionId", handle->connectionId},
+           {"leaseTerm", handle->leaseTerm}});
+  if (!grant) return std::unexpected(grant.error());
+  model::service::Grant fields;
+  fields.relay = model::service::RelayFields{};
+  fields.relay->address = member(member(*grant, "relay"), "address").get<std::string>();
+  fields.relay->ticket = member(member(*grant, "relay"), "ticket").get<std::string>();
+  fields.relay->key = member(member(*grant, "relay"), "key").get<std::string>();
+  auto endpoint = realtime::RelayEndpoint::from_grant(fields);
+  if (!endpoint) return std::unexpected(endpoint.error());
+  if (!*endpoint) return std::unexpected(std::string("the grant names no relay"));
+  auto relay = transport::relay::RelayTransport::bind(**endpoint);
+  if (!relay) return std::unexpected(relay.error());
+  for (int i = 0; i < 500 && !(*relay)->confirmed(); ++i) {
+    (*relay)->receive();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!(*relay)->confirmed()) return std::unexpected(std::string("the relay never confirmed"));
+  auto host = transport::trtc::RoomMessageBus::create()->join(name);
+  host->set_phase(0);
+  return std::make_shared<transport::dual::DualTransport>(
+      std::make_shared<transport::trtc::TrtcTransport>(host), *relay,
+      transport::dual::PathMode::RelayOnly);
+}
+
 struct Side {
   gui::Entity<scene::Board> board;
   gui::WindowHandle<scene::Board> window;
   gui::Entity<CloudScene> scene;
   std::optional<RoomClient> room;
   std::string device;
+  std::shared_ptr<realtime::EventTransport> relay;
+  control::room::Transport* end = nullptr;
 };
 
 class SharedClass : public ::testing::Test {
  protected:
+  explicit SharedClass(bool over_relay = false)
+      : over_relay(over_relay), service(over_relay ? relay_service() : LocalService::get()) {}
   void SetUp() override {
     service.reset();
     teacher.emplace(*ControlClient::create(service.address()));
@@ -108,20 +161,33 @@ class SharedClass : public ::testing::Test {
       side->scene = app.new_entity<CloudScene>(
           [&](CloudScene::Cx& cx) { return CloudScene::make(side->board, course_id, cx); });
     }
-    auto linked = live.link(*teach.room, *learn.room);
-    ASSERT_TRUE(linked) << linked.error();
-    ends = std::move(*linked);
+    if (over_relay) {
+      for (auto [side, name] : {std::pair{&teach, "teacher"}, std::pair{&learn, "student"}}) {
+        auto end = relay_end(*side->room, name);
+        ASSERT_TRUE(end) << end.error();
+        side->relay = std::move(*end);
+      }
+      teach.end = teach.relay.get();
+      learn.end = learn.relay.get();
+    } else {
+      auto linked = live.link(*teach.room, *learn.room);
+      ASSERT_TRUE(linked) << linked.error();
+      ends = std::move(*linked);
+      teach.end = ends.first.get();
+      learn.end = ends.second.get();
+    }
     app.run_until_idle();
   }
   void TearDown() override {
     for (Side* side : {&teach, &learn})
       if (side->room) side->room->leave();
     app.run_until_idle();
+    service.set_checks(Json::object());
   }
 
   // One turn of the room view: pump, hand the states over, run the 150 ms refresh.
   void turn() {
-    control::checks::pump({*teach.room, *learn.room, ends.first.get(), ends.second.get()});
+    control::checks::pump({*teach.room, *learn.room, teach.end, learn.end});
     for (Side* side : {&teach, &learn}) {
       const auto state = side->room->state();
       auto handle = state.joined ? side->room->handle() : std::unexpected(std::string());
@@ -192,7 +258,8 @@ class SharedClass : public ::testing::Test {
   }
 
   const Uuid first = Uuid::new_v4(), second = Uuid::new_v4();
-  LocalService& service = LocalService::get();
+  const bool over_relay;
+  LocalService& service;
   std::optional<ControlClient> teacher, student;
   std::string tenant;
   std::vector<model::board::Source> sources;
@@ -213,7 +280,14 @@ void SharedClass::add_two() {
       << failure();
 }
 
-TEST_F(SharedClass, TheTeachersMaterialsAndMoveReachBothBoards) {
+// Over the loopback pair and over the UDP relay.
+class SharedClassLinks : public SharedClass, public ::testing::WithParamInterface<bool> {
+ protected:
+  SharedClassLinks() : SharedClass(GetParam()) {}
+};
+
+TEST_P(SharedClassLinks, TheTeachersMaterialsAndMoveReachBothBoards) {
+  const int forwarded = over_relay ? service.relay_stats()["forwarded"].get<int>() : 0;
   ASSERT_NO_FATAL_FAILURE(add_two());
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
     s.replica.set_local_placement(first, model::board::Placement{{}, 120, 260, 200, 150, 0});
@@ -225,25 +299,47 @@ TEST_F(SharedClass, TheTeachersMaterialsAndMoveReachBothBoards) {
   }));
   EXPECT_EQ(shown(learn)[first < second ? 0 : 1].second, scene::make_rect(120, 260, 200, 150));
   EXPECT_FALSE(app.read(teach.scene).replica.failed.has_value());
+  if (over_relay) {
+    EXPECT_GT(service.relay_stats()["forwarded"].get<int>(), forwarded);
+  }
 }
 
-TEST_F(SharedClass, AStudentDroppedWhileTheTeacherMovesSeesTheNewFrameAfterTheRejoin) {
+INSTANTIATE_TEST_SUITE_P(Paths, SharedClassLinks, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Relay" : "Loopback"; });
+
+// With the service's lease term kept over a rejoin, and with a new one after the cut.
+class SharedClassCuts : public SharedClass, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    SharedClass::SetUp();
+    service.set_checks(Json{{"newLeaseAfterDisconnect", GetParam()}});
+  }
+  std::string expected_term(const std::string& before) const { return GetParam() ? "2" : before; }
+};
+
+TEST_P(SharedClassCuts, AStudentDroppedWhileTheTeacherMovesSeesTheNewFrameAfterTheRejoin) {
   ASSERT_NO_FATAL_FAILURE(add_two());
-  const std::string connection = learn.room->state().connectionId;
+  const auto before = learn.room->state();
   EXPECT_TRUE(cut_while(learn, [&] { move_first(300); }, [&] { return student_shows(300); }));
-  EXPECT_NE(learn.room->state().connectionId, connection);
+  EXPECT_NE(learn.room->state().connectionId, before.connectionId);
+  EXPECT_EQ(app.read(learn.scene).room->leaseTerm, expected_term(before.leaseTerm));
   EXPECT_EQ(failure(), "");
 }
 
-TEST_F(SharedClass, ATeacherDroppedMidMoveDeliversItAfterTheRejoinWithoutARetry) {
+TEST_P(SharedClassCuts, ATeacherDroppedMidMoveDeliversItAfterTheRejoinWithoutARetry) {
   ASSERT_NO_FATAL_FAILURE(add_two());
-  const std::string connection = teach.room->state().connectionId;
+  const auto before = teach.room->state();
   EXPECT_TRUE(cut_while(teach, [&] { move_first(320); }, [&] { return student_shows(320); }))
       << failure();
-  EXPECT_NE(teach.room->state().connectionId, connection);
+  EXPECT_NE(teach.room->state().connectionId, before.connectionId);
+  const CloudScene& s = app.read(teach.scene);
+  EXPECT_EQ(s.room->leaseTerm, expected_term(before.leaseTerm));
   EXPECT_EQ(failure(), "");
-  EXPECT_TRUE(app.read(teach.scene).can_edit_materials);
+  EXPECT_TRUE(s.can_edit_materials);
 }
+
+INSTANTIATE_TEST_SUITE_P(Leases, SharedClassCuts, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "NewLease" : "SameLease"; });
 
 }  // namespace
 }  // namespace cloud_scene
