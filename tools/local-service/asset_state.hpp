@@ -47,6 +47,8 @@ struct ServiceUpload {
 struct AssetSwitches {
   bool repeat_cursor = false;               // every page names the same next cursor
   std::vector<std::string> states = {"ready"};  // one per status read after completion
+  // The same, for the uploads into assets of one name (in place of `states`).
+  std::map<std::string, std::vector<std::string>> states_by_name;
   std::optional<std::string> failure_code;
   std::optional<std::string> failure_message;
   nlohmann::ordered_json required_headers = nlohmann::ordered_json::array();

@@ -12,6 +12,9 @@ std::optional<std::string> apply_switches(const Json& spec, AssetSwitches& s) {
   try {
     if (spec.contains("repeatCursor")) s.repeat_cursor = spec["repeatCursor"].get<bool>();
     if (spec.contains("states")) s.states = spec["states"].get<std::vector<std::string>>();
+    if (spec.contains("statesByName"))
+      s.states_by_name =
+          spec["statesByName"].get<std::map<std::string, std::vector<std::string>>>();
     if (spec.contains("failureCode")) s.failure_code = spec["failureCode"].get<std::string>();
     if (spec.contains("failureMessage"))
       s.failure_message = spec["failureMessage"].get<std::string>();
@@ -34,8 +37,8 @@ std::optional<std::string> apply_switches(const Json& spec, AssetSwitches& s) {
   return std::nullopt;
 }
 
-// {"courseId", "name", "kind", "createdAt", "original", "thumbnail", "thumbnailSha",
-// "noVersion"}; the files are texts taken as bytes.
+// {"courseId", "name", "kind", "createdAt", "original", "thumbnail", "thumbnailHex",
+// "thumbnailSha", "noVersion"}; the files are texts taken as bytes.
 std::optional<ServiceAsset> asset_of(const Json& spec) {
   if (!spec.is_object() || !spec.value("courseId", Json()).is_string()) return std::nullopt;
   ServiceAsset a;
@@ -46,6 +49,15 @@ std::optional<ServiceAsset> asset_of(const Json& spec) {
   a.created_at = spec.value("createdAt", std::string("2026-12-27T08:00:00Z"));
   a.original = spec.value("original", std::string("original bytes"));
   a.thumbnail = spec.value("thumbnail", "thumbnail of " + a.id);
+  // A real picture's bytes cannot travel as a JSON text; they come as hexadecimal digits.
+  if (spec.contains("thumbnailHex")) {
+    const std::string hex = spec["thumbnailHex"].get<std::string>();
+    if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return std::nullopt;
+    a.thumbnail.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+      a.thumbnail.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
   if (spec.contains("thumbnailSha")) a.thumbnail_sha = spec["thumbnailSha"].get<std::string>();
   if (!spec.value("noVersion", false)) {
     a.version = new_uuid();

@@ -16,9 +16,12 @@ bool terminal(const std::string& state) {
 
 // The next scripted state of a completed upload; "ready" gives the asset its new version.
 void advance(AssetService& service, ServiceUpload& upload) {
-  if (terminal(upload.state) || upload.state == "uploading" || service.switches.states.empty())
-    return;
-  const auto& states = service.switches.states;
+  const ServiceAsset* owner = find_asset(service, upload.asset);
+  auto named = owner ? service.switches.states_by_name.find(owner->name)
+                     : service.switches.states_by_name.end();
+  const auto& states =
+      named != service.switches.states_by_name.end() ? named->second : service.switches.states;
+  if (terminal(upload.state) || upload.state == "uploading" || states.empty()) return;
   upload.state = states[std::min(upload.step, states.size() - 1)];
   ++upload.step;
   ++upload.revision;

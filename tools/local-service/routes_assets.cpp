@@ -1,5 +1,6 @@
 // The asset API's library: a course's assets paged by cursor, one asset, its creation, delete
-// and rename (409 for a stale revision), manifests (a thumbnail rendition before the original),
+// and rename (409 for a stale revision, or for a delete of an asset a preparation uses), web
+// links, manifests (a thumbnail rendition before the original),
 // read and thumbnail grants towards the asset store, and preparations created, saved and
 // published.
 #include "asset_records.hpp"
@@ -39,6 +40,17 @@ void list_assets(State& state, const httplib::Request& req, httplib::Response& r
   send_page(req, res, state.fixtures.at(kPageShape), items, service.page_size);
 }
 
+bool used_by_preparation(const AssetService& service, const std::string& asset) {
+  for (const auto& [id, preparation] : service.preparations) {
+    const Json& items = preparation.value("items", Json::array());
+    for (const auto& item : items)
+      if (item.is_object() && item.contains("source") && item["source"].is_object() &&
+          item["source"].value("assetId", Json()) == asset)
+        return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void add_asset_routes(Routes& routes, State& state) {
@@ -69,6 +81,29 @@ void add_asset_routes(Routes& routes, State& state) {
     state.asset_service.assets.push_back(asset);
     send_json(res, 200, asset_record(asset));
   });
+  // A web link is ready at once: its one version is the address.
+  routes.post(kBase + "web-links", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!asset_tenant(state, req, res)) return;
+    auto body = json_body(req, res);
+    if (!body) return;
+    if (!body->is_object() || !(*body)["courseId"].is_string() || !(*body)["name"].is_string() ||
+        !(*body)["url"].is_string())
+      return send_message(res, 422, "网页素材信息无效");
+    const std::string url = (*body)["url"];
+    if (!url.starts_with("https://")) return send_message(res, 422, "网页地址无效");
+    ServiceAsset asset;
+    asset.id = new_uuid();
+    asset.course = (*body)["courseId"];
+    asset.name = (*body)["name"];
+    asset.kind = "web_link";
+    asset.created_at = "2026-12-27T08:00:00Z";
+    asset.version = new_uuid();
+    asset.manifest_id = new_uuid();
+    asset.original = url;
+    std::lock_guard lock(state.mutex);
+    state.asset_service.assets.push_back(asset);
+    send_json(res, 200, asset_record(asset));
+  });
   routes.post(kBase + "assets/([^/]+)/(delete|rename)",
               [&state](const httplib::Request& req, httplib::Response& res) {
                 if (!asset_tenant(state, req, res)) return;
@@ -79,6 +114,8 @@ void add_asset_routes(Routes& routes, State& state) {
                 if (!asset) return send_message(res, 404, "素材不存在");
                 if (!fresh_revision(*body, asset->revision, res)) return;
                 if (req.matches[3] == "delete") {
+                  if (used_by_preparation(state.asset_service, asset->id))
+                    return send_message(res, 409, "素材正在备课中使用，请先从备课中移除");
                   asset->deleted = true;
                 } else {
                   if (!(*body)["name"].is_string()) return send_message(res, 422, "名称无效");

@@ -1,9 +1,7 @@
 #include "desktop/scene/loaders.hpp"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QImageReader>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <system_error>
 
 #include "core/base/utf8.hpp"
+#include "desktop/scene/picture_reader.hpp"
 
 namespace scene {
 namespace {
@@ -71,16 +70,12 @@ std::string file_label(const std::filesystem::path& path) {
 PictureResult decode_picture(const std::filesystem::path& path) {
   auto bytes = read_limited(path, kPictureFileBytes, "图片超过 32 MB");
   if (!bytes) return std::unexpected(bytes.error());
-  QBuffer buffer(&*bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  reader.setAllocationLimit(static_cast<int>(kPictureDecoderBytes / (1024 * 1024)));
-  QImage image = reader.read();
-  if (image.isNull()) {
-    const std::string why = reader.errorString().toStdString();
+  auto read = read_picture(*bytes);
+  if (!read) {
+    const std::string why = read.error().toStdString();
     return std::unexpected(why.empty() ? std::string("无法识别图片格式") : why);
   }
+  QImage image = std::move(*read);
   const PixelExtent target = picture_extent(static_cast<std::uint32_t>(image.width()),
                                             static_cast<std::uint32_t>(image.height()));
   if (static_cast<std::uint32_t>(image.width()) != target.width ||

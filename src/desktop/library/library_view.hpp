@@ -1,0 +1,142 @@
+#pragma once
+// LibraryView: the materials library screen of one course. It holds the course's materials and
+// preparations, the preparation open in the editor, the thumbnails, the inputs and the status
+// line, and runs every piece of service work as one background task at a time whose single
+// outcome it applies on the UI thread.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "desktop/gui/app/app.hpp"
+#include "desktop/gui/elements/div.hpp"
+#include "desktop/gui/input/focus.hpp"
+#include "desktop/gui/window/image.hpp"
+#include "desktop/library/operations.hpp"
+#include "desktop/workspace/input/text_input.hpp"
+
+namespace library {
+
+using workspace::input::TextInput;
+
+inline constexpr std::size_t kMaxItems = 200;
+inline constexpr float kWideWindow = 1150;
+
+// The view asks its owner to close it; no data.
+struct CloseLibrary {};
+
+namespace dialog {
+struct Link {};
+struct Rename {
+  Asset asset;
+};
+struct Delete {
+  Asset asset;
+};
+}  // namespace dialog
+using Dialog = std::variant<dialog::Link, dialog::Rename, dialog::Delete>;
+
+// The preview overlay; what it shows is the viewer's.
+struct Viewer {
+  Asset asset;
+  std::vector<gui::Image> images;  // handed back to the image cache when it closes
+};
+
+// One background piece of work: it owns its captures and gives one outcome.
+using Work = std::function<LibraryOutcome()>;
+
+class LibraryView {
+ public:
+  using Cx = gui::Context<LibraryView>;
+
+  // Starts the first load and the progress relay once the entity is in place.
+  static LibraryView make(ControlClient client, std::string tenant, std::string course_id,
+                          std::string course_title, Cx& cx);
+  LibraryView(Course course, std::string title)
+      : course(std::move(course)), course_title(std::move(title)) {}
+  LibraryView(LibraryView&&) = default;
+  LibraryView& operator=(LibraryView&&) = default;
+  // A running upload stops after its current entry.
+  ~LibraryView();
+
+  gui::AnyElement render(gui::Window& window, Cx& cx);
+
+  // --- queries shared by the screen's parts
+  std::optional<Preparation> edited_draft(const gui::App& app) const;
+  bool dirty(const gui::App& app) const;
+  std::vector<Asset> visible_assets(const gui::App& app) const;
+  std::optional<Asset> neighbour_asset(const std::optional<std::string>& id, int step,
+                                       const gui::App& app) const;
+  const Asset* find_asset(std::string_view id) const;
+
+  // --- the task runner and its starters
+  void run_task(std::string running_text, Work work, Cx& cx);
+  void finish_task(LibraryOutcome outcome, Cx& cx);
+  void reload_library(Cx& cx);
+  void delete_asset(const Asset& asset, Cx& cx);
+  void rename_asset(const Asset& asset, Cx& cx);
+  void choose_preparation(std::optional<std::string> id, Cx& cx);
+  void save_preparation(Cx& cx);
+  void close_library(Cx& cx);
+  void add_asset_to_stage(const Asset& asset, LessonStage stage, Cx& cx);
+  void upload_paths(std::vector<std::string> paths, Cx& cx);
+  void save_web_link(Cx& cx);
+  void publish_preparation(Cx& cx);
+  void load_thumbnails(Cx& cx);
+
+  // --- adding materials and the card menu
+  void pick_files(gui::Window* window, Cx& cx);
+  void pick_courseware_folder(gui::Window* window, Cx& cx);
+  void open_link_dialog(Cx& cx);
+  void start_rename(const Asset& asset, gui::Window& window, Cx& cx);
+  void request_delete(const Asset& asset, Cx& cx);
+  void close_viewer(Cx& cx);
+  // The preview overlay's state; what it shows and draws comes with the viewer.
+  void open_viewer(const Asset& asset, Cx& cx);
+
+  // --- state (the screen's parts read and change it on the UI thread)
+  Course course;
+  std::string course_title;
+  std::optional<CourseLibrary> library;
+  std::optional<Preparation> draft;
+  std::string saved;
+  std::string status;
+  bool status_error = false;
+  bool busy = false;
+  std::shared_ptr<materials::ProgressText> progress;
+  std::shared_ptr<materials::CancelFlag> upload_cancel;
+  std::optional<Dialog> dialog;
+  std::optional<Viewer> viewer;
+  std::optional<std::string> selected;
+  std::optional<std::string> card_menu;
+  bool add_menu_open = false;
+  std::optional<std::string> kind_filter;
+  LessonStage active_stage = LessonStage::teach;
+  std::optional<LessonStage> editing_goal;
+  std::optional<std::string> editing_note;
+  // By asset version id; a null image means the version was tried and has none.
+  std::unordered_map<std::string, gui::Image> thumbnails;
+  bool thumbnails_loading = false;
+  gui::FocusHandle grid_focus;
+  gui::FocusHandle viewer_focus;
+  gui::Entity<TextInput> search;
+  gui::Entity<TextInput> title;
+  gui::Entity<TextInput> note;
+  gui::Entity<TextInput> goal;
+  gui::Entity<TextInput> link_name;
+  gui::Entity<TextInput> link_url;
+  gui::Entity<TextInput> asset_name;
+  // How an upload waits for the service's processing (tests move a clock of their own).
+  Waiting waiting;
+
+ private:
+  void refuse(std::string message, Cx& cx);
+  void set_editor_inputs_enabled(bool enabled, Cx& cx);
+  void apply_library(std::expected<CourseLibrary, std::string> loaded);
+  gui::Subscription search_observation_;
+};
+
+}  // namespace library

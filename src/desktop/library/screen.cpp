@@ -1,0 +1,276 @@
+// The library screen: header, status line, the materials pane (header with the add menu and the
+// search, the kind chips, the grid of cards, the footer) and the right pane's place.
+#include <fmt/format.h>
+
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/elements/deferred.hpp"
+#include "desktop/library/library_view.hpp"
+#include "desktop/library/presentation.hpp"
+#include "desktop/library/screen_parts.hpp"
+#include "desktop/workspace/ui/buttons.hpp"
+#include "desktop/workspace/ui/legend_and_menu.hpp"
+
+namespace library {
+namespace ui = workspace::ui;
+using gui::px;
+using gui::rems;
+using Cx = LibraryView::Cx;
+
+namespace {
+
+struct Chip {
+  std::optional<std::string_view> code;
+  const char* label;
+};
+constexpr Chip kChips[] = {{std::nullopt, "全部"}, {"pdf", "PDF"},  {"web_package", "课件"},
+                           {"image", "图片"},      {"video", "视频"}, {"web_link", "网页"}};
+
+float busy_opacity(bool busy) { return busy ? 0.5f : 1.0f; }
+
+gui::Div header(LibraryView& view, Cx& cx) {
+  return ui::row()
+      .h(px(60))
+      .flex_shrink_0()
+      .padding_x(rems(1.5f))
+      .gap(rems(0.75f))
+      .bg(gui::white())
+      .border_b(1)
+      .border_color(ui::color(palette::kBorder))
+      .child(ui::text_button(gui::ElementId("close-library"), "‹ 返回课程", false, cx,
+                             [](LibraryView& v, gui::Window&, Cx& c) {
+                               if (!v.busy) v.close_library(c);
+                             })
+                 .self_center()
+                 .opacity(busy_opacity(view.busy)))
+      .child(ui::text_string(fmt::format("备课空间  /  {}", view.course_title), 13, palette::kInk))
+      .child(gui::div().flex_grow().flex_basis(px(0)))
+      .child(ui::icon_label_button(gui::ElementId("refresh-library"), "refresh",
+                                   gui::SharedString("刷新素材库"), false, false, cx,
+                                   [](LibraryView& v, gui::Window&, Cx& c) { v.reload_library(c); }));
+}
+
+gui::Div add_menu(Cx& cx) {
+  auto entry = [&](const char* id, const char* icon, const char* title, const char* description,
+                   auto action) {
+    return ui::menu_entry(gui::ElementId(id), icon, title, description, cx,
+                          [action](LibraryView& v, gui::Window& w, Cx& c) {
+                            v.add_menu_open = false;
+                            action(v, w, c);
+                            c.notify();
+                          });
+  };
+  return ui::column()
+      .id(gui::ElementId("add-menu"))
+      .items_stretch()
+      .absolute()
+      .top(px(36))
+      .right(px(0))
+      .w(px(260))
+      .p(rems(0.25f))
+      .bg(gui::white())
+      .border(1)
+      .border_color(ui::color(palette::kBorder))
+      .rounded(rems(0.5f))
+      .shadow(large_shadow())
+      .on_mouse_down_out(cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window&,
+                                        Cx& c) {
+        v.add_menu_open = false;
+        c.notify();
+      }))
+      .child(entry("add-files", "file", "上传文件", "图片、PDF、MP4 视频或 PPTX，可多选",
+                   [](LibraryView& v, gui::Window& w, Cx& c) { v.pick_files(&w, c); }))
+      .child(entry("add-courseware", "folder", "课件文件夹", "根目录有 index.html 的网页课件",
+                   [](LibraryView& v, gui::Window& w, Cx& c) { v.pick_courseware_folder(&w, c); }))
+      .child(entry("add-web", "globe", "网页链接", "保存一个网址，上课时各自浏览",
+                   [](LibraryView& v, gui::Window&, Cx& c) { v.open_link_dialog(c); }));
+}
+
+gui::Div pane_header(LibraryView& view, bool wide, Cx& cx) {
+  gui::Div add = gui::div().position_relative().child(
+      ui::text_button(gui::ElementId("add-material"), "＋ 添加", true, cx,
+                      [](LibraryView& v, gui::Window&, Cx& c) {
+                        if (v.busy) return;
+                        v.add_menu_open = !v.add_menu_open;
+                        c.notify();
+                      })
+          .opacity(busy_opacity(view.busy)));
+  if (view.add_menu_open) add.child(gui::deferred(add_menu(cx)));
+  gui::Div row = ui::row()
+                     .padding_x(rems(1))
+                     .padding_y(rems(0.75f))
+                     .gap(rems(0.75f))
+                     .border_b(1)
+                     .border_color(ui::color(palette::kBorder))
+                     .child(ui::text("素材库", 14, palette::kInk).font_weight(600));
+  if (view.library && !view.library->assets.empty())
+    row.child(ui::text_string(fmt::format("{} 份", view.library->assets.size()), 11, palette::kMuted));
+  return std::move(row)
+      .child(gui::div().flex_grow().flex_basis(px(0)))
+      .child(gui::div().w(px(wide ? 200 : 150)).child(view.search))
+      .child(std::move(add));
+}
+
+gui::Div filter_row(LibraryView& view, Cx& cx) {
+  gui::Div row = ui::row().padding_x(rems(1)).pt(rems(0.5f)).gap(rems(0.25f));
+  for (std::size_t i = 0; i < std::size(kChips); ++i) {
+    const Chip& chip = kChips[i];
+    std::size_t count = 0;
+    if (view.library) {
+      for (const auto& asset : view.library->assets)
+        if (!chip.code || filter_kind(asset.kind) == *chip.code) ++count;
+    }
+    const bool marked = chip.code ? view.kind_filter == std::optional<std::string>(*chip.code)
+                                  : !view.kind_filter.has_value();
+    const std::string label = count > 0 ? fmt::format("{} {}", chip.label, count) : chip.label;
+    std::optional<std::string> code;
+    if (chip.code) code = std::string(*chip.code);
+    gui::Div button = ui::button_shell(gui::ElementId("filter", i), cx,
+                                       [code](LibraryView& v, gui::Window&, Cx& c) {
+                                         if (v.busy) return;
+                                         v.kind_filter = code;
+                                         c.notify();
+                                       })
+                          .rounded(px(0))
+                          .border(0)
+                          .border_b(2)
+                          .border_color(marked ? ui::color(palette::kAccent) : gui::white())
+                          .text_color(ui::color(marked ? palette::kAccent : palette::kMuted))
+                          .whitespace_nowrap()
+                          .hover([](gui::StyleBuilder& s) { s.bg(ui::color(palette::kPale)); })
+                          .opacity(view.busy || (count == 0 && !marked) ? 0.5f : 1.0f)
+                          .child(gui::SharedString(label));
+    row.child(std::move(button));
+  }
+  return row;
+}
+
+gui::Div grid_scroller(LibraryView& view, bool wide, gui::Window& window, Cx& cx) {
+  const auto visible = view.visible_assets(cx.app());
+  gui::Div grid = gui::div().flex().flex_row().flex_wrap().items_start().gap(rems(0.75f));
+  for (const auto& asset : visible) grid.child(view_card(view, asset, wide, window, cx));
+  gui::Div scroller = gui::div()
+                          .id(gui::ElementId("library-assets-scroll"))
+                          .flex_col()
+                          .flex_grow()
+                          .flex_basis(px(0))
+                          .min_h(px(0))
+                          .overflow_y_scroll()
+                          .p(rems(1))
+                          .child(std::move(grid));
+  if (view.library && view.library->assets.empty()) {
+    scroller.child(ui::column()
+                       .gap(rems(0.5f))
+                       .padding_y(rems(2.5f))
+                       .child(ui::icon("cloud").size(px(36)).text_color(ui::color(0xA9B8C6)))
+                       .child(ui::text("把文件拖到这里，或点「＋ 添加」", 14, palette::kInk))
+                       .child(ui::text("PDF、PPT、图片、视频、课件文件夹或网页链接", 12,
+                                       palette::kMuted)));
+  } else if (view.library && visible.empty()) {
+    scroller.child(ui::text("没有符合条件的素材", 13, palette::kMuted).padding_y(rems(1.5f)));
+  }
+  return scroller;
+}
+
+gui::Div footer(LibraryView& view, Cx& cx) {
+  const Asset* chosen = view.selected ? view.find_asset(*view.selected) : nullptr;
+  gui::Div row = ui::row()
+                     .padding_x(rems(1))
+                     .padding_y(rems(0.75f))
+                     .gap(rems(0.5f))
+                     .border_t(1)
+                     .border_color(ui::color(palette::kBorder))
+                     .child(ui::text_string(chosen ? chosen->name : "双击素材预览，或拖到右侧备课区",
+                                            11, palette::kMuted)
+                                .line_height(px(16))
+                                .flex_grow()
+                                .min_w(px(0))
+                                .truncate());
+  if (!chosen || !chosen->current_version_id) return row;
+  const Asset asset = *chosen;
+  row.child(ui::text_button(gui::ElementId("preview-selected"), "预览", false, cx,
+                            [asset](LibraryView& v, gui::Window& w, Cx& c) {
+                              if (v.busy) return;
+                              v.open_viewer(asset, c);
+                              v.viewer_focus.focus(w);
+                            })
+                .opacity(busy_opacity(view.busy)));
+  const std::string add_label = fmt::format("加入{}", stage_name(view.active_stage));
+  row.child(ui::text_button(gui::ElementId("add-selected"), "", true, cx,
+                            [asset](LibraryView& v, gui::Window&, Cx& c) {
+                              if (v.busy) return;
+                              v.add_asset_to_stage(asset, v.active_stage, c);
+                            })
+                .flex_row()
+                .items_center()
+                .h(px(30))
+                .padding_x(px(10))
+                .padding_y(px(0))
+                .text_color(gui::white())
+                .whitespace_nowrap()
+                .opacity(busy_opacity(view.busy))
+                .child(gui::SharedString(add_label)));
+  return row;
+}
+
+gui::Div materials_pane(LibraryView& view, bool wide, gui::Window& window, Cx& cx) {
+  gui::WeakEntity<LibraryView> weak = cx.weak_entity();
+  return gui::div()
+      .id(gui::ElementId("library-assets"))
+      .flex_col()
+      .flex_grow()
+      .flex_shrink()
+      .flex_basis(px(0))
+      .min_w(px(0))
+      .h_full()
+      .bg(gui::white())
+      .border(1)
+      .border_color(ui::color(palette::kBorder))
+      .rounded(rems(0.5f))
+      .drag_over<gui::ExternalPaths>([](gui::StyleBuilder& s) {
+        s.bg(ui::color(0xF7FAFD)).border_color(ui::color(palette::kAccent));
+      })
+      .on_drop<gui::ExternalPaths>(
+          [weak](const gui::ExternalPaths& dropped, gui::Point, gui::Window&, gui::App& app) {
+            (void)weak.update(app, [&](LibraryView& v, Cx& c) {
+              if (!v.busy) v.upload_paths(dropped.paths, c);
+            });
+          })
+      .child(pane_header(view, wide, cx))
+      .child(filter_row(view, cx))
+      .child(grid_scroller(view, wide, window, cx))
+      .child(footer(view, cx));
+}
+
+}  // namespace
+
+gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
+  const bool wide = window.viewport_size().width > kWideWindow;
+  gui::Div root = gui::div()
+                      .flex_col()
+                      .size_full()
+                      .position_relative()
+                      .font_family("Segoe UI")
+                      .text_color(ui::color(palette::kInk))
+                      .bg(ui::color(palette::kScreen))
+                      .track_focus(grid_focus)
+                      .child(header(*this, cx));
+  if (!status.empty() && (status_error || busy)) {
+    root.child(ui::text_string(status, 12, status_error ? palette::kError : palette::kAccent)
+                   .padding_x(rems(1.5f))
+                   .padding_y(rems(0.5f)));
+  }
+  root.child(gui::div()
+                 .flex()
+                 .flex_row()
+                 .items_start()
+                 .flex_grow()
+                 .flex_basis(px(0))
+                 .min_h(px(0))
+                 .p(rems(1.5f))
+                 .gap(rems(1.5f))
+                 .child(materials_pane(*this, wide, window, cx))
+                 .child(preparation_pane_place(wide)));
+  return gui::into_element(std::move(root));
+}
+
+}  // namespace library

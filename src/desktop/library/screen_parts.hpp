@@ -1,0 +1,32 @@
+#pragma once
+// Pieces of the library screen that its files share: the palette, the shadow of its floating
+// menus, one material card and the right pane's place.
+#include <cstdint>
+#include <vector>
+
+#include "desktop/gui/elements/div.hpp"
+#include "desktop/library/library_view.hpp"
+
+namespace library {
+
+namespace palette {
+inline constexpr std::uint32_t kInk = 0x26374B;
+inline constexpr std::uint32_t kMuted = 0x718195;
+inline constexpr std::uint32_t kAccent = 0x4D7396;
+inline constexpr std::uint32_t kAccentDark = 0x3E5E81;
+inline constexpr std::uint32_t kPale = 0xEAF2F9;
+inline constexpr std::uint32_t kBorder = 0xDDE5EE;
+inline constexpr std::uint32_t kScreen = 0xF4F7FB;
+inline constexpr std::uint32_t kError = 0xB74444;
+}  // namespace palette
+
+inline constexpr float kCardWidthWide = 178;
+inline constexpr float kCardWidthNarrow = 158;
+
+std::vector<gui::BoxShadow> large_shadow();
+gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window& window,
+                   LibraryView::Cx& cx);
+// The preparation editor's pane; drawn empty until the editor comes.
+gui::Div preparation_pane_place(bool wide);
+
+}  // namespace library

@@ -1,0 +1,120 @@
+// The library screen in a window of its own on a private X server against the local classroom
+// service, over a seeded course: the grid with thumbnails and kind chips, a search typed, an
+// upload with its progress line, the card menu; read through the element tree and pictures.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <thread>
+
+#include "desktop/app/assets.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/library/library_view.hpp"
+#include "library_fixture.hpp"
+// Last: Xlib's macros would reach the headers above.
+#include "support/call/x_server.hpp"
+
+namespace library::testing {
+namespace {
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+TEST(LibraryWindowOnX, GridSearchUploadAndCardMenu) {
+  testing_support::XServer x;
+  ASSERT_TRUE(x.ready());
+  ServiceCourse course;
+  ::setenv("HOME", course.temp.path().c_str(), 1);
+  ::setenv("DISPLAY", x.name().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+  const Json seeded = course.seed(Json::array(
+      {{{"name", "第三课 课本.pdf"}, {"kind", "pdf"}, {"createdAt", "2024-03-05T08:00:00Z"},
+        {"thumbnailHex", hex(picture_bytes(480, 360, "JPEG", QColor(236, 226, 200)))}},
+       {{"name", "水果图片.png"}, {"kind", "image"}, {"createdAt", "2024-03-04T08:00:00Z"},
+        {"thumbnailHex", hex(picture_bytes(400, 300, "JPEG", QColor(220, 90, 70)))}},
+       {{"name", "口语练习"}, {"kind", "presentation"}, {"createdAt", "2024-03-03T08:00:00Z"},
+        {"noVersion", true}},
+       {{"name", "儿歌视频.mp4"}, {"kind", "video"}, {"createdAt", "2024-03-02T08:00:00Z"}},
+       {{"name", "汉字游戏"}, {"kind", "web_package"}, {"createdAt", "2024-03-01T08:00:00Z"}},
+       {{"name", "中文网站"}, {"kind", "web_link"}, {"createdAt", "2024-02-28T08:00:00Z"}}}));
+  const std::string shots = std::string(PELU_BINARY_DIR);
+  {
+    gui::App app({.manual_clock = true});
+    app.set_assets(::app::assets());
+    gui::WindowOptions options;
+    options.size = {1300, 900};
+    options.title = "备课空间 · PeluClass";
+    gui::Entity<LibraryView> view;
+    auto window = app.open_window<LibraryView>(options, [&](gui::Window&, gui::App& a) {
+      view = a.new_entity<LibraryView>([&](LibraryView::Cx& cx) {
+        return LibraryView::make(*course.client, course.service.tenant(), kCourse, "小明的中文课", cx);
+      });
+      return view;
+    });
+    gui::TestDriver driver(app, window);
+    driver.draw();
+    ASSERT_TRUE(app.run_until_idle());
+    driver.draw();
+    std::string dump = driver.dump();
+    for (const char* text : {"备课空间  /  小明的中文课", "6 份", "全部 6", "课件 2", "正在转换 PPT…",
+                             "PDF · 3月5日"})
+      EXPECT_NE(dump.find(text), std::string::npos) << text;
+    const std::string pdf_card = "asset-" + seeded[0]["id"].get<std::string>();
+    ASSERT_TRUE(driver.bounds(gui::ElementId(pdf_card)));
+    // The thumbnail fills the picture box: its centre has the picture's colour.
+    const auto box = *driver.bounds(gui::ElementId(pdf_card));
+    const gui::Color middle = driver.pixel({box.center().x, box.top() + 8 + 56});
+    EXPECT_NEAR(middle.r, 236, 8);
+    EXPECT_NEAR(middle.b, 200, 8);
+    EXPECT_TRUE(driver.save_png(shots + "/library-grid.png"));
+
+    // The card menu by a right press.
+    driver.click(box.center(), gui::MouseButton::Right);
+    driver.draw();
+    EXPECT_NE(driver.dump().find("#card-menu"), std::string::npos);
+    EXPECT_TRUE(driver.save_png(shots + "/library-card-menu.png"));
+    driver.key_down("a");  // nothing: the grid holds no text
+    driver.click({650, 30});
+    driver.draw();
+    EXPECT_EQ(driver.dump().find("#card-menu"), std::string::npos);
+
+    // A search typed into the box.
+    app.update(app.read(view).search, [](TextInput& t, TextInput::Cx& c) { t.set_text("水果", c); });
+    driver.draw();
+    EXPECT_EQ(app.read(view).visible_assets(app).size(), 1u);
+    EXPECT_TRUE(driver.save_png(shots + "/library-search.png"));
+    app.update(app.read(view).search, [](TextInput& t, TextInput::Cx& c) { t.set_text("", c); });
+
+    // An upload of two files with its progress line, the first one slow to be created.
+    course.service.set_fault({{"path", course.asset_path("assets")}, {"delayMs", 1500}, {"times", 1}});
+    app.update(view, [&](LibraryView& v, LibraryView::Cx& cx) {
+      v.upload_paths({course.file("a.png", picture_bytes(64, 64)).string(),
+                      course.file("notes.png", "a text file named like a picture").string()},
+                     cx);
+    });
+    app.run_until_parked();
+    for (int i = 0; i < 400 && app.read(view).progress->read().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    app.advance_clock(std::chrono::milliseconds(150));
+    driver.draw();
+    EXPECT_NE(driver.dump().find("（1/2）a.png · "), std::string::npos);
+    EXPECT_TRUE(driver.save_png(shots + "/library-upload.png"));
+    ASSERT_TRUE(app.run_until_idle());
+    driver.draw();
+    dump = driver.dump();
+    EXPECT_NE(dump.find("notes.png："), std::string::npos);
+    EXPECT_NE(dump.find("7 份"), std::string::npos);
+    EXPECT_TRUE(driver.save_png(shots + "/library-after-upload.png"));
+  }
+}
+
+}  // namespace
+}  // namespace library::testing
