@@ -2,6 +2,8 @@
 // The studio's test board: the card model's pages on a canvas, optionally one page per page of a
 // PDF whose pictures are rendered off the UI thread and kept three at a time. It reports its
 // counters as `BoardStats` and runs the unattended "--smoke" steps. All of it on the UI thread.
+#include <QImage>
+#include <QPolygonF>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -18,11 +20,20 @@
 #include "desktop/gui/gui.hpp"
 #include "desktop/pdf/pdf.hpp"
 
+class QPainter;
+
 namespace studio {
 
 inline constexpr std::size_t kCachedPages = 3;
 // The smoke steps the driver runs, 0 to this one.
 inline constexpr std::uint8_t kLastSmokeStep = 15;
+
+// A stroke's drawable path in window pixels, kept while nothing that moves it changes.
+struct StrokePath {
+  QPolygonF points;
+  gui::Color color;
+  float width = 0;
+};
 
 struct BoardStats {
   std::uint64_t strokes = 0;  // on the current page
@@ -93,9 +104,10 @@ class Board {
     gui::Point origin;
     friend bool operator==(const StrokePathKey&, const StrokePathKey&) = default;
   };
-  std::vector<gui::PathShape> stroke_paths;
+  std::vector<StrokePath> stroke_paths;
   std::optional<StrokePathKey> stroke_paths_key;  // none: invalid
-  std::vector<gui::PathShape> live_chunks;
+  QImage stroke_raster;  // the finished strokes as drawn for that key
+  std::vector<StrokePath> live_chunks;
   std::size_t live_chunked_points = 0;
 
   gui::FocusHandle focus_handle;
@@ -141,10 +153,11 @@ class Board {
   // --- painting (board_paint.cpp)
   void paint_frame(gui::Bounds bounds, gui::Window& window, gui::App& app);
   void paint(gui::Window& window, gui::App& app);
-  std::optional<gui::PathShape> stroke_path(std::optional<std::uint64_t> card, float width,
+  std::optional<StrokePath> stroke_path(std::optional<std::uint64_t> card, float width,
                                             std::uint32_t color,
                                             std::span<const scene::Vec2> points) const;
-  std::vector<gui::PathShape> build_stroke_paths() const;
+  std::vector<StrokePath> build_stroke_paths() const;
+  static void paint_stroke(QPainter& painter, const StrokePath& path);
 
   // --- the unattended run (board_smoke.cpp)
   // Done, or not yet while the current page's picture is not cached. Step 15 checks the run,

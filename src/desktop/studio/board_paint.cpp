@@ -2,6 +2,7 @@
 // PDF's pages), the selection, the finished strokes from their cached paths and the stroke
 // being drawn in cached pieces.
 #include <QPainter>
+#include <QPen>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -131,13 +132,27 @@ void Board::paint(gui::Window& window, gui::App& app) {
   }
 
   const StrokePathKey key{model.doc().revision, model.page, model.pan, zoom, canvas_origin};
-  if (stroke_paths_key != key) {
+  const float scale = window.scale_factor();
+  const QSize raster_size(std::max(1, static_cast<int>(std::ceil(canvas_size.width * scale))),
+                          std::max(1, static_cast<int>(std::ceil(canvas_size.height * scale))));
+  if (stroke_paths_key != key || stroke_raster.size() != raster_size) {
     stroke_paths = build_stroke_paths();
     stroke_paths_key = key;
     live_chunks.clear();
     live_chunked_points = 0;
+    // The finished strokes drawn once into a layer of the canvas's size; frames that change
+    // nothing they depend on show the layer (a stress page's 80,000 points cost one copy).
+    stroke_raster = QImage(raster_size, QImage::Format_ARGB32_Premultiplied);
+    stroke_raster.setDevicePixelRatio(scale);
+    stroke_raster.fill(Qt::transparent);
+    QPainter layer(&stroke_raster);
+    layer.translate(-canvas_origin.x, -canvas_origin.y);
+    for (const auto& path : stroke_paths) paint_stroke(layer, path);
   }
-  for (const auto& path : stroke_paths) window.paint_path(path);
+  if (!stroke_paths.empty()) {
+    window.painter().drawImage(QPointF(canvas_origin.x, canvas_origin.y), stroke_raster);
+    window.count_paint();
+  }
 
   if (const auto* draw = std::get_if<scene::card_gesture::Draw>(&model.gesture)) {
     const auto& points = draw->stroke.points;
@@ -150,11 +165,11 @@ void Board::paint(gui::Window& window, gui::App& app) {
       c += kPiecePoints - 1;
     }
     live_chunked_points = c;
-    for (const auto& piece : live_chunks) window.paint_path(piece);
+    for (const auto& piece : live_chunks) paint_stroke(window.painter(), piece);
     if (c < points.size()) {
       if (auto tail =
               stroke_path(draw->stroke.card, draw->stroke.width, draw->stroke.color, all.subspan(c)))
-        window.paint_path(*tail);
+        paint_stroke(window.painter(), *tail);
     }
   }
 }
@@ -235,28 +250,39 @@ void Board::draw_text(gui::Window& window, gui::App& app, scene::Vec2 at, std::s
   }
 }
 
-std::optional<gui::PathShape> Board::stroke_path(std::optional<std::uint64_t> card, float width,
+std::optional<StrokePath> Board::stroke_path(std::optional<std::uint64_t> card, float width,
                                                  std::uint32_t color,
                                                  std::span<const scene::Vec2> points) const {
   if (points.empty()) return std::nullopt;
   scene::Vec2 offset{0, 0};
   const auto& cards = model.doc().cards;
   if (card && *card < cards.size()) offset = cards[static_cast<std::size_t>(*card)].position;
-  gui::PathShape path;
+  StrokePath path;
   path.width = width * model.zoom;
   path.color = gui::rgb(color);
-  path.points.reserve(points.size() + 1);
-  for (const scene::Vec2 p : points) path.points.push_back(to_screen({p.x + offset.x, p.y + offset.y}));
+  path.points.reserve(static_cast<qsizetype>(points.size() + 1));
+  auto add = [&](scene::Vec2 p) {
+    const gui::Point at = to_screen({p.x + offset.x, p.y + offset.y});
+    path.points.append(QPointF(at.x, at.y));
+    return std::isfinite(at.x) && std::isfinite(at.y);
+  };
+  for (const scene::Vec2 p : points)
+    if (!add(p)) return std::nullopt;
   // A tap leaves a dot: one short segment.
-  if (points.size() == 1)
-    path.points.push_back(to_screen({points[0].x + offset.x + 0.1f, points[0].y + offset.y + 0.1f}));
-  for (const gui::Point& p : path.points)
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+  if (points.size() == 1 && !add({points[0].x + 0.1f, points[0].y + 0.1f})) return std::nullopt;
   return path;
 }
 
-std::vector<gui::PathShape> Board::build_stroke_paths() const {
-  std::vector<gui::PathShape> paths;
+void Board::paint_stroke(QPainter& painter, const StrokePath& path) {
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(QPen(gui::to_qcolor(path.color), path.width, Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPolyline(path.points);
+}
+
+std::vector<StrokePath> Board::build_stroke_paths() const {
+  std::vector<StrokePath> paths;
   paths.reserve(model.doc().strokes.size());
   for (const auto& stroke : model.doc().strokes) {
     if (auto path = stroke_path(stroke.card, stroke.width, stroke.color, stroke.points))
