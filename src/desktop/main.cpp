@@ -1,4 +1,5 @@
 // peluclass: the desktop client.
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,11 @@
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/wexa.h"
+#include "desktop/native/window_handle.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/scene/text/text_ui_check.hpp"
+#include "desktop/studio/rtc_smoke.hpp"
+#include "desktop/studio/studio.hpp"
 #ifdef PELU_CALL_WEBRTC
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
@@ -33,6 +37,47 @@ int main(int argc, char** argv) {
       app::RootContent::ClassroomCheck,
       [](const app::Arguments&, gui::Window&, gui::App& a) -> std::optional<gui::AnyView> {
         return classroom::open_classroom_check(a);
+      });
+  // The studio over the window's own call host; "--smoke" runs its board's steps.
+  app::set_content_starter(
+      app::RootContent::Studio,
+      [](const app::Arguments& arguments, gui::Window& window,
+         gui::App& a) -> std::optional<gui::AnyView> {
+        const bool smoke = app::has_argument(arguments, "--smoke");
+        auto host = studio::host_calls(native::call::rtc_create_host(
+            native::window_native_handle(window)));
+        auto opened = studio::open_studio(window, a, std::move(host), smoke);
+        const gui::Entity<studio::Board> board = a.read(opened).board;
+        a.update(board, [](studio::Board& b, studio::Board::Cx&) {
+          b.write_line = [](std::string_view line) {
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fflush(stderr);
+          };
+        });
+        const bool rtc = app::has_argument(arguments, "--rtc-smoke");
+        if (rtc || app::has_argument(arguments, "--embed-smoke")) {
+          auto state = std::make_shared<studio::RtcSmokeState>();
+          state->rtc = rtc;
+          state->last_line = a.foreground().now();
+          auto env = std::make_shared<studio::RtcSmokeEnv>(studio::rtc_smoke_env(a.read(opened)));
+          app::media_check_driver(a, window.handle(),
+                                  [opened, state, env](gui::Window&, gui::App& running) {
+                                    return running.update(opened, [&](studio::Studio& s,
+                                                                      studio::Studio::Cx& cx) {
+                                      return studio::report_rtc_smoke(s, *state, *env, cx);
+                                    });
+                                  });
+        }
+        if (smoke) {
+          app::run_smoke_steps(a, window.handle(),
+                               [board](gui::Window&, gui::App& running, std::uint8_t step) {
+                                 return running.update(board, [&](studio::Board& b,
+                                                                  studio::Board::Cx& cx) {
+                                   return b.run_smoke_step(step, running, cx);
+                                 });
+                               });
+        }
+        return gui::AnyView(opened);
       });
   app::set_content_starter(app::RootContent::Product,
                            [](const app::Arguments& arguments, gui::Window&, gui::App& app) {

@@ -6,41 +6,15 @@
 #include "desktop/native/call/wexa_call.h"
 #include "desktop/native/wexa.h"
 #include "desktop/pdf/pdf.hpp"
+#include "desktop/pdf/test_pdf.hpp"
 
 namespace app {
-namespace {
-
-// A one-page A4 document with a grey square, its cross-reference table laid out at start-up.
-std::vector<std::uint8_t> test_pdf() {
-  const char* objects[] = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
-      "<< /Length 22 >>\nstream\n0.5 g 10 10 50 50 re f\nendstream",
-  };
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (const char* body : objects) {
-    offsets.push_back(out.size());
-    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 5\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    std::string digits = std::to_string(offset);
-    out += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-  }
-  out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return {out.begin(), out.end()};
-}
-
-}  // namespace
 
 RuntimeProbes installed_probes() {
   return {
       [] { return wexa_rtc_probe_sdk(); },
       []() -> std::expected<std::uint32_t, std::string> {
-        const auto source = pdf::from_bytes(test_pdf());
+        const auto source = pdf::from_bytes(pdf::test_pdf_copy());
         const auto sizes = pdf::open_checked(source);
         if (!sizes) return std::unexpected(sizes.error());
         const auto size = pdf::display_size(sizes->front());

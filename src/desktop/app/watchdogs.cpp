@@ -1,5 +1,6 @@
 #include "desktop/app/watchdogs.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,8 +37,12 @@ void run_smoke_steps(gui::App& app, gui::AnyWindowHandle window, SmokeStep step)
   app.foreground()
       .spawn([&app, window, step = std::move(step)]() -> gui::Task<void> {
         std::uint8_t index = 0;
+        // The bench compares the whole run with the time spent waiting here.
+        std::chrono::duration<double, std::milli> waited{0};
         for (;;) {
+          const auto before = std::chrono::steady_clock::now();
           co_await app.foreground().timer(32ms);
+          waited += std::chrono::steady_clock::now() - before;
           auto done = app.update_window(window, [&](gui::Window& w, gui::App& a) {
             w.refresh();
             w.draw(a);
@@ -45,7 +50,15 @@ void run_smoke_steps(gui::App& app, gui::AnyWindowHandle window, SmokeStep step)
           });
           if (!done) co_return;  // the window or the app is gone
           if (!*done) continue;
-          if (index == 15) co_return;
+          if (index == 15) {
+            if (const char* file = std::getenv("WEXA_BENCH_SMOKE_WAITS")) {
+              if (FILE* out = std::fopen(file, "w")) {
+                std::fprintf(out, "%.3f\n", waited.count());
+                std::fclose(out);
+              }
+            }
+            co_return;
+          }
           ++index;
         }
       })

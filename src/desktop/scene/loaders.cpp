@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/base/utf8.hpp"
+#include "desktop/pdf/test_pdf.hpp"
 #include "desktop/scene/picture_reader.hpp"
 
 namespace scene {
@@ -140,33 +141,7 @@ PageRenderResult render_page(const pdf::PdfSource& source, const std::vector<Vec
 }
 
 std::vector<std::uint8_t> builtin_pdf_bytes() {
-  // One landscape page with a framed heading band, enough to see paging and rendering work.
-  const std::string content =
-      "0.93 0.96 0.99 rg 0 0 800 600 re f "
-      "0.30 0.45 0.59 rg 40 500 720 60 re f "
-      "0.87 0.54 0.45 rg 40 80 200 200 re f "
-      "0.30 0.45 0.59 RG 4 w 300 80 460 360 re S";
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  auto object = [&](const std::string& body) {
-    offsets.push_back(out.size());
-    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 800 600] /Contents 4 0 R >>");
-  object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-         "\nendstream");
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return {out.begin(), out.end()};
+  return pdf::test_pdf_copy();
 }
 
 }  // namespace scene

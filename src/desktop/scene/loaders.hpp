@@ -66,7 +66,7 @@ PdfOpenResult open_pdf(const PdfInsertSource& source);
 PageRenderResult render_page(const pdf::PdfSource& source, const std::vector<Vec2>& page_sizes,
                              std::uint64_t page);
 
-// A one-page PDF the board can always show.
+// The built-in test PDF (four pages) the board can always show.
 std::vector<std::uint8_t> builtin_pdf_bytes();
 
 }  // namespace scene

@@ -118,7 +118,7 @@ TEST(RuntimeSelfCheck, InstalledPdfAndVideoProbesUseTheRealHosts) {
   EXPECT_EQ(result.error(), "Video decoder failed");
   ASSERT_TRUE(width);
   ASSERT_TRUE(*width) << width->error();
-  EXPECT_EQ(**width, 1447u);
+  EXPECT_EQ(**width, 1617u);  // 600 × 760 points, the longer side at 2048
 }
 
 }  // namespace
