@@ -1,6 +1,11 @@
 // The small handlers the product pages attach to their buttons, and the snapshots their
 // background loops read.
+#include <time.h>
+
+#include <ctime>
+
 #include "desktop/native/wexa.h"
+#include "desktop/product/family_study/study_page.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/works.hpp"
 
@@ -65,6 +70,47 @@ void ProductRoot::open_family_course(std::string course_id, Cx& cx) {
   if (busy) return;
   selected_lesson.reset();
   route = ProductRoute{ProductRoute::Page::Course, std::move(course_id)};
+  load_own_study_data(cx);
+  cx.notify();
+}
+
+void ProductRoot::enter_listed_lesson(const ListedLesson& row, Cx& cx) {
+  if (busy) return;
+  enter_lesson(row.lesson, row.teaches, row.teaches, cx);
+}
+
+void ProductRoot::open_practice_page(std::string student_id, std::optional<std::string> bank_id,
+                                     Cx& cx) {
+  if (busy) return;
+  open_site_page(family_study::study_page_url(control::site::website_base(), std::move(student_id),
+                                              std::move(bank_id)),
+                 std::nullopt, cx);
+}
+
+void ProductRoot::open_members_view(control::Course course, Cx& cx) {
+  if (!client || !tenant_id()) return;
+  auto view = cx.new_entity<MembersView>(
+      [&, client = *client, studio = *tenant_id()](MembersView::Cx&) mutable {
+        return MembersView(std::move(client), std::move(studio), std::move(course));
+      });
+  members_closed_ = cx.subscribe<MembersViewClosed>(
+      view, [](ProductRoot& r, const MembersViewClosed&, Cx& c) {
+        r.members.reset();
+        c.notify();
+      });
+  members = std::move(view);
+  cx.notify();
+}
+
+void ProductRoot::open_schedule_this_month(Cx& cx) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  calendar_month = std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
+                                               std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                               std::chrono::day{1}};
+  selected_lesson.reset();
+  route = ProductRoute{ProductRoute::Page::Schedule, ""};
   load_own_study_data(cx);
   cx.notify();
 }

@@ -21,6 +21,7 @@
 #include "core/control/site/site.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
+#include "desktop/product/members_view.hpp"
 #include "desktop/product/sidebar/entries.hpp"
 #include "desktop/product/task_result.hpp"
 #include "desktop/product/window_parts.hpp"
@@ -105,6 +106,12 @@ struct StudentAlert {
   Kind kind = Kind::Review;
   std::string student_id;
   std::string course_id;  // the schedule kind's
+};
+
+// A lesson as a list shows it: with whether the signed-in user teaches it.
+struct ListedLesson {
+  control::Lesson lesson;
+  bool teaches = false;
 };
 
 struct LessonRecordings {
@@ -248,6 +255,14 @@ class ProductRoot {
   void open_listed_recording(const Json& row, Cx& cx);
   void check_updates(Cx& cx);
   void open_family_course(std::string course_id, Cx& cx);
+  // Enters as the lesson's teacher, with its preparation checked, when the user teaches it.
+  void enter_listed_lesson(const ListedLesson& row, Cx& cx);
+  // The literacy practice page of a student, at a character bank when one is given.
+  void open_practice_page(std::string student_id, std::optional<std::string> bank_id, Cx& cx);
+  // The course's members view over the pages, with a client and a studio; it closes itself.
+  void open_members_view(control::Course course, Cx& cx);
+  // The schedule at the first day of this local month, whatever runs.
+  void open_schedule_this_month(Cx& cx);
   void open_homework_page(const std::string& homework_id, Cx& cx);
   void open_student_alert(const StudentAlert& alert, Cx& cx);
   // Openers whose pages come with the product view: a student's record at a section, a study
@@ -289,6 +304,7 @@ class ProductRoot {
   bool password_login = false;
   bool class_in_own_window = true;
   std::optional<gui::Entity<ClassView>> classroom;
+  std::optional<gui::Entity<MembersView>> members;
   std::optional<gui::AnyWindowHandle> class_window;
   std::optional<JoinForm> join_form;
   std::optional<control::Lesson> pending_lesson_entry;
@@ -298,6 +314,8 @@ class ProductRoot {
   std::optional<LessonRecordings> lesson_recordings;
   std::optional<std::string> selected_lesson;
   std::uint8_t auth_panel = 0;
+  std::uint8_t family_record_tab = 0;  // of a student's record page, 0 to 3
+  std::chrono::year_month_day calendar_month{};  // the first day of the timetable's month
   bool course_filter_open = false;
   bool course_create_open = false;
   // Whether the connection is made at start: the refresh loop retries it only then.
@@ -339,6 +357,7 @@ class ProductRoot {
 
   std::vector<std::string> follow_ups_;
   gui::Subscription search_observation_;
+  gui::Subscription members_closed_;
 };
 
 // Applies a finished task's result inside an update of the root: a result of a task that is no

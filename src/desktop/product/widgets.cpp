@@ -26,4 +26,50 @@ gui::Div check_updates_button(bool busy, gui::Context<ProductRoot>& cx) {
       .child(std::move(button));
 }
 
+std::vector<gui::AnyElement> family_record_tabs(const ProductRoot& root,
+                                                gui::Context<ProductRoot>& cx) {
+  namespace ui = workspace::ui;
+  using gui::px;
+  std::vector<gui::AnyElement> tabs;
+  for (std::uint8_t i = 0; i < std::size(kFamilyRecordTabs); ++i) {
+    const bool current = root.family_record_tab == i;
+    gui::Div label = ui::text(kFamilyRecordTabs[i], 14,
+                              current ? ui::palette::kInk : ui::palette::kMuted);
+    if (current) label.font_weight(ui::kSemibold);
+    tabs.push_back(gui::into_element(
+        busy_aware_button(root.busy, std::string("family-record-") + kFamilyRecordTabs[i], cx,
+                          [i](ProductRoot& r, gui::Window&, gui::Context<ProductRoot>& c) {
+                            r.family_record_tab = i;
+                            c.notify();
+                          })
+            .h(px(40))
+            .padding_x(px(14))
+            .padding_y(px(0))
+            .flex_row()
+            .items_center()
+            .border(0)
+            .border_b(2)
+            .rounded(px(0))
+            .border_color(current ? ui::color(ui::palette::kAccent) : gui::transparent_black())
+            .child(std::move(label))));
+  }
+  return tabs;
+}
+
+gui::Div family_timetable_button(bool busy, gui::Context<ProductRoot>& cx) {
+  namespace ui = workspace::ui;
+  using gui::px;
+  using gui::rems;
+  return busy_aware_button(busy, "family-timetable", cx,
+                           [](ProductRoot& r, gui::Window&, gui::Context<ProductRoot>& c) {
+                             r.open_schedule_this_month(c);
+                           })
+      .padding_x(rems(0.5f))
+      .padding_y(rems(0.25f))
+      .child(ui::row()
+                 .gap(rems(0.25f))
+                 .child(ui::icon("calendar").size(px(14)).text_color(ui::color(ui::palette::kAccent)))
+                 .child(ui::text("查看课表", 12, ui::palette::kAccent)));
+}
+
 }  // namespace product

@@ -1,7 +1,8 @@
 #pragma once
-// Small builders that several product screens share: a labelled form field and the home page's
-// section header with its action button.
+// Small builders that several product screens share: a labelled form field, the buttons that
+// are dimmed while a task runs, the home page's section header with its action button.
 #include <string>
+#include <vector>
 
 #include "desktop/gui/gui.hpp"
 #include "desktop/workspace/input/text_input.hpp"
@@ -9,12 +10,27 @@
 
 namespace product {
 
+class ProductRoot;
+
 // The label in 12 px muted text above the input, 0.5 rem apart.
 gui::Div labeled_field(const char* label, const gui::Entity<workspace::input::TextInput>& input);
 
 // The product and its version, then "check-updates" ("检查更新"), dimmed and inert while busy;
 // a click runs the root's update check.
-gui::Div check_updates_button(bool busy, gui::Context<class ProductRoot>& cx);
+gui::Div check_updates_button(bool busy, gui::Context<ProductRoot>& cx);
+
+// A label-less text button for the caller to refine: dimmed with the arrow cursor while `busy`,
+// and then a click does nothing.
+template <class V, class F>
+gui::Div busy_aware_button(bool busy, gui::ElementId id, gui::Context<V>& cx, F handler) {
+  gui::Div b = workspace::ui::text_button(
+      std::move(id), "", false, cx,
+      [busy, handler = std::move(handler)](V& v, gui::Window& w, gui::Context<V>& c) mutable {
+        if (!busy) handler(v, w, c);
+      });
+  if (busy) b.opacity(0.45f).cursor(gui::Cursor::Arrow);
+  return b;
+}
 
 // The home page's pale pill: 28 px high, the label in 12 px dark accent; dimmed and inert while
 // busy.
@@ -23,21 +39,15 @@ gui::Div pale_pill_button(bool busy, gui::ElementId id, const char* label, gui::
                           F handler) {
   namespace ui = workspace::ui;
   using gui::px;
-  gui::Div b = ui::text_button(std::move(id), "", false, cx,
-                               [busy, handler = std::move(handler)](V& v, gui::Window& w,
-                                                                    gui::Context<V>& c) mutable {
-                                 if (!busy) handler(v, w, c);
-                               })
-                   .h(px(28))
-                   .padding_x(px(10))
-                   .padding_y(px(0))
-                   .flex_row()
-                   .items_center()
-                   .bg(ui::color(ui::palette::kPale))
-                   .hover([](gui::StyleBuilder& s) { s.bg(ui::color(ui::palette::kPaleDark)); })
-                   .child(ui::text(label, 12, ui::palette::kAccentDark).whitespace_nowrap());
-  if (busy) b.opacity(0.45f).cursor(gui::Cursor::Arrow);
-  return b;
+  return busy_aware_button(busy, std::move(id), cx, std::move(handler))
+      .h(px(28))
+      .padding_x(px(10))
+      .padding_y(px(0))
+      .flex_row()
+      .items_center()
+      .bg(ui::color(ui::palette::kPale))
+      .hover([](gui::StyleBuilder& s) { s.bg(ui::color(ui::palette::kPaleDark)); })
+      .child(ui::text(label, 12, ui::palette::kAccentDark).whitespace_nowrap());
 }
 
 // The schedule page's choice chip: 32 px high, at least 40 px wide; filled accent when
@@ -48,26 +58,33 @@ gui::Div choice_chip(bool busy, gui::ElementId id, std::string label, bool selec
   namespace ui = workspace::ui;
   using gui::px;
   using gui::rems;
-  gui::Div b = ui::text_button(std::move(id), "", false, cx,
-                               [busy, handler = std::move(handler)](V& v, gui::Window& w,
-                                                                    gui::Context<V>& c) mutable {
-                                 if (!busy) handler(v, w, c);
-                               })
-                   .h(px(32))
-                   .min_w(px(40))
-                   .padding_x(rems(0.5f))
-                   .padding_y(px(0))
-                   .flex_row()
-                   .items_center()
-                   .justify_center()
-                   .border_color(ui::color(selected ? ui::palette::kAccent : ui::palette::kLine))
-                   .bg(selected ? ui::color(ui::palette::kAccent) : gui::transparent_black())
-                   .hover([](gui::StyleBuilder& s) { s.bg(ui::color(ui::palette::kPale)); })
-                   .child(ui::text_string(std::move(label), 13,
-                                          selected ? ui::palette::kWhite : ui::palette::kInk));
-  if (busy) b.opacity(0.45f).cursor(gui::Cursor::Arrow);
-  return b;
+  return busy_aware_button(busy, std::move(id), cx, std::move(handler))
+      .h(px(32))
+      .min_w(px(40))
+      .padding_x(rems(0.5f))
+      .padding_y(px(0))
+      .flex_row()
+      .items_center()
+      .justify_center()
+      .border_color(ui::color(selected ? ui::palette::kAccent : ui::palette::kLine))
+      .bg(selected ? ui::color(ui::palette::kAccent) : gui::transparent_black())
+      .hover([](gui::StyleBuilder& s) { s.bg(ui::color(ui::palette::kPale)); })
+      .child(ui::text_string(std::move(label), 13,
+                             selected ? ui::palette::kWhite : ui::palette::kInk));
 }
+
+// The tabs of a student's record page, in their order; the current one is the root's
+// `family_record_tab`.
+inline constexpr const char* kFamilyRecordTabs[4] = {"学习概览", "学习计划", "教材进度", "识字记录"};
+
+// "family-record-{label}" per tab, 40 px high; the current tab in semibold ink over a 2 px
+// accent line. A click (not while busy) makes the tab current.
+std::vector<gui::AnyElement> family_record_tabs(const ProductRoot& root,
+                                                gui::Context<ProductRoot>& cx);
+
+// "family-timetable": a calendar icon and "查看课表" in accent; a click (not while busy) opens
+// the schedule at this month.
+gui::Div family_timetable_button(bool busy, gui::Context<ProductRoot>& cx);
 
 namespace home {
 

@@ -24,7 +24,10 @@ gui::Div status_line(std::string_view icon_name, std::string title, std::string 
                  .gap(px(2))
                  .child(ui::row()
                             .gap(rems(0.5f))
-                            .child(ui::text_string(std::move(title), 12, ui::palette::kDarkTitle))
+                            // The title keeps its line; the detail gives way.
+                            .child(ui::text_string(std::move(title), 12, ui::palette::kDarkTitle)
+                                       .flex_shrink_0()
+                                       .whitespace_nowrap())
                             .child(ui::text_string(std::move(detail), 11, ui::palette::kDarkDetail)
                                        .min_w(px(0))
                                        .truncate()))

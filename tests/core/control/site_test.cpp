@@ -72,6 +72,15 @@ TEST(StudyPage, PathQueryAndFragmentOfEachPage) {
   auto bank = study_page_url("http://localhost:8080/", StudyPage::Bank("a&b=c#d"));
   ASSERT_TRUE(bank) << bank.error();
   EXPECT_EQ(bank->href(), "http://localhost:8080/study/bank/?student=a%26b%3Dc%23d");
+
+  // The practice page: the bank only when one is chosen, both values form-encoded.
+  EXPECT_EQ(study_page_url("https://site.example/", StudyPage::Learn("s 1", "b&2"))->href(),
+            "https://site.example/study/learn/?student=s+1&bank=b%262");
+  EXPECT_EQ(study_page_url("https://site.example/", StudyPage::Learn("s1", std::nullopt))->href(),
+            "https://site.example/study/learn/?student=s1");
+  auto remote_http = study_page_url("http://site.example/", StudyPage::Learn("s1", "b"));
+  ASSERT_FALSE(remote_http);
+  EXPECT_EQ(remote_http.error(), "远程服务必须使用 HTTPS");
 }
 
 TEST(StudyPage, BaseAddressRulesAndResolution) {

@@ -1,5 +1,10 @@
 // The pages' handlers: signing out (a class open is left first), the studio switch, the refresh
-// and upload snapshots, the recording rows and the sign-in card's small buttons.
+// and upload snapshots, the recording rows, the sign-in card's small buttons, entering a listed
+// lesson, the practice page, the members view and the timetable.
+#include <time.h>
+
+#include <ctime>
+
 #include "desktop/product/works.hpp"
 #include "product_fixture.hpp"
 
@@ -204,6 +209,121 @@ TEST_F(HandlersTest, AnsweringAnInvitation) {
   const auto accepts = service.requests_to("/v1/tenants/" + service.tenant() + "/invitations/accept");
   ASSERT_EQ(accepts.size(), 1u);
   EXPECT_NE(accepts[0]["body"].get<std::string>().find("no-such-invitation"), std::string::npos);
+}
+
+TEST_F(HandlersTest, AListedLessonIsEnteredAsItsTeacherOnlyByTheUserWhoTeachesIt) {
+  open();
+  sign_in("teacher");
+  service.seed_studio(0, 2);  // nothing prepared: only a teacher's entry stops to ask
+  control::Lesson lesson;
+  ASSERT_NO_FATAL_FAILURE(make_lesson(lesson));
+  const std::string entering = R"(class-entering {"lessonId":")" + lesson.id + R"(","teacher":)";
+
+  // While a task runs nothing is entered.
+  with_root([&](ProductRoot& r, Cx& cx) {
+    r.busy = true;
+    r.enter_listed_lesson({lesson, true}, cx);
+    r.busy = false;
+  });
+  EXPECT_TRUE(events.empty());
+  // The teacher's entry checks the preparation and stops to ask.
+  with_root([&](ProductRoot& r, Cx& cx) { r.enter_listed_lesson({lesson, true}, cx); });
+  settle();
+  EXPECT_TRUE(state().pending_lesson_entry) << state().status;
+  EXPECT_FALSE(state().classroom);
+  // A pupil's entry is not checked; it waits for the teacher to open the class.
+  with_root([&](ProductRoot& r, Cx& cx) {
+    r.pending_lesson_entry.reset();
+    r.enter_listed_lesson({lesson, false}, cx);
+  });
+  settle();
+  EXPECT_FALSE(state().pending_lesson_entry);
+  EXPECT_FALSE(state().classroom);
+  EXPECT_EQ(state().status, "老师尚未开启课堂，请稍后再进入");
+  EXPECT_EQ(events, (std::vector<std::string>{entering + "true}", entering + "false}"}));
+}
+
+TEST_F(HandlersTest, ThePracticePageOpensOnTheWebsiteOrReportsItsAddress) {
+  open();
+  struct Case {
+    const char* base;
+    std::optional<std::string> bank;
+    const char* address;  // none: the status line shows `failure`
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"https://peluclass.com/", "b 1", "https://peluclass.com/study/learn/?student=s%261&bank=b+1",
+       ""},
+      {"https://peluclass.com/", std::nullopt, "https://peluclass.com/study/learn/?student=s%261",
+       ""},
+      {"http://site.example/", "b", nullptr, "远程服务必须使用 HTTPS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    ::setenv("WEXA_WEBSITE_URL", c.base, 1);
+    with_root([&](ProductRoot& r, Cx& cx) {
+      r.route = ProductRoute{ProductRoute::Page::Record, ""};
+      r.site_page.reset();
+      r.status.clear();
+      r.status_is_error = false;
+      r.open_practice_page("s&1", c.bank, cx);
+    });
+    if (c.address) {
+      ASSERT_TRUE(state().site_page);
+      EXPECT_EQ(state().site_page->url.href(), c.address);
+      EXPECT_EQ(state().route.page, ProductRoute::Page::Site);
+      EXPECT_EQ(state().site_return_route.page, ProductRoute::Page::Record);
+    } else {
+      EXPECT_FALSE(state().site_page);
+      EXPECT_EQ(state().route.page, ProductRoute::Page::Record);
+      EXPECT_TRUE(state().status_is_error);
+      EXPECT_EQ(state().status, c.failure);
+    }
+  }
+  ::unsetenv("WEXA_WEBSITE_URL");
+}
+
+TEST_F(HandlersTest, TheMembersViewNeedsAStudioAndClosesItself) {
+  open();
+  control::Course course;
+  course.id = "c1";
+  course.title = "初级中文";
+  // Unconnected: the course is dropped.
+  with_root([&](ProductRoot& r, Cx& cx) { r.open_members_view(course, cx); });
+  EXPECT_FALSE(state().members);
+  sign_in("teacher");
+  with_root([&](ProductRoot& r, Cx& cx) { r.open_members_view(course, cx); });
+  ASSERT_TRUE(state().members);
+  const MembersView& view = app.read(*state().members);
+  EXPECT_EQ(view.course.id, "c1");
+  EXPECT_EQ(view.studio, service.tenant());
+  // A second course replaces the first; its close takes the view away.
+  course.id = "c2";
+  with_root([&](ProductRoot& r, Cx& cx) { r.open_members_view(course, cx); });
+  const gui::Entity<MembersView> second = *state().members;
+  EXPECT_EQ(app.read(second).course.id, "c2");
+  app.update(second, [](MembersView& v, MembersView::Cx& c) { v.close(c); });
+  settle();
+  EXPECT_FALSE(state().members);
+}
+
+TEST_F(HandlersTest, TheTimetableOpensAtTheFirstOfThisMonthEvenWhileBusy) {
+  open();
+  with_root([](ProductRoot& r, Cx& cx) {
+    r.busy = true;
+    r.selected_lesson = "L";
+    r.open_schedule_this_month(cx);
+    r.busy = false;
+  });
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const std::chrono::year_month_day month = state().calendar_month;
+  EXPECT_EQ(static_cast<int>(month.year()), local.tm_year + 1900);
+  EXPECT_EQ(static_cast<unsigned>(month.month()), static_cast<unsigned>(local.tm_mon + 1));
+  EXPECT_EQ(static_cast<unsigned>(month.day()), 1u);
+  EXPECT_FALSE(state().selected_lesson);
+  EXPECT_EQ(state().route.page, ProductRoute::Page::Schedule);
 }
 
 }  // namespace

@@ -124,6 +124,25 @@ class ProductFixture : public ::testing::Test {
     settle();
     ASSERT_TRUE(state().classroom) << state().status;
   }
+  // A new course of the signed-in studio with one lesson "第一课" in 2030, made through the
+  // service; in `lesson`.
+  void make_lesson(control::Lesson& lesson) {
+    const std::string studio = "v1/tenants/" + service.tenant() + "/";
+    const control::ControlClient client = *state().client;
+    auto course = client.request<Json>("POST", studio + "courses",
+                                       Json{{"title", "新课程"}, {"teacherIds", Json::array()}});
+    ASSERT_TRUE(course) << course.error();
+    auto made = client.request<Json>("POST", studio + "lessons",
+                                     Json{{"courseId", (*course)["id"]},
+                                          {"title", "第一课"},
+                                          {"startsAt", "2030-01-01T10:00:00Z"},
+                                          {"endsAt", "2030-01-01T10:45:00Z"},
+                                          {"timeZone", "UTC"}});
+    ASSERT_TRUE(made) << made.error();
+    lesson.id = (*made)["id"];
+    lesson.course_id = (*course)["id"];
+    lesson.title = "第一课";
+  }
   // A window whose root is the view `make` builds, drawn once: its element tree.
   template <class V, class Make>
   std::string drawn_once(gui::Size size, Make make) {

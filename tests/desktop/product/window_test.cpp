@@ -89,22 +89,8 @@ TEST_F(ProductWindow, ATeacherConfirmsALessonWithNothingPreparedThenEntersWithou
   open();
   sign_in("teacher");
   service.seed_studio(0, 2);  // no preparation anywhere
-  const std::string studio = "v1/tenants/" + service.tenant() + "/";
-  const control::ControlClient client = *state().client;
-  auto course = client.request<Json>("POST", studio + "courses",
-                                     Json{{"title", "新课程"}, {"teacherIds", Json::array()}});
-  ASSERT_TRUE(course) << course.error();
-  auto made = client.request<Json>("POST", studio + "lessons",
-                                   Json{{"courseId", (*course)["id"]},
-                                        {"title", "第一课"},
-                                        {"startsAt", "2030-01-01T10:00:00Z"},
-                                        {"endsAt", "2030-01-01T10:45:00Z"},
-                                        {"timeZone", "UTC"}});
-  ASSERT_TRUE(made) << made.error();
   control::Lesson lesson;
-  lesson.id = (*made)["id"];
-  lesson.course_id = (*course)["id"];
-  lesson.title = "第一课";
+  ASSERT_NO_FATAL_FAILURE(make_lesson(lesson));
   with_root([&](ProductRoot& r, Cx& cx) { r.enter_lesson(lesson, true, true, cx); });
   EXPECT_EQ(state().status, "正在进入课堂…");
   settle();

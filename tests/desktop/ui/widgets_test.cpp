@@ -399,6 +399,51 @@ TEST(Widgets, SwitchRowTogglesAndShowsItsHint) {
   EXPECT_NE(f.d().dump().find("\"禁止发言\""), std::string::npos);
 }
 
+TEST(Widgets, LegendSwatchesKeepTheirSizeAndColourWhenSqueezed) {
+  const std::array<LegendEntry, 5> entries{{{0x2E9E5B, "稳"},
+                                            {0xD4B43A, "刚会"},
+                                            {0x3B82F6, "该复习"},
+                                            {0xE0433C, "没学会一个很长很长很长的说明"},
+                                            {0xE3E8EE, "还没测"}}};
+  Fixture f([entries](Panel&, gui::Context<Panel>&) {
+    gui::Div legend = column().id("legend").w(gui::px(40)).p(gui::px(4)).gap(gui::px(4));
+    int i = 0;
+    for (gui::AnyElement& r : color_legend(entries))
+      legend.child(gui::div().id(gui::ElementId("legend-row", i++)).child(std::move(r)));
+    return gui::into_element(std::move(legend));
+  }, {480, 640});
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const auto box = f.d().bounds(gui::ElementId("legend-row", i));
+    ASSERT_TRUE(box);
+    // Both ends of the 10 px swatch, in the row's own colour, however long the label.
+    for (float x : {1.5f, 8.5f})
+      EXPECT_EQ(f.d().pixel({box->left() + x, box->center().y}), gui::rgb(entries[i].first)) << x;
+  }
+}
+
+TEST(Widgets, MenuEntryRunsItsHandlerAndLightsUnderThePointer) {
+  Fixture f([](Panel&, gui::Context<Panel>& cx) {
+    return gui::into_element(column().p(gui::px(8)).w(gui::px(260)).child(
+        menu_entry("add-file", "file", "上传文件", "PDF、图片、音视频", cx, count)));
+  });
+  const gui::Bounds entry = *f.d().bounds("add-file");
+  const gui::Point spot{entry.right() - 4, entry.center().y};
+  EXPECT_EQ(f.d().pixel(spot), gui::rgb(0xFFFFFF));
+  f.d().mouse_move(spot);
+  f.d().draw();
+  EXPECT_EQ(f.d().pixel(spot), color(palette::kPale));
+  EXPECT_EQ(f.d().cursor(), gui::Cursor::PointingHand);
+  ASSERT_TRUE(f.d().click("add-file"));
+  EXPECT_EQ(f.state().activations, 1);
+  // Title over description: two lines of text in the entry.
+  const std::string dump = f.d().dump();
+  const auto title = dump.find("\"上传文件\""), description = dump.find("\"PDF、图片、音视频\"");
+  ASSERT_NE(title, std::string::npos);
+  ASSERT_NE(description, std::string::npos);
+  EXPECT_LT(title, description);
+}
+
 TEST(Widgets, SidebarIconTable) {
   const std::pair<const char*, const char*> table[] = {
       {"home", "home"},      {"book", "book"},         {"star", "star"},

@@ -80,6 +80,11 @@ std::expected<base::Url, std::string> study_page_url(std::string_view base,
       path = "study/bank/";
       query = {{"student", page.id}};
       break;
+    case StudyPage::Kind::Learn:
+      path = "study/learn/";
+      query = {{"student", page.id}};
+      if (page.bank) query.emplace_back("bank", *page.bank);
+      break;
   }
   std::string reference(path);
   reference += "?" + base::form::encode(query);

@@ -14,13 +14,24 @@ namespace control::site {
 std::string website_base();
 
 struct StudyPage {
-  enum class Kind { AssignHomework, Homework, Bank };
+  enum class Kind { AssignHomework, Homework, Bank, Learn };
   Kind kind;
-  std::string id;  // the student's id, or the homework's for Homework
+  std::string id;                   // the student's id, or the homework's for Homework
+  std::optional<std::string> bank;  // Learn's character bank, when one is chosen
 
-  static StudyPage AssignHomework(std::string student) { return {Kind::AssignHomework, std::move(student)}; }
-  static StudyPage Homework(std::string homework) { return {Kind::Homework, std::move(homework)}; }
-  static StudyPage Bank(std::string student) { return {Kind::Bank, std::move(student)}; }
+  static StudyPage AssignHomework(std::string student) {
+    return {Kind::AssignHomework, std::move(student), std::nullopt};
+  }
+  static StudyPage Homework(std::string homework) {
+    return {Kind::Homework, std::move(homework), std::nullopt};
+  }
+  static StudyPage Bank(std::string student) {
+    return {Kind::Bank, std::move(student), std::nullopt};
+  }
+  // The literacy practice page.
+  static StudyPage Learn(std::string student, std::optional<std::string> bank) {
+    return {Kind::Learn, std::move(student), std::move(bank)};
+  }
 };
 
 // The page's path resolved against `base` (checked as a service address), its query pairs

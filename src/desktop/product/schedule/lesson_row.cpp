@@ -69,7 +69,7 @@ std::vector<gui::AnyElement> recording_buttons(ProductRoot& root, const LessonRe
   return out;
 }
 
-gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx, LessonEntry enter) {
+gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx) {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
@@ -88,8 +88,8 @@ gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx, Le
                                         12, ui::palette::kMuted)));
   if (scheduled)
     line.child(row_button(root, "enter-" + lesson.id, "进入课堂", true, cx,
-                          [lesson, enter](ProductRoot& r, Cx& c) {
-                            if (enter) enter(r, lesson, c);
+                          [row = ListedLesson{lesson, teacher}](ProductRoot& r, Cx& c) {
+                            r.enter_listed_lesson(row, c);
                           }));
   if (lesson_started(lesson, now))
     line.child(row_button(root, "replay-" + lesson.id, "回放", false, cx,

@@ -1,22 +1,16 @@
 #pragma once
 // A lesson's row on its course page: title, start time and state, the buttons its status, start
 // and the user's role allow, and under the opened lesson its recordings.
-#include <functional>
-
 #include "desktop/product/product_root.hpp"
 
 namespace product::schedule {
-
-// Entering a lesson is the class entry's (the page passes it in).
-using LessonEntry = std::function<void(ProductRoot&, const control::Lesson&, ProductRoot::Cx&)>;
 
 // Scheduled and begun: a start that parses and lies before now (UTC seconds).
 bool lesson_started(const control::Lesson& lesson, std::int64_t now_unix_seconds);
 // The signed-in user is among the teachers of the lesson's course.
 bool teaches_course(const ProductRoot& root, const std::string& course_id);
 
-gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, ProductRoot::Cx& cx,
-                    LessonEntry enter);
+gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, ProductRoot::Cx& cx);
 // "replay-{lesson}-{i}", "第 {i+1} 段 · {start}–{end}": one per recording of the opened lesson.
 std::vector<gui::AnyElement> recording_buttons(ProductRoot& root, const LessonRecordings& opened,
                                                ProductRoot::Cx& cx);

@@ -1,0 +1,64 @@
+#pragma once
+// The students page's course filter: a drop-down under its anchor's right edge, drawn over the
+// page, one entry per course.
+#include <string>
+#include <vector>
+
+#include "desktop/workspace/ui/ui.hpp"
+
+namespace product::students {
+
+struct CourseFilterItem {
+  std::string id;  // the course's
+  std::string name;
+  bool selected = false;
+};
+
+// 150 px wide when `narrow`, else 220, 36 px below the anchor's top (the anchor is positioned).
+// An entry "students-menu-{id}" runs select(view, id, window, cx); a press outside runs
+// close(view, window, cx); while busy the entries are dimmed and do nothing.
+template <class V, class Select, class Close>
+gui::Div course_filter_menu(const std::vector<CourseFilterItem>& items, bool narrow, bool busy,
+                            gui::Context<V>& cx, Select select, Close close) {
+  namespace ui = workspace::ui;
+  using gui::px;
+  using gui::rems;
+  const float width = narrow ? 150 : 220;
+  auto run_close = ui::detail::activation(cx, std::move(close));
+  gui::Div menu = ui::column()
+                      .w(px(width))
+                      .padding_y(rems(0.25f))
+                      .bg(ui::color(ui::palette::kWhite))
+                      .border(1)
+                      .border_color(ui::color(ui::palette::kLine))
+                      .rounded(rems(0.5f))
+                      .shadow({{{0, 10}, 15, -3, gui::rgba(0x0000001A)},
+                               {{0, 4}, 6, -4, gui::rgba(0x0000001A)}})
+                      .on_mouse_down_out([run_close](const gui::MouseDownEvent&, gui::Window& w,
+                                                     gui::App& a) { run_close(w, a); });
+  for (const CourseFilterItem& item : items) {
+    gui::Div entry =
+        ui::text_button("students-menu-" + item.id, "", false, cx,
+                        [busy, select, id = item.id](V& v, gui::Window& w, gui::Context<V>& c) {
+                          if (!busy) select(v, id, w, c);
+                        })
+            .w_full()
+            .h(px(34))
+            .padding_x(rems(0.75f))
+            .padding_y(px(0))
+            .flex_row()
+            .items_center()
+            .rounded(px(0))
+            .child(ui::text_string(item.name, 13,
+                                   item.selected ? ui::palette::kAccent : ui::palette::kInk)
+                       .min_w(px(0))
+                       .overflow_hidden()
+                       .truncate());
+    if (busy) entry.opacity(0.45f).cursor(gui::Cursor::Arrow);
+    menu.child(std::move(entry));
+  }
+  return gui::div().absolute().top(px(36)).right(px(0)).w(px(width)).child(
+      gui::deferred(std::move(menu)).with_priority(1));
+}
+
+}  // namespace product::students
