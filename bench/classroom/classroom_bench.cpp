@@ -171,12 +171,20 @@ void BM_WindowDrag(benchmark::State& state) {
   gui::Point at{title->origin.x + 30, title->origin.y + title->size.height / 2};
   driver.mouse_down(at);
   driver.draw();
+  const scene::Board& board = w.app.read(w.app.read(w.view).board);
+  if (!std::holds_alternative<scene::gesture::MoveOne>(board.model.gesture)) {
+    state.SkipWithError("the title press started no move");
+    return;
+  }
   int step = 0;
   for (auto _ : state) {
     at.x += (step++ % 20 < 10) ? 3 : -3;
+    // The move's own redraw runs while the event is taken in; only when none came is a frame
+    // drawn here.
+    const std::uint64_t before = w.frames();
     const double start = thread_now_ms();
     driver.mouse_move(at, gui::MouseButton::Left);
-    driver.draw();
+    if (w.frames() == before) driver.draw();
     const double ms = thread_now_ms() - start;
     drag_frame_ms.push_back(ms);
     state.SetIterationTime(ms / 1000);

@@ -413,9 +413,10 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
       return has_controls(b, o, window_locks(b, o.id).controls);
     };
     // Only the strips cut the page windows: the material itself shows through the frame.
-    const auto frame = [&b, &rects, &cx](const MaterialWindow& w, float width, float height) {
+    const auto frame = [&b, &rects, &cx](const MaterialWindow& w, float width, float height,
+                                         std::optional<gui::Bounds> shown) {
       const scene::SceneObject* o = b.model.doc.get(w.object);
-      return o ? material_window(b, w.index, *o, width, height, rects, cx) : gui::div();
+      return o ? material_window(b, w.index, *o, width, height, shown, rects, cx) : gui::div();
     };
     for (gui::AnyElement& w :
          material_window_elements(place_material_windows(b.model, b.minimized, controls), frame))

@@ -338,9 +338,13 @@ std::vector<gui::AnyElement> material_controls(const scene::Board& b, std::uint6
 }
 
 gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene::SceneObject& o, float width,
-                         float height, const OverlayRects& rects, Cx& cx) {
+                         float height, std::optional<gui::Bounds> shown, const OverlayRects& rects,
+                         Cx& cx) {
+  const auto visible = [&shown](gui::Bounds box) { return !shown || shown->intersects(box); };
   const WindowLocks locks = window_locks(b, o.id);
-  std::vector<gui::AnyElement> controls = material_controls(b, index, o, locks.controls, cx);
+  const bool strip_shown = visible({{0, height - kControlStrip}, {width, kControlStrip}});
+  std::vector<gui::AnyElement> controls =
+      strip_shown ? material_controls(b, index, o, locks.controls, cx) : std::vector<gui::AnyElement>{};
   const bool selected = b.model.picked == o.id;
   const scene::Id id = o.id;
   const gui::WeakEntity<ClassroomView> weak = cx.weak_entity();
@@ -389,7 +393,8 @@ gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene
                        .position_relative()
                        .w(px(width))
                        .h(px(height))
-                       .child(over_board(std::move(title), rects));
+                       ;
+  if (visible({{0, 0}, {width, kTitleStrip}})) frame.child(over_board(std::move(title), rects));
   if (!controls.empty()) {
     gui::Div bar = ui::row()
                        .id(gui::ElementId("material-controls", index))
@@ -419,6 +424,10 @@ gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene
   if (locks.window) return frame;
   std::uint64_t n = 0;
   for (const HandleBox& h : resize_handle_boxes(width, height)) {
+    if (!visible(h.box)) {
+      ++n;
+      continue;
+    }
     const std::uint32_t code = gesture_code(h.dx, h.dy);
     frame.child(gui::div()
                     .id(gui::ElementId("material-handle", index * 8 + n++))

@@ -64,9 +64,12 @@ std::vector<gui::AnyElement> material_controls(const scene::Board& board, std::u
                                                const scene::SceneObject& object, bool control_lock,
                                                gui::Context<ClassroomView>& cx);
 // The frame for a window of `width` × `height` (strips included), its top-left at (0, 0).
+// `shown`: the part that shows, when a window above covers the rest (what lies wholly outside
+// it is left out).
 gui::Div material_window(const scene::Board& board, std::uint64_t index,
                          const scene::SceneObject& object, float width, float height,
-                         const OverlayRects& rects, gui::Context<ClassroomView>& cx);
+                         std::optional<gui::Bounds> shown, const OverlayRects& rects,
+                         gui::Context<ClassroomView>& cx);
 
 // The chip of the `index`-th minimised object in the strip; a locked one cannot be pressed.
 gui::Div minimized_chip(const scene::Board& board, std::uint64_t index, const scene::SceneObject& object,

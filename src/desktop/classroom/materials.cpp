@@ -39,14 +39,16 @@ gui::Div plain_frame(const MaterialWindow& w, float width, float height) {
 }
 
 // The window with its margin, where the handles reach.
-gui::Div window_frame(const MaterialWindow& w, const WindowFrame& frame) {
+gui::Div window_frame(const MaterialWindow& w, const WindowFrame& frame,
+                      std::optional<gui::Bounds> shown = std::nullopt) {
   const float width = w.rect.size.width - 2 * kWindowMargin;
   const float height = w.rect.size.height - 2 * kWindowMargin;
+  if (shown) shown->origin = {shown->origin.x - w.rect.origin.x - kWindowMargin, shown->origin.y - w.rect.origin.y - kWindowMargin};
   return gui::div()
       .w(px(w.rect.size.width))
       .h(px(w.rect.size.height))
       .p(px(kWindowMargin))
-      .child(frame ? frame(w, width, height) : plain_frame(w, width, height));
+      .child(frame ? frame(w, width, height, shown) : plain_frame(w, width, height));
 }
 
 }  // namespace
@@ -118,7 +120,7 @@ std::vector<gui::AnyElement> material_window_elements(const std::vector<Material
             .w(px(piece.part.size.width))
             .h(px(piece.part.size.height))
             .overflow_hidden()
-            .child(window_frame(w, frame)
+            .child(window_frame(w, frame, piece.part)
                        .absolute()
                        .left(px(w.rect.origin.x - piece.part.origin.x))
                        .top(px(w.rect.origin.y - piece.part.origin.y)))));

@@ -5,6 +5,7 @@
 // drawn after it.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,10 @@ std::vector<MaterialPiece> split_material_windows(const std::vector<MaterialWind
 
 // The windows as elements over the board area: whole ones, else "material-part" pieces.
 // `frame` draws one window's frame at its size, without the margin; by default a title strip
-// and a border.
-using WindowFrame = std::function<gui::Div(const MaterialWindow&, float width, float height)>;
+// and a border. For a piece it is told the part that shows (relative to the frame), so it may
+// leave out what lies outside.
+using WindowFrame = std::function<gui::Div(const MaterialWindow&, float width, float height,
+                                           std::optional<gui::Bounds> shown)>;
 std::vector<gui::AnyElement> material_window_elements(const std::vector<MaterialWindow>& windows,
                                                       const WindowFrame& frame = {});
 
