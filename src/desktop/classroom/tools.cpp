@@ -17,7 +17,6 @@ using Cx = ClassroomView::Cx;
 // --- geometry
 
 float tool_column_top(float h) { return std::max((h - kToolColumnHeight) / 2, 12.0f); }
-float tool_column_max_height(float h) { return std::max(h - 24, 34.0f); }
 float pen_options_top(float h) { return std::min(tool_column_top(h) + 40, std::max(h - 144, 12.0f)); }
 float eraser_options_top(float h) {
   return std::min(tool_column_top(h) + 150, std::max(h - 90, 12.0f));
@@ -206,16 +205,12 @@ gui::Div closing_outside(gui::Div panel_div, W weak) {
 
 gui::Div tool_column(const scene::Board& b, bool student, bool imports_open, Cx& cx) {
   const scene::SceneModel& m = b.model;
-  const float h = m.viewport.y;
   const bool fixed_frame = false;  // the board shows no fixed frame yet
   const auto weak = cx.weak_entity();
   gui::Div column = ui::column()
                         .id("tool-column")
                         .occlude()
-                        .absolute()
-                        .top(px(tool_column_top(h)))
-                        .right(px(22))
-                        .max_h(px(tool_column_max_height(h)))
+                        .max_h(gui::relative(1))
                         .overflow_hidden()
                         .p(px(4))
                         .gap(px(2))
@@ -250,7 +245,24 @@ gui::Div tool_column(const scene::Board& b, bool student, bool imports_open, Cx&
   if (!fixed_frame)
     column.child(ui::icon_label_button("fit-board", "expand", "适应白板", false, true, cx,
                                        [](ClassroomView& v, gui::Window&, Cx& vcx) { v.fit_board(vcx); }));
-  return column;
+  // Placed by layout rather than from the board's last known height, which the first frame and
+  // a resized window do not have yet: a slot of the column's reference height, centred 12 px
+  // clear of both edges, its top max((H − 431) / 2, 12), shrinking to H − 24.
+  return gui::div()
+      .absolute()
+      .top(px(0))
+      .bottom(px(0))
+      .right(px(22))
+      .flex()
+      .flex_col()
+      .justify_center()
+      .pt(px(12))
+      .pb(px(12))
+      .child(gui::div()
+                 .h(px(kToolColumnHeight))
+                 .min_h(px(34))
+                 .flex_shrink()
+                 .child(std::move(column)));
 }
 
 gui::Div pen_options(const scene::Board& b, Cx& cx) {

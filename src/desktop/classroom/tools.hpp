@@ -22,7 +22,6 @@ enum class SelectionEdit : std::uint8_t { Smaller, Bigger, Front, Remove };
 inline constexpr float kToolColumnHeight = 431;
 // Top of the vertically centred column.
 float tool_column_top(float board_height);
-float tool_column_max_height(float board_height);
 float pen_options_top(float board_height);
 float eraser_options_top(float board_height);
 // Where the selection bar goes for an object whose frame (board units) is `frame`.

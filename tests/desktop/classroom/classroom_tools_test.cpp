@@ -19,8 +19,6 @@ TEST(ToolGeometry, ColumnAndPanelTopsFollowTheBoardHeight) {
     EXPECT_EQ(pen_options_top(c.h), c.pen) << c.h;
     EXPECT_EQ(eraser_options_top(c.h), c.eraser) << c.h;
   }
-  EXPECT_EQ(tool_column_max_height(431), 407);
-  EXPECT_EQ(tool_column_max_height(40), 34);
 }
 
 TEST(ToolGeometry, SelectionBarLeftAndTopAreClampedToTheBoard) {

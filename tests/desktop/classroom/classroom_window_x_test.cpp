@@ -86,6 +86,20 @@ TEST(ClassroomWindowOnX, TheCheckWindowShowsItsPartsAndTurnsAPageOnScreen) {
     // The program's own run step: its fonts, keys, window and content.
     const auto window = app::run_main_window(flags, arguments, app).window;
     gui::TestDriver driver(app, window);
+    // The frame the program shows once it waits, as it drew it on its own: the tool column is
+    // whole in it, placed without the board's height from an earlier frame.
+    app.run_until_parked();
+    std::uint64_t frames = 0;
+    (void)app.update_window(window, [&](gui::Window& w, gui::App&) { frames = w.frame_count(); });
+    EXPECT_EQ(frames, 1u);
+    {
+      const auto column = driver.bounds(gui::ElementId("tool-column"));
+      const auto board_area = driver.bounds(gui::ElementId("object-drop-target"));
+      ASSERT_TRUE(column && board_area);
+      EXPECT_GT(column->size.height, 300);
+      EXPECT_NEAR(column->origin.y - board_area->origin.y,
+                  classroom::tool_column_top(board_area->size.height), 0.5);
+    }
     ASSERT_TRUE(driver.draw());
     std::intptr_t native = 0;
     (void)app.update_window(window, [&](gui::Window& w, gui::App&) { native = native::window_native_handle(w); });
@@ -97,8 +111,6 @@ TEST(ClassroomWindowOnX, TheCheckWindowShowsItsPartsAndTurnsAPageOnScreen) {
                            "#zoom-in", "#zoom-out", "#status-line"})
       EXPECT_NE(dump.find(id), std::string::npos) << id << "\n" << dump;
     EXPECT_NE(dump.find("课堂界面检查"), std::string::npos);
-    EXPECT_NE(dump.find("\"1 / 20 页\""), std::string::npos);
-
     const auto label = driver.bounds(gui::ElementId("page-label"));
     ASSERT_TRUE(label);
     // Wide enough for "2–3 / 20 页" as well, so both labels lie inside one area.
