@@ -219,6 +219,14 @@ TEST(MaterialWindows, ALockHoldsAtEveryWayIn) {
     f.d().drag(corner, {corner.x + 60, corner.y + 40});
     f.d().draw();
     EXPECT_EQ(frame_of(f, id) == start, c.locked);
+    // Its chip in the strip (minimised from elsewhere, as the class's layout may).
+    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.set_minimized({id}, cx); });
+    f.d().draw();
+    ASSERT_TRUE(f.shows("minimized[0]"));
+    (void)f.d().click(gui::ElementId("minimized", 0));
+    f.d().draw();
+    EXPECT_EQ(f.board().minimized.empty(), !c.locked);
+    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.set_minimized({}, cx); });
     // The handlers themselves, as a focused button's keys or another path would reach them.
     f.with([&](ClassroomView& v, ClassroomView::Cx& cx) {
       v.minimize_material(id, cx);
@@ -226,6 +234,50 @@ TEST(MaterialWindows, ALockHoldsAtEveryWayIn) {
     });
     f.d().draw();
     EXPECT_EQ(f.board().model.doc.get(id) != nullptr, c.locked);
+  }
+}
+
+TEST(MaterialWindows, AVideosControlsFollowItsPlayerAndTheControlLock) {
+  struct Case {
+    const char* what;
+    std::optional<scene::video::VideoStatus> player;
+    bool control_lock;
+    std::vector<std::string> shown, hidden;
+  };
+  scene::video::VideoStatus ready;
+  ready.ready = true;
+  ready.position = 65;
+  ready.duration = 750;
+  ready.volume = 0.4;
+  scene::video::VideoStatus failed;
+  failed.error = "找不到视频文件，请重新插入";
+  const std::vector<std::string> buttons = {"video-play[0]", "video-back[0]", "video-forward[0]"};
+  const std::vector<Case> cases = {
+      {"no player", std::nullopt, false, {}, {"material-controls[0]"}},
+      {"not ready", scene::video::VideoStatus{}, false, {}, {"material-controls[0]"}},
+      {"an error alone", failed, false, {"material-controls[0]", "video-error[0]"},
+       {"video-play[0]", "video-time[0]", "video-volume[0]"}},
+      {"ready", ready, false, {"video-play[0]", "video-back[0]", "video-time[0]", "video-forward[0]", "video-volume[0]"}, {}},
+      {"locked controls", ready, true, {"video-time[0]", "video-volume[0]"}, buttons},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClassroomFixture f;
+    const scene::Id id = lay(f, scene::VideoContent{}, scene::make_rect(300, 200, 320, 180), "视频");
+    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+      if (c.player) b.videos[id].state = *c.player;
+      if (c.control_lock) b.shared_ids.insert(id);
+      b.objects_changed(cx);
+    });
+    f.d().draw();
+    for (const std::string& shown : c.shown) EXPECT_TRUE(f.shows(shown)) << shown;
+    for (const std::string& hidden : c.hidden) EXPECT_FALSE(f.shows(hidden)) << hidden;
+    const auto window = f.d().bounds(gui::ElementId("material-frame", 0));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->size.height, 180 + (f.shows("material-controls[0]") ? 60 : 28));
+    if (c.player && c.player->ready) {
+      EXPECT_EQ(f.text_of("video-time[0]"), "01:05 / 12:30");
+    }
   }
 }
 
