@@ -108,8 +108,15 @@ TEST(ToolColumn, ShownWithWritingItsButtonsByRoleAndItsMarksFollowTheTool) {
   EXPECT_EQ(f.board().model.tool, scene::Tool::Select);
 }
 
-TEST(ToolColumn, UndoAndRedoStepTheBoardsHistory) {
+TEST(ToolColumn, UndoAndRedoStepTheBoardsHistoryAndNameThisPlatformsKeys) {
   ClassroomFixture f;
+  for (const auto& [id, hint] : {std::pair{"undo", "撤销 · Ctrl+Z"}, std::pair{"redo", "重做 · Ctrl+Shift+Z"}}) {
+    const auto button = f.d().bounds(gui::ElementId(id));
+    ASSERT_TRUE(button);
+    f.d().mouse_move({button->origin.x + 10, button->origin.y + 10});
+    f.d().advance(std::chrono::milliseconds(600));
+    EXPECT_NE(f.d().dump().find(std::string("\"") + hint + "\""), std::string::npos) << id;
+  }
   f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx& cx) {
     (void)b.insert_object(scene::TextContent{"你好", 24, 0x333333}, "文字", 100, 40, scene::Vec2{200, 200}, cx);
   });
