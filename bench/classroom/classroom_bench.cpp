@@ -2,7 +2,9 @@
 // twelve overlapping material windows, permit notices and the star toast; a live class in which
 // nothing changes, the room pushing an equal record on each of its renders while the clock
 // ticks (frames drawn per clock second); and the program's classroom check from start to its
-// first painted frame on a private X server.
+// first painted frame on a private X server. Then a board of thirty material windows with the
+// tool column: one full frame of them with their control strips, and a window dragged by its
+// title, from the pointer event to the frame that shows it moved.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,6 +22,7 @@
 #include "desktop/app/assets.hpp"
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
 #include "goal.hpp"
 #include "spawn_timing.hpp"
 #include "support/call/x_server.hpp"
@@ -106,6 +109,89 @@ void BM_FullFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullFrame)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+std::vector<double> windows_frame_ms, drag_frame_ms;
+
+double thread_now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Thirty materials over the board in a 6 × 5 grid, overlapping their neighbours: PDFs (their
+// page steppers), videos and pictures, the teacher's tools in hand.
+void thirty_windows(Window& w) {
+  w.app.update(w.view, [](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.apply_room_state(busy_teacher(0), cx);
+    cx.update(v.board, [](scene::Board& b, scene::Board::Cx& bcx) {
+      const auto pages = std::make_shared<const std::vector<scene::Vec2>>(8, scene::Vec2{595, 842});
+      for (int i = 0; i < 30; ++i) {
+        const scene::Rect r = scene::make_rect(20.f + 170 * (i % 6), 40.f + 150 * (i / 6), 200, 130);
+        const std::string title = "材料 " + std::to_string(i + 1);
+        if (i % 3 == 0)
+          b.model.doc.insert_object(scene::PdfContent{pages, scene::Id::new_v4(), 0}, title, r, std::nullopt);
+        else if (i % 3 == 1)
+          b.model.doc.insert_object(scene::VideoContent{}, title, r, std::nullopt);
+        else
+          b.model.doc.insert_object(scene::ImageContent{}, title, r, std::nullopt);
+      }
+      b.objects_changed(bcx);
+    });
+  });
+  w.app.run_until_parked();
+}
+
+void BM_MaterialWindowsFrame(benchmark::State& state) {
+  Window w;
+  thirty_windows(w);
+  for (auto _ : state) {
+    const double start = thread_now_ms();
+    (void)w.app.update_window(w.handle, [](gui::Window& win, gui::App& a) {
+      win.refresh();
+      win.draw(a);
+    });
+    const double ms = thread_now_ms() - start;
+    windows_frame_ms.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+}
+BENCHMARK(BM_MaterialWindowsFrame)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_WindowDrag(benchmark::State& state) {
+  Window w;
+  thirty_windows(w);
+  gui::TestDriver driver(w.app, w.handle);
+  driver.draw();
+  // The topmost window's title group, pressed near its left end.
+  const auto title = driver.bounds(gui::ElementId("material-title", 29));
+  if (!title) {
+    state.SkipWithError("no window title");
+    return;
+  }
+  gui::Point at{title->origin.x + 30, title->origin.y + title->size.height / 2};
+  driver.mouse_down(at);
+  driver.draw();
+  const scene::Board& board = w.app.read(w.app.read(w.view).board);
+  if (!std::holds_alternative<scene::gesture::MoveOne>(board.model.gesture)) {
+    state.SkipWithError("the title press started no move");
+    return;
+  }
+  int step = 0;
+  for (auto _ : state) {
+    at.x += (step++ % 20 < 10) ? 3 : -3;
+    // The move's own redraw runs while the event is taken in; only when none came is a frame
+    // drawn here.
+    const std::uint64_t before = w.frames();
+    const double start = thread_now_ms();
+    driver.mouse_move(at, gui::MouseButton::Left);
+    if (w.frames() == before) driver.draw();
+    const double ms = thread_now_ms() - start;
+    drag_frame_ms.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+  driver.mouse_up(at);
+}
+BENCHMARK(BM_WindowDrag)->UseManualTime()->Iterations(120)->Unit(benchmark::kMillisecond);
 
 // The room as the classroom's owner: it draws the classroom and, from inside its own render,
 // pushes the record, whose class timer changes once a clock second.
@@ -196,5 +282,8 @@ int main(int argc, char** argv) {
   if (!frame_ms.empty()) bench::print_goal("classroom_frame_ms", median(frame_ms), 8, true);
   if (idle_ratio >= 0) bench::print_goal("classroom_idle_frames_per_tick", idle_ratio, 1, true);
   if (!first_frames.empty()) bench::print_goal("classroom_first_frame_ms", median(first_frames), 400, true);
+  if (!drag_frame_ms.empty()) bench::print_goal("window_drag_frame_ms", median(drag_frame_ms), 16.7, true);
+  if (!windows_frame_ms.empty())
+    bench::print_goal("material_windows_frame_ms", median(windows_frame_ms), 8, true);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desktop/classroom/alert_beep.hpp"
+#include "desktop/classroom/material_window.hpp"
 #include "desktop/classroom/materials.hpp"
 #include "desktop/classroom/overlay.hpp"
 #include "desktop/classroom/rules.hpp"
@@ -408,8 +409,34 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
   area.child(gui::div().absolute().inset(px(0)).child(gui::into_element(board)));
 
   if (!screen_visible) {
-    for (gui::AnyElement& w : material_window_elements(place_material_windows(b.model, b.minimized)))
+    const auto controls = [&b](const scene::SceneObject& o) {
+      return has_controls(b, o, window_locks(b, o.id).controls);
+    };
+    // Only the strips cut the page windows: the material itself shows through the frame.
+    const auto frame = [&b, &rects, &cx](const MaterialWindow& w, float width, float height,
+                                         std::optional<gui::Bounds> shown) {
+      const scene::SceneObject* o = b.model.doc.get(w.object);
+      return o ? material_window(b, w.index, *o, width, height, shown, rects, cx) : gui::div();
+    };
+    for (gui::AnyElement& w :
+         material_window_elements(place_material_windows(b.model, b.minimized, controls), frame))
       area.child(std::move(w));
+  }
+  if (b.tools && !screen_visible) {
+    const float h = b.model.viewport.y;
+    area.child(over_board(tool_column(b, student_view(),
+                                      popover == ClassroomPopover::Imports || popover == ClassroomPopover::WebLink,
+                                      cx),
+                          rects));
+    if (popover == ClassroomPopover::PenOptions && b.model.tool == scene::Tool::Pen)
+      area.child(over_board(pen_options(b, cx).absolute().right(px(80)).top(px(pen_options_top(h))), rects));
+    if (popover == ClassroomPopover::EraserOptions && b.model.tool == scene::Tool::Eraser)
+      area.child(
+          over_board(eraser_options(b, cx).absolute().right(px(80)).top(px(eraser_options_top(h))), rects));
+  }
+  if (!screen_visible) {
+    if (auto strip = minimized_strip(b, cx)) area.child(over_board(std::move(*strip), rects));
+    if (auto bar = selection_bar(b, cx)) area.child(over_board(std::move(*bar), rects));
   }
   if (column_shown) {
     area.child(over_board(ui::column()
@@ -497,6 +524,7 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
   if (popover == ClassroomPopover::PrepTray) {
     gui::Div tray = dark_card()
                         .id("prep-tray")
+                        .occlude()
                         .absolute()
                         .left(px(12))
                         .bottom(px(8))
@@ -556,7 +584,11 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
   if (cloud && cloud->state) in.sync_text = sync_problem_text(cloud->state(app));
   in.board_message = b.notice;
   in.board_message_at = b.notice_time;
-  if (belongs) in.call_text = call_status_text({m.status, m.device_error, m.screen_notice});
+  if (belongs) {
+    // The session keeps its camera's device message apart from the other devices'.
+    const std::string& message = m.device_error.empty() ? m.camera_error : m.device_error;
+    in.call_text = call_status_text({m.status, m.camera.health, message, m.screen_notice});
+  }
   in.now = now;
   const std::string status = status_text(in);
   if (const auto lead_end = board_message_lead_end(in)) schedule_message_redraw(*lead_end, cx);
@@ -585,6 +617,7 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
   if (popover == ClassroomPopover::RecordingQuality && room_state && room_state->recording_qualities) {
     gui::Div menu = dark_card()
                         .id("recording-quality-menu")
+                        .occlude()
                         .absolute()
                         .top(px(64))
                         .left(px(16))

@@ -14,6 +14,7 @@
 #include "desktop/classroom/notices.hpp"
 #include "desktop/classroom/rows.hpp"
 #include "desktop/classroom/status.hpp"
+#include "desktop/classroom/tools.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/media/media_session.hpp"
@@ -32,7 +33,12 @@ struct SharedBoardLink {
   std::function<void(gui::App&)> sync_shared_reading;
   std::function<void(const std::string& text, std::optional<gui::Point> at, gui::App&)> insert_object;
   std::function<void(const std::string& send_id, gui::App&)> dismiss_send;
+  // Minimising and restoring a shared material go to the class (only a teacher who may edit
+  // materials).
+  std::function<void(const scene::Id& object, bool minimized, gui::App&)> minimize_material;
 };
+
+enum class VideoControl : std::uint8_t { PlayPause, Back, Forward };
 
 class ClassroomView {
  public:
@@ -69,6 +75,27 @@ class ClassroomView {
   void select_device(scene::media::DeviceKind kind, const std::string& device_id, Cx& cx);
   void dismiss_send(const std::string& send_id, Cx& cx);
   void drop_material(const MaterialDrag& drag, gui::Point at, Cx& cx);
+  // The tool column, its option panels and the selection bar.
+  void choose_tool(scene::Tool tool, bool rectangle, gui::Window& window, Cx& cx);
+  void open_popover(ClassroomPopover which, Cx& cx);  // never closes
+  void step_history(bool redo, Cx& cx);
+  void fit_board(Cx& cx);
+  void edit_selected(SelectionEdit edit, Cx& cx);
+  void set_pen(std::optional<bool> highlighter, std::optional<std::uint32_t> rgb,
+               std::optional<float> width, Cx& cx);
+  void set_eraser_size(float size, Cx& cx);
+  // The material windows: `code` is the gesture's (move, or resize from a side or corner).
+  void press_material(const scene::Id& id, gui::Point at, std::uint32_t code, gui::Window& window,
+                      Cx& cx);
+  void minimize_material(const scene::Id& id, Cx& cx);
+  void restore_material(const scene::Id& id, Cx& cx);
+  void remove_material(const scene::Id& id, Cx& cx);
+  void turn_pdf(const scene::Id& id, int delta, Cx& cx);
+  void control_video(const scene::Id& id, VideoControl control, Cx& cx);
+  void set_material_sound(const scene::Id& id, bool muted, int level, Cx& cx);
+  void web_action(const scene::Id& id, std::uint32_t action, Cx& cx);
+  // Picks the object up under the select tool, as the room's check opens its first courseware.
+  void select_object(const scene::Id& id, Cx& cx);
 
   // --- what the render reads besides the board and the session
   bool teaching_ready(const gui::App& app) const;

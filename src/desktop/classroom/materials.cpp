@@ -19,32 +19,43 @@ bool gesture_moves(const scene::Gesture& g, const scene::Id& id) {
   return false;
 }
 
-// The frame of one window: its title strip and border; the board draws the material itself.
-gui::Div window_frame(const MaterialWindow& w) {
+// The plain frame of one window: its title strip and border; the board draws the material.
+gui::Div plain_frame(const MaterialWindow& w, float width, float height) {
+  return ui::column()
+      .w(px(width))
+      .h(px(height))
+      .items_stretch()
+      .border(1)
+      .border_color(ui::color(0x424D59))
+      .rounded(px(6))
+      .child(ui::row()
+                 .h(px(kTitleStrip))
+                 .flex_shrink_0()
+                 .padding_x(px(8))
+                 .bg(ui::color(0x30383E))
+                 .rounded_tl(px(6))
+                 .rounded_tr(px(6))
+                 .child(ui::text_string(w.title, 12, 0xC5D4E3).flex_1().min_w(px(0)).truncate()));
+}
+
+// The window with its margin, where the handles reach.
+gui::Div window_frame(const MaterialWindow& w, const WindowFrame& frame,
+                      std::optional<gui::Bounds> shown = std::nullopt) {
+  const float width = w.rect.size.width - 2 * kWindowMargin;
+  const float height = w.rect.size.height - 2 * kWindowMargin;
+  if (shown) shown->origin = {shown->origin.x - w.rect.origin.x - kWindowMargin, shown->origin.y - w.rect.origin.y - kWindowMargin};
   return gui::div()
       .w(px(w.rect.size.width))
       .h(px(w.rect.size.height))
       .p(px(kWindowMargin))
-      .child(ui::column()
-                 .size_full()
-                 .items_stretch()
-                 .border(1)
-                 .border_color(ui::color(0x424D59))
-                 .rounded(px(6))
-                 .child(ui::row()
-                            .h(px(kTitleStrip))
-                            .flex_shrink_0()
-                            .padding_x(px(8))
-                            .bg(ui::color(0x30383E))
-                            .rounded_tl(px(6))
-                            .rounded_tr(px(6))
-                            .child(ui::text_string(w.title, 12, 0xC5D4E3).flex_1().min_w(px(0)).truncate())));
+      .child(frame ? frame(w, width, height, shown) : plain_frame(w, width, height));
 }
 
 }  // namespace
 
-std::vector<MaterialWindow> place_material_windows(const scene::SceneModel& model,
-                                                   const std::vector<scene::Id>& minimized) {
+std::vector<MaterialWindow> place_material_windows(
+    const scene::SceneModel& model, const std::vector<scene::Id>& minimized,
+    const std::function<bool(const scene::SceneObject&)>& has_controls) {
   std::vector<MaterialWindow> out;
   const float z = model.zoom;
   const float W = model.viewport.x, H = model.viewport.y;
@@ -58,11 +69,13 @@ std::vector<MaterialWindow> place_material_windows(const scene::SceneModel& mode
     const float x = frame->position.x * z + model.pan.x;
     const float y = frame->position.y * z + model.pan.y - kTitleStrip;
     const float w = std::max(frame->size.x * z, kMinWindowWidth);
-    const float h = frame->size.y * z + kTitleStrip;
+    const bool controls = has_controls && has_controls(o);
+    const float h = frame->size.y * z + kTitleStrip + (controls ? kControlsStrip : 0);
     if (x >= W || y >= H || x + w <= 0 || y + h <= 0) continue;
     out.push_back({o.id, i, o.title,
                    {{x - kWindowMargin, y - kWindowMargin},
-                    {w + 2 * kWindowMargin, h + 2 * kWindowMargin}}});
+                    {w + 2 * kWindowMargin, h + 2 * kWindowMargin}},
+                   controls});
   }
   return out;
 }
@@ -83,7 +96,8 @@ std::vector<MaterialPiece> split_material_windows(const std::vector<MaterialWind
   return out;
 }
 
-std::vector<gui::AnyElement> material_window_elements(const std::vector<MaterialWindow>& windows) {
+std::vector<gui::AnyElement> material_window_elements(const std::vector<MaterialWindow>& windows,
+                                                      const WindowFrame& frame) {
   std::vector<gui::AnyElement> out;
   std::uint64_t part_number = 0;
   for (const MaterialPiece& piece : split_material_windows(windows)) {
@@ -94,7 +108,7 @@ std::vector<gui::AnyElement> material_window_elements(const std::vector<Material
                                           .absolute()
                                           .left(px(w.rect.origin.x))
                                           .top(px(w.rect.origin.y))
-                                          .child(window_frame(w))));
+                                          .child(window_frame(w, frame))));
       continue;
     }
     out.push_back(gui::into_element(
@@ -106,7 +120,7 @@ std::vector<gui::AnyElement> material_window_elements(const std::vector<Material
             .w(px(piece.part.size.width))
             .h(px(piece.part.size.height))
             .overflow_hidden()
-            .child(window_frame(w)
+            .child(window_frame(w, frame, piece.part)
                        .absolute()
                        .left(px(w.rect.origin.x - piece.part.origin.x))
                        .top(px(w.rect.origin.y - piece.part.origin.y)))));

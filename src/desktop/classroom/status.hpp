@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/json.hpp"
+#include "core/media_diagnostics/media_state.hpp"
 #include "core/scene/model.hpp"
 #include "desktop/gui/app/clock.hpp"
 
@@ -39,9 +40,14 @@ std::string sync_problem_text(const SharedBoardState& state);
 // session's status document and its own notices.
 struct CallNotices {
   base::json::Json status;
-  std::string message;       // the session's own device message
-  std::string screen_notice;  // why screen sharing stopped
+  media_diagnostics::CameraHealth camera = media_diagnostics::CameraHealth::Off;
+  std::string message;  // the session's own device message
+  // Why screen sharing stopped or could not start: the session keeps one text for both, the
+  // latest, so it stands last.
+  std::string screen_notice;
 };
+// "{title} · {advice}" for a failed camera, nothing for the other states.
+std::optional<std::string> camera_failure_text(media_diagnostics::CameraHealth health);
 std::optional<std::string> call_status_text(const CallNotices& call);
 
 inline constexpr std::chrono::seconds kBoardMessageLead{5};

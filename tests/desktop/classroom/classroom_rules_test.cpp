@@ -71,14 +71,32 @@ TEST(StatusLine, NoticeThenSyncTextThenBoardMessageUnderCallTextsUnderAFreshMess
 
 TEST(StatusLine, CallTextsReplaceEachOtherInOrder) {
   using base::json::Json;
-  EXPECT_EQ(call_status_text({Json{{"phase", 2}}, "", ""}), std::nullopt);
-  EXPECT_EQ(call_status_text({Json{{"error", "设备忙"}}, "", ""}), "音视频错误：\"设备忙\"");
-  EXPECT_EQ(call_status_text({Json{{"error", -1001}}, "", ""}), "音视频错误：-1001");
-  EXPECT_EQ(call_status_text({Json{{"error", nullptr}}, "", ""}), std::nullopt);
-  EXPECT_EQ(call_status_text({Json{{"error", 1}}, "摄像头切换失败", ""}), "摄像头切换失败");
-  EXPECT_EQ(call_status_text({Json{{"micSelectionMissing", true}}, "摄像头切换失败", ""}),
-            "未检测到所选麦克风，请连接设备或在麦克风菜单中重新选择");
-  EXPECT_EQ(call_status_text({Json{{"micSelectionMissing", true}}, "", "共享已结束"}), "共享已结束");
+  using media_diagnostics::CameraHealth;
+  struct Case {
+    CallNotices call;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {{Json{{"phase", 2}}, CameraHealth::Off, "", ""}, std::nullopt},
+      {{Json{{"error", "设备忙"}}, CameraHealth::Off, "", ""}, "音视频错误：\"设备忙\""},
+      {{Json{{"error", -1001}}, CameraHealth::Off, "", ""}, "音视频错误：-1001"},
+      {{Json{{"error", nullptr}}, CameraHealth::Off, "", ""}, std::nullopt},
+      // A live camera, or one still starting, says nothing; a failed one replaces the error.
+      {{Json{{"error", 1}}, CameraHealth::Live, "", ""}, "音视频错误：1"},
+      {{Json{{"phase", 2}}, CameraHealth::Missing, "", ""},
+       "未检测到摄像头 · 请连接摄像头，再点“重试摄像头”"},
+      {{Json{{"error", 1}}, CameraHealth::SelectedMissing, "", ""},
+       "所选摄像头未连接 · 请重新连接，或点摄像头旁的箭头选择其他设备"},
+      {{Json{}, CameraHealth::SelectionFailed, "", ""}, "无法启用所选摄像头 · 请检查设备占用，或选择其他摄像头"},
+      {{Json{}, CameraHealth::NoFrames, "", ""}, "摄像头没有画面 · 请检查连接、供电或是否被占用，再重试"},
+      {{Json{}, CameraHealth::Interrupted, "", ""}, "摄像头画面已中断 · 请检查摄像头连接，再点“重试摄像头”"},
+      {{Json{{"error", 1}}, CameraHealth::Interrupted, "摄像头切换失败", ""}, "摄像头切换失败"},
+      {{Json{{"micSelectionMissing", true}}, CameraHealth::Off, "摄像头切换失败", ""},
+       "未检测到所选麦克风，请连接设备或在麦克风菜单中重新选择"},
+      {{Json{{"micSelectionMissing", true}}, CameraHealth::Missing, "", "共享已结束"}, "共享已结束"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(call_status_text(c.call), c.expected) << c.call.status.dump() << static_cast<int>(c.call.camera);
 }
 
 TEST(SyncText, AFailedSaveHidesSavingWhichHidesLoadFailures) {

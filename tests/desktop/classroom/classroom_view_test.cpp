@@ -206,6 +206,13 @@ TEST(ClassroomStatus, CallTextsShowOnlyForTheClassCall) {
   f.d().draw();
   EXPECT_EQ(f.text_of("status-line"), "音视频错误：\"设备忙\"");
   EXPECT_TRUE(f.shows("call-group"));
+  // A failed camera of the session replaces the host's error.
+  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+    m.camera.health = media_diagnostics::CameraHealth::NoFrames;
+    cx.emit(scene::media::MediaStateChanged{});
+  });
+  f.d().draw();
+  EXPECT_EQ(f.text_of("status-line"), "摄像头没有画面 · 请检查连接、供电或是否被占用，再重试");
   f.with([](ClassroomView& v, ClassroomView::Cx& cx) {
     v.media_room = "other-room";
     cx.notify();

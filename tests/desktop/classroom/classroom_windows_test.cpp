@@ -1,0 +1,285 @@
+// The material windows over the classroom board: the handles' geometry, the gesture code, the
+// control texts and seek targets as plain rules; then windows in a real offscreen classroom,
+// their sizes and strips, the lock held at every way in, moving, resizing, minimising to the
+// strip and restoring, the PDF page stepper.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "classroom_fixture.hpp"
+#include "desktop/classroom/material_window.hpp"
+#include "desktop/classroom/materials.hpp"
+
+namespace classroom::testing {
+namespace {
+
+TEST(WindowHandles, EightBoxesClockwiseReachingSixPixelsOut) {
+  const auto boxes = resize_handle_boxes(300, 200);
+  struct Expected {
+    int dx, dy;
+    gui::Bounds box;
+    gui::Cursor cursor;
+  };
+  const std::array<Expected, 8> expected = {{
+      {-1, -1, {{-6, -6}, {10, 10}}, gui::Cursor::ResizeDiagonal},
+      {0, -1, {{4, -6}, {292, 9}}, gui::Cursor::ResizeUpDown},
+      {1, -1, {{296, -6}, {10, 10}}, gui::Cursor::ResizeAntiDiagonal},
+      {1, 0, {{297, 4}, {9, 192}}, gui::Cursor::ResizeLeftRight},
+      {1, 1, {{296, 196}, {10, 10}}, gui::Cursor::ResizeDiagonal},
+      {0, 1, {{4, 197}, {292, 9}}, gui::Cursor::ResizeUpDown},
+      {-1, 1, {{-6, 196}, {10, 10}}, gui::Cursor::ResizeAntiDiagonal},
+      {-1, 0, {{-6, 4}, {9, 192}}, gui::Cursor::ResizeLeftRight},
+  }};
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(boxes[i].dx, expected[i].dx) << i;
+    EXPECT_EQ(boxes[i].dy, expected[i].dy) << i;
+    EXPECT_EQ(boxes[i].box, expected[i].box) << i;
+    EXPECT_EQ(boxes[i].cursor, expected[i].cursor) << i;
+  }
+}
+
+TEST(WindowHandles, TheGestureCodeCarriesTheDirectionInItsBytes) {
+  const std::uint32_t code = gesture_code(-1, -1);
+  EXPECT_EQ(code & 0xFF, 1u);
+  EXPECT_EQ((code >> 8) & 0xFF, 0xFFu);
+  EXPECT_EQ((code >> 16) & 0xFF, 0xFFu);
+  EXPECT_EQ(gesture_code(1, 0), 1u + 256);
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy) {
+      const scene::Grip g = grip_of(gesture_code(dx, dy));
+      EXPECT_EQ(g.horizontal, dx);
+      EXPECT_EQ(g.vertical, dy);
+      EXPECT_EQ(g.active, dx != 0 || dy != 0);
+    }
+}
+
+TEST(VideoControls, TimeTextAndSeekTargets) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Time {
+    double position, duration;
+    const char* text;
+  };
+  for (const Time& t : std::vector<Time>{{65, 750, "01:05 / 12:30"},
+                                         {3725.9, 3725.9, "62:05 / 62:05"},
+                                         {-5, nan, "00:00 / 00:00"},
+                                         {0, 1e30, "00:00 / 307445734561825860:15"},
+                                         {59.99, 60, "00:59 / 01:00"}})
+    EXPECT_EQ(play_time(t.position, t.duration), t.text) << t.position;
+  EXPECT_EQ(seek_back(3.2), 0);
+  EXPECT_EQ(seek_back(12), 7);
+  EXPECT_EQ(seek_forward(97, 100), 100);
+  EXPECT_EQ(seek_forward(10, 100), 15);
+  EXPECT_EQ(seek_forward(97, nan), 102);  // the board clamps it
+}
+
+// A material laid on the fixture's board; its id.
+scene::Id lay(ClassroomFixture& f, scene::Content content, scene::Rect frame, const char* title = "材料") {
+  scene::Id id;
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    id = b.model.doc.insert_object(std::move(content), title, frame, std::nullopt);
+    b.objects_changed(cx);
+  });
+  f.d().draw();
+  return id;
+}
+
+scene::PdfContent three_pages() {
+  return {std::make_shared<const std::vector<scene::Vec2>>(3, scene::Vec2{595, 842}), scene::Id::new_v4(), 0};
+}
+
+scene::Rect frame_of(ClassroomFixture& f, const scene::Id& id) { return f.board().model.doc.get(id)->frame; }
+
+TEST(MaterialWindows, SizesStripsAndTheSelectedBorder) {
+  ClassroomFixture f;
+  const scene::Id picture = lay(f, scene::ImageContent{}, scene::make_rect(100, 100, 80, 60), "图片");
+  const scene::Id pdf = lay(f, three_pages(), scene::make_rect(400, 200, 300, 200), "讲义.pdf");
+  const auto window = [&](std::uint64_t index) { return f.d().bounds(gui::ElementId("material-frame", index)); };
+  ASSERT_TRUE(window(0) && window(1));
+  // An 80 px picture gets a 120 px window, 28 px taller; the PDF's strip adds 32.
+  EXPECT_EQ(window(0)->size, (gui::Size{120, 88}));
+  EXPECT_EQ(window(1)->size, (gui::Size{300, 260}));
+  EXPECT_FALSE(f.shows("material-controls[0]"));
+  EXPECT_TRUE(f.shows("material-controls[1]"));
+  EXPECT_EQ(f.text_of("pdf-label[1]"), "1 / 3");
+  // Kinds' icons and titles: drawn as text.
+  EXPECT_NE(f.d().dump().find("讲义.pdf"), std::string::npos);
+  EXPECT_EQ(kind_icon(f.board(), *f.board().model.doc.get(picture)), std::string("image"));
+  EXPECT_EQ(kind_icon(f.board(), *f.board().model.doc.get(pdf)), std::string("file"));
+
+  // The page stepper turns the page; on a board that may not page, spacers replace it.
+  ASSERT_TRUE(f.d().click(gui::ElementId("pdf-next", 1)));
+  f.d().draw();
+  EXPECT_EQ(f.text_of("pdf-label[1]"), "2 / 3");
+  f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx& cx) {
+    b.pdf_paging = false;
+    cx.notify();
+  });
+  f.d().draw();
+  EXPECT_FALSE(f.shows("pdf-next[1]"));
+  EXPECT_FALSE(f.shows("pdf-prev[1]"));
+  EXPECT_EQ(f.text_of("pdf-label[1]"), "2 / 3");
+
+  // The picked object's border.
+  const gui::Point inside{window(0)->origin.x + 60, window(0)->origin.y + 60};
+  const gui::Color before = f.d().pixel({window(0)->origin.x + 1, inside.y});
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.model.picked = picture;
+    cx.notify();
+  });
+  f.d().draw();
+  EXPECT_EQ(f.d().pixel({window(0)->origin.x + 1, inside.y}), gui::rgb(0x87B8DD));
+  EXPECT_NE(before, gui::rgb(0x87B8DD));
+}
+
+TEST(MaterialWindows, TitleMovesHandlesResizeMinimiseAndTheStripRestores) {
+  ClassroomFixture f;
+  const scene::Id below = lay(f, scene::ImageContent{}, scene::make_rect(800, 520, 200, 150), "下面");
+  const scene::Id id = lay(f, scene::ImageContent{}, scene::make_rect(200, 150, 300, 200), "一张很长很长很长很长很长很长很长的图片名字");
+  auto title = f.d().bounds(gui::ElementId("material-title", 1));
+  ASSERT_TRUE(title);
+  const scene::Rect start = frame_of(f, id);
+  const gui::Point from{title->origin.x + 40, title->origin.y + 10};
+  f.d().drag(from, {from.x + 50, from.y + 30});
+  f.d().draw();
+  EXPECT_EQ(frame_of(f, id).position.x, start.position.x + 50);
+  EXPECT_EQ(frame_of(f, id).position.y, start.position.y + 30);
+  EXPECT_EQ(frame_of(f, id).size, start.size);
+
+  // The bottom-right handle: the one whose box sits on that corner.
+  const auto window = f.d().bounds(gui::ElementId("material-frame", 1));
+  ASSERT_TRUE(window);
+  const gui::Point corner{window->right() + 1, window->bottom() + 1};
+  f.d().drag(corner, {corner.x + 60, corner.y + 40});
+  f.d().draw();
+  EXPECT_GT(frame_of(f, id).size.x, start.size.x);
+  EXPECT_EQ(frame_of(f, id).position, (scene::Vec2{start.position.x + 50, start.position.y + 30}));
+
+  ASSERT_TRUE(f.d().click(gui::ElementId("material-minimize", 1)));
+  f.d().draw();
+  EXPECT_EQ(f.board().minimized, std::vector<scene::Id>{id});
+  EXPECT_FALSE(f.shows("material-frame[1]"));
+  ASSERT_TRUE(f.shows("minimized[0]"));
+  const auto chip = f.d().bounds(gui::ElementId("minimized", 0));
+  EXPECT_LE(chip->size.width, 180);
+  EXPECT_EQ(chip->size.height, 30);
+
+  // Restoring the topmost window changes no order and adds nothing to undo: one undo takes
+  // back the resize, not an order change.
+  const std::size_t undo_depth = f.board().model.doc.undo_list.size();
+  ASSERT_TRUE(f.d().click(gui::ElementId("minimized", 0)));
+  f.d().draw();
+  EXPECT_TRUE(f.board().minimized.empty());
+  EXPECT_FALSE(f.shows("minimized-bars"));
+  EXPECT_TRUE(f.shows("material-frame[1]"));
+  EXPECT_EQ(f.board().model.doc.undo_list.size(), undo_depth);
+
+  // A deleted object has no chip; the remove button deletes.
+  ASSERT_TRUE(f.d().click(gui::ElementId("material-minimize", 0)));
+  f.d().draw();
+  ASSERT_TRUE(f.shows("minimized[0]"));
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.delete_object(below, cx); });
+  f.d().draw();
+  EXPECT_FALSE(f.shows("minimized[0]"));
+  ASSERT_TRUE(f.d().click(gui::ElementId("material-close", 0)));
+  f.d().draw();
+  EXPECT_FALSE(f.board().model.doc.get(id));
+}
+
+TEST(MaterialWindows, ALockHoldsAtEveryWayIn) {
+  struct Case {
+    bool shared, may_edit, operation;
+    bool locked;
+  };
+  const std::vector<Case> cases = {
+      {false, false, true, false}, {false, false, false, false}, {true, true, true, false},
+      {true, true, false, false},  {true, false, true, true},    {true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "shared " << c.shared << " may edit " << c.may_edit << " operation "
+                                    << c.operation);
+    ClassroomFixture f;
+    f.push(student(c.operation, true));
+    const scene::Id id = lay(f, scene::ImageContent{}, scene::make_rect(300, 200, 300, 200));
+    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+      if (c.shared) b.shared_ids.insert(id);
+      b.may_edit_shared = c.may_edit;
+      b.objects_changed(cx);
+    });
+    f.d().draw();
+    EXPECT_EQ(f.shows("material-minimize[0]"), !c.locked);
+    EXPECT_EQ(f.shows("material-close[0]"), !c.locked);
+    EXPECT_EQ(f.shows("material-handle[4]"), !c.locked);
+    const scene::Rect start = frame_of(f, id);
+    const auto window = f.d().bounds(gui::ElementId("material-frame", 0));
+    ASSERT_TRUE(window);
+    const gui::Point title{window->origin.x + 40, window->origin.y + 10};
+    f.d().drag(title, {title.x + 50, title.y + 30});
+    const gui::Point corner{window->right() + 1, window->bottom() + 1};
+    f.d().drag(corner, {corner.x + 60, corner.y + 40});
+    f.d().draw();
+    EXPECT_EQ(frame_of(f, id) == start, c.locked);
+    // Its chip in the strip (minimised from elsewhere, as the class's layout may).
+    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.set_minimized({id}, cx); });
+    f.d().draw();
+    ASSERT_TRUE(f.shows("minimized[0]"));
+    (void)f.d().click(gui::ElementId("minimized", 0));
+    f.d().draw();
+    EXPECT_EQ(f.board().minimized.empty(), !c.locked);
+    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.set_minimized({}, cx); });
+    // The handlers themselves, as a focused button's keys or another path would reach them.
+    f.with([&](ClassroomView& v, ClassroomView::Cx& cx) {
+      v.minimize_material(id, cx);
+      v.remove_material(id, cx);
+    });
+    f.d().draw();
+    EXPECT_EQ(f.board().model.doc.get(id) != nullptr, c.locked);
+  }
+}
+
+TEST(MaterialWindows, AVideosControlsFollowItsPlayerAndTheControlLock) {
+  struct Case {
+    const char* what;
+    std::optional<scene::video::VideoStatus> player;
+    bool control_lock;
+    std::vector<std::string> shown, hidden;
+  };
+  scene::video::VideoStatus ready;
+  ready.ready = true;
+  ready.position = 65;
+  ready.duration = 750;
+  ready.volume = 0.4;
+  scene::video::VideoStatus failed;
+  failed.error = "找不到视频文件，请重新插入";
+  const std::vector<std::string> buttons = {"video-play[0]", "video-back[0]", "video-forward[0]"};
+  const std::vector<Case> cases = {
+      {"no player", std::nullopt, false, {}, {"material-controls[0]"}},
+      {"not ready", scene::video::VideoStatus{}, false, {}, {"material-controls[0]"}},
+      {"an error alone", failed, false, {"material-controls[0]", "video-error[0]"},
+       {"video-play[0]", "video-time[0]", "video-volume[0]"}},
+      {"ready", ready, false, {"video-play[0]", "video-back[0]", "video-time[0]", "video-forward[0]", "video-volume[0]"}, {}},
+      {"locked controls", ready, true, {"video-time[0]", "video-volume[0]"}, buttons},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClassroomFixture f;
+    const scene::Id id = lay(f, scene::VideoContent{}, scene::make_rect(300, 200, 320, 180), "视频");
+    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+      if (c.player) b.videos[id].state = *c.player;
+      if (c.control_lock) b.shared_ids.insert(id);
+      b.objects_changed(cx);
+    });
+    f.d().draw();
+    for (const std::string& shown : c.shown) EXPECT_TRUE(f.shows(shown)) << shown;
+    for (const std::string& hidden : c.hidden) EXPECT_FALSE(f.shows(hidden)) << hidden;
+    const auto window = f.d().bounds(gui::ElementId("material-frame", 0));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->size.height, 180 + (f.shows("material-controls[0]") ? 60 : 28));
+    if (c.player && c.player->ready) {
+      EXPECT_EQ(f.text_of("video-time[0]"), "01:05 / 12:30");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace classroom::testing
