@@ -95,8 +95,15 @@ double zlib_round_trip_ms(const std::string& text) {
 
 // The realtime path: the message encoded into fragments, delivered interleaved with another
 // sender's copy in a shuffled order that keeps each message's own order, and put together again.
+// Each run takes the message apart once and puts it together twice: one encode, timed alone, and
+// half the rest make one round trip.
 double fragment_round_trip_ms(const Json& message, std::size_t& fragments) {
-  return median_ms(
+  const double encode = median_ms(7, [&] {
+    realtime::Outbound out;
+    if (!realtime::queue_event(out, message)) std::abort();
+    benchmark::DoNotOptimize(out.frames.size());
+  });
+  const double both = median_ms(
              7,
              [&] {
                realtime::Outbound out;
@@ -117,8 +124,8 @@ double fragment_round_trip_ms(const Json& message, std::size_t& fragments) {
                  if (realtime::accept_fragment(in, sender == 0 ? "a" : "b", frame, 0)) ++complete;
                }
                if (complete != 2) std::abort();
-             }) /
-         2.0;  // each message was taken apart once and put together twice; count one of each
+             });
+  return encode + (both - encode) / 2.0;
 }
 
 std::string b64(std::span<const std::uint8_t> bytes) {

@@ -164,6 +164,8 @@ TEST_F(ClassroomOps, CheckpointWithAndWithoutTheKey) {
   service.set_classroom({{"checkpointKey", false}});
   ASSERT_TRUE(join(true));
   EXPECT_TRUE(opened.back().checkpoint.is_null());
+  // The switch outlives the service's reset: left off, later joins in this run get no checkpoint.
+  service.set_classroom();
 }
 
 TEST_F(ClassroomOps, FailuresLeaveNothing) {
