@@ -40,12 +40,20 @@ class SharedClassCuts : public SharedClass, public ::testing::WithParamInterface
     service.set_checks(Json{{"newLeaseAfterDisconnect", GetParam()}});
   }
   std::string expected_term(const std::string& before) const { return GetParam() ? "2" : before; }
+  // Back in the class on a new connection, and its scene handed the new handle.
+  bool rejoined(const Side& side, const control::room::RoomState& before) {
+    const auto now = side.room->state();
+    const auto& room = app.read(side.scene).room;
+    return now.joined && now.connectionId != before.connectionId && room &&
+           room->connectionId == now.connectionId;
+  }
 };
 
 TEST_P(SharedClassCuts, AStudentDroppedWhileTheTeacherMovesSeesTheNewFrameAfterTheRejoin) {
   ASSERT_NO_FATAL_FAILURE(add_two());
   const auto before = learn.room->state();
-  EXPECT_TRUE(cut_while(learn, [&] { move_first(300); }, [&] { return student_shows(300); }));
+  EXPECT_TRUE(cut_while(learn, [&] { move_first(300); },
+                        [&] { return rejoined(learn, before) && student_shows(300); }));
   EXPECT_NE(learn.room->state().connectionId, before.connectionId);
   EXPECT_EQ(app.read(learn.scene).room->leaseTerm, expected_term(before.leaseTerm));
   EXPECT_EQ(failure(), "");
@@ -54,7 +62,8 @@ TEST_P(SharedClassCuts, AStudentDroppedWhileTheTeacherMovesSeesTheNewFrameAfterT
 TEST_P(SharedClassCuts, ATeacherDroppedMidMoveDeliversItAfterTheRejoinWithoutARetry) {
   ASSERT_NO_FATAL_FAILURE(add_two());
   const auto before = teach.room->state();
-  EXPECT_TRUE(cut_while(teach, [&] { move_first(320); }, [&] { return student_shows(320); }))
+  EXPECT_TRUE(cut_while(teach, [&] { move_first(320); },
+                        [&] { return rejoined(teach, before) && student_shows(320); }))
       << failure();
   EXPECT_NE(teach.room->state().connectionId, before.connectionId);
   const CloudScene& s = app.read(teach.scene);
