@@ -1,0 +1,86 @@
+// The two shared boards as top-level windows on a private X server: the shared picture's
+// placeholder at its shared frame in both windows, read back from the server's screen, and after
+// the teacher's move the new frame.
+#include <QCoreApplication>
+#include <QImage>
+#include <cstdlib>
+
+#include "shared_class.hpp"
+// Last: Xlib's macros would reach the headers above.
+#include "support/call/x_server.hpp"
+
+namespace cloud_scene::testing {
+namespace {
+
+// Started, and named to Qt, before the fixture's app exists.
+struct OnX {
+  OnX() {
+    ::setenv("DISPLAY", x.name().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+  }
+  testing_support::XServer x{"1840x720x24"};
+};
+
+class SharedClassOnX : public OnX, public SharedClass {
+ protected:
+  // The whole screen as the server holds it.
+  QImage screen() {
+    for (Side* side : {&teach, &learn}) {
+      (void)app.update_window(side->window, [](gui::Window& w, gui::App& a) {
+        w.refresh();
+        w.draw(a);
+      });
+    }
+    for (int i = 0; i < 20; ++i) {
+      app.run_until_idle();
+      QCoreApplication::processEvents();
+    }
+    XSync(x.display(), False);
+    const int w = 1840, h = 720;
+    XImage* image = XGetImage(x.display(), DefaultRootWindow(x.display()), 0, 0, w, h, AllPlanes, ZPixmap);
+    QImage out(w, h, QImage::Format_RGB32);
+    for (int py = 0; py < h; ++py)
+      for (int px = 0; px < w; ++px) out.setPixel(px, py, static_cast<QRgb>(XGetPixel(image, px, py)) | 0xFF000000u);
+    XDestroyImage(image);
+    return out;
+  }
+  // The screen pixel of a board point on one side.
+  QPoint on_screen(const Side& side, scene::Vec2 p, float window_x) {
+    const scene::Board& b = app.read(side.board);
+    return {static_cast<int>(window_x + p.x * b.model.zoom + b.model.pan.x + b.bounds.origin.x),
+            static_cast<int>(p.y * b.model.zoom + b.model.pan.y + b.bounds.origin.y)};
+  }
+  // The placeholder differs from the empty board inside the frame and not just outside it.
+  bool shows_frame(const QImage& shot, const Side& side, float window_x, scene::Rect frame) {
+    const QPoint inside = on_screen(side, {frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f}, window_x);
+    const QPoint outside = on_screen(side, {frame.position.x - 12, frame.position.y + frame.size.y * 0.5f}, window_x);
+    return shot.pixel(inside) != shot.pixel(outside);
+  }
+};
+
+TEST_F(SharedClassOnX, BothWindowsShowThePlaceholderAtItsSharedFrameAndThenTheMove) {
+  ASSERT_TRUE(x.ready());
+  ASSERT_NO_FATAL_FAILURE(add_two());
+  QImage shot = screen();
+  shot.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/shared-boards.png"));
+  const scene::Rect placed = scene::make_rect(40, 40, 200, 150);
+  EXPECT_TRUE(shows_frame(shot, teach, 0, placed));
+  EXPECT_TRUE(shows_frame(shot, learn, 920, placed));
+
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.replica.set_local_placement(first, model::board::Placement{{}, 520, 400, 200, 150, 0});
+    s.sync_listed_objects(cx);
+  });
+  ASSERT_TRUE(until([&] { return student_shows(400); }));
+  shot = screen();
+  shot.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/shared-boards-moved.png"));
+  const scene::Rect moved = scene::make_rect(520, 400, 200, 150);
+  for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
+    EXPECT_TRUE(shows_frame(shot, *side, at, moved));
+    EXPECT_FALSE(shows_frame(shot, *side, at, placed));  // the old place is empty board again
+  }
+}
+
+}  // namespace
+}  // namespace cloud_scene::testing
