@@ -42,8 +42,8 @@ double paint_ms() {
   return median(rounds);
 }
 
-// The run's milliseconds to "SMOKE_OK" and the driver's summed waits it reports.
-std::pair<double, double> smoke_run() {
+// The run's milliseconds to `mark` and the driver's summed waits it reports.
+std::pair<double, double> smoke_run(const char* mark = "SMOKE_OK") {
   const auto root = std::filesystem::temp_directory_path() / "pelu-studio-bench";
   for (const char* sub : {"home", "logs", "tmp"}) std::filesystem::create_directories(root / sub);
   const std::string log = (root / "smoke.err").string();
@@ -52,7 +52,7 @@ std::pair<double, double> smoke_run() {
       "WEXA_LOG_DIR=" + (root / "logs").string(), "TMPDIR=" + (root / "tmp").string(),
       "XDG_RUNTIME_DIR=" + (root / "tmp").string(), "QT_QPA_PLATFORM=offscreen",
       "WEXA_BENCH_SMOKE_WAITS=" + log};
-  const double run = bench::ms_until_mark(PELUCLASS_PATH, {"--smoke"}, env, "SMOKE_OK");
+  const double run = bench::ms_until_mark(PELUCLASS_PATH, {"--smoke"}, env, mark);
   double waits = -1;
   if (FILE* f = std::fopen(log.c_str(), "r")) {
     if (std::fscanf(f, "%lf", &waits) != 1) waits = -1;
@@ -72,6 +72,8 @@ int main() {
     std::printf("smoke run %.1f ms, driver waits %.1f ms\n", run, waits);
     ratios.push_back(run > 0 && waits > 0 ? run / waits : 1e9);
   }
+  // What the run spends before its first step can run: the program's start to the first frame.
+  std::printf("start to the board's first paint: %.1f ms\n", smoke_run("GUI_PAINT_OK").first);
   bench::print_goal("studio_paint_ms", paint, 8, true);
   bench::print_goal("smoke_run_vs_waits", median(ratios), 1.5, true);
 }

@@ -141,6 +141,7 @@ void Studio::join(bool synthetic, Cx& cx) {
 }
 
 void Studio::change_room(Cx& cx) {
+  if (!host.handle) return;
   native::call::RoomName named{room, ""};
   native::call::change_room_name(host.handle, named);
   if (named.name != room || !named.error.empty()) {
