@@ -106,13 +106,13 @@ gui::Div sidebar_column(ProductRoot& root, Cx& cx) {
           .gap(rems(0.75f))
           .child(ui::badge_string(avatar_letter(name)))
           .child(ui::column()
+                     .flex_1()  // the flexible space before a student's chevron
                      .gap(rems(0.25f))
                      .min_w(px(0))
                      .child(ui::text_string(name, 13, ui::palette::kInk).min_w(px(0)).truncate())
                      .child(ui::text(role_line, 11, ui::palette::kMuted)));
   if (!student) return std::move(column).child(std::move(block));
-  block.child(gui::div().flex_1())
-      .child(ui::icon("chevron").size(px(14)).text_color(ui::color(ui::palette::kMuted)));
+  block.child(ui::icon("chevron").size(px(14)).text_color(ui::color(ui::palette::kMuted)));
   gui::Div personal = gated_button(root, "nav-personal", "", false, cx,
                                    [](ProductRoot& r, gui::Window&, Cx& c) {
                                      r.selected_lesson.reset();
@@ -259,6 +259,7 @@ gui::Div ProductRoot::render_site_layout(gui::Window&, Cx& cx) {
                                            r.site_page.reset();
                                          })
                                 .padding_x(rems(0.25f))
+                                .self_center()
                                 .text_color(ui::color(ui::palette::kAccent)));
   gui::Div page = ui::column().flex_1().min_h(px(0));
   if (site_page) {

@@ -1,6 +1,8 @@
 #include "desktop/product/home_page.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/base/rfc3339.hpp"
 #include "desktop/product/lesson_times.hpp"
@@ -134,11 +136,19 @@ gui::Div week_panel(ProductRoot& root, const HomeSummary& summary, Cx& cx) {
            std::to_string(static_cast<unsigned>(d.day())) + " 日";
   };
   const auto today = local_time_of_ms(root.clock->unix_ms());
-  const auto upcoming = root.upcoming_lessons();
+  // Only this week's lessons can put a dot on its days: the others are passed over at once.
+  std::vector<const control::Lesson*> this_week;
+  for (const control::Lesson* l : root.upcoming_lessons()) {
+    const auto start = parse_local_time(l->starts_at);
+    if (!start) continue;
+    const auto offset =
+        (std::chrono::sys_days(start->date()) - std::chrono::sys_days(summary.week_start)).count();
+    if (offset >= 0 && offset < 7) this_week.push_back(l);
+  }
   gui::Div strip = ui::row().justify_between().mt(rems(1.25f)).mb(rems(1.5f));
   for (int i = 0; i < 7; ++i)
-    strip.child(
-        week_day_cell(summary.week_start, i, today ? today->date() : summary.week_start, upcoming));
+    strip.child(week_day_cell(summary.week_start, i, today ? today->date() : summary.week_start,
+                              this_week));
   gui::Div panel =
       ui::column()
           .id("home-week")
@@ -198,20 +208,19 @@ std::optional<HomeSummary> render_home(const ProductRoot& root) {
   std::vector<const control::Course*> active;
   for (const control::Course& c : root.courses())
     if (c.status == "active") active.push_back(&c);
-  auto first_position = [&](const control::Course* c) {
-    for (std::size_t i = 0; i < upcoming.size(); ++i)
-      if (upcoming[i]->course_id == c->id) return i;
-    return upcoming.size();  // later than every position
+  // The position of each course's first upcoming lesson; a course with none comes after all.
+  std::unordered_map<std::string_view, std::size_t> first_position;
+  for (std::size_t i = upcoming.size(); i-- > 0;) first_position[upcoming[i]->course_id] = i;
+  auto position_of = [&](const control::Course* c) {
+    const auto it = first_position.find(c->id);
+    return it == first_position.end() ? upcoming.size() : it->second;
   };
-  if (active.size() > 1) std::ranges::stable_sort(active, {}, first_position);
+  if (active.size() > 1) std::ranges::stable_sort(active, {}, position_of);
   if (active.size() > 3) active.resize(3);
   for (const control::Course* c : active) {
     HomeCourseCard card{*c, std::nullopt, 0, lists_user(*c, root)};
-    for (const control::Lesson* l : upcoming)
-      if (l->course_id == c->id) {
-        card.next_time = format_lesson_time(l->starts_at, now_ms);
-        break;
-      }
+    if (const std::size_t at = position_of(c); at < upcoming.size())
+      card.next_time = format_lesson_time(upcoming[at]->starts_at, now_ms);
     card.scheduled_count = static_cast<std::size_t>(std::ranges::count_if(
         root.lessons(),
         [&](const control::Lesson& l) { return l.course_id == c->id && l.status == "scheduled"; }));

@@ -76,15 +76,16 @@ std::vector<const control::Lesson*> upcoming_lessons(std::span<const control::Le
   std::vector<const control::Lesson*> kept;
   if (!signed_in) return kept;
   const Instant now = instant_of_ms(now_unix_ms);
+  // Each start read once; an unreadable one (none) sorts before every readable one.
+  std::vector<std::pair<std::optional<Instant>, const control::Lesson*>> keyed;
   for (const control::Lesson& lesson : lessons) {
     if (lesson.status != "scheduled") continue;
     const auto ends = instant_of(lesson.ends_at);
-    if (ends && *ends > now) kept.push_back(&lesson);
+    if (ends && *ends > now) keyed.emplace_back(instant_of(lesson.starts_at), &lesson);
   }
-  // An unreadable start sorts before every readable one.
-  std::ranges::stable_sort(kept, [](const control::Lesson* a, const control::Lesson* b) {
-    return instant_of(a->starts_at) < instant_of(b->starts_at);
-  });
+  std::ranges::stable_sort(keyed, {}, [](const auto& k) { return k.first; });
+  kept.reserve(keyed.size());
+  for (const auto& k : keyed) kept.push_back(k.second);
   return kept;
 }
 
