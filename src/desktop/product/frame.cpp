@@ -7,6 +7,7 @@
 #include "desktop/product/login/pictures.hpp"
 #include "desktop/product/nav_buttons.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/product/widgets.hpp"
 #include "desktop/workspace/ui/sidebar_icons.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
@@ -23,21 +24,12 @@ namespace {
 constexpr std::uint32_t kPageBackground = 0xF4F7FB;
 constexpr std::uint32_t kErrorText = 0xB74444;
 constexpr std::uint32_t kErrorTint = 0xFBECEA;
-constexpr float kDimmed = 0.45f;
 
-// A text button of the frame that does nothing while a task runs, dimmed then.
+// The frame's gated buttons: inert and dimmed while a task runs.
 template <class F>
 gui::Div gated_button(const ProductRoot& root, std::string id, const char* label, bool filled,
                       Cx& cx, F action) {
-  gui::Div b =
-      ui::text_button(std::move(id), label, filled, cx,
-                      [action = std::move(action)](ProductRoot& r, gui::Window& w, Cx& c) mutable {
-                        if (r.busy) return;
-                        action(r, w, c);
-                        c.notify();
-                      });
-  if (root.busy) b.opacity(kDimmed).cursor(gui::Cursor::Arrow);
-  return b;
+  return gated_text_button(root, std::move(id), label, filled, cx, std::move(action));
 }
 
 gui::Div whole(gui::AnyElement content) {

@@ -44,19 +44,13 @@ std::int64_t lesson_minutes(const control::Lesson& lesson) {
   return seconds / 60;
 }
 
-// A plain or filled text button that does nothing while a task runs, dimmed then.
+// A plain or filled text button, inert and dimmed while a task runs; action(root, cx).
 template <class F>
 gui::Div page_button(const ProductRoot& root, std::string id, const char* label, bool filled,
                      Cx& cx, F action) {
-  gui::Div b =
-      ui::text_button(std::move(id), label, filled, cx,
-                      [action = std::move(action)](ProductRoot& r, gui::Window&, Cx& c) mutable {
-                        if (r.busy) return;
-                        action(r, c);
-                        c.notify();
-                      });
-  if (root.busy) b.opacity(kDisabledOpacity).cursor(gui::Cursor::Arrow);
-  return b;
+  return gated_text_button(
+      root, std::move(id), label, filled, cx,
+      [action = std::move(action)](ProductRoot& r, gui::Window&, Cx& c) mutable { action(r, c); });
 }
 
 // A whole element that answers a click like a button; dimmed while busy.

@@ -1,6 +1,7 @@
 #include "desktop/product/invitation_card.hpp"
 
 #include "desktop/product/lesson_times.hpp"
+#include "desktop/product/widgets.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
 namespace product {
@@ -19,13 +20,11 @@ gui::Div invitation_card(ProductRoot& root, const model::service::PendingInvitat
                          Cx& cx) {
   const char* role = invitation.role == "teacher" ? "老师" : "学生";
   auto answer = [&](const char* prefix, const char* label, bool accept) {
-    gui::Div b = ui::text_button(std::string(prefix) + invitation.id, label, accept, cx,
-                                 [invitation, accept](ProductRoot& r, gui::Window&, Cx& c) {
-                                   if (!r.busy) r.respond_to_invitation(invitation, accept, c);
-                                 })
-                     .self_center();
-    if (root.busy) b.opacity(0.45f).cursor(gui::Cursor::Arrow);
-    return b;
+    return gated_text_button(root, std::string(prefix) + invitation.id, label, accept, cx,
+                             [invitation, accept](ProductRoot& r, gui::Window&, Cx& c) {
+                               r.respond_to_invitation(invitation, accept, c);
+                             })
+        .self_center();
   };
   return ui::row()
       .id(gui::ElementId("invitation-" + invitation.id))
