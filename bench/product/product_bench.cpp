@@ -3,7 +3,7 @@
 // same run; the UI thread's time applying a loaded account of 100 courses and 1,000 lessons
 // with what it starts (the recent materials, the sidebar rebuilt from a 64 KiB cached menu); and
 // the sign-in page's frames: laid out and painted at 1300 x 900, and the worst frame of a resize
-// sweep from 800 to 1400 px wide.
+// sweep from 800 to 1400 px wide; the signed-in home page's frames and a route change's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -166,6 +166,81 @@ void sign_in_frames(gui::App& a) {
   a.run_until_idle();
 }
 
+// The signed-in product view at 1300 x 900 on the home page of `data` (its summary rebuilt at
+// every frame) with 12 sidebar entries and three invitations; then a route change from home to
+// the account page and back, each from the change to its drawn frame.
+void home_frames(gui::App& a, control::AccountData data) {
+  gui::WindowOptions options;
+  options.size = {1300, 900};
+  gui::Entity<product::ProductRoot> view;
+  auto window = a.open_window<product::ProductRoot>(options, [&](gui::Window&, gui::App& app) {
+    view = app.new_entity<product::ProductRoot>([](product::ProductRoot::Cx& cx) {
+      return product::ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
+    });
+    return view;
+  });
+  for (int i = 0; i < 3; ++i) {
+    model::service::PendingInvitation invitation;
+    invitation.id = "i" + std::to_string(i);
+    invitation.title = "周末班";
+    invitation.inviter_name = "李老师";
+    invitation.role = "student";
+    invitation.expires_at = "2030-03-20T01:30:00Z";
+    data.account.invitations.push_back(invitation);
+  }
+  // Upcoming lessons spread over the weeks ahead, so that the summary has work to do.
+  for (std::size_t i = 0; i < data.lessons.size(); ++i) {
+    data.lessons[i].status = "scheduled";
+    char start[32];
+    std::snprintf(start, sizeof start, "2030-01-%02zuT10:00:00Z", 1 + i % 28);
+    data.lessons[i].starts_at = start;
+    data.lessons[i].ends_at = "2030-02-01T10:00:00Z";
+  }
+  a.update(view, [&](product::ProductRoot& r, product::ProductRoot::Cx&) {
+    r.data = std::move(data);
+    r.sidebar_entries.clear();
+    for (int i = 0; i < 12; ++i) {
+      product::sidebar::SidebarEntry entry;
+      entry.id = "entry-" + std::to_string(i);
+      entry.title = "页面 " + std::to_string(i);
+      entry.icon = "home";
+      entry.more = i >= 8;
+      entry.section = i == 0 ? product::sidebar::SidebarSection::Home
+                             : product::sidebar::SidebarSection::Account;
+      r.sidebar_entries.push_back(entry);
+    }
+  });
+  for (int warm = 0; warm < 5; ++warm) (void)draw_ms(a, window, view);
+  std::vector<double> frames;
+  for (int i = 0; i < 60; ++i) frames.push_back(draw_ms(a, window, view));
+  std::sort(frames.begin(), frames.end());
+  const double median = frames[frames.size() / 2];
+  std::vector<double> switches;
+  for (int round = 0; round < 10; ++round) {
+    for (auto page : {product::ProductRoute::Page::Account, product::ProductRoute::Page::Home}) {
+      const auto start = std::chrono::steady_clock::now();
+      a.update(view, [&](product::ProductRoot& r, product::ProductRoot::Cx& cx) {
+        r.select_sidebar_section(r.sidebar_entries[page == product::ProductRoute::Page::Home ? 0 : 1],
+                                 cx);
+      });
+      (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
+      switches.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  std::sort(switches.begin(), switches.end());
+  const double worst_switch = switches.back();
+  std::printf("home page of %zu courses and %zu lessons at 1300 x 900: median frame %.2f ms of 60; "
+              "route changes home/account: worst %.2f ms of %zu\n",
+              a.read(view).courses().size(), a.read(view).lessons().size(), median, worst_switch,
+              switches.size());
+  bench::print_goal("home_frame_ms", median, 8, true);
+  bench::print_goal("page_switch_ms", worst_switch, 100, true);
+  a.close_window(window);
+  view = {};
+  a.run_until_idle();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,6 +295,7 @@ int main(int argc, char** argv) {
     root.reset();
     application.run_until_idle();
     sign_in_frames(application);
+    home_frames(application, hundred);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   } catch (const std::exception& e) {

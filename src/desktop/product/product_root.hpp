@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/clock.hpp"
 #include "core/control/account_data.hpp"
 #include "core/control/auth/browser_login.hpp"
 #include "core/control/control_client.hpp"
@@ -22,6 +23,7 @@
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
 #include "desktop/product/members_view.hpp"
+#include "desktop/product/site/site_page.hpp"
 #include "desktop/product/sidebar/entries.hpp"
 #include "desktop/product/task_result.hpp"
 #include "desktop/product/window_parts.hpp"
@@ -131,7 +133,19 @@ class ProductRoot {
   // check was asked for.
   static ProductRoot make(const std::vector<std::string>& arguments, Cx& cx);
 
+  // The framework's entry: what fills the window (render_window).
   gui::AnyElement render(gui::Window& window, Cx& cx);
+  // The members view, the library, a class inside this window, the sign-in page or the product
+  // view, in that order.
+  gui::AnyElement render_window(gui::Window& window, Cx& cx);
+  // The signed-in product view: sidebar, header, notices, the route's page, the overlays.
+  gui::AnyElement render(float viewport_width, gui::Window& window, Cx& cx);
+  // The page body of the route.
+  gui::AnyElement render_page(float viewport_width, gui::Window& window, Cx& cx);
+  // The join-by-link form over the window while it is open; none until its screen comes.
+  std::optional<gui::Div> render_join_form(Cx& cx);
+  // The site bar over the website page of the route Site.
+  gui::Div render_site_layout(gui::Window& window, Cx& cx);
 
   // --- the account data as the pages read it (empty when signed out)
   const model::service::User* user() const;
@@ -141,6 +155,10 @@ class ProductRoot {
   std::span<const control::Lesson> lessons() const;
   const std::optional<std::string>& tenant_id() const;
   bool signed_in() const { return data.has_value(); }
+  // Scheduled lessons not yet ended, by start (an unreadable start first); none signed out.
+  std::vector<const control::Lesson*> upcoming_lessons() const;
+  // The name in a student's page title; "学生档案" until the student's data is loaded.
+  std::string student_title(const std::string& student_id) const;
   // The first membership of the current studio is an owner's, admin's or teacher's.
   bool is_staff() const;
   // "v1/tenants/{studio}/{name}" for the current studio when its id is a UUID.
@@ -152,6 +170,10 @@ class ProductRoot {
   // Connects to the typed service address afresh.
   void connect(Cx& cx);
   void reload_account_data(Cx& cx);
+  // The header's refresh: the account, the studio's courses and lessons, unless busy.
+  void reload_account(Cx& cx);
+  // The library over the window for a course; its screen opens it.
+  void open_course_library(const std::string& course_id, Cx& cx);
   void run_save_request(std::string path, std::string method, Json body, Cx& cx);
 
   // --- follow-ups the completion routine starts; their effects come with the pages
@@ -192,6 +214,7 @@ class ProductRoot {
   void start_loops(Cx& cx);
 
   std::vector<std::string> arguments;
+  const base::Clock* clock = &base::system_clock();  // "now" of the pages; tests move their own
   EventRecorder record_event;  // the diagnostics recorder unless a test gives its own
   SystemOpeners openers;
   RecentMaterials recent_materials;
@@ -201,7 +224,7 @@ class ProductRoot {
   std::optional<ProductRoute> sidebar_landing_route;
   std::optional<std::string> open_web_entry;
   std::uint64_t sidebar_generation = 0;
-  std::optional<SitePage> site_page;
+  std::optional<gui::Entity<site::SitePage>> site_page;  // of the route Site
   ProductRoute site_return_route;
   std::uint8_t students_list_state = 0;
   bool recording_upload_active = false;
@@ -305,6 +328,7 @@ class ProductRoot {
   bool class_in_own_window = true;
   std::optional<gui::Entity<ClassView>> classroom;
   std::optional<gui::Entity<MembersView>> members;
+  std::optional<gui::AnyView> library;  // the materials library over the whole window
   std::optional<gui::AnyWindowHandle> class_window;
   std::optional<JoinForm> join_form;
   std::optional<control::Lesson> pending_lesson_entry;

@@ -1,6 +1,7 @@
 // The sidebar's entries kept in step with the signed-in user, studio and role: rebuilt from the
 // cached or built-in menu when the key changes, refreshed from the service on every load, the
 // landing page chosen, an entry carried out and the lit entry for the route.
+#include "core/control/service_address.hpp"
 #include "core/control/site/site.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/sidebar/web_target.hpp"
@@ -155,13 +156,22 @@ void ProductRoot::select_sidebar_section(const SidebarEntry& entry, Cx& cx) {
 
 void ProductRoot::open_site_page(std::expected<base::Url, std::string> page,
                                  std::optional<std::string> entry, Cx& cx) {
+  if (!client || !user() || !tenant_id()) return;
+  // The page is given the user's token: only the website itself is opened.
+  if (page) {
+    const auto website = control::normalize_service_address(control::site::website_base());
+    if (!website || site::origin_text(page->href()) != site::origin_text(website->href()))
+      page = std::unexpected(std::string("网页地址无效"));
+  }
   if (!page) {
     status_is_error = true;
     status = std::move(page.error());
   } else {
     if (route.page != Page::Site) site_return_route = route;
     route = ProductRoute{Page::Site, {}};
-    site_page = SitePage{std::move(*page)};
+    site_page = cx.new_entity<site::SitePage>([&](site::SitePage::Cx& scx) {
+      return site::SitePage(std::move(*page), *client, *tenant_id(), scx);
+    });
     open_web_entry = std::move(entry);
   }
   cx.notify();

@@ -32,6 +32,23 @@ gui::Div busy_aware_button(bool busy, gui::ElementId id, gui::Context<V>& cx, F 
   return b;
 }
 
+// A text button of a view with a `busy` flag (the product root): dimmed with the arrow cursor
+// while a task runs, and a click then does nothing; otherwise action(view, window, cx) and a
+// redraw.
+template <class V, class F>
+gui::Div gated_text_button(const V& view, gui::ElementId id, const char* label, bool filled,
+                           gui::Context<V>& cx, F action) {
+  gui::Div b = workspace::ui::text_button(
+      std::move(id), label, filled, cx,
+      [action = std::move(action)](V& v, gui::Window& w, gui::Context<V>& c) mutable {
+        if (v.busy) return;
+        action(v, w, c);
+        c.notify();
+      });
+  if (view.busy) b.opacity(0.45f).cursor(gui::Cursor::Arrow);
+  return b;
+}
+
 // The home page's pale pill: 28 px high, the label in 12 px dark accent; dimmed and inert while
 // busy.
 template <class V, class F>

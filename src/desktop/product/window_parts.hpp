@@ -35,11 +35,6 @@ using RecentMaterials = std::vector<control::materials::CourseAsset>;
 using RecentMaterialsOutcome = std::expected<RecentMaterials, std::string>;
 inline constexpr std::size_t kRecentMaterials = 3;
 
-// A website page shown as the site route, and where its back button returns.
-struct SitePage {
-  base::Url url;
-};
-
 using EventRecorder = media_diagnostics::RecordSink;
 
 }  // namespace product

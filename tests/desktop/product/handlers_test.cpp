@@ -157,12 +157,19 @@ TEST_F(HandlersTest, OpenersLeadWhereTheirEntryPoints) {
   });
   EXPECT_FALSE(state().selected_lesson);
   EXPECT_EQ(state().route, (ProductRoute{ProductRoute::Page::Course, "c2"}));
-  // A homework page on the website, or the address builder's error in the status line.
+  // A homework page on the website, or the address builder's error in the status line; a
+  // website page needs a signed-in studio.
   ::setenv("WEXA_WEBSITE_URL", "https://peluclass.com/", 1);
   with_root([](ProductRoot& r, Cx& cx) { r.open_homework_page("h1", cx); });
+  EXPECT_FALSE(state().site_page);
+  sign_in("teacher");
+  with_root([](ProductRoot& r, Cx& cx) {
+    r.route = ProductRoute{ProductRoute::Page::Course, "c2"};
+    r.open_homework_page("h1", cx);
+  });
   ASSERT_TRUE(state().site_page);
   EXPECT_EQ(state().route.page, ProductRoute::Page::Site);
-  const std::string site = state().site_page->url.href();
+  const std::string site = app.read(*state().site_page).address;
   EXPECT_TRUE(site.starts_with("https://peluclass.com/")) << site;
   EXPECT_NE(site.find("h1"), std::string::npos) << site;
   ::setenv("WEXA_WEBSITE_URL", "not an address", 1);
@@ -245,6 +252,7 @@ TEST_F(HandlersTest, AListedLessonIsEnteredAsItsTeacherOnlyByTheUserWhoTeachesIt
 
 TEST_F(HandlersTest, ThePracticePageOpensOnTheWebsiteOrReportsItsAddress) {
   open();
+  sign_in("teacher");
   struct Case {
     const char* base;
     std::optional<std::string> bank;
@@ -270,7 +278,7 @@ TEST_F(HandlersTest, ThePracticePageOpensOnTheWebsiteOrReportsItsAddress) {
     });
     if (c.address) {
       ASSERT_TRUE(state().site_page);
-      EXPECT_EQ(state().site_page->url.href(), c.address);
+      EXPECT_EQ(app.read(*state().site_page).address, c.address);
       EXPECT_EQ(state().route.page, ProductRoute::Page::Site);
       EXPECT_EQ(state().site_return_route.page, ProductRoute::Page::Record);
     } else {
@@ -279,6 +287,20 @@ TEST_F(HandlersTest, ThePracticePageOpensOnTheWebsiteOrReportsItsAddress) {
       EXPECT_TRUE(state().status_is_error);
       EXPECT_EQ(state().status, c.failure);
     }
+  }
+  // Whatever built the address, only the website's own origin is opened: it gets the token.
+  ::setenv("WEXA_WEBSITE_URL", "https://peluclass.com/", 1);
+  for (const char* address : {"https://evil.example/study/learn/", "http://peluclass.com/study/",
+                              "https://peluclass.com:8443/study/", "https://peluclass.com.evil.example/"}) {
+    with_root([&](ProductRoot& r, Cx& cx) {
+      r.route = ProductRoute{ProductRoute::Page::Record, ""};
+      r.site_page.reset();
+      r.status.clear();
+      r.open_site_page(*base::Url::parse(address), std::nullopt, cx);
+    });
+    EXPECT_FALSE(state().site_page) << address;
+    EXPECT_EQ(state().route.page, ProductRoute::Page::Record) << address;
+    EXPECT_EQ(state().status, "网页地址无效") << address;
   }
   ::unsetenv("WEXA_WEBSITE_URL");
 }

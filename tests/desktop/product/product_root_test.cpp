@@ -80,12 +80,12 @@ TEST_F(ProductRootTest, ConnectShowsProgressThenTheServiceAndEndsBusy) {
   const std::string dump = driver->dump();
   for (const char* id : {"login-page", "auth-card", "auth-dev-teacher", "auth-dev-student"})
     EXPECT_NE(dump.find(std::string("#") + id), std::string::npos) << id;
-  // Signed in, the root's column names the service and the user.
+  // Signed in, the product view: the sidebar with the user, the header, the home page.
   sign_in("teacher");
   const std::string signed_in = driver->dump();
-  for (const char* id : {"product-status", "product-connection", "product-user", "product-route"})
+  for (const char* id : {"product-view", "sidebar", "sidebar-user", "product-header", "home-page"})
     EXPECT_NE(signed_in.find(std::string("#") + id), std::string::npos) << id;
-  EXPECT_NE(signed_in.find(service.address()), std::string::npos);
+  EXPECT_NE(signed_in.find(state().user()->display_name), std::string::npos);
 }
 
 TEST_F(ProductRootTest, ARefusedAddressEndsWithTheCoresTextAndKeepsTheTypedAddress) {

@@ -64,17 +64,41 @@ TEST(ProductWindowOnX, ShowsTheServiceTheSignInMethodAndNoUserOnceConnected) {
     EXPECT_EQ(driver.pixel({20, 20}), gui::rgb(0xF0F5FA));
     EXPECT_EQ(driver.pixel({1290, 450}), gui::rgb(0xFFFFFF));
 
-    // A development teacher clicked through leaves the page for the root's column.
+    // A development teacher clicked through leaves the page for the product view: the sidebar
+    // with the teacher's entries and the home entry lit, the header, the home page.
     ASSERT_TRUE(driver.click("auth-dev-teacher"));
     ASSERT_TRUE(app.run_until_idle());
     driver.draw();
     ASSERT_TRUE(app.read(root).signed_in()) << app.read(root).status;
     dump = driver.dump();
     EXPECT_EQ(dump.find("#login-page"), std::string::npos);
-    EXPECT_NE(dump.find("课堂服务：" + service.address()), std::string::npos) << dump;
-    EXPECT_NE(dump.find("当前用户：" + app.read(root).user()->display_name), std::string::npos);
-    EXPECT_NE(dump.find("页面：首页"), std::string::npos);
-    EXPECT_EQ(driver.pixel({20, 20}), gui::rgb(0xF4F7FB));
+    EXPECT_NE(dump.find("工作台  /  首页"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(app.read(root).user()->display_name), std::string::npos);
+    EXPECT_NE(dump.find("#home-next"), std::string::npos);
+    EXPECT_NE(dump.find("本机测试服务"), std::string::npos);
+    std::string lit;
+    for (const auto& entry : app.read(root).sidebar_entries)
+      if (app.read(root).entry_is_current(entry)) lit = "nav-" + entry.id;
+    ASSERT_FALSE(lit.empty());
+    const auto lit_box = driver.bounds(lit);
+    ASSERT_TRUE(lit_box) << lit;
+    EXPECT_EQ(driver.pixel({lit_box->right() - 6, lit_box->origin.y + 3}), gui::rgb(0xEAF2F9));
+    EXPECT_EQ(driver.pixel({20, 20}), gui::rgb(0xFFFFFF));      // the sidebar
+    EXPECT_EQ(driver.pixel({1290, 890}), gui::rgb(0xF4F7FB));   // the page
+    EXPECT_TRUE(driver.save_png(std::string(PELU_BINARY_DIR) + "/product-home.png"));
+    // Through the sidebar to the account page and home again.
+    for (const char* page : {"账号设置", "首页"}) {
+      std::string target;
+      for (const auto& entry : app.read(root).sidebar_entries)
+        if ((std::string(page) == "首页") == (entry.section == sidebar::SidebarSection::Home) &&
+            (std::string(page) == "首页" || entry.section == sidebar::SidebarSection::Account))
+          target = "nav-" + entry.id;
+      if (target.empty()) continue;  // the role's menu has no such entry
+      ASSERT_TRUE(driver.click(target));
+      ASSERT_TRUE(app.run_until_idle());
+      driver.draw();
+      EXPECT_NE(driver.dump().find(std::string("工作台  /  ") + page), std::string::npos) << page;
+    }
 
     // Signed out against an e-mail service, a code sign-in typed through.
     app.update(root, [](ProductRoot& p, ProductRoot::Cx& cx) { p.sign_out(cx); });
@@ -177,8 +201,8 @@ TEST(ProductWindowOnX, TheFreeBoardOpensInFrontAndLeavingItReloadsTheAccount) {
     EXPECT_FALSE(app.read(root).class_window);
     const std::string dump = driver.dump();
     EXPECT_EQ(dump.find("正在加载课程…"), std::string::npos);
-    EXPECT_NE(dump.find("当前用户："), std::string::npos);
-    EXPECT_EQ(dump.find("当前用户：未登录"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("#product-view"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(app.read(root).user()->display_name), std::string::npos);
     EXPECT_TRUE(driver.save_png(std::string(PELU_BINARY_DIR) + "/product-after-class.png"));
     app.close_window(window);
     root = {};

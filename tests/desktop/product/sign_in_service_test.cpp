@@ -54,7 +54,8 @@ TEST_F(SignInServiceTest, TheDevelopmentTeacherLeavesThePage) {
   ASSERT_TRUE(state().signed_in()) << state().status;
   const std::string dump = driver->dump();
   EXPECT_FALSE(has(dump, "#login-page"));
-  EXPECT_TRUE(has(dump, "当前用户：" + state().user()->display_name));
+  EXPECT_TRUE(has(dump, "#product-view"));
+  EXPECT_TRUE(has(dump, state().user()->display_name));
 }
 
 TEST_F(SignInServiceTest, EmailCodeTypedThroughWithItsWaitThenPasswordSetAndUsed) {

@@ -15,6 +15,7 @@
 #include "desktop/product/widgets.hpp"
 #include "desktop/product/nav_buttons.hpp"
 #include "desktop/workspace/ui/time_label.hpp"
+#include "fixed_zone.hpp"
 #include "product_fixture.hpp"
 
 namespace product::testing {
@@ -42,23 +43,6 @@ struct RootHost {
   gui::AnyElement render(gui::Window&, gui::Context<RootHost>& cx) {
     return cx.update(root, [&](ProductRoot& r, Cx& rcx) { return build(r, rcx); });
   }
-};
-
-// Local time fixed for the case.
-struct FixedZone {
-  explicit FixedZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) kept = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~FixedZone() {
-    if (kept)
-      ::setenv("TZ", kept->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-  std::optional<std::string> kept;
 };
 
 class WidgetsTest : public ProductFixture {

@@ -639,7 +639,7 @@ TEST_F(Sidebar, WebEntriesOpenTheSiteOrTheBrowserAndStayLit) {
   with_root([&](ProductRoot& r, Cx& cx) { r.select_sidebar_section(bank, cx); });
   EXPECT_EQ(state().route.page, Page::Site);
   const std::string user = state().user()->id, studio = *state().tenant_id();
-  EXPECT_EQ(state().site_page->url.href(),
+  EXPECT_EQ(app.read(*state().site_page).address,
             "https://peluclass.com/study/bank/?student=" + user + "&t=" + studio);
   EXPECT_TRUE(state().entry_is_current(bank));
   EXPECT_FALSE(state().entry_is_current(state().sidebar_entries[0]));

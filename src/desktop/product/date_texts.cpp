@@ -1,0 +1,92 @@
+#include "desktop/product/date_texts.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace product {
+
+using namespace std::chrono;
+
+namespace {
+
+std::string number(auto n) {
+  return std::to_string(static_cast<long long>(n));
+}
+
+}  // namespace
+
+std::string minutes_text(std::int64_t ms) {
+  // Far from the 64-bit ends; a length this long is no lesson anyway.
+  const std::int64_t clamped = std::clamp<std::int64_t>(ms, -(1LL << 60), 1LL << 60);
+  const std::int64_t minutes = (clamped + 30000) / 60000;
+  return number(minutes < 2 ? 1 : minutes) + " 分钟";
+}
+
+std::string weekday_text(year_month_day date) {
+  return "周" + std::string(weekday_name(date));
+}
+
+std::string month_day_weekday_text(year_month_day date) {
+  return number(static_cast<unsigned>(date.month())) + "月" +
+         number(static_cast<unsigned>(date.day())) + "日 " + weekday_text(date);
+}
+
+std::string date_text(year_month_day date) {
+  return number(static_cast<int>(date.year())) + "年" +
+         number(static_cast<unsigned>(date.month())) + "月" +
+         number(static_cast<unsigned>(date.day())) + "日";
+}
+
+std::optional<std::string> day_word(year_month_day date, year_month_day reference) {
+  const auto days = (sys_days(date) - sys_days(reference)).count();
+  if (days == 0) return "今天";
+  if (days == 1) return "明天";
+  if (days >= 2 && days <= 6) return weekday_text(date);
+  return std::nullopt;
+}
+
+std::vector<std::pair<year_month_day, std::vector<model::service::HeldClass>>> group_by_month(
+    const std::vector<model::service::HeldClass>& classes) {
+  std::vector<std::pair<year_month_day, std::vector<model::service::HeldClass>>> groups;
+  for (const model::service::HeldClass& held : classes) {
+    const auto local = ms_to_local_date(held.started_at);
+    const year_month_day date = local ? local->date() : year_month_day{year{1970}, January, day{1}};
+    const year_month_day key{date.year(), date.month(), day{1}};
+    if (groups.empty() || groups.back().first != key)
+      groups.emplace_back(key, std::vector<model::service::HeldClass>{});
+    groups.back().second.push_back(held);
+  }
+  return groups;
+}
+
+std::int64_t recorded_length_ms(const model::service::HeldClass& held) {
+  std::int64_t total = 0;
+  for (const model::service::Recording& r : held.recordings) {
+    if (!r.url || r.ended_at <= r.started_at) continue;
+    // Taken unsigned: the service's times span the whole 64-bit range.
+    const std::uint64_t length =
+        static_cast<std::uint64_t>(r.ended_at) - static_cast<std::uint64_t>(r.started_at);
+    const std::uint64_t room = static_cast<std::uint64_t>(INT64_MAX - total);
+    total += static_cast<std::int64_t>(std::min(length, room));
+  }
+  return total;
+}
+
+namespace family {
+
+std::optional<std::string> age_text(year_month_day birth, year_month_day reference,
+                                    bool with_months) {
+  int months = (12 * static_cast<int>(reference.year()) +
+                static_cast<int>(static_cast<unsigned>(reference.month()))) -
+               (12 * static_cast<int>(birth.year()) +
+                static_cast<int>(static_cast<unsigned>(birth.month())));
+  if (reference.day() < birth.day()) --months;
+  if (months < 0) return std::nullopt;
+  const int years = months / 12, rest = months % 12;
+  if (with_months && rest > 0) return number(years) + " 岁 " + number(rest) + " 个月";
+  return number(years) + " 岁";
+}
+
+}  // namespace family
+
+}  // namespace product

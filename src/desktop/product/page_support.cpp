@@ -1,0 +1,30 @@
+// The product view's reads of the root and the stand-ins of screens still to come.
+#include "desktop/product/lesson_times.hpp"
+#include "desktop/product/product_root.hpp"
+
+namespace product {
+
+std::vector<const control::Lesson*> ProductRoot::upcoming_lessons() const {
+  return product::upcoming_lessons(lessons(), user() != nullptr, clock->unix_ms());
+}
+
+std::string ProductRoot::student_title(const std::string&) const {
+  // The students' profiles and roster come with the students pages.
+  return "学生档案";
+}
+
+void ProductRoot::reload_account(Cx& cx) {
+  if (!client || busy) return;
+  reload_account_data(cx);
+}
+
+void ProductRoot::open_course_library(const std::string& course_id, Cx&) {
+  followed_up("open_course_library");
+  follow_ups_.back() += " " + course_id;
+}
+
+std::optional<gui::Div> ProductRoot::render_join_form(Cx&) {
+  return std::nullopt;
+}
+
+}  // namespace product

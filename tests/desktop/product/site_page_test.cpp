@@ -1,0 +1,151 @@
+// A website page inside the product window, end to end offscreen: a loopback website made at
+// test time, the embedded app page placed in the window, its token requests answered through
+// the bridge, the site bar's title, a page kept on the website, and no answer for a page off the
+// origin it was opened for.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "desktop/native/web/engine.hpp"
+#include "product_fixture.hpp"
+
+namespace product::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Cx = ProductRoot::Cx;
+
+class Engine : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // The engine refuses to start as root with its sandbox; tests may run as root.
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    native::web::prepare_engine();
+  }
+};
+const auto* const engine = ::testing::AddGlobalTestEnvironment(new Engine);
+
+// Pages by path: "/study/learn/" asks for two tokens and shows how many came back, "/away/"
+// moves to another origin of the same server.
+class Website {
+ public:
+  Website() {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          const QByteArray request = s->readAll();
+          const QByteArray path = request.split(' ').value(1);
+          const QByteArray body = page(path);
+          s->write(
+              "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: "
+              "close\r\nContent-Length: " +
+              QByteArray::number(body.size()) + "\r\n\r\n" + body);
+          s->disconnectFromHost();
+        });
+      }
+    });
+  }
+  std::string base() const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/";
+  }
+
+ private:
+  QByteArray page(const QByteArray& path) const {
+    if (path.startsWith("/study/learn/"))
+      return "<!doctype html><meta charset=utf-8><title>课程 · 佩露中文</title><script>"
+             "let got = 0;"
+             "const seen = () => { got++; document.title = '已取到 ' + got + ' · 佩露中文'; };"
+             "peluApp.token().then(seen, seen); peluApp.token().then(seen, seen);"
+             "</script>";
+    if (path.startsWith("/away/"))
+      return "<!doctype html><title>away</title><script>location.href = 'http://localhost:" +
+             QByteArray::number(server_.serverPort()) + "/elsewhere';</script>";
+    return "<!doctype html><title>elsewhere</title>";
+  }
+  QTcpServer server_;
+};
+
+class SitePageTest : public ProductFixture {
+ protected:
+  // Lets the page, the bridge and the view's poll run until `done`; false if it never holds.
+  template <class Done>
+  bool run_until(Done done, int rounds = 600) {
+    for (int round = 0; round < rounds; ++round) {
+      // The page's own process answers through Qt's event loop: let it run a little.
+      QEventLoop loop;
+      QTimer::singleShot(50, &loop, &QEventLoop::quit);
+      loop.exec();
+      driver->advance(100ms);
+      (void)app.run_until_idle();
+      driver->draw();
+      if (done()) return true;
+    }
+    return false;
+  }
+  const site::SitePage& view() { return app.read(*state().site_page); }
+};
+
+TEST_F(SitePageTest, ThePageGetsItsTokensOnTheWebsiteAndNothingElsewhere) {
+  Website website;
+  ::setenv("WEXA_WEBSITE_URL", website.base().c_str(), 1);
+  open();
+  sign_in("teacher");
+  with_root([](ProductRoot& r, Cx& cx) {
+    r.route = ProductRoute{ProductRoute::Page::Record, ""};
+    r.open_practice_page(r.user()->id, "b1", cx);
+  });
+  ASSERT_TRUE(state().site_page);
+  EXPECT_EQ(view().start_data.dump(),
+            Json({{"origin", website.base().substr(0, website.base().size() - 1)},
+                  {"apiBase", service.address().substr(0, service.address().size() - 1)},
+                  {"tenantId", service.tenant()}})
+                .dump());
+  settle();
+  ASSERT_TRUE(view().page) << view().failure;
+  ASSERT_TRUE(run_until([&] { return view().page_status.title == "已取到 2 · 佩露中文"; }))
+      << view().page_status.title << " " << view().page_status.url << " ready "
+      << view().page_status.ready << " answers " << view().answers_posted;
+  EXPECT_EQ(view().answers_posted, 2u);
+  const std::string dump = driver->dump();
+  EXPECT_NE(dump.find("\"已取到 2\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("工作台  /  首页"), std::string::npos);  // a teacher's Record is home
+  // The page is placed over the view's area, below the header and the site bar.
+  const auto area = driver->bounds("site-page");
+  ASSERT_TRUE(area);
+  EXPECT_GE(area->origin.y, 60 + 52);
+
+  // Back: the route it came from, the page dropped.
+  ASSERT_TRUE(driver->click("site-back"));
+  settle();
+  EXPECT_EQ(state().route.page, ProductRoute::Page::Record);
+  EXPECT_FALSE(state().site_page);
+
+  // A page that tries to leave the website stays on it (the host refuses the navigation); and
+  // an answer is handed over only while the page's address is on the origin it was opened for.
+  const std::string away = website.base() + "away/";
+  with_root(
+      [&](ProductRoot& r, Cx& cx) { r.open_site_page(*base::Url::parse(away), std::nullopt, cx); });
+  settle();
+  ASSERT_TRUE(view().page) << view().failure;
+  ASSERT_TRUE(run_until([&] { return view().page_status.title == "away"; }));
+  // Given a second to go, it is still here.
+  EXPECT_FALSE(run_until([&] { return view().page_status.title == "elsewhere"; }, 20));
+  EXPECT_EQ(view().page_status.url.rfind(website.base(), 0), 0u) << view().page_status.url;
+  const Json answer = {{"type", "token"}, {"id", 1}, {"token", "secret"}};
+  app.update(*state().site_page, [&](site::SitePage& v, site::SitePage::Cx&) {
+    const Json opened_for = v.start_data;
+    v.start_data["origin"] = "http://localhost:1";
+    v.deliver(answer);
+    EXPECT_EQ(v.answers_posted, 0u);
+    v.start_data = opened_for;
+    v.deliver(answer);
+    EXPECT_EQ(v.answers_posted, 1u);
+  });
+  ::unsetenv("WEXA_WEBSITE_URL");
+}
+
+}  // namespace
+}  // namespace product::testing
