@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <thread>
@@ -1158,6 +1159,27 @@ WebRtcCallSdk::WebRtcCallSdk(Options options)
     : engine_(std::make_unique<Engine>(std::move(options))) {}
 
 WebRtcCallSdk::~WebRtcCallSdk() = default;
+
+void WebRtcCallSdk::prepare_in_background() {
+  struct Preparation {
+    std::thread thread;
+    ~Preparation() {
+      if (thread.joinable()) thread.join();
+    }
+  };
+  static Preparation preparation;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    preparation.thread = std::thread([] {
+      init_gstreamer();
+      // dtlsdec makes the certificate the whole process shares; the others load their plugins.
+      for (const char* name : {"dtlsdec", "webrtcbin", "vp8enc", "vp8dec", "opusenc", "opusdec",
+                               "rtpvp8pay", "rtpvp8depay", "rtpopuspay", "rtpopusdepay"}) {
+        if (GstElement* e = gst_element_factory_make(name, nullptr)) gst_object_unref(e);
+      }
+    });
+  });
+}
 
 bool WebRtcCallSdk::available() {
   init_gstreamer();
