@@ -1172,9 +1172,14 @@ void WebRtcCallSdk::prepare_in_background() {
   std::call_once(once, [] {
     preparation.thread = std::thread([] {
       init_gstreamer();
-      // dtlsdec makes the certificate the whole process shares; the others load their plugins.
-      for (const char* name : {"dtlsdec", "webrtcbin", "vp8enc", "vp8dec", "opusenc", "opusdec",
-                               "rtpvp8pay", "rtpvp8depay", "rtpopuspay", "rtpopusdepay"}) {
+      // dtlsdec makes the certificate the whole process shares; the others load the plugins a
+      // call links (a first join would load them one by one).
+      for (const char* name :
+           {"dtlsdec", "webrtcbin", "rtpbin", "nicesrc", "nicesink", "dtlssrtpenc", "dtlssrtpdec",
+            "srtpenc", "srtpdec", "sctpenc", "sctpdec", "rtprtxsend", "rtprtxreceive", "vp8enc",
+            "vp8dec", "opusenc", "opusdec", "rtpvp8pay", "rtpvp8depay", "rtpopuspay",
+            "rtpopusdepay", "videoconvert", "audioconvert", "audioresample", "appsrc",
+            "appsink"}) {
         if (GstElement* e = gst_element_factory_make(name, nullptr)) gst_object_unref(e);
       }
     });
