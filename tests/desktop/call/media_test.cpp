@@ -558,8 +558,8 @@ const auto loss_name = [](const ::testing::TestParamInfo<int>& p) {
   return std::to_string(p.param) + "Percent";
 };
 // Off until mended: the pictures' lost packets are asked again, but some resent ones never come
-// back through the retransmission receiver, and each such loss damages the pictures until the
-// next keyframe: 0-106 of about 220 pictures at 1 % between runs, 49-134 at 3 %.
+// back through the retransmission receiver, and each such loss damages the pictures until a
+// keyframe comes: 0-74 of about 220 pictures between runs, at 1 % as at 3 %.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Percent, LossTest, ::testing::Values(1, 3), loss_name);
 
 // The check the loss test counts with: whole pictures of the synthetic camera at any phase, and

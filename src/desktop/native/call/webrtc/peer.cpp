@@ -688,7 +688,10 @@ void Peer::link_decoder(GstPad* pad) {
   const bool video = enc == "VP8";
   const bool audio = enc == "OPUS";
   if (video) {
-    desc = "queue ! rtpvp8depay name=depay ! vp8dec ! videoconvert ! video/x-raw,format=BGRA ! "
+    // A picture that stays incomplete asks the sender for a keyframe at once: the damage lasts
+    // a round trip, not until the sender's next periodic keyframe.
+    desc = "queue ! rtpvp8depay name=depay request-keyframe=true ! vp8dec ! videoconvert ! "
+           "video/x-raw,format=BGRA ! "
            "appsink name=sink sync=false max-buffers=2 drop=true emit-signals=true";
   } else if (audio) {
     desc = "queue ! rtpopusdepay name=depay ! opusdec ! audioconvert ! audioresample ! "
