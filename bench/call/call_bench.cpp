@@ -2,8 +2,12 @@
 // this process (run as root): join to the first remote picture, the room-message round trip
 // through the server, the publisher's CPU share, and recovery after Janus restarts; then the
 // screen share of a 1920 × 1080 Xvfb screen (its capture and encoding at 15 fps) and the time a
-// vanished microphone takes to show in the status, over a private PulseAudio.
+// vanished microphone takes to show in the status, over a private PulseAudio. A new process's
+// first join is timed in a child of this one (same namespace), and the pictures are checked
+// whole at 3 % random loss of what the server sends (nftables), beside a loss-free run.
+#include <poll.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -28,6 +32,8 @@
 #include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "janus/janus_child.hpp"
 #include "support/call/media_namespace.hpp"
+#include "support/call/packet_loss.hpp"
+#include "support/call/picture_check.hpp"
 #include "support/call/sound_server.hpp"
 #include "support/call/x_server.hpp"
 #include "tracing_sdk.hpp"
@@ -259,6 +265,89 @@ double device_loss_seen_ms(const std::string& url, janus_child::JanusServer& jan
   return worst;
 }
 
+// Pictures of `user` that `viewer` decodes in `ms`, and how many of them are damaged; `others`
+// are polled meanwhile.
+struct Pictures {
+  int frames = 0;
+  int damaged = 0;
+  double damaged_pct() const { return frames == 0 ? 100.0 : 100.0 * damaged / frames; }
+};
+
+Pictures watch_pictures(Party& viewer, const char* user, int ms, std::vector<Party*> others) {
+  Pictures seen;
+  std::vector<unsigned char> pixels(640 * 360 * 4);
+  std::uint64_t last = 0;
+  const auto t0 = Clock::now();
+  while (ms_since(t0) < ms) {
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    std::uint64_t seq = 0;
+    int rotation = 0;
+    if (wexa_rtc_remote_frame(viewer.host, user, last, pixels.data(),
+                              static_cast<std::uint32_t>(pixels.size()), &w, &h, &seq,
+                              &rotation) > 0) {
+      last = seq;
+      ++seen.frames;
+      if (testing_support::pattern_picture_damaged(pixels.data(), static_cast<int>(w),
+                                                   static_cast<int>(h))) {
+        ++seen.damaged;
+      }
+    }
+    for (auto* p : others) p->poll();  // the synthetic cameras draw on the poll
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return seen;
+}
+
+// The child's side of the cold join: a new process joins the room as a viewer and prints the
+// time from its join to the first remote picture. `prepared`: the process made its certificate
+// at its start, as the desktop's running copy does, and joins `after_ms` later.
+int cold_join(const std::string& url, const std::string& token, bool prepared, int after_ms) {
+  const auto t_start = Clock::now();
+  if (prepared) native::call::webrtc::WebRtcCallSdk::prepare_in_background();
+  const auto factory = [url] {
+    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
+        native::call::webrtc::Options{url});
+  };
+  Party p{"dave"};
+  p.host = native::call::create_host(1, factory, base::system_clock());
+  while (ms_since(t_start) < after_ms) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto t_join = Clock::now();
+  wexa_rtc_enter_room(p.host, 1, p.user.c_str(), token.c_str(), "bench", "pin", 1, 0, 0, 0);
+  double first = -1;
+  if (poll_until({&p}, [&] { return p.count("remoteFrames") > 0; }, 10000)) first = ms_since(t_join);
+  std::printf("%.1f\n", first);
+  std::fflush(stdout);
+  wexa_rtc_destroy_host(p.host);
+  return first < 0 ? 1 : 0;
+}
+
+// Runs the cold join in a new process, polling `parties` (whose synthetic cameras draw on the
+// poll) until it answers; its figure or -1.
+double cold_first_frame_ms(const std::string& url, const std::string& token, bool prepared,
+                           const std::vector<Party*>& parties) {
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);  // not the shell's
+  if (n <= 0) return -1;
+  const std::string command = std::string(self, static_cast<std::size_t>(n)) + " --cold-join '" +
+                              url + "' '" + token + "' " + (prepared ? "prepared" : "bare") +
+                              " 2>/dev/null";
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return -1;
+  std::string line;
+  pollfd out{fileno(child), POLLIN, 0};
+  for (;;) {
+    for (auto* p : parties) p->poll();
+    if (::poll(&out, 1, 5) <= 0) continue;
+    char buffer[64];
+    const ssize_t got = read(out.fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    line.append(buffer, static_cast<std::size_t>(got));
+  }
+  pclose(child);
+  return line.empty() ? -1 : std::atof(line.c_str());
+}
+
 int call_figures() {
   std::string why;
   if (!janus_child::installed()) {
@@ -368,6 +457,33 @@ int call_figures() {
   const double p50 = rtts.empty() ? -1 : rtts[rtts.size() / 2];
   const double p99 = rtts.empty() ? -1 : rtts[std::min(rtts.size() - 1, rtts.size() * 99 / 100)];
 
+  // A new process's first join, three times each: made ready at its start (the desktop's way)
+  // and joining a second later, as the quickest class opened from a link does; and bare,
+  // joining at once with nothing made.
+  std::vector<double> cold_prepared, cold_bare;
+  for (int i = 0; i < 3; ++i) {
+    cold_prepared.push_back(cold_first_frame_ms(url, janus.token(), true, {&a, &b}));
+    cold_bare.push_back(cold_first_frame_ms(url, janus.token(), false, {&a, &b}));
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.front() < 0 ? -1.0 : v[v.size() / 2];
+  };
+
+  // Pictures checked whole: loss-free, then with 3 % of what the server sends lost at random.
+  const Pictures clean = watch_pictures(b, "alice", 10000, {&a, &b});
+  Pictures lossy;
+  {
+    const auto [first_port, last_port] = janus.rtp_ports();
+    testing_support::PacketLoss loss(first_port, last_port, 3);
+    if (loss.active()) {
+      lossy = watch_pictures(b, "alice", 20000, {&a, &b});
+    } else {
+      std::fprintf(stderr, "call_bench: nft(8) refused the loss rule\n");
+    }
+  }
+  poll_until({&a, &b}, [] { return false; }, 3000);  // the damaged stretches end
+
   // Janus killed and started again: until both see and hear each other again.
   a.poll();
   b.poll();
@@ -405,8 +521,12 @@ int call_figures() {
   std::printf("%-28s %10zu\n", "round trips completed", rtts.size());
   std::printf("%-28s %10.1f\n", "publisher process CPU, %", cpu_pct);
   std::printf("%-28s %10.1f\n", "recovery after restart, ms", recover);
-  std::printf("(the spike's figures on this machine: first frame 195 ms, round trip p99 4.4 ms,\n"
-              " publisher 12.6 %% of a core, recovery 498 ms)\n");
+  for (std::size_t i = 0; i < cold_prepared.size(); ++i) {
+    std::printf("%-28s %10.1f\n", "cold join made ready, ms", cold_prepared[i]);
+    std::printf("%-28s %10.1f\n", "cold join bare, ms", cold_bare[i]);
+  }
+  std::printf("%-28s %6d of %d\n", "damaged pictures, no loss", clean.damaged, clean.frames);
+  std::printf("%-28s %6d of %d\n", "damaged pictures, 3 % loss", lossy.damaged, lossy.frames);
   wexa_rtc_destroy_host(a.host);
   wexa_rtc_destroy_host(b.host);
   const double loss_ms = device_loss_seen_ms(url, janus);
@@ -414,10 +534,14 @@ int call_figures() {
   const double share_pct = screen_share_cpu_pct();
   std::printf("%-28s %10.1f\n", "screen share CPU, %", share_pct);
   std::printf("%-28s %10.1f\n", "device loss seen, ms", loss_ms);
-  bench::print_goal("call_first_frame_ms", first_frame < 0 ? 1e9 : first_frame, 1000, true);
-  bench::print_goal("room_message_p99_ms", p99 < 0 || rtts.size() < 1000 ? 1e9 : p99, 10, true);
+  bench::print_goal("call_first_frame_ms", first_frame < 0 ? 1e9 : first_frame, 400, true);
+  const double cold = median(cold_prepared);
+  bench::print_goal("call_cold_first_frame_ms", cold < 0 ? 1e9 : cold, 400, true);
+  // At its pace: a loss run with few pictures counts as all damaged.
+  bench::print_goal("call_damaged_frames_3pct", lossy.frames < 20 * 15 / 2 ? 100.0 : lossy.damaged_pct(), 1, true);
+  bench::print_goal("room_message_p99_ms", p99 < 0 || rtts.size() < 1000 ? 1e9 : p99, 6, true);
   bench::print_goal("call_publisher_cpu_pct", cpu_pct, 25, true);
-  bench::print_goal("call_recover_ms", recover < 0 ? 1e9 : recover, 3000, true);
+  bench::print_goal("call_recover_ms", recover < 0 ? 1e9 : recover, 1000, true);
   bench::print_goal("screen_share_cpu_pct", share_pct < 0 ? 1e9 : share_pct, 40, true);
   bench::print_goal("device_loss_seen_ms", loss_ms < 0 ? 1e9 : loss_ms, 1100, true);
   return 0;
@@ -425,7 +549,10 @@ int call_figures() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--cold-join") {
+    return cold_join(argv[2], argv[3], std::string(argv[4]) == "prepared", 1000);
+  }
   const int result = call_figures();
   media_poll_figure();  // after the namespace's calls: it starts threads of its own
   return result;

@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
         native::call::webrtc::Options{});
   });
+  // The certificate takes up to a second to make: the running copy makes it before any join.
+  app::set_start_preparation([] { native::call::webrtc::WebRtcCallSdk::prepare_in_background(); });
 #endif
   return app::main(std::vector<std::string>(argv, argv + argc));
 }

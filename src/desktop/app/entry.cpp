@@ -30,6 +30,11 @@ std::mutex running_mutex;
 gui::App* running_app = nullptr;  // guarded by running_mutex
 int quit_signal = 0;               // guarded by running_mutex
 
+std::function<void()>& start_preparation() {
+  static std::function<void()> prepare;
+  return prepare;
+}
+
 struct RunningApp {
   explicit RunningApp(gui::App& app) {
     std::lock_guard lock(running_mutex);
@@ -75,6 +80,7 @@ int run(const std::vector<std::string>& arguments) {
   if (const OneShotCheck* check = requested_check(arguments)) return run_one_shot_check(*check);
 
   if (!has_option_argument(arguments) && !hand_off_to_running_instance(arguments)) return 0;
+  if (start_preparation()) start_preparation()();
 
   DiagnosticsLogger::install();
   const StartFlags flags = read_start_flags(arguments);
@@ -96,6 +102,10 @@ bool hand_off_to_running_instance(const std::vector<std::string>& arguments) {
   const auto link = deep_link_argument(arguments);
   const bool pass = link && link->find('\0') == std::string::npos;
   return wexa_single_instance(pass ? link->c_str() : nullptr) == 1;
+}
+
+void set_start_preparation(std::function<void()> prepare) {
+  start_preparation() = std::move(prepare);
 }
 
 int main(const std::vector<std::string>& arguments) {

@@ -234,13 +234,13 @@ bool JanusServer::start(const Config& config, std::string* error) {
     if (error != nullptr) *error = "no free port on " + config_.address;
     return false;
   }
-  const int rtp_min = 20000 + (ws_port_ % 300) * 100;
+  const auto [rtp_min, rtp_max] = rtp_ports();
   const std::vector<std::pair<std::string, std::string>> values = {
       {"ADDRESS", config_.address},
       {"SECRET", secret_},
       {"RECLAIM", std::to_string(config_.reclaim_seconds)},
       {"RTP_MIN", std::to_string(rtp_min)},
-      {"RTP_MAX", std::to_string(rtp_min + 99)},
+      {"RTP_MAX", std::to_string(rtp_max)},
       {"WS_PORT", std::to_string(ws_port_)},
       {"ENFORCE", config_.interface_name.empty()
                       ? std::string()
@@ -398,6 +398,11 @@ std::string JanusServer::log_problems() const {
     }
   }
   return out.size() > 12000 ? out.substr(out.size() - 12000) : out;
+}
+
+std::pair<int, int> JanusServer::rtp_ports() const {
+  const int first = 20000 + (ws_port_ % 300) * 100;
+  return {first, first + 99};
 }
 
 std::string JanusServer::url() const {

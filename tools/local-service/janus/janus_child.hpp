@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace janus_child {
 
@@ -43,6 +44,8 @@ class JanusServer {
   // Warnings and errors from the server's log, for a failing test's evidence.
   std::string log_problems() const;
   int ws_port() const { return ws_port_; }
+  // The first and last UDP port of the server's media (a hundred, chosen by its WebSocket port).
+  std::pair<int, int> rtp_ports() const;
   pid_t pid() const { return pid_; }
 
  private:

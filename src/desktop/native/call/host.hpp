@@ -173,8 +173,10 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   std::int64_t speaker_test_until = 0;  // entries only
 };
 
-// The synthetic media of a test call: the moving-bar camera picture (I420, 640 × 360) and the
-// 20 ms chunks of the gliding tone (16 kHz mono).
+// The synthetic media of a test call: the moving-bar camera picture (I420, 640 × 360; picture n
+// has its bar at n mod 640 and n mod 2^20 in its bottom 16 rows) and the 20 ms chunks of the
+// gliding tone (16 kHz mono).
+inline constexpr int synthetic_number_bits = 20;
 std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n);
 std::vector<std::int16_t> synthetic_sound_chunk(std::uint64_t c);
 // The test screen of a synthetic share: I420, 1280 × 720, a bar moving 8 columns per picture.

@@ -103,6 +103,14 @@ std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n) {
     row[x] = std::abs(x - p) < 22 ? 220 : ((x / 80) % 2 == 0 ? 64 : 104);
   }
   for (int y = 0; y < height; ++y) std::copy(row, row + width, picture.begin() + y * width);
+  // The bottom 16 rows number the picture (20 bits, highest first, 32 pixels each): a receiver
+  // can tell a whole picture from one decoded against the wrong reference.
+  for (int bit = 0; bit < synthetic_number_bits; ++bit) {
+    const bool set = ((n >> (synthetic_number_bits - 1 - bit)) & 1U) != 0;
+    for (int y = height - 16; y < height; ++y) {
+      std::fill_n(picture.begin() + y * width + bit * 32, 32, set ? 220 : 64);
+    }
+  }
   return picture;
 }
 

@@ -5,6 +5,7 @@
 #include <gst/sdp/sdp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -32,6 +33,29 @@ GstPadProbeReturn count_bytes(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer c
     total->fetch_add(gst_buffer_get_size(buffer));
   }
   return GST_PAD_PROBE_OK;
+}
+
+// Transport-wide congestion control: every packet of the bundle carries one sequence number the
+// receiver reports back on, so the server can pace by what arrived. One extension id for all
+// media of the bundle, as the id names the extension across it.
+constexpr const char* kTransportCcUri =
+    "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
+
+// Adds the extension and its feedback to a sender's caps; the payloader writes the extension
+// from them, the RTP session numbers it.
+void offer_transport_cc(GstElement* bin, const char* capsfilter) {
+  GstElement* filter = gst_bin_get_by_name(GST_BIN(bin), capsfilter);
+  if (filter == nullptr) return;
+  GstCaps* caps = nullptr;
+  g_object_get(filter, "caps", &caps, nullptr);
+  if (caps != nullptr) {
+    caps = gst_caps_make_writable(caps);
+    gst_caps_set_simple(caps, "rtcp-fb-transport-cc", G_TYPE_BOOLEAN, TRUE, "extmap-1",
+                        G_TYPE_STRING, kTransportCcUri, nullptr);
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+  }
+  gst_object_unref(filter);
 }
 
 // Retransmission for the picture; late sound is worse than lost sound.
@@ -116,6 +140,10 @@ Peer::~Peer() {
     own_channel_ = nullptr;
   }
   if (rtc_ != nullptr) {
+    if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(rtc_), "rtpbin")) {
+      g_signal_handlers_disconnect_by_data(rtpbin, this);
+      gst_object_unref(rtpbin);
+    }
     g_signal_handlers_disconnect_by_data(rtc_, this);
     gst_object_unref(rtc_);
   }
@@ -204,6 +232,7 @@ bool Peer::link_media() {
   if (media == nullptr) return false;
   gst_bin_add(GST_BIN(pipe_), media);
   for (const char* out : {"vout", "aout"}) {
+    offer_transport_cc(media, out);
     GstElement* caps = gst_bin_get_by_name(GST_BIN(media), out);
     GstPad* src = gst_element_get_static_pad(caps, "src");
     GstPad* ghost = gst_ghost_pad_new(out, src);
@@ -272,7 +301,7 @@ bool Peer::start_screen(GstElement* source, const Encoding& e) {
   const std::string desc =
       screen_encoder_description(e) + " ! rtpvp8pay name=vpay pt=96 mtu=1200 picture-id-mode=15-bit ssrc=" +
       std::to_string(random_ssrc()) +
-      " ! capsfilter caps=\"application/x-rtp,media=video,encoding-name=VP8,payload=96,"
+      " ! capsfilter name=vout caps=\"application/x-rtp,media=video,encoding-name=VP8,payload=96,"
       "clock-rate=90000,rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,"
       "rtcp-fb-ccm-fir=(boolean)true\"";
   GError* error = nullptr;
@@ -283,6 +312,7 @@ bool Peer::start_screen(GstElement* source, const Encoding& e) {
     gst_object_unref(source);
     return false;
   }
+  offer_transport_cc(encode, "vout");
   gst_object_ref(rtc_);
   gst_bin_add_many(GST_BIN(pipe_), source, encode, rtc_, nullptr);
   screen_feed_ = gst_bin_get_by_name(GST_BIN(source), "feed");
@@ -395,6 +425,12 @@ bool Peer::start_subscriber(const std::string& offer_sdp) {
                      choose_nack(trans, kind);
                    }),
                    nullptr);
+  // webrtcbin 1.22 finds no transceiver for the server's SSRCs when it makes a subscription's
+  // jitter buffers, so they never ask for a lost packet again: ask for the picture's here.
+  if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(rtc_), "rtpbin")) {
+    g_signal_connect(rtpbin, "new-jitterbuffer", G_CALLBACK(&Peer::on_new_jitterbuffer), this);
+    gst_object_unref(rtpbin);
+  }
   handed_over(this);  // to the pipeline's streaming threads and signals
   if (gst_element_set_state(pipe_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
   // Without a channel of our own on the subscription, the server's relayed channel never opens.
@@ -411,6 +447,7 @@ bool Peer::answer_offer(const std::string& offer_sdp) {
   if (rtc_ == nullptr || stopping_) return false;
   GstSDPMessage* sdp = nullptr;
   if (gst_sdp_message_new_from_text(offer_sdp.c_str(), &sdp) != GST_SDP_OK) return false;
+  note_sound_ssrcs(sdp);
   GstWebRTCSessionDescription* offer =
       gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, sdp);
   GstPromise* promise = gst_promise_new_with_change_func(
@@ -608,6 +645,32 @@ void Peer::request_stats() {
   g_signal_emit_by_name(rtc_, "get-stats", nullptr, promise);
 }
 
+void Peer::note_sound_ssrcs(const GstSDPMessage* offer) {
+  const std::lock_guard guard(ssrc_lock_);
+  for (guint m = 0; m < gst_sdp_message_medias_len(offer); ++m) {
+    const GstSDPMedia* media = gst_sdp_message_get_media(offer, m);
+    if (g_strcmp0(gst_sdp_media_get_media(media), "audio") != 0) continue;
+    for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+      const GstSDPAttribute* attr = gst_sdp_media_get_attribute(media, a);
+      if (g_strcmp0(attr->key, "ssrc") == 0 && attr->value != nullptr) {
+        sound_ssrcs_.insert(static_cast<guint>(std::strtoul(attr->value, nullptr, 10)));
+      }
+    }
+  }
+}
+
+void Peer::on_new_jitterbuffer(GstElement*, GstElement* jitterbuffer, guint, guint ssrc,
+                               gpointer data) {
+  taken_over(data);
+  auto* self = static_cast<Peer*>(data);
+  bool sound = false;
+  {
+    const std::lock_guard guard(self->ssrc_lock_);
+    sound = self->sound_ssrcs_.contains(ssrc);
+  }
+  if (!sound) g_object_set(jitterbuffer, "do-retransmission", TRUE, nullptr);
+}
+
 void Peer::on_pad_added(GstElement*, GstPad* pad, gpointer data) {
   taken_over(data);
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
@@ -625,7 +688,10 @@ void Peer::link_decoder(GstPad* pad) {
   const bool video = enc == "VP8";
   const bool audio = enc == "OPUS";
   if (video) {
-    desc = "queue ! rtpvp8depay name=depay ! vp8dec ! videoconvert ! video/x-raw,format=BGRA ! "
+    // A picture that stays incomplete asks the sender for a keyframe at once: the damage lasts
+    // a round trip, not until the sender's next periodic keyframe.
+    desc = "queue ! rtpvp8depay name=depay request-keyframe=true ! vp8dec ! videoconvert ! "
+           "video/x-raw,format=BGRA ! "
            "appsink name=sink sync=false max-buffers=2 drop=true emit-signals=true";
   } else if (audio) {
     desc = "queue ! rtpopusdepay name=depay ! opusdec ! audioconvert ! audioresample ! "

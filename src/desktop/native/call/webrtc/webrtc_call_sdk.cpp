@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <thread>
@@ -1158,6 +1159,32 @@ WebRtcCallSdk::WebRtcCallSdk(Options options)
     : engine_(std::make_unique<Engine>(std::move(options))) {}
 
 WebRtcCallSdk::~WebRtcCallSdk() = default;
+
+void WebRtcCallSdk::prepare_in_background() {
+  struct Preparation {
+    std::thread thread;
+    ~Preparation() {
+      if (thread.joinable()) thread.join();
+    }
+  };
+  static Preparation preparation;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    preparation.thread = std::thread([] {
+      init_gstreamer();
+      // dtlsdec makes the certificate the whole process shares; the others load the plugins a
+      // call links (a first join would load them one by one).
+      for (const char* name :
+           {"dtlsdec", "webrtcbin", "rtpbin", "nicesrc", "nicesink", "dtlssrtpenc", "dtlssrtpdec",
+            "srtpenc", "srtpdec", "sctpenc", "sctpdec", "rtprtxsend", "rtprtxreceive", "vp8enc",
+            "vp8dec", "opusenc", "opusdec", "rtpvp8pay", "rtpvp8depay", "rtpopuspay",
+            "rtpopusdepay", "videoconvert", "audioconvert", "audioresample", "appsrc",
+            "appsink"}) {
+        if (GstElement* e = gst_element_factory_make(name, nullptr)) gst_object_unref(e);
+      }
+    });
+  });
+}
 
 bool WebRtcCallSdk::available() {
   init_gstreamer();

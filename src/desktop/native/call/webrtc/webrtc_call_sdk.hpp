@@ -27,6 +27,10 @@ class WebRtcCallSdk final : public CallSdk {
 
   // True when GStreamer and the elements a call needs are present.
   static bool available();
+  // Makes the process's DTLS certificate and loads the call's elements on a thread of their own,
+  // once per process, so that a first join costs what a later one does; an engine started
+  // meanwhile waits for the certificate instead of making a second. The thread is joined at exit.
+  static void prepare_in_background();
 
   void add_listener(CallEvents* listener) override;
   void remove_listener(CallEvents* listener) override;
