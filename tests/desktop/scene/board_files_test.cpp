@@ -186,7 +186,7 @@ TEST(BoardPdf, PagesRenderOnScreen) {
   f.settle();
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
   EXPECT_EQ(f.b().page_images.size(), 1u);
-  EXPECT_GT(f.b().pdf_page_paints, 0u);
+  EXPECT_GT(f.b().counts().pdf_page_paints, 0u);
   // The built-in page is 800 × 600 points with a salmon square at (40..240, 320..520) from the top.
   const gui::Point square = f.on_screen({100 + 140, 100 + 420});
   EXPECT_TRUE(testing::close_to(f.d().pixel(square), 0xDE8A73, 20));
