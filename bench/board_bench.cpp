@@ -172,7 +172,7 @@ InsertRun insert_picture_run(const std::filesystem::path& jpeg) {
       const Board& t = s.app.read(s.board);
       std::fprintf(stderr, "tick %.2f ms cpu: loading %d objects %zu draws %llu rasters %zu\n",
                    cpu - last_cpu, int(t.loading_file), t.model.doc.objects.size(),
-                   (unsigned long long)t.draws, t.display_rasters.size());
+                   (unsigned long long)t.counts().draws, t.display_rasters.size());
     }
     run.stall_ms = std::max(run.stall_ms, cpu - last_cpu);
     run.stall_wall_ms = std::max(run.stall_wall_ms, ms_since(last_wall));
@@ -182,9 +182,9 @@ InsertRun insert_picture_run(const std::filesystem::path& jpeg) {
     for (const auto& [source, sizes] : b.display_rasters)
       for (const auto& r : sizes) scaled = scaled || r.ready != nullptr;
     if (scaled && !shown_at) {
-      shown_at = b.draws;
+      shown_at = b.counts().draws;
       s.app.update(s.board, [](Board&, Board::Cx& cx) { cx.notify(); });
-    } else if (shown_at && b.draws > *shown_at) {
+    } else if (shown_at && b.counts().draws > *shown_at) {
       loop.quit();
     }
     last_cpu = thread_cpu_ms();

@@ -15,13 +15,13 @@
 
 #include "core/base/uuid.hpp"
 #include "core/control/account_data.hpp"
-#include "core/control/checks/pump.hpp"
-#include "core/control/checks/refusal.hpp"
-#include "core/control/checks/upload_together.hpp"
+#include "core/checks/pump.hpp"
+#include "core/checks/refusal.hpp"
+#include "core/checks/upload_together.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/materials/library.hpp"
 #include "core/control/scene/materials.hpp"
-#include "core/transport/loopback/live_parts.hpp"
+#include "core/checks/live_parts.hpp"
 #include "goal.hpp"
 #include "local_service.hpp"
 #include "shell/run_program.hpp"
@@ -113,7 +113,7 @@ double scene_commit_ms() {
   const materials::CancelFlag cancel{false};
   const std::vector<std::filesystem::path> paths{kFixture};
   const auto assets =
-      need(control::checks::upload_together(teacher, tenant, course_id, paths, cancel), "upload");
+      need(checks::upload_together(teacher, tenant, course_id, paths, cancel), "upload");
   auto preparation =
       need(control::materials::create_preparation(teacher, tenant, course_id, "bench"), "prep");
   preparation.items = {need(control::materials::get_manifest(teacher, tenant, assets[0]), "item")};
@@ -134,7 +134,7 @@ double scene_commit_ms() {
                                                       {"endsAt", "2027-01-01T00:45:00Z"},
                                                       {"timeZone", "Pacific/Auckland"}}),
                            "lesson");
-  const auto live = transport::loopback::live_parts();
+  const auto live = checks::loopback_parts();
   auto teacher_room = need(control::room::RoomClient::join(
                                live.open, teacher,
                                {tenant, lesson["id"], true, base::Uuid::new_v4().to_string()}),
@@ -144,7 +144,7 @@ double scene_commit_ms() {
                                {tenant, lesson["id"], false, base::Uuid::new_v4().to_string()}),
                            "student join");
   auto linked = need(live.link(teacher_room, student_room), "link");
-  const control::checks::PumpPair pair{teacher_room, student_room, linked.first.get(),
+  const checks::PumpPair pair{teacher_room, student_room, linked.first.get(),
                                        linked.second.get()};
   const auto& item = preparation.items[0];
   const auto& version = std::get<model::preparation::Source::AssetVersion>(item.source.value);
@@ -154,7 +154,7 @@ double scene_commit_ms() {
   const auto handle = need(teacher_room.handle(), "handle");
   const auto started = Clock::now();
   // The add blocks for the teacher's own receipt; the student is pumped meanwhile.
-  need(control::checks::run_while_pumping(
+  need(checks::run_while_pumping(
            pair,
            [&] {
              return control::scene::add_from_preparation(
@@ -163,11 +163,11 @@ double scene_commit_ms() {
            },
            [](std::chrono::milliseconds) {}),
        "add");
-  const auto seen = control::checks::scene_revision("1");
+  const auto seen = checks::scene_revision("1");
   while (!seen(student_room.state())) {
     if (Clock::now() - started > std::chrono::seconds(15))
       throw std::runtime_error("the student never saw revision 1");
-    control::checks::pump(pair);
+    checks::pump(pair);
   }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   teacher_room.leave();

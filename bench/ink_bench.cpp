@@ -95,7 +95,7 @@ struct InkBoard {
       app.run_until_idle(std::chrono::seconds(60));
       redraw();
       const Board& bd = b();
-      if (bd.ink_fallback_paints == 0 && bd.ink_tiles_pending.empty()) return;
+      if (bd.ink_cache().fallback_paints == 0 && bd.ink_cache().pending.empty()) return;
     }
   }
   // The worst frame from a change until its ink has settled into tiles again.
@@ -107,7 +107,7 @@ struct InkBoard {
       app.run_until_idle(std::chrono::seconds(60));
       worst = std::max(worst, frame_cpu_ms());
       const Board& bd = b();
-      if (bd.ink_fallback_paints == 0 && bd.ink_tiles_pending.empty()) break;
+      if (bd.ink_cache().fallback_paints == 0 && bd.ink_cache().pending.empty()) break;
     }
     return worst;
   }
@@ -197,13 +197,13 @@ DenseRun dense_board() {
   });
   s.settle();
   DenseRun run;
-  run.tiles = s.b().ink_tiles.size();
+  run.tiles = s.b().ink_cache().tiles.size();
   for (int i = 0; i < 5; ++i) s.frame_cpu_ms();
   std::vector<double> cpu;
   const auto t0 = Clock::now();
   for (int i = 0; i < 60; ++i) {
     cpu.push_back(s.frame_cpu_ms());
-    if (s.b().ink_tile_paints != 1 || s.b().ink_fallback_paints != 0) {
+    if (s.b().ink_cache().tile_paints != 1 || s.b().ink_cache().fallback_paints != 0) {
       std::fprintf(stderr, "ink_bench: a measured frame was not drawn from tiles\n");
     }
   }
@@ -339,8 +339,8 @@ SoakRun lesson() {
     }
   }
   run.objects_at_end = s.b().model.doc.objects.size();
-  run.tiles_at_end = s.b().ink_tiles.size();
-  run.meshes_at_end = s.b().ink_meshes.size();
+  run.tiles_at_end = s.b().ink_cache().tiles.size();
+  run.meshes_at_end = s.b().ink_cache().meshes.size();
   std::printf("lesson: %d page turns, %zu objects at the end, %zu tiles and %zu meshes cached\n",
               turns, run.objects_at_end, run.tiles_at_end, run.meshes_at_end);
   return run;

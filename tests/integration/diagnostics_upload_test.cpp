@@ -10,7 +10,7 @@
 
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
-#include "core/media_diagnostics/upload.hpp"
+#include "core/media_diagnostics/sending/upload.hpp"
 #include "local_service.hpp"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 
 #include "core/base/base64.hpp"
 #include "core/base/digest.hpp"
-#include "core/media_diagnostics/upload.hpp"
+#include "core/media_diagnostics/sending/upload.hpp"
 #include "local_service.hpp"
 #include "raw_http.hpp"
 

@@ -4,25 +4,25 @@
 #include <cstdio>
 
 #include "core/control/auth/email_smoke.hpp"
-#include "core/control/auth/oidc_smoke.hpp"
-#include "core/control/checks/course_invitation.hpp"
-#include "core/control/checks/material_smoke.hpp"
-#include "core/control/pdf_view_check/check.hpp"
-#include "core/transport/loopback/live_parts.hpp"
+#include "core/checks/oidc_smoke.hpp"
+#include "core/checks/course_invitation.hpp"
+#include "core/checks/material_smoke.hpp"
+#include "core/checks/pdf_view.hpp"
+#include "core/checks/live_parts.hpp"
 
 namespace app {
 namespace {
 
 std::expected<void, std::string> material_smoke() {
-  return control::checks::run_material_smoke(transport::loopback::live_parts());
+  return checks::run_material_smoke(checks::loopback_parts());
 }
 
 std::expected<void, std::string> control_smoke() {
-  return control::checks::run_course_invitation_check(transport::loopback::live_parts());
+  return checks::run_course_invitation_check(checks::loopback_parts());
 }
 
 std::expected<void, std::string> oidc_provider_smoke() {
-  return control::auth::run_oidc_provider_smoke(transport::loopback::live_parts());
+  return checks::run_oidc_provider_smoke(checks::loopback_parts());
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ std::span<const OneShotCheck> one_shot_checks() {
       {"--oidc-provider-smoke",
        "OIDC_PROVIDER_SMOKE_FAILED: ", &oidc_provider_smoke},
       {"--material-smoke", "MATERIAL_SMOKE_FAILED: ", &material_smoke},
-      {"--pdf-view-smoke", "PDF_VIEW_SMOKE_FAILED: ", &control::pdf_view_check::run},
+      {"--pdf-view-smoke", "PDF_VIEW_SMOKE_FAILED: ", &checks::pdf_view::run},
       {"--control-smoke", "CONTROL_SMOKE_FAILED: ", &control_smoke},
   };
   return checks;

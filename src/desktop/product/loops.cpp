@@ -3,7 +3,7 @@
 #include "core/control/data_folders.hpp"
 #include "core/control/recordings/pending.hpp"
 #include "core/media_diagnostics/recorder.hpp"
-#include "core/media_diagnostics/upload.hpp"
+#include "core/media_diagnostics/sending/upload.hpp"
 #include "desktop/product/recording/active.hpp"
 
 namespace product {

@@ -12,7 +12,7 @@
 #include "core/control/quick/quick_class.hpp"
 #include "core/control/recordings/store.hpp"
 #include "core/control/service_address.hpp"
-#include "core/media_diagnostics/upload.hpp"
+#include "core/media_diagnostics/sending/upload.hpp"
 
 namespace product {
 

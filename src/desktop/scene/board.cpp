@@ -30,16 +30,16 @@ void Board::release_images(gui::App& app) {
   page_image_order.clear();
   images.clear();
   display_rasters.clear();
-  ink_tessellations.clear();
-  ink_meshes.clear();
-  for (const auto& [key, tile] : ink_tiles) {
+  ink_.tessellations.clear();
+  ink_.meshes.clear();
+  for (const auto& [key, tile] : ink_.tiles) {
     if (tile.image) app.drop_image(tile.image->id());
   }
-  ink_tiles.clear();
-  for (const auto& [spot, draft] : ink_drafts) {
+  ink_.tiles.clear();
+  for (const auto& [spot, draft] : ink_.drafts) {
     if (draft.image) app.drop_image(draft.image->id());
   }
-  ink_drafts.clear();
+  ink_.drafts.clear();
 }
 
 void Board::objects_changed(Cx& cx) {

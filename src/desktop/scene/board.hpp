@@ -26,8 +26,7 @@
 #include "desktop/pdf/pdf.hpp"
 #include "desktop/scene/board_media.hpp"
 #include "desktop/scene/ink_erasers.hpp"
-#include "desktop/scene/ink_mesh.hpp"
-#include "desktop/scene/ink_tiles.hpp"
+#include "desktop/scene/ink_tiles/ink_cache.hpp"
 #include "desktop/scene/cursors.hpp"
 #include "desktop/scene/live_previews.hpp"
 #include "desktop/scene/loaders.hpp"
@@ -104,6 +103,14 @@ struct WheelInput {
 struct KeyInput {
   std::string key;
   gui::Modifiers modifiers;
+};
+
+// What the board's paint pass counts.
+struct BoardCounts {
+  std::uint64_t draws = 0;
+  std::uint64_t frames = 0;
+  std::uint64_t pdf_page_paints = 0;
+  std::uint64_t live_paints = 0;  // others' strokes and texts in progress painted
 };
 
 // Per-board limits.
@@ -302,23 +309,9 @@ class Board {
   std::unordered_map<std::uint64_t, std::vector<DisplayRaster>> display_rasters;
   std::size_t scales_in_flight = 0;
 
-  // --- ink meshes, per object id
-  std::unordered_map<Id, ink_mesh::CachedTessellation, IdHash> ink_tessellations;
-  std::unordered_map<Id, ink_mesh::MeshEntry, IdHash> ink_meshes;
-  std::uint64_t ink_tessellated = 0;  // tessellations made, for the cache's checks
-
-  // --- ink tiles (per frame: ink_tiled_ids and the two paint counts)
-  ink_tiles::TileCache ink_tiles;
-  ink_tiles::ShownTiles ink_shown;  // what each spot last showed, for strokes added on top
-  ink_tiles::PendingTiles ink_tiles_pending;
-  ink_tiles::DraftTiles ink_drafts;  // by spot: the meshes of a square still waiting, as drawn
-  ink_tiles::SettleMap ink_settle;
-  ink_tiles::TiledIds ink_tiled_ids;
-  std::uint64_t ink_tile_paints = 0;
-  std::uint64_t ink_fallback_paints = 0;
-  std::uint64_t ink_tiles_rendered = 0;
-  std::size_t ink_groups_planned = 0;  // this frame
-  std::vector<gui::Task<>> ink_wakes;   // redraws 120 ms after ink changed
+  // --- the ink caches and their counts; the board's own paint pass fills them
+  ink_tiles::InkCache& ink_cache() { return ink_; }
+  const ink_tiles::InkCache& ink_cache() const { return ink_; }
 
   // --- other participants: live erasers and pointer marks
   std::vector<LiveEraserRecord> live_erasers;
@@ -344,16 +337,13 @@ class Board {
   std::string notice;
   std::optional<gui::TimePoint> notice_time;
 
-  // --- counters
-  std::uint64_t draws = 0;
-  std::uint64_t pdf_page_paints = 0;
-  std::uint64_t ink_painted = 0;
-  std::uint64_t live_paints = 0;  // others' strokes and texts in progress painted
-  std::uint64_t frame_count = 0;
+  // --- what the paint pass counts, for tests and benchmarks
+  const BoardCounts& counts() const { return counts_; }
 
  private:
   mutable PageIndex page_index_;
-  ListCursor meshes_swept_;  // where the mesh caches last read the document's change log
+  ink_tiles::InkCache ink_;
+  BoardCounts counts_;
   std::uint64_t picture_bytes() const;
   void release_images(gui::App& app);
   void paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx);

@@ -156,19 +156,19 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
     frame.pen_slot = overlay_slot(visible, leading, parent_of(ink->attachment));
   for (const LiveTextPreview& text : live_texts)
     frame.text_slots.push_back(overlay_slot(visible, leading, parent_of(text.object.attachment)));
-  ink_tiled_ids.begin_frame();
-  ink_tile_paints = 0;
-  ink_fallback_paints = 0;
-  ink_groups_planned = 0;
+  ink_.tiled_ids.begin_frame();
+  ink_.tile_paints = 0;
+  ink_.fallback_paints = 0;
+  ink_.groups_planned = 0;
   window.with_content_mask(next, [&] { paint_scene(frame, window, cx); });
-  ink_tiled_ids.end_frame();
+  ink_.tiled_ids.end_frame();
   update_web_pages(window, cx);
   overlay_rects->clear();
   evict_rasters(cx.app());
   drop_gone_meshes();
   evict_idle_tiles(cx);
-  ++draws;
-  ++frame_count;
+  ++counts_.draws;
+  ++counts_.frames;
 }
 
 void Board::paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx) {
@@ -234,7 +234,7 @@ void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window
           auto image = page_images.find(PageKey{pdf->document, page.page});
           if (image != page_images.end() && image->second.image) {
             paint_picture(pa, image->second.image, window, cx);
-            ++pdf_page_paints;
+            ++counts_.pdf_page_paints;
           }
         }
       });
@@ -274,7 +274,7 @@ void Board::paint_live_stroke(const LiveStrokePreview& stroke,
                              stroke.base_size, window);
     });
   }
-  ++live_paints;
+  ++counts_.live_paints;
 }
 
 void Board::paint_live_text_parts(const LiveTextPreview& entry,
@@ -300,21 +300,21 @@ Board::ink_group_slots(const std::vector<VisibleObject>& visible) {
 
 void Board::evict_idle_tiles(Cx& cx) {
   gui::App& app = cx.app();
-  const std::size_t held = ink_tiles.size();
+  const std::size_t held = ink_.tiles.size();
   const auto drop = [&](const gui::Image& image) { app.drop_image(image->id()); };
-  ink_tiles::evict_idle_tiles(ink_tiles, cx.foreground().now(), drop);
-  ink_tiles::evict_idle_drafts(ink_drafts, cx.foreground().now(), drop);
-  if (ink_tiles.size() != held || ink_shown.size() > ink_tiles.size()) {
-    std::erase_if(ink_shown, [&](const auto& e) {
+  ink_tiles::evict_idle_tiles(ink_.tiles, cx.foreground().now(), drop);
+  ink_tiles::evict_idle_drafts(ink_.drafts, cx.foreground().now(), drop);
+  if (ink_.tiles.size() != held || ink_.shown.size() > ink_.tiles.size()) {
+    std::erase_if(ink_.shown, [&](const auto& e) {
       const ink_tiles::TileSpot& spot = e.first;
-      return !ink_tiles.contains(
+      return !ink_.tiles.contains(
           {spot.group, e.second.content, spot.scale_bits, spot.column, spot.row});
     });
   }
   // Every group planned this frame has ink; only when others are held is the board searched.
-  if (ink_settle.size() <= ink_groups_planned) return;
+  if (ink_.settle.size() <= ink_.groups_planned) return;
   const PageIndex& index = object_index();
-  std::erase_if(ink_settle, [&](const auto& e) { return !index.has_ink_group(e.first); });
+  std::erase_if(ink_.settle, [&](const auto& e) { return !index.has_ink_group(e.first); });
 }
 
 void Board::drop_gone_meshes() {
@@ -322,17 +322,17 @@ void Board::drop_gone_meshes() {
   // document's changes touched since the last sweep say which may have gone; a whole sweep only
   // when the log cannot say (another list, or one older than the log keeps).
   const ObjectList& objects = model.doc.objects;
-  if (auto changed = objects.changed_since(meshes_swept_)) {
+  if (auto changed = objects.changed_since(ink_.meshes_swept)) {
     for (const Id& id : *changed) {
       if (model.doc.get(id)) continue;
-      ink_meshes.erase(id);
-      ink_tessellations.erase(id);
+      ink_.meshes.erase(id);
+      ink_.tessellations.erase(id);
     }
   } else {
-    std::erase_if(ink_meshes, [&](const auto& e) { return !model.doc.get(e.first); });
-    std::erase_if(ink_tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
+    std::erase_if(ink_.meshes, [&](const auto& e) { return !model.doc.get(e.first); });
+    std::erase_if(ink_.tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
   }
-  meshes_swept_ = objects.cursor();
+  ink_.meshes_swept = objects.cursor();
 }
 
 void Board::paint_pen_stroke(const std::vector<gui::Bounds>& occluders, gui::Window& window) {

@@ -46,7 +46,7 @@ void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window&
   auto it = std::find_if(sizes.begin(), sizes.end(),
                          [&](const DisplayRaster& r) { return r.width == w && r.height == h; });
   if (it != sizes.end()) {
-    it->used = frame_count;
+    it->used = counts_.frames;
     if (it->ready) {
       window.paint_image(at, it->ready, {});
       return;
@@ -58,7 +58,7 @@ void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window&
       if (oldest->ready) cx.app().drop_image(oldest->ready->id());
       sizes.erase(oldest);
     }
-    sizes.push_back({w, h, nullptr, frame_count});
+    sizes.push_back({w, h, nullptr, counts_.frames});
     ++scales_in_flight;
     cx.spawn([source, w, h](gui::WeakEntity<Board> weak, gui::App& app) {
         return scale_in_background(weak, app, source, w, h);
@@ -90,7 +90,7 @@ void Board::evict_rasters(gui::App& app) {
   for (auto it = display_rasters.begin(); it != display_rasters.end();) {
     std::erase_if(it->second, [&](const DisplayRaster& r) {
       // One in flight stays until its result comes back and finds it.
-      if (!r.ready || r.used + kRasterIdleFrames >= frame_count) return false;
+      if (!r.ready || r.used + kRasterIdleFrames >= counts_.frames) return false;
       app.drop_image(r.ready->id());
       return true;
     });

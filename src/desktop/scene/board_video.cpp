@@ -94,6 +94,9 @@ void Board::sync_videos(Cx& cx) {
     }
     videos.emplace(o.id, std::move(entry));
   }
+  // Every change comes here: the whole document and its history are read only while there is a
+  // local video to let go of.
+  if (local_videos.empty()) return;
   const IdSet referenced = model.doc.referenced_resources();
   std::erase_if(local_videos, [&](const auto& e) { return !referenced.contains(e.first); });
 }

@@ -63,7 +63,7 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
   }
   auto mesh = placed_mesh(board, entry, window.scale_factor());
   if (!mesh) return;  // tried again next frame
-  if (counted) ++board.ink_painted;
+  if (counted) ++board.ink_cache().painted;
   ink_mesh::paint(*mesh->tessellation, mesh->transform, mesh->color, window);
 }
 
@@ -111,28 +111,28 @@ std::optional<PlacedMesh> placed_mesh(Board& board, const VisibleObject& entry,
   const Rect& rect = entry.bounds;
   const ink_mesh::MeshViewKey view = view_key(board, rect, ink->extent, window_scale);
   const gui::Color color = ink_mesh::ink_color(ink->color);
-  auto mesh = board.ink_meshes.find(object.id);
-  if (mesh != board.ink_meshes.end() && mesh->second.view.same(view) &&
+  auto mesh = board.ink_cache().meshes.find(object.id);
+  if (mesh != board.ink_cache().meshes.end() && mesh->second.view.same(view) &&
       mesh->second.points == ink->points && mesh->second.width == ink->width) {
     return PlacedMesh{mesh->second.tessellation, mesh->second.transform, color};
   }
   const float level = needed_level(board, rect, ink->extent, window_scale);
-  auto cached = board.ink_tessellations.find(object.id);
+  auto cached = board.ink_cache().tessellations.find(object.id);
   ink_mesh::SharedTessellation tessellation;
-  if (cached != board.ink_tessellations.end() &&
+  if (cached != board.ink_cache().tessellations.end() &&
       cached->second.made_from(ink->points, ink->width) &&
       cached->second.tessellation->level_of_detail >= level) {
     tessellation = cached->second.tessellation;
   } else {
     auto made = ink_mesh::tessellate(*ink->points, ink->width, level);
     if (!made) return std::nullopt;
-    ++board.ink_tessellated;
+    ++board.ink_cache().tessellated;
     tessellation = std::make_shared<const ink_mesh::StrokeTessellation>(std::move(*made));
-    board.ink_tessellations[object.id] = {ink->points, ink->width, tessellation};
+    board.ink_cache().tessellations[object.id] = {ink->points, ink->width, tessellation};
   }
   const gui::MeshTransform transform =
       ink_mesh::transform(mesh_view(board), rect.position, scale_of(rect, ink->extent));
-  board.ink_meshes[object.id] = {view, ink->points, ink->width, tessellation, transform};
+  board.ink_cache().meshes[object.id] = {view, ink->points, ink->width, tessellation, transform};
   return PlacedMesh{std::move(tessellation), transform, color};
 }
 

@@ -61,7 +61,7 @@ void schedule(Board& board, const MissingTile& tile, const std::vector<TileStrok
 void remember_shown(Board& board, const TileSpot& spot, std::uint64_t content,
                     const std::vector<const TileStroke*>& in,
                     const std::function<PointList(const TileStroke*)>& points) {
-  ShownTile& shown = board.ink_shown[spot];
+  ShownTile& shown = board.ink_cache().shown[spot];
   if (shown.content == content && !shown.strokes.empty()) return;
   shown.content = content;
   shown.strokes.clear();
@@ -85,11 +85,11 @@ struct Underlay {
 
 Underlay shown_under(const Board& board, const TileSpot& spot,
                      const std::vector<const TileStroke*>& in) {
-  auto shown = board.ink_shown.find(spot);
-  if (shown == board.ink_shown.end()) return {};
-  auto tile = board.ink_tiles.find(
+  auto shown = board.ink_cache().shown.find(spot);
+  if (shown == board.ink_cache().shown.end()) return {};
+  auto tile = board.ink_cache().tiles.find(
       TileKey{spot.group, shown->second.content, spot.scale_bits, spot.column, spot.row});
-  if (tile == board.ink_tiles.end() || !tile->second.image) return {};
+  if (tile == board.ink_cache().tiles.end() || !tile->second.image) return {};
   const std::vector<ShownStroke>& before = shown->second.strokes;
   if (before.empty()) return {};
   if (before.size() < in.size()) {
@@ -306,7 +306,7 @@ void draft(Board& board, const TileSpot& spot, std::uint64_t content, const Unde
       content ^ (under.tile->image->id() * 0x9e3779b97f4a7c15ULL), drawn,
       float(double(patch.at.origin.x) * k - x), float(double(patch.at.origin.y) * k - y),
       patch.at.size.width * k, patch.at.size.height * k);
-  DraftTile& kept = board.ink_drafts[spot];
+  DraftTile& kept = board.ink_cache().drafts[spot];
   kept.last_used = now;
   if (kept.identity != identity || !kept.image) {
     if (kept.image) app.drop_image(kept.image->id());
@@ -336,6 +336,7 @@ bool cut_by_an_eraser(const Board& board, const SceneObject& object) {
 
 InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleObject>& visible,
               gui::Bounds clip, gui::Window& window, Board::Cx& cx) {
+  InkCache& cache = board.ink_cache();
   InkPlan plan;
   for (std::size_t i = 0; i < visible.size(); ++i) {
     const SceneObject& o = *visible[i].object;
@@ -379,17 +380,17 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
   const std::uint64_t signature = group_signature(s, strokes);
   const gui::TimePoint now = cx.foreground().now();
   std::optional<InkSettle> entry;
-  if (auto it = board.ink_settle.find(group); it != board.ink_settle.end()) entry = it->second;
+  if (auto it = cache.settle.find(group); it != cache.settle.end()) entry = it->second;
   const bool settled = settle(entry, signature, now);
-  board.ink_settle[group] = *entry;
-  ++board.ink_groups_planned;
+  cache.settle[group] = *entry;
+  ++cache.groups_planned;
 
   const TileRange range =
       tile_range(clip.origin.x, clip.origin.y, clip.size.width, clip.size.height, k, ox, oy);
   const std::int64_t columns = std::int64_t(range.end_column) - range.first_column;
   const std::int64_t rows = std::int64_t(range.end_row) - range.first_row;
   if (columns > 0 && rows > 0 && columns * rows > kMaxTilesPerFrame) {
-    ++board.ink_fallback_paints;
+    ++cache.fallback_paints;
     return plan;
   }
   std::vector<TileImage> tiles;
@@ -410,7 +411,7 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
                                 float((double(kTileSize) * r + double(oy)) / k)},
                                {side, side}};
       const TileSpot spot{group, scale_bits, c, r};
-      if (auto cached = board.ink_tiles.find(key); cached != board.ink_tiles.end()) {
+      if (auto cached = cache.tiles.find(key); cached != cache.tiles.end()) {
         cached->second.last_used = now;
         tiles.push_back({square, cached->second.image});
         remember_shown(board, spot, key.content, in, [&](const TileStroke* t) {
@@ -451,24 +452,24 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
   }
   if (missing.empty()) {
     // The same strokes as last frame leave the group's ids as they are.
-    if (IdSet* ids = board.ink_tiled_ids.refill(group, signature, plan.tiled.size())) {
+    if (IdSet* ids = cache.tiled_ids.refill(group, signature, plan.tiled.size())) {
       for (std::size_t i : plan.tiled) ids->insert(visible[i].object->id);
     }
-    ++board.ink_tile_paints;
+    ++cache.tile_paints;
     plan.tiles = std::move(tiles);
     return plan;
   }
   if (settled) {
     for (const MissingTile& m : missing) {
-      if (board.ink_tiles_pending.size() >= kTilesInFlight) break;
-      if (board.ink_tiles_pending.contains(m.key)) continue;
-      board.ink_tiles_pending.insert(m.key);
+      if (cache.pending.size() >= kTilesInFlight) break;
+      if (cache.pending.contains(m.key)) continue;
+      cache.pending.insert(m.key);
       schedule(board, m, strokes, inks, cx);
     }
   } else {
     // Held by the board, not detached: a board that goes cancels its wake-ups.
-    std::erase_if(board.ink_wakes, [](const gui::Task<>& t) { return t.is_done(); });
-    board.ink_wakes.push_back(cx.spawn(
+    std::erase_if(cache.wakes, [](const gui::Task<>& t) { return t.is_done(); });
+    cache.wakes.push_back(cx.spawn(
         [](gui::WeakEntity<Board> weak, gui::App& app) { return wake_after_settle(weak, app); }));
   }
   // The tiles found keep showing; only the squares still missing draw their strokes as meshes.
@@ -476,7 +477,7 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
     plan.tiles = std::move(tiles);
     plan.patches = std::move(patches);
   }
-  ++board.ink_fallback_paints;
+  ++cache.fallback_paints;
   return plan;
 }
 
@@ -505,7 +506,7 @@ void paint_plan(Board& board, const InkPlan& plan, const std::vector<VisibleObje
           ink_paint::paint_ink_object(board, visible[i], window, false);
       });
     }
-    board.ink_painted += plan.tiled.size();
+    board.ink_cache().painted += plan.tiled.size();
   } else {
     for (std::size_t i : plan.tiled) ink_paint::paint_ink_object(board, visible[i], window);
   }
@@ -531,18 +532,18 @@ gui::Task<> await_tile(gui::WeakEntity<Board> weak, gui::App& app,
   std::optional<gui::Image> image = std::move(co_await job);
   // A board that has gone drops the image: no window has seen it yet.
   (void)weak.update(app, [&](Board& b, Board::Cx& cx) {
-    b.ink_tiles_pending.erase(key);
+    b.ink_cache().pending.erase(key);
     if (image && *image) {
       // The square's own tile replaces the raster its meshes were drawn into meanwhile.
-      if (auto draft = b.ink_drafts.find({key.group, key.scale_bits, key.column, key.row});
-          draft != b.ink_drafts.end() && draft->second.content == key.content) {
+      if (auto draft = b.ink_cache().drafts.find({key.group, key.scale_bits, key.column, key.row});
+          draft != b.ink_cache().drafts.end() && draft->second.content == key.content) {
         if (draft->second.image) app.drop_image(draft->second.image->id());
-        b.ink_drafts.erase(draft);
+        b.ink_cache().drafts.erase(draft);
       }
-      CachedTile& tile = b.ink_tiles[key];
+      CachedTile& tile = b.ink_cache().tiles[key];
       if (tile.image) app.drop_image(tile.image->id());
       tile = {std::move(*image), cx.foreground().now(), std::move(sources)};
-      ++b.ink_tiles_rendered;
+      ++b.ink_cache().tiles_rendered;
     }
     cx.notify();
   });

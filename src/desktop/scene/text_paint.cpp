@@ -58,7 +58,7 @@ void Board::paint_live_text(const LiveTextPreview& entry, gui::Window& window, C
   window.paint_quad(frame, gui::Fill(), gui::Edges<float>::all(1), gui::rgb(0x92B9DF),
                     gui::BorderStyle::Solid, gui::Corners<float>::all(3));
   paint_label(window, {frame.origin.x, frame.origin.y - 16}, entry.author + "正在输入…");
-  ++live_paints;
+  ++counts_.live_paints;
 }
 
 }  // namespace scene

@@ -12,17 +12,17 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/control/checks/pictures.hpp"
-#include "core/control/checks/pump.hpp"
-#include "core/control/checks/refusal.hpp"
-#include "core/control/checks/upload_together.hpp"
+#include "core/checks/pictures.hpp"
+#include "core/checks/pump.hpp"
+#include "core/checks/refusal.hpp"
+#include "core/checks/upload_together.hpp"
 #include "support/fake_realtime.hpp"
 #include "support/room_client_probe.hpp"
 #include "temp_folder.hpp"
 
 namespace {
 
-using control::checks::PumpPair;
+using checks::PumpPair;
 using control::room::Json;
 using control::room::RoomState;
 using testing_support::FakeRealtime;
@@ -44,7 +44,7 @@ class Pumping : public ::testing::Test {
                                                 std::make_unique<testing_support::FakeLink>(fake));
   }
   // Counts the pauses instead of sleeping.
-  control::checks::Sleep counting_sleep() {
+  checks::Sleep counting_sleep() {
     return [this](std::chrono::milliseconds pause) {
       ++sleeps_;
       last_pause_ = pause;
@@ -62,7 +62,7 @@ TEST_F(Pumping, WaitThatAlreadyHoldsReturnsAfterOnePumpWithoutSleeping) {
   auto teacher = room(teacher_);
   auto student = room(student_);
   const PumpPair pair{teacher, student, nullptr, nullptr};
-  auto state = control::checks::wait_until(pair, student, control::checks::scene_revision("1"),
+  auto state = checks::wait_until(pair, student, checks::scene_revision("1"),
                                            counting_sleep());
   ASSERT_TRUE(state) << state.error();
   EXPECT_EQ(sleeps_, 0);
@@ -91,8 +91,8 @@ TEST_F(Pumping, WaitThatNeverHoldsMakes300AttemptsAndNamesStatusAndNotice) {
     student_->state = with_scene(student_->state, Json{{"revision", 1}});
     auto teacher = room(teacher_);
     auto student = room(student_);
-    auto state = control::checks::wait_until({teacher, student, nullptr, nullptr}, student,
-                                             control::checks::scene_revision("1"),
+    auto state = checks::wait_until({teacher, student, nullptr, nullptr}, student,
+                                             checks::scene_revision("1"),
                                              counting_sleep());
     ASSERT_FALSE(state);
     EXPECT_EQ(state.error(), c.expected);
@@ -103,12 +103,12 @@ TEST_F(Pumping, WaitThatNeverHoldsMakes300AttemptsAndNamesStatusAndNotice) {
 }
 
 TEST_F(Pumping, RevisionAndLeaseConditions) {
-  const auto revision = control::checks::scene_revision("2");
+  const auto revision = checks::scene_revision("2");
   EXPECT_TRUE(revision(with_scene(joined_state(), Json{{"revision", "2"}})));
   for (const Json& other : {Json("20"), Json(2), Json(), Json("")})
     EXPECT_FALSE(revision(with_scene(joined_state(), Json{{"revision", other}}))) << other.dump();
 
-  const auto back = control::checks::back_with_lease("3");
+  const auto back = checks::back_with_lease("3");
   RoomState state = with_scene(joined_state(), Json{{"revision", "2"}});
   EXPECT_TRUE(back(state));
   RoomState renewed = state;
@@ -126,12 +126,12 @@ TEST_F(Pumping, OperationRunsWhileBothRoomsArePumped) {
   const PumpPair pair{teacher, student, nullptr, nullptr};
   std::promise<void> pumped_enough;
   int pauses = 0;
-  const control::checks::Sleep sleep = [&](std::chrono::milliseconds pause) {
+  const checks::Sleep sleep = [&](std::chrono::milliseconds pause) {
     EXPECT_EQ(pause, std::chrono::milliseconds(20));
     if (++pauses == 3) pumped_enough.set_value();
   };
   auto released = pumped_enough.get_future();
-  auto result = control::checks::run_while_pumping(
+  auto result = checks::run_while_pumping(
       pair,
       [&]() -> std::expected<int, std::string> {
         released.wait();
@@ -143,11 +143,11 @@ TEST_F(Pumping, OperationRunsWhileBothRoomsArePumped) {
   EXPECT_GE(teacher_->pumps, 3);
   EXPECT_GE(student_->pumps, 3);
 
-  auto failed = control::checks::run_while_pumping(
+  auto failed = checks::run_while_pumping(
       pair, []() -> std::expected<int, std::string> { throw std::runtime_error("x"); },
       [](std::chrono::milliseconds) {});
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), control::checks::kOperationAbortedText);
+  EXPECT_EQ(failed.error(), checks::kOperationAbortedText);
 }
 
 struct Decoded {
@@ -178,7 +178,7 @@ TEST(SameNamePictures, TwoPrivatePicturesOfOneNameAndTwoColours) {
   ScopedEnv tmpdir("TMPDIR", tmp.path().string());
   std::filesystem::path folder;
   {
-    auto pictures = control::checks::write_same_name_pictures();
+    auto pictures = checks::write_same_name_pictures();
     ASSERT_TRUE(pictures) << pictures.error();
     folder = pictures->folder();
     EXPECT_EQ(folder.parent_path(), tmp.path());
@@ -194,13 +194,13 @@ TEST(SameNamePictures, TwoPrivatePicturesOfOneNameAndTwoColours) {
       const Decoded picture = decode(paths[static_cast<std::size_t>(index)]);
       ASSERT_EQ(picture.width, 8u);
       ASSERT_EQ(picture.height, 6u);
-      const auto colour = control::checks::picture_colour(index);
+      const auto colour = checks::picture_colour(index);
       for (std::size_t i = 0; i < picture.pixels.size(); ++i)
         ASSERT_EQ(picture.pixels[i], colour[i % 4]) << index << " byte " << i;
     }
-    EXPECT_EQ(control::checks::picture_colour(1)[0], 200);
+    EXPECT_EQ(checks::picture_colour(1)[0], 200);
     // A second run gets a folder of its own.
-    auto again = control::checks::write_same_name_pictures();
+    auto again = checks::write_same_name_pictures();
     ASSERT_TRUE(again) << again.error();
     EXPECT_NE(again->folder(), folder);
   }
@@ -210,7 +210,7 @@ TEST(SameNamePictures, TwoPrivatePicturesOfOneNameAndTwoColours) {
 
 TEST(SameNamePictures, UnusableTemporaryFolderIsReported) {
   ScopedEnv tmpdir("TMPDIR", std::string("/nonexistent-pelu-folder"));
-  auto pictures = control::checks::write_same_name_pictures();
+  auto pictures = checks::write_same_name_pictures();
   ASSERT_FALSE(pictures);
   EXPECT_EQ(pictures.error(), "cannot make picture folder");
 }
@@ -221,7 +221,7 @@ TEST(UploadTogether, KeepsPathOrderFirstErrorAndAbnormalEnds) {
   const std::vector<std::filesystem::path> paths{"a.png", "b.png", "c.png"};
   // The first upload finishes last: it waits until the others have begun theirs.
   std::latch others_started(2);
-  const control::checks::Uploader ordered = [&](const control::materials::UploadInput& input)
+  const checks::Uploader ordered = [&](const control::materials::UploadInput& input)
       -> std::expected<control::materials::Asset, std::string> {
     if (input.path == "a.png")
       others_started.wait();
@@ -234,7 +234,7 @@ TEST(UploadTogether, KeepsPathOrderFirstErrorAndAbnormalEnds) {
     asset.id = input.path.string();
     return asset;
   };
-  auto assets = control::checks::upload_together(control, "t", "c", paths, cancel, ordered);
+  auto assets = checks::upload_together(control, "t", "c", paths, cancel, ordered);
   ASSERT_TRUE(assets) << assets.error();
   ASSERT_EQ(assets->size(), 3u);
   EXPECT_EQ((*assets)[0].id, "a.png");
@@ -251,7 +251,7 @@ TEST(UploadTogether, KeepsPathOrderFirstErrorAndAbnormalEnds) {
       {{{"a.png", 1}, {"c.png", 2}}, "failed a.png"},
   };
   for (const auto& c : cases) {
-    const control::checks::Uploader upload = [&](const control::materials::UploadInput& input)
+    const checks::Uploader upload = [&](const control::materials::UploadInput& input)
         -> std::expected<control::materials::Asset, std::string> {
       const auto found = c.outcome.find(input.path.string());
       const int outcome = found == c.outcome.end() ? 0 : found->second;
@@ -259,7 +259,7 @@ TEST(UploadTogether, KeepsPathOrderFirstErrorAndAbnormalEnds) {
       if (outcome == 1) return std::unexpected("failed " + input.path.string());
       return control::materials::Asset{};
     };
-    auto result = control::checks::upload_together(control, "t", "c", paths, cancel, upload);
+    auto result = checks::upload_together(control, "t", "c", paths, cancel, upload);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.expected);
   }
@@ -267,7 +267,7 @@ TEST(UploadTogether, KeepsPathOrderFirstErrorAndAbnormalEnds) {
 
 // Only a 4xx answer is a refusal; a transport failure (0) or a 5xx is the failure it is.
 TEST(Refusals, HttpRefusalNeedsA4xxAnswer) {
-  const auto options = control::checks::observed_options();
+  const auto options = checks::observed_options();
   struct Case {
     int status;
     bool succeeded;
@@ -278,11 +278,11 @@ TEST(Refusals, HttpRefusalNeedsA4xxAnswer) {
                         {500, false, "服务维护中"}, {0, false, "服务维护中"},
                         {399, false, "服务维护中"}, {200, true, "accepted"}};
   for (const auto& c : cases) {
-    control::checks::forget_status();
+    checks::forget_status();
     options.agent.on_answer(c.status);
     const std::expected<int, std::string> result =
         c.succeeded ? std::expected<int, std::string>(1) : std::unexpected("服务维护中");
-    const auto judged = control::checks::expect_http_refusal(result, "accepted");
+    const auto judged = checks::expect_http_refusal(result, "accepted");
     if (!c.outcome) {
       EXPECT_TRUE(judged) << c.status;
     } else {
@@ -291,9 +291,9 @@ TEST(Refusals, HttpRefusalNeedsA4xxAnswer) {
     }
   }
   // The status is kept per thread: another thread's answer does not count here.
-  control::checks::forget_status();
+  checks::forget_status();
   std::thread([&] { options.agent.on_answer(403); }).join();
-  EXPECT_EQ(control::checks::last_status(), 0);
+  EXPECT_EQ(checks::last_status(), 0);
 }
 
 TEST(Refusals, RealtimeRejectIsNotABusyQueueOrAMissingReceipt) {
@@ -301,15 +301,15 @@ TEST(Refusals, RealtimeRejectIsNotABusyQueueOrAMissingReceipt) {
                                                 {"只有老师可以移动素材", true},
                                                 {"同步队列繁忙", false},
                                                 {"操作尚未确认，请核对同步状态", false},
-                                                {std::string(control::checks::kOperationAbortedText), false},
+                                                {std::string(checks::kOperationAbortedText), false},
                                                 {"", false}};
   for (const auto& [text, reject] : cases) {
-    EXPECT_EQ(control::checks::is_realtime_reject(text), reject) << text;
-    const auto judged = control::checks::expect_realtime_reject(
+    EXPECT_EQ(checks::is_realtime_reject(text), reject) << text;
+    const auto judged = checks::expect_realtime_reject(
         std::expected<int, std::string>(std::unexpected(text)), "moved");
     EXPECT_EQ(judged.has_value(), reject) << text;
   }
-  EXPECT_EQ(control::checks::expect_realtime_reject(std::expected<int, std::string>(1), "moved")
+  EXPECT_EQ(checks::expect_realtime_reject(std::expected<int, std::string>(1), "moved")
                 .error(),
             "moved");
 }

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "core/control/checks/latest_time.hpp"
-#include "core/control/checks/vendor_user.hpp"
+#include "core/checks/latest_time.hpp"
+#include "core/transport/loopback/vendor_user.hpp"
 #include "core/control/counting_reader.hpp"
 #include "core/control/int_field.hpp"
 #include "core/control/mark_fields.hpp"
@@ -22,7 +22,7 @@ TEST(MarkFields, ExactKeysOnly) {
 }
 
 TEST(LatestTime, ComparesInstantsAndSkipsUnreadableTexts) {
-  using control::checks::latest_time;
+  using checks::latest_time;
   EXPECT_FALSE(latest_time(std::vector<std::string>{}));
   EXPECT_FALSE(latest_time(std::vector<std::string>{"2025-03-01", "soon"}));
   auto only_last = latest_time(std::vector<std::string>{"x", "2025-03-01", "2025-03-01T02:00:00Z"});
@@ -52,17 +52,17 @@ TEST(VendorUser, FirstMatchingBindingOfTheLocalParticipant) {
       {"participantId":"p0","vendorUserId":"v0"},
       {"participantId":"p1","vendorUserId":"v1"},
       {"participantId":"p1","vendorUserId":"v2"}]}})");
-  EXPECT_EQ(control::checks::local_vendor_user_id(document, participant).value(), "v1");
+  EXPECT_EQ(transport::loopback::local_vendor_user_id(document, participant).value(), "v1");
   EXPECT_FALSE(
-      control::checks::local_vendor_user_id(Json::parse(R"({"mediaPlan":{}})"), participant));
-  EXPECT_FALSE(control::checks::local_vendor_user_id(
+      transport::loopback::local_vendor_user_id(Json::parse(R"({"mediaPlan":{}})"), participant));
+  EXPECT_FALSE(transport::loopback::local_vendor_user_id(
       Json::parse(R"({"mediaPlan":{"bindings":{}}})"), participant));
-  EXPECT_FALSE(control::checks::local_vendor_user_id(
+  EXPECT_FALSE(transport::loopback::local_vendor_user_id(
       Json::parse(R"({"mediaPlan":{"bindings":[{"participantId":"p1","vendorUserId":7}]}})"),
       participant));
   // A participant record without "id" matches a binding without "participantId".
   EXPECT_EQ(
-      control::checks::local_vendor_user_id(
+      transport::loopback::local_vendor_user_id(
           Json::parse(R"({"mediaPlan":{"bindings":[{"vendorUserId":"anon"}]}})"), Json::object())
           .value(),
       "anon");

@@ -12,13 +12,13 @@
 
 #include "core/base/rfc3339.hpp"
 #include "core/control/account_data.hpp"
-#include "core/control/checks/pump.hpp"
+#include "core/checks/pump.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/materials/library.hpp"
 #include "core/model/service/grant.hpp"
 #include "core/control/service_address.hpp"
 #include "core/transport/dual/dual_transport.hpp"
-#include "core/transport/loopback/live_parts.hpp"
+#include "core/checks/live_parts.hpp"
 #include "core/transport/relay/relay_transport.hpp"
 #include "core/transport/trtc/message_bus.hpp"
 #include "core/transport/trtc/trtc_transport.hpp"
@@ -189,7 +189,7 @@ class SharedClass : public ::testing::Test {
 
   // One turn of the room view: pump, hand the states over, run the 150 ms refresh.
   void turn() {
-    control::checks::pump({*teach.room, *learn.room, teach.end, learn.end});
+    checks::pump({*teach.room, *learn.room, teach.end, learn.end});
     for (Side* side : {&teach, &learn}) {
       const auto state = side->room->state();
       auto handle = state.joined ? side->room->handle() : std::unexpected(std::string());
@@ -245,7 +245,7 @@ class SharedClass : public ::testing::Test {
                  const std::function<bool()>& done) {
     std::atomic<bool> answered{false};
     std::expected<Json, std::string> answer = std::unexpected(std::string("no answer"));
-    Json body = control::checks::cut_request(side.room->state());
+    Json body = checks::cut_request(side.room->state());
     body["deviceId"] = side.device;
     std::thread cutter([&] {
       answer = teacher->request<Json>("POST", "v1/_test/disconnect", body);
@@ -265,8 +265,8 @@ class SharedClass : public ::testing::Test {
   std::optional<ControlClient> teacher, student;
   std::string tenant;
   std::vector<model::board::Source> sources;
-  control::checks::LiveParts live = transport::loopback::live_parts();
-  control::checks::LinkedRooms ends;
+  checks::LiveParts live = checks::loopback_parts();
+  checks::LinkedRooms ends;
   gui::App app{{.manual_clock = true}};
   Side teach, learn;
 };

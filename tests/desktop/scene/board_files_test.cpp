@@ -186,7 +186,7 @@ TEST(BoardPdf, PagesRenderOnScreen) {
   f.settle();
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
   EXPECT_EQ(f.b().page_images.size(), 1u);
-  EXPECT_GT(f.b().pdf_page_paints, 0u);
+  EXPECT_GT(f.b().counts().pdf_page_paints, 0u);
   // The built-in first page is 600 × 760 points with a pot at (120..230, 400..500) from the top.
   const gui::Point pot = f.on_screen({100 + 150, 100 + 450});
   EXPECT_TRUE(testing::close_to(f.d().pixel(pot), 0xD1B38D, 20));

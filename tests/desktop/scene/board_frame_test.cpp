@@ -97,7 +97,7 @@ TEST(BoardFrame, ObjectsTouchingTheEdgeAreVisible) {
   ASSERT_EQ(visible.size(), 2u);
   EXPECT_EQ(visible[0].object->title, "左");
   EXPECT_EQ(visible[1].object->title, "下");
-  EXPECT_GT(f.b().draws, 0u);
+  EXPECT_GT(f.b().counts().draws, 0u);
 }
 
 // A board laid out at a width and a left margin that the test changes.

@@ -104,13 +104,13 @@ TEST_F(Erasers, TheBoardRedrawsOnlyWhenTheListChanged) {
   f.d().draw();
   f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink(list, cx); });
   f.d().draw();
-  const std::uint64_t frames = f.b().frame_count;
+  const std::uint64_t frames = f.b().counts().frames;
   f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink(list, cx); });
   f.app.run_until_idle();
-  EXPECT_EQ(f.b().frame_count, frames);
+  EXPECT_EQ(f.b().counts().frames, frames);
   f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink({eraser(list[0].key, 11)}, cx); });
   f.app.run_until_idle();
-  EXPECT_GT(f.b().frame_count, frames);
+  EXPECT_GT(f.b().counts().frames, frames);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "desktop/scene/ink_mesh.hpp"
+#include "desktop/scene/ink_mesh/ink_mesh.hpp"
 #include "support/test_name.hpp"
 
 namespace scene::ink_mesh {

@@ -32,15 +32,15 @@ TEST(InkPaint, AStrokeReachesTheScreenAndIsCounted) {
   f.d().draw();
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kPen, 30));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 215})), kBoardColor));
-  EXPECT_GT(f.b().ink_painted, 0u);
-  EXPECT_EQ(f.b().ink_meshes.size(), 1u);
+  EXPECT_GT(f.b().ink_cache().painted, 0u);
+  EXPECT_EQ(f.b().ink_cache().meshes.size(), 1u);
 }
 
 TEST(InkPaint, PanningRebuildsThePathButTessellatesOnce) {
   BoardFixture f;
   add_stroke(f);
   f.d().draw();
-  const std::uint64_t made = f.b().ink_tessellated;
+  const std::uint64_t made = f.b().ink_cache().tessellated;
   EXPECT_EQ(made, 1u);
   for (int i = 0; i < 5; ++i) {
     f.with([](Board& b, Board::Cx& cx) {
@@ -49,7 +49,7 @@ TEST(InkPaint, PanningRebuildsThePathButTessellatesOnce) {
     });
     f.d().draw();
   }
-  EXPECT_EQ(f.b().ink_tessellated, made);
+  EXPECT_EQ(f.b().ink_cache().tessellated, made);
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kPen, 30));
 }
 
@@ -61,23 +61,23 @@ TEST(InkPaint, ZoomOutKeepsTheFinerMeshAndZoomInMakesANewOne) {
     cx.notify();
   });
   f.d().draw();
-  ASSERT_EQ(f.b().ink_tessellated, 1u);
-  const Id id = f.b().ink_tessellations.begin()->first;
-  const float window_scale = f.b().ink_meshes.at(id).view.window_scale;
-  EXPECT_EQ(f.b().ink_tessellations.at(id).tessellation->level_of_detail,
+  ASSERT_EQ(f.b().ink_cache().tessellated, 1u);
+  const Id id = f.b().ink_cache().tessellations.begin()->first;
+  const float window_scale = f.b().ink_cache().meshes.at(id).view.window_scale;
+  EXPECT_EQ(f.b().ink_cache().tessellations.at(id).tessellation->level_of_detail,
             ink_mesh::level_of_detail(1.5f * window_scale));
   f.with([](Board& b, Board::Cx& cx) {
     b.model.zoom = 0.75f;
     cx.notify();
   });
   f.d().draw();
-  EXPECT_EQ(f.b().ink_tessellated, 1u);
+  EXPECT_EQ(f.b().ink_cache().tessellated, 1u);
   f.with([](Board& b, Board::Cx& cx) {
     b.model.zoom = 3.5f;
     cx.notify();
   });
   f.d().draw();
-  EXPECT_EQ(f.b().ink_tessellated, 2u);
+  EXPECT_EQ(f.b().ink_cache().tessellated, 2u);
 }
 
 TEST(InkPaint, RecolouringRepaintsWithoutRebuilding) {
@@ -89,7 +89,7 @@ TEST(InkPaint, RecolouringRepaintsWithoutRebuilding) {
     cx.notify();
   });
   f.d().draw();
-  EXPECT_EQ(f.b().ink_tessellated, 1u);
+  EXPECT_EQ(f.b().ink_cache().tessellated, 1u);
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), 0xE02010, 30));
 }
 
@@ -107,8 +107,8 @@ TEST(InkPaint, ReplacedPointsOfTheSameLengthNeverShowStaleInk) {
     cx.notify();
   });
   f.d().draw();
-  EXPECT_NE(f.b().ink_meshes.at(id).points.get(), nullptr);
-  EXPECT_EQ(f.b().ink_tessellated, 2u);
+  EXPECT_NE(f.b().ink_cache().meshes.at(id).points.get(), nullptr);
+  EXPECT_EQ(f.b().ink_cache().tessellated, 2u);
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kBoardColor, 30));
   const gui::Color top = f.d().pixel(f.on_screen({150, 192}));
   EXPECT_TRUE(close_to(top, kPen, 30)) << int(top.r) << "," << int(top.g) << "," << int(top.b);
@@ -127,11 +127,11 @@ TEST(InkPaint, DeletedObjectsLeaveTheCaches) {
   BoardFixture f;
   const Id id = add_stroke(f);
   f.d().draw();
-  ASSERT_EQ(f.b().ink_meshes.size(), 1u);
+  ASSERT_EQ(f.b().ink_cache().meshes.size(), 1u);
   f.with([&](Board& b, Board::Cx& cx) { b.delete_object(id, cx); });
   f.d().draw();
-  EXPECT_TRUE(f.b().ink_meshes.empty());
-  EXPECT_TRUE(f.b().ink_tessellations.empty());
+  EXPECT_TRUE(f.b().ink_cache().meshes.empty());
+  EXPECT_TRUE(f.b().ink_cache().tessellations.empty());
 }
 
 TEST(InkPaint, BrokenStrokesPaintNothingAndCacheNothing) {
@@ -144,7 +144,7 @@ TEST(InkPaint, BrokenStrokesPaintNothingAndCacheNothing) {
                     Vec2{300, 100}, cx);
   });
   f.d().draw();
-  EXPECT_TRUE(f.b().ink_meshes.empty());
+  EXPECT_TRUE(f.b().ink_cache().meshes.empty());
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({350, 150})), kBoardColor));
 }
 

@@ -52,7 +52,7 @@ ink_tiles::InkPlan plan_now(BoardFixture& f) {
 // Ages the free group's ink as if it had not changed for d, without running the clock (which
 // would wake the board and let it draw and schedule on its own).
 void age_ink(BoardFixture& f, gui::Duration d) {
-  f.with([&](Board& b, Board::Cx&) { b.ink_settle.at({}).changed_at -= d; });
+  f.with([&](Board& b, Board::Cx&) { b.ink_cache().settle.at({}).changed_at -= d; });
 }
 
 // Lets the group settle and every visible tile come back.
@@ -70,24 +70,24 @@ TEST(InkTilePlan, AGroupIsMeshesUntilSettledThenTiles) {
   BoardFixture f;
   const Id id = add_stroke(f);
   f.d().draw();
-  EXPECT_EQ(f.b().ink_fallback_paints, 1u);
-  EXPECT_EQ(f.b().ink_tile_paints, 0u);
-  EXPECT_TRUE(f.b().ink_tiles_pending.empty());
+  EXPECT_EQ(f.b().ink_cache().fallback_paints, 1u);
+  EXPECT_EQ(f.b().ink_cache().tile_paints, 0u);
+  EXPECT_TRUE(f.b().ink_cache().pending.empty());
   // 119 ms of the same ink: still changing, nothing scheduled.
   age_ink(f, 119ms);
   EXPECT_FALSE(plan_now(f).tiles);
-  EXPECT_TRUE(f.b().ink_tiles_pending.empty());
+  EXPECT_TRUE(f.b().ink_cache().pending.empty());
   age_ink(f, 1ms);
   const ink_tiles::InkPlan plan = plan_now(f);
   EXPECT_FALSE(plan.tiles);
   EXPECT_EQ(plan.tiled, std::vector<std::size_t>{0});
-  EXPECT_EQ(f.b().ink_tiles_pending.size(), 1u);
+  EXPECT_EQ(f.b().ink_cache().pending.size(), 1u);
   f.app.run_until_idle();
   redraw(f);
-  EXPECT_EQ(f.b().ink_tile_paints, 1u);
-  EXPECT_EQ(f.b().ink_fallback_paints, 0u);
-  EXPECT_TRUE(f.b().ink_tiled_ids.contains(id));
-  EXPECT_EQ(f.b().ink_tiles.size(), 1u);
+  EXPECT_EQ(f.b().ink_cache().tile_paints, 1u);
+  EXPECT_EQ(f.b().ink_cache().fallback_paints, 0u);
+  EXPECT_TRUE(f.b().ink_cache().tiled_ids.contains(id));
+  EXPECT_EQ(f.b().ink_cache().tiles.size(), 1u);
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kPen, 30));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 215})), kBoardColor));
 }
@@ -99,33 +99,33 @@ TEST(InkTilePlan, AtMostFourTilesInFlightInRowOrder) {
   age_ink(f, 120ms);
   EXPECT_FALSE(plan_now(f).tiles);
   std::vector<std::pair<int, int>> cells;
-  for (const auto& key : f.b().ink_tiles_pending) cells.emplace_back(key.row, key.column);
+  for (const auto& key : f.b().ink_cache().pending) cells.emplace_back(key.row, key.column);
   std::ranges::sort(cells);
   EXPECT_EQ(cells, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {1, 0}}));
   // Asking again while they render schedules nothing more.
   EXPECT_FALSE(plan_now(f).tiles);
-  EXPECT_EQ(f.b().ink_tiles_pending.size(), 4u);
+  EXPECT_EQ(f.b().ink_cache().pending.size(), 4u);
   // The rest follow as results come back.
   settle_tiles(f);
-  EXPECT_EQ(f.b().ink_tiles.size(), 6u);
-  EXPECT_EQ(f.b().ink_tile_paints, 1u);
-  EXPECT_EQ(f.b().ink_tiles_rendered, 6u);
+  EXPECT_EQ(f.b().ink_cache().tiles.size(), 6u);
+  EXPECT_EQ(f.b().ink_cache().tile_paints, 1u);
+  EXPECT_EQ(f.b().ink_cache().tiles_rendered, 6u);
 }
 
 TEST(InkTilePlan, PanningByAFractionReusesEveryTile) {
   BoardFixture f;
   add_stroke(f);
   settle_tiles(f);
-  ASSERT_EQ(f.b().ink_tile_paints, 1u);
-  const std::uint64_t rendered = f.b().ink_tiles_rendered;
+  ASSERT_EQ(f.b().ink_cache().tile_paints, 1u);
+  const std::uint64_t rendered = f.b().ink_cache().tiles_rendered;
   f.with([](Board& b, Board::Cx& cx) {
     b.model.pan.x += 0.3f;
     cx.notify();
   });
   f.d().draw();
-  EXPECT_EQ(f.b().ink_tile_paints, 1u);
-  EXPECT_EQ(f.b().ink_fallback_paints, 0u);
-  EXPECT_EQ(f.b().ink_tiles_rendered, rendered);
+  EXPECT_EQ(f.b().ink_cache().tile_paints, 1u);
+  EXPECT_EQ(f.b().ink_cache().fallback_paints, 0u);
+  EXPECT_EQ(f.b().ink_cache().tiles_rendered, rendered);
 }
 
 TEST(InkTilePlan, SelectingAStrokeTakesItOutOfTheTiles) {
@@ -133,21 +133,21 @@ TEST(InkTilePlan, SelectingAStrokeTakesItOutOfTheTiles) {
   const Id kept = add_stroke(f, 190);
   const Id picked = add_stroke(f, 290, 0x00E02010);
   settle_tiles(f);
-  ASSERT_TRUE(f.b().ink_tiled_ids.contains(picked));
+  ASSERT_TRUE(f.b().ink_cache().tiled_ids.contains(picked));
   f.with([&](Board& b, Board::Cx& cx) {
     b.model.selection = {picked};
     cx.notify();
   });
   f.d().draw();
   // The signature changed: meshes for the whole group, the selected stroke among them.
-  EXPECT_EQ(f.b().ink_fallback_paints, 1u);
+  EXPECT_EQ(f.b().ink_cache().fallback_paints, 1u);
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 300})), 0xE02010, 30));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kPen, 30));
   settle_tiles(f);
-  EXPECT_EQ(f.b().ink_tile_paints, 1u);
-  EXPECT_EQ(f.b().ink_fallback_paints, 0u);
-  EXPECT_TRUE(f.b().ink_tiled_ids.contains(kept));
-  EXPECT_FALSE(f.b().ink_tiled_ids.contains(picked));
+  EXPECT_EQ(f.b().ink_cache().tile_paints, 1u);
+  EXPECT_EQ(f.b().ink_cache().fallback_paints, 0u);
+  EXPECT_TRUE(f.b().ink_cache().tiled_ids.contains(kept));
+  EXPECT_FALSE(f.b().ink_cache().tiled_ids.contains(picked));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 300})), 0xE02010, 30));
 }
 
@@ -155,8 +155,8 @@ TEST(InkTilePlan, ReplacedPointsOfTheSameLengthNeverShowAStaleTile) {
   BoardFixture f;
   const Id id = add_stroke(f);
   settle_tiles(f);
-  ASSERT_EQ(f.b().ink_tile_paints, 1u);
-  const std::uint64_t rendered = f.b().ink_tiles_rendered;
+  ASSERT_EQ(f.b().ink_cache().tile_paints, 1u);
+  const std::uint64_t rendered = f.b().ink_cache().tiles_rendered;
   f.with([&](Board& b, Board::Cx& cx) {
     // Same length, same view; the object lets go of the old list before the new one is made,
     // so only the tile's hold on it keeps its storage from going to the new list.
@@ -167,8 +167,8 @@ TEST(InkTilePlan, ReplacedPointsOfTheSameLengthNeverShowAStaleTile) {
     cx.notify();
   });
   settle_tiles(f);
-  EXPECT_EQ(f.b().ink_tile_paints, 1u);
-  EXPECT_GT(f.b().ink_tiles_rendered, rendered);
+  EXPECT_EQ(f.b().ink_cache().tile_paints, 1u);
+  EXPECT_GT(f.b().ink_cache().tiles_rendered, rendered);
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kBoardColor, 30));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({150, 187})), kPen, 30));
 }
@@ -194,7 +194,7 @@ QImage frame_image(BoardFixture& f, const char* name) {
 
 std::vector<ink_tiles::TileKey> cached_keys(BoardFixture& f) {
   std::vector<ink_tiles::TileKey> keys;
-  for (const auto& [key, tile] : f.b().ink_tiles) keys.push_back(key);
+  for (const auto& [key, tile] : f.b().ink_cache().tiles) keys.push_back(key);
   return keys;
 }
 
@@ -228,16 +228,16 @@ TEST_P(InkTileChange, KeepsEveryOtherTileAndEndsAsAFullRepaint) {
   ASSERT_EQ(f.b().model.zoom, 1.0f);
   const std::vector<Id> ids = strokes_in_six_tiles(f);
   settle_tiles(f);
-  ASSERT_EQ(f.b().ink_tiles.size(), 6u);
-  ASSERT_EQ(f.b().ink_tile_paints, 1u);
+  ASSERT_EQ(f.b().ink_cache().tiles.size(), 6u);
+  ASSERT_EQ(f.b().ink_cache().tile_paints, 1u);
   const std::vector<ink_tiles::TileKey> before = cached_keys(f);
-  const std::uint64_t rendered = f.b().ink_tiles_rendered;
+  const std::uint64_t rendered = f.b().ink_cache().tiles_rendered;
 
   f.with([&](Board& b, Board::Cx& cx) { GetParam().apply(b, cx, ids); });
   f.d().draw();
   // Before the change settles: the five other tiles show, the changed one shows what it showed
   // outside the change, and only the changed strokes there are meshes.
-  EXPECT_EQ(f.b().ink_fallback_paints, 1u);
+  EXPECT_EQ(f.b().ink_cache().fallback_paints, 1u);
   const ink_tiles::InkPlan plan = plan_now(f);
   ASSERT_TRUE(plan.tiles);
   EXPECT_EQ(plan.tiles->size(), 6u);
@@ -247,7 +247,7 @@ TEST_P(InkTileChange, KeepsEveryOtherTileAndEndsAsAFullRepaint) {
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({250, 340})), kPen, 30));
   // The changed square's meshes went into one raster kept for the frames until its tile comes;
   // a frame drawn from it shows the same.
-  EXPECT_EQ(f.b().ink_drafts.size(), GetParam().meshes > 0 ? 1u : 0u);
+  EXPECT_EQ(f.b().ink_cache().drafts.size(), GetParam().meshes > 0 ? 1u : 0u);
   const QImage during = frame_image(f, "during.png");
   f.d().draw();
   EXPECT_TRUE(frame_image(f, "during_again.png") == during);
@@ -258,27 +258,27 @@ TEST_P(InkTileChange, KeepsEveryOtherTileAndEndsAsAFullRepaint) {
   }
 
   settle_tiles(f);
-  EXPECT_EQ(f.b().ink_tile_paints, 1u);
-  EXPECT_EQ(f.b().ink_tiles_rendered, rendered + 1);
+  EXPECT_EQ(f.b().ink_cache().tile_paints, 1u);
+  EXPECT_EQ(f.b().ink_cache().tiles_rendered, rendered + 1);
   for (const ink_tiles::TileKey& key : before) {
     if (key.column == 0 && key.row == 0) continue;
-    EXPECT_TRUE(f.b().ink_tiles.contains(key)) << key.column << "," << key.row;
+    EXPECT_TRUE(f.b().ink_cache().tiles.contains(key)) << key.column << "," << key.row;
   }
   const QImage changed = frame_image(f, "changed.png");
-  EXPECT_TRUE(f.b().ink_drafts.empty());
+  EXPECT_TRUE(f.b().ink_cache().drafts.empty());
   // While the tile rendered, the square showed what its tile shows now, the changed strokes
   // drawn as meshes rather than by the tile's rasteriser (a few levels apart at their edges).
   EXPECT_LE(pixels_apart(during, changed, 64), 8);
 
   // Forced full repaint: every tile dropped and drawn again.
   f.with([&](Board& b, Board::Cx& cx) {
-    for (const auto& [key, tile] : b.ink_tiles) cx.app().drop_image(tile.image->id());
-    b.ink_tiles.clear();
-    b.ink_shown.clear();
+    for (const auto& [key, tile] : b.ink_cache().tiles) cx.app().drop_image(tile.image->id());
+    b.ink_cache().tiles.clear();
+    b.ink_cache().shown.clear();
     cx.notify();
   });
   settle_tiles(f);
-  EXPECT_EQ(f.b().ink_tiles_rendered, rendered + 7);
+  EXPECT_EQ(f.b().ink_cache().tiles_rendered, rendered + 7);
   EXPECT_TRUE(frame_image(f, "repainted.png") == changed);
 }
 
@@ -319,14 +319,14 @@ TEST(InkTilePlan, AStrokeErasedAcrossOthersRedrawsOnlyWhatItCovered) {
   const Id zigzag =
       add_ink(f, {{0, 0}, {60, 200}, {120, 0}, {180, 200}}, {100, 100}, {180, 200}, 0x00E02010, 8);
   settle_tiles(f);
-  ASSERT_EQ(f.b().ink_tile_paints, 1u);
+  ASSERT_EQ(f.b().ink_cache().tile_paints, 1u);
   f.with([&](Board& b, Board::Cx& cx) { b.delete_object(zigzag, cx); });
   f.d().draw();
-  ASSERT_EQ(f.b().ink_fallback_paints, 1u);
-  ASSERT_EQ(f.b().ink_drafts.size(), 1u);
+  ASSERT_EQ(f.b().ink_cache().fallback_paints, 1u);
+  ASSERT_EQ(f.b().ink_cache().drafts.size(), 1u);
   const QImage during = frame_image(f, "erased_during.png");
   settle_tiles(f);
-  ASSERT_EQ(f.b().ink_tile_paints, 1u);
+  ASSERT_EQ(f.b().ink_cache().tile_paints, 1u);
   const QImage after = frame_image(f, "erased_after.png");
   // Where the zigzag crossed the long strokes they show again; away from it the old tile.
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({118, 160})), kPen, 30));
@@ -338,7 +338,7 @@ TEST(InkTilePlan, IdleTilesGoAfterThreeSecondsNotAtThree) {
   BoardFixture f;
   add_stroke(f);
   settle_tiles(f);
-  ASSERT_EQ(f.b().ink_tiles.size(), 1u);
+  ASSERT_EQ(f.b().ink_cache().tiles.size(), 1u);
   f.with([](Board& b, Board::Cx& cx) {
     b.model.pan.y -= 5000;  // the stroke leaves the view: its tile is no longer used
     cx.notify();
@@ -346,10 +346,10 @@ TEST(InkTilePlan, IdleTilesGoAfterThreeSecondsNotAtThree) {
   f.d().draw();
   f.d().advance(3000ms);
   redraw(f);
-  EXPECT_EQ(f.b().ink_tiles.size(), 1u);
+  EXPECT_EQ(f.b().ink_cache().tiles.size(), 1u);
   f.d().advance(1ms);
   redraw(f);
-  EXPECT_TRUE(f.b().ink_tiles.empty());
+  EXPECT_TRUE(f.b().ink_cache().tiles.empty());
 }
 
 TEST(InkTilePlan, OutlinesSwitchEvenWhenEmptyTurnsTilesOff) {
@@ -358,8 +358,8 @@ TEST(InkTilePlan, OutlinesSwitchEvenWhenEmptyTurnsTilesOff) {
   add_stroke(f);
   settle_tiles(f);
   ::unsetenv("WEXA_INK_OUTLINES");
-  EXPECT_EQ(f.b().ink_tiles_rendered, 0u);
-  EXPECT_EQ(f.b().ink_tile_paints, 0u);
+  EXPECT_EQ(f.b().ink_cache().tiles_rendered, 0u);
+  EXPECT_EQ(f.b().ink_cache().tile_paints, 0u);
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kPen, 30));
 }
 
@@ -367,11 +367,11 @@ TEST(InkTilePlan, ALiveEraserTakesTheStrokeOutOfTheTilesAndCutsIt) {
   BoardFixture f;
   const Id id = add_stroke(f);
   settle_tiles(f);
-  ASSERT_TRUE(f.b().ink_tiled_ids.contains(id));
+  ASSERT_TRUE(f.b().ink_cache().tiled_ids.contains(id));
   LiveEraser eraser{Id::new_v4(), {{200, 170}, {200, 230}}, 8, 0, {id}};
   f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink({eraser}, cx); });
   f.d().draw();
-  EXPECT_FALSE(f.b().ink_tiled_ids.contains(id));
+  EXPECT_FALSE(f.b().ink_cache().tiled_ids.contains(id));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kBoardColor, 30));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({120, 200})), kPen, 30));
   // The eraser ends without a commit: the stroke is whole again.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "desktop/scene/ink_tiles.hpp"
+#include "desktop/scene/ink_tiles/ink_tiles.hpp"
 
 namespace scene::ink_tiles {
 namespace {

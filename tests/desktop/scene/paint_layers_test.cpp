@@ -173,7 +173,7 @@ TEST_F(Layers, ALiveStrokeGoesOnceItsObjectArrives) {
   f.with([&](Board& b, Board::Cx& cx) { b.set_live_strokes({s}, cx); });
   f.d().draw();
   EXPECT_TRUE(close_to(at({400, 300}), kPen, 30));
-  const std::uint64_t painted = f.b().live_paints;
+  const std::uint64_t painted = f.b().counts().live_paints;
   EXPECT_GT(painted, 0u);
   // The committed object with the stroke's id, drawn elsewhere.
   f.with([&](Board& b, Board::Cx& cx) {
@@ -184,7 +184,7 @@ TEST_F(Layers, ALiveStrokeGoesOnceItsObjectArrives) {
   });
   f.d().draw();
   EXPECT_TRUE(close_to(at({400, 300}), kBoardColor, 2));
-  EXPECT_EQ(f.b().live_paints, painted);
+  EXPECT_EQ(f.b().counts().live_paints, painted);
 }
 
 TEST_F(Layers, ALiveTextReplacesItsTextWithAFrameAndTheAuthor) {
@@ -195,14 +195,14 @@ TEST_F(Layers, ALiveTextReplacesItsTextWithAFrameAndTheAuthor) {
   t.object = SceneObject{std::nullopt, "文字", TextContent{"课课课", 40, kInk, true, {}}, text,
                          make_rect(200, 400, 300, 60)};
   t.author = "老师";
-  const std::uint64_t painted = f.b().live_paints;
+  const std::uint64_t painted = f.b().counts().live_paints;
   f.with([&](Board& b, Board::Cx& cx) { b.set_live_texts({t}, cx); });
   f.d().draw();
   EXPECT_EQ(count(box(100, 100, 200, 60), kInk), 0);  // the object itself is not drawn
   EXPECT_GT(count(box(200, 400, 200, 60), kInk), 100);
   EXPECT_GT(count(box(196, 420, 2, 20), 0x92B9DF, 24), 10);  // the frame's left edge
   EXPECT_GT(count(box(196, 380, 80, 16), kLabel, 40), 5);    // "老师正在输入…" above it
-  EXPECT_GT(f.b().live_paints, painted);
+  EXPECT_GT(f.b().counts().live_paints, painted);
 }
 
 // A web or video object whose content the board cannot show, in its frame at (x, 100).

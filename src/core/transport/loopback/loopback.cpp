@@ -1,6 +1,6 @@
 #include "core/transport/loopback/loopback.hpp"
 
-#include "core/control/checks/vendor_user.hpp"
+#include "core/transport/loopback/vendor_user.hpp"
 
 namespace transport::loopback {
 
@@ -31,7 +31,7 @@ std::expected<Pair, std::string> loopback_transports(const control::room::RoomCl
                                                      const control::room::RoomClient& second) {
   const auto own = [](const control::room::RoomClient& room) {
     const auto state = room.state();
-    return control::checks::local_vendor_user_id(state.document_value(), state.participant);
+    return local_vendor_user_id(state.document_value(), state.participant);
   };
   auto first_id = own(first);
   auto second_id = own(second);

@@ -1,0 +1,39 @@
+#pragma once
+// What the board keeps to draw its ink: each stroke's tessellation and placed mesh, the tiles of
+// settled ink with what each spot last showed, the squares still waiting for their tiles, and
+// the counts the frame step keeps of them (read by tests and benchmarks).
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/scene/object_list.hpp"
+#include "desktop/gui/app/task.hpp"
+#include "desktop/scene/ink_mesh/ink_mesh.hpp"
+#include "desktop/scene/ink_tiles/ink_tiles.hpp"
+
+namespace scene::ink_tiles {
+
+struct InkCache {
+  // Per ink object id.
+  std::unordered_map<Id, ink_mesh::CachedTessellation, IdHash> tessellations;
+  std::unordered_map<Id, ink_mesh::MeshEntry, IdHash> meshes;
+  ListCursor meshes_swept;  // where the mesh caches last read the document's change log
+
+  TileCache tiles;
+  ShownTiles shown;  // what each spot last showed, for strokes added on top
+  PendingTiles pending;
+  DraftTiles drafts;  // by spot: the meshes of a square still waiting, as drawn
+  SettleMap settle;
+  TiledIds tiled_ids;
+  std::vector<gui::Task<>> wakes;  // redraws 120 ms after ink changed
+
+  std::uint64_t tessellated = 0;  // tessellations made
+  std::uint64_t painted = 0;      // ink objects painted
+  std::uint64_t tile_paints = 0;  // groups drawn from tiles this frame
+  std::uint64_t fallback_paints = 0;  // groups drawn as meshes this frame
+  std::uint64_t tiles_rendered = 0;
+  std::size_t groups_planned = 0;  // this frame
+};
+
+}  // namespace scene::ink_tiles

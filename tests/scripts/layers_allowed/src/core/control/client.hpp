@@ -1,0 +1,3 @@
+#pragma once
+#include "core/base/base.hpp"
+namespace control {}

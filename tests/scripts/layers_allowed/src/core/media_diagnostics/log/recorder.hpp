@@ -1,0 +1,3 @@
+#pragma once
+#include "core/control/client.hpp"
+namespace media_diagnostics::log {}

@@ -1,0 +1,4 @@
+#pragma once
+#include "core/base/base.hpp"
+#include "core/control/client.hpp"
+namespace media_diagnostics {}
