@@ -20,12 +20,14 @@ std::vector<gui::BoxShadow> large_shadow() {
   return {{{0, 10}, 15, -3, gui::rgba(0x0000001A)}, {{0, 4}, 6, -4, gui::rgba(0x0000001A)}};
 }
 
+float preparation_pane_width(bool wide) { return wide ? 420 : 360; }
+
 gui::Div preparation_pane_place(bool wide) {
   return gui::div()
       .id(gui::ElementId("library-preparation"))
       .flex_col()
       .flex_shrink_0()
-      .w(px(wide ? 420 : 360))
+      .w(px(preparation_pane_width(wide)))
       .h_full()
       .bg(gui::white())
       .border(1)
@@ -113,6 +115,8 @@ gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window
       gui::div()
           .id(gui::ElementId("asset-" + asset.id))
           .w(px(wide ? kCardWidthWide : kCardWidthNarrow))
+          .h(px(kCardHeight))
+          .flex_shrink_0()
           .p(rems(0.5f))
           .rounded(rems(0.375f))
           .border(1)

@@ -13,6 +13,7 @@
 
 #include "desktop/gui/app/app.hpp"
 #include "desktop/gui/elements/div.hpp"
+#include "desktop/gui/elements/lists.hpp"
 #include "desktop/gui/input/focus.hpp"
 #include "desktop/gui/window/image.hpp"
 #include "desktop/library/operations.hpp"
@@ -121,6 +122,7 @@ class LibraryView {
   std::unordered_map<std::string, gui::Image> thumbnails;
   bool thumbnails_loading = false;
   gui::FocusHandle grid_focus;
+  gui::ListScrollHandle grid_scroll;
   gui::FocusHandle viewer_focus;
   gui::Entity<TextInput> search;
   gui::Entity<TextInput> title;

@@ -211,6 +211,32 @@ TEST_F(LibraryScreen, CardWidthFollowsTheWindow) {
   }
 }
 
+TEST_F(LibraryScreen, OnlyTheRowsOfCardsThatShowAreBuilt) {
+  service.assets({{"pageSize", 200}, {"seed", {{"count", 400}, {"courseId", kCourse}}}});
+  open();
+  settle();
+  auto cards = [&] {
+    std::size_t n = 0;
+    for (const auto& id : driver->ids())
+      if (id.starts_with("asset-") && !id.starts_with("asset-more-")) ++n;
+    return n;
+  };
+  // Four cards a row at 1300 px, a few rows on screen.
+  const std::size_t shown = cards();
+  EXPECT_GT(shown, 8u);
+  EXPECT_LT(shown, 40u);
+  const auto visible = state().visible_assets(app);
+  ASSERT_EQ(visible.size(), 400u);
+  EXPECT_TRUE(has_id("asset-" + visible[3].id));
+  EXPECT_FALSE(has_id("asset-" + visible.back().id));
+  // Scrolled to the end, the last card is there and the first is gone.
+  for (int i = 0; i < 40; ++i) driver->scroll(centre("library-assets-scroll"), {0, -2000});
+  driver->draw();
+  EXPECT_TRUE(has_id("asset-" + visible.back().id));
+  EXPECT_FALSE(has_id("asset-" + visible.front().id));
+  EXPECT_LT(cards(), 40u);
+}
+
 TEST_F(LibraryScreen, CardMenuOpensOnRightPressAndClosesOnAPressOutside) {
   const Json seeded = seed(Json::array({{{"name", "图一"}}, {{"name", "图二"}}}));
   const std::string first = seeded[0]["id"], second = seeded[1]["id"];
