@@ -158,7 +158,7 @@ int grid_columns(float window_width, bool wide) {
 
 // Only the rows of cards that show are built: a course may hold thousands of materials.
 gui::Div grid_scroller(LibraryView& view, bool wide, gui::Window& window, Cx& cx) {
-  auto visible = std::make_shared<const std::vector<Asset>>(view.visible_assets(cx.app()));
+  auto visible = std::make_shared<const std::vector<std::size_t>>(view.visible_indices(cx.app()));
   const auto columns = static_cast<std::size_t>(grid_columns(window.viewport_size().width, wide));
   const std::size_t rows = (visible->size() + columns - 1) / columns;
   gui::Div scroller = gui::div()
@@ -185,8 +185,10 @@ gui::Div grid_scroller(LibraryView& view, bool wide, gui::Window& window, Cx& cx
                                      .items_start()
                                      .gap(px(kCardGap))
                                      .h(px(kCardHeight + kCardGap));
+                  // Positions of this frame's list: a newer list re-renders before it is read.
                   for (std::size_t i = r * columns; i < std::min(visible->size(), (r + 1) * columns); ++i)
-                    row.child(view_card(v, (*visible)[i], wide, w, c));
+                    if (v.library && (*visible)[i] < v.library->assets.size())
+                      row.child(view_card(v, v.library->assets[(*visible)[i]], wide, w, c));
                   out.push_back(gui::into_element(std::move(row)));
                 }
               });
