@@ -525,6 +525,14 @@ TEST_F(LibraryScreen, EveryVersionAskedForIsAskedOnce) {
   ASSERT_TRUE(driver->click(gui::ElementId("refresh-library")));
   settle();
   EXPECT_EQ(requests_to("thumbnail-grants"), asked);
+  // The cache holds what was downloaded, each file named by its version id.
+  std::vector<std::string> cached, named;
+  for (const auto& entry : fs::directory_iterator(temp.path() / ".peluclass" / "thumbnails"))
+    cached.push_back(entry.path().filename().string());
+  for (int i : {0, 1}) named.push_back(seeded[i]["currentVersionId"].get<std::string>() + ".jpg");
+  std::ranges::sort(cached);
+  std::ranges::sort(named);
+  EXPECT_EQ(cached, named);
   ASSERT_TRUE(driver->save_png((temp.path() / "thumbnails.png").string()));
 }
 
