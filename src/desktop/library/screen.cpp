@@ -63,19 +63,7 @@ gui::Div add_menu(Cx& cx) {
                             c.notify();
                           });
   };
-  return ui::column()
-      .id(gui::ElementId("add-menu"))
-      .items_stretch()
-      .absolute()
-      .top(px(36))
-      .right(px(0))
-      .w(px(260))
-      .p(rems(0.25f))
-      .bg(gui::white())
-      .border(1)
-      .border_color(ui::color(palette::kBorder))
-      .rounded(rems(0.5f))
-      .shadow(large_shadow())
+  return floating_menu("add-menu", 36, 0, 260)
       .on_mouse_down_out(cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window&,
                                         Cx& c) {
         v.add_menu_open = false;
