@@ -20,12 +20,30 @@ std::vector<gui::BoxShadow> large_shadow() {
   return {{{0, 10}, 15, -3, gui::rgba(0x0000001A)}, {{0, 4}, 6, -4, gui::rgba(0x0000001A)}};
 }
 
+gui::Div floating_menu(const char* id, float top, float right, float width) {
+  return ui::column()
+      .id(gui::ElementId(id))
+      .items_stretch()
+      .absolute()
+      .top(px(top))
+      .right(px(right))
+      .w(px(width))
+      .p(rems(0.25f))
+      .bg(gui::white())
+      .border(1)
+      .border_color(ui::color(palette::kBorder))
+      .rounded(rems(0.5f))
+      .shadow(large_shadow());
+}
+
+float preparation_pane_width(bool wide) { return wide ? 420 : 360; }
+
 gui::Div preparation_pane_place(bool wide) {
   return gui::div()
       .id(gui::ElementId("library-preparation"))
       .flex_col()
       .flex_shrink_0()
-      .w(px(wide ? 420 : 360))
+      .w(px(preparation_pane_width(wide)))
       .h_full()
       .bg(gui::white())
       .border(1)
@@ -81,19 +99,7 @@ gui::Div menu_entry(const char* id, const char* label, std::uint32_t colour, con
 }
 
 gui::Div card_menu(const Asset& asset, Cx& cx) {
-  return ui::column()
-      .id(gui::ElementId("card-menu"))
-      .items_stretch()
-      .absolute()
-      .top(px(42))
-      .right(px(12))
-      .w(px(132))
-      .p(rems(0.25f))
-      .bg(gui::white())
-      .border(1)
-      .border_color(ui::color(palette::kBorder))
-      .rounded(rems(0.5f))
-      .shadow(large_shadow())
+  return floating_menu("card-menu", 42, 12, 132)
       .on_mouse_down_out(cx.listener(
           [](LibraryView& v, const gui::MouseDownEvent&, gui::Window&, Cx& c) {
             v.card_menu.reset();
@@ -113,6 +119,8 @@ gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window
       gui::div()
           .id(gui::ElementId("asset-" + asset.id))
           .w(px(wide ? kCardWidthWide : kCardWidthNarrow))
+          .h(px(kCardHeight))
+          .flex_shrink_0()
           .p(rems(0.5f))
           .rounded(rems(0.375f))
           .border(1)

@@ -145,16 +145,33 @@ bool LibraryView::dirty(const gui::App& app) const {
   return edited && draft_json(*edited) != saved;
 }
 
-std::vector<Asset> LibraryView::visible_assets(const gui::App& app) const {
-  std::vector<Asset> out;
+std::vector<std::size_t> LibraryView::visible_indices(const gui::App& app) const {
+  std::vector<std::size_t> out;
   if (!library) return out;
   const std::string query = lower_text(app.read(search).text());
-  for (const auto& asset : library->assets)
-    if (asset_matches(asset, kind_filter, query)) out.push_back(asset);
-  std::ranges::stable_sort(out, [](const Asset& a, const Asset& b) {
-    if (a.created_at != b.created_at) return a.created_at > b.created_at;
-    return a.name < b.name;
+  const auto& assets = library->assets;
+  const bool lowered = lowered_names_.size() == assets.size();
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    const Asset& asset = assets[i];
+    if (kind_filter && filter_kind(asset.kind) != *kind_filter) continue;
+    if (!query.empty()) {
+      const std::string name = lowered ? lowered_names_[i] : lower_text(asset.name);
+      if (name.find(query) == std::string::npos) continue;
+    }
+    out.push_back(i);
+  }
+  std::ranges::stable_sort(out, [&](std::size_t a, std::size_t b) {
+    const Asset& x = assets[a];
+    const Asset& y = assets[b];
+    if (x.created_at != y.created_at) return x.created_at > y.created_at;
+    return x.name < y.name;
   });
+  return out;
+}
+
+std::vector<Asset> LibraryView::visible_assets(const gui::App& app) const {
+  std::vector<Asset> out;
+  for (std::size_t i : visible_indices(app)) out.push_back(library->assets[i]);
   return out;
 }
 
@@ -199,9 +216,15 @@ void LibraryView::run_task(std::string running_text, Work work, Cx& cx) {
   cx.notify();
 }
 
+void LibraryView::set_library(CourseLibrary loaded) {
+  lowered_names_.clear();
+  for (const auto& asset : loaded.assets) lowered_names_.push_back(lower_text(asset.name));
+  library = std::move(loaded);
+}
+
 void LibraryView::apply_library(std::expected<CourseLibrary, std::string> loaded) {
   if (loaded) {
-    library = std::move(*loaded);
+    set_library(std::move(*loaded));
   } else {
     // The change went through; only the new list did not come.
     status = loaded.error();
@@ -219,10 +242,10 @@ void LibraryView::finish_task(LibraryOutcome outcome, Cx& cx) {
           status_error = true;
           status = std::move(o.message);
         } else if constexpr (std::is_same_v<T, Reloaded>) {
-          library = std::move(o.library);
+          set_library(std::move(o.library));
           status = "素材库已更新";
         } else if constexpr (std::is_same_v<T, Uploaded>) {
-          if (o.library) library = std::move(*o.library);
+          if (o.library) set_library(std::move(*o.library));
           status_error = !o.failures.empty();
           if (o.failures.empty()) {
             status = "素材已上传";

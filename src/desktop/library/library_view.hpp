@@ -13,6 +13,7 @@
 
 #include "desktop/gui/app/app.hpp"
 #include "desktop/gui/elements/div.hpp"
+#include "desktop/gui/elements/lists.hpp"
 #include "desktop/gui/input/focus.hpp"
 #include "desktop/gui/window/image.hpp"
 #include "desktop/library/operations.hpp"
@@ -68,6 +69,8 @@ class LibraryView {
   std::optional<Preparation> edited_draft(const gui::App& app) const;
   bool dirty(const gui::App& app) const;
   std::vector<Asset> visible_assets(const gui::App& app) const;
+  // The same as positions in `library->assets`, which the grid reads without copying.
+  std::vector<std::size_t> visible_indices(const gui::App& app) const;
   std::optional<Asset> neighbour_asset(const std::optional<std::string>& id, int step,
                                        const gui::App& app) const;
   const Asset* find_asset(std::string_view id) const;
@@ -121,6 +124,7 @@ class LibraryView {
   std::unordered_map<std::string, gui::Image> thumbnails;
   bool thumbnails_loading = false;
   gui::FocusHandle grid_focus;
+  gui::ListScrollHandle grid_scroll;
   gui::FocusHandle viewer_focus;
   gui::Entity<TextInput> search;
   gui::Entity<TextInput> title;
@@ -136,6 +140,9 @@ class LibraryView {
   void refuse(std::string message, Cx& cx);
   void set_editor_inputs_enabled(bool enabled, Cx& cx);
   void apply_library(std::expected<CourseLibrary, std::string> loaded);
+  void set_library(CourseLibrary loaded);
+  // The names lowered once per load, for the search run at every render.
+  std::vector<std::string> lowered_names_;
   gui::Subscription search_observation_;
 };
 

@@ -2,8 +2,12 @@
 // search, the kind chips, the grid of cards, the footer) and the right pane's place.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/elements/deferred.hpp"
+#include "desktop/gui/elements/lists.hpp"
 #include "desktop/library/library_view.hpp"
 #include "desktop/library/presentation.hpp"
 #include "desktop/library/screen_parts.hpp"
@@ -59,19 +63,7 @@ gui::Div add_menu(Cx& cx) {
                             c.notify();
                           });
   };
-  return ui::column()
-      .id(gui::ElementId("add-menu"))
-      .items_stretch()
-      .absolute()
-      .top(px(36))
-      .right(px(0))
-      .w(px(260))
-      .p(rems(0.25f))
-      .bg(gui::white())
-      .border(1)
-      .border_color(ui::color(palette::kBorder))
-      .rounded(rems(0.5f))
-      .shadow(large_shadow())
+  return floating_menu("add-menu", 36, 0, 260)
       .on_mouse_down_out(cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window&,
                                         Cx& c) {
         v.add_menu_open = false;
@@ -144,19 +136,56 @@ gui::Div filter_row(LibraryView& view, Cx& cx) {
   return row;
 }
 
+// The pane's inner width for the cards: the window less the body's padding and gap, the
+// preparation pane, the pane's border and the scroller's padding.
+int grid_columns(float window_width, bool wide) {
+  const float inner = window_width - 2 * 24 - 24 - preparation_pane_width(wide) - 2 - 2 * 16;
+  const float card = wide ? kCardWidthWide : kCardWidthNarrow;
+  return std::max(1, static_cast<int>((inner + kCardGap) / (card + kCardGap)));
+}
+
+// Only the rows of cards that show are built: a course may hold thousands of materials.
 gui::Div grid_scroller(LibraryView& view, bool wide, gui::Window& window, Cx& cx) {
-  const auto visible = view.visible_assets(cx.app());
-  gui::Div grid = gui::div().flex().flex_row().flex_wrap().items_start().gap(rems(0.75f));
-  for (const auto& asset : visible) grid.child(view_card(view, asset, wide, window, cx));
+  auto visible = std::make_shared<const std::vector<std::size_t>>(view.visible_indices(cx.app()));
+  const auto columns = static_cast<std::size_t>(grid_columns(window.viewport_size().width, wide));
+  const std::size_t rows = (visible->size() + columns - 1) / columns;
   gui::Div scroller = gui::div()
                           .id(gui::ElementId("library-assets-scroll"))
                           .flex_col()
                           .flex_grow()
                           .flex_basis(px(0))
                           .min_h(px(0))
-                          .overflow_y_scroll()
-                          .p(rems(1))
-                          .child(std::move(grid));
+                          .p(rems(1));
+  if (rows > 0) {
+    gui::WeakEntity<LibraryView> weak = cx.weak_entity();
+    scroller.child(
+        gui::uniform_list(
+            "library-grid", rows, kCardHeight + kCardGap,
+            [weak, visible, columns, wide](std::size_t begin, std::size_t end, gui::Window& w,
+                                           gui::App& app) {
+              std::vector<gui::AnyElement> out;
+              (void)weak.update(app, [&](LibraryView& v, Cx& c) {
+                for (std::size_t r = begin; r < end; ++r) {
+                  gui::Div row = gui::div()
+                                     .id(gui::ElementId("library-row", r))
+                                     .flex()
+                                     .flex_row()
+                                     .items_start()
+                                     .gap(px(kCardGap))
+                                     .h(px(kCardHeight + kCardGap));
+                  // Positions of this frame's list: a newer list re-renders before it is read.
+                  for (std::size_t i = r * columns; i < std::min(visible->size(), (r + 1) * columns); ++i)
+                    if (v.library && (*visible)[i] < v.library->assets.size())
+                      row.child(view_card(v, v.library->assets[(*visible)[i]], wide, w, c));
+                  out.push_back(gui::into_element(std::move(row)));
+                }
+              });
+              return out;
+            })
+            .track_scroll(view.grid_scroll)
+            .flex_grow()
+            .min_h(px(0)));
+  }
   if (view.library && view.library->assets.empty()) {
     scroller.child(ui::column()
                        .gap(rems(0.5f))
@@ -165,7 +194,7 @@ gui::Div grid_scroller(LibraryView& view, bool wide, gui::Window& window, Cx& cx
                        .child(ui::text("把文件拖到这里，或点「＋ 添加」", 14, palette::kInk))
                        .child(ui::text("PDF、PPT、图片、视频、课件文件夹或网页链接", 12,
                                        palette::kMuted)));
-  } else if (view.library && visible.empty()) {
+  } else if (view.library && visible->empty()) {
     scroller.child(ui::text("没有符合条件的素材", 13, palette::kMuted).padding_y(rems(1.5f)));
   }
   return scroller;

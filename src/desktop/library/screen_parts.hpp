@@ -22,11 +22,18 @@ inline constexpr std::uint32_t kError = 0xB74444;
 
 inline constexpr float kCardWidthWide = 178;
 inline constexpr float kCardWidthNarrow = 158;
+// Padding and border, the picture box, the name line with its margin, the date line, the gaps.
+inline constexpr float kCardHeight = 8 + 8 + 2 + 112 + 4 + (4 + 18) + 4 + 15;
+inline constexpr float kCardGap = 12;
 
 std::vector<gui::BoxShadow> large_shadow();
+// A menu placed against its relative parent's top right corner, above the rest (deferred by
+// the caller), with the large shadow.
+gui::Div floating_menu(const char* id, float top, float right, float width);
 gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window& window,
                    LibraryView::Cx& cx);
 // The preparation editor's pane; drawn empty until the editor comes.
 gui::Div preparation_pane_place(bool wide);
+float preparation_pane_width(bool wide);
 
 }  // namespace library

@@ -33,6 +33,17 @@ inline std::string picture_bytes(int width, int height, const char* format = "PN
   return bytes.toStdString();
 }
 
+// A picture's bytes as the service's seeding takes them.
+inline std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
 struct ServiceCourse {
   ServiceCourse() {
     service.reset();

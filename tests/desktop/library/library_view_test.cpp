@@ -19,16 +19,6 @@
 namespace library::testing {
 namespace {
 
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
-
 struct Closed {
   int count = 0;
   gui::Subscription subscription;
@@ -209,6 +199,32 @@ TEST_F(LibraryScreen, CardWidthFollowsTheWindow) {
       ASSERT_TRUE(driver->save_png((temp.path() / "grid-1151.png").string()));
     }
   }
+}
+
+TEST_F(LibraryScreen, OnlyTheRowsOfCardsThatShowAreBuilt) {
+  service.assets({{"pageSize", 200}, {"seed", {{"count", 400}, {"courseId", kCourse}}}});
+  open();
+  settle();
+  auto cards = [&] {
+    std::size_t n = 0;
+    for (const auto& id : driver->ids())
+      if (id.starts_with("asset-") && !id.starts_with("asset-more-")) ++n;
+    return n;
+  };
+  // Four cards a row at 1300 px, a few rows on screen.
+  const std::size_t shown = cards();
+  EXPECT_GT(shown, 8u);
+  EXPECT_LT(shown, 40u);
+  const auto visible = state().visible_assets(app);
+  ASSERT_EQ(visible.size(), 400u);
+  EXPECT_TRUE(has_id("asset-" + visible[3].id));
+  EXPECT_FALSE(has_id("asset-" + visible.back().id));
+  // Scrolled to the end, the last card is there and the first is gone.
+  for (int i = 0; i < 40; ++i) driver->scroll(centre("library-assets-scroll"), {0, -2000});
+  driver->draw();
+  EXPECT_TRUE(has_id("asset-" + visible.back().id));
+  EXPECT_FALSE(has_id("asset-" + visible.front().id));
+  EXPECT_LT(cards(), 40u);
 }
 
 TEST_F(LibraryScreen, CardMenuOpensOnRightPressAndClosesOnAPressOutside) {
@@ -499,6 +515,14 @@ TEST_F(LibraryScreen, EveryVersionAskedForIsAskedOnce) {
   ASSERT_TRUE(driver->click(gui::ElementId("refresh-library")));
   settle();
   EXPECT_EQ(requests_to("thumbnail-grants"), asked);
+  // The cache holds what was downloaded, each file named by its version id.
+  std::vector<std::string> cached, named;
+  for (const auto& entry : fs::directory_iterator(temp.path() / ".peluclass" / "thumbnails"))
+    cached.push_back(entry.path().filename().string());
+  for (int i : {0, 1}) named.push_back(seeded[i]["currentVersionId"].get<std::string>() + ".jpg");
+  std::ranges::sort(cached);
+  std::ranges::sort(named);
+  EXPECT_EQ(cached, named);
   ASSERT_TRUE(driver->save_png((temp.path() / "thumbnails.png").string()));
 }
 

@@ -17,16 +17,6 @@
 namespace library::testing {
 namespace {
 
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
-
 TEST(LibraryWindowOnX, GridSearchUploadAndCardMenu) {
   testing_support::XServer x;
   ASSERT_TRUE(x.ready());

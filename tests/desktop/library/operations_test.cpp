@@ -3,6 +3,7 @@
 // and the upload's entries, progress and processing wait on a clock the test moves.
 #include <gtest/gtest.h>
 
+#include "core/courseware/package/writer.hpp"
 #include "library_fixture.hpp"
 
 namespace library::testing {
@@ -196,6 +197,21 @@ TEST_F(LibraryOperations, UploadEntriesFailAloneAndFoldersArePacked) {
   for (const auto& a : u.library->assets) kinds.push_back(a.kind + " " + a.name);
   EXPECT_EQ(kinds, (std::vector<std::string>{"image a.png", "web_package 课件包"}));
   EXPECT_TRUE(progress.read().starts_with("（3/3）课件包 · ")) << progress.read();
+}
+
+TEST_F(LibraryOperations, AFolderIsPackedWithoutFollowingLinksOutOfIt) {
+  const fs::path secret = file("outside/secret.txt", "not for the class");
+  file("课件/index.html", "<html></html>");
+  fs::create_symlink(secret, temp.path() / "课件" / "secret.txt");
+  fs::create_directory_symlink(secret.parent_path(), temp.path() / "课件" / "more");
+  auto packed = courseware::package::build(temp.path() / "课件");
+  ASSERT_TRUE(packed) << packed.error();
+  EXPECT_EQ(packed->files, 1u);
+  EXPECT_EQ(packed->skipped, 2u);
+  std::ifstream archive(packed->archive, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(archive)), {});
+  EXPECT_EQ(bytes.find("not for the class"), std::string::npos);
+  EXPECT_EQ(bytes.find("secret"), std::string::npos);
 }
 
 TEST_F(LibraryOperations, ProcessingWaitCountsQueuedAndTimesOutAfter900Seconds) {
