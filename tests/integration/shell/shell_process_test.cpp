@@ -185,8 +185,10 @@ TEST_F(HandOff, TraySelfCheckUnderAnXSessionWithoutATray) {
       << finished.err;
 }
 
+// The classroom check window waits for a class that never comes; the board's own "--smoke" run
+// ends by itself.
 TEST_F(HandOff, HungSmokeRunEndsByItsWatchdog) {
-  auto finished = second_start({"--smoke"});
+  auto finished = second_start({"--classroom-ui-smoke"});
   EXPECT_EQ(finished.exit_code, 2);
   EXPECT_TRUE(finished.err.ends_with("SMOKE_TIMEOUT\n")) << finished.err;
   // The log the run named is complete although no quit observer ran.
