@@ -3,6 +3,7 @@
 // lines after it are start facts as key=value ("test-token=…").
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -178,14 +179,26 @@ int main(int argc, char** argv) {
       return 1;
     }
     // SIGTERM and SIGINT stop the server, so that what it started (its Janus) stops with it.
-    std::thread([&server] {
+    // The waiting thread is woken and joined before the server goes, so a stop that comes as the
+    // server ends never touches it after it is gone.
+    std::atomic<bool> served = false;
+    std::thread signals([&server, &served] {
       sigset_t wait_for;
       sigemptyset(&wait_for);
       sigaddset(&wait_for, SIGTERM);
       sigaddset(&wait_for, SIGINT);
       int sig = 0;
-      if (sigwait(&wait_for, &sig) == 0) server.stop();
-    }).detach();
+      if (sigwait(&wait_for, &sig) == 0 && !served) server.stop();
+    });
+    struct WakeAndJoin {
+      std::thread& thread;
+      std::atomic<bool>& served;
+      ~WakeAndJoin() {
+        served = true;
+        pthread_kill(thread.native_handle(), SIGTERM);
+        thread.join();
+      }
+    } stop_waiting{signals, served};
     std::printf("%d\n", bound);
     if (relay) std::printf("relay-port=%d\n", relay->port());
     if (test_controls) std::printf("test-token=%s\n", options.test_token.c_str());

@@ -9,6 +9,7 @@
 #include "desktop/app/assets.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/gui/testing/tree_dump.hpp"
 #include "desktop/studio/studio.hpp"
 
 namespace studio::testing {
@@ -99,23 +100,7 @@ struct StudioFixture {
   }
   // The first text inside the element with this id in the last frame, from the tree dump.
   std::string text_of(const std::string& id) {
-    const std::string dump = driver->dump();
-    std::size_t at = dump.find("#" + id + " ");
-    if (at == std::string::npos) at = dump.find("#" + id + "\n");
-    if (at == std::string::npos) return "<missing>";
-    at = dump.rfind('\n', at);
-    at = at == std::string::npos ? 0 : at + 1;
-    const auto depth = [&](std::size_t line) { return dump.find_first_not_of(' ', line) - line; };
-    const std::size_t own = depth(at);
-    for (std::size_t line = at; line < dump.size();) {
-      const std::size_t end = std::min(dump.find('\n', line), dump.size());
-      if (line != at && depth(line) <= own) break;
-      const std::string row = dump.substr(line, end - line);
-      const auto open = row.find(" \"");
-      if (open != std::string::npos) return row.substr(open + 2, row.rfind('"') - open - 2);
-      line = end + 1;
-    }
-    return "";
+    return gui::testing::text_in_dump(driver->dump(), id);
   }
 
   gui::App app;

@@ -13,14 +13,7 @@
 namespace {
 
 std::map<std::string, std::string> environment(const TempFolder& root) {
-  for (const char* sub : {"home", "logs", "tmp"})
-    std::filesystem::create_directories(root.path() / sub);
-  return {{"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
-          {"HOME", (root.path() / "home").string()},
-          {"WEXA_LOG_DIR", (root.path() / "logs").string()},
-          {"TMPDIR", (root.path() / "tmp").string()},
-          {"XDG_RUNTIME_DIR", (root.path() / "tmp").string()},
-          {"QT_QPA_PLATFORM", "offscreen"}};
+  return scratch_environment(root.path());
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {

@@ -19,14 +19,7 @@ const char* kOk =
 class TextCheckTest : public ::testing::Test {
  protected:
   std::map<std::string, std::string> environment(const char* platform) const {
-    for (const char* sub : {"home", "logs", "tmp"})
-      std::filesystem::create_directories(root.path() / sub);
-    return {{"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
-            {"HOME", (root.path() / "home").string()},
-            {"WEXA_LOG_DIR", (root.path() / "logs").string()},
-            {"TMPDIR", (root.path() / "tmp").string()},
-            {"XDG_RUNTIME_DIR", (root.path() / "tmp").string()},
-            {"QT_QPA_PLATFORM", platform}};
+    return scratch_environment(root.path(), platform);
   }
   // The client under its own X server of a size that holds the window.
   Finished under_x(std::map<std::string, std::string> env) const {

@@ -6,10 +6,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+// A run of its own below `root`: home, logs and temporary files there, no display unless the
+// platform names one.
+inline std::map<std::string, std::string> scratch_environment(const std::filesystem::path& root,
+                                                             const char* platform = "offscreen") {
+  for (const char* sub : {"home", "logs", "tmp"}) std::filesystem::create_directories(root / sub);
+  return {{"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
+          {"HOME", (root / "home").string()},
+          {"WEXA_LOG_DIR", (root / "logs").string()},
+          {"TMPDIR", (root / "tmp").string()},
+          {"XDG_RUNTIME_DIR", (root / "tmp").string()},
+          {"QT_QPA_PLATFORM", platform}};
+}
 
 struct Finished {
   int exit_code = -1;
