@@ -91,7 +91,7 @@ int run(const std::vector<std::string>& arguments) {
   // Closing a window never ends the program by itself: the tray or the last-window rule decides.
   QApplication::setQuitOnLastWindowClosed(false);
   queue_deep_link(deep_link_argument(arguments));
-  run_main_window(flags, arguments, application);
+  const MainWindowRun run = run_main_window(flags, arguments, application);
   RunningApp running(application);
   return application.run();
 }

@@ -66,9 +66,8 @@ MainWindowRun run_main_window(const StartFlags& flags, const Arguments& argument
   workspace::input::bind_keys(app);
   app.bind_keys({gui::KeyBinding("tab", NextFocus{}, kWorkbenchContext),
                  gui::KeyBinding("shift-tab", PreviousFocus{}, kWorkbenchContext)});
-  if (flags.smoke || flags.classroom_ui) smoke_timeout_watchdog(app);
-
   MainWindowRun run;
+  if (flags.smoke || flags.classroom_ui) run.watchdog = smoke_timeout(app);
   run.window = app.open_window<WindowRoot>(
       main_window_options(flags), [&](gui::Window& window, gui::App& a) {
         return build_root_view(flags, arguments, window, a);

@@ -22,6 +22,8 @@ struct MainWindowRun {
   gui::WindowHandle<struct WindowRoot> window;
   bool tray = false;
   bool menus = false;
+  // The smoke runs' watchdog, held for the run so that an app that ends first lets it go.
+  gui::Task<void> watchdog;
 };
 
 MainWindowRun run_main_window(const StartFlags& flags, const Arguments& arguments, gui::App& app);

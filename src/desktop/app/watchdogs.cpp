@@ -24,17 +24,19 @@ EndProcess end_process() {
   };
 }
 
-void smoke_timeout_watchdog(gui::App& app, EndProcess end) {
-  app.foreground()
-      .spawn([&app, end = std::move(end)]() -> gui::Task<void> {
-        co_await app.foreground().timer(30s);
-        end("SMOKE_TIMEOUT", 2);
-      })
-      .detach();
+gui::Task<void> smoke_timeout(gui::App& app, EndProcess end) {
+  return app.foreground().spawn([&app, end = std::move(end)]() -> gui::Task<void> {
+    co_await app.foreground().timer(30s);
+    end("SMOKE_TIMEOUT", 2);
+  });
 }
 
-void run_smoke_steps(gui::App& app, gui::AnyWindowHandle window, SmokeStep step) {
-  app.foreground()
+void smoke_timeout_watchdog(gui::App& app, EndProcess end) {
+  smoke_timeout(app, std::move(end)).detach();
+}
+
+gui::Task<void> smoke_steps(gui::App& app, gui::AnyWindowHandle window, SmokeStep step) {
+  return app.foreground()
       .spawn([&app, window, step = std::move(step)]() -> gui::Task<void> {
         std::uint8_t index = 0;
         // The bench compares the whole run with the time spent waiting here.
@@ -61,8 +63,11 @@ void run_smoke_steps(gui::App& app, gui::AnyWindowHandle window, SmokeStep step)
           }
           ++index;
         }
-      })
-      .detach();
+      });
+}
+
+void run_smoke_steps(gui::App& app, gui::AnyWindowHandle window, SmokeStep step) {
+  smoke_steps(app, window, std::move(step)).detach();
 }
 
 void media_check_driver(gui::App& app, gui::AnyWindowHandle window, MediaCheckStep step,

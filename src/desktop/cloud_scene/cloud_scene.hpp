@@ -263,6 +263,7 @@ class CloudScene {
   bool is_listed_material(const Uuid& asset_version) const;
   std::vector<gui::Subscription> subscriptions_;
   gui::Task<void> poll_;
+  gui::Task<void> progress_tick_;  // held, so a tick still waiting goes with the scene
   std::map<Uuid, gui::Image> last_pictures_;
   std::optional<std::set<Uuid>> last_live_;
   struct TextGrants {

@@ -235,8 +235,8 @@ void CloudScene::finish_material_load(MaterialLoadResult result, const Uuid& ass
 void CloudScene::start_progress_tick(Cx& cx) {
   if (progress_tick_running) return;
   progress_tick_running = true;
-  cx.spawn([](gui::WeakEntity<CloudScene> weak, gui::App& app) { return progress_tick(weak, app); })
-      .detach();
+  progress_tick_ = cx.spawn(
+      [](gui::WeakEntity<CloudScene> weak, gui::App& app) { return progress_tick(weak, app); });
 }
 
 bool CloudScene::progress_tick_step(Cx& cx) {

@@ -117,9 +117,9 @@ LibraryView LibraryView::make(ControlClient client, std::string tenant, std::str
   view.progress = std::make_shared<materials::ProgressText>();
   cx.defer([](LibraryView& v, Cx& c) {
     v.reload_library(c);
-    c.spawn([](gui::WeakEntity<LibraryView> weak, gui::App& app) {
-       return relay_progress(weak, app);
-     }).detach();
+    v.progress_relay = c.spawn([](gui::WeakEntity<LibraryView> weak, gui::App& app) {
+      return relay_progress(weak, app);
+    });
   });
   return view;
 }

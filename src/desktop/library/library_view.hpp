@@ -111,6 +111,7 @@ class LibraryView {
   bool busy = false;
   std::shared_ptr<materials::ProgressText> progress;
   std::shared_ptr<materials::CancelFlag> upload_cancel;
+  gui::Task<void> progress_relay;  // held, so the relay still waiting goes with the view
   std::optional<Dialog> dialog;
   std::optional<Viewer> viewer;
   std::optional<std::string> selected;

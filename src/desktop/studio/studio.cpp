@@ -100,8 +100,7 @@ Studio Studio::make(StudioHost host, Cx& cx) {
   s.host = std::move(host);
   native::platform_text_hook(s.host.handle.get(), test_video_path().string());
   native::platform_text_hook(s.host.handle.get(), kTestPage);
-  cx.spawn([](gui::WeakEntity<Studio> weak, gui::App& app) { return poll_loop(weak, app); })
-      .detach();
+  s.poll = cx.spawn([](gui::WeakEntity<Studio> weak, gui::App& app) { return poll_loop(weak, app); });
   const char* room = std::getenv("WEXA_RTC_TEST_ROOM");
   s.room = room ? room : kDefaultRoom;
   return s;

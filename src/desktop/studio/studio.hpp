@@ -39,6 +39,7 @@ class Studio {
   std::string notice;
   Json status;  // null until the first poll reads one
   StudioHost host;
+  gui::Task<void> poll;  // held, so the poll still waiting goes with the studio
   gui::Entity<Board> board;
   std::uint64_t strokes = 0;
   std::uint64_t points = 0;

@@ -84,7 +84,8 @@ TEST(ClassroomWindowOnX, TheCheckWindowShowsItsPartsAndTurnsAPageOnScreen) {
     gui::App app({.manual_clock = true});
     app.set_assets(::app::assets());
     // The program's own run step: its fonts, keys, window and content.
-    const auto window = app::run_main_window(flags, arguments, app).window;
+    const app::MainWindowRun run = app::run_main_window(flags, arguments, app);
+    const auto window = run.window;
     gui::TestDriver driver(app, window);
     // The frame the program shows once it waits, as it drew it on its own: the tool column is
     // whole in it, placed without the board's height from an earlier frame.

@@ -236,7 +236,7 @@ TEST(StudioSmokeRun, APdfThatNeverOpensEndsInTheTimeout) {
     ended.emplace_back(std::string(line), code);
   });
   const gui::Entity<Board> board = f.s().board;
-  ::app::run_smoke_steps(f.app, f.handle, [&](gui::Window&, gui::App& a, std::uint8_t step) {
+  const auto smoke = ::app::smoke_steps(f.app, f.handle, [&](gui::Window&, gui::App& a, std::uint8_t step) {
     return a.update(board, [&](Board& b, Board::Cx& cx) {
       const bool done = b.run_smoke_step(step, a, cx);
       steps += done;

@@ -39,6 +39,11 @@ inline Finished run_program(
     const std::function<void(const Finished&, pid_t)>& on_output = nullptr) {
   std::vector<std::string> env_text;
   for (const auto& [name, value] : environment) env_text.push_back(name + "=" + value);
+  // A sanitizer build's settings (its suppressions) reach the child as well.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && !environment.contains(name)) env_text.push_back(std::string(name) + "=" + value);
+  }
   std::vector<char*> envp, argv;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
