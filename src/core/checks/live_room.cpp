@@ -50,11 +50,14 @@ std::expected<void, std::string> run_live_room_check(const LiveParts& live, Cont
   auto teacher_room = room::RoomClient::join(
       live.open, teacher, join_request(tenant, lesson, true, base::Uuid::new_v4().to_string()));
   if (!teacher_room) return Failure(teacher_room.error());
+  // The student joins twice, as the same device: the second time must find its messages kept.
   const std::string student_device = base::Uuid::new_v4().to_string();
+  const auto join_student = [&] {
+    return room::RoomClient::join(live.open, student,
+                                  join_request(tenant, lesson, false, student_device));
+  };
   std::optional<room::RoomClient> student_room;
-  if (auto joined = room::RoomClient::join(live.open, student,
-                                           join_request(tenant, lesson, false, student_device));
-      joined)
+  if (auto joined = join_student(); joined)
     student_room.emplace(std::move(*joined));
   else
     return Failure(joined.error());
@@ -121,9 +124,7 @@ std::expected<void, std::string> run_live_room_check(const LiveParts& live, Cont
       !gone)
     return Failure(gone.error());
   student_room.reset();
-  if (auto joined = room::RoomClient::join(live.open, student,
-                                           join_request(tenant, lesson, false, student_device));
-      joined)
+  if (auto joined = join_student(); joined)
     student_room.emplace(std::move(*joined));
   else
     return Failure(joined.error());
