@@ -138,6 +138,9 @@ void LocalService::clear_faults() {
 void LocalService::seed_studio(int count, int page_size) {
   call("POST", "/_control/studio", Json{{"count", count}, {"pageSize", page_size}});
 }
+void LocalService::set_enrollments(const std::string& course, const Json& members) {
+  call("POST", "/_control/enrollments", Json{{"course", course}, {"members", members}});
+}
 void LocalService::set_roster(const std::string& roster) {
   call("POST", "/_control/study", Json{{"roster", roster}});
 }

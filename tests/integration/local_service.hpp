@@ -41,6 +41,8 @@ class LocalService {
   void set_fault(const Json& fault);
   void clear_faults();
   void seed_studio(int count, int page_size);
+  // Replaces a course's enrolments with these course member records.
+  void set_enrollments(const std::string& course, const Json& members);
   // Whether the roster request answers with its students ("full") or with none ("empty").
   void set_roster(const std::string& roster);
   // {"mode": "development" | "email" | "oidc", ...}; reset() restores the defaults.

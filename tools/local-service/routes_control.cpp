@@ -25,6 +25,17 @@ T member_or(const Json& spec, const char* name, T fallback) {
   return found->get<T>();
 }
 
+// {"enrollment": {"userId", "role", "status", "version"}, "displayName", "accountAvailable"}.
+bool member_record(const Json& member) {
+  if (!member.is_object() || !member.contains("enrollment") || !member["enrollment"].is_object())
+    return false;
+  const Json& e = member["enrollment"];
+  for (const char* key : {"userId", "role", "status", "version"})
+    if (!e.contains(key) || !e[key].is_string()) return false;
+  return member.contains("displayName") && member["displayName"].is_string() &&
+         member.contains("accountAvailable") && member["accountAvailable"].is_boolean();
+}
+
 // The settings `spec` asks for, on top of `current`; an error text for any bad member.
 std::expected<SignInSettings, std::string> sign_in_settings(const Json& spec,
                                                            SignInSettings current) {
@@ -204,6 +215,26 @@ void add_control_routes(Routes& routes, State& state) {
                      return send_message(res, 400, "pageSize must be 1 to 1000");
                    std::lock_guard lock(state.mutex);
                    state.seed_studio(count, page_size);
+                   res.status = 204;
+                 });
+  // {"course": id, "members": [course member records]}: replaces that course's enrolments.
+  routes.control("POST", "/_control/enrollments",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   if (!spec->is_object() || !spec->contains("course") ||
+                       !(*spec)["course"].is_string() || !spec->contains("members") ||
+                       !(*spec)["members"].is_array())
+                     return send_message(res, 400, "enrollments need a course and members");
+                   const Json& members = (*spec)["members"];
+                   if (members.size() > kMaxStudioItems)
+                     return send_message(res, 400, "members must be at most 10000");
+                   for (const Json& member : members)
+                     if (!member_record(member))
+                       return send_message(res, 400, "a member is not a course member record");
+                   std::lock_guard lock(state.mutex);
+                   state.classes.enrollments[(*spec)["course"].get<std::string>()] =
+                       members.get<std::vector<Json>>();
                    res.status = 204;
                  });
   // {"roster": "empty" | "full"}: which roster fixture the roster request answers with.

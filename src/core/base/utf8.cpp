@@ -119,4 +119,35 @@ std::string replace_invalid(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  while (!text.empty()) {
+    const Decoded d = decode(text, 0);
+    if (!d.code_point || !is_white_space(*d.code_point)) break;
+    text.remove_prefix(d.length);
+  }
+  // A white-space character is at most three bytes long.
+  for (bool trimmed = true; trimmed && !text.empty();) {
+    trimmed = false;
+    for (std::size_t n = 1; n <= 3 && n <= text.size(); ++n) {
+      const Decoded d = decode(text, text.size() - n);
+      if (d.length == n && d.code_point && is_white_space(*d.code_point)) {
+        text.remove_suffix(n);
+        trimmed = true;
+        break;
+      }
+    }
+  }
+  return text;
+}
+
 }  // namespace base::utf8

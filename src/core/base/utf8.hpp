@@ -25,4 +25,8 @@ std::string replace_invalid(std::string_view text);
 // UTF-8 are copied.
 std::string lower(std::string_view text);
 
+// The text without the Unicode white space (the White_Space property: the full-width space
+// U+3000 too) at its start and end.
+std::string_view trim_white_space(std::string_view text);
+
 }  // namespace base::utf8

@@ -1,39 +1,12 @@
 #include "core/control/service_address.hpp"
 
+#include "core/base/utf8.hpp"
 #include "core/base/uuid.hpp"
 
 namespace control {
-namespace {
-
-// Unicode white space (White_Space property) at the start of `text`: its length in bytes, or 0.
-std::size_t white_space_at(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto c = static_cast<unsigned char>(text[0]);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
-  auto starts = [&](std::string_view prefix) {
-    return text.starts_with(prefix) ? prefix.size() : 0;
-  };
-  for (std::string_view space : {"\xc2\x85", "\xc2\xa0", "\xe1\x9a\x80", "\xe2\x80\xa8",
-                                 "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80"})
-    if (auto n = starts(space)) return n;
-  // U+2000 to U+200A
-  if (text.size() >= 3 && c == 0xe2 && static_cast<unsigned char>(text[1]) == 0x80 &&
-      static_cast<unsigned char>(text[2]) <= 0x8a && static_cast<unsigned char>(text[2]) >= 0x80)
-    return 3;
-  return 0;
-}
-
-std::size_t white_space_before_end(std::string_view text) {
-  for (std::size_t n = 1; n <= 3 && n <= text.size(); ++n)
-    if (white_space_at(text.substr(text.size() - n)) == n) return n;
-  return 0;
-}
-
-}  // namespace
 
 std::expected<Url, std::string> normalize_service_address(std::string_view address) {
-  while (auto n = white_space_at(address)) address.remove_prefix(n);
-  while (auto n = white_space_before_end(address)) address.remove_suffix(n);
+  address = base::utf8::trim_white_space(address);
   auto url = Url::parse(address);
   if (!url) return std::unexpected("请输入有效服务地址");
   if (!url->host() || url->host()->empty() || !url->username().empty() || !url->password().empty() ||

@@ -88,13 +88,15 @@ void ProductRoot::open_practice_page(std::string student_id, std::optional<std::
 }
 
 void ProductRoot::open_members_view(control::Course course, Cx& cx) {
+  using workspace::members::MembersView;
   if (!client || !tenant_id()) return;
   auto view = cx.new_entity<MembersView>(
-      [&, client = *client, studio = *tenant_id()](MembersView::Cx&) mutable {
-        return MembersView(std::move(client), std::move(studio), std::move(course));
+      [&, client = *client, studio = *tenant_id()](MembersView::Cx& c) mutable {
+        return MembersView::make(std::move(client), std::move(studio), std::move(course.id),
+                                 std::move(course.title), c);
       });
-  members_closed_ = cx.subscribe<MembersViewClosed>(
-      view, [](ProductRoot& r, const MembersViewClosed&, Cx& c) {
+  members_closed_ = cx.subscribe<workspace::members::BackToCourse>(
+      view, [](ProductRoot& r, const workspace::members::BackToCourse&, Cx& c) {
         r.members.reset();
         c.notify();
       });

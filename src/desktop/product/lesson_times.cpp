@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/base/local_calendar.hpp"
 #include "core/base/rfc3339.hpp"
 #include "desktop/product/date_texts.hpp"
 
@@ -48,11 +49,9 @@ year_month_day LocalTime::date() const {
 }
 
 std::optional<LocalTime> local_time(std::int64_t unix_seconds, std::uint32_t nanos) {
-  const std::time_t t = static_cast<std::time_t>(unix_seconds);
-  if (static_cast<std::int64_t>(t) != unix_seconds) return std::nullopt;
-  LocalTime out{unix_seconds, nanos, {}};
-  if (!::localtime_r(&t, &out.fields)) return std::nullopt;
-  return out;
+  auto fields = base::local_calendar_time(unix_seconds);
+  if (!fields) return std::nullopt;
+  return LocalTime{unix_seconds, nanos, *fields};
 }
 
 std::optional<LocalTime> local_time_of_ms(std::int64_t unix_ms) {

@@ -22,7 +22,7 @@
 #include "core/control/site/site.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
-#include "desktop/product/members_view.hpp"
+#include "desktop/workspace/members/members_view.hpp"
 #include "desktop/product/site/site_page.hpp"
 #include "desktop/product/sidebar/entries.hpp"
 #include "desktop/product/task_result.hpp"
@@ -327,7 +327,7 @@ class ProductRoot {
   bool password_login = false;
   bool class_in_own_window = true;
   std::optional<gui::Entity<ClassView>> classroom;
-  std::optional<gui::Entity<MembersView>> members;
+  std::optional<gui::Entity<workspace::members::MembersView>> members;
   std::optional<gui::AnyView> library;  // the materials library over the whole window
   std::optional<gui::AnyWindowHandle> class_window;
   std::optional<JoinForm> join_form;

@@ -54,4 +54,18 @@ TEST(Utf8, DecodeGivesCodePointAndLength) {
   EXPECT_EQ(d.length, 1u);
 }
 
+TEST(Utf8, TrimTakesUnicodeWhiteSpaceFromBothEndsOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" \t a b \n", "a b"},
+      {"\u3000\u00A0x\u2003\u3000", "x"},
+      {"\u3000 \t", ""},
+      {"", ""},
+      {"中\u3000文", "中\u3000文"},
+      // Not white space: the zero-width space and a stray byte stay.
+      {"\u200Bx\xFF", "\u200Bx\xFF"},
+      {"\u1680\u2028y\u205F", "y"},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(base::utf8::trim_white_space(text), want) << want;
+}
+
 }  // namespace

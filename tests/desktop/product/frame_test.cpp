@@ -97,7 +97,8 @@ TEST_F(FrameTest, WhatFillsTheWindowInItsOrder) {
   d = dump();
   EXPECT_TRUE(has(d, "members-view"));
   EXPECT_FALSE(has(d, "library-stand-in"));
-  ASSERT_TRUE(driver->click("members-close"));
+  settle();  // the members' first load; going back waits for it
+  ASSERT_TRUE(driver->click("members-back"));
   settle();
   EXPECT_TRUE(has(dump(), "library-stand-in"));
   with_root([](ProductRoot& r, Cx&) { r.library.reset(); });

@@ -316,15 +316,19 @@ TEST_F(HandlersTest, TheMembersViewNeedsAStudioAndClosesItself) {
   sign_in("teacher");
   with_root([&](ProductRoot& r, Cx& cx) { r.open_members_view(course, cx); });
   ASSERT_TRUE(state().members);
-  const MembersView& view = app.read(*state().members);
-  EXPECT_EQ(view.course.id, "c1");
-  EXPECT_EQ(view.studio, service.tenant());
+  const workspace::members::MembersView& view = app.read(*state().members);
+  EXPECT_EQ(view.course_id, "c1");
+  EXPECT_EQ(view.course_title, "初级中文");
+  EXPECT_EQ(view.tenant_id, service.tenant());
   // A second course replaces the first; its close takes the view away.
   course.id = "c2";
   with_root([&](ProductRoot& r, Cx& cx) { r.open_members_view(course, cx); });
-  const gui::Entity<MembersView> second = *state().members;
-  EXPECT_EQ(app.read(second).course.id, "c2");
-  app.update(second, [](MembersView& v, MembersView::Cx& c) { v.close(c); });
+  const gui::Entity<workspace::members::MembersView> second = *state().members;
+  EXPECT_EQ(app.read(second).course_id, "c2");
+  app.update(second, [](workspace::members::MembersView&,
+                        workspace::members::MembersView::Cx& c) {
+    c.emit(workspace::members::BackToCourse{});
+  });
   settle();
   EXPECT_FALSE(state().members);
 }
