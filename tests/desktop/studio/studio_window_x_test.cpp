@@ -1,11 +1,15 @@
 // The studio window as the program opens it for "--studio" (its start flags, run step and
 // content starter), on a private X server: the page of the built-in PDF, a pen stroke, a page
-// turned with "right" and the stress strokes, each read back from the X server's own picture.
+// turned with "right" and the stress strokes, each read back from the X server's own picture;
+// and the client program itself showing the page there.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QCoreApplication>
+#include <X11/Xatom.h>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -21,6 +25,8 @@
 #include "desktop/native/call/bridge.hpp"
 #include "desktop/native/window_handle.hpp"
 #include "desktop/studio/studio.hpp"
+#include "core/control/temp_folder.hpp"
+#include "integration/shell/run_program.hpp"
 // Last: Xlib's macros would reach the headers above.
 #include "support/call/x_server.hpp"
 
@@ -87,6 +93,62 @@ std::size_t count_close(const std::vector<std::uint32_t>& pixels, std::uint32_t 
 gui::Bounds whole(gui::Bounds b) {
   return {{std::floor(b.left()), std::floor(b.top())},
           {std::floor(b.size.width), std::floor(b.size.height)}};
+}
+
+// The top-level window named `title` (as its _NET_WM_NAME), or 0.
+::Window window_named(Display* display, const std::string& title) {
+  XSync(display, False);
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  ::Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(display, children[i], name, 0, 1024, False, utf8, &type, &format, &items,
+                           &after, &value) == Success && value != nullptr) {
+      if (std::string(reinterpret_cast<char*>(value), items) == title) found = children[i];
+      XFree(value);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+TEST(StudioWindowOnX, TheClientProgramShowsTheTestPdfsFirstPageOnTheXServer) {
+  testing_support::XServer x("1400x1000x24");
+  ASSERT_TRUE(x.ready());
+  TempFolder root;
+  auto env = scratch_environment(root.path(), "xcb");
+  env["DISPLAY"] = x.name();
+  env["QT_XCB_GL_INTEGRATION"] = "none";
+  std::size_t pot = 0;
+  bool shown = false;
+  const Finished run = run_program(PELUCLASS_PATH, {"--studio"}, env, [&](const Finished& so_far, pid_t pid) {
+    if (shown || so_far.err.find("PDF_LOADED_OK: 4 pages") == std::string::npos) return;
+    shown = true;
+    // The page renders in the background after the open: looked for in bounded rounds.
+    for (int round = 0; round < 500 && pot <= 200; ++round) {
+      if (const ::Window w = window_named(x.display(), "PeluClass · 原生媒体实验室")) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(x.display(), w, &a);
+        if (a.map_state == IsViewable)
+          pot = count_close(x_pixels(x.display(), static_cast<std::intptr_t>(w),
+                                     {{0, 0}, {float(a.width), float(a.height)}}),
+                            kPot);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the program draws meanwhile
+    }
+    ::kill(pid, SIGTERM);
+  });
+  EXPECT_TRUE(shown) << run.err;
+  EXPECT_GT(pot, 200u) << run.err;
+  EXPECT_NE(run.err.find("GUI_PAINT_OK: native canvas rendered"), std::string::npos) << run.err;
 }
 
 TEST(StudioWindowOnX, ThePageAStrokeATurnedPageAndTheStressStrokesReachTheXServer) {
