@@ -179,7 +179,7 @@ TEST(StudioCallRunInput, ABadRoomOrBadCredentialsFailTheRunWithTheirTextAndNoFil
     const char* failure;
   };
   const Case cases[] = {
-      {"studio-room-1-and-more-than-32-bytes", good_credentials(), "房间名格式无效"},
+      {"studio-room-1-studio-room-1-abcde", good_credentials(), "房间名格式无效"},  // 33 bytes
       {"课堂", good_credentials(), "房间名格式无效"},
       {"", good_credentials(), "房间名格式无效"},
       {kRoom, "TRTC_SDK_APP_ID=zero\nTRTC_USER_SIG=sig-value-77a1\n", "缺少有效 TRTC_SDK_APP_ID"},
