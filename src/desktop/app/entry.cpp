@@ -80,10 +80,11 @@ int run(const std::vector<std::string>& arguments) {
   if (const OneShotCheck* check = requested_check(arguments)) return run_one_shot_check(*check);
 
   if (!has_option_argument(arguments) && !hand_off_to_running_instance(arguments)) return 0;
-  if (start_preparation()) start_preparation()();
+  const StartFlags flags = read_start_flags(arguments);
+  // The board's unattended run joins no call: the preparation would only compete with it.
+  if (start_preparation() && !(flags.smoke && !flags.rtc && !flags.embed)) start_preparation()();
 
   DiagnosticsLogger::install();
-  const StartFlags flags = read_start_flags(arguments);
 
   native::web::prepare_engine();  // the courseware scheme exists before the application
   gui::App application;

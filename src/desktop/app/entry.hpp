@@ -16,7 +16,8 @@ int main(const std::vector<std::string>& arguments);
 bool hand_off_to_running_instance(const std::vector<std::string>& arguments);
 
 // Work the running copy starts as soon as it knows it goes on starting (never for the answers
-// without a UI, a one-shot check or a hand-off): the program sets the call engine's preparation.
+// without a UI, a one-shot check, a hand-off or the board's unattended run, which joins no call):
+// the program sets the call engine's preparation.
 void set_start_preparation(std::function<void()> prepare);
 
 }  // namespace app

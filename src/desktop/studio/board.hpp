@@ -107,6 +107,18 @@ class Board {
   std::vector<StrokePath> stroke_paths;
   std::optional<StrokePathKey> stroke_paths_key;  // none: invalid
   QImage stroke_raster;  // the finished strokes as drawn for that key
+  // The grid dots as drawn for a cell, offset and canvas; redrawn only when one of them changes.
+  struct GridKey {
+    float cell = 0;
+    float ox = 0;
+    float oy = 0;
+    gui::Point origin;
+    gui::Size size;
+    float scale = 0;
+    friend bool operator==(const GridKey&, const GridKey&) = default;
+  };
+  std::optional<GridKey> grid_key;
+  QImage grid_raster;
   std::vector<StrokePath> live_chunks;
   std::size_t live_chunked_points = 0;
 

@@ -105,16 +105,25 @@ void Board::paint(gui::Window& window, gui::App& app) {
     const double rows = std::floor(canvas_size.height / cell + 1);
     const double columns = std::floor(canvas_size.width / cell + 1);
     if (rows >= 1 && columns >= 1) {
-      QPainter& painter = window.painter();
-      painter.save();
-      painter.setRenderHint(QPainter::Antialiasing, false);
-      const QColor dot = gui::to_qcolor(gui::rgb(0xC3D0C3));
-      for (int r = 0; r < static_cast<int>(rows); ++r)
-        for (int c = 0; c < static_cast<int>(columns); ++c)
-          painter.fillRect(QRectF(canvas_origin.x + ox + float(c) * cell,
-                                  canvas_origin.y + oy + float(r) * cell, 1, 1),
-                           dot);
-      painter.restore();
+      // Thousands of dots: drawn into a layer once, shown as one picture while nothing moves.
+      const float scale = window.scale_factor();
+      const GridKey key{cell, ox, oy, canvas_origin, canvas_size, scale};
+      if (grid_key != key) {
+        grid_key = key;
+        grid_raster = QImage(
+            QSize(std::max(1, static_cast<int>(std::ceil(canvas_size.width * scale))),
+                  std::max(1, static_cast<int>(std::ceil(canvas_size.height * scale)))),
+            QImage::Format_ARGB32_Premultiplied);
+        grid_raster.setDevicePixelRatio(scale);
+        grid_raster.fill(Qt::transparent);
+        QPainter layer(&grid_raster);
+        layer.setRenderHint(QPainter::Antialiasing, false);
+        const QColor dot = gui::to_qcolor(gui::rgb(0xC3D0C3));
+        for (int r = 0; r < static_cast<int>(rows); ++r)
+          for (int c = 0; c < static_cast<int>(columns); ++c)
+            layer.fillRect(QRectF(ox + float(c) * cell, oy + float(r) * cell, 1, 1), dot);
+      }
+      window.painter().drawImage(QPointF(canvas_origin.x, canvas_origin.y), grid_raster);
       window.count_paint();
     }
   }

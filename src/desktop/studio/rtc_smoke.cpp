@@ -214,9 +214,8 @@ RtcSmokeEnv rtc_smoke_env(const Studio& studio) {
   env.real_join = [host](const std::string& room) -> std::expected<void, std::string> {
     auto loaded = rtc_auth::load_credentials();
     if (!loaded) return std::unexpected(loaded.error());
-    const native::call::RtcCredentials credentials{loaded->sdk_app_id, loaded->user_id,
-                                                   loaded->user_sig, loaded->private_map_key, ""};
-    return native::call::rtc_enter_room(host, credentials, room, false, false, true, false);
+    return native::call::rtc_enter_room(host, development_credentials(*loaded), room, false,
+                                        false, true, false);
   };
   return env;
 }

@@ -74,6 +74,15 @@ StudioHost host_calls(native::call::HostHandle handle) {
   return host;
 }
 
+native::call::RtcCredentials development_credentials(const rtc_auth::RtcCredentials& loaded) {
+  native::call::RtcCredentials credentials{loaded.sdk_app_id, loaded.user_id, loaded.user_sig,
+                                           loaded.private_map_key, ""};
+#ifdef PELU_STUDIO_TEST_CALLS
+  if (const char* named = std::getenv("WEXA_RTC_TEST_SIGNALLING")) credentials.signalling = named;
+#endif
+  return credentials;
+}
+
 std::uint64_t status_count(const Json& status, const char* key) {
   if (!status.is_object()) return 0;
   const auto found = status.find(key);
@@ -126,10 +135,9 @@ void Studio::join(bool synthetic, Cx& cx) {
     return;
   }
   notice.clear();
-  const native::call::RtcCredentials credentials{loaded->sdk_app_id, loaded->user_id,
-                                                 loaded->user_sig, loaded->private_map_key, ""};
   if (host.enter_room) {
-    if (auto entered = host.enter_room(credentials, room, synthetic); !entered)
+    if (auto entered = host.enter_room(development_credentials(*loaded), room, synthetic);
+        !entered)
       notice = entered.error();
   }
 #else

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/rtc_auth/credentials.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/native/call/bridge.hpp"
 #include "desktop/studio/board.hpp"
@@ -30,6 +31,10 @@ struct StudioHost {
 };
 // Over a real host: the status read from it, a join as (synthetic, synthetic, mic, camera).
 StudioHost host_calls(native::call::HostHandle handle);
+
+// The development credentials as the host takes them. Test builds join the media server that
+// WEXA_RTC_TEST_SIGNALLING names (no grant names one here); otherwise the engine's own.
+native::call::RtcCredentials development_credentials(const rtc_auth::RtcCredentials& loaded);
 
 class Studio {
  public:

@@ -108,9 +108,17 @@ TEST(PdfRender, PortraitPageAtDisplaySizeIsBgraOfThatSize) {
 }
 
 TEST(PdfRender, SizesAndIndices) {
-  EXPECT_EQ(display_size({842, 595}).width, 2048u);
-  EXPECT_EQ(display_size({842, 595}).height, 1447u);
-  EXPECT_EQ(display_size({1, 5000}).width, 1u);
+  // The longer side at 2048, the other rounded half away from zero and never below 1.
+  struct Case {
+    PageSize page;
+    std::uint32_t width, height;
+  };
+  for (const Case c : {Case{{842, 595}, 2048, 1447}, Case{{1, 5000}, 1, 2048},
+                       Case{{600, 760}, 1617, 2048}, Case{{612, 792}, 1583, 2048},
+                       Case{{500, 500}, 2048, 2048}}) {
+    EXPECT_EQ(display_size(c.page).width, c.width) << c.page.width << "x" << c.page.height;
+    EXPECT_EQ(display_size(c.page).height, c.height) << c.page.width << "x" << c.page.height;
+  }
 
   const auto source = from_bytes(test_pdf::make(5));
   const auto squeezed = on_worker([&] { return render_page_bgra(source, 4, 100, 100); });

@@ -238,6 +238,7 @@ bool JanusServer::start(const Config& config, std::string* error) {
   const std::vector<std::pair<std::string, std::string>> values = {
       {"ADDRESS", config_.address},
       {"SECRET", secret_},
+      {"TOKEN_AUTH", config_.token_auth ? "true" : "false"},
       {"RECLAIM", std::to_string(config_.reclaim_seconds)},
       {"RTP_MIN", std::to_string(rtp_min)},
       {"RTP_MAX", std::to_string(rtp_max)},

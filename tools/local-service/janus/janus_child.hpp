@@ -16,6 +16,8 @@ struct Config {
   std::string interface_name;  // ICE gathers only here when set
   std::string template_dir;  // the *.jcfg.in files
   int reclaim_seconds = 10;
+  // Off only for clients that bring no token of this server (the studio's development join).
+  bool token_auth = true;
 };
 
 // True when a `janus` program is on PATH.
