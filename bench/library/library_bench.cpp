@@ -166,25 +166,35 @@ double prep_drag_frame(gui::App& app, const Screen& s) {
     v.draft = std::move(p);
     cx.notify();
   });
-  gui::TestDriver driver(app, s.window);
-  driver.draw();
-  const auto from = driver.bounds(gui::ElementId("prep-item-item-0"));
-  const auto pane = driver.bounds(gui::ElementId("preparation-scroll"));
+  std::optional<gui::Bounds> from, pane;
+  {
+    gui::TestDriver driver(app, s.window);
+    driver.draw();
+    from = driver.bounds(gui::ElementId("prep-item-item-0"));
+    pane = driver.bounds(gui::ElementId("preparation-scroll"));
+  }
   if (!from || !pane) throw std::runtime_error("no preparation rows");
-  const gui::Point start = from->center();
-  driver.mouse_move(start);
-  driver.mouse_down(start);
+  // The pointer's events straight into the window, as the platform hands them over.
+  const auto send = [&](const gui::InputEvent& e) {
+    (void)app.update_window(s.window, [&](gui::Window& w, gui::App& a) { w.dispatch_input(e, a); });
+  };
+  const gui::Point start{from->origin.x + 14, from->origin.y + 14};
+  send(gui::MouseMoveEvent{start, std::nullopt, {}});
+  send(gui::MouseDownEvent{start, gui::MouseButton::Left, {}, 1});
   std::vector<double> frames;
   for (int step = 1; step <= 120; ++step) {
     const float y = start.y + static_cast<float>(step % 60) * (pane->size.height - 40) / 60;
     const auto t = std::chrono::steady_clock::now();
-    driver.mouse_move({start.x, y}, gui::MouseButton::Left);
-    driver.draw();
+    send(gui::MouseMoveEvent{{start.x + 3, y}, gui::MouseButton::Left, {}});
+    (void)app.update_window(s.window, [](gui::Window& w, gui::App& a) { w.draw(a); });
     if (step > 5) frames.push_back(ms_since(t));
   }
-  driver.key_down("escape");
-  driver.mouse_up(start);
-  if (!driver.window()) throw std::runtime_error("window gone");
+  const bool dragging = app.update_window(s.window, [](gui::Window& w, gui::App&) {
+    return w.active_drag().has_value();
+  }).value_or(false);
+  send(gui::KeyDownEvent{{"escape", {}}, false, ""});
+  send(gui::MouseUpEvent{start, gui::MouseButton::Left, {}});
+  if (!dragging) throw std::runtime_error("the item was not dragged");
   return bench::median(frames);
 }
 

@@ -6,6 +6,7 @@
 #include "desktop/library/presentation.hpp"
 #include "desktop/library/screen_parts.hpp"
 #include "desktop/workspace/ui/buttons.hpp"
+#include "desktop/workspace/ui/fitted_image.hpp"
 
 namespace library {
 namespace ui = workspace::ui;
@@ -152,6 +153,11 @@ gui::Div dialog_overlay(LibraryView& view, Cx& cx) {
       .justify_center()
       .bg(gui::rgba(0x16202B99))
       .occlude()
+      // A press beside the card keeps the keys with the screen, so Escape still closes it.
+      .on_mouse_down(gui::MouseButton::Left,
+                     cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window& w, Cx&) {
+                       if (!w.focused()) v.grid_focus.focus(w);
+                     }))
       .child(std::move(card));
 }
 

@@ -274,8 +274,9 @@ gui::Div materials_pane(LibraryView& view, bool wide, gui::Window& window, Cx& c
 
 gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
   const bool wide = window.viewport_size().width > kWideWindow;
-  // Keys reach the screen from the start, before anything was clicked.
-  if (!window.focused()) grid_focus.focus(window);
+  // Keys reach the screen from the start, before anything was clicked, and come back to it
+  // when the viewer that held them closes.
+  if (!window.focused() || (!viewer && viewer_focus.is_focused(window))) grid_focus.focus(window);
   gui::Div root = gui::div()
                       .flex_col()
                       .size_full()

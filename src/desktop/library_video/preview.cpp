@@ -6,6 +6,7 @@
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/pdf/pdf.hpp"
 #include "desktop/workspace/ui/buttons.hpp"
+#include "desktop/workspace/ui/fitted_image.hpp"
 
 namespace library_video {
 namespace ui = workspace::ui;

@@ -193,6 +193,22 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
   driver.key_down("escape");
   driver.draw();
   EXPECT_FALSE(app.read(view).viewer);
+
+  // The web-link dialog over the dimmed screen; a click on the backdrop reaches nothing below.
+  app.update(view, [](LibraryView& v, LibraryView::Cx& cx) { v.open_link_dialog(cx); });
+  driver.draw();
+  dump = driver.dump();
+  for (const char* text : {"添加网页链接", "只保存网址；上课时每个人在自己的电脑上浏览，操作不同步。", "取消"})
+    EXPECT_NE(dump.find(text), std::string::npos) << text;
+  const auto card = *driver.bounds(gui::ElementId("library-dialog-card"));
+  EXPECT_EQ(card.size.width, 420);
+  EXPECT_TRUE(driver.save_png(shots + "/library-link-dialog.png"));
+  driver.click(centre(id(1)));
+  driver.draw();
+  EXPECT_NE(app.read(view).selected, seeded[1]["id"].get<std::string>());
+  driver.key_down("escape");
+  driver.draw();
+  EXPECT_FALSE(app.read(view).dialog);
 }
 
 }  // namespace

@@ -28,8 +28,6 @@ gui::Div page_title(const char* title, std::string subtitle);
 gui::Div section_header(const char* title);
 // The asset "<name>.svg", 18 × 18 px in ink, never shrinking.
 gui::Svg icon(std::string_view name);
-// The picture as large as fits the element's box, its proportions kept, centred.
-gui::Div fitted_image(gui::Image image);
 gui::Div vertical_divider(bool dark);
 
 gui::Div card(gui::Div element);
