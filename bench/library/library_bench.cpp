@@ -102,6 +102,9 @@ struct ViewerFigures {
 };
 
 // Runs the UI thread's ready work in slices until `done`; the longest slice is a stall.
+// The longest slice of each kind: applying results, and drawing frames.
+double g_longest_work = 0, g_longest_frame = 0;
+
 template <class Done>
 void run_until(gui::App& app, const Screen& s, double& stall, Done done) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -109,9 +112,11 @@ void run_until(gui::App& app, const Screen& s, double& stall, Done done) {
     if (std::chrono::steady_clock::now() > limit) throw std::runtime_error("viewer hung");
     auto start = std::chrono::steady_clock::now();
     app.run_until_parked();
+    g_longest_work = std::max(g_longest_work, ms_since(start));
     stall = std::max(stall, ms_since(start));
     start = std::chrono::steady_clock::now();
     (void)app.update_window(s.window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+    g_longest_frame = std::max(g_longest_frame, ms_since(start));
     stall = std::max(stall, ms_since(start));
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -261,8 +266,9 @@ int main() {
     Screen viewer = open_screen(app, *client, service.tenant(), kViewerCourse);
     const ViewerFigures figures = viewer_figures(app, viewer);
     std::printf("viewer on the 4-page test PDF: median page turn to the new page %.2f ms, longest "
-                "UI-thread stall while opening and turning %.2f ms\n",
-                figures.turn_ms, figures.stall_ms);
+                "UI-thread stall while opening and turning %.2f ms (longest work %.2f ms, longest "
+                "frame %.2f ms)\n",
+                figures.turn_ms, figures.stall_ms, g_longest_work, g_longest_frame);
     bench::print_goal("viewer_page_turn_ms", figures.turn_ms, 100, true);
     bench::print_goal("viewer_ui_stall_ms", figures.stall_ms, 8, true);
     app.update(viewer.view, [](LibraryView& v, LibraryView::Cx& cx) { v.close_viewer(cx); });
