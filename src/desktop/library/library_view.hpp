@@ -156,6 +156,10 @@ class LibraryView {
   bool thumbnails_loading = false;
   gui::FocusHandle grid_focus;
   gui::ListScrollHandle grid_scroll;
+  // The open preparation's rows (stage heads, items, stage ends) as a measured list; the heights
+  // start over when the rows stop being the ones they were measured as.
+  std::shared_ptr<gui::ListHeights> preparation_heights = std::make_shared<gui::ListHeights>(60);
+  std::vector<std::string> preparation_rows;
   gui::FocusHandle viewer_focus;
   gui::Entity<TextInput> search;
   gui::Entity<TextInput> title;

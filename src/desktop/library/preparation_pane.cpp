@@ -150,21 +150,64 @@ gui::Div item_card(LibraryView& view, const Item& item, std::size_t n, bool firs
   return card;
 }
 
-gui::Div stage_section(LibraryView& view, std::size_t i, Cx& cx) {
-  const LessonStage stage = kStages[i];
+// One row of the stages' list: a stage's head (its id is the stage's), one of its items, or its
+// end. Only the rows in sight are built, so a long preparation costs a screenful per frame; each
+// row carries its stage's frame and takes its stage's drops and clicks.
+struct PrepRow {
+  enum Kind { head, item, end } kind;
+  std::size_t stage;  // index into kStages
+  std::size_t at = 0;  // the item's index in the draft
+  std::size_t number = 0;  // within its stage, from 1
+  bool first_of_all = false, last_of_all = false;
+  bool empty = false;  // an end of a stage without items
+};
+
+std::vector<PrepRow> prep_rows(const Preparation& draft) {
+  std::vector<PrepRow> rows;
+  const auto& items = draft.items;
+  for (std::size_t i = 0; i < std::size(kStages); ++i) {
+    const LessonStage stage = kStages[i];
+    rows.push_back({PrepRow::head, i});
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      if (items[k].stage != stage) continue;
+      const bool first = stage == LessonStage::warmup && n == 0;
+      const bool last = stage == LessonStage::wrapup &&
+                        std::none_of(items.begin() + static_cast<std::ptrdiff_t>(k) + 1, items.end(),
+                                     [&](const Item& x) { return x.stage == stage; });
+      rows.push_back({PrepRow::item, i, k, ++n, first, last});
+    }
+    rows.push_back({PrepRow::end, i, 0, 0, false, false, n == 0});
+  }
+  return rows;
+}
+
+// What a row's height depends on, to tell when the measured heights no longer hold.
+std::string row_key(const LibraryView& view, const PrepRow& row) {
   const Preparation& draft = *view.draft;
-  const auto plan = std::ranges::find(draft.stages, stage, &Stage::kind);
-  const bool has_plan = plan != draft.stages.end();
+  if (row.kind == PrepRow::item) {
+    const Item& item = draft.items[row.at];
+    return "i" + item.id + (item.teacher_note ? "+" : "");
+  }
+  if (row.kind == PrepRow::end) return fmt::format("e{}{}", row.stage, row.empty);
+  const auto plan = std::ranges::find(draft.stages, kStages[row.stage], &Stage::kind);
+  const bool goal = plan != draft.stages.end() && plan->goal;
+  return fmt::format("h{}{}{}", row.stage, goal, view.editing_goal == kStages[row.stage]);
+}
+
+// The stage's frame and its drops, on each of its rows.
+gui::Div stage_frame(LibraryView& view, const PrepRow& row, Cx& cx) {
+  const LessonStage stage = kStages[row.stage];
   const bool active = view.active_stage == stage;
   gui::WeakEntity<LibraryView> weak = cx.weak_entity();
-  gui::Div section =
+  gui::Div frame =
       ui::column()
-          .id(gui::ElementId("stage", i))
           .items_stretch()
-          .p(rems(0.5f))
+          .padding_x(rems(0.5f))
+          .pb(rems(0.5f))
           .gap(rems(0.5f))
-          .rounded(rems(0.375f))
-          .border(1)
+          .border_l(1)
+          .border_r(1)
           .border_color(ui::color(active ? palette::kAccent : 0xD4DED6))
           .bg(ui::color(active ? 0xFFFFFF : 0xF7FAF7))
           .drag_over<AssetDrag>([](gui::StyleBuilder& s) {
@@ -189,6 +232,28 @@ gui::Div stage_section(LibraryView& view, std::size_t i, Cx& cx) {
             v.active_stage = stage;
             c.notify();
           }));
+  if (row.kind == PrepRow::head)
+    frame.id(gui::ElementId("stage", row.stage))
+        .pt(rems(0.5f))
+        .border_t(1)
+        .rounded_tl(rems(0.375f))
+        .rounded_tr(rems(0.375f));
+  if (row.kind == PrepRow::end)
+    frame.id(gui::ElementId("stage-end", row.stage))
+        .pb(row.empty ? rems(0.5f) : px(0))  // the last item's row leaves the room
+        .border_b(1)
+        .rounded_bl(rems(0.375f))
+        .rounded_br(rems(0.375f));
+  return frame;
+}
+
+gui::Div stage_head(LibraryView& view, const PrepRow& row, Cx& cx) {
+  const std::size_t i = row.stage;
+  const LessonStage stage = kStages[i];
+  const Preparation& draft = *view.draft;
+  const auto plan = std::ranges::find(draft.stages, stage, &Stage::kind);
+  const bool has_plan = plan != draft.stages.end();
+  gui::Div section = stage_frame(view, row, cx);
   gui::Div header = ui::row()
                         .gap(rems(0.25f))
                         .child(ui::text_string(fmt::format("{} {}", i + 1, stage_name(stage)), 13,
@@ -217,20 +282,62 @@ gui::Div stage_section(LibraryView& view, std::size_t i, Cx& cx) {
                                [](LibraryView& v, Cx& c) { v.finish_goal(c); })
                       .h(px(25)));
   }
-  std::size_t n = 0;
-  const auto& items = draft.items;
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    if (items[k].stage != stage) continue;
-    const bool first = stage == LessonStage::warmup && n == 0;
-    const bool last = stage == LessonStage::wrapup &&
-                      std::none_of(items.begin() + static_cast<std::ptrdiff_t>(k) + 1, items.end(),
-                                   [&](const Item& x) { return x.stage == stage; });
-    section.child(item_card(view, items[k], ++n, first, last, cx));
-  }
-  if (n == 0)
-    section.child(ui::text("把素材拖到这里；这一步没有课件也可以", 10, palette::kMuted)
-                      .padding_y(rems(0.25f)));
   return section;
+}
+
+gui::AnyElement prep_row(LibraryView& view, const PrepRow& row, Cx& cx) {
+  gui::Div out = [&] {
+    switch (row.kind) {
+      case PrepRow::head:
+        return stage_head(view, row, cx);
+      case PrepRow::item:
+        return stage_frame(view, row, cx)
+            .child(item_card(view, view.draft->items[row.at], row.number, row.first_of_all,
+                             row.last_of_all, cx));
+      case PrepRow::end:
+        break;
+    }
+    gui::Div end = stage_frame(view, row, cx);
+    if (row.empty)
+      end.child(ui::text("把素材拖到这里；这一步没有课件也可以", 10, palette::kMuted)
+                    .padding_y(rems(0.25f)));
+    return end;
+  }();
+  // The room between two stages.
+  if (row.kind == PrepRow::end && row.stage + 1 < std::size(kStages))
+    return gui::into_element(ui::column().items_stretch().pb(rems(0.5f)).child(std::move(out)));
+  return gui::into_element(std::move(out));
+}
+
+gui::AnyElement stage_list(LibraryView& view, Cx& cx) {
+  auto rows = std::make_shared<std::vector<PrepRow>>(prep_rows(*view.draft));
+  std::vector<std::string> keys;
+  keys.reserve(rows->size());
+  for (const auto& row : *rows) keys.push_back(row_key(view, row));
+  if (keys != view.preparation_rows) {
+    view.preparation_heights->reset(keys.size());
+    view.preparation_rows = std::move(keys);
+  }
+  gui::WeakEntity<LibraryView> weak = cx.weak_entity();
+  const std::size_t count = rows->size();
+  return gui::into_element(
+      gui::list("preparation-scroll", count, view.preparation_heights,
+                [weak, rows](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
+                  std::vector<gui::AnyElement> out;
+                  (void)weak.update(app, [&](LibraryView& v, Cx& c) {
+                    // Rows of this frame's draft: a changed draft re-renders before it is read.
+                    for (std::size_t r = begin; r < std::min(end, rows->size()); ++r) {
+                      const PrepRow& row = (*rows)[r];
+                      if (!v.draft || (row.kind == PrepRow::item && row.at >= v.draft->items.size()))
+                        out.push_back(gui::into_element(gui::div()));
+                      else
+                        out.push_back(prep_row(v, row, c));
+                    }
+                  });
+                  return out;
+                })
+          .flex_grow()
+          .min_h(px(0)));
 }
 
 gui::Div editor(LibraryView& view, Cx& cx) {
@@ -256,21 +363,17 @@ gui::Div editor(LibraryView& view, Cx& cx) {
                                    if (!v.busy) v.publish_preparation(c);
                                  })
                      .opacity(dimmed(view.busy))));
-  gui::Div stages = ui::column()
-                        .id(gui::ElementId("preparation-scroll"))
-                        .items_stretch()
-                        .overflow_y_scroll()
-                        .flex_grow()
-                        .flex_basis(px(0))
-                        .min_h(px(0))
-                        .p(rems(0.5f))
-                        .gap(rems(0.5f))
-                        .bg(ui::color(0xF0F4F0))
-                        .border(1)
-                        .border_color(ui::color(0xD4DED6))
-                        .rounded(rems(0.5f));
-  for (std::size_t i = 0; i < std::size(kStages); ++i) stages.child(stage_section(view, i, cx));
-  column.child(std::move(stages));
+  column.child(ui::column()
+                   .items_stretch()
+                   .flex_grow()
+                   .flex_basis(px(0))
+                   .min_h(px(0))
+                   .p(rems(0.5f))
+                   .bg(ui::color(0xF0F4F0))
+                   .border(1)
+                   .border_color(ui::color(0xD4DED6))
+                   .rounded(rems(0.5f))
+                   .child(stage_list(view, cx)));
   if (view.editing_note) {
     column.child(ui::column()
                      .items_stretch()
