@@ -1,6 +1,9 @@
 // The library screen at 1300 x 900 against the local classroom service: one full frame of a
 // grid of 500 materials with their thumbnails, and one keystroke in the search box over 2,000
-// materials until the next frame is drawn (the filter, lower-casing and sort run at render).
+// materials until the next frame is drawn (the filter, lower-casing and sort run at render);
+// the viewer's page turn on the test PDF until the new page is applied, with the UI thread's
+// longest stall while it opens and turns; one frame per pointer move while an item is dragged
+// across a preparation of 200 items.
 #include <stdlib.h>
 
 #include <QImage>
@@ -10,13 +13,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/control/dev_login.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/gui.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/library/library_view.hpp"
+#include "desktop/pdf/test_pdf.hpp"
 #include "goal.hpp"
 #include "local_service.hpp"
 #include "rounds.hpp"
@@ -28,7 +34,18 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kGridCourse = "0b6f8a3e-1c2d-4e5f-8a9b-0c1d2e3f4a5b";
 constexpr const char* kSearchCourse = "1c7f9b4e-2d3e-4f60-9bac-1d2e3f4a5b6c";
+constexpr const char* kViewerCourse = "2d8a0c5f-3e4f-4a71-8cbd-2e3f4a5b6c7d";
 constexpr int kDistinctPictures = 100;
+
+std::string hex(std::string_view bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
 
 double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -79,6 +96,113 @@ void give_thumbnails(gui::App& app, const Screen& s) {
   });
 }
 
+struct ViewerFigures {
+  double turn_ms = 0;
+  double stall_ms = 0;
+};
+
+// Runs the UI thread's ready work in slices until `done`; the longest slice is a stall.
+// The longest slice of each kind: applying results, and drawing frames.
+double g_longest_work = 0, g_longest_frame = 0;
+
+template <class Done>
+void run_until(gui::App& app, const Screen& s, double& stall, Done done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) throw std::runtime_error("viewer hung");
+    auto start = std::chrono::steady_clock::now();
+    app.run_until_parked();
+    g_longest_work = std::max(g_longest_work, ms_since(start));
+    stall = std::max(stall, ms_since(start));
+    start = std::chrono::steady_clock::now();
+    (void)app.update_window(s.window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+    g_longest_frame = std::max(g_longest_frame, ms_since(start));
+    stall = std::max(stall, ms_since(start));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+ViewerFigures viewer_figures(gui::App& app, const Screen& s) {
+  using library::shown::Pdf;
+  ViewerFigures out;
+  const auto pdf = [&]() -> const Pdf* {
+    const auto& v = app.read(s.view);
+    return v.viewer ? std::get_if<Pdf>(&v.viewer->shown) : nullptr;
+  };
+  auto start = std::chrono::steady_clock::now();
+  app.update(s.view, [](LibraryView& v, LibraryView::Cx& cx) { v.open_viewer(v.library->assets[0], cx); });
+  out.stall_ms = ms_since(start);
+  run_until(app, s, out.stall_ms, [&] { return pdf() && pdf()->image; });
+  std::vector<double> turns;
+  for (int i = 0; i < 24; ++i) {
+    const gui::Image before = pdf()->image;
+    // Down to the last page and back up.
+    const char* key = (i / 3) % 2 == 0 ? "pagedown" : "pageup";
+    start = std::chrono::steady_clock::now();
+    app.update(s.view, [&](LibraryView& v, LibraryView::Cx& cx) { (void)v.viewer_key(key, cx); });
+    out.stall_ms = std::max(out.stall_ms, ms_since(start));
+    run_until(app, s, out.stall_ms, [&] { return pdf()->image != before; });
+    turns.push_back(ms_since(start));
+  }
+  out.turn_ms = bench::median(turns);
+  return out;
+}
+
+double prep_drag_frame(gui::App& app, const Screen& s) {
+  app.update(s.view, [](LibraryView& v, LibraryView::Cx& cx) {
+    library::Preparation p;
+    p.id = "33333333-4444-4555-8666-777777777777";
+    p.title = "两百项";
+    for (auto stage : {library::LessonStage::warmup, library::LessonStage::review,
+                       library::LessonStage::teach, library::LessonStage::wrapup}) {
+      model::preparation::Stage plan;
+      plan.kind = stage;
+      plan.minutes = 10;
+      p.stages.push_back(plan);
+    }
+    for (int i = 0; i < 200; ++i) {
+      library::Item item;
+      item.id = "item-" + std::to_string(i);
+      item.label = "条目 " + std::to_string(i);
+      item.stage = static_cast<library::LessonStage>(i / 50);
+      p.items.push_back(std::move(item));
+    }
+    v.saved = library::draft_json(p);
+    v.draft = std::move(p);
+    cx.notify();
+  });
+  std::optional<gui::Bounds> from, pane;
+  {
+    gui::TestDriver driver(app, s.window);
+    driver.draw();
+    from = driver.bounds(gui::ElementId("prep-item-item-0"));
+    pane = driver.bounds(gui::ElementId("preparation-scroll"));
+  }
+  if (!from || !pane) throw std::runtime_error("no preparation rows");
+  // The pointer's events straight into the window, as the platform hands them over.
+  const auto send = [&](const gui::InputEvent& e) {
+    (void)app.update_window(s.window, [&](gui::Window& w, gui::App& a) { w.dispatch_input(e, a); });
+  };
+  const gui::Point start{from->origin.x + 14, from->origin.y + 14};
+  send(gui::MouseMoveEvent{start, std::nullopt, {}});
+  send(gui::MouseDownEvent{start, gui::MouseButton::Left, {}, 1});
+  std::vector<double> frames;
+  for (int step = 1; step <= 120; ++step) {
+    const float y = start.y + static_cast<float>(step % 60) * (pane->size.height - 40) / 60;
+    const auto t = std::chrono::steady_clock::now();
+    send(gui::MouseMoveEvent{{start.x + 3, y}, gui::MouseButton::Left, {}});
+    (void)app.update_window(s.window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+    if (step > 5) frames.push_back(ms_since(t));
+  }
+  const bool dragging = app.update_window(s.window, [](gui::Window& w, gui::App&) {
+    return w.active_drag().has_value();
+  }).value_or(false);
+  send(gui::KeyDownEvent{{"escape", {}}, false, ""});
+  send(gui::MouseUpEvent{start, gui::MouseButton::Left, {}});
+  if (!dragging) throw std::runtime_error("the item was not dragged");
+  return bench::median(frames);
+}
+
 }  // namespace
 
 int main() {
@@ -91,6 +215,10 @@ int main() {
     testing_support::LocalService service(std::vector<std::string>{});
     service.assets(Json{{"pageSize", 200}, {"seed", {{"count", 500}, {"courseId", kGridCourse}}}});
     service.assets(Json{{"seed", {{"count", 2000}, {"courseId", kSearchCourse}}}});
+    service.assets(Json{{"add", Json::array({{{"courseId", kViewerCourse},
+                                              {"name", "课堂测试.pdf"},
+                                              {"kind", "pdf"},
+                                              {"originalHex", hex(pdf::test_pdf_bytes())}}})}});
     auto client = control::ControlClient::create(service.address(), control::ClientOptions{});
     if (!client || !control::dev_login(*client, "teacher")) throw std::runtime_error("no sign-in");
 
@@ -133,6 +261,22 @@ int main() {
     bench::print_goal("library_grid_frame_ms", grid_ms, 8, true);
     bench::print_goal("library_search_keystroke_ms", key_ms, 8, true);
     app.close_window(search.window);
+    app.run_until_idle();
+
+    Screen viewer = open_screen(app, *client, service.tenant(), kViewerCourse);
+    const ViewerFigures figures = viewer_figures(app, viewer);
+    std::printf("viewer on the 4-page test PDF: median page turn to the new page %.2f ms, longest "
+                "UI-thread stall while opening and turning %.2f ms (longest work %.2f ms, longest "
+                "frame %.2f ms)\n",
+                figures.turn_ms, figures.stall_ms, g_longest_work, g_longest_frame);
+    bench::print_goal("viewer_page_turn_ms", figures.turn_ms, 100, true);
+    bench::print_goal("viewer_ui_stall_ms", figures.stall_ms, 8, true);
+    app.update(viewer.view, [](LibraryView& v, LibraryView::Cx& cx) { v.close_viewer(cx); });
+    const double drag_ms = prep_drag_frame(app, viewer);
+    std::printf("an item dragged across a preparation of 200 items: median frame per move %.2f ms\n",
+                drag_ms);
+    bench::print_goal("prep_drag_frame_ms", drag_ms, 8, true);
+    app.close_window(viewer.window);
     app.run_until_idle();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -58,7 +58,7 @@ Json manifest_of(const ServiceAsset& a) {
   const auto blob = [](const std::string& bytes) {
     return Json{{"bytes", std::to_string(bytes.size())}, {"sha256", sha256_hex(bytes)}};
   };
-  return Json{{"manifestId", a.manifest_id},
+  Json manifest{{"manifestId", a.manifest_id},
               {"kind", a.kind},
               {"renditions", Json::array({Json{{"id", a.id + "-thumbnail"},
                                                 {"role", "thumbnail"},
@@ -66,6 +66,8 @@ Json manifest_of(const ServiceAsset& a) {
                                           Json{{"id", a.id + "-original"},
                                                 {"role", "original"},
                                                 {"blob", a.original_file ? Json{{"bytes", std::to_string(a.original_file->size)}, {"sha256", a.original_file->sha256}} : blob(a.original)}}})}};
+  if (a.kind == "web_link" && a.link_url) manifest["content"] = Json{{"url", *a.link_url}};
+  return manifest;
 }
 
 ServiceAsset* find_asset(AssetService& service, const std::string& id) {

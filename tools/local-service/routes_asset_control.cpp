@@ -37,8 +37,19 @@ std::optional<std::string> apply_switches(const Json& spec, AssetSwitches& s) {
   return std::nullopt;
 }
 
-// {"courseId", "name", "kind", "createdAt", "original", "thumbnail", "thumbnailHex",
-// "thumbnailSha", "noVersion"}; the files are texts taken as bytes.
+// {"courseId", "name", "kind", "createdAt", "original", "originalHex", "url", "thumbnail",
+// "thumbnailHex", "thumbnailSha", "noVersion"}; the files are texts taken as bytes, or
+// hexadecimal digits for the "…Hex" ones; "url" is a web link's address in its manifest.
+std::optional<std::string> from_hex(const Json& spec, const char* key) {
+  const std::string hex = spec[key].get<std::string>();
+  if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
 std::optional<ServiceAsset> asset_of(const Json& spec) {
   if (!spec.is_object() || !spec.value("courseId", Json()).is_string()) return std::nullopt;
   ServiceAsset a;
@@ -50,14 +61,13 @@ std::optional<ServiceAsset> asset_of(const Json& spec) {
   a.original = spec.value("original", std::string("original bytes"));
   a.thumbnail = spec.value("thumbnail", "thumbnail of " + a.id);
   // A real picture's bytes cannot travel as a JSON text; they come as hexadecimal digits.
-  if (spec.contains("thumbnailHex")) {
-    const std::string hex = spec["thumbnailHex"].get<std::string>();
-    if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-      return std::nullopt;
-    a.thumbnail.clear();
-    for (std::size_t i = 0; i < hex.size(); i += 2)
-      a.thumbnail.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (auto [key, field] : {std::pair{"thumbnailHex", &a.thumbnail}, std::pair{"originalHex", &a.original}}) {
+    if (!spec.contains(key)) continue;
+    auto bytes = from_hex(spec, key);
+    if (!bytes) return std::nullopt;
+    *field = std::move(*bytes);
   }
+  if (spec.contains("url")) a.link_url = spec["url"].get<std::string>();
   if (spec.contains("thumbnailSha")) a.thumbnail_sha = spec["thumbnailSha"].get<std::string>();
   if (!spec.value("noVersion", false)) {
     a.version = new_uuid();

@@ -100,6 +100,7 @@ void add_asset_routes(Routes& routes, State& state) {
     asset.version = new_uuid();
     asset.manifest_id = new_uuid();
     asset.original = url;
+    asset.link_url = url;
     std::lock_guard lock(state.mutex);
     state.asset_service.assets.push_back(asset);
     send_json(res, 200, asset_record(asset));
@@ -181,7 +182,15 @@ void add_asset_routes(Routes& routes, State& state) {
                 }
                 send_json(res, 200, Json{{"items", items}});
               });
-  routes.post(kBase + "preparations", [&state](const httplib::Request& req, httplib::Response& res) {
+  // A new preparation plans the four steps of a lesson with default minutes.
+  const auto default_stages = [] {
+    Json stages = Json::array();
+    for (auto [kind, minutes] : {std::pair{"warmup", 5}, std::pair{"review", 10}, std::pair{"teach", 25},
+                                 std::pair{"wrapup", 5}})
+      stages.push_back(Json{{"kind", kind}, {"minutes", minutes}});
+    return stages;
+  };
+  routes.post(kBase + "preparations", [&state, default_stages](const httplib::Request& req, httplib::Response& res) {
     if (!asset_tenant(state, req, res)) return;
     auto body = json_body(req, res);
     if (!body) return;
@@ -191,7 +200,7 @@ void add_asset_routes(Routes& routes, State& state) {
                                     {{"/id", new_uuid()},
                                      {"/title", (*body)["title"]},
                                      {"/revision", "1"},
-                                     {"/stages", Json::array()},
+                                     {"/stages", default_stages()},
                                      {"/items", Json::array()}});
     std::lock_guard lock(state.mutex);
     state.asset_service.preparations[preparation["id"]] = preparation;

@@ -68,9 +68,4 @@ void LibraryView::request_delete(const Asset& asset, Cx& cx) {
   cx.notify();
 }
 
-void LibraryView::open_viewer(const Asset& asset, Cx& cx) {
-  viewer = Viewer{asset, {}};
-  cx.notify();
-}
-
 }  // namespace library

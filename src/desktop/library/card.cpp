@@ -36,21 +36,6 @@ gui::Div floating_menu(const char* id, float top, float right, float width) {
       .shadow(large_shadow());
 }
 
-float preparation_pane_width(bool wide) { return wide ? 420 : 360; }
-
-gui::Div preparation_pane_place(bool wide) {
-  return gui::div()
-      .id(gui::ElementId("library-preparation"))
-      .flex_col()
-      .flex_shrink_0()
-      .w(px(preparation_pane_width(wide)))
-      .h_full()
-      .bg(gui::white())
-      .border(1)
-      .border_color(ui::color(palette::kBorder))
-      .rounded(rems(0.5f));
-}
-
 namespace {
 
 gui::Div picture_box(const LibraryView& view, const Asset& asset) {
@@ -98,6 +83,14 @@ gui::Div menu_entry(const char* id, const char* label, std::uint32_t colour, con
       .child(label);
 }
 
+// What follows the pointer while a card is dragged.
+struct DragLabel {
+  std::string name;
+  gui::AnyElement render(gui::Window&, gui::Context<DragLabel>&) {
+    return gui::into_element(ui::badge_string(name).shadow(large_shadow()));
+  }
+};
+
 gui::Div card_menu(const Asset& asset, Cx& cx) {
   return floating_menu("card-menu", 42, 12, 132)
       .on_mouse_down_out(cx.listener(
@@ -131,12 +124,21 @@ gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window
           .on_click(cx.listener([id](LibraryView& v, const gui::ClickEvent& e, gui::Window& w,
                                      Cx& c) {
             v.selected = id;
+            v.add_menu_open = false;
             v.grid_focus.focus(w);
             if (e.up.click_count >= 2) {
-              if (const Asset* a = v.find_asset(id); a && !v.busy) v.open_viewer(*a, c);
+              if (const Asset* a = v.find_asset(id)) {
+                const Asset chosen = *a;
+                v.open_viewer(chosen, c);
+                v.viewer_focus.focus(w);
+              }
             }
             c.notify();
           }))
+          .on_drag<AssetDrag>(AssetDrag{asset},
+                              [](const AssetDrag& d, gui::Point, gui::Window&, gui::App& app) -> gui::AnyView {
+                                return app.new_entity<DragLabel>(DragLabel{d.asset.name});
+                              })
           .on_mouse_down(gui::MouseButton::Right,
                          cx.listener([id](LibraryView& v, const gui::MouseDownEvent&,
                                           gui::Window& w, Cx& c) {

@@ -97,9 +97,10 @@ LibraryView LibraryView::make(ControlClient client, std::string tenant, std::str
   LibraryView view(Course{std::move(client), std::move(tenant), std::move(course_id)},
                    std::move(course_title));
   cx.on_release([](LibraryView& v, gui::App& app) {
-    if (auto shown = std::exchange(v.viewer, std::nullopt))
-      for (const auto& image : shown->images)
-        if (image) app.drop_image(image->id());
+    if (auto closing = std::exchange(v.viewer, std::nullopt)) {
+      if (auto* image = std::get_if<shown::Image>(&closing->shown)) v.hand_back(image->image, app);
+      if (auto* pdf = std::get_if<shown::Pdf>(&closing->shown)) v.hand_back(pdf->image, app);
+    }
     for (auto& [version, image] : v.thumbnails)
       if (image) app.drop_image(image->id());
     v.thumbnails.clear();
@@ -388,13 +389,6 @@ void LibraryView::load_thumbnails(Cx& cx) {
                                                            gui::App& app) mutable {
       return await_thumbnails(weak, app, std::move(course), std::move(missing));
     }).detach();
-}
-
-void LibraryView::close_viewer(Cx& cx) {
-  if (auto shown = std::exchange(viewer, std::nullopt))
-    for (const auto& image : shown->images)
-      if (image) cx.app().drop_image(image->id());
-  cx.notify();
 }
 
 }  // namespace library

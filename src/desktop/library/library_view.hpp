@@ -17,6 +17,7 @@
 #include "desktop/gui/input/focus.hpp"
 #include "desktop/gui/window/image.hpp"
 #include "desktop/library/operations.hpp"
+#include "desktop/library/viewer.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 
 namespace library {
@@ -40,10 +41,12 @@ struct Delete {
 }  // namespace dialog
 using Dialog = std::variant<dialog::Link, dialog::Rename, dialog::Delete>;
 
-// The preview overlay; what it shows is the viewer's.
-struct Viewer {
+// What a drag carries: a material card, or an item of the open preparation (its id).
+struct AssetDrag {
   Asset asset;
-  std::vector<gui::Image> images;  // handed back to the image cache when it closes
+};
+struct PrepDrag {
+  std::string id;
 };
 
 // One background piece of work: it owns its captures and gives one outcome.
@@ -96,9 +99,36 @@ class LibraryView {
   void open_link_dialog(Cx& cx);
   void start_rename(const Asset& asset, gui::Window& window, Cx& cx);
   void request_delete(const Asset& asset, Cx& cx);
-  void close_viewer(Cx& cx);
-  // The preview overlay's state; what it shows and draws comes with the viewer.
+
+  // --- the material viewer
   void open_viewer(const Asset& asset, Cx& cx);
+  void step_viewer(int delta, Cx& cx);
+  void turn_viewer_page(int delta, Cx& cx);
+  void close_viewer(Cx& cx);
+  void apply_viewer_material(const std::string& id, std::expected<LoadedMaterial, std::string> result,
+                             Cx& cx);
+  void apply_viewer_page(const std::string& id, std::uint32_t page,
+                         std::expected<gui::Image, std::string> result, Cx& cx);
+  // Gives an image back to the image cache and forgets it.
+  void hand_back(gui::Image& image, gui::App& app);
+  // Whether nothing is under way any more; a failure shown is the check's failure.
+  std::expected<bool, std::string> is_settled(const gui::App& app) const;
+
+  // --- editing the open preparation (each folds the pending input texts in first)
+  void move_item(const std::string& id, LessonStage stage, const std::optional<std::string>& before,
+                 Cx& cx);
+  void move_item_step(const std::string& id, bool up, Cx& cx);
+  void edit_goal(LessonStage stage, Cx& cx);
+  void select_note_item(const std::string& id, const std::string& note, Cx& cx);
+  void remove_preparation_item(const std::string& id, Cx& cx);
+  // "−" (-1) and "＋" (+1): the stage's minutes kept within 1 to 240.
+  void change_minutes(LessonStage stage, int delta, Cx& cx);
+  void finish_goal(Cx& cx);
+  void finish_note(Cx& cx);
+
+  // --- keys: the screen's map and the viewer's; true when the key was taken
+  bool screen_key(const std::string& key, gui::Window& window, Cx& cx);
+  bool viewer_key(const std::string& key, Cx& cx);
 
   // --- state (the screen's parts read and change it on the UI thread)
   Course course;
@@ -126,6 +156,10 @@ class LibraryView {
   bool thumbnails_loading = false;
   gui::FocusHandle grid_focus;
   gui::ListScrollHandle grid_scroll;
+  // The open preparation's rows (stage heads, items, stage ends) as a measured list; the heights
+  // start over when the rows stop being the ones they were measured as.
+  std::shared_ptr<gui::ListHeights> preparation_heights = std::make_shared<gui::ListHeights>(60);
+  std::vector<std::string> preparation_rows;
   gui::FocusHandle viewer_focus;
   gui::Entity<TextInput> search;
   gui::Entity<TextInput> title;
@@ -134,11 +168,14 @@ class LibraryView {
   gui::Entity<TextInput> link_name;
   gui::Entity<TextInput> link_url;
   gui::Entity<TextInput> asset_name;
+  // Images handed back to the image cache (replaced, stale or closed).
+  std::uint64_t images_handed_back = 0;
   // How an upload waits for the service's processing (tests move a clock of their own).
   Waiting waiting;
 
  private:
   void refuse(std::string message, Cx& cx);
+  void fold_inputs(Cx& cx);
   void set_editor_inputs_enabled(bool enabled, Cx& cx);
   void apply_library(std::expected<CourseLibrary, std::string> loaded);
   void set_library(CourseLibrary loaded);

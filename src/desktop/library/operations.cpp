@@ -23,11 +23,6 @@ LibraryOutcome reloaded_or_failed(const Course& course) {
   return Reloaded{std::move(*library)};
 }
 
-struct Pending {
-  std::string name;
-  mat::PendingUpload upload;
-};
-
 std::string entry_failure(std::size_t count, std::string_view name, std::string_view message) {
   return count == 1 ? std::string(message) : fmt::format("{}：{}", name, message);
 }
@@ -72,18 +67,7 @@ void wait_for_processing(const Course& course, std::vector<Pending> pending, std
   const std::size_t total = pending.size();
   while (!pending.empty() && !cancel.load()) {
     std::size_t queued = 0;
-    std::vector<Pending> still;
-    for (auto& p : pending) {
-      auto state = mat::get_asset(course.client, course.tenant, p.upload);
-      if (!state) {
-        failures.push_back(entry_failure(count, p.name, state.error()));
-      } else if (std::holds_alternative<mat::Ready>(*state)) {
-      } else {
-        if (std::holds_alternative<mat::Queued>(*state)) ++queued;
-        still.push_back(std::move(p));
-      }
-    }
-    pending = std::move(still);
+    pending = poll_pending_assets(course, std::move(pending), failures, queued, count);
     if (pending.empty()) break;
     const std::int64_t elapsed = clock.steady_ms() - start;
     if (elapsed > kProcessingWaitMs) {
@@ -101,6 +85,22 @@ void wait_for_processing(const Course& course, std::vector<Pending> pending, std
 }
 
 }  // namespace
+
+std::vector<Pending> poll_pending_assets(const Course& course, std::vector<Pending> pending,
+                                         std::vector<std::string>& failures, std::size_t& queued,
+                                         std::size_t count) {
+  std::vector<Pending> still;
+  for (auto& p : pending) {
+    auto state = mat::get_asset(course.client, course.tenant, p.upload);
+    if (!state) {
+      failures.push_back(entry_failure(count, p.name, state.error()));
+    } else if (!std::holds_alternative<mat::Ready>(*state)) {
+      if (std::holds_alternative<mat::Queued>(*state)) ++queued;
+      still.push_back(std::move(p));
+    }
+  }
+  return still;
+}
 
 std::string upload_prefix(std::size_t position, std::size_t count, std::string_view name) {
   return count >= 2 ? fmt::format("（{}/{}）{} · ", position, count, name) : std::string();

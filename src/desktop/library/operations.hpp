@@ -14,6 +14,7 @@
 #include "core/base/clock.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/materials/library.hpp"
+#include "core/control/materials/reads.hpp"
 #include "core/materials/progress.hpp"
 #include "desktop/library/draft.hpp"
 
@@ -86,6 +87,18 @@ LibraryOutcome upload_materials(const Course& course, const std::vector<std::fil
                                 const materials::CancelFlag& cancel, const Waiting& waiting = {});
 LibraryOutcome add_web_link(const Course& course, const std::string& name, const std::string& url);
 LibraryOutcome publish_snapshot(const Course& course, const Preparation& edited);
+
+// An uploaded entry the service is still processing.
+struct Pending {
+  std::string name;
+  control::materials::PendingUpload upload;
+};
+// One pass over the pending uploads: a ready one leaves, one that failed leaves with its text
+// in `failures` ("{name}：{text}" when `count` is 2 or more), a queued one stays and counts in
+// `queued`, any other stays. Gives those that stay.
+std::vector<Pending> poll_pending_assets(const Course& course, std::vector<Pending> pending,
+                                         std::vector<std::string>& failures, std::size_t& queued,
+                                         std::size_t count);
 
 // "（i/n）name · " for two entries or more, else empty.
 std::string upload_prefix(std::size_t position, std::size_t count, std::string_view name);

@@ -274,6 +274,9 @@ gui::Div materials_pane(LibraryView& view, bool wide, gui::Window& window, Cx& c
 
 gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
   const bool wide = window.viewport_size().width > kWideWindow;
+  // Keys reach the screen from the start, before anything was clicked, and come back to it
+  // when the viewer that held them closes.
+  if (!window.focused() || (!viewer && viewer_focus.is_focused(window))) grid_focus.focus(window);
   gui::Div root = gui::div()
                       .flex_col()
                       .size_full()
@@ -282,6 +285,14 @@ gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
                       .text_color(ui::color(palette::kInk))
                       .bg(ui::color(palette::kScreen))
                       .track_focus(grid_focus)
+                      .on_key_down([weak = cx.weak_entity()](const gui::KeyDownEvent& e,
+                                                            gui::Window& w, gui::App& app) {
+                        bool taken = false;
+                        (void)weak.update(app, [&](LibraryView& v, Cx& c) {
+                          taken = v.screen_key(e.keystroke.key, w, c);
+                        });
+                        if (taken) w.stop_propagation();
+                      })
                       .child(header(*this, cx));
   if (!status.empty() && (status_error || busy)) {
     root.child(ui::text_string(status, 12, status_error ? palette::kError : palette::kAccent)
@@ -298,7 +309,9 @@ gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
                  .p(rems(1.5f))
                  .gap(rems(1.5f))
                  .child(materials_pane(*this, wide, window, cx))
-                 .child(preparation_pane_place(wide)));
+                 .child(preparation_pane(*this, wide, cx)));
+  if (dialog) root.child(dialog_overlay(*this, cx));
+  if (viewer) root.child(viewer_overlay(*this, cx));
   return gui::into_element(std::move(root));
 }
 

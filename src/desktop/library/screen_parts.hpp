@@ -32,8 +32,11 @@ std::vector<gui::BoxShadow> large_shadow();
 gui::Div floating_menu(const char* id, float top, float right, float width);
 gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window& window,
                    LibraryView::Cx& cx);
-// The preparation editor's pane; drawn empty until the editor comes.
-gui::Div preparation_pane_place(bool wide);
+// The right pane: the preparations' tabs and the open one's editor.
+gui::Div preparation_pane(LibraryView& view, bool wide, LibraryView::Cx& cx);
 float preparation_pane_width(bool wide);
+// The modal dialog and the full-screen viewer, drawn over the screen when open.
+gui::Div dialog_overlay(LibraryView& view, LibraryView::Cx& cx);
+gui::Div viewer_overlay(LibraryView& view, LibraryView::Cx& cx);
 
 }  // namespace library

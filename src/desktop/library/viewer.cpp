@@ -1,0 +1,286 @@
+// The material viewer: opening a material (its load off the UI thread), stepping to the
+// neighbouring one, turning PDF pages, closing, applying results that are still wanted, and
+// whether what it shows has settled. Results are judged by the viewed asset's id and page.
+#include "desktop/library/viewer.hpp"
+
+#include <QStandardPaths>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "core/courseware/package/cache.hpp"
+#include "core/materials/manifest.hpp"
+#include "core/scene/web_address.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/library/library_view.hpp"
+#include "desktop/library/presentation.hpp"
+
+namespace library {
+namespace {
+
+using Json = base::json::Json;
+
+std::uint32_t saturated(double v) {
+  if (!(v >= 1)) return 1;  // NaN and anything below one pixel
+  if (v >= static_cast<double>(std::numeric_limits<std::uint32_t>::max()))
+    return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(v);
+}
+
+std::expected<gui::Image, std::string> render_page(const cloud_scene::PdfDocument& document,
+                                                   std::uint32_t page) {
+  const pdf::PixelSize size = page_render_size(document.pages[page]);
+  auto raster = pdf::render_page_bgra(document.source, page, size.width, size.height);
+  if (!raster) return std::unexpected(std::string(kRenderFailed));
+  gui::Image image = pdf::image_from_bgra(std::move(raster->pixels), raster->width, raster->height);
+  if (!image) return std::unexpected(std::string(kRenderFailed));
+  return image;
+}
+
+std::expected<LoadedMaterial, std::string> web_link(const Json& manifest) {
+  const Json* content = manifest.is_object() && manifest.contains("content") ? &manifest["content"] : nullptr;
+  if (!content || !content->is_object() || !content->contains("url") || !(*content)["url"].is_string())
+    return std::unexpected(std::string(kNoWebAddress));
+  auto address = scene::web_address::parse((*content)["url"].get<std::string>());
+  if (!address) return std::unexpected(address.error());
+  loaded::Web web{std::move(*address), library_web::ExternalPage{}};
+  if (scene::web_address::is_hosted_courseware(web.address, courseware_hosts()))
+    web.origin.emplace<library_web::HostedCourseware>();
+  return web;
+}
+
+gui::Task<void> await_material(gui::WeakEntity<LibraryView> weak, gui::App& app, Course course,
+                               Asset asset) {
+  const std::string id = asset.id;
+  gui::Task<std::expected<LoadedMaterial, std::string>> job = app.background().spawn(
+      [course = std::move(course), asset = std::move(asset)] { return load_viewer_material(course, asset); });
+  auto result = co_await job;
+  const bool alive = weak.update(app, [&](LibraryView& view, LibraryView::Cx& cx) {
+    view.apply_viewer_material(id, std::move(result), cx);
+  }).has_value();
+  if (!alive) {
+    if (result) {
+      if (auto* picture = std::get_if<loaded::Picture>(&*result); picture && picture->image)
+        app.drop_image(picture->image->id());
+      if (auto* pdf = std::get_if<loaded::Pdf>(&*result); pdf && pdf->page) app.drop_image(pdf->page->id());
+    }
+  }
+}
+
+gui::Task<void> await_page(gui::WeakEntity<LibraryView> weak, gui::App& app,
+                           cloud_scene::PdfDocument document, std::string id, std::uint32_t page) {
+  gui::Task<std::expected<gui::Image, std::string>> job = app.background().spawn(
+      [document = std::move(document), page] { return render_viewer_page(document, page); });
+  auto result = co_await job;
+  const bool alive = weak.update(app, [&](LibraryView& view, LibraryView::Cx& cx) {
+    view.apply_viewer_page(id, page, std::move(result), cx);
+  }).has_value();
+  if (!alive && result && *result) app.drop_image((*result)->id());
+}
+
+}  // namespace
+
+std::filesystem::path courseware_cache_folder() {
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  return std::filesystem::path(base.toStdString()) / "peluclass" / "courseware";
+}
+
+const scene::web_address::CoursewareHosts& courseware_hosts() {
+  static const scene::web_address::CoursewareHosts hosts = [] {
+    scene::web_address::CoursewareHosts h;
+    const char* set = std::getenv("PELU_COURSEWARE_PREFIX");
+    h.hosted_prefix = set && *set ? set : "https://peluclass.com/courseware/";
+    return h;
+  }();
+  return hosts;
+}
+
+pdf::PixelSize page_render_size(pdf::PageSize page) {
+  const double w = page.width, h = page.height;
+  const double longer = std::fmax(w, h);  // a NaN side is left out
+  const double s = kPageLongerSide / longer;
+  return {saturated(std::round(w * s)), saturated(std::round(h * s))};
+}
+
+std::expected<LoadedMaterial, std::string> load_viewer_material(const Course& course,
+                                                                const Asset& asset) {
+  auto fetched =
+      control::materials::read_asset_preview(course.client, course.tenant, course.course_id, asset);
+  if (!fetched) return std::unexpected(fetched.error());
+  auto& [manifest, bytes] = *fetched;
+  const Json* kind_field = manifest.is_object() && manifest.contains("kind") ? &manifest["kind"] : nullptr;
+  const std::string kind = kind_field && kind_field->is_string() ? kind_field->get<std::string>() : "";
+  if (kind == "web_link") return web_link(manifest);
+  if (kind == "web_package") {
+    auto original = ::materials::original_rendition(manifest);
+    if (!original) return std::unexpected(original.error());
+    auto folder = courseware::package::unpack(courseware_cache_folder(), original->first,
+                                              original->second, bytes);
+    if (!folder) return std::unexpected(folder.error());
+    loaded::Web web{std::string(scene::web_address::kDefaultEntry), library_web::ExternalPage{}};
+    web.origin.emplace<library_web::Package>().folder = folder->string();
+    return web;
+  }
+  if (kind == "video") {
+    auto file = cloud_scene::cache_class_video(std::move(bytes));
+    if (!file) return std::unexpected(file.error());
+    return loaded::Video{std::move(*file)};
+  }
+  if (kind == "pdf") {
+    auto document = cloud_scene::cache_shared_pdf(asset.name, std::move(bytes));
+    if (!document) return std::unexpected(document.error());
+    if (document->pages.empty()) return std::unexpected(std::string(kBadPage));
+    auto page = render_page(*document, 0);
+    if (!page) return std::unexpected(page.error());
+    return loaded::Pdf{std::move(*document), std::move(*page)};
+  }
+  auto picture = load_image_checked(std::move(bytes), kViewerSide, kViewerSide);
+  if (!picture) return std::unexpected(picture.error());
+  gui::Image image = gui::ImageData::from_pixels(picture->bgra, picture->width, picture->height,
+                                                 gui::ImageData::Format::Bgra);
+  return loaded::Picture{std::move(image)};
+}
+
+std::expected<gui::Image, std::string> render_viewer_page(const cloud_scene::PdfDocument& document,
+                                                          std::uint32_t page) {
+  if (page >= document.pages.size()) return std::unexpected(std::string(kBadPage));
+  return render_page(document, page);
+}
+
+// --- the view's side
+
+void LibraryView::hand_back(gui::Image& image, gui::App& app) {
+  if (!image) return;
+  app.drop_image(image->id());
+  image.reset();
+  ++images_handed_back;
+}
+
+void LibraryView::open_viewer(const Asset& asset, Cx& cx) {
+  close_viewer(cx);
+  add_menu_open = false;
+  selected = asset.id;
+  if (!asset.current_version_id) {
+    const char* label = asset.kind == "presentation" ? "正在转换 PPT…" : "正在处理";
+    viewer = Viewer{asset, shown::Failed{std::string(label) + "，就绪后才能预览"}};
+    cx.notify();
+    return;
+  }
+  viewer = Viewer{asset, shown::Loading{}};
+  cx.spawn([course = course, asset](gui::WeakEntity<LibraryView> weak, gui::App& app) mutable {
+      return await_material(weak, app, std::move(course), std::move(asset));
+    }).detach();
+  cx.notify();
+}
+
+void LibraryView::step_viewer(int delta, Cx& cx) {
+  if (!viewer) return;
+  if (auto next = neighbour_asset(viewer->asset.id, delta, cx.app())) open_viewer(*next, cx);
+}
+
+void LibraryView::turn_viewer_page(int delta, Cx& cx) {
+  if (!viewer) return;
+  auto* pdf = std::get_if<shown::Pdf>(&viewer->shown);
+  if (!pdf) return;
+  const std::int64_t wanted = static_cast<std::int64_t>(pdf->page) + delta;
+  const std::int64_t last =
+      pdf->document.pages.empty() ? 0 : static_cast<std::int64_t>(pdf->document.pages.size()) - 1;
+  const auto target = static_cast<std::uint32_t>(std::clamp<std::int64_t>(wanted, 0, last));
+  if (target == pdf->page) return;
+  pdf->page = target;
+  cx.spawn([document = pdf->document, id = viewer->asset.id, target](
+               gui::WeakEntity<LibraryView> weak, gui::App& app) mutable {
+      return await_page(weak, app, std::move(document), std::move(id), target);
+    }).detach();
+  cx.notify();
+}
+
+void LibraryView::close_viewer(Cx& cx) {
+  if (auto closing = std::exchange(viewer, std::nullopt)) {
+    if (auto* image = std::get_if<shown::Image>(&closing->shown)) hand_back(image->image, cx.app());
+    if (auto* pdf = std::get_if<shown::Pdf>(&closing->shown)) hand_back(pdf->image, cx.app());
+  }
+  cx.notify();
+}
+
+void LibraryView::apply_viewer_material(const std::string& id,
+                                        std::expected<LoadedMaterial, std::string> result, Cx& cx) {
+  const bool wanted = viewer && viewer->asset.id == id &&
+                      std::holds_alternative<shown::Loading>(viewer->shown);
+  if (!wanted) {
+    if (result) {
+      if (auto* picture = std::get_if<loaded::Picture>(&*result)) hand_back(picture->image, cx.app());
+      if (auto* pdf = std::get_if<loaded::Pdf>(&*result)) hand_back(pdf->page, cx.app());
+    }
+    cx.notify();
+    return;
+  }
+  if (!result) {
+    viewer->shown = shown::Failed{std::move(result.error())};
+  } else if (auto* picture = std::get_if<loaded::Picture>(&*result)) {
+    viewer->shown = shown::Image{std::move(picture->image)};
+  } else if (auto* pdf = std::get_if<loaded::Pdf>(&*result)) {
+    viewer->shown = shown::Pdf{std::move(pdf->document), 0, std::move(pdf->page)};
+  } else if (auto* v = std::get_if<loaded::Video>(&*result)) {
+    auto file = v->file;
+    viewer->shown = shown::Video{cx.new_entity<library_video::Preview>(
+        [&](library_video::Preview::Cx& c) {
+          return library_video::Preview(file->path().string(), file, c);
+        })};
+  } else if (auto* w = std::get_if<loaded::Web>(&*result)) {
+    viewer->shown = shown::Web{cx.new_entity<library_web::Preview>([&](library_web::Preview::Cx& c) {
+      return library_web::Preview(std::move(w->address), std::move(w->origin), c);
+    })};
+  }
+  cx.notify();
+}
+
+void LibraryView::apply_viewer_page(const std::string& id, std::uint32_t page,
+                                    std::expected<gui::Image, std::string> result, Cx& cx) {
+  auto* pdf = viewer && viewer->asset.id == id ? std::get_if<shown::Pdf>(&viewer->shown) : nullptr;
+  const bool current = pdf && pdf->page == page;
+  if (result) {
+    if (current) {
+      hand_back(pdf->image, cx.app());
+      pdf->image = std::move(*result);
+    } else {
+      hand_back(*result, cx.app());
+    }
+  } else if (current) {
+    // Only a failure of the page still wanted replaces the view: a late one for a page turned
+    // past, or for an earlier opening of this asset, would wipe what is shown now.
+    hand_back(pdf->image, cx.app());
+    viewer->shown = shown::Failed{std::move(result.error())};
+  }
+  cx.notify();
+}
+
+std::expected<bool, std::string> LibraryView::is_settled(const gui::App& app) const {
+  if (!busy && status_error) return std::unexpected("library effect failed: " + status);
+  if (busy || thumbnails_loading) return false;
+  if (!viewer) return true;
+  return std::visit(
+      [&](const auto& s) -> std::expected<bool, std::string> {
+        using T = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<T, shown::Loading>) {
+          return false;
+        } else if constexpr (std::is_same_v<T, shown::Image>) {
+          return true;
+        } else if constexpr (std::is_same_v<T, shown::Pdf>) {
+          return s.image != nullptr;
+        } else if constexpr (std::is_same_v<T, shown::Video>) {
+          const auto& preview = s.view.read(app);
+          if (!preview.status.error.empty())
+            return std::unexpected("video preview: " + preview.status.error);
+          return preview.status.ready && preview.frame != nullptr;
+        } else if constexpr (std::is_same_v<T, shown::Web>) {
+          const auto& preview = s.view.read(app);
+          return preview.status.ready && preview.status.error.empty() && preview.snapshot != nullptr;
+        } else {
+          return std::unexpected("library preview failed: " + s.message);
+        }
+      },
+      viewer->shown);
+}
+
+}  // namespace library
