@@ -5,8 +5,8 @@
 #include "desktop/classroom/alert_beep.hpp"
 #include "desktop/classroom/material_window.hpp"
 #include "desktop/classroom/materials.hpp"
-#include "desktop/classroom/overlay.hpp"
 #include "desktop/classroom/rules.hpp"
+#include "desktop/scene/web/occluder.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
 namespace classroom {
@@ -326,8 +326,7 @@ gui::Div ClassroomView::bottom_bar(const std::string& status, const gui::App& ap
                   .child(label));
     bar.child(ui::vertical_divider(true));
   }
-  // The board has no fixed-frame mode yet, so the steppers and the zoom always show.
-  const bool fixed_frame = false;
+  const bool fixed_frame = b.fixed_frame().has_value();
   if (!fixed_frame)
     bar.child(ui::toggle_button("board-prev", "↑", false, cx,
                                 [](ClassroomView& v, gui::Window&, Cx& vcx) { v.step_page(-1, vcx); })
@@ -343,6 +342,12 @@ gui::Div ClassroomView::bottom_bar(const std::string& status, const gui::App& ap
                   .padding_x(px(0)));
   bar.child(ui::vertical_divider(true));
   bar.child(ui::text_string(status, 12, 0x95A4B0).id("status-line").flex_1().min_w(px(0)).truncate());
+  if (!cloud && b.model.selection.empty() && b.model.picked && b.reads_apart(*b.model.picked)) {
+    bar.child(ui::toggle_button("pdf-follow", "恢复跟随", false, cx, [](ClassroomView& v, gui::Window&, Cx& vcx) {
+      vcx.update(v.board, [](scene::Board& board, scene::Board::Cx& bcx) { board.follow_reading(bcx); });
+      vcx.notify();
+    }));
+  }
   if (cloud && cloud->state) {
     const std::string reading = cloud->state(app).reading_sync_message;
     if (!reading.empty()) {
@@ -393,7 +398,7 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
                                     Cx& cx) {
   const gui::App& app = cx.app();
   const scene::Board& b = app.read(board);
-  const OverlayRects& rects = b.overlay_rects;
+  const scene::web::OverlayRects& rects = b.overlay_rects;
   gui::Div area = gui::div()
                       .id("object-drop-target")
                       .flex_1()
@@ -413,10 +418,11 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
       return has_controls(b, o, window_locks(b, o.id).controls);
     };
     // Only the strips cut the page windows: the material itself shows through the frame.
-    const auto frame = [&b, &rects, &cx](const MaterialWindow& w, float width, float height,
-                                         std::optional<gui::Bounds> shown) {
+    const SharedBoardLink* link = cloud ? &*cloud : nullptr;
+    const auto frame = [&b, &rects, link, &cx](const MaterialWindow& w, float width, float height,
+                                               std::optional<gui::Bounds> shown) {
       const scene::SceneObject* o = b.model.doc.get(w.object);
-      return o ? material_window(b, w.index, *o, width, height, shown, rects, cx) : gui::div();
+      return o ? material_window(b, w.index, *o, width, height, shown, rects, link, cx) : gui::div();
     };
     for (gui::AnyElement& w :
          material_window_elements(place_material_windows(b.model, b.minimized, controls), frame))
@@ -424,22 +430,22 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
   }
   if (b.tools && !screen_visible) {
     const float h = b.model.viewport.y;
-    area.child(over_board(tool_column(b, student_view(),
+    area.child(scene::web::occluder(tool_column(b, student_view(),
                                       popover == ClassroomPopover::Imports || popover == ClassroomPopover::WebLink,
                                       cx),
                           rects));
     if (popover == ClassroomPopover::PenOptions && b.model.tool == scene::Tool::Pen)
-      area.child(over_board(pen_options(b, cx).absolute().right(px(80)).top(px(pen_options_top(h))), rects));
+      area.child(scene::web::occluder(pen_options(b, cx).absolute().right(px(80)).top(px(pen_options_top(h))), rects));
     if (popover == ClassroomPopover::EraserOptions && b.model.tool == scene::Tool::Eraser)
       area.child(
-          over_board(eraser_options(b, cx).absolute().right(px(80)).top(px(eraser_options_top(h))), rects));
+          scene::web::occluder(eraser_options(b, cx).absolute().right(px(80)).top(px(eraser_options_top(h))), rects));
   }
   if (!screen_visible) {
-    if (auto strip = minimized_strip(b, cx)) area.child(over_board(std::move(*strip), rects));
-    if (auto bar = selection_bar(b, cx)) area.child(over_board(std::move(*bar), rects));
+    if (auto strip = minimized_strip(b, cx)) area.child(scene::web::occluder(std::move(*strip), rects));
+    if (auto bar = selection_bar(b, cx)) area.child(scene::web::occluder(std::move(*bar), rects));
   }
   if (column_shown) {
-    area.child(over_board(ui::column()
+    area.child(scene::web::occluder(ui::column()
                               .id("camera-column")
                               .absolute()
                               .left(px(12))
@@ -470,7 +476,7 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
   if (cloud && cloud->sends && !screen_visible) {
     const std::vector<SendEntry> sends = cloud->sends(app);
     if (!sends.empty())
-      area.child(over_board(gui::div()
+      area.child(scene::web::occluder(gui::div()
                                 .id("transfer-card")
                                 .absolute()
                                 .right(px(16))
@@ -503,7 +509,7 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
                       .child(ui::text_string("对方画面到达不稳（丢包 " + std::to_string(loss) +
                                                  "%），建议先让学生关闭摄像头",
                                              12, 0xE0ABA6)));
-    area.child(over_board(ui::row()
+    area.child(scene::web::occluder(ui::row()
                               .absolute()
                               .left(px(0))
                               .right(px(0))
@@ -517,7 +523,7 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
     gui::Div card = dark_card().id("permit-notices").padding_x(px(18)).padding_y(px(12)).gap(px(10));
     for (std::size_t i = 0; i < permit_notices->size(); ++i)
       card.child(permission_notice((*permit_notices)[i], i, notice_serial, window));
-    area.child(over_board(
+    area.child(scene::web::occluder(
         ui::row().absolute().left(px(0)).right(px(0)).top(px(12)).justify_center().child(std::move(card)),
         rects));
   }
@@ -533,7 +539,7 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
                         .gap(px(8));
     tray.child(ui::text(student_view() ? "同步问题" : "已发送", 13, 0xE6EEF6).font_weight(ui::kSemibold));
     if (cloud && cloud->state) tray.child(ui::text_string(sync_problem_text(cloud->state(app)), 12, 0xAAB8C6));
-    area.child(over_board(std::move(tray), rects));
+    area.child(scene::web::occluder(std::move(tray), rects));
   }
   return gui::into_element(std::move(area));
 }
@@ -613,7 +619,7 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
   root.child(bottom_bar(status, app, cx));
 
   // Floating layers.
-  const OverlayRects& rects = b.overlay_rects;
+  const scene::web::OverlayRects& rects = b.overlay_rects;
   if (popover == ClassroomPopover::RecordingQuality && room_state && room_state->recording_qualities) {
     gui::Div menu = dark_card()
                         .id("recording-quality-menu")
@@ -630,7 +636,7 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
       menu.child(recording_quality_option({choice.label, choice.lines, choice.available},
                                           room_state->recording_lines, cx));
     menu.child(ui::text("换了以后，接着录成新的一段", 11, 0x98A9B9));
-    root.child(over_board(std::move(menu), rects));
+    root.child(scene::web::occluder(std::move(menu), rects));
   }
   if (star_shown_at && now - *star_shown_at < kStarToast) {
     const std::uint64_t stars = room_state ? room_state->own_reward_count : 0;
@@ -643,7 +649,7 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
                          .child(ui::icon("star").size(px(128)).text_color(ui::color(0xF0C75A)))
                          .child(ui::text("老师给你一颗小星星！", 20, 0xFAF3DC).font_weight(ui::kSemibold))
                          .child(ui::text_string("本节课已获得 " + std::to_string(stars) + " 颗", 14, 0xD9CFB3));
-    root.child(over_board(ui::row()
+    root.child(scene::web::occluder(ui::row()
                               .absolute()
                               .inset(px(0))
                               .justify_center()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/classroom/events.hpp"
@@ -36,6 +37,11 @@ struct SharedBoardLink {
   // Minimising and restoring a shared material go to the class (only a teacher who may edit
   // materials).
   std::function<void(const scene::Id& object, bool minimized, gui::App&)> minimize_material;
+  // A courseware page's two lines (who operates it, its status), when the class has them; the
+  // reload that applies the class's courseware state afresh.
+  std::function<std::optional<std::pair<std::string, std::string>>(const scene::Id& object, const gui::App&)>
+      courseware_status;
+  std::function<void(const scene::Id& object, gui::App&)> reload_courseware;
 };
 
 enum class VideoControl : std::uint8_t { PlayPause, Back, Forward };
@@ -94,6 +100,8 @@ class ClassroomView {
   void control_video(const scene::Id& id, VideoControl control, Cx& cx);
   void set_material_sound(const scene::Id& id, bool muted, int level, Cx& cx);
   void web_action(const scene::Id& id, std::uint32_t action, Cx& cx);
+  void turn_courseware(const scene::Id& id, int delta, Cx& cx);
+  void reload_courseware(const scene::Id& id, Cx& cx);
   // Picks the object up under the select tool, as the room's check opens its first courseware.
   void select_object(const scene::Id& id, Cx& cx);
 

@@ -213,6 +213,16 @@ void ClassroomView::web_action(const scene::Id& id, std::uint32_t action, Cx& cx
   cx.notify();
 }
 
+void ClassroomView::turn_courseware(const scene::Id& id, int delta, Cx& cx) {
+  // The page answers with its new page, which the shared board hands the board.
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(id, delta); });
+}
+
+void ClassroomView::reload_courseware(const scene::Id& id, Cx& cx) {
+  if (cloud && cloud->reload_courseware) cloud->reload_courseware(id, cx.app());
+  cx.notify();
+}
+
 void ClassroomView::select_object(const scene::Id& id, Cx& cx) {
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
     b.model.picked = id;
@@ -280,7 +290,8 @@ void add_volume(std::vector<gui::AnyElement>& out, const char* id, std::uint64_t
 }  // namespace
 
 std::vector<gui::AnyElement> material_controls(const scene::Board& b, std::uint64_t index,
-                                               const scene::SceneObject& o, bool control_lock, Cx& cx) {
+                                               const scene::SceneObject& o, bool control_lock,
+                                               const SharedBoardLink* cloud, Cx& cx) {
   std::vector<gui::AnyElement> out;
   const scene::Id id = o.id;
   if (o.as<scene::PdfContent>()) {
@@ -323,6 +334,26 @@ std::vector<gui::AnyElement> material_controls(const scene::Board& b, std::uint6
     const auto host = b.page_hosts.find(id);
     if (host == b.page_hosts.end()) return out;
     if (host->second.courseware()) {
+      if (const auto pages = b.courseware_page_info(id)) {
+        out.push_back(gui::into_element(page_stepper(
+            "deck", index, std::to_string(pages->page) + " / " + std::to_string(pages->count), pages->operable,
+            [id](ClassroomView& v, Cx& vcx) { v.turn_courseware(id, -1, vcx); },
+            [id](ClassroomView& v, Cx& vcx) { v.turn_courseware(id, 1, vcx); }, cx)));
+      }
+      if (cloud && cloud->courseware_status) {
+        if (auto lines = cloud->courseware_status(id, cx.app())) {
+          if (!lines->first.empty())
+            out.push_back(gui::into_element(
+                small_text(std::move(lines->first), 0xC5D4E3, true).id(gui::ElementId("courseware-status", index))));
+          out.push_back(gui::into_element(plain_icon_button(gui::ElementId("courseware-reload", index), "refresh",
+                                                            "重新加载课件", cx, [id](ClassroomView& v, Cx& vcx) {
+                                                              v.reload_courseware(id, vcx);
+                                                            })));
+          if (!lines->second.empty())
+            out.push_back(gui::into_element(
+                small_text(std::move(lines->second), 0xE0ABA6, true).id(gui::ElementId("courseware-notice", index))));
+        }
+      }
       add_volume(out, "courseware-volume", index, host->second.muted, host->second.volume, "课件静音",
                  "打开课件声音", id, cx);
       return out;
@@ -338,13 +369,13 @@ std::vector<gui::AnyElement> material_controls(const scene::Board& b, std::uint6
 }
 
 gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene::SceneObject& o, float width,
-                         float height, std::optional<gui::Bounds> shown, const OverlayRects& rects,
-                         Cx& cx) {
+                         float height, std::optional<gui::Bounds> shown, const scene::web::OverlayRects& rects,
+                         const SharedBoardLink* cloud, Cx& cx) {
   const auto visible = [&shown](gui::Bounds box) { return !shown || shown->intersects(box); };
   const WindowLocks locks = window_locks(b, o.id);
   const bool strip_shown = visible({{0, height - kControlStrip}, {width, kControlStrip}});
   std::vector<gui::AnyElement> controls =
-      strip_shown ? material_controls(b, index, o, locks.controls, cx) : std::vector<gui::AnyElement>{};
+      strip_shown ? material_controls(b, index, o, locks.controls, cloud, cx) : std::vector<gui::AnyElement>{};
   const bool selected = b.model.picked == o.id;
   const scene::Id id = o.id;
   const gui::WeakEntity<ClassroomView> weak = cx.weak_entity();
@@ -394,7 +425,7 @@ gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene
                        .w(px(width))
                        .h(px(height))
                        ;
-  if (visible({{0, 0}, {width, kTitleStrip}})) frame.child(over_board(std::move(title), rects));
+  if (visible({{0, 0}, {width, kTitleStrip}})) frame.child(scene::web::occluder(std::move(title), rects));
   if (!controls.empty()) {
     gui::Div bar = ui::row()
                        .id(gui::ElementId("material-controls", index))
@@ -412,7 +443,7 @@ gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene
                        .rounded_br(rems(0.375f))
                        .bg(ui::color(0x30383E));
     for (gui::AnyElement& c : controls) bar.child(std::move(c));
-    frame.child(over_board(std::move(bar), rects));
+    frame.child(scene::web::occluder(std::move(bar), rects));
   }
   frame.child(gui::div()
                   .id(gui::ElementId("material-border", index))
@@ -486,13 +517,21 @@ std::optional<gui::Div> minimized_strip(const scene::Board& b, Cx& cx) {
     ++index;
   }
   if (!any) return std::nullopt;
-  const float w = b.model.viewport.x;
+  const scene::SceneModel& m = b.model;
+  float left = 8, bottom = 8, width = m.viewport.x;
+  if (const auto& frame = b.fixed_frame()) {
+    // Inside the frame's lower left, or the board's when the frame reaches below it.
+    const float z = m.zoom;
+    left = std::max(frame->x * z + m.pan.x, 0.0f) + 8;
+    bottom = std::max(m.viewport.y - (frame->y + frame->height) * z - m.pan.y, 0.0f) + 8;
+    width = frame->width * z;
+  }
   return std::move(strip)
       .absolute()
-      .left(px(8))
-      .bottom(px(8))
+      .left(px(left))
+      .bottom(px(bottom))
       .h(px(30))
-      .max_w(px(std::max(w - 16, 180.0f)))
+      .max_w(px(std::max(width - 16, 180.0f)))
       .overflow_hidden();
 }
 

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "core/scene/gesture.hpp"
-#include "desktop/classroom/overlay.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/web/occluder.hpp"
 
 namespace classroom {
 
 class ClassroomView;
+struct SharedBoardLink;
 
 inline constexpr float kControlStrip = 32;
 inline constexpr float kHandleReach = 6;  // how far the handles reach beyond the window
@@ -60,16 +61,18 @@ gui::Div page_stepper(const char* id, std::uint64_t index, std::string label, bo
                       gui::Context<ClassroomView>& cx);
 // 24 px high with 8 px each side: the seek buttons.
 gui::Div control_button(gui::Div button);
+// `cloud`: the class's shared board, when attached.
 std::vector<gui::AnyElement> material_controls(const scene::Board& board, std::uint64_t index,
                                                const scene::SceneObject& object, bool control_lock,
+                                               const SharedBoardLink* cloud,
                                                gui::Context<ClassroomView>& cx);
 // The frame for a window of `width` × `height` (strips included), its top-left at (0, 0).
 // `shown`: the part that shows, when a window above covers the rest (what lies wholly outside
 // it is left out).
 gui::Div material_window(const scene::Board& board, std::uint64_t index,
                          const scene::SceneObject& object, float width, float height,
-                         std::optional<gui::Bounds> shown, const OverlayRects& rects,
-                         gui::Context<ClassroomView>& cx);
+                         std::optional<gui::Bounds> shown, const scene::web::OverlayRects& rects,
+                         const SharedBoardLink* cloud, gui::Context<ClassroomView>& cx);
 
 // The chip of the `index`-th minimised object in the strip; a locked one cannot be pressed.
 gui::Div minimized_chip(const scene::Board& board, std::uint64_t index, const scene::SceneObject& object,

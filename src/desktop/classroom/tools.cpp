@@ -205,7 +205,7 @@ gui::Div closing_outside(gui::Div panel_div, W weak) {
 
 gui::Div tool_column(const scene::Board& b, bool student, bool imports_open, Cx& cx) {
   const scene::SceneModel& m = b.model;
-  const bool fixed_frame = false;  // the board shows no fixed frame yet
+  const bool fixed_frame = b.fixed_frame().has_value();
   const auto weak = cx.weak_entity();
   gui::Div column = ui::column()
                         .id("tool-column")

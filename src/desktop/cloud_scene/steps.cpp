@@ -2,6 +2,7 @@
 // and courseware. Their work arrives with those parts of the view; until then each keeps the
 // place and the name the refresh calls it by, and changes nothing.
 #include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/cloud_scene/courseware_lines.hpp"
 
 namespace cloud_scene {
 
@@ -20,7 +21,22 @@ void CloudScene::undo_redo_layout(bool, Cx&) {}
 void CloudScene::undo_redo_ink(bool, Cx&) {}
 // Objects moved on the board change which materials are in view.
 void CloudScene::on_board_changed(Cx&) { ++board_changes_; }
-void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent&, Cx&) {}
+// The page number a courseware page reports goes to the board's stepper, for every role.
+void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent& event, Cx& cx) {
+  const Json* data = nullptr;
+  if (const auto* c = std::get_if<scene::CoursewareConnect>(&event.event)) {
+    if (c->data) data = &*c->data;
+  } else if (const auto* commit = std::get_if<scene::web::Commit>(&event.event)) {
+    data = &commit->data;
+  } else if (const auto* state = std::get_if<scene::web::PageState>(&event.event)) {
+    if (state->data) data = &*state->data;
+  }
+  if (!data) return;
+  const auto page = courseware_page_number(*data);
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    b.set_courseware_page(event.object_id, page, bcx);
+  });
+}
 
 void CloudScene::push_texts_to_board(const std::set<Uuid>& editable, Cx& cx) {
   std::set<Uuid> shared;

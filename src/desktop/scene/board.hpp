@@ -187,6 +187,15 @@ class Board {
   bool scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRequest> zoom, Cx& cx);
   void set_reading_view(const Id& id, const PdfView& view, Cx& cx);
 
+  // --- a fixed frame, and reading views moved apart from the class (board_reading.cpp)
+  // The board shows `frame` (board units) and offers no panning, fitting, zooming or paging.
+  void set_fixed_frame(std::optional<Viewport> frame, Cx& cx);
+  const std::optional<Viewport>& fixed_frame() const { return model.followed; }
+  // This participant moved the PDF's reading view away from the position the board follows.
+  bool reads_apart(const Id& id) const;
+  // Every view moved apart goes back to the followed position, notice "已回到课堂".
+  void follow_reading(Cx& cx);
+
   // --- pictures and PDFs
   void insert_picture(std::filesystem::path path, Cx& cx);
   void insert_pdf(PdfInsertSource source, std::optional<Vec2> position, Cx& cx);
@@ -217,6 +226,16 @@ class Board {
   void sync_web_pages(Cx& cx);
   void activate_web_page(const Id& id, std::uint32_t action, Cx& cx);
   void reload_courseware_page(const Id& id, Cx& cx);
+  // A courseware page's pages (board_deck.cpp): the current one from 1, the count its page
+  // reports and whether this participant may turn them (its operation grant).
+  struct CoursewarePages {
+    std::uint64_t page = 1, count = 0;
+    bool operable = false;
+  };
+  std::optional<CoursewarePages> courseware_page_info(const Id& id) const;
+  void turn_courseware_page(const Id& id, std::int64_t direction);
+  // The page the courseware page last said it shows; none forgets it.
+  void set_courseware_page(const Id& id, std::optional<std::uint64_t> page, Cx& cx);
   void set_page_volume(const Id& id, bool muted, std::uint8_t percent, Cx& cx);
   void set_interaction_grants(std::unordered_map<Id, bool, IdHash> grants, Cx& cx);
   bool post_courseware_message(const Id& id, const web::Json& message);
@@ -341,6 +360,13 @@ class Board {
   const BoardCounts& counts() const { return counts_; }
 
  private:
+  // The PDFs whose reading view was moved here, and the position each followed before.
+  struct ReadingsApart {
+    IdSet ids;
+    std::unordered_map<Id, PdfView, IdHash> followed;
+  };
+  ReadingsApart apart_;
+  std::unordered_map<Id, std::uint64_t, IdHash> courseware_pages_;  // by object
   mutable PageIndex page_index_;
   ink_tiles::InkCache ink_;
   BoardCounts counts_;

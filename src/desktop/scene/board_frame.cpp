@@ -132,10 +132,17 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
       differs(next.size.height, bounds.size.height)) {
     cx.emit(BoardResized{});
   }
+  const bool resized =
+      differs(model.viewport.x, next.size.width) || differs(model.viewport.y, next.size.height);
   bounds = next;
   model.viewport = {next.size.width, next.size.height};
+  // A fixed frame stays fitted to the board as the board changes size.
+  if (resized && model.followed) model.show_viewport(*model.followed);
   model.clamp_pan();
 
+  // Page windows go to this frame's places before the pass that draws around them, so no frame
+  // shows board drawing through a page window's new area.
+  update_web_pages(window, cx);
   const std::vector<VisibleObject> visible = visible_objects();
   for (const VisibleObject& v : visible) {
     if (!v.object->as<PdfContent>()) continue;
@@ -162,7 +169,6 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
   ink_.groups_planned = 0;
   window.with_content_mask(next, [&] { paint_scene(frame, window, cx); });
   ink_.tiled_ids.end_frame();
-  update_web_pages(window, cx);
   overlay_rects->clear();
   evict_rasters(cx.app());
   drop_gone_meshes();

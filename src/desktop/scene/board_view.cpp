@@ -87,6 +87,7 @@ bool Board::scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRe
   if (!pdf_paging) return false;
   model.finish_gesture();
   if (!model.doc.scroll_pdf(id, {dx, dy}, zoom)) return false;
+  apart_.ids.insert(id);
   model.picked = id;
   notice = "PDF 阅读 · 滚轮翻阅，Ctrl+滚轮缩放内容";
   if (auto view = model.doc.pdf_views.find(id); view != model.doc.pdf_views.end()) {
@@ -128,6 +129,7 @@ void Board::turn_pdf_page(const Id& id, std::int64_t delta, Cx& cx) {
     model.finish_gesture();
     const SceneObject* object = model.doc.get(id);
     view->second.go_to_page(next, object->frame);
+    apart_.ids.insert(id);
     cx.emit(PdfViewChanged{id, view->second});
     objects_changed(cx);
     return;
@@ -142,6 +144,8 @@ void Board::set_reading_view(const Id& id, const PdfView& view, Cx& cx) {
   const SceneObject* object = model.doc.get(id);
   const auto* pdf = object ? object->as<PdfContent>() : nullptr;
   if (!pdf || !pdf->page_sizes || view.page >= pdf->page_sizes->size()) return;
+  apart_.ids.erase(id);
+  apart_.followed.insert_or_assign(id, view);
   if (auto current = model.doc.pdf_views.find(id);
       current != model.doc.pdf_views.end() && current->second.same_position(view)) {
     return;

@@ -5,6 +5,7 @@
 
 #include "desktop/gui/window/window.hpp"
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/web/occluder.hpp"
 #include "desktop/workspace/input/board_font.hpp"
 #include "desktop/workspace/ui/basics.hpp"
 #include "desktop/workspace/ui/control_hint.hpp"
@@ -207,7 +208,7 @@ std::optional<gui::AnyElement> Board::render_text_editor(Cx& cx) {
   bar.child(style_button(weak, text_edit::kWider, "wider", "宽一点", false, false));
   bar.child(separator());
   bar.child(style_button(weak, text_edit::kDone, "check", "完成", false, false));
-  overlay.child(std::move(bar));
+  overlay.child(web::occluder(std::move(bar), overlay_rects));
 
   if (ed.font_menu) {
     const gui::Color shade = gui::rgba(0x0000001A);
@@ -245,9 +246,10 @@ std::optional<gui::AnyElement> Board::render_text_editor(Cx& cx) {
       press_starts_drag(item, weak, true, static_cast<std::uint8_t>(text_edit::kFirstFont + f));
       list.child(std::move(item));
     }
-    overlay.child(std::move(list));
+    overlay.child(web::occluder(std::move(list), overlay_rects));
   }
-  return gui::into_element(std::move(overlay));
+  // Page windows are cut out under the editor and its toolbar, which lie above them.
+  return web::occluder(std::move(overlay), overlay_rects);
 }
 
 }  // namespace scene

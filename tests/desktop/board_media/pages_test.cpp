@@ -145,7 +145,8 @@ constexpr char kCourseware[] = R"(<!doctype html><meta charset="utf-8"><title>è¯
 <body style="margin:0;background:#3366cc"><audio id="a"></audio><script>
 let n = 1;
 pelu.onrole = r => { if (r === 'controller') pelu.commit({n: 2}); };
-pelu.connect({state() { return {n}; }, restore(d) { n = d.n; }, pages: 12, turn() {}});
+pelu.connect({state() { return {n}; }, restore(d) { n = d.n; }, pages: 12,
+              turn(d) { document.body.dataset.turned = Number(document.body.dataset.turned || 0) + d; }});
 </script></body>)";
 
 // A package as the courseware tools make it, unpacked into the local cache.
@@ -207,6 +208,27 @@ TEST(BoardPages, ACoursewarePackagesPageTalksToTheBoard) {
   EXPECT_EQ(f.m().pages.back().object_id, page);
   EXPECT_FALSE(f.b().page_hosts.at(page).loading);
   EXPECT_EQ(f.b().page_hosts.at(page).turn_pages, 12u);
+
+  // Its pages: turned only with the page's operation grant.
+  auto pages = f.b().courseware_page_info(page);
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(pages->page, 1u);
+  EXPECT_EQ(pages->count, 12u);
+  EXPECT_FALSE(pages->operable);
+  f.with([&](Board& b, Board::Cx& cx) {
+    b.turn_courseware_page(page, 5);  // no grant: never reaches the page
+    b.set_interaction_grants({{page, true}}, cx);
+    b.turn_courseware_page(page, 1);
+    b.turn_courseware_page(page, 1);
+    b.set_courseware_page(page, 4, cx);
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    auto turned = eval(f.b().page_hosts.at(page).handle(), "document.body.dataset.turned || ''");
+    return turned && turned->toString() == "2";
+  }, 20000));
+  EXPECT_EQ(f.b().courseware_page_info(page)->page, 4u);
+  EXPECT_TRUE(f.b().courseware_page_info(page)->operable);
+  f.with([&](Board& b, Board::Cx& cx) { b.set_interaction_grants({}, cx); });
 
   // Courseware control's messages reach the page and its answers come back as events.
   bool posted = false;

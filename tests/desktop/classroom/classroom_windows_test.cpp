@@ -281,5 +281,174 @@ TEST(MaterialWindows, AVideosControlsFollowItsPlayerAndTheControlLock) {
   }
 }
 
+
+TEST(BoardFrame, AFixedFrameLeavesOnlyThePageLabelHoldsTheViewAndPlacesTheStrip) {
+  ClassroomFixture f;
+  const scene::Id picture = lay(f, scene::ImageContent{}, scene::make_rect(300, 300, 200, 150), "图片");
+  const scene::Viewport frame{100, 100, 800, 600};
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.set_fixed_frame(frame, cx);
+    b.set_minimized({picture}, cx);
+  });
+  f.d().draw();
+  for (const char* gone : {"board-prev", "board-next", "zoom-in", "zoom-out", "zoom-label", "pan", "fit-board"})
+    EXPECT_FALSE(f.shows(gone)) << gone;
+  for (const char* kept : {"page-label", "status-line", "select", "pen"}) EXPECT_TRUE(f.shows(kept)) << kept;
+
+  // The frame fills the board, centred, and nothing moves the view off it.
+  const scene::SceneModel& m = f.board().model;
+  const float z = m.zoom;
+  const scene::Vec2 pan = m.pan;
+  EXPECT_NEAR((frame.x + frame.width / 2) * z + pan.x, m.viewport.x / 2, 0.01);
+  EXPECT_NEAR((frame.y + frame.height / 2) * z + pan.y, m.viewport.y / 2, 0.01);
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.page_step(1, cx);
+    b.on_key_down({"pagedown", {}}, cx);
+    b.fit_content(cx);
+    gui::Modifiers ctrl;
+    ctrl.control = true;
+    b.on_wheel({{650, 450}, {0, -200}, false, ctrl}, cx);
+    b.on_wheel({{650, 450}, {0, 200}, false, {}}, cx);
+  });
+  f.with([](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.step_page(1, cx);
+    v.zoom_by(1.15f, cx);
+    v.fit_board(cx);
+  });
+  f.d().draw();
+  EXPECT_EQ(f.board().model.zoom, z);
+  EXPECT_EQ(f.board().model.pan, pan);
+
+  // The strip sits 8 px inside the frame's lower left, or the board's when the frame reaches
+  // below the board.
+  const auto strip = f.d().bounds(gui::ElementId("minimized-bars"));
+  const auto area = f.d().bounds(gui::ElementId("object-drop-target"));
+  ASSERT_TRUE(strip && area);
+  EXPECT_NEAR(strip->origin.x - area->origin.x, std::max(frame.x * z + pan.x, 0.0f) + 8, 0.5);  // laid out on whole pixels
+  const float frame_bottom = (frame.y + frame.height) * z + pan.y;
+  EXPECT_NEAR(area->bottom() - strip->bottom(), std::max(m.viewport.y - frame_bottom, 0.0f) + 8, 0.5);
+
+  // Let go: the free board's controls come back and work again.
+  f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx& cx) { b.set_fixed_frame(std::nullopt, cx); });
+  f.d().draw();
+  ASSERT_TRUE(f.d().click(gui::ElementId("zoom-in")));
+  f.d().draw();
+  EXPECT_EQ(f.board().model.zoom, z * 1.15f);
+  EXPECT_TRUE(f.shows("board-prev") && f.shows("pan") && f.shows("fit-board"));
+}
+
+TEST(BoardFrame, FollowingAgainUndoesAReadingViewMovedApart) {
+  ClassroomFixture f;
+  const scene::Id pdf = lay(f, three_pages(), scene::make_rect(300, 200, 300, 200), "讲义.pdf");
+  const scene::Id other = lay(f, scene::ImageContent{}, scene::make_rect(700, 200, 100, 100), "图片");
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.model.picked = pdf;
+    cx.notify();
+  });
+  f.d().draw();
+  EXPECT_FALSE(f.shows("pdf-follow"));  // no reading view yet
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.scroll_pdf(pdf, 0, 120, std::nullopt, cx); });
+  f.d().draw();
+  ASSERT_TRUE(f.shows("pdf-follow"));
+  EXPECT_EQ(f.text_of("pdf-follow"), "恢复跟随");
+  // Only for one selected object.
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.model.selection = {pdf, other};
+    cx.notify();
+  });
+  f.d().draw();
+  EXPECT_FALSE(f.shows("pdf-follow"));
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.model.selection.clear();
+    cx.notify();
+  });
+  f.d().draw();
+
+  // On a solo board the PDF goes back to its own page.
+  ASSERT_TRUE(f.d().click(gui::ElementId("pdf-follow")));
+  f.d().draw();
+  EXPECT_FALSE(f.board().model.doc.pdf_views.contains(pdf));
+  EXPECT_FALSE(f.shows("pdf-follow"));
+  EXPECT_EQ(f.text_of("status-line"), "已回到课堂");
+
+  // A position the board was handed is the one it goes back to, not its own page.
+  const auto followed = scene::PdfView::create(three_pages().page_sizes, 2, frame_of(f, pdf));
+  ASSERT_TRUE(followed);
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.set_reading_view(pdf, *followed, cx);
+    EXPECT_FALSE(b.reads_apart(pdf));
+    b.turn_pdf_page(pdf, -1, cx);
+    EXPECT_TRUE(b.reads_apart(pdf));
+    b.follow_reading(cx);
+  });
+  EXPECT_EQ(f.board().pdf_page_info(pdf)->first, 2u);
+  EXPECT_TRUE(f.board().model.doc.pdf_views.at(pdf).same_position(*followed));
+
+  // With the class's shared board the button is not offered.
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.scroll_pdf(pdf, 0, 120, std::nullopt, cx); });
+  f.with([&](ClassroomView& v, ClassroomView::Cx& cx) { v.attach_cloud(f.media, SharedBoardLink{}, cx); });
+  f.d().draw();
+  EXPECT_TRUE(f.board().reads_apart(pdf));
+  EXPECT_FALSE(f.shows("pdf-follow"));
+}
+
+
+TEST(MaterialWindows, ACoursewarePagesStepperStatusAndReload) {
+  ClassroomFixture f;
+  // The page's host as the board keeps it once the page connected with its twelve pages (this
+  // program hosts no browser engine, so the host has no page window).
+  scene::Id id;
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    id = b.model.doc.insert_object(
+        scene::WebContent{"index.html", scene::CoursewarePackage{"/nowhere", false}, scene::Id::new_v4()}, "课件",
+        scene::make_rect(300, 200, 400, 300), std::nullopt);
+    scene::WebPageHost host;
+    host.entry = scene::CoursewarePackage{"/nowhere", false};
+    host.turn_pages = 12;
+    b.page_hosts.insert_or_assign(id, std::move(host));
+    b.objects_changed(cx);
+  });
+  f.d().draw();
+  // Without the class: the stepper, not to be turned without a grant, and the volume only.
+  EXPECT_EQ(f.text_of("deck-label[0]"), "1 / 12");
+  EXPECT_FALSE(f.shows("deck-next[0]"));
+  EXPECT_TRUE(f.shows("courseware-volume[0]"));
+  for (const char* gone : {"courseware-reload[0]", "courseware-status[0]", "web-interact[0]", "web-reload[0]"})
+    EXPECT_FALSE(f.shows(gone)) << gone;
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.set_interaction_grants({{id, true}}, cx);
+    b.set_courseware_page(id, 5, cx);
+  });
+  f.d().draw();
+  EXPECT_EQ(f.text_of("deck-label[0]"), "5 / 12");
+  EXPECT_TRUE(f.shows("deck-prev[0]") && f.shows("deck-next[0]"));
+  EXPECT_TRUE(f.d().click(gui::ElementId("deck-next", 0)));
+
+  // With the class: who operates it and its status, around the reload button.
+  struct Class {
+    std::optional<std::pair<std::string, std::string>> lines;
+    std::vector<scene::Id> reloads;
+  };
+  auto shared = std::make_shared<Class>();
+  SharedBoardLink link;
+  link.courseware_status = [shared](const scene::Id&, const gui::App&) { return shared->lines; };
+  link.reload_courseware = [shared](const scene::Id& object, gui::App&) { shared->reloads.push_back(object); };
+  f.with([&](ClassroomView& v, ClassroomView::Cx& cx) { v.attach_cloud(f.media, link, cx); });
+  f.d().draw();
+  EXPECT_FALSE(f.shows("courseware-reload[0]"));  // no record of it in the class
+  shared->lines = std::pair<std::string, std::string>{"跟随老师", "课件：脚本出错"};
+  f.with([](ClassroomView&, ClassroomView::Cx& cx) { cx.notify(); });
+  f.d().draw();
+  EXPECT_EQ(f.text_of("courseware-status[0]"), "跟随老师");
+  EXPECT_EQ(f.text_of("courseware-notice[0]"), "课件：脚本出错");
+  ASSERT_TRUE(f.d().click(gui::ElementId("courseware-reload", 0)));
+  EXPECT_EQ(shared->reloads, std::vector<scene::Id>{id});
+  shared->lines = std::pair<std::string, std::string>{"", ""};
+  f.with([](ClassroomView&, ClassroomView::Cx& cx) { cx.notify(); });
+  f.d().draw();
+  EXPECT_TRUE(f.shows("courseware-reload[0]"));
+  EXPECT_FALSE(f.shows("courseware-status[0]") || f.shows("courseware-notice[0]"));
+}
+
 }  // namespace
 }  // namespace classroom::testing

@@ -2,6 +2,7 @@
 // the service clock, and the board materials with a scripted loader.
 #include <gtest/gtest.h>
 
+#include "desktop/cloud_scene/courseware_lines.hpp"
 #include "scene_fixture.hpp"
 
 namespace cloud_scene::testing {
@@ -502,6 +503,94 @@ TEST(BoardMaterials, AReleasedSceneDropsItsLoad) {
   f.app.advance_clock(std::chrono::milliseconds(300));
   EXPECT_TRUE(weak.is_released());
   EXPECT_EQ(f.loads(), 1u);
+}
+
+
+// A courseware page's host as the board keeps it after the page connected (this program hosts
+// no browser engine: the host has no page window).
+void host_courseware(SceneFixture& f, const Uuid& object, bool courseware = true) {
+  f.with([&](scene::Board& b, scene::Board::Cx&) {
+    scene::WebPageHost host;
+    if (courseware) host.entry = scene::CoursewarePackage{"/nowhere", false};
+    host.turn_pages = 9;
+    host.loading = false;
+    b.page_hosts.insert_or_assign(object, std::move(host));
+  });
+}
+
+TEST(Courseware, StatusLinesByRoleAndTheEditingStudent) {
+  auto person = [](int n, const char* role, bool editing) {
+    return Json{{"id", id_text(n)}, {"role", role}, {"status", "present"},
+                {"canWriteBoard", editing}, {"canEditMaterials", editing}};
+  };
+  struct Case {
+    const char* what;
+    bool teacher;
+    Json participants;
+    std::string control;
+  };
+  const std::vector<Case> cases = {
+      {"the teacher, nobody granted", true, Json::array({person(1, "teacher", false), person(1000, "student", false)}), ""},
+      {"a student, nobody granted", false, Json::array({person(1000, "student", false)}), "跟随老师"},
+      {"the granted student", false, Json::array({person(1000, "student", true)}), "老师已授权你操作"},
+      {"the teacher, one student granted", true, Json::array({person(1, "teacher", false), person(1000, "student", true)}),
+       "学生已授权操作"},
+      {"another of two students granted", false, Json::array({person(1000, "student", false), person(1001, "student", true)}),
+       "学生 2已授权操作"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneFixture f;
+    host_courseware(f, id(1));
+    f.with_scene([&](CloudScene& s, CloudScene::Cx&) {
+      s.teacher = c.teacher;
+      s.own_participant_text = id_text(c.teacher ? 1 : 1000);
+      s.participants_for_courseware = c.participants;
+      s.courseware[id(1)].error = "课件：脚本出错";
+    });
+    const auto lines = courseware_status(f.s(), f.app, id(1));
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->first, c.control);
+    EXPECT_EQ(lines->second, "课件：脚本出错");
+  }
+  // None without the board's courseware page or the class's record of it.
+  SceneFixture f;
+  EXPECT_FALSE(courseware_status(f.s(), f.app, id(1)));
+  host_courseware(f, id(1), false);
+  f.with_scene([&](CloudScene& s, CloudScene::Cx&) { s.courseware[id(1)]; });
+  EXPECT_FALSE(courseware_status(f.s(), f.app, id(1)));
+  host_courseware(f, id(2));
+  EXPECT_FALSE(courseware_status(f.s(), f.app, id(2)));
+}
+
+TEST(Courseware, AReloadClearsTheStatusAndReloadsThePageAndReportedPagesReachTheStepper) {
+  SceneFixture f;
+  host_courseware(f, id(1));
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    s.courseware[id(1)].error = "课件状态不一致 · 请重新加载";
+    reload_courseware(s, id(1), cx);
+    reload_courseware(s, id(2), cx);  // no record and no page: nothing
+  });
+  EXPECT_EQ(f.s().courseware.at(id(1)).error, "");
+  EXPECT_TRUE(f.b().page_hosts.at(id(1)).loading);
+
+  struct Case {
+    Json page;
+    std::optional<std::uint64_t> number;
+  };
+  for (const Case& c : {Case{3, 3}, Case{1, 1}, Case{0, std::nullopt}, Case{-2, std::nullopt},
+                        Case{2.5, std::nullopt}, Case{"3", std::nullopt}, Case{nullptr, std::nullopt}}) {
+    SCOPED_TRACE(c.page.dump());
+    EXPECT_EQ(courseware_page_number(Json{{"page", c.page}}), c.number);
+  }
+  const auto commit = [&](Json data) {
+    f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+      s.follow_courseware_page({id(1), scene::web::Commit{"index.html", std::move(data)}}, cx);
+    });
+    return f.b().courseware_page_info(id(1))->page;
+  };
+  EXPECT_EQ(commit(Json{{"page", 4}}), 4u);
+  EXPECT_EQ(commit(Json{{"n", 2}}), 1u);  // no page: back to the first
 }
 
 }  // namespace

@@ -156,10 +156,7 @@ class SharedClass : public ::testing::Test {
       o.size = {900, 700};
       // Side by side, for the screen of the tests on X.
       o.bounds = gui::Bounds{{opens ? 0.0f : 920.0f, 0}, {900, 700}};
-      side->window = app.open_window<scene::Board>(o, [&](gui::Window&, gui::App& a) {
-        side->board = a.new_entity<scene::Board>([](scene::Board::Cx& cx) { return scene::Board(cx); });
-        return side->board;
-      });
+      open_board(*side, o);
       side->scene = app.new_entity<CloudScene>(
           [&](CloudScene::Cx& cx) { return CloudScene::make(side->board, course_id, cx); });
     }
@@ -179,6 +176,13 @@ class SharedClass : public ::testing::Test {
       learn.end = ends.second.get();
     }
     app.run_until_idle();
+  }
+  // Opens the side's window with its board; a fixture may show the board inside another view.
+  virtual void open_board(Side& side, const gui::WindowOptions& o) {
+    side.window = app.open_window<scene::Board>(o, [&](gui::Window&, gui::App& a) {
+      side.board = a.new_entity<scene::Board>([](scene::Board::Cx& cx) { return scene::Board(cx); });
+      return side.board;
+    });
   }
   void TearDown() override {
     for (Side* side : {&teach, &learn})

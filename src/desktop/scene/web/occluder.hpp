@@ -1,5 +1,5 @@
 #pragma once
-// The marker every part floating over the board is wrapped in (menus, notices, the star toast,
+// The marker every part floating over the board is wrapped in (menus, notices, toolbars,
 // hints): each frame its layout step adds its visible bounds to the board's overlay list, so the
 // native page windows of web materials are cut out beneath it.
 #include <memory>
@@ -7,13 +7,13 @@
 
 #include "desktop/gui/gui.hpp"
 
-namespace classroom {
+namespace scene::web {
 
 using OverlayRects = std::shared_ptr<std::vector<gui::Bounds>>;
 
-class OverBoard final : public gui::Element {
+class Occluder final : public gui::Element {
  public:
-  OverBoard(gui::AnyElement child, OverlayRects rects)
+  Occluder(gui::AnyElement child, OverlayRects rects)
       : child_(std::move(child)), rects_(std::move(rects)) {}
   gui::LayoutId request_layout(gui::Window& window, gui::App& app) override;
   void prepaint(gui::Window& window, gui::App& app) override;
@@ -27,8 +27,8 @@ class OverBoard final : public gui::Element {
 };
 
 template <class E>
-gui::AnyElement over_board(E&& element, const OverlayRects& rects) {
-  return std::make_unique<OverBoard>(gui::into_element(std::forward<E>(element)), rects);
+gui::AnyElement occluder(E&& element, const OverlayRects& rects) {
+  return std::make_unique<Occluder>(gui::into_element(std::forward<E>(element)), rects);
 }
 
-}  // namespace classroom
+}  // namespace scene::web

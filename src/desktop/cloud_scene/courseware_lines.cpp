@@ -1,0 +1,74 @@
+#include "desktop/cloud_scene/courseware_lines.hpp"
+
+#include "core/scene/web_address.hpp"
+
+namespace cloud_scene {
+
+namespace {
+
+std::string text_of(const Json& value, const char* key) {
+  const Json& v = member(value, key);
+  return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+// "老师", "你", "学生 {n}" (students counted in list order from 1) or "学生".
+std::string grantee_name(const Json& participants, const std::string& id, const std::string& own) {
+  std::size_t students = 0, place = 0;
+  bool teacher = false;
+  if (participants.is_array()) {
+    for (const Json& p : participants) {
+      const bool is_student = text_of(p, "role") == "student";
+      if (is_student) ++students;
+      if (text_of(p, "id") != id) continue;
+      if (text_of(p, "role") == "teacher") teacher = true;
+      if (is_student && place == 0) place = students;
+    }
+  }
+  if (teacher) return "老师";
+  if (id == own) return "你";
+  if (place != 0 && students > 1) return "学生 " + std::to_string(place);
+  return "学生";
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> courseware_status(const CloudScene& scene,
+                                                                      const gui::App& app,
+                                                                      const Uuid& object) {
+  const scene::Board& board = app.read(scene.board);
+  const auto host = board.page_hosts.find(object);
+  if (host == board.page_hosts.end() || !host->second.courseware()) return std::nullopt;
+  const auto record = scene.courseware.find(object);
+  if (record == scene.courseware.end()) return std::nullopt;
+  const auto editor = scene::web_address::editing_student(scene.participants_for_courseware);
+  const std::string& own = scene.own_participant_text;
+  std::string control;
+  if (editor) {
+    control = *editor == own ? std::string("老师已授权你操作")
+                             : grantee_name(scene.participants_for_courseware, *editor, own) + "已授权操作";
+  } else if (!scene.teacher) {
+    control = "跟随老师";
+  }
+  return std::pair{std::move(control), record->second.error};
+}
+
+void reload_courseware(CloudScene& scene, const Uuid& object, CloudScene::Cx& cx) {
+  if (auto record = scene.courseware.find(object); record != scene.courseware.end())
+    record->second.error.clear();
+  cx.update(scene.board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.reload_courseware_page(object, bcx); });
+  cx.notify();
+}
+
+std::optional<std::uint64_t> courseware_page_number(const Json& data) {
+  const Json& page = member(data, "page");
+  if (page.is_number_unsigned()) {
+    const auto n = page.get<std::uint64_t>();
+    if (n >= 1) return n;
+  } else if (page.is_number_integer()) {
+    const auto n = page.get<std::int64_t>();
+    if (n >= 1) return static_cast<std::uint64_t>(n);
+  }
+  return std::nullopt;
+}
+
+}  // namespace cloud_scene
