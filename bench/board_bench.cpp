@@ -19,11 +19,12 @@
 #include <random>
 #include <thread>
 
+#include "board_bench_text.hpp"
 #include "board_media_cases.hpp"
 #include "board_window.hpp"
 #include "desktop/scene/board.hpp"
-#include "board_bench_text.hpp"
 #include "goal.hpp"
+#include "support/board_probe.hpp"
 
 namespace {
 
@@ -68,7 +69,8 @@ void fill_board(BoardSetup& s) {
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
     for (int i = 0; i < 60; ++i) {
       const scene::Id key = scene::Id::new_v4();
-      b.images[key] = gui::ImageData::from_pixels(pixels, 256, 256, gui::ImageData::Format::Bgra);
+      scene::BoardProbe::pages(b).images[key] =
+          gui::ImageData::from_pixels(pixels, 256, 256, gui::ImageData::Format::Bgra);
       b.insert_object(scene::ImageContent{key}, "图", 160, 160, scene::Vec2{x(rng), y(rng)}, cx);
     }
     for (int i = 0; i < 400; ++i) {
@@ -132,10 +134,10 @@ double peer_frame_ms() {
         for (const auto& q : pts) path.lineTo(r.x() + q.x, r.y() + q.y);
         p.strokePath(path, QPen(QColor(0xDF, 0x8A, 0x72), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       } else if (const auto* picture = o.as<scene::ImageContent>()) {
-        p.drawImage(r, b.images.at(picture->resource)->image());
+        p.drawImage(r, b.page_cache().images.at(picture->resource)->image());
       } else if (const auto* pdf = o.as<scene::PdfContent>()) {
-        auto it = b.page_images.find({pdf->document, pdf->page});
-        if (it != b.page_images.end()) p.drawImage(r, it->second.image->image());
+        auto it = b.page_cache().page_images.find({pdf->document, pdf->page});
+        if (it != b.page_cache().page_images.end()) p.drawImage(r, it->second.image->image());
       }
     }
   };
@@ -171,15 +173,15 @@ InsertRun insert_picture_run(const std::filesystem::path& jpeg) {
     if (std::getenv("BOARD_BENCH_TRACE") && cpu - last_cpu > 1.5) {
       const Board& t = s.app.read(s.board);
       std::fprintf(stderr, "tick %.2f ms cpu: loading %d objects %zu draws %llu rasters %zu\n",
-                   cpu - last_cpu, int(t.loading_file), t.model.doc.objects.size(),
-                   (unsigned long long)t.counts().draws, t.display_rasters.size());
+                   cpu - last_cpu, int(t.page_cache().loading_file), t.model.doc.objects.size(),
+                   (unsigned long long)t.counts().draws, t.page_cache().display_rasters.size());
     }
     run.stall_ms = std::max(run.stall_ms, cpu - last_cpu);
     run.stall_wall_ms = std::max(run.stall_wall_ms, ms_since(last_wall));
     // Shown once the scaled raster of the picture has been painted.
     const Board& b = s.app.read(s.board);
     bool scaled = false;
-    for (const auto& [source, sizes] : b.display_rasters)
+    for (const auto& [source, sizes] : b.page_cache().display_rasters)
       for (const auto& r : sizes) scaled = scaled || r.ready != nullptr;
     if (scaled && !shown_at) {
       shown_at = b.counts().draws;

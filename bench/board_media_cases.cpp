@@ -111,8 +111,9 @@ double media_frames(const std::filesystem::path& folder, double& peer_ms) {
   });
   s.step();
   if (!s.wait([&] {
-        return s.b().page_hosts.size() == 4 &&
-               std::ranges::all_of(s.b().page_hosts, [](const auto& e) { return !e.second.loading; });
+        return s.b().embedded().page_hosts.size() == 4 &&
+               std::ranges::all_of(s.b().embedded().page_hosts,
+                                   [](const auto& e) { return !e.second.loading; });
       })) {
     return -1;
   }
@@ -120,28 +121,31 @@ double media_frames(const std::filesystem::path& folder, double& peer_ms) {
     b.insert_video(clip, cx);
     b.insert_video(clip, cx);
     b.model.picked.reset();
-    for (auto& [id, v] : b.videos) {
+    for (auto& [id, v] : b.embedded().videos) {
       auto& obj = *b.model.doc.objects.find_mut(id);
       obj.frame.position.y = 400;
-      if (id == b.videos.begin()->first) obj.frame.position.x = 600;
+      if (id == b.embedded().videos.begin()->first) obj.frame.position.x = 600;
     }
   });
   if (!s.wait([&] {
-        return std::ranges::all_of(s.b().videos, [](const auto& e) { return e.second.state.ready; });
+        return std::ranges::all_of(s.b().embedded().videos,
+                                   [](const auto& e) { return e.second.state.ready; });
       })) {
     return -1;
   }
   // The second play pauses the first: start both players directly.
-  for (const auto& [id, v] : s.b().videos) v.player->command(scene::video::VideoCommand::Play, 0);
+  for (const auto& [id, v] : s.b().embedded().videos)
+    v.player->command(scene::video::VideoCommand::Play, 0);
   s.wait([&] {
-    return std::ranges::all_of(s.b().videos, [](const auto& e) { return e.second.frames_read > 3; });
+    return std::ranges::all_of(s.b().embedded().videos,
+                               [](const auto& e) { return e.second.frames_read > 3; });
   });
   std::uint64_t frames_before = 0;
-  for (const auto& [id, v] : s.b().videos) frames_before += v.frames_read;
+  for (const auto& [id, v] : s.b().embedded().videos) frames_before += v.frames_read;
   const double ms = s.frame_ms(120);
   std::uint64_t frames_after = 0;
-  for (const auto& [id, v] : s.b().videos) frames_after += v.frames_read;
-  const auto shown = std::ranges::count_if(s.b().page_hosts,
+  for (const auto& [id, v] : s.b().embedded().videos) frames_after += v.frames_read;
+  const auto shown = std::ranges::count_if(s.b().embedded().page_hosts,
                                            [](const auto& e) { return e.second.status.shown; });
   std::printf("during the measured frames: %llu video frames taken, %lld of 4 pages shown\n",
               static_cast<unsigned long long>(frames_after - frames_before),

@@ -428,7 +428,7 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
          material_window_elements(place_material_windows(b.model, b.minimized, controls), frame))
       area.child(std::move(w));
   }
-  if (b.tools && !screen_visible) {
+  if (b.input().tools && !screen_visible) {
     const float h = b.model.viewport.y;
     area.child(scene::web::occluder(tool_column(b, student_view(),
                                       popover == ClassroomPopover::Imports || popover == ClassroomPopover::WebLink,

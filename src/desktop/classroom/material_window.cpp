@@ -56,15 +56,15 @@ scene::Grip grip_of(std::uint32_t code) {
 
 WindowLocks window_locks(const scene::Board& b, const scene::Id& id) {
   const bool window = b.is_locked(id);
-  return {window, b.shared_ids.contains(id) ? !b.may_edit_shared : window};
+  return {window, b.locks().shared_ids.contains(id) ? !b.locks().may_edit_shared : window};
 }
 
 const char* kind_icon(const scene::Board& b, const scene::SceneObject& o) {
   if (o.as<scene::ImageContent>()) return "image";
   if (o.as<scene::VideoContent>()) return "play";
   if (const auto* web = o.as<scene::WebContent>()) {
-    const auto host = b.page_hosts.find(o.id);
-    const bool courseware = host != b.page_hosts.end()
+    const auto host = b.embedded().page_hosts.find(o.id);
+    const bool courseware = host != b.embedded().page_hosts.end()
                                 ? host->second.courseware()
                                 : !std::holds_alternative<scene::PlainAddress>(web->source);
     return courseware ? "slides" : "globe";
@@ -91,8 +91,8 @@ std::string minutes_seconds(double t) {
 }
 
 const scene::VideoPlayer* player_of(const scene::Board& b, const scene::Id& id) {
-  const auto it = b.videos.find(id);
-  return it == b.videos.end() ? nullptr : &it->second;
+  const auto it = b.embedded().videos.find(id);
+  return it == b.embedded().videos.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ bool has_controls(const scene::Board& b, const scene::SceneObject& o, bool) {
     const scene::VideoPlayer* p = player_of(b, o.id);
     return p && (!p->state.error.empty() || p->state.ready);
   }
-  if (o.as<scene::WebContent>()) return b.page_hosts.contains(o.id);
+  if (o.as<scene::WebContent>()) return b.embedded().page_hosts.contains(o.id);
   return false;
 }
 
@@ -200,7 +200,7 @@ void ClassroomView::control_video(const scene::Id& id, VideoControl control, Cx&
 void ClassroomView::set_material_sound(const scene::Id& id, bool muted, int level, Cx& cx) {
   const auto percent = static_cast<std::uint8_t>(std::clamp(level, 0, 100));
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-    if (b.videos.contains(id))
+    if (b.embedded().videos.contains(id))
       b.set_video_sound(id, muted, percent, bcx);
     else
       b.set_page_volume(id, muted, percent, bcx);
@@ -298,8 +298,8 @@ std::vector<gui::AnyElement> material_controls(const scene::Board& b, std::uint6
     const auto info = b.pdf_page_info(id);
     if (!info) return out;
     out.push_back(gui::into_element(page_stepper(
-        "pdf", index, std::to_string(info->first + 1) + " / " + std::to_string(info->second), b.pdf_paging,
-        [id](ClassroomView& v, Cx& vcx) { v.turn_pdf(id, -1, vcx); },
+        "pdf", index, std::to_string(info->first + 1) + " / " + std::to_string(info->second),
+        b.locks().pdf_paging, [id](ClassroomView& v, Cx& vcx) { v.turn_pdf(id, -1, vcx); },
         [id](ClassroomView& v, Cx& vcx) { v.turn_pdf(id, 1, vcx); }, cx)));
     return out;
   }
@@ -331,8 +331,8 @@ std::vector<gui::AnyElement> material_controls(const scene::Board& b, std::uint6
     return out;
   }
   if (o.as<scene::WebContent>()) {
-    const auto host = b.page_hosts.find(id);
-    if (host == b.page_hosts.end()) return out;
+    const auto host = b.embedded().page_hosts.find(id);
+    if (host == b.embedded().page_hosts.end()) return out;
     if (host->second.courseware()) {
       if (const auto pages = b.courseware_page_info(id)) {
         out.push_back(gui::into_element(page_stepper(
@@ -358,7 +358,7 @@ std::vector<gui::AnyElement> material_controls(const scene::Board& b, std::uint6
                  "打开课件声音", id, cx);
       return out;
     }
-    const bool operated = b.operating && b.operated_page == id;
+    const bool operated = b.embedded().operating && b.embedded().operated_page == id;
     out.push_back(gui::into_element(control_button(ui::toggle_button(
         gui::ElementId("web-interact", index), operated ? "结束网页操作" : "操作网页", operated, cx,
         [id, operated](ClassroomView& v, gui::Window&, Cx& vcx) { v.web_action(id, operated ? 0 : 4, vcx); }))));

@@ -9,33 +9,20 @@ Board::Board(Cx& cx) {
   // Cached images live in every window's image store too; they go with the board.
   cx.on_release([](Board& board, gui::App& app) {
     board.release_images(app);
-    board.release_media_images(app);
+    board.media_.release_images(app);
   });
   start_native_poll(cx);
 }
 
 void Board::release_images(gui::App& app) {
-  for (const auto& [key, page] : page_images) {
-    if (page.image) app.drop_image(page.image->id());
-  }
-  for (const auto& [key, image] : images) {
-    if (image) app.drop_image(image->id());
-  }
-  for (const auto& [key, sizes] : display_rasters) {
-    for (const DisplayRaster& raster : sizes) {
-      if (raster.ready) app.drop_image(raster.ready->id());
-    }
-  }
-  page_images.clear();
-  page_image_order.clear();
-  images.clear();
-  display_rasters.clear();
+  pages_.release(app);
   ink_.tessellations.clear();
   ink_.meshes.clear();
   for (const auto& [key, tile] : ink_.tiles) {
     if (tile.image) app.drop_image(tile.image->id());
   }
   ink_.tiles.clear();
+  ink_.settled_plans.clear();
   for (const auto& [spot, draft] : ink_.drafts) {
     if (draft.image) app.drop_image(draft.image->id());
   }
@@ -44,10 +31,10 @@ void Board::release_images(gui::App& app) {
 
 void Board::objects_changed(Cx& cx) {
   if (model.picked) {
-    if (shared_ink_ids.contains(*model.picked)) {
-      undo_targets_ink = true;
-    } else if (shared_ids.contains(*model.picked)) {
-      undo_targets_ink = false;
+    if (locks_.shared_ink_ids.contains(*model.picked)) {
+      locks_.undo_targets_ink = true;
+    } else if (locks_.shared_ids.contains(*model.picked)) {
+      locks_.undo_targets_ink = false;
     }
   }
   const SceneDocument& doc = model.doc;
@@ -60,16 +47,7 @@ void Board::objects_changed(Cx& cx) {
 }
 
 bool Board::is_locked(const Id& id) const {
-  if (shared_texts.contains(id)) {
-    if (!(text_grant_mode == 1 && !editable_texts.empty() && editable_texts.contains(id))) {
-      return true;
-    }
-  }
-  if (!may_edit_shared && shared_ids.contains(id)) return true;
-  if (shared_ink_ids.contains(id)) {
-    return writable_ink_ids.empty() || !writable_ink_ids.contains(id);
-  }
-  return false;
+  return locks_.is_locked(id);
 }
 
 std::optional<float> Board::content_aspect(const Id& id) const {
@@ -87,8 +65,8 @@ std::optional<float> Board::content_aspect(const Id& id) const {
     w = size.x;
     h = size.y;
   } else if (const auto* picture = object->as<ImageContent>()) {
-    auto it = images.find(picture->resource);
-    if (it == images.end() || !it->second) return std::nullopt;
+    auto it = pages_.images.find(picture->resource);
+    if (it == pages_.images.end() || !it->second) return std::nullopt;
     w = static_cast<float>(it->second->width());
     h = static_cast<float>(it->second->height());
   } else {
@@ -100,8 +78,8 @@ std::optional<float> Board::content_aspect(const Id& id) const {
 }
 
 void Board::set_tools(bool on, Cx& cx) {
-  if (on == tools) return;
-  tools = on;
+  if (on == input_.tools) return;
+  input_.tools = on;
   if (!on) {
     model.finish_gesture();
     model.set_tool(Tool::Select);
@@ -114,14 +92,6 @@ void Board::set_notice(std::string text, Cx& cx) {
   notice = std::move(text);
   notice_time = cx.foreground().now();
   cx.notify();
-}
-
-std::uint64_t Board::picture_bytes() const {
-  std::uint64_t sum = 0;
-  for (const auto& [key, image] : images) {
-    if (image) sum += std::uint64_t(image->width()) * std::uint64_t(image->height()) * 4;
-  }
-  return sum;
 }
 
 gui::AnyElement Board::render(gui::Window& window, Cx& cx) {
@@ -172,7 +142,7 @@ gui::AnyElement Board::render(gui::Window& window, Cx& cx) {
                         });
                       })
               .size_full());
-  for (const RemotePointer& mark : remote_pointers) {
+  for (const RemotePointer& mark : live_.pointers) {
     d.child(remote_pointer(mark, mark.x * model.zoom + model.pan.x,
                            mark.y * model.zoom + model.pan.y));
   }

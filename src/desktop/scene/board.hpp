@@ -25,11 +25,14 @@
 #include "desktop/gui/gui.hpp"
 #include "desktop/pdf/pdf.hpp"
 #include "desktop/scene/board_media.hpp"
-#include "desktop/scene/ink_erasers.hpp"
-#include "desktop/scene/ink_tiles/ink_cache.hpp"
 #include "desktop/scene/cursors.hpp"
-#include "desktop/scene/live_previews.hpp"
+#include "desktop/scene/embedded/embedded.hpp"
+#include "desktop/scene/ink_tiles/ink_cache.hpp"
+#include "desktop/scene/input/input.hpp"
+#include "desktop/scene/live/previews.hpp"
 #include "desktop/scene/loaders.hpp"
+#include "desktop/scene/locks/locks.hpp"
+#include "desktop/scene/pages/pages.hpp"
 #include "desktop/scene/text_editor.hpp"
 
 namespace scene {
@@ -52,37 +55,19 @@ struct BoardResized {};
 // What one paint pass draws, as the frame step worked it out (board_frame.cpp).
 struct ScenePaint;
 
-// An opened PDF the board's objects draw from.
-struct PdfDocument {
-  pdf::PdfSource source;
-  std::string label;
-  PageSizes sizes;
-};
+using pages::DisplayRaster;
+using pages::kPageCacheBytes;
+using pages::kPageRendersInFlight;
+using pages::kPictureCacheBytes;
+using pages::PageImage;
+using pages::PageKey;
+using pages::PageKeyHash;
+using pages::PdfDocument;
 
-// (document key, page index)
-struct PageKey {
-  Id document;
-  std::uint64_t page = 0;
-  friend bool operator==(const PageKey&, const PageKey&) = default;
-};
-struct PageKeyHash {
-  std::size_t operator()(const PageKey& k) const noexcept {
-    return ids(k.document) ^ (std::hash<std::uint64_t>{}(k.page) * 0x9e3779b97f4a7c15ULL);
-  }
-  IdHash ids;  // one seed per map
-};
-
-struct PageImage {
-  gui::Image image;
-  std::uint64_t bytes = 0;
-};
-
-// A cached picture or page scaled to a device size it is drawn at, made off the UI thread.
-struct DisplayRaster {
-  int width = 0, height = 0;
-  gui::Image ready;  // none while the scale is in flight
-  std::uint64_t used = 0;  // the frame it was last drawn in
-};
+using live::LiveEraser;
+using live::LiveStrokePreview;
+using live::LiveTextPreview;
+using live::RemotePointer;
 
 // An object of the document as drawn this frame, borrowed from the document for the frame, with
 // its board rectangle.
@@ -112,11 +97,6 @@ struct BoardCounts {
   std::uint64_t pdf_page_paints = 0;
   std::uint64_t live_paints = 0;  // others' strokes and texts in progress painted
 };
-
-// Per-board limits.
-inline constexpr std::uint64_t kPictureCacheBytes = 100'663'296;  // all decoded pictures
-inline constexpr std::uint64_t kPageCacheBytes = 100'663'296;     // all rendered pages
-inline constexpr std::size_t kPageRendersInFlight = 4;
 
 class Board {
  public:
@@ -269,83 +249,43 @@ class Board {
   void retain_shared_videos(const IdSet& keys, Cx& cx);
 
   // --- embedded media state
-  std::unordered_map<Id, WebPageHost, IdHash> page_hosts;
-  bool operating = false;
-  Id operated_page;
-  std::unordered_map<Id, bool, IdHash> interaction_grants;
+  // The page windows, video players and shared web content (read-only here; the board's
+  // operations change them).
+  const embedded::Media& embedded() const { return media_; }
   std::vector<Id> minimized;
   std::shared_ptr<std::vector<gui::Bounds>> overlay_rects =
       std::make_shared<std::vector<gui::Bounds>>();
-  std::unordered_map<Id, SharedWebSource, IdHash> web_sources;
-  web_address::CoursewareHosts courseware_hosts;
-  std::optional<gui::TimePoint> last_page_redraw;
-  std::optional<gui::TimePoint> last_video_change;
-  std::unordered_map<Id, VideoPlayer, IdHash> videos;
-  std::unordered_map<Id, std::string, IdHash> local_videos;
-  std::unordered_map<Id, std::shared_ptr<const std::string>, IdHash> shared_videos;
-  std::vector<std::uint8_t> frame_buffer;
-  std::uint64_t courseware_pointer_polls = 0;
-  gui::Task<void> native_poll;
 
   // --- model and editing
   SceneModel model;
   // The document's objects by page and kind, brought in step whenever it is read: a cache of
   // `model.doc`, hence mutable.
   const PageIndex& object_index() const;
-  bool tools = true;
-  bool text_pressed = false;
-  TextFont last_font = TextFont::Sans;
+  // Tools shown, last press, next font, pointer.
+  const input::ToolState& input() const { return input_; }
   gui::FocusHandle focus;
   float left_inset = 0;
-  std::optional<Vec2> pointer;
   gui::Bounds bounds;
 
-  // --- locks of the shared classroom
-  IdSet shared_ids;
-  bool may_edit_shared = false;
-  bool courseware_operation_allowed = false;
-  IdSet shared_texts;
-  IdSet editable_texts;
-  std::uint8_t text_grant_mode = 2;  // 2 no text rules, 1 granted, 0 not granted
-  IdSet shared_ink_ids;
-  IdSet writable_ink_ids;
-  std::uint8_t board_write = 2;  // 2 unrestricted, 1 writing allowed, 0 not allowed
-  bool undo_targets_ink = false;
-  bool pdf_paging = true;
+  // --- locks of the shared classroom (the shared board view fills them)
+  const locks::Locks& locks() const { return locks_; }
 
-  // --- pictures and PDFs
-  bool loading_file = false;
-  std::unordered_map<Id, gui::Image, IdHash> images;
-  IdSet supplied_pictures;  // the keys the shared board view supplied last
-  std::unordered_map<Id, PdfDocument, IdHash> pdfs;
-  std::unordered_map<std::string, Id> pdf_sources;
-  IdSet shared_pdf_keys;
-  std::unordered_map<PageKey, PageImage, PageKeyHash> page_images;
-  std::deque<PageKey> page_image_order;  // least recently used first
-  std::unordered_set<PageKey, PageKeyHash> page_renders;
-  std::unordered_set<PageKey, PageKeyHash> failed_pages;
-  // By source image id; a source shown at two sizes keeps both, at most kRastersPerSource.
-  std::unordered_map<std::uint64_t, std::vector<DisplayRaster>> display_rasters;
-  std::size_t scales_in_flight = 0;
+  // --- pictures and PDFs: decoded pictures, documents, page images, scaled rasters
+  const pages::PageCache& page_cache() const { return pages_; }
 
   // --- the ink caches and their counts; the board's own paint pass fills them
   ink_tiles::InkCache& ink_cache() { return ink_; }
   const ink_tiles::InkCache& ink_cache() const { return ink_; }
 
-  // --- other participants: live erasers and pointer marks
-  std::vector<LiveEraserRecord> live_erasers;
+  // --- other participants: live erasers, pointer marks, strokes and texts in progress
+  const live::Previews& previews() const { return live_; }
   void set_live_ink(const std::vector<LiveEraser>& erasers, Cx& cx);
-  std::vector<RemotePointer> remote_pointers;
   void set_remote_pointers(std::vector<RemotePointer> pointers, Cx& cx);
   // Strokes and texts others are still drawing; the live room view replaces them whole.
-  std::vector<LiveStrokePreview> live_strokes;
-  std::vector<LiveTextPreview> live_texts;
   void set_live_strokes(std::vector<LiveStrokePreview> strokes, Cx& cx);
   void set_live_texts(std::vector<LiveTextPreview> texts, Cx& cx);
   // One entry of live_texts: the text, a frame round it and its author's name above.
   void paint_live_text(const LiveTextPreview& entry, gui::Window& window, Cx& cx);
-  // Only the live pen self-check sets it: the pointer the board reports instead of the mouse.
-  std::optional<std::optional<Vec2>> pointer_override;
   // The board canvas's paint: frame step, cursor overlay and pointer tracking.
   void paint_canvas(gui::Bounds bounds, bool hovered, gui::Window& window, Cx& cx);
   gui::AnyElement remote_pointer(const RemotePointer& mark, float x, float y) const;
@@ -367,10 +307,15 @@ class Board {
   };
   ReadingsApart apart_;
   std::unordered_map<Id, std::uint64_t, IdHash> courseware_pages_;  // by object
+  friend struct BoardProbe;  // tests set the parts' state directly
   mutable PageIndex page_index_;
+  input::ToolState input_;
+  locks::Locks locks_;
+  pages::PageCache pages_;
+  embedded::Media media_;
+  live::Previews live_;
   ink_tiles::InkCache ink_;
   BoardCounts counts_;
-  std::uint64_t picture_bytes() const;
   void release_images(gui::App& app);
   void paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx);
   void paint_object(const ScenePaint& frame, std::size_t index, gui::Window& window, Cx& cx);
@@ -402,7 +347,6 @@ class Board {
   void poll_videos(Cx& cx);
   void paint_media(const SceneObject& object, gui::Bounds at, gui::Window& window);
   void paint_web(const SceneObject& object, gui::Bounds at, gui::Window& window);
-  void release_media_images(gui::App& app);
   void choose_tool(Tool tool);
   void open_text_editor(SceneObject object, std::optional<SceneObject> committed,
                         gui::Window& window, Cx& cx);

@@ -34,7 +34,7 @@ void Board::on_courseware_message(const Id& id, WebPageHost& host, bool& changed
                                   std::optional<Id>& pointer_target, bool& pointer_seen,
                                   std::vector<CoursewarePageEvent>& events) {
   const web::PageOrigin origin{web_address::source_kind(host.entry), host.address,
-                               courseware_hosts};
+                               media_.courseware_hosts};
   while (const char* text = wexa_web_next_message(host.handle())) {
     auto message = web::read_page_message(text, origin);
     if (!message) continue;
@@ -65,7 +65,7 @@ void Board::poll_native_views(Cx& cx) {
   bool pointer_seen = false;
   std::vector<CoursewarePageEvent> events;
   gui::App& app = cx.app();
-  for (auto& [id, host] : page_hosts) {
+  for (auto& [id, host] : media_.page_hosts) {
     if (!host.handle()) continue;
     const char* text = wexa_web_status(host.handle());
     const native::WebStatus status =
@@ -101,7 +101,7 @@ void Board::poll_native_views(Cx& cx) {
 
   // Pointer step, then the page events in order.
   if (pointer_seen) {
-    ++courseware_pointer_polls;
+    ++media_.courseware_pointer_polls;
     cx.emit(CoursewarePointer{});
   }
   if (pointer_target && model.tool == Tool::Select &&
@@ -119,11 +119,11 @@ void Board::poll_native_views(Cx& cx) {
   }
 
   const auto now = cx.foreground().now();
-  const bool any_shown = std::ranges::any_of(page_hosts, [](const auto& e) {
-    return e.second.status.shown;
-  });
-  if (operating || (any_shown && (!last_page_redraw || now - *last_page_redraw >= kRedrawInterval))) {
-    last_page_redraw = now;
+  const bool any_shown =
+      std::ranges::any_of(media_.page_hosts, [](const auto& e) { return e.second.status.shown; });
+  if (media_.operating || (any_shown && (!media_.last_page_redraw ||
+                                         now - *media_.last_page_redraw >= kRedrawInterval))) {
+    media_.last_page_redraw = now;
     cx.notify();
   }
   poll_videos(cx);

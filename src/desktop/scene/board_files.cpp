@@ -35,8 +35,8 @@ gui::Task<> load_page(gui::WeakEntity<Board> weak, gui::App& app, PageKey key,
 }  // namespace
 
 void Board::insert_picture(std::filesystem::path path, Cx& cx) {
-  if (loading_file) return;  // one file at a time
-  loading_file = true;
+  if (pages_.loading_file) return;  // one file at a time
+  pages_.loading_file = true;
   notice = "正在读取图片…";
   objects_changed(cx);
   cx.spawn([path = std::move(path)](gui::WeakEntity<Board> weak, gui::App& app) {
@@ -45,14 +45,14 @@ void Board::insert_picture(std::filesystem::path path, Cx& cx) {
 }
 
 void Board::apply_picture(PictureResult result, Cx& cx) {
-  loading_file = false;
+  pages_.loading_file = false;
   if (!result) {
     notice = result.error();
     objects_changed(cx);
     return;
   }
   const std::uint64_t bytes = result->pixels.size();
-  if (picture_bytes() + bytes > kPictureCacheBytes) {
+  if (pages_.picture_bytes() + bytes > kPictureCacheBytes) {
     notice = "当前课堂图片缓存已达 96 MB，请开启新的课堂";
     objects_changed(cx);
     return;
@@ -60,7 +60,7 @@ void Board::apply_picture(PictureResult result, Cx& cx) {
   const Id key = Id::new_v4();
   const auto w = result->width;
   const auto h = result->height;
-  images[key] = pdf::image_from_bgra(std::move(result->pixels), w, h);
+  pages_.images[key] = pdf::image_from_bgra(std::move(result->pixels), w, h);
   notice = result->label;
   const float s = std::min({600.0f / float(w), 500.0f / float(h), 1.0f});
   insert_object(ImageContent{key}, std::move(result->label), float(w) * s, float(h) * s,
@@ -68,20 +68,20 @@ void Board::apply_picture(PictureResult result, Cx& cx) {
 }
 
 void Board::insert_pdf(PdfInsertSource source, std::optional<Vec2> position, Cx& cx) {
-  if (loading_file) return;
+  if (pages_.loading_file) return;
   std::string key = std::holds_alternative<BuiltinPdf>(source)
                         ? std::string(kBuiltinPdfKey)
                         : std::get<std::filesystem::path>(source).string();
-  if (auto known = pdf_sources.find(key); known != pdf_sources.end()) {
-    if (auto doc = pdfs.find(known->second); doc != pdfs.end() && doc->second.sizes &&
-                                             !doc->second.sizes->empty()) {
+  if (auto known = pages_.pdf_sources.find(key); known != pages_.pdf_sources.end()) {
+    if (auto doc = pages_.pdfs.find(known->second);
+        doc != pages_.pdfs.end() && doc->second.sizes && !doc->second.sizes->empty()) {
       const Vec2 first = doc->second.sizes->front();
       insert_object(PdfContent{doc->second.sizes, known->second, 0}, doc->second.label, first.x,
                     first.y, position, cx);
       return;
     }
   }
-  loading_file = true;
+  pages_.loading_file = true;
   notice = "正在读取 PDF…";
   objects_changed(cx);
   cx.spawn([source = std::move(source), key = std::move(key), position](
@@ -92,7 +92,7 @@ void Board::insert_pdf(PdfInsertSource source, std::optional<Vec2> position, Cx&
 
 void Board::apply_pdf(std::string key, std::optional<Vec2> position, PdfOpenResult result,
                       Cx& cx) {
-  loading_file = false;
+  pages_.loading_file = false;
   if (!result) {
     notice = result.error();
     objects_changed(cx);
@@ -100,8 +100,8 @@ void Board::apply_pdf(std::string key, std::optional<Vec2> position, PdfOpenResu
   }
   const Id document = Id::new_v4();
   PageSizes sizes = std::make_shared<const std::vector<Vec2>>(result->page_sizes);
-  pdfs[document] = PdfDocument{std::move(result->source), result->label, sizes};
-  pdf_sources[std::move(key)] = document;
+  pages_.pdfs[document] = PdfDocument{std::move(result->source), result->label, sizes};
+  pages_.pdf_sources[std::move(key)] = document;
   notice = result->label;
   const Vec2 first = sizes->front();
   insert_object(PdfContent{sizes, document, 0}, result->label, first.x, first.y, position, cx);
@@ -111,20 +111,20 @@ void Board::request_page_image(const SceneObject& object, Cx& cx) {
   const auto* pdf = object.as<PdfContent>();
   if (!pdf) return;
   const PageKey key{pdf->document, pdf->page};
-  if (page_images.contains(key)) {
-    if (page_image_order.empty() || !(page_image_order.back() == key)) {
-      std::erase(page_image_order, key);
-      page_image_order.push_back(key);
+  if (pages_.page_images.contains(key)) {
+    if (pages_.page_image_order.empty() || !(pages_.page_image_order.back() == key)) {
+      std::erase(pages_.page_image_order, key);
+      pages_.page_image_order.push_back(key);
     }
     return;
   }
-  if (page_renders.size() >= kPageRendersInFlight || page_renders.contains(key) ||
-      failed_pages.contains(key)) {
+  if (pages_.page_renders.size() >= kPageRendersInFlight || pages_.page_renders.contains(key) ||
+      pages_.failed_pages.contains(key)) {
     return;
   }
-  auto doc = pdfs.find(key.document);
-  if (doc == pdfs.end() || !doc->second.sizes) return;
-  page_renders.insert(key);
+  auto doc = pages_.pdfs.find(key.document);
+  if (doc == pages_.pdfs.end() || !doc->second.sizes) return;
+  pages_.page_renders.insert(key);
   cx.spawn([key, source = doc->second.source, sizes = *doc->second.sizes](
                gui::WeakEntity<Board> weak, gui::App& app) {
       return load_page(weak, app, key, source, sizes);
@@ -132,32 +132,32 @@ void Board::request_page_image(const SceneObject& object, Cx& cx) {
 }
 
 void Board::apply_page(PageKey key, PageRenderResult result, Cx& cx) {
-  page_renders.erase(key);
+  pages_.page_renders.erase(key);
   if (!model.doc.referenced_resources().contains(key.document)) return;  // gone meanwhile
   if (!result) {
     notice = result.error();
-    failed_pages.insert(key);
+    pages_.failed_pages.insert(key);
     cx.notify();
     return;
   }
   const std::uint64_t bytes = result->pixels.size();
   PageImage entry{pdf::image_from_bgra(std::move(result->pixels), result->width, result->height),
                   bytes};
-  if (auto old = page_images.find(key); old != page_images.end()) {
+  if (auto old = pages_.page_images.find(key); old != pages_.page_images.end()) {
     if (old->second.image) cx.app().drop_image(old->second.image->id());
-    std::erase(page_image_order, key);
+    std::erase(pages_.page_image_order, key);
   }
-  page_images[key] = std::move(entry);
-  page_image_order.push_back(key);
+  pages_.page_images[key] = std::move(entry);
+  pages_.page_image_order.push_back(key);
   std::uint64_t total = 0;
-  for (const auto& [k, page] : page_images) total += page.bytes;
-  while (total > kPageCacheBytes && !page_image_order.empty()) {
-    const PageKey oldest = page_image_order.front();
-    page_image_order.pop_front();
-    if (auto it = page_images.find(oldest); it != page_images.end()) {
+  for (const auto& [k, page] : pages_.page_images) total += page.bytes;
+  while (total > kPageCacheBytes && !pages_.page_image_order.empty()) {
+    const PageKey oldest = pages_.page_image_order.front();
+    pages_.page_image_order.pop_front();
+    if (auto it = pages_.page_images.find(oldest); it != pages_.page_images.end()) {
       total -= it->second.bytes;
       if (it->second.image) cx.app().drop_image(it->second.image->id());
-      page_images.erase(it);
+      pages_.page_images.erase(it);
     }
   }
   cx.notify();

@@ -157,11 +157,11 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
   auto parent_of = [](const std::optional<Attachment>& at) {
     return at ? std::optional(at->parent) : std::nullopt;
   };
-  for (const LiveStrokePreview& stroke : live_strokes)
+  for (const LiveStrokePreview& stroke : live_.strokes)
     frame.stroke_slots.push_back(overlay_slot(visible, leading, stroke.parent));
   if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture))
     frame.pen_slot = overlay_slot(visible, leading, parent_of(ink->attachment));
-  for (const LiveTextPreview& text : live_texts)
+  for (const LiveTextPreview& text : live_.texts)
     frame.text_slots.push_back(overlay_slot(visible, leading, parent_of(text.object.attachment)));
   ink_.tiled_ids.begin_frame();
   ink_.tile_paints = 0;
@@ -186,11 +186,11 @@ void Board::paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx) {
   const std::size_t n = frame.visible.size();
   for (std::size_t i = 0;; ++i) {
     const std::vector<gui::Bounds> occluders = frame.pages_from(i);
-    for (std::size_t k = 0; k < live_strokes.size(); ++k)
-      if (frame.stroke_slots[k] == i) paint_live_stroke(live_strokes[k], occluders, window);
+    for (std::size_t k = 0; k < live_.strokes.size(); ++k)
+      if (frame.stroke_slots[k] == i) paint_live_stroke(live_.strokes[k], occluders, window);
     if (frame.pen_slot == i) paint_pen_stroke(occluders, window);
-    for (std::size_t k = 0; k < live_texts.size(); ++k)
-      if (frame.text_slots[k] == i) paint_live_text_parts(live_texts[k], occluders, window, cx);
+    for (std::size_t k = 0; k < live_.texts.size(); ++k)
+      if (frame.text_slots[k] == i) paint_live_text_parts(live_.texts[k], occluders, window, cx);
     if (i == n) break;
     paint_object(frame, i, window, cx);
   }
@@ -218,14 +218,14 @@ void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window
   }
   auto draw = [&] {
     if (const auto* picture = o.as<ImageContent>()) {
-      auto image = images.find(picture->resource);
+      auto image = pages_.images.find(picture->resource);
       fill(window, at, kMediaBackground);
-      if (image != images.end() && image->second) {
+      if (image != pages_.images.end() && image->second) {
         const gui::Image& picture_image = image->second;
         paint_picture(fit_image(at, static_cast<float>(picture_image->width()),
                                 static_cast<float>(picture_image->height())),
                       picture_image, window, cx);
-      } else if (shared_ids.contains(o.id)) {
+      } else if (locks_.shared_ids.contains(o.id)) {
         // A shared picture still downloading; a local one without an image stays dark.
         fill(window, at, kPictureLoading);
         paint_label(window, {at.origin.x + 12, at.origin.y + 20}, "正在加载…");
@@ -237,8 +237,8 @@ void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window
           // The sheet first: a page still rendering shows blank, never the board through it.
           const gui::Bounds pa = to_window(page.rect);
           fill(window, pa, kPageSheet);
-          auto image = page_images.find(PageKey{pdf->document, page.page});
-          if (image != page_images.end() && image->second.image) {
+          auto image = pages_.page_images.find(PageKey{pdf->document, page.page});
+          if (image != pages_.page_images.end() && image->second.image) {
             paint_picture(pa, image->second.image, window, cx);
             ++counts_.pdf_page_paints;
           }
@@ -248,7 +248,7 @@ void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window
       if (ink_plan) ink_tiles::paint_plan(*this, *ink_plan, frame.visible, window);
     } else if (o.as<TextContent>()) {
       const bool live = std::ranges::any_of(
-          live_texts, [&](const LiveTextPreview& t) { return t.object.id == o.id; });
+          live_.texts, [&](const LiveTextPreview& t) { return t.object.id == o.id; });
       if (!editing_text(o.id) && !live)
         paint_text(o, v.bounds.position.x, v.bounds.position.y, v.bounds.size.x, std::nullopt,
                    window, cx);
@@ -315,6 +315,13 @@ void Board::evict_idle_tiles(Cx& cx) {
       const ink_tiles::TileSpot& spot = e.first;
       return !ink_.tiles.contains(
           {spot.group, e.second.content, spot.scale_bits, spot.column, spot.row});
+    });
+  }
+  if (ink_.tiles.size() != held) {
+    // A settled plan also holds its strokes' point lists: it goes with its first tile.
+    std::erase_if(ink_.settled_plans, [&](const auto& e) {
+      return std::ranges::any_of(e.second.tiles,
+                                 [&](const auto& t) { return !ink_.tiles.contains(t.first); });
     });
   }
   // Every group planned this frame has ink; only when others are held is the board searched.

@@ -38,29 +38,29 @@ void Board::set_object_hidden(const Id& id, bool hide, Cx& cx) {
 }
 
 void Board::set_pictures(const std::unordered_map<Id, gui::Image, IdHash>& supplied, Cx& cx) {
-  IdSet keys = supplied_pictures;
+  IdSet keys = pages_.supplied_pictures;
   for (const auto& [key, image] : supplied) keys.insert(key);
   bool changed = false;
   for (const Id& key : keys) {
     auto given = supplied.find(key);
-    auto held = images.find(key);
+    auto held = pages_.images.find(key);
     if (given != supplied.end()) {
-      if (held == images.end()) {
-        images.emplace(key, given->second);
+      if (held == pages_.images.end()) {
+        pages_.images.emplace(key, given->second);
         changed = true;
       } else if (held->second != given->second) {
         if (held->second) cx.app().drop_image(held->second->id());
         held->second = given->second;
         changed = true;
       }
-    } else if (held != images.end()) {
+    } else if (held != pages_.images.end()) {
       if (held->second) cx.app().drop_image(held->second->id());
-      images.erase(held);
+      pages_.images.erase(held);
       changed = true;
     }
   }
-  supplied_pictures.clear();
-  for (const auto& [key, image] : supplied) supplied_pictures.insert(key);
+  pages_.supplied_pictures.clear();
+  for (const auto& [key, image] : supplied) pages_.supplied_pictures.insert(key);
   if (changed) cx.notify();
 }
 

@@ -40,7 +40,7 @@ void Board::on_key_down(const KeyInput& key, Cx& cx) {
     objects_changed(cx);
     return;
   }
-  if (!tools) return;
+  if (!input_.tools) return;
   if (k == "z" && platform) {
     undo_redo(m.shift, cx);
     return;
@@ -70,7 +70,7 @@ void Board::on_key_down(const KeyInput& key, Cx& cx) {
 }
 
 void Board::pointer_down(float x, float y, std::optional<Id> hit, Cx& cx) {
-  text_pressed = hit && model.doc.get(*hit) && model.doc.get(*hit)->as<TextContent>();
+  input_.text_pressed = hit && model.doc.get(*hit) && model.doc.get(*hit)->as<TextContent>();
   if (model.tool == Tool::Select && hit && is_locked(*hit)) {
     model.finish_gesture();
     model.picked = *hit;
@@ -101,7 +101,7 @@ void Board::pointer_up(float x, float y, Cx& cx) {
 }
 
 void Board::erase_at(float x, float y) {
-  if (!std::holds_alternative<gesture::Erase>(model.gesture) || board_write == 0) return;
+  if (!std::holds_alternative<gesture::Erase>(model.gesture) || locks_.board_write == 0) return;
   // Asked only of the strokes the eraser meets, rather than a set of the whole board per move.
   const SceneDocument& doc = model.doc;
   model.erase_to(x, y, [&](const Id& id) {
@@ -110,16 +110,17 @@ void Board::erase_at(float x, float y) {
   });
   if (const auto* erase = std::get_if<gesture::Erase>(&model.gesture);
       erase && !erase->pass.hits.empty()) {
-    undo_targets_ink = std::any_of(erase->pass.hits.begin(), erase->pass.hits.end(),
-                                   [&](const auto& hit) { return shared_ink_ids.contains(hit.first); });
+    locks_.undo_targets_ink =
+        std::any_of(erase->pass.hits.begin(), erase->pass.hits.end(),
+                    [&](const auto& hit) { return locks_.shared_ink_ids.contains(hit.first); });
   }
 }
 
 void Board::finish_gesture(Cx& cx) {
   if (std::holds_alternative<gesture::MoveSet>(model.gesture) &&
       std::any_of(model.selection.begin(), model.selection.end(),
-                  [&](const Id& id) { return shared_ink_ids.contains(id); })) {
-    undo_targets_ink = true;
+                  [&](const Id& id) { return locks_.shared_ink_ids.contains(id); })) {
+    locks_.undo_targets_ink = true;
   }
   model.finish_gesture();
   objects_changed(cx);
@@ -153,7 +154,7 @@ void Board::delete_object(const Id& id, Cx& cx) {
   if (is_locked(id)) return;
   model.finish_gesture();
   if (model.picked == id) model.picked.reset();
-  undo_targets_ink = shared_ink_ids.contains(id);
+  locks_.undo_targets_ink = locks_.shared_ink_ids.contains(id);
   model.doc.remove_object(id);
   objects_changed(cx);
 }
@@ -164,8 +165,8 @@ void Board::delete_selection(Cx& cx) {
     std::vector<Id> taken = std::exchange(model.selection, {});
     std::erase_if(taken, [&](const Id& id) { return !model.doc.get(id) || is_locked(id); });
     if (std::any_of(taken.begin(), taken.end(),
-                    [&](const Id& id) { return shared_ink_ids.contains(id); })) {
-      undo_targets_ink = true;
+                    [&](const Id& id) { return locks_.shared_ink_ids.contains(id); })) {
+      locks_.undo_targets_ink = true;
     }
     model.doc.remove_objects(taken);
     objects_changed(cx);
@@ -203,34 +204,35 @@ void Board::undo_redo(bool redo, Cx& cx) {
   const SceneObject* selected = model.picked ? model.doc.get(*model.picked) : nullptr;
   const bool selected_text = selected && selected->as<TextContent>();
   auto ink_request = [&] {
-    undo_targets_ink = true;
+    locks_.undo_targets_ink = true;
     cx.emit(InkUndoRequested{redo});
   };
   auto layout_request = [&] {
-    undo_targets_ink = false;
+    locks_.undo_targets_ink = false;
     cx.emit(LayoutUndoRequested{redo});
   };
   // Step 7: the shared layout history when the target is shared, else the local one.
   auto layout_or_local = [&] {
-    const bool shared = selected ? shared_ids.contains(selected->id) : !shared_ids.empty();
+    const bool shared =
+        selected ? locks_.shared_ids.contains(selected->id) : !locks_.shared_ids.empty();
     if (shared) {
       layout_request();
     } else {
       local_undo(redo, cx);
     }
   };
-  if (text_pressed && (!selected || selected_text)) return local_undo(redo, cx);
-  if ((model.tool == Tool::Eraser || model.tool == Tool::BoxSelect) && !undo_targets_ink) {
+  if (input_.text_pressed && (!selected || selected_text)) return local_undo(redo, cx);
+  if ((model.tool == Tool::Eraser || model.tool == Tool::BoxSelect) && !locks_.undo_targets_ink) {
     return local_undo(redo, cx);
   }
-  if (board_write == 2) return local_undo(redo, cx);
+  if (locks_.board_write == 2) return local_undo(redo, cx);
   if (selected) {
-    if (shared_ink_ids.contains(selected->id)) return ink_request();
+    if (locks_.shared_ink_ids.contains(selected->id)) return ink_request();
     if (selected_text) return local_undo(redo, cx);
     return layout_or_local();
   }
   if ((model.tool == Tool::Text || model.tool == Tool::Select || model.tool == Tool::Pan) &&
-      !undo_targets_ink) {
+      !locks_.undo_targets_ink) {
     return layout_or_local();
   }
   ink_request();

@@ -13,9 +13,7 @@
 #include "core/scene/object.hpp"
 #include "core/scene/types.hpp"
 #include "desktop/gui/gui.hpp"
-#include "desktop/native/web_page.hpp"
-#include "desktop/scene/video/player.hpp"
-#include "desktop/scene/web/page_protocol.hpp"
+#include "desktop/scene/embedded/embedded.hpp"
 
 namespace scene {
 
@@ -37,8 +35,12 @@ struct VideoPlaybackChanged {
   bool playing = false;
 };
 
-inline constexpr std::uint32_t kPagePixelWidth = 1024;
-inline constexpr std::uint32_t kDefaultPageHeight = 768;
+using embedded::kDefaultPageHeight;
+using embedded::kPagePixelWidth;
+using embedded::SharedWebSource;
+using embedded::VideoPlayer;
+using embedded::WebPageHost;
+
 inline constexpr std::size_t kMaxPageHosts = 4;
 inline constexpr std::size_t kMaxVideos = 4;
 inline constexpr std::string_view kTooManyPages = "最多同时打开 4 个网页";
@@ -50,34 +52,6 @@ inline constexpr std::string_view kVideoRefused = "请老师允许课件操作�
 inline constexpr double kFollowPlaying = 0.35;
 inline constexpr double kFollowPaused = 0.08;
 inline constexpr double kEndSlack = 0.04;
-
-// The board's record of one open page window.
-struct WebPageHost {
-  native::WebStatus status;
-  std::string address;
-  WebSource entry;
-  std::optional<native::WebPage> page;
-  std::uint32_t design_height = kDefaultPageHeight;
-  gui::Image snapshot;
-  std::uint64_t occluder_hash = 0;
-  std::uint64_t turn_pages = 0;
-  bool muted = false;
-  std::uint8_t volume = 100;
-  bool loading = true;
-  bool visible = false;
-  bool hidden_announced = false;
-
-  bool courseware() const { return !std::holds_alternative<PlainAddress>(entry); }
-  void* handle() const { return page ? page->handle() : nullptr; }
-};
-
-// A video object's player.
-struct VideoPlayer {
-  std::optional<video::NativePlayer> player;
-  video::VideoStatus state;
-  gui::Image image;
-  std::uint64_t frames_read = 0;
-};
 
 struct Sound {
   std::uint8_t percent = 100;
@@ -94,12 +68,6 @@ struct SharedRecord {
   std::string title;
 };
 using SharedNames = std::unordered_map<Id, std::pair<std::string, std::string>, IdHash>;
-
-// A shared web object's content as the shared board view resolved it.
-struct SharedWebSource {
-  std::string address;
-  WebSource entry;
-};
 
 // Where a page window goes this frame, window pixels.
 struct PagePlacement {

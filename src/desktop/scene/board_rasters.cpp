@@ -42,7 +42,7 @@ void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window&
     window.paint_image(at, source, {});
     return;
   }
-  auto& sizes = display_rasters[source->id()];
+  auto& sizes = pages_.display_rasters[source->id()];
   auto it = std::find_if(sizes.begin(), sizes.end(),
                          [&](const DisplayRaster& r) { return r.width == w && r.height == h; });
   if (it != sizes.end()) {
@@ -51,7 +51,7 @@ void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window&
       window.paint_image(at, it->ready, {});
       return;
     }
-  } else if (scales_in_flight < kPageRendersInFlight) {
+  } else if (pages_.scales_in_flight < kPageRendersInFlight) {
     if (sizes.size() >= kRastersPerSource) {
       auto oldest = std::min_element(sizes.begin(), sizes.end(),
                                      [](const auto& a, const auto& b) { return a.used < b.used; });
@@ -59,7 +59,7 @@ void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window&
       sizes.erase(oldest);
     }
     sizes.push_back({w, h, nullptr, counts_.frames});
-    ++scales_in_flight;
+    ++pages_.scales_in_flight;
     cx.spawn([source, w, h](gui::WeakEntity<Board> weak, gui::App& app) {
         return scale_in_background(weak, app, source, w, h);
       }).detach();
@@ -75,9 +75,9 @@ void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window&
 
 void Board::apply_scaled(std::uint64_t source, int width, int height, gui::Image scaled,
                          Cx& cx) {
-  if (scales_in_flight > 0) --scales_in_flight;
-  auto sizes = display_rasters.find(source);
-  if (sizes == display_rasters.end() || !scaled) return;
+  if (pages_.scales_in_flight > 0) --pages_.scales_in_flight;
+  auto sizes = pages_.display_rasters.find(source);
+  if (sizes == pages_.display_rasters.end() || !scaled) return;
   auto it = std::find_if(sizes->second.begin(), sizes->second.end(), [&](const DisplayRaster& r) {
     return r.width == width && r.height == height && !r.ready;
   });
@@ -87,14 +87,14 @@ void Board::apply_scaled(std::uint64_t source, int width, int height, gui::Image
 }
 
 void Board::evict_rasters(gui::App& app) {
-  for (auto it = display_rasters.begin(); it != display_rasters.end();) {
+  for (auto it = pages_.display_rasters.begin(); it != pages_.display_rasters.end();) {
     std::erase_if(it->second, [&](const DisplayRaster& r) {
       // One in flight stays until its result comes back and finds it.
       if (!r.ready || r.used + kRasterIdleFrames >= counts_.frames) return false;
       app.drop_image(r.ready->id());
       return true;
     });
-    it = it->second.empty() ? display_rasters.erase(it) : std::next(it);
+    it = it->second.empty() ? pages_.display_rasters.erase(it) : std::next(it);
   }
 }
 

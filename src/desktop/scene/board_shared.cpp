@@ -46,16 +46,16 @@ void order_like(SceneDocument& doc, const IdSet& order_ids, std::vector<SceneObj
 
 void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool may_edit,
                                  const SharedNames& names, Cx& cx) {
-  may_edit_shared = may_edit;
+  locks_.may_edit_shared = may_edit;
   IdSet a;
   for (const SharedRecord& r : records) a.insert(r.id);
   IdSet gone;
-  for (const Id& id : shared_ids) {
+  for (const Id& id : locks_.shared_ids) {
     if (!a.contains(id)) gone.insert(id);
   }
 
   if (auto target = gesture_target(model.gesture)) {
-    if (gone.contains(*target) || (!may_edit_shared && a.contains(*target))) {
+    if (gone.contains(*target) || (!locks_.may_edit_shared && a.contains(*target))) {
       model.gesture = gesture::Idle{};
     }
   }
@@ -71,7 +71,7 @@ void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool 
       doc.pdf_views.erase(id);
     }
   }
-  IdSet trim = shared_ids;
+  IdSet trim = locks_.shared_ids;
   trim.insert(a.begin(), a.end());
   doc.retain_history(trim);
 
@@ -101,11 +101,12 @@ void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool 
     o.id = r.id;
     o.frame = r.frame;
     o.title = r.title;
-    if (auto web = web_sources.find(r.source); web != web_sources.end()) {
+    if (auto web = media_.web_sources.find(r.source); web != media_.web_sources.end()) {
       o.content = WebContent{web->second.address, web->second.entry, r.source};
-    } else if (shared_videos.contains(r.source)) {
+    } else if (media_.shared_videos.contains(r.source)) {
       o.content = VideoContent{r.source, 0};
-    } else if (auto pdf = pdfs.find(r.source); pdf != pdfs.end() && pdf->second.sizes) {
+    } else if (auto pdf = pages_.pdfs.find(r.source);
+               pdf != pages_.pdfs.end() && pdf->second.sizes) {
       o.content = PdfContent{std::make_shared<const std::vector<Vec2>>(*pdf->second.sizes),
                              r.source, 0};
     } else {
@@ -121,7 +122,7 @@ void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool 
   }
   order_like(doc, a, std::move(copies));
   doc.restore_order();
-  shared_ids = std::move(a);
+  locks_.shared_ids = std::move(a);
   if (model.refresh_stroke_parent()) cx.emit(ObjectsChanged{});
   sync_videos(cx);
   sync_web_pages(cx);
@@ -132,7 +133,7 @@ void Board::apply_shared_ink(const std::vector<SceneObject>& objects, const IdSe
   if (!std::holds_alternative<gesture::Idle>(model.gesture)) return;
   IdSet s;
   for (const SceneObject& o : objects) s.insert(o.id);
-  IdSet x = shared_ink_ids;
+  IdSet x = locks_.shared_ink_ids;
   x.insert(known.begin(), known.end());
   SceneDocument& doc = model.doc;
   doc.objects.erase_if([&](const SceneObject& o) { return x.contains(o.id) && !s.contains(o.id); });
@@ -146,10 +147,10 @@ void Board::apply_shared_ink(const std::vector<SceneObject>& objects, const IdSe
   order_like(doc, s, objects);
   doc.restore_order();
   doc.retain_history(x);
-  shared_ink_ids = std::move(s);
+  locks_.shared_ink_ids = std::move(s);
   if (model.picked) {
-    if (shared_ink_ids.contains(*model.picked)) {
-      undo_targets_ink = true;
+    if (locks_.shared_ink_ids.contains(*model.picked)) {
+      locks_.undo_targets_ink = true;
     } else if (!doc.get(*model.picked)) {
       model.picked.reset();
     }
@@ -178,13 +179,13 @@ void Board::attach_shared_pdf(const Id& key, PdfDocument document, Cx& cx) {
   PageSizes sizes = std::make_shared<const std::vector<Vec2>>(
       document.sizes ? *document.sizes : std::vector<Vec2>{});
   document.sizes = sizes;
-  pdfs.insert_or_assign(key, std::move(document));
-  shared_pdf_keys.insert(key);
+  pages_.pdfs.insert_or_assign(key, std::move(document));
+  pages_.shared_pdf_keys.insert(key);
   if (!sizes->empty()) {
     for (std::size_t i = 0; i < model.doc.objects.size(); ++i) {
       SceneObject& o = model.doc.objects.at_mut(i);
       const auto* picture = o.as<ImageContent>();
-      if (!shared_ids.contains(o.id) || !picture || !(picture->resource == key)) continue;
+      if (!locks_.shared_ids.contains(o.id) || !picture || !(picture->resource == key)) continue;
       o.content = PdfContent{sizes, key, 0};
       if (o.title == kMaterialLabel) o.title = kPdfLabel;
     }
@@ -193,12 +194,12 @@ void Board::attach_shared_pdf(const Id& key, PdfDocument document, Cx& cx) {
 }
 
 void Board::attach_shared_video(const Id& key, std::shared_ptr<const std::string> file, Cx& cx) {
-  if (file) local_videos[key] = *file;
-  shared_videos.insert_or_assign(key, std::move(file));
+  if (file) media_.local_videos[key] = *file;
+  media_.shared_videos.insert_or_assign(key, std::move(file));
   for (std::size_t i = 0; i < model.doc.objects.size(); ++i) {
     SceneObject& o = model.doc.objects.at_mut(i);
     const auto* picture = o.as<ImageContent>();
-    if (!shared_ids.contains(o.id) || !picture || !(picture->resource == key)) continue;
+    if (!locks_.shared_ids.contains(o.id) || !picture || !(picture->resource == key)) continue;
     o.content = VideoContent{key, 0};
     if (o.title == kMaterialLabel) o.title = kVideoLabel;
   }
@@ -208,30 +209,30 @@ void Board::attach_shared_video(const Id& key, std::shared_ptr<const std::string
 
 void Board::retain_shared_pdfs(const IdSet& keys, Cx& cx) {
   gui::App& app = cx.app();
-  for (auto it = shared_pdf_keys.begin(); it != shared_pdf_keys.end();) {
+  for (auto it = pages_.shared_pdf_keys.begin(); it != pages_.shared_pdf_keys.end();) {
     if (keys.contains(*it)) {
       ++it;
       continue;
     }
     const Id key = *it;
-    it = shared_pdf_keys.erase(it);
-    pdfs.erase(key);
-    for (auto page = page_images.begin(); page != page_images.end();) {
+    it = pages_.shared_pdf_keys.erase(it);
+    pages_.pdfs.erase(key);
+    for (auto page = pages_.page_images.begin(); page != pages_.page_images.end();) {
       if (!(page->first.document == key)) {
         ++page;
         continue;
       }
       if (page->second.image) app.drop_image(page->second.image->id());
-      std::erase(page_image_order, page->first);
-      page = page_images.erase(page);
+      std::erase(pages_.page_image_order, page->first);
+      page = pages_.page_images.erase(page);
     }
-    std::erase_if(page_renders, [&](const PageKey& k) { return k.document == key; });
+    std::erase_if(pages_.page_renders, [&](const PageKey& k) { return k.document == key; });
   }
 }
 
 void Board::retain_shared_videos(const IdSet& keys, Cx& cx) {
   sync_videos(cx);
-  std::erase_if(shared_videos, [&](const auto& e) { return !keys.contains(e.first); });
+  std::erase_if(media_.shared_videos, [&](const auto& e) { return !keys.contains(e.first); });
 }
 
 }  // namespace scene

@@ -62,7 +62,7 @@ void Board::insert_video(const std::filesystem::path& path, Cx& cx) {
     return;
   }
   const Id key = base::Uuid::new_v4();
-  local_videos[key] = path.string();
+  media_.local_videos[key] = path.string();
   insert_object(VideoContent{key, 0}, base::utf8::replace_invalid(path.filename().string()),
                 kVideoWidth, kVideoHeight, std::nullopt, cx);
   notice = kVideoInserted;
@@ -71,20 +71,20 @@ void Board::insert_video(const std::filesystem::path& path, Cx& cx) {
 void Board::sync_videos(Cx& cx) {
   const IdSet& listed = object_index().of_kind(PageIndex::Kind::Video);
   gui::App& app = cx.app();
-  for (auto it = videos.begin(); it != videos.end();) {
+  for (auto it = media_.videos.begin(); it != media_.videos.end();) {
     if (listed.contains(it->first)) {
       ++it;
       continue;
     }
     if (it->second.image) app.drop_image(it->second.image->id());
-    it = videos.erase(it);  // closes the player
+    it = media_.videos.erase(it);  // closes the player
   }
   for (const SceneObject* video : PageIndex::in_order(model.doc, listed)) {
     const SceneObject& o = *video;
     const auto* v = o.as<VideoContent>();
-    if (!v || videos.contains(o.id)) continue;
-    auto file = local_videos.find(v->resource);
-    if (file == local_videos.end()) continue;
+    if (!v || media_.videos.contains(o.id)) continue;
+    auto file = media_.local_videos.find(v->resource);
+    if (file == media_.local_videos.end()) continue;
     VideoPlayer entry;
     auto player = video::open_player(file->second, video_position(*v));
     if (player) {
@@ -92,20 +92,20 @@ void Board::sync_videos(Cx& cx) {
     } else {
       entry.state.error = player.error();
     }
-    videos.emplace(o.id, std::move(entry));
+    media_.videos.emplace(o.id, std::move(entry));
   }
   // Every change comes here: the whole document and its history are read only while there is a
   // local video to let go of.
-  if (local_videos.empty()) return;
+  if (media_.local_videos.empty()) return;
   const IdSet referenced = model.doc.referenced_resources();
-  std::erase_if(local_videos, [&](const auto& e) { return !referenced.contains(e.first); });
+  std::erase_if(media_.local_videos, [&](const auto& e) { return !referenced.contains(e.first); });
 }
 
 void Board::control_video(const Id& id, video::VideoCommand command, double value, Cx& cx) {
   using video::VideoCommand;
-  const bool shared = shared_ids.contains(id);
+  const bool shared = locks_.shared_ids.contains(id);
   if (command != VideoCommand::Mute) {
-    const bool allowed = shared ? courseware_operation_allowed : !is_locked(id);
+    const bool allowed = shared ? locks_.courseware_operation_allowed : !is_locked(id);
     if (!allowed) {
       notice = kVideoRefused;
       notice_time = cx.foreground().now();
@@ -113,15 +113,15 @@ void Board::control_video(const Id& id, video::VideoCommand command, double valu
       return;
     }
   }
-  auto it = videos.find(id);
-  if (it == videos.end() || !it->second.state.ready) return;
+  auto it = media_.videos.find(id);
+  if (it == media_.videos.end() || !it->second.state.ready) return;
   const video::VideoStatus before = it->second.state;
   double position = before.position;
   bool playing = before.playing;
   switch (command) {
     case VideoCommand::Pause: playing = false; break;
     case VideoCommand::Play:
-      for (auto& [other_id, other] : videos) {
+      for (auto& [other_id, other] : media_.videos) {
         if (!other.player) continue;
         other.player->command(VideoCommand::Pause, 0);
         other.state = video::read_status(*other.player);
@@ -136,7 +136,7 @@ void Board::control_video(const Id& id, video::VideoCommand command, double valu
     case VideoCommand::Mute:
     case VideoCommand::Volume: break;
   }
-  VideoPlayer& entry = videos.find(id)->second;
+  VideoPlayer& entry = media_.videos.find(id)->second;
   if (entry.player) {
     entry.player->command(command, value);
     entry.state = video::read_status(*entry.player);
@@ -149,8 +149,8 @@ void Board::control_video(const Id& id, video::VideoCommand command, double valu
 
 void Board::follow_video_playback(const Id& id, double position, bool playing, Cx& cx) {
   using video::VideoCommand;
-  auto it = videos.find(id);
-  if (it == videos.end() || !it->second.player) return;
+  auto it = media_.videos.find(id);
+  if (it == media_.videos.end() || !it->second.player) return;
   VideoPlayer& entry = it->second;
   const video::VideoStatus& s = entry.state;
   if (!s.ready || s.seeking) return;
@@ -171,8 +171,8 @@ void Board::follow_video_playback(const Id& id, double position, bool playing, C
 }
 
 void Board::set_video_sound(const Id& id, bool muted, std::uint8_t percent, Cx& cx) {
-  auto it = videos.find(id);
-  if (it == videos.end() || !it->second.player || !it->second.state.ready) return;
+  auto it = media_.videos.find(id);
+  if (it == media_.videos.end() || !it->second.player || !it->second.state.ready) return;
   VideoPlayer& entry = it->second;
   entry.player->command(video::VideoCommand::Mute, muted ? 1 : 0);
   entry.player->command(video::VideoCommand::Volume, std::min<double>(percent, 100) / 100.0);
@@ -182,12 +182,12 @@ void Board::set_video_sound(const Id& id, bool muted, std::uint8_t percent, Cx& 
 
 void Board::suspend_media(Cx& cx) {
   gui::App& app = cx.app();
-  for (auto& [id, host] : page_hosts) {
+  for (auto& [id, host] : media_.page_hosts) {
     if (host.snapshot) app.drop_image(host.snapshot->id());
   }
-  page_hosts.clear();
-  operating = false;
-  for (auto& [id, entry] : videos) {
+  media_.page_hosts.clear();
+  media_.operating = false;
+  for (auto& [id, entry] : media_.videos) {
     if (!entry.player) continue;
     entry.player->command(video::VideoCommand::Pause, 0);
     entry.state = video::read_status(*entry.player);
@@ -198,9 +198,10 @@ void Board::suspend_media(Cx& cx) {
 
 void Board::set_minimized(std::vector<Id> ids, Cx& cx) {
   for (const Id& id : ids) {
-    if (std::ranges::find(minimized, id) != minimized.end() || shared_ids.contains(id)) continue;
-    auto it = videos.find(id);
-    if (it == videos.end() || !it->second.player) continue;
+    if (std::ranges::find(minimized, id) != minimized.end() || locks_.shared_ids.contains(id))
+      continue;
+    auto it = media_.videos.find(id);
+    if (it == media_.videos.end() || !it->second.player) continue;
     it->second.player->command(video::VideoCommand::Pause, 0);
     it->second.state = video::read_status(*it->second.player);
   }
@@ -212,7 +213,7 @@ void Board::set_minimized(std::vector<Id> ids, Cx& cx) {
 void Board::poll_videos(Cx& cx) {
   bool changed = false;
   gui::App& app = cx.app();
-  for (auto& [id, entry] : videos) {
+  for (auto& [id, entry] : media_.videos) {
     if (!entry.player) continue;
     video::VideoStatus s = video::read_status(*entry.player);
     if (s.ready != entry.state.ready || s.playing != entry.state.playing ||
@@ -225,7 +226,7 @@ void Board::poll_videos(Cx& cx) {
         if (auto* v = o->as<VideoContent>()) set_video_position(*v, entry.state.position);
       }
     }
-    if (auto frame = video::read_frame(*entry.player, frame_buffer)) {
+    if (auto frame = video::read_frame(*entry.player, media_.frame_buffer)) {
       gui::Image image = pdf::image_from_bgra(std::move(frame->pixels), frame->width, frame->height);
       if (image) {
         if (entry.image) app.drop_image(entry.image->id());
@@ -237,10 +238,11 @@ void Board::poll_videos(Cx& cx) {
   }
   const auto now = cx.foreground().now();
   const bool any_playing =
-      std::ranges::any_of(videos, [](const auto& e) { return e.second.state.playing; });
-  if (changed || (!videos.empty() && any_playing &&
-                  (!last_video_change || now - *last_video_change >= kVideoAnnounce))) {
-    last_video_change = now;
+      std::ranges::any_of(media_.videos, [](const auto& e) { return e.second.state.playing; });
+  if (changed ||
+      (!media_.videos.empty() && any_playing &&
+       (!media_.last_video_change || now - *media_.last_video_change >= kVideoAnnounce))) {
+    media_.last_video_change = now;
     cx.emit(EmbeddedViewsChanged{});
     cx.notify();
   }
@@ -258,8 +260,8 @@ void Board::paint_media(const SceneObject& object, gui::Bounds at, gui::Window& 
   if (object.as<WebContent>()) return paint_web(object, at, window);
   window.paint_quad(at, gui::Fill(gui::rgb(0x24282D)), {}, {}, gui::BorderStyle::Solid, {});
   const gui::Point label{at.origin.x + 12, at.origin.y + 24};
-  auto it = videos.find(object.id);
-  if (it == videos.end()) return paint_label(window, label, "视频不可用");
+  auto it = media_.videos.find(object.id);
+  if (it == media_.videos.end()) return paint_label(window, label, "视频不可用");
   const VideoPlayer& entry = it->second;
   if (entry.image) {
     window.paint_image(fit_image(at, static_cast<float>(entry.image->width()),
@@ -268,17 +270,6 @@ void Board::paint_media(const SceneObject& object, gui::Bounds at, gui::Window& 
     return;
   }
   paint_label(window, label, entry.state.error.empty() ? "正在读取视频…" : entry.state.error);
-}
-
-void Board::release_media_images(gui::App& app) {
-  for (auto& [id, host] : page_hosts) {
-    if (host.snapshot) app.drop_image(host.snapshot->id());
-  }
-  for (auto& [id, entry] : videos) {
-    if (entry.image) app.drop_image(entry.image->id());
-  }
-  page_hosts.clear();
-  videos.clear();
 }
 
 }  // namespace scene

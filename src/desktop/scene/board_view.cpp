@@ -84,7 +84,7 @@ void Board::on_wheel(const WheelInput& wheel, Cx& cx) {
 
 bool Board::scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRequest> zoom,
                        Cx& cx) {
-  if (!pdf_paging) return false;
+  if (!locks_.pdf_paging) return false;
   model.finish_gesture();
   if (!model.doc.scroll_pdf(id, {dx, dy}, zoom)) return false;
   apart_.ids.insert(id);
@@ -109,8 +109,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Board::pdf_page_info(cons
 }
 
 void Board::turn_pdf_page(const Id& id, std::int64_t delta, Cx& cx) {
-  if (!pdf_paging) return;
-  if (shared_ids.contains(id) && !model.doc.pdf_views.contains(id)) {
+  if (!locks_.pdf_paging) return;
+  if (locks_.shared_ids.contains(id) && !model.doc.pdf_views.contains(id)) {
     model.doc.scroll_pdf(id, {0, 0}, std::nullopt);
   }
   const auto info = pdf_page_info(id);

@@ -101,17 +101,18 @@ std::uint64_t occluder_hash(const std::vector<float>& floats) {
 void Board::update_web_pages(gui::Window& window, Cx& cx) {
   sync_web_pages(cx);
   // Operation ends with the select tool, the selection or the page.
-  if (operating && (model.tool != Tool::Select || !model.picked || !(*model.picked == operated_page))) {
-    operating = false;
+  if (media_.operating &&
+      (model.tool != Tool::Select || !model.picked || !(*model.picked == media_.operated_page))) {
+    media_.operating = false;
   }
   const SceneDocument& doc = model.doc;
   const std::vector<const SceneObject*> wanted = wanted_pages(doc, object_index(), minimized);
   const bool idle = std::holds_alternative<gesture::Idle>(model.gesture);
   for (const SceneObject* object : wanted) {
     const auto& web = *object->as<WebContent>();
-    auto it = page_hosts.find(object->id);
-    if (it == page_hosts.end()) {
-      if (page_hosts.size() >= kMaxPageHosts) continue;
+    auto it = media_.page_hosts.find(object->id);
+    if (it == media_.page_hosts.end()) {
+      if (media_.page_hosts.size() >= kMaxPageHosts) continue;
       auto page = native::web_create_page(web.address, web.source, window);
       if (!page) {
         notice = page.error();
@@ -122,7 +123,7 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
       host.page.emplace(std::move(*page));
       host.address = web.address;
       host.entry = web.source;
-      it = page_hosts.emplace(object->id, std::move(host)).first;
+      it = media_.page_hosts.emplace(object->id, std::move(host)).first;
     }
     WebPageHost& host = it->second;
     const bool is_minimized = contains(minimized, object->id);
@@ -132,11 +133,12 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
     bool interactive = false;
     if (visible && model.tool == Tool::Select) {
       if (host.courseware()) {
-        auto grant = interaction_grants.find(object->id);
-        interactive = !interaction_grants.empty() && grant != interaction_grants.end() &&
-                      grant->second && idle;
+        auto grant = media_.interaction_grants.find(object->id);
+        interactive = !media_.interaction_grants.empty() &&
+                      grant != media_.interaction_grants.end() && grant->second && idle;
       } else {
-        interactive = operating && operated_page == object->id && p.whole_inside(bounds);
+        interactive =
+            media_.operating && media_.operated_page == object->id && p.whole_inside(bounds);
       }
     }
     host.visible = visible;
@@ -173,25 +175,25 @@ void Board::sync_web_pages(Cx& cx) {
   IdSet wanted;
   for (const SceneObject* o : wanted_pages(model.doc, object_index(), minimized))
     wanted.insert(o->id);
-  for (auto it = page_hosts.begin(); it != page_hosts.end();) {
+  for (auto it = media_.page_hosts.begin(); it != media_.page_hosts.end();) {
     if (wanted.contains(it->first)) {
       ++it;
       continue;
     }
     if (it->second.snapshot) cx.app().drop_image(it->second.snapshot->id());
-    it = page_hosts.erase(it);  // closes the page window
+    it = media_.page_hosts.erase(it);  // closes the page window
   }
-  if (operating && !wanted.contains(operated_page)) operating = false;
+  if (media_.operating && !wanted.contains(media_.operated_page)) media_.operating = false;
 }
 
 void Board::activate_web_page(const Id& id, std::uint32_t action, Cx& cx) {
-  auto host = page_hosts.find(id);
-  const bool courseware = host != page_hosts.end() && host->second.courseware();
+  auto host = media_.page_hosts.find(id);
+  const bool courseware = host != media_.page_hosts.end() && host->second.courseware();
   if (action == 4) {
     const SceneObject* object = model.doc.get(id);
     if (courseware || !object) return;
     const std::uint32_t height =
-        host != page_hosts.end() ? host->second.design_height : kDefaultPageHeight;
+        host != media_.page_hosts.end() ? host->second.design_height : kDefaultPageHeight;
     const PagePlacement p = place_page(object->frame, model.zoom, model.pan, bounds, height);
     if (!p.whole_inside(bounds)) {
       notice = kPageOutOfView;
@@ -199,17 +201,17 @@ void Board::activate_web_page(const Id& id, std::uint32_t action, Cx& cx) {
       cx.notify();
       return;
     }
-    operating = false;
+    media_.operating = false;
     model.set_tool(Tool::Select);
     model.picked = id;
     if (raise(id)) cx.emit(ObjectsChanged{});
-    operating = true;
-    operated_page = id;
+    media_.operating = true;
+    media_.operated_page = id;
   } else if (action == 0) {
-    operating = false;
+    media_.operating = false;
   } else if (action == 1 && courseware) {
     reload_courseware_page(id, cx);
-  } else if (host != page_hosts.end()) {
+  } else if (host != media_.page_hosts.end()) {
     wexa_web_action(host->second.handle(), static_cast<int>(action));
   }
   cx.notify();
@@ -217,16 +219,16 @@ void Board::activate_web_page(const Id& id, std::uint32_t action, Cx& cx) {
 }
 
 void Board::reload_courseware_page(const Id& id, Cx& cx) {
-  auto host = page_hosts.find(id);
-  if (host == page_hosts.end() || !host->second.courseware()) return;
+  auto host = media_.page_hosts.find(id);
+  if (host == media_.page_hosts.end() || !host->second.courseware()) return;
   host->second.loading = true;
   wexa_web_action(host->second.handle(), 1);
   cx.notify();
 }
 
 void Board::set_page_volume(const Id& id, bool muted, std::uint8_t percent, Cx& cx) {
-  auto host = page_hosts.find(id);
-  if (host == page_hosts.end() || !host->second.courseware()) return;
+  auto host = media_.page_hosts.find(id);
+  if (host == media_.page_hosts.end() || !host->second.courseware()) return;
   WebPageHost& h = host->second;
   h.muted = muted;
   h.volume = std::min<std::uint8_t>(percent, 100);
@@ -236,28 +238,28 @@ void Board::set_page_volume(const Id& id, bool muted, std::uint8_t percent, Cx& 
 
 void Board::set_interaction_grants(std::unordered_map<Id, bool, IdHash> grants, Cx& cx) {
   // Compared entry by entry: the two maps hash with different seeds.
-  const bool same = grants.size() == interaction_grants.size() &&
+  const bool same = grants.size() == media_.interaction_grants.size() &&
                     std::ranges::all_of(grants, [&](const auto& e) {
-                      auto it = interaction_grants.find(e.first);
-                      return it != interaction_grants.end() && it->second == e.second;
+                      auto it = media_.interaction_grants.find(e.first);
+                      return it != media_.interaction_grants.end() && it->second == e.second;
                     });
   if (same) return;
-  if (operating) {
-    auto g = grants.find(operated_page);
-    if (g == grants.end() || !g->second) operating = false;
+  if (media_.operating) {
+    auto g = grants.find(media_.operated_page);
+    if (g == grants.end() || !g->second) media_.operating = false;
   }
-  interaction_grants = std::move(grants);
+  media_.interaction_grants = std::move(grants);
   cx.notify();
 }
 
 bool Board::post_courseware_message(const Id& id, const web::Json& message) {
-  auto host = page_hosts.find(id);
-  if (host == page_hosts.end() || !host->second.courseware()) return false;
+  auto host = media_.page_hosts.find(id);
+  if (host == media_.page_hosts.end() || !host->second.courseware()) return false;
   return web::post_message(host->second.handle(), message);
 }
 
 void Board::retain_web_sources(const IdSet& keys, Cx& cx) {
-  std::erase_if(web_sources, [&](const auto& entry) { return !keys.contains(entry.first); });
+  std::erase_if(media_.web_sources, [&](const auto& entry) { return !keys.contains(entry.first); });
   sync_web_pages(cx);
 }
 
@@ -268,11 +270,11 @@ void Board::set_web_page(const Id& key, SharedWebSource page, Cx& cx) {
       web->address = page.address;
       web->source = page.entry;
     } else if (const auto* picture = o.as<ImageContent>();
-               picture && picture->resource == key && shared_ids.contains(o.id)) {
+               picture && picture->resource == key && locks_.shared_ids.contains(o.id)) {
       o.content = WebContent{page.address, page.entry, key};
     }
   }
-  web_sources.insert_or_assign(key, std::move(page));
+  media_.web_sources.insert_or_assign(key, std::move(page));
   sync_web_pages(cx);
   cx.notify();
 }
@@ -281,8 +283,8 @@ std::vector<std::pair<std::size_t, gui::Bounds>> Board::page_areas(
     const std::vector<VisibleObject>& visible) const {
   std::vector<std::pair<std::size_t, gui::Bounds>> out;
   for (std::size_t slot = 0; slot < visible.size(); ++slot) {
-    auto host = page_hosts.find(visible[slot].object->id);
-    if (host == page_hosts.end() || !host->second.status.shown) continue;
+    auto host = media_.page_hosts.find(visible[slot].object->id);
+    if (host == media_.page_hosts.end() || !host->second.status.shown) continue;
     if (host->second.courseware() && !host->second.visible) continue;
     const PagePlacement p =
         place_page(visible[slot].bounds, model.zoom, model.pan, bounds, host->second.design_height);
@@ -296,8 +298,8 @@ std::vector<std::pair<std::size_t, gui::Bounds>> Board::page_areas(
 }
 
 void Board::paint_web(const SceneObject& object, gui::Bounds at, gui::Window& window) {
-  auto it = page_hosts.find(object.id);
-  if (it != page_hosts.end() && it->second.status.shown &&
+  auto it = media_.page_hosts.find(object.id);
+  if (it != media_.page_hosts.end() && it->second.status.shown &&
       (!it->second.courseware() || it->second.visible)) {
     // The page window shows the page itself; only the letterbox bars are the board's.
     const std::uint32_t height = it->second.design_height;
@@ -315,7 +317,7 @@ void Board::paint_web(const SceneObject& object, gui::Bounds at, gui::Window& wi
   }
   window.paint_quad(at, gui::Fill(gui::white()), {}, {}, gui::BorderStyle::Solid, {});
   const gui::Point label{at.origin.x + 12, at.origin.y + 24};
-  if (it == page_hosts.end()) return paint_label(window, label, kTooManyPages);
+  if (it == media_.page_hosts.end()) return paint_label(window, label, kTooManyPages);
   const WebPageHost& host = it->second;
   if (host.snapshot) {
     window.paint_image(fit_image(at, static_cast<float>(host.snapshot->width()),
@@ -328,7 +330,7 @@ void Board::paint_web(const SceneObject& object, gui::Bounds at, gui::Window& wi
 
 void Board::start_native_poll(Cx& cx) {
   // Held by the board, so the poll ends with it.
-  native_poll = cx.spawn([](gui::WeakEntity<Board> weak, gui::App& app) -> gui::Task<void> {
+  media_.native_poll = cx.spawn([](gui::WeakEntity<Board> weak, gui::App& app) -> gui::Task<void> {
     for (;;) {
       co_await app.foreground().timer(std::chrono::milliseconds(33));
       auto alive = weak.update(app, [](Board& b, Cx& c) { b.poll_native_views(c); });

@@ -35,10 +35,6 @@ void haloed(gui::Div& box, const char* asset, std::uint32_t tint, float side) {
       .child(icon(asset, tint, 0, 0, side));
 }
 
-bool writing_allowed(std::uint8_t board_write) {
-  return board_write == 2 || (board_write & 1) != 0;
-}
-
 }  // namespace
 
 namespace cursors {
@@ -113,7 +109,7 @@ gui::AnyElement live_eraser_pointer(const std::string& name, float x, float y) {
 
 std::optional<gui::Cursor> Board::cursor_style(gui::Point m) const {
   std::optional<gui::Cursor> out;
-  const bool writing = writing_allowed(board_write);
+  const bool writing = locks_.writing_allowed();
   if (model.tool == Tool::Eraser || (model.tool == Tool::Pen && writing)) out = gui::Cursor::Hidden;
   if (model.tool == Tool::BoxSelect) {
     const Vec2 p{(m.x - bounds.origin.x - model.pan.x) / model.zoom,
@@ -138,8 +134,8 @@ std::optional<gui::Cursor> Board::cursor_style(gui::Point m) const {
 }
 
 void Board::set_remote_pointers(std::vector<RemotePointer> pointers, Cx& cx) {
-  if (pointers == remote_pointers) return;
-  remote_pointers = std::move(pointers);
+  if (pointers == live_.pointers) return;
+  live_.pointers = std::move(pointers);
   cx.notify();
 }
 
@@ -167,7 +163,7 @@ gui::AnyElement Board::remote_pointer(const RemotePointer& mark, float x, float 
 
 void Board::paint_canvas(gui::Bounds canvas, bool hovered, gui::Window& window, Cx& cx) {
   paint_frame(canvas, window, cx);
-  const bool writing = writing_allowed(board_write);
+  const bool writing = locks_.writing_allowed();
   const bool eraser = model.tool == Tool::Eraser;
   const bool pen = model.tool == Tool::Pen && writing;
   const gui::Point m = window.mouse_position();
@@ -184,14 +180,14 @@ void Board::paint_canvas(gui::Bounds canvas, bool hovered, gui::Window& window, 
                       gui::rgb(kEraserLine), gui::BorderStyle::Solid, gui::Corners<float>::all(s));
   }
   if (!writing) {
-    pointer.reset();
-  } else if (pointer_override) {
-    pointer = *pointer_override;
+    input_.pointer.reset();
+  } else if (input_.pointer_override) {
+    input_.pointer = *input_.pointer_override;
   } else if (hovered) {
-    pointer = Vec2{(m.x - bounds.origin.x - model.pan.x) / model.zoom,
-                   (m.y - bounds.origin.y - model.pan.y) / model.zoom};
+    input_.pointer = Vec2{(m.x - bounds.origin.x - model.pan.x) / model.zoom,
+                          (m.y - bounds.origin.y - model.pan.y) / model.zoom};
   } else {
-    pointer.reset();
+    input_.pointer.reset();
   }
   if (pen && hovered) {
     const cursors::PenIcon icon = cursors::pen_icon(model.pen_color);

@@ -14,16 +14,6 @@
 
 namespace scene {
 
-// One pointer mark of another participant, board units.
-struct RemotePointer {
-  std::string name;
-  float x = 0, y = 0;
-  std::uint32_t color = 0;  // the participant's pen colour, 0xAARRGGBB as the local pen
-  bool eraser = false;
-  bool cursor = false;  // a plain arrow pointer
-  friend bool operator==(const RemotePointer&, const RemotePointer&) = default;
-};
-
 namespace cursors {
 
 inline constexpr std::uint32_t kPenTintTooLight = 0x4D7396;

@@ -53,8 +53,8 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
   if (const auto* erase = std::get_if<gesture::Erase>(&board.model.gesture)) {
     pieces = erase->pass.visible_pieces(object.id, *ink->points);
   }
-  for (std::size_t i = 0; !pieces && i < board.live_erasers.size(); ++i) {
-    pieces = board.live_erasers[i].preview.visible_pieces(object.id, *ink->points);
+  for (std::size_t i = 0; !pieces && i < board.previews().erasers.size(); ++i) {
+    pieces = board.previews().erasers[i].preview.visible_pieces(object.id, *ink->points);
   }
   if (pieces) {
     for (const auto& piece : *pieces)

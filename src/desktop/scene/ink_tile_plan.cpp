@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "desktop/scene/ink_paint.hpp"
 #include "desktop/scene/visible_rects.hpp"
@@ -319,6 +321,47 @@ void draft(Board& board, const TileSpot& spot, std::uint64_t content, const Unde
                     {float((part.x1 - part.x0) / k), float((part.y1 - part.y0) / k)}};
 }
 
+// The group's settled plan when the tiled strokes and the view are those it was made for and
+// its tiles are all still cached: the tiles to draw, each marked used now.
+std::optional<std::vector<TileImage>> reuse_settled(InkCache& cache, const InkGroupKey& group,
+                                                    const std::vector<std::size_t>& tiled,
+                                                    const std::vector<VisibleObject>& visible,
+                                                    std::uint32_t scale_bits, std::int64_t ox,
+                                                    std::int64_t oy, const TileRange& range,
+                                                    gui::TimePoint now) {
+  auto found = cache.settled_plans.find(group);
+  if (found == cache.settled_plans.end()) return std::nullopt;
+  const SettledPlan& held = found->second;
+  if (held.scale_bits != scale_bits || held.ox != ox || held.oy != oy || !(held.range == range))
+    return std::nullopt;
+  std::size_t n = 0;
+  for (std::size_t i : tiled) {
+    const VisibleObject& v = visible[i];
+    const auto* ink = v.object->as<InkContent>();
+    if (!ink->points) continue;
+    if (n == held.strokes.size()) return std::nullopt;
+    const SettledStroke& was = held.strokes[n++];
+    if (!(was.id == v.object->id) || was.points != ink->points || !(was.bounds == v.bounds) ||
+        !(was.extent.x == ink->extent.x && was.extent.y == ink->extent.y) ||
+        was.color != ink->color || was.width != ink->width) {
+      return std::nullopt;
+    }
+  }
+  if (n != held.strokes.size()) return std::nullopt;
+  std::vector<TileImage> tiles;
+  tiles.reserve(held.tiles.size());
+  for (const auto& [key, square] : held.tiles) {
+    auto cached = cache.tiles.find(key);
+    if (cached == cache.tiles.end()) {
+      cache.settled_plans.erase(found);
+      return std::nullopt;
+    }
+    cached->second.last_used = now;
+    tiles.push_back({square, cached->second.image});
+  }
+  return tiles;
+}
+
 }  // namespace
 
 InkGroupKey group_of(const SceneObject& object) { return ink_group_of(object); }
@@ -329,7 +372,7 @@ bool cut_by_an_eraser(const Board& board, const SceneObject& object) {
   if (const auto* erase = std::get_if<gesture::Erase>(&board.model.gesture)) {
     if (erase->pass.visible_pieces(object.id, *ink->points)) return true;
   }
-  return std::ranges::any_of(board.live_erasers, [&](const LiveEraserRecord& r) {
+  return std::ranges::any_of(board.previews().erasers, [&](const live::LiveEraserRecord& r) {
     return r.preview.visible_pieces(object.id, *ink->points).has_value();
   });
 }
@@ -363,6 +406,23 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
   const std::int64_t oy =
       round_device((double(parent.y) * zoom + board.model.pan.y + board.bounds.origin.y) * k);
 
+  const gui::TimePoint now = cx.foreground().now();
+  const TileRange range =
+      tile_range(clip.origin.x, clip.origin.y, clip.size.width, clip.size.height, k, ox, oy);
+  const std::uint32_t scale_bits = std::bit_cast<std::uint32_t>(s);
+  if (auto reused =
+          reuse_settled(cache, group, plan.tiled, visible, scale_bits, ox, oy, range, now)) {
+    ++cache.groups_planned;
+    ++cache.tile_paints;
+    ++cache.plans_reused;
+    const std::uint64_t signature = cache.settled_plans.at(group).signature;
+    if (IdSet* ids = cache.tiled_ids.refill(group, signature, plan.tiled.size())) {
+      for (std::size_t i : plan.tiled) ids->insert(visible[i].object->id);
+    }
+    plan.tiles = std::move(*reused);
+    return plan;
+  }
+
   std::vector<TileStroke> strokes;
   std::vector<const InkContent*> inks;  // parallel to strokes: their point lists
   std::vector<std::size_t> slots;       // parallel to strokes: their visible index
@@ -378,15 +438,12 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
     slots.push_back(i);
   }
   const std::uint64_t signature = group_signature(s, strokes);
-  const gui::TimePoint now = cx.foreground().now();
   std::optional<InkSettle> entry;
   if (auto it = cache.settle.find(group); it != cache.settle.end()) entry = it->second;
   const bool settled = settle(entry, signature, now);
   cache.settle[group] = *entry;
   ++cache.groups_planned;
 
-  const TileRange range =
-      tile_range(clip.origin.x, clip.origin.y, clip.size.width, clip.size.height, k, ox, oy);
   const std::int64_t columns = std::int64_t(range.end_column) - range.first_column;
   const std::int64_t rows = std::int64_t(range.end_row) - range.first_row;
   if (columns > 0 && rows > 0 && columns * rows > kMaxTilesPerFrame) {
@@ -396,7 +453,7 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
   std::vector<TileImage> tiles;
   std::vector<MissingTile> missing;
   std::vector<MeshPatch> patches;
-  const std::uint32_t scale_bits = std::bit_cast<std::uint32_t>(s);
+  std::vector<TileKey> found;  // parallel to tiles while no tile is missing
   const float side = float(kTileSize) / k;
   const std::vector<std::vector<const TileStroke*>> cells = strokes_by_tile(strokes, range);
   const std::int32_t width = range.end_column - range.first_column;
@@ -414,6 +471,7 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
       if (auto cached = cache.tiles.find(key); cached != cache.tiles.end()) {
         cached->second.last_used = now;
         tiles.push_back({square, cached->second.image});
+        found.push_back(key);
         remember_shown(board, spot, key.content, in, [&](const TileStroke* t) {
           return inks[std::size_t(t - strokes.data())]->points;
         });
@@ -456,9 +514,26 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
       for (std::size_t i : plan.tiled) ids->insert(visible[i].object->id);
     }
     ++cache.tile_paints;
+    SettledPlan& kept = cache.settled_plans[group];
+    kept.signature = signature;
+    kept.scale_bits = scale_bits;
+    kept.ox = ox;
+    kept.oy = oy;
+    kept.range = range;
+    kept.strokes.clear();
+    kept.strokes.reserve(strokes.size());
+    for (std::size_t n = 0; n < strokes.size(); ++n) {
+      const InkContent& ink = *inks[n];
+      kept.strokes.push_back({visible[slots[n]].object->id, ink.points, visible[slots[n]].bounds,
+                              ink.extent, ink.color, ink.width});
+    }
+    kept.tiles.clear();
+    kept.tiles.reserve(tiles.size());
+    for (std::size_t n = 0; n < tiles.size(); ++n) kept.tiles.emplace_back(found[n], tiles[n].at);
     plan.tiles = std::move(tiles);
     return plan;
   }
+  cache.settled_plans.erase(group);
   if (settled) {
     for (const MissingTile& m : missing) {
       if (cache.pending.size() >= kTilesInFlight) break;

@@ -74,16 +74,16 @@ bool is_plain_page(const SceneObject* o) {
 
 void Board::on_board_press(const gui::MouseDownEvent& e, gui::Window& window, Cx& cx) {
   if (e.button != gui::MouseButton::Left) return;
-  operating = false;
+  media_.operating = false;
   finish_text_edit(cx);
   window.focus(focus);
   const float x = e.position.x - bounds.origin.x;
   const float y = e.position.y - bounds.origin.y;
   const std::optional<Id> hit = model.doc.object_at(model.to_board({x, y}), true);
   const SceneObject* object = hit ? model.doc.get(*hit) : nullptr;
-  text_pressed = object && object->as<TextContent>();
-  if (model.tool == Tool::Text || (model.tool == Tool::Select && e.click_count == 2 &&
-                                   text_pressed)) {
+  input_.text_pressed = object && object->as<TextContent>();
+  if (model.tool == Tool::Text ||
+      (model.tool == Tool::Select && e.click_count == 2 && input_.text_pressed)) {
     text_tool_press(x, y, hit, window, cx);
     return;
   }
@@ -91,7 +91,7 @@ void Board::on_board_press(const gui::MouseDownEvent& e, gui::Window& window, Cx
     set_notice(text_edit::kPlainPageInk, cx);
     return;
   }
-  if ((model.tool == Tool::Pen || model.tool == Tool::Eraser) && board_write == 0) {
+  if ((model.tool == Tool::Pen || model.tool == Tool::Eraser) && locks_.board_write == 0) {
     set_notice(text_edit::kWriteBlocked, cx);
     return;
   }
@@ -101,7 +101,7 @@ void Board::on_board_press(const gui::MouseDownEvent& e, gui::Window& window, Cx
 void Board::text_tool_press(float x, float y, std::optional<Id> hit, gui::Window& window,
                             Cx& cx) {
   finish_text_edit(cx);
-  if (text_grant_mode == 0 || board_write == 0) {
+  if (locks_.text_grant_mode == 0 || locks_.board_write == 0) {
     set_notice(text_edit::kNotGranted, cx);
     return;
   }
@@ -149,11 +149,11 @@ void Board::text_tool_press(float x, float y, std::optional<Id> hit, gui::Window
       local = {p.x - parent->frame.position.x, p.y - parent->frame.position.y};
     }
   }
-  SceneObject created{attachment, text_edit::kLabel,
-                      TextContent{"", text_edit::kNewSize, text_edit::kNewColor, false, last_font},
-                      base::Uuid::new_v4(),
-                      make_rect(local.x, local.y, text_edit::kNewWidth * m.x,
-                                text_edit::kNewHeight * m.y)};
+  SceneObject created{
+      attachment, text_edit::kLabel,
+      TextContent{"", text_edit::kNewSize, text_edit::kNewColor, false, input_.last_font},
+      base::Uuid::new_v4(),
+      make_rect(local.x, local.y, text_edit::kNewWidth * m.x, text_edit::kNewHeight * m.y)};
   open_text_editor(std::move(created), std::nullopt, window, cx);
 }
 
@@ -287,18 +287,18 @@ void Board::finish_text_edit(Cx& cx) {
     }
     model.picked = ed.object.id;
   }
-  text_pressed = true;
+  input_.text_pressed = true;
   model.set_tool(Tool::Select);
   objects_changed(cx);
 }
 
 void Board::set_text_edit_grants(bool granted, IdSet editable, IdSet shared, Cx& cx) {
-  text_grant_mode = granted ? 1 : 0;
-  editable_texts = std::move(editable);
-  shared_texts = std::move(shared);
+  locks_.text_grant_mode = granted ? 1 : 0;
+  locks_.editable_texts = std::move(editable);
+  locks_.shared_texts = std::move(shared);
   if (text_editor) {
     const bool keep = granted && (!text_editor->committed ||
-                                  editable_texts.contains(text_editor->object.id));
+                                  locks_.editable_texts.contains(text_editor->object.id));
     if (!keep) {
       text_editor.reset();
       set_notice(text_edit::kWithdrawn, cx);
@@ -321,7 +321,7 @@ void Board::apply_text_action(std::uint8_t action, Cx& cx) {
   } else if (text_edit::apply_to_text(action, *text, ed.object.frame.size.x) &&
              action >= text_edit::kFirstFont) {
     ed.font_menu = false;
-    last_font = text->font;
+    input_.last_font = text->font;
   }
   refresh_text_style(cx);
   cx.notify();

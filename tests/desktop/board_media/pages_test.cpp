@@ -39,15 +39,15 @@ TEST(BoardPages, AFifthPageWaitsUntilOneCloses) {
   });
   f.d().draw();
   const Board& b = f.b();
-  EXPECT_EQ(b.page_hosts.size(), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(b.page_hosts.contains(ids[i])) << i;
-  EXPECT_FALSE(b.page_hosts.contains(ids[4]));
+  EXPECT_EQ(b.embedded().page_hosts.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(b.embedded().page_hosts.contains(ids[i])) << i;
+  EXPECT_FALSE(b.embedded().page_hosts.contains(ids[4]));
   f.with([&](Board& board, Board::Cx& cx) { board.delete_object(ids[1], cx); });
-  EXPECT_FALSE(f.b().page_hosts.contains(ids[1]));  // closed with its object
+  EXPECT_FALSE(f.b().embedded().page_hosts.contains(ids[1]));  // closed with its object
   f.d().draw();
-  EXPECT_TRUE(f.b().page_hosts.contains(ids[4]));
-  EXPECT_TRUE(f.b().page_hosts.at(ids[4]).loading);
-  EXPECT_EQ(f.b().page_hosts.size(), 4u);
+  EXPECT_TRUE(f.b().embedded().page_hosts.contains(ids[4]));
+  EXPECT_TRUE(f.b().embedded().page_hosts.at(ids[4]).loading);
+  EXPECT_EQ(f.b().embedded().page_hosts.size(), 4u);
 }
 
 TEST(BoardPages, OrdinaryPagesCloseWhenMinimizedAndNeedTheWholePageInViewToOperate) {
@@ -57,31 +57,31 @@ TEST(BoardPages, OrdinaryPagesCloseWhenMinimizedAndNeedTheWholePageInViewToOpera
     page = add_page(b, cx, "https://example.invalid/x", PlainAddress{}, {20, 20});
   });
   f.d().draw();
-  ASSERT_TRUE(f.b().page_hosts.contains(page));
+  ASSERT_TRUE(f.b().embedded().page_hosts.contains(page));
   f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({page}, cx); });
-  EXPECT_FALSE(f.b().page_hosts.contains(page));
+  EXPECT_FALSE(f.b().embedded().page_hosts.contains(page));
   f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({}, cx); });
   f.d().draw();
-  ASSERT_TRUE(f.b().page_hosts.contains(page));
+  ASSERT_TRUE(f.b().embedded().page_hosts.contains(page));
 
-  EXPECT_TRUE(f.b().page_hosts.at(page).visible);
+  EXPECT_TRUE(f.b().embedded().page_hosts.at(page).visible);
   // A page being dragged is hidden until the drop.
   f.with([&](Board& b, Board::Cx&) {
     b.model.gesture = gesture::MoveOne{false, 1, page, make_rect(20, 20, 320, 240), {0, 0}, {1, 1}, {}};
   });
   f.d().draw();
-  EXPECT_FALSE(f.b().page_hosts.at(page).visible);
+  EXPECT_FALSE(f.b().embedded().page_hosts.at(page).visible);
   f.with([&](Board& b, Board::Cx&) { b.model.gesture = gesture::Idle{}; });
   f.d().draw();
-  EXPECT_TRUE(f.b().page_hosts.at(page).visible);
+  EXPECT_TRUE(f.b().embedded().page_hosts.at(page).visible);
 
   f.with([&](Board& b, Board::Cx& cx) { b.activate_web_page(page, 4, cx); });
-  EXPECT_TRUE(f.b().operating);
+  EXPECT_TRUE(f.b().embedded().operating);
   EXPECT_EQ(f.b().model.picked, page);
   // The pen tool ends the operation at the next frame.
   f.with([&](Board& b, Board::Cx&) { b.model.set_tool(Tool::Pen); });
   f.d().draw();
-  EXPECT_FALSE(f.b().operating);
+  EXPECT_FALSE(f.b().embedded().operating);
   // Partly outside the board: a notice, no operation.
   f.with([&](Board& b, Board::Cx& cx) {
     b.model.set_tool(Tool::Select);
@@ -89,7 +89,7 @@ TEST(BoardPages, OrdinaryPagesCloseWhenMinimizedAndNeedTheWholePageInViewToOpera
     b.model.doc.objects.find_mut(page)->frame.position.x = -200;
     b.activate_web_page(page, 4, cx);
   });
-  EXPECT_FALSE(f.b().operating);
+  EXPECT_FALSE(f.b().embedded().operating);
   EXPECT_EQ(f.b().notice, "请先将网页完整移入画布视野，再点击操作网页");
   EXPECT_FALSE(f.b().model.picked);
 }
@@ -102,8 +102,8 @@ TEST(BoardPages, OccludersAreSentWhenTheyChangeOnly) {
     b.model.pan = {0, 0};
   });
   f.d().draw();
-  ASSERT_TRUE(f.b().page_hosts.contains(page));
-  const std::uint64_t empty = f.b().page_hosts.at(page).occluder_hash;
+  ASSERT_TRUE(f.b().embedded().page_hosts.contains(page));
+  const std::uint64_t empty = f.b().embedded().page_hosts.at(page).occluder_hash;
   EXPECT_EQ(empty, occluder_hash({}));  // the first list, even empty, is sent
   Id above;
   f.with([&](Board& b, Board::Cx& cx) {
@@ -112,7 +112,7 @@ TEST(BoardPages, OccludersAreSentWhenTheyChangeOnly) {
   f.d().draw();
   const Board& b = f.b();
   const PagePlacement p = place_page(b.model.doc.get(page)->frame, b.model.zoom, b.model.pan,
-                                     b.bounds, b.page_hosts.at(page).design_height);
+                                     b.bounds, b.embedded().page_hosts.at(page).design_height);
   const Rect af = *b.model.doc.frame(*b.model.doc.get(above));
   const gui::Bounds above_rect{
       {af.position.x * b.model.zoom + b.model.pan.x + b.bounds.origin.x,
@@ -120,16 +120,16 @@ TEST(BoardPages, OccludersAreSentWhenTheyChangeOnly) {
       {af.size.x * b.model.zoom, af.size.y * b.model.zoom}};
   ASSERT_EQ(page_occluders(p, {above_rect}).size(), 5u);  // the picture does overlap the page
   const std::uint64_t cut = occluder_hash(page_occluders(p, {above_rect}));
-  EXPECT_EQ(b.page_hosts.at(page).occluder_hash, cut);
+  EXPECT_EQ(b.embedded().page_hosts.at(page).occluder_hash, cut);
   f.d().draw();
-  EXPECT_EQ(f.b().page_hosts.at(page).occluder_hash, cut);
+  EXPECT_EQ(f.b().embedded().page_hosts.at(page).occluder_hash, cut);
   // Dragging the object above stops cutting it out.
   f.with([&](Board& board, Board::Cx&) {
     board.model.gesture =
         gesture::MoveOne{false, 1, above, make_rect(50, 50, 100, 100), {0, 0}, {1, 1}, {}};
   });
   f.d().draw();
-  EXPECT_EQ(f.b().page_hosts.at(page).occluder_hash, empty);
+  EXPECT_EQ(f.b().embedded().page_hosts.at(page).occluder_hash, empty);
   // Text and ink over a page are never cut out.
   f.with([&](Board& board, Board::Cx& cx) {
     board.model.gesture = gesture::Idle{};
@@ -138,7 +138,7 @@ TEST(BoardPages, OccludersAreSentWhenTheyChangeOnly) {
                         Vec2{60, 60}, cx);
   });
   f.d().draw();
-  EXPECT_EQ(f.b().page_hosts.at(page).occluder_hash, empty);
+  EXPECT_EQ(f.b().embedded().page_hosts.at(page).occluder_hash, empty);
 }
 
 constexpr char kCourseware[] = R"(<!doctype html><meta charset="utf-8"><title>课件</title>
@@ -199,15 +199,15 @@ TEST(BoardPages, ACoursewarePackagesPageTalksToTheBoard) {
     page = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {20, 20});
   });
   f.d().draw();
-  ASSERT_TRUE(f.b().page_hosts.contains(page));
+  ASSERT_TRUE(f.b().embedded().page_hosts.contains(page));
   ASSERT_TRUE(f.poll_until([&] { return last_event<CoursewareConnect>(f.m()) != nullptr; }));
   const CoursewareConnect& connect = *last_event<CoursewareConnect>(f.m());
   EXPECT_TRUE(connect.was_loading);
   EXPECT_EQ(connect.path, "index.html");
   EXPECT_EQ(connect.data, web::Json({{"n", 1}}));
   EXPECT_EQ(f.m().pages.back().object_id, page);
-  EXPECT_FALSE(f.b().page_hosts.at(page).loading);
-  EXPECT_EQ(f.b().page_hosts.at(page).turn_pages, 12u);
+  EXPECT_FALSE(f.b().embedded().page_hosts.at(page).loading);
+  EXPECT_EQ(f.b().embedded().page_hosts.at(page).turn_pages, 12u);
 
   // Its pages: turned only with the page's operation grant.
   auto pages = f.b().courseware_page_info(page);
@@ -245,19 +245,21 @@ TEST(BoardPages, ACoursewarePackagesPageTalksToTheBoard) {
   EXPECT_EQ(last_event<web::PageState>(f.m())->path, "index.html");
 
   // A renderer that dies is counted, the page reloads by itself once and connects again.
-  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.ready; }));
-  auto* native_page = static_cast<native::web::Page*>(f.b().page_hosts.at(page).handle());
+  ASSERT_TRUE(f.poll_until([&] { return f.b().embedded().page_hosts.at(page).status.ready; }));
+  auto* native_page =
+      static_cast<native::web::Page*>(f.b().embedded().page_hosts.at(page).handle());
   const qint64 pid = native_page->view()->page()->renderProcessPid();
   ASSERT_GT(pid, 0);
   const std::size_t events_before = f.m().pages.size();
   ::kill(static_cast<pid_t>(pid), SIGKILL);
-  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.crashes == 1; }));
+  ASSERT_TRUE(
+      f.poll_until([&] { return f.b().embedded().page_hosts.at(page).status.crashes == 1; }));
   ASSERT_TRUE(f.poll_until([&] {
     return f.m().pages.size() > events_before && last_event<CoursewareConnect>(f.m()) &&
            std::holds_alternative<CoursewareConnect>(f.m().pages.back().event);
   }));
   EXPECT_TRUE(last_event<CoursewareConnect>(f.m())->was_loading);
-  EXPECT_EQ(f.b().page_hosts.at(page).status.crashes, 1u);
+  EXPECT_EQ(f.b().embedded().page_hosts.at(page).status.crashes, 1u);
   EXPECT_GT(f.m().embedded, 0);
 }
 
@@ -274,16 +276,17 @@ TEST(BoardPages, CoursewareVolumeGrantsAndPointerPresses) {
   });
   f.d().draw();
   ASSERT_TRUE(f.poll_until([&] {
-    return !f.b().page_hosts.at(page).loading && !f.b().page_hosts.at(other).loading;
+    return !f.b().embedded().page_hosts.at(page).loading &&
+           !f.b().embedded().page_hosts.at(other).loading;
   }));
-  void* handle = f.b().page_hosts.at(page).handle();
+  void* handle = f.b().embedded().page_hosts.at(page).handle();
   EXPECT_DOUBLE_EQ(audio_volume(handle), 1.0);
 
   // Minimized: hidden and silent; the stored volume comes back on restore.
   f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({page}, cx); });
   f.d().draw();
-  EXPECT_TRUE(f.b().page_hosts.contains(page));  // a courseware page keeps its window
-  EXPECT_FALSE(f.b().page_hosts.at(page).visible);
+  EXPECT_TRUE(f.b().embedded().page_hosts.contains(page));  // a courseware page keeps its window
+  EXPECT_FALSE(f.b().embedded().page_hosts.at(page).visible);
   EXPECT_TRUE(QTest::qWaitFor([&] { return audio_volume(handle) == 0.0; }, 20000));
   f.with([&](Board& b, Board::Cx& cx) { b.set_page_volume(page, false, 30, cx); });
   EXPECT_TRUE(QTest::qWaitFor([&] { return audio_volume(handle) == 0.0; }, 20000));
@@ -292,13 +295,15 @@ TEST(BoardPages, CoursewareVolumeGrantsAndPointerPresses) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(audio_volume(handle) - 0.3) < 1e-6; }, 20000));
 
   // Grants: an empty map lets no courseware page take input.
-  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.shown; }));
-  EXPECT_FALSE(f.b().page_hosts.at(page).status.interactive);
+  ASSERT_TRUE(f.poll_until([&] { return f.b().embedded().page_hosts.at(page).status.shown; }));
+  EXPECT_FALSE(f.b().embedded().page_hosts.at(page).status.interactive);
   f.with([&](Board& b, Board::Cx& cx) { b.set_interaction_grants({{page, true}, {other, false}}, cx); });
-  ASSERT_TRUE(f.poll_until([&] { return f.b().page_hosts.at(page).status.interactive; }));
-  EXPECT_FALSE(f.b().page_hosts.at(other).status.interactive);
+  ASSERT_TRUE(
+      f.poll_until([&] { return f.b().embedded().page_hosts.at(page).status.interactive; }));
+  EXPECT_FALSE(f.b().embedded().page_hosts.at(other).status.interactive);
   f.with([&](Board& b, Board::Cx& cx) { b.set_interaction_grants({}, cx); });
-  ASSERT_TRUE(f.poll_until([&] { return !f.b().page_hosts.at(page).status.interactive; }));
+  ASSERT_TRUE(
+      f.poll_until([&] { return !f.b().embedded().page_hosts.at(page).status.interactive; }));
 
   // A press in a page picks it and raises it above the picture; once per poll.
   f.with([&](Board& b, Board::Cx&) { b.model.picked = picture; });
@@ -309,7 +314,7 @@ TEST(BoardPages, CoursewareVolumeGrantsAndPointerPresses) {
   EXPECT_EQ(f.m().pointers, pointers + 1);
   EXPECT_EQ(f.b().model.picked, page);
   EXPECT_EQ(f.b().model.doc.objects.back().id, page);
-  EXPECT_EQ(f.b().courseware_pointer_polls, 1u);
+  EXPECT_EQ(f.b().embedded().courseware_pointer_polls, 1u);
 }
 
 TEST(BoardPages, OnlyCoursewarePagesAreToldTheirVolume) {
@@ -325,7 +330,7 @@ TEST(BoardPages, OnlyCoursewarePagesAreToldTheirVolume) {
     posted = b.post_courseware_message(link, {{"type", "read"}, {"id", 1}});
   });
   EXPECT_FALSE(posted);
-  EXPECT_FALSE(f.b().page_hosts.at(link).muted);  // an ordinary page takes no volume
+  EXPECT_FALSE(f.b().embedded().page_hosts.at(link).muted);  // an ordinary page takes no volume
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ TEST(SharedRecords, SharedObjectsTakeTheRecordsOrderInTheirPlaces) {
   const Id a = id_of(1), b = id_of(2);
   f.with([&](Board& board, Board::Cx& cx) {
     // Web sources keep the objects out of the leading run of pictures.
-    board.web_sources[id_of(11)] = {"https://example.invalid/a", PlainAddress{}};
-    board.web_sources[id_of(12)] = {"https://example.invalid/b", PlainAddress{}};
+    BoardProbe::media(board).web_sources[id_of(11)] = {"https://example.invalid/a", PlainAddress{}};
+    BoardProbe::media(board).web_sources[id_of(12)] = {"https://example.invalid/b", PlainAddress{}};
     board.apply_shared_objects({material(1, 11), material(2, 12, 300)}, true, {}, cx);
   });
   ASSERT_EQ(order(f.b()), (std::vector<Id>{a, b}));
@@ -74,7 +74,7 @@ TEST(SharedRecords, AGoneRecordTakesItsAttachmentsAndHistoryButNotLocalObjects) 
   EXPECT_FALSE(b.model.doc.get(note));
   EXPECT_TRUE(b.model.doc.get(local));
   EXPECT_FALSE(b.model.picked);
-  EXPECT_FALSE(b.shared_ids.contains(a));
+  EXPECT_FALSE(b.locks().shared_ids.contains(a));
   for (const SceneEdit& e : b.model.doc.undo_list) {
     if (const auto* add = std::get_if<edit::Add>(&e)) {
       EXPECT_EQ(add->object.id, local);
@@ -151,8 +151,8 @@ TEST(SharedRecords, PlaceholdersBecomePdfsAndVideosWhenTheirFilesArrive) {
   ASSERT_TRUE(b.model.doc.get(id_of(3))->as<VideoContent>());
   EXPECT_EQ(b.model.doc.get(id_of(3))->title, "课堂视频");
   // The missing file gives an entry without player that says so.
-  ASSERT_TRUE(b.videos.contains(id_of(3)));
-  EXPECT_EQ(b.videos.at(id_of(3)).state.error, "找不到视频文件，请重新插入");
+  ASSERT_TRUE(b.embedded().videos.contains(id_of(3)));
+  EXPECT_EQ(b.embedded().videos.at(id_of(3)).state.error, "找不到视频文件，请重新插入");
   // A new record whose PDF is held is a PDF at once.
   f.with([&](Board& board, Board::Cx& cx) {
     board.apply_shared_objects({material(1, 11), material(2, 12, 300, "讲义"), material(3, 13, 600),
@@ -170,9 +170,9 @@ TEST(SharedRecords, PlaceholdersBecomePdfsAndVideosWhenTheirFilesArrive) {
     board.retain_shared_pdfs({id_of(12)}, cx);
   });
   EXPECT_EQ(notified, 1);
-  EXPECT_TRUE(f.b().shared_videos.empty());
-  EXPECT_FALSE(f.b().pdfs.contains(id_of(11)));
-  EXPECT_TRUE(f.b().pdfs.contains(id_of(12)));
+  EXPECT_TRUE(f.b().embedded().shared_videos.empty());
+  EXPECT_FALSE(f.b().page_cache().pdfs.contains(id_of(11)));
+  EXPECT_TRUE(f.b().page_cache().pdfs.contains(id_of(12)));
 }
 
 TEST(SharedRecords, StageWindowsTakeTheirNamesOrTheSourceText) {

@@ -31,8 +31,10 @@ struct VideoBoard : MediaBoard {
     id = f_videos().begin()->first;
     return poll_until([&] { return state().ready; });
   }
-  const std::unordered_map<Id, VideoPlayer, IdHash>& f_videos() const { return b().videos; }
-  const video::VideoStatus& state() const { return b().videos.at(id).state; }
+  const std::unordered_map<Id, VideoPlayer, IdHash>& f_videos() const {
+    return b().embedded().videos;
+  }
+  const video::VideoStatus& state() const { return b().embedded().videos.at(id).state; }
   void control(VideoCommand c, double v = 0) {
     with([&](Board& b, Board::Cx& cx) { b.control_video(id, c, v, cx); });
   }
@@ -57,22 +59,22 @@ TEST(BoardVideos, InsertionRules) {
   for (int i = 0; i < 5; ++i) f.with([&](Board& b, Board::Cx& cx) { b.insert_video(clip, cx); });
   EXPECT_EQ(f.b().model.doc.objects.size(), 4u);
   EXPECT_EQ(f.b().notice, "本轮每张白板最多 4 个视频素材，请先删除一个");
-  EXPECT_EQ(f.b().videos.size(), 4u);
+  EXPECT_EQ(f.b().embedded().videos.size(), 4u);
   EXPECT_EQ(f.b().model.doc.objects[0].title, "Clip.MOV");
   // A deleted video keeps its file while undo could bring it back.
   const Id first = f.b().model.doc.objects[0].id;
   f.with([&](Board& b, Board::Cx& cx) { b.delete_object(first, cx); });
-  EXPECT_FALSE(f.b().videos.contains(first));
-  EXPECT_EQ(f.b().local_videos.size(), 4u);
+  EXPECT_FALSE(f.b().embedded().videos.contains(first));
+  EXPECT_EQ(f.b().embedded().local_videos.size(), 4u);
   f.with([&](Board& b, Board::Cx& cx) { b.undo_redo(false, cx); });
-  EXPECT_TRUE(f.b().videos.contains(first));
+  EXPECT_TRUE(f.b().embedded().videos.contains(first));
 }
 
 TEST(BoardVideos, PlaysSeeksAndFollowsTheClass) {
   VideoBoard f;
   ASSERT_TRUE(f.insert());
   f.control(VideoCommand::Play);
-  ASSERT_TRUE(f.poll_until([&] { return f.b().videos.at(f.id).frames_read >= 3; }));
+  ASSERT_TRUE(f.poll_until([&] { return f.b().embedded().videos.at(f.id).frames_read >= 3; }));
   EXPECT_TRUE(f.state().playing);
   f.control(VideoCommand::Pause);
   f.control(VideoCommand::Seek, 1.0);
@@ -109,9 +111,9 @@ TEST(BoardVideos, WhoMayOperateASharedVideo) {
   VideoBoard f;
   ASSERT_TRUE(f.insert());
   f.with([&](Board& b, Board::Cx&) {
-    b.shared_ids.insert(f.id);
-    b.may_edit_shared = true;
-    b.courseware_operation_allowed = false;
+    BoardProbe::locks(b).shared_ids.insert(f.id);
+    BoardProbe::locks(b).may_edit_shared = true;
+    BoardProbe::locks(b).courseware_operation_allowed = false;
   });
   f.control(VideoCommand::Play);
   EXPECT_EQ(f.b().notice, "请老师允许课件操作，音量可单独调整");
@@ -123,7 +125,7 @@ TEST(BoardVideos, WhoMayOperateASharedVideo) {
   EXPECT_TRUE(f.m().playback.empty());
 
   f.with([&](Board& b, Board::Cx&) {
-    b.courseware_operation_allowed = true;
+    BoardProbe::locks(b).courseware_operation_allowed = true;
     b.notice.clear();
   });
   f.control(VideoCommand::Seek, 2.5);
@@ -132,7 +134,9 @@ TEST(BoardVideos, WhoMayOperateASharedVideo) {
   EXPECT_FALSE(f.m().playback[0].playing);
   // Play near the end shares position 0.
   ASSERT_TRUE(f.poll_until([&] { return !f.state().seeking && f.state().position > 2.4; }));
-  f.with([&](Board& b, Board::Cx&) { b.videos.at(f.id).state.position = f.state().duration; });
+  f.with([&](Board& b, Board::Cx&) {
+    BoardProbe::media(b).videos.at(f.id).state.position = f.state().duration;
+  });
   f.control(VideoCommand::Play);
   ASSERT_EQ(f.m().playback.size(), 2u);
   EXPECT_EQ(f.m().playback[1].position_ms, 0u);
@@ -140,9 +144,10 @@ TEST(BoardVideos, WhoMayOperateASharedVideo) {
 
   // A local object locked against editing refuses too.
   f.with([&](Board& b, Board::Cx&) {
-    b.shared_ids.erase(f.id);
-    b.shared_texts.insert(f.id);  // a lock the board keeps for texts it may not edit
-    b.text_grant_mode = 0;
+    BoardProbe::locks(b).shared_ids.erase(f.id);
+    BoardProbe::locks(b).shared_texts.insert(
+        f.id);  // a lock the board keeps for texts it may not edit
+    BoardProbe::locks(b).text_grant_mode = 0;
     b.notice.clear();
   });
   f.control(VideoCommand::Pause);

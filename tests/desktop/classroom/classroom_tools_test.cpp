@@ -5,6 +5,7 @@
 
 #include "classroom_fixture.hpp"
 #include "desktop/classroom/tools.hpp"
+#include "support/board_probe.hpp"
 
 namespace classroom::testing {
 namespace {
@@ -221,7 +222,7 @@ TEST(SelectionBar, ScalesATextWithinItsSizesAndShowsOnlyForAnUnlockedAnnotation)
   // Locked for this participant (a shared text without a text grant): no bar, and its
   // buttons, pressed from the keyboard, do nothing.
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-    b.shared_texts.insert(text);
+    scene::BoardProbe::locks(b).shared_texts.insert(text);
     b.objects_changed(cx);
   });
   f.d().draw();
@@ -232,7 +233,7 @@ TEST(SelectionBar, ScalesATextWithinItsSizesAndShowsOnlyForAnUnlockedAnnotation)
 
   // A picture has its material window instead.
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-    b.shared_texts.clear();
+    scene::BoardProbe::locks(b).shared_texts.clear();
     b.model.picked = picture;
     b.objects_changed(cx);
   });

@@ -87,7 +87,7 @@ TEST(ClassroomState, WithdrawnOperationMakesTheBoardRefuseWritingAtOnce) {
   f.push(student(true, true));
   f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx&) { b.model.tool = scene::Tool::Pen; });
   f.push(student(false, true));
-  EXPECT_FALSE(f.board().tools);
+  EXPECT_FALSE(f.board().input().tools);
   EXPECT_EQ(f.board().model.tool, scene::Tool::Select);
   f.d().draw();
   const auto area = f.d().bounds(gui::ElementId("object-drop-target"));

@@ -10,6 +10,7 @@
 #include "classroom_fixture.hpp"
 #include "desktop/classroom/material_window.hpp"
 #include "desktop/classroom/materials.hpp"
+#include "support/board_probe.hpp"
 
 namespace classroom::testing {
 namespace {
@@ -112,7 +113,7 @@ TEST(MaterialWindows, SizesStripsAndTheSelectedBorder) {
   f.d().draw();
   EXPECT_EQ(f.text_of("pdf-label[1]"), "2 / 3");
   f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx& cx) {
-    b.pdf_paging = false;
+    scene::BoardProbe::locks(b).pdf_paging = false;
     cx.notify();
   });
   f.d().draw();
@@ -202,8 +203,8 @@ TEST(MaterialWindows, ALockHoldsAtEveryWayIn) {
     f.push(student(c.operation, true));
     const scene::Id id = lay(f, scene::ImageContent{}, scene::make_rect(300, 200, 300, 200));
     f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-      if (c.shared) b.shared_ids.insert(id);
-      b.may_edit_shared = c.may_edit;
+      if (c.shared) scene::BoardProbe::locks(b).shared_ids.insert(id);
+      scene::BoardProbe::locks(b).may_edit_shared = c.may_edit;
       b.objects_changed(cx);
     });
     f.d().draw();
@@ -265,8 +266,8 @@ TEST(MaterialWindows, AVideosControlsFollowItsPlayerAndTheControlLock) {
     ClassroomFixture f;
     const scene::Id id = lay(f, scene::VideoContent{}, scene::make_rect(300, 200, 320, 180), "视频");
     f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-      if (c.player) b.videos[id].state = *c.player;
-      if (c.control_lock) b.shared_ids.insert(id);
+      if (c.player) scene::BoardProbe::media(b).videos[id].state = *c.player;
+      if (c.control_lock) scene::BoardProbe::locks(b).shared_ids.insert(id);
       b.objects_changed(cx);
     });
     f.d().draw();

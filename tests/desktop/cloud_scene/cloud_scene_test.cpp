@@ -437,7 +437,7 @@ TEST(BoardMaterials, WithoutARoomTheMapsArePrunedAndTheBoardFedButNothingLoadsOr
   EXPECT_FALSE(f.s().replica.in_flight.has_value());
   EXPECT_EQ(f.s().images.size(), 1u);
   EXPECT_TRUE(f.s().load_failures.empty());
-  EXPECT_EQ(f.b().shared_ids.size(), 2u);
+  EXPECT_EQ(f.b().locks().shared_ids.size(), 2u);
   EXPECT_EQ(f.b().model.doc.get(id(2))->frame, scene::make_rect(1, 2, 3, 4));
 }
 

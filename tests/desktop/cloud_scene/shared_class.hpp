@@ -216,7 +216,7 @@ class SharedClass : public ::testing::Test {
   std::vector<std::pair<Uuid, scene::Rect>> shown(const Side& side) {
     std::vector<std::pair<Uuid, scene::Rect>> out;
     const scene::Board& b = app.read(side.board);
-    for (const Uuid& id : b.shared_ids)
+    for (const Uuid& id : b.locks().shared_ids)
       if (const auto* o = b.model.doc.get(id)) out.emplace_back(id, o->frame);
     std::ranges::sort(out, {}, &std::pair<Uuid, scene::Rect>::first);
     return out;

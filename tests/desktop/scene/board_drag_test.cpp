@@ -74,8 +74,8 @@ TEST(BoardDrag, AResizeHandleKeepsAPictureAspect) {
   BoardFixture f;
   f.with([&](Board& b, Board::Cx& cx) {
     const Id key = Id::new_v4();
-    b.images[key] = gui::ImageData::from_pixels(std::vector<std::uint8_t>(40 * 20 * 4, 0xFF), 40,
-                                                20, gui::ImageData::Format::Bgra);
+    BoardProbe::pages(b).images[key] = gui::ImageData::from_pixels(
+        std::vector<std::uint8_t>(40 * 20 * 4, 0xFF), 40, 20, gui::ImageData::Format::Bgra);
     const Id picture = b.insert_object(ImageContent{key}, "图", 200, 100, Vec2{100, 100}, cx);
     const Id ink = b.insert_object(InkContent{make_points({{0, 0}, {10, 10}}), {10, 10}, 0, 2},
                                    "笔迹", 50, 50, Vec2{600, 100}, cx);
@@ -96,7 +96,7 @@ TEST(BoardDrag, AResizeHandleKeepsAPictureAspect) {
     ASSERT_TRUE(one);
     EXPECT_FALSE(one->keep_aspect);  // ink has no content aspect to keep
     b.finish_gesture(cx);
-    b.shared_ids.insert(picture);
+    BoardProbe::locks(b).shared_ids.insert(picture);
     b.press_handle(picture, {300, 200}, Grip{true, 1, 1}, cx);
     EXPECT_TRUE(std::holds_alternative<gesture::Idle>(b.model.gesture));  // locked
   });
@@ -169,7 +169,7 @@ TEST(BoardPicturesSupplied, ComparedByIdentityAndReleased) {
   std::unordered_map<Id, gui::Image, IdHash> map{{k1, image()}, {k2, image()}};
   const Id local = Id::new_v4();
   f.with([&](Board& b, Board::Cx& cx) {
-    b.images[local] = image();  // a picture inserted on this board stays
+    BoardProbe::pages(b).images[local] = image();  // a picture inserted on this board stays
     b.set_pictures(map, cx);
   });
   f.d().draw();
@@ -180,10 +180,10 @@ TEST(BoardPicturesSupplied, ComparedByIdentityAndReleased) {
   const gui::Image replaced = image();
   map[k1] = replaced;
   f.with([&](Board& b, Board::Cx& cx) { b.set_pictures(map, cx); });
-  EXPECT_EQ(f.b().images.at(k1), replaced);
+  EXPECT_EQ(f.b().page_cache().images.at(k1), replaced);
   f.with([&](Board& b, Board::Cx& cx) { b.set_pictures({}, cx); });
-  EXPECT_EQ(f.b().images.size(), 1u);
-  EXPECT_TRUE(f.b().images.contains(local));
+  EXPECT_EQ(f.b().page_cache().images.size(), 1u);
+  EXPECT_TRUE(f.b().page_cache().images.contains(local));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(BoardPictures, InsertsOffTheUiThreadOneAtATime) {
   const auto tiny = write_picture(tmp.path(), "tiny.png", 10, 10, QColor(20, 120, 220));
   f.with([&](Board& b, Board::Cx& cx) {
     b.insert_picture(wide, cx);
-    EXPECT_TRUE(b.loading_file);
+    EXPECT_TRUE(b.page_cache().loading_file);
     EXPECT_EQ(b.notice, "正在读取图片…");
     b.insert_picture(tiny, cx);  // dropped: the first is still loading
   });
@@ -72,18 +72,18 @@ TEST(BoardPictures, InsertsOffTheUiThreadOneAtATime) {
   const SceneObject o = f.b().model.doc.objects[0];
   EXPECT_FLOAT_EQ(o.frame.size.x, 600);
   EXPECT_FLOAT_EQ(o.frame.size.y, 150);
-  const auto& image = f.b().images.at(o.as<ImageContent>()->resource);
+  const auto& image = f.b().page_cache().images.at(o.as<ImageContent>()->resource);
   EXPECT_EQ(image->width(), 2048);
   EXPECT_EQ(image->height(), 512);
   EXPECT_EQ(f.b().notice, "wide.jpg");
-  EXPECT_FALSE(f.b().loading_file);
+  EXPECT_FALSE(f.b().page_cache().loading_file);
 
   f.with([&](Board& b, Board::Cx& cx) { b.insert_picture(tiny, cx); });
   f.settle();
   ASSERT_EQ(f.b().model.doc.objects.size(), 2u);
   const SceneObject& small = f.b().model.doc.objects[1];
   EXPECT_FLOAT_EQ(small.frame.size.x, 10);  // stored and placed at its own size
-  EXPECT_EQ(f.b().images.at(small.as<ImageContent>()->resource)->width(), 10);
+  EXPECT_EQ(f.b().page_cache().images.at(small.as<ImageContent>()->resource)->width(), 10);
 
   // Shown in the window where it was placed.
   const gui::Point centre = f.on_screen({o.frame.position.x + 300, o.frame.position.y + 75});
@@ -98,8 +98,8 @@ TEST(BoardPictures, AFailedDecodeOnlyLeavesTheNotice) {
   f.with([&](Board& b, Board::Cx& cx) { b.insert_picture(junk, cx); });
   f.settle();
   EXPECT_TRUE(f.b().model.doc.objects.empty());
-  EXPECT_TRUE(f.b().images.empty());
-  EXPECT_FALSE(f.b().loading_file);
+  EXPECT_TRUE(f.b().page_cache().images.empty());
+  EXPECT_FALSE(f.b().page_cache().loading_file);
   EXPECT_FALSE(f.b().notice.empty());
   EXPECT_NE(f.b().notice, "正在读取图片…");
 }
@@ -108,12 +108,12 @@ TEST(BoardPictures, The96MiBCacheRefusesTheSeventhLargePicture) {
   BoardFixture f;
   f.with([&](Board& b, Board::Cx& cx) {
     for (int i = 0; i < 7; ++i) {
-      b.loading_file = true;
+      BoardProbe::pages(b).loading_file = true;
       DecodedPicture p{"大图.png", std::vector<std::uint8_t>(2048u * 2048u * 4u, 0xFF), 2048, 2048};
       b.apply_picture(std::move(p), cx);
-      EXPECT_FALSE(b.loading_file);
+      EXPECT_FALSE(b.page_cache().loading_file);
     }
-    EXPECT_EQ(b.images.size(), 6u);
+    EXPECT_EQ(b.page_cache().images.size(), 6u);
     EXPECT_EQ(b.model.doc.objects.size(), 6u);
     EXPECT_EQ(b.notice, "当前课堂图片缓存已达 96 MB，请开启新的课堂");
     EXPECT_FLOAT_EQ(b.model.doc.objects[0].frame.size.x, 500);  // fits 600 × 500
@@ -134,7 +134,7 @@ TEST(BoardPdf, TheSameSourceOpensOnce) {
   f.settle();
   f.with([&](Board& b, Board::Cx& cx) {
     b.insert_pdf(file, Vec2{10, 10}, cx);  // known: placed at once
-    EXPECT_FALSE(b.loading_file);
+    EXPECT_FALSE(b.page_cache().loading_file);
   });
   for (int round = 0; round < 2; ++round) {
     f.with([&](Board& b, Board::Cx& cx) { b.insert_pdf(BuiltinPdf{}, Vec2{500, 10}, cx); });
@@ -142,14 +142,14 @@ TEST(BoardPdf, TheSameSourceOpensOnce) {
   }
   const auto& objects = f.b().model.doc.objects;
   ASSERT_EQ(objects.size(), 4u);
-  EXPECT_EQ(f.b().pdfs.size(), 2u);
+  EXPECT_EQ(f.b().page_cache().pdfs.size(), 2u);
   EXPECT_EQ(objects[0].as<PdfContent>()->document, objects[1].as<PdfContent>()->document);
   EXPECT_EQ(objects[2].as<PdfContent>()->document, objects[3].as<PdfContent>()->document);
   EXPECT_EQ(objects[0].title, "讲义.pdf");
   EXPECT_EQ(objects[2].title, "课堂测试.pdf");
   EXPECT_FLOAT_EQ(objects[0].frame.size.x, 400);
   EXPECT_FLOAT_EQ(objects[0].frame.size.y, 300);
-  EXPECT_EQ(f.b().pdf_sources.count(kBuiltinPdfKey), 1u);
+  EXPECT_EQ(f.b().page_cache().pdf_sources.count(kBuiltinPdfKey), 1u);
 }
 
 TEST(BoardPdf, AFileThatIsNoPdfOrTooLargeChangesNothing) {
@@ -170,9 +170,9 @@ TEST(BoardPdf, AFileThatIsNoPdfOrTooLargeChangesNothing) {
     f.settle();
     SCOPED_TRACE(c.file.string());
     EXPECT_TRUE(f.b().model.doc.objects.empty());
-    EXPECT_TRUE(f.b().pdfs.empty());
-    EXPECT_TRUE(f.b().pdf_sources.empty());
-    EXPECT_FALSE(f.b().loading_file);
+    EXPECT_TRUE(f.b().page_cache().pdfs.empty());
+    EXPECT_TRUE(f.b().page_cache().pdf_sources.empty());
+    EXPECT_FALSE(f.b().page_cache().loading_file);
     EXPECT_NE(f.b().notice, "正在读取 PDF…");
     if (!c.notice.empty()) {
       EXPECT_EQ(f.b().notice, c.notice);
@@ -185,7 +185,7 @@ TEST(BoardPdf, PagesRenderOnScreen) {
   f.with([&](Board& b, Board::Cx& cx) { b.insert_pdf(BuiltinPdf{}, Vec2{100, 100}, cx); });
   f.settle();
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
-  EXPECT_EQ(f.b().page_images.size(), 1u);
+  EXPECT_EQ(f.b().page_cache().page_images.size(), 1u);
   EXPECT_GT(f.b().counts().pdf_page_paints, 0u);
   // The built-in first page is 600 × 760 points with a pot at (120..230, 400..500) from the top.
   const gui::Point pot = f.on_screen({100 + 150, 100 + 450});
@@ -198,24 +198,25 @@ TEST(BoardPdf, FailedPagesStayFailedAndStaleResultsAreDropped) {
   Id object;
   f.with([&](Board& b, Board::Cx& cx) {
     auto sizes = std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>{{100, 100}, {100, 100}});
-    b.pdfs[document] = PdfDocument{pdf::from_bytes(test_pdf::make(2, 100, 100)), "d", sizes};
+    BoardProbe::pages(b).pdfs[document] =
+        PdfDocument{pdf::from_bytes(test_pdf::make(2, 100, 100)), "d", sizes};
     object = b.insert_object(PdfContent{sizes, document, 0}, "d", 100, 100, Vec2{0, 0}, cx);
     const PageKey key{document, 1};
-    b.page_renders.insert(key);
+    BoardProbe::pages(b).page_renders.insert(key);
     b.apply_page(key, std::unexpected(std::string("PDF 渲染失败")), cx);
-    EXPECT_TRUE(b.failed_pages.contains(key));
+    EXPECT_TRUE(b.page_cache().failed_pages.contains(key));
     EXPECT_EQ(b.notice, "PDF 渲染失败");
     SceneObject shown = *b.model.doc.get(object);
     shown.as<PdfContent>()->page = 1;
     b.request_page_image(shown, cx);
-    EXPECT_FALSE(b.page_renders.contains(key));  // never asked again
+    EXPECT_FALSE(b.page_cache().page_renders.contains(key));  // never asked again
 
     // A render for a document nothing refers to any more is dropped.
     const PageKey gone{Id::new_v4(), 0};
-    b.page_renders.insert(gone);
+    BoardProbe::pages(b).page_renders.insert(gone);
     b.apply_page(gone, RenderedPage{std::vector<std::uint8_t>(16, 0), 2, 2}, cx);
-    EXPECT_FALSE(b.page_images.contains(gone));
-    EXPECT_FALSE(b.page_renders.contains(gone));
+    EXPECT_FALSE(b.page_cache().page_images.contains(gone));
+    EXPECT_FALSE(b.page_cache().page_renders.contains(gone));
   });
 }
 
@@ -224,24 +225,25 @@ TEST(BoardPdf, PageImagesBeyond96MiBEvictTheLeastRecentlyUsed) {
   const Id document = Id::new_v4();
   f.with([&](Board& b, Board::Cx& cx) {
     auto sizes = std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>(8, Vec2{100, 100}));
-    b.pdfs[document] = PdfDocument{pdf::from_bytes(test_pdf::make(8, 100, 100)), "d", sizes};
+    BoardProbe::pages(b).pdfs[document] =
+        PdfDocument{pdf::from_bytes(test_pdf::make(8, 100, 100)), "d", sizes};
     const Id object = b.insert_object(PdfContent{sizes, document, 0}, "d", 100, 100, Vec2{0, 0}, cx);
     auto page = [&](std::uint64_t p) {
       b.apply_page({document, p}, RenderedPage{std::vector<std::uint8_t>(2048u * 2048u * 4u), 2048, 2048}, cx);
     };
     for (std::uint64_t p = 0; p < 6; ++p) page(p);  // 96 MiB exactly: all kept
-    EXPECT_EQ(b.page_images.size(), 6u);
+    EXPECT_EQ(b.page_cache().page_images.size(), 6u);
     // Showing page 0 again makes it the most recent.
     SceneObject shown = *b.model.doc.get(object);
     b.request_page_image(shown, cx);
-    EXPECT_EQ(b.page_image_order.back(), (PageKey{document, 0}));
+    EXPECT_EQ(b.page_cache().page_image_order.back(), (PageKey{document, 0}));
     page(6);
-    EXPECT_EQ(b.page_images.size(), 6u);
-    EXPECT_TRUE(b.page_images.contains({document, 0}));
-    EXPECT_FALSE(b.page_images.contains({document, 1}));
+    EXPECT_EQ(b.page_cache().page_images.size(), 6u);
+    EXPECT_TRUE(b.page_cache().page_images.contains({document, 0}));
+    EXPECT_FALSE(b.page_cache().page_images.contains({document, 1}));
     page(7);
-    EXPECT_FALSE(b.page_images.contains({document, 2}));
-    EXPECT_EQ(b.page_image_order.size(), 6u);
+    EXPECT_FALSE(b.page_cache().page_images.contains({document, 2}));
+    EXPECT_EQ(b.page_cache().page_image_order.size(), 6u);
   });
 }
 
@@ -250,18 +252,19 @@ TEST(BoardPdf, AtMostFourPagesRenderAtOnce) {
   f.with([&](Board& b, Board::Cx& cx) {
     const Id document = Id::new_v4();
     auto sizes = std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>(6, Vec2{100, 100}));
-    b.pdfs[document] = PdfDocument{pdf::from_bytes(test_pdf::make(6, 100, 100)), "d", sizes};
+    BoardProbe::pages(b).pdfs[document] =
+        PdfDocument{pdf::from_bytes(test_pdf::make(6, 100, 100)), "d", sizes};
     SceneObject o;
     o.content = PdfContent{sizes, document, 0};
     for (std::uint64_t p = 0; p < 6; ++p) {
       o.as<PdfContent>()->page = p;
       b.request_page_image(o, cx);
     }
-    EXPECT_EQ(b.page_renders.size(), kPageRendersInFlight);
+    EXPECT_EQ(b.page_cache().page_renders.size(), kPageRendersInFlight);
   });
   f.app.run_until_idle();  // late results for a document no object shows: dropped
-  EXPECT_TRUE(f.b().page_images.empty());
-  EXPECT_TRUE(f.b().page_renders.empty());
+  EXPECT_TRUE(f.b().page_cache().page_images.empty());
+  EXPECT_TRUE(f.b().page_cache().page_renders.empty());
 }
 
 }  // namespace

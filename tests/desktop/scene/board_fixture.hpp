@@ -12,6 +12,7 @@
 #include "desktop/app/assets.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/scene/board.hpp"
+#include "support/board_probe.hpp"
 
 namespace scene::testing {
 

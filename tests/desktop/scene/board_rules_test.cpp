@@ -38,15 +38,15 @@ TEST_P(LockRule, Applies) {
   BoardFixture f;
   const Id id = id_of(1);
   const bool locked = f.with([&](Board& b, Board::Cx&) {
-    if (c.in_shared_texts) b.shared_texts.insert(id);
-    if (c.editable) b.editable_texts.insert(id);
-    if (c.other_editable) b.editable_texts.insert(id_of(2));
-    b.text_grant_mode = c.grant;
-    if (c.in_shared_ids) b.shared_ids.insert(id);
-    b.may_edit_shared = c.may_edit_shared;
-    if (c.in_shared_ink) b.shared_ink_ids.insert(id);
-    if (c.writable) b.writable_ink_ids.insert(id);
-    b.board_write = c.board_write;
+    if (c.in_shared_texts) BoardProbe::locks(b).shared_texts.insert(id);
+    if (c.editable) BoardProbe::locks(b).editable_texts.insert(id);
+    if (c.other_editable) BoardProbe::locks(b).editable_texts.insert(id_of(2));
+    BoardProbe::locks(b).text_grant_mode = c.grant;
+    if (c.in_shared_ids) BoardProbe::locks(b).shared_ids.insert(id);
+    BoardProbe::locks(b).may_edit_shared = c.may_edit_shared;
+    if (c.in_shared_ink) BoardProbe::locks(b).shared_ink_ids.insert(id);
+    if (c.writable) BoardProbe::locks(b).writable_ink_ids.insert(id);
+    BoardProbe::locks(b).board_write = c.board_write;
     return b.is_locked(id);
   });
   EXPECT_EQ(locked, c.locked);
@@ -109,15 +109,21 @@ TEST_P(UndoRouting, GoesWhereTheRulesSay) {
     switch (c.selected) {
       case S::None: break;
       case S::LocalPicture: b.model.picked = picture; break;
-      case S::SharedPicture: b.shared_ids.insert(picture); b.model.picked = picture; break;
-      case S::SharedInk: b.shared_ink_ids.insert(ink); b.model.picked = ink; break;
+      case S::SharedPicture:
+        BoardProbe::locks(b).shared_ids.insert(picture);
+        b.model.picked = picture;
+        break;
+      case S::SharedInk:
+        BoardProbe::locks(b).shared_ink_ids.insert(ink);
+        b.model.picked = ink;
+        break;
       case S::Text: b.model.picked = text; break;
     }
-    if (c.any_shared) b.shared_ids.insert(id_of(77));
+    if (c.any_shared) BoardProbe::locks(b).shared_ids.insert(id_of(77));
     b.model.tool = c.tool;
-    b.text_pressed = c.text_pressed;
-    b.undo_targets_ink = c.targets_ink;
-    b.board_write = c.board_write;
+    BoardProbe::input(b).text_pressed = c.text_pressed;
+    BoardProbe::locks(b).undo_targets_ink = c.targets_ink;
+    BoardProbe::locks(b).board_write = c.board_write;
     return b.model.doc.undo_list.size();
   });
   f.with([&](Board& b, Board::Cx& cx) { b.undo_redo(false, cx); });
@@ -130,10 +136,10 @@ TEST_P(UndoRouting, GoesWhereTheRulesSay) {
   EXPECT_EQ(undo_after, c.route == Route::Local ? undo_before - 1 : undo_before);
   EXPECT_EQ(f.h().ink_undo.size() + f.h().layout_undo.size(), c.route == Route::Local ? 0u : 1u);
   if (c.route == Route::Ink) {
-    EXPECT_TRUE(f.b().undo_targets_ink);
+    EXPECT_TRUE(f.b().locks().undo_targets_ink);
   }
   if (c.route == Route::Layout) {
-    EXPECT_FALSE(f.b().undo_targets_ink);
+    EXPECT_FALSE(f.b().locks().undo_targets_ink);
   }
 }
 
@@ -229,8 +235,8 @@ TEST(BoardKeys, DeleteTakesOnlyUnlockedSelectedObjects) {
   const int before = f.with([&](Board& b, Board::Cx& cx) {
     const Id a = b.insert_object(TextContent{"a", 24, 0, false, {}}, "文字", 40, 30, Vec2{10, 10}, cx);
     const Id c = b.insert_object(TextContent{"c", 24, 0, false, {}}, "文字", 40, 30, Vec2{90, 10}, cx);
-    b.shared_texts.insert(a);
-    b.shared_texts.insert(c);
+    BoardProbe::locks(b).shared_texts.insert(a);
+    BoardProbe::locks(b).shared_texts.insert(c);
     b.model.selection = {a, c};
     return 0;
   });
@@ -261,17 +267,17 @@ TEST(BoardChanges, PickedSharedInkTargetsTheInkHistory) {
   BoardFixture f;
   f.with([&](Board& b, Board::Cx& cx) {
     const Id local = b.insert_object(ImageContent{id_of(3)}, "图", 100, 80, Vec2{10, 10}, cx);
-    b.undo_targets_ink = true;
+    BoardProbe::locks(b).undo_targets_ink = true;
     b.model.picked = local;
     b.objects_changed(cx);
-    EXPECT_TRUE(b.undo_targets_ink);  // neither shared ink nor a shared material
+    EXPECT_TRUE(b.locks().undo_targets_ink);  // neither shared ink nor a shared material
     const Id ink = id_of(8);
-    b.shared_ids.insert(ink);
-    b.shared_ink_ids.insert(ink);
-    b.undo_targets_ink = false;
+    BoardProbe::locks(b).shared_ids.insert(ink);
+    BoardProbe::locks(b).shared_ink_ids.insert(ink);
+    BoardProbe::locks(b).undo_targets_ink = false;
     b.model.picked = ink;
     b.objects_changed(cx);
-    EXPECT_TRUE(b.undo_targets_ink);
+    EXPECT_TRUE(b.locks().undo_targets_ink);
   });
 }
 
@@ -297,13 +303,13 @@ TEST(BoardChanges, LockedPictureIsSelectedNotRaisedOrMoved) {
   f.with([&](Board& b, Board::Cx& cx) {
     first = b.insert_object(ImageContent{id_of(1)}, "一", 200, 200, Vec2{100, 100}, cx);
     second = b.insert_object(ImageContent{id_of(2)}, "二", 200, 200, Vec2{600, 100}, cx);
-    b.shared_ids.insert(first);
+    BoardProbe::locks(b).shared_ids.insert(first);
     b.model.tool = Tool::Select;
     b.pointer_down(150, 150, first, cx);
     EXPECT_EQ(b.model.picked, first);
     EXPECT_TRUE(std::holds_alternative<gesture::Idle>(b.model.gesture));
     EXPECT_EQ(b.model.doc.objects.back().id, second);
-    b.shared_ids.clear();
+    BoardProbe::locks(b).shared_ids.clear();
     b.pointer_down(150, 150, first, cx);
     EXPECT_EQ(b.model.doc.objects.back().id, first);  // raised once unlocked
   });
@@ -315,21 +321,21 @@ TEST(BoardChanges, EraserIdleWithoutWritePermissionAndSkipsLockedInk) {
     const Id ink = b.insert_object(InkContent{make_points({{0, 10}, {100, 10}}), {100, 20}, 0, 4},
                                    "笔迹", 100, 20, Vec2{100, 100}, cx);
     b.model.tool = Tool::Eraser;
-    b.board_write = 0;
+    BoardProbe::locks(b).board_write = 0;
     b.pointer_down(150, 110, std::nullopt, cx);
     b.pointer_up(160, 110, cx);
     EXPECT_EQ(b.model.doc.objects.size(), 1u);
-    b.board_write = 1;
-    b.shared_ink_ids.insert(ink);
+    BoardProbe::locks(b).board_write = 1;
+    BoardProbe::locks(b).shared_ink_ids.insert(ink);
     b.pointer_down(150, 110, std::nullopt, cx);
     b.pointer_up(160, 110, cx);
     EXPECT_EQ(b.model.doc.objects.size(), 1u);
     EXPECT_EQ(b.model.doc.objects[0].id, ink);
-    b.writable_ink_ids.insert(ink);
+    BoardProbe::locks(b).writable_ink_ids.insert(ink);
     b.pointer_down(150, 110, std::nullopt, cx);
     b.pointer_up(160, 110, cx);
     EXPECT_TRUE(b.model.doc.objects.empty() || !(b.model.doc.objects[0].id == ink));
-    EXPECT_TRUE(b.undo_targets_ink);
+    EXPECT_TRUE(b.locks().undo_targets_ink);
   });
 }
 

@@ -76,7 +76,7 @@ TEST(BoardText, FinishMeasuresRowsAndKeepsTheTextAsTyped) {
   EXPECT_FLOAT_EQ(f.object(one).frame.size.y, 33.6f);
   EXPECT_EQ(f.text(one).text, "  short  ");
   EXPECT_EQ(f.b().model.tool, Tool::Select);
-  EXPECT_TRUE(f.b().text_pressed);
+  EXPECT_TRUE(f.b().input().text_pressed);
   const Id two = f.write(100, 300, "a\nb");
   EXPECT_FLOAT_EQ(f.object(two).frame.size.y, 67.2f);
   const Id wrapped = f.write(100, 500, std::string(200, 'w'));
@@ -241,11 +241,11 @@ TEST_P(Refusal, WritesItsNoticeAndChangesNothing) {
     text = b.insert_object(TextContent{"共享", 24, 0, false, {}}, "文字", 100, 40, Vec2{600, 600},
                            cx);
     if (c.locked_text) {
-      b.shared_texts.insert(text);
-      b.text_grant_mode = 1;
+      BoardProbe::locks(b).shared_texts.insert(text);
+      BoardProbe::locks(b).text_grant_mode = 1;
     }
-    b.text_grant_mode = c.locked_text ? 1 : c.grant;
-    b.board_write = c.write;
+    BoardProbe::locks(b).text_grant_mode = c.locked_text ? 1 : c.grant;
+    BoardProbe::locks(b).board_write = c.write;
   });
   const std::size_t before = f.b().model.doc.objects.size();
   if (c.locked_text) {
@@ -502,7 +502,7 @@ TEST(BoardText, ActionsRestyleTheInputAndTheTypefaceCarriesToTheNextText) {
   EXPECT_FALSE(f.editor().font_menu);
   EXPECT_FALSE(f.d().bounds("text-font-list"));
   EXPECT_EQ(f.input().font, TextFont::Song);
-  EXPECT_EQ(f.b().last_font, TextFont::Song);
+  EXPECT_EQ(f.b().input().last_font, TextFont::Song);
   f.action(text_edit::kLarger);
   EXPECT_FLOAT_EQ(f.input().font_size, 26);
   f.finish();
@@ -611,7 +611,7 @@ TEST(BoardText, APasteFinishesTheOpenEditAndARefusedOneLeavesTheToolAlone) {
   EXPECT_EQ(f.b().model.doc.objects[0].as<TextContent>()->text, "先写的");
   EXPECT_EQ(f.b().model.doc.objects[1].as<TextContent>()->text, "后贴的");
   f.with([](Board& b, Board::Cx&) {
-    b.text_grant_mode = 0;
+    BoardProbe::locks(b).text_grant_mode = 0;
     b.model.set_tool(Tool::Eraser);
   });
   f.on_board([](Board& b, gui::Window& w, Board::Cx& cx) {
@@ -635,13 +635,13 @@ TEST(BoardText, PressesRouteByTool) {
   f.d().click(f.on_screen({700, 150}));
   EXPECT_EQ(f.b().notice, "普通网页的内容和滚动各自独立，暂不能附着共享笔迹");
   f.with([](Board& b, Board::Cx&) {
-    b.board_write = 0;
+    BoardProbe::locks(b).board_write = 0;
     b.notice.clear();
   });
   f.d().click(f.on_screen({100, 500}));
   EXPECT_EQ(f.b().notice, "现在不能在白板上写字，需要老师允许（或等连接恢复）");
   f.with([](Board& b, Board::Cx&) {
-    b.board_write = 2;
+    BoardProbe::locks(b).board_write = 2;
     b.model.set_tool(Tool::Text);
   });
   f.d().click(f.on_screen({100, 500}));

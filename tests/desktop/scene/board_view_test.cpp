@@ -112,7 +112,7 @@ TEST(BoardWheel, OverAPdfScrollsItUnlessPanning) {
   EXPECT_FLOAT_EQ(f.b().model.pan.y, -80);
   f.with([&](Board& b, Board::Cx& cx) {
     b.model.tool = Tool::Select;
-    b.pdf_paging = false;
+    BoardProbe::locks(b).pdf_paging = false;
     b.on_wheel({{250, 300}, {0, 60}, false, {}}, cx);
   });
   f.app.run_until_parked();
@@ -132,7 +132,7 @@ TEST(BoardPaging, PdfPagesStopAtBothEnds) {
     b.turn_pdf_page(pdf, std::numeric_limits<std::int64_t>::min(), cx);
     EXPECT_EQ(b.pdf_page_info(pdf)->first, 0u);
     EXPECT_EQ(b.pdf_page_info(pdf)->second, 3u);
-    b.pdf_paging = false;
+    BoardProbe::locks(b).pdf_paging = false;
     b.turn_pdf_page(pdf, 1, cx);
     EXPECT_EQ(b.pdf_page_info(pdf)->first, 0u);
   });
@@ -144,9 +144,9 @@ TEST(BoardPaging, SharedPdfPagesEvenWhenLockedAndALockedLocalOneDoesNot) {
   f.with([&](Board& b, Board::Cx& cx) {
     shared = pdf_object(b, cx, 3);
     local = pdf_object(b, cx, 3, {600, 100});
-    b.shared_ids.insert(shared);  // locked: may_edit_shared is false
+    BoardProbe::locks(b).shared_ids.insert(shared);  // locked: may_edit_shared is false
     b.turn_pdf_page(shared, 1, cx);
-    b.shared_ink_ids.insert(local);  // locked without writable ids
+    BoardProbe::locks(b).shared_ink_ids.insert(local);  // locked without writable ids
     b.turn_pdf_page(local, 1, cx);
   });
   f.app.run_until_parked();

@@ -63,7 +63,7 @@ TEST_F(Cursors, TheToolAndWhatLiesUnderThePointerChooseTheCursor) {
   const auto tool = [](Tool t, std::uint8_t write = 2) {
     return [=](Board& b) {
       b.model.tool = t;
-      b.board_write = write;
+      BoardProbe::locks(b).board_write = write;
     };
   };
   EXPECT_EQ(at({50, 50}, tool(Tool::Pen, 0)), std::nullopt);
@@ -88,7 +88,7 @@ TEST_F(Cursors, TheToolAndWhatLiesUnderThePointerChooseTheCursor) {
   EXPECT_EQ(at({200, 200}, picked), std::nullopt);
   const auto locked = [&](Board& b) {
     picked(b);
-    b.shared_ink_ids = {ink};
+    BoardProbe::locks(b).shared_ink_ids = {ink};
   };
   EXPECT_EQ(at({300, 190}, locked), std::nullopt);
 }
@@ -102,18 +102,20 @@ TEST_F(Cursors, ThePointerIsReportedOnlyWhileWritingIsAllowed) {
     });
     f.d().mouse_move(over);
     f.d().draw();
-    return f.b().pointer;
+    return f.b().input().pointer;
   };
   const auto p = hover([](Board& b) { b.model.tool = Tool::Pen; });
   ASSERT_TRUE(p);
   EXPECT_NEAR(p->x, 400, 0.01);
   EXPECT_NEAR(p->y, 300, 0.01);
-  EXPECT_FALSE(hover([](Board& b) { b.board_write = 0; }));
+  EXPECT_FALSE(hover([](Board& b) { BoardProbe::locks(b).board_write = 0; }));
   EXPECT_FALSE(hover([](Board& b) {
-    b.board_write = 2;
-    b.pointer_override = std::optional<Vec2>{};
+    BoardProbe::locks(b).board_write = 2;
+    BoardProbe::input(b).pointer_override = std::optional<Vec2>{};
   }));
-  const auto chosen = hover([](Board& b) { b.pointer_override = std::optional(Vec2{7, 8}); });
+  const auto chosen = hover([](Board& b) {
+    BoardProbe::input(b).pointer_override = std::optional(Vec2{7, 8});
+  });
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->x, 7);
 }

@@ -26,17 +26,17 @@ struct Erasers : ::testing::Test {
     for (int i = 0; i < n; ++i) e.points.push_back({x, 150.0f + 20.0f * float(i)});
     return e;
   }
-  bool apply(std::vector<LiveEraserRecord>& held, const std::vector<LiveEraser>& list) {
-    return update_live_erasers(held, list, f.b().model.doc);
+  bool apply(std::vector<live::LiveEraserRecord>& held, const std::vector<LiveEraser>& list) {
+    return live::update_live_erasers(held, list, f.b().model.doc);
   }
-  bool cuts(const LiveEraserRecord& r, const Id& id) {
+  bool cuts(const live::LiveEraserRecord& r, const Id& id) {
     const auto* ink = f.b().model.doc.get(id)->as<InkContent>();
     return r.preview.visible_pieces(id, *ink->points).has_value();
   }
 };
 
 TEST_F(Erasers, TheSameListTwiceChangesNothing) {
-  std::vector<LiveEraserRecord> held;
+  std::vector<live::LiveEraserRecord> held;
   const std::vector<LiveEraser> list{eraser(Id::new_v4(), 10)};
   EXPECT_TRUE(apply(held, list));
   const Id pass = held.at(0).preview.id;
@@ -46,7 +46,7 @@ TEST_F(Erasers, TheSameListTwiceChangesNothing) {
 }
 
 TEST_F(Erasers, AGrowingPathIsExtendedNotReplayed) {
-  std::vector<LiveEraserRecord> held;
+  std::vector<live::LiveEraserRecord> held;
   const Id key = Id::new_v4();
   apply(held, {eraser(key, 10)});
   const Id pass = held.at(0).preview.id;
@@ -56,7 +56,7 @@ TEST_F(Erasers, AGrowingPathIsExtendedNotReplayed) {
 }
 
 TEST_F(Erasers, APathThatNoLongerStartsWithTheHeldPointsStartsAgain) {
-  std::vector<LiveEraserRecord> held;
+  std::vector<live::LiveEraserRecord> held;
   const Id key = Id::new_v4();
   apply(held, {eraser(key, 10)});
   Id pass = held.at(0).preview.id;
@@ -71,7 +71,7 @@ TEST_F(Erasers, APathThatNoLongerStartsWithTheHeldPointsStartsAgain) {
 }
 
 TEST_F(Erasers, DroppingOneOfTwoRedrawsAndItsStrokeIsWholeAgain) {
-  std::vector<LiveEraserRecord> held;
+  std::vector<live::LiveEraserRecord> held;
   const Id a = Id::new_v4(), b = Id::new_v4();
   apply(held, {eraser(a, 3, 200, {stroke}), eraser(b, 9, 150, {other})});
   ASSERT_EQ(held.size(), 2u);
@@ -83,14 +83,14 @@ TEST_F(Erasers, DroppingOneOfTwoRedrawsAndItsStrokeIsWholeAgain) {
 }
 
 TEST_F(Erasers, AStrokeOutsideTheErasableIdsIsNeverCut) {
-  std::vector<LiveEraserRecord> held;
+  std::vector<live::LiveEraserRecord> held;
   apply(held, {eraser(Id::new_v4(), 10, 200, {other})});
   EXPECT_FALSE(cuts(held.at(0), stroke));
   EXPECT_TRUE(cuts(held.at(0), other));
 }
 
 TEST_F(Erasers, OnlyTheStateFlagChangingRedraws) {
-  std::vector<LiveEraserRecord> held;
+  std::vector<live::LiveEraserRecord> held;
   LiveEraser e = eraser(Id::new_v4(), 4);
   apply(held, {e});
   e.state = 1;

@@ -212,6 +212,51 @@ int pixels_apart(const QImage& a, const QImage& b, int levels) {
   return n;
 }
 
+struct InPlaceChange {
+  const char* name;
+  std::function<void(SceneObject&)> apply;  // changed without a history entry
+  Vec2 inked, clear;  // board points: the pen colour and the board colour after the change
+  std::uint32_t color;
+};
+
+// A settled group draws the tiles of its last plan without planning again; a stroke changed in
+// place (pen or box) plans it again, and the frames show the change.
+TEST(InkTilePlan, ASettledPlanIsKeptOnlyWhileItsStrokesStay) {
+  const InPlaceChange changes[] = {
+      {"colour",
+       [](SceneObject& o) { o.as<InkContent>()->color = 0x00E02010; },
+       {200, 200},
+       {200, 300},
+       0xE02010},
+      {"box", [](SceneObject& o) { o.frame.position.y += 100; }, {200, 300}, {200, 200}, kPen},
+  };
+  for (const InPlaceChange& change : changes) {
+    SCOPED_TRACE(change.name);
+    BoardFixture f;
+    const Id id = add_stroke(f);
+    settle_tiles(f);
+    const QImage settled = frame_image(f, "settled.png");
+    const std::uint64_t reused = f.b().ink_cache().plans_reused;
+    redraw(f);
+    const std::uint64_t kept = f.b().ink_cache().plans_reused;
+    EXPECT_GT(kept, reused);
+    EXPECT_EQ(f.b().ink_cache().tile_paints, 1u);
+    EXPECT_TRUE(frame_image(f, "settled_again.png") == settled);
+
+    f.with([&](Board& b, Board::Cx& cx) {
+      change.apply(b.model.doc.objects.at_mut(*b.model.doc.objects.index_of(id)));
+      cx.notify();
+    });
+    f.d().draw();
+    EXPECT_EQ(f.b().ink_cache().plans_reused, kept);
+    EXPECT_TRUE(close_to(f.d().pixel(f.on_screen(change.inked)), change.color, 30));
+    settle_tiles(f);
+    EXPECT_EQ(f.b().ink_cache().tile_paints, 1u);
+    EXPECT_TRUE(close_to(f.d().pixel(f.on_screen(change.inked)), change.color, 30));
+    EXPECT_TRUE(close_to(f.d().pixel(f.on_screen(change.clear)), kBoardColor, 30));
+  }
+}
+
 struct StrokeChange {
   const char* name;
   std::function<void(Board&, Board::Cx&, const std::vector<Id>&)> apply;

@@ -40,7 +40,7 @@ struct Layers : ::testing::Test {
   }
   Id picture(Rect frame, bool shared) {
     const Id id = add(ImageContent{Id::new_v4()}, frame);
-    if (shared) f.with([&](Board& b, Board::Cx&) { b.shared_ids.insert(id); });
+    if (shared) f.with([&](Board& b, Board::Cx&) { BoardProbe::locks(b).shared_ids.insert(id); });
     return id;
   }
   // A page record as if its window showed: no native window, which no test here needs.
@@ -49,7 +49,7 @@ struct Layers : ::testing::Test {
       WebPageHost h;
       h.status.shown = true;
       if (set) set(h);
-      b.page_hosts.insert_or_assign(id, std::move(h));
+      BoardProbe::media(b).page_hosts.insert_or_assign(id, std::move(h));
       cx.notify();
     });
   }
@@ -234,11 +234,11 @@ TEST_F(Layers, WebAndVideoPlaceholders) {
   f.with([&](Board& b, Board::Cx&) {
     VideoPlayer failed;
     failed.state.error = "视频解码失败";
-    b.videos.emplace(broken, std::move(failed));
+    BoardProbe::media(b).videos.emplace(broken, std::move(failed));
   });
   f.d().draw();
-  ASSERT_EQ(f.b().page_hosts.size(), 4u);
-  EXPECT_FALSE(f.b().page_hosts.contains(pages[4]));  // the fifth page gets no window
+  ASSERT_EQ(f.b().embedded().page_hosts.size(), 4u);
+  EXPECT_FALSE(f.b().embedded().page_hosts.contains(pages[4]));  // the fifth page gets no window
   const std::vector<std::pair<gui::Bounds, Placeholder>> cases = {
       {box(20, 100, 200, 150), {"opening", 0xFFFFFF, true, 0xFFFFFF}},
       {box(270, 100, 200, 150), {"failed_page", 0xFFFFFF, true, 0xFFFFFF}},
@@ -273,7 +273,7 @@ TEST_F(Layers, PicturesAreFittedAndPdfPagesSitOnWhiteSheets) {
   f.with([&](Board& b, Board::Cx& cx) {
     QImage wide(80, 40, QImage::Format_ARGB32);  // 2 : 1 in a square frame
     wide.fill(QColor(0x2A, 0x9D, 0x5C));
-    b.images[resource] = gui::ImageData::from_qimage(std::move(wide));
+    BoardProbe::pages(b).images[resource] = gui::ImageData::from_qimage(std::move(wide));
     cx.notify();
   });
   f.d().draw();

@@ -55,7 +55,7 @@ struct PaintPass : ::testing::Test {
   Id picture(Vec2 at, bool shared) {
     return f.with([&](Board& b, Board::Cx& cx) {
       const Id id = b.insert_object(ImageContent{Id::new_v4()}, "图", 300, 200, at, cx);
-      if (shared) b.shared_ids.insert(id);
+      if (shared) BoardProbe::locks(b).shared_ids.insert(id);
       return id;
     });
   }
@@ -99,7 +99,7 @@ TEST_F(PaintPass, ThePickedInkShowsItsOutlineAndHandlesUnlessLocked) {
   pick(id, Tool::Pen);  // outline only
   EXPECT_TRUE(close_to(at({150, 190.5f}), 0x87B8DD, 20));
   EXPECT_FALSE(close_to(at({100, 190}), 0xF4F8FC, 8));
-  f.with([&](Board& b, Board::Cx&) { b.shared_ink_ids = {id}; });
+  f.with([&](Board& b, Board::Cx&) { BoardProbe::locks(b).shared_ink_ids = {id}; });
   pick(id);  // locked: outline only
   EXPECT_TRUE(close_to(at({150, 190.5f}), 0x87B8DD, 20));
   EXPECT_FALSE(close_to(at({100, 190}), 0xF4F8FC, 8));

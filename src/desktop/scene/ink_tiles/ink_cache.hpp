@@ -25,6 +25,7 @@ struct InkCache {
   PendingTiles pending;
   DraftTiles drafts;  // by spot: the meshes of a square still waiting, as drawn
   SettleMap settle;
+  SettledPlans settled_plans;  // dropped with any of their tiles
   TiledIds tiled_ids;
   std::vector<gui::Task<>> wakes;  // redraws 120 ms after ink changed
 
@@ -34,6 +35,7 @@ struct InkCache {
   std::uint64_t fallback_paints = 0;  // groups drawn as meshes this frame
   std::uint64_t tiles_rendered = 0;
   std::size_t groups_planned = 0;  // this frame
+  std::uint64_t plans_reused = 0;  // groups drawn from their settled plan
 };
 
 }  // namespace scene::ink_tiles

@@ -12,6 +12,7 @@
 #include "core/scene/object.hpp"
 #include "core/scene/page_index.hpp"
 #include "desktop/gui/app/clock.hpp"
+#include "desktop/gui/layout/geometry.hpp"
 #include "desktop/gui/window/image.hpp"
 
 namespace scene::ink_tiles {
@@ -73,6 +74,7 @@ std::int32_t saturate_i32(double v);
 
 struct TileRange {
   std::int32_t first_column = 0, end_column = 0, first_row = 0, end_row = 0;
+  friend bool operator==(const TileRange&, const TileRange&) = default;
 };
 // visible: logical window pixels; (ox, oy): the group origin in device pixels; k: window scale.
 TileRange tile_range(float x, float y, float w, float h, float k, std::int64_t ox, std::int64_t oy);
@@ -158,11 +160,32 @@ class TiledIds {
   std::unordered_map<InkGroupKey, Group, InkGroupKeyHash> groups_;
 };
 
+// A group drawn wholly from tiles, as it was planned: the next frames draw the same tiles without
+// planning while its strokes (the same objects with the same point lists, boxes and pens) and
+// the view stay as they were.
+struct SettledStroke {
+  Id id;
+  PointList points;  // held, so that a changed stroke cannot come back at the same address
+  Rect bounds;
+  Vec2 extent;
+  std::uint32_t color = 0;
+  float width = 0;
+};
+struct SettledPlan {
+  std::vector<SettledStroke> strokes;
+  std::uint64_t signature = 0;  // of the planned strokes, as the tiled ids know it
+  std::uint32_t scale_bits = 0;
+  std::int64_t ox = 0, oy = 0;  // the group origin, device pixels
+  TileRange range;
+  std::vector<std::pair<TileKey, gui::Bounds>> tiles;  // in paint order, logical window pixels
+};
+
 using TileCache = std::unordered_map<TileKey, CachedTile, TileKeyHash>;
 using ShownTiles = std::unordered_map<TileSpot, ShownTile, TileSpotHash>;
 using PendingTiles = std::unordered_set<TileKey, TileKeyHash>;
 using DraftTiles = std::unordered_map<TileSpot, DraftTile, TileSpotHash>;
 using SettleMap = std::unordered_map<InkGroupKey, InkSettle, InkGroupKeyHash>;
+using SettledPlans = std::unordered_map<InkGroupKey, SettledPlan, InkGroupKeyHash>;
 
 // Drops tiles not used for more than kIdleTile; `dropped` sees each image that goes.
 void evict_idle_tiles(TileCache& tiles, gui::TimePoint now,

@@ -1,11 +1,9 @@
-#include "desktop/scene/ink_erasers.hpp"
+#include "desktop/scene/live/erasers.hpp"
 
 #include <algorithm>
 #include <optional>
 
-#include "desktop/scene/board.hpp"
-
-namespace scene {
+namespace scene::live {
 
 bool update_live_erasers(std::vector<LiveEraserRecord>& records,
                          const std::vector<LiveEraser>& received, const SceneDocument& doc) {
@@ -44,8 +42,4 @@ bool update_live_erasers(std::vector<LiveEraserRecord>& records,
   return changed;
 }
 
-void Board::set_live_ink(const std::vector<LiveEraser>& erasers, Cx& cx) {
-  if (update_live_erasers(live_erasers, erasers, model.doc)) cx.notify();
-}
-
-}  // namespace scene
+}  // namespace scene::live

@@ -1,6 +1,7 @@
 #pragma once
 // Other participants' strokes and texts still in progress, as the live room view hands them to
-// the board: drawn above their parent (or among the free ink) until the committed object comes.
+// the board: drawn above their parent (or among the free ink) until the committed object comes;
+// their erasers and pointer marks.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,8 +10,9 @@
 #include "core/scene/object.hpp"
 #include "core/scene/types.hpp"
 #include "desktop/gui/gui.hpp"
+#include "desktop/scene/live/erasers.hpp"
 
-namespace scene {
+namespace scene::live {
 
 // A pen stroke another participant is drawing.
 struct LiveStrokePreview {
@@ -33,4 +35,23 @@ struct LiveTextPreview {
   std::string author;
 };
 
-}  // namespace scene
+// One pointer mark of another participant, board units.
+struct RemotePointer {
+  std::string name;
+  float x = 0, y = 0;
+  std::uint32_t color = 0;  // the participant's pen colour, 0xAARRGGBB as the local pen
+  bool eraser = false;
+  bool cursor = false;  // a plain arrow pointer
+  friend bool operator==(const RemotePointer&, const RemotePointer&) = default;
+};
+
+// What the board shows of the other participants' work in progress; the live room view replaces
+// each list through the board's setters.
+struct Previews {
+  std::vector<LiveEraserRecord> erasers;
+  std::vector<RemotePointer> pointers;
+  std::vector<LiveStrokePreview> strokes;
+  std::vector<LiveTextPreview> texts;
+};
+
+}  // namespace scene::live

@@ -8,7 +8,7 @@
 #include "core/scene/document.hpp"
 #include "core/scene/eraser.hpp"
 
-namespace scene {
+namespace scene::live {
 
 struct LiveEraser {
   Id key;                    // the live eraser stroke
@@ -29,4 +29,4 @@ struct LiveEraserRecord {
 bool update_live_erasers(std::vector<LiveEraserRecord>& records,
                          const std::vector<LiveEraser>& received, const SceneDocument& doc);
 
-}  // namespace scene
+}  // namespace scene::live
