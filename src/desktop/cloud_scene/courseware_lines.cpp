@@ -36,8 +36,8 @@ std::optional<std::pair<std::string, std::string>> courseware_status(const Cloud
                                                                       const gui::App& app,
                                                                       const Uuid& object) {
   const scene::Board& board = app.read(scene.board);
-  const auto host = board.page_hosts.find(object);
-  if (host == board.page_hosts.end() || !host->second.courseware()) return std::nullopt;
+  const auto host = board.embedded().page_hosts.find(object);
+  if (host == board.embedded().page_hosts.end() || !host->second.courseware()) return std::nullopt;
   const auto record = scene.courseware.find(object);
   if (record == scene.courseware.end()) return std::nullopt;
   const auto editor = scene::web_address::editing_student(scene.participants_for_courseware);

@@ -4,15 +4,15 @@
 namespace scene {
 
 std::optional<Board::CoursewarePages> Board::courseware_page_info(const Id& id) const {
-  const auto host = page_hosts.find(id);
-  if (host == page_hosts.end() || !host->second.courseware() || host->second.turn_pages == 0)
+  const auto host = media_.page_hosts.find(id);
+  if (host == media_.page_hosts.end() || !host->second.courseware() || host->second.turn_pages == 0)
     return std::nullopt;
   CoursewarePages out;
   out.count = host->second.turn_pages;
   if (const auto page = courseware_pages_.find(id); page != courseware_pages_.end())
     out.page = page->second;
-  const auto grant = interaction_grants.find(id);
-  out.operable = grant != interaction_grants.end() && grant->second;
+  const auto grant = media_.interaction_grants.find(id);
+  out.operable = grant != media_.interaction_grants.end() && grant->second;
   return out;
 }
 

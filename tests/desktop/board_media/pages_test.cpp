@@ -223,7 +223,7 @@ TEST(BoardPages, ACoursewarePackagesPageTalksToTheBoard) {
     b.set_courseware_page(page, 4, cx);
   });
   EXPECT_TRUE(QTest::qWaitFor([&] {
-    auto turned = eval(f.b().page_hosts.at(page).handle(), "document.body.dataset.turned || ''");
+    auto turned = eval(f.b().embedded().page_hosts.at(page).handle(), "document.body.dataset.turned || ''");
     return turned && turned->toString() == "2";
   }, 20000));
   EXPECT_EQ(f.b().courseware_page_info(page)->page, 4u);

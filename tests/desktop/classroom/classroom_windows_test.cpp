@@ -406,7 +406,7 @@ TEST(MaterialWindows, ACoursewarePagesStepperStatusAndReload) {
     scene::WebPageHost host;
     host.entry = scene::CoursewarePackage{"/nowhere", false};
     host.turn_pages = 12;
-    b.page_hosts.insert_or_assign(id, std::move(host));
+    scene::BoardProbe::media(b).page_hosts.insert_or_assign(id, std::move(host));
     b.objects_changed(cx);
   });
   f.d().draw();

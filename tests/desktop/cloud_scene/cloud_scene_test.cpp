@@ -4,6 +4,7 @@
 
 #include "desktop/cloud_scene/courseware_lines.hpp"
 #include "scene_fixture.hpp"
+#include "support/board_probe.hpp"
 
 namespace cloud_scene::testing {
 namespace {
@@ -514,7 +515,7 @@ void host_courseware(SceneFixture& f, const Uuid& object, bool courseware = true
     if (courseware) host.entry = scene::CoursewarePackage{"/nowhere", false};
     host.turn_pages = 9;
     host.loading = false;
-    b.page_hosts.insert_or_assign(object, std::move(host));
+    scene::BoardProbe::media(b).page_hosts.insert_or_assign(object, std::move(host));
   });
 }
 
@@ -572,7 +573,7 @@ TEST(Courseware, AReloadClearsTheStatusAndReloadsThePageAndReportedPagesReachThe
     reload_courseware(s, id(2), cx);  // no record and no page: nothing
   });
   EXPECT_EQ(f.s().courseware.at(id(1)).error, "");
-  EXPECT_TRUE(f.b().page_hosts.at(id(1)).loading);
+  EXPECT_TRUE(f.b().embedded().page_hosts.at(id(1)).loading);
 
   struct Case {
     Json page;
