@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "desktop/native/call/webrtc/device_media.hpp"
+#include "desktop/native/call/webrtc/feed_identity.hpp"
 #include "desktop/native/call/webrtc/gst_devices.hpp"
 #include "desktop/native/call/webrtc/handoff.hpp"
 #include "desktop/native/call/webrtc/janus_link.hpp"
@@ -103,6 +104,8 @@ constexpr std::int32_t camera_refused = -1314;
 constexpr std::int32_t microphone_refused = -1317;
 constexpr std::int32_t screen_start_failed = -1308;
 constexpr std::int32_t screen_source_gone = 1;  // the stop reason when the shared window closed
+// The warning for a feed that claims an identity the service did not assign it.
+constexpr std::int32_t feed_refused = 5101;
 
 struct WebRtcCallSdk::Engine {
   explicit Engine(Options o) : options(std::move(o)) {
@@ -269,9 +272,18 @@ struct WebRtcCallSdk::Engine {
   void join_as_publisher() {
     Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
                  {"display", params.user_id}};
+    assign_feed(body, params.feeds.main);
     if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
     link->send({{"janus", "message"}, {"handle_id", pub_handle}, {"body", body}},
                [this](const Json& m) { on_joined(m); }, true);
+  }
+
+  // A publisher's join under the feed the service assigned, when it assigned one.
+  static void assign_feed(Json& join, const std::string& assignment) {
+    if (const auto feed = split_assignment(assignment)) {
+      join["id"] = feed->id;
+      join["display"] = feed->display;
+    }
   }
 
   void fail_entry(const Json& m) {
@@ -361,16 +373,12 @@ struct WebRtcCallSdk::Engine {
     if (list == data.end() || !list->is_array()) return;
     for (const auto& p : *list) {
       const std::string feed = id_text(p.value("id", Json()));
-      std::string user = p.value("display", "");
-      Stream stream = Stream::main;
-      if (user.ends_with(sub_stream_mark)) {
-        user.resize(user.size() - sub_stream_mark.size());
-        stream = Stream::sub;
-      }
-      if (feed.empty() || feed == my_feed || feed == screen_feed || user.empty() ||
-          user.size() > 128 || user == params.user_id) {
-        continue;
-      }
+      if (feed.empty() || feed == my_feed || feed == screen_feed) continue;
+      const auto owner = owner_of(feed, p.value("display", ""));
+      if (!owner) continue;
+      const std::string& user = owner->user;
+      const Stream stream = owner->stream;
+      if (user.empty() || user.size() > 128 || user == params.user_id) continue;
       bool video = false;
       bool audio = false;
       bool channel = false;
@@ -396,6 +404,28 @@ struct WebRtcCallSdk::Engine {
       subscribe(feed, user, video, stream);
       subs[feed]->mids.insert(media_mids.begin(), media_mids.end());
     }
+  }
+
+  // Whose feed this is. With the service's key, only a feed the service assigned names a
+  // participant, and any other is refused and recorded, once per id and display; without the
+  // key, the display names the participant.
+  std::optional<FeedOwner> owner_of(const std::string& feed, const std::string& display) {
+    if (params.feeds.key.empty()) {
+      std::string user = display;
+      Stream stream = Stream::main;
+      if (user.ends_with(sub_stream_mark)) {
+        user.resize(user.size() - sub_stream_mark.size());
+        stream = Stream::sub;
+      }
+      return FeedOwner{user, stream};
+    }
+    auto owner = feed_owner(feed, display, params.str_room_id, params.feeds.key);
+    if (owner) return owner;
+    if (refused_feeds.size() >= 1024) refused_feeds.clear();  // a flood of ids stays bounded
+    if (refused_feeds.insert(feed + "/" + display).second) {
+      with_listener([](CallEvents& l) { l.on_warning(feed_refused); });
+    }
+    return std::nullopt;
   }
 
   void subscribe(const std::string& feed, const std::string& user, bool video, Stream stream) {
@@ -754,10 +784,10 @@ struct WebRtcCallSdk::Engine {
     const Json& data = plugin_data(m);
     publishers(data);
     if (const auto j = data.find("joining"); j != data.end() && j->is_object()) {
-      const std::string user = j->value("display", "");
+      const auto owner = owner_of(id_text(j->value("id", Json())), j->value("display", ""));
       // A participant's share is no participant of its own.
-      if (!user.empty() && !user.ends_with(sub_stream_mark)) {
-        with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
+      if (owner && !owner->user.empty() && owner->stream == Stream::main) {
+        with_listener([&](CallEvents& l) { l.on_remote_user_enter(owner->user); });
       }
     }
     for (const char* key : {"unpublished", "leaving"}) {
@@ -810,6 +840,7 @@ struct WebRtcCallSdk::Engine {
     for (auto& [feed, s] : old) s->peer.reset();
     pending_candidates.clear();
     feed_users.clear();
+    refused_feeds.clear();
     pub_handle = 0;
     pub_published = false;
     my_feed.clear();
@@ -893,6 +924,7 @@ struct WebRtcCallSdk::Engine {
       screen_handle = a["data"].value("id", std::uint64_t{0});
       Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
                    {"display", params.user_id + std::string(sub_stream_mark)}};
+      assign_feed(body, params.feeds.screen);
       if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
       const std::uint64_t handle = screen_handle;
       link->send({{"janus", "message"}, {"handle_id", handle}, {"body", body}},
@@ -1105,6 +1137,7 @@ struct WebRtcCallSdk::Engine {
   std::uint64_t private_id = 0;
   std::map<std::uint64_t, std::vector<std::pair<int, std::string>>> pending_candidates;
   std::map<std::string, std::string> feed_users;  // feed → participant, as the server names it
+  std::set<std::string> refused_feeds;  // "<id>/<display>" recorded already
 
   // The peers: changed on the loop under `media_lock`, used by callers' threads under it.
   std::mutex media_lock;
