@@ -24,6 +24,7 @@
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/host.hpp"
 #include "desktop/native/call/webrtc/feed_identity.hpp"
+#include "desktop/native/call/webrtc/janus_records.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/screen_source.hpp"
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
@@ -654,6 +655,36 @@ TEST(FeedOwner, OnlyTheServiceSignedFeedNamesAParticipant) {
     EXPECT_EQ(webrtc::feed_owner(c.feed, c.display, c.room, c.key), c.owner) << c.name;
   }
   EXPECT_FALSE(webrtc::split_assignment("alice.m"));
+}
+
+TEST(RoomEvents, JanusRepliesReadAsRecords) {
+  const auto read = [](const char* data) {
+    return webrtc::room_event(json{{"janus", "event"}, {"plugindata", {{"data", json::parse(data)}}}});
+  };
+  const auto joined = read(R"({"videoroom":"joined","room":"class-7","id":"alice.m",
+      "private_id":4071,"publishers":[{"id":"bob.m","display":"x","audio_codec":"opus",
+      "streams":[{"type":"audio","mindex":0,"mid":"0"},{"type":"video","mid":"1","disabled":true},
+                 {"type":"data","mid":"2"}]}]})");
+  EXPECT_EQ(joined.videoroom, "joined");
+  EXPECT_EQ(joined.id, "alice.m");
+  EXPECT_EQ(joined.private_id, 4071U);
+  ASSERT_EQ(joined.publishers.size(), 1U);
+  EXPECT_EQ(joined.publishers[0].id, "bob.m");
+  ASSERT_EQ(joined.publishers[0].streams.size(), 3U);
+  EXPECT_EQ(joined.publishers[0].streams[1].mid, "1");
+  EXPECT_TRUE(joined.publishers[0].streams[1].disabled);
+  // Older servers number their feeds; a notice about the own feed says "ok".
+  const auto numbered = read(R"({"videoroom":"event","leaving":8817,"unpublished":"ok",
+      "joining":{"id":8818,"display":"carol"}})");
+  EXPECT_EQ(numbered.leaving, "8817");
+  EXPECT_EQ(numbered.unpublished, "ok");
+  ASSERT_TRUE(numbered.joining);
+  EXPECT_EQ(numbered.joining->id, "8818");
+  EXPECT_EQ(read(R"({"videoroom":"event","error_code":436,"error":"taken"})").error_code, 436);
+  // A publisher without an id, or a list that is no list, reads as no event at all.
+  EXPECT_TRUE(read(R"({"videoroom":"event","publishers":[{"display":"x"}]})").videoroom.empty());
+  EXPECT_TRUE(read(R"({"videoroom":"event","publishers":{}})").videoroom.empty());
+  EXPECT_TRUE(webrtc::room_event(json{{"janus", "ack"}}).videoroom.empty());
 }
 
 TEST(PatternPicture, WholePicturesPassAndDamagedOnesAreCaught) {
