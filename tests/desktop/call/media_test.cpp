@@ -617,9 +617,10 @@ TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
 const auto loss_name = [](const ::testing::TestParamInfo<int>& p) {
   return std::to_string(p.param) + "Percent";
 };
-// Off until mended: the pictures' lost packets are asked again, but some resent ones never come
-// back through the retransmission receiver, and each such loss damages the pictures until a
-// keyframe comes: 0-74 of about 220 pictures between runs, at 1 % as at 3 %.
+// Off until mended: every lost picture packet is asked for once, but the server resends only
+// some (4 of 10 asked for in one 15 s run at 1 %, none of the first four of the call), and each
+// loss left damages the pictures until a keyframe comes: 0-87 of about 215 pictures between runs,
+// at 1 % as at 3 %.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Percent, LossTest, ::testing::Values(1, 3), loss_name);
 
 // The check the loss test counts with: whole pictures of the synthetic camera at any phase, and
