@@ -19,6 +19,8 @@ namespace {
 
 const std::string kLesson = "7c2d9e4f-1a3b-4c5d-8e6f-9a0b1c2d3e4f";
 const std::string kTeacher = "0d5e7a4c-1f2b-4a3c-8d9e-6b7a5c4d3e21";
+// The teacher's media user id, as the service names it in the realtime identity and the grant.
+const std::string kTeacherMedia = "0d5e7a4c1f2b4a3c8d9e6b7a5c4d3e21";
 
 class ClassroomOps : public ::testing::Test {
  protected:
@@ -198,7 +200,7 @@ class MediaGrant : public ClassroomOps {
                 {"mediaEpoch", "2"},
                 {"providerRoomId", "room_e1f2a3b4"},
                 {"bindings", Json::array({{{"participantId", participant_id},
-                                           {"vendorUserId", "u_0b4f5a52"}}})}};
+                                           {"vendorUserId", kTeacherMedia}}})}};
   }
   std::expected<control::media::CheckedGrant, std::string> grant(const Json& switches) {
     service.set_classroom(switches);

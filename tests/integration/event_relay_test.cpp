@@ -19,6 +19,7 @@
 #include "core/base/uuid.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
+#include "core/control/media/credentials.hpp"
 #include "core/realtime/client/client.hpp"
 #include "core/transport/dual/dual_transport.hpp"
 #include "core/transport/relay/packet.hpp"
@@ -344,6 +345,40 @@ struct Participant {
   std::shared_ptr<transport::dual::DualTransport> transport;
   std::optional<realtime::client::RealtimeClient> client;
 };
+
+// The media plan that a client joined over the relay holds is the one its call is granted for:
+// the grant names the plan's room and the binding's media user, and that user is the sender
+// the relay tags the participant's packets with.
+TEST(EventRelay, TheSharedPlanIsTheGrantedOne) {
+  LocalService& service = relay_service();
+  TempFolder folder;
+  const std::string session = "plan-class-" + base::Uuid::new_v4().to_string();
+  for (const char* role : {"teacher", "student"}) {
+    Participant p(service, role, session, folder.path());
+    const realtime::client::RealtimeState state = p.client->state();
+    const Json& plan = state.snapshot["mediaPlan"];
+    const std::string participant = state.participant["id"];
+    const control::room::RoomHandle handle{nullptr, p.control, service.tenant(), session,
+                                           state.connection_id, state.lease_term};
+    auto checked = control::media::credentials(handle, plan, participant);
+    ASSERT_TRUE(checked) << role << ": " << checked.error() << "\n" << plan.dump();
+    ASSERT_EQ(plan["bindings"].size(), 1u) << plan.dump();
+    EXPECT_EQ(checked->grant.vendor_user_id, plan["bindings"][0]["vendorUserId"]) << role;
+    EXPECT_EQ(checked->grant.provider_room_id, plan["providerRoomId"]) << role;
+    ASSERT_TRUE(checked->checked.relay) << role;
+
+    // A packet under this grant's ticket reaches another member as from that media user.
+    const auto& relay = *checked->grant.relay;
+    auto sender = confirmed_client(
+        Json{{"address", relay.address}, {"ticket", relay.ticket}, {"key", relay.key}});
+    auto listener = confirmed_client(service.relay_ticket(session, std::string("listener-") + role));
+    ASSERT_TRUE(sender->confirmed() && listener->confirmed()) << role;
+    ASSERT_TRUE(sender->send(MessageKind::RealtimeEvents, std::vector<std::uint8_t>{'{', '}'}));
+    const auto got = take_within(*listener, MessageKind::RealtimeEvents, std::chrono::seconds(2));
+    ASSERT_TRUE(got) << role;
+    EXPECT_EQ(got->sender, checked->grant.vendor_user_id) << role;
+  }
+}
 
 Json chat() {
   return Json{{"messageId", "00000000-0000-4000-8000-000000000001"}, {"text", "你好"}};

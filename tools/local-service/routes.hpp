@@ -99,6 +99,12 @@ bool class_ended(State& state, const std::string& session);
 // join, and whether the checkpoint answer carries its "checkpoint" member.
 std::optional<std::string> classroom_join_refusal(const std::string& session);
 bool classroom_checkpoint_key();
+// The class's room at the media provider, as the media plan and the grants name it.
+std::string classroom_provider_room();
+// A participant's media user id: its realtime sender id, the vendorUserId of its binding and of
+// its grant. The user id without its hyphens, so that a UUID fits the provider's 32 characters
+// of letters, digits, "-" and "_".
+std::string media_user_id(const std::string& user_id);
 // The shared PDF view of classroom materials; /_control/pdf-views with `test_controls`. The
 // service starts with one view: the sample class's PDF, in the one studio.
 inline constexpr const char* kSampleViewRoom = "6d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6";

@@ -18,7 +18,7 @@ struct ClassroomSwitches {
   bool checkpoint_key = true;      // the checkpoint answer carries "checkpoint"
   std::int64_t expires_in = 120;   // the grant's lifetime, seconds after the Date header
   std::string date = "now";        // the grant answer's Date: "now", "none" or "bad"
-  std::string vendor_user_id = "u_0b4f5a52";
+  std::optional<std::string> vendor_user_id;  // none: the caller's own media user id
   std::string provider_room_id = "room_e1f2a3b4";
   Json grant = Json::object();     // members that replace the grant's
   std::optional<std::string> manifest_id;  // the material answer's manifestId
@@ -62,7 +62,7 @@ void read_switches(const Json& spec, ClassroomSwitches& s) {
   s.checkpoint_key = spec.value("checkpointKey", true);
   s.expires_in = spec.value("expiresIn", std::int64_t{120});
   s.date = spec.value("date", s.date);
-  s.vendor_user_id = spec.value("vendorUserId", s.vendor_user_id);
+  if (spec.contains("vendorUserId")) s.vendor_user_id = spec["vendorUserId"].get<std::string>();
   s.provider_room_id = spec.value("providerRoomId", s.provider_room_id);
   if (spec.contains("grant")) s.grant = spec["grant"];
   if (spec.contains("manifestId")) s.manifest_id = spec["manifestId"].get<std::string>();
@@ -90,6 +90,19 @@ bool classroom_checkpoint_key() {
   Classroom& room = classroom();
   std::lock_guard lock(room.mutex);
   return room.switches.checkpoint_key;
+}
+
+std::string classroom_provider_room() {
+  Classroom& room = classroom();
+  std::lock_guard lock(room.mutex);
+  return room.switches.provider_room_id;
+}
+
+std::string media_user_id(const std::string& user_id) {
+  std::string id;
+  for (const char c : user_id)
+    if (c != '-' && id.size() < 32) id += c;
+  return id;
 }
 
 void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
@@ -169,11 +182,12 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
     grant["classSessionId"] = req.matches[2];
     grant["participantId"] = who->user_id;
     grant["mediaEpoch"] = (*body)["mediaEpoch"].is_string() ? (*body)["mediaEpoch"] : Json("");
-    grant["vendorUserId"] = room.switches.vendor_user_id;
+    const std::string media_user = media_user_id(who->user_id);
+    grant["vendorUserId"] = room.switches.vendor_user_id.value_or(media_user);
     grant["providerRoomId"] = room.switches.provider_room_id;
     grant["expiresAt"] = utc_text(now + room.switches.expires_in, "%Y-%m-%dT%H:%M:%SZ");
     if (state.relay != nullptr) {
-      if (const auto relay = state.relay->issue(req.matches[2], who->user_id))
+      if (const auto relay = state.relay->issue(req.matches[2], media_user))
         grant["relay"] = {{"address", relay->address}, {"ticket", relay->ticket},
                           {"key", relay->key}};
     }
@@ -186,6 +200,12 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
         return send_message(res, 503, "媒体服务器不可用");
       grant["token"] = state.janus->token(12 * 3600);
       grant["signalling"] = state.janus->url();
+      // The feeds this participant publishes under, signed, and the key that checks everyone's.
+      const std::string room_id = grant["providerRoomId"];
+      const std::string user = grant["vendorUserId"];
+      grant["feeds"] = {{"main", state.janus->feed_assignment(room_id, user, 'm')},
+                        {"screen", state.janus->feed_assignment(room_id, user, 's')},
+                        {"key", state.janus->feed_key()}};
     }
     for (const auto& [key, value] : room.switches.grant.items()) grant[key] = value;
     if (room.switches.date == "now")

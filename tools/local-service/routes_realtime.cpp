@@ -103,7 +103,7 @@ Json identity_envelope(const RealtimeClass& room, const IdentitySwitches& switch
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
   Json payload = Json::object();
-  if (!switches.no_sender) payload["sender"] = who.user_id;
+  if (!switches.no_sender) payload["sender"] = media_user_id(who.user_id);
   payload["room"] = switches.foreign_room ? new_uuid() : session;
   payload["epoch"] = room.epoch;
   payload["expires"] = switches.expired ? now - 60 : now + 3600;
@@ -161,6 +161,7 @@ void add_realtime_routes(Routes& routes, State& state) {
                   return send_message(res, 422, "加入请求无效");
                 if (auto refusal = classroom_join_refusal(req.matches[2]))
                   return send_message(res, 409, *refusal);
+                const std::string provider_room = classroom_provider_room();
                 std::lock_guard lock(state.mutex);
                 if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
                 const std::string session = req.matches[2];
@@ -178,7 +179,11 @@ void add_realtime_routes(Routes& routes, State& state) {
                 state.realtime_changed.notify_all();
                 Json snapshot = Json{{"session", {{"id", session}, {"status", "live"}}},
                                      {"participants", room.participants},
-                                     {"mediaPlan", {{"mediaEpoch", room.epoch}}}};
+                                     {"mediaPlan",
+                                      {{"mediaEpoch", room.epoch},
+                                       {"provider", "trtc"},
+                                       {"providerRoomId", provider_room},
+                                       {"status", "active"}}}};
                 send_json(res, 200,
                           Json{{"publicKey", base64(room.public_key)},
                                {"identity",

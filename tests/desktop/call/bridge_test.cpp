@@ -84,12 +84,18 @@ TEST_F(BridgeTest, TextWithANulIsRefusedNotAborted) {
   EXPECT_FALSE(call.test_speaker(std::string_view("a\0b", 3), 100));
 }
 
-TEST_F(BridgeTest, TheGrantsSignallingAddressReachesTheEngineWithTheEntry) {
+TEST_F(BridgeTest, TheGrantsSignallingAddressAndFeedsReachTheEngineWithTheEntry) {
   RtcCredentials creds{1, "alice", "sig", "key"};
   creds.signalling = "ws://10.1.2.3:8188";
+  creds.feed_main = "alice.m.sig1";
+  creds.feed_screen = "alice.s.sig2";
+  creds.feed_key = "a2V5";
   NativeCall call(creds, host);
   ASSERT_TRUE(call.enter_room("class-7", 0));
   EXPECT_EQ(sdk->entered.signalling, "ws://10.1.2.3:8188");
+  EXPECT_EQ(sdk->entered.feeds.main, "alice.m.sig1");
+  EXPECT_EQ(sdk->entered.feeds.screen, "alice.s.sig2");
+  EXPECT_EQ(sdk->entered.feeds.key, "a2V5");
   raw().on_enter_room(0);
   call.exit_room();
   raw().on_exit_room(0);
@@ -98,7 +104,11 @@ TEST_F(BridgeTest, TheGrantsSignallingAddressReachesTheEngineWithTheEntry) {
   NativeCall plain({1, "alice", "sig", "key"}, host);
   ASSERT_TRUE(plain.enter_room("class-7", 0));
   EXPECT_EQ(sdk->entered.signalling, "");
+  EXPECT_EQ(sdk->entered.feeds.key, "");
 
+  creds.feed_key = std::string("a\0b", 3);
+  EXPECT_FALSE(NativeCall(creds, host).enter_room("class-7", 0));
+  creds.feed_key = "a2V5";
   creds.signalling = std::string("ws://a\0b", 8);
   NativeCall bad(creds, host);
   const auto entered = bad.enter_room("class-7", 0);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +23,8 @@
 
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/host.hpp"
+#include "desktop/native/call/webrtc/feed_identity.hpp"
+#include "desktop/native/call/webrtc/janus_records.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/screen_source.hpp"
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
@@ -231,6 +234,63 @@ TEST_F(MediaTest, TwoHostsSeeHearAndMessageEachOther) {
   wexa_rtc_exit_room(a_.host);
   ASSERT_TRUE(poll_until([&] { return a_.status["phase"] == 0 && b_.status["remotePresent"] == false; }, 5000))
       << b_.status.dump();
+}
+
+// Each participant publishes under the feeds the service assigned it. A token holder who poses
+// as another (under a free id of theirs with a made-up proof, the proof of another class or of
+// another of their feeds, or the server's choice of id) is refused and recorded, and nothing it
+// sends is taken as that participant's.
+TEST_F(MediaTest, AFeedPosingAsAnotherParticipantIsRefused) {
+  const std::string key = janus_.feed_key();
+  for (auto* p : {&a_, &b_}) {
+    wexa_rtc_set_feeds(p->host, janus_.feed_assignment("class-7", p->user, 'm').c_str(),
+                       janus_.feed_assignment("class-7", p->user, 's').c_str(), key.c_str());
+  }
+  join_both();
+  const std::string camera = janus_.feed_assignment("class-7", "alice", 'm');
+  struct Impostor {
+    const char* name;
+    std::string feed;
+  };
+  const Impostor impostors[] = {
+      {"a made-up proof", "alice.s/" + std::string(86, 'A')},
+      {"another class's proof", janus_.feed_assignment("class-8", "alice", 's')},
+      {"the camera's proof on the share", "alice.s" + camera.substr(camera.find('/'))},
+      {"the server's choice of id", ""},
+  };
+  std::uint64_t refused = 0;
+  for (const auto& impostor : impostors) {
+    const std::string url = janus_.url();
+    Participant c{"alice"};
+    c.host = create_host(
+        1, [url] { return std::make_shared<webrtc::WebRtcCallSdk>(webrtc::Options{url}); },
+        base::system_clock());
+    wexa_rtc_set_feeds(c.host, impostor.feed.c_str(), "", key.c_str());
+    const std::string token = janus_.token();
+    wexa_rtc_enter_room(c.host, 1, "alice", token.c_str(), "class-7", "pin-7", 1, 0, 1, 1);
+    ++refused;
+    EXPECT_TRUE(poll_until([&] { return b_.count("refusedFeeds") == refused; }, 15000))
+        << impostor.name << ": " << b_.status.dump();
+    EXPECT_TRUE(send(c, 5, std::vector<std::uint8_t>(4, 0xEE), 5000)) << impostor.name;
+    wexa_rtc_exit_room(c.host);
+    wexa_rtc_destroy_host(c.host);
+  }
+  EXPECT_EQ(b_.status["remoteUser"], "alice");
+  // The real alice's message arrives as hers, and none of the impostors' before it. Sent again
+  // until it arrives: the server drops what comes before a subscription's channel is open.
+  bool arrived = false;
+  ASSERT_TRUE(poll_until([&] {
+    EXPECT_TRUE(send(a_, 5, std::vector<std::uint8_t>(4, 0x01), 5000));
+    std::string sender;
+    std::vector<std::uint8_t> data;
+    while (receive(b_, 5, sender, data) != 0) {
+      EXPECT_EQ(sender, "alice");
+      EXPECT_NE(data[0], 0xEE) << "an impostor's message was taken as alice's";
+      arrived |= data[0] == 0x01;
+    }
+    return arrived;
+  }, 10000)) << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+             << janus_.log_problems();
 }
 
 TEST_F(MediaTest, RecoversFromJanusRestartsWithMuteKept) {
@@ -557,13 +617,77 @@ TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
 const auto loss_name = [](const ::testing::TestParamInfo<int>& p) {
   return std::to_string(p.param) + "Percent";
 };
-// Off until mended: the pictures' lost packets are asked again, but some resent ones never come
-// back through the retransmission receiver, and each such loss damages the pictures until a
-// keyframe comes: 0-74 of about 220 pictures between runs, at 1 % as at 3 %.
+// Off until mended: every lost picture packet is asked for once, but the server resends only
+// some (4 of 10 asked for in one 15 s run at 1 %, none of the first four of the call), and each
+// loss left damages the pictures until a keyframe comes: 0-87 of about 215 pictures between runs,
+// at 1 % as at 3 %.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Percent, LossTest, ::testing::Values(1, 3), loss_name);
 
 // The check the loss test counts with: whole pictures of the synthetic camera at any phase, and
 // pictures that show an older picture, in part or whole, or a smear.
+TEST(FeedOwner, OnlyTheServiceSignedFeedNamesAParticipant) {
+  const janus_child::JanusServer service;
+  const std::string key = service.feed_key();
+  const auto alice = *webrtc::split_assignment(service.feed_assignment("class-7", "alice", 'm'));
+  const auto share = *webrtc::split_assignment(service.feed_assignment("class-7", "alice", 's'));
+  EXPECT_EQ(alice.id, "alice.m");
+  EXPECT_EQ(share.id, "alice.s");
+  const std::string other_key = janus_child::JanusServer().feed_key();
+  struct Case {
+    const char* name;
+    std::string feed, display, room, key;
+    std::optional<webrtc::FeedOwner> owner;
+  };
+  const Case cases[] = {
+      {"camera", alice.id, alice.display, "class-7", key, webrtc::FeedOwner{"alice", Stream::main}},
+      {"share", share.id, share.display, "class-7", key, webrtc::FeedOwner{"alice", Stream::sub}},
+      {"another class", alice.id, alice.display, "class-8", key, std::nullopt},
+      {"another user", "mallory.m", alice.display, "class-7", key, std::nullopt},
+      {"another stream", "alice.s", alice.display, "class-7", key, std::nullopt},
+      {"another key", alice.id, alice.display, "class-7", other_key, std::nullopt},
+      {"no key", alice.id, alice.display, "class-7", "", std::nullopt},
+      {"a cut proof", alice.id, alice.display.substr(1), "class-7", key, std::nullopt},
+      {"a padded proof", alice.id, alice.display + "=", "class-7", key, std::nullopt},
+      {"a name for a proof", alice.id, "alice", "class-7", key, std::nullopt},
+      {"a server's id", "4172890511", alice.display, "class-7", key, std::nullopt},
+      {"a bad user", "al ice.m", alice.display, "class-7", key, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(webrtc::feed_owner(c.feed, c.display, c.room, c.key), c.owner) << c.name;
+  }
+  EXPECT_FALSE(webrtc::split_assignment("alice.m"));
+}
+
+TEST(RoomEvents, JanusRepliesReadAsRecords) {
+  const auto read = [](const char* data) {
+    return webrtc::room_event(json{{"janus", "event"}, {"plugindata", {{"data", json::parse(data)}}}});
+  };
+  const auto joined = read(R"({"videoroom":"joined","room":"class-7","id":"alice.m",
+      "private_id":4071,"publishers":[{"id":"bob.m","display":"x","audio_codec":"opus",
+      "streams":[{"type":"audio","mindex":0,"mid":"0"},{"type":"video","mid":"1","disabled":true},
+                 {"type":"data","mid":"2"}]}]})");
+  EXPECT_EQ(joined.videoroom, "joined");
+  EXPECT_EQ(joined.id, "alice.m");
+  EXPECT_EQ(joined.private_id, 4071U);
+  ASSERT_EQ(joined.publishers.size(), 1U);
+  EXPECT_EQ(joined.publishers[0].id, "bob.m");
+  ASSERT_EQ(joined.publishers[0].streams.size(), 3U);
+  EXPECT_EQ(joined.publishers[0].streams[1].mid, "1");
+  EXPECT_TRUE(joined.publishers[0].streams[1].disabled);
+  // Older servers number their feeds; a notice about the own feed says "ok".
+  const auto numbered = read(R"({"videoroom":"event","leaving":8817,"unpublished":"ok",
+      "joining":{"id":8818,"display":"carol"}})");
+  EXPECT_EQ(numbered.leaving, "8817");
+  EXPECT_EQ(numbered.unpublished, "ok");
+  ASSERT_TRUE(numbered.joining);
+  EXPECT_EQ(numbered.joining->id, "8818");
+  EXPECT_EQ(read(R"({"videoroom":"event","error_code":436,"error":"taken"})").error_code, 436);
+  // A publisher without an id, or a list that is no list, reads as no event at all.
+  EXPECT_TRUE(read(R"({"videoroom":"event","publishers":[{"display":"x"}]})").videoroom.empty());
+  EXPECT_TRUE(read(R"({"videoroom":"event","publishers":{}})").videoroom.empty());
+  EXPECT_TRUE(webrtc::room_event(json{{"janus", "ack"}}).videoroom.empty());
+}
+
 TEST(PatternPicture, WholePicturesPassAndDamagedOnesAreCaught) {
   const auto bgra_of = [](std::uint64_t n) {
     const auto i420 = synthetic_camera_picture(n);

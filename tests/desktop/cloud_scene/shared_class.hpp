@@ -14,6 +14,7 @@
 #include "core/control/account_data.hpp"
 #include "core/checks/pump.hpp"
 #include "core/control/dev_login.hpp"
+#include "core/control/media/credentials.hpp"
 #include "core/control/materials/library.hpp"
 #include "core/model/service/grant.hpp"
 #include "core/control/service_address.hpp"
@@ -39,27 +40,18 @@ inline LocalService& relay_service() {
   return service;
 }
 
-// The room's event transport over the relay alone: the relay ticket of its media grant,
-// confirmed, and a media path that stays out of the room. The grant is asked for directly: the
-// plan the shared document holds names the participant's own id as its media user, which the
-// grant's check refuses.
+// The room's event transport over the relay alone: the relay ticket of the media grant that the
+// shared document's plan is granted, confirmed, and a media path that stays out of the room.
 inline std::expected<std::shared_ptr<realtime::EventTransport>, std::string> relay_end(
     const RoomClient& room, const std::string& name) {
   const auto state = room.state();
   auto handle = room.handle();
   if (!handle) return std::unexpected(handle.error());
-  auto grant = handle->control.request<Json>(
-      "POST", "v1/tenants/" + handle->tenant + "/sessions/" + handle->session_id + "/credentials",
-      Json{{"mediaEpoch", member(member(state.document_value(), "mediaPlan"), "mediaEpoch")},
-           {"provider", "trtc"},
-           {"connectionId", handle->connectionId},
-           {"leaseTerm", handle->leaseTerm}});
-  if (!grant) return std::unexpected(grant.error());
-  model::service::Grant fields;
-  fields.relay = model::service::RelayFields{};
-  fields.relay->address = member(member(*grant, "relay"), "address").get<std::string>();
-  fields.relay->ticket = member(member(*grant, "relay"), "ticket").get<std::string>();
-  fields.relay->key = member(member(*grant, "relay"), "key").get<std::string>();
+  auto granted = control::media::credentials(
+      *handle, member(state.document_value(), "mediaPlan"),
+      member(state.participant, "id").get<std::string>());
+  if (!granted) return std::unexpected(granted.error());
+  const model::service::Grant& fields = granted->grant;
   auto endpoint = realtime::RelayEndpoint::from_grant(fields);
   if (!endpoint) return std::unexpected(endpoint.error());
   if (!*endpoint) return std::unexpected(std::string("the grant names no relay"));

@@ -18,7 +18,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -36,6 +38,30 @@ std::string base64(const unsigned char* data, std::size_t size) {
                                 static_cast<int>(size));
   out.resize(static_cast<std::size_t>(n));
   return out;
+}
+
+using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+Key feed_private_key(const std::string& seed) {
+  return Key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
+                                          reinterpret_cast<const unsigned char*>(seed.data()),
+                                          seed.size()),
+             &EVP_PKEY_free);
+}
+
+std::string random_bytes(std::size_t count) {
+  std::string out(count, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
+    throw std::runtime_error("no random source");
+  return out;
+}
+
+// Base64 with "-" and "_" and no padding: fits a feed id's characters.
+std::string base64url(const std::string& bytes) {
+  std::string text = base64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  return text;
 }
 
 std::string random_hex(std::size_t bytes) {
@@ -216,6 +242,8 @@ bool installed() {
   return false;
 }
 
+JanusServer::JanusServer() : feed_seed_(random_bytes(32)) {}
+
 JanusServer::~JanusServer() { stop(); }
 
 bool JanusServer::start(const Config& config, std::string* error) {
@@ -388,6 +416,33 @@ std::string JanusServer::token(std::int64_t ttl_seconds) const {
   HMAC(EVP_sha1(), secret_.data(), static_cast<int>(secret_.size()),
        reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &size);
   return data + ":" + base64(digest, size);
+}
+
+std::string JanusServer::feed_assignment(const std::string& room, const std::string& user,
+                                         char stream) const {
+  const std::string feed = user + "." + stream;
+  const std::string message = "peluclass feed\n" + room + "\n" + feed;
+  Key key = feed_private_key(feed_seed_);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                  &EVP_MD_CTX_free);
+  std::string signature(64, '\0');
+  std::size_t length = signature.size();
+  if (!key || !context ||
+      EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+      EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
+                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
+    throw std::runtime_error("cannot sign a feed id");
+  }
+  return feed + "/" + base64url(signature);
+}
+
+std::string JanusServer::feed_key() const {
+  Key key = feed_private_key(feed_seed_);
+  unsigned char raw[32];
+  std::size_t length = sizeof raw;
+  if (!key || EVP_PKEY_get_raw_public_key(key.get(), raw, &length) != 1)
+    throw std::runtime_error("cannot derive the feed key");
+  return base64(raw, length);
 }
 
 std::string JanusServer::log_problems() const {

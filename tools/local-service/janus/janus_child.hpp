@@ -25,7 +25,7 @@ bool installed();
 
 class JanusServer {
  public:
-  JanusServer() = default;
+  JanusServer();
   ~JanusServer();
   JanusServer(const JanusServer&) = delete;
   JanusServer& operator=(const JanusServer&) = delete;
@@ -42,6 +42,16 @@ class JanusServer {
   // A token for the VideoRoom plugin, valid `ttl_seconds` from now.
   std::string token(std::int64_t ttl_seconds = 24 * 3600) const;
 
+  // The feed a participant publishes under in `room`, as "<feed id>/<display>": the id is its
+  // media user id and stream ("m" camera and sound, "s" the screen share) as "<user>.<stream>",
+  // the display this server's Ed25519 signature over room and id, so that receivers take a feed
+  // for a participant only when the service assigned it. (Janus labels the data channels it
+  // relays with the feed id and cuts labels at 63 bytes, so the signature cannot be in the id.)
+  std::string feed_assignment(const std::string& room, const std::string& user, char stream) const;
+  // The standard Base64 public key that checks those feed ids; made with the object, it outlives
+  // restarts.
+  std::string feed_key() const;
+
   std::string url() const;
   // Warnings and errors from the server's log, for a failing test's evidence.
   std::string log_problems() const;
@@ -57,6 +67,7 @@ class JanusServer {
   Config config_;
   std::string folder_;
   std::string secret_;
+  std::string feed_seed_;  // the Ed25519 private key of the feed ids
   int ws_port_ = 0;
   pid_t pid_ = -1;
   std::set<std::pair<std::string, std::string>> rooms_;

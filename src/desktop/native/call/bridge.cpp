@@ -26,13 +26,18 @@ std::expected<void, std::string> rtc_enter_room(const HostHandle& host,
   auto room = c_string(room_id);
   auto key = c_string(credentials.private_map_key);
   auto signalling = c_string(credentials.signalling);
+  auto feed_main = c_string(credentials.feed_main);
+  auto feed_screen = c_string(credentials.feed_screen);
+  auto feed_key = c_string(credentials.feed_key);
   // Never name the secret's content in the error.
   if (!user) return std::unexpected("user id " + user.error());
   if (!sig) return std::unexpected("user signature " + sig.error());
   if (!room) return std::unexpected("room id " + room.error());
   if (!key) return std::unexpected("private map key " + key.error());
   if (!signalling) return std::unexpected("signalling address " + signalling.error());
+  if (!feed_main || !feed_screen || !feed_key) return std::unexpected(std::string("feed ids hold a NUL byte"));
   wexa_rtc_set_signalling(host.get(), signalling->c_str());
+  wexa_rtc_set_feeds(host.get(), feed_main->c_str(), feed_screen->c_str(), feed_key->c_str());
   wexa_rtc_enter_room(host.get(), credentials.app_id, user->c_str(), sig->c_str(), room->c_str(),
                       key->c_str(), synthetic ? 1 : 0, synthetic_screen ? 1 : 0,
                       microphone ? 1 : 0, camera ? 1 : 0);

@@ -38,6 +38,10 @@ struct RtcCredentials {
   std::string user_sig;  // secret
   std::string private_map_key;  // secret
   std::string signalling;  // the media server's address from the grant; empty: the engine's own
+  // The feed ids the grant assigns (camera and sound, screen) and the key that checks them.
+  std::string feed_main;
+  std::string feed_screen;
+  std::string feed_key;
 };
 
 // Phase as the desktop reads it: 0 disconnected, 1 joining, 2 in the room, 3 leaving, 4 failed

@@ -132,6 +132,11 @@ void wexa_rtc_set_signalling(void* handle, const char* address) {
   if (Host* host = as_host(handle)) host->signalling = native::call::text(address);
 }
 
+void wexa_rtc_set_feeds(void* handle, const char* main, const char* screen, const char* key) {
+  if (Host* host = as_host(handle))
+    host->feeds = {native::call::text(main), native::call::text(screen), native::call::text(key)};
+}
+
 void wexa_rtc_exit_room(void* handle) {
   if (Host* host = as_host(handle)) host->exit();
 }

@@ -136,6 +136,7 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   ShareSource share_target;  // entries only
   ShareSource applied_share_target;  // entries only
   std::string signalling;  // entries only: the media server of the next entry, from the grant
+  AssignedFeeds feeds;  // entries only: the next entry's, from the grant
   std::map<std::string, LatestFrame> frames;
   std::map<std::uint32_t, std::map<std::string, std::vector<std::uint8_t>>> latest_messages;
   std::map<std::uint32_t, std::int64_t> last_send_at;  // entries only

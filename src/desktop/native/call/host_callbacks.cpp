@@ -48,6 +48,10 @@ void Host::on_warning(std::int32_t code) {
     set_key("screenError", code);
     return;
   }
+  if (code == 5101) {  // a feed claimed an identity the service did not assign it: refused
+    set_key("refusedFeeds", status.value("refusedFeeds", std::uint64_t{0}) + 1);
+    return;
+  }
   if (code == 1112) set_key("cameraPermission", "denied");
   if (code == 1203) set_key("micPermission", "denied");
   set_key("warning", code);

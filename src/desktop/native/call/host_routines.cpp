@@ -62,6 +62,7 @@ void Host::enter(const EnterParams& params, bool with_synthetic, bool with_synth
   cloud->mute_all_remote_audio(false);
   EnterParams room = params;
   if (room.signalling.empty()) room.signalling = signalling;
+  if (room.feeds.key.empty()) room.feeds = feeds;
   room.room_id = 0;
   room.role = 20;
   room.scene = 0;

@@ -91,6 +91,15 @@ class AudioSink {
   virtual void on_remote_user_audio_frame(const AudioFrame* frame, std::string_view user_id) = 0;
 };
 
+// The feed ids the classroom service assigned with the grant (see webrtc/feed_identity.hpp)
+// and the key that checks everyone's; all empty: the server picks the ids and a feed's display
+// names its participant.
+struct AssignedFeeds {
+  std::string main;
+  std::string screen;
+  std::string key;  // standard Base64 of the service's Ed25519 public key
+};
+
 struct EnterParams {
   std::uint32_t app_id = 0;
   std::string signalling;  // the media server's address from the grant; empty: the engine's own
@@ -101,6 +110,7 @@ struct EnterParams {
   int role = 20;  // anchor
   std::string private_map_key;  // secret
   int scene = 0;  // video call
+  AssignedFeeds feeds;
 };
 
 // What a screen share captures. The host fills it from the listed source it picked.

@@ -18,6 +18,9 @@ void wexa_rtc_exit_room(void* host);
 // The media server's signalling address for the next entries (from the grant); empty: the
 // engine's own.
 void wexa_rtc_set_signalling(void* host, const char* address);
+// The feed ids the grant assigns for the next entries (camera and sound, screen share) and the
+// key that checks every participant's; all empty: none assigned.
+void wexa_rtc_set_feeds(void* host, const char* main, const char* screen, const char* key);
 void wexa_rtc_set_camera(void* host, int on);
 void wexa_rtc_set_microphone(void* host, int on);
 // 1 when the choice of device was taken (kept for later before the first call), else 0.

@@ -25,6 +25,10 @@ struct CallCredentials {
   std::string private_map_key;
   std::uint32_t app_id = 0;
   std::string signalling;  // the media server's address from the grant; empty: the engine's own
+  // The grant's "feeds": the feed ids assigned to this participant and the key that checks all.
+  std::string feed_main;
+  std::string feed_screen;
+  std::string feed_key;
 };
 
 // One decoded frame, upright, BGRA rows top to bottom; sequence 0 never names a frame.

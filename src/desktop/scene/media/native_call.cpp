@@ -17,7 +17,8 @@ namespace scene::media {
 namespace {
 
 native::call::RtcCredentials native_credentials(const CallCredentials& c) {
-  return {c.app_id, c.user_id, c.user_sig, c.private_map_key, c.signalling};
+  return {c.app_id,     c.user_id,   c.user_sig,  c.private_map_key,
+          c.signalling, c.feed_main, c.feed_screen, c.feed_key};
 }
 
 // No host call takes a text with a NUL byte; the refusal names no value (it may be a secret).

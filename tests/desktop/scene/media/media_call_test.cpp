@@ -96,17 +96,25 @@ class MediaCallTest : public ::testing::Test {
     const auto& g = checked->grant;
     EXPECT_EQ(g.provider_room_id, kRoom);
     p.credentials = {g.vendor_user_id, g.token, g.private_map_key, checked->checked.app_id};
+    // The feeds the service assigns this participant with the grant.
+    const Json feeds = raw_grant(p).value("feeds", Json::object());
+    ASSERT_TRUE(feeds.is_object()) << "the grant assigns no feeds";
+    p.credentials.feed_main = feeds.value("main", "");
+    p.credentials.feed_screen = feeds.value("screen", "");
+    p.credentials.feed_key = feeds.value("key", "");
+    EXPECT_TRUE(p.credentials.feed_main.starts_with(p.vendor_user + ".m/"));
   }
 
-  // Where the grant says the media server answers.
-  std::string signalling(Party& p) {
+  Json raw_grant(Party& p) {
     auto path = "v1/tenants/" + service_->tenant() + "/sessions/" + kSession + "/credentials";
     auto raw = p.client->request<Json>(
         "POST", path,
         Json{{"mediaEpoch", "2"}, {"provider", "trtc"}, {"connectionId", "c"}, {"leaseTerm", "l"}});
-    if (!raw || !(*raw)["signalling"].is_string()) return {};
-    return (*raw)["signalling"].get<std::string>();
+    return raw && raw->is_object() ? *raw : Json::object();
   }
+
+  // Where the grant says the media server answers.
+  std::string signalling(Party& p) { return raw_grant(p).value("signalling", ""); }
 
   void join(Party& p, std::intptr_t window) {
     p.session = app_->new_entity<MediaSession>([](MediaSession::Cx& cx) {

@@ -659,10 +659,19 @@ void Peer::note_sound_ssrcs(const GstSDPMessage* offer) {
   }
 }
 
-void Peer::on_new_jitterbuffer(GstElement*, GstElement* jitterbuffer, guint, guint ssrc,
-                               gpointer data) {
+void Peer::on_new_jitterbuffer(GstElement* rtpbin, GstElement* jitterbuffer, guint session,
+                               guint ssrc, gpointer data) {
   taken_over(data);
   auto* self = static_cast<Peer*>(data);
+  // The server resends a lost picture packet on a stream of its own, a few packets a second at
+  // most. A session holds a new stream's first packet until a second one follows, by which time
+  // the request it answers has passed and the packet is dropped: take new streams at once.
+  GObject* internal = nullptr;
+  g_signal_emit_by_name(rtpbin, "get-internal-session", session, &internal);
+  if (internal != nullptr) {
+    g_object_set(internal, "probation", 0U, nullptr);
+    g_object_unref(internal);
+  }
   bool sound = false;
   {
     const std::lock_guard guard(self->ssrc_lock_);

@@ -16,9 +16,11 @@
 #include <thread>
 
 #include "desktop/native/call/webrtc/device_media.hpp"
+#include "desktop/native/call/webrtc/feed_identity.hpp"
 #include "desktop/native/call/webrtc/gst_devices.hpp"
 #include "desktop/native/call/webrtc/handoff.hpp"
 #include "desktop/native/call/webrtc/janus_link.hpp"
+#include "desktop/native/call/webrtc/janus_records.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/playout.hpp"
 #include "desktop/native/call/webrtc/screen_source.hpp"
@@ -68,13 +70,6 @@ constexpr std::size_t header_bytes = 9;
 // ending; participant ids never hold control characters.
 constexpr std::string_view sub_stream_mark = "\x1fscreen";
 
-// A feed id as text: the rooms use text ids, older servers numbers.
-std::string id_text(const base::json::Json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
-  return {};
-}
-
 }  // namespace
 
 struct Subscription {
@@ -103,6 +98,8 @@ constexpr std::int32_t camera_refused = -1314;
 constexpr std::int32_t microphone_refused = -1317;
 constexpr std::int32_t screen_start_failed = -1308;
 constexpr std::int32_t screen_source_gone = 1;  // the stop reason when the shared window closed
+// The warning for a feed that claims an identity the service did not assign it.
+constexpr std::int32_t feed_refused = 5101;
 
 struct WebRtcCallSdk::Engine {
   explicit Engine(Options o) : options(std::move(o)) {
@@ -269,16 +266,24 @@ struct WebRtcCallSdk::Engine {
   void join_as_publisher() {
     Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
                  {"display", params.user_id}};
+    assign_feed(body, params.feeds.main);
     if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
     link->send({{"janus", "message"}, {"handle_id", pub_handle}, {"body", body}},
                [this](const Json& m) { on_joined(m); }, true);
   }
 
+  // A publisher's join under the feed the service assigned, when it assigned one.
+  static void assign_feed(Json& join, const std::string& assignment) {
+    if (const auto feed = split_assignment(assignment)) {
+      join["id"] = feed->id;
+      join["display"] = feed->display;
+    }
+  }
+
   void fail_entry(const Json& m) {
     std::int32_t code = -1;
     if (m.contains("error")) code = -m["error"].value("code", 1);
-    const Json& data = plugin_data(m);
-    if (data.contains("error_code")) code = -data.value("error_code", 1);
+    if (const auto error = room_event(m).error_code) code = static_cast<std::int32_t>(-*error);
     if (entering) {
       entering = false;
       leave_room(false);
@@ -288,19 +293,11 @@ struct WebRtcCallSdk::Engine {
     full_rejoin_later();
   }
 
-  static const Json& plugin_data(const Json& m) {
-    static const Json empty = Json::object();
-    const auto pd = m.find("plugindata");
-    if (pd == m.end() || !pd->is_object()) return empty;
-    const auto d = pd->find("data");
-    return d != pd->end() && d->is_object() ? *d : empty;
-  }
-
   void on_joined(const Json& m) {
-    const Json& data = plugin_data(m);
-    if (data.value("videoroom", "") != "joined") return fail_entry(m);
-    my_feed = id_text(data.value("id", Json()));
-    private_id = data.value("private_id", std::uint64_t{0});
+    const RoomEvent joined = room_event(m);
+    if (joined.videoroom != "joined") return fail_entry(m);
+    my_feed = joined.id;
+    private_id = joined.private_id;
     build_publisher();
     if (entering) {
       entering = false;
@@ -308,7 +305,7 @@ struct WebRtcCallSdk::Engine {
       const auto elapsed = static_cast<std::int32_t>(steady_ms() - enter_started);
       with_listener([elapsed](CallEvents& l) { l.on_enter_room(elapsed); });
     }
-    publishers(data);
+    publishers(joined.publishers);
     if (share_on) start_share();
   }
 
@@ -356,36 +353,25 @@ struct WebRtcCallSdk::Engine {
     });
   }
 
-  void publishers(const Json& data) {
-    const auto list = data.find("publishers");
-    if (list == data.end() || !list->is_array()) return;
-    for (const auto& p : *list) {
-      const std::string feed = id_text(p.value("id", Json()));
-      std::string user = p.value("display", "");
-      Stream stream = Stream::main;
-      if (user.ends_with(sub_stream_mark)) {
-        user.resize(user.size() - sub_stream_mark.size());
-        stream = Stream::sub;
-      }
-      if (feed.empty() || feed == my_feed || feed == screen_feed || user.empty() ||
-          user.size() > 128 || user == params.user_id) {
-        continue;
-      }
+  void publishers(const std::vector<RoomPublisher>& list) {
+    for (const auto& p : list) {
+      const std::string& feed = p.id;
+      if (feed.empty() || feed == my_feed || feed == screen_feed) continue;
+      const auto owner = owner_of(feed, p.display);
+      if (!owner) continue;
+      const std::string& user = owner->user;
+      const Stream stream = owner->stream;
+      if (user.empty() || user.size() > 128 || user == params.user_id) continue;
       bool video = false;
       bool audio = false;
       bool channel = false;
       std::vector<std::string> media_mids;
-      if (const auto streams = p.find("streams"); streams != p.end() && streams->is_array()) {
-        for (const auto& s : *streams) {
-          if (!s.is_object() || s.value("disabled", false)) continue;
-          const std::string type = s.value("type", "");
-          if (type == "video") video = true;
-          if (type == "audio") audio = true;
-          if (type == "data") channel = true;
-          if ((type == "video" || type == "audio") && s.contains("mid")) {
-            media_mids.push_back(id_text(s["mid"]));
-          }
-        }
+      for (const auto& s : p.streams) {
+        if (s.disabled) continue;
+        if (s.type == "video") video = true;
+        if (s.type == "audio") audio = true;
+        if (s.type == "data") channel = true;
+        if ((s.type == "video" || s.type == "audio") && !s.mid.empty()) media_mids.push_back(s.mid);
       }
       if (!video && !audio && !channel) continue;
       if (stream == Stream::sub && !video) continue;
@@ -396,6 +382,28 @@ struct WebRtcCallSdk::Engine {
       subscribe(feed, user, video, stream);
       subs[feed]->mids.insert(media_mids.begin(), media_mids.end());
     }
+  }
+
+  // Whose feed this is. With the service's key, only a feed the service assigned names a
+  // participant, and any other is refused and recorded, once per id and display; without the
+  // key, the display names the participant.
+  std::optional<FeedOwner> owner_of(const std::string& feed, const std::string& display) {
+    if (params.feeds.key.empty()) {
+      std::string user = display;
+      Stream stream = Stream::main;
+      if (user.ends_with(sub_stream_mark)) {
+        user.resize(user.size() - sub_stream_mark.size());
+        stream = Stream::sub;
+      }
+      return FeedOwner{user, stream};
+    }
+    auto owner = feed_owner(feed, display, params.str_room_id, params.feeds.key);
+    if (owner) return owner;
+    if (refused_feeds.size() >= 1024) refused_feeds.clear();  // a flood of ids stays bounded
+    if (refused_feeds.insert(feed + "/" + display).second) {
+      with_listener([](CallEvents& l) { l.on_warning(feed_refused); });
+    }
+    return std::nullopt;
   }
 
   void subscribe(const std::string& feed, const std::string& user, bool video, Stream stream) {
@@ -465,7 +473,7 @@ struct WebRtcCallSdk::Engine {
                    return;
                  }
                  // Refused while the subscription was still negotiating: ask again shortly.
-                 if ((plugin_data(m).contains("error_code") || m.contains("error")) && tries < 10) {
+                 if ((room_event(m).error_code || m.contains("error")) && tries < 10) {
                    every(200, [this, weak, wanted, tries] {
                      if (auto again = weak.lock(); again && again->peer) {
                        update_subscription(*again, wanted, tries + 1);
@@ -751,21 +759,17 @@ struct WebRtcCallSdk::Engine {
       return;
     }
     if (kind != "event" || sender != pub_handle) return;
-    const Json& data = plugin_data(m);
-    publishers(data);
-    if (const auto j = data.find("joining"); j != data.end() && j->is_object()) {
-      const std::string user = j->value("display", "");
+    const RoomEvent event = room_event(m);
+    publishers(event.publishers);
+    if (event.joining) {
+      const auto owner = owner_of(event.joining->id, event.joining->display);
       // A participant's share is no participant of its own.
-      if (!user.empty() && !user.ends_with(sub_stream_mark)) {
-        with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
+      if (owner && !owner->user.empty() && owner->stream == Stream::main) {
+        with_listener([&](CallEvents& l) { l.on_remote_user_enter(owner->user); });
       }
     }
-    for (const char* key : {"unpublished", "leaving"}) {
-      const auto g = data.find(key);
-      if (g != data.end() && !id_text(*g).empty() && id_text(*g) != "ok") {
-        drop_feed(id_text(*g), std::string(key) == "leaving");
-      }
-    }
+    if (!event.unpublished.empty() && event.unpublished != "ok") drop_feed(event.unpublished, false);
+    if (!event.leaving.empty() && event.leaving != "ok") drop_feed(event.leaving, true);
   }
 
   void start_keepalive() {
@@ -810,6 +814,7 @@ struct WebRtcCallSdk::Engine {
     for (auto& [feed, s] : old) s->peer.reset();
     pending_candidates.clear();
     feed_users.clear();
+    refused_feeds.clear();
     pub_handle = 0;
     pub_published = false;
     my_feed.clear();
@@ -893,6 +898,7 @@ struct WebRtcCallSdk::Engine {
       screen_handle = a["data"].value("id", std::uint64_t{0});
       Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
                    {"display", params.user_id + std::string(sub_stream_mark)}};
+      assign_feed(body, params.feeds.screen);
       if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
       const std::uint64_t handle = screen_handle;
       link->send({{"janus", "message"}, {"handle_id", handle}, {"body", body}},
@@ -902,9 +908,9 @@ struct WebRtcCallSdk::Engine {
 
   void on_share_joined(std::uint64_t handle, const Json& m) {
     if (!share_on || handle != screen_handle) return;
-    const Json& data = plugin_data(m);
-    if (data.value("videoroom", "") != "joined") return share_failed();
-    screen_feed = id_text(data.value("id", Json()));
+    const RoomEvent joined = room_event(m);
+    if (joined.videoroom != "joined") return share_failed();
+    screen_feed = joined.id;
     const Encoding e = encoding_of(sub_encoder.resolution, sub_encoder.landscape,
                                    sub_encoder.fps, sub_encoder.bitrate_kbps);
     GstElement* source = share_fed ? make_fed_screen_source() : make_screen_source(share_target, e.fps);
@@ -1105,6 +1111,7 @@ struct WebRtcCallSdk::Engine {
   std::uint64_t private_id = 0;
   std::map<std::uint64_t, std::vector<std::pair<int, std::string>>> pending_candidates;
   std::map<std::string, std::string> feed_users;  // feed → participant, as the server names it
+  std::set<std::string> refused_feeds;  // "<id>/<display>" recorded already
 
   // The peers: changed on the loop under `media_lock`, used by callers' threads under it.
   std::mutex media_lock;
