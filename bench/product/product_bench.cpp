@@ -3,7 +3,8 @@
 // same run; the UI thread's time applying a loaded account of 100 courses and 1,000 lessons
 // with what it starts (the recent materials, the sidebar rebuilt from a 64 KiB cached menu); and
 // the sign-in page's frames: laid out and painted at 1300 x 900, and the worst frame of a resize
-// sweep from 800 to 1400 px wide; the signed-in home page's frames and a route change's.
+// sweep from 800 to 1400 px wide; the signed-in home page's frames and a route change's; a
+// pasted class link read until the join form names the class's teacher.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/control/account_data.hpp"
+#include "core/control/quick/quick_class.hpp"
 #include "desktop/app/assets.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/menus/cache.hpp"
@@ -241,6 +243,60 @@ void home_frames(gui::App& a, control::AccountData data) {
   a.run_until_idle();
 }
 
+// The join form open with a quick class's link pasted: from "下一步" to the drawn frame whose
+// class line names the teacher, against the local service.
+void link_lookups(gui::App& a, const testing_support::LocalService& service) {
+  auto teacher = control::ControlClient::create(service.address());
+  if (!teacher || !control::dev_login(*teacher, "teacher")) throw std::runtime_error("no teacher");
+  auto quick = control::quick::create_quick_class(*teacher, service.tenant());
+  if (!quick) throw std::runtime_error("no quick class: " + quick.error());
+  gui::WindowOptions options;
+  options.size = {1300, 900};
+  gui::Entity<product::ProductRoot> view;
+  auto window = a.open_window<product::ProductRoot>(options, [&](gui::Window&, gui::App& app) {
+    view = app.new_entity<product::ProductRoot>([](product::ProductRoot::Cx& cx) {
+      return product::ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
+    });
+    return view;
+  });
+  a.update(view, [](product::ProductRoot& r, product::ProductRoot::Cx& cx) { r.connect(cx); });
+  a.run_until_idle(std::chrono::seconds(30));
+  std::vector<double> lookups;
+  for (int round = 0; round < 20; ++round) {
+    a.update(view, [&](product::ProductRoot& r, product::ProductRoot::Cx& cx) {
+      r.refuse_if_in_class(std::nullopt, cx);
+      cx.update(r.join_link_input, [&](product::TextInput& t, product::TextInput::Cx& c) {
+        t.set_text(quick->link, c);
+      });
+    });
+    (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
+    const auto start = std::chrono::steady_clock::now();
+    a.update(view, [](product::ProductRoot& r, product::ProductRoot::Cx& cx) {
+      r.submit_join_link(cx);
+    });
+    const auto give_up = start + std::chrono::seconds(30);
+    for (;;) {
+      a.run_until_parked();
+      const auto& form = a.read(view).join_form;
+      if (form && form->about) break;
+      if (form && !form->notice.empty()) throw std::runtime_error("lookup: " + form->notice);
+      if (std::chrono::steady_clock::now() > give_up) throw std::runtime_error("lookup hung");
+      std::this_thread::yield();
+    }
+    (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
+    lookups.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(lookups.begin(), lookups.end());
+  std::printf("class link read until the form names the teacher: median %.2f ms, worst %.2f ms "
+              "of %zu\n",
+              lookups[lookups.size() / 2], lookups.back(), lookups.size());
+  bench::print_goal("quick_link_lookup_ms", lookups[lookups.size() / 2], 100, true);
+  a.close_window(window);
+  view = {};
+  a.run_until_idle();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,6 +352,7 @@ int main(int argc, char** argv) {
     application.run_until_idle();
     sign_in_frames(application);
     home_frames(application, hundred);
+    link_lookups(application, service);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   } catch (const std::exception& e) {

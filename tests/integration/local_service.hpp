@@ -72,7 +72,7 @@ class LocalService {
   Json relay_ticket(const std::string& session, const std::string& sender);
   // {"forwarded", "confirmed", "badTag", "unknownTicket", "unconfirmed", "replayed", ...}
   Json relay_stats();
-  // {"guestLifetime": seconds, "guestExpiresAt": text | null}
+  // {"guestLifetime": seconds, "guestExpiresAt": text | null, "refuseGuests": flag}
   void set_quick(const Json& settings);
   // Every literacy test taken, with its "markRequests" and "marks" counters.
   std::vector<Json> literacy_tests();

@@ -9,6 +9,7 @@ void Classes::reset_settings() {
   memberships.reset();
   guest_lifetime_s = 3600;
   guest_expires_at.reset();
+  refuse_guests = false;
 }
 
 const Json* Classes::reply(const std::string& key) const {

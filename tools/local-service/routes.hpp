@@ -95,6 +95,8 @@ std::vector<Json> visible_lessons(State& state, const Identity& who);
 Json pending_invitations(State& state, const Identity& who);
 // Whether the teacher's checkpoint of the session says the class has ended. Takes the lock.
 bool class_ended(State& state, const std::string& session);
+// The session of the lesson's open class, if one is open. Takes the classroom's lock.
+std::optional<std::string> active_class_session(const std::string& lesson);
 // The classroom switches as the realtime join and checkpoint apply them: a refusal text for this
 // join, and whether the checkpoint answer carries its "checkpoint" member.
 std::optional<std::string> classroom_join_refusal(const std::string& session);

@@ -34,8 +34,8 @@ void add_class_control_routes(Routes& routes, State& state) {
                        list.is_null() ? std::nullopt : std::optional<Json>(list);
                    res.status = 204;
                  });
-  // {"guestLifetime": seconds, "guestExpiresAt": text | null}: how long guest tokens last, and
-  // an expiry text sent in place of the real one.
+  // {"guestLifetime": seconds, "guestExpiresAt": text | null, "refuseGuests": flag}: how long
+  // guest tokens last, an expiry text sent in place of the real one, every guest refused.
   routes.control("POST", "/_control/quick",
                  [&state](const httplib::Request& req, httplib::Response& res) {
                    auto spec = json_body(req, res);
@@ -54,6 +54,11 @@ void add_class_control_routes(Routes& routes, State& state) {
                      state.classes.guest_expires_at =
                          at->is_null() ? std::nullopt
                                        : std::optional<std::string>(at->get<std::string>());
+                   }
+                   if (auto refuse = spec->find("refuseGuests"); refuse != spec->end()) {
+                     if (!refuse->is_boolean())
+                       return send_message(res, 400, "refuseGuests must be a flag");
+                     state.classes.refuse_guests = refuse->get<bool>();
                    }
                    res.status = 204;
                  });

@@ -75,6 +75,14 @@ const std::string kSessionPath = kTenantPath + R"(sessions/([^/]+))";
 
 }  // namespace
 
+std::optional<std::string> active_class_session(const std::string& lesson) {
+  Classroom& room = classroom();
+  std::lock_guard lock(room.mutex);
+  const auto found = room.active.find(lesson);
+  if (found == room.active.end()) return std::nullopt;
+  return found->second.value("id", std::string());
+}
+
 std::optional<std::string> classroom_join_refusal(const std::string& session) {
   Classroom& room = classroom();
   std::lock_guard lock(room.mutex);

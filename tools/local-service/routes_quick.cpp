@@ -49,6 +49,25 @@ std::string course_of_lesson(State& state, const std::string& lesson_id) {
   return {};
 }
 
+// Whether the class of a join code has ended (the teacher's checkpoint said "ended" while it
+// was open; it stays ended); none for a code the service does not know. Takes the locks.
+std::optional<bool> quick_class_ended(State& state, const std::string& code) {
+  std::string lesson;
+  {
+    std::lock_guard lock(state.mutex);
+    const auto found = state.classes.quick.find(code);
+    if (found == state.classes.quick.end()) return std::nullopt;
+    if (found->second.ended) return true;
+    lesson = found->second.lesson["id"].get<std::string>();
+  }
+  const auto session = active_class_session(lesson);
+  if (!session || !class_ended(state, *session)) return false;
+  std::lock_guard lock(state.mutex);
+  if (const auto found = state.classes.quick.find(code); found != state.classes.quick.end())
+    found->second.ended = true;
+  return true;
+}
+
 }  // namespace
 
 void add_quick_routes(Routes& routes, State& state) {
@@ -79,13 +98,15 @@ void add_quick_routes(Routes& routes, State& state) {
               });
   routes.get(R"(/v1/quick-classes/([^/]+))",
              [&state](const httplib::Request& req, httplib::Response& res) {
+               const auto ended = quick_class_ended(state, req.matches[1]);
                std::lock_guard lock(state.mutex);
                auto found = state.classes.quick.find(req.matches[1]);
-               if (found == state.classes.quick.end()) return send_message(res, 404, "课堂不存在");
+               if (!ended || found == state.classes.quick.end())
+                 return send_message(res, 404, "课堂不存在");
                send_json(res, 200,
                          filled(state.fixtures.at(kAbout),
                                 {{"/teacherName", found->second.teacher_name},
-                                 {"/open", true},
+                                 {"/open", !*ended},
                                  {"/taken", found->second.taken}}));
              });
   routes.post(R"(/v1/quick-classes/([^/]+)/guest)",
@@ -95,7 +116,11 @@ void add_quick_routes(Routes& routes, State& state) {
                 if (!body->is_object() || !(*body)["name"].is_string() ||
                     !(*body)["deviceId"].is_string())
                   return send_message(res, 422, "加入请求无效");
+                if (quick_class_ended(state, req.matches[1]).value_or(false))
+                  return send_message(res, 410, "这节课已经结束");
                 std::lock_guard lock(state.mutex);
+                if (state.classes.refuse_guests)
+                  return send_message(res, 403, "老师暂时不让新同学进入");
                 auto found = state.classes.quick.find(req.matches[1]);
                 if (found == state.classes.quick.end())
                   return send_message(res, 404, "课堂不存在");

@@ -37,6 +37,18 @@ std::string date_text(year_month_day date) {
          number(static_cast<unsigned>(date.day())) + "日";
 }
 
+std::string course_teacher_line(const model::service::Profile* profile, std::string_view course_id) {
+  if (!profile) return "";
+  const auto course = std::ranges::find(profile->courses, course_id, &model::service::StudyCourse::id);
+  if (course == profile->courses.end()) return "";
+  std::vector<std::string> names;
+  for (const model::service::Person& teacher : course->teachers) {
+    const std::string& name = teacher.display_name;
+    names.push_back(name.empty() || name.ends_with("老师") ? name : name + " 老师");
+  }
+  return join_with_dots(names);
+}
+
 std::optional<std::string> day_word(year_month_day date, year_month_day reference) {
   const auto days = (sys_days(date) - sys_days(reference)).count();
   if (days == 0) return "今天";

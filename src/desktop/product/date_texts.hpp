@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ std::string date_text(std::chrono::year_month_day date);
 // "今天", "明天", the weekday 2 to 6 days ahead; none otherwise.
 std::optional<std::string> day_word(std::chrono::year_month_day date,
                                     std::chrono::year_month_day reference);
+// The teachers of the profile's course, "{} 老师" unless the name already ends so, joined by
+// " · "; "" without a profile or that course.
+std::string course_teacher_line(const model::service::Profile* profile, std::string_view course_id);
 // Floored to the second; none outside the local calendar.
 inline std::optional<LocalTime> ms_to_local_date(std::int64_t unix_ms) {
   return local_time_of_ms(unix_ms);

@@ -208,22 +208,9 @@ gui::Div unprepared_prompt(ProductRoot& root, const control::Lesson& lesson, Cx&
                                  r.pending_lesson_entry.reset();
                                  r.open_course_library(id, c);
                                }));
-  return gui::div()
-      .id("unprepared-prompt")
-      .absolute()
-      .inset(px(0))
-      .bg(gui::rgba(0x1F2A3366))
-      .flex()
-      .items_center()
-      .justify_center()
-      .child(ui::column()
-                 .w(px(420))
-                 .p(rems(1.5f))
-                 .gap(rems(0.75f))
-                 .bg(ui::color(ui::palette::kWhite))
-                 .rounded(rems(0.5f))
-                 .shadow({{{0, 10}, 15, -3, gui::rgba(0x0000001A)},
-                          {{0, 4}, 6, -4, gui::rgba(0x0000001A)}})
+  return window_overlay(
+      "unprepared-prompt",
+      overlay_dialog(420)
                  .child(ui::text("这节课还没有备课素材", 17, ui::palette::kInk)
                             .font_weight(ui::kSemibold))
                  .child(ui::text_string("课程「" + (course ? course->title : lesson.title) +
@@ -292,8 +279,11 @@ gui::AnyElement ProductRoot::render_window(gui::Window& window, Cx& cx) {
   if (library) return gui::into_element(whole(gui::into_element(gui::ViewElement(*library))));
   // A class that has no window of its own shows in this one.
   if (classroom && !class_window) return gui::into_element(whole(gui::into_element(*classroom)));
-  if (!signed_in())
-    return gui::into_element(whole(gui::into_element(render_login_page(window, cx))));
+  if (!signed_in()) {
+    gui::Div page = whole(gui::into_element(render_login_page(window, cx))).position_relative();
+    if (auto form = render_join_form(cx)) page.child(std::move(*form));
+    return gui::into_element(std::move(page));
+  }
   // The native page would cover a window overlay: hidden while one is open.
   if (route.page == Page::Site && site_page) {
     const bool shown = !pending_lesson_entry && !join_form;

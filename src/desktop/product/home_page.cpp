@@ -210,16 +210,10 @@ std::optional<HomeSummary> render_home(const ProductRoot& root) {
     return it == first_position.end() ? upcoming.size() : it->second;
   };
   if (active.size() > 1) std::ranges::stable_sort(active, {}, position_of);
-  if (active.size() > 3) active.resize(3);
-  for (const control::Course* c : active) {
-    HomeCourseCard card{*c, std::nullopt, 0, lists_user(*c, root)};
-    if (const std::size_t at = position_of(c); at < upcoming.size())
-      card.next_time = format_lesson_time(upcoming[at]->starts_at, now_ms);
-    card.scheduled_count = static_cast<std::size_t>(std::ranges::count_if(
-        root.lessons(),
-        [&](const control::Lesson& l) { return l.course_id == c->id && l.status == "scheduled"; }));
-    summary.course_cards.push_back(std::move(card));
-  }
+  std::unordered_map<std::string_view, const control::Lesson*> next_lessons;
+  for (const auto& [course, at] : first_position) next_lessons.emplace(course, upcoming[at]);
+  summary.course_cards =
+      course_rows(active, 3, root.user()->id, root.lessons(), next_lessons, now_ms);
 
   const auto week_end = std::chrono::sys_days(summary.week_start) + std::chrono::days{6};
   for (const control::Lesson* l : upcoming) {
@@ -229,6 +223,25 @@ std::optional<HomeSummary> render_home(const ProductRoot& root) {
       summary.week_lessons.push_back(*l);
   }
   return summary;
+}
+
+std::vector<HomeCourseCard> course_rows(
+    std::span<const control::Course* const> courses, std::size_t limit, std::string_view user_id,
+    std::span<const control::Lesson> lessons,
+    const std::unordered_map<std::string_view, const control::Lesson*>& next_lessons,
+    std::int64_t now_unix_ms) {
+  std::vector<HomeCourseCard> rows;
+  for (const control::Course* c : courses.first(std::min(limit, courses.size()))) {
+    HomeCourseCard card{*c, std::nullopt, 0,
+                        std::ranges::find(c->teacher_ids, user_id) != c->teacher_ids.end()};
+    if (const auto next = next_lessons.find(c->id); next != next_lessons.end())
+      card.next_time = format_lesson_time(next->second->starts_at, now_unix_ms);
+    card.scheduled_count = static_cast<std::size_t>(std::ranges::count_if(lessons, [&](const control::Lesson& l) {
+      return l.course_id == c->id && l.status == "scheduled";
+    }));
+    rows.push_back(std::move(card));
+  }
+  return rows;
 }
 
 gui::Div course_card(ProductRoot& root, const HomeCourseCard& card, std::size_t position, Cx& cx) {

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "desktop/product/product_root.hpp"
@@ -34,6 +37,14 @@ struct HomeSummary {
   std::optional<NextLessonCard> next_lesson;
   std::chrono::year_month_day week_start;
 };
+
+// The first `limit` courses as cards: whether `user_id` teaches each, its lessons still
+// "scheduled" and the time text of its next lesson when `next_lessons` names one.
+std::vector<HomeCourseCard> course_rows(
+    std::span<const control::Course* const> courses, std::size_t limit, std::string_view user_id,
+    std::span<const control::Lesson> lessons,
+    const std::unordered_map<std::string_view, const control::Lesson*>& next_lessons,
+    std::int64_t now_unix_ms);
 
 // None while signed out.
 std::optional<HomeSummary> render_home(const ProductRoot& root);

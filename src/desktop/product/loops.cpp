@@ -4,6 +4,7 @@
 #include "core/control/recordings/pending.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/media_diagnostics/sending/upload.hpp"
+#include "desktop/product/join_link_watch.hpp"
 #include "desktop/product/recording/active.hpp"
 
 namespace product {
@@ -131,6 +132,7 @@ gui::Task<void> upload_loop(gui::WeakEntity<ProductRoot> root, gui::App& app) {
 void ProductRoot::start_loops(Cx& cx) {
   refresh_loop = account_refresh_loop(cx.weak_entity(), cx.app(), connects_at_start);
   upload_loop = product::upload_loop(cx.weak_entity(), cx.app());
+  join_link_loop = quick::join_link_watch(cx.weak_entity(), cx.app());
 }
 
 }  // namespace product

@@ -23,8 +23,4 @@ void ProductRoot::open_course_library(const std::string& course_id, Cx&) {
   follow_ups_.back() += " " + course_id;
 }
 
-std::optional<gui::Div> ProductRoot::render_join_form(Cx&) {
-  return std::nullopt;
-}
-
 }  // namespace product

@@ -8,6 +8,7 @@
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/realtime/room_link/room_link.hpp"
 #include "desktop/product/device_id.hpp"
+#include "desktop/product/quick/guest_name.hpp"
 #include "desktop/product/works.hpp"
 
 namespace product {
@@ -56,7 +57,7 @@ ProductRoot ProductRoot::make(const std::vector<std::string>& arguments, Cx& cx)
       [](scene::media::MediaSession::Cx& c) { return scene::media::MediaSession(c); });
   root.class_in_own_window = !has_option(arguments);
   root.join_link_input = input(cx, "", "https://peluclass.com/j/?c=ab12cd");
-  root.guest_name_input = input(cx, "", "例如：小明");
+  root.guest_name_input = input(cx, quick::saved_guest_name(), "例如：小明");
   root.device_id = read_or_create_device_id(data_folder());
   root.browser_sign_in_cancel = control::auth::new_cancel_flag();
   root.service_address_input = input(cx, service_address_setting(), "课堂服务地址");
@@ -211,13 +212,6 @@ void ProductRoot::run_save_request(std::string path, std::string method, Json bo
            },
            cx);
 }
-
-void ProductRoot::refuse_if_in_class(std::optional<std::string> code, Cx&) {
-  followed_up("refuse_if_in_class");
-  follow_ups_.back() += " " + code.value_or("");
-}
-
-void ProductRoot::enter_quick_class(Cx&) { followed_up("enter_quick_class"); }
 
 std::uint64_t ProductRoot::resend_wait_seconds(Cx& cx) const {
   cx.notify();

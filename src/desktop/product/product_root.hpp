@@ -22,6 +22,7 @@
 #include "core/control/site/site.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
+#include "desktop/product/quick/join_form.hpp"
 #include "desktop/workspace/members/members_view.hpp"
 #include "desktop/product/site/site_page.hpp"
 #include "desktop/product/sidebar/entries.hpp"
@@ -60,12 +61,7 @@ struct ProductRoute {
   bool operator==(const ProductRoute&) const = default;
 };
 
-// The join-by-link form while it is open: task failures show in its notice.
-struct JoinForm {
-  std::string notice;
-  std::optional<std::string> code;
-  bool guest = false;
-};
+using JoinForm = quick::JoinForm;
 
 struct EmailChallenge {
   std::string email;
@@ -142,7 +138,7 @@ class ProductRoot {
   gui::AnyElement render(float viewport_width, gui::Window& window, Cx& cx);
   // The page body of the route.
   gui::AnyElement render_page(float viewport_width, gui::Window& window, Cx& cx);
-  // The join-by-link form over the window while it is open; none until its screen comes.
+  // The join-by-link form over the window while it is open.
   std::optional<gui::Div> render_join_form(Cx& cx);
   // The site bar over the website page of the route Site.
   gui::Div render_site_layout(gui::Window& window, Cx& cx);
@@ -180,8 +176,29 @@ class ProductRoot {
   void refresh_studio_data(Cx& cx);
   void load_sidebar_menu(Cx& cx);
   void open_recording(std::string recording_id, std::optional<std::string> url, Cx& cx);
+
+  // --- joining a class by its link (join_by_link.cpp, join_form_view.cpp)
+  // Opens the form, at the code's class when one is given; with a class window open only
+  // raises it and says so in the status line.
   void refuse_if_in_class(std::optional<std::string> code, Cx& cx);
+  void submit_join_link(Cx& cx);
+  // Reads the code's class in the background; not a task: busy stays as it is.
+  void look_up_join_code(std::string code, Cx& cx);
+  void apply_quick_class_lookup(quick::Lookup result, Cx& cx);
+  // Enter on the form: the link step, the name or the account entry.
+  void submit_join_form(Cx& cx);
+  // The guest entry with the typed name, after its checks.
+  void join_by_name(Cx& cx);
+  // The entry with the signed-in account.
   void enter_quick_class(Cx& cx);
+  // A new quick class of the studio, its link copied once it is open.
+  void start_quick_class(Cx& cx);
+  // Closes the form; the code waits for the sign-in, which enters it.
+  void sign_in_to_join(Cx& cx);
+  void close_join_form(Cx& cx);
+  // Class links handed to the window, in order: each brings it forward and opens the form
+  // (join_link_watch.cpp).
+  void accept_join_links(std::vector<std::string> links, Cx& cx);
   void on_class_left(Cx& cx);
 
   // --- entering a class, recordings, the completions that change the root, the sidebar
@@ -231,6 +248,7 @@ class ProductRoot {
   // The 20 s account refresh and the 2 s upload check; they end with the root.
   gui::Task<void> refresh_loop;
   gui::Task<void> upload_loop;
+  gui::Task<void> join_link_loop;  // the 300 ms take of handed-over class links
 
   // --- sign-in, account, writes and the pages' handlers
   // The sign-in page filling the window, laid out for its viewport.
@@ -331,6 +349,7 @@ class ProductRoot {
   std::optional<gui::AnyView> library;  // the materials library over the whole window
   std::optional<gui::AnyWindowHandle> class_window;
   std::optional<JoinForm> join_form;
+  gui::FocusHandle join_focus;  // the form's own, for its keys
   std::optional<control::Lesson> pending_lesson_entry;
   std::optional<std::string> pending_quick_class;
   std::optional<std::string> invitation_notice;

@@ -123,8 +123,7 @@ void ProductRoot::select_sidebar_section(const SidebarEntry& entry, Cx& cx) {
       open_free_board(cx);
       return;
     case SidebarSection::QuickClass:
-      // The quick class starts from its own form.
-      followed_up("start_quick_class");
+      start_quick_class(cx);
       return;
     case SidebarSection::Web: {
       if (!user() || !tenant_id()) return;

@@ -258,8 +258,8 @@ gui::Div right_column(ProductRoot& root, const login::PageMeasures& m, Cx& cx) {
                  .justify_end()
                  .gap(rems(1))
                  .child(auth_button(root, "auth-join", "加入课堂", false, true, cx,
-                                    [](ProductRoot&, gui::Window&, Cx&) {
-                                      // The join-by-link form comes with its own screen.
+                                    [](ProductRoot& r, gui::Window&, Cx& c) {
+                                      r.refuse_if_in_class(std::nullopt, c);
                                     }))
                  .child(link(root, "auth-help", "登录帮助", 2, cx)))
       .child(gui::div()

@@ -12,6 +12,29 @@ gui::Div labeled_field(const char* label, const gui::Entity<workspace::input::Te
       .child(input);
 }
 
+gui::Div window_overlay(gui::ElementId id, gui::Div dialog) {
+  return gui::div()
+      .id(std::move(id))
+      .absolute()
+      .inset(gui::px(0))
+      .bg(gui::rgba(0x1F2A3366))
+      .flex()
+      .items_center()
+      .justify_center()
+      .child(std::move(dialog));
+}
+
+gui::Div overlay_dialog(float width) {
+  namespace ui = workspace::ui;
+  return ui::column()
+      .w(gui::px(width))
+      .p(gui::rems(1.5f))
+      .gap(gui::rems(0.75f))
+      .bg(ui::color(ui::palette::kWhite))
+      .rounded(gui::rems(0.5f))
+      .shadow({{{0, 10}, 15, -3, gui::rgba(0x0000001A)}, {{0, 4}, 6, -4, gui::rgba(0x0000001A)}});
+}
+
 gui::Div check_updates_button(bool busy, gui::Context<ProductRoot>& cx) {
   namespace ui = workspace::ui;
   gui::Div button = ui::text_button("check-updates", "检查更新", false, cx,

@@ -15,6 +15,12 @@ class ProductRoot;
 // The label in 12 px muted text above the input, 0.5 rem apart.
 gui::Div labeled_field(const char* label, const gui::Entity<workspace::input::TextInput>& input);
 
+// A window overlay: the scrim over the whole window, the dialog centred on it.
+gui::Div window_overlay(gui::ElementId id, gui::Div dialog);
+// The overlays' dialog: a white column `width` px wide, 1.5 rem inside and 0.75 rem apart,
+// rounded, with a large soft shadow.
+gui::Div overlay_dialog(float width);
+
 // The product and its version, then "check-updates" ("检查更新"), dimmed and inert while busy;
 // a click runs the root's update check.
 gui::Div check_updates_button(bool busy, gui::Context<ProductRoot>& cx);

@@ -157,6 +157,26 @@ TEST(DateTexts, MinutesAgesDayWordsAndDates) {
   EXPECT_EQ(date_text(today), "2025年3月14日");
 }
 
+TEST(DateTexts, TeacherLineOfAProfilesCourse) {
+  auto person = [](const char* name) {
+    model::service::Person p;
+    p.display_name = name;
+    return p;
+  };
+  model::service::Profile profile;
+  profile.courses.resize(2);
+  profile.courses[0].id = "c1";
+  profile.courses[0].teachers = {person("王"), person(""), person("李老师"), person("Anna")};
+  profile.courses[1].id = "c2";
+  const std::pair<const char*, const char*> lines[] = {
+      {"c1", "王 老师 \u00B7 李老师 \u00B7 Anna 老师"},  // an empty name leaves no gap
+      {"c2", ""},                                       // no teachers
+      {"c9", ""},                                       // not the profile's course
+  };
+  for (const auto& [course, line] : lines) EXPECT_EQ(course_teacher_line(&profile, course), line);
+  EXPECT_EQ(course_teacher_line(nullptr, "c1"), "");
+}
+
 TEST(DateTexts, HeldClassesByMonthAndRecordedLength) {
   FixedZone zone("Asia/Shanghai");
   auto held = [](const char* started) {

@@ -21,6 +21,17 @@ namespace product::testing {
 
 using testing_support::LocalService;
 
+// The work of a development sign-in: the identity's login, then its account.
+inline Work dev_sign_in_work(control::ControlClient client, std::string identity) {
+  return [client = std::move(client), identity = std::move(identity)] {
+    if (auto in = control::dev_login(client, identity); !in)
+      return ProductTaskResult(std::unexpected(in.error()));
+    auto data = control::load_account_data(client, std::nullopt);
+    if (!data) return ProductTaskResult(std::unexpected(data.error()));
+    return ProductTaskResult(AccountLoaded{std::move(*data)});
+  };
+}
+
 // HOME and the XDG folders in a fresh folder for the case.
 struct OwnHome {
   OwnHome() {
@@ -98,20 +109,16 @@ class ProductFixture : public ::testing::Test {
     with_root([](ProductRoot& r, ProductRoot::Cx& cx) { r.connect(cx); });
     settle();
     ASSERT_TRUE(state().client);
-    with_root([&](ProductRoot& r, ProductRoot::Cx& cx) {
-      r.run_task("正在登录，请在浏览器完成验证…",
-                 [client = *r.client, id = std::string(identity)] {
-                   if (auto in = control::dev_login(client, id); !in)
-                     return ProductTaskResult(std::unexpected(in.error()));
-                   auto data = control::load_account_data(client, std::nullopt);
-                   if (!data) return ProductTaskResult(std::unexpected(data.error()));
-                   return ProductTaskResult(AccountLoaded{std::move(*data)});
-                 },
-                 cx);
-    });
-    settle();
+    dev_sign_in(identity);
     ASSERT_TRUE(state().signed_in()) << state().status;
     follow_ups();
+  }
+  // The development sign-in of a local test identity on the root's connection, through the gate.
+  void dev_sign_in(const char* identity) {
+    with_root([&](ProductRoot& r, ProductRoot::Cx& cx) {
+      r.run_task("正在登录，请在浏览器完成验证…", dev_sign_in_work(*r.client, identity), cx);
+    });
+    settle();
   }
   // The free board entered through the gate as the product window enters it; a class on success.
   void enter_free_board() {

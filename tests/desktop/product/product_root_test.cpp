@@ -330,7 +330,9 @@ TEST_F(ProductRootTest, AKeptClassCodeIsEnteredAfterASignInAndDroppedWithoutOne)
   sign_in("teacher");
   const control::AccountData signed_in = *state().data;
   for (const bool with_account : {true, false}) {
+    events.clear();
     with_root([&](ProductRoot& r, Cx& cx) {
+      r.join_form.reset();
       r.pending_quick_class = "ab12cd";
       std::optional<control::AccountData> account;
       if (with_account) account = signed_in;
@@ -342,12 +344,18 @@ TEST_F(ProductRootTest, AKeptClassCodeIsEnteredAfterASignInAndDroppedWithoutOne)
     });
     settle();
     EXPECT_FALSE(state().pending_quick_class);
-    std::vector<std::string> expected = {"refresh_studio_data", "load_sidebar_menu"};
+    EXPECT_EQ(follow_ups(), (std::vector<std::string>{"refresh_studio_data", "load_sidebar_menu"}));
+    // Signed in: the form at the kept code and the entry with the account, whose refusal by the
+    // service (no such class) shows in the form.
+    ASSERT_EQ(state().join_form.has_value(), with_account);
     if (with_account) {
-      expected.push_back("refuse_if_in_class ab12cd");
-      expected.push_back("enter_quick_class");
+      EXPECT_EQ(state().join_form->code, "ab12cd");
+      EXPECT_EQ(events, (std::vector<std::string>{
+                            R"(class-entering {"quickClass":true,"guest":false})"}));
+      EXPECT_FALSE(state().join_form->notice.empty());
+    } else {
+      EXPECT_TRUE(events.empty());
     }
-    EXPECT_EQ(follow_ups(), expected);
   }
 }
 

@@ -1,6 +1,7 @@
 // The product window as the program opens it, on a private X server against the local
 // classroom service: its sign-in page, a development and an e-mail sign-in, read through the
-// element tree, and a picture of the page.
+// element tree, and a picture of the page; a teacher's quick class and a guest joining it by its
+// link in a second product window, with a picture of each form step.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,9 +10,12 @@
 #include "core/control/anonymous.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/app/main_window.hpp"
+#include "core/control/site/site.hpp"
 #include "desktop/gui/gui.hpp"
+#include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/product/quick/guest_name.hpp"
 #include "local_service.hpp"
 #include "product_fixture.hpp"
 // Last: Xlib's macros would reach the headers above.
@@ -161,15 +165,7 @@ TEST(ProductWindowOnX, TheFreeBoardOpensInFrontAndLeavingItReloadsTheAccount) {
     // Signed in as the development teacher, as the sign-in page's test identity does.
     app.update(root, [](ProductRoot& r, ProductRoot::Cx& cx) {
       r.record_event = [](std::string_view, const Json&) {};
-      r.run_task("正在登录…",
-                 [client = *r.client] {
-                   if (auto in = control::dev_login(client, "teacher"); !in)
-                     return ProductTaskResult(std::unexpected(in.error()));
-                   auto data = control::load_account_data(client, std::nullopt);
-                   if (!data) return ProductTaskResult(std::unexpected(data.error()));
-                   return ProductTaskResult(AccountLoaded{std::move(*data)});
-                 },
-                 cx);
+      r.run_task("正在登录…", dev_sign_in_work(*r.client, "teacher"), cx);
     });
     ASSERT_TRUE(app.run_until_idle());
     ASSERT_TRUE(app.read(root).signed_in()) << app.read(root).status;
@@ -206,6 +202,100 @@ TEST(ProductWindowOnX, TheFreeBoardOpensInFrontAndLeavingItReloadsTheAccount) {
     EXPECT_TRUE(driver.save_png(std::string(PELU_BINARY_DIR) + "/product-after-class.png"));
     app.close_window(window);
     root = {};
+    ASSERT_TRUE(app.run_until_idle());
+  }
+}
+
+// Two product windows in one process: the teacher starts a quick class (its window opens with
+// the link copied), the link reaches the guest's window as a later start hands it over, and the
+// guest types a name and is in the class.
+TEST(ProductWindowOnX, AGuestJoinsTheTeachersQuickClassByItsLink) {
+  testing_support::XServer x;
+  ASSERT_TRUE(x.ready());
+  OwnHome home;
+  LocalService& service = LocalService::get();
+  service.reset();
+  service.set_classroom();
+  ::setenv("DISPLAY", x.name().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+  ::setenv("WEXA_CLASSROOM_URL", service.address().c_str(), 1);
+  {
+    gui::App app({.manual_clock = true});
+    app.set_assets(::app::assets());
+    auto open_root = [&](gui::Entity<ProductRoot>& root) {
+      return app.open_window<ProductRoot>(app::main_window_options(app::StartFlags{}),
+                                          [&](gui::Window&, gui::App& a) {
+                                            root = a.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
+                                              return ProductRoot::make({"peluclass"}, cx);
+                                            });
+                                            return root;
+                                          });
+    };
+    gui::Entity<ProductRoot> teacher, guest;
+    (void)open_root(teacher);
+    auto guest_window = open_root(guest);
+    ASSERT_TRUE(app.run_until_idle());
+    app.update(teacher, [](ProductRoot& r, ProductRoot::Cx& cx) {
+      r.record_event = [](std::string_view, const Json&) {};
+      r.run_task("正在登录…", dev_sign_in_work(*r.client, "teacher"), cx);
+    });
+    ASSERT_TRUE(app.run_until_idle());
+    ASSERT_TRUE(app.read(teacher).signed_in()) << app.read(teacher).status;
+    app.update(teacher, [](ProductRoot& r, ProductRoot::Cx& cx) { r.start_quick_class(cx); });
+    ASSERT_TRUE(app.run_until_idle());
+    ASSERT_TRUE(app.read(teacher).class_window) << app.read(teacher).status;
+    const auto copied = gui::read_from_clipboard();
+    ASSERT_TRUE(copied && copied->text);
+    const std::string link = *copied->text;
+    const auto code = control::site::parse_join_code(link);
+    ASSERT_TRUE(code) << link;
+    {
+      gui::TestDriver class_driver(app, *app.read(teacher).class_window);
+      class_driver.draw();
+      EXPECT_TRUE(class_driver.save_png(std::string(PELU_BINARY_DIR) + "/quick-class-teacher.png"));
+    }
+
+    // The guest's window, signed out: a link that is not a class's opens the link step with
+    // its notice; the teacher's link handed over opens the form on the name step.
+    gui::TestDriver driver(app, guest_window);
+    app.update(guest, [&](ProductRoot& r, ProductRoot::Cx& cx) {
+      r.record_event = [](std::string_view, const Json&) {};
+      r.accept_join_links({"peluclass://not-a-class"}, cx);
+    });
+    driver.draw();
+    EXPECT_NE(driver.dump().find("没认出这个课堂链接"), std::string::npos);
+    EXPECT_NE(driver.dump().find("#join-next"), std::string::npos);
+    EXPECT_TRUE(driver.save_png(std::string(PELU_BINARY_DIR) + "/quick-join-link.png"));
+    app.update(guest, [&](ProductRoot& r, ProductRoot::Cx& cx) {
+      r.accept_join_links({link}, cx);
+    });
+    ASSERT_TRUE(app.run_until_idle());
+    driver.draw();
+    std::string dump = driver.dump();
+    EXPECT_NE(dump.find("#join-form"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("快速上课 · " + app.read(teacher).user()->display_name), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("#join-login"), std::string::npos);
+    EXPECT_TRUE(driver.save_png(std::string(PELU_BINARY_DIR) + "/quick-join-name.png"));
+    const auto name_box = driver.bounds("join-name");
+    ASSERT_TRUE(name_box);
+    driver.click({name_box->origin.x + 40, name_box->bottom() - 12});
+    driver.draw();
+    driver.type_text("小明");
+    driver.draw();
+    ASSERT_TRUE(driver.click("join-guest"));
+    ASSERT_TRUE(app.run_until_idle());
+    driver.draw();
+    ASSERT_TRUE(app.read(guest).classroom)
+        << (app.read(guest).join_form ? app.read(guest).join_form->notice : app.read(guest).status);
+    EXPECT_FALSE(app.read(guest).join_form);
+    EXPECT_EQ(app.read(app.read(guest).classroom.value()).role, "student");
+    EXPECT_EQ(quick::saved_guest_name(), "小明");
+
+    for (auto w : app.windows()) app.close_window(w);
+    teacher = {};
+    guest = {};
     ASSERT_TRUE(app.run_until_idle());
   }
 }

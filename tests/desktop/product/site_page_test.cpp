@@ -7,8 +7,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <csignal>
+#include <map>
 
 #include "desktop/native/web/engine.hpp"
+#include "desktop/native/web/page.hpp"
+#include "desktop/native/wexa.h"
 #include "product_fixture.hpp"
 
 namespace product::testing {
@@ -28,7 +34,7 @@ class Engine : public ::testing::Environment {
 const auto* const engine = ::testing::AddGlobalTestEnvironment(new Engine);
 
 // Pages by path: "/study/learn/" asks for two tokens and shows how many came back, "/away/"
-// moves to another origin of the same server.
+// moves to another origin of the same server; every request is counted by its path.
 class Website {
  public:
   Website() {
@@ -38,10 +44,11 @@ class Website {
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
           const QByteArray request = s->readAll();
           const QByteArray path = request.split(' ').value(1);
+          ++requests_[path.toStdString()];
           const QByteArray body = page(path);
           s->write(
-              "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: "
-              "close\r\nContent-Length: " +
+              "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: "
+              "no-store\r\nConnection: close\r\nContent-Length: " +
               QByteArray::number(body.size()) + "\r\n\r\n" + body);
           s->disconnectFromHost();
         });
@@ -50,6 +57,10 @@ class Website {
   }
   std::string base() const {
     return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/";
+  }
+  int requests(const std::string& path) const {
+    const auto it = requests_.find(path);
+    return it == requests_.end() ? 0 : it->second;
   }
 
  private:
@@ -66,6 +77,7 @@ class Website {
     return "<!doctype html><title>elsewhere</title>";
   }
   QTcpServer server_;
+  std::map<std::string, int> requests_;
 };
 
 class SitePageTest : public ProductFixture {
@@ -86,6 +98,25 @@ class SitePageTest : public ProductFixture {
     return false;
   }
   const site::SitePage& view() { return app.read(*state().site_page); }
+  // Lets only the page's engine run, not the view's poll, until `done`.
+  template <class Done>
+  static bool engine_until(Done done) {
+    for (int round = 0; round < 600; ++round) {
+      QEventLoop loop;
+      QTimer::singleShot(50, &loop, &QEventLoop::quit);
+      loop.exec();
+      if (done()) return true;
+    }
+    return false;
+  }
+  // Ends the page's renderer process as a crash would.
+  void kill_renderer() {
+    auto* page = static_cast<native::web::Page*>(view().page->handle());
+    const qint64 pid = page->view()->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+  }
+  native::WebStatus engine_status() { return native::web_page_state(*view().page); }
 };
 
 TEST_F(SitePageTest, ThePageGetsItsTokensOnTheWebsiteAndNothingElsewhere) {
@@ -144,6 +175,42 @@ TEST_F(SitePageTest, ThePageGetsItsTokensOnTheWebsiteAndNothingElsewhere) {
     v.deliver(answer);
     EXPECT_EQ(v.answers_posted, 1u);
   });
+  ::unsetenv("WEXA_WEBSITE_URL");
+}
+
+// Two renderer crashes between two polls of the view: it reloads the page once, and later
+// polls leave the reloaded page alone.
+TEST_F(SitePageTest, TwoCrashesBetweenPollsReloadThePageOnce) {
+  Website website;
+  ::setenv("WEXA_WEBSITE_URL", website.base().c_str(), 1);
+  open();
+  sign_in("teacher");
+  const std::string address = website.base() + "crash/";
+  with_root([&](ProductRoot& r, Cx& cx) {
+    r.open_site_page(*base::Url::parse(address), std::nullopt, cx);
+  });
+  settle();
+  ASSERT_TRUE(view().page) << view().failure;
+  ASSERT_TRUE(run_until([&] { return view().page_status.ready; }));
+  ASSERT_EQ(website.requests("/crash/"), 1);
+
+  kill_renderer();
+  ASSERT_TRUE(engine_until([&] { return engine_status().crashes == 1; }));
+  // Brought back by hand, the view still not having looked, then lost again.
+  wexa_web_action(view().page->handle(), 1);
+  ASSERT_TRUE(engine_until([&] { return engine_status().ready; }));
+  ASSERT_EQ(website.requests("/crash/"), 2);
+  kill_renderer();
+  ASSERT_TRUE(engine_until([&] { return engine_status().crashes == 2; }));
+  EXPECT_EQ(view().page_status.crashes, 0u);
+
+  ASSERT_TRUE(run_until([&] { return engine_status().ready && website.requests("/crash/") == 3; }))
+      << website.requests("/crash/") << " " << engine_status().error;
+  // A second of polls more: no further reload.
+  EXPECT_FALSE(run_until([&] { return website.requests("/crash/") > 3; }, 20));
+  EXPECT_EQ(view().page_status.crashes, 2u);
+  EXPECT_TRUE(view().page_status.ready);
+  EXPECT_EQ(view().page_status.error, "");
   ::unsetenv("WEXA_WEBSITE_URL");
 }
 
