@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/control/account_data.hpp"
+#include "course_frames.hpp"
 #include "desktop/app/assets.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/menus/cache.hpp"
@@ -296,6 +297,8 @@ int main(int argc, char** argv) {
     application.run_until_idle();
     sign_in_frames(application);
     home_frames(application, hundred);
+    product_bench::course_page_frames(application);
+    product_bench::schedule_frames(application);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   } catch (const std::exception& e) {

@@ -340,6 +340,17 @@ gui::AnyElement ProductRoot::render_page(float viewport_width, gui::Window& wind
       return gui::into_element(home::render_home_page(*this, viewport_width, cx));
     case Page::Account:
       return gui::into_element(render_account_page(cx));
+    case Page::Courses:
+      return gui::into_element(render_courses_page(viewport_width > 1160, cx));
+    case Page::Course:
+      if (!student) return gui::into_element(render_schedule_page(route.id, window, cx));
+      break;
+    case Page::Schedule:
+      if (!student) return gui::into_element(render_studio_schedule(cx));
+      break;
+    case Page::Preparations:
+    case Page::Materials:
+      return gui::into_element(render_preparations_page(cx));
     case Page::Lessons:
     case Page::Homework:
     case Page::Record:

@@ -149,11 +149,6 @@ void ProductRoot::open_study_page(control::site::StudyPage page, Cx&) {
   follow_ups_.back() += " " + page.id;
 }
 
-void ProductRoot::open_course(std::string course_id, Cx&) {
-  followed_up("open_course");
-  follow_ups_.back() += " " + course_id;
-}
-
 std::optional<RefreshSnapshot> ProductRoot::refresh_snapshot(bool connect_flag, Cx& cx) {
   if (connect_flag && !client && !busy && cx.read(email).text().empty() &&
       cx.read(password).text().empty()) {

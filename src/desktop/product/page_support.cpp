@@ -18,11 +18,6 @@ void ProductRoot::reload_account(Cx& cx) {
   reload_account_data(cx);
 }
 
-void ProductRoot::open_course_library(const std::string& course_id, Cx&) {
-  followed_up("open_course_library");
-  follow_ups_.back() += " " + course_id;
-}
-
 std::optional<gui::Div> ProductRoot::render_join_form(Cx&) {
   return std::nullopt;
 }
