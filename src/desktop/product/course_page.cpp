@@ -38,6 +38,33 @@ gui::Div field_row(const char* label, const gui::Entity<TextInput>& input) {
   return ui::row().items_end().gap(rems(0.75f)).child(labeled_field(label, input).flex_1());
 }
 
+// The lesson rows, only those in view built: a studio may hold thousands. The list scrolls
+// itself; with a height limit it is as high as its rows up to that limit, else it fills the
+// page.
+gui::AnyElement lesson_list(ProductRoot& root, std::vector<const control::Lesson*> list,
+                            std::optional<float> limit, Cx& cx) {
+  if (root.lesson_row_heights->size() != list.size()) root.lesson_row_heights->reset(list.size());
+  float height = 0;
+  if (limit)
+    for (std::size_t i = 0; i < list.size() && height < *limit; ++i)
+      height += root.lesson_row_heights->height(i);
+  auto rows = std::make_shared<std::vector<const control::Lesson*>>(std::move(list));
+  gui::WeakEntity<ProductRoot> weak = cx.weak_entity();
+  gui::ListElement rows_list =
+      gui::list("lesson-list", rows->size(), root.lesson_row_heights,
+                [weak, rows](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
+                  std::vector<gui::AnyElement> out;
+                  // Pointers into this frame's lessons: a change re-renders before rows are built.
+                  (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
+                    for (std::size_t i = begin; i < end && i < rows->size(); ++i)
+                      out.push_back(gui::into_element(schedule::lesson_row(r, *(*rows)[i], c)));
+                  });
+                  return out;
+                });
+  if (limit) return gui::into_element(std::move(rows_list).h(px(std::min(height, *limit))));
+  return gui::into_element(std::move(rows_list).flex_1().min_h(px(0)));
+}
+
 gui::Div lesson_form(ProductRoot& root, Cx& cx) {
   const ScheduleForm& form = root.schedule_form;
   const auto today = local_time_of_ms(root.clock->unix_ms());
@@ -84,7 +111,8 @@ gui::Div lesson_form(ProductRoot& root, Cx& cx) {
 
 }  // namespace
 
-gui::Div ProductRoot::render_schedule_page(const std::string& course_id, gui::Window&, Cx& cx) {
+gui::Div ProductRoot::render_schedule_page(const std::string& course_id, gui::Window& window,
+                                          Cx& cx) {
   if (!user()) return render_auth_card(cx);
   const control::Course* found = nullptr;
   for (const control::Course& c : courses())
@@ -159,18 +187,18 @@ gui::Div ProductRoot::render_schedule_page(const std::string& course_id, gui::Wi
                                ui::palette::kAccent));
   page.child(ui::text("课次安排", 18, ui::palette::kInk));
   if (teacher && active) page.child(lesson_form(*this, cx));
-  if (list.empty()) page.child(ui::text("还没有排课。", 14, ui::palette::kMuted));
-  for (const control::Lesson* l : list) page.child(schedule::lesson_row(*this, *l, cx));
-  return page;
+  if (list.empty()) return std::move(page).child(ui::text("还没有排课。", 14, ui::palette::kMuted));
+  // Many lessons scroll in a list about as high as the window, below the form.
+  const float limit = std::max(360.f, window.viewport_size().height - 160);
+  return std::move(page).child(lesson_list(*this, std::move(list), limit, cx));
 }
 
 gui::Div ProductRoot::render_studio_schedule(Cx& cx) {
   const auto list = schedule::lessons_by_start(lessons());
   gui::Div page = ui::column().id("studio-schedule").gap(rems(1)).child(
       ui::text("课程表", 24, ui::palette::kInk).font_weight(ui::kSemibold));
-  if (list.empty()) page.child(ui::text("暂时没有课次。", 14, ui::palette::kMuted));
-  for (const control::Lesson* l : list) page.child(schedule::lesson_row(*this, *l, cx));
-  return page;
+  if (list.empty()) return std::move(page).child(ui::text("暂时没有课次。", 14, ui::palette::kMuted));
+  return std::move(page).h_full().child(lesson_list(*this, list, std::nullopt, cx));
 }
 
 void ProductRoot::save_lesson(const std::string& course_id, Cx& cx) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -364,6 +365,8 @@ class ProductRoot {
   std::chrono::year_month_day calendar_month{};  // the first day of the timetable's month
   courses::CourseFilter course_list_filter = courses::CourseFilter::All;
   bool course_filter_open = false;
+  // Heights of the lesson rows that the course and schedule pages have measured.
+  std::shared_ptr<gui::ListHeights> lesson_row_heights = std::make_shared<gui::ListHeights>(90);
   bool course_create_open = false;
   // Whether the connection is made at start: the refresh loop retries it only then.
   bool connects_at_start = true;

@@ -324,3 +324,39 @@ TEST_F(CoursePageServiceTest, SavesANewLessonThenMovesItAndRefusesStaleAndSkippe
 
 }  // namespace
 }  // namespace product::testing
+
+namespace product::testing {
+namespace {
+
+TEST_F(CoursePageTest, LongLessonListsBuildOnlyTheRowsInView) {
+  open();
+  std::vector<control::Lesson> lessons;
+  for (int i = 0; i < 400; ++i) {
+    control::Lesson l;
+    l.id = "l" + std::to_string(i);
+    l.course_id = "c1";
+    l.title = "第" + std::to_string(i) + "课";
+    l.starts_at = "2030-01-01T10:00:00Z";
+    l.ends_at = "2030-01-01T10:45:00Z";
+    l.status = "scheduled";
+    lessons.push_back(l);
+  }
+  for (const Page page : {Page::Schedule, Page::Course}) {
+    SCOPED_TRACE(static_cast<int>(page));
+    account("teacher", {course("c1", true, "active")}, "c1");
+    with_root([&](ProductRoot& r, Cx&) {
+      r.data->lessons = lessons;
+      r.route.page = page;
+    });
+    const std::string d = dump();
+    std::size_t rows = 0;
+    for (auto at = d.find("#lesson-l"); at != std::string::npos; at = d.find("#lesson-l", at + 1))
+      ++rows;
+    EXPECT_GT(rows, 3u);
+    EXPECT_LT(rows, 30u);
+    EXPECT_TRUE(has(d, "lesson-l0"));  // equal starts keep their order
+  }
+}
+
+}  // namespace
+}  // namespace product::testing
