@@ -7,6 +7,7 @@
 #include "desktop/product/login/pictures.hpp"
 #include "desktop/product/nav_buttons.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/product/timetable.hpp"
 #include "desktop/product/widgets.hpp"
 #include "desktop/workspace/ui/sidebar_icons.hpp"
 #include "desktop/workspace/ui/ui.hpp"
@@ -347,7 +348,7 @@ gui::AnyElement ProductRoot::render_page(float viewport_width, gui::Window& wind
       break;
     case Page::Schedule:
       if (!student) return gui::into_element(render_studio_schedule(cx));
-      break;
+      return gui::into_element(family::render_timetable(*this, viewport_width > 1160, cx));
     case Page::Preparations:
     case Page::Materials:
       return gui::into_element(render_preparations_page(cx));
