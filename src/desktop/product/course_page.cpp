@@ -41,23 +41,32 @@ gui::Div field_row(const char* label, const gui::Entity<TextInput>& input) {
 // The lesson rows, only those in view built: a studio may hold thousands. The list scrolls
 // itself; with a height limit it is as high as its rows up to that limit, else it fills the
 // page.
-gui::AnyElement lesson_list(ProductRoot& root, std::vector<const control::Lesson*> list,
+gui::AnyElement lesson_list(ProductRoot& root, const std::vector<const control::Lesson*>& list,
                             std::optional<float> limit, Cx& cx) {
   if (root.lesson_row_heights->size() != list.size()) root.lesson_row_heights->reset(list.size());
   float height = 0;
   if (limit)
     for (std::size_t i = 0; i < list.size() && height < *limit; ++i)
       height += root.lesson_row_heights->height(i);
-  auto rows = std::make_shared<std::vector<const control::Lesson*>>(std::move(list));
+  // Positions, checked as each row is built: the rows are built after this render, and no
+  // pointer into the root's lessons is held past it.
+  const std::span<const control::Lesson> all = root.lessons();
+  auto rows = std::make_shared<std::vector<std::size_t>>();
+  rows->reserve(list.size());
+  for (const control::Lesson* l : list) rows->push_back(static_cast<std::size_t>(l - all.data()));
   gui::WeakEntity<ProductRoot> weak = cx.weak_entity();
   gui::ListElement rows_list =
       gui::list("lesson-list", rows->size(), root.lesson_row_heights,
                 [weak, rows](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
                   std::vector<gui::AnyElement> out;
-                  // Pointers into this frame's lessons: a change re-renders before rows are built.
                   (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
+                    const auto lessons = r.lessons();
                     for (std::size_t i = begin; i < end && i < rows->size(); ++i)
-                      out.push_back(gui::into_element(schedule::lesson_row(r, *(*rows)[i], c)));
+                      if ((*rows)[i] < lessons.size())
+                        out.push_back(
+                            gui::into_element(schedule::lesson_row(r, lessons[(*rows)[i]], c)));
+                      else
+                        out.push_back(gui::into_element(gui::div()));
                   });
                   return out;
                 });
@@ -190,7 +199,7 @@ gui::Div ProductRoot::render_schedule_page(const std::string& course_id, gui::Wi
   if (list.empty()) return std::move(page).child(ui::text("还没有排课。", 14, ui::palette::kMuted));
   // Many lessons scroll in a list about as high as the window, below the form.
   const float limit = std::max(360.f, window.viewport_size().height - 160);
-  return std::move(page).child(lesson_list(*this, std::move(list), limit, cx));
+  return std::move(page).child(lesson_list(*this, list, limit, cx));
 }
 
 gui::Div ProductRoot::render_studio_schedule(Cx& cx) {

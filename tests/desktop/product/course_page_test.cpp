@@ -278,9 +278,9 @@ TEST_F(CoursePageServiceTest, SavesANewLessonThenMovesItAndRefusesStaleAndSkippe
                                {"title", "  "},
                                {"courseId", course_id}})
                              .dump());
-  const control::Lesson* made = nullptr;
+  std::optional<control::Lesson> made;  // a copy: a reload replaces the root's lessons
   for (const control::Lesson& l : state().lessons())
-    if (l.course_id == course_id) made = &l;
+    if (l.course_id == course_id) made = l;
   ASSERT_TRUE(made);
   const std::string lesson_id = made->id;
   const std::string version = made->version;
