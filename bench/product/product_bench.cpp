@@ -22,6 +22,7 @@
 
 #include "core/control/account_data.hpp"
 #include "core/control/quick/quick_class.hpp"
+#include "course_frames.hpp"
 #include "desktop/app/assets.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/menus/cache.hpp"
@@ -353,6 +354,8 @@ int main(int argc, char** argv) {
     sign_in_frames(application);
     home_frames(application, hundred);
     link_lookups(application, service);
+    product_bench::course_page_frames(application);
+    product_bench::schedule_frames(application);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   } catch (const std::exception& e) {

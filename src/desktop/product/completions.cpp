@@ -4,6 +4,7 @@
 
 #include "desktop/native/wexa.h"
 #include "desktop/product/loops.hpp"
+#include "desktop/product/preparations.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/works.hpp"
 
@@ -24,16 +25,9 @@ bool courses_differ(std::span<const control::Course> old, std::span<const contro
 
 // The courses whose materials the home page lists: active, and the user's unless staff.
 std::vector<std::string> recent_material_courses(const ProductRoot& root) {
-  std::vector<std::string> ids;
   const auto* user = root.user();
-  if (!user) return ids;
-  const bool staff = root.is_staff();
-  for (const auto& course : root.courses()) {
-    if (course.status != "active") continue;
-    if (staff || std::ranges::find(course.teacher_ids, user->id) != course.teacher_ids.end())
-      ids.push_back(course.id);
-  }
-  return ids;
+  if (!user) return {};
+  return preparable_course_ids(root.courses(), user->id, root.is_staff());
 }
 
 }  // namespace

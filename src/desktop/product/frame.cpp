@@ -7,6 +7,7 @@
 #include "desktop/product/login/pictures.hpp"
 #include "desktop/product/nav_buttons.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/product/timetable.hpp"
 #include "desktop/product/widgets.hpp"
 #include "desktop/workspace/ui/sidebar_icons.hpp"
 #include "desktop/workspace/ui/ui.hpp"
@@ -330,6 +331,17 @@ gui::AnyElement ProductRoot::render_page(float viewport_width, gui::Window& wind
       return gui::into_element(home::render_home_page(*this, viewport_width, cx));
     case Page::Account:
       return gui::into_element(render_account_page(cx));
+    case Page::Courses:
+      return gui::into_element(render_courses_page(viewport_width > 1160, cx));
+    case Page::Course:
+      if (!student) return gui::into_element(render_schedule_page(route.id, window, cx));
+      break;
+    case Page::Schedule:
+      if (!student) return gui::into_element(render_studio_schedule(cx));
+      return gui::into_element(family::render_timetable(*this, viewport_width > 1160, cx));
+    case Page::Preparations:
+    case Page::Materials:
+      return gui::into_element(render_preparations_page(cx));
     case Page::Lessons:
     case Page::Homework:
     case Page::Record:

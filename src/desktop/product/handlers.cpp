@@ -105,7 +105,8 @@ void ProductRoot::open_members_view(control::Course course, Cx& cx) {
 }
 
 void ProductRoot::open_schedule_this_month(Cx& cx) {
-  const std::time_t now = std::time(nullptr);
+  // The page's own "now", so that the month follows the clock the pages read.
+  const std::time_t now = static_cast<std::time_t>(clock->unix_ms() / 1000);
   std::tm local{};
   ::localtime_r(&now, &local);
   calendar_month = std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
@@ -149,11 +150,6 @@ void ProductRoot::open_student(std::string student_id, int section, Cx&) {
 void ProductRoot::open_study_page(control::site::StudyPage page, Cx&) {
   followed_up("open_study_page");
   follow_ups_.back() += " " + page.id;
-}
-
-void ProductRoot::open_course(std::string course_id, Cx&) {
-  followed_up("open_course");
-  follow_ups_.back() += " " + course_id;
 }
 
 std::optional<RefreshSnapshot> ProductRoot::refresh_snapshot(bool connect_flag, Cx& cx) {

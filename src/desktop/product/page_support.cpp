@@ -18,9 +18,4 @@ void ProductRoot::reload_account(Cx& cx) {
   reload_account_data(cx);
 }
 
-void ProductRoot::open_course_library(const std::string& course_id, Cx&) {
-  followed_up("open_course_library");
-  follow_ups_.back() += " " + course_id;
-}
-
 }  // namespace product

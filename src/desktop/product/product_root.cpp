@@ -78,6 +78,9 @@ ProductRoot ProductRoot::make(const std::vector<std::string>& arguments, Cx& cx)
   root.search_observation_ = cx.observe(
       root.student_search_input,
       [](ProductRoot&, const gui::Entity<TextInput>&, Cx& c) { c.notify(); });
+  root.schedule_form = default_schedule_form(root.clock->unix_ms() / 1000);
+  root.calendar_month = root.schedule_form.date.year() / root.schedule_form.date.month() /
+                        std::chrono::day(1);
   root.realtime_opener = realtime::room_link::opener();
   root.class_window_opener = &open_classroom_window;
   root.arguments = arguments;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@
 #include "core/control/site/site.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
+#include "desktop/product/courses/filter.hpp"
 #include "desktop/product/quick/join_form.hpp"
 #include "desktop/workspace/members/members_view.hpp"
 #include "desktop/product/site/site_page.hpp"
@@ -68,6 +70,9 @@ struct EmailChallenge {
   std::string challenge;
 };
 
+// Which of the lesson form's pickers is open.
+enum class FormPicker : std::uint8_t { Date, Time, None };
+
 // The lesson form's schedule: the day, the month the calendar shows, the start as minutes after
 // midnight, the length in minutes.
 struct ScheduleForm {
@@ -76,6 +81,7 @@ struct ScheduleForm {
   int start_minute = 0;
   int duration_minutes = 45;
   int weeks = 2;
+  FormPicker open_picker = FormPicker::None;
 };
 
 // The lesson form's schedule for a lesson, in local time; times that do not parse give the
@@ -140,6 +146,20 @@ class ProductRoot {
   gui::AnyElement render_page(float viewport_width, gui::Window& window, Cx& cx);
   // The join-by-link form over the window while it is open.
   std::optional<gui::Div> render_join_form(Cx& cx);
+  // The course page of a staff member: the course's actions, the lesson form and its lessons;
+  // "课程不可用" for a course the studio does not hold.
+  gui::Div render_schedule_page(const std::string& course_id, gui::Window& window, Cx& cx);
+  // The preparation and materials pages: the courses the user may prepare, each opening its
+  // library.
+  gui::Div render_preparations_page(Cx& cx);
+  // The staff's schedule page: every lesson of the studio by start.
+  gui::Div render_studio_schedule(Cx& cx);
+  // The lesson form's write: a new lesson of the course, or the moved one; nothing is sent for
+  // a start the clocks skip (the status says so).
+  void save_lesson(const std::string& course_id, Cx& cx);
+  // The courses page: the filter, the create form, the course cards and the to-do panel,
+  // beside the cards when `wide`, above them otherwise.
+  gui::Div render_courses_page(bool wide, Cx& cx);
   // The site bar over the website page of the route Site.
   gui::Div render_site_layout(gui::Window& window, Cx& cx);
 
@@ -168,7 +188,10 @@ class ProductRoot {
   void reload_account_data(Cx& cx);
   // The header's refresh: the account, the studio's courses and lessons, unless busy.
   void reload_account(Cx& cx);
-  // The library over the window for a course; its screen opens it.
+  // The course's materials library over the whole window until it is left; a library already
+  // open is released first. Nothing without a client, a user and a studio.
+  void open_course_library(const control::Course& course, Cx& cx);
+  // The same for a loaded course of the studio; nothing for another id.
   void open_course_library(const std::string& course_id, Cx& cx);
   void run_save_request(std::string path, std::string method, Json body, Cx& cx);
 
@@ -359,7 +382,10 @@ class ProductRoot {
   std::uint8_t auth_panel = 0;
   std::uint8_t family_record_tab = 0;  // of a student's record page, 0 to 3
   std::chrono::year_month_day calendar_month{};  // the first day of the timetable's month
+  courses::CourseFilter course_list_filter = courses::CourseFilter::All;
   bool course_filter_open = false;
+  // Heights of the lesson rows that the course and schedule pages have measured.
+  std::shared_ptr<gui::ListHeights> lesson_row_heights = std::make_shared<gui::ListHeights>(90);
   bool course_create_open = false;
   // Whether the connection is made at start: the refresh loop retries it only then.
   bool connects_at_start = true;
@@ -401,6 +427,7 @@ class ProductRoot {
   std::vector<std::string> follow_ups_;
   gui::Subscription search_observation_;
   gui::Subscription members_closed_;
+  gui::Subscription library_closed_;
 };
 
 // Applies a finished task's result inside an update of the root: a result of a task that is no

@@ -130,9 +130,7 @@ void ProductRoot::edit_lesson(const control::Lesson& lesson, Cx& cx) {
   editing_lesson = lesson;
   cx.update(lesson_title_input,
             [&](TextInput& t, TextInput::Cx& c) { t.set_text(lesson.title, c); });
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  schedule_form = schedule_form_of(lesson, now.count());
+  schedule_form = schedule_form_of(lesson, clock->unix_ms() / 1000);
   for (const auto& course : courses()) {
     if (course.id != lesson.course_id) continue;
     cx.update(course_title_input,

@@ -144,12 +144,16 @@ TEST_F(HandlersTest, OpenersLeadWhereTheirEntryPoints) {
       {{K::Record, "s1", ""}, "open_student s1 5"},
       {{K::Lessons, "s1", ""}, "open_student s1 4"},
       {{K::AssignReview, "s1", ""}, "open_study_page s1"},
-      {{K::Schedule, "", "c9"}, "open_course c9"},  // no student needed
   };
   for (const Alert& a : alerts) {
     with_root([&](ProductRoot& r, Cx& cx) { r.open_student_alert(a.alert, cx); });
     EXPECT_EQ(follow_ups(), (std::vector<std::string>{a.opened}));
   }
+  // The schedule kind opens its course's page; no student needed.
+  with_root([&](ProductRoot& r, Cx& cx) {
+    r.open_student_alert({K::Schedule, "", "c9"}, cx);
+  });
+  EXPECT_EQ(state().route, (ProductRoute{ProductRoute::Page::Course, "c9"}));
   // A family course: no lesson selected, its page, the user's own study data.
   with_root([](ProductRoot& r, Cx& cx) {
     r.selected_lesson = "L";

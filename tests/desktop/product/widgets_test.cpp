@@ -9,7 +9,7 @@
 
 #include "desktop/product/family_study/count_card.hpp"
 #include "desktop/product/library/actions_row.hpp"
-#include "desktop/product/schedule/lesson_row.hpp"
+#include "desktop/product/lesson_row.hpp"
 #include "desktop/product/students/count_cards.hpp"
 #include "desktop/product/students/course_filter_menu.hpp"
 #include "desktop/product/widgets.hpp"

@@ -1,4 +1,4 @@
-#include "desktop/product/schedule/lesson_row.hpp"
+#include "desktop/product/lesson_row.hpp"
 
 #include <chrono>
 
