@@ -109,6 +109,10 @@ class LibraryView {
                              Cx& cx);
   void apply_viewer_page(const std::string& id, std::uint32_t page,
                          std::expected<gui::Image, std::string> result, Cx& cx);
+  // Paints the shown picture or page at `at` from its copy at that device size once made,
+  // asking for the copy when the size is new; until it comes, a quick resample of the source.
+  void paint_viewer_picture(const gui::Image& source, gui::Bounds at, gui::Window& window, Cx& cx);
+  void apply_drawn_picture(std::uint64_t source, int width, int height, gui::Image scaled, Cx& cx);
   // Gives an image back to the image cache and forgets it.
   void hand_back(gui::Image& image, gui::App& app);
   // Whether nothing is under way any more; a failure shown is the check's failure.
@@ -144,6 +148,7 @@ class LibraryView {
   gui::Task<void> progress_relay;  // held, so the relay still waiting goes with the view
   std::optional<Dialog> dialog;
   std::optional<Viewer> viewer;
+  DrawnPicture viewer_drawn;
   std::optional<std::string> selected;
   std::optional<std::string> card_menu;
   bool add_menu_open = false;

@@ -3,6 +3,8 @@
 // whether what it shows has settled. Results are judged by the viewed asset's id and page.
 #include "desktop/library/viewer.hpp"
 
+#include <QImage>
+#include <QPainter>
 #include <QStandardPaths>
 #include <cmath>
 #include <cstdlib>
@@ -147,6 +149,24 @@ std::expected<gui::Image, std::string> render_viewer_page(const cloud_scene::Pdf
   return render_page(document, page);
 }
 
+namespace {
+
+gui::Task<void> scale_viewer_picture(gui::WeakEntity<LibraryView> weak, gui::App& app,
+                                     gui::Image source, int width, int height) {
+  gui::Task<gui::Image> job = app.background().spawn([source, width, height] {
+    return gui::ImageData::from_qimage(
+        source->image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  });
+  gui::Image scaled = co_await job;
+  const std::uint64_t id = source->id();
+  const bool alive = weak.update(app, [&](LibraryView& view, LibraryView::Cx& cx) {
+    view.apply_drawn_picture(id, width, height, std::move(scaled), cx);
+  }).has_value();
+  if (!alive && scaled) app.drop_image(scaled->id());
+}
+
+}  // namespace
+
 // --- the view's side
 
 void LibraryView::hand_back(gui::Image& image, gui::App& app) {
@@ -154,6 +174,50 @@ void LibraryView::hand_back(gui::Image& image, gui::App& app) {
   app.drop_image(image->id());
   image.reset();
   ++images_handed_back;
+}
+
+void LibraryView::paint_viewer_picture(const gui::Image& source, gui::Bounds at,
+                                       gui::Window& window, Cx& cx) {
+  if (!source || at.size.width <= 0 || at.size.height <= 0) return;
+  const float s = window.scale_factor();
+  const int w = static_cast<int>(std::ceil(at.size.width * s));
+  const int h = static_cast<int>(std::ceil(at.size.height * s));
+  if (source->width() == w && source->height() == h) {
+    window.paint_image(at, source, {});
+    return;
+  }
+  DrawnPicture& drawn = viewer_drawn;
+  if (drawn.source == source->id() && drawn.width == w && drawn.height == h) {
+    if (drawn.ready) {
+      window.paint_image(at, drawn.ready, {});
+      return;
+    }
+  } else {
+    if (drawn.ready) cx.app().drop_image(drawn.ready->id());
+    drawn = DrawnPicture{source->id(), w, h, nullptr};
+    cx.spawn([source, w, h](gui::WeakEntity<LibraryView> weak, gui::App& app) {
+        return scale_viewer_picture(weak, app, source, w, h);
+      }).detach();
+  }
+  if (!window.paint_visible(at)) return;
+  QPainter& p = window.painter();
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRectF(at.left(), at.top(), at.size.width, at.size.height), source->image());
+  p.restore();
+  window.count_paint();
+}
+
+void LibraryView::apply_drawn_picture(std::uint64_t source, int width, int height,
+                                      gui::Image scaled, Cx& cx) {
+  if (!scaled) return;
+  DrawnPicture& drawn = viewer_drawn;
+  if (drawn.source != source || drawn.width != width || drawn.height != height || drawn.ready) {
+    cx.app().drop_image(scaled->id());  // a size or a picture no longer drawn
+    return;
+  }
+  drawn.ready = std::move(scaled);
+  cx.notify();
 }
 
 void LibraryView::open_viewer(const Asset& asset, Cx& cx) {
@@ -196,6 +260,8 @@ void LibraryView::turn_viewer_page(int delta, Cx& cx) {
 }
 
 void LibraryView::close_viewer(Cx& cx) {
+  if (viewer_drawn.ready) cx.app().drop_image(viewer_drawn.ready->id());
+  viewer_drawn = DrawnPicture{};
   if (auto closing = std::exchange(viewer, std::nullopt)) {
     if (auto* image = std::get_if<shown::Image>(&closing->shown)) hand_back(image->image, cx.app());
     if (auto* pdf = std::get_if<shown::Pdf>(&closing->shown)) hand_back(pdf->image, cx.app());
