@@ -107,8 +107,10 @@ class LibraryView {
   void close_viewer(Cx& cx);
   void apply_viewer_material(const std::string& id, std::expected<LoadedMaterial, std::string> result,
                              Cx& cx);
+  // `drawn`: the page already scaled to the size it is drawn at, when known.
   void apply_viewer_page(const std::string& id, std::uint32_t page,
-                         std::expected<gui::Image, std::string> result, Cx& cx);
+                         std::expected<gui::Image, std::string> result, Cx& cx,
+                         gui::Image drawn = nullptr);
   // Paints the shown picture or page at `at` from its copy at that device size once made,
   // asking for the copy when the size is new; until it comes, a quick resample of the source.
   void paint_viewer_picture(const gui::Image& source, gui::Bounds at, gui::Window& window, Cx& cx);

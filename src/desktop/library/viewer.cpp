@@ -69,15 +69,36 @@ gui::Task<void> await_material(gui::WeakEntity<LibraryView> weak, gui::App& app,
   }
 }
 
+struct RenderedPage {
+  std::expected<gui::Image, std::string> page;
+  gui::Image drawn;  // at the size the page before it was drawn at, when it has its proportions
+};
+
+// A page of another size than the one before it is scaled once it is first drawn instead.
+gui::Image scaled_like(const gui::Image& page, int width, int height) {
+  if (!page || width <= 0 || height <= 0 || page->width() <= 0 || page->height() <= 0) return nullptr;
+  const double was = static_cast<double>(width) / height;
+  const double is = static_cast<double>(page->width()) / page->height();
+  if (std::abs(was - is) > 2.0 / std::min(width, height)) return nullptr;
+  return gui::ImageData::from_qimage(
+      page->image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
 gui::Task<void> await_page(gui::WeakEntity<LibraryView> weak, gui::App& app,
-                           cloud_scene::PdfDocument document, std::string id, std::uint32_t page) {
-  gui::Task<std::expected<gui::Image, std::string>> job = app.background().spawn(
-      [document = std::move(document), page] { return render_viewer_page(document, page); });
-  auto result = co_await job;
+                           cloud_scene::PdfDocument document, std::string id, std::uint32_t page,
+                           int drawn_width, int drawn_height) {
+  gui::Task<RenderedPage> job = app.background().spawn(
+      [document = std::move(document), page, drawn_width, drawn_height] {
+        RenderedPage out{render_viewer_page(document, page), nullptr};
+        if (out.page) out.drawn = scaled_like(*out.page, drawn_width, drawn_height);
+        return out;
+      });
+  RenderedPage result = co_await job;
   const bool alive = weak.update(app, [&](LibraryView& view, LibraryView::Cx& cx) {
-    view.apply_viewer_page(id, page, std::move(result), cx);
+    view.apply_viewer_page(id, page, std::move(result.page), cx, std::move(result.drawn));
   }).has_value();
-  if (!alive && result && *result) app.drop_image((*result)->id());
+  if (!alive && result.page && *result.page) app.drop_image((*result.page)->id());
+  if (!alive && result.drawn) app.drop_image(result.drawn->id());
 }
 
 }  // namespace
@@ -252,9 +273,11 @@ void LibraryView::turn_viewer_page(int delta, Cx& cx) {
   const auto target = static_cast<std::uint32_t>(std::clamp<std::int64_t>(wanted, 0, last));
   if (target == pdf->page) return;
   pdf->page = target;
-  cx.spawn([document = pdf->document, id = viewer->asset.id, target](
-               gui::WeakEntity<LibraryView> weak, gui::App& app) mutable {
-      return await_page(weak, app, std::move(document), std::move(id), target);
+  // Pages of a document are mostly of one size: the new one comes already scaled to the size
+  // the shown one is drawn at, so its first frame resamples nothing.
+  cx.spawn([document = pdf->document, id = viewer->asset.id, target, w = viewer_drawn.width,
+            h = viewer_drawn.height](gui::WeakEntity<LibraryView> weak, gui::App& app) mutable {
+      return await_page(weak, app, std::move(document), std::move(id), target, w, h);
     }).detach();
   cx.notify();
 }
@@ -302,13 +325,22 @@ void LibraryView::apply_viewer_material(const std::string& id,
 }
 
 void LibraryView::apply_viewer_page(const std::string& id, std::uint32_t page,
-                                    std::expected<gui::Image, std::string> result, Cx& cx) {
+                                    std::expected<gui::Image, std::string> result, Cx& cx,
+                                    gui::Image drawn) {
   auto* pdf = viewer && viewer->asset.id == id ? std::get_if<shown::Pdf>(&viewer->shown) : nullptr;
   const bool current = pdf && pdf->page == page;
+  if (drawn && !(current && result && *result)) {
+    cx.app().drop_image(drawn->id());
+    drawn.reset();
+  }
   if (result) {
     if (current) {
       hand_back(pdf->image, cx.app());
       pdf->image = std::move(*result);
+      if (drawn && pdf->image) {
+        if (viewer_drawn.ready) cx.app().drop_image(viewer_drawn.ready->id());
+        viewer_drawn = DrawnPicture{pdf->image->id(), drawn->width(), drawn->height(), std::move(drawn)};
+      }
     } else {
       hand_back(*result, cx.app());
     }
