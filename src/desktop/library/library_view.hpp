@@ -177,6 +177,8 @@ class LibraryView {
   gui::Entity<TextInput> asset_name;
   // Images handed back to the image cache (replaced, stale or closed).
   std::uint64_t images_handed_back = 0;
+  // Pictures drawn from a quick resample of their source while their copy was being made.
+  std::uint64_t quick_resamples = 0;
   // How an upload waits for the service's processing (tests move a clock of their own).
   Waiting waiting;
 

@@ -221,6 +221,7 @@ void LibraryView::paint_viewer_picture(const gui::Image& source, gui::Bounds at,
       }).detach();
   }
   if (!window.paint_visible(at)) return;
+  ++quick_resamples;
   QPainter& p = window.painter();
   p.save();
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
