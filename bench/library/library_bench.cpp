@@ -5,6 +5,7 @@
 // longest stall while it opens and turns; one frame per pointer move while an item is dragged
 // across a preparation of 200 items.
 #include <stdlib.h>
+#include <time.h>
 
 #include <QImage>
 #include <chrono>
@@ -104,6 +105,15 @@ struct ViewerFigures {
 // Runs the UI thread's ready work in slices until `done`; the longest slice is a stall.
 // The longest slice of each kind: applying results, and drawing frames.
 double g_longest_work = 0, g_longest_frame = 0;
+// The most UI-thread CPU time one slice took: on a loaded machine a long slice can be mostly
+// time the thread waited to be scheduled.
+double g_most_cpu = 0;
+
+double thread_cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 template <class Done>
 void run_until(gui::App& app, const Screen& s, double& stall, Done done) {
@@ -111,11 +121,15 @@ void run_until(gui::App& app, const Screen& s, double& stall, Done done) {
   while (!done()) {
     if (std::chrono::steady_clock::now() > limit) throw std::runtime_error("viewer hung");
     auto start = std::chrono::steady_clock::now();
+    double cpu = thread_cpu_ms();
     app.run_until_parked();
+    g_most_cpu = std::max(g_most_cpu, thread_cpu_ms() - cpu);
     g_longest_work = std::max(g_longest_work, ms_since(start));
     stall = std::max(stall, ms_since(start));
     start = std::chrono::steady_clock::now();
+    cpu = thread_cpu_ms();
     (void)app.update_window(s.window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+    g_most_cpu = std::max(g_most_cpu, thread_cpu_ms() - cpu);
     g_longest_frame = std::max(g_longest_frame, ms_since(start));
     stall = std::max(stall, ms_since(start));
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -267,8 +281,8 @@ int main() {
     const ViewerFigures figures = viewer_figures(app, viewer);
     std::printf("viewer on the 4-page test PDF: median page turn to the new page %.2f ms, longest "
                 "UI-thread stall while opening and turning %.2f ms (longest work %.2f ms, longest "
-                "frame %.2f ms)\n",
-                figures.turn_ms, figures.stall_ms, g_longest_work, g_longest_frame);
+                "frame %.2f ms; the most UI-thread CPU time in one %.2f ms)\n",
+                figures.turn_ms, figures.stall_ms, g_longest_work, g_longest_frame, g_most_cpu);
     bench::print_goal("viewer_page_turn_ms", figures.turn_ms, 100, true);
     bench::print_goal("viewer_ui_stall_ms", figures.stall_ms, 8, true);
     app.update(viewer.view, [](LibraryView& v, LibraryView::Cx& cx) { v.close_viewer(cx); });

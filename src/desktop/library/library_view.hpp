@@ -107,8 +107,14 @@ class LibraryView {
   void close_viewer(Cx& cx);
   void apply_viewer_material(const std::string& id, std::expected<LoadedMaterial, std::string> result,
                              Cx& cx);
+  // `drawn`: the page already scaled to the size it is drawn at, when known.
   void apply_viewer_page(const std::string& id, std::uint32_t page,
-                         std::expected<gui::Image, std::string> result, Cx& cx);
+                         std::expected<gui::Image, std::string> result, Cx& cx,
+                         gui::Image drawn = nullptr);
+  // Paints the shown picture or page at `at` from its copy at that device size once made,
+  // asking for the copy when the size is new; until it comes, a quick resample of the source.
+  void paint_viewer_picture(const gui::Image& source, gui::Bounds at, gui::Window& window, Cx& cx);
+  void apply_drawn_picture(std::uint64_t source, int width, int height, gui::Image scaled, Cx& cx);
   // Gives an image back to the image cache and forgets it.
   void hand_back(gui::Image& image, gui::App& app);
   // Whether nothing is under way any more; a failure shown is the check's failure.
@@ -144,6 +150,7 @@ class LibraryView {
   gui::Task<void> progress_relay;  // held, so the relay still waiting goes with the view
   std::optional<Dialog> dialog;
   std::optional<Viewer> viewer;
+  DrawnPicture viewer_drawn;
   std::optional<std::string> selected;
   std::optional<std::string> card_menu;
   bool add_menu_open = false;
@@ -170,6 +177,8 @@ class LibraryView {
   gui::Entity<TextInput> asset_name;
   // Images handed back to the image cache (replaced, stale or closed).
   std::uint64_t images_handed_back = 0;
+  // Pictures drawn from a quick resample of their source while their copy was being made.
+  std::uint64_t quick_resamples = 0;
   // How an upload waits for the service's processing (tests move a clock of their own).
   Waiting waiting;
 

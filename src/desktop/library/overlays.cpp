@@ -2,11 +2,13 @@
 // full-screen material viewer with its paging between materials and PDF pages.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/library/presentation.hpp"
 #include "desktop/library/screen_parts.hpp"
 #include "desktop/workspace/ui/buttons.hpp"
-#include "desktop/workspace/ui/fitted_image.hpp"
+#include "desktop/gui/elements/canvas.hpp"
 
 namespace library {
 namespace ui = workspace::ui;
@@ -63,6 +65,27 @@ gui::Div stage_content() {
   return stage;
 }
 
+// The picture fitted into its box, its proportions kept, centred, drawn by the view from its
+// display-size copy.
+gui::Div viewer_picture(gui::Image image, Cx& cx) {
+  gui::WeakEntity<LibraryView> weak = cx.weak_entity();
+  return gui::div().size_full().child(
+      gui::canvas([](gui::Bounds b, gui::Window&, gui::App&) { return b; },
+                  [image = std::move(image), weak](gui::Bounds, gui::Bounds& b, gui::Window& w,
+                                                    gui::App& app) {
+                    if (!image || image->width() <= 0 || image->height() <= 0) return;
+                    const float scale = std::min(b.size.width / static_cast<float>(image->width()),
+                                                 b.size.height / static_cast<float>(image->height()));
+                    const gui::Size size{image->width() * scale, image->height() * scale};
+                    const gui::Point at{b.origin.x + (b.size.width - size.width) / 2,
+                                        b.origin.y + (b.size.height - size.height) / 2};
+                    (void)weak.update(app, [&](LibraryView& v, Cx& c) {
+                      v.paint_viewer_picture(image, gui::Bounds{at, size}, w, c);
+                    });
+                  })
+          .size_full());
+}
+
 gui::Div pdf_view(const shown::Pdf& pdf, Cx& cx) {
   const auto count = pdf.document.pages.size();
   gui::Div area = gui::div()
@@ -75,7 +98,7 @@ gui::Div pdf_view(const shown::Pdf& pdf, Cx& cx) {
                       .min_h(px(0))
                       .w_full();
   if (pdf.image)
-    area.child(ui::fitted_image(pdf.image));
+    area.child(viewer_picture(pdf.image, cx));
   else
     area.child(ui::text("正在翻页…", 13, kDark));
   return ui::column()
@@ -215,7 +238,7 @@ gui::Div viewer_overlay(LibraryView& view, Cx& cx) {
         if constexpr (std::is_same_v<T, shown::Loading>) {
           stage.child(ui::text("正在加载预览…", 13, kDark));
         } else if constexpr (std::is_same_v<T, shown::Image>) {
-          stage.child(ui::fitted_image(s.image));
+          stage.child(viewer_picture(s.image, cx));
         } else if constexpr (std::is_same_v<T, shown::Pdf>) {
           stage.child(pdf_view(s, cx));
         } else if constexpr (std::is_same_v<T, shown::Video> || std::is_same_v<T, shown::Web>) {

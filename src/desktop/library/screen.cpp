@@ -283,7 +283,6 @@ gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
                       .position_relative()
                       .font_family("Segoe UI")
                       .text_color(ui::color(palette::kInk))
-                      .bg(ui::color(palette::kScreen))
                       .track_focus(grid_focus)
                       .on_key_down([weak = cx.weak_entity()](const gui::KeyDownEvent& e,
                                                             gui::Window& w, gui::App& app) {
@@ -292,14 +291,21 @@ gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
                           taken = v.screen_key(e.keystroke.key, w, c);
                         });
                         if (taken) w.stop_propagation();
-                      })
-                      .child(header(*this, cx));
+                      });
+  // The viewer's opaque backdrop covers the whole screen: what is under it keeps its layout and
+  // its state but is not painted.
+  if (!viewer) root.bg(ui::color(palette::kScreen));
+  const auto under = [&](gui::Div part) {
+    if (viewer) part.invisible();
+    return part;
+  };
+  root.child(under(header(*this, cx)));
   if (!status.empty() && (status_error || busy)) {
-    root.child(ui::text_string(status, 12, status_error ? palette::kError : palette::kAccent)
-                   .padding_x(rems(1.5f))
-                   .padding_y(rems(0.5f)));
+    root.child(under(ui::text_string(status, 12, status_error ? palette::kError : palette::kAccent)
+                         .padding_x(rems(1.5f))
+                         .padding_y(rems(0.5f))));
   }
-  root.child(gui::div()
+  root.child(under(gui::div()
                  .flex()
                  .flex_row()
                  .items_start()
@@ -309,7 +315,7 @@ gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
                  .p(rems(1.5f))
                  .gap(rems(1.5f))
                  .child(materials_pane(*this, wide, window, cx))
-                 .child(preparation_pane(*this, wide, cx)));
+                 .child(preparation_pane(*this, wide, cx))));
   if (dialog) root.child(dialog_overlay(*this, cx));
   if (viewer) root.child(viewer_overlay(*this, cx));
   return gui::into_element(std::move(root));

@@ -3,6 +3,8 @@
 // whether what it shows has settled. Results are judged by the viewed asset's id and page.
 #include "desktop/library/viewer.hpp"
 
+#include <QImage>
+#include <QPainter>
 #include <QStandardPaths>
 #include <cmath>
 #include <cstdlib>
@@ -67,15 +69,36 @@ gui::Task<void> await_material(gui::WeakEntity<LibraryView> weak, gui::App& app,
   }
 }
 
+struct RenderedPage {
+  std::expected<gui::Image, std::string> page;
+  gui::Image drawn;  // at the size the page before it was drawn at, when it has its proportions
+};
+
+// A page of another size than the one before it is scaled once it is first drawn instead.
+gui::Image scaled_like(const gui::Image& page, int width, int height) {
+  if (!page || width <= 0 || height <= 0 || page->width() <= 0 || page->height() <= 0) return nullptr;
+  const double was = static_cast<double>(width) / height;
+  const double is = static_cast<double>(page->width()) / page->height();
+  if (std::abs(was - is) > 2.0 / std::min(width, height)) return nullptr;
+  return gui::ImageData::from_qimage(
+      page->image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
 gui::Task<void> await_page(gui::WeakEntity<LibraryView> weak, gui::App& app,
-                           cloud_scene::PdfDocument document, std::string id, std::uint32_t page) {
-  gui::Task<std::expected<gui::Image, std::string>> job = app.background().spawn(
-      [document = std::move(document), page] { return render_viewer_page(document, page); });
-  auto result = co_await job;
+                           cloud_scene::PdfDocument document, std::string id, std::uint32_t page,
+                           int drawn_width, int drawn_height) {
+  gui::Task<RenderedPage> job = app.background().spawn(
+      [document = std::move(document), page, drawn_width, drawn_height] {
+        RenderedPage out{render_viewer_page(document, page), nullptr};
+        if (out.page) out.drawn = scaled_like(*out.page, drawn_width, drawn_height);
+        return out;
+      });
+  RenderedPage result = co_await job;
   const bool alive = weak.update(app, [&](LibraryView& view, LibraryView::Cx& cx) {
-    view.apply_viewer_page(id, page, std::move(result), cx);
+    view.apply_viewer_page(id, page, std::move(result.page), cx, std::move(result.drawn));
   }).has_value();
-  if (!alive && result && *result) app.drop_image((*result)->id());
+  if (!alive && result.page && *result.page) app.drop_image((*result.page)->id());
+  if (!alive && result.drawn) app.drop_image(result.drawn->id());
 }
 
 }  // namespace
@@ -147,6 +170,24 @@ std::expected<gui::Image, std::string> render_viewer_page(const cloud_scene::Pdf
   return render_page(document, page);
 }
 
+namespace {
+
+gui::Task<void> scale_viewer_picture(gui::WeakEntity<LibraryView> weak, gui::App& app,
+                                     gui::Image source, int width, int height) {
+  gui::Task<gui::Image> job = app.background().spawn([source, width, height] {
+    return gui::ImageData::from_qimage(
+        source->image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  });
+  gui::Image scaled = co_await job;
+  const std::uint64_t id = source->id();
+  const bool alive = weak.update(app, [&](LibraryView& view, LibraryView::Cx& cx) {
+    view.apply_drawn_picture(id, width, height, std::move(scaled), cx);
+  }).has_value();
+  if (!alive && scaled) app.drop_image(scaled->id());
+}
+
+}  // namespace
+
 // --- the view's side
 
 void LibraryView::hand_back(gui::Image& image, gui::App& app) {
@@ -154,6 +195,51 @@ void LibraryView::hand_back(gui::Image& image, gui::App& app) {
   app.drop_image(image->id());
   image.reset();
   ++images_handed_back;
+}
+
+void LibraryView::paint_viewer_picture(const gui::Image& source, gui::Bounds at,
+                                       gui::Window& window, Cx& cx) {
+  if (!source || at.size.width <= 0 || at.size.height <= 0) return;
+  const float s = window.scale_factor();
+  const int w = static_cast<int>(std::ceil(at.size.width * s));
+  const int h = static_cast<int>(std::ceil(at.size.height * s));
+  if (source->width() == w && source->height() == h) {
+    window.paint_image(at, source, {});
+    return;
+  }
+  DrawnPicture& drawn = viewer_drawn;
+  if (drawn.source == source->id() && drawn.width == w && drawn.height == h) {
+    if (drawn.ready) {
+      window.paint_image(at, drawn.ready, {});
+      return;
+    }
+  } else {
+    if (drawn.ready) cx.app().drop_image(drawn.ready->id());
+    drawn = DrawnPicture{source->id(), w, h, nullptr};
+    cx.spawn([source, w, h](gui::WeakEntity<LibraryView> weak, gui::App& app) {
+        return scale_viewer_picture(weak, app, source, w, h);
+      }).detach();
+  }
+  if (!window.paint_visible(at)) return;
+  ++quick_resamples;
+  QPainter& p = window.painter();
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRectF(at.left(), at.top(), at.size.width, at.size.height), source->image());
+  p.restore();
+  window.count_paint();
+}
+
+void LibraryView::apply_drawn_picture(std::uint64_t source, int width, int height,
+                                      gui::Image scaled, Cx& cx) {
+  if (!scaled) return;
+  DrawnPicture& drawn = viewer_drawn;
+  if (drawn.source != source || drawn.width != width || drawn.height != height || drawn.ready) {
+    cx.app().drop_image(scaled->id());  // a size or a picture no longer drawn
+    return;
+  }
+  drawn.ready = std::move(scaled);
+  cx.notify();
 }
 
 void LibraryView::open_viewer(const Asset& asset, Cx& cx) {
@@ -188,14 +274,18 @@ void LibraryView::turn_viewer_page(int delta, Cx& cx) {
   const auto target = static_cast<std::uint32_t>(std::clamp<std::int64_t>(wanted, 0, last));
   if (target == pdf->page) return;
   pdf->page = target;
-  cx.spawn([document = pdf->document, id = viewer->asset.id, target](
-               gui::WeakEntity<LibraryView> weak, gui::App& app) mutable {
-      return await_page(weak, app, std::move(document), std::move(id), target);
+  // Pages of a document are mostly of one size: the new one comes already scaled to the size
+  // the shown one is drawn at, so its first frame resamples nothing.
+  cx.spawn([document = pdf->document, id = viewer->asset.id, target, w = viewer_drawn.width,
+            h = viewer_drawn.height](gui::WeakEntity<LibraryView> weak, gui::App& app) mutable {
+      return await_page(weak, app, std::move(document), std::move(id), target, w, h);
     }).detach();
   cx.notify();
 }
 
 void LibraryView::close_viewer(Cx& cx) {
+  if (viewer_drawn.ready) cx.app().drop_image(viewer_drawn.ready->id());
+  viewer_drawn = DrawnPicture{};
   if (auto closing = std::exchange(viewer, std::nullopt)) {
     if (auto* image = std::get_if<shown::Image>(&closing->shown)) hand_back(image->image, cx.app());
     if (auto* pdf = std::get_if<shown::Pdf>(&closing->shown)) hand_back(pdf->image, cx.app());
@@ -236,13 +326,22 @@ void LibraryView::apply_viewer_material(const std::string& id,
 }
 
 void LibraryView::apply_viewer_page(const std::string& id, std::uint32_t page,
-                                    std::expected<gui::Image, std::string> result, Cx& cx) {
+                                    std::expected<gui::Image, std::string> result, Cx& cx,
+                                    gui::Image drawn) {
   auto* pdf = viewer && viewer->asset.id == id ? std::get_if<shown::Pdf>(&viewer->shown) : nullptr;
   const bool current = pdf && pdf->page == page;
+  if (drawn && !(current && result && *result)) {
+    cx.app().drop_image(drawn->id());
+    drawn.reset();
+  }
   if (result) {
     if (current) {
       hand_back(pdf->image, cx.app());
       pdf->image = std::move(*result);
+      if (drawn && pdf->image) {
+        if (viewer_drawn.ready) cx.app().drop_image(viewer_drawn.ready->id());
+        viewer_drawn = DrawnPicture{pdf->image->id(), drawn->width(), drawn->height(), std::move(drawn)};
+      }
     } else {
       hand_back(*result, cx.app());
     }

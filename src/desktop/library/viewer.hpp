@@ -51,6 +51,14 @@ struct Viewer {
   Shown shown;
 };
 
+// The viewer's picture or page scaled off the UI thread to the device size it is drawn at: a
+// 2048 px page resampled smoothly on the UI thread stalls the frame it first shows in.
+struct DrawnPicture {
+  std::uint64_t source = 0;  // the id of the image it is scaled from
+  int width = 0, height = 0;
+  gui::Image ready;  // none while the scale is in flight
+};
+
 namespace loaded {
 struct Picture {
   gui::Image image;

@@ -177,6 +177,50 @@ TEST_F(Viewing, LateResultsAreDroppedAndTheirImagesHandedBack) {
   EXPECT_EQ(handed_back(), open_count + 1);
 }
 
+// The shown page is drawn from a copy scaled off the UI thread to the size it is drawn at; a
+// turned page of the same size comes with that copy, one of other proportions gets its own,
+// and closing lets the copy go.
+TEST_F(Viewing, PagesAreDrawnFromCopiesAtTheirDrawnSize) {
+  const std::string book = add({{"name", "课本"}, {"kind", "pdf"}, {"originalHex", pdf_hex()}});
+  open();
+  settle();
+  view(book);
+  settle();
+  settle();  // the copy asked for by the first frame of the page
+  const auto drawn_from = [&](const gui::Image& page) {
+    const DrawnPicture& d = state().viewer_drawn;
+    return d.source == page->id() && d.ready && d.ready->width() == d.width &&
+           d.ready->height() == d.height;
+  };
+  const gui::Image first = std::get<shown::Pdf>(now()).image;
+  ASSERT_TRUE(drawn_from(first));
+  const DrawnPicture portrait = state().viewer_drawn;
+  EXPECT_LT(portrait.height, first->height());
+  EXPECT_NEAR(static_cast<double>(portrait.width) / portrait.height, 1617.0 / 2048.0, 0.01);
+
+  const std::uint64_t resampled = state().quick_resamples;
+  driver->key_down("pagedown");
+  settle();
+  EXPECT_TRUE(drawn_from(std::get<shown::Pdf>(now()).image));
+  EXPECT_EQ(state().viewer_drawn.width, portrait.width);
+  EXPECT_EQ(state().quick_resamples, resampled);
+
+  for (const char* k : {"pagedown", "pagedown"}) {
+    driver->key_down(k);
+    settle();
+  }
+  settle();
+  const gui::Image landscape = std::get<shown::Pdf>(now()).image;
+  ASSERT_EQ(landscape->width(), 2048);
+  EXPECT_GT(state().quick_resamples, resampled);  // until its own copy came
+  ASSERT_TRUE(drawn_from(landscape));
+  EXPECT_NEAR(static_cast<double>(state().viewer_drawn.width) / state().viewer_drawn.height,
+              2048.0 / 1399.0, 0.01);
+
+  with([](LibraryView& v, LibraryView::Cx& cx) { v.close_viewer(cx); });
+  EXPECT_FALSE(state().viewer_drawn.ready);
+}
+
 TEST_F(Viewing, TheOverlayBarsAndStepping) {
   const std::string a = add({{"name", "甲"}, {"createdAt", "2024-03-03T08:00:00Z"}, {"originalHex", hex(picture_bytes(40, 30))}});
   const std::string b = add({{"name", "乙"}, {"createdAt", "2024-03-02T08:00:00Z"}, {"originalHex", hex(picture_bytes(40, 30))}});
