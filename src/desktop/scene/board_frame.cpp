@@ -145,16 +145,18 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
     }
   }
   ScenePaint frame{layout, visible, page_areas(visible), {}, {}, {}};
-  const IdSet leading = object_index().background_images(model.doc);
-  auto parent_of = [](const std::optional<Attachment>& at) {
-    return at ? std::optional(at->parent) : std::nullopt;
+  auto slot_of = [&](const std::optional<Attachment>& at) {
+    return at ? overlay_slot(visible, layout.leading, at->parent) : layout.free_slot;
   };
-  for (const LiveStrokePreview& stroke : live_.strokes)
-    frame.stroke_slots.push_back(overlay_slot(visible, leading, stroke.parent));
+  for (const LiveStrokePreview& stroke : live_.strokes) {
+    frame.stroke_slots.push_back(stroke.parent
+                                     ? overlay_slot(visible, layout.leading, stroke.parent)
+                                     : layout.free_slot);
+  }
   if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture))
-    frame.pen_slot = overlay_slot(visible, leading, parent_of(ink->attachment));
+    frame.pen_slot = slot_of(ink->attachment);
   for (const LiveTextPreview& text : live_.texts)
-    frame.text_slots.push_back(overlay_slot(visible, leading, parent_of(text.object.attachment)));
+    frame.text_slots.push_back(slot_of(text.object.attachment));
   ink_.tiled_ids.begin_frame();
   ink_.tile_paints = 0;
   ink_.fallback_paints = 0;
@@ -321,6 +323,7 @@ const VisibleLayout& Board::visible_layout() {
   VisibleLayout::Source source = VisibleLayout::Source::of(model.doc, model.pan, model.zoom, bounds);
   if (layout_.source && *layout_.source == source) return layout_;
   layout_.visible = visible_objects();
+  layout_.leading = object_index().background_images(model.doc);
   layout_.index();
   layout_.source = std::move(source);
   return layout_;

@@ -42,6 +42,11 @@ void VisibleLayout::index() {
     if (o.as<InkContent>()) groups[ink_group_of(o)].push_back(i);
     if (o.as<PdfContent>()) pdfs.push_back(i);
   }
+  free_slot = visible.size();
+  for (std::size_t i = visible.size(); i-- > 0;) {
+    const SceneObject& o = *visible[i].object;
+    if (!o.is_annotation() && !leading.contains(o.id)) free_slot = i;
+  }
   for (std::size_t i = 0; i < visible.size(); ++i) {
     const SceneObject& o = *visible[i].object;
     if (!o.as<InkContent>() || groups.at(ink_group_of(o)).back() == i) painted.push_back(i);

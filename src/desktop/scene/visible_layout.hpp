@@ -51,8 +51,12 @@ struct VisibleLayout {
   // The indices whose paint draws something: all but ink drawn with its group at another index.
   std::vector<std::size_t> painted;
   std::vector<std::size_t> pdfs;
+  // The pictures under all else, and where a thing in progress without a parent goes: at the
+  // first object that is neither one of them nor an annotation.
+  IdSet leading;
+  std::size_t free_slot = 0;
 
-  // Fills the groups and lists from `visible`.
+  // Fills the groups and lists from `visible` and `leading`.
   void index();
 };
 
