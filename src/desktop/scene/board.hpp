@@ -34,6 +34,7 @@
 #include "desktop/scene/locks/locks.hpp"
 #include "desktop/scene/pages/pages.hpp"
 #include "desktop/scene/text_editor.hpp"
+#include "desktop/scene/visible_layout.hpp"
 
 namespace scene {
 
@@ -68,13 +69,6 @@ using live::LiveEraser;
 using live::LiveStrokePreview;
 using live::LiveTextPreview;
 using live::RemotePointer;
-
-// An object of the document as drawn this frame, borrowed from the document for the frame, with
-// its board rectangle.
-struct VisibleObject {
-  const SceneObject* object = nullptr;
-  Rect bounds;
-};
 
 // A wheel turn over the board, window pixels (lines already counted as 20 px when `lines`).
 struct WheelInput {
@@ -316,6 +310,7 @@ class Board {
   live::Previews live_;
   ink_tiles::InkCache ink_;
   BoardCounts counts_;
+  VisibleLayout layout_;
   void release_images(gui::App& app);
   void paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx);
   void paint_object(const ScenePaint& frame, std::size_t index, gui::Window& window, Cx& cx);
@@ -323,9 +318,9 @@ class Board {
   void evict_rasters(gui::App& app);
   void drop_gone_meshes();
   void evict_idle_tiles(Cx& cx);
-  // The index of each ink group's last visible ink object: where the whole group is drawn.
-  static std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>
-  ink_group_slots(const std::vector<VisibleObject>& visible);
+  // The visible objects and their ink groups for this frame: last frame's while their sources
+  // are unchanged.
+  const VisibleLayout& visible_layout();
   // occluders: the page areas the thing drawn must stay out of.
   void paint_pen_stroke(const std::vector<gui::Bounds>& occluders, gui::Window& window);
   void paint_live_stroke(const LiveStrokePreview& stroke, const std::vector<gui::Bounds>& occluders,

@@ -30,15 +30,13 @@ void fill(gui::Window& window, gui::Bounds at, gui::Color color) {
 
 }  // namespace
 
-using InkSlots = std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>;
-
 struct ScenePaint {
+  const VisibleLayout& layout;
   const std::vector<VisibleObject>& visible;
   std::vector<std::pair<std::size_t, gui::Bounds>> pages;  // (slot, window rectangle)
   std::vector<std::size_t> stroke_slots;                   // one per live stroke
   std::vector<std::size_t> text_slots;                     // one per live text
   std::optional<std::size_t> pen_slot;
-  InkSlots ink_slots;
 
   // The page areas at or above a slot: what a thing drawn there stays out of.
   std::vector<gui::Bounds> pages_from(std::size_t slot) const {
@@ -143,26 +141,29 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
   // Page windows go to this frame's places before the pass that draws around them, so no frame
   // shows board drawing through a page window's new area.
   update_web_pages(window, cx);
-  const std::vector<VisibleObject> visible = visible_objects();
-  for (const VisibleObject& v : visible) {
-    if (!v.object->as<PdfContent>()) continue;
+  const VisibleLayout& layout = visible_layout();
+  const std::vector<VisibleObject>& visible = layout.visible;
+  for (std::size_t i : layout.pdfs) {
+    const VisibleObject& v = visible[i];
     for (const PdfPageRect& page : model.doc.pdf_pages_on_board(*v.object)) {
       SceneObject shown = *v.object;
       shown.as<PdfContent>()->page = page.page;
       request_page_image(shown, cx);
     }
   }
-  ScenePaint frame{visible, page_areas(visible), {}, {}, {}, ink_group_slots(visible)};
-  const IdSet leading = object_index().background_images(model.doc);
-  auto parent_of = [](const std::optional<Attachment>& at) {
-    return at ? std::optional(at->parent) : std::nullopt;
+  ScenePaint frame{layout, visible, page_areas(visible), {}, {}, {}};
+  auto slot_of = [&](const std::optional<Attachment>& at) {
+    return at ? overlay_slot(visible, layout.leading, at->parent) : layout.free_slot;
   };
-  for (const LiveStrokePreview& stroke : live_.strokes)
-    frame.stroke_slots.push_back(overlay_slot(visible, leading, stroke.parent));
+  for (const LiveStrokePreview& stroke : live_.strokes) {
+    frame.stroke_slots.push_back(stroke.parent
+                                     ? overlay_slot(visible, layout.leading, stroke.parent)
+                                     : layout.free_slot);
+  }
   if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture))
-    frame.pen_slot = overlay_slot(visible, leading, parent_of(ink->attachment));
+    frame.pen_slot = slot_of(ink->attachment);
   for (const LiveTextPreview& text : live_.texts)
-    frame.text_slots.push_back(overlay_slot(visible, leading, parent_of(text.object.attachment)));
+    frame.text_slots.push_back(slot_of(text.object.attachment));
   ink_.tiled_ids.begin_frame();
   ink_.tile_paints = 0;
   ink_.fallback_paints = 0;
@@ -184,15 +185,44 @@ void Board::paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx) {
   for (const gui::Bounds& part : visible_rects(bounds, all_pages))
     fill(window, part, kBoardBackground);
   const std::size_t n = frame.visible.size();
-  for (std::size_t i = 0;; ++i) {
+  // The things in progress drawn below the object at their slot.
+  std::vector<std::size_t> overlays = frame.stroke_slots;
+  overlays.insert(overlays.end(), frame.text_slots.begin(), frame.text_slots.end());
+  if (frame.pen_slot) overlays.push_back(*frame.pen_slot);
+  overlays.push_back(n);
+  std::ranges::sort(overlays);
+  auto paint_overlays = [&](std::size_t i) {
     const std::vector<gui::Bounds> occluders = frame.pages_from(i);
     for (std::size_t k = 0; k < live_.strokes.size(); ++k)
       if (frame.stroke_slots[k] == i) paint_live_stroke(live_.strokes[k], occluders, window);
     if (frame.pen_slot == i) paint_pen_stroke(occluders, window);
     for (std::size_t k = 0; k < live_.texts.size(); ++k)
       if (frame.text_slots[k] == i) paint_live_text_parts(live_.texts[k], occluders, window, cx);
+  };
+  // Ink drawn with its group elsewhere paints nothing at its own index, unless it is the picked
+  // object, whose marks go right after it.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t picked = kNone;
+  if (model.picked) {
+    if (const SceneObject* o = model.doc.get(*model.picked); o && o->as<InkContent>()) {
+      for (std::size_t i = 0; i < n && picked == kNone; ++i)
+        if (frame.visible[i].object == o) picked = i;
+    }
+  }
+  const std::vector<std::size_t>& painted = frame.layout.painted;
+  std::size_t next_painted = 0, next_overlay = 0;
+  for (;;) {
+    std::size_t i = overlays[next_overlay];
+    if (next_painted < painted.size()) i = std::min(i, painted[next_painted]);
+    i = std::min(i, picked);
+    if (overlays[next_overlay] == i) {
+      paint_overlays(i);
+      while (overlays[next_overlay] == i && i < n) ++next_overlay;
+    }
     if (i == n) break;
     paint_object(frame, i, window, cx);
+    if (next_painted < painted.size() && painted[next_painted] == i) ++next_painted;
+    if (picked == i) picked = kNone;
   }
   paint_selection(window);
 }
@@ -209,9 +239,9 @@ void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window
   std::optional<ink_tiles::InkPlan> ink_plan;
   if (o.as<InkContent>()) {
     const ink_tiles::InkGroupKey group = ink_tiles::group_of(o);
-    if (auto slot = frame.ink_slots.find(group);
-        slot != frame.ink_slots.end() && slot->second == index) {
-      ink_plan = ink_tiles::paint(*this, group, frame.visible, clip, window, cx);
+    if (auto members = frame.layout.groups.find(group);
+        members != frame.layout.groups.end() && members->second.back() == index) {
+      ink_plan = ink_tiles::paint(*this, group, frame.visible, members->second, clip, window, cx);
     }
     // Drawn with its group; only the picked stroke's marks are left to draw in its own place.
     if (!ink_plan && !(model.picked && *model.picked == o.id)) return;
@@ -295,13 +325,14 @@ void Board::paint_live_text_parts(const LiveTextPreview& entry,
     window.with_content_mask(part, [&] { paint_live_text(entry, window, cx); });
 }
 
-std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash>
-Board::ink_group_slots(const std::vector<VisibleObject>& visible) {
-  std::unordered_map<ink_tiles::InkGroupKey, std::size_t, ink_tiles::InkGroupKeyHash> slots;
-  for (std::size_t i = 0; i < visible.size(); ++i) {
-    if (visible[i].object->as<InkContent>()) slots[ink_tiles::group_of(*visible[i].object)] = i;
-  }
-  return slots;
+const VisibleLayout& Board::visible_layout() {
+  VisibleLayout::Source source = VisibleLayout::Source::of(model.doc, model.pan, model.zoom, bounds);
+  if (layout_.source && *layout_.source == source) return layout_;
+  layout_.visible = visible_objects();
+  layout_.leading = object_index().background_images(model.doc);
+  layout_.index();
+  layout_.source = std::move(source);
+  return layout_;
 }
 
 void Board::evict_idle_tiles(Cx& cx) {

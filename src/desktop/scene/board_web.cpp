@@ -282,6 +282,7 @@ void Board::set_web_page(const Id& key, SharedWebSource page, Cx& cx) {
 std::vector<std::pair<std::size_t, gui::Bounds>> Board::page_areas(
     const std::vector<VisibleObject>& visible) const {
   std::vector<std::pair<std::size_t, gui::Bounds>> out;
+  if (media_.page_hosts.empty()) return out;
   for (std::size_t slot = 0; slot < visible.size(); ++slot) {
     auto host = media_.page_hosts.find(visible[slot].object->id);
     if (host == media_.page_hosts.end() || !host->second.status.shown) continue;

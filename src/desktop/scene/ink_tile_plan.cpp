@@ -379,15 +379,32 @@ bool cut_by_an_eraser(const Board& board, const SceneObject& object) {
 
 InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleObject>& visible,
               gui::Bounds clip, gui::Window& window, Board::Cx& cx) {
-  InkCache& cache = board.ink_cache();
-  InkPlan plan;
+  std::vector<std::size_t> members;
   for (std::size_t i = 0; i < visible.size(); ++i) {
     const SceneObject& o = *visible[i].object;
-    if (!o.as<InkContent>() || !(group_of(o) == group)) continue;
-    if (in_selection(board, o.id) || cut_by_an_eraser(board, o)) {
-      plan.direct.push_back(i);
-    } else {
-      plan.tiled.push_back(i);
+    if (o.as<InkContent>() && group_of(o) == group) members.push_back(i);
+  }
+  return paint(board, group, visible, members, clip, window, cx);
+}
+
+InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleObject>& visible,
+              const std::vector<std::size_t>& members, gui::Bounds clip, gui::Window& window,
+              Board::Cx& cx) {
+  InkCache& cache = board.ink_cache();
+  InkPlan plan;
+  // Nothing is cut or picked out: every member is tiled.
+  const bool no_eraser = !std::holds_alternative<gesture::Erase>(board.model.gesture) &&
+                         board.previews().erasers.empty();
+  if (no_eraser && board.model.selection.empty()) {
+    plan.tiled = members;
+  } else {
+    for (std::size_t i : members) {
+      const SceneObject& o = *visible[i].object;
+      if (in_selection(board, o.id) || cut_by_an_eraser(board, o)) {
+        plan.direct.push_back(i);
+      } else {
+        plan.tiled.push_back(i);
+      }
     }
   }
   if (std::getenv("WEXA_INK_OUTLINES") != nullptr) return plan;

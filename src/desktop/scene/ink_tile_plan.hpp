@@ -44,6 +44,10 @@ bool cut_by_an_eraser(const Board& board, const SceneObject& object);
 // clip: what the group must cover, logical window pixels, already clipped by the paint pass.
 InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleObject>& visible,
               gui::Bounds clip, gui::Window& window, Board::Cx& cx);
+// members: the group's indices in `visible`, in drawing order.
+InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleObject>& visible,
+              const std::vector<std::size_t>& members, gui::Bounds clip, gui::Window& window,
+              Board::Cx& cx);
 void paint_plan(Board& board, const InkPlan& plan, const std::vector<VisibleObject>& visible,
                 gui::Window& window);
 
