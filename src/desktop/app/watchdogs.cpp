@@ -88,7 +88,9 @@ void media_check_driver(gui::App& app, gui::AnyWindowHandle window, MediaCheckSt
             co_return;
           }
           if (**outcome) {
-            app.quit();
+            // Quitting on the next turn lets this task end first: a task still waiting when the
+            // loop stops is never freed.
+            app.foreground().post([&app] { app.quit(); });
             co_return;
           }
           const auto seconds =

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/on_exit.hpp"
 #include "desktop/app/arguments.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/app/main_window.hpp"
@@ -174,6 +175,8 @@ TEST(StudioWindowOnX, ThePageAStrokeATurnedPageAndTheStressStrokesReachTheXServe
   const app::StartFlags flags = app::read_start_flags(arguments);
   {
     gui::App app({.manual_clock = true});
+    // The studio's handle goes before its app, however the case ends.
+    const base::OnExit forget{[&] { opened.reset(); }};
     app.set_assets(::app::assets());
     const app::MainWindowRun run = app::run_main_window(flags, arguments, app);
     gui::TestDriver driver(app, run.window);
