@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/base/base64.hpp"
+#include "core/rtc_auth/user_sig.hpp"
 
 namespace native::call::webrtc {
 namespace {
@@ -17,16 +18,6 @@ std::optional<std::vector<std::uint8_t>> decode_url(std::string_view text) {
   }
   while (standard.size() % 4 != 0) standard += '=';
   return base::decode_base64(standard);
-}
-
-bool is_user_id(std::string_view text) {
-  if (text.empty() || text.size() > 32) return false;
-  for (const char c : text) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -44,7 +35,7 @@ std::optional<FeedOwner> feed_owner(std::string_view feed, std::string_view disp
   if (dot == std::string_view::npos || dot + 2 != feed.size()) return std::nullopt;
   const std::string_view user = feed.substr(0, dot);
   const char stream = feed[dot + 1];
-  if (!is_user_id(user) || (stream != 'm' && stream != 's')) return std::nullopt;
+  if (!rtc_auth::valid_user_id(user) || (stream != 'm' && stream != 's')) return std::nullopt;
   const auto signature = decode_url(display);
   const auto public_key = base::decode_base64(key);
   if (!signature || signature->size() != 64 || !public_key || public_key->size() != 32)
