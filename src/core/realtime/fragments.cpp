@@ -58,25 +58,47 @@ PartialTable::iterator pick(PartialTable& table, Better better) {
   return chosen;
 }
 
-// Makes room for a new message of `sender`.
+// Makes room for a new message of `sender`. Of the sender's own open messages the one with the
+// fewest fragments goes (the oldest among equals): a large message waiting for the fragments a
+// re-send brings outlives the sender's small torn ones.
 void make_room(PartialTable& table, std::string_view sender) {
   std::size_t own = 0;
   for (const auto& [key, entry] : table) own += key.sender == sender ? 1 : 0;
   if (own >= kMaxPartialPerSender) {
-    auto oldest = table.end();
+    auto evicted = table.end();
     for (auto it = table.begin(); it != table.end(); ++it) {
-      if (it->first.sender == sender &&
-          (oldest == table.end() || it->second.created_ms < oldest->second.created_ms)) {
-        oldest = it;
-      }
+      if (it->first.sender != sender) continue;
+      if (evicted == table.end() || it->second.received < evicted->second.received ||
+          (it->second.received == evicted->second.received &&
+           it->second.created_ms < evicted->second.created_ms))
+        evicted = it;
     }
-    table.erase(oldest);
+    table.erase(evicted);
     return;
   }
   if (table.size() < kMaxPartialMessages) return;
   table.erase(pick(table, [](const PartialMessage& a, const PartialMessage& b) {
     return a.updated_ms < b.updated_ms;
   }));
+}
+
+PartialMessage open_entry(std::uint32_t count, std::int64_t now_ms) {
+  PartialMessage entry;
+  entry.slots.resize(count);
+  entry.count = count;
+  entry.created_ms = entry.updated_ms = now_ms;
+  return entry;
+}
+
+// The chunks in fragment order.
+std::vector<std::uint8_t> assembled(PartialMessage& entry) {
+  if (entry.in_order) return std::move(entry.bytes);
+  std::vector<std::uint8_t> out;
+  out.reserve(entry.bytes.size());
+  for (const FragmentSlot& slot : entry.slots)
+    out.insert(out.end(), entry.bytes.begin() + slot.offset,
+               entry.bytes.begin() + slot.offset + slot.length);
+  return out;
 }
 
 }  // namespace
@@ -100,27 +122,40 @@ std::optional<Json> accept_fragment(Outbound& outbound, std::string_view sender,
   PartialKey key{std::string(sender), {}};
   std::copy_n(packet.begin() + 4, key.id.size(), key.id.begin());
 
-  if (index == 0) {
-    if (!table.contains(key)) make_room(table, sender);
-    table[key] = PartialMessage{{}, 0, count, now_ms, now_ms};
+  // Fragments are taken in any order and a message sent again under its id fills what the
+  // first sending lost, so one lost or late fragment does not lose a large message for good.
+  if (std::find(outbound.completed.begin(), outbound.completed.end(), key) !=
+      outbound.completed.end())
+    return std::nullopt;
+  auto found = table.find(key);
+  if (found != table.end() && found->second.count != count) {
+    table.erase(found);  // another message under this id
+    found = table.end();
+    if (index != 0) return drop();
   }
-  const auto found = table.find(key);
-  if (found == table.end()) return drop();
+  if (found == table.end()) {
+    make_room(table, sender);
+    found = table.emplace(key, open_entry(count, now_ms)).first;
+  }
   PartialMessage& entry = found->second;
-  if (entry.received != index || entry.count != count) {
-    table.erase(found);  // out of order: the whole message is lost
-    return drop();
-  }
-  entry.bytes.insert(entry.bytes.end(), packet.begin() + kHeaderBytes, packet.end());
-  entry.received += 1;
-  entry.updated_ms = now_ms;
-  if (entry.bytes.size() > kMaxEventCompressedBytes) {
+  FragmentSlot& slot = entry.slots[index];
+  if (slot.held) return std::nullopt;  // a copy of one already taken
+  const std::size_t chunk = packet.size() - kHeaderBytes;
+  if (entry.bytes.size() + chunk > kMaxEventCompressedBytes) {
     table.erase(found);
     return drop();
   }
+  entry.in_order = entry.in_order && index == entry.received;
+  slot = FragmentSlot{static_cast<std::uint32_t>(entry.bytes.size()),
+                      static_cast<std::uint16_t>(chunk), true};
+  entry.bytes.insert(entry.bytes.end(), packet.begin() + kHeaderBytes, packet.end());
+  entry.received += 1;
+  entry.updated_ms = now_ms;
   if (entry.received != entry.count) return std::nullopt;
-  const std::vector<std::uint8_t> compressed = std::move(entry.bytes);
+  const std::vector<std::uint8_t> compressed = assembled(entry);
   table.erase(found);
+  outbound.completed.push_back(std::move(key));
+  if (outbound.completed.size() > kRememberedCompleted) outbound.completed.pop_front();
   const auto text = inflate_text(compressed);
   if (!text) return drop();
   auto value = base::json::parse_long(*text);

@@ -33,6 +33,8 @@ using Frame = std::vector<std::uint8_t>;
 struct Outbound {
   std::deque<Frame> frames;
   PartialTable partial;
+  // The messages completed last: their fragments sent again are not taken a second time.
+  std::deque<PartialKey> completed;
   std::uint64_t dropped_fragments = 0;  // malformed, unexpected or over a limit
 };
 

@@ -296,7 +296,9 @@ void run_class(unsigned seed, int operations) {
   EXPECT_EQ(restarts, 2);
   room.net.loss = room.net.reorder = room.net.duplicate = 0;
   bool converged = false;
-  for (int i = 0; i < 2'000 && !converged; ++i) {
+  // A long run ends with its students further behind (each teacher restart costs every
+  // student a snapshot at the paced rate), so it has longer to catch up.
+  for (int i = 0; i < 2'000 + operations / 2 && !converged; ++i) {
     room.round(130);
     // The written forms are compared once every replica reached the teacher's sequence.
     const auto sequence = [&](std::size_t who) {
@@ -312,18 +314,23 @@ void run_class(unsigned seed, int operations) {
     const std::string teacher = room.document_text(0);
     for (std::size_t s = 1; s <= kStudents; ++s) converged &= room.document_text(s) == teacher;
   }
+  if (!converged) {
+    for (std::size_t s = 0; s <= kStudents; ++s)
+      ADD_FAILURE() << room.members[s]->id << " at " << room.document(s)["sequence"]
+                    << (room.client(s).state().pending ? ", waiting for an answer" : "");
+  }
   ASSERT_TRUE(converged);
 
   const Json teacher = room.document(0);
   std::size_t successes = 0;
   std::set<std::string> paths_committed;
   std::vector<std::string> chat_ids, ink_ids;
-  std::vector<const Step*> refused;
+  std::vector<std::pair<const Step*, std::string>> refused;  // with the refusal
   for (Issued& op : issued) {
     auto answer = op.reply.try_take();
     EXPECT_TRUE(answer.has_value()) << op.step.path << " was never answered";
     if (!answer) continue;
-    if (!answer->has_value()) refused.push_back(&op.step);
+    if (!answer->has_value()) refused.emplace_back(&op.step, answer->error());
     if (!answer->has_value()) continue;
     ++successes;
     paths_committed.insert(op.step.path.substr(0, op.step.path.find('/')));
@@ -351,15 +358,15 @@ void run_class(unsigned seed, int operations) {
   for (const std::string& id : ink_ids)
     EXPECT_TRUE(strokes.contains(id) || teacher["removed"].contains(id)) << id;
   // Nothing answered with a refusal made it into the document.
-  for (const Step* step : refused) {
+  for (const auto& [step, why] : refused) {
     if (step->path == "control/chat.send") {
       EXPECT_FALSE(ids.contains(step->body["messageId"]))
-          << "refused yet committed: " << step->body;
+          << "refused (" << why << ") yet committed: " << step->body;
     }
     if (step->path == "ink") {
       EXPECT_FALSE(strokes.contains(step->body["id"]) ||
                    teacher["removed"].contains(step->body["id"]))
-          << "refused yet committed: " << step->body;
+          << "refused (" << why << ") yet committed: " << step->body;
     }
   }
 }

@@ -104,16 +104,37 @@ TEST(Fragments, ReassemblesA2MiBEventFromItsFragments) {
   EXPECT_EQ(in.dropped_fragments, 0u);
 }
 
-TEST(Fragments, AnOutOfOrderFragmentLosesTheMessage) {
-  const std::vector<Frame> frames = frames_of(message_compressing_to(2 * 880 + 1));
-  ASSERT_EQ(frames.size(), 3u);
-  Outbound in;
-  EXPECT_FALSE(feed(in, "a", {frames[0], frames[2]}));
-  EXPECT_TRUE(in.partial.empty());
-  EXPECT_FALSE(feed(in, "a", {frames[1]}));
-  EXPECT_EQ(in.dropped_fragments, 2u);
-  // A fresh first fragment starts the message again.
-  EXPECT_TRUE(feed(in, "a", frames));
+TEST(Fragments, FragmentsInAnyOrderOrFromASecondSendingMakeTheMessageOnce) {
+  const Json message = message_compressing_to(4 * 880 + 1);
+  const std::vector<Frame> frames = frames_of(message);
+  ASSERT_EQ(frames.size(), 5u);
+  {
+    Outbound in;  // out of order, with a copy of one already taken
+    EXPECT_FALSE(feed(in, "a", {frames[0], frames[3], frames[2], frames[3], frames[4]}));
+    EXPECT_EQ(feed(in, "a", {frames[1]}), message);
+    EXPECT_TRUE(in.partial.empty());
+    EXPECT_EQ(in.dropped_fragments, 0u);
+    // Sent again under its id, it is not given a second time.
+    EXPECT_FALSE(feed(in, "a", frames));
+    EXPECT_TRUE(in.partial.empty());
+  }
+  {
+    Outbound in;  // the first sending lost its first and a middle fragment; the second fills them
+    EXPECT_FALSE(feed(in, "a", {frames[1], frames[3], frames[4]}));
+    std::vector<std::optional<Json>> given;
+    for (const Frame& f : frames) given.push_back(realtime::accept_fragment(in, "a", f, 0));
+    EXPECT_EQ(given, (std::vector<std::optional<Json>>{std::nullopt, std::nullopt, message,
+                                                       std::nullopt, std::nullopt}));
+  }
+  {
+    Outbound in;  // another count under the same id: the open message is dropped
+    Frame other = frames[2];
+    other[27] = 4;
+    EXPECT_FALSE(feed(in, "a", {frames[0], frames[1], other}));
+    EXPECT_TRUE(in.partial.empty());
+    EXPECT_EQ(in.dropped_fragments, 1u);
+    EXPECT_EQ(feed(in, "a", frames), message);
+  }
 }
 
 TEST(Fragments, DropsAndCountsMalformedPackets) {
@@ -154,23 +175,28 @@ TEST(Fragments, SendersWithTheSameIdDoNotMix) {
   EXPECT_TRUE(realtime::accept_fragment(in, "b", two.back(), 0));
 }
 
-TEST(Fragments, OneSenderHoldsAtMostTwoSlots) {
+TEST(Fragments, OneSenderHoldsAFewSlotsAndGivesUpItsLeastReceivedMessage) {
   Outbound in;
   std::vector<std::vector<Frame>> messages;
-  for (std::uint8_t i = 0; i < 3; ++i) {
-    std::vector<Frame> frames = frames_of(Json{{"n", i}, {"t", noise(1500, i)}});
+  constexpr std::size_t kMessages = realtime::kMaxPartialPerSender + 1;
+  for (std::uint8_t i = 0; i < kMessages; ++i) {
+    std::vector<Frame> frames = frames_of(Json{{"n", i}, {"t", noise(2500, i)}});
+    ASSERT_GE(frames.size(), 3u);
     for (Frame& f : frames) f = with_id(f, i);
     messages.push_back(frames);
     realtime::accept_fragment(in, "greedy", frames[0], i);
+    // The first message has taken more than the others: the second, the oldest of the least
+    // received, is the one given up.
+    if (i == 0) realtime::accept_fragment(in, "greedy", frames[1], i);
   }
-  EXPECT_EQ(in.partial.size(), 2u);
+  EXPECT_EQ(in.partial.size(), realtime::kMaxPartialPerSender);
   // Another member's message still finds a slot.
   const std::vector<Frame> honest = frames_of(Json{{"t", noise(1500, 99)}});
-  EXPECT_TRUE(feed(in, "honest", honest, 5));
-  // The greedy sender's oldest message was the one evicted.
-  EXPECT_FALSE(feed(in, "greedy", {messages[0].begin() + 1, messages[0].end()}, 6));
-  EXPECT_TRUE(feed(in, "greedy", {messages[1].begin() + 1, messages[1].end()}, 6));
-  EXPECT_TRUE(feed(in, "greedy", {messages[2].begin() + 1, messages[2].end()}, 6));
+  EXPECT_TRUE(feed(in, "honest", honest, 20));
+  EXPECT_TRUE(feed(in, "greedy", {messages[0].begin() + 2, messages[0].end()}, 21));
+  for (std::size_t i = 2; i < kMessages; ++i)
+    EXPECT_TRUE(feed(in, "greedy", {messages[i].begin() + 1, messages[i].end()}, 21)) << i;
+  EXPECT_FALSE(feed(in, "greedy", {messages[1].begin() + 1, messages[1].end()}, 22));
 }
 
 TEST(Fragments, AFullTableEvictsTheLongestStalledMessage) {

@@ -90,6 +90,7 @@ struct LoopbackClass {
   explicit LoopbackClass(int students, unsigned seed = 1)
       : control(*control::ControlClient::create("https://class.example/")),
         clock(kNowMs, 50'000),
+        folder(memory_folder()),
         net(seed) {
     add("teacher", "t", "3");
     for (int i = 1; i <= students; ++i) add("student", "s" + std::to_string(i), "3");
@@ -169,6 +170,14 @@ struct LoopbackClass {
     return out;
   }
   std::string document_text(std::size_t i) { return base::json::dump(document(i)); }
+
+  // The recovery points in memory where it can: every client flushes its point to disk each
+  // turn, and a long run is about the protocol, not the disk.
+  static std::filesystem::path memory_folder() {
+    std::error_code ec;
+    return std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                          : std::filesystem::temp_directory_path();
+  }
 
   control::ControlClient control;
   base::ManualClock clock;

@@ -178,6 +178,15 @@ TEST_F(PeerProtocol, CommitsOutOfOrderAreHeldAndAppliedInOrderUpToTheCap) {
   EXPECT_EQ(w->held.size(), realtime::client::kMaxHeld);
   w->receive("vendor-t", commit_message(8, 8));
   EXPECT_EQ(sequence(), 8u + 64u);
+  // With every place taken by fresh commits far ahead, a nearer one (a replayed one) still
+  // finds a place and the furthest gives way.
+  for (std::uint64_t s = 200; s < 200 + 64; ++s) w->receive("vendor-t", commit_message(s, int(s)));
+  w->receive("vendor-t", commit_message(74, 74));
+  EXPECT_EQ(w->held.size(), realtime::client::kMaxHeld);
+  EXPECT_TRUE(w->held.contains(74));
+  EXPECT_FALSE(w->held.contains(263));
+  w->receive("vendor-t", commit_message(73, 73));
+  EXPECT_EQ(sequence(), 74u);
 }
 
 TEST_F(PeerProtocol, TeacherSequencesProposalsAndAnswersDuplicatesWithReceipts) {
@@ -268,18 +277,16 @@ TEST_F(PeerProtocol, SaveFailureLeavesDocumentAndSequenceAndRejects) {
   EXPECT_TRUE(w->history.empty());
 }
 
-TEST_F(PeerProtocol, CatchUpReplaysHistoryOnceThenSendsSnapshots) {
+TEST_F(PeerProtocol, CatchUpReplaysUnderLossAndSendsOneSnapshotAgainUntilItIsTaken) {
   make("teacher", "t", 3);
   w->receive("vendor-s1", hello("student", "s1", "3", 0, true));
-  for (int n = 1; n <= 10; ++n) {
-    char id[40];
-    std::snprintf(id, sizeof id, "51111111-2222-4333-8444-%012d", n);
-    w->accept_submission("control/chat.send", chat(n), std::nullopt);
-  }
+  for (int n = 1; n <= 10; ++n) w->accept_submission("control/chat.send", chat(n), std::nullopt);
   while (w->history.size() > 8) w->history.pop_front();  // history 3..10
   sent();
-  const auto kinds = [&](std::uint64_t since) {
-    w->catch_up("vendor-s1", since);
+  std::vector<realtime::Frame> frames;
+  const auto kinds = [&](const std::string& peer, std::uint64_t since) {
+    w->catch_up(peer, since);
+    frames.assign(w->outbound.frames.begin(), w->outbound.frames.end());
     std::vector<std::string> out;
     for (const Json& m : sent())
       out.push_back(m["type"].get<std::string>() + (m.contains("sequence") && m["type"] == "commit"
@@ -287,11 +294,79 @@ TEST_F(PeerProtocol, CatchUpReplaysHistoryOnceThenSendsSnapshots) {
                                                          : ""));
     return out;
   };
-  EXPECT_EQ(kinds(5), (std::vector<std::string>{"commit6", "commit7", "commit8", "commit9",
-                                                "commit10"}));
-  EXPECT_EQ(kinds(5), std::vector<std::string>{"snapshot"});
-  EXPECT_EQ(kinds(1), std::vector<std::string>{"snapshot"});
-  EXPECT_EQ(kinds(10), std::vector<std::string>{"snapshot"});
+  const std::vector<std::string> six_to_ten{"commit6", "commit7", "commit8", "commit9",
+                                            "commit10"};
+  // A peer still at 5 after a replay most likely lost the replayed commit 6: it is replayed
+  // again, and only after the repeats does the peer get the document.
+  for (int i = 0; i <= realtime::client::kReplayRepeats; ++i)
+    EXPECT_EQ(kinds("vendor-s1", 5), six_to_ten) << i;
+  EXPECT_EQ(kinds("vendor-s1", 5), std::vector<std::string>{"snapshot"});
+  const std::vector<realtime::Frame> first = frames;
+  EXPECT_EQ(kinds("vendor-s1", 5), six_to_ten) << "replays again after the snapshot";
+  // Beyond the history, and at the teacher's own sequence, a snapshot: the one sent before, the
+  // same fragments, so that a second sending fills what the first lost.
+  EXPECT_EQ(kinds("vendor-s1", 1), std::vector<std::string>{"snapshot"});
+  EXPECT_EQ(frames, first);
+  EXPECT_EQ(kinds("vendor-s1", 10), std::vector<std::string>{"snapshot"});
+  EXPECT_EQ(frames, first);
+  w->accept_submission("control/chat.send", chat(11), std::nullopt);
+  sent();
+  EXPECT_EQ(kinds("vendor-s1", 1), std::vector<std::string>{"snapshot"});
+  EXPECT_EQ(frames, first) << "replays from 10 can follow the snapshot at 10";
+  // A peer not known to follow this teacher's line gets a snapshot of its own, now at 11.
+  w->receive("vendor-s2", hello("student", "s2", "3", 7, false));
+  const auto s2 = sent();
+  ASSERT_EQ(s2.size(), 1u);
+  EXPECT_EQ(s2[0]["type"], "snapshot");
+  EXPECT_EQ(s2[0]["target"], "vendor-s2");
+  EXPECT_EQ(s2[0]["document"]["sequence"], "11");
+  // Once it reports a sequence a snapshot brought it to, it is replayed to like the others.
+  w->accept_submission("control/chat.send", chat(12), std::nullopt);
+  sent();
+  w->receive("vendor-s2", hello("student", "s2", "3", 11, false));
+  EXPECT_EQ(sent().size(), 1u);
+  EXPECT_TRUE(w->catch_ups["vendor-s2"].follows);
+}
+
+// An own operation not answered before the class went past the receipts the teacher keeps is
+// not sent again (it would be refused as outdated, committed or not): its outcome is unknown.
+TEST_F(PeerProtocol, AnOperationOlderThanTheKeptReceiptsIsNotReportedRefused) {
+  student_following_teacher();
+  w->receive("vendor-t", commit_message(1, 1));
+  base::OneShot<realtime::client::SubmitReply> old_one, recent;
+  w->accept_submission("control/chat.send", chat(101), old_one.sender());
+  set_sequence(1 + realtime::client::kBaseWindow);
+  w->accept_submission("control/chat.send", chat(102), recent.sender());
+  set_sequence(2 + realtime::client::kBaseWindow);
+  sent();
+  clock.advance_ms(8'001);
+  w->last_hello = clock.steady_ms();  // no hello in the way
+  w->tick();
+  const auto out = sent();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["type"], "proposal");
+  EXPECT_EQ(out[0]["body"], chat(102));
+  const auto answer = old_one.try_take();
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_FALSE(answer->has_value());
+  EXPECT_EQ(answer->error(), realtime::client::kOutcomeUnknown);
+  EXPECT_FALSE(recent.try_take().has_value());
+}
+
+TEST_F(PeerProtocol, AReplayTakenWholeIsFollowedByALargerOne) {
+  make("teacher", "t", 3);
+  w->receive("vendor-s1", hello("student", "s1", "3", 0, true));
+  for (int n = 1; n <= 280; ++n) w->accept_submission("control/chat.send", chat(n), std::nullopt);
+  sent();
+  const auto replayed = [&](std::uint64_t since) {
+    w->catch_up("vendor-s1", since);
+    return sent().size();
+  };
+  using realtime::client::kMinReplay;
+  EXPECT_EQ(replayed(0), kMinReplay);
+  EXPECT_EQ(replayed(kMinReplay), 2 * kMinReplay);
+  EXPECT_EQ(replayed(kMinReplay + 10), kMinReplay) << "a commit of the last replay was lost";
+  EXPECT_EQ(replayed(2 * kMinReplay + 10), 2 * kMinReplay);
 }
 
 TEST_F(PeerProtocol, AfterATermChangeOnlyTheNewTermsSnapshotRejoinsTheLine) {

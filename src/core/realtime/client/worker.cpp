@@ -251,6 +251,17 @@ std::expected<void, std::string> RealtimeWorker::send_message(Json message) {
   return queue_event(outbound, message);
 }
 
+std::expected<std::vector<Frame>, std::string> RealtimeWorker::encode_message(Json message) const {
+  if (!message.is_object()) return std::unexpected(std::string("事件编码失败"));
+  message["room"] = member_or_null(document.value(), "room");
+  message["epoch"] = epoch;
+  message["term"] = term;
+  Outbound scratch;
+  if (auto queued = queue_event(scratch, message); !queued) return std::unexpected(queued.error());
+  return std::vector<Frame>(std::make_move_iterator(scratch.frames.begin()),
+                            std::make_move_iterator(scratch.frames.end()));
+}
+
 void RealtimeWorker::set_notice(const std::string& text) {
   std::lock_guard lock(core.state->mutex);
   core.state->value.notice = text;

@@ -41,7 +41,32 @@ struct Sequenced {
   std::uint64_t sequence = 0;
 };
 
+// A snapshot the teacher sent one peer, kept so that the same fragments go again when the peer
+// asks again: what the first sending lost is then filled in, not started over.
+struct SentSnapshot {
+  std::uint64_t sequence = 0;
+  std::vector<Frame> frames;
+  std::int64_t sent_at = 0;  // monotonic ms
+};
+
+// How the teacher has been bringing one peer up to date.
+struct PeerCatchUp {
+  std::optional<std::uint64_t> replayed_since;  // the "since" last answered by a replay
+  std::uint64_t replayed_to = 0;                // the last commit that replay sent
+  std::size_t batch = 0;  // commits the next replay sends at most
+  int repeats = 0;        // further requests from that same since, answered by replays too
+  bool follows = false;   // the peer's document is known to be on this teacher's line
+  std::string connection;  // the peer connection this holds for
+  // The sequence of the first snapshot this teacher sent (to anyone) while the peer did not
+  // follow: a client waiting for the line takes any snapshot not behind it, so a peer reporting
+  // at least this has taken one.
+  std::optional<std::uint64_t> snapshot_floor;
+  std::optional<SentSnapshot> snapshot;
+};
+
 inline constexpr std::size_t kMaxPending = 64;
+// The answer to an own operation whose receipt the class no longer keeps, if it had one.
+inline constexpr std::string_view kOutcomeUnknown = "操作结果未知，请查看课堂内容后再试";
 inline constexpr std::int64_t kStudentPointMs = 250;
 // Commits a journal holds at least before they are folded into a whole recovery point; it is
 // folded once it has also grown to a quarter of the point, so that the whole save costs about
@@ -55,6 +80,17 @@ inline constexpr std::size_t kMaxHeld = 64;
 inline constexpr std::size_t kMaxHistory = 2048;
 inline constexpr std::size_t kMaxHistoryBytes = 4'194'304;
 inline constexpr std::uint64_t kBaseWindow = 2048;
+// Commits one catch-up replays: the peer asks again for the rest. A peer that took the whole
+// last replay gets twice as many the next time, up to kMaxReplay; one that did not, kMinReplay
+// (what it can hold beyond a lost commit), so that under loss a replay never keeps the teacher's
+// fresh commits waiting long.
+inline constexpr std::size_t kMinReplay = 64;
+inline constexpr std::size_t kMaxReplay = 1024;
+// Requests from the same sequence answered by replays again before a snapshot is sent: under
+// loss the replayed commit the peer lacks is often lost too, and a snapshot is far larger.
+inline constexpr int kReplayRepeats = 2;
+// Peers whose last snapshot is kept to be sent again.
+inline constexpr std::size_t kKeptSnapshots = 8;
 
 struct RealtimeWorker {
   ClientCore core;  // its copies of input, state, board_viewport, closed and document
@@ -81,7 +117,7 @@ struct RealtimeWorker {
   std::map<std::string, base::json::Json> peers;  // transport sender id -> identity payload
   std::map<std::string, PendingSubmission> pending;  // by operation id
   std::map<std::uint64_t, base::json::Json> held;     // commits ahead of a gap, by sequence
-  std::map<std::string, std::uint64_t> catch_up_sent;  // peer -> the "since" last replayed
+  std::map<std::string, PeerCatchUp> catch_ups;  // by peer transport sender id
   std::size_t history_bytes = 0;
   // The teacher term whose commits or snapshot the document last followed (0: none yet). A
   // student applies commits only of this term, so that a teacher who came back from an older
@@ -122,6 +158,8 @@ struct RealtimeWorker {
   std::expected<void, std::string> save_recovery_point();
   // Stamps the message with "room", "epoch" and "term" and queues its fragments.
   std::expected<void, std::string> send_message(base::json::Json message);
+  // The stamped message's fragments, queued nowhere.
+  std::expected<std::vector<Frame>, std::string> encode_message(base::json::Json message) const;
 
   // One decoded peer message from the transport sender.
   void receive(const std::string& sender, base::json::Json message);
@@ -142,6 +180,9 @@ struct RealtimeWorker {
   void apply_commit(const base::json::Json& message);
   void apply_held();
   void catch_up(const std::string& peer, std::uint64_t since);
+  // What a teacher learns from a peer's hello about the line that peer's document follows.
+  void note_peer_line(const std::string& peer, const base::json::Json& hello,
+                      const base::json::Json& payload);
   // The periodic duties after every turn: hello, re-sent proposals, class end, checkpoint.
   void tick();
   void publish_board_viewport();
@@ -164,9 +205,12 @@ struct RealtimeWorker {
   void receive_hello(const std::string& sender, const base::json::Json& message);
   void receive_snapshot(const base::json::Json& message);
   void receive_commit(const base::json::Json& message);
+  void send_snapshot(const std::string& peer, std::uint64_t since, PeerCatchUp& peer_state);
   void on_tick();
   void send_hello();
   void pull_hello_forward(std::int64_t by_ms);
+  // Holds a commit ahead of a gap; with kMaxHeld held, the furthest one gives way.
+  void hold(std::uint64_t sequence, const base::json::Json& message);
   void record_history(base::json::Json message);
   void handle(RealtimeInput input);
   // False when the pump has gone: the worker then ends at once.

@@ -200,22 +200,27 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
   }
   publish();
   if (!teacher) return;
+  note_peer_line(sender, message, *payload);
   const Json& their_synced = member_or_null(message, "synced");
   if (their_sequence == own && their_synced.is_boolean() && their_synced.get<bool>()) return;
   if (outbound.frames.empty()) catch_up(sender, their_sequence.value_or(0));
 }
 
 void RealtimeWorker::receive_snapshot(const Json& message) {
-  if (!base::json::strict_equal(member_or_null(message, "target"),
-                                member_or_null(identity, "sender")))
-    return;
+  const bool for_us = base::json::strict_equal(member_or_null(message, "target"),
+                                               member_or_null(identity, "sender"));
+  // A client waiting for the teacher's line also takes a snapshot sent to another one, when it
+  // is not behind its own document: after a teacher's restart every client waits for one, and
+  // each snapshot is large.
+  const bool new_term = document_term != term;
+  if (!for_us && !new_term) return;
   const Json& incoming = member_or_null(message, "document");
   const std::uint64_t own = document::sequence(document.value());
   const bool valid = is_valid_document(incoming, member_or_null(document.value(), "room"));
   const std::uint64_t theirs = valid ? document::sequence(incoming) : 0;
+  if (!for_us && (!valid || theirs < own)) return;
   // Within one teacher term a lower snapshot is a teacher behind this client; across a term it
   // is the class's new line, and this client's further document is kept aside, not lost.
-  const bool new_term = document_term != term;
   if (!valid || (theirs < own && !new_term)) {
     set_notice("老师恢复点落后于本机，等待恢复完整课堂");
     return;
@@ -258,7 +263,7 @@ void RealtimeWorker::receive_commit(const Json& message) {
   if (document_term != term) {
     // This document has not yet joined the teacher's current line: hold the commit and ask for
     // the teacher's snapshot rather than number-match a possibly diverged document.
-    if (s > own && held.size() < kMaxHeld) held[s] = message;
+    if (s > own) hold(s, message);
     synced = false;
     pull_hello_forward(2'700);
     return;
@@ -269,7 +274,7 @@ void RealtimeWorker::receive_commit(const Json& message) {
     apply_held();
     return;
   }
-  if (held.size() < kMaxHeld) held[s] = message;
+  hold(s, message);
   Json data = Json::object();
   data["have"] = own;
   data["got"] = s;
@@ -277,6 +282,16 @@ void RealtimeWorker::receive_commit(const Json& message) {
   media_diagnostics::record("event-gap", std::move(data));
   synced = false;
   pull_hello_forward(2'700);
+}
+
+void RealtimeWorker::hold(std::uint64_t sequence, const Json& message) {
+  // The commits nearest the document are kept: a catch-up replays them while the teacher's
+  // fresh commits, far ahead, keep arriving and would otherwise fill every place.
+  if (held.size() >= kMaxHeld && !held.contains(sequence)) {
+    if (sequence > held.rbegin()->first) return;
+    held.erase(std::prev(held.end()));
+  }
+  held[sequence] = message;
 }
 
 void RealtimeWorker::pull_hello_forward(std::int64_t by_ms) {

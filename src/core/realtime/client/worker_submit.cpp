@@ -62,8 +62,16 @@ void RealtimeWorker::resolve(const std::string& id, SubmitReply answer) {
 std::vector<Json> RealtimeWorker::due_proposals() {
   std::vector<Json> due;
   const std::int64_t at = now();
+  const std::uint64_t sequence = document::sequence(document.value());
+  std::vector<std::string> unknown;
   for (auto& [id, entry] : pending) {
     if (at - entry.sent_at <= 8'000) continue;
+    if (sequence > entry.base && sequence - entry.base > kBaseWindow) {
+      // The class went further than the teacher keeps receipts for: sent again it would only be
+      // refused as outdated, though it may well have been committed. Its outcome is unknown.
+      unknown.push_back(id);
+      continue;
+    }
     entry.sent_at = at;
     Json proposal = Json::object();
     proposal["type"] = "proposal";
@@ -73,6 +81,7 @@ std::vector<Json> RealtimeWorker::due_proposals() {
     proposal["base"] = entry.base;
     due.push_back(std::move(proposal));
   }
+  for (const std::string& id : unknown) resolve(id, std::unexpected(std::string(kOutcomeUnknown)));
   return due;
 }
 

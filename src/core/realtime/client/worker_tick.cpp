@@ -20,6 +20,14 @@ bool session_ended(const Json& doc) {
   return document::is_text(member(member_or_null(doc, "session"), "status"), "ended");
 }
 
+// The sequence of the oldest commit the history can replay.
+std::optional<std::uint64_t> history_start(const std::deque<Json>& history) {
+  if (history.empty()) return std::nullopt;
+  const Json& first = member_or_null(history.front(), "sequence");
+  if (!first.is_number_unsigned()) return std::nullopt;
+  return first.get<std::uint64_t>();
+}
+
 }  // namespace
 
 void RealtimeWorker::apply_commit(const Json& message) {
@@ -76,27 +84,98 @@ void RealtimeWorker::apply_held() {
 
 void RealtimeWorker::catch_up(const std::string& peer, std::uint64_t since) {
   const std::uint64_t own = document::sequence(document.value());
-  const auto sent = catch_up_sent.find(peer);
-  const bool replay = (sent == catch_up_sent.end() || sent->second != since) && since < own &&
-                      !history.empty() &&
-                      member_or_null(history.front(), "sequence").is_number_unsigned() &&
-                      member_or_null(history.front(), "sequence").get<std::uint64_t>() <=
-                          since + 1;
-  if (replay) {
+  PeerCatchUp& state = catch_ups[peer];
+  const auto start = history_start(history);
+  // A peer not known to follow this teacher's line (one that joined from a point of its own, or
+  // followed the teacher's earlier term) waits for a snapshot: replayed commits would be held.
+  const bool replayable = state.follows && since < own && start && *start <= since + 1;
+  const int repeats = state.replayed_since == since ? state.repeats + 1 : 0;
+  if (replayable && repeats <= kReplayRepeats) {
+    const bool took_all = state.replayed_since && since >= state.replayed_to;
+    state.batch = took_all ? std::min(state.batch * 2, kMaxReplay) : kMinReplay;
+    std::size_t replayed = 0;
     for (const Json& message : history) {
       const Json& number = member_or_null(message, "sequence");
-      if (number.is_number_unsigned() && number.get<std::uint64_t>() > since)
-        (void)send_message(message);
+      if (!number.is_number_unsigned() || number.get<std::uint64_t>() <= since) continue;
+      if (replayed++ == state.batch) break;
+      (void)send_message(message);
+      state.replayed_to = number.get<std::uint64_t>();
     }
-    catch_up_sent[peer] = since;
+    state.replayed_since = since;
+    state.repeats = repeats;
     return;
+  }
+  // A peer still at the same sequence after the replays lacks more than a lost commit (one it
+  // could not apply): it gets the document, and replays again the next time.
+  state.replayed_since.reset();
+  state.repeats = 0;
+  send_snapshot(peer, since, state);
+}
+
+void RealtimeWorker::send_snapshot(const std::string& peer, std::uint64_t since,
+                                   PeerCatchUp& state) {
+  const std::uint64_t own = document::sequence(document.value());
+  const auto start = history_start(history);
+  if (state.snapshot) {
+    // The same snapshot again, while the peer would take it and replays could follow it.
+    const std::uint64_t kept = state.snapshot->sequence;
+    if (kept >= since && (kept == own || (start && *start <= kept + 1))) {
+      if (outbound.frames.size() + state.snapshot->frames.size() <= kMaxQueuedFrames) {
+        outbound.frames.insert(outbound.frames.end(), state.snapshot->frames.begin(),
+                               state.snapshot->frames.end());
+        state.snapshot->sent_at = now();
+      }
+      return;
+    }
+    state.snapshot.reset();
   }
   Json snapshot = Json::object();
   snapshot["type"] = "snapshot";
   snapshot["target"] = peer;
   snapshot["document"] = document.value();
   snapshot["connections"] = connections;
-  (void)send_message(std::move(snapshot));
+  auto frames = encode_message(std::move(snapshot));
+  if (!frames || outbound.frames.size() + frames->size() > kMaxQueuedFrames) return;
+  outbound.frames.insert(outbound.frames.end(), frames->begin(), frames->end());
+  state.snapshot = SentSnapshot{own, std::move(*frames), now()};
+  for (auto& [name, other] : catch_ups)
+    if (!other.follows && !other.snapshot_floor) other.snapshot_floor = own;
+  std::size_t kept = 0;
+  auto oldest = catch_ups.end();
+  for (auto it = catch_ups.begin(); it != catch_ups.end(); ++it) {
+    if (!it->second.snapshot) continue;
+    ++kept;
+    if (oldest == catch_ups.end() || it->second.snapshot->sent_at < oldest->second.snapshot->sent_at)
+      oldest = it;
+  }
+  if (kept > kKeptSnapshots) oldest->second.snapshot.reset();
+}
+
+void RealtimeWorker::note_peer_line(const std::string& peer, const Json& hello,
+                                    const Json& payload) {
+  PeerCatchUp& state = catch_ups[peer];
+  const Json& connection = member_or_null(member_or_null(payload, "connection"), "id");
+  const std::string connection_id = text_or_empty(connection);
+  if (state.connection != connection_id) {
+    state = PeerCatchUp{};  // a new connection starts from its own point
+    state.connection = connection_id;
+  }
+  const Json& sequence = member_or_null(hello, "sequence");
+  const Json& synced_flag = member_or_null(hello, "synced");
+  const Json& hello_term = member_or_null(hello, "term");
+  const bool at_start = sequence.is_number_unsigned() && sequence.get<std::uint64_t>() == 0;
+  // A peer synced in this term has applied this teacher's commits or snapshot.
+  const bool synced_here = synced_flag.is_boolean() && synced_flag.get<bool>() &&
+                           hello_term.is_number_unsigned() &&
+                           hello_term.get<std::uint64_t>() == term;
+  const std::uint64_t own = document::sequence(document.value());
+  const bool took_snapshot = state.snapshot_floor && sequence.is_number_unsigned() &&
+                             sequence.get<std::uint64_t>() >= *state.snapshot_floor &&
+                             sequence.get<std::uint64_t>() <= own;
+  if (at_start || synced_here || took_snapshot) {
+    state.follows = true;
+    state.snapshot.reset();
+  }
 }
 
 void RealtimeWorker::send_hello() {
