@@ -163,4 +163,8 @@ std::optional<Json> accept_fragment(Outbound& outbound, std::string_view sender,
   return value;
 }
 
+void forget_last_completed(Outbound& outbound) {
+  if (!outbound.completed.empty()) outbound.completed.pop_back();
+}
+
 }  // namespace realtime

@@ -30,4 +30,9 @@ std::optional<base::json::Json> accept_fragment(Outbound& outbound, std::string_
                                                 std::span<const std::uint8_t> packet,
                                                 std::int64_t now_ms);
 
+// Forgets that the message accept_fragment gave last was given, so that the same fragments sent
+// again give it once more: for a message its receiver could not act on yet (sent by a peer whose
+// hello has not arrived), which a sender repeats under the same id.
+void forget_last_completed(Outbound& outbound);
+
 }  // namespace realtime

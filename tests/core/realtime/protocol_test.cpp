@@ -328,6 +328,45 @@ TEST_F(PeerProtocol, CatchUpReplaysUnderLossAndSendsOneSnapshotAgainUntilItIsTak
   EXPECT_TRUE(w->catch_ups["vendor-s2"].follows);
 }
 
+// A rejoined student can get the teacher's snapshot before the teacher's hello: it cannot take it
+// then, so the same fragments sent again (as the teacher repeats a snapshot) must give it again.
+TEST_F(PeerProtocol, ASnapshotThatCameBeforeTheTeachersHelloIsTakenWhenSentAgain) {
+  make("teacher", "t", 3);
+  for (int n = 1; n <= 3; ++n) w->accept_submission("control/chat.send", chat(n), std::nullopt);
+  sent();
+  const auto queued = [&] {
+    std::vector<realtime::Frame> frames(w->outbound.frames.begin(), w->outbound.frames.end());
+    w->outbound.frames.clear();
+    return frames;
+  };
+  // The student came back from its own point at 2, on a new connection.
+  w->receive("vendor-s1", hello("student", "s1", "3", 2, false));
+  const auto snapshot = queued();
+  ASSERT_FALSE(snapshot.empty());
+  w->receive("vendor-s1", hello("student", "s1", "3", 2, false));
+  ASSERT_EQ(queued(), snapshot) << "the same fragments go again";
+  realtime::Outbound teacher_hello;
+  ASSERT_TRUE(realtime::queue_event(teacher_hello, hello("teacher", "t", "3", 3, true)));
+  const std::string teacher_doc = base::json::dump(w->document.value());
+
+  make("student", "s1");
+  set_sequence(2);
+  const auto deliver = [&](const auto& frames) {
+    for (const auto& frame : frames)  // as the worker takes a transport packet
+      if (auto message = realtime::accept_fragment(w->outbound, "vendor-t", frame, 0))
+        w->receive("vendor-t", std::move(*message));
+  };
+  deliver(snapshot);
+  EXPECT_EQ(sequence(), 2u) << "from a teacher not yet known";
+  deliver(teacher_hello.frames);
+  deliver(snapshot);
+  EXPECT_EQ(sequence(), 3u);
+  EXPECT_TRUE(w->synced);
+  EXPECT_EQ(base::json::dump(w->document.value()), teacher_doc);
+  deliver(snapshot);
+  EXPECT_EQ(w->outbound.completed.size(), 2u) << "a message taken is given once";
+}
+
 // An own operation not answered before the class went past the receipts the teacher keeps is
 // not sent again (it would be refused as outdated, committed or not): its outcome is unknown.
 TEST_F(PeerProtocol, AnOperationOlderThanTheKeptReceiptsIsNotReportedRefused) {

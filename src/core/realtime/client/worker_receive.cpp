@@ -7,6 +7,7 @@
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/realtime/envelope.hpp"
+#include "core/realtime/fragments.hpp"
 #include "core/realtime/recovery.hpp"
 
 namespace realtime::client {
@@ -70,6 +71,7 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
     Json extra = Json::object();
     extra["peers"] = peers.size();
     record_drop(kind, "unknown-peer", std::move(extra));
+    forget_last_completed(outbound);  // taken when sent again, once the hello has come
     return;
   }
   const Json& expires = member_or_null(peer->second, "expires");
@@ -84,10 +86,13 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
     record_drop(kind, "identity-expired");
     return;
   }
-  if (unsigned_of(member_or_null(message, "term")) != term) {
+  if (const auto message_term = unsigned_of(member_or_null(message, "term"));
+      message_term != term) {
     Json extra = Json::object();
     extra["term"] = term;
     record_drop(kind, "term", std::move(extra));
+    // A later term's hello may not have come yet.
+    if (message_term && *message_term > term) forget_last_completed(outbound);
     return;
   }
   if (kind == "proposal" && teacher) {
@@ -105,6 +110,7 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
   }
   if (!teacher_sender || *teacher_sender != sender) {
     record_drop(kind, "not-teacher");
+    if (!teacher_sender) forget_last_completed(outbound);  // the teacher's hello may come later
     return;
   }
   if (kind == "end-confirm") {
