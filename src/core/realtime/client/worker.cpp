@@ -194,14 +194,14 @@ void RealtimeWorker::publish() {
     published_generation = document.generation();
   }
   // The media plan follows the participants and the identities known.
-  const bool bindings_due = bound_peers != peers || bound_identity != identity ||
-                            renewed("participants") || bound_peers.empty();
+  const bool bindings_due = bound_peers_revision != peers_revision ||
+                            bound_identity != identity || renewed("participants");
   std::optional<Json> bindings;
   if (bindings_due) {
     bindings = Json::array();
     for (const auto& [sender, peer] : peers) add_binding(*bindings, doc, peer);
     add_binding(*bindings, doc, identity);
-    bound_peers = peers;
+    bound_peers_revision = peers_revision;
     bound_identity = identity;
   }
   const Json& session = member_or_null(doc, "session");

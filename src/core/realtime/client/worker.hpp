@@ -126,7 +126,8 @@ struct RealtimeWorker {
   std::uint64_t published_generation = 0;  // the document generation last published
   std::shared_ptr<const document::Version> published;  // the version last published
   // The identities the published media plan was made from.
-  std::map<std::string, base::json::Json> bound_peers;
+  std::uint64_t peers_revision = 0;  // counts changes of `peers`
+  std::optional<std::uint64_t> bound_peers_revision;
   base::json::Json bound_identity;
   std::int64_t clock_offset_ms = 0;
   bool ready = false;
@@ -201,7 +202,8 @@ struct RealtimeWorker {
   bool fold_due(std::size_t more);
   std::expected<void, std::string> save_commits(const std::vector<Sequenced>& ops);
   void save_student_point();
-  void broadcast(Sequenced op);
+  // Sends and keeps one saved commit; its author is answered by the caller.
+  void broadcast(Sequenced& op);
   void receive_hello(const std::string& sender, const base::json::Json& message);
   void receive_snapshot(const base::json::Json& message);
   void receive_commit(const base::json::Json& message);

@@ -84,7 +84,12 @@ void RealtimeWorker::save_group() {
   }
   document.settle();
   if (grouping) group_mark = document.mark();
-  for (Sequenced& op : sequenced) broadcast(std::move(op));
+  for (Sequenced& op : sequenced) broadcast(op);
+  // One version for the whole group, handed over before any author hears its answer, so that
+  // an answered operation is in the state its author reads.
+  publish();
+  for (Sequenced& op : sequenced) resolve(op.id, std::move(op.reply));
+  publish();
 }
 
 std::expected<void, std::string> RealtimeWorker::save_commits(const std::vector<Sequenced>& ops) {
@@ -111,14 +116,14 @@ std::expected<void, std::string> RealtimeWorker::save_commits(const std::vector<
   return save_recovery_point();
 }
 
-void RealtimeWorker::broadcast(Sequenced op) {
+void RealtimeWorker::broadcast(Sequenced& op) {
   Json message = Json::object();
   message["type"] = "commit";
   message["sequence"] = op.sequence;
   message["id"] = op.id;
   message["author"] = op.author;
   message["path"] = op.path;
-  message["body"] = std::move(op.body);
+  message["body"] = std::move(op.body);  // the reply stays for the author's answer
   message["at"] = op.at;
   message["connections"] = connections;
   if (auto sent = send_message(message); !sent) set_notice(sent.error());
@@ -128,9 +133,6 @@ void RealtimeWorker::broadcast(Sequenced op) {
     end_state = 1;
   }
   checkpoint_dirty = true;
-  publish();
-  resolve(op.id, std::move(op.reply));
-  publish();
   Json data = Json::object();
   data["operationId"] = op.id;
   data["sequence"] = op.sequence;

@@ -188,7 +188,10 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
   }
   if (!connections.is_object()) connections = Json::object();
   connections[participant] = member_or_null(*payload, "connection");
-  peers[sender] = *payload;
+  if (Json& known = peers[sender]; known != *payload) {
+    known = *payload;
+    ++peers_revision;
+  }
   if (!teacher && teacher_sender == sender) {
     const Json& clock_ms = member_or_null(message, "clockMs");
     if (clock_ms.is_number_integer() &&
