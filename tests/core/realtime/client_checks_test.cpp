@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/realtime/checks.hpp"
+#include "core/realtime/document/document.hpp"
 #include "core/realtime/lookups.hpp"
 
 namespace {
@@ -89,6 +90,32 @@ TEST(Receipts, ARepeatedKeyIsRemovedWithItsOlderOccurrence) {
   EXPECT_FALSE(doc["receipts"].contains("same"));
   EXPECT_EQ(doc["receiptOrder"].back(), "last");
   EXPECT_EQ(doc["receiptOrder"][2046], "same");
+}
+
+// The document finds a receipt through its index; the answer must be the plain lookup's while
+// receipts are trimmed (the last key moved into the freed place) and a group is rolled back.
+TEST(Receipts, TheDocumentFindsTheSameReceiptAsTheLookup) {
+  realtime::document::Document doc(valid_document());
+  const auto agrees = [&](const std::string& key) {
+    const auto plain = realtime::receipt_entry(doc.value(), key);
+    const Json* found = doc.receipt(key);
+    if (!plain) return found == nullptr;
+    return found != nullptr && *found == plain->second;
+  };
+  EXPECT_TRUE(agrees("k0")) << "no receipts yet";
+  for (int i = 0; i < 2100; ++i) doc.record_receipt("k" + std::to_string(i), i);
+  const std::size_t mark = doc.mark();
+  for (int i = 2100; i < 2110; ++i) doc.record_receipt("k" + std::to_string(i), i);
+  for (const int i : {0, 51, 52, 61, 62, 1000, 2047, 2099, 2105, 2109, 2110})
+    EXPECT_TRUE(agrees("k" + std::to_string(i))) << i;
+  ASSERT_NE(doc.receipt("k2109"), nullptr);
+  EXPECT_EQ(*doc.receipt("k2109"), 2109);
+  doc.rollback(mark);
+  doc.settle();
+  for (const int i : {52, 61, 62, 2099, 2105})
+    EXPECT_TRUE(agrees("k" + std::to_string(i))) << i << " after the rollback";
+  EXPECT_EQ(doc.receipt("k2105"), nullptr);
+  ASSERT_NE(doc.receipt("k52"), nullptr);
 }
 
 TEST(Receipts, StartsALedgerThatIsMissingOrBroken) {

@@ -16,12 +16,12 @@ void RealtimeWorker::commit(std::string author, std::string id, std::string path
   // A second proposal of an operation sequenced in this group is answered by its commit.
   for (const Sequenced& queued : group)
     if (queued.id == id) return;
-  if (auto receipt = receipt_entry(document.value(), id)) {
+  if (const Json* receipt = document.receipt(id)) {
     Json message = Json::object();
     message["type"] = "receipt";
     message["id"] = id;
     message["author"] = author;
-    message["reply"] = std::move(receipt->second);
+    message["reply"] = *receipt;
     message["sequence"] = document::sequence(document.value());
     (void)send_message(std::move(message));
     return;

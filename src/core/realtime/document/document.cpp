@@ -173,6 +173,21 @@ void Document::record_receipt(std::string_view key, Json receipt) {
   });
 }
 
+const Json* Document::receipt(std::string_view key) {
+  const Json* receipts = base::json::member(value_, "receipts");
+  if (receipts == nullptr || !receipts->is_object()) return nullptr;
+  prepare();
+  if (!index_) return base::json::member(*receipts, key);
+  const auto found = index_->receipts.find(std::string(key));
+  if (found == index_->receipts.end()) return nullptr;
+  const auto& members = receipts->get_ref<const Json::object_t&>();
+  if (found->second < members.size()) {
+    const auto& [name, value] = *(members.begin() + static_cast<std::ptrdiff_t>(found->second));
+    if (name == key) return &value;
+  }
+  return base::json::member(*receipts, key);
+}
+
 std::size_t Document::text_size() {
   if (!text_size_) text_size_ = Edit::text_size(value_);
   return *text_size_;

@@ -46,6 +46,9 @@ class Document {
   // Keeps an operation's receipt under key, the newest kMaxReceipts (realtime/checks.hpp) in
   // "receiptOrder"; byte-identical to realtime::record_receipt, without losing the kept length.
   void record_receipt(std::string_view key, Json receipt);
+  // The receipt kept under key, found through the index rather than a walk of the receipts;
+  // nothing when none is kept.
+  const Json* receipt(std::string_view key);
   // Whether the snapshot event of this document with these connections fits one event; the
   // encoder's refusal text otherwise.
   std::expected<void, std::string> fits_snapshot(const Json& connections);
