@@ -80,10 +80,17 @@ Json build(simdjson::dom::element element) {
 }  // namespace
 
 std::optional<Json> parse_long(std::string_view text) {
-  // A short text is read as fast by parse() as a parser is set up.
-  if (text.size() < kLongText) return parse(text);
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
   if (nests_deeper_than(text, kMaxDepth)) return std::nullopt;
+  if (text.size() < kLongText) {
+    // Short texts (a class's events) come by the thousand: one parser per thread, its buffers
+    // bounded by the longest short text, instead of one set up for each.
+    thread_local simdjson::dom::parser short_parser(kLongText);
+    simdjson::dom::element root;
+    if (short_parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+      return parse(text);
+    return build(root);
+  }
   // A parser of its own: its buffers, several times the text, go with it.
   simdjson::dom::parser parser;
   simdjson::dom::element root;

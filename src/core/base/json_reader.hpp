@@ -4,9 +4,10 @@
 
 #include "core/base/json.hpp"
 
-// A reader for long texts (whole classroom documents): simdjson reads the text, and the value is
-// built with every list and member list sized before it is filled, so that nothing is copied as
-// it grows. The value is the one parse() gives, member order, numbers and texts included.
+// A fast reader for whole classroom documents and the class's many small events: simdjson reads
+// the text, and the value is built with every list and member list sized before it is filled, so
+// that nothing is copied as it grows. The value is the one parse() gives, member order, numbers
+// and texts included.
 namespace base::json {
 
 // As parse(): nothing when the text is not valid JSON, when anything but white space follows its

@@ -273,8 +273,8 @@ TEST(JsonParse, RefusesNestingBeyondTheLimitWithoutBuildingIt) {
 
 }  // namespace
 
-// The long-text reader gives what parse() gives: the same types, member order, repeated keys,
-// numbers past its own range and refusals, each case inside a text long enough to be read by it.
+// The fast reader gives what parse() gives: the same types, member order, repeated keys,
+// numbers past its own range and refusals, each case alone and inside a long text.
 TEST(JsonParseLong, ReadsAsParseDoes) {
   using namespace std::string_literals;
   const std::string padding = "\"" + std::string(20'000, 'p') + "\"";
@@ -288,12 +288,14 @@ TEST(JsonParseLong, ReadsAsParseDoes) {
       std::string(200, '[') + std::string(200, ']'),
   };
   for (const std::string& value : cases) {
-    const std::string text = "[" + value + "," + padding + "]";
-    const auto expected = base::json::parse(text);
-    const auto read = base::json::parse_long(text);
-    ASSERT_EQ(read.has_value(), expected.has_value()) << value;
-    if (!expected) continue;
-    EXPECT_EQ(base::json::dump(*read), base::json::dump(*expected)) << value;
-    EXPECT_TRUE(base::json::strict_equal(*read, *expected)) << value;
+    for (const std::string& text : {value, "[" + value + "," + padding + "]"}) {
+      SCOPED_TRACE(text.size());
+      const auto expected = base::json::parse(text);
+      const auto read = base::json::parse_long(text);
+      ASSERT_EQ(read.has_value(), expected.has_value()) << value;
+      if (!expected) continue;
+      EXPECT_EQ(base::json::dump(*read), base::json::dump(*expected)) << value;
+      EXPECT_TRUE(base::json::strict_equal(*read, *expected)) << value;
+    }
   }
 }
