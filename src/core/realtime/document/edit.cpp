@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <memory>
 
 namespace realtime::document {
@@ -267,9 +268,20 @@ void Edit::erase(Json& list, std::size_t index) {
       static_cast<std::int64_t>(text_size(elements[index])) + (elements.size() > 1 ? 1 : 0);
   note_element(&elements, elements[index], -1);
   Json value = std::move(elements[index]);
-  // Swapped down instead of vector::erase's move-assignments, which make and drop a value for
-  // each: the front of a list of thousands leaves at every receipt.
-  for (std::size_t i = index; i + 1 < elements.size(); ++i) elements[i].swap(elements[i + 1]);
+  // The front of a list of thousands leaves at every receipt: the values after it are moved
+  // down as bytes, not one by one (vector::erase makes and drops a value for each). A JSON
+  // value is a type tag and a pointer or scalar, which owns its storage through that pointer
+  // and is pointed to by nothing, so its bytes can move; a build with parent pointers in its
+  // values would fail the assertion below.
+  static_assert(sizeof(Json) == 16, "a JSON value holds more than its tag and its value");
+  const std::size_t after = elements.size() - index - 1;
+  if (after > 0) {
+    alignas(Json) unsigned char vacated[sizeof(Json)];
+    Json* const at = elements.data() + index;
+    std::memcpy(vacated, static_cast<void*>(at), sizeof(Json));
+    std::memmove(static_cast<void*>(at), static_cast<const void*>(at + 1), after * sizeof(Json));
+    std::memcpy(static_cast<void*>(at + after), vacated, sizeof(Json));
+  }
   elements.pop_back();
   touch(&elements, index, nullptr, ChangeLog::Kind::erase);
   journal_.push_back(
