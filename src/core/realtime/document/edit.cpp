@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace realtime::document {
 
@@ -17,22 +18,74 @@ class CountingOutput final : public nlohmann::detail::output_adapter_protocol<ch
   std::size_t count = 0;
 };
 
-}  // namespace
+std::size_t decimal_digits(std::uint64_t value) {
+  std::size_t digits = 1;
+  for (; value >= 10; value /= 10) ++digits;
+  return digits;
+}
 
-std::size_t Edit::text_size(const Json& value) {
+// The written length of a text made of printable ASCII without quotes or backslashes, which the
+// writer writes as it is; nothing for any other text.
+std::optional<std::size_t> plain_text_size(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return std::nullopt;
+  }
+  return text.size() + 2;
+}
+
+// The written length of a value worked out without the writer (whose set-up costs more than
+// the small values a commit adds and drops): nothing when the value holds a number with a
+// fraction or a text that is not plain, which only the writer itself formats.
+std::optional<std::size_t> counted_size(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
       return 4;
     case Json::value_t::boolean:
       return value.get<bool>() ? 4 : 5;
-    default: {
-      // The same writer and settings as base::json::dump (compact, UTF-8, invalid bytes replaced).
-      auto output = std::make_shared<CountingOutput>();
-      nlohmann::detail::serializer<Json> writer(output, ' ', Json::error_handler_t::replace);
-      writer.dump(value, false, false, 0);
-      return output->count;
+    case Json::value_t::number_unsigned:
+      return decimal_digits(value.get<std::uint64_t>());
+    case Json::value_t::number_integer: {
+      const auto number = value.get<std::int64_t>();
+      if (number >= 0) return decimal_digits(static_cast<std::uint64_t>(number));
+      return 1 + decimal_digits(std::uint64_t{0} - static_cast<std::uint64_t>(number));
     }
+    case Json::value_t::string:
+      return plain_text_size(value.get_ref<const std::string&>());
+    case Json::value_t::array: {
+      std::size_t size = 2;
+      for (const Json& element : value.get_ref<const Json::array_t&>()) {
+        const auto element_size = counted_size(element);
+        if (!element_size) return std::nullopt;
+        size += *element_size + (size > 2 ? 1 : 0);
+      }
+      return size;
+    }
+    case Json::value_t::object: {
+      std::size_t size = 2;
+      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+        const auto key_size = plain_text_size(key);
+        if (!key_size) return std::nullopt;
+        const auto member_size = counted_size(member);
+        if (!member_size) return std::nullopt;
+        size += *key_size + 1 + *member_size + (size > 2 ? 1 : 0);
+      }
+      return size;
+    }
+    default:
+      return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::size_t Edit::text_size(const Json& value) {
+  if (const auto counted = counted_size(value)) return *counted;
+  // The same writer and settings as base::json::dump (compact, UTF-8, invalid bytes replaced).
+  auto output = std::make_shared<CountingOutput>();
+  nlohmann::detail::serializer<Json> writer(output, ' ', Json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+  return output->count;
 }
 
 Edit::Members& Edit::members_of(Json& object) {
