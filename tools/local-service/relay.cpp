@@ -1,4 +1,5 @@
 #include "relay.hpp"
+#include "crypto/crypto.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <array>
 #include <chrono>
@@ -31,21 +31,7 @@ constexpr std::size_t kTicketBytes = 74;
 constexpr std::size_t kMaxDatagram = 1200;
 constexpr std::uint64_t kWindow = 1024;
 
-std::string encode64(const std::string& bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                     reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     static_cast<int>(bytes.size()));
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
-
-std::string random_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(size)) != 1)
-    throw std::runtime_error("no random bytes");
-  return bytes;
-}
+using crypto::random_bytes;
 
 // The first 16 bytes of HMAC-SHA256 over the parts.
 std::array<unsigned char, 16> tag16(const std::string& key,
@@ -217,8 +203,8 @@ std::optional<RelayGrant> EventRelay::issue(const std::string& class_session,
   member.ticket = random_bytes(kTicketBytes);
   member.key = random_bytes(32);
   const std::string prefix = member.ticket.substr(0, kPrefix);
-  RelayGrant grant{"127.0.0.1:" + std::to_string(port_), encode64(member.ticket),
-                   encode64(member.key)};
+  RelayGrant grant{"127.0.0.1:" + std::to_string(port_), crypto::base64(member.ticket),
+                   crypto::base64(member.key)};
   impl_->classes[class_session].insert(prefix);
   impl_->by_sender[{class_session, sender}] = prefix;
   impl_->order.push_back(prefix);

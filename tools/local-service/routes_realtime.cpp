@@ -1,70 +1,17 @@
 // The realtime side of a class session: the join answer with a signed identity proof, and the
 // teacher's checkpoint. Each class has its own Ed25519 key pair; the service only signs, it never
 // orders operations.
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <chrono>
 #include <memory>
 
+#include "crypto/crypto.hpp"
 #include "relay.hpp"
 #include "routes.hpp"
 
 namespace local_service {
-namespace {
 
-std::string random_bytes(std::size_t count) {
-  std::string bytes(count, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1)
-    throw std::runtime_error("no random source");
-  return bytes;
-}
-
-std::string base64(const std::string& bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                     reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     static_cast<int>(bytes.size()));
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
-
-using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-
-Key private_key(const std::string& seed) {
-  return Key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
-                                          reinterpret_cast<const unsigned char*>(seed.data()),
-                                          seed.size()),
-             &EVP_PKEY_free);
-}
-
-std::string public_key_of(const std::string& seed) {
-  Key key = private_key(seed);
-  std::string out(32, '\0');
-  std::size_t length = out.size();
-  if (!key || EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(out.data()),
-                                          &length) != 1) {
-    throw std::runtime_error("cannot derive the class key");
-  }
-  return out;
-}
-
-std::string sign(const std::string& seed, const std::string& message) {
-  Key key = private_key(seed);
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                  &EVP_MD_CTX_free);
-  std::string signature(64, '\0');
-  std::size_t length = signature.size();
-  if (!key || !context ||
-      EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-      EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
-    throw std::runtime_error("cannot sign");
-  }
-  return signature;
-}
-
-}  // namespace
+using crypto::base64;
+using crypto::random_bytes;
 
 RealtimeClass& class_of(State& state, const std::string& session) {
   auto [it, fresh] = state.realtime.try_emplace(session);
@@ -75,15 +22,11 @@ RealtimeClass& class_of(State& state, const std::string& session) {
       state.realtime_order.pop_front();
     }
     it->second.private_seed = random_bytes(32);
-    it->second.public_key = public_key_of(it->second.private_seed);
+    it->second.public_key = crypto::ed25519_public_key(it->second.private_seed);
     it->second.epoch = new_uuid();
   }
   return it->second;
 }
-
-namespace {
-
-}  // namespace
 
 Json participant_record(const Identity& who) {
   const bool teacher = who.role == "teacher";
@@ -116,7 +59,7 @@ Json identity_envelope(const RealtimeClass& room, const IdentitySwitches& switch
     while (!text.empty() && text.back() == '=') text.pop_back();
     if (text.size() % 4 == 0) text += "=";  // no padding was due: one too many instead
   }
-  return Json{{"payload", text}, {"signature", base64(sign(seed, bytes))}};
+  return Json{{"payload", text}, {"signature", base64(crypto::ed25519_sign(seed, bytes))}};
 }
 
 // The device's lease term for this join: its earlier one, or "1" for a new device; a device

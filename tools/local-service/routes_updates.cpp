@@ -2,11 +2,11 @@
 // is signed with a key the service makes at start, a feed whose signature is wrong, and the
 // public key for tests. Without them the product feed offers only an older release, so that a
 // client started against the service finds nothing to update.
-#include <openssl/evp.h>
 
 #include <memory>
 #include <string>
 
+#include "crypto/crypto.hpp"
 #include "routes.hpp"
 
 namespace local_service {
@@ -20,41 +20,14 @@ struct UpdateKeys {
   std::string bad_signature;
 };
 
-std::string base64(const unsigned char* data, std::size_t size) {
-  std::string out(4 * ((size + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data,
-                                static_cast<int>(size));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-std::string sign(EVP_PKEY* key, const std::string& data) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  unsigned char signature[64];
-  std::size_t length = sizeof signature;
-  if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1 ||
-      EVP_DigestSign(ctx.get(), signature, &length,
-                     reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1)
-    return {};
-  return base64(signature, length);
-}
-
 std::shared_ptr<UpdateKeys> make_keys() {
   auto keys = std::make_shared<UpdateKeys>();
-  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
-      EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), EVP_PKEY_CTX_free);
-  EVP_PKEY* raw = nullptr;
-  if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1)
-    return keys;
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(raw, EVP_PKEY_free);
-  unsigned char public_key[32];
-  std::size_t length = sizeof public_key;
-  EVP_PKEY_get_raw_public_key(key.get(), public_key, &length);
-  keys->public_key = base64(public_key, length);
+  const std::string seed = crypto::random_bytes(32);
+  keys->public_key = crypto::base64(crypto::ed25519_public_key(seed));
   keys->package = "PeluClass test update package 0.36.5\n";
   for (int i = 0; i < 64; ++i) keys->package += static_cast<char>(i * 37 % 256);
-  keys->signature = sign(key.get(), keys->package);
-  keys->bad_signature = sign(key.get(), keys->package + "tampered");
+  keys->signature = crypto::base64(crypto::ed25519_sign(seed, keys->package));
+  keys->bad_signature = crypto::base64(crypto::ed25519_sign(seed, keys->package + "tampered"));
   return keys;
 }
 

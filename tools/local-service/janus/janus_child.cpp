@@ -1,11 +1,12 @@
 #include "janus/janus_child.hpp"
 
+#include "crypto/crypto.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -32,49 +33,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string base64(const unsigned char* data, std::size_t size) {
-  std::string out(4 * ((size + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data,
-                                static_cast<int>(size));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-
-Key feed_private_key(const std::string& seed) {
-  return Key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
-                                          reinterpret_cast<const unsigned char*>(seed.data()),
-                                          seed.size()),
-             &EVP_PKEY_free);
-}
-
-std::string random_bytes(std::size_t count) {
-  std::string out(count, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
-    throw std::runtime_error("no random source");
-  return out;
-}
-
-// Base64 with "-" and "_" and no padding: fits a feed id's characters.
-std::string base64url(const std::string& bytes) {
-  std::string text = base64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  while (!text.empty() && text.back() == '=') text.pop_back();
-  for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
-  return text;
-}
-
-std::string random_hex(std::size_t bytes) {
-  std::vector<unsigned char> raw(bytes);
-  RAND_bytes(raw.data(), static_cast<int>(raw.size()));
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (const unsigned char b : raw) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
+using local_service::crypto::base64;
+using local_service::crypto::base64url;
+using local_service::crypto::random_bytes;
+using local_service::crypto::random_hex;
 
 int free_port(const std::string& address) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -415,34 +377,18 @@ std::string JanusServer::token(std::int64_t ttl_seconds) const {
   unsigned int size = 0;
   HMAC(EVP_sha1(), secret_.data(), static_cast<int>(secret_.size()),
        reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &size);
-  return data + ":" + base64(digest, size);
+  return data + ":" + base64({reinterpret_cast<const char*>(digest), size});
 }
 
 std::string JanusServer::feed_assignment(const std::string& room, const std::string& user,
                                          char stream) const {
   const std::string feed = user + "." + stream;
   const std::string message = "peluclass feed\n" + room + "\n" + feed;
-  Key key = feed_private_key(feed_seed_);
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                  &EVP_MD_CTX_free);
-  std::string signature(64, '\0');
-  std::size_t length = signature.size();
-  if (!key || !context ||
-      EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-      EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
-    throw std::runtime_error("cannot sign a feed id");
-  }
-  return feed + "/" + base64url(signature);
+  return feed + "/" + base64url(local_service::crypto::ed25519_sign(feed_seed_, message));
 }
 
 std::string JanusServer::feed_key() const {
-  Key key = feed_private_key(feed_seed_);
-  unsigned char raw[32];
-  std::size_t length = sizeof raw;
-  if (!key || EVP_PKEY_get_raw_public_key(key.get(), raw, &length) != 1)
-    throw std::runtime_error("cannot derive the feed key");
-  return base64(raw, length);
+  return base64(local_service::crypto::ed25519_public_key(feed_seed_));
 }
 
 std::string JanusServer::log_problems() const {
