@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "core/control/scene/materials.hpp"
 #include "core/control/scene_replica/replica.hpp"
 #include "desktop/cloud_scene/clock_receipt.hpp"
+#include "desktop/cloud_scene/insert.hpp"
 #include "desktop/cloud_scene/material_load.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/cloud_scene/snapshot_reader.hpp"
@@ -40,6 +42,11 @@ using control::scene_replica::SceneReplica;
 inline constexpr std::chrono::milliseconds kPollInterval{150};
 inline constexpr std::chrono::milliseconds kProgressTick{200};
 inline constexpr std::size_t kNearMaterials = 8;
+
+inline constexpr std::string_view kNoLayoutRight = "当前没有课件操作权限";
+inline constexpr std::string_view kGestureRunning = "请先结束当前绘制或拖动";
+inline constexpr std::string_view kLayoutRedone = "已在本机重做布局 · 正在同步";
+inline constexpr std::string_view kLayoutUndone = "已在本机撤销布局 · 正在同步";
 
 // The shared ink's local work as far as the snapshot reaches it; the strokes themselves come
 // with the shared ink.
@@ -132,6 +139,21 @@ class CloudScene {
                         Cx& cx);
   // Service milliseconds now, from the last receipt; none before one.
   std::optional<double> server_now() const;
+
+  // --- inserting (insert.cpp, call_pictures.cpp)
+  // Only the teacher with a class connection; otherwise the notice says why.
+  bool ensure_can_insert(Cx& cx);
+  // The content is dropped when the guard refuses. A point is the drop box's top-left corner.
+  void insert_object(ClassMaterial content, std::optional<scene::Vec2> point, Cx& cx);
+  // Stacks the new object on top and hands it to the replica; its fresh id.
+  Uuid add_to_replica(const ClassMaterial& content, const scene::Rect& box, Cx& cx);
+  void finish_web_page(const Uuid& id, std::expected<ClassMaterial, std::string> result,
+                       std::optional<scene::Vec2> point, Cx& cx);
+  void finish_local_file(const Uuid& id, std::expected<SharedLocalFile, std::string> result,
+                         bool is_folder, std::optional<scene::Vec2> point, Cx& cx);
+  // A participant's call picture dropped at a point of the board (board units).
+  void place_call_picture(const std::string& provider_room, const std::string& vendor_user,
+                          scene::Vec2 point, Cx& cx);
 
   // --- the refresh (refresh.cpp)
   void sync_from_document(Cx& cx);
