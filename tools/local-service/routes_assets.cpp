@@ -204,6 +204,7 @@ void add_asset_routes(Routes& routes, State& state) {
                                      {"/items", Json::array()}});
     std::lock_guard lock(state.mutex);
     state.asset_service.preparations[preparation["id"]] = preparation;
+    state.asset_service.preparation_courses[preparation["id"]] = (*body)["courseId"].get<std::string>();
     send_json(res, 200, preparation);
   });
   routes.post(kBase + "preparations/([^/]+)/(save|publish)",
