@@ -37,9 +37,10 @@ MaterialLoader unavailable_loader() {
 
 CloudScene CloudScene::make(gui::Entity<scene::Board> board, std::string course_id, Cx& cx) {
   CloudScene s(board, std::move(course_id));
+  s.courseware_cache = control::courseware_cache_dir();
   s.load_board_material = content_loader(
-      ContentSources{std::make_shared<control::scene::CachedMaterialFiles>(),
-                     control::courseware_cache_dir(), cx.read(board).embedded().courseware_hosts});
+      ContentSources{std::make_shared<control::scene::CachedMaterialFiles>(s.courseware_cache),
+                     s.courseware_cache, cx.read(board).embedded().courseware_hosts});
   s.subscriptions_.push_back(cx.subscribe<scene::LayoutUndoRequested>(
       board, [](CloudScene& v, const scene::LayoutUndoRequested& e, Cx& c) {
         v.undo_redo_layout(e.redo, c);

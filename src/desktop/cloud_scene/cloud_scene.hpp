@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,8 @@
 #include "core/control/room/room_client.hpp"
 #include "core/control/scene/materials.hpp"
 #include "core/control/scene_replica/replica.hpp"
+#include "core/materials/progress.hpp"
+#include "core/model/preparation.hpp"
 #include "desktop/cloud_scene/clock_receipt.hpp"
 #include "desktop/cloud_scene/insert.hpp"
 #include "desktop/cloud_scene/material_load.hpp"
@@ -78,12 +81,16 @@ struct CoursewareInstance {
   bool operator==(const CoursewareInstance&) const = default;
 };
 
-// A placeholder of a material being produced on this machine.
+// A placeholder of a material being produced on this machine. Its job writes the progress text
+// and reads the cancel flag; the views read the text when they draw.
 struct PendingInsert {
   Uuid id;
   std::string label;
-  std::string progress;
+  std::shared_ptr<materials::ProgressText> progress;
   std::optional<std::string> failure;
+  std::shared_ptr<materials::CancelFlag> cancel = std::make_shared<materials::CancelFlag>(false);
+  static PendingInsert make(const Uuid& id, std::string label, std::string_view progress);
+  std::string progress_text() const { return progress ? progress->read() : std::string(); }
   bool operator==(const PendingInsert&) const = default;
 };
 
@@ -151,6 +158,12 @@ class CloudScene {
                        std::optional<scene::Vec2> point, Cx& cx);
   void finish_local_file(const Uuid& id, std::expected<SharedLocalFile, std::string> result,
                          bool is_folder, std::optional<scene::Vec2> point, Cx& cx);
+  // A web page by its address: nothing, or the text for the address box (a refused address, no
+  // connection); the placeholder shows the rest.
+  std::optional<std::string> insert_web_page(std::string_view address, std::optional<scene::Vec2> point,
+                                             Cx& cx);
+  // A file or folder of this machine; a refusal goes to the notice.
+  void send_local_file(const std::filesystem::path& path, std::optional<scene::Vec2> point, Cx& cx);
   // A participant's call picture dropped at a point of the board (board units).
   void place_call_picture(const std::string& provider_room, const std::string& vendor_user,
                           scene::Vec2 point, Cx& cx);
@@ -255,6 +268,11 @@ class CloudScene {
   std::map<Uuid, std::string> load_failures;
   std::vector<PendingInsert> pending_inserts;
   std::map<Uuid, std::string> local_files;
+  // Where packages shared from this machine are unpacked for its own board.
+  std::filesystem::path courseware_cache;
+  // The lesson stage, once the service told one.
+  model::preparation::LessonStage stage = model::preparation::LessonStage::teach;
+  std::optional<std::int64_t> stage_since;
   std::optional<MaterialLoad> material_load;
   // The one job that loads a material's content; part of the scene so that it can be replaced.
   MaterialLoader load_board_material = unavailable_loader();

@@ -487,7 +487,7 @@ TEST(BoardMaterials, TheProgressTickRedrawsWhileWorkRunsAndThenStops) {
 
   // A placeholder whose job runs keeps it going; a failed one does not.
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
-    s.pending_inserts.push_back(PendingInsert{id(7), "网页", "正在保存网页…", std::nullopt});
+    s.pending_inserts.push_back(PendingInsert::make(id(7), "网页", "正在保存网页…"));
     EXPECT_TRUE(s.progress_tick_step(cx));
     s.pending_inserts.back().failure = "网页保存失败";
     s.progress_tick_running = true;

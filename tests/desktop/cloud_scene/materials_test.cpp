@@ -150,8 +150,8 @@ TEST(Insert, WithoutAPointFillsTheFreeViewAndFitsNothingToAPoint) {
 TEST(Completions, AFailureMarksItsPlaceholderOnlyAndAMaterialReplacesIt) {
   InsertFixture f;
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
-    s.pending_inserts = {PendingInsert{id(70), "网页", "正在读取", std::nullopt},
-                         PendingInsert{id(71), "文件", "正在上传", std::nullopt}};
+    s.pending_inserts = {PendingInsert::make(id(70), "网页", "正在读取"),
+                         PendingInsert::make(id(71), "文件", "正在上传")};
     s.finish_web_page(id(72), std::unexpected(std::string("无法打开网页")), std::nullopt, cx);
   });
   EXPECT_EQ(f.s().pending_inserts.size(), 2u);  // a dismissed placeholder: nothing changes
@@ -187,7 +187,7 @@ TEST_P(LocalFiles, OnlyAPlainFileIsRecordedForTheBoardToReadLocally) {
   if (c.live) material.source = Source{Source::Live{id(1000)}};
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
     s.local_files[id(104)] = "/old/path";
-    s.pending_inserts = {PendingInsert{id(70), c.name, "", std::nullopt}};
+    s.pending_inserts = {PendingInsert::make(id(70), c.name, "")};
     s.finish_local_file(id(70), SharedLocalFile{material, "/home/t/" + c.name, c.readable_locally},
                         c.is_folder, std::nullopt, cx);
   });
