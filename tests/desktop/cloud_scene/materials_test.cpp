@@ -2,12 +2,15 @@
 // job completions, shared playback targets, call pictures and the layout undo notices.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 
 #include "core/base/rfc3339.hpp"
 #include "core/control/scene_replica/layout_undo.hpp"
 #include "desktop/cloud_scene/call_pictures.hpp"
 #include "desktop/cloud_scene/playback.hpp"
+#include "desktop/cloud_scene/share_jobs.hpp"
+#include "core/control/temp_folder.hpp"  // tests/core/control
 #include "scene_fixture.hpp"
 #include "support/fake_realtime.hpp"
 
@@ -204,6 +207,92 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocalFiles,
                                            LocalFileCase{"课件", true, true, false, false},
                                            LocalFileCase{"b.pptx", false, false, false, false},
                                            LocalFileCase{"c.png", false, true, true, false}));
+
+// --- web pages and local files
+
+TEST(Placeholders, WebPageTitlesAreTheHostAndPortCutAtSixtyCharacters) {
+  const std::string long_host(61, 'a');
+  std::string cjk;
+  for (int i = 0; i < 61; ++i) cjk += "课";
+  struct Case {
+    std::string address, title;
+  };
+  for (const Case& c : {Case{"https://example.com:8443/a/b?c=1", "example.com:8443"},
+                        Case{"https://example.com#top", "example.com"},
+                        Case{"https://example.com?q", "example.com"},
+                        Case{"https://" + long_host + "/x", long_host.substr(0, 60)},
+                        Case{"https://" + cjk, cjk.substr(0, 180)},
+                        Case{"example.com/path", "example.com"}})
+    EXPECT_EQ(web_page_title(c.address), c.title) << c.address;
+}
+
+TEST(Placeholders, ThePackingLineNamesSkippedFilesOnlyWhenThereAreAny) {
+  EXPECT_EQ(packed_text(5, 0), "已打包 5 个文件，正在上传…");
+  EXPECT_EQ(packed_text(5, 3), "已打包 5 个文件（跳过 3 个非网页文件），正在上传…");
+}
+
+TEST(Placeholders, AWebPageNeedsAnAcceptedAddressAndTheTeachersConnection) {
+  InsertFixture student_view(false, true);
+  student_view.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
+    EXPECT_EQ(s.insert_web_page("http://example.com/", std::nullopt, cx), "网页仅支持不含账号密码的 HTTPS 地址");
+    EXPECT_EQ(s.insert_web_page("https://example.com/", std::nullopt, cx), "请等待课堂连接恢复后再打开网页");
+  });
+  EXPECT_TRUE(student_view.s().pending_inserts.empty());
+  EXPECT_EQ(student_view.s().status_text, "");
+
+  InsertFixture f;
+  f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
+    EXPECT_EQ(s.insert_web_page("https://user:pw@example.com/", std::nullopt, cx),
+              "网页仅支持不含账号密码的 HTTPS 地址");
+    EXPECT_TRUE(s.pending_inserts.empty());
+    EXPECT_EQ(s.insert_web_page("https://example.com:8443/lesson?x=1", std::nullopt, cx), std::nullopt);
+  });
+  ASSERT_EQ(f.s().pending_inserts.size(), 1u);
+  EXPECT_EQ(f.s().pending_inserts[0].label, "example.com:8443");
+  EXPECT_EQ(f.s().pending_inserts[0].progress_text(), "正在保存网页…");
+  EXPECT_TRUE(f.s().progress_tick_running);
+  f.settle();  // no service answers here: the placeholder keeps the job's failure
+  ASSERT_EQ(f.s().pending_inserts.size(), 1u);
+  EXPECT_TRUE(f.s().pending_inserts[0].failure.has_value());
+  EXPECT_TRUE(f.s().replica.pending_materials.empty());
+}
+
+TEST(Placeholders, TwoFilesGiveTwoPlaceholdersAndOneTickThatStopsAfterTheLast) {
+  InsertFixture student_view(false, true);
+  student_view.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file("/tmp/a.png", std::nullopt, cx); });
+  EXPECT_EQ(student_view.s().status_text, "请等待课堂连接恢复后再发送文件");
+  EXPECT_TRUE(student_view.s().pending_inserts.empty());
+
+  TempFolder dir;
+  const auto picture = dir.path() / "字卡.png";
+  const auto odd = dir.path() / std::string("\xff\xfe.png");
+  std::ofstream(picture) << "x";
+  std::ofstream(odd) << "x";
+  InsertFixture f;
+  int ticks = 0;
+  auto counting = f.app.observe_raw(f.scene_entity.id(), f.heard.id(), [&](gui::App&) {
+    ++ticks;
+    return true;
+  });
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(picture, std::nullopt, cx);
+    s.send_local_file(odd, scene::Vec2{10, 10}, cx);
+  });
+  ASSERT_EQ(f.s().pending_inserts.size(), 2u);
+  EXPECT_EQ(f.s().pending_inserts[0].label, "字卡.png");
+  EXPECT_EQ(f.s().pending_inserts[1].label, "本机文件");
+  EXPECT_EQ(f.s().pending_inserts[1].progress_text(), "正在校验文件…");
+  EXPECT_TRUE(f.s().progress_tick_running);
+  f.settle();  // both jobs end (no service here) with their failures
+  ASSERT_EQ(f.s().pending_inserts.size(), 2u);
+  EXPECT_TRUE(f.s().pending_inserts[0].failure && f.s().pending_inserts[1].failure);
+  EXPECT_TRUE(f.s().progress_tick_running);
+  f.app.advance_clock(std::chrono::milliseconds(200));
+  EXPECT_FALSE(f.s().progress_tick_running);
+  ticks = 0;
+  f.app.advance_clock(std::chrono::milliseconds(1000));
+  EXPECT_EQ(ticks, 0);
+}
 
 // --- shared playback
 

@@ -3,11 +3,16 @@
 // published per share, one share after the other, and the published entry read back.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "core/control/dev_login.hpp"
 #include "core/control/materials/library.hpp"
+#include "core/control/scene/cached_files.hpp"
+#include "core/control/temp_folder.hpp"  // tests/core/control
+#include "core/courseware/package/zip.hpp"
 #include "desktop/cloud_scene/share.hpp"
+#include "desktop/cloud_scene/share_jobs.hpp"
 #include "local_service.hpp"
 
 namespace cloud_scene {
@@ -120,6 +125,107 @@ TEST_F(ShareFixture, TwoSharesAtOnceEndWithTwoItemsAndTwoVersions) {
 TEST_F(ShareFixture, ASnapshotIdThatIsNoUuidSendsNothing) {
   EXPECT_EQ(class_materials(room(), "snap-1").error(), "备课版本编号无效");
   EXPECT_TRUE(service.requests().empty());
+}
+
+// --- the two jobs
+
+std::string png_bytes(std::size_t size) {
+  std::string bytes = "\x89PNG\r\n\x1a\n";
+  while (bytes.size() < size) bytes += static_cast<char>(bytes.size() * 7);
+  bytes.resize(size);
+  return bytes;
+}
+
+// A ZIP holding one empty entry of this name.
+std::string zip_with(const std::string& name) {
+  namespace zip = courseware::package::zip;
+  zip::Bytes out;
+  zip::append_local_header(out, {name, zip::kStored, 0, 0, 0});
+  const auto directory = static_cast<std::uint32_t>(out.size());
+  zip::append_central_header(out, {name, zip::kStored, 0, 0, 0}, 0);
+  zip::append_end_record(out, 1, static_cast<std::uint32_t>(out.size() - directory), directory);
+  return std::string(out.begin(), out.end());
+}
+
+struct JobFixture : ShareFixture {
+  std::filesystem::path file(const std::string& name, const std::string& bytes) {
+    const auto path = files.path() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  LocalFileJob job(const std::filesystem::path& path, bool is_folder) {
+    return LocalFileJob{room(), path, kCourse, shared_progress, std::make_shared<materials::CancelFlag>(false),
+                        is_folder, LessonStage::teach, cache.path()};
+  }
+  TempFolder files, cache;
+  std::shared_ptr<materials::ProgressText> shared_progress = std::make_shared<materials::ProgressText>();
+};
+
+TEST_F(JobFixture, AFileIsUploadedSharedAndReadableLocallyUnlessAPresentation) {
+  const auto picture = file("字卡.png", png_bytes(2000));
+  auto shared = share_local_file(job(picture, false));
+  ASSERT_TRUE(shared.has_value()) << shared.error();
+  EXPECT_EQ(shared->material.label, "字卡.png");
+  EXPECT_EQ(shared->material.stage, LessonStage::teach);
+  EXPECT_EQ(shared->path, picture.string());
+  EXPECT_TRUE(shared->readable_locally);
+  EXPECT_TRUE(std::filesystem::is_empty(cache.path()));  // a single file is never unpacked
+
+  auto slides = share_local_file(job(file("lesson.pptx", zip_with("ppt/presentation.xml")), false));
+  ASSERT_TRUE(slides.has_value()) << slides.error();
+  EXPECT_FALSE(slides->readable_locally);
+  ASSERT_EQ(imports().size(), 1u);
+  EXPECT_EQ(mat::get_preparation(client, service.tenant(), imports()[0].id)->items.size(), 2u);
+}
+
+TEST_F(JobFixture, AFolderIsPackedSharedAndSeededUnlessTheCheckVariableIsSet) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << "<html><body>课件</body></html>";
+  {
+    ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
+    auto shared = share_local_file(job(folder.path(), true));
+    ASSERT_TRUE(shared.has_value()) << shared.error();
+    EXPECT_FALSE(shared->readable_locally);
+    const auto& file = std::get<model::board::Source::File>(shared->material.source.value);
+    EXPECT_TRUE(std::filesystem::exists(cache.path() / file.manifest_id.to_string() / "index.html"));
+  }
+  {
+    ScopedEnv empty(kDownloadCheckVariable.data(), "");
+    TempFolder other_cache;
+    auto j = job(folder.path(), true);
+    j.courseware_cache = other_cache.path();
+    ASSERT_TRUE(share_local_file(j).has_value());
+    EXPECT_TRUE(std::filesystem::is_empty(other_cache.path()));
+  }
+}
+
+TEST_F(JobFixture, ACacheThatCannotBeSeededStillReportsTheShare) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << "<html></html>";
+  ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
+  auto j = job(folder.path(), true);
+  j.courseware_cache = file("not-a-folder", "x");  // unpacking into it fails
+  auto shared = share_local_file(j);
+  ASSERT_TRUE(shared.has_value()) << shared.error();  // one share, no retry, no second item
+  EXPECT_EQ(mat::get_preparation(client, service.tenant(), imports()[0].id)->items.size(), 1u);
+}
+
+TEST_F(JobFixture, AWebLinkIsRegisteredAndSharedAndABadTenantSendsNothing) {
+  WebLinkJob link{room(), kCourse, web_page_title("https://example.com/lesson"), "https://example.com/lesson",
+                  shared_progress, LessonStage::review};
+  auto shared = save_web_link(link);
+  ASSERT_TRUE(shared.has_value()) << shared.error();
+  EXPECT_EQ(shared->label, "example.com");
+  EXPECT_EQ(shared->stage, LessonStage::review);
+  const auto sent = service.requests_to("/asset-api/v1/tenants/" + service.tenant() + "/web-links");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(Json::parse(sent[0]["body"].get<std::string>()).dump(),
+            Json({{"courseId", kCourse}, {"name", "example.com"}, {"url", "https://example.com/lesson"}}).dump());
+
+  link.room.tenant = "tenant-1";
+  const auto before = service.requests().size();
+  EXPECT_EQ(save_web_link(link).error(), "机构编号无效");
+  EXPECT_EQ(service.requests().size(), before);
 }
 
 TEST(SharedEntry, TheItemsOwnIdElseTheLastOfItsVersion) {
