@@ -10,7 +10,7 @@
 #include "core/control/materials/library.hpp"
 #include "core/control/scene/cached_files.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
-#include "core/courseware/package/zip.hpp"
+#include "support/upload_files.hpp"
 #include "desktop/cloud_scene/share.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
 #include "local_service.hpp"
@@ -129,23 +129,8 @@ TEST_F(ShareFixture, ASnapshotIdThatIsNoUuidSendsNothing) {
 
 // --- the two jobs
 
-std::string png_bytes(std::size_t size) {
-  std::string bytes = "\x89PNG\r\n\x1a\n";
-  while (bytes.size() < size) bytes += static_cast<char>(bytes.size() * 7);
-  bytes.resize(size);
-  return bytes;
-}
-
-// A ZIP holding one empty entry of this name.
-std::string zip_with(const std::string& name) {
-  namespace zip = courseware::package::zip;
-  zip::Bytes out;
-  zip::append_local_header(out, {name, zip::kStored, 0, 0, 0});
-  const auto directory = static_cast<std::uint32_t>(out.size());
-  zip::append_central_header(out, {name, zip::kStored, 0, 0, 0}, 0);
-  zip::append_end_record(out, 1, static_cast<std::uint32_t>(out.size() - directory), directory);
-  return std::string(out.begin(), out.end());
-}
+using upload_files::png_bytes;
+using upload_files::zip_with;
 
 struct JobFixture : ShareFixture {
   std::filesystem::path file(const std::string& name, const std::string& bytes) {
