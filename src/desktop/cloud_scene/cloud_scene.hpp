@@ -26,6 +26,7 @@
 #include "core/control/scene_replica/replica.hpp"
 #include "core/materials/progress.hpp"
 #include "core/model/preparation.hpp"
+#include "core/model/service/class_entry.hpp"
 #include "desktop/cloud_scene/clock_receipt.hpp"
 #include "desktop/cloud_scene/insert.hpp"
 #include "desktop/cloud_scene/material_load.hpp"
@@ -168,6 +169,13 @@ class CloudScene {
   void place_call_picture(const std::string& provider_room, const std::string& vendor_user,
                           scene::Vec2 point, Cx& cx);
 
+  // --- the lesson stage (stage.cpp): read from the service, changed here at once and
+  // corrected by the answers.
+  void refresh_stage(Cx& cx);
+  void set_stage(model::preparation::LessonStage next, Cx& cx);
+  void finish_stage_fetch(std::expected<model::service::ClassStage, std::string> answer, Cx& cx);
+  void finish_stage_change(std::expected<model::service::ClassStage, std::string> answer, Cx& cx);
+
   // --- the refresh (refresh.cpp)
   void sync_from_document(Cx& cx);
   void sync_board_objects(Cx& cx);
@@ -270,9 +278,11 @@ class CloudScene {
   std::map<Uuid, std::string> local_files;
   // Where packages shared from this machine are unpacked for its own board.
   std::filesystem::path courseware_cache;
-  // The lesson stage, once the service told one.
+  // The lesson stage, once the service told one or this view chose one (stage.cpp).
   model::preparation::LessonStage stage = model::preparation::LessonStage::teach;
-  std::optional<std::int64_t> stage_since;
+  std::optional<std::int64_t> stage_since;  // monotonic ms the stage began
+  std::string stage_error;
+  bool stage_tracking = false;
   std::optional<MaterialLoad> material_load;
   // The one job that loads a material's content; part of the scene so that it can be replaced.
   MaterialLoader load_board_material = unavailable_loader();

@@ -129,5 +129,22 @@ TEST_F(MaterialsClass, AWebLinkIsSharedAndBothBoardsOpenTheCheckedAddress) {
   EXPECT_TRUE(std::holds_alternative<scene::PlainAddress>(page.entry));
 }
 
+TEST_F(MaterialsClass, TheTeacherSetsTheStageAndAStudentsPickIsRefusedAndPutBack) {
+  for (Side* side : {&teach, &learn})
+    side->scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.refresh_stage(cx); });
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).stage_since && app.read(learn.scene).stage_since; }));
+  EXPECT_EQ(app.read(teach.scene).stage, model::preparation::LessonStage::teach);
+  teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.set_stage(model::preparation::LessonStage::review, cx); });
+  app.run_until_idle();
+  EXPECT_EQ(app.read(teach.scene).stage_error, "");
+  learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.refresh_stage(cx); });
+  ASSERT_TRUE(until([&] { return app.read(learn.scene).stage == model::preparation::LessonStage::review; }));
+
+  learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.set_stage(model::preparation::LessonStage::wrapup, cx); });
+  EXPECT_EQ(app.read(learn.scene).stage, model::preparation::LessonStage::wrapup);  // at once, here only
+  ASSERT_TRUE(until([&] { return app.read(learn.scene).stage == model::preparation::LessonStage::review; }));
+  EXPECT_EQ(app.read(learn.scene).stage_error, "");  // the read back answered
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing
