@@ -2,7 +2,7 @@
 #include "desktop/cloud_scene/cloud_scene.hpp"
 
 #include "core/control/data_folders.hpp"
-#include "core/control/scene/cached_files.hpp"
+#include "desktop/cloud_scene/material_files.hpp"
 #include "desktop/cloud_scene/content_loader.hpp"
 
 namespace cloud_scene {
@@ -39,7 +39,7 @@ CloudScene CloudScene::make(gui::Entity<scene::Board> board, std::string course_
   CloudScene s(board, std::move(course_id));
   s.courseware_cache = control::courseware_cache_dir();
   s.load_board_material = content_loader(
-      ContentSources{std::make_shared<control::scene::CachedMaterialFiles>(s.courseware_cache),
+      ContentSources{std::make_shared<CachedMaterialFiles>(s.courseware_cache),
                      s.courseware_cache, cx.read(board).embedded().courseware_hosts});
   s.subscriptions_.push_back(cx.subscribe<scene::LayoutUndoRequested>(
       board, [](CloudScene& v, const scene::LayoutUndoRequested& e, Cx& c) {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "core/base/digest.hpp"
-#include "core/control/scene/cached_files.hpp"
+#include "desktop/cloud_scene/material_files.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "core/courseware/package/writer.hpp"
 #include "desktop/cloud_scene/content_loader.hpp"
@@ -62,7 +62,7 @@ const std::string* failure(const MaterialLoadResult& r) {
 
 struct Loader : ::testing::Test {
   TempFolder cache;
-  ContentSources sources{std::make_shared<control::scene::CachedMaterialFiles>(cache.path()),
+  ContentSources sources{std::make_shared<CachedMaterialFiles>(cache.path()),
                          cache.path(),
                          {"https://peluclass.com/courseware/", ""}};
   MaterialLoadResult of(const Json& m, std::vector<std::uint8_t> bytes, bool large = false) {

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <fstream>
 
-#include "core/control/scene/cached_files.hpp"
+#include "desktop/cloud_scene/material_files.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "desktop/cloud_scene/content_loader.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
@@ -24,7 +24,7 @@ class MaterialsClass : public SharedClass {
       side->scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
         s.courseware_cache = cache->path();
         s.load_board_material = content_loader(
-            ContentSources{std::make_shared<control::scene::CachedMaterialFiles>(cache->path()), cache->path(),
+            ContentSources{std::make_shared<CachedMaterialFiles>(cache->path()), cache->path(),
                            cx.read(s.board).embedded().courseware_hosts});
       });
     }

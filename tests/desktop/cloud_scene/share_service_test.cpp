@@ -8,7 +8,7 @@
 
 #include "core/control/dev_login.hpp"
 #include "core/control/materials/library.hpp"
-#include "core/control/scene/cached_files.hpp"
+#include "desktop/cloud_scene/material_files.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "support/upload_files.hpp"
 #include "desktop/cloud_scene/share.hpp"
