@@ -20,6 +20,7 @@
 #include "core/base/clock.hpp"
 #include "core/base/json.hpp"
 #include "core/base/uuid.hpp"
+#include "core/control/materials/library.hpp"
 #include "core/control/pdf_view/sync.hpp"
 #include "core/control/room/room_client.hpp"
 #include "core/control/scene/materials.hpp"
@@ -115,6 +116,12 @@ struct MaterialLoad {
   std::int64_t started_ms = 0;
 };
 
+// A published version of a preparation as the board inserts from it.
+struct PinnedVersion {
+  std::vector<ClassMaterial> items;
+  std::vector<model::preparation::Stage> stages;
+};
+
 // A shared reading position as the board is to show it.
 struct ReadingView {
   Uuid object;
@@ -175,6 +182,14 @@ class CloudScene {
   void set_stage(model::preparation::LessonStage next, Cx& cx);
   void finish_stage_fetch(std::expected<model::service::ClassStage, std::string> answer, Cx& cx);
   void finish_stage_change(std::expected<model::service::ClassStage, std::string> answer, Cx& cx);
+
+  // --- the lesson preparation (preparation.cpp): the course's list, and the pinned version the
+  // teacher inserts from.
+  void load_lesson_preparation(Cx& cx);
+  void pin_preparation_version(std::string id, Cx& cx);
+  void auto_pin_preparation(Cx& cx);
+  void finish_preparation_load(std::expected<control::materials::CourseLibrary, std::string> answer, Cx& cx);
+  void finish_pin(std::string title, std::expected<PinnedVersion, std::string> answer, Cx& cx);
 
   // --- the refresh (refresh.cpp)
   void sync_from_document(Cx& cx);
@@ -271,6 +286,11 @@ class CloudScene {
   VideoBindings video_bindings;
   std::string status_text;
   std::string preparation_error;
+  std::vector<control::materials::Summary> preparations;
+  std::vector<ClassMaterial> pinned_items;
+  std::string pinned_title;
+  std::vector<model::preparation::Stage> pinned_stages;
+  bool auto_pin_done = false;
   std::map<Uuid, MaterialPicture> images;
   std::map<Uuid, std::vector<Uuid>> pdf_pages;
   std::map<Uuid, std::string> load_failures;
@@ -378,6 +398,9 @@ class CloudScene {
   std::optional<std::vector<ReadingView>> last_reading_;
   bool listed_pushed_ = false;
 };
+
+// The preparation pinned by itself: the latest updated that is not the class import.
+std::optional<std::string> newest_preparation(const std::vector<control::materials::Summary>& list);
 
 // The labels of the kinds of shared board work not saved yet, in their fixed order.
 std::vector<std::string> unsaved_work_labels(const CloudScene& scene);

@@ -146,5 +146,47 @@ TEST_F(MaterialsClass, TheTeacherSetsTheStageAndAStudentsPickIsRefusedAndPutBack
   EXPECT_EQ(app.read(learn.scene).stage_error, "");  // the read back answered
 }
 
+TEST_F(MaterialsClass, TheNewestPreparationIsPinnedOnceStagesAreFollowedAndEachPinPublishes) {
+  const std::string course = app.read(teach.scene).course_id;
+  auto lesson = mat::create_preparation(*teacher, tenant, course, "第 9 课");
+  ASSERT_TRUE(lesson.has_value());
+  auto library = mat::list_course_library(*teacher, tenant, course);
+  ASSERT_TRUE(library.has_value());
+  for (const auto& asset : library->assets) lesson->items.push_back(*mat::get_manifest(*teacher, tenant, asset));
+  ASSERT_TRUE(mat::save_preparation(*teacher, tenant, *lesson));
+
+  learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.load_lesson_preparation(cx); });
+  EXPECT_FALSE(app.read(learn.scene).preparation_busy);
+  teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) {
+    s.refresh_stage(cx);
+    s.load_lesson_preparation(cx);
+  });
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).pinned_items.empty(); })) << app.read(teach.scene).preparation_error;
+  const CloudScene& s = app.read(teach.scene);
+  EXPECT_EQ(s.pinned_title, "第 9 课");
+  EXPECT_EQ(s.pinned_items.size(), 2u);
+  EXPECT_EQ(s.status_text, "已固定备课版本 · 拖入白板即与学生共享");
+  EXPECT_EQ(s.pinned_stages.size(), 4u);
+  const auto first_version =
+      std::get<model::board::Source::File>(s.pinned_items[0].source.value).source_preparation_snapshot_id;
+
+  // Again by hand, under an id the list does not hold under that title: a new version, no title.
+  teach.scene.update(app, [&](CloudScene& v, CloudScene::Cx& cx) {
+    v.preparations.clear();
+    v.pin_preparation_version(lesson->id, cx);
+  });
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparation_busy; }));
+  const CloudScene& again = app.read(teach.scene);
+  EXPECT_EQ(again.pinned_title, "");
+  EXPECT_NE(std::get<model::board::Source::File>(again.pinned_items[0].source.value).source_preparation_snapshot_id,
+            first_version);
+  EXPECT_EQ(service.requests_to("/asset-api/v1/tenants/" + tenant + "/preparations/" + lesson->id + "/publish").size(), 2u);
+
+  // A pinned item inserted at a drop point reaches the student's board.
+  teach.scene.update(app, [&](CloudScene& v, CloudScene::Cx& cx) { v.insert_object(v.pinned_items[1], scene::Vec2{60, 80}, cx); });
+  ASSERT_TRUE(until([&] { return app.read(learn.scene).listed_objects.size() == 1 && same_boards(1); })) << failure();
+  EXPECT_EQ(shown(learn)[0].second.position, (scene::Vec2{60, 80}));
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing
