@@ -31,6 +31,7 @@
 #include "desktop/cloud_scene/clock_receipt.hpp"
 #include "desktop/cloud_scene/insert.hpp"
 #include "desktop/cloud_scene/material_load.hpp"
+#include "desktop/cloud_scene/reading/request.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/cloud_scene/snapshot_reader.hpp"
 #include "desktop/gui/gui.hpp"
@@ -190,6 +191,12 @@ class CloudScene {
   void auto_pin_preparation(Cx& cx);
   void finish_preparation_load(std::expected<control::materials::CourseLibrary, std::string> answer, Cx& cx);
   void finish_pin(std::string title, std::expected<PinnedVersion, std::string> answer, Cx& cx);
+
+  // --- the shared PDF reading (shared_reading.cpp)
+  std::optional<model::pdf_view::Anchor> reading_anchor(const Uuid& material, const scene::PdfView& view) const;
+  void publish_reading_state(const Uuid& material, reading::ReadingRequest request, Cx& cx);
+  void retry_shared_reading(Cx& cx);
+  std::string reading_debug_text() const;
 
   // --- the refresh (refresh.cpp)
   void sync_from_document(Cx& cx);
