@@ -25,6 +25,7 @@
 #include "core/control/room/room_client.hpp"
 #include "core/control/scene/materials.hpp"
 #include "core/control/scene_replica/replica.hpp"
+#include "core/literacy/upload.hpp"
 #include "core/materials/progress.hpp"
 #include "core/model/preparation.hpp"
 #include "core/model/service/class_entry.hpp"
@@ -198,6 +199,11 @@ class CloudScene {
   void retry_shared_reading(Cx& cx);
   std::string reading_debug_text() const;
 
+  // --- the literacy marks recorded here, uploaded in the background (marks_upload.cpp)
+  void start_marks_upload(Cx& cx);
+  // (again, pending): whether a start came meanwhile, and whether marks still wait.
+  std::pair<bool, bool> finish_marks_upload(const literacy::UploadSummary& result, Cx& cx);
+
   // --- the refresh (refresh.cpp)
   void sync_from_document(Cx& cx);
   void sync_board_objects(Cx& cx);
@@ -283,6 +289,12 @@ class CloudScene {
   Json participants_for_courseware;
   std::map<Uuid, CoursewareInstance> courseware;
   bool marks_scan_done = false;
+  std::filesystem::path marks_file;  // empty: this user's own
+  bool marks_in_flight = false;
+  bool marks_again = false;
+  std::uint64_t marks_uploaded = 0;
+  std::uint64_t marks_pending = 0;
+  std::string marks_notice;
   // board materials
   std::map<Uuid, std::shared_ptr<const std::string>> videos;
   std::map<Uuid, scene::SharedWebSource> web_pages;
