@@ -12,6 +12,7 @@
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/content_loader.hpp"
 #include "rounds.hpp"
+#include "support/pdf_fixture.hpp"
 
 namespace cloud_bench {
 
@@ -24,32 +25,6 @@ std::string id_text(int n) {
   char text[40];
   std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
   return text;
-}
-
-// One 600 × 760 page and an unreferenced stream that makes the file `size` bytes.
-std::vector<std::uint8_t> big_pdf(std::size_t size) {
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  auto object = [&](const std::string& body) {
-    offsets.push_back(out.size());
-    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 760] >>");
-  const std::size_t padding = size > out.size() + 400 ? size - out.size() - 400 : 0;
-  object("<< /Length " + std::to_string(padding) + " >>\nstream\n" + std::string(padding, 'x') +
-         "\nendstream");
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t o : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return {out.begin(), out.end()};
 }
 
 std::vector<std::uint8_t> big_jpeg() {
@@ -75,7 +50,7 @@ Json material(int n, Json at) {
 }  // namespace
 
 StallFigures material_load_stall(gui::App& app) {
-  const auto pdf = std::make_shared<const std::vector<std::uint8_t>>(big_pdf(60u << 20));
+  const auto pdf = std::make_shared<const std::vector<std::uint8_t>>(test_pdf::make(1, 600, 760, false, 60u << 20));
   const auto jpeg = std::make_shared<const std::vector<std::uint8_t>>(big_jpeg());
   const Json pdf_manifest{{"kind", "pdf"}, {"pages", Json::array({{{"pageId", id_text(500)}}})}};
   const Json jpeg_manifest{{"kind", "image"}};
