@@ -2,7 +2,8 @@
 // texts) in one offscreen window: the idle refresh pass against the pass that first pushes the
 // class to a fresh board, and a room state with one material moved against the same state
 // applied to a fresh scene and board, each pair timed in turns by the UI thread's own time; then
-// the UI thread's longest turn while large materials load.
+// the UI thread's longest turn while large materials load, and a picture shared into a class
+// until the student's board shows it.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,9 @@
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "goal.hpp"
 #include "material_stall.hpp"
+#if PELU_BENCH_WITH_SERVICE
+#include "share_to_student.hpp"
+#endif
 #include "rounds.hpp"
 
 namespace {
@@ -167,5 +171,17 @@ int main() {
   std::printf("material load: longest UI turn %.2f ms, settled turn %.2f ms, loaded in %.0f ms\n",
               stall.longest_ms, stall.median_ms, stall.load_ms);
   bench::print_goal("material_load_ui_stall_ms", stall.longest_ms, 8, true);
+
+#if PELU_BENCH_WITH_SERVICE
+  // A 2 MB picture from the teacher's send until the student's board shows it, over the local
+  // service: the median of five.
+  const auto shares = cloud_bench::share_to_student_ms(5);
+  if (shares.empty()) {
+    std::printf("share to student: the class could not be set up\n");
+  } else {
+    std::printf("share to student: %zu pictures, median %.0f ms\n", shares.size(), bench::median(shares));
+    bench::print_goal("share_to_student_ms", bench::median(shares), 1000, true);
+  }
+#endif
   return 0;
 }

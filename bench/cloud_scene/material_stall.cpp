@@ -78,22 +78,23 @@ StallFigures material_load_stall(gui::App& app) {
     return app.read(scene).images.contains(base::Uuid::parse(id_text(102)).value()) &&
            app.read(scene).pdf_pages.contains(base::Uuid::parse(id_text(101)).value());
   };
-  // One turn: the board asks for a frame, the app runs what is ready and draws it.
+  // One turn: the board asks for a frame, the app runs what is ready and draws it. Timed by the
+  // UI thread's own time, so the other work of the shared machine does not count.
   const auto turn = [&] {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = board_bench::thread_cpu_ms();
     board.update(app, [](scene::Board&, scene::Board::Cx& cx) { cx.notify(); });
     app.run_until_parked();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return board_bench::thread_cpu_ms() - start;
   };
   StallFigures out;
   const auto begin = std::chrono::steady_clock::now();
   {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = board_bench::thread_cpu_ms();
     scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
       s.apply_snapshot(handle, true, Json{{"id", id_text(1000)}, {"version", "1"}}, Json::array(), nullptr,
                        snapshot, cx);
     });
-    out.longest_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    out.longest_ms = board_bench::thread_cpu_ms() - start;
   }
   for (int i = 0; i < 20000 && !arrived(); ++i) {
     out.longest_ms = std::max(out.longest_ms, turn());

@@ -6,7 +6,7 @@
 namespace cloud_bench {
 
 struct StallFigures {
-  double longest_ms = 0;  // the longest UI-thread turn while the two materials arrived
+  double longest_ms = 0;  // the longest UI-thread turn (its own time) while the materials arrived
   double median_ms = 0;   // a turn of the same loop once they are attached
   double load_ms = 0;     // until both were attached
 };
