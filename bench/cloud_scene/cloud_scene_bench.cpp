@@ -1,7 +1,9 @@
 // The shared board view at the shared document's limits (128 materials, 128 live videos, 512
 // texts) in one offscreen window: the idle refresh pass against the pass that first pushes the
 // class to a fresh board, and a room state with one material moved against the same state
-// applied to a fresh scene and board, each pair timed in turns by the UI thread's own time.
+// applied to a fresh scene and board, each pair timed in turns by the UI thread's own time; then
+// the UI thread's longest turn while large materials load, and a picture shared into a class
+// until the student's board shows it.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +12,10 @@
 #include "board_window.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "goal.hpp"
+#include "material_stall.hpp"
+#if PELU_BENCH_WITH_SERVICE
+#include "share_to_student.hpp"
+#endif
 #include "rounds.hpp"
 
 namespace {
@@ -158,5 +164,24 @@ int main() {
               whole_ms);
   bench::print_goal("cloud_refresh_idle_vs_push", idle_ms / push_ms, 0.02, true);
   bench::print_goal("cloud_snapshot_one_move_ratio", move_ms / whole_ms, 0.2, true);
+
+  // A 60 MiB PDF and a 6000 × 4000 photo load, cache and attach while the board keeps drawing;
+  // the longest UI-thread turn against the turn of the same loop once they are there.
+  const auto stall = cloud_bench::material_load_stall(app);
+  std::printf("material load: longest UI turn %.2f ms, settled turn %.2f ms, loaded in %.0f ms\n",
+              stall.longest_ms, stall.median_ms, stall.load_ms);
+  bench::print_goal("material_load_ui_stall_ms", stall.longest_ms, 8, true);
+
+#if PELU_BENCH_WITH_SERVICE
+  // A 2 MB picture from the teacher's send until the student's board shows it, over the local
+  // service: the median of five.
+  const auto shares = cloud_bench::share_to_student_ms(5);
+  if (shares.empty()) {
+    std::printf("share to student: the class could not be set up\n");
+  } else {
+    std::printf("share to student: %zu pictures, median %.0f ms\n", shares.size(), bench::median(shares));
+    bench::print_goal("share_to_student_ms", bench::median(shares), 1000, true);
+  }
+#endif
   return 0;
 }

@@ -10,7 +10,7 @@
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/materials/upload.hpp"
-#include "core/courseware/package/zip.hpp"
+#include "support/upload_files.hpp"
 #include "local_service.hpp"
 
 namespace {
@@ -23,23 +23,8 @@ using testing_support::LocalService;
 
 constexpr const char* kCourse = "0b6f8a3e-1c2d-4e5f-8a9b-0c1d2e3f4a5b";
 
-std::string png_bytes(std::size_t size) {
-  std::string bytes = "\x89PNG\r\n\x1a\n";
-  while (bytes.size() < size) bytes += static_cast<char>(bytes.size() * 7);
-  bytes.resize(size);
-  return bytes;
-}
-
-// A ZIP holding one empty entry of this name.
-std::string zip_with(const std::string& name) {
-  namespace zip = courseware::package::zip;
-  zip::Bytes out;
-  zip::append_local_header(out, {name, zip::kStored, 0, 0, 0});
-  const auto directory = static_cast<std::uint32_t>(out.size());
-  zip::append_central_header(out, {name, zip::kStored, 0, 0, 0}, 0);
-  zip::append_end_record(out, 1, static_cast<std::uint32_t>(out.size() - directory), directory);
-  return std::string(out.begin(), out.end());
-}
+using upload_files::png_bytes;
+using upload_files::zip_with;
 
 class AssetUpload : public ::testing::Test {
  protected:

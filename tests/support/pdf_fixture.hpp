@@ -1,6 +1,7 @@
 #pragma once
 // Small PDF files made at test time: n blank pages of a given size in points, with a correct
-// cross-reference table, and a variant whose standard security handler wants a password.
+// cross-reference table, a variant whose standard security handler wants a password, and one
+// grown by an unreferenced stream to about `at_least` bytes.
 #include <cstdio>
 #include <cstdint>
 #include <string>
@@ -9,7 +10,7 @@
 namespace test_pdf {
 
 inline std::vector<std::uint8_t> make(int pages, double width = 595, double height = 842,
-                                      bool password = false) {
+                                      bool password = false, std::size_t at_least = 0) {
   std::string out = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   auto object = [&](const std::string& body) {
@@ -28,6 +29,11 @@ inline std::vector<std::uint8_t> make(int pages, double width = 595, double heig
   std::snprintf(box, sizeof box, "[0 0 %g %g]", width, height);
   for (int i = 0; i < pages; ++i)
     object(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box + " /Contents 3 0 R >>");
+  if (at_least > out.size() + 512) {
+    const std::size_t padding = at_least - out.size() - 512;
+    object("<< /Length " + std::to_string(padding) + " >>\nstream\n" + std::string(padding, 'x') +
+           "\nendstream");
+  }
   std::string trailer_extra;
   if (password) {
     // /U does not match the empty user password, so opening needs the real one.

@@ -66,7 +66,8 @@ Json manifest_of(const ServiceAsset& a) {
                                           Json{{"id", a.id + "-original"},
                                                 {"role", "original"},
                                                 {"blob", a.original_file ? Json{{"bytes", std::to_string(a.original_file->size)}, {"sha256", a.original_file->sha256}} : blob(a.original)}}})}};
-  if (a.kind == "web_link" && a.link_url) manifest["content"] = Json{{"url", *a.link_url}};
+  if (a.kind == "web_link" && a.link_url)
+    manifest["content"] = Json{{"adapterId", "isolated-web-v1"}, {"url", *a.link_url}};
   return manifest;
 }
 

@@ -79,7 +79,7 @@ struct CheckSwitches {
 };
 CheckSwitches& check_switches();
 // A published preparation's items, kept by snapshot id for the classroom's material requests.
-void remember_snapshot(const std::string& snapshot, const Json& items);
+void remember_snapshot(const std::string& snapshot, const Json& items, const Json& stages = Json::array());
 // A published version as "preparation-snapshots/{id}" answers it: its file items and stages.
 std::optional<Json> snapshot_answer(const std::string& snapshot);
 // The published item (without its private teacher note) and its asset version, when known.

@@ -204,6 +204,7 @@ void add_asset_routes(Routes& routes, State& state) {
                                      {"/items", Json::array()}});
     std::lock_guard lock(state.mutex);
     state.asset_service.preparations[preparation["id"]] = preparation;
+    state.asset_service.preparation_courses.emplace_back(preparation["id"], (*body)["courseId"].get<std::string>());
     send_json(res, 200, preparation);
   });
   routes.post(kBase + "preparations/([^/]+)/(save|publish)",
@@ -222,7 +223,7 @@ void add_asset_routes(Routes& routes, State& state) {
                   return;
                 if (req.matches[3] == "publish") {
                   const std::string snapshot = new_uuid();
-                  remember_snapshot(snapshot, preparation["items"]);
+                  remember_snapshot(snapshot, preparation["items"], preparation["stages"]);
                   return send_json(res, 200, Json{{"id", snapshot}, {"preparationId", preparation["id"]}});
                 }
                 if (!(*body)["title"].is_string() || !(*body)["stages"].is_array() ||

@@ -19,7 +19,8 @@ namespace {
 
 struct Snapshots {
   std::mutex mutex;
-  std::map<std::string, Json> items;  // snapshot id -> the published item list
+  std::map<std::string, Json> items;   // snapshot id -> the published item list
+  std::map<std::string, Json> stages;  // snapshot id -> the published stages
 };
 
 Snapshots& snapshots() {
@@ -29,11 +30,15 @@ Snapshots& snapshots() {
 
 }  // namespace
 
-void remember_snapshot(const std::string& snapshot, const Json& items) {
+void remember_snapshot(const std::string& snapshot, const Json& items, const Json& stages) {
   Snapshots& kept = snapshots();
   std::lock_guard lock(kept.mutex);
-  if (kept.items.size() >= 10'000) kept.items.clear();
+  if (kept.items.size() >= 10'000) {
+    kept.items.clear();
+    kept.stages.clear();
+  }
   kept.items[snapshot] = items;
+  kept.stages[snapshot] = stages.is_array() ? stages : Json::array();
 }
 
 std::optional<Json> snapshot_answer(const std::string& snapshot) {
@@ -52,7 +57,8 @@ std::optional<Json> snapshot_answer(const std::string& snapshot) {
                          {"label", entry.value("label", Json(""))},
                          {"stage", entry.value("stage", Json("teach"))}});
   }
-  return Json{{"items", std::move(items)}, {"stages", Json::array()}};
+  const auto stages = kept.stages.find(snapshot);
+  return Json{{"items", std::move(items)}, {"stages", stages != kept.stages.end() ? stages->second : Json::array()}};
 }
 
 std::optional<std::pair<Json, std::string>> snapshot_item(const std::string& snapshot,

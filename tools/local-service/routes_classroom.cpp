@@ -238,7 +238,9 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
   });
   routes.post(kSessionPath + "/stage", [&state, stage_answer](const httplib::Request& req,
                                                               httplib::Response& res) {
-    if (!require_login(state, req, res)) return;
+    const auto who = require_login(state, req, res);
+    if (!who) return;
+    if (who->role != "teacher") return send_message(res, 403, "只有老师可以切换课堂阶段");
     auto body = json_body(req, res);
     if (!body) return;
     static const std::set<std::string> kStages = {"warmup", "review", "teach", "wrapup"};

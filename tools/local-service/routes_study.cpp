@@ -64,8 +64,19 @@ void add_study_routes(Routes& routes, State& state) {
                if (req.get_param_value("courseId").empty())
                  return send_message(res, 400, "courseId 无效");
                std::lock_guard lock(state.mutex);
-               send_page(req, res, state.fixtures.at(kSummaryPage), state.preparations,
-                         state.page_size);
+               // Every course lists the seeded summaries, then the ones made for it here.
+               std::vector<Json> summaries = state.preparations;
+               const std::string course = req.get_param_value("courseId");
+               for (const auto& [id, made] : state.asset_service.preparation_courses) {
+                 if (made != course) continue;
+                 const auto& p = state.asset_service.preparations.at(id);
+                 summaries.push_back(Json{{"id", id},
+                                          {"title", p["title"]},
+                                          {"revision", p["revision"]},
+                                          {"itemCount", p["items"].size()},
+                                          {"updatedAt", "2026-12-28T08:00:00Z"}});
+               }
+               send_page(req, res, state.fixtures.at(kSummaryPage), summaries, state.page_size);
              });
   routes.get(R"(/asset-api/v1/tenants/([^/]+)/preparations/([^/]+))",
              [&state](const httplib::Request& req, httplib::Response& res) {

@@ -1,6 +1,10 @@
 // The shared board view's construction: six board subscriptions and the 150 ms refresh.
 #include "desktop/cloud_scene/cloud_scene.hpp"
 
+#include "core/control/data_folders.hpp"
+#include "desktop/cloud_scene/material_files.hpp"
+#include "desktop/cloud_scene/content_loader.hpp"
+
 namespace cloud_scene {
 
 namespace {
@@ -33,6 +37,10 @@ MaterialLoader unavailable_loader() {
 
 CloudScene CloudScene::make(gui::Entity<scene::Board> board, std::string course_id, Cx& cx) {
   CloudScene s(board, std::move(course_id));
+  s.courseware_cache = control::courseware_cache_dir();
+  s.load_board_material = content_loader(
+      ContentSources{std::make_shared<CachedMaterialFiles>(s.courseware_cache),
+                     s.courseware_cache, cx.read(board).embedded().courseware_hosts});
   s.subscriptions_.push_back(cx.subscribe<scene::LayoutUndoRequested>(
       board, [](CloudScene& v, const scene::LayoutUndoRequested& e, Cx& c) {
         v.undo_redo_layout(e.redo, c);

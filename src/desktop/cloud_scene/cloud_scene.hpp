@@ -6,24 +6,33 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/base/clock.hpp"
 #include "core/base/json.hpp"
 #include "core/base/uuid.hpp"
+#include "core/control/materials/library.hpp"
 #include "core/control/pdf_view/sync.hpp"
 #include "core/control/room/room_client.hpp"
 #include "core/control/scene/materials.hpp"
 #include "core/control/scene_replica/replica.hpp"
+#include "core/literacy/upload.hpp"
+#include "core/materials/progress.hpp"
+#include "core/model/preparation.hpp"
+#include "core/model/service/class_entry.hpp"
 #include "desktop/cloud_scene/clock_receipt.hpp"
+#include "desktop/cloud_scene/insert.hpp"
 #include "desktop/cloud_scene/material_load.hpp"
+#include "desktop/cloud_scene/reading/request.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/cloud_scene/snapshot_reader.hpp"
 #include "desktop/gui/gui.hpp"
@@ -40,6 +49,11 @@ using control::scene_replica::SceneReplica;
 inline constexpr std::chrono::milliseconds kPollInterval{150};
 inline constexpr std::chrono::milliseconds kProgressTick{200};
 inline constexpr std::size_t kNearMaterials = 8;
+
+inline constexpr std::string_view kNoLayoutRight = "当前没有课件操作权限";
+inline constexpr std::string_view kGestureRunning = "请先结束当前绘制或拖动";
+inline constexpr std::string_view kLayoutRedone = "已在本机重做布局 · 正在同步";
+inline constexpr std::string_view kLayoutUndone = "已在本机撤销布局 · 正在同步";
 
 // The shared ink's local work as far as the snapshot reaches it; the strokes themselves come
 // with the shared ink.
@@ -71,12 +85,16 @@ struct CoursewareInstance {
   bool operator==(const CoursewareInstance&) const = default;
 };
 
-// A placeholder of a material being produced on this machine.
+// A placeholder of a material being produced on this machine. Its job writes the progress text
+// and reads the cancel flag; the views read the text when they draw.
 struct PendingInsert {
   Uuid id;
   std::string label;
-  std::string progress;
+  std::shared_ptr<materials::ProgressText> progress;
   std::optional<std::string> failure;
+  std::shared_ptr<materials::CancelFlag> cancel = std::make_shared<materials::CancelFlag>(false);
+  static PendingInsert make(const Uuid& id, std::string label, std::string_view progress);
+  std::string progress_text() const { return progress ? progress->read() : std::string(); }
   bool operator==(const PendingInsert&) const = default;
 };
 
@@ -98,6 +116,12 @@ struct MaterialLoad {
   std::shared_ptr<control::scene::Progress> progress;
   Uuid object;
   std::int64_t started_ms = 0;
+};
+
+// A published version of a preparation as the board inserts from it.
+struct PinnedVersion {
+  std::vector<ClassMaterial> items;
+  std::vector<model::preparation::Stage> stages;
 };
 
 // A shared reading position as the board is to show it.
@@ -132,6 +156,53 @@ class CloudScene {
                         Cx& cx);
   // Service milliseconds now, from the last receipt; none before one.
   std::optional<double> server_now() const;
+
+  // --- inserting (insert.cpp, call_pictures.cpp)
+  // Only the teacher with a class connection; otherwise the notice says why.
+  bool ensure_can_insert(Cx& cx);
+  // The content is dropped when the guard refuses. A point is the drop box's top-left corner.
+  void insert_object(ClassMaterial content, std::optional<scene::Vec2> point, Cx& cx);
+  // Stacks the new object on top and hands it to the replica; its fresh id.
+  Uuid add_to_replica(const ClassMaterial& content, const scene::Rect& box, Cx& cx);
+  void finish_web_page(const Uuid& id, std::expected<ClassMaterial, std::string> result,
+                       std::optional<scene::Vec2> point, Cx& cx);
+  void finish_local_file(const Uuid& id, std::expected<SharedLocalFile, std::string> result,
+                         bool is_folder, std::optional<scene::Vec2> point, Cx& cx);
+  // A web page by its address: nothing, or the text for the address box (a refused address, no
+  // connection); the placeholder shows the rest.
+  std::optional<std::string> insert_web_page(std::string_view address, std::optional<scene::Vec2> point,
+                                             Cx& cx);
+  // A file or folder of this machine; a refusal goes to the notice.
+  void send_local_file(const std::filesystem::path& path, std::optional<scene::Vec2> point, Cx& cx);
+  // A participant's call picture dropped at a point of the board (board units).
+  void place_call_picture(const std::string& provider_room, const std::string& vendor_user,
+                          scene::Vec2 point, Cx& cx);
+
+  // --- the lesson stage (stage.cpp): read from the service, changed here at once and
+  // corrected by the answers.
+  void refresh_stage(Cx& cx);
+  void set_stage(model::preparation::LessonStage next, Cx& cx);
+  void finish_stage_fetch(std::expected<model::service::ClassStage, std::string> answer, Cx& cx);
+  void finish_stage_change(std::expected<model::service::ClassStage, std::string> answer, Cx& cx);
+
+  // --- the lesson preparation (preparation.cpp): the course's list, and the pinned version the
+  // teacher inserts from.
+  void load_lesson_preparation(Cx& cx);
+  void pin_preparation_version(std::string id, Cx& cx);
+  void auto_pin_preparation(Cx& cx);
+  void finish_preparation_load(std::expected<control::materials::CourseLibrary, std::string> answer, Cx& cx);
+  void finish_pin(std::string title, std::expected<PinnedVersion, std::string> answer, Cx& cx);
+
+  // --- the shared PDF reading (shared_reading.cpp)
+  std::optional<model::pdf_view::Anchor> reading_anchor(const Uuid& material, const scene::PdfView& view) const;
+  void publish_reading_state(const Uuid& material, reading::ReadingRequest request, Cx& cx);
+  void retry_shared_reading(Cx& cx);
+  std::string reading_debug_text() const;
+
+  // --- the literacy marks recorded here, uploaded in the background (marks_upload.cpp)
+  void start_marks_upload(Cx& cx);
+  // (again, pending): whether a start came meanwhile, and whether marks still wait.
+  std::pair<bool, bool> finish_marks_upload(const literacy::UploadSummary& result, Cx& cx);
 
   // --- the refresh (refresh.cpp)
   void sync_from_document(Cx& cx);
@@ -218,6 +289,12 @@ class CloudScene {
   Json participants_for_courseware;
   std::map<Uuid, CoursewareInstance> courseware;
   bool marks_scan_done = false;
+  std::filesystem::path marks_file;  // empty: this user's own
+  bool marks_in_flight = false;
+  bool marks_again = false;
+  std::uint64_t marks_uploaded = 0;
+  std::uint64_t marks_pending = 0;
+  std::string marks_notice;
   // board materials
   std::map<Uuid, std::shared_ptr<const std::string>> videos;
   std::map<Uuid, scene::SharedWebSource> web_pages;
@@ -228,11 +305,23 @@ class CloudScene {
   VideoBindings video_bindings;
   std::string status_text;
   std::string preparation_error;
+  std::vector<control::materials::Summary> preparations;
+  std::vector<ClassMaterial> pinned_items;
+  std::string pinned_title;
+  std::vector<model::preparation::Stage> pinned_stages;
+  bool auto_pin_done = false;
   std::map<Uuid, MaterialPicture> images;
   std::map<Uuid, std::vector<Uuid>> pdf_pages;
   std::map<Uuid, std::string> load_failures;
   std::vector<PendingInsert> pending_inserts;
   std::map<Uuid, std::string> local_files;
+  // Where packages shared from this machine are unpacked for its own board.
+  std::filesystem::path courseware_cache;
+  // The lesson stage, once the service told one or this view chose one (stage.cpp).
+  model::preparation::LessonStage stage = model::preparation::LessonStage::teach;
+  std::optional<std::int64_t> stage_since;  // monotonic ms the stage began
+  std::string stage_error;
+  bool stage_tracking = false;
   std::optional<MaterialLoad> material_load;
   // The one job that loads a material's content; part of the scene so that it can be replaced.
   MaterialLoader load_board_material = unavailable_loader();
@@ -328,6 +417,9 @@ class CloudScene {
   std::optional<std::vector<ReadingView>> last_reading_;
   bool listed_pushed_ = false;
 };
+
+// The preparation pinned by itself: the latest updated that is not the class import.
+std::optional<std::string> newest_preparation(const std::vector<control::materials::Summary>& list);
 
 // The labels of the kinds of shared board work not saved yet, in their fixed order.
 std::vector<std::string> unsaved_work_labels(const CloudScene& scene);

@@ -231,7 +231,8 @@ TEST(Bookkeeping, UnsavedWorkLabelsAndAuthors) {
     s.reading_busy = true;
     s.shared_texts[id(3)] = Json{{"authorParticipantId", ""}};
     s.shared_texts[id(4)] = Json{{"authorParticipantId", id_text(1000)}};
-    s.pending_inserts = {{id(5), "a", "", "失败"}, {id(5), "b", "正在保存网页…", std::nullopt}};
+    s.pending_inserts = {PendingInsert::make(id(5), "a", ""), PendingInsert::make(id(5), "b", "正在保存网页…")};
+    s.pending_inserts[0].failure = "失败";
     s.discard_unsaved_texts(cx);  // a save in flight: nothing goes
     s.dismiss_failed_insert(id(5), cx);
   });

@@ -208,6 +208,8 @@ TEST(Merges, ListedObjectsEmptyOnlyWhenTheBindingsChange) {
                                           {{"participantId", id_text(1001)}, {"vendorUserId", "u2"}}})}};
   };
   const Json snap = snapshot("1", Json::array({material(1, placement(10, 10, 100, 80))}));
+  // Its call picture was placed before, so the listing holds only the material.
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.placed_pictures.insert(id(1000)); });
   f.apply(handle(), true, student(), snap, participants, plan("u1"));
   ASSERT_EQ(f.s().video_bindings.size(), 1u);
   EXPECT_EQ(f.s().video_bindings.at(id(1000)).second, "u1");  // the later binding
@@ -485,7 +487,7 @@ TEST(BoardMaterials, TheProgressTickRedrawsWhileWorkRunsAndThenStops) {
 
   // A placeholder whose job runs keeps it going; a failed one does not.
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
-    s.pending_inserts.push_back(PendingInsert{id(7), "网页", "正在保存网页…", std::nullopt});
+    s.pending_inserts.push_back(PendingInsert::make(id(7), "网页", "正在保存网页…"));
     EXPECT_TRUE(s.progress_tick_step(cx));
     s.pending_inserts.back().failure = "网页保存失败";
     s.progress_tick_running = true;

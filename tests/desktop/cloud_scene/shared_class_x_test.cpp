@@ -1,9 +1,11 @@
 // The two shared boards as top-level windows on a private X server: the shared picture's
 // placeholder at its shared frame in both windows, read back from the server's screen, and after
-// the teacher's move the new frame.
+// the teacher's move the new frame; and a picture the teacher sends, in its colour on both.
 #include <QCoreApplication>
 #include <QImage>
 #include <cstdlib>
+
+#include "core/control/temp_folder.hpp"  // tests/core/control
 
 #include "shared_class.hpp"
 // Last: Xlib's macros would reach the headers above.
@@ -79,6 +81,30 @@ TEST_F(SharedClassOnX, BothWindowsShowThePlaceholderAtItsSharedFrameAndThenTheMo
   for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
     EXPECT_TRUE(shows_frame(shot, *side, at, moved));
     EXPECT_FALSE(shows_frame(shot, *side, at, placed));  // the old place is empty board again
+  }
+}
+
+TEST_F(SharedClassOnX, APictureTheTeacherSendsShowsInItsColourInBothWindows) {
+  ASSERT_TRUE(x.ready());
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  TempFolder folder;
+  const auto path = folder.path() / "绿.png";
+  QImage picture(320, 240, QImage::Format_RGB32);
+  picture.fill(QColor(20, 170, 60));
+  ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(path, scene::Vec2{80, 90}, cx); });
+  ASSERT_TRUE(until([&] {
+    return !app.read(learn.scene).images.empty() && !app.read(teach.scene).images.empty() && same_boards(1);
+  }));
+  const QImage shot = screen();
+  shot.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/shared-picture.png"));
+  const scene::Rect frame = shown(learn).at(0).second;
+  const scene::Vec2 middle{frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f};
+  for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
+    const QColor seen = shot.pixelColor(on_screen(*side, middle, at));
+    EXPECT_NEAR(seen.red(), 20, 12);
+    EXPECT_NEAR(seen.green(), 170, 12);
+    EXPECT_NEAR(seen.blue(), 60, 12);
   }
 }
 

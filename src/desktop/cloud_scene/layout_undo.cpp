@@ -1,0 +1,30 @@
+// The board's undo and redo keys over the shared layout: the replica steps its history and the
+// replay goes out as an ordinary placement; refusals become the notice.
+#include "core/control/scene_replica/layout_undo.hpp"
+
+#include "desktop/cloud_scene/cloud_scene.hpp"
+
+namespace cloud_scene {
+
+void CloudScene::undo_redo_layout(bool redo, Cx& cx) {
+  std::string notice;
+  if (!can_edit_materials || !teacher) {
+    notice = kNoLayoutRight;
+  } else if (!std::holds_alternative<scene::gesture::Idle>(cx.read(board).model.gesture)) {
+    notice = kGestureRunning;
+  } else if (auto stepped = control::scene_replica::layout_undo_redo(
+                 replica, redo ? control::scene_replica::Direction::redo
+                               : control::scene_replica::Direction::undo);
+             !stepped) {
+    notice = std::move(stepped.error());
+  } else {
+    sync_listed_objects(cx);
+    sync_from_document(cx);
+    notice = redo ? kLayoutRedone : kLayoutUndone;
+  }
+  status_text = notice;
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(notice, bcx); });
+  cx.notify();
+}
+
+}  // namespace cloud_scene

@@ -1,0 +1,192 @@
+// Materials sent into a running class by the teacher, end to end over the local classroom
+// service and the loopback pair: the placeholder's job uploads and shares, both boards insert and
+// load the material, the teacher's from its own file or its seeded courseware cache and the
+// student's from the service.
+#include <QBuffer>
+#include <QImage>
+#include <fstream>
+
+#include "desktop/cloud_scene/material_files.hpp"
+#include "core/control/temp_folder.hpp"  // tests/core/control
+#include "desktop/cloud_scene/content_loader.hpp"
+#include "desktop/cloud_scene/share_jobs.hpp"
+#include "shared_class.hpp"
+
+namespace cloud_scene::testing {
+namespace {
+
+class MaterialsClass : public SharedClass {
+ protected:
+  void SetUp() override {
+    SharedClass::SetUp();
+    // Each side its own courseware cache, as two machines have.
+    for (auto [side, cache] : {std::pair{&teach, &teacher_cache}, std::pair{&learn, &student_cache}}) {
+      side->scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+        s.courseware_cache = cache->path();
+        s.load_board_material = content_loader(
+            ContentSources{std::make_shared<CachedMaterialFiles>(cache->path()), cache->path(),
+                           cx.read(s.board).embedded().courseware_hosts});
+      });
+    }
+    ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  }
+  std::filesystem::path picture_file(const std::string& name, QColor colour) {
+    QImage image(240, 180, QImage::Format_RGB32);
+    image.fill(colour);
+    const auto path = files.path() / name;
+    image.save(QString::fromStdString(path.string()), "PNG");
+    return path;
+  }
+  // The asset version of the one shared material named so, once both sides list it.
+  std::optional<Uuid> listed(const std::string& title) {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (o.title == title) return o.source_id;
+    return std::nullopt;
+  }
+  std::size_t downloads(const std::string& asset_name) {
+    auto library = mat::list_course_library(*teacher, tenant, app.read(teach.scene).course_id);
+    for (const auto& a : library->assets)
+      if (a.name == asset_name) return service.requests_to("/store/assets/" + a.id + "/original").size();
+    return 0;
+  }
+  TempFolder files, teacher_cache, student_cache;
+};
+
+TEST_F(MaterialsClass, APictureSentByTheTeacherReachesBothBoardsAndTheTeachersFromItsFile) {
+  const auto path = picture_file("字卡.png", QColor(30, 160, 90));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(path, scene::Vec2{100, 120}, cx);
+  });
+  ASSERT_TRUE(until([&] {
+    const auto version = listed("字卡.png");
+    return version && app.read(teach.scene).images.contains(*version) &&
+           app.read(learn.scene).images.contains(*version);
+  })) << (app.read(teach.scene).pending_inserts.empty() ? failure()
+                                                          : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
+  const Uuid version = *listed("字卡.png");
+  EXPECT_TRUE(app.read(teach.scene).pending_inserts.empty());
+  EXPECT_EQ(app.read(teach.scene).local_files.at(version), path.string());
+  EXPECT_EQ(downloads("字卡.png"), 1u);  // the student's; the teacher read its own file
+  const auto& seen = app.read(learn.scene).images.at(version).preview;
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->image().pixelColor(seen->width() / 2, seen->height() / 2), QColor(30, 160, 90));
+
+  // The teacher's file changed since: its board quietly reads the service's copy instead.
+  picture_file("字卡.png", QColor(200, 20, 20));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.images.erase(version);
+    s.retry_material_loads(cx);
+  });
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).images.contains(version); }));
+  EXPECT_EQ(downloads("字卡.png"), 2u);
+  const auto& again = app.read(teach.scene).images.at(version).preview;
+  EXPECT_EQ(again->image().pixelColor(again->width() / 2, again->height() / 2), QColor(30, 160, 90));
+  EXPECT_TRUE(app.read(teach.scene).load_failures.empty());
+}
+
+TEST_F(MaterialsClass, ACoursewareFolderOpensFromTheTeachersCacheAndTheStudentDownloadsIt) {
+  ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << "<html><body style='background:#1e90ff'></body></html>";
+  const std::string name = folder.path().filename().string();
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), std::nullopt, cx); });
+  ASSERT_TRUE(until([&] {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (app.read(teach.scene).web_pages.contains(o.source_id) && app.read(learn.scene).web_pages.contains(o.source_id))
+        return true;
+    return false;
+  })) << (app.read(teach.scene).pending_inserts.empty() ? failure()
+                                                          : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
+  const Uuid version = app.read(learn.scene).listed_objects.at(0).source_id;
+  EXPECT_TRUE(app.read(teach.scene).local_files.empty());  // a folder is never read back from disk
+  for (const CloudScene* s : {&app.read(teach.scene), &app.read(learn.scene)}) {
+    const auto& page = s->web_pages.at(version);
+    EXPECT_EQ(page.address, "index.html");
+    const auto* package = std::get_if<scene::CoursewarePackage>(&page.entry);
+    ASSERT_NE(package, nullptr);
+    EXPECT_TRUE(package->folder.starts_with((s == &app.read(teach.scene) ? teacher_cache : student_cache).path().string()));
+  }
+  auto library = mat::list_course_library(*teacher, tenant, app.read(teach.scene).course_id);
+  std::size_t fetched = 0;
+  for (const auto& a : library->assets)
+    if (a.kind == "web_package") fetched += service.requests_to("/store/assets/" + a.id + "/original").size();
+  EXPECT_EQ(fetched, 1u);  // the student's alone
+}
+
+TEST_F(MaterialsClass, AWebLinkIsSharedAndBothBoardsOpenTheCheckedAddress) {
+  std::optional<std::string> refused;
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    refused = s.insert_web_page("https://example.com/lesson/1?x=2", std::nullopt, cx);
+  });
+  ASSERT_FALSE(refused.has_value()) << *refused;
+  ASSERT_TRUE(until([&] {
+    const auto version = listed("example.com");
+    return version && app.read(teach.scene).web_pages.contains(*version) &&
+           app.read(learn.scene).web_pages.contains(*version);
+  }));
+  const auto& page = app.read(learn.scene).web_pages.at(*listed("example.com"));
+  EXPECT_EQ(page.address, "https://example.com/lesson/1?x=2");
+  EXPECT_TRUE(std::holds_alternative<scene::PlainAddress>(page.entry));
+}
+
+TEST_F(MaterialsClass, TheTeacherSetsTheStageAndAStudentsPickIsRefusedAndPutBack) {
+  for (Side* side : {&teach, &learn})
+    side->scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.refresh_stage(cx); });
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).stage_since && app.read(learn.scene).stage_since; }));
+  EXPECT_EQ(app.read(teach.scene).stage, model::preparation::LessonStage::teach);
+  teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.set_stage(model::preparation::LessonStage::review, cx); });
+  app.run_until_idle();
+  EXPECT_EQ(app.read(teach.scene).stage_error, "");
+  learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.refresh_stage(cx); });
+  ASSERT_TRUE(until([&] { return app.read(learn.scene).stage == model::preparation::LessonStage::review; }));
+
+  learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.set_stage(model::preparation::LessonStage::wrapup, cx); });
+  EXPECT_EQ(app.read(learn.scene).stage, model::preparation::LessonStage::wrapup);  // at once, here only
+  ASSERT_TRUE(until([&] { return app.read(learn.scene).stage == model::preparation::LessonStage::review; }));
+  EXPECT_EQ(app.read(learn.scene).stage_error, "");  // the read back answered
+}
+
+TEST_F(MaterialsClass, TheNewestPreparationIsPinnedOnceStagesAreFollowedAndEachPinPublishes) {
+  const std::string course = app.read(teach.scene).course_id;
+  auto lesson = mat::create_preparation(*teacher, tenant, course, "第 9 课");
+  ASSERT_TRUE(lesson.has_value());
+  auto library = mat::list_course_library(*teacher, tenant, course);
+  ASSERT_TRUE(library.has_value());
+  for (const auto& asset : library->assets) lesson->items.push_back(*mat::get_manifest(*teacher, tenant, asset));
+  ASSERT_TRUE(mat::save_preparation(*teacher, tenant, *lesson));
+
+  learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.load_lesson_preparation(cx); });
+  EXPECT_FALSE(app.read(learn.scene).preparation_busy);
+  teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) {
+    s.refresh_stage(cx);
+    s.load_lesson_preparation(cx);
+  });
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).pinned_items.empty(); })) << app.read(teach.scene).preparation_error;
+  const CloudScene& s = app.read(teach.scene);
+  EXPECT_EQ(s.pinned_title, "第 9 课");
+  EXPECT_EQ(s.pinned_items.size(), 2u);
+  EXPECT_EQ(s.status_text, "已固定备课版本 · 拖入白板即与学生共享");
+  EXPECT_EQ(s.pinned_stages.size(), 4u);
+  const auto first_version =
+      std::get<model::board::Source::File>(s.pinned_items[0].source.value).source_preparation_snapshot_id;
+
+  // Again by hand, under an id the list does not hold under that title: a new version, no title.
+  teach.scene.update(app, [&](CloudScene& v, CloudScene::Cx& cx) {
+    v.preparations.clear();
+    v.pin_preparation_version(lesson->id, cx);
+  });
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparation_busy; }));
+  const CloudScene& again = app.read(teach.scene);
+  EXPECT_EQ(again.pinned_title, "");
+  EXPECT_NE(std::get<model::board::Source::File>(again.pinned_items[0].source.value).source_preparation_snapshot_id,
+            first_version);
+  EXPECT_EQ(service.requests_to("/asset-api/v1/tenants/" + tenant + "/preparations/" + lesson->id + "/publish").size(), 2u);
+
+  // A pinned item inserted at a drop point reaches the student's board.
+  teach.scene.update(app, [&](CloudScene& v, CloudScene::Cx& cx) { v.insert_object(v.pinned_items[1], scene::Vec2{60, 80}, cx); });
+  ASSERT_TRUE(until([&] { return app.read(learn.scene).listed_objects.size() == 1 && same_boards(1); })) << failure();
+  EXPECT_EQ(shown(learn)[0].second.position, (scene::Vec2{60, 80}));
+}
+
+}  // namespace
+}  // namespace cloud_scene::testing
