@@ -66,6 +66,7 @@ struct AssetService {
   std::vector<ServiceAsset> assets;
   std::map<std::string, ServiceUpload> uploads;
   std::map<std::string, nlohmann::ordered_json> preparations;  // created or saved, by id
+  std::map<std::string, std::string> preparation_courses;      // the course of each of them
   AssetSwitches switches;
   std::size_t page_size = 50;
   std::uint64_t store_puts = 0;

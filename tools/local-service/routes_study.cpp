@@ -64,8 +64,20 @@ void add_study_routes(Routes& routes, State& state) {
                if (req.get_param_value("courseId").empty())
                  return send_message(res, 400, "courseId 无效");
                std::lock_guard lock(state.mutex);
-               send_page(req, res, state.fixtures.at(kSummaryPage), state.preparations,
-                         state.page_size);
+               // The seeded summaries, then those made for this course as they now stand.
+               std::vector<Json> items = state.preparations;
+               const std::string course = req.get_param_value("courseId");
+               for (const auto& [id, made] : state.asset_service.preparations) {
+                 const auto of = state.asset_service.preparation_courses.find(id);
+                 if (of == state.asset_service.preparation_courses.end() || of->second != course)
+                   continue;
+                 items.push_back(Json{{"id", id},
+                                      {"title", made.value("title", "")},
+                                      {"revision", made.value("revision", "1")},
+                                      {"itemCount", made.value("items", Json::array()).size()},
+                                      {"updatedAt", "2026-12-20T08:30:00Z"}});
+               }
+               send_page(req, res, state.fixtures.at(kSummaryPage), items, state.page_size);
              });
   routes.get(R"(/asset-api/v1/tenants/([^/]+)/preparations/([^/]+))",
              [&state](const httplib::Request& req, httplib::Response& res) {

@@ -120,6 +120,14 @@ class LibraryView {
   // Whether nothing is under way any more; a failure shown is the check's failure.
   std::expected<bool, std::string> is_settled(const gui::App& app) const;
 
+  // --- the library's own self-check (fixture_check.cpp)
+  // Runs step 0 to 9 of the material fixture, the previous step having settled, and returns
+  // once the step has started its work; the failed check's text otherwise. Any other step is
+  // an internal error.
+  std::expected<void, std::string> run_fixture_check(unsigned step, gui::Window& window, Cx& cx);
+  // "busy={} thumbs={} web=[{}]": what a check that timed out was waiting for.
+  std::string check_state_text(const gui::App& app) const;
+
   // --- editing the open preparation (each folds the pending input texts in first)
   void move_item(const std::string& id, LessonStage stage, const std::optional<std::string>& before,
                  Cx& cx);

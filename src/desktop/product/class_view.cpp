@@ -40,6 +40,9 @@ ClassView ClassView::make(control::room::RoomClient room, std::string lesson_tit
 
 void ClassView::refresh_state(Cx& cx) {
   const control::room::RoomState state = room.state();
+  // The end is in the class's own document once it reads "ended" with nothing left to send;
+  // its confirmation by the other participants is not waited for (a solo class has none).
+  if (ending && !left && !state.is_open() && !state.pending) return leave(cx);
   if (state.role() == role && state.joined == joined) return;
   role = state.role();
   joined = state.joined;
@@ -59,6 +62,13 @@ void ClassView::leave(Cx& cx) {
   refresh_state(cx);
   cx.notify();
   cx.emit(RoomLeft{});
+}
+
+void ClassView::end_or_leave(bool end, Cx& cx) {
+  if (left || ending) return;
+  if (!end || !room.send_command("session.end", nlohmann::ordered_json::object())) return leave(cx);
+  ending = true;
+  refresh_state(cx);
 }
 
 gui::AnyElement ClassView::render(gui::Window&, Cx& cx) {
