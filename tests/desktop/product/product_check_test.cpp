@@ -133,6 +133,11 @@ class ProductCheck : public ProductFixture {
       if (auto done = check::run_step(app, window, root, step); !done) return done;
       if (auto settled = settle(step); !settled) return settled;
       lines.push_back(fmt::format("PRODUCT_UI_STEP_OK {}", step));
+      // The driver's pictures after the library's steps 2 and 5, kept to be looked at.
+      if (const char* shots = std::getenv("WEXA_UI_SHOT_DIR"); shots && (step == 14 || step == 17)) {
+        for (int i = 0; i < 12; ++i) poll();
+        driver->save_png(fmt::format("{}/{}.png", shots, step == 14 ? "library-grid" : "library-preview"));
+      }
       if (step == 1 || step == 7)
         if (auto home = check::check_home(app, window, root, step); !home) return home;
       if (step == 6)
