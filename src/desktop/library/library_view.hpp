@@ -3,6 +3,7 @@
 // preparations, the preparation open in the editor, the thumbnails, the inputs and the status
 // line, and runs every piece of service work as one background task at a time whose single
 // outcome it applies on the UI thread.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -187,6 +188,8 @@ class LibraryView {
   std::uint64_t images_handed_back = 0;
   // Pictures drawn from a quick resample of their source while their copy was being made.
   std::uint64_t quick_resamples = 0;
+  // The time its tasks took, each from its start to its outcome applied.
+  std::chrono::steady_clock::duration task_time{};
   // How an upload waits for the service's processing (tests move a clock of their own).
   Waiting waiting;
 

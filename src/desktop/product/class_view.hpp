@@ -53,6 +53,7 @@ class ClassView {
 
  private:
   gui::Task<void> poll_;
+  gui::Task<void> ending_poll_;
 };
 
 // The class in a window of its own: 1300 × 900, at least 1000 × 720, "{title} · PeluClass"; a

@@ -367,6 +367,8 @@ class ProductRoot {
   std::optional<LoginField> status_field;
   bool busy = false;
   std::uint64_t task_generation = 0;
+  // The time its tasks took, each from run_task to its result applied.
+  std::chrono::steady_clock::duration task_time{};
   std::uint64_t render_count = 0;
 
   // --- navigation and views
