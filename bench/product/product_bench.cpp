@@ -5,7 +5,8 @@
 // the sign-in page's frames: laid out and painted at 1300 x 900, and the worst frame of a resize
 // sweep from 800 to 1400 px wide; the signed-in home page's frames and a route change's; a
 // pasted class link read until the join form names the class's teacher; the product window's
-// check against its own tasks' time.
+// check against its own tasks' time; a guest's entry through the join form against the room
+// join it makes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -24,6 +25,7 @@
 #include "core/control/account_data.hpp"
 #include "core/control/quick/quick_class.hpp"
 #include "check_run.hpp"
+#include "guest_entry.hpp"
 #include "course_frames.hpp"
 #include "desktop/app/assets.hpp"
 #include "core/control/dev_login.hpp"
@@ -358,6 +360,7 @@ int main(int argc, char** argv) {
     link_lookups(application, service);
     product_bench::course_page_frames(application);
     product_bench::schedule_frames(application);
+    product_bench::guest_entries(application, service);
     product_bench::check_run(application, service);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
