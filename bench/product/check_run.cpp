@@ -14,6 +14,7 @@
 #include "desktop/library/library_view.hpp"
 #include "desktop/product/check/product_steps.hpp"
 #include "goal.hpp"
+#include "product_window.hpp"
 
 namespace product_bench {
 
@@ -82,15 +83,7 @@ void check_run(gui::App& app, testing_support::LocalService& service) {
   picture.save(QString::fromStdString(folder.string()), "PNG");
   ::setenv("WEXA_MATERIAL_FIXTURE", folder.c_str(), 1);
 
-  gui::WindowOptions options;
-  options.size = {1300, 900};
-  gui::Entity<ProductRoot> root;
-  auto window = app.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& a) {
-    root = a.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
-      return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
-    });
-    return root;
-  });
+  auto [window, root] = open_product_window(app);
   Run run{app, window, root};
   // The library's task time is read as each library view closes or is replaced.
   Clock::duration library_tasks{};

@@ -15,6 +15,7 @@
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/quick/guest_name.hpp"
 #include "goal.hpp"
+#include "product_window.hpp"
 
 namespace product_bench {
 
@@ -50,15 +51,7 @@ void guest_entries(gui::App& app, testing_support::LocalService& service) {
   std::vector<double> entries, joins, opened;
   for (int round = 0; round < kRounds; ++round) {
     // Through the form: "进入课堂" to the class view's first frame, in a window of its own.
-    gui::WindowOptions options;
-    options.size = {1300, 900};
-    gui::Entity<ProductRoot> root;
-    auto window = app.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& a) {
-      root = a.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
-        return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
-      });
-      return root;
-    });
+    auto [window, root] = open_product_window(app);
     app.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
       r.device_id = "bench-guest";
       r.join_form = product::JoinForm{};
