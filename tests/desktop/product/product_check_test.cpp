@@ -8,14 +8,18 @@
 #include <QPdfWriter>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "core/base/rfc3339.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/library/library_view.hpp"
 #include "desktop/product/check/product_steps.hpp"
+#include "desktop/product/home_page.hpp"
+#include "fixed_zone.hpp"
 #include "product_fixture.hpp"
 
 namespace product::testing {
@@ -298,6 +302,44 @@ TEST_F(ProductCheck, TheSettleTestWaitsForTasksAndTurnsFailuresIntoTheChecks) {
   const auto gone = check::step_settled(app, window, root);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error(), "window not found");
+}
+
+// The home probe after step 7 with the clock near a day's and a week's end: a lesson at the next
+// whole hour falls on the next day (this week) or in the next week, and the probe takes both.
+TEST_F(ProductCheck, TheHomeProbeTakesALessonOnTheNextDayOrInTheNextWeek) {
+  FixedZone zone("Asia/Shanghai");
+  struct Case {
+    const char* name;
+    const char* now;
+    bool this_week;
+  };
+  const Case cases[] = {{"Wednesday 23:30", "2030-01-02T23:30:00+08:00", true},
+                        {"Sunday 23:30", "2030-01-06T23:30:00+08:00", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != &cases[0]) {
+      TearDown();
+      SetUp();
+    }
+    base::ManualClock clock(*base::rfc3339::parse_ms(c.now));
+    start();
+    with_root([&](ProductRoot& r, Cx&) {
+      r.clock = &clock;
+      r.schedule_form = default_schedule_form(clock.unix_ms() / 1000);
+    });
+    ASSERT_TRUE(passed(run_steps(0, 2)));
+    ASSERT_TRUE(passed(run_steps(7, 7)));
+    const auto& lesson = state().data->lessons.back();
+    EXPECT_EQ(base::rfc3339::parse_ms(lesson.starts_at),
+              base::rfc3339::parse_ms(c.now).value() + 30 * 60 * 1000);
+    const auto home = home::render_home(state());
+    ASSERT_TRUE(home && home->next_lesson);
+    const bool listed = std::ranges::any_of(home->week_lessons, [&](const control::Lesson& l) {
+      return l.id == lesson.id;
+    });
+    EXPECT_EQ(listed, c.this_week);
+    with_root([](ProductRoot& r, Cx&) { r.clock = &base::system_clock(); });
+  }
 }
 
 }  // namespace
