@@ -7,6 +7,7 @@
 
 #include "desktop/product/product_root.hpp"
 #include "goal.hpp"
+#include "product_window.hpp"
 
 namespace product_bench {
 
@@ -67,15 +68,7 @@ double median_frame(gui::App& a, gui::AnyWindowHandle window, const gui::Entity<
 // The page of `route` over `data`, its median frame of 60.
 double page_frames(gui::App& a, control::AccountData data, product::ProductRoute route,
                    product::FormPicker picker) {
-  gui::WindowOptions options;
-  options.size = {1300, 900};
-  gui::Entity<ProductRoot> view;
-  auto window = a.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& app) {
-    view = app.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
-      return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
-    });
-    return view;
-  });
+  auto [window, view] = open_product_window(a);
   a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
     r.data = std::move(data);
     r.route = std::move(route);

@@ -14,6 +14,23 @@ bool terminal(const std::string& state) {
          state == "rejected";
 }
 
+// The rendition a card shows: a PNG or JPEG picture is its own (the client scales it), any
+// other upload a small grey picture in its place. A file too large to read gives none.
+std::string thumbnail_of(const StoredFile& file) {
+  static const std::string kStandIn(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x10\x00\x00"
+      "\x00\x0c\x08\x02\x00\x00\x00\xe4\x85\xaa\xd6\x00\x00\x00\x15\x49\x44\x41\x54\x78\x9c"
+      "\x63\x38\x79\xed\x09\x49\x88\x61\x54\xc3\xa8\x06\xec\x08\x00\xe3\xf3\xe2\x50\xeb\x7a"
+      "\x36\x5c\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      78);
+  constexpr std::uint64_t kLargest = 8u << 20;
+  const std::string head = read_stored(file, 8).value_or("");
+  const bool picture = head.starts_with("\x89PNG\r\n\x1a\n") || head.starts_with("\xff\xd8\xff");
+  if (!picture) return kStandIn;
+  std::string whole = read_stored(file, kLargest + 1).value_or("");
+  return whole.size() > kLargest ? std::string() : whole;
+}
+
 // The next scripted state of a completed upload; "ready" gives the asset its new version.
 void advance(AssetService& service, ServiceUpload& upload) {
   const ServiceAsset* owner = find_asset(service, upload.asset);
@@ -36,7 +53,7 @@ void advance(AssetService& service, ServiceUpload& upload) {
     asset->thumbnail.clear();
     if (upload.received) {
       asset->original_file = share_stored(*upload.received);
-      asset->thumbnail = read_stored(*upload.received, 64).value_or("");
+      asset->thumbnail = thumbnail_of(*upload.received);
     }
     ++asset->revision;
   }

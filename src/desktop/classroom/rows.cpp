@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "desktop/classroom/classroom_view.hpp"
+#include "desktop/workspace/room/device_choice_row.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
 namespace classroom {
@@ -73,13 +74,13 @@ const char* device_kind_name(DeviceKind kind) {
 }
 
 namespace {
-const char* device_list_id(DeviceKind kind) {
+workspace::ui::DeviceKind row_kind(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::Camera: return "camera-device";
-    case DeviceKind::Microphone: return "microphone-device";
-    case DeviceKind::Speaker: return "speaker-device";
+    case DeviceKind::Camera: return workspace::ui::DeviceKind::camera;
+    case DeviceKind::Microphone: return workspace::ui::DeviceKind::microphone;
+    case DeviceKind::Speaker: return workspace::ui::DeviceKind::speaker;
   }
-  return "";
+  return workspace::ui::DeviceKind::camera;
 }
 }  // namespace
 
@@ -89,7 +90,7 @@ gui::Div device_group(const DeviceGroup& group, bool headings, ViewCx& cx) {
   if (headings) column.child(ui::text_string(name, 11, 0x98A9B9).mt(rems(0.25f)));
   if (group.selection_missing) column.child(ui::text_string("所选" + name + "未连接", 11, 0xAD6547));
   gui::Div list = ui::column()
-                      .id(device_list_id(group.kind))
+                      .id(workspace::room::device_list_id(row_kind(group.kind)))
                       .items_stretch()
                       .gap(rems(0.25f))
                       .max_h(px(180))
@@ -98,19 +99,11 @@ gui::Div device_group(const DeviceGroup& group, bool headings, ViewCx& cx) {
     const scene::media::MediaDevice& device = group.devices[i];
     const DeviceKind kind = group.kind;
     const std::string device_id = device.id;
-    list.child(ui::toggle_button(gui::ElementId(device_list_id(kind) + std::string("-row"), i),
-                                 "", device.selected, cx,
-                                 [kind, device_id](ClassroomView& v, gui::Window&, ViewCx& vcx) {
-                                   v.select_device(kind, device_id, vcx);
-                                 })
-                   .flex_row()
-                   .items_center()
-                   .justify_between()
-                   .h(px(28))
-                   .padding_x(rems(0.5f))
-                   .padding_y(px(0))
-                   .child(ui::text_string(device.name, 12, 0xC5D4E3).flex_1().min_w(px(0)).truncate())
-                   .child(ui::text(device.selected ? "✓" : "", 12, 0x9EC694)));
+    list.child(workspace::room::device_choice_row(
+        device.name, device.selected, row_kind(kind), i, workspace::room::DeviceRowSize::compact,
+        cx, [kind, device_id](ClassroomView& v, gui::Window&, ViewCx& vcx) {
+          v.select_device(kind, device_id, vcx);
+        }));
   }
   column.child(std::move(list));
   if (group.devices.empty())

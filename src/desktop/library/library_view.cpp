@@ -35,11 +35,13 @@ gui::Task<void> relay_progress(gui::WeakEntity<LibraryView> weak, gui::App& app)
 }
 
 gui::Task<void> await_outcome(gui::WeakEntity<LibraryView> weak, gui::App& app, Work work) {
+  const auto started = std::chrono::steady_clock::now();
   gui::Task<LibraryOutcome> job = app.background().spawn(std::move(work));
   LibraryOutcome outcome = co_await job;
   // Gone with the view: the outcome goes with it.
   (void)weak.update(app, [&](LibraryView& view, LibraryView::Cx& cx) {
     view.finish_task(std::move(outcome), cx);
+    view.task_time += std::chrono::steady_clock::now() - started;
   });
 }
 

@@ -3,6 +3,7 @@
 // preparations, the preparation open in the editor, the thumbnails, the inputs and the status
 // line, and runs every piece of service work as one background task at a time whose single
 // outcome it applies on the UI thread.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,6 +121,14 @@ class LibraryView {
   // Whether nothing is under way any more; a failure shown is the check's failure.
   std::expected<bool, std::string> is_settled(const gui::App& app) const;
 
+  // --- the library's own self-check (fixture_check.cpp)
+  // Runs step 0 to 9 of the material fixture, the previous step having settled, and returns
+  // once the step has started its work; the failed check's text otherwise. Any other step is
+  // an internal error.
+  std::expected<void, std::string> run_fixture_check(unsigned step, gui::Window& window, Cx& cx);
+  // "busy={} thumbs={} web=[{}]": what a check that timed out was waiting for.
+  std::string check_state_text(const gui::App& app) const;
+
   // --- editing the open preparation (each folds the pending input texts in first)
   void move_item(const std::string& id, LessonStage stage, const std::optional<std::string>& before,
                  Cx& cx);
@@ -179,6 +188,8 @@ class LibraryView {
   std::uint64_t images_handed_back = 0;
   // Pictures drawn from a quick resample of their source while their copy was being made.
   std::uint64_t quick_resamples = 0;
+  // The time its tasks took, each from its start to its outcome applied.
+  std::chrono::steady_clock::duration task_time{};
   // How an upload waits for the service's processing (tests move a clock of their own).
   Waiting waiting;
 

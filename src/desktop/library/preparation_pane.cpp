@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "desktop/gui/app/context_impl.hpp"
+#include "desktop/library/preparation_chip.hpp"
 #include "desktop/library/screen_parts.hpp"
 #include "desktop/workspace/ui/buttons.hpp"
 
@@ -61,24 +62,8 @@ gui::Div tabs(LibraryView& view, Cx& cx) {
                      .id(gui::ElementId("preparation-tabs"))
                      .gap(rems(0.25f))
                      .overflow_x_scroll();
-  for (const auto& summary : view.library->preparations) {
-    const bool open = view.draft && view.draft->id == summary.id;
-    const std::string id = summary.id;
-    row.child(ui::text_button(gui::ElementId("prep-" + summary.id), "", false, cx,
-                              [id](LibraryView& v, gui::Window&, Cx& c) {
-                                if (!v.busy) v.choose_preparation(id, c);
-                              })
-                  .h(px(30))
-                  .padding_x(px(10))
-                  .padding_y(px(0))
-                  .flex()
-                  .items_center()
-                  .whitespace_nowrap()
-                  .bg(ui::color(open ? palette::kPale : palette::kScreen))
-                  .text_color(ui::color(open ? palette::kAccent : palette::kMuted))
-                  .opacity(dimmed(view.busy))
-                  .child(gui::SharedString(summary.title)));
-  }
+  for (const auto& summary : view.library->preparations)
+    row.child(preparation_chip(view, summary, cx));
   return row;
 }
 

@@ -14,11 +14,17 @@ using gui::rems;
 
 namespace {
 
-gui::Task<void> poll_state(gui::WeakEntity<ClassView> weak, gui::App& app) {
-  using namespace std::chrono_literals;
+gui::Task<void> poll_state(gui::WeakEntity<ClassView> weak, gui::App& app,
+                           std::chrono::milliseconds every) {
   for (;;) {
-    co_await app.foreground().timer(1s);
-    if (!weak.update(app, [](ClassView& v, ClassView::Cx& cx) { v.refresh_state(cx); })) co_return;
+    co_await app.foreground().timer(every);
+    bool done = false;
+    if (!weak.update(app, [&](ClassView& v, ClassView::Cx& cx) {
+          v.refresh_state(cx);
+          done = v.left;
+        }) ||
+        done)
+      co_return;
   }
 }
 
@@ -33,13 +39,16 @@ ClassView ClassView::make(control::room::RoomClient room, std::string lesson_tit
   view.role = state.role();
   view.joined = state.joined;
   view.poll_ = cx.spawn([](gui::WeakEntity<ClassView> weak, gui::App& app) {
-    return poll_state(weak, app);
+    return poll_state(weak, app, std::chrono::seconds(1));
   });
   return view;
 }
 
 void ClassView::refresh_state(Cx& cx) {
   const control::room::RoomState state = room.state();
+  // The end is in the class's own document once it reads "ended" with nothing left to send;
+  // its confirmation by the other participants is not waited for (a solo class has none).
+  if (ending && !left && !state.is_open() && !state.pending) return leave(cx);
   if (state.role() == role && state.joined == joined) return;
   role = state.role();
   joined = state.joined;
@@ -59,6 +68,17 @@ void ClassView::leave(Cx& cx) {
   refresh_state(cx);
   cx.notify();
   cx.emit(RoomLeft{});
+}
+
+void ClassView::end_or_leave(bool end, Cx& cx) {
+  if (left || ending) return;
+  if (!end || !room.send_command("session.end", nlohmann::ordered_json::object())) return leave(cx);
+  ending = true;
+  // The end shows within a few turns of the class's own thread: read it often until then.
+  ending_poll_ = cx.spawn([](gui::WeakEntity<ClassView> weak, gui::App& app) {
+    return poll_state(weak, app, std::chrono::milliseconds(50));
+  });
+  refresh_state(cx);
 }
 
 gui::AnyElement ClassView::render(gui::Window&, Cx& cx) {

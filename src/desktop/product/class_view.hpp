@@ -35,6 +35,10 @@ class ClassView {
   void refresh_state(Cx& cx);
   // Leaves the room, and the call while one runs, then emits RoomLeft; once.
   void leave(Cx& cx);
+  // With `end`, ends the class for everyone first ("session.end") and leaves once the room's
+  // document reads it as ended with nothing left to send (at once when the command cannot be
+  // sent); otherwise leaves as it is.
+  void end_or_leave(bool end, Cx& cx);
 
   control::room::RoomClient room;
   std::string lesson_title;
@@ -45,9 +49,11 @@ class ClassView {
   std::string role;
   bool joined = false;
   bool left = false;
+  bool ending = false;  // "session.end" sent; leaving when the room reads it as ended
 
  private:
   gui::Task<void> poll_;
+  gui::Task<void> ending_poll_;
 };
 
 // The class in a window of its own: 1300 × 900, at least 1000 × 720, "{title} · PeluClass"; a

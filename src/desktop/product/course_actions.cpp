@@ -26,6 +26,7 @@ void ProductRoot::open_course_library(const control::Course& course, Cx& cx) {
   if (!client || !user() || !tenant_id()) return;
   // At most one library at a time: the older one, and its running upload, go first.
   library.reset();
+  library_entity.reset();
   auto view = cx.new_entity<library::LibraryView>(
       [&, client = *client, studio = *tenant_id()](library::LibraryView::Cx& lcx) mutable {
         return library::LibraryView::make(std::move(client), std::move(studio), course.id,
@@ -34,11 +35,18 @@ void ProductRoot::open_course_library(const control::Course& course, Cx& cx) {
   library_closed_ = cx.subscribe<library::CloseLibrary>(
       view, [](ProductRoot& r, const library::CloseLibrary&, Cx& c) {
         r.library.reset();
+        r.library_entity.reset();
         r.refresh_studio_data(c);
         c.notify();
       });
   library = gui::AnyView(view);
+  library_entity = view;
   cx.notify();
+}
+
+std::string ProductRoot::library_check_state(const gui::App& app) const {
+  if (!library_entity) return "None";
+  return "Some(\"" + app.read(*library_entity).check_state_text(app) + "\")";
 }
 
 void ProductRoot::open_course_library(const std::string& course_id, Cx& cx) {

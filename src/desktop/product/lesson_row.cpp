@@ -1,8 +1,7 @@
 #include "desktop/product/lesson_row.hpp"
 
-#include <chrono>
-
 #include "core/base/rfc3339.hpp"
+#include "desktop/product/recording_part_button.hpp"
 #include "desktop/product/widgets.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
@@ -14,11 +13,6 @@ using gui::rems;
 using Cx = ProductRoot::Cx;
 
 namespace {
-
-std::string text_member(const Json& row, const char* key) {
-  if (!row.is_object() || !row.contains(key) || !row[key].is_string()) return "";
-  return row[key].get<std::string>();
-}
 
 // A plain or filled text button, dimmed and inert while a task runs.
 template <class F>
@@ -53,26 +47,15 @@ bool teaches_course(const ProductRoot& root, const std::string& course_id) {
 std::vector<gui::AnyElement> recording_buttons(ProductRoot& root, const LessonRecordings& opened,
                                                Cx& cx) {
   std::vector<gui::AnyElement> out;
-  for (std::size_t i = 0; i < opened.recordings.size(); ++i) {
-    const Json& recording = opened.recordings[i];
-    std::string label = "第 " + std::to_string(i + 1) + " 段 · " +
-                        ui::time_label::clock(text_member(recording, "startedAt")) + "–" +
-                        ui::time_label::clock(text_member(recording, "endedAt"));
-    gui::Div b = row_button(root, "replay-" + opened.lesson_id + "-" + std::to_string(i), "",
-                            false, cx,
-                            [recording](ProductRoot& r, Cx& c) {
-                              r.open_listed_recording(recording, c);
-                            })
-                     .child(ui::text_string(std::move(label), 12, ui::palette::kInk));
-    out.push_back(gui::into_element(std::move(b)));
-  }
+  for (std::size_t i = 0; i < opened.recordings.size(); ++i)
+    out.push_back(gui::into_element(
+        recording_part_button(root, opened.recordings[i], i, opened.lesson_id, cx)));
   return out;
 }
 
 gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx) {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  // The root's clock, so that "started" follows the same "now" as the rest of the page.
+  const std::int64_t now = root.clock->unix_ms() / 1000;
   const bool scheduled = lesson.status == "scheduled";
   const bool teacher = teaches_course(root, lesson.course_id);
 

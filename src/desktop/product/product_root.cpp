@@ -157,11 +157,13 @@ namespace {
 
 gui::Task<void> finish_task(gui::WeakEntity<ProductRoot> weak, gui::App& app, Work work,
                             std::uint64_t generation) {
+  const auto started = std::chrono::steady_clock::now();
   gui::Task<ProductTaskResult> job = app.background().spawn(std::move(work));
   ProductTaskResult result = std::move(co_await job);
   // Gone with the window: the result goes with it.
   (void)weak.update(app, [&](ProductRoot& root, ProductRoot::Cx& cx) {
     login_shared_routine(root, std::move(result), generation, cx);
+    root.task_time += std::chrono::steady_clock::now() - started;
   });
 }
 

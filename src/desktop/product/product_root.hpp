@@ -33,6 +33,10 @@
 #include "desktop/scene/media/media_session.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 
+namespace library {
+class LibraryView;
+}  // namespace library
+
 namespace product {
 
 using workspace::input::TextInput;
@@ -193,6 +197,8 @@ class ProductRoot {
   void open_course_library(const control::Course& course, Cx& cx);
   // The same for a loaded course of the studio; nothing for another id.
   void open_course_library(const std::string& course_id, Cx& cx);
+  // The open library's check state as a check's time-out shows it: Some("…") or None.
+  std::string library_check_state(const gui::App& app) const;
   void run_save_request(std::string path, std::string method, Json body, Cx& cx);
 
   // --- follow-ups the completion routine starts; their effects come with the pages
@@ -361,6 +367,8 @@ class ProductRoot {
   std::optional<LoginField> status_field;
   bool busy = false;
   std::uint64_t task_generation = 0;
+  // The time its tasks took, each from run_task to its result applied.
+  std::chrono::steady_clock::duration task_time{};
   std::uint64_t render_count = 0;
 
   // --- navigation and views
@@ -370,6 +378,8 @@ class ProductRoot {
   std::optional<gui::Entity<ClassView>> classroom;
   std::optional<gui::Entity<workspace::members::MembersView>> members;
   std::optional<gui::AnyView> library;  // the materials library over the whole window
+  // The same library as its own type, for the product check; set and dropped with `library`.
+  std::optional<gui::Entity<::library::LibraryView>> library_entity;
   std::optional<gui::AnyWindowHandle> class_window;
   std::optional<JoinForm> join_form;
   gui::FocusHandle join_focus;  // the form's own, for its keys

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "desktop/product/family_back_header.hpp"
 #include "desktop/product/row_blocks.hpp"
 #include "desktop/product/tone_pill.hpp"
 #include "desktop/product/widgets.hpp"
@@ -205,6 +206,7 @@ gui::Div render_timetable(ProductRoot& root, bool wide, Cx& cx) {
   return ui::column()
       .id("family-timetable")
       .gap(rems(1))
+      .child(back_header(root, cx))
       .child(ui::text("课表", 24, ui::palette::kInk).font_weight(ui::kSemibold))
       .child(std::move(content));
 }

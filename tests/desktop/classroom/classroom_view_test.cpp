@@ -399,6 +399,15 @@ TEST(ClassroomRows, SendCardsAndDeviceGroups) {
   EXPECT_NE(dump.find("麦克风"), std::string::npos);
   EXPECT_NE(dump.find("所选麦克风未连接"), std::string::npos);
   EXPECT_NE(dump.find("#microphone-device"), std::string::npos);
+  // The shared device row: the chosen one marked before its name, the others after three spaces,
+  // each the list's id with its position, in the menus' compact size.
+  EXPECT_NE(dump.find("\"✓ USB 麦克风\" size=11"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"   内置\" size=11"), std::string::npos) << dump;
+  for (std::size_t i : {0u, 1u}) {
+    const auto row = d.bounds(gui::ElementId("microphone-device", i));
+    ASSERT_TRUE(row) << i;
+    EXPECT_EQ(row->size.height, 28) << i;
+  }
   EXPECT_NE(dump.find("未检测到摄像头，请检查连接和系统权限"), std::string::npos);
   EXPECT_EQ(dump.find("\"摄像头\""), std::string::npos);  // no heading in the camera menu
   ASSERT_TRUE(d.click(gui::ElementId("dismiss-send-s2")));

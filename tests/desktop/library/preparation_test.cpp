@@ -338,5 +338,54 @@ TEST_F(Preparing, TheScreensKeysAndTheViewersKeys) {
   EXPECT_EQ(state().viewer->asset.id, book);
 }
 
+// The preparation chips: the open one pale with accent, the others on the screen colour, every
+// one unselected when none is open; a chip pressed while the view is busy opens nothing.
+TEST_F(Preparing, ChipsMarkTheOpenPreparationAndStayStillWhileBusy) {
+  open();
+  settle();
+  put({item("A", S::teach)});
+  const std::string open_id = state().draft->id;
+  const std::string other_id = "99999999-2222-4333-8444-555555555555";
+  with([&](LibraryView& v, LibraryView::Cx& cx) {
+    model::service::Summary a, b;
+    a.id = open_id;
+    a.title = "第一课";
+    b.id = other_id;
+    b.title = "第二课";
+    v.library->preparations = {a, b};
+    cx.notify();
+  });
+  driver->draw();
+  // A point on the chip's left padding, clear of its label.
+  auto fill = [&](const std::string& id) {
+    const auto box = driver->bounds(gui::ElementId("prep-" + id));
+    EXPECT_TRUE(box) << id;
+    return box ? driver->pixel({box->origin.x + 4, box->center().y}) : gui::Color{};
+  };
+  EXPECT_EQ(fill(open_id), gui::rgb(0xEAF2F9));
+  EXPECT_EQ(fill(other_id), gui::rgb(0xF4F7FB));
+
+  const auto gets = service.requests().size();
+  with([](LibraryView& v, LibraryView::Cx& cx) {
+    v.busy = true;
+    cx.notify();
+  });
+  driver->draw();
+  EXPECT_NE(fill(other_id), gui::rgb(0xF4F7FB));  // dimmed
+  ASSERT_TRUE(driver->click(gui::ElementId("prep-" + other_id)));
+  settle();
+  EXPECT_EQ(state().draft->id, open_id);
+  EXPECT_EQ(service.requests().size(), gets);
+
+  with([](LibraryView& v, LibraryView::Cx& cx) {
+    v.busy = false;
+    v.draft.reset();
+    cx.notify();
+  });
+  driver->draw();
+  EXPECT_EQ(fill(open_id), gui::rgb(0xF4F7FB));
+  EXPECT_EQ(fill(other_id), gui::rgb(0xF4F7FB));
+}
+
 }  // namespace
 }  // namespace library::testing

@@ -169,5 +169,30 @@ TEST_F(TimetableTest, OpenedOnTheThirtyFirstMarksTheNextLessonAndToday) {
   EXPECT_NE(dump().find("2030年2月"), std::string::npos);
 }
 
+// The family pages' back link: "‹ 课程" without a sidebar entry for the lessons section, inert
+// while busy, otherwise back to the lessons with the selected lesson cleared.
+TEST_F(TimetableTest, TheBackLinkLeadsToTheLessonsUnlessBusy) {
+  FixedZone zone("Asia/Shanghai");
+  open();
+  clock.set_unix_ms(*base::rfc3339::parse_ms("2030-01-31T09:00:00+08:00"));
+  student({lesson("next", "2030-01-31T19:00:00+08:00")});
+  with_root([](ProductRoot& r, Cx& cx) {
+    r.open_schedule_this_month(cx);
+    r.selected_lesson = "next";
+  });
+  const std::string d = dump();
+  EXPECT_NE(d.find("\"‹ 课程\""), std::string::npos) << d;
+  with_root([](ProductRoot& r, Cx&) { r.busy = true; });
+  dump();
+  ASSERT_TRUE(driver->click("family-back"));
+  EXPECT_EQ(state().route.page, Page::Schedule);
+  EXPECT_EQ(state().selected_lesson, std::optional<std::string>("next"));
+  with_root([](ProductRoot& r, Cx&) { r.busy = false; });
+  dump();
+  ASSERT_TRUE(driver->click("family-back"));
+  EXPECT_EQ(state().route.page, Page::Lessons);
+  EXPECT_FALSE(state().selected_lesson);
+}
+
 }  // namespace
 }  // namespace product::testing

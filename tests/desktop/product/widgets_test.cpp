@@ -117,6 +117,18 @@ TEST_F(WidgetsTest, LessonRowButtonsByStatusRoleAndStart) {
     for (const char* id : c.hidden) EXPECT_EQ(dump.find(std::string(id) + " "), std::string::npos) << id;
     EXPECT_NE(dump.find(c.time_text), std::string::npos) << dump;
   }
+  // "Begun" follows the root's clock, not the computer's: in 2017 a 2020 lesson has no replay.
+  base::ManualClock in_2017(1'500'000'000'000);
+  with_root([&](ProductRoot& r, Cx&) { r.clock = &in_2017; });
+  control::Lesson later;
+  later.id = "L";
+  later.course_id = "C";
+  later.status = "scheduled";
+  later.starts_at = "2020-03-01T02:00:00Z";
+  const std::string dump = row_dump(later);
+  with_root([&](ProductRoot& r, Cx&) { r.clock = &base::system_clock(); });
+  EXPECT_EQ(dump.find("#replay-L "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("#enter-L "), std::string::npos) << dump;
 }
 
 TEST_F(WidgetsTest, RecordingsOfTheOpenedLessonAndTheDimmedLookWhileBusy) {
@@ -140,14 +152,17 @@ TEST_F(WidgetsTest, RecordingsOfTheOpenedLessonAndTheDimmedLookWhileBusy) {
         "L",
         {recording("a", "2026-03-01T02:00:00Z", "2026-03-01T02:40:00Z"),
          recording("b", "2026-03-01T02:45:00Z", "2026-03-01T03:30:00Z"),
-         recording("c", "not a time", "2026-03-01T04:00:00Z")}};
+         recording("c", "not a time", "2026-03-01T04:00:00Z"),
+         Json{{"recordingId", "d"}, {"startedAt", 5}}}};
   });
   std::string dump = row_dump(lesson);
   EXPECT_NE(dump.find("#replay-L-0 "), std::string::npos);
   EXPECT_NE(dump.find("#replay-L-2 "), std::string::npos);
-  EXPECT_NE(dump.find("第 1 段 · 10:00–10:40"), std::string::npos);
+  EXPECT_NE(dump.find("\"第 1 段 · 10:00–10:40\" size=12 weight=400 color=#4d7396"), std::string::npos);
   EXPECT_NE(dump.find("第 2 段 · 10:45–11:30"), std::string::npos);
-  EXPECT_NE(dump.find("第 3 段 · not a time–12:00"), std::string::npos);
+  // A start that is not an RFC 3339 text, or no string at all, reads empty.
+  EXPECT_NE(dump.find("第 3 段 · –12:00"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"第 4 段 · –\""), std::string::npos) << dump;
   // Another lesson opened: no recordings under this one.
   with_root([&](ProductRoot& r, Cx&) { r.lesson_recordings->lesson_id = "other"; });
   EXPECT_EQ(row_dump(lesson).find("#replay-L-0"), std::string::npos);

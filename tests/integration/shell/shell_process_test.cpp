@@ -29,6 +29,7 @@
 #include "desktop/native/instance_socket.hpp"
 #include "desktop/native/updater.hpp"
 #include "desktop/native/wexa.h"
+#include "desktop/product/product_root.hpp"
 #include "local_service.hpp"
 #include "integration/shell/run_program.hpp"
 
@@ -155,6 +156,51 @@ TEST_F(HandOff, OnlyLinksOfTheSchemeAreKept) {
   ::close(fd);
   EXPECT_EQ(taken_link(), "");
   EXPECT_EQ(wexa_tray_take_request(), 1);
+}
+
+// The running window takes what a later start hands over on its next 300 ms turn: the join form
+// opens at the link's class; a link it does not recognise opens the link step with its notice.
+TEST_F(HandOff, TheRunningWindowOpensItsJoinFormAtTheHandedOverClass) {
+  LocalService& service = LocalService::get();
+  ::setenv("WEXA_CLASSROOM_URL", service.address().c_str(), 1);
+  gui::App application({.manual_clock = true});
+  auto root = application.new_entity<product::ProductRoot>([](product::ProductRoot::Cx& cx) {
+    return product::ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
+  });
+  application.run_until_parked();
+  const std::string code = "23456789AB";
+  struct Case {
+    std::string link;
+    std::optional<std::string> code;
+    std::string notice;
+  };
+  const Case cases[] = {{"peluclass://join/" + code, code, ""},
+                        {"peluclass://nothing", std::nullopt, product::quick::kUnrecognisedLinkText}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    application.update(root, [](product::ProductRoot& r, product::ProductRoot::Cx& cx) {
+      r.close_join_form(cx);
+    });
+    const auto finished = second_start({c.link});
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    EXPECT_EQ(wexa_tray_take_request(), 1);  // the window comes forward
+    EXPECT_FALSE(application.read(root).join_form);
+    application.advance_clock(300ms);
+    application.run_until_parked();
+    const auto& form = application.read(root).join_form;
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->code, c.code);
+    if (!c.notice.empty()) {
+      EXPECT_EQ(form->notice, c.notice);
+    }
+  }
+  // Nothing more pending: the next turn leaves the form as it is.
+  application.advance_clock(300ms);
+  application.run_until_parked();
+  EXPECT_TRUE(app::take_pending_join_links().empty());
+  root = {};
+  (void)application.run_until_idle();
+  ::unsetenv("WEXA_CLASSROOM_URL");
 }
 
 // Runs with a "--" option skip the hand-off, so they start beside the running copy.
