@@ -4,7 +4,8 @@
 // with what it starts (the recent materials, the sidebar rebuilt from a 64 KiB cached menu); and
 // the sign-in page's frames: laid out and painted at 1300 x 900, and the worst frame of a resize
 // sweep from 800 to 1400 px wide; the signed-in home page's frames and a route change's; a
-// pasted class link read until the join form names the class's teacher.
+// pasted class link read until the join form names the class's teacher; the students page of 500
+// students and a keystroke in its search.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -23,6 +24,7 @@
 #include "core/control/account_data.hpp"
 #include "core/control/quick/quick_class.hpp"
 #include "course_frames.hpp"
+#include "students_frames.hpp"
 #include "desktop/app/assets.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/menus/cache.hpp"
@@ -356,6 +358,7 @@ int main(int argc, char** argv) {
     link_lookups(application, service);
     product_bench::course_page_frames(application);
     product_bench::schedule_frames(application);
+    product_bench::students_page_frames(application);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   } catch (const std::exception& e) {

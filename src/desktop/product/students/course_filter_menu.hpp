@@ -16,7 +16,8 @@ struct CourseFilterItem {
 
 // 150 px wide when `narrow`, else 220, 36 px below the anchor's top (the anchor is positioned).
 // An entry "students-menu-{id}" runs select(view, id, window, cx); a press outside runs
-// close(view, window, cx); while busy the entries are dimmed and do nothing.
+// close(view, window, cx) and goes no further, so that what lies under it is not pressed too;
+// while busy the entries are dimmed and do nothing.
 template <class V, class Select, class Close>
 gui::Div course_filter_menu(const std::vector<CourseFilterItem>& items, bool narrow, bool busy,
                             gui::Context<V>& cx, Select select, Close close) {
@@ -26,6 +27,8 @@ gui::Div course_filter_menu(const std::vector<CourseFilterItem>& items, bool nar
   const float width = narrow ? 150 : 220;
   auto run_close = ui::detail::activation(cx, std::move(close));
   gui::Div menu = ui::column()
+                      .id("students-course-menu")
+                      .occlude()
                       .w(px(width))
                       .padding_y(rems(0.25f))
                       .bg(ui::color(ui::palette::kWhite))
@@ -35,7 +38,10 @@ gui::Div course_filter_menu(const std::vector<CourseFilterItem>& items, bool nar
                       .shadow({{{0, 10}, 15, -3, gui::rgba(0x0000001A)},
                                {{0, 4}, 6, -4, gui::rgba(0x0000001A)}})
                       .on_mouse_down_out([run_close](const gui::MouseDownEvent&, gui::Window& w,
-                                                     gui::App& a) { run_close(w, a); });
+                                                     gui::App& a) {
+                        run_close(w, a);
+                        w.stop_propagation();
+                      });
   for (const CourseFilterItem& item : items) {
     gui::Div entry =
         ui::text_button("students-menu-" + item.id, "", false, cx,

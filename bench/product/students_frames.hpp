@@ -1,0 +1,12 @@
+#pragma once
+// The students page's frames at 1300 x 900 over a roster of 500.
+#include "desktop/gui/gui.hpp"
+
+namespace product_bench {
+
+// The page laid out and painted, filter, sort, chips and sums recomputed:
+// GOAL students_page_frame_ms; one keystroke in the search box to the drawn frame:
+// GOAL students_search_keystroke_ms.
+void students_page_frames(gui::App& app);
+
+}  // namespace product_bench
