@@ -278,6 +278,9 @@ class ProductRoot {
   students::StudentsMenu students_menu = students::StudentsMenu::Closed;
   std::optional<std::string> students_course_id;  // none: every course
   std::uint8_t student_tab = 0;                   // of the Student route's page, 0 to 5
+  // Heights of the students table's rows and attention entries measured so far.
+  std::shared_ptr<gui::ListHeights> student_row_heights = std::make_shared<gui::ListHeights>(76);
+  std::shared_ptr<gui::ListHeights> alert_row_heights = std::make_shared<gui::ListHeights>(64);
   bool recording_upload_active = false;
   // The 20 s account refresh and the 2 s upload check; they end with the root.
   gui::Task<void> refresh_loop;

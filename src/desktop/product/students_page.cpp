@@ -232,6 +232,42 @@ const char* empty_table_text(const Roster& roster, std::string_view role) {
                            : "工作室里还没有学生。";
 }
 
+// Only the rows in view are built: a studio may hold hundreds of students. The rows scroll
+// inside the table, which is as high as its rows up to a screenful.
+gui::AnyElement table_rows(ProductRoot& root, const Roster& roster,
+                           const std::vector<const model::service::RosterStudent*>& shown,
+                           std::int64_t now_ms, Cx& cx) {
+  constexpr float kMaxHeight = 620;
+  if (root.student_row_heights->size() != shown.size()) root.student_row_heights->reset(shown.size());
+  float height = 0;
+  for (std::size_t i = 0; i < shown.size() && height < kMaxHeight; ++i)
+    height += root.student_row_heights->height(i);
+  // Positions in the roster, checked as each row is built after this render: no pointer into
+  // the slot's roster is held past it.
+  auto rows = std::make_shared<std::vector<std::size_t>>();
+  rows->reserve(shown.size());
+  for (const auto* s : shown) rows->push_back(static_cast<std::size_t>(s - roster.students.data()));
+  gui::WeakEntity<ProductRoot> weak = cx.weak_entity();
+  return gui::into_element(
+      gui::list("students-rows", rows->size(), root.student_row_heights,
+                [weak, rows, now_ms](std::size_t begin, std::size_t end, gui::Window&,
+                                     gui::App& app) {
+                  std::vector<gui::AnyElement> out;
+                  (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
+                    const auto data = r.students_data();
+                    const Roster* current = data && *data ? **data : nullptr;
+                    for (std::size_t i = begin; i < end && i < rows->size(); ++i)
+                      if (current && (*rows)[i] < current->students.size())
+                        out.push_back(gui::into_element(
+                            student_row(r, current->students[(*rows)[i]], now_ms, c)));
+                      else
+                        out.push_back(gui::into_element(gui::div()));
+                  });
+                  return out;
+                })
+          .h(px(std::min(height, kMaxHeight))));
+}
+
 gui::Div table(ProductRoot& root, const Roster& roster,
                const std::vector<const model::service::RosterStudent*>& shown, std::string_view role,
                std::int64_t now_ms, Cx& cx) {
@@ -246,13 +282,14 @@ gui::Div table(ProductRoot& root, const Roster& roster,
                      {"学生", "下次上课", "上次上课", "作业", "认字\u3000稳 / 测过", "星星"},
                      {2.6f, 1.1f, 1.0f, 1.2f, 1.5f, 0.6f}))
                  .child(gui::div().w(px(16)).flex_shrink_0()));
-  for (const auto* s : shown) rows.child(student_row(root, *s, now_ms, cx));
   if (shown.empty())
     rows.child(ui::text(empty_table_text(roster, role), 13, ui::palette::kMuted)
                    .id("students-empty")
                    .text_center()
                    .padding_y(px(28))
                    .padding_x(rems(1.25f)));
+  else
+    rows.child(table_rows(root, roster, shown, now_ms, cx));
   return ui::card(gui::div().id("students-table").w_full().overflow_x_scroll().child(std::move(rows)));
 }
 
@@ -305,7 +342,8 @@ gui::Div today_lesson_row(ProductRoot& root, const control::Lesson& lesson) {
                             .truncate()));
 }
 
-gui::Div side_column(ProductRoot& root, const Roster& roster, std::int64_t now_ms, Cx& cx) {
+// Every student of the roster needing attention, most urgent reason first (stable).
+std::vector<AlertItem> attention_items(const ProductRoot& root, const Roster& roster) {
   const std::string user_id = root.user() ? root.user()->id : std::string();
   std::vector<AlertItem> items;
   for (const auto& s : roster.students)
@@ -313,13 +351,42 @@ gui::Div side_column(ProductRoot& root, const Roster& roster, std::int64_t now_m
   std::ranges::stable_sort(items, [](const AlertItem& a, const AlertItem& b) {
     return static_cast<int>(a.action.kind) < static_cast<int>(b.action.kind);
   });
+  return items;
+}
+
+// The entries in view only, as high as they are up to a screenful.
+gui::AnyElement alert_list(ProductRoot& root, std::vector<AlertItem> items, Cx& cx) {
+  constexpr float kMaxHeight = 560;
+  if (root.alert_row_heights->size() != items.size()) root.alert_row_heights->reset(items.size());
+  float height = 0;
+  for (std::size_t i = 0; i < items.size() && height < kMaxHeight; ++i)
+    height += root.alert_row_heights->height(i);
+  auto shared = std::make_shared<std::vector<AlertItem>>(std::move(items));
+  gui::WeakEntity<ProductRoot> weak = cx.weak_entity();
+  return gui::into_element(
+      gui::list("students-alerts", shared->size(), root.alert_row_heights,
+                [weak, shared](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
+                  std::vector<gui::AnyElement> out;
+                  (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
+                    for (std::size_t i = begin; i < end && i < shared->size(); ++i)
+                      out.push_back(gui::into_element(alert_row(r, (*shared)[i], c)));
+                  });
+                  return out;
+                })
+          .h(px(std::min(height, kMaxHeight))));
+}
+
+gui::Div side_column(ProductRoot& root, const Roster& roster, std::int64_t now_ms, Cx& cx) {
+  std::vector<AlertItem> items = attention_items(root, roster);
   gui::Div attention = ui::column().id("students-attention").gap(rems(0.25f));
   gui::Div head = ui::row().gap(rems(0.5f)).mb(rems(0.5f)).child(
       ui::text("需要留意", 16, ui::palette::kInk).font_weight(ui::kSemibold));
   if (!items.empty()) head.child(ui::badge_string(std::to_string(items.size())));
   attention.child(std::move(head));
-  if (items.empty()) attention.child(ui::text("眼下没有要留意的。", 12, ui::palette::kMuted));
-  for (const AlertItem& item : items) attention.child(alert_row(root, item, cx));
+  if (items.empty())
+    attention.child(ui::text("眼下没有要留意的。", 12, ui::palette::kMuted));
+  else
+    attention.child(alert_list(root, std::move(items), cx));
 
   const auto today = lessons_on_date(root.upcoming_lessons(), now_ms);
   gui::Div lessons =

@@ -121,6 +121,13 @@ class StudentsPageTest : public ProductFixture {
     driver->draw();
     return driver->dump();
   }
+  void scroll_to_end(const char* list) {
+    const auto b = driver->bounds(list);
+    ASSERT_TRUE(b) << list;
+    for (int i = 0; i < 10; ++i)
+      driver->scroll({b->origin.x + 60, b->origin.y + 40}, {0, -2000});
+    driver->draw();
+  }
   FixedZone zone{"Asia/Shanghai"};
   base::ManualClock clock{ms("2026-12-23T10:00:00+08:00")};
 };
@@ -185,13 +192,17 @@ TEST_F(StudentsPageTest, AnswersOutOfOrderAStudioSwitchAndADroppedWindow) {
 }
 
 TEST_F(StudentsPageTest, ChunkedStudioOfThirtyWithItsFiguresAndSideColumn) {
-  open_signed_in(1300);
+  open_signed_in(1300, 2400);  // the page itself does not scroll: the lists do
   serve_studio({{"chunked", true}});
   show_students();
   settle();
   const std::string d = dump();
   ASSERT_TRUE(has(d, "students-table")) << d;
-  for (int i = 0; i < 30; ++i) EXPECT_TRUE(has(d, "student-" + student_id(i))) << i;
+  // Only the rows in view are built; the last by next lesson (none, then by name) is at the end.
+  EXPECT_TRUE(has(d, "student-" + student_id(0)));
+  EXPECT_FALSE(has(d, "student-" + student_id(3)));
+  scroll_to_end("students-rows");
+  EXPECT_TRUE(has(dump(), "student-" + student_id(3)));
   // Review: students 1, 7, 13, 19, 25 with 2, 2, 2, 2, 2 → roster order kept, " 等".
   EXPECT_TRUE(shows(d, "10 份作业等你批改")) << d;
   EXPECT_TRUE(shows(d, " 等"));
@@ -200,11 +211,14 @@ TEST_F(StudentsPageTest, ChunkedStudioOfThirtyWithItsFiguresAndSideColumn) {
   EXPECT_TRUE(shows(d, "/ 60"));
   EXPECT_TRUE(shows(d, "测了 3 次，2 名学生"));
   EXPECT_TRUE(shows(d, "12 月 21 日 — 12 月 27 日"));
-  // Attention: due 12 is listed, due 11 is not; a negative star count keeps its sign.
-  EXPECT_TRUE(shows(d, "有 12 个字该复习了"));
-  EXPECT_FALSE(shows(d, "有 11 个字该复习了"));
-  EXPECT_TRUE(shows(d, "-3"));
+  // Attention: due 12 is listed, due 11 is not (the entries after the reviews, in view).
+  scroll_to_end("students-alerts");
+  const std::string alerts = dump();
+  EXPECT_TRUE(shows(alerts, "有 12 个字该复习了")) << alerts;
+  EXPECT_FALSE(shows(alerts, "有 11 个字该复习了"));
   EXPECT_TRUE(shows(d, "今天没有课。"));
+  // A negative star count keeps its sign (student 6 is among the first rows).
+  EXPECT_TRUE(shows(d, "\"-3\"")) << d;
 }
 
 TEST_F(StudentsPageTest, SearchChipsMenusAndRowsAtBothWidths) {

@@ -66,6 +66,11 @@ std::string short_date(std::int64_t unix_ms) {
   return t ? format(*t, "%m-%d") : std::string();
 }
 
+std::string local_text(std::int64_t unix_ms, const char* pattern) {
+  const auto t = local_fields(unix_ms);
+  return t ? format(*t, pattern) : std::string();
+}
+
 std::string month_day_text(std::int64_t unix_ms) {
   const auto t = local_fields(unix_ms);
   return t ? format(*t, "%-m 月 %-d 日") : std::string();

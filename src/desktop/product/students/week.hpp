@@ -35,6 +35,8 @@ struct WeekWindow {
 WeekWindow week_window(std::int64_t since_ms);
 // "{} — {}" of the first and seventh day as "%-m 月 %-d 日"; none outside the calendar.
 std::optional<std::string> week_label(std::int64_t since_ms);
+// The instant in local time by a strftime pattern; "" outside the calendar.
+std::string local_text(std::int64_t unix_ms, const char* pattern);
 // "%-m 月 %-d 日" of the instant's local date; "" outside the calendar.
 std::string month_day_text(std::int64_t unix_ms);
 
