@@ -364,6 +364,11 @@ class ProductRoot {
                             std::expected<model::service::Profile, std::string> result, Cx& cx);
   // The students route's body: loading, the failure card with "students-retry", or the page.
   gui::AnyElement render_students_page_frame(bool wide, gui::Window& window, Cx& cx);
+  // The Student route's body: one student's record with its header, tabs and the shown tab.
+  gui::AnyElement render_student_page(bool wide, gui::Window& window, Cx& cx);
+  // A held class's recordings button: plays the one playable recording, else folds or unfolds
+  // the class's list of parts; nothing while busy.
+  void on_lesson_recordings_click(const model::service::HeldClass& held, Cx& cx);
   void open_course(std::string course_id, Cx& cx);
   std::optional<RefreshSnapshot> refresh_snapshot(bool connect_flag, Cx& cx);
   UploadSnapshot upload_snapshot() const;

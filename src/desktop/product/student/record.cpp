@@ -134,7 +134,13 @@ std::string course_line(std::span<const model::service::StudyCourse> courses,
   for (const auto& c : courses) {
     std::vector<std::string> names;
     for (const auto& t : c.teachers) names.push_back(t.display_name);
-    items.push_back(names.empty() ? c.title : c.title + " · " + joined(names, "、") + " 老师");
+    if (names.empty()) {
+      items.push_back(c.title);
+      continue;
+    }
+    // A name the service already sends as "王老师" takes no second title.
+    const std::string teachers = joined(names, "、");
+    items.push_back(c.title + " · " + teachers + (teachers.ends_with("老师") ? "" : " 老师"));
   }
   if (items.empty()) items.emplace_back("还没有加入课程");
   if (next_lesson) {
