@@ -5,7 +5,7 @@
 // the sign-in page's frames: laid out and painted at 1300 x 900, and the worst frame of a resize
 // sweep from 800 to 1400 px wide; the signed-in home page's frames and a route change's; a
 // pasted class link read until the join form names the class's teacher; the students page of 500
-// students and a keystroke in its search.
+// students and a keystroke in its search; a student's record of 300 lessons and homework by tab.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -359,6 +359,7 @@ int main(int argc, char** argv) {
     product_bench::course_page_frames(application);
     product_bench::schedule_frames(application);
     product_bench::students_page_frames(application);
+    product_bench::student_record_frames(application);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   } catch (const std::exception& e) {

@@ -137,4 +137,94 @@ void students_page_frames(gui::App& a) {
   a.run_until_idle();
 }
 
+namespace {
+
+model::service::Profile busy_profile(const std::string& id) {
+  using model::study::HomeworkKind;
+  using model::study::HomeworkStatus;
+  model::service::Profile p;
+  p.student = {{}, id, "小明"};
+  p.courses.push_back({{}, "c1", "初级中文", {{{}, "t1", "王"}, {{}, "t2", "李"}}});
+  p.stars = 42;
+  for (int i = 0; i < 300; ++i) {
+    model::service::HeldClass held;
+    held.lesson_id = "l" + std::to_string(i);
+    held.session_id = "s" + std::to_string(i);
+    held.course_id = "c1";
+    held.title = "第 " + std::to_string(i + 1) + " 课";
+    held.started_at = kSince - i * 86'400'000LL;
+    held.ended_at = held.started_at + 45 * 60'000;
+    held.attended = i % 7 != 0;
+    for (int r = 0; r < i % 3; ++r)
+      held.recordings.push_back({{}, "r" + std::to_string(i) + "-" + std::to_string(r),
+                                 held.started_at, *held.ended_at,
+                                 std::string("https://media.peluclass.example/r.mp4")});
+    p.lessons.push_back(std::move(held));
+    model::service::Homework h;
+    h.id = "h" + std::to_string(i);
+    h.lesson_id = "l" + std::to_string(i % 300);
+    h.title = "作业 " + std::to_string(i + 1);
+    h.kind = static_cast<HomeworkKind>(i % 5);
+    h.status = static_cast<HomeworkStatus>(i % 4);
+    h.due_at = kSince + (i % 20 - 10) * 86'400'000LL;
+    h.chars = {"你", "好"};
+    p.homework.push_back(std::move(h));
+  }
+  return p;
+}
+
+}  // namespace
+
+void student_record_frames(gui::App& a) {
+  gui::WindowOptions options;
+  options.size = {1300, 900};
+  gui::Entity<ProductRoot> view;
+  auto window = a.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& app) {
+    view = app.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
+      return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
+    });
+    return view;
+  });
+  const std::string id = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+    r.data = teacher();
+    r.route = {product::ProductRoute::Page::Student, id};
+    const std::string key = r.roster_key() + "/" + id;
+    r.profile_slot.finish(r.profile_slot.begin(key), key, busy_profile(id));
+  });
+  gui::TestDriver driver(a, window);
+  driver.draw();
+  if (!driver.bounds("student-tabs")) throw std::runtime_error("the student page did not draw");
+  auto frame = [&] {
+    a.update(view, [](ProductRoot&, ProductRoot::Cx& cx) { cx.notify(); });
+    const auto start = Clock::now();
+    (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
+    return since_ms(start);
+  };
+  const char* tabs[] = {"学习概览", "学习计划", "教材进度", "识字记录", "课程", "作业"};
+  double worst = 0;
+  std::vector<double> switches;
+  for (std::uint8_t tab = 0; tab < 6; ++tab) {
+    const auto start = Clock::now();
+    if (!driver.click(std::string("student-tab-") + tabs[tab]))
+      throw std::runtime_error("no tab button");
+    driver.draw();
+    switches.push_back(since_ms(start));
+    for (int warm = 0; warm < 3; ++warm) (void)frame();
+    std::vector<double> frames;
+    for (int i = 0; i < 30; ++i) frames.push_back(frame());
+    const double m = median(frames);
+    std::printf("student record tab %s of 300 lessons and 300 homework: median frame %.2f ms\n",
+                tabs[tab], m);
+    worst = std::max(worst, m);
+  }
+  bench::print_goal("student_record_frame_ms", worst, 8, true);
+  const double worst_switch = *std::max_element(switches.begin(), switches.end());
+  std::printf("tab switch to the drawn frame: worst %.2f ms of 6\n", worst_switch);
+  bench::print_goal("student_tab_switch_ms", worst_switch, 100, true);
+  a.close_window(window);
+  view = {};
+  a.run_until_idle();
+}
+
 }  // namespace product_bench

@@ -281,6 +281,9 @@ class ProductRoot {
   // Heights of the students table's rows and attention entries measured so far.
   std::shared_ptr<gui::ListHeights> student_row_heights = std::make_shared<gui::ListHeights>(76);
   std::shared_ptr<gui::ListHeights> alert_row_heights = std::make_shared<gui::ListHeights>(64);
+  // The same for a student's record: its lessons and its homework.
+  std::shared_ptr<gui::ListHeights> student_lesson_heights = std::make_shared<gui::ListHeights>(50);
+  std::shared_ptr<gui::ListHeights> student_homework_heights = std::make_shared<gui::ListHeights>(64);
   bool recording_upload_active = false;
   // The 20 s account refresh and the 2 s upload check; they end with the root.
   gui::Task<void> refresh_loop;

@@ -165,6 +165,34 @@ gui::Div lesson_row(ProductRoot& root, const Profile& profile, const HeldClass& 
   return row;
 }
 
+// Rows of the shown profile, only those in view built: a record may hold hundreds. The rows
+// scroll inside their card, which is as high as they are up to a screenful. Each row is built
+// from the profile loaded when it is built, by position, so nothing of this render is held.
+template <class Row>
+gui::AnyElement profile_rows(const char* id, std::size_t count,
+                             const std::shared_ptr<gui::ListHeights>& heights, Cx& cx, Row row) {
+  constexpr float kMaxHeight = 620;
+  if (heights->size() != count) heights->reset(count);
+  float height = 0;
+  for (std::size_t i = 0; i < count && height < kMaxHeight; ++i) height += heights->height(i);
+  gui::WeakEntity<ProductRoot> weak = cx.weak_entity();
+  return gui::into_element(
+      gui::list(id, count, heights,
+                [weak, count, row](std::size_t begin, std::size_t end, gui::Window&,
+                                   gui::App& app) {
+                  std::vector<gui::AnyElement> out;
+                  (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
+                    const auto shown = r.student_data_for(r.route.id);
+                    const Profile* profile = shown && *shown ? **shown : nullptr;
+                    for (std::size_t i = begin; i < end && i < count; ++i)
+                      out.push_back(profile ? row(r, *profile, i, c)
+                                            : gui::into_element(gui::div()));
+                  });
+                  return out;
+                })
+          .h(px(std::min(height, kMaxHeight))));
+}
+
 gui::Div lessons_table(ProductRoot& root, const Profile& profile, std::int64_t now_ms, Cx& cx) {
   gui::Div header = ui::row()
                         .items_center()
@@ -177,7 +205,14 @@ gui::Div lessons_table(ProductRoot& root, const Profile& profile, std::int64_t n
   for (std::size_t i = 0; i < 6; ++i)
     header.child(weighted(kLessonWeights[i]).child(ui::text(captions[i], 12, ui::palette::kMuted)));
   gui::Div rows = ui::column().min_w(px(680)).w_full().child(std::move(header));
-  for (const HeldClass& held : profile.lessons) rows.child(lesson_row(root, profile, held, now_ms, cx));
+  if (!profile.lessons.empty())
+    rows.child(profile_rows("student-lesson-rows", profile.lessons.size(),
+                            root.student_lesson_heights, cx,
+                            [now_ms](ProductRoot& r, const Profile& p, std::size_t i, Cx& c) {
+                              return i < p.lessons.size()
+                                         ? gui::into_element(lesson_row(r, p, p.lessons[i], now_ms, c))
+                                         : gui::into_element(gui::div());
+                            }));
   if (profile.lessons.empty())
     rows.child(ui::text("还没有上过课。", 13, ui::palette::kMuted).text_center().padding_y(px(28)));
   return ui::card(gui::div().id("student-lessons").w_full().overflow_x_scroll().child(std::move(rows)));
@@ -187,8 +222,14 @@ gui::Div homework_list(ProductRoot& root, const Profile& profile, std::int64_t n
   gui::Div card = ui::card(ui::column().id("student-homework").padding_x(rems(1.25f)).padding_y(rems(0.25f)));
   if (profile.homework.empty())
     card.child(ui::text("还没有作业。", 13, ui::palette::kMuted).padding_y(rems(1)));
-  for (std::size_t i = 0; i < profile.homework.size(); ++i)
-    card.child(homework_row(root, profile.homework[i], i, now_ms, cx));
+  else
+    card.child(profile_rows("student-homework-rows", profile.homework.size(),
+                            root.student_homework_heights, cx,
+                            [now_ms](ProductRoot& r, const Profile& p, std::size_t i, Cx& c) {
+                              return i < p.homework.size()
+                                         ? gui::into_element(homework_row(r, p.homework[i], i, now_ms, c))
+                                         : gui::into_element(gui::div());
+                            }));
   return card;
 }
 
