@@ -67,6 +67,18 @@ double since_ms(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// A product window of 1300 x 900 that does not connect; its root in `view`.
+gui::WindowHandle<ProductRoot> open_root(gui::App& a, gui::Entity<ProductRoot>& view) {
+  gui::WindowOptions options;
+  options.size = {1300, 900};
+  return a.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& app) {
+    view = app.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
+      return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
+    });
+    return view;
+  });
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -75,15 +87,8 @@ double median(std::vector<double> v) {
 }  // namespace
 
 void students_page_frames(gui::App& a) {
-  gui::WindowOptions options;
-  options.size = {1300, 900};
   gui::Entity<ProductRoot> view;
-  auto window = a.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& app) {
-    view = app.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
-      return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
-    });
-    return view;
-  });
+  auto window = open_root(a, view);
   a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
     r.data = teacher();
     r.route = {product::ProductRoute::Page::Students, ""};
@@ -176,15 +181,8 @@ model::service::Profile busy_profile(const std::string& id) {
 }  // namespace
 
 void student_record_frames(gui::App& a) {
-  gui::WindowOptions options;
-  options.size = {1300, 900};
   gui::Entity<ProductRoot> view;
-  auto window = a.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& app) {
-    view = app.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
-      return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
-    });
-    return view;
-  });
+  auto window = open_root(a, view);
   const std::string id = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
   a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
     r.data = teacher();

@@ -7,6 +7,7 @@
 #include "desktop/product/recording_parts.hpp"
 #include "desktop/product/student/record.hpp"
 #include "desktop/product/student_pieces.hpp"
+#include "desktop/product/students_page.hpp"
 #include "desktop/product/students/week.hpp"
 #include "desktop/product/widgets.hpp"
 #include "desktop/workspace/ui/ui.hpp"
@@ -356,20 +357,9 @@ gui::AnyElement ProductRoot::render_student_page(bool, gui::Window&, Cx& cx) {
     return gui::into_element(std::move(page).child(
         ui::text("正在读取学生档案…", 13, ui::palette::kMuted).id("student-loading")));
   if (!*shown)
-    return gui::into_element(std::move(page).child(
-        ui::row()
-            .items_center()
-            .gap(rems(0.75f))
-            .p(rems(0.75f))
-            .rounded(rems(0.375f))
-            .bg(ui::color(0xFBECEA))
-            .child(ui::text_string("读不到：" + std::string(shown->error()), 12, 0xB74444)
-                       .flex_1()
-                       .min_w(px(0)))
-            .child(gated_text_button(*this, "students-retry", "重试", false, cx,
-                                     [student_id](ProductRoot& r, gui::Window&, Cx& c) {
-                                       r.load_student(student_id, c);
-                                     }))));
+    return gui::into_element(std::move(page).child(students::failure_card(
+        *this, shown->error(), cx,
+        [student_id](ProductRoot& r, Cx& c) { r.load_student(student_id, c); })));
   const Profile& profile = ***shown;
   const std::int64_t now_ms = clock->unix_ms();
   page.child(header(*this, profile, student_id, now_ms, cx)).child(tab_row(*this, profile, cx));

@@ -163,23 +163,7 @@ gui::Div sort_control(ProductRoot& root, Cx& cx) {
   gui::Div anchor = gui::div().position_relative().child(menu_button(
       root, "students-sort", sort_label(root.student_sort), 30, 12, StudentsMenu::Sort, cx));
   if (root.students_menu != StudentsMenu::Sort) return anchor;
-  auto run_close = ui::detail::activation(cx, close_menu);
-  gui::Div menu = ui::column()
-                      .id("students-sort-menu")
-                      .occlude()
-                      .w(px(150))
-                      .padding_y(rems(0.25f))
-                      .bg(ui::color(ui::palette::kWhite))
-                      .border(1)
-                      .border_color(ui::color(ui::palette::kLine))
-                      .rounded(rems(0.5f))
-                      .shadow({{{0, 10}, 15, -3, gui::rgba(0x0000001A)},
-                               {{0, 4}, 6, -4, gui::rgba(0x0000001A)}})
-                      .on_mouse_down_out([run_close](const gui::MouseDownEvent&, gui::Window& w,
-                                                     gui::App& a) {
-                        run_close(w, a);
-                        w.stop_propagation();
-                      });
+  gui::Div menu = drop_down_panel("students-sort-menu", 150, cx, close_menu);
   for (const StudentSort value : {StudentSort::NextLesson, StudentSort::Name})
     menu.child(busy_aware_button(root.busy,
                                  "students-sort-" + std::to_string(static_cast<int>(value)), cx,
@@ -409,6 +393,22 @@ gui::Div side_column(ProductRoot& root, const Roster& roster, std::int64_t now_m
 
 }  // namespace
 
+gui::Div failure_card(ProductRoot& root, std::string_view error, Cx& cx,
+                      std::function<void(ProductRoot&, Cx&)> retry) {
+  return ui::row()
+      .id("students-failure")
+      .items_center()
+      .gap(rems(0.75f))
+      .p(rems(0.75f))
+      .rounded(rems(0.375f))
+      .bg(ui::color(0xFBECEA))
+      .child(ui::text_string("读不到：" + std::string(error), 12, 0xB74444).flex_1().min_w(px(0)))
+      .child(gated_text_button(root, "students-retry", "重试", false, cx,
+                               [retry = std::move(retry)](ProductRoot& r, gui::Window&, Cx& c) {
+                                 retry(r, c);
+                               }));
+}
+
 std::vector<CourseFilterItem> course_filter_items(
     const std::vector<std::pair<std::string, std::string>>& courses, const ProductRoot& root) {
   std::vector<CourseFilterItem> items;
@@ -506,19 +506,8 @@ gui::AnyElement ProductRoot::render_students_page_frame(bool wide, gui::Window&,
         ui::column()
             .id("students-failed")
             .child(ui::heading("我的学生").mb(rems(1.5f)))
-            .child(ui::row()
-                       .items_center()
-                       .gap(rems(0.75f))
-                       .p(rems(0.75f))
-                       .rounded(rems(0.375f))
-                       .bg(ui::color(0xFBECEA))
-                       .child(ui::text_string("读不到：" + std::string(shown->error()), 12, 0xB74444)
-                                  .flex_1()
-                                  .min_w(px(0)))
-                       .child(gated_text_button(*this, "students-retry", "重试", false, cx,
-                                                [](ProductRoot& r, gui::Window&, Cx& c) {
-                                                  r.load_students(c);
-                                                }))));
+            .child(students::failure_card(*this, shown->error(), cx,
+                                          [](ProductRoot& r, Cx& c) { r.load_students(c); })));
   return gui::into_element(students::render_students_page(*this, ***shown, wide, cx));
 }
 

@@ -2,7 +2,9 @@
 // The students page of a studio's roster: the head, the homework waiting for review, the week's
 // figures, the chips, the searchable and sortable table with its legend, and the side column
 // of who needs attention and today's lessons.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,10 @@ gui::Div student_row(ProductRoot& root, const model::service::RosterStudent& stu
 // Captions over the columns, each growing by its weight (as many as the shorter list holds).
 gui::Div weighted_header_cells(const std::vector<const char*>& captions,
                                const std::vector<float>& weights);
+
+// "读不到：{}" with the service's text and "students-retry" ("重试"), which runs retry unless busy.
+gui::Div failure_card(ProductRoot& root, std::string_view error, ProductRoot::Cx& cx,
+                      std::function<void(ProductRoot&, ProductRoot::Cx&)> retry);
 
 // One menu item per (id, name), selected when it is the page's course filter.
 std::vector<CourseFilterItem> course_filter_items(

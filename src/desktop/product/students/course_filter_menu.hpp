@@ -14,6 +14,31 @@ struct CourseFilterItem {
   bool selected = false;
 };
 
+// The students page's drop-down panel: a white column `width` px wide with its shadow, over what
+// is under it; a press outside runs close(view, window, cx) and goes no further, so that what
+// lies under it is not pressed too.
+template <class V, class Close>
+gui::Div drop_down_panel(gui::ElementId id, float width, gui::Context<V>& cx, Close close) {
+  namespace ui = workspace::ui;
+  using gui::px;
+  using gui::rems;
+  auto run_close = ui::detail::activation(cx, std::move(close));
+  return ui::column()
+      .id(std::move(id))
+      .occlude()
+      .w(px(width))
+      .padding_y(rems(0.25f))
+      .bg(ui::color(ui::palette::kWhite))
+      .border(1)
+      .border_color(ui::color(ui::palette::kLine))
+      .rounded(rems(0.5f))
+      .shadow({{{0, 10}, 15, -3, gui::rgba(0x0000001A)}, {{0, 4}, 6, -4, gui::rgba(0x0000001A)}})
+      .on_mouse_down_out([run_close](const gui::MouseDownEvent&, gui::Window& w, gui::App& a) {
+        run_close(w, a);
+        w.stop_propagation();
+      });
+}
+
 // 150 px wide when `narrow`, else 220, 36 px below the anchor's top (the anchor is positioned).
 // An entry "students-menu-{id}" runs select(view, id, window, cx); a press outside runs
 // close(view, window, cx) and goes no further, so that what lies under it is not pressed too;
@@ -25,23 +50,7 @@ gui::Div course_filter_menu(const std::vector<CourseFilterItem>& items, bool nar
   using gui::px;
   using gui::rems;
   const float width = narrow ? 150 : 220;
-  auto run_close = ui::detail::activation(cx, std::move(close));
-  gui::Div menu = ui::column()
-                      .id("students-course-menu")
-                      .occlude()
-                      .w(px(width))
-                      .padding_y(rems(0.25f))
-                      .bg(ui::color(ui::palette::kWhite))
-                      .border(1)
-                      .border_color(ui::color(ui::palette::kLine))
-                      .rounded(rems(0.5f))
-                      .shadow({{{0, 10}, 15, -3, gui::rgba(0x0000001A)},
-                               {{0, 4}, 6, -4, gui::rgba(0x0000001A)}})
-                      .on_mouse_down_out([run_close](const gui::MouseDownEvent&, gui::Window& w,
-                                                     gui::App& a) {
-                        run_close(w, a);
-                        w.stop_propagation();
-                      });
+  gui::Div menu = drop_down_panel("students-course-menu", width, cx, std::move(close));
   for (const CourseFilterItem& item : items) {
     gui::Div entry =
         ui::text_button("students-menu-" + item.id, "", false, cx,
