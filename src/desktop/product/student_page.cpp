@@ -253,6 +253,27 @@ gui::Div overview(ProductRoot& root, const Profile& profile, Cx& cx) {
   return body;
 }
 
+// The literacy tab of a student without a literacy record: nothing yet, and "导入字库".
+gui::Div literacy_records(ProductRoot& root, const Profile& profile, Cx& cx) {
+  return ui::card(ui::column()
+                      .id("student-literacy-records")
+                      .padding_x(rems(1.25f))
+                      .padding_y(rems(1))
+                      .gap(rems(0.75f)))
+      .child(ui::text("识字记录", 16, ui::palette::kInk).font_weight(ui::kSemibold))
+      .child(ui::text("还没有字库，也还没有识字测试。导入字库、做过识字测试后，会显示在这里。", 12,
+                      ui::palette::kMuted))
+      .child(gated_text_button(root, "student-bank", "导入字库", false, cx,
+                               [id = profile.student.user_id](ProductRoot& r, gui::Window&, Cx& c) {
+                                 r.open_study_page(control::site::StudyPage::Bank(id), c);
+                               })
+                 .self_start()
+                 .bg(ui::color(ui::palette::kWhite))
+                 .border(1)
+                 .border_color(ui::color(ui::palette::kLine))
+                 .text_color(ui::color(ui::palette::kAccent)));
+}
+
 // The roster's next lesson of the student, else the first upcoming lesson of their courses.
 std::optional<std::int64_t> next_lesson_of(const ProductRoot& root, const Profile& profile,
                                            const std::string& student_id) {
@@ -365,6 +386,13 @@ gui::AnyElement ProductRoot::render_student_page(bool, gui::Window&, Cx& cx) {
   page.child(header(*this, profile, student_id, now_ms, cx)).child(tab_row(*this, profile, cx));
   switch (student_tab) {
     case 0: page.child(overview(*this, profile, cx)); break;
+    case 3:
+      if (!profile.literacy) {
+        page.child(literacy_records(*this, profile, cx));
+        break;
+      }
+      page.child(ui::text("还没有填写。", 13, ui::palette::kMuted).id("student-tab-body"));
+      break;
     case 4: page.child(lessons_table(*this, profile, now_ms, cx)); break;
     case 5: page.child(homework_list(*this, profile, now_ms, cx)); break;
     default: page.child(ui::text("还没有填写。", 13, ui::palette::kMuted).id("student-tab-body")); break;

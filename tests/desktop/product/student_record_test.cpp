@@ -242,6 +242,37 @@ TEST_F(StudentRecordPageTest, RecordingsButtonPlaysOneOrFoldsTheParts) {
   EXPECT_EQ(state().selected_lesson, "s2");
 }
 
+TEST_F(StudentRecordPageTest, WithoutALiteracyRecordTheTabOffersABank) {
+  ::setenv("WEXA_WEBSITE_URL", "https://peluclass.com/", 1);
+  const char* minimal = "4d0f6c21-1c5a-4b63-9b2f-5d94ae3f2a8b";
+  open_student(minimal);
+  settle();
+  std::string d = dump();
+  ASSERT_NE(d.find("#student-tabs "), std::string::npos) << d;
+  EXPECT_EQ(d.find("认稳"), std::string::npos);
+  EXPECT_NE(d.find("\"还没有加入课程\""), std::string::npos);
+  EXPECT_NE(d.find("\"上了 0 节课\""), std::string::npos);
+  ASSERT_TRUE(driver->click("student-tab-课程"));
+  EXPECT_NE(dump().find("还没有上过课。"), std::string::npos);
+  ASSERT_TRUE(driver->click("student-tab-作业"));
+  EXPECT_NE(dump().find("还没有作业。"), std::string::npos);
+  ASSERT_TRUE(driver->click("student-tab-识字记录"));
+  d = dump();
+  EXPECT_NE(d.find("还没有字库，也还没有识字测试。"), std::string::npos) << d;
+  // While busy the button does nothing; then it opens the student's bank page inside.
+  with_root([](ProductRoot& r, Cx&) { r.busy = true; });
+  ASSERT_TRUE(driver->click("student-bank"));
+  EXPECT_EQ(state().route.page, Page::Student);
+  with_root([](ProductRoot& r, Cx&) { r.busy = false; });
+  ASSERT_TRUE(driver->click("student-bank"));
+  EXPECT_EQ(state().route.page, Page::Site);
+  ASSERT_TRUE(state().site_page);
+  const std::string site = app.read(*state().site_page).address;
+  EXPECT_TRUE(site.starts_with("https://peluclass.com/")) << site;
+  EXPECT_NE(site.find(minimal), std::string::npos) << site;
+  ::unsetenv("WEXA_WEBSITE_URL");
+}
+
 TEST_F(StudentRecordPageTest, AFailedLoadShowsItsRetry) {
   open_student("3c9e5b10-0b4f-4a52-8a1e-000000000999");
   settle();
