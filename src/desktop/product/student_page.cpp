@@ -7,6 +7,7 @@
 #include "desktop/product/recording_parts.hpp"
 #include "desktop/product/student/record.hpp"
 #include "desktop/product/student_pieces.hpp"
+#include "desktop/product/study_plan_tab.hpp"
 #include "desktop/product/students_page.hpp"
 #include "desktop/product/students/week.hpp"
 #include "desktop/product/widgets.hpp"
@@ -360,7 +361,7 @@ gui::Div tab_row(ProductRoot& root, const Profile& profile, Cx& cx) {
 
 }  // namespace
 
-gui::AnyElement ProductRoot::render_student_page(bool, gui::Window&, Cx& cx) {
+gui::AnyElement ProductRoot::render_student_page(bool wide, gui::Window&, Cx& cx) {
   const std::string student_id = route.id;
   gui::Div page =
       ui::column().id("student-page").gap(rems(1)).child(
@@ -386,6 +387,10 @@ gui::AnyElement ProductRoot::render_student_page(bool, gui::Window&, Cx& cx) {
   page.child(header(*this, profile, student_id, now_ms, cx)).child(tab_row(*this, profile, cx));
   switch (student_tab) {
     case 0: page.child(overview(*this, profile, cx)); break;
+    case 1:
+      page.child(family_study::render_profile_notes(profile.file ? &*profile.file : nullptr,
+                                                    "还没有填写。", wide));
+      break;
     case 3:
       if (!profile.literacy) {
         page.child(literacy_records(*this, profile, cx));

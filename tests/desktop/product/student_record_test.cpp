@@ -4,6 +4,7 @@
 // failed load's retry.
 #include "core/base/rfc3339.hpp"
 #include "desktop/product/student/record.hpp"
+#include "desktop/product/study_plan_tab.hpp"
 #include "fixed_zone.hpp"
 #include "product_fixture.hpp"
 
@@ -92,6 +93,14 @@ TEST(StudentRecordTexts, StatusVerbAndMetaLine) {
   EXPECT_EQ(duration_text(9'000), "0:09");
   EXPECT_EQ(duration_text(-1), "0:00");
   EXPECT_EQ(duration_text(std::numeric_limits<std::int64_t>::max()), "153722867280912:55");
+}
+
+TEST(StudentRecordTexts, PlanCaptionsAndTalks) {
+  using family_study::confirmed_caption;
+  EXPECT_EQ(confirmed_caption("2025-03-05"), "3月5日确认");
+  EXPECT_FALSE(confirmed_caption("2025-02-30"));
+  EXPECT_FALSE(confirmed_caption("5 March"));
+  EXPECT_FALSE(confirmed_caption(std::nullopt));
 }
 
 TEST(StudentRecordTexts, CourseLineAttendanceAndLessonHomework) {
@@ -190,6 +199,15 @@ TEST_F(StudentRecordPageTest, HeaderTabsLessonsAndHomework) {
                         "https://media.peluclass.example/recordings/e5f6a7b8.mp4"}));
   EXPECT_FALSE(state().selected_lesson);
 
+  // The plan tab: the goal, the numbered needs, the confirmation date and the talks.
+  ASSERT_TRUE(driver->click("student-tab-学习计划"));
+  d = dump();
+  EXPECT_NE(d.find("认识 300 个常用字"), std::string::npos) << d;
+  EXPECT_NE(d.find("9月5日确认"), std::string::npos);
+  EXPECT_NE(d.find("\"1.\""), std::string::npos);
+  EXPECT_NE(d.find("\"2025-09-01 · 开课沟通\""), std::string::npos);
+  EXPECT_NE(d.find("\"1 条\""), std::string::npos);
+
   // The homework tab: rows with their status and the button for each.
   ASSERT_TRUE(driver->click("student-tab-作业"));
   d = dump();
@@ -252,6 +270,10 @@ TEST_F(StudentRecordPageTest, WithoutALiteracyRecordTheTabOffersABank) {
   EXPECT_EQ(d.find("认稳"), std::string::npos);
   EXPECT_NE(d.find("\"还没有加入课程\""), std::string::npos);
   EXPECT_NE(d.find("\"上了 0 节课\""), std::string::npos);
+  ASSERT_TRUE(driver->click("student-tab-学习计划"));
+  d = dump();
+  EXPECT_NE(d.find("还没有填写。"), std::string::npos);
+  EXPECT_EQ(d.find("条\""), std::string::npos);  // no talks, no count
   ASSERT_TRUE(driver->click("student-tab-课程"));
   EXPECT_NE(dump().find("还没有上过课。"), std::string::npos);
   ASSERT_TRUE(driver->click("student-tab-作业"));
