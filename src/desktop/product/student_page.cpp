@@ -391,6 +391,10 @@ gui::AnyElement ProductRoot::render_student_page(bool wide, gui::Window&, Cx& cx
       page.child(family_study::render_profile_notes(profile.file ? &*profile.file : nullptr,
                                                     "还没有填写。", wide));
       break;
+    case 2:
+      page.child(family_study::render_textbook_progress(profile.file ? &*profile.file : nullptr,
+                                                        "还没有填写。", wide));
+      break;
     case 3:
       if (!profile.literacy) {
         page.child(literacy_records(*this, profile, cx));

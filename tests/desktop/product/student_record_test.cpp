@@ -295,6 +295,42 @@ TEST_F(StudentRecordPageTest, WithoutALiteracyRecordTheTabOffersABank) {
   ::unsetenv("WEXA_WEBSITE_URL");
 }
 
+TEST_F(StudentRecordPageTest, TextbookTabByBookState) {
+  open_student(kMing);
+  settle();
+  ASSERT_TRUE(driver->click("student-tab-教材进度"));
+  std::string d = dump();
+  // The service's book: 12 lessons, 5 done, as cells.
+  EXPECT_NE(d.find("\"/ 12 课\""), std::string::npos) << d;
+  EXPECT_NE(d.find("第 6 课开始"), std::string::npos);
+  // A file of every state, set in the slot as a load stores it.
+  with_root([](ProductRoot& r, Cx&) {
+    auto book = [](const char* title, const char* state, std::optional<std::uint32_t> lessons,
+                   std::optional<std::uint32_t> done) {
+      model::service::Book b;
+      b.title = title;
+      b.state = state;
+      b.lessons = lessons;
+      b.lessons_done = done;
+      return b;
+    };
+    model::service::Profile p = ***r.student_data_for(kMing);
+    p.file->books = {book("长课本", "current", 30, 40), book("无课数", "current", {}, {}),
+                     book("下一本", "next", {}, {}), book("学完了", "done", {}, {}),
+                     book("大写", "Current", 12, 1)};
+    const std::string key = r.roster_key() + "/" + kMing;
+    r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(p));
+  });
+  d = dump();
+  EXPECT_NE(d.find("\"30\""), std::string::npos) << d;  // done shown as at most the total
+  EXPECT_EQ(d.find("\"40\""), std::string::npos);
+  EXPECT_NE(d.find("无课数"), std::string::npos);
+  EXPECT_NE(d.find("#study-books-next "), std::string::npos);
+  EXPECT_NE(d.find("#study-books-done "), std::string::npos);
+  EXPECT_EQ(d.find("大写"), std::string::npos);  // states are matched exactly
+  EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "student-books.png"));
+}
+
 TEST_F(StudentRecordPageTest, AFailedLoadShowsItsRetry) {
   open_student("3c9e5b10-0b4f-4a52-8a1e-000000000999");
   settle();
