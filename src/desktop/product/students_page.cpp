@@ -165,23 +165,15 @@ gui::Div sort_control(ProductRoot& root, Cx& cx) {
   if (root.students_menu != StudentsMenu::Sort) return anchor;
   gui::Div menu = drop_down_panel("students-sort-menu", 150, cx, close_menu);
   for (const StudentSort value : {StudentSort::NextLesson, StudentSort::Name})
-    menu.child(busy_aware_button(root.busy,
-                                 "students-sort-" + std::to_string(static_cast<int>(value)), cx,
-                                 [value](ProductRoot& r, gui::Window&, Cx& c) {
-                                   r.student_sort = value;
-                                   r.students_menu = StudentsMenu::Closed;
-                                   c.notify();
-                                 })
-                   .w_full()
-                   .h(px(34))
-                   .padding_x(rems(0.75f))
-                   .padding_y(px(0))
-                   .flex_row()
-                   .items_center()
-                   .rounded(px(0))
-                   .child(ui::text(sort_label(value), 13,
-                                   value == root.student_sort ? ui::palette::kAccent
-                                                              : ui::palette::kInk)));
+    menu.child(drop_down_entry(
+        busy_aware_button(root.busy, "students-sort-" + std::to_string(static_cast<int>(value)),
+                          cx,
+                          [value](ProductRoot& r, gui::Window&, Cx& c) {
+                            r.student_sort = value;
+                            r.students_menu = StudentsMenu::Closed;
+                            c.notify();
+                          }),
+        sort_label(value), value == root.student_sort));
   return std::move(anchor).child(gui::div().absolute().top(px(34)).right(px(0)).w(px(150)).child(
       gui::deferred(std::move(menu)).with_priority(1)));
 }

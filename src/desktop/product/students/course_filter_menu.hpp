@@ -39,6 +39,26 @@ gui::Div drop_down_panel(gui::ElementId id, float width, gui::Context<V>& cx, Cl
       });
 }
 
+// A drop-down panel's entry: the button as a full-width line 34 px high holding its label.
+inline gui::Div drop_down_entry(gui::Div button, std::string label, bool selected) {
+  namespace ui = workspace::ui;
+  using gui::px;
+  using gui::rems;
+  return std::move(button)
+      .w_full()
+      .h(px(34))
+      .padding_x(rems(0.75f))
+      .padding_y(px(0))
+      .flex_row()
+      .items_center()
+      .rounded(px(0))
+      .child(ui::text_string(std::move(label), 13,
+                             selected ? ui::palette::kAccent : ui::palette::kInk)
+                 .min_w(px(0))
+                 .overflow_hidden()
+                 .truncate());
+}
+
 // 150 px wide when `narrow`, else 220, 36 px below the anchor's top (the anchor is positioned).
 // An entry "students-menu-{id}" runs select(view, id, window, cx); a press outside runs
 // close(view, window, cx) and goes no further, so that what lies under it is not pressed too;
@@ -52,23 +72,12 @@ gui::Div course_filter_menu(const std::vector<CourseFilterItem>& items, bool nar
   const float width = narrow ? 150 : 220;
   gui::Div menu = drop_down_panel("students-course-menu", width, cx, std::move(close));
   for (const CourseFilterItem& item : items) {
-    gui::Div entry =
+    gui::Div entry = drop_down_entry(
         ui::text_button("students-menu-" + item.id, "", false, cx,
                         [busy, select, id = item.id](V& v, gui::Window& w, gui::Context<V>& c) {
                           if (!busy) select(v, id, w, c);
-                        })
-            .w_full()
-            .h(px(34))
-            .padding_x(rems(0.75f))
-            .padding_y(px(0))
-            .flex_row()
-            .items_center()
-            .rounded(px(0))
-            .child(ui::text_string(item.name, 13,
-                                   item.selected ? ui::palette::kAccent : ui::palette::kInk)
-                       .min_w(px(0))
-                       .overflow_hidden()
-                       .truncate());
+                        }),
+        item.name, item.selected);
     if (busy) entry.opacity(0.45f).cursor(gui::Cursor::Arrow);
     menu.child(std::move(entry));
   }
