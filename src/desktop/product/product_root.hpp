@@ -31,6 +31,7 @@
 #include "desktop/product/site/site_page.hpp"
 #include "desktop/product/students/load_slot.hpp"
 #include "desktop/product/students/settings.hpp"
+#include "desktop/product/students/table.hpp"
 #include "desktop/product/sidebar/entries.hpp"
 #include "desktop/product/task_result.hpp"
 #include "desktop/product/window_parts.hpp"
@@ -277,6 +278,7 @@ class ProductRoot {
   students::StudentSort student_sort = students::StudentSort::NextLesson;
   students::StudentsMenu students_menu = students::StudentsMenu::Closed;
   std::optional<std::string> students_course_id;  // none: every course
+  students::FoldedNames student_name_folds;       // of the roster shown, for the search
   std::uint8_t student_tab = 0;                   // of the Student route's page, 0 to 5
   // Heights of the students table's rows and attention entries measured so far.
   std::shared_ptr<gui::ListHeights> student_row_heights = std::make_shared<gui::ListHeights>(76);

@@ -431,7 +431,12 @@ gui::Div render_students_page(ProductRoot& root, const Roster& roster, bool wide
   const TableQuery query{root.students_course_id, root.student_filter,
                          search_key(cx.read(root.student_search_input).text()),
                          root.student_sort};
-  const auto shown = shown_students(roster, query, week);
+  const std::vector<std::string>* folded =
+      query.search.empty()
+          ? nullptr
+          : &root.student_name_folds.of(
+                roster, root.roster_slot.key() + "#" + std::to_string(root.roster_slot.stored()));
+  const auto shown = shown_students(roster, query, week, folded);
 
   gui::Div search = gui::div().id("students-search").w(px(200)).child(root.student_search_input);
   gui::Div list_header = ui::section_header("全部学生")

@@ -189,6 +189,18 @@ TEST_F(StudentsPageTest, AnswersOutOfOrderAStudioSwitchAndADroppedWindow) {
   settle();
   EXPECT_FALSE(state().students_data());
   EXPECT_FALSE(has(dump(), "students-table"));
+  // A window dropped while its load runs: the answer finds no root and is dropped.
+  serve_studio({{"delayMs", 300}, {"times", 1}});
+  with_root([](ProductRoot& r, Cx& cx) {
+    r.data->studio = LocalService::get().tenant();
+    r.load_students(cx);
+  });
+  gui::WeakEntity<ProductRoot> weak = root.downgrade();
+  driver.reset();
+  for (auto w : app.windows()) app.close_window(w);
+  root = {};
+  ASSERT_TRUE(app.run_until_idle());
+  EXPECT_TRUE(weak.is_released());
 }
 
 TEST_F(StudentsPageTest, ChunkedStudioOfThirtyWithItsFiguresAndSideColumn) {

@@ -175,6 +175,21 @@ TEST(StudentsTable, FilterSortAndChipsAsOneTable) {
   EXPECT_EQ(choices[0], (std::pair<std::string, std::string>{"c1", "课程c1"}));
 }
 
+TEST(StudentsTable, FoldedNamesFollowTheStoredRoster) {
+  Roster first;
+  first.students = {student("a", "ÄRGER"), student("b", "Straße")};
+  Roster second = first;
+  second.students[0].display_name = "Bob";
+  FoldedNames folds;
+  EXPECT_EQ(folds.of(first, "k#1"), (std::vector<std::string>{"ärger", "strasse"}));
+  // The same roster size under a new version is folded again.
+  EXPECT_EQ(folds.of(second, "k#2")[0], "bob");
+  const TableQuery query{.search = search_key("ss")};
+  const auto shown = shown_students(second, query, week_window(0), &folds.of(second, "k#2"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->user_id, "b");
+}
+
 TEST(StudentsTable, SubtitleByRole) {
   control::Course mine;
   mine.status = "active";
@@ -307,6 +322,7 @@ TEST(StudentsLoadSlot, OnlyTheNewestLoadOfTheCurrentKeyStores) {
   // A failure shows loading again on retry.
   const auto fourth = slot.begin("me/s1");
   EXPECT_FALSE(slot.read("me/s1"));
+  EXPECT_EQ(slot.stored(), 2u);  // the dropped answer stored nothing
   // Another studio: nothing is shown for it, and an answer for the old key is dropped.
   EXPECT_FALSE(slot.read("me/s2"));
   EXPECT_FALSE(slot.finish(fourth, "me/s2", 4));

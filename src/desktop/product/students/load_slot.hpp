@@ -32,6 +32,7 @@ class LoadSlot {
   bool finish(std::uint64_t generation, std::string_view current_key,
               std::expected<T, std::string> answer) {
     if (generation != generation_ || current_key != key_) return false;
+    ++stored_;
     if (answer)
       state_ = std::move(*answer);
     else
@@ -49,11 +50,14 @@ class LoadSlot {
 
   const std::string& key() const { return key_; }
   std::uint64_t generation() const { return generation_; }
+  // How many answers the slot has stored: what is shown changes only with it (or the key).
+  std::uint64_t stored() const { return stored_; }
 
  private:
   std::string key_;
   std::variant<std::monostate, std::string, T> state_;
   std::uint64_t generation_ = 0;
+  std::uint64_t stored_ = 0;
 };
 
 }  // namespace product::students

@@ -46,14 +46,28 @@ bool matches_filter(const RosterStudent& student, StudentFilter filter, const We
   return true;
 }
 
+const std::vector<std::string>& FoldedNames::of(const Roster& roster, const std::string& version) {
+  if (version != version_ || names_.size() != roster.students.size()) {
+    names_.clear();
+    names_.reserve(roster.students.size());
+    for (const RosterStudent& s : roster.students) names_.push_back(fold_case(s.display_name));
+    version_ = version;
+  }
+  return names_;
+}
+
 std::vector<const RosterStudent*> shown_students(const Roster& roster, const TableQuery& query,
-                                                 const WeekWindow& week) {
+                                                 const WeekWindow& week,
+                                                 const std::vector<std::string>* folded) {
   std::vector<const RosterStudent*> shown;
-  for (const RosterStudent& s : roster.students) {
+  if (folded && folded->size() != roster.students.size()) folded = nullptr;
+  for (std::size_t i = 0; i < roster.students.size(); ++i) {
+    const RosterStudent& s = roster.students[i];
     if (query.course_id && !takes_course(s, *query.course_id)) continue;
     if (!matches_filter(s, query.filter, week)) continue;
     if (!query.search.empty() &&
-        fold_case(s.display_name).find(query.search) == std::string::npos)
+        (folded ? (*folded)[i] : fold_case(s.display_name)).find(query.search) ==
+            std::string::npos)
       continue;
     shown.push_back(&s);
   }

@@ -37,9 +37,23 @@ struct TableQuery {
   StudentSort sort = StudentSort::NextLesson;
 };
 
-// The table's students: course, chip, then name search, sorted (stable).
+// The roster's names case-folded once per loaded roster (a keystroke then only compares).
+class FoldedNames {
+ public:
+  // The folded names of `roster`, made again when `version` (the slot's key and generation)
+  // differs from the last one's.
+  const std::vector<std::string>& of(const Roster& roster, const std::string& version);
+
+ private:
+  std::string version_;
+  std::vector<std::string> names_;
+};
+
+// The table's students: course, chip, then name search, sorted (stable). `folded` holds the
+// roster's names case-folded, in roster order; without it they are folded here.
 std::vector<const RosterStudent*> shown_students(const Roster& roster, const TableQuery& query,
-                                                 const WeekWindow& week);
+                                                 const WeekWindow& week,
+                                                 const std::vector<std::string>* folded = nullptr);
 // A chip's count: the course filter applies, the search does not.
 std::size_t chip_count(const Roster& roster, const std::optional<std::string>& course_id,
                        StudentFilter chip, const WeekWindow& week);
