@@ -6,7 +6,8 @@
 // sweep from 800 to 1400 px wide; the signed-in home page's frames and a route change's; a
 // pasted class link read until the join form names the class's teacher; the product window's
 // check against its own tasks' time; a guest's entry through the join form against the room
-// join it makes.
+// join it makes; the students page of 500
+// students and a keystroke in its search; a student's record of 300 lessons and homework by tab.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -27,6 +28,7 @@
 #include "check_run.hpp"
 #include "guest_entry.hpp"
 #include "course_frames.hpp"
+#include "students_frames.hpp"
 #include "desktop/app/assets.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/menus/cache.hpp"
@@ -362,6 +364,8 @@ int main(int argc, char** argv) {
     product_bench::schedule_frames(application);
     product_bench::guest_entries(application, service);
     product_bench::check_run(application, service);
+    product_bench::students_page_frames(application);
+    product_bench::student_record_frames(application);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   } catch (const std::exception& e) {

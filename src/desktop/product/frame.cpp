@@ -342,6 +342,11 @@ gui::AnyElement ProductRoot::render_page(float viewport_width, gui::Window& wind
     case Page::Preparations:
     case Page::Materials:
       return gui::into_element(render_preparations_page(cx));
+    case Page::Students:
+      return render_students_page_frame(viewport_width > 1160, window, cx);
+    case Page::Student:
+      if (!student) return render_student_page(viewport_width > 1160, window, cx);
+      break;
     case Page::Lessons:
     case Page::Homework:
     case Page::Record:

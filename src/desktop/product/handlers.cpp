@@ -142,16 +142,6 @@ void ProductRoot::open_student_alert(const StudentAlert& alert, Cx& cx) {
   }
 }
 
-void ProductRoot::open_student(std::string student_id, int section, Cx&) {
-  followed_up("open_student");
-  follow_ups_.back() += " " + student_id + " " + std::to_string(section);
-}
-
-void ProductRoot::open_study_page(control::site::StudyPage page, Cx&) {
-  followed_up("open_study_page");
-  follow_ups_.back() += " " + page.id;
-}
-
 std::optional<RefreshSnapshot> ProductRoot::refresh_snapshot(bool connect_flag, Cx& cx) {
   if (connect_flag && !client && !busy && cx.read(email).text().empty() &&
       cx.read(password).text().empty()) {

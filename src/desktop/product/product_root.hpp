@@ -21,12 +21,17 @@
 #include "core/control/room/realtime_link.hpp"
 #include "core/control/sign_in_config.hpp"
 #include "core/control/site/site.hpp"
+#include "core/model/service/profile.hpp"
+#include "core/model/service/roster.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
 #include "desktop/product/courses/filter.hpp"
 #include "desktop/product/quick/join_form.hpp"
 #include "desktop/workspace/members/members_view.hpp"
 #include "desktop/product/site/site_page.hpp"
+#include "desktop/product/students/load_slot.hpp"
+#include "desktop/product/students/settings.hpp"
+#include "desktop/product/students/table.hpp"
 #include "desktop/product/sidebar/entries.hpp"
 #include "desktop/product/task_result.hpp"
 #include "desktop/product/window_parts.hpp"
@@ -272,7 +277,21 @@ class ProductRoot {
   std::uint64_t sidebar_generation = 0;
   std::optional<gui::Entity<site::SitePage>> site_page;  // of the route Site
   ProductRoute site_return_route;
-  std::uint8_t students_list_state = 0;
+  // --- the students pages' data and settings (students_data.cpp)
+  students::LoadSlot<model::service::Roster> roster_slot;
+  students::LoadSlot<model::service::Profile> profile_slot;
+  students::StudentFilter student_filter = students::StudentFilter::All;
+  students::StudentSort student_sort = students::StudentSort::NextLesson;
+  students::StudentsMenu students_menu = students::StudentsMenu::Closed;
+  std::optional<std::string> students_course_id;  // none: every course
+  students::FoldedNames student_name_folds;       // of the roster shown, for the search
+  std::uint8_t student_tab = 0;                   // of the Student route's page, 0 to 5
+  // Heights of the students table's rows and attention entries measured so far.
+  std::shared_ptr<gui::ListHeights> student_row_heights = std::make_shared<gui::ListHeights>(76);
+  std::shared_ptr<gui::ListHeights> alert_row_heights = std::make_shared<gui::ListHeights>(64);
+  // The same for a student's record: its lessons and its homework.
+  std::shared_ptr<gui::ListHeights> student_lesson_heights = std::make_shared<gui::ListHeights>(50);
+  std::shared_ptr<gui::ListHeights> student_homework_heights = std::make_shared<gui::ListHeights>(64);
   bool recording_upload_active = false;
   // The 20 s account refresh and the 2 s upload check; they end with the root.
   gui::Task<void> refresh_loop;
@@ -339,6 +358,28 @@ class ProductRoot {
   // page, a course.
   void open_student(std::string student_id, int section, Cx& cx);
   void open_study_page(control::site::StudyPage page, Cx& cx);
+  // The roster of the current studio, and one student's record, loaded in the background; the
+  // newest load of each stores its answer while its user, studio (and student) are current.
+  void load_students(Cx& cx);
+  void load_student(std::string student_id, Cx& cx);
+  void reload_students_for_route(Cx& cx);
+  // None while loading or while the data is another studio's; else the roster or its failure.
+  std::optional<students::LoadSlot<model::service::Roster>::Shown> students_data() const;
+  std::optional<students::LoadSlot<model::service::Profile>::Shown> student_data_for(
+      std::string_view student_id) const;
+  // "{user}/{studio}"; empty while signed out or without a studio.
+  std::string roster_key() const;
+  void apply_roster_result(std::uint64_t generation,
+                           std::expected<model::service::Roster, std::string> result, Cx& cx);
+  void apply_student_result(std::uint64_t generation, std::string student_id,
+                            std::expected<model::service::Profile, std::string> result, Cx& cx);
+  // The students route's body: loading, the failure card with "students-retry", or the page.
+  gui::AnyElement render_students_page_frame(bool wide, gui::Window& window, Cx& cx);
+  // The Student route's body: one student's record with its header, tabs and the shown tab.
+  gui::AnyElement render_student_page(bool wide, gui::Window& window, Cx& cx);
+  // A held class's recordings button: plays the one playable recording, else folds or unfolds
+  // the class's list of parts; nothing while busy.
+  void on_lesson_recordings_click(const model::service::HeldClass& held, Cx& cx);
   void open_course(std::string course_id, Cx& cx);
   std::optional<RefreshSnapshot> refresh_snapshot(bool connect_flag, Cx& cx);
   UploadSnapshot upload_snapshot() const;

@@ -147,8 +147,11 @@ void ProductRoot::select_sidebar_section(const SidebarEntry& entry, Cx& cx) {
   const Page page = *page_of(entry.section);
   if (entry.section <= SidebarSection::Personal) selected_lesson.reset();
   route = ProductRoute{page, {}};
-  if (entry.section == SidebarSection::Students) students_list_state = 2;
   open_web_entry.reset();
+  if (entry.section == SidebarSection::Students) {
+    students_menu = students::StudentsMenu::Closed;
+    load_students(cx);
+  }
   if (entry.section <= SidebarSection::Personal) load_own_study_data(cx);
   cx.notify();
 }

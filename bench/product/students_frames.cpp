@@ -1,0 +1,228 @@
+#include "students_frames.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/product/product_root.hpp"
+#include "goal.hpp"
+
+namespace product_bench {
+
+namespace {
+
+using product::ProductRoot;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kStudio = "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11";
+constexpr std::int64_t kSince = 1'766'332'800'000;  // a Monday
+
+model::service::Roster roster_of(int count) {
+  model::service::Roster roster;
+  roster.since = kSince;
+  roster.week = {{}, 40, 380, 20};
+  const char* names[] = {"小明", "Lily", "Ана", "李雷", "Ōta", "Ümit", "김민준", "小红"};
+  for (int i = 0; i < count; ++i) {
+    model::service::RosterStudent s;
+    char id[37];
+    std::snprintf(id, sizeof id, "3c9e5b10-0b4f-4a52-8a1e-%012d", (i * 7919) % 100000);
+    s.user_id = id;
+    s.display_name = std::string(names[i % 8]) + std::to_string(i);
+    s.courses.push_back({{}, "c" + std::to_string(i % 12), "课程 " + std::to_string(i % 12), {}});
+    if (i % 5 != 0)
+      s.next_lesson = model::service::NextLesson{{}, "l", "第 2 课", kSince + (i % 97) * 3'600'000LL};
+    if (i % 3 == 0) s.last_class = model::service::LastClass{{}, kSince + 3'600'000, i % 2 == 0};
+    s.homework = {{}, static_cast<std::uint32_t>(i % 3), static_cast<std::uint32_t>(i % 4),
+                  static_cast<std::uint32_t>(i % 2), 3, static_cast<std::uint32_t>(i % 4)};
+    s.stars = i % 40;
+    if (i % 2 == 0) {
+      model::study::Literacy lit;
+      lit.size = 300;
+      lit.tested = 120;
+      lit.counts = {{}, 80, 15, static_cast<std::uint32_t>(i % 20), 8, 7, 180};
+      lit.stable_gained_since = i % 7 - 2;
+      lit.tests_since = i % 3;
+      s.literacy = lit;
+    }
+    roster.students.push_back(std::move(s));
+  }
+  return roster;
+}
+
+control::AccountData teacher() {
+  control::AccountData data;
+  data.account.user.id = "me";
+  data.account.user.display_name = "王老师";
+  data.account.memberships = {{}};
+  data.account.memberships[0].tenant_id = kStudio;
+  data.account.memberships[0].role = "teacher";
+  data.studio = kStudio;
+  return data;
+}
+
+double since_ms(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A product window of 1300 x 900 that does not connect; its root in `view`.
+gui::WindowHandle<ProductRoot> open_root(gui::App& a, gui::Entity<ProductRoot>& view) {
+  gui::WindowOptions options;
+  options.size = {1300, 900};
+  return a.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& app) {
+    view = app.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
+      return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
+    });
+    return view;
+  });
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+void students_page_frames(gui::App& a) {
+  gui::Entity<ProductRoot> view;
+  auto window = open_root(a, view);
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+    r.data = teacher();
+    r.route = {product::ProductRoute::Page::Students, ""};
+    const std::string key = r.roster_key();
+    r.roster_slot.finish(r.roster_slot.begin(key), key, roster_of(500));
+  });
+  gui::TestDriver driver(a, window);
+  driver.draw();
+  if (!driver.bounds("students-table")) throw std::runtime_error("the students page did not draw");
+
+  auto frame = [&] {
+    a.update(view, [](ProductRoot&, ProductRoot::Cx& cx) { cx.notify(); });
+    const auto start = Clock::now();
+    (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
+    return since_ms(start);
+  };
+  for (int warm = 0; warm < 5; ++warm) (void)frame();
+  std::vector<double> frames;
+  for (int i = 0; i < 60; ++i) frames.push_back(frame());
+  const double page = median(frames);
+  std::printf("students page of 500 students at 1300 x 900: median frame %.2f ms of 60\n", page);
+  bench::print_goal("students_page_frame_ms", page, 8, true);
+
+  // Keystrokes into the focused search box, each to its drawn frame; the text is cleared off
+  // the clock so that every keystroke narrows the whole roster again.
+  const auto box = driver.bounds("students-search");
+  if (!box) throw std::runtime_error("no search box");
+  driver.click({box->origin.x + 20, box->origin.y + box->size.height / 2});
+  driver.draw();
+  std::vector<double> keys;
+  const char* letters[] = {"l", "i", "y", "1", "小", "a"};
+  for (int i = 0; i < 66; ++i) {
+    const auto start = Clock::now();
+    driver.type_text(letters[i % 6]);
+    driver.draw();
+    if (i >= 6) keys.push_back(since_ms(start));
+    a.update(view, [](ProductRoot& r, ProductRoot::Cx& cx) {
+      cx.update(r.student_search_input,
+                [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+                  t.set_text("", c);
+                });
+    });
+    driver.draw();
+  }
+  const double key = median(keys);
+  std::printf("one keystroke in the students search to the drawn frame: median %.2f ms of 60\n",
+              key);
+  bench::print_goal("students_search_keystroke_ms", key, 8, true);
+  a.close_window(window);
+  view = {};
+  a.run_until_idle();
+}
+
+namespace {
+
+model::service::Profile busy_profile(const std::string& id) {
+  using model::study::HomeworkKind;
+  using model::study::HomeworkStatus;
+  model::service::Profile p;
+  p.student = {{}, id, "小明"};
+  p.courses.push_back({{}, "c1", "初级中文", {{{}, "t1", "王"}, {{}, "t2", "李"}}});
+  p.stars = 42;
+  for (int i = 0; i < 300; ++i) {
+    model::service::HeldClass held;
+    held.lesson_id = "l" + std::to_string(i);
+    held.session_id = "s" + std::to_string(i);
+    held.course_id = "c1";
+    held.title = "第 " + std::to_string(i + 1) + " 课";
+    held.started_at = kSince - i * 86'400'000LL;
+    held.ended_at = held.started_at + 45 * 60'000;
+    held.attended = i % 7 != 0;
+    for (int r = 0; r < i % 3; ++r)
+      held.recordings.push_back({{}, "r" + std::to_string(i) + "-" + std::to_string(r),
+                                 held.started_at, *held.ended_at,
+                                 std::string("https://media.peluclass.example/r.mp4")});
+    p.lessons.push_back(std::move(held));
+    model::service::Homework h;
+    h.id = "h" + std::to_string(i);
+    h.lesson_id = "l" + std::to_string(i % 300);
+    h.title = "作业 " + std::to_string(i + 1);
+    h.kind = static_cast<HomeworkKind>(i % 5);
+    h.status = static_cast<HomeworkStatus>(i % 4);
+    h.due_at = kSince + (i % 20 - 10) * 86'400'000LL;
+    h.chars = {"你", "好"};
+    p.homework.push_back(std::move(h));
+  }
+  return p;
+}
+
+}  // namespace
+
+void student_record_frames(gui::App& a) {
+  gui::Entity<ProductRoot> view;
+  auto window = open_root(a, view);
+  const std::string id = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+    r.data = teacher();
+    r.route = {product::ProductRoute::Page::Student, id};
+    const std::string key = r.roster_key() + "/" + id;
+    r.profile_slot.finish(r.profile_slot.begin(key), key, busy_profile(id));
+  });
+  gui::TestDriver driver(a, window);
+  driver.draw();
+  if (!driver.bounds("student-tabs")) throw std::runtime_error("the student page did not draw");
+  auto frame = [&] {
+    a.update(view, [](ProductRoot&, ProductRoot::Cx& cx) { cx.notify(); });
+    const auto start = Clock::now();
+    (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
+    return since_ms(start);
+  };
+  const char* tabs[] = {"学习概览", "学习计划", "教材进度", "识字记录", "课程", "作业"};
+  double worst = 0;
+  std::vector<double> switches;
+  for (std::uint8_t tab = 0; tab < 6; ++tab) {
+    const auto start = Clock::now();
+    if (!driver.click(std::string("student-tab-") + tabs[tab]))
+      throw std::runtime_error("no tab button");
+    driver.draw();
+    switches.push_back(since_ms(start));
+    for (int warm = 0; warm < 3; ++warm) (void)frame();
+    std::vector<double> frames;
+    for (int i = 0; i < 30; ++i) frames.push_back(frame());
+    const double m = median(frames);
+    std::printf("student record tab %s of 300 lessons and 300 homework: median frame %.2f ms\n",
+                tabs[tab], m);
+    worst = std::max(worst, m);
+  }
+  bench::print_goal("student_record_frame_ms", worst, 8, true);
+  const double worst_switch = *std::max_element(switches.begin(), switches.end());
+  std::printf("tab switch to the drawn frame: worst %.2f ms of 6\n", worst_switch);
+  bench::print_goal("student_tab_switch_ms", worst_switch, 100, true);
+  a.close_window(window);
+  view = {};
+  a.run_until_idle();
+}
+
+}  // namespace product_bench
