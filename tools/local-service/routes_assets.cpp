@@ -182,11 +182,11 @@ void add_asset_routes(Routes& routes, State& state) {
                 }
                 send_json(res, 200, Json{{"items", items}});
               });
-  // A new preparation plans the four steps of a lesson with default minutes.
+  // A new preparation plans the four steps of a 45-minute lesson, as the service does.
   const auto default_stages = [] {
     Json stages = Json::array();
-    for (auto [kind, minutes] : {std::pair{"warmup", 5}, std::pair{"review", 10}, std::pair{"teach", 25},
-                                 std::pair{"wrapup", 5}})
+    for (auto [kind, minutes] : {std::pair{"warmup", 5}, std::pair{"review", 9}, std::pair{"teach", 22},
+                                 std::pair{"wrapup", 9}})
       stages.push_back(Json{{"kind", kind}, {"minutes", minutes}});
     return stages;
   };
