@@ -9,6 +9,7 @@
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/product/product_root.hpp"
 #include "goal.hpp"
+#include "product_window.hpp"
 
 namespace product_bench {
 
@@ -67,18 +68,6 @@ double since_ms(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A product window of 1300 x 900 that does not connect; its root in `view`.
-gui::WindowHandle<ProductRoot> open_root(gui::App& a, gui::Entity<ProductRoot>& view) {
-  gui::WindowOptions options;
-  options.size = {1300, 900};
-  return a.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& app) {
-    view = app.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
-      return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
-    });
-    return view;
-  });
-}
-
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -88,7 +77,8 @@ double median(std::vector<double> v) {
 
 void students_page_frames(gui::App& a) {
   gui::Entity<ProductRoot> view;
-  auto window = open_root(a, view);
+  auto [window, opened] = open_product_window(a);
+  view = opened;
   a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
     r.data = teacher();
     r.route = {product::ProductRoute::Page::Students, ""};
@@ -182,7 +172,8 @@ model::service::Profile busy_profile(const std::string& id) {
 
 void student_record_frames(gui::App& a) {
   gui::Entity<ProductRoot> view;
-  auto window = open_root(a, view);
+  auto [window, opened] = open_product_window(a);
+  view = opened;
   const std::string id = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
   a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
     r.data = teacher();
