@@ -23,6 +23,8 @@
 #include "core/control/scene/materials.hpp"
 #include "core/control/scene_replica/replica.hpp"
 #include "desktop/cloud_scene/clock_receipt.hpp"
+#include "desktop/cloud_scene/ink/sync.hpp"
+#include "desktop/cloud_scene/ink/upload.hpp"
 #include "desktop/cloud_scene/material_load.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/cloud_scene/snapshot_reader.hpp"
@@ -41,25 +43,7 @@ inline constexpr std::chrono::milliseconds kPollInterval{150};
 inline constexpr std::chrono::milliseconds kProgressTick{200};
 inline constexpr std::size_t kNearMaterials = 8;
 
-// The shared ink's local work as far as the snapshot reaches it; the strokes themselves come
-// with the shared ink.
-struct InkSync {
-  bool enabled = false;
-  bool active = false;
-  bool legacy = false;
-  bool refresh = false;
-  std::uint64_t generation = 0;
-  std::map<Uuid, Json> pending;  // strokes not sent yet
-  std::map<Uuid, Json> changes;  // moves, removals and cuts not sent yet
-  std::set<Uuid> removed;
-  std::optional<Json> queued;
-  std::optional<Json> retry_job;
-  bool writing = false;  // an upload in flight
-  std::string failure;
-  std::optional<Uuid> own_participant;
-  // Everything this participant drew or changed and has not saved goes.
-  void discard_local_work();
-};
+using ink::InkSync;
 
 // One web courseware material's shared state as the document holds it.
 struct CoursewareInstance {
@@ -193,6 +177,18 @@ class CloudScene {
   void on_board_changed(Cx& cx);
   void follow_courseware_page(const scene::CoursewarePageEvent& event, Cx& cx);
 
+  // --- the shared ink (ink_tasks.cpp)
+  // The class's ink onto the board, with the participant's edit grants.
+  void project_ink(Cx& cx);
+  // The completion of one ink task the flush started.
+  void cloud_ink_main(ink::UploadResult result, ink::TaskStart start, Cx& cx);
+  // The sync problem panel's "retry-ink" and "discard-ink".
+  void retry_ink(Cx& cx);
+  void discard_ink_changes(Cx& cx);
+  std::set<Uuid> ink_ids_by_author(const std::optional<Uuid>& participant, bool all) const;
+  std::optional<std::vector<Uuid>> page_ids_of_parent(const Uuid& parent) const;
+  std::string ink_debug_line(Cx& cx) const;
+
   // --- fields
   gui::Entity<scene::Board> board;
   std::optional<RoomHandle> room;
@@ -236,6 +232,8 @@ class CloudScene {
   std::optional<MaterialLoad> material_load;
   // The one job that loads a material's content; part of the scene so that it can be replaced.
   MaterialLoader load_board_material = unavailable_loader();
+  // How ink tasks reach the shared document; replaceable so that tests can script its answers.
+  std::function<ink::Submitter(const RoomHandle&)> ink_submitter = &ink::Submitter::of;
   // plain
   ClockReceipt clock;
   bool listed_arrange = false;

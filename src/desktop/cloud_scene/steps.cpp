@@ -9,11 +9,9 @@ namespace cloud_scene {
 void CloudScene::sync_texts(Cx&) {}
 void CloudScene::sync_video_playback(Cx&) {}
 void CloudScene::sync_shared_reading(Cx&) {}
-void CloudScene::flush_ink_uploads(Cx&) {}
 void CloudScene::sync_courseware_control(Cx&) {}
 void CloudScene::claim_reading_control(Cx&) {}
 void CloudScene::place_call_pictures(Cx&) {}
-void CloudScene::apply_ink_snapshot(const Json&, Cx&) {}
 void CloudScene::load_text_objects(Cx&) {}
 void CloudScene::record_local_reading(const Uuid&, const scene::PdfView&, Cx&) {}
 void CloudScene::record_local_playback(const Uuid&, std::uint64_t, bool, Cx&) {}
