@@ -1,7 +1,8 @@
 // The shared board view at the shared document's limits (128 materials, 128 live videos, 512
 // texts) in one offscreen window: the idle refresh pass against the pass that first pushes the
 // class to a fresh board, and a room state with one material moved against the same state
-// applied to a fresh scene and board, each pair timed in turns by the UI thread's own time.
+// applied to a fresh scene and board, each pair timed in turns by the UI thread's own time; then
+// the class's shared ink (ink_commit.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "board_window.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "goal.hpp"
+#include "ink_commit.hpp"
 #include "rounds.hpp"
 
 namespace {
@@ -158,5 +160,6 @@ int main() {
               whole_ms);
   bench::print_goal("cloud_refresh_idle_vs_push", idle_ms / push_ms, 0.02, true);
   bench::print_goal("cloud_snapshot_one_move_ratio", move_ms / whole_ms, 0.2, true);
+  cloud_bench::run_ink_commit();
   return 0;
 }

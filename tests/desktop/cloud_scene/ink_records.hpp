@@ -18,7 +18,7 @@ inline const Uuid kPeer = ink_id(9002);
 inline Placement at(float x, int z = 0) { return Placement{{}, x, 10, 20, 20, z}; }
 
 // A stroke record of `points` points and its board object.
-inline PendingStroke stroke(int n, std::size_t points = 2, Placement p = at(0)) {
+inline PendingStroke stroke_with(const Uuid& id, std::size_t points, Placement p) {
   Json list = Json::array();
   std::vector<scene::Vec2> board_points;
   for (std::size_t i = 0; i < points; ++i) {
@@ -27,18 +27,22 @@ inline PendingStroke stroke(int n, std::size_t points = 2, Placement p = at(0)) 
   }
   PendingStroke s;
   s.record = Json::object();
-  s.record["id"] = ink_id_text(n);
+  s.record["id"] = id.to_string();
   s.record["placement"] = p.serialize();
   s.record["size"] = Json{{"x", 20.0f}, {"y", 20.0f}};
   s.record["width"] = 3.0f;
   s.record["color"] = 0xDF8A72u;
   s.record["points"] = std::move(list);
-  s.object.id = ink_id(n);
+  s.object.id = id;
   s.object.title = "笔迹";
   s.object.content = scene::InkContent{scene::make_points(std::move(board_points)), {20, 20},
                                        0xDF8A72u, 3.0f};
   s.object.frame = scene::make_rect(p.x, p.y, p.width, p.height);
   return s;
+}
+
+inline PendingStroke stroke(int n, std::size_t points = 2, Placement p = at(0)) {
+  return stroke_with(ink_id(n), points, p);
 }
 
 inline Head head(int n, std::string revision, Uuid author = kMe, Placement p = at(0)) {

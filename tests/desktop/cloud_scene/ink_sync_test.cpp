@@ -532,6 +532,7 @@ TEST(Completion, ARefusedReusedIdOfTheOwnCommittedStrokeSettles) {
   ink.pending[ink_id(2)] = stroke(2);
   ink.enabled = true;
   // The first create's answer was lost; its resend is refused, the document holds it as ours.
+  // (The kept job is dropped when the list is applied, before the refusal is looked at.)
   ink.retry_job = InkJob{CreateJob{stroke(1).record, ink_id(1)}};
   Script script{{std::unexpected(std::string(kIdTaken))}, scene_json("4", {head(1, "4")})};
   const TaskRun r = run(ink, script);

@@ -38,23 +38,6 @@ void store_points(InkSync& ink, const ReadContent& read) {
   ink.contents[read.id] = scene::make_points(std::move(list));
 }
 
-// A refused create whose stroke the re-read list shows as this participant's own had landed.
-bool creates_landed(const InkSync& ink, const InkJob& job) {
-  std::vector<Uuid> creates;
-  const auto collect = [&](const InkJob& j) {
-    if (const auto* c = j.as<CreateJob>()) creates.push_back(c->id);
-  };
-  if (const auto* batch = job.as<BatchJob>())
-    for (const InkJob& j : batch->jobs) collect(j);
-  else
-    collect(job);
-  if (creates.empty()) return false;
-  return std::ranges::all_of(creates, [&](const Uuid& id) {
-    const auto head = ink.confirmed.find(id);
-    return !ink.pending.contains(id) && head != ink.confirmed.end() && ink.own(head->second);
-  });
-}
-
 Completion fail_write(InkSync& ink, const std::string& error, const InkJob& remainder,
                       const UploadResult& result, const TaskStart& start,
                       const CompletionHooks& hooks) {
@@ -85,8 +68,9 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
   }
 
   const bool reread = !result.scene.is_null();
-  if (reread && error == kIdTaken && creates_landed(ink, remainder)) {
-    // Committed before the refusal: what else the job carried is still in `changes`.
+  if (reread && ink.creates_landed(remainder)) {
+    // Committed though its answer was lost, or refused as a used id on a resend: settled by
+    // the re-read. What else the job carried is still in `changes`.
     ink.retry_job.reset();
     ink.retry_heads.clear();
     ink.prune();

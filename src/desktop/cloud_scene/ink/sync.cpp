@@ -314,7 +314,25 @@ void InkSync::apply_document_ink(const Json& scene) {
   }
   confirmed = std::move(heads);
   room_revision = *value;
+  // A kept job of such creates only has landed: nothing of it waits any more.
+  if (retry_job && creates_landed(*retry_job)) {
+    retry_job.reset();
+    retry_heads.clear();
+    failure.clear();
+  }
   prune();
+}
+
+bool InkSync::creates_landed(const InkJob& job) const {
+  const auto landed = [&](const InkJob& j) {
+    const auto* create = j.as<CreateJob>();
+    if (create == nullptr || pending.contains(create->id)) return false;
+    const Head* head = find_head(confirmed, create->id);
+    return head != nullptr && own(*head);
+  };
+  if (const auto* batch = job.as<BatchJob>())
+    return !batch->jobs.empty() && std::ranges::all_of(batch->jobs, landed);
+  return landed(job);
 }
 
 void InkSync::prune() {

@@ -80,6 +80,8 @@ struct InkSync {
   std::set<Uuid> job_ids() const;
   // The parent of a stroke from its held head, else from its pending record.
   std::optional<Uuid> parent_of(const Uuid& id, const Heads& before) const;
+  // Whether the job holds creates only and every one is in `confirmed` as this participant's.
+  bool creates_landed(const InkJob& job) const;
   // Whether a head was drawn by this participant.
   bool own(const Head& head) const {
     return own_participant && head.author_participant_id == *own_participant;
