@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "board_window.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "goal.hpp"
 #include "ink_commit.hpp"
 #include "rounds.hpp"
+#include "scene_window.hpp"
 
 namespace {
 
@@ -74,19 +74,9 @@ control::room::RoomState class_state(bool moved, std::uint64_t revision,
   return state;
 }
 
-struct Board {
-  gui::Entity<scene::Board> board;
-  gui::WindowHandle<scene::Board> window;
-  gui::Entity<CloudScene> scene;
-};
+using Board = cloud_bench::SceneWindow;
 
-Board fresh(gui::App& app) {
-  Board b;
-  b.window = board_bench::open_board_window(app, b.board);
-  b.scene = app.new_entity<CloudScene>(
-      [&](CloudScene::Cx& cx) { return CloudScene::make(b.board, "course", cx); });
-  return b;
-}
+Board fresh(gui::App& app) { return cloud_bench::open_scene_window(app); }
 
 double timed(const std::function<void()>& work) {
   const double start = bench::thread_cpu_seconds();

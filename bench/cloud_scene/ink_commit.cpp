@@ -11,6 +11,7 @@
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "goal.hpp"
 #include "rounds.hpp"
+#include "scene_window.hpp"
 
 namespace cloud_bench {
 
@@ -86,19 +87,7 @@ control::room::RoomHandle handle() {
                                    "t", "s", "connection", "1"};
 }
 
-struct Side {
-  gui::Entity<scene::Board> board;
-  gui::WindowHandle<scene::Board> window;
-  gui::Entity<CloudScene> scene;
-};
-
-Side open(gui::App& app) {
-  Side s;
-  s.window = board_bench::open_board_window(app, s.board);
-  s.scene = app.new_entity<CloudScene>(
-      [&](CloudScene::Cx& cx) { return CloudScene::make(s.board, "course", cx); });
-  return s;
-}
+using Side = SceneWindow;
 
 // Hands the state over and reads every stroke's points, as the flush and the completion do,
 // with the read itself (the network's part) done here between them; the UI thread's CPU time
@@ -160,11 +149,11 @@ void run_ink_commit() {
   auto ink = std::make_shared<const ClassInk>(make_class(kStrokes + kBatch));
   const auto before = state_of(*ink, kStrokes, 10);
   const auto after = state_of(*ink, kStrokes + kBatch, 11);
-  std::vector<double> commit, rebuild, frame;
+  std::vector<double> commit, rebuild, frame, list_ms, projection_ms;
   std::uint64_t tile_renders = 0;
   const auto document = from_memory(ink);
   for (int round = 0; round < 3; ++round) {
-    Side a = open(app);
+    Side a = open_scene_window(app);
     apply_until_read(app, a, before, document);
     app.run_until_idle(std::chrono::seconds(60));
     for (int i = 0; i < 3; ++i) frame_ms(app, a);
@@ -176,7 +165,17 @@ void run_ink_commit() {
     if (app.read(a.board).model.doc.objects.size() != kStrokes + kBatch)
       std::fprintf(stderr, "ink_commit: the board does not hold every stroke\n");
 
-    Side b = open(app);
+    // Where the commit's time goes: the list applied again, one projection onto the board.
+    a.scene.update(app, [&](CloudScene& scene, CloudScene::Cx& cx) {
+      const double c0 = board_bench::thread_cpu_ms();
+      scene.ink.apply_document_ink(after.scene_value());
+      const double c1 = board_bench::thread_cpu_ms();
+      scene.project_ink(cx);
+      const double c2 = board_bench::thread_cpu_ms();
+      list_ms.push_back(c1 - c0);
+      projection_ms.push_back(c2 - c1);
+    });
+    Side b = open_scene_window(app);
     rebuild.push_back(apply_until_read(app, b, after, document));
     for (Side* done : {&a, &b}) app.close_window(done->window);
     app.run_until_idle();
@@ -185,6 +184,8 @@ void run_ink_commit() {
   const double frame_after = bench::median(frame);
   std::printf("ink commit of %d strokes on %d: %.2f ms; the same state built fresh %.2f ms\n",
               kBatch, kStrokes, commit_ms, rebuild_ms);
+  std::printf("of which the ink list applied %.2f ms, one projection onto the board %.2f ms\n",
+              bench::median(list_ms), bench::median(projection_ms));
   std::printf("first frame after the commit %.2f ms; tile renders after it %llu\n", frame_after,
               static_cast<unsigned long long>(tile_renders));
   bench::print_goal("ink_commit_to_board_ms", commit_ms, 16.7, true);

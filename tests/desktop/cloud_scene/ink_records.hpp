@@ -41,6 +41,24 @@ inline PendingStroke stroke_with(const Uuid& id, std::size_t points, Placement p
   return s;
 }
 
+// A thick line across the middle of its box, drawn in `points` points.
+inline PendingStroke line_stroke(const Uuid& id, Placement p, std::size_t points = 21) {
+  PendingStroke s = stroke_with(id, points, p);
+  Json list = Json::array();
+  std::vector<scene::Vec2> board_points;
+  for (std::size_t i = 0; i < points; ++i) {
+    const float x = p.width * static_cast<float>(i) / static_cast<float>(points - 1);
+    list.push_back(Json{{"x", x}, {"y", p.height / 2}});
+    board_points.push_back({x, p.height / 2});
+  }
+  s.record["size"] = Json{{"x", p.width}, {"y", p.height}};
+  s.record["width"] = 8.0f;
+  s.record["points"] = std::move(list);
+  s.object.content = scene::InkContent{scene::make_points(std::move(board_points)),
+                                       {p.width, p.height}, 0xDF8A72u, 8.0f};
+  return s;
+}
+
 inline PendingStroke stroke(int n, std::size_t points = 2, Placement p = at(0)) {
   return stroke_with(ink_id(n), points, p);
 }

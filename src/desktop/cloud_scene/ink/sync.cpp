@@ -279,13 +279,26 @@ void InkSync::apply_document_ink(const Json& scene) {
   if (!value || *value < room_revision) return;
   const Json* list = member(scene, "ink");
   if (list == nullptr || !list->is_array()) return;
+  // A commit changes a few heads of thousands: the others are taken from the last reading.
   Heads heads;
   for (const Json& item : *list) {
+    const std::string* text = base::json::text_at(item, {"id"});
+    const auto key = text ? Uuid::parse(*text) : std::nullopt;
+    if (key) {
+      const auto known = read_heads_.find(*key);
+      if (known != read_heads_.end() && known->second.first == item) {
+        heads.insert_or_assign(*key, known->second.second);
+        continue;
+      }
+    }
     auto head = read_head(item);
     if (!head) return;
     const Uuid id = head->id;
+    if (key && *key == id) read_heads_.insert_or_assign(id, std::pair{item, *head});
     heads.insert_or_assign(id, std::move(*head));
   }
+  if (read_heads_.size() > 2 * heads.size() + 64)
+    std::erase_if(read_heads_, [&](const auto& e) { return !heads.contains(e.first); });
   const std::set<Uuid> kept = job_ids();
   for (const auto& [id, head] : confirmed) {
     if (heads.contains(id)) continue;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -86,6 +87,10 @@ struct InkSync {
   bool own(const Head& head) const {
     return own_participant && head.author_participant_id == *own_participant;
   }
+
+ private:
+  // The heads read from the document's list, with the JSON each was read from.
+  std::unordered_map<Uuid, std::pair<Json, Head>> read_heads_;
 };
 
 // --- a finished ink task
