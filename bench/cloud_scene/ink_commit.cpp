@@ -9,6 +9,7 @@
 
 #include "board_window.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/cloud_scene/ink/projection.hpp"
 #include "goal.hpp"
 #include "rounds.hpp"
 #include "scene_window.hpp"
@@ -149,7 +150,7 @@ void run_ink_commit() {
   auto ink = std::make_shared<const ClassInk>(make_class(kStrokes + kBatch));
   const auto before = state_of(*ink, kStrokes, 10);
   const auto after = state_of(*ink, kStrokes + kBatch, 11);
-  std::vector<double> commit, rebuild, frame, list_ms, projection_ms;
+  std::vector<double> commit, rebuild, frame, list_ms, projection_ms, build_ms;
   std::uint64_t tile_renders = 0;
   const auto document = from_memory(ink);
   for (int round = 0; round < 3; ++round) {
@@ -172,6 +173,9 @@ void run_ink_commit() {
       const double c1 = board_bench::thread_cpu_ms();
       scene.project_ink(cx);
       const double c2 = board_bench::thread_cpu_ms();
+      const scene::Board& bd = cx.read(scene.board);
+      (void)cloud_scene::ink::project(scene.ink, {bd.model.doc.objects, {}});
+      build_ms.push_back(board_bench::thread_cpu_ms() - c2);
       list_ms.push_back(c1 - c0);
       projection_ms.push_back(c2 - c1);
     });
@@ -184,8 +188,9 @@ void run_ink_commit() {
   const double frame_after = bench::median(frame);
   std::printf("ink commit of %d strokes on %d: %.2f ms; the same state built fresh %.2f ms\n",
               kBatch, kStrokes, commit_ms, rebuild_ms);
-  std::printf("of which the ink list applied %.2f ms, one projection onto the board %.2f ms\n",
-              bench::median(list_ms), bench::median(projection_ms));
+  std::printf("of which the ink list applied %.2f ms, one projection onto the board %.2f ms "
+              "(its objects built %.2f ms)\n",
+              bench::median(list_ms), bench::median(projection_ms), bench::median(build_ms));
   std::printf("first frame after the commit %.2f ms; tile renders after it %llu\n", frame_after,
               static_cast<unsigned long long>(tile_renders));
   bench::print_goal("ink_commit_to_board_ms", commit_ms, 16.7, true);

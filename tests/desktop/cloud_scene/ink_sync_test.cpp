@@ -588,6 +588,43 @@ TEST(Completion, AReadStoresPointsAndABadContentStopsReads) {
   EXPECT_EQ(ink.load_failure, "笔迹数据无效");
 }
 
+// --- the own-stroke history as receipts feed it
+
+TEST(InkHistorySteps, BoundedNewEditsEmptyRedoAndForgettingDropsEveryStepNamingTheStroke) {
+  InkHistory h;
+  for (int n = 1; n <= 129; ++n) h.record_step({HistoryEntry{"1", at(0), at(1), ink_id(n)}});
+  ASSERT_EQ(h.undo.size(), kMaxHistorySteps);
+  EXPECT_EQ(h.undo.front().front().id, ink_id(2));  // the oldest went
+  h.pending = InkHistory::Pending{false, {}};
+  h.commit_pending({HistoryEntry{"2", at(1), at(0), ink_id(129)}});
+  EXPECT_EQ(h.redo.size(), 1u);
+  EXPECT_FALSE(h.pending);
+  h.record_step({HistoryEntry{"3", at(0), at(2), ink_id(7)}});
+  EXPECT_TRUE(h.redo.empty());
+  h.record_step({HistoryEntry{"4", at(0), at(2), ink_id(7)}, HistoryEntry{"4", at(0), at(2), ink_id(8)}});
+  h.forget_object(ink_id(7));
+  EXPECT_TRUE(std::ranges::none_of(h.undo, [](const HistoryStep& step) {
+    return std::ranges::any_of(step, [](const HistoryEntry& e) { return e.id == ink_id(7); });
+  }));
+  EXPECT_EQ(h.undo.size(), kMaxHistorySteps - 3);  // the first step of 7, its later one, the pair
+}
+
+TEST(InkHistorySteps, AnAcceptedQueuedJobCompletesItsStepInsteadOfANewOne) {
+  InkSync ink = with_me();
+  ink.confirmed[ink_id(1)] = head(1, "3");
+  ink.history.record_step({HistoryEntry{"3", std::nullopt, at(0), ink_id(1)}});
+  ink.history.pending = InkHistory::Pending{false, ink.history.undo.back()};
+  ink.history.undo.pop_back();
+  ink.queued = InkJob{RemoveJob{"3", ink_id(1)}};
+  const InkJob job = *ink.choose_job();
+  ASSERT_FALSE(ink.accept_receipt(job, ink.heads_before(job),
+                                  Json{{"id", ink_id_text(1)}, {"sceneRevision", "4"}}, true));
+  EXPECT_FALSE(ink.queued);
+  EXPECT_TRUE(ink.history.undo.empty());
+  ASSERT_EQ(ink.history.redo.size(), 1u);
+  EXPECT_EQ(ink.history.redo.front().front().revision, "4");
+}
+
 // --- the projection
 
 struct Board {

@@ -1,0 +1,47 @@
+// The class's ink projected onto a real board: nothing changes under a gesture in progress and
+// everything catches up after it; a stroke removed from the document leaves the board.
+#include <gtest/gtest.h>
+
+#include "ink_records.hpp"
+#include "scene_fixture.hpp"
+
+namespace cloud_scene::testing {
+namespace {
+
+using ink::testing::head;
+using ink::testing::ink_id;
+
+TEST(InkProjection, WaitsForTheGestureAndThenCatchesUp) {
+  SceneFixture f;
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    s.ink.enabled = true;
+    s.ink.own_participant = ink::testing::kMe;
+    s.ink.apply_document_ink(ink::testing::scene_json("3", {head(1, "2", ink::testing::kPeer)}));
+    s.ink.contents[ink_id(1)] = scene::make_points({{0, 0}, {20, 20}});
+    s.project_ink(cx);
+  });
+  ASSERT_TRUE(f.b().model.doc.get(ink_id(1)));
+  ASSERT_TRUE(f.d().focus("object-board"));
+  f.d().press("p");
+  f.d().mouse_down({600, 600});
+  f.d().mouse_move({700, 620}, gui::MouseButton::Left);
+  // A newer list arrives mid-stroke: the head is gone and another one has come.
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    s.ink.apply_document_ink(ink::testing::scene_json("4", {head(2, "4", ink::testing::kPeer)}));
+    s.ink.contents[ink_id(2)] = scene::make_points({{0, 0}, {20, 20}});
+    s.project_ink(cx);
+  });
+  EXPECT_TRUE(f.b().model.doc.get(ink_id(1)));
+  EXPECT_FALSE(f.b().model.doc.get(ink_id(2)));
+  f.d().mouse_up({700, 620});
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) { s.project_ink(cx); });
+  EXPECT_FALSE(f.b().model.doc.get(ink_id(1)));
+  ASSERT_TRUE(f.b().model.doc.get(ink_id(2)));
+  EXPECT_EQ(f.b().model.doc.get(ink_id(2))->title, "共享笔迹");
+  // The stroke just drawn is the board's own and stays; the peer's is locked for this student.
+  EXPECT_EQ(f.b().model.doc.objects.size(), 2u);
+  EXPECT_TRUE(f.b().is_locked(ink_id(2)));
+}
+
+}  // namespace
+}  // namespace cloud_scene::testing
