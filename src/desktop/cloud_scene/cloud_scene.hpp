@@ -180,6 +180,7 @@ class CloudScene {
   // --- the shared ink (ink_tasks.cpp)
   // The class's ink onto the board, with the participant's edit grants.
   void project_ink(Cx& cx);
+  void hand_ink_grants(Cx& cx);
   // The completion of one ink task the flush started.
   void cloud_ink_main(ink::UploadResult result, ink::TaskStart start, Cx& cx);
   // The sync problem panel's "retry-ink" and "discard-ink".
@@ -325,6 +326,16 @@ class CloudScene {
   std::optional<std::map<Uuid, std::uint64_t>> last_pdf_pages_;
   std::optional<std::vector<ReadingView>> last_reading_;
   bool listed_pushed_ = false;
+  // What the last projection was made from beside the ink list: a list that changed nothing
+  // drawn over the same board is not projected again.
+  struct InkProjectionKey {
+    std::uint64_t board_objects = 0;
+    std::size_t listed = 0, pdf_pages = 0, pending = 0, changes = 0;
+    bool queued = false;
+    bool operator==(const InkProjectionKey&) const = default;
+  };
+  InkProjectionKey ink_projection_key(const scene::Board& board) const;
+  std::optional<InkProjectionKey> last_ink_projection_;
 };
 
 // The labels of the kinds of shared board work not saved yet, in their fixed order.

@@ -31,24 +31,41 @@ bool points_missing(const InkSync& ink) {
 }  // namespace
 
 void CloudScene::apply_ink_snapshot(const Json& snapshot, Cx& cx) {
-  ink.apply_document_ink(snapshot);
-  project_ink(cx);
+  const bool drawn = ink.apply_document_ink(snapshot);
+  // A commit of new strokes changes nothing drawn until their points are read.
+  if (drawn || last_ink_projection_ != ink_projection_key(cx.read(board)))
+    project_ink(cx);
+  else
+    hand_ink_grants(cx);
   // Peers' new strokes are read at once rather than at the next refresh.
   if (!ink.active && ink.load_failure.empty() && points_missing(ink)) flush_ink_uploads(cx);
 }
 
-void CloudScene::project_ink(Cx& cx) {
+CloudScene::InkProjectionKey CloudScene::ink_projection_key(const scene::Board& b) const {
+  return {b.model.doc.objects.version(), listed_objects.size(), pdf_pages.size(),
+          ink.pending.size(),           ink.changes.size(),    ink.queued.has_value()};
+}
+
+void CloudScene::hand_ink_grants(Cx& cx) {
   const scene::IdSet editable = ink::editable_ink_ids(ink, teacher);
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
     b.set_ink_edit_grants(ink.enabled, editable, bcx);
   });
+}
+
+void CloudScene::project_ink(Cx& cx) {
+  hand_ink_grants(cx);
   const scene::Board& b = cx.read(board);
-  if (!std::holds_alternative<scene::gesture::Idle>(b.model.gesture)) return;
+  if (!std::holds_alternative<scene::gesture::Idle>(b.model.gesture)) {
+    last_ink_projection_.reset();  // behind: the next list projects whatever it holds
+    return;
+  }
   ink::Projection projection = ink::project(
       ink, {b.model.doc.objects, [this](const Uuid& parent) { return page_ids_of_parent(parent); }});
   cx.update(board, [&](scene::Board& board_, scene::Board::Cx& bcx) {
     board_.apply_shared_ink(projection.objects, projection.owned, bcx);
   });
+  last_ink_projection_ = ink_projection_key(cx.read(board));
 }
 
 void CloudScene::flush_ink_uploads(Cx& cx) {

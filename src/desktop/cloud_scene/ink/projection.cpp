@@ -18,6 +18,7 @@ const PendingChange* change_of(const InkSync& ink, const Uuid& id) {
 scene::IdSet editable_ink_ids(const InkSync& ink, bool teacher) {
   scene::IdSet ids;
   if (!ink.enabled) return ids;
+  ids.reserve(ink.confirmed.size() + ink.pending.size());
   const auto consider = [&](const Uuid& id) {
     if (teacher || ink.pending.contains(id)) {
       ids.insert(id);
@@ -57,7 +58,9 @@ std::optional<std::uint64_t> page_index(const Uuid& page,
 
 Projection project(InkSync& ink, const ProjectionInput& input) {
   Projection out;
+  out.objects.reserve(ink.confirmed.size() + ink.pending.size());
   scene::IdSet collected;
+  collected.reserve(ink.confirmed.size() + ink.pending.size());
   Heads restored;
   if (ink.queued && input.restored_shown) {
     for (const Uuid& id : ink.queued->object_ids()) {
@@ -145,12 +148,15 @@ Projection project(InkSync& ink, const ProjectionInput& input) {
   for (const auto& k : keys) ordered.push_back(std::move(out.objects[k.second]));
   out.objects = std::move(ordered);
 
+  out.owned.reserve(ink.confirmed.size() + ink.pending.size() + ink.projected.size());
   for (const auto& e : ink.confirmed) out.owned.insert(e.first);
   for (const auto& e : ink.pending) out.owned.insert(e.first);
   for (const Uuid& id : ink.projected) out.owned.insert(id);
   for (const auto& e : restored) out.owned.insert(e.first);
   ink.projected.clear();
   ink.projected_set.clear();
+  ink.projected.reserve(out.objects.size());
+  ink.projected_set.reserve(out.objects.size());
   for (const scene::SceneObject& o : out.objects) {
     ink.projected.push_back(o.id);
     ink.projected_set.insert(o.id);

@@ -272,13 +272,13 @@ std::set<Uuid> InkSync::job_ids() const {
   return ids;
 }
 
-void InkSync::apply_document_ink(const Json& scene) {
+bool InkSync::apply_document_ink(const Json& scene) {
   const Json* revision = member(scene, "revision");
-  if (revision == nullptr || !revision->is_string()) return;
+  if (revision == nullptr || !revision->is_string()) return false;
   const auto value = base::json::parse_counter(revision->get_ref<const std::string&>());
-  if (!value || *value < room_revision) return;
+  if (!value || *value < room_revision) return false;
   const Json* list = member(scene, "ink");
-  if (list == nullptr || !list->is_array()) return;
+  if (list == nullptr || !list->is_array()) return false;
   // A commit changes a few heads of thousands: the others are taken from the last reading.
   Heads heads;
   for (const Json& item : *list) {
@@ -292,16 +292,23 @@ void InkSync::apply_document_ink(const Json& scene) {
       }
     }
     auto head = read_head(item);
-    if (!head) return;
+    if (!head) return false;
     const Uuid id = head->id;
     if (key && *key == id) read_heads_.insert_or_assign(id, std::pair{item, *head});
     heads.insert_or_assign(id, std::move(*head));
   }
   if (read_heads_.size() > 2 * heads.size() + 64)
     std::erase_if(read_heads_, [&](const auto& e) { return !heads.contains(e.first); });
+  bool drawn = false;
+  for (const auto& [id, head] : heads) {
+    if (drawn) break;
+    const Head* old = find_head(confirmed, id);
+    drawn = (old == nullptr || !(*old == head)) && (contents.contains(id) || pending.contains(id));
+  }
   const std::set<Uuid> kept = job_ids();
   for (const auto& [id, head] : confirmed) {
     if (heads.contains(id)) continue;
+    drawn = true;
     removed[id] = head;
     if (!kept.contains(id)) {
       changes.erase(id);
@@ -324,6 +331,7 @@ void InkSync::apply_document_ink(const Json& scene) {
       changes.erase(change);
     removed.erase(it->first);
     it = pending.erase(it);
+    drawn = true;
   }
   confirmed = std::move(heads);
   room_revision = *value;
@@ -334,6 +342,7 @@ void InkSync::apply_document_ink(const Json& scene) {
     failure.clear();
   }
   prune();
+  return drawn;
 }
 
 bool InkSync::creates_landed(const InkJob& job) const {

@@ -62,8 +62,9 @@ struct InkSync {
   void settle_created(const Uuid& id, const Json& placement);
 
   // --- the document
-  // The "revision" and "ink" of a scene; anything malformed or older changes nothing.
-  void apply_document_ink(const Json& scene);
+  // The "revision" and "ink" of a scene; anything malformed or older changes nothing. False
+  // when nothing that is drawn changed (heads came that have no points yet, or none changed).
+  bool apply_document_ink(const Json& scene);
   // Forgets removed heads and points nothing needs; only while no task runs.
   void prune();
   // Writing withdrawn: every local change and the history go.
