@@ -43,5 +43,33 @@ TEST(InkProjection, WaitsForTheGestureAndThenCatchesUp) {
   EXPECT_TRUE(f.b().is_locked(ink_id(2)));
 }
 
+TEST(InkProjection, AResultForAnotherConnectionChangesNothingButTheTaskFlag) {
+  SceneFixture f;
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    s.room = handle(id_text(900));
+    s.ink.enabled = true;
+    s.ink.own_participant = ink::testing::kMe;
+    s.ink.pending[ink_id(1)] = ink::testing::stroke(1);
+    s.ink.active = true;
+    ink::UploadResult result;
+    result.answers.push_back(ink::testing::head_json(head(1, "5")));
+    result.scene = nullptr;
+    const ink::InkJob job{ink::CreateJob{s.ink.pending[ink_id(1)].record, ink_id(1)}};
+    for (const auto& [connection, term] : {std::pair{id_text(901), std::string("1")},
+                                           std::pair{id_text(900), std::string("2")}}) {
+      s.ink.active = true;
+      s.cloud_ink_main(result, {job, std::nullopt, {}, 0, connection, term}, cx);
+      EXPECT_FALSE(s.ink.active);
+      EXPECT_TRUE(s.ink.pending.contains(ink_id(1)));
+      EXPECT_TRUE(s.ink.confirmed.empty());
+    }
+    s.ink.active = true;
+    s.cloud_ink_main(result, {job, std::nullopt, {}, 0, id_text(900), "1"}, cx);
+    EXPECT_TRUE(s.ink.pending.empty());
+    EXPECT_TRUE(s.ink.confirmed.contains(ink_id(1)));
+    s.room.reset();  // no task is started by the completion's refresh
+  });
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing

@@ -455,6 +455,20 @@ TEST(Completion, AFailedFirstCreateIsKeptWithTheEventsFields) {
   EXPECT_FALSE(ink.choose_job());  // no write until retried
 }
 
+TEST(Completion, AFailureAfterWritingWasWithdrawnKeepsNoJob) {
+  InkSync ink = with_me();
+  ink.pending[ink_id(1)] = stroke(1);
+  const auto job = ink.choose_job();
+  const TaskStart start{*job, std::nullopt, {}, ink.generation, "c", "1"};
+  ink.discard_local_work();  // writing withdrawn while the task ran
+  UploadResult failed;
+  failed.scene = nullptr;
+  failed.error = "连接已断开";
+  complete_task(ink, failed, start, {});
+  EXPECT_FALSE(ink.retry_job);
+  EXPECT_EQ(ink.failure, "连接已断开");
+}
+
 TEST(Completion, TheLegacySwitchHappensOnceForABatchOnTheExactTexts) {
   InkSync ink = with_me();
   ink.pending[ink_id(1)] = stroke(1);
