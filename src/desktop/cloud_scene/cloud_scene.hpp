@@ -175,6 +175,8 @@ class CloudScene {
   void undo_redo_layout(bool redo, Cx& cx);
   void undo_redo_ink(bool redo, Cx& cx);
   void on_board_changed(Cx& cx);
+  // The board's ink edits into pending work, then the shared ink back onto the board.
+  void capture_board_ink(Cx& cx);
   void follow_courseware_page(const scene::CoursewarePageEvent& event, Cx& cx);
 
   // --- the shared ink (ink_tasks.cpp)

@@ -4,6 +4,7 @@
 
 #include "core/media_diagnostics/recorder.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/cloud_scene/ink/capture.hpp"
 #include "desktop/cloud_scene/ink/projection.hpp"
 
 namespace cloud_scene {
@@ -44,6 +45,25 @@ void CloudScene::apply_ink_snapshot(const Json& snapshot, Cx& cx) {
 CloudScene::InkProjectionKey CloudScene::ink_projection_key(const scene::Board& b) const {
   return {b.model.doc.objects.version(), listed_objects.size(), pdf_pages.size(),
           ink.pending.size(),           ink.changes.size(),    ink.queued.has_value()};
+}
+
+void CloudScene::capture_board_ink(Cx& cx) {
+  const scene::Board& b = cx.read(board);
+  // Mid-gesture the board is not finished: nothing is recorded and nothing handed back.
+  if (!std::holds_alternative<scene::gesture::Idle>(b.model.gesture)) return;
+  ink::capture(ink, {b.model.doc.objects,
+                     b.model.selected(),
+                     b.model.cut_origins(),
+                     teacher,
+                     [this](const Uuid& parent) {
+                       return std::ranges::any_of(
+                           listed_objects, [&](const ListedObject& o) { return o.id == parent; });
+                     },
+                     [this](const Uuid& parent) { return page_ids_of_parent(parent); },
+                     [](std::string_view event, Json fields) {
+                       media_diagnostics::record(event, std::move(fields));
+                     }});
+  project_ink(cx);
 }
 
 void CloudScene::hand_ink_grants(Cx& cx) {

@@ -17,8 +17,13 @@ void CloudScene::record_local_reading(const Uuid&, const scene::PdfView&, Cx&) {
 void CloudScene::record_local_playback(const Uuid&, std::uint64_t, bool, Cx&) {}
 void CloudScene::undo_redo_layout(bool, Cx&) {}
 void CloudScene::undo_redo_ink(bool, Cx&) {}
-// Objects moved on the board change which materials are in view.
-void CloudScene::on_board_changed(Cx&) { ++board_changes_; }
+// The one place where a finished board edit becomes shared work. Objects moved on the board also
+// change which materials are in view.
+void CloudScene::on_board_changed(Cx& cx) {
+  ++board_changes_;
+  capture_board_ink(cx);
+  flush_ink_uploads(cx);
+}
 // The page number a courseware page reports goes to the board's stepper, for every role.
 void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent& event, Cx& cx) {
   const Json* data = nullptr;
