@@ -2,10 +2,14 @@
 // the UI thread, and the projection of the class's strokes onto the board.
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/media_diagnostics/recorder.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/ink/capture.hpp"
 #include "desktop/cloud_scene/ink/projection.hpp"
+#include "desktop/cloud_scene/ink/undo.hpp"
 
 namespace cloud_scene {
 
@@ -64,6 +68,23 @@ void CloudScene::capture_board_ink(Cx& cx) {
                        media_diagnostics::record(event, std::move(fields));
                      }});
   project_ink(cx);
+}
+
+void CloudScene::undo_redo_ink(bool redo, Cx& cx) {
+  const bool idle = std::holds_alternative<scene::gesture::Idle>(cx.read(board).model.gesture);
+  const ink::HistoryAnswer answer = ink::request_history(
+      ink, {redo, teacher, idle, [this](const Uuid& id) { return replica.objects.contains(id); }});
+  if (answer.queued) {
+    project_ink(cx);
+    flush_ink_uploads(cx);
+  }
+  if (std::getenv("WEXA_UI_TRACE")) {
+    const std::string line = ink::history_trace_line(ink, redo, answer.notice);
+    std::fputs(line.c_str(), stderr);
+  }
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(answer.notice, bcx); });
+  status_text = answer.notice;
+  cx.notify();
 }
 
 void CloudScene::hand_ink_grants(Cx& cx) {

@@ -16,7 +16,6 @@ void CloudScene::load_text_objects(Cx&) {}
 void CloudScene::record_local_reading(const Uuid&, const scene::PdfView&, Cx&) {}
 void CloudScene::record_local_playback(const Uuid&, std::uint64_t, bool, Cx&) {}
 void CloudScene::undo_redo_layout(bool, Cx&) {}
-void CloudScene::undo_redo_ink(bool, Cx&) {}
 // The one place where a finished board edit becomes shared work. Objects moved on the board also
 // change which materials are in view.
 void CloudScene::on_board_changed(Cx& cx) {

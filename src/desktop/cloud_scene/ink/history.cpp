@@ -15,6 +15,7 @@ bool names(const HistoryStep& step, const Uuid& id) {
 }  // namespace
 
 void InkHistory::record_step(HistoryStep commits) {
+  std::erase_if(commits, [](const HistoryEntry& e) { return e.before == e.after; });
   if (commits.empty()) return;
   push_bounded(undo, std::move(commits));
   redo.clear();
@@ -23,9 +24,49 @@ void InkHistory::record_step(HistoryStep commits) {
 void InkHistory::commit_pending(HistoryStep commits) {
   if (!pending) return;
   const bool was_redo = pending->redo;
+  HistoryStep step = std::move(pending->step);
   pending.reset();
-  if (commits.empty()) return;
-  push_bounded(was_redo ? undo : redo, std::move(commits));
+  // The step keeps its direction; its entries take the revisions the receipt gave.
+  push_bounded(was_redo ? undo : redo, std::move(step));
+  for (const HistoryEntry& commit : commits) {
+    const auto refresh = [&](std::deque<HistoryStep>& list, bool by_after) {
+      for (auto s = list.rbegin(); s != list.rend(); ++s) {
+        const auto e = std::ranges::find(*s, commit.id, &HistoryEntry::id);
+        if (e == s->end()) continue;
+        if ((by_after ? e->after : e->before) == commit.after) e->revision = commit.revision;
+        return;
+      }
+    };
+    refresh(undo, true);
+    refresh(redo, false);
+  }
+}
+
+std::variant<std::vector<InkHistory::PlanItem>, std::string> InkHistory::prepare(
+    bool redo_step, const std::map<Uuid, Head>& confirmed) {
+  const std::deque<HistoryStep>& list = redo_step ? redo : undo;
+  const HistoryStep step = list.back();
+  std::vector<PlanItem> plan;
+  plan.reserve(step.size());
+  bool matches = true;
+  for (const HistoryEntry& e : step) {
+    const std::optional<Placement>& expected = redo_step ? e.before : e.after;
+    const auto head = confirmed.find(e.id);
+    matches = matches && (head == confirmed.end()
+                              ? !expected
+                              : expected && *expected == head->second.placement &&
+                                    e.revision == head->second.revision);
+    plan.push_back({e.revision, redo_step ? e.after : e.before, e.id});
+  }
+  if (matches) return plan;
+  for (const HistoryEntry& e : step) forget_object(e.id);
+  return std::string(kHistoryOverwritten);
+}
+
+void InkHistory::begin(bool redo_step) {
+  std::deque<HistoryStep>& list = redo_step ? redo : undo;
+  pending = Pending{redo_step, std::move(list.back())};
+  list.pop_back();
 }
 
 void InkHistory::forget_object(const Uuid& id) {

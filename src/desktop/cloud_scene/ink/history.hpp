@@ -4,14 +4,19 @@
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <map>
 #include <set>
+#include <string>
+#include <variant>
 #include <vector>
 
+#include "core/model/ink.hpp"
 #include "desktop/cloud_scene/ink/records.hpp"
 
 namespace cloud_scene::ink {
 
 inline constexpr std::size_t kMaxHistorySteps = 128;
+inline constexpr const char* kHistoryOverwritten = "该对象已有后续修改，未覆盖新状态";
 
 using HistoryStep = std::vector<HistoryEntry>;
 
@@ -24,6 +29,20 @@ struct InkHistory {
     HistoryStep step;
   };
   std::optional<Pending> pending;
+
+  // One write of an undo or redo: the revision it expects, the state it restores (none: removed).
+  struct PlanItem {
+    std::string revision;
+    std::optional<Placement> target;
+    Uuid id;
+  };
+  // The newest step of the chosen list as writes, when every entry still matches the held heads;
+  // else every step naming its strokes is forgotten and the refusal is the answer. Neither list
+  // changes on success: the step moves to `pending` only once the request is sure (`begin`).
+  std::variant<std::vector<PlanItem>, std::string> prepare(bool redo,
+                                                           const std::map<Uuid, Head>& confirmed);
+  // The newest step of the chosen list becomes the one being carried out.
+  void begin(bool redo);
 
   // A new edit: a new undo step (the oldest goes past the limit); redo is emptied.
   void record_step(HistoryStep commits);
