@@ -177,6 +177,7 @@ class CloudScene {
   void on_board_changed(Cx& cx);
   // The board's ink edits into pending work, then the shared ink back onto the board.
   void capture_board_ink(Cx& cx);
+  void record_board_layout(Cx& cx);
   void follow_courseware_page(const scene::CoursewarePageEvent& event, Cx& cx);
 
   // --- the shared ink (ink_tasks.cpp)
