@@ -71,5 +71,35 @@ TEST(InkProjection, AResultForAnotherConnectionChangesNothingButTheTaskFlag) {
   });
 }
 
+// The board's change event records a pen stroke once it is finished, never mid-stroke.
+TEST(InkCaptureOnBoard, APenStrokeBecomesPendingWorkWhenItEnds) {
+  SceneFixture f;
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    s.ink.enabled = true;
+    s.ink.own_participant = ink::testing::kMe;
+    s.project_ink(cx);
+  });
+  ASSERT_TRUE(f.d().focus("object-board"));
+  f.d().press("p");
+  f.d().mouse_down({600, 600});
+  f.d().mouse_move({700, 620}, gui::MouseButton::Left);
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    s.on_board_changed(cx);
+    EXPECT_TRUE(s.ink.pending.empty());
+  });
+  f.d().mouse_up({700, 620});
+  const auto& objects = f.b().model.doc.objects;
+  ASSERT_EQ(objects.size(), 1u);
+  const Uuid id = objects[0].id;
+  f.with_scene([&](CloudScene& s, CloudScene::Cx&) {
+    ASSERT_TRUE(s.ink.pending.contains(id));
+    ASSERT_TRUE(s.ink.changes.contains(id));
+    EXPECT_EQ(s.ink.changes.at(id).move_to->x, objects[0].frame.position.x);
+    EXPECT_TRUE(s.ink.projected_set.contains(id));
+  });
+  // Still on the board as the shared ink's own, drawn once.
+  EXPECT_EQ(f.b().model.doc.objects.size(), 1u);
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing
