@@ -10,6 +10,7 @@
 
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "goal.hpp"
+#include "board_change.hpp"
 #include "ink_commit.hpp"
 #include "rounds.hpp"
 #include "scene_window.hpp"
@@ -151,5 +152,6 @@ int main() {
   bench::print_goal("cloud_refresh_idle_vs_push", idle_ms / push_ms, 0.02, true);
   bench::print_goal("cloud_snapshot_one_move_ratio", move_ms / whole_ms, 0.2, true);
   cloud_bench::run_ink_commit();
+  cloud_bench::run_board_change();
   return 0;
 }
