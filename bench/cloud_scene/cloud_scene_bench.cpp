@@ -2,21 +2,23 @@
 // texts) in one offscreen window: the idle refresh pass against the pass that first pushes the
 // class to a fresh board, and a room state with one material moved against the same state
 // applied to a fresh scene and board, each pair timed in turns by the UI thread's own time; then
-// the UI thread's longest turn while large materials load, and a picture shared into a class
-// until the student's board shows it.
+// the UI thread's longest turn while large materials load, a picture shared into a class
+// until the student's board shows it, and the class's shared ink (ink_commit.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "board_window.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "goal.hpp"
+#include "board_change.hpp"
+#include "ink_commit.hpp"
 #include "material_stall.hpp"
 #if PELU_BENCH_WITH_SERVICE
 #include "share_to_student.hpp"
 #endif
 #include "rounds.hpp"
+#include "scene_window.hpp"
 
 namespace {
 
@@ -78,19 +80,9 @@ control::room::RoomState class_state(bool moved, std::uint64_t revision,
   return state;
 }
 
-struct Board {
-  gui::Entity<scene::Board> board;
-  gui::WindowHandle<scene::Board> window;
-  gui::Entity<CloudScene> scene;
-};
+using Board = cloud_bench::SceneWindow;
 
-Board fresh(gui::App& app) {
-  Board b;
-  b.window = board_bench::open_board_window(app, b.board);
-  b.scene = app.new_entity<CloudScene>(
-      [&](CloudScene::Cx& cx) { return CloudScene::make(b.board, "course", cx); });
-  return b;
-}
+Board fresh(gui::App& app) { return cloud_bench::open_scene_window(app); }
 
 double timed(const std::function<void()>& work) {
   const double start = bench::thread_cpu_seconds();
@@ -183,5 +175,7 @@ int main() {
     bench::print_goal("share_to_student_ms", bench::median(shares), 1000, true);
   }
 #endif
+  cloud_bench::run_ink_commit();
+  cloud_bench::run_board_change();
   return 0;
 }

@@ -58,6 +58,14 @@ class SceneModel {
   std::optional<Viewport> followed;
 
   bool following() const { return followed.has_value(); }
+  // The one selected object, when exactly one is.
+  std::optional<Id> selected() const {
+    return selection.size() == 1 ? std::optional<Id>(selection.front()) : std::nullopt;
+  }
+  // Each committed eraser piece's source stroke, positions along it and offset, by the piece's id.
+  const std::unordered_map<Id, PieceSource, IdHash>& cut_origins() const {
+    return doc.piece_sources;
+  }
   // The visible area on the screen, with its fallback when empty.
   Rect visible_area() const;
   Vec2 to_board(Vec2 screen) const;

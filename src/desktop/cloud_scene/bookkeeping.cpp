@@ -208,7 +208,7 @@ std::optional<Uuid> CloudScene::object_author(const Uuid& id) const {
 std::vector<std::string> unsaved_work_labels(const CloudScene& s) {
   std::vector<std::string> labels;
   const InkSync& ink = s.ink;
-  if (!ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job || ink.writing)
+  if (!ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job || ink.active)
     labels.emplace_back("笔迹");
   if (s.text_saving || !s.pending_text_saves.empty()) labels.emplace_back("文字");
   const auto& r = s.replica;

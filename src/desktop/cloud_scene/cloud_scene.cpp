@@ -19,16 +19,6 @@ gui::Task<void> poll(gui::WeakEntity<CloudScene> weak, gui::App& app) {
 
 }  // namespace
 
-void InkSync::discard_local_work() {
-  ++generation;
-  queued.reset();
-  retry_job.reset();
-  pending.clear();
-  changes.clear();
-  removed.clear();
-  failure.clear();
-}
-
 MaterialLoader unavailable_loader() {
   return [](const MaterialLoadRequest&) {
     return MaterialLoadResult{std::nullopt, loaded::Failure{std::string(kNoLoaderText)}};

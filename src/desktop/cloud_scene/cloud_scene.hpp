@@ -31,6 +31,8 @@
 #include "core/model/service/class_entry.hpp"
 #include "desktop/cloud_scene/clock_receipt.hpp"
 #include "desktop/cloud_scene/insert.hpp"
+#include "desktop/cloud_scene/ink/sync.hpp"
+#include "desktop/cloud_scene/ink/upload.hpp"
 #include "desktop/cloud_scene/material_load.hpp"
 #include "desktop/cloud_scene/reading/request.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
@@ -55,25 +57,7 @@ inline constexpr std::string_view kGestureRunning = "请先结束当前绘制或
 inline constexpr std::string_view kLayoutRedone = "已在本机重做布局 · 正在同步";
 inline constexpr std::string_view kLayoutUndone = "已在本机撤销布局 · 正在同步";
 
-// The shared ink's local work as far as the snapshot reaches it; the strokes themselves come
-// with the shared ink.
-struct InkSync {
-  bool enabled = false;
-  bool active = false;
-  bool legacy = false;
-  bool refresh = false;
-  std::uint64_t generation = 0;
-  std::map<Uuid, Json> pending;  // strokes not sent yet
-  std::map<Uuid, Json> changes;  // moves, removals and cuts not sent yet
-  std::set<Uuid> removed;
-  std::optional<Json> queued;
-  std::optional<Json> retry_job;
-  bool writing = false;  // an upload in flight
-  std::string failure;
-  std::optional<Uuid> own_participant;
-  // Everything this participant drew or changed and has not saved goes.
-  void discard_local_work();
-};
+using ink::InkSync;
 
 // One web courseware material's shared state as the document holds it.
 struct CoursewareInstance {
@@ -262,7 +246,23 @@ class CloudScene {
   void undo_redo_layout(bool redo, Cx& cx);
   void undo_redo_ink(bool redo, Cx& cx);
   void on_board_changed(Cx& cx);
+  // The board's ink edits into pending work, then the shared ink back onto the board.
+  void capture_board_ink(Cx& cx);
+  void record_board_layout(Cx& cx);
   void follow_courseware_page(const scene::CoursewarePageEvent& event, Cx& cx);
+
+  // --- the shared ink (ink_tasks.cpp)
+  // The class's ink onto the board, with the participant's edit grants.
+  void project_ink(Cx& cx);
+  void hand_ink_grants(Cx& cx);
+  // The completion of one ink task the flush started.
+  void cloud_ink_main(ink::UploadResult result, ink::TaskStart start, Cx& cx);
+  // The sync problem panel's "retry-ink" and "discard-ink".
+  void retry_ink(Cx& cx);
+  void discard_ink_changes(Cx& cx);
+  std::set<Uuid> ink_ids_by_author(const std::optional<Uuid>& participant, bool all) const;
+  std::optional<std::vector<Uuid>> page_ids_of_parent(const Uuid& parent) const;
+  std::string ink_debug_line(Cx& cx) const;
 
   // --- fields
   gui::Entity<scene::Board> board;
@@ -325,6 +325,8 @@ class CloudScene {
   std::optional<MaterialLoad> material_load;
   // The one job that loads a material's content; part of the scene so that it can be replaced.
   MaterialLoader load_board_material = unavailable_loader();
+  // How ink tasks reach the shared document; replaceable so that tests can script its answers.
+  std::function<ink::Submitter(const RoomHandle&)> ink_submitter = &ink::Submitter::of;
   // plain
   ClockReceipt clock;
   bool listed_arrange = false;
@@ -416,6 +418,16 @@ class CloudScene {
   std::optional<std::map<Uuid, std::uint64_t>> last_pdf_pages_;
   std::optional<std::vector<ReadingView>> last_reading_;
   bool listed_pushed_ = false;
+  // What the last projection was made from beside the ink list: a list that changed nothing
+  // drawn over the same board is not projected again.
+  struct InkProjectionKey {
+    std::uint64_t board_objects = 0;
+    std::size_t listed = 0, pdf_pages = 0, pending = 0, changes = 0;
+    bool queued = false;
+    bool operator==(const InkProjectionKey&) const = default;
+  };
+  InkProjectionKey ink_projection_key(const scene::Board& board) const;
+  std::optional<InkProjectionKey> last_ink_projection_;
 };
 
 // The preparation pinned by itself: the latest updated that is not the class import.

@@ -1,19 +1,42 @@
 // The steps that the refresh and the snapshot run for the shared ink, texts, playback, reading
 // and courseware. Their work arrives with those parts of the view; until then each keeps the
 // place and the name the refresh calls it by, and changes nothing.
+#include "desktop/cloud_scene/board_layout.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/courseware_lines.hpp"
 
 namespace cloud_scene {
 
 void CloudScene::sync_texts(Cx&) {}
-void CloudScene::flush_ink_uploads(Cx&) {}
 void CloudScene::sync_courseware_control(Cx&) {}
-void CloudScene::apply_ink_snapshot(const Json&, Cx&) {}
 void CloudScene::load_text_objects(Cx&) {}
-void CloudScene::undo_redo_ink(bool, Cx&) {}
-// Objects moved on the board change which materials are in view.
-void CloudScene::on_board_changed(Cx&) { ++board_changes_; }
+// The one place where a finished board edit becomes shared work. Objects moved on the board also
+// change which materials are in view.
+void CloudScene::on_board_changed(Cx& cx) {
+  ++board_changes_;
+  capture_board_ink(cx);
+  flush_ink_uploads(cx);
+  record_board_layout(cx);
+}
+
+// Students' layout edits are never recorded; the teacher's become the replica's desired layouts.
+void CloudScene::record_board_layout(Cx& cx) {
+  if (!teacher || !can_edit_materials) return;
+  if (!std::holds_alternative<scene::gesture::Idle>(cx.read(board).model.gesture)) return;
+  std::vector<ListedObject> listed = replica.listed_objects();
+  const auto input = [&](const scene::Board& b) {
+    return LayoutInput{listed, b.model.doc, b.locks().shared_ids, b.model.selected()};
+  };
+  // A list the board has not been handed yet (a failed write's re-read) goes to it first.
+  if (lists_unhanded(input(cx.read(board)))) {
+    sync_listed_objects(cx);
+    listed = replica.listed_objects();
+  }
+  const LayoutEdits edits = layout_edits(input(cx.read(board)));
+  for (const Uuid& id : edits.moved) pending_fits.erase(id);
+  for (const auto& [id, placement] : edits.track) replica.set_local_placement(id, placement);
+  sync_from_document(cx);
+}
 // The page number a courseware page reports goes to the board's stepper, for every role.
 void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent& event, Cx& cx) {
   const Json* data = nullptr;

@@ -141,6 +141,9 @@ class Board {
   bool release_text(const gui::MouseUpEvent& e, gui::Window& window, Cx& cx);
   void finish_text_edit(Cx& cx);
   void set_text_edit_grants(bool granted, IdSet editable, IdSet shared, Cx& cx);
+  // Whether ink may be written and which shared strokes may still be changed; whatever now
+  // touches a withdrawn stroke is abandoned or put back (board_ink_grants.cpp).
+  void set_ink_edit_grants(bool writable, IdSet editable, Cx& cx);
   bool editing_text(const Id& id) const;
   void apply_text_action(std::uint8_t action, Cx& cx);
   // Draws a text at (x, y) with wrap width w, board units; the painted height in pixels.

@@ -224,7 +224,7 @@ TEST(Bookkeeping, UnsavedWorkLabelsAndAuthors) {
   AnswerFixture f;
   EXPECT_TRUE(unsaved_work_labels(f.s()).empty());
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
-    s.ink.pending.emplace(id(1), Json::object());
+    s.ink.pending.emplace(id(1), ink::PendingStroke{});
     s.pending_text_saves.emplace(id(2), Json::object());
     s.text_saving = true;
     s.replica.set_local_placement(id(1), std::nullopt);

@@ -63,7 +63,7 @@ TEST(RightsAcrossStates, ABlipKeepsUnsentWorkAndOnlyAWithdrawalClearsItOnce) {
   f.apply(handle(), false, granted, one);
   auto local_work = [&](CloudScene& s, CloudScene::Cx&) {
     s.replica.set_local_placement(id(1), model::board::Placement{{}, 50, 60, 100, 80, 0});
-    s.ink.pending.emplace(id(77), Json::object());
+    s.ink.pending.emplace(id(77), ink::PendingStroke{});
   };
   f.with_scene(local_work);
 

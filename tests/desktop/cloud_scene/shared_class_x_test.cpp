@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/control/temp_folder.hpp"  // tests/core/control
+#include "ink_records.hpp"
 
 #include "shared_class.hpp"
 // Last: Xlib's macros would reach the headers above.
@@ -106,6 +107,32 @@ TEST_F(SharedClassOnX, APictureTheTeacherSendsShowsInItsColourInBothWindows) {
     EXPECT_NEAR(seen.green(), 170, 12);
     EXPECT_NEAR(seen.blue(), 60, 12);
   }
+}
+
+TEST_F(SharedClassOnX, AStrokeOfTheTeacherIsInBothWindowsAtTheSamePixels) {
+  ASSERT_TRUE(x.ready());
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).ink.enabled; }));
+  const Uuid id = Uuid::new_v4();
+  const ink::Placement p{{}, 200, 300, 300, 40, 0};
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.ink.pending[id] = ink::testing::line_stroke(id, p);
+    s.ink.changes[id] = ink::PendingChange::move(p);
+    s.flush_ink_uploads(cx);
+  });
+  ASSERT_TRUE(until([&] {
+    const auto* o = app.read(learn.board).model.doc.get(id);
+    return o && o->as<scene::InkContent>() && app.read(teach.scene).ink.pending.empty();
+  }));
+  const QImage shot = screen();
+  shot.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/shared-stroke.png"));
+  for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
+    const QPoint on = on_screen(*side, {350, 320}, at);
+    const QPoint above = on_screen(*side, {350, 296}, at);
+    const QColor ink(shot.pixel(on));
+    EXPECT_NE(shot.pixel(on), shot.pixel(above)) << at;
+    EXPECT_GT(ink.red(), ink.blue()) << at;  // the pen's warm colour
+  }
+  EXPECT_EQ(shot.pixel(on_screen(teach, {350, 320}, 0)), shot.pixel(on_screen(learn, {350, 320}, 920)));
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+#pragma once
+// The class's shared ink as this client holds it: the strokes the document holds, their points,
+// the local work not confirmed yet, and the one job that may be kept for a retry. UI thread only;
+// the upload task gets copies.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "desktop/cloud_scene/ink/history.hpp"
+#include "desktop/cloud_scene/ink/job.hpp"
+#include "desktop/cloud_scene/ink/records.hpp"
+
+namespace cloud_scene::ink {
+
+using Heads = std::map<Uuid, Head>;
+
+struct InkSync {
+  InkHistory history;
+  Heads confirmed;
+  Heads removed;
+  std::map<Uuid, PendingStroke> pending;
+  std::map<Uuid, PendingChange> changes;
+  std::map<Uuid, scene::PointList> contents;
+  std::optional<InkJob> retry_job;
+  Heads retry_heads;
+  std::optional<InkJob> queued;
+  std::uint64_t room_revision = 0;
+  std::string failure;
+  std::string load_failure;
+  bool legacy = false;
+  bool enabled = false;
+  bool active = false;
+  bool refresh = false;
+  std::uint64_t generation = 0;
+  std::vector<Uuid> projected;
+  std::unordered_set<Uuid> projected_set;
+  std::optional<Uuid> own_participant;
+
+  // --- uploads and receipts
+  // The next job from `pending` and `changes`; only while nothing is kept or queued.
+  std::optional<InkJob> next_job();
+  // Checks a receipt and records what it confirmed into `commits` and `stale`; nothing or the
+  // failure text.
+  std::optional<std::string> check_receipt(const InkJob& job, const Heads& before,
+                                           const Json& receipt, std::vector<HistoryEntry>& commits,
+                                           std::vector<Uuid>& stale);
+  std::optional<std::string> confirm_revision(const Uuid& id, const Head* before,
+                                              const Head* after, const Json& revision,
+                                              std::vector<HistoryEntry>& commits,
+                                              std::vector<Uuid>& stale);
+  std::optional<std::string> accept_receipt(const InkJob& job, const Heads& before,
+                                            const Json& receipt, bool to_history);
+  // Removes the local work an accepted job carried out.
+  void settle(const InkJob& job);
+  void settle_created(const Uuid& id, const Json& placement);
+
+  // --- the document
+  // The "revision" and "ink" of a scene; anything malformed or older changes nothing. False
+  // when nothing that is drawn changed (heads came that have no points yet, or none changed).
+  bool apply_document_ink(const Json& scene);
+  // Forgets removed heads and points nothing needs; only while no task runs.
+  void prune();
+  // Writing withdrawn: every local change and the history go.
+  void discard_local_work();
+
+  // --- the flush
+  // The job the next task carries, in the flush's priorities; none when nothing can start.
+  std::optional<InkJob> choose_job();
+  // The heads `confirmed` holds for the job's ids, or the kept ones of a retried job.
+  Heads heads_before(const InkJob& job) const;
+  // The "ink" member of the board's status record.
+  Json status_json() const;
+
+  // Ids touched by the queued and the kept job.
+  std::set<Uuid> job_ids() const;
+  // The parent of a stroke from its held head, else from its pending record.
+  std::optional<Uuid> parent_of(const Uuid& id, const Heads& before) const;
+  // Whether the job holds creates only and every one is in `confirmed` as this participant's.
+  bool creates_landed(const InkJob& job) const;
+  // Whether a head was drawn by this participant.
+  bool own(const Head& head) const {
+    return own_participant && head.author_participant_id == *own_participant;
+  }
+
+ private:
+  // The heads read from the document's list, with the JSON each was read from.
+  std::unordered_map<Uuid, std::pair<Json, Head>> read_heads_;
+};
+
+// --- a finished ink task
+
+struct ReadContent {
+  Uuid id;
+  std::optional<Json> content;  // none: `error` says why
+  std::string error;
+};
+
+struct UploadResult {
+  std::vector<ReadContent> contents;  // a Read job's, in id order
+  std::vector<Json> answers;          // in submission order
+  std::optional<std::string> error;   // the first failed submission's
+  Json scene;                         // re-read after the submissions; null when that failed
+};
+
+// What the flush kept of a task it started.
+struct TaskStart {
+  InkJob job;
+  std::optional<std::vector<InkJob>> steps;  // legacy mode's simple steps
+  Heads heads_before;
+  std::uint64_t generation = 0;
+  std::string connection;
+  std::string lease_term;
+};
+
+// What the completion needs of the view around the ink.
+struct CompletionHooks {
+  std::function<void(const Json& scene)> apply_scene;     // the re-read scene to the replica
+  std::function<bool(const Uuid& id)> object_listed;      // among the replica's objects
+  std::function<void(std::string_view event, Json fields)> record;  // diagnostics
+};
+
+struct Completion {
+  bool project = false;  // re-project onto the board (after listing the replica's objects)
+  bool flush = false;    // start the next task at once
+  bool redraw = false;
+};
+
+// The completion of one task, after its connection was found current.
+Completion complete_task(InkSync& ink, const UploadResult& result, const TaskStart& start,
+                         const CompletionHooks& hooks);
+
+inline constexpr std::string_view kIdTaken = "对象 ID 已使用";
+inline constexpr std::string_view kChangedFirst = "对象已更新，请重试";
+inline constexpr std::string_view kRemovedFirst = "对象已移除";
+
+}  // namespace cloud_scene::ink

@@ -1,0 +1,213 @@
+// The class's ink between two shared board views joined through the local classroom service:
+// strokes reach both boards, a lost answer or a dropped connection loses none and doubles none,
+// and a change refused for another participant's newer change goes through on the retry.
+#include "ink_records.hpp"
+#include "core/control/scene/objects.hpp"
+#include "shared_class.hpp"
+
+namespace cloud_scene::testing {
+namespace {
+
+using ink::PendingChange;
+using ink::Placement;
+
+class SharedInk : public SharedClass {
+ protected:
+  explicit SharedInk(bool over_relay = false) : SharedClass(over_relay) {}
+
+  // Pending work made as the board's capture makes it, flushed at once.
+  Uuid draw(Side& side, float x, float y) {
+    const Uuid id = Uuid::new_v4();
+    const Placement p{{}, x, y, 40, 30, 0};
+    change(side, [&](InkSync& ink) {
+      ink.pending[id] = ink::testing::stroke_with(id, 5, p);
+      ink.changes[id] = PendingChange::move(p);
+    });
+    return id;
+  }
+  void change(Side& side, const std::function<void(InkSync&)>& edit) {
+    side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+      edit(s.ink);
+      s.flush_ink_uploads(cx);
+    });
+  }
+  // The stroke on the side's board at that frame with its five points.
+  bool shows(const Side& side, const Uuid& id, float y) {
+    const auto* o = app.read(side.board).model.doc.get(id);
+    if (o == nullptr) return false;
+    const auto* ink = o->as<scene::InkContent>();
+    return ink && ink->points && ink->points->size() == 5 && o->frame.position.y == y;
+  }
+  // Nothing of the side's own strokes waits, whether or not its last answer came.
+  bool settled(const Side& side) {
+    const InkSync& ink = app.read(side.scene).ink;
+    return ink.pending.empty() && ink.changes.empty() && ink.failure.empty();
+  }
+  bool idle(const Side& side) {
+    const InkSync& ink = app.read(side.scene).ink;
+    return ink.pending.empty() && ink.changes.empty() && !ink.active && !ink.retry_job &&
+           ink.failure.empty();
+  }
+  std::size_t board_ink(const Side& side) {
+    std::size_t count = 0;
+    for (const auto& o : app.read(side.board).model.doc.objects)
+      if (o.as<scene::InkContent>()) ++count;
+    return count;
+  }
+  std::string debug(const Side& side) {
+    std::string line;
+    side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+      line = s.ink_debug_line(cx) + " status=" + base::json::dump(s.ink.status_json());
+    });
+    return line;
+  }
+  // Both joined with writing allowed, and the student synced with the teacher's document, which
+  // it is once a first commit of the teacher reached it: the teacher's first stroke.
+  bool joined() {
+    if (!until([&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).ink.enabled; }))
+      return false;
+    warm = draw(teach, 600, 600);
+    if (!until([&] { return app.read(learn.scene).ink.confirmed.contains(warm); })) return false;
+    // The teacher lets the student write on the board.
+    const Json body{{"participantId", member(learn.room->state().participant, "id")},
+                    {"audio", false}, {"video", false}, {"screen", false}, {"board", true},
+                    {"materials", false}};
+    std::atomic<bool> answered{false};
+    std::expected<Json, std::string> granted = std::unexpected(std::string("no answer"));
+    std::thread grant([&] {
+      granted = control::scene::submit(*teach.room->handle(), "control/participant.permissions", body);
+      answered = true;
+    });
+    const bool ok = until([&] { return answered.load() && app.read(learn.scene).ink.enabled; });
+    grant.join();
+    EXPECT_TRUE(granted) << granted.error();
+    return ok;
+  }
+  Uuid warm;
+};
+
+class SharedInkLinks : public SharedInk, public ::testing::WithParamInterface<bool> {
+ protected:
+  SharedInkLinks() : SharedInk(GetParam()) {}
+};
+
+TEST_P(SharedInkLinks, StrokesFromBothSidesReachBothBoardsWithTheirGrants) {
+  ASSERT_TRUE(joined());
+  const Uuid mine = draw(teach, 50, 60);
+  const Uuid yours = draw(learn, 200, 80);
+  ASSERT_TRUE(until([&] {
+    return shows(learn, mine, 60) && shows(teach, yours, 80) && shows(teach, mine, 60) &&
+           shows(learn, yours, 80) && idle(teach) && settled(learn);
+  })) << debug(teach) << "\n" << debug(learn);
+  const auto& student = app.read(learn.scene).ink;
+  EXPECT_EQ(student.confirmed.size(), 3u);
+  EXPECT_EQ(app.read(learn.board).model.doc.get(mine)->title, "共享笔迹");
+  // The student may change only the own stroke; the teacher both.
+  EXPECT_TRUE(app.read(learn.board).is_locked(mine));
+  EXPECT_FALSE(app.read(learn.board).is_locked(yours));
+  EXPECT_FALSE(app.read(teach.board).is_locked(yours));
+  EXPECT_EQ(board_ink(teach), 3u);
+  EXPECT_EQ(board_ink(learn), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SharedInkLinks, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Relay" : "Loopback";
+                         });
+
+// A stroke whose create committed but whose answer never came is settled by the document's list.
+TEST_F(SharedInk, ACommittedCreateWhoseAnswerWasLostIsNeitherLostNorSentTwice) {
+  ASSERT_TRUE(joined());
+  // The first create commits and its answer is lost, as on a replaced connection.
+  auto dropped = std::make_shared<std::atomic<int>>(0);
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx&) {
+    s.ink_submitter = [dropped](const RoomHandle& room) {
+      ink::Submitter real = ink::Submitter::of(room);
+      auto submit = real.submit;
+      real.submit = [submit, dropped](std::string_view path, Json body) {
+        auto answer = submit(path, std::move(body));
+        if (answer && path == "ink" && dropped->fetch_add(1) == 0)
+          return std::expected<Json, std::string>(std::unexpected(std::string("连接已断开")));
+        return answer;
+      };
+      return real;
+    };
+  });
+  const Uuid first = draw(teach, 10, 20);
+  // The scene read after the lost answer holds the stroke as the teacher's: settled, no failure.
+  ASSERT_TRUE(until([&] { return dropped->load() == 1 && idle(teach); }))
+      << app.read(teach.scene).ink.failure;
+  EXPECT_TRUE(app.read(teach.scene).ink.confirmed.contains(first));
+  const Uuid later = draw(teach, 10, 90);
+  ASSERT_TRUE(until([&] {
+    return shows(learn, first, 20) && shows(learn, later, 90) && idle(teach);
+  })) << app.read(teach.scene).ink.failure;
+  EXPECT_EQ(board_ink(learn), 3u);
+  EXPECT_EQ(board_ink(teach), 3u);
+}
+
+TEST_F(SharedInk, ADroppedTeacherLosesNoStrokeAndDoublesNone) {
+  ASSERT_TRUE(joined());
+  const auto before = teach.room->state();
+  std::vector<Uuid> drawn{draw(teach, 10, 10)};
+  EXPECT_TRUE(cut_while(
+      teach, [&] { drawn.push_back(draw(teach, 10, 60)); },
+      [&] {
+        const auto now = teach.room->state();
+        return now.connectionId != before.connectionId && idle(teach) &&
+               std::ranges::all_of(drawn, [&](const Uuid& id) { return app.read(learn.board).model.doc.get(id); });
+      }));
+  drawn.push_back(draw(teach, 10, 110));
+  ASSERT_TRUE(until([&] {
+    return idle(teach) && shows(learn, drawn.back(), 110) && board_ink(learn) == 4 &&
+           board_ink(teach) == 4;
+  })) << app.read(teach.scene).ink.failure;
+}
+
+// Another window of the teacher moves one stroke and removes another; this window, not yet
+// handed that state, moves both.
+TEST_F(SharedInk, AChangeRefusedForANewerChangeGoesThroughOnTheRetry) {
+  ASSERT_TRUE(joined());
+  const Uuid moved = draw(teach, 10, 10);
+  const Uuid removed = draw(teach, 100, 10);
+  ASSERT_TRUE(until([&] { return shows(learn, moved, 10) && shows(learn, removed, 10) && idle(teach); }));
+  const auto revision = [&](const Uuid& id) { return app.read(teach.scene).ink.confirmed.at(id).revision; };
+  const std::string moved_revision = revision(moved), removed_revision = revision(removed);
+  std::atomic<bool> answered{false};
+  std::expected<Json, std::string> move_answer, remove_answer;
+  const auto room = *teach.room->handle();
+  std::thread other([&] {
+    move_answer = control::scene::submit(
+        room, "ink/" + moved.to_string() + "/placement",
+        Json{{"expectedObjectRevision", moved_revision},
+             {"placement", Placement{{}, 10, 200, 40, 30, 0}.serialize()}});
+    remove_answer = control::scene::submit(room, "ink/" + removed.to_string() + "/remove",
+                                           Json{{"expectedObjectRevision", removed_revision}});
+    answered = true;
+  });
+  while (!answered.load()) {
+    checks::pump({*teach.room, *learn.room, teach.end, learn.end});
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  other.join();
+  ASSERT_TRUE(move_answer) << move_answer.error();
+  ASSERT_TRUE(remove_answer) << remove_answer.error();
+  change(teach, [&](InkSync& ink) {
+    ink.changes[moved] = PendingChange::move({{}, 10, 300, 40, 30, 0});
+    ink.changes[removed] = PendingChange::move({{}, 100, 300, 40, 30, 0});
+  });
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).ink.active; }));
+  const std::string refusal = app.read(teach.scene).ink.failure;
+  EXPECT_TRUE(refusal == "对象已更新，请重试" || refusal == "对象已移除") << refusal;
+  EXPECT_FALSE(app.read(teach.scene).ink.retry_job);  // sent again unchanged it would fail again
+  const Uuid meanwhile = draw(teach, 200, 200);
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.retry_ink(cx); });
+  ASSERT_TRUE(until([&] {
+    return idle(teach) && shows(teach, moved, 300) && shows(learn, moved, 300) &&
+           shows(learn, meanwhile, 200) && !app.read(learn.board).model.doc.get(removed) &&
+           !app.read(teach.board).model.doc.get(removed);
+  })) << app.read(teach.scene).ink.failure;
+}
+
+}  // namespace
+}  // namespace cloud_scene::testing
