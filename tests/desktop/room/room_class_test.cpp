@@ -1,0 +1,189 @@
+// Two live room views, teacher and student, joined to one class of the local classroom service
+// with development logins, their realtime traffic over the loopback pair and their grants from
+// the service: both join the call on their first polls, a star and the end of the class go
+// through the teacher's classroom document, and the end leaves both calls.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/base/rfc3339.hpp"
+#include "core/checks/live_parts.hpp"
+#include "core/control/account_data.hpp"
+#include "core/control/dev_login.hpp"
+#include "core/control/service_address.hpp"
+#include "desktop/app/assets.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/room/room_view.hpp"
+#include "local_service.hpp"
+#include "scene/media/scripted_backend.hpp"
+
+namespace room::testing {
+namespace {
+
+using control::ControlClient;
+using testing_support::LocalService;
+using namespace std::chrono_literals;
+
+struct Side {
+  std::optional<ControlClient> client;
+  gui::Entity<scene::media::MediaSession> media;
+  std::shared_ptr<scene::media::testing::ScriptedBackend> backend;
+  std::vector<std::string> joined;
+  gui::Entity<RoomView> view;
+  gui::WindowHandle<RoomView> window;
+  std::vector<bool> awake;  // UI thread writes only after the background call returns
+  std::shared_ptr<std::mutex> awake_mutex = std::make_shared<std::mutex>();
+};
+
+class RoomClass : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service.reset();
+    teacher.client.emplace(*ControlClient::create(service.address()));
+    student.client.emplace(*ControlClient::create(service.address()));
+    ASSERT_TRUE(control::dev_login(*teacher.client, "teacher"));
+    ASSERT_TRUE(control::dev_login(*student.client, "student"));
+    auto teacher_account = control::load_account_data(*teacher.client, std::nullopt);
+    auto student_account = control::load_account_data(*student.client, std::nullopt);
+    ASSERT_TRUE(teacher_account && teacher_account->studio);
+    ASSERT_TRUE(student_account);
+    const std::string tenant = *teacher_account->studio;
+    const std::string studio = *control::tenant_path(tenant, "");
+    auto course = teacher.client->request<Json>(
+        "POST", studio + "courses",
+        Json{{"title", "直播课堂"}, {"teacherIds", Json::array({teacher_account->account.user.id})}});
+    ASSERT_TRUE(course) << course.error();
+    const std::string course_id = (*course)["id"];
+    ASSERT_TRUE(teacher.client->request<Json>("PUT", studio + "courses/" + course_id + "/enrollments",
+                                              Json{{"userId", student_account->account.user.id},
+                                                   {"role", "student"},
+                                                   {"status", "active"},
+                                                   {"expectedVersion", "0"}}));
+    const auto starts = std::chrono::system_clock::now() + std::chrono::hours(10);
+    const auto ms = [](auto t) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+    };
+    auto lesson = teacher.client->request<Json>(
+        "POST", studio + "lessons",
+        Json{{"courseId", course_id},
+             {"title", "直播课"},
+             {"startsAt", base::rfc3339::format_utc(ms(starts))},
+             {"endsAt", base::rfc3339::format_utc(ms(starts + std::chrono::minutes(45)))},
+             {"timeZone", "Asia/Shanghai"}});
+    ASSERT_TRUE(lesson) << lesson.error();
+    const std::string lesson_id = (*lesson)["id"];
+
+    app.set_assets(::app::assets());
+    for (auto [side, opens] : {std::pair{&teacher, true}, std::pair{&student, false}}) {
+      auto joined = control::room::RoomClient::join(
+          live.open, *side->client, {tenant, lesson_id, opens, base::Uuid::new_v4().to_string(), false, false});
+      ASSERT_TRUE(joined) << joined.error();
+      side->media = app.new_entity<scene::media::MediaSession>([side](scene::media::MediaSession::Cx& cx) {
+        scene::media::MediaServices services;
+        services.beep = [] {};
+        services.record = [](std::string_view, Json) {};
+        services.join = [side](std::intptr_t, const scene::media::CallCredentials& c,
+                               const std::optional<realtime::RelayEndpoint>&) {
+          side->joined.push_back(c.user_id);
+          side->backend = std::make_shared<scene::media::testing::ScriptedBackend>();
+          side->backend->script = Json{{"phase", 2}};
+          return scene::media::CallParts{"trtc", side->backend, nullptr};
+        };
+        return scene::media::MediaSession(cx, std::move(services));
+      });
+      RoomServices services;
+      services.keep_awake = [side, m = side->awake_mutex](bool on) {
+        std::lock_guard lock(*m);
+        side->awake.push_back(on);
+      };
+      services.record = [](std::string_view, Json) {};
+      services.arguments = std::vector<std::string>{};
+      services.device_check_env = std::optional<std::string>("0");
+      gui::WindowOptions o;
+      o.size = {1300, 900};
+      side->window = app.open_window<RoomView>(o, [&](gui::Window&, gui::App& a) {
+        side->view = a.new_entity<RoomView>([&](RoomView::Cx& cx) {
+          return RoomView::make(std::move(*joined), opens ? "老师" : "学生", course_id, side->media, cx,
+                                std::move(services));
+        });
+        return side->view;
+      });
+    }
+    RoomView::link_loopback_peer(teacher.view, student.view, app);
+    app.run_until_idle();
+  }
+  void TearDown() override {
+    for (Side* side : {&teacher, &student}) {
+      if (side->view) side->view.update(app, [](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
+    }
+    app.run_until_idle();
+  }
+
+  // Polls on the manual clock, with real time for the service between them (the teacher's end
+  // is confirmed seconds after the student has seen it).
+  bool until(const std::function<bool()>& done) {
+    for (int i = 0; i < 1500; ++i) {
+      app.advance_clock(kRoomPollPeriod);
+      app.run_until_idle();
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  const RoomView& v(const Side& s) const { return app.read(s.view); }
+  bool in_call(const Side& s) const {
+    return v(s).call_is_ours(app) && app.read(s.media).phase() == 2;
+  }
+
+  LocalService& service = LocalService::get();
+  checks::LiveParts live = checks::loopback_parts();
+  gui::App app{{.manual_clock = true}};
+  Side teacher, student;
+};
+
+TEST_F(RoomClass, BothJoinTheCallThenTheTeachersEndLeavesBoth) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
+      << v(teacher).notice << " / " << v(student).notice;
+  // Each under its own media user id, the one its binding names.
+  ASSERT_EQ(teacher.joined.size(), 1u);
+  ASSERT_EQ(student.joined.size(), 1u);
+  EXPECT_NE(teacher.joined[0], student.joined[0]);
+  EXPECT_EQ(v(teacher).notice, "");
+  EXPECT_TRUE(v(teacher).grant_expires_at);
+
+  // A star from the teacher reaches the student's document.
+  const std::string student_id = v(student).state.participant["id"];
+  ASSERT_TRUE(until([&] {
+    return v(teacher).state.document_value().value("participants", Json()).dump().find(student_id) !=
+           std::string::npos;
+  }));
+  teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) { r.give_reward(student_id, cx); });
+  ASSERT_TRUE(until([&] {
+    const Json& rewards = v(student).state.document_value().value("rewards", Json());
+    return rewards.dump().find(student_id) != std::string::npos;
+  })) << v(teacher).state.sync_notice;
+
+  // A student cannot end the class; the teacher's document refuses it.
+  student.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.end_class(cx); });
+  ASSERT_TRUE(until([&] { return !v(student).state.pending; }));
+  EXPECT_FALSE(v(teacher).state.is_ended());
+
+  teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.end_class(cx); });
+  ASSERT_TRUE(until([&] {
+    return v(teacher).state.is_ended() && v(student).state.is_ended() &&
+           app.read(teacher.media).phase() == 3 && app.read(student.media).phase() == 3;
+  })) << v(teacher).state.session().dump() << v(teacher).state.end_unconfirmed << " "
+      << v(student).state.session().dump() << v(student).state.end_unconfirmed << " "
+      << app.read(teacher.media).phase() << app.read(student.media).phase() << v(teacher).state.sync_notice;
+  EXPECT_EQ(teacher.joined.size(), 1u) << "no rejoin after the end";
+  app.advance_clock(kKeepAwakePeriod);
+  app.run_until_idle();
+  for (Side* side : {&teacher, &student}) {
+    std::lock_guard lock(*side->awake_mutex);
+    ASSERT_FALSE(side->awake.empty());
+    EXPECT_FALSE(side->awake.back());
+  }
+}
+
+}  // namespace
+}  // namespace room::testing
