@@ -176,8 +176,30 @@ void RoomView::link_loopback_peer(const gui::Entity<RoomView>& a, const gui::Ent
   app.update(b, [&](RoomView& v, Cx&) { v.event_transport = second; });
 }
 
-gui::AnyElement RoomView::render(gui::Window& w, Cx&) {
+ClassroomRoomState RoomView::classroom_record(const gui::Window& w, const gui::App& app) const {
+  const gui::Bounds board = app.read(app.read(classroom).board).bounds;
+  RecordInputs in;
+  in.command_notice = command_notice;
+  in.notice = notice;
+  in.members_panel = panel == SidePanel::Members;
+  in.messages_panel = panel == SidePanel::Messages;
+  in.grant_in_flight = grant_in_flight;
+  in.media_join_wanted = media_join_wanted;
+  in.own_call_running = call_is_ours(app) && app.read(media).phase() != 0;
+  in.recording = &recording;
+  in.board_width = board.size.width;
+  in.board_height = board.size.height;
+  in.scale = w.scale_factor();
+  in.now = std::chrono::system_clock::now();
+  return class_record(state, in);
+}
+
+gui::AnyElement RoomView::render(gui::Window& w, Cx& cx) {
   window = w.handle();
+  ClassroomRoomState record = classroom_record(w, cx.app());
+  cx.update(classroom, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
+    v.apply_room_state(std::move(record), c);
+  });
   return gui::into_element(gui::div().id("room-view").size_full().child(gui::into_element(classroom)));
 }
 

@@ -21,6 +21,7 @@
 #include "core/model/service/grant.hpp"
 #include "core/realtime/event_transport.hpp"
 #include "desktop/classroom/classroom_view.hpp"
+#include "desktop/room/class_record.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/media/media_session.hpp"
@@ -163,6 +164,8 @@ class RoomView {
   // This room's call is the media session's.
   bool call_is_ours(const gui::App& app) const;
   bool call_active(const gui::App& app) const;
+  // The record the classroom window draws, from the room state as it is now.
+  ClassroomRoomState classroom_record(const gui::Window& window, const gui::App& app) const;
 
   RoomClient room;
   RoomState state;
@@ -187,6 +190,7 @@ class RoomView {
   SidePanel panel = SidePanel::None;
   bool confirm_end_class = false;
   bool confirm_leave_free_board = false;
+  RecordingState recording;
   bool left = false;  // RoomLeft was emitted
   std::uint64_t keep_awake_calls = 0;
 
