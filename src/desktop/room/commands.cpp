@@ -102,24 +102,73 @@ void RoomView::leave_room(Cx& cx) {
   cx.emit(RoomLeft{});
 }
 
+void RoomView::set_participant_permission(const Json& participant_id, std::string_view name,
+                                          bool allowed, Cx& cx) {
+  if (!state.joined || state.pending || !is_teacher() || state.is_ended()) return;
+  const RoomState fresh = room.state();
+  const Json& document = fresh.document_value();
+  if (!document.is_object() || !document.contains("participants")) return;
+  const Json& participants = document["participants"];
+  if (!participants.is_array()) return;
+  const auto text_is = [](const Json& record, std::string_view key, std::string_view text) {
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() && it->get_ref<const std::string&>() == text;
+  };
+  for (const Json& p : participants) {
+    if (!p.is_object() || !p.contains("id") || p["id"] != participant_id) continue;
+    if (!text_is(p, "role", "student") || !text_is(p, "status", "present")) continue;
+    const auto copy = [&](std::string_view key) { return p.contains(key) ? p[std::string(key)] : Json(); };
+    Json body{{"participantId", p["id"]},
+              {"audio", copy("canPublishAudio")},
+              {"video", copy("canPublishVideo")},
+              {"screen", copy("canShareScreen")},
+              {"board", copy("canWriteBoard")},
+              {"materials", copy("canEditMaterials")}};
+    if (name == "operation") {
+      body["board"] = allowed;
+      body["materials"] = allowed;
+    } else {
+      body[std::string(name)] = allowed;
+    }
+    send_room_command("participant.permissions", std::move(body), cx);
+    return;
+  }
+}
+
+bool RoomView::dismiss_overlays(std::string_view key, Cx& cx) {
+  if (key != "escape") return false;
+  if (panel == SidePanel::None && !confirm_end_class && !confirm_leave_free_board &&
+      !leave_blocked_prompt && !device_check_pending) {
+    return false;
+  }
+  panel = SidePanel::None;
+  confirm_end_class = false;
+  confirm_leave_free_board = false;
+  leave_blocked_prompt.reset();
+  device_check_pending = false;
+  cx.notify();
+  return true;
+}
+
 void RoomView::handle_classroom_event(const classroom::ClassroomEvent& event, Cx& cx) {
   std::visit(
       [&](const auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, classroom::Leave>) {
           request_leave(cx);
-        } else if constexpr (std::is_same_v<E, classroom::RequestEndClass>) {
-          confirm_end_class = true;
-          cx.notify();
-        } else if constexpr (std::is_same_v<E, classroom::GiveReward>) {
-          give_reward(e.participant_id, cx);
+        } else if constexpr (std::is_same_v<E, classroom::SetHandRaised>) {
+          send_room_command("hand.set", Json{{"raised", e.raised}}, cx);
         } else if constexpr (std::is_same_v<E, classroom::ToggleMembersPanel>) {
           panel = panel == SidePanel::Members ? SidePanel::None : SidePanel::Members;
           cx.notify();
         } else if constexpr (std::is_same_v<E, classroom::ToggleMessagesPanel>) {
           panel = panel == SidePanel::Messages ? SidePanel::None : SidePanel::Messages;
           cx.notify();
+        } else if constexpr (std::is_same_v<E, classroom::RequestEndClass>) {
+          confirm_end_class = true;
+          cx.notify();
         } else if constexpr (std::is_same_v<E, classroom::RetryMediaConnection>) {
+          if (!window) return;
           // After the emitting update, in the window the view was last drawn in.
           gui::App* app = &cx.app();
           const gui::WeakEntity<RoomView> weak = cx.weak_entity();
@@ -133,6 +182,15 @@ void RoomView::handle_classroom_event(const classroom::ClassroomEvent& event, Cx
               (void)weak.update(a, [&](RoomView& rv, Cx& rc) { rv.request_media_grant(synthetic, w, rc); });
             });
           });
+        } else if constexpr (std::is_same_v<E, classroom::SetPermission>) {
+          set_participant_permission(Json(e.participant_id), e.key, e.allow, cx);
+        } else if constexpr (std::is_same_v<E, classroom::GiveReward>) {
+          give_reward(e.participant_id, cx);
+        } else if constexpr (std::is_same_v<E, classroom::SetRecordingQuality>) {
+          // The stored quality belongs to the local recording, which this view does not run yet.
+          (void)e;
+        } else if constexpr (std::is_same_v<E, classroom::SetRecording>) {
+          send_room_command("recording.set", Json{{"recording", e.on}}, cx);
         }
       },
       event);

@@ -200,7 +200,14 @@ gui::AnyElement RoomView::render(gui::Window& w, Cx& cx) {
   cx.update(classroom, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
     v.apply_room_state(std::move(record), c);
   });
-  return gui::into_element(gui::div().id("room-view").size_full().child(gui::into_element(classroom)));
+  gui::Div root = gui::div().id("room-view").size_full().position_relative();
+  root.on_key_down([weak = cx.weak_entity()](const gui::KeyDownEvent& e, gui::Window& win, gui::App& a) {
+    bool closed = false;
+    (void)weak.update(a, [&](RoomView& v, Cx& c) { closed = v.dismiss_overlays(e.keystroke.key, c); });
+    if (closed) win.stop_propagation();
+  });
+  root.child(gui::into_element(classroom));
+  return gui::into_element(std::move(root));
 }
 
 void RoomView::clock_pass(Cx& cx) {

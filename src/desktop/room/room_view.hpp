@@ -149,6 +149,11 @@ class RoomView {
   void request_leave(Cx& cx);
   bool block_leave_for_unsaved(bool ending, Cx& cx);
   void leave_room(Cx& cx);
+  // The teacher's one operation on a student's rights; "operation" sets board and materials.
+  void set_participant_permission(const Json& participant_id, std::string_view name, bool allowed,
+                                  Cx& cx);
+  // Escape closes every overlay; true when something was open (the key then stops here).
+  bool dismiss_overlays(std::string_view key, Cx& cx);
   // The classroom window's requests, each to its operation.
   void handle_classroom_event(const classroom::ClassroomEvent& event, Cx& cx);
 

@@ -334,3 +334,184 @@ TEST(RoomRules, GrantRefreshDelay) {
 
 }  // namespace
 }  // namespace room::testing
+
+namespace room::testing {
+namespace {
+
+control::room::RoomState class_with_student(Json student) {
+  control::room::RoomState s = class_state();
+  Json d = s.document_value();
+  d["participants"] = Json::array({{{"id", "p-1"}, {"role", "teacher"}, {"status", "present"}},
+                                   {{"id", "p-2"}, {"role", "student"}, {"status", "left"}},
+                                   std::move(student)});
+  s.document = std::make_shared<const Json>(std::move(d));
+  return s;
+}
+
+Json full_student() {
+  return Json{{"id", "p-2"},          {"role", "student"},         {"status", "present"},
+              {"canPublishAudio", true}, {"canPublishVideo", false}, {"canShareScreen", true},
+              {"canWriteBoard", false},  {"canEditMaterials", false}};
+}
+
+TEST(RoomPermissions, TheBodyCopiesTheFreshRecordAndChangesOneRight) {
+  struct Case {
+    std::string name;
+    bool allowed;
+    std::vector<std::string> keys;
+    Json changed;  // the keys that differ from the record
+  };
+  const std::vector<Case> cases = {
+      {"operation", true, {"participantId", "audio", "video", "screen", "board", "materials"},
+       Json{{"board", true}, {"materials", true}}},
+      {"video", true, {"participantId", "audio", "video", "screen", "board", "materials"}, Json{{"video", true}}},
+      {"audio", false, {"participantId", "audio", "video", "screen", "board", "materials"}, Json{{"audio", false}}},
+      {"volume", true, {"participantId", "audio", "video", "screen", "board", "materials", "volume"},
+       Json{{"volume", true}}},
+  };
+  for (const auto& c : cases) {
+    RoomFixture f(class_with_student(full_student()));
+    // The body is made from the room as it is now, not the view's copy.
+    f.fake->state.participant["canPublishAudio"] = true;
+    f.with([&](RoomView& v, RoomView::Cx& cx) { v.set_participant_permission(Json("p-2"), c.name, c.allowed, cx); });
+    ASSERT_EQ(f.fake->commands.size(), 1u) << c.name;
+    const auto& [path, body] = f.fake->commands[0];
+    EXPECT_EQ(path, "control/participant.permissions");
+    std::vector<std::string> keys;
+    for (const auto& [k, value] : body.items()) keys.push_back(k);
+    EXPECT_EQ(keys, c.keys) << c.name;
+    Json expected{{"participantId", "p-2"}, {"audio", true},   {"video", false},
+                  {"screen", true},         {"board", false}, {"materials", false}};
+    for (const auto& [k, value] : c.changed.items()) expected[k] = value;
+    EXPECT_EQ(body, expected) << c.name;
+  }
+}
+
+TEST(RoomPermissions, NothingIsSentOutsideTheGates) {
+  Json lacking = full_student();
+  lacking.erase("canShareScreen");
+  struct Case {
+    std::string name;
+    control::room::RoomState s;
+    Json id;
+    bool sent;
+  };
+  auto student_view = class_with_student(full_student());
+  student_view.participant["role"] = "student";
+  auto cut = class_with_student(full_student());
+  cut.joined = false;
+  auto pending = class_with_student(full_student());
+  pending.pending = true;
+  auto ended = class_with_student(full_student());
+  {
+    Json d = ended.document_value();
+    d["session"]["status"] = "ended";
+    ended.document = std::make_shared<const Json>(std::move(d));
+  }
+  const std::vector<Case> cases = {
+      {"teacher", class_with_student(full_student()), Json("p-2"), true},
+      {"a student", student_view, Json("p-2"), false},
+      {"not connected", cut, Json("p-2"), false},
+      {"pending", pending, Json("p-2"), false},
+      {"ended", ended, Json("p-2"), false},
+      {"no participants", class_state(), Json("p-2"), false},
+      {"the teacher's record", class_with_student(full_student()), Json("p-1"), false},
+      {"an id as a number", class_with_student(full_student()), Json(2), false},
+      {"an absent student", class_with_student(Json{{"id", "p-3"}, {"role", "student"}, {"status", "left"}}),
+       Json("p-3"), false},
+  };
+  for (const auto& c : cases) {
+    RoomFixture f(c.s);
+    f.with([&](RoomView& v, RoomView::Cx& cx) { v.set_participant_permission(c.id, "operation", true, cx); });
+    EXPECT_EQ(f.fake->commands.size(), c.sent ? 1u : 0u) << c.name;
+    EXPECT_EQ(f.v().command_notice, "") << c.name;
+  }
+  // A missing right goes as null, for the document to refuse.
+  RoomFixture f(class_with_student(lacking));
+  f.with([&](RoomView& v, RoomView::Cx& cx) { v.set_participant_permission(Json("p-2"), "audio", false, cx); });
+  ASSERT_EQ(f.fake->commands.size(), 1u);
+  EXPECT_TRUE(f.fake->commands[0].second["screen"].is_null());
+  // A second toggle before the room confirms the first is dropped.
+  f.with([&](RoomView& v, RoomView::Cx& cx) { v.set_participant_permission(Json("p-2"), "audio", true, cx); });
+  EXPECT_EQ(f.fake->commands.size(), 1u);
+}
+
+TEST(RoomEvents, EachClassroomEventReachesItsOperation) {
+  using namespace classroom;
+  struct Case {
+    std::string name;
+    ClassroomEvent event;
+    std::vector<std::pair<std::string, Json>> commands;
+    SidePanel panel;
+    bool confirm_end;
+  };
+  const std::vector<Case> cases = {
+      {"hand", SetHandRaised{true}, {{"control/hand.set", Json{{"raised", true}}}}, SidePanel::None, false},
+      {"members", ToggleMembersPanel{}, {}, SidePanel::Members, false},
+      {"messages", ToggleMessagesPanel{}, {}, SidePanel::Messages, false},
+      {"end", RequestEndClass{}, {}, SidePanel::None, true},
+      {"reward", GiveReward{"p-2"}, {{"control/reward.give", Json{{"participantId", "p-2"}}}}, SidePanel::None, false},
+      {"record", SetRecording{true}, {{"control/recording.set", Json{{"recording", true}}}}, SidePanel::None, false},
+      {"permission", SetPermission{"p-2", "audio", false},
+       {{"control/participant.permissions",
+         Json{{"participantId", "p-2"}, {"audio", false}, {"video", false}, {"screen", true},
+              {"board", false}, {"materials", false}}}},
+       SidePanel::None, false},
+  };
+  for (const auto& c : cases) {
+    RoomFixture f(class_with_student(full_student()));
+    f.with([&](RoomView& v, RoomView::Cx& cx) { v.handle_classroom_event(c.event, cx); });
+    EXPECT_EQ(f.fake->commands, c.commands) << c.name;
+    EXPECT_EQ(f.v().panel, c.panel) << c.name;
+    EXPECT_EQ(f.v().confirm_end_class, c.confirm_end) << c.name;
+  }
+}
+
+TEST(RoomEvents, PanelsToggleAndEscapeClosesWhatIsOpen) {
+  using namespace classroom;
+  RoomFixture f;
+  const auto send = [&](ClassroomEvent e) {
+    f.with([&](RoomView& v, RoomView::Cx& cx) { v.handle_classroom_event(e, cx); });
+  };
+  send(ToggleMembersPanel{});
+  send(ToggleMessagesPanel{});
+  EXPECT_EQ(f.v().panel, SidePanel::Messages);
+  send(ToggleMessagesPanel{});
+  EXPECT_EQ(f.v().panel, SidePanel::None);
+  // Nothing open: the key passes on.
+  EXPECT_FALSE(f.with([](RoomView& v, RoomView::Cx& cx) { return v.dismiss_overlays("escape", cx); }));
+  // Only the device check: closed.
+  f.with([](RoomView& v, RoomView::Cx&) { v.device_check_pending = true; });
+  EXPECT_FALSE(f.with([](RoomView& v, RoomView::Cx& cx) { return v.dismiss_overlays("enter", cx); }));
+  EXPECT_TRUE(f.with([](RoomView& v, RoomView::Cx& cx) { return v.dismiss_overlays("escape", cx); }));
+  EXPECT_FALSE(f.v().device_check_pending);
+  // Everything at once, by the key in the window.
+  send(ToggleMembersPanel{});
+  send(RequestEndClass{});
+  f.with([](RoomView& v, RoomView::Cx&) {
+    v.confirm_leave_free_board = true;
+    v.leave_blocked_prompt = LeaveBlockedPrompt{false, "笔迹"};
+  });
+  f.driver->focus(gui::ElementId("board-next"));
+  f.driver->draw();
+  f.driver->key_down("escape");
+  EXPECT_EQ(f.v().panel, SidePanel::None);
+  EXPECT_FALSE(f.v().confirm_end_class);
+  EXPECT_FALSE(f.v().confirm_leave_free_board);
+  EXPECT_FALSE(f.v().leave_blocked_prompt);
+}
+
+TEST(RoomEvents, RetryBeforeTheFirstRenderDoesNothingAndAfterItAsksAgain) {
+  RoomFixture f;
+  f.with([](RoomView& v, RoomView::Cx&) { v.window.reset(); });
+  f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_classroom_event(classroom::RetryMediaConnection{}, cx); });
+  f.app.run_until_idle();
+  EXPECT_EQ(f.fetches(), 0);
+  f.driver->draw();
+  f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_classroom_event(classroom::RetryMediaConnection{}, cx); });
+  f.app.run_until_idle();
+  EXPECT_EQ(f.fetches(), 1);
+}
+
+}  // namespace
+}  // namespace room::testing
