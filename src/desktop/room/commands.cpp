@@ -102,6 +102,25 @@ void RoomView::leave_room(Cx& cx) {
   cx.emit(RoomLeft{});
 }
 
+void RoomView::stay_to_retry(Cx& cx) {
+  leave_blocked_prompt.reset();
+  cx.update(classroom, [](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
+    v.open_popover(classroom::ClassroomPopover::PrepTray, c);
+    c.notify();
+  });
+  cx.notify();
+}
+
+void RoomView::leave_despite_unsaved(bool ending, Cx& cx) {
+  leave_blocked_prompt.reset();
+  record("leave-unsaved", Json{{"end", ending}});
+  if (!ending) {
+    leave_room(cx);
+    return;
+  }
+  send_room_command("session.end", Json::object(), cx);
+}
+
 void RoomView::set_participant_permission(const Json& participant_id, std::string_view name,
                                           bool allowed, Cx& cx) {
   if (!state.joined || state.pending || !is_teacher() || state.is_ended()) return;

@@ -6,6 +6,7 @@
 #include "core/control/media/credentials.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/transport/loopback/loopback.hpp"
+#include "desktop/room/page.hpp"
 #include "desktop/room/room_rules.hpp"
 #ifdef PELU_KEEP_AWAKE
 #include "desktop/native/call/system/keep_awake.hpp"
@@ -200,13 +201,32 @@ gui::AnyElement RoomView::render(gui::Window& w, Cx& cx) {
   cx.update(classroom, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
     v.apply_room_state(std::move(record), c);
   });
-  gui::Div root = gui::div().id("room-view").size_full().position_relative();
+  gui::Div stage = gui::div().position_relative().flex_1().min_w(gui::px(0)).h_full();
+  stage.child(gui::into_element(classroom));
+  if (panel != SidePanel::None) {
+    stage.child(gui::div()
+                    .id(panel == SidePanel::Members ? "members-panel" : "messages-panel")
+                    .absolute()
+                    .top(gui::px(40))
+                    .right(gui::px(0))
+                    .bottom(gui::px(48))
+                    .w(gui::px(272))
+                    .bg(gui::rgb(0xF4F7FB))
+                    .border_l(1)
+                    .border_color(gui::rgb(0xDDE5EE))
+                    .flex_col()
+                    .child(panel == SidePanel::Members ? members_panel(*this, cx) : messages_panel(*this, cx)));
+  }
+  if (device_check_pending && !state.is_ended()) stage.child(device_check_cover(*this, cx));
+
+  gui::Div root = gui::div().id("room-view").size_full().flex_col().font_family("Noto Sans CJK SC");
   root.on_key_down([weak = cx.weak_entity()](const gui::KeyDownEvent& e, gui::Window& win, gui::App& a) {
     bool closed = false;
     (void)weak.update(a, [&](RoomView& v, Cx& c) { closed = v.dismiss_overlays(e.keystroke.key, c); });
     if (closed) win.stop_propagation();
   });
-  root.child(gui::into_element(classroom));
+  for (gui::Div& banner : banners(*this, cx)) root.child(std::move(banner));
+  root.child(gui::div().flex().flex_1().min_h(gui::px(0)).child(std::move(stage)));
   return gui::into_element(std::move(root));
 }
 

@@ -149,6 +149,9 @@ class RoomView {
   void request_leave(Cx& cx);
   bool block_leave_for_unsaved(bool ending, Cx& cx);
   void leave_room(Cx& cx);
+  // The unsaved-work banner: stay and open the classroom's sync-problem panel, or go anyway.
+  void stay_to_retry(Cx& cx);
+  void leave_despite_unsaved(bool ending, Cx& cx);
   // The teacher's one operation on a student's rights; "operation" sets board and materials.
   void set_participant_permission(const Json& participant_id, std::string_view name, bool allowed,
                                   Cx& cx);
@@ -196,6 +199,9 @@ class RoomView {
   bool confirm_end_class = false;
   bool confirm_leave_free_board = false;
   RecordingState recording;
+  std::optional<std::string> expanded_participant;
+  std::optional<std::string> invite_link;
+  bool invite_link_copied = false;
   bool left = false;  // RoomLeft was emitted
   std::uint64_t keep_awake_calls = 0;
 
