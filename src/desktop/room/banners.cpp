@@ -99,7 +99,8 @@ std::vector<gui::Div> banners(RoomView& view, Cx& cx) {
                       .bg(ui::color(0x2F3A33))
                       .child(ui::icon("star").size(px(14)).text_color(ui::color(0xF0C75A)))
                       .child(ui::text_string(class_ended_text(participants, reward_counts(document), own),
-                                             12, 0xE6EFE6)));
+                                             12, 0xE6EFE6)
+                                 .id("class-ended-text")));
   }
   return out;
 }
