@@ -13,6 +13,8 @@
 #include "core/control/service_address.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/gui/testing/tree_dump.hpp"
 #include "desktop/room/room_view.hpp"
 #include "local_service.hpp"
 #include "scene/media/scripted_backend.hpp"
@@ -33,6 +35,7 @@ struct Side {
   gui::WindowHandle<RoomView> window;
   std::vector<bool> awake;  // UI thread writes only after the background call returns
   std::shared_ptr<std::mutex> awake_mutex = std::make_shared<std::mutex>();
+  std::optional<gui::TestDriver> driver;
 };
 
 class RoomClass : public ::testing::Test {
@@ -110,9 +113,11 @@ class RoomClass : public ::testing::Test {
       });
     }
     RoomView::link_loopback_peer(teacher.view, student.view, app);
+    for (Side* side : {&teacher, &student}) side->driver.emplace(app, side->window);
     app.run_until_idle();
   }
   void TearDown() override {
+    for (Side* side : {&teacher, &student}) side->driver.reset();
     for (Side* side : {&teacher, &student}) {
       if (side->view) side->view.update(app, [](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
     }
@@ -125,6 +130,7 @@ class RoomClass : public ::testing::Test {
     for (int i = 0; i < 1500; ++i) {
       app.advance_clock(kRoomPollPeriod);
       app.run_until_idle();
+      for (Side* side : {&teacher, &student}) side->driver->draw();
       if (done()) return true;
       std::this_thread::sleep_for(10ms);
     }
@@ -133,6 +139,25 @@ class RoomClass : public ::testing::Test {
   const RoomView& v(const Side& s) const { return app.read(s.view); }
   bool in_call(const Side& s) const {
     return v(s).call_is_ours(app) && app.read(s.media).phase() == 2;
+  }
+
+  std::string dump(Side& s) { return s.driver->dump(); }
+  bool shows_text(Side& s, const std::string& text) { return dump(s).find(text) != std::string::npos; }
+  void click(Side& s, gui::ElementId id) {
+    ASSERT_TRUE(s.driver->click(id)) << id.name.view();
+    app.run_until_idle();
+    s.driver->draw();
+  }
+  // The student's index in the teacher's document.
+  std::uint64_t student_row() {
+    const Json& participants = v(teacher).state.document_value()["participants"];
+    const Json& id = v(student).state.participant["id"];
+    for (std::uint64_t i = 0; i < participants.size(); ++i)
+      if (participants[i]["id"] == id) return i;
+    return 0;
+  }
+  void shoot(Side& s, const char* name) {
+    if (const char* dir = std::getenv("PELU_SHOTS")) s.driver->save_png(std::string(dir) + "/" + name + ".png");
   }
 
   LocalService& service = LocalService::get();
@@ -183,6 +208,69 @@ TEST_F(RoomClass, BothJoinTheCallThenTheTeachersEndLeavesBoth) {
     ASSERT_FALSE(side->awake.empty());
     EXPECT_FALSE(side->awake.back());
   }
+}
+
+// The page flow of a lesson, by presses in both windows.
+TEST_F(RoomClass, RightsHandChatStarsAndTheEndThroughThePage) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
+  const std::string student_id = v(student).state.participant["id"];
+  ASSERT_TRUE(until([&] {
+    return v(teacher).state.document_value().value("participants", Json()).dump().find(student_id) != std::string::npos;
+  }));
+  const std::uint64_t row = student_row();
+
+  // The teacher grants operation from the members panel.
+  click(teacher, "members");
+  ASSERT_EQ(v(teacher).panel, SidePanel::Members);
+  shoot(teacher, "teacher-members");
+  click(teacher, gui::ElementId("student-operation-" + std::to_string(row)));
+  ASSERT_TRUE(until([&] {
+    const Json& me = v(student).state.participant;
+    return me.value("canWriteBoard", false) && me.value("canEditMaterials", false) &&
+           shows_text(student, "老师已授权你操作，可以写字、点课件了");
+  })) << v(teacher).state.sync_notice;
+  shoot(student, "student-permit");
+
+  // The student raises the hand; the teacher's row says so.
+  click(student, "hand");
+  ASSERT_TRUE(until([&] { return shows_text(teacher, "正在举手"); }));
+  shoot(teacher, "teacher-hand");
+
+  // Chat both ways.
+  click(student, "messages");
+  app.update(v(student).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+    t.set_text("老师好", cx);
+  });
+  // The raised hand is confirmed to the student first: one command at a time.
+  ASSERT_TRUE(until([&] { return !v(student).state.pending; }));
+  click(student, "send");
+  click(teacher, "messages");
+  ASSERT_TRUE(until([&] { return shows_text(teacher, "老师好") && app.read(v(student).chat_input).text().empty(); }))
+      << (v(teacher).state.messages ? v(teacher).state.messages->dump() : "none") << " / "
+      << (v(student).state.messages ? v(student).state.messages->dump() : "none") << " / " << v(student).state.sync_notice
+      << " / " << v(student).command_notice << " / " << app.read(v(student).chat_input).text();
+  app.update(v(teacher).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+    t.set_text("同学好", cx);
+  });
+  ASSERT_TRUE(until([&] { return !v(teacher).state.pending; }));
+  click(teacher, "send");
+  ASSERT_TRUE(until([&] { return shows_text(student, "同学好") && !v(teacher).state.pending; }));
+
+  // A star shows the student's toast.
+  click(teacher, "members");
+  ASSERT_TRUE(until([&] { return teacher.driver->bounds(gui::ElementId(gui::SharedString(std::string("reward")), row)).has_value(); }));
+  click(teacher, gui::ElementId(gui::SharedString(std::string("reward")), row));
+  ASSERT_TRUE(until([&] { return app.read(v(student).classroom).star_shown_at.has_value(); }));
+
+  // The teacher ends the class; both see the summary with the student's star.
+  click(teacher, "end-session");
+  click(teacher, "confirm-end");
+  ASSERT_TRUE(until([&] {
+    return shows_text(teacher, "本节课已结束 · 学生获得 1 颗小星星") &&
+           shows_text(student, "本节课已结束 · 你本节课获得 1 颗小星星");
+  }));
+  shoot(teacher, "teacher-ended");
+  shoot(student, "student-ended");
 }
 
 }  // namespace
