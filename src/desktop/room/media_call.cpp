@@ -166,7 +166,8 @@ void RoomView::leave_media_call(Cx& cx) {
 
 std::optional<std::pair<gui::AnyWindowHandle, bool>> RoomView::apply_media_plan_update(Cx& cx) {
   RoomState fresh = room.state();
-  if (fresh.joined) {
+  // The session applies permissions only to a call with this id; without one nothing is due.
+  if (fresh.joined && call_is_ours(cx.app())) {
     const auto p = fresh.publish_permissions();
     cx.update(media, [&](MediaSession& m, MediaSession::Cx& mcx) {
       m.set_media_permissions(call_id, p.audio, p.video, p.screen, mcx);
