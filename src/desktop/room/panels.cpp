@@ -217,22 +217,37 @@ gui::Div members_panel(RoomView& view, Cx& cx) {
                             .text_size(12)))
                     .child(ui::text("发给学生：点开链接、填名字就能进来，不用注册。", 11, ui::palette::kMuted)));
   }
-  gui::Div list = ui::column()
-                      .id("room-participants")
-                      .overflow_y_scroll()
-                      .flex_1()
-                      .min_h(px(0))
-                      .p(rems(1))
-                      .gap(rems(0.75f));
-  const auto counts = reward_counts(document);
-  const Json& own = member(view.state.participant, "id");
+  const auto counts = std::make_shared<const std::vector<std::pair<Json, std::uint64_t>>>(reward_counts(document));
   const bool can_act = view.state.joined && !view.state.pending && !view.state.is_ended();
-  const RowInputs in{document, view.is_teacher(), can_act, counts, own, view.expanded_participant};
-  if (participants.is_array()) {
-    std::uint64_t i = 0;
-    for (const Json& p : participants) list.child(participant_row(p, i++, in, cx));
+  const std::size_t count = participants.is_array() ? participants.size() : 0;
+  const auto key = std::tuple{view.state.revision, view.expanded_participant, can_act};
+  if (view.measured_participants != key) {
+    view.participant_heights->reset(count);
+    view.measured_participants = key;
   }
-  panel.child(std::move(list));
+  // The rows read the document the view holds now; it lives as long as this frame's state.
+  const std::shared_ptr<const Json> held = view.state.document;
+  const gui::WeakEntity<RoomView> weak = cx.weak_entity();
+  panel.child(
+      gui::list("room-participants", count, view.participant_heights,
+                [weak, held, counts](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
+                  std::vector<gui::AnyElement> rows;
+                  (void)weak.update(app, [&](RoomView& v, Cx& c) {
+                    const Json& doc = held ? *held : v.state.document_value();
+                    const Json& list = member(doc, "participants");
+                    if (!list.is_array()) return;
+                    const bool act = v.state.joined && !v.state.pending && !v.state.is_ended();
+                    const Json& own = member(v.state.participant, "id");
+                    const RowInputs in{doc, v.is_teacher(), act, *counts, own, v.expanded_participant};
+                    for (std::size_t i = begin; i < std::min(end, list.size()); ++i) {
+                      rows.push_back(gui::into_element(gui::div().padding_x(rems(1)).pt(rems(i == 0 ? 0.25f : 0.0f)).child(
+                          participant_row(list[i], i, in, c))));
+                    }
+                  });
+                  return rows;
+                })
+          .flex_1()
+          .min_h(px(0)));
   panel.child(ui::text("授权后学生可以写字、点 PPT 和网页课件、播放视频，随时可以收回。课件的位置和大小、PDF 的翻页始终由老师决定。",
                        11, ui::palette::kMuted)
                   .p(rems(1)));
@@ -240,19 +255,37 @@ gui::Div members_panel(RoomView& view, Cx& cx) {
 }
 
 gui::Div messages_panel(RoomView& view, Cx& cx) {
-  gui::Div list = ui::column()
-                      .id("room-messages")
-                      .overflow_y_scroll()
-                      .flex_1()
-                      .min_h(px(0))
-                      .p(rems(1))
-                      .gap(rems(0.75f));
-  const Json& messages = view.state.messages ? *view.state.messages : Json();
+  const std::shared_ptr<const Json> messages = view.state.messages;
   const Json& own = member(view.state.participant, "id");
-  if (messages.is_array() && !messages.empty()) {
-    for (const Json& m : messages) list.child(chat_row(m, own));
+  const std::size_t count = messages && messages->is_array() ? messages->size() : 0;
+  gui::AnyElement list;
+  if (count == 0) {
+    list = gui::into_element(ui::column()
+                                 .id("room-messages")
+                                 .flex_1()
+                                 .min_h(px(0))
+                                 .p(rems(1))
+                                 .child(ui::text("课堂消息会显示在这里。", 12, ui::palette::kMuted)));
   } else {
-    list.child(ui::text("课堂消息会显示在这里。", 12, ui::palette::kMuted));
+    // Messages only ever join the end of the list: the rows measured before keep their heights.
+    if (count < view.measured_messages) {
+      view.message_heights->reset(count);
+    } else if (count > view.measured_messages) {
+      view.message_heights->splice(view.measured_messages, 0, count - view.measured_messages);
+    }
+    view.measured_messages = count;
+    list = gui::into_element(
+        gui::list("room-messages", count, view.message_heights,
+                  [messages, own](std::size_t begin, std::size_t end, gui::Window&, gui::App&) {
+                    std::vector<gui::AnyElement> rows;
+                    for (std::size_t i = begin; i < std::min(end, messages->size()); ++i) {
+                      rows.push_back(gui::into_element(
+                          gui::div().padding_x(rems(1)).pt(rems(i == 0 ? 1.0f : 0.75f)).child(chat_row((*messages)[i], own))));
+                    }
+                    return rows;
+                  })
+            .flex_1()
+            .min_h(px(0)));
   }
   const bool live = view.state.joined && !view.state.pending && !view.state.is_ended();
   gui::Div send = ui::icon_label_button("send", "send", gui::SharedString(std::string("发送消息")), true, false, cx,

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/base/json.hpp"
@@ -202,6 +203,12 @@ class RoomView {
   std::optional<std::string> expanded_participant;
   std::optional<std::string> invite_link;
   bool invite_link_copied = false;
+  // Measured heights of the chat rows, kept across frames (the list builds only rows in view).
+  std::shared_ptr<gui::ListHeights> message_heights = std::make_shared<gui::ListHeights>(56);
+  std::size_t measured_messages = 0;
+  // The same for the participant rows, measured afresh whenever what they show may change.
+  std::shared_ptr<gui::ListHeights> participant_heights = std::make_shared<gui::ListHeights>(64);
+  std::optional<std::tuple<std::uint64_t, std::optional<std::string>, bool>> measured_participants;
   bool left = false;  // RoomLeft was emitted
   std::uint64_t keep_awake_calls = 0;
 

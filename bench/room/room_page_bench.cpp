@@ -1,0 +1,114 @@
+// The live room page's frame, offscreen at 1300 × 900: the members panel over 40 participants
+// with one row unfolded, then the messages panel over 500 messages, each drawn anew.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "desktop/app/assets.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/room/room_view.hpp"
+#include "goal.hpp"
+#include "support/fake_realtime.hpp"
+#include "support/room_client_probe.hpp"
+
+namespace {
+
+using control::room::Json;
+
+control::room::RoomState big_class() {
+  control::room::RoomState s = testing_support::joined_state();
+  Json participants = Json::array({{{"id", "p-1"}, {"role", "teacher"}, {"status", "present"}}});
+  Json rewards = Json::array();
+  for (int i = 0; i < 39; ++i) {
+    const std::string id = "s-" + std::to_string(i);
+    participants.push_back(Json{{"id", id},
+                                {"role", "student"},
+                                {"status", i % 7 == 6 ? "left" : "present"},
+                                {"canPublishAudio", true},
+                                {"canPublishVideo", i % 2 == 0},
+                                {"canShareScreen", false},
+                                {"canWriteBoard", i % 3 == 0},
+                                {"canEditMaterials", i % 3 == 0}});
+    rewards.push_back(Json{{"participantId", id}, {"count", std::to_string(i % 5)}});
+  }
+  Json d = s.document_value();
+  d["participants"] = std::move(participants);
+  d["rewards"] = std::move(rewards);
+  s.document = std::make_shared<const Json>(std::move(d));
+  Json messages = Json::array();
+  for (int i = 0; i < 500; ++i) {
+    messages.push_back(Json{{"senderParticipantId", i % 3 == 0 ? "p-1" : "s-" + std::to_string(i % 39)},
+                            {"text", "第 " + std::to_string(i) + " 条消息：今天我们学习“你好”和“谢谢”的写法。"}});
+  }
+  s.messages = std::make_shared<const Json>(std::move(messages));
+  return s;
+}
+
+// Mean ms of a frame drawn anew with the panel open.
+double frame_ms(gui::App& app, gui::Entity<room::RoomView>& view, gui::TestDriver& driver,
+                room::SidePanel panel) {
+  view.update(app, [&](room::RoomView& v, room::RoomView::Cx& cx) {
+    v.panel = panel;
+    v.expanded_participant = "s-3";
+    cx.notify();
+  });
+  driver.draw();
+  constexpr int kFrames = 40;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kFrames; ++i) {
+    view.update(app, [](room::RoomView&, room::RoomView::Cx& cx) { cx.notify(); });
+    driver.draw();
+  }
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  return took.count() / kFrames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::Shutdown();
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  gui::App app({.manual_clock = true});
+  app.set_assets(::app::assets());
+  auto fake = std::make_shared<testing_support::FakeRealtime>();
+  fake->state = big_class();
+  auto media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
+    scene::media::MediaServices services;
+    services.beep = [] {};
+    services.record = [](std::string_view, Json) {};
+    return scene::media::MediaSession(cx, std::move(services));
+  });
+  room::RoomServices services;
+  services.keep_awake = [](bool) {};
+  services.record = [](std::string_view, Json) {};
+  services.arguments = std::vector<std::string>{"--product-ui-smoke"};
+  services.device_check_env = std::optional<std::string>("0");
+  gui::Entity<room::RoomView> view;
+  gui::WindowOptions o;
+  o.size = {1300, 900};
+  auto window = app.open_window<room::RoomView>(o, [&](gui::Window&, gui::App& a) {
+    view = a.new_entity<room::RoomView>([&](room::RoomView::Cx& cx) {
+      return room::RoomView::make(
+          control::room::RoomClientProbe::make(*control::ControlClient::create("https://classroom.example.com"),
+                                               "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11",
+                                               std::make_unique<testing_support::FakeLink>(fake)),
+          "课堂", "course", media, cx, std::move(services));
+    });
+    return view;
+  });
+  std::optional<gui::TestDriver> driver;
+  driver.emplace(app, window);
+  driver->draw();
+  const double members = frame_ms(app, view, *driver, room::SidePanel::Members);
+  const double messages = frame_ms(app, view, *driver, room::SidePanel::Messages);
+  std::printf("members panel frame %.3f ms, messages panel frame %.3f ms\n", members, messages);
+  bench::print_goal("room_page_frame_ms", std::max(members, messages), 8, true);
+  driver.reset();
+  app.close_window(window);
+  view = {};
+  app.run_until_idle();
+  return 0;
+}
