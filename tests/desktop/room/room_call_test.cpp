@@ -302,6 +302,25 @@ TEST(RoomCall, TheEndOfTheClassLeavesWithoutNoticeOrRejoin) {
   EXPECT_EQ(f.fetches(), 1);
 }
 
+// Users of other classroom systems report muted microphones coming back after an automatic rejoin.
+TEST(RoomCall, AMutedMicrophoneStaysMutedAfterTheViewRejoinsByItself) {
+  RoomFixture f;
+  join(f);
+  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+    m.set_microphone_on(false, cx);
+  });
+  f.change_plan([](Json& p) { p["mediaEpoch"] = "2"; });
+  f.advance(kRoomPollPeriod);
+  f.host_left();
+  f.script(offer(100s));
+  f.advance(kRoomPollPeriod);
+  ASSERT_EQ(f.joined_users.size(), 2u);
+  ASSERT_TRUE(f.in_call());
+  EXPECT_FALSE(f.app.read(f.media).microphone_on);
+  ASSERT_FALSE(f.backend->log.empty());
+  EXPECT_EQ(f.backend->log[0], "enter r-1 0 1 0 0") << "entered with the microphone off";
+}
+
 TEST(RoomCall, TheRoomsPermissionsReachItsCallEachPoll) {
   RoomFixture f;
   join(f);
