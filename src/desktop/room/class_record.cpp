@@ -1,4 +1,5 @@
 #include "desktop/room/class_record.hpp"
+#include "desktop/cloud_scene/room_rules.hpp"
 
 #include <fmt/format.h>
 
@@ -8,28 +9,12 @@ namespace room {
 
 namespace {
 
-const Json& member(const Json& value, std::string_view key) {
-  static const Json null;
-  if (!value.is_object()) return null;
-  const auto it = value.find(key);
-  return it == value.end() ? null : *it;
-}
+using cloud_scene::member;
 
-bool flag(const Json& value, std::string_view key) {
-  const Json& v = member(value, key);
-  return v.is_boolean() && v.get<bool>();
-}
+using cloud_scene::flag;
 
 bool is_text(const Json& value, std::string_view text) {
   return value.is_string() && value.get_ref<const std::string&>() == text;
-}
-
-bool hand_raised(const Json& hands, const Json& id) {
-  if (!hands.is_array()) return false;
-  for (const Json& hand : hands) {
-    if (member(hand, "participantId") == id && flag(hand, "raised")) return true;
-  }
-  return false;
 }
 
 std::string rights_text(const Json& participant) {
@@ -42,6 +27,14 @@ std::string rights_text(const Json& participant) {
 }
 
 }  // namespace
+
+bool hand_raised(const Json& hands, const Json& id) {
+  if (!hands.is_array()) return false;
+  for (const Json& hand : hands) {
+    if (member(hand, "participantId") == id && flag(hand, "raised")) return true;
+  }
+  return false;
+}
 
 bool recording::is_enabled(const Json& session) {
   const Json& own = member(session, "recording");

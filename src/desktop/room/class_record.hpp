@@ -50,6 +50,9 @@ bool quality_fits(std::uint32_t lines, float w, float h, float scale);
 // "mm:ss" under an hour, else "h:mm:ss"; none without an RFC 3339 "clockOrigin".
 std::optional<std::string> class_timer(const Json& session, std::chrono::system_clock::time_point now);
 
+// Some entry of `hands` names the participant with "raised" exactly true.
+bool hand_raised(const Json& hands, const Json& id);
+
 // (participant id value, stars) for each of the document's participants, in order.
 std::vector<std::pair<Json, std::uint64_t>> reward_counts(const Json& document);
 

@@ -1,6 +1,7 @@
 // The class call under a media grant: asking, joining, renewing, and giving the call up when
 // the room moves under it.
 #include <utility>
+#include "desktop/cloud_scene/room_rules.hpp"
 
 #include "core/realtime/media_binding.hpp"
 #include "core/realtime/relay_endpoint.hpp"
@@ -14,12 +15,7 @@ namespace {
 
 using scene::media::MediaSession;
 
-const Json& member(const Json& value, std::string_view key) {
-  static const Json null;
-  if (!value.is_object()) return null;
-  const auto it = value.find(key);
-  return it == value.end() ? null : *it;
-}
+using cloud_scene::member;
 
 std::string participant_id_of(const RoomState& s) {
   const Json& id = member(s.participant, "id");

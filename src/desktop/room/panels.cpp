@@ -1,6 +1,7 @@
 // The side panels (members with the class link, messages with the chat input), their rows, the
 // level meters and the device check's cover.
 #include "desktop/gui/platform/clipboard.hpp"
+#include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/room/page.hpp"
 #include "desktop/room/room_view.hpp"
 #include "desktop/workspace/ui/ui.hpp"
@@ -14,17 +15,7 @@ using gui::px;
 using gui::rems;
 using Cx = gui::Context<RoomView>;
 
-const Json& member(const Json& value, std::string_view key) {
-  static const Json null;
-  if (!value.is_object()) return null;
-  const auto it = value.find(key);
-  return it == value.end() ? null : *it;
-}
-
-bool exactly_true(const Json& value, std::string_view key) {
-  const Json& v = member(value, key);
-  return v.is_boolean() && v.get<bool>();
-}
+using cloud_scene::member;
 
 bool is_text(const Json& value, std::string_view key, std::string_view text) {
   const Json& v = member(value, key);
@@ -60,10 +51,7 @@ struct RowInputs {
 gui::Div participant_row(const Json& p, std::uint64_t i, const RowInputs& in, Cx& cx) {
   const Json& id = member(p, "id");
   const std::string id_text = id.is_string() ? id.get<std::string>() : std::string();
-  bool raised = false;
-  if (const Json& hands = member(in.document, "hands"); hands.is_array()) {
-    for (const Json& h : hands) raised = raised || (member(h, "participantId") == id && exactly_true(h, "raised"));
-  }
+  const bool raised = hand_raised(member(in.document, "hands"), id);
   const bool expanded = in.expanded && *in.expanded == id_text;
   const bool manageable = in.is_teacher && in.can_act && is_text(p, "role", "student") &&
                           is_text(p, "status", "present");
@@ -140,12 +128,12 @@ gui::Div participant_row(const Json& p, std::uint64_t i, const RowInputs& in, Cx
                           });
   };
   row.child(toggle("student-operation", "授权操作",
-                   exactly_true(p, "canWriteBoard") && exactly_true(p, "canEditMaterials"), "operation"));
+                   cloud_scene::flag(p, "canWriteBoard") && cloud_scene::flag(p, "canEditMaterials"), "operation"));
   row.child(ui::text("写字、点 PPT 和网页课件、播放视频", 10, ui::palette::kMuted));
   if (expanded) {
-    row.child(toggle("audio", "麦克风", exactly_true(p, "canPublishAudio"), "audio"));
-    row.child(toggle("video", "摄像头", exactly_true(p, "canPublishVideo"), "video"));
-    row.child(toggle("screen", "共享屏幕", exactly_true(p, "canShareScreen"), "screen"));
+    row.child(toggle("audio", "麦克风", cloud_scene::flag(p, "canPublishAudio"), "audio"));
+    row.child(toggle("video", "摄像头", cloud_scene::flag(p, "canPublishVideo"), "video"));
+    row.child(toggle("screen", "共享屏幕", cloud_scene::flag(p, "canShareScreen"), "screen"));
   }
   return row;
 }
