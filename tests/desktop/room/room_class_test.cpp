@@ -8,6 +8,7 @@
 
 #include "core/base/rfc3339.hpp"
 #include "core/checks/live_parts.hpp"
+#include "core/checks/pump.hpp"
 #include "core/control/account_data.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/service_address.hpp"
@@ -36,6 +37,7 @@ struct Side {
   std::vector<bool> awake;  // UI thread writes only after the background call returns
   std::shared_ptr<std::mutex> awake_mutex = std::make_shared<std::mutex>();
   std::optional<gui::TestDriver> driver;
+  std::string device;
 };
 
 class RoomClass : public ::testing::Test {
@@ -78,8 +80,9 @@ class RoomClass : public ::testing::Test {
 
     app.set_assets(::app::assets());
     for (auto [side, opens] : {std::pair{&teacher, true}, std::pair{&student, false}}) {
-      auto joined = control::room::RoomClient::join(
-          live.open, *side->client, {tenant, lesson_id, opens, base::Uuid::new_v4().to_string(), false, false});
+      side->device = base::Uuid::new_v4().to_string();
+      auto joined = control::room::RoomClient::join(live.open, *side->client,
+                                                    {tenant, lesson_id, opens, side->device, false, false});
       ASSERT_TRUE(joined) << joined.error();
       side->media = app.new_entity<scene::media::MediaSession>([side](scene::media::MediaSession::Cx& cx) {
         scene::media::MediaServices services;
@@ -208,6 +211,39 @@ TEST_F(RoomClass, BothJoinTheCallThenTheTeachersEndLeavesBoth) {
     ASSERT_FALSE(side->awake.empty());
     EXPECT_FALSE(side->awake.back());
   }
+}
+
+// The service drops the student's connection mid-class: the client joins again under a new
+// connection, the call stays up, and the class goes on.
+TEST_F(RoomClass, AForcedDisconnectKeepsTheCallAndTheClassGoesOn) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
+  Json body = checks::cut_request(v(student).room.state());
+  body["deviceId"] = student.device;
+  std::expected<Json, std::string> answer = std::unexpected(std::string("no answer"));
+  std::atomic<bool> answered{false};
+  std::thread cutter([&] {
+    answer = teacher.client->request<Json>("POST", "v1/_test/disconnect", body);
+    answered = true;
+  });
+  const std::string before = v(student).state.connectionId;
+  const bool back = until([&] {
+    return answered.load() && v(student).state.joined && v(student).state.connectionId != before;
+  });
+  cutter.join();
+  ASSERT_TRUE(answer) << answer.error();
+  ASSERT_TRUE(back) << v(student).state.connectionId;
+  EXPECT_TRUE(in_call(student));
+  EXPECT_EQ(student.joined.size(), 1u) << "the call was not left";
+  // The class goes on: a star still reaches the student.
+  const std::string student_id = v(student).state.participant["id"];
+  ASSERT_TRUE(until([&] {
+    return v(teacher).state.document_value().value("participants", Json()).dump().find(student_id) != std::string::npos &&
+           !v(teacher).state.pending;
+  }));
+  teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) { r.give_reward(student_id, cx); });
+  ASSERT_TRUE(until([&] {
+    return v(student).state.document_value().value("rewards", Json()).dump().find(student_id) != std::string::npos;
+  })) << v(teacher).state.sync_notice;
 }
 
 // The page flow of a lesson, by presses in both windows.
