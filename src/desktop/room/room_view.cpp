@@ -237,10 +237,23 @@ void RoomView::clock_pass(Cx& cx) {
 void RoomView::live_pump(Cx& cx) {
   if (event_transport) {
     room.pump_transport(event_transport.get());
-    return;
+  } else {
+    const MediaSession& m = cx.read(media);
+    if (m.call && m.call->transport) room.pump_transport(m.call->transport.get());
   }
-  const MediaSession& m = cx.read(media);
-  if (m.call && m.call->transport) room.pump_transport(m.call->transport.get());
+  publish_board_viewport(cx);
+}
+
+void RoomView::publish_board_viewport(Cx& cx) {
+  const auto board = cx.read(classroom).board;
+  workspace::room::live::BoardViewportSync::Step step;
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    step = board_viewport.tick(b.model, state.is_ended(), is_teacher(), state.scene_value());
+    if (step.repaint) bcx.notify();
+  });
+  if (step.publish)
+    room.set_board_viewport(control::room::Viewport{step.publish->x, step.publish->y,
+                                                    step.publish->width, step.publish->height});
 }
 
 void RoomView::keep_awake_pass(Cx& cx) {

@@ -27,6 +27,7 @@
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/media/media_session.hpp"
 #include "desktop/workspace/input/text_input.hpp"
+#include "desktop/workspace/room/live/board_viewport.hpp"
 
 namespace room {
 
@@ -164,6 +165,8 @@ class RoomView {
   // --- the periodic tasks' passes (room_view.cpp)
   void clock_pass(Cx& cx);
   void live_pump(Cx& cx);
+  // The pump's last step: the teacher's board view out, the class's viewport onto a student's.
+  void publish_board_viewport(Cx& cx);
   void keep_awake_pass(Cx& cx);
   // Takes a fresh state when its change counter moved.
   void adopt(RoomState fresh, Cx& cx);
@@ -211,6 +214,7 @@ class RoomView {
   std::optional<std::tuple<std::uint64_t, std::optional<std::string>, bool>> measured_participants;
   bool left = false;  // RoomLeft was emitted
   std::uint64_t keep_awake_calls = 0;
+  workspace::room::live::BoardViewportSync board_viewport;
 
  private:
   RoomView(RoomClient room, RoomState state, std::string call_id,

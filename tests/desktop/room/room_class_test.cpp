@@ -309,5 +309,29 @@ TEST_F(RoomClass, RightsHandChatStarsAndTheEndThroughThePage) {
   shoot(student, "student-ended");
 }
 
+TEST_F(RoomClass, TheStudentsBoardFollowsTheTeachersPan) {
+  auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
+  // The teacher's first view goes out as the class's viewport; the student follows it.
+  auto teacher_view = [&] {
+    const auto& m = app.read(board_of(teacher)).model;
+    return scene::Viewport{-m.pan.x / m.zoom, -m.pan.y / m.zoom, m.viewport.x / m.zoom,
+                           m.viewport.y / m.zoom};
+  };
+  auto student_follows = [&] { return app.read(board_of(student)).model.followed; };
+  ASSERT_TRUE(until([&] { return student_follows() == teacher_view(); }))
+      << "student follows " << (student_follows() ? student_follows()->x : -1);
+
+  board_of(teacher).update(app, [](scene::Board& b, scene::Board::Cx& cx) {
+    b.model.pan_by(-240, -60);
+    cx.notify();
+  });
+  const scene::Viewport panned = teacher_view();
+  ASSERT_GT(panned.x, 0);
+  ASSERT_TRUE(until([&] { return student_follows() == panned; }));
+  const auto& m = app.read(board_of(student)).model;
+  EXPECT_EQ(m.viewport_transform(panned), (scene::PanZoom{m.pan.x, m.pan.y, m.zoom}))
+      << "the student's board shows the teacher's rectangle";
+}
+
 }  // namespace
 }  // namespace room::testing
