@@ -3,20 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include "live_ids.hpp"
+
 #include <string>
 #include <vector>
 
-namespace wl = workspace::room::live;
-using realtime::live::PointXY;
-using realtime::live::erase_live::LiveErasePacket;
-using realtime::live::ink_live::LiveInkPacket;
+using namespace live_ids;
 
 namespace {
 
-const base::Uuid kSession = *base::Uuid::parse("11111111-2222-4333-8444-555555555555");
-const base::Uuid kStroke = *base::Uuid::parse("aaaaaaaa-2222-4333-8444-555555555555");
-const base::Uuid kNext = *base::Uuid::parse("cccccccc-2222-4333-8444-555555555555");
-const base::Uuid kPass = *base::Uuid::parse("bbbbbbbb-2222-4333-8444-555555555555");
+const base::Uuid kStroke = kStrokeA;
+const base::Uuid kNext = kStrokeC;
+const base::Uuid kPass = kStrokeB;
 constexpr auto kPump = std::chrono::milliseconds(16);
 
 std::vector<PointXY> line(std::size_t n) {

@@ -3,19 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "live_ids.hpp"
+
 #include <string>
 #include <vector>
 
-namespace wl = workspace::room::live;
-using realtime::live::PointXY;
-using realtime::live::erase_live::LiveErasePacket;
-using realtime::live::ink_live::LiveInkPacket;
+using namespace live_ids;
 
 namespace {
 
-const base::Uuid kSession = *base::Uuid::parse("11111111-2222-4333-8444-555555555555");
-const base::Uuid kStrokeA = *base::Uuid::parse("aaaaaaaa-2222-4333-8444-555555555555");
-const base::Uuid kStrokeB = *base::Uuid::parse("bbbbbbbb-2222-4333-8444-555555555555");
 const wl::TimePoint kT0{std::chrono::seconds(100)};
 
 LiveInkPacket stroke(base::Uuid id, std::uint64_t version, std::uint64_t sequence,
