@@ -1,6 +1,7 @@
 // The room view's state copy every frame with a 4,096-stroke scene (about 3 MiB of JSON),
-// against a deep copy of the same state as the peer; and a join against the local classroom
-// service with a 1 MiB checkpoint.
+// against a deep copy of the same state as the peer; a join against the local classroom
+// service with a 1 MiB checkpoint; and the live room's 100 ms poll on the UI thread when nothing
+// changed, over a class of 4,096 strokes of 200 points, against the state copy alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +15,13 @@
 #include "local_service.hpp"
 #include "support/fake_realtime.hpp"
 #include "support/room_client_probe.hpp"
+#ifdef PELU_ROOM_VIEW
+#include <cstdlib>
+
+#include "desktop/app/assets.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/room/room_view.hpp"
+#endif
 
 namespace {
 
@@ -22,11 +30,11 @@ using control::room::Json;
 constexpr int kStrokes = 4096;
 constexpr int kRounds = 2000;
 
-Json big_scene() {
+Json big_scene(int points_per_stroke = 48) {
   Json ink = Json::array();
   for (int i = 0; i < kStrokes; ++i) {
     Json points = Json::array();
-    for (int p = 0; p < 48; ++p) points.push_back(Json::array({i + p * 0.25, p * 1.5}));
+    for (int p = 0; p < points_per_stroke; ++p) points.push_back(Json::array({i + p * 0.25, p * 1.5}));
     ink.push_back(Json{{"id", "ink-" + std::to_string(i)},
                        {"revision", std::to_string(i)},
                        {"color", "#1f6feb"},
@@ -116,6 +124,53 @@ double join_ms() {
   return best;
 }
 
+#ifdef PELU_ROOM_VIEW
+// The poll's UI-thread time (ms) and the state copy's over the same room, in one run.
+std::pair<double, double> room_poll() {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  gui::App app({.manual_clock = true});
+  app.set_assets(::app::assets());
+  auto fake = std::make_shared<testing_support::FakeRealtime>();
+  fake->state = testing_support::joined_state();
+  fake->state.scene = std::make_shared<const Json>(big_scene(200));
+  auto media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
+    scene::media::MediaServices services;
+    services.beep = [] {};
+    services.record = [](std::string_view, Json) {};
+    return scene::media::MediaSession(cx, std::move(services));
+  });
+  gui::Entity<room::RoomView> view;
+  gui::WindowOptions o;
+  o.size = {1300, 900};
+  room::RoomServices services;
+  services.keep_awake = [](bool) {};
+  services.record = [](std::string_view, Json) {};
+  services.arguments = std::vector<std::string>{"--product-ui-smoke"};
+  services.device_check_env = std::optional<std::string>("0");
+  auto window = app.open_window<room::RoomView>(o, [&](gui::Window&, gui::App& a) {
+    view = a.new_entity<room::RoomView>([&](room::RoomView::Cx& cx) {
+      return room::RoomView::make(room_over(fake), "课堂", "course", media, cx, std::move(services));
+    });
+    return view;
+  });
+  app.run_until_idle();
+  constexpr int kPolls = 300;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPolls; ++i) {
+    view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { benchmark::DoNotOptimize(v.apply_media_plan_update(cx)); });
+  }
+  const std::chrono::duration<double, std::milli> poll = std::chrono::steady_clock::now() - start;
+  const auto room = room_over(fake);
+  const auto copy_start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPolls; ++i) benchmark::DoNotOptimize(room.state());
+  const std::chrono::duration<double, std::milli> copy = std::chrono::steady_clock::now() - copy_start;
+  app.close_window(window);
+  view = {};
+  app.run_until_idle();
+  return {poll.count() / kPolls, copy.count() / kPolls};
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,5 +183,11 @@ int main(int argc, char** argv) {
   std::printf("scene %zu bytes of JSON; deep copy %.1f us\n", base::json::dump(*fake->state.scene).size(), copy_us);
   bench::print_goal("room_state_us", state_us(room), 200, true);
   bench::print_goal("room_join_ms", join_ms(), 100, true);
+#ifdef PELU_ROOM_VIEW
+  const auto [poll_ms, copy_ms] = room_poll();
+  std::printf("room poll %.4f ms, state copy %.4f ms\n", poll_ms, copy_ms);
+  bench::print_goal("room_poll_ms", poll_ms, 8, true);
+  bench::print_goal("room_poll_vs_state", poll_ms / std::max(copy_ms, 1e-6), 1.5, true);
+#endif
   return 0;
 }

@@ -33,7 +33,8 @@ Json participant_record(const Identity& who) {
   return Json{{"id", who.user_id},       {"displayName", who.display_name},
               {"role", who.role},        {"canPublishAudio", true},
               {"canPublishVideo", true}, {"canShareScreen", teacher},
-              {"canWriteBoard", true},   {"canEditMaterials", teacher}};
+              {"canWriteBoard", true},   {"canEditMaterials", teacher},
+              {"status", "present"}};
 }
 
 namespace {
@@ -50,7 +51,9 @@ Json identity_envelope(const RealtimeClass& room, const IdentitySwitches& switch
   payload["room"] = switches.foreign_room ? new_uuid() : session;
   payload["epoch"] = room.epoch;
   payload["expires"] = switches.expired ? now - 60 : now + 3600;
-  payload["participant"] = Json{{"id", who.user_id}, {"role", who.role}};
+  // The whole record, so that a peer that learns of this participant from its hello holds the
+  // same rights and presence as the join snapshot would have given it.
+  payload["participant"] = participant_record(who);
   payload["connection"] = Json{{"id", connection}, {"leaseTerm", lease_term}};
   const std::string bytes = payload.dump();
   const std::string seed = switches.other_key ? random_bytes(32) : room.private_seed;

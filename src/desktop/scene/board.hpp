@@ -277,6 +277,9 @@ class Board {
   // --- other participants: live erasers, pointer marks, strokes and texts in progress
   const live::Previews& previews() const { return live_; }
   void set_live_ink(const std::vector<LiveEraser>& erasers, Cx& cx);
+  // Keys of the live erasers that have ended and whose touched ink has all left the document:
+  // their commit has arrived, so the live room view may forget them.
+  std::vector<Id> finished_live_erasers() const;
   void set_remote_pointers(std::vector<RemotePointer> pointers, Cx& cx);
   // Strokes and texts others are still drawing; the live room view replaces them whole.
   void set_live_strokes(std::vector<LiveStrokePreview> strokes, Cx& cx);

@@ -8,6 +8,18 @@ void Board::set_live_ink(const std::vector<LiveEraser>& erasers, Cx& cx) {
   if (live::update_live_erasers(live_.erasers, erasers, model.doc)) cx.notify();
 }
 
+std::vector<Id> Board::finished_live_erasers() const {
+  std::vector<Id> out;
+  for (const auto& record : live_.erasers) {
+    if (record.state == 0) continue;
+    bool gone = true;
+    for (const auto& [id, cut] : record.preview.hits)
+      if (model.doc.get(id)) gone = false;
+    if (gone) out.push_back(record.key);
+  }
+  return out;
+}
+
 void Board::set_live_strokes(std::vector<LiveStrokePreview> strokes, Cx& cx) {
   if (strokes == live_.strokes) return;
   live_.strokes = std::move(strokes);

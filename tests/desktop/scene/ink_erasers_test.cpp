@@ -113,5 +113,21 @@ TEST_F(Erasers, TheBoardRedrawsOnlyWhenTheListChanged) {
   EXPECT_GT(f.b().counts().frames, frames);
 }
 
+TEST_F(Erasers, AnEndedEraserIsFinishedOnceEverythingItTouchedIsGone) {
+  const Id cutting = Id::new_v4(), missing = Id::new_v4(), still = Id::new_v4();
+  LiveEraser ended = eraser(cutting, 10);
+  ended.state = 1;
+  LiveEraser touched_nothing = eraser(missing, 3, 900);
+  touched_nothing.state = 1;
+  const std::vector<LiveEraser> list{ended, touched_nothing, eraser(still, 10)};
+  f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink(list, cx); });
+  EXPECT_EQ(f.b().finished_live_erasers(), std::vector<Id>{missing})
+      << "both strokes are still there; the going eraser has not ended";
+  f.with([&](Board& b, Board::Cx& cx) { b.delete_object(stroke, cx); });
+  EXPECT_EQ(f.b().finished_live_erasers(), std::vector<Id>{missing});
+  f.with([&](Board& b, Board::Cx& cx) { b.delete_object(other, cx); });
+  EXPECT_EQ(f.b().finished_live_erasers(), (std::vector<Id>{cutting, missing}));
+}
+
 }  // namespace
 }  // namespace scene

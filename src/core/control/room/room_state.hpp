@@ -39,6 +39,8 @@ struct RoomState {
   bool left = false;
   bool end_unconfirmed = false;
   bool pending = false;
+  // The service moved the class's media authority: the call is to be joined anew.
+  bool media_authority_changed = false;
 
   const Json& document_value() const;
   const Json& scene_value() const;

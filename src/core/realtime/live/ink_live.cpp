@@ -1,8 +1,22 @@
 #include "core/realtime/live/ink_live.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace realtime::live::ink_live {
+
+std::vector<PointXY> resample(std::span<const PointXY> points, PointXY offset,
+                              std::size_t limit) {
+  const std::size_t n = points.size();
+  const std::size_t m = std::min(n, limit);
+  std::vector<PointXY> out;
+  out.reserve(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::size_t at = m == 1 ? 0 : i * (n - 1) / (m - 1);
+    out.push_back({points[at].x + offset.x, points[at].y + offset.y});
+  }
+  return out;
+}
 
 bool is_valid(const LiveInkPacket& p) {
   if (p.kind > 1) return false;

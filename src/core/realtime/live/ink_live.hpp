@@ -32,6 +32,10 @@ struct LiveInkPacket {
 };
 
 bool is_valid(const LiveInkPacket& packet);
+// At most `limit` points spread evenly over the whole stroke, first and last kept, each moved by
+// `offset`: a stroke of up to `limit` points goes whole.
+std::vector<PointXY> resample(std::span<const PointXY> points, PointXY offset,
+                              std::size_t limit = kMaxPoints);
 std::optional<std::vector<std::uint8_t>> encode_packet(const LiveInkPacket& packet);
 std::optional<LiveInkPacket> decode_packet(std::span<const std::uint8_t> bytes);
 

@@ -1,0 +1,276 @@
+// The live room page's frame, offscreen at 1300 × 900: the members panel over 40 participants
+// with one row unfolded, then the messages panel over 500 messages, each drawn anew; and, with
+// two room views in one class of the local classroom service, the time from the student's send
+// to the bubble drawn in the teacher's panel.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "desktop/app/assets.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/room/room_view.hpp"
+#include "core/base/rfc3339.hpp"
+#include "core/checks/live_parts.hpp"
+#include "core/control/account_data.hpp"
+#include "core/control/dev_login.hpp"
+#include "core/control/service_address.hpp"
+#include "desktop/gui/testing/tree_dump.hpp"
+#include "goal.hpp"
+#include "local_service.hpp"
+#include "support/fake_realtime.hpp"
+#include "support/room_client_probe.hpp"
+
+namespace {
+
+using control::room::Json;
+
+control::room::RoomState big_class() {
+  control::room::RoomState s = testing_support::joined_state();
+  Json participants = Json::array({{{"id", "p-1"}, {"role", "teacher"}, {"status", "present"}}});
+  Json rewards = Json::array();
+  for (int i = 0; i < 39; ++i) {
+    const std::string id = "s-" + std::to_string(i);
+    participants.push_back(Json{{"id", id},
+                                {"role", "student"},
+                                {"status", i % 7 == 6 ? "left" : "present"},
+                                {"canPublishAudio", true},
+                                {"canPublishVideo", i % 2 == 0},
+                                {"canShareScreen", false},
+                                {"canWriteBoard", i % 3 == 0},
+                                {"canEditMaterials", i % 3 == 0}});
+    rewards.push_back(Json{{"participantId", id}, {"count", std::to_string(i % 5)}});
+  }
+  Json d = s.document_value();
+  d["participants"] = std::move(participants);
+  d["rewards"] = std::move(rewards);
+  s.document = std::make_shared<const Json>(std::move(d));
+  Json messages = Json::array();
+  for (int i = 0; i < 500; ++i) {
+    messages.push_back(Json{{"senderParticipantId", i % 3 == 0 ? "p-1" : "s-" + std::to_string(i % 39)},
+                            {"text", "第 " + std::to_string(i) + " 条消息：今天我们学习“你好”和“谢谢”的写法。"}});
+  }
+  s.messages = std::make_shared<const Json>(std::move(messages));
+  return s;
+}
+
+// Mean ms of a frame drawn anew with the panel open.
+double frame_ms(gui::App& app, gui::Entity<room::RoomView>& view, gui::TestDriver& driver,
+                room::SidePanel panel) {
+  view.update(app, [&](room::RoomView& v, room::RoomView::Cx& cx) {
+    v.panel = panel;
+    v.expanded_participant = "s-3";
+    cx.notify();
+  });
+  driver.draw();
+  constexpr int kFrames = 40;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kFrames; ++i) {
+    view.update(app, [](room::RoomView&, room::RoomView::Cx& cx) { cx.notify(); });
+    driver.draw();
+  }
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  return took.count() / kFrames;
+}
+
+// A view of one side of the class, its call left out (the chat needs none).
+struct Side {
+  std::optional<control::ControlClient> client;
+  gui::Entity<scene::media::MediaSession> media;
+  gui::Entity<room::RoomView> view;
+  gui::WindowHandle<room::RoomView> window;
+  std::optional<gui::TestDriver> driver;
+};
+
+room::RoomServices quiet_services() {
+  room::RoomServices services;
+  services.keep_awake = [](bool) {};
+  services.record = [](std::string_view, Json) {};
+  services.arguments = std::vector<std::string>{"--product-ui-smoke"};
+  services.device_check_env = std::optional<std::string>("0");
+  return services;
+}
+
+const room::RoomView& read_view(gui::App& app, const gui::Entity<room::RoomView>& view) { return app.read(view); }
+
+// A run that could not measure counts as missed.
+double failed(const char* where) {
+  std::fprintf(stderr, "chat_seen_ms: failed at %s\n", where);
+  return 1e9;
+}
+
+// ms from the student's send to the teacher's bubble; the manual clock kept in step with real time.
+double chat_seen_ms() {
+  auto& service = testing_support::LocalService::get();
+  service.reset();
+  gui::App app({.manual_clock = true});
+  app.set_assets(::app::assets());
+  Side teacher, student;
+  teacher.client.emplace(*control::ControlClient::create(service.address()));
+  student.client.emplace(*control::ControlClient::create(service.address()));
+  if (!control::dev_login(*teacher.client, "teacher") || !control::dev_login(*student.client, "student")) return failed("step 1");
+  auto teacher_account = control::load_account_data(*teacher.client, std::nullopt);
+  auto student_account = control::load_account_data(*student.client, std::nullopt);
+  if (!teacher_account || !teacher_account->studio || !student_account) return failed("step 2");
+  const std::string tenant = *teacher_account->studio;
+  const std::string studio = *control::tenant_path(tenant, "");
+  auto course = teacher.client->request<Json>(
+      "POST", studio + "courses", Json{{"title", "聊天"}, {"teacherIds", Json::array({teacher_account->account.user.id})}});
+  if (!course) return failed("step 3");
+  const std::string course_id = (*course)["id"];
+  (void)teacher.client->request<Json>("PUT", studio + "courses/" + course_id + "/enrollments",
+                                      Json{{"userId", student_account->account.user.id}, {"role", "student"},
+                                           {"status", "active"}, {"expectedVersion", "0"}});
+  const auto starts = std::chrono::system_clock::now() + std::chrono::hours(10);
+  const auto ms = [](auto t) { return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count(); };
+  auto lesson = teacher.client->request<Json>(
+      "POST", studio + "lessons",
+      Json{{"courseId", course_id}, {"title", "聊天课"}, {"startsAt", base::rfc3339::format_utc(ms(starts))},
+           {"endsAt", base::rfc3339::format_utc(ms(starts + std::chrono::minutes(45)))}, {"timeZone", "Asia/Shanghai"}});
+  if (!lesson) return failed("step 4");
+  const std::string lesson_id = (*lesson)["id"];
+  checks::LiveParts live = checks::loopback_parts();
+  for (auto [side, opens] : {std::pair{&teacher, true}, std::pair{&student, false}}) {
+    auto joined = control::room::RoomClient::join(live.open, *side->client,
+                                                  {tenant, lesson_id, opens, base::Uuid::new_v4().to_string(), false, false});
+    if (!joined) return failed("step 5");
+    side->media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
+      scene::media::MediaServices services;
+      services.beep = [] {};
+      services.record = [](std::string_view, Json) {};
+      return scene::media::MediaSession(cx, std::move(services));
+    });
+    gui::WindowOptions o;
+    o.size = {1300, 900};
+    side->window = app.open_window<room::RoomView>(o, [&](gui::Window&, gui::App& a) {
+      side->view = a.new_entity<room::RoomView>([&](room::RoomView::Cx& cx) {
+        return room::RoomView::make(std::move(*joined), "聊天", course_id, side->media, cx, quiet_services());
+      });
+      return side->view;
+    });
+    side->view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) {
+      v.panel = room::SidePanel::Messages;
+      cx.notify();
+    });
+    side->driver.emplace(app, side->window);
+  }
+  room::RoomView::link_loopback_peer(teacher.view, student.view, app);
+  if (!read_view(app, teacher.view).event_transport || !read_view(app, student.view).event_transport)
+    return failed("the loopback pair");
+  auto last = std::chrono::steady_clock::now();
+  const auto step = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    app.advance_clock(now - last);
+    last = now;
+    app.run_until_idle();
+    teacher.driver->draw();
+    student.driver->draw();
+  };
+  const auto until = [&](const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      step();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  const auto& read = [&](Side& s) -> const room::RoomView& { return app.read(s.view); };
+  // Both in class and in step.
+  if (!until([&] {
+        const std::string id = read(student).state.participant.value("id", std::string());
+        return !id.empty() && read(teacher).state.document_value().value("participants", Json()).dump().find(id) !=
+                                  std::string::npos && !read(student).state.pending &&
+               read(student).state.sync_notice.empty();
+      }, std::chrono::seconds(20))) {
+    return failed("step 6");
+  }
+  // The student's client takes submissions once it is in step with the teacher's: a first
+  // message is sent again until it arrives.
+  const auto send = [&](const std::string& text) {
+    app.update(read(student).chat_input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+      t.set_text(text, cx);
+    });
+    student.view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { v.send_chat(cx); });
+  };
+  bool warm = false;
+  for (int attempt = 0; attempt < 20 && !warm; ++attempt) {
+    send("热身");
+    warm = until([&] { return teacher.driver->dump().find("热身") != std::string::npos; }, std::chrono::seconds(1));
+  }
+  if (!warm || !until([&] { return !read(student).state.pending; }, std::chrono::seconds(10))) return failed("warm-up");
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const std::string text = "第" + std::to_string(round) + "句：老师好";
+    app.update(read(student).chat_input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+      t.set_text(text, cx);
+    });
+    step();
+    const auto sent = std::chrono::steady_clock::now();
+    student.view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { v.send_chat(cx); });
+    if (!until([&] { return teacher.driver->dump().find(text) != std::string::npos; }, std::chrono::seconds(10))) {
+      return failed("step 8");
+    }
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - sent;
+    best = std::min(best, took.count());
+    (void)until([&] { return !read(student).state.pending; }, std::chrono::seconds(10));
+  }
+  for (Side* side : {&teacher, &student}) {
+    side->view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { v.leave_room(cx); });
+    side->driver.reset();
+  }
+  app.run_until_idle();
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::Shutdown();
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  gui::App app({.manual_clock = true});
+  app.set_assets(::app::assets());
+  auto fake = std::make_shared<testing_support::FakeRealtime>();
+  fake->state = big_class();
+  auto media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
+    scene::media::MediaServices services;
+    services.beep = [] {};
+    services.record = [](std::string_view, Json) {};
+    return scene::media::MediaSession(cx, std::move(services));
+  });
+  room::RoomServices services;
+  services.keep_awake = [](bool) {};
+  services.record = [](std::string_view, Json) {};
+  services.arguments = std::vector<std::string>{"--product-ui-smoke"};
+  services.device_check_env = std::optional<std::string>("0");
+  gui::Entity<room::RoomView> view;
+  gui::WindowOptions o;
+  o.size = {1300, 900};
+  auto window = app.open_window<room::RoomView>(o, [&](gui::Window&, gui::App& a) {
+    view = a.new_entity<room::RoomView>([&](room::RoomView::Cx& cx) {
+      return room::RoomView::make(
+          control::room::RoomClientProbe::make(*control::ControlClient::create("https://classroom.example.com"),
+                                               "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11",
+                                               std::make_unique<testing_support::FakeLink>(fake)),
+          "课堂", "course", media, cx, std::move(services));
+    });
+    return view;
+  });
+  std::optional<gui::TestDriver> driver;
+  driver.emplace(app, window);
+  driver->draw();
+  const double members = frame_ms(app, view, *driver, room::SidePanel::Members);
+  const double messages = frame_ms(app, view, *driver, room::SidePanel::Messages);
+  std::printf("members panel frame %.3f ms, messages panel frame %.3f ms\n", members, messages);
+  bench::print_goal("room_page_frame_ms", std::max(members, messages), 8, true);
+  driver.reset();
+  app.close_window(window);
+  view = {};
+  app.run_until_idle();
+  bench::print_goal("chat_seen_ms", chat_seen_ms(), 1000, true);
+  return 0;
+}

@@ -1,0 +1,309 @@
+#include "desktop/room/room_view.hpp"
+
+#include <cstdlib>
+#include <utility>
+
+#include "core/control/media/credentials.hpp"
+#include "core/media_diagnostics/recorder.hpp"
+#include "core/transport/loopback/loopback.hpp"
+#include "desktop/room/page.hpp"
+#include "desktop/room/room_rules.hpp"
+#ifdef PELU_KEEP_AWAKE
+#include "desktop/native/call/system/keep_awake.hpp"
+#endif
+
+namespace room {
+
+namespace {
+
+using scene::media::MediaSession;
+
+void system_keep_awake([[maybe_unused]] bool on) {
+#ifdef PELU_KEEP_AWAKE
+  native::call::system::keep_awake(on);
+#endif
+}
+
+std::optional<std::string> device_check_env() {
+  const char* value = std::getenv("WEXA_DEVICE_CHECK");
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// Sleeps for the period, then one pass; ends once the view is gone.
+template <class Pass>
+gui::Task<void> every(gui::WeakEntity<RoomView> weak, gui::App& app, gui::Duration period,
+                      Pass pass) {
+  for (;;) {
+    co_await app.foreground().timer(period);
+    if (!weak.update(app, [&](RoomView& v, RoomView::Cx& cx) { pass(v, cx); })) co_return;
+  }
+}
+
+gui::Task<void> room_poll(gui::WeakEntity<RoomView> weak, gui::App& app) {
+  for (;;) {
+    co_await app.foreground().timer(kRoomPollPeriod);
+    auto ask = weak.update(app, [](RoomView& v, RoomView::Cx& cx) { return v.apply_media_plan_update(cx); });
+    if (!ask) co_return;
+    if (!*ask) continue;
+    const auto [window, synthetic] = **ask;
+    (void)app.update_window(window, [&, synthetic](gui::Window& w, gui::App& a) {
+      (void)weak.update(a, [&](RoomView& v, RoomView::Cx& cx) { v.request_media_grant(synthetic, w, cx); });
+    });
+  }
+}
+
+classroom::SharedBoardLink board_link(gui::WeakEntity<cloud_scene::CloudScene> weak) {
+  classroom::SharedBoardLink link;
+  link.state = [weak](const gui::App& app) {
+    classroom::SharedBoardState out;
+    (void)weak.read_with(app, [&](const cloud_scene::CloudScene& s) {
+      out.is_teacher = s.teacher;
+      out.failed_scene_change = s.replica.failed.has_value();
+      out.unsaved_kinds = unsaved_kinds(s);
+      out.reading_sync_message = s.reading_failure;
+    });
+    return out;
+  };
+  link.sync_shared_reading = [weak](gui::App& app) {
+    (void)weak.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+      s.sync_shared_reading(cx);
+    });
+  };
+  return link;
+}
+
+}  // namespace
+
+GrantAnswer fetch_media_grant(const control::room::RoomHandle& handle, const Json& media_plan,
+                              const std::string& participant_id) {
+  auto checked = control::media::credentials(handle, media_plan, participant_id);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  return GrantOffer{std::move(checked->grant),
+                    std::chrono::milliseconds(checked->valid_until_ms - now_ms)};
+}
+
+RoomView::RoomView(RoomClient room_client, RoomState held, std::string call,
+                   gui::Entity<classroom::ClassroomView> classroom_view,
+                   gui::Entity<cloud_scene::CloudScene> document,
+                   gui::Entity<workspace::input::TextInput> input,
+                   gui::Entity<MediaSession> session, RoomServices services)
+    : room(std::move(room_client)),
+      state(std::move(held)),
+      call_id(std::move(call)),
+      classroom(std::move(classroom_view)),
+      live_document(std::move(document)),
+      chat_input(std::move(input)),
+      media(std::move(session)),
+      services_(std::move(services)) {}
+
+RoomView RoomView::make(RoomClient room, std::string title, std::string course_id,
+                        gui::Entity<MediaSession> media, Cx& cx, RoomServices services) {
+  if (!services.keep_awake) services.keep_awake = system_keep_awake;
+  if (!services.record) services.record = media_diagnostics::record;
+  if (!services.arguments) services.arguments = process_arguments();
+  if (!services.device_check_env) services.device_check_env = device_check_env();
+
+  RoomState state = room.state();
+  const bool solo = state.is_solo();
+  std::string call = make_call_id(state.document_value());
+
+  auto classroom_view = cx.new_entity<classroom::ClassroomView>(
+      [&](classroom::ClassroomView::Cx& c) { return classroom::ClassroomView(std::move(title), media, c); });
+  cx.update(classroom_view, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx&) {
+    v.media_room = call;
+  });
+  const auto board = cx.read(classroom_view).board;
+  auto document = cx.new_entity<cloud_scene::CloudScene>([&](cloud_scene::CloudScene::Cx& c) {
+    return cloud_scene::CloudScene::make(board, std::move(course_id), c);
+  });
+  auto input = cx.new_entity<workspace::input::TextInput>([](workspace::input::TextInput::Cx& c) {
+    return workspace::input::TextInput::make(c, gui::SharedString(),
+                                             gui::SharedString(std::string(kChatPlaceholder)));
+  });
+
+  RoomView view(std::move(room), std::move(state), std::move(call), classroom_view, document,
+                input, std::move(media), std::move(services));
+  view.next_grant_refresh_at = view.now(cx.app());
+  // The first update of the board gets the whole room state, handle or not.
+  view.apply_to_board(view.state, cx);
+  cx.update(classroom_view, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
+    v.attach_cloud(document, board_link(document.downgrade()), c);
+  });
+  view.subscriptions_.push_back(cx.template subscribe<classroom::ClassroomEvent>(
+      classroom_view, [](RoomView& v, const classroom::ClassroomEvent& event, Cx& c) {
+        v.handle_classroom_event(event, c);
+      }));
+
+  view.tasks_.push_back(cx.spawn([](gui::WeakEntity<RoomView> weak, gui::App& app) {
+    return every(weak, app, kClockPeriod, [](RoomView& v, Cx& c) { v.clock_pass(c); });
+  }));
+  view.tasks_.push_back(cx.spawn([](gui::WeakEntity<RoomView> weak, gui::App& app) {
+    return room_poll(weak, app);
+  }));
+  view.tasks_.push_back(cx.spawn([](gui::WeakEntity<RoomView> weak, gui::App& app) {
+    return every(weak, app, kLivePumpPeriod, [](RoomView& v, Cx& c) { v.live_pump(c); });
+  }));
+  view.tasks_.push_back(cx.spawn([](gui::WeakEntity<RoomView> weak, gui::App& app) {
+    return every(weak, app, kKeepAwakePeriod, [](RoomView& v, Cx& c) { v.keep_awake_pass(c); });
+  }));
+  cx.on_release([](RoomView& v, gui::App& app) {
+    auto off = v.services_.keep_awake;
+    app.background().spawn([off] { off(false); }).detach();
+    ++v.keep_awake_calls;
+    if (v.call_is_ours(app)) {
+      app.update(v.media, [](MediaSession& m, MediaSession::Cx& mcx) { m.leave(__FILE__, __LINE__, mcx); });
+    }
+  });
+
+  const auto& arguments = *view.services_.arguments;
+  view.synthetic_media = has_argument(arguments, kMediaSmokeArgument);
+  view.media_join_wanted = !solo && !has_argument(arguments, kProductSmokeArgument);
+  view.device_check_pending = device_check_wanted(solo, arguments, *view.services_.device_check_env);
+  if (solo) view.event_transport = std::make_shared<QuietTransport>();
+  return view;
+}
+
+void RoomView::link_loopback_peer(const gui::Entity<RoomView>& a, const gui::Entity<RoomView>& b,
+                                  gui::App& app) {
+  auto pair = transport::loopback::loopback_transports(app.read(a).room, app.read(b).room);
+  if (!pair) return;
+  std::shared_ptr<realtime::EventTransport> first = std::move(pair->first);
+  std::shared_ptr<realtime::EventTransport> second = std::move(pair->second);
+  app.update(a, [&](RoomView& v, Cx&) { v.event_transport = first; });
+  app.update(b, [&](RoomView& v, Cx&) { v.event_transport = second; });
+}
+
+ClassroomRoomState RoomView::classroom_record(const gui::Window& w, const gui::App& app) const {
+  const gui::Bounds board = app.read(app.read(classroom).board).bounds;
+  RecordInputs in;
+  in.command_notice = command_notice;
+  in.notice = notice;
+  in.members_panel = panel == SidePanel::Members;
+  in.messages_panel = panel == SidePanel::Messages;
+  in.grant_in_flight = grant_in_flight;
+  in.media_join_wanted = media_join_wanted;
+  in.own_call_running = call_is_ours(app) && app.read(media).phase() != 0;
+  in.recording = &recording;
+  in.board_width = board.size.width;
+  in.board_height = board.size.height;
+  in.scale = w.scale_factor();
+  in.now = std::chrono::system_clock::now();
+  return class_record(state, in);
+}
+
+gui::AnyElement RoomView::render(gui::Window& w, Cx& cx) {
+  window = w.handle();
+  ClassroomRoomState record = classroom_record(w, cx.app());
+  cx.update(classroom, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
+    v.apply_room_state(std::move(record), c);
+  });
+  gui::Div stage = gui::div().position_relative().flex_1().min_w(gui::px(0)).h_full();
+  stage.child(gui::into_element(classroom));
+  if (panel != SidePanel::None) {
+    stage.child(gui::div()
+                    .id(panel == SidePanel::Members ? "members-panel" : "messages-panel")
+                    .absolute()
+                    .top(gui::px(40))
+                    .right(gui::px(0))
+                    .bottom(gui::px(48))
+                    .w(gui::px(272))
+                    .bg(gui::rgb(0xF4F7FB))
+                    .border_l(1)
+                    .border_color(gui::rgb(0xDDE5EE))
+                    .flex_col()
+                    .child(panel == SidePanel::Members ? members_panel(*this, cx) : messages_panel(*this, cx)));
+  }
+  if (device_check_pending && !state.is_ended()) stage.child(device_check_cover(*this, cx));
+
+  gui::Div root = gui::div().id("room-view").size_full().flex_col().font_family("Noto Sans CJK SC");
+  root.on_key_down([weak = cx.weak_entity()](const gui::KeyDownEvent& e, gui::Window& win, gui::App& a) {
+    bool closed = false;
+    (void)weak.update(a, [&](RoomView& v, Cx& c) { closed = v.dismiss_overlays(e.keystroke.key, c); });
+    if (closed) win.stop_propagation();
+  });
+  for (gui::Div& banner : banners(*this, cx)) root.child(std::move(banner));
+  root.child(gui::div().flex().flex_1().min_h(gui::px(0)).child(std::move(stage)));
+  return gui::into_element(std::move(root));
+}
+
+void RoomView::clock_pass(Cx& cx) {
+  if (state.is_open()) cx.notify();
+}
+
+void RoomView::live_pump(Cx& cx) {
+  if (event_transport) {
+    room.pump_transport(event_transport.get());
+  } else {
+    const MediaSession& m = cx.read(media);
+    if (m.call && m.call->transport) room.pump_transport(m.call->transport.get());
+  }
+  publish_board_viewport(cx);
+}
+
+void RoomView::publish_board_viewport(Cx& cx) {
+  const auto board = cx.read(classroom).board;
+  workspace::room::live::BoardViewportSync::Step step;
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    step = board_viewport.tick(b.model, state.is_ended(), is_teacher(), state.scene_value());
+    if (step.repaint) bcx.notify();
+  });
+  if (step.publish)
+    room.set_board_viewport(control::room::Viewport{step.publish->x, step.publish->y,
+                                                    step.publish->width, step.publish->height});
+}
+
+void RoomView::keep_awake_pass(Cx& cx) {
+  const bool on = state.is_open() && !state.is_ended();
+  auto keep = services_.keep_awake;
+  cx.background().spawn([keep, on] { keep(on); }).detach();
+  ++keep_awake_calls;
+}
+
+void RoomView::apply_to_board(const RoomState& fresh, Cx& cx) {
+  std::optional<control::room::RoomHandle> handle;
+  if (auto h = room.handle()) handle = std::move(*h);
+  cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) {
+    s.apply_room_state(fresh, std::move(handle), c);
+  });
+}
+
+void RoomView::adopt(RoomState fresh, Cx& cx) {
+  if (fresh.revision == state.revision) return;
+  if (state.pending && !fresh.pending) {
+    if (!fresh.sync_notice.empty()) {
+      pending_chat_text.reset();
+    } else if (auto sent = std::exchange(pending_chat_text, std::nullopt)) {
+      cx.update(chat_input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+        if (t.text() == *sent) t.set_text("", c);
+      });
+    }
+  }
+  apply_to_board(fresh, cx);
+  const bool leave_now = fresh.is_solo() && fresh.is_ended() && !state.is_ended();
+  state = std::move(fresh);
+  if (leave_now) leave_room(cx);
+  cx.notify();
+}
+
+bool RoomView::call_is_ours(const gui::App& app) const {
+  const MediaSession& m = app.read(media);
+  return m.call_id && *m.call_id == call_id;
+}
+
+bool RoomView::call_active(const gui::App& app) const {
+  if (!call_is_ours(app)) return false;
+  const auto phase = app.read(media).phase();
+  return phase == 1 || phase == 2;
+}
+
+void RoomView::record(std::string_view event, Json data) const { services_.record(event, std::move(data)); }
+
+RoomView::TimePoint RoomView::now(const gui::App& app) const {
+  return const_cast<gui::App&>(app).foreground().now();
+}
+
+}  // namespace room

@@ -1,0 +1,236 @@
+#pragma once
+// The view of one joined live class: it holds the room state it last applied, the classroom
+// window with the shared board on it, the chat input, and the four periodic tasks that follow
+// the room and the class call. The call is joined under a media grant that the view asks for,
+// renews before it runs out, and gives up when the plan, the connection or the authority moves.
+// UI thread only; grant requests run on the background executor and are applied only while
+// everything they were asked from still holds.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "core/base/json.hpp"
+#include "core/control/room/room_client.hpp"
+#include "core/media_diagnostics/media_state.hpp"
+#include "core/model/service/grant.hpp"
+#include "core/realtime/event_transport.hpp"
+#include "desktop/classroom/classroom_view.hpp"
+#include "desktop/room/class_record.hpp"
+#include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/gui/gui.hpp"
+#include "desktop/scene/media/media_session.hpp"
+#include "desktop/workspace/input/text_input.hpp"
+#include "desktop/workspace/room/live/board_viewport.hpp"
+
+namespace room {
+
+using base::json::Json;
+using control::room::RoomClient;
+using control::room::RoomState;
+
+// The room was left; the owner drops the view.
+struct RoomLeft {};
+
+enum class SidePanel : std::uint8_t { Members = 0, Messages = 1, None = 2 };
+
+// Leaving or ending waits for board work: which, and the kinds joined by "、".
+struct LeaveBlockedPrompt {
+  bool ending = false;
+  std::string kinds;
+  bool operator==(const LeaveBlockedPrompt&) const = default;
+};
+
+// A grant that fits the plan, with the time it has left when it arrived.
+struct GrantOffer {
+  model::service::Grant grant;
+  std::chrono::nanoseconds remaining{};
+};
+using GrantAnswer = std::expected<GrantOffer, std::string>;
+// Blocks for the service's answer; runs on the background executor.
+using GrantFetcher = std::function<GrantAnswer(const control::room::RoomHandle& handle,
+                                               const Json& media_plan,
+                                               const std::string& participant_id)>;
+// control::media::credentials, with the expiry as time left.
+GrantAnswer fetch_media_grant(const control::room::RoomHandle& handle, const Json& media_plan,
+                              const std::string& participant_id);
+
+// What the view uses of the world around it.
+struct RoomServices {
+  GrantFetcher fetch_grant = fetch_media_grant;
+  // The machine's keep-awake switch; may block for a second, so it runs off the UI thread.
+  std::function<void(bool on)> keep_awake;  // the desktop session's unless given
+  media_diagnostics::RecordSink record;     // media_diagnostics::record unless given
+  std::optional<std::vector<std::string>> arguments;  // the process's unless given
+  std::optional<std::optional<std::string>> device_check_env;  // WEXA_DEVICE_CHECK unless given
+};
+
+// The values a grant request or refresh was started from, kept for its answer.
+struct GrantJob {
+  control::room::RoomHandle handle;
+  Json media_plan;
+  std::string participant_id;
+  std::string connection_id;
+  std::string lease_term;
+  std::uint64_t generation = 0;
+  bool synthetic = false;
+  std::optional<gui::AnyWindowHandle> window;
+};
+
+// A realtime transport that is connected and carries nothing: a free board has no peers.
+class QuietTransport final : public realtime::EventTransport {
+ public:
+  static constexpr std::size_t kLimit = 1024;
+  realtime::TransportState state() override { return realtime::TransportState::Connected; }
+  std::optional<std::size_t> limits(realtime::MessageKind, bool) override { return kLimit; }
+  std::expected<void, realtime::SendError> send(realtime::MessageKind, bool,
+                                                std::span<const std::uint8_t>) override {
+    return {};
+  }
+  std::optional<realtime::RelayMessage> receive(realtime::MessageKind) override {
+    return std::nullopt;
+  }
+  void set_enabled(bool) override {}
+  void update_relay(const realtime::RelayEndpoint&) override {}
+};
+
+inline constexpr auto kClockPeriod = std::chrono::seconds(1);
+inline constexpr auto kRoomPollPeriod = std::chrono::milliseconds(100);
+inline constexpr auto kLivePumpPeriod = std::chrono::milliseconds(16);
+inline constexpr auto kKeepAwakePeriod = std::chrono::milliseconds(500);
+inline constexpr auto kRefreshRetry = std::chrono::seconds(5);
+
+inline constexpr std::string_view kChatPlaceholder = "发给课堂中的所有人";
+inline constexpr std::string_view kConnectingText = "正在连接音视频…";
+inline constexpr std::string_view kUnverifiedRoomText = "开发测试 · 房间权限开关尚未验证";
+inline constexpr std::string_view kRoomChangedText = "课堂状态已改变，请重新加入通话";
+inline constexpr std::string_view kReconnectingText = "课堂通话连接已更新，正在重新连接…";
+inline constexpr std::string_view kGrantExpiredText = "媒体授权已到期，正在重新连接…";
+inline constexpr std::string_view kRefreshTooLateText = "媒体授权已到期，请重新加入通话";
+inline constexpr std::string_view kRefreshRetryText = "授权续期暂未完成，正在重试：";
+inline constexpr std::string_view kChatTooLongText = "消息最多 4000 字";
+
+class RoomView {
+ public:
+  using Cx = gui::Context<RoomView>;
+  using TimePoint = gui::TimePoint;
+
+  // Builds the view over a joined room: the classroom window, the shared board primed with the
+  // room's state, the chat input and the periodic tasks.
+  static RoomView make(RoomClient room, std::string title, std::string course_id,
+                       gui::Entity<scene::media::MediaSession> media, Cx& cx,
+                       RoomServices services = {});
+
+  gui::AnyElement render(gui::Window& window, Cx& cx);
+
+  // Self-checks: the two rooms' realtime traffic over an in-process pair.
+  static void link_loopback_peer(const gui::Entity<RoomView>& a, const gui::Entity<RoomView>& b,
+                                 gui::App& app);
+
+  // --- the class call (media_call.cpp)
+  void request_media_grant(bool synthetic, gui::Window& window, Cx& cx);
+  void leave_media_call(Cx& cx);
+  // The 100 ms poll; a window and a synthetic flag when a grant is to be requested there.
+  std::optional<std::pair<gui::AnyWindowHandle, bool>> apply_media_plan_update(Cx& cx);
+  void refresh_media_grant(Cx& cx);
+  void apply_grant_result(GrantAnswer answer, const GrantJob& job, gui::Window& window, Cx& cx);
+  void apply_grant_refresh(GrantAnswer answer, const GrantJob& job, Cx& cx);
+
+  // --- room commands and leaving (commands.cpp)
+  void send_room_command(std::string_view name, Json body, Cx& cx);
+  void send_chat(Cx& cx);
+  void give_reward(const std::string& participant_id, Cx& cx);
+  void end_class(Cx& cx);
+  void end_or_leave(bool end, Cx& cx);
+  void request_leave(Cx& cx);
+  bool block_leave_for_unsaved(bool ending, Cx& cx);
+  void leave_room(Cx& cx);
+  // The unsaved-work banner: stay and open the classroom's sync-problem panel, or go anyway.
+  void stay_to_retry(Cx& cx);
+  void leave_despite_unsaved(bool ending, Cx& cx);
+  // The teacher's one operation on a student's rights; "operation" sets board and materials.
+  void set_participant_permission(const Json& participant_id, std::string_view name, bool allowed,
+                                  Cx& cx);
+  // Escape closes every overlay; true when something was open (the key then stops here).
+  bool dismiss_overlays(std::string_view key, Cx& cx);
+  // The classroom window's requests, each to its operation.
+  void handle_classroom_event(const classroom::ClassroomEvent& event, Cx& cx);
+
+  // --- the periodic tasks' passes (room_view.cpp)
+  void clock_pass(Cx& cx);
+  void live_pump(Cx& cx);
+  // The pump's last step: the teacher's board view out, the class's viewport onto a student's.
+  void publish_board_viewport(Cx& cx);
+  void keep_awake_pass(Cx& cx);
+  // Takes a fresh state when its change counter moved.
+  void adopt(RoomState fresh, Cx& cx);
+
+  bool is_solo() const { return state.is_solo(); }
+  bool is_teacher() const { return state.role() == "teacher"; }
+  // This room's call is the media session's.
+  bool call_is_ours(const gui::App& app) const;
+  bool call_active(const gui::App& app) const;
+  // The record the classroom window draws, from the room state as it is now.
+  ClassroomRoomState classroom_record(const gui::Window& window, const gui::App& app) const;
+
+  RoomClient room;
+  RoomState state;
+  std::string call_id;
+  gui::Entity<classroom::ClassroomView> classroom;
+  gui::Entity<cloud_scene::CloudScene> live_document;
+  gui::Entity<workspace::input::TextInput> chat_input;
+  gui::Entity<scene::media::MediaSession> media;
+  std::string notice;
+  std::string command_notice;
+  std::optional<std::string> pending_chat_text;
+  std::uint64_t grant_generation = 0;
+  bool grant_in_flight = false;
+  std::optional<TimePoint> grant_expires_at;
+  TimePoint next_grant_refresh_at;
+  std::optional<gui::AnyWindowHandle> window;
+  bool synthetic_media = false;
+  bool media_join_wanted = true;
+  bool device_check_pending = false;
+  std::shared_ptr<realtime::EventTransport> event_transport;
+  std::optional<LeaveBlockedPrompt> leave_blocked_prompt;
+  SidePanel panel = SidePanel::None;
+  bool confirm_end_class = false;
+  bool confirm_leave_free_board = false;
+  RecordingState recording;
+  std::optional<std::string> expanded_participant;
+  std::optional<std::string> invite_link;
+  bool invite_link_copied = false;
+  // Measured heights of the chat rows, kept across frames (the list builds only rows in view).
+  std::shared_ptr<gui::ListHeights> message_heights = std::make_shared<gui::ListHeights>(56);
+  std::size_t measured_messages = 0;
+  // The same for the participant rows, measured afresh whenever what they show may change.
+  std::shared_ptr<gui::ListHeights> participant_heights = std::make_shared<gui::ListHeights>(64);
+  std::optional<std::tuple<std::uint64_t, std::optional<std::string>, bool>> measured_participants;
+  bool left = false;  // RoomLeft was emitted
+  std::uint64_t keep_awake_calls = 0;
+  workspace::room::live::BoardViewportSync board_viewport;
+
+ private:
+  RoomView(RoomClient room, RoomState state, std::string call_id,
+           gui::Entity<classroom::ClassroomView> classroom,
+           gui::Entity<cloud_scene::CloudScene> live_document,
+           gui::Entity<workspace::input::TextInput> chat_input,
+           gui::Entity<scene::media::MediaSession> media, RoomServices services);
+  void record(std::string_view event, Json data) const;
+  void apply_to_board(const RoomState& fresh, Cx& cx);
+  GrantJob grant_job(control::room::RoomHandle handle, std::uint64_t generation) const;
+  TimePoint now(const gui::App& app) const;
+
+  RoomServices services_;
+  std::vector<gui::Subscription> subscriptions_;
+  std::vector<gui::Task<void>> tasks_;
+  gui::Task<void> keep_awake_job_;
+};
+
+}  // namespace room

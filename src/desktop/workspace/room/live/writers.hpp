@@ -1,0 +1,19 @@
+#pragma once
+// Who may send live board work, read from the class document: the present, bound participants
+// with the board right and a valid version, keyed by their media vendor user id.
+#include <string_view>
+
+#include "core/base/json.hpp"
+#include "desktop/workspace/room/live/remote_ink.hpp"
+
+namespace workspace::room::live {
+
+// Every writer of the document but `local_vendor_user_id` (our own echoes are never shown).
+Writers live_writers(const base::json::Json& document, std::string_view local_vendor_user_id);
+
+// The participant record bound to the vendor user id: the first binding naming it, then the
+// first participant with that binding's "participantId"; null when either is missing.
+const base::json::Json* participant_for_vendor_user(const base::json::Json& document,
+                                                    std::string_view vendor_user_id);
+
+}  // namespace workspace::room::live

@@ -1,0 +1,337 @@
+// Two live room views, teacher and student, joined to one class of the local classroom service
+// with development logins, their realtime traffic over the loopback pair and their grants from
+// the service: both join the call on their first polls, a star and the end of the class go
+// through the teacher's classroom document, and the end leaves both calls.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/base/rfc3339.hpp"
+#include "core/checks/live_parts.hpp"
+#include "core/checks/pump.hpp"
+#include "core/control/account_data.hpp"
+#include "core/control/dev_login.hpp"
+#include "core/control/service_address.hpp"
+#include "desktop/app/assets.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/gui/testing/tree_dump.hpp"
+#include "desktop/room/room_view.hpp"
+#include "local_service.hpp"
+#include "scene/media/scripted_backend.hpp"
+
+namespace room::testing {
+namespace {
+
+using control::ControlClient;
+using testing_support::LocalService;
+using namespace std::chrono_literals;
+
+struct Side {
+  std::optional<ControlClient> client;
+  gui::Entity<scene::media::MediaSession> media;
+  std::shared_ptr<scene::media::testing::ScriptedBackend> backend;
+  std::vector<std::string> joined;
+  gui::Entity<RoomView> view;
+  gui::WindowHandle<RoomView> window;
+  std::vector<bool> awake;  // UI thread writes only after the background call returns
+  std::shared_ptr<std::mutex> awake_mutex = std::make_shared<std::mutex>();
+  std::optional<gui::TestDriver> driver;
+  std::string device;
+};
+
+class RoomClass : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service.reset();
+    teacher.client.emplace(*ControlClient::create(service.address()));
+    student.client.emplace(*ControlClient::create(service.address()));
+    ASSERT_TRUE(control::dev_login(*teacher.client, "teacher"));
+    ASSERT_TRUE(control::dev_login(*student.client, "student"));
+    auto teacher_account = control::load_account_data(*teacher.client, std::nullopt);
+    auto student_account = control::load_account_data(*student.client, std::nullopt);
+    ASSERT_TRUE(teacher_account && teacher_account->studio);
+    ASSERT_TRUE(student_account);
+    const std::string tenant = *teacher_account->studio;
+    const std::string studio = *control::tenant_path(tenant, "");
+    auto course = teacher.client->request<Json>(
+        "POST", studio + "courses",
+        Json{{"title", "直播课堂"}, {"teacherIds", Json::array({teacher_account->account.user.id})}});
+    ASSERT_TRUE(course) << course.error();
+    const std::string course_id = (*course)["id"];
+    ASSERT_TRUE(teacher.client->request<Json>("PUT", studio + "courses/" + course_id + "/enrollments",
+                                              Json{{"userId", student_account->account.user.id},
+                                                   {"role", "student"},
+                                                   {"status", "active"},
+                                                   {"expectedVersion", "0"}}));
+    const auto starts = std::chrono::system_clock::now() + std::chrono::hours(10);
+    const auto ms = [](auto t) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+    };
+    auto lesson = teacher.client->request<Json>(
+        "POST", studio + "lessons",
+        Json{{"courseId", course_id},
+             {"title", "直播课"},
+             {"startsAt", base::rfc3339::format_utc(ms(starts))},
+             {"endsAt", base::rfc3339::format_utc(ms(starts + std::chrono::minutes(45)))},
+             {"timeZone", "Asia/Shanghai"}});
+    ASSERT_TRUE(lesson) << lesson.error();
+    const std::string lesson_id = (*lesson)["id"];
+
+    app.set_assets(::app::assets());
+    for (auto [side, opens] : {std::pair{&teacher, true}, std::pair{&student, false}}) {
+      side->device = base::Uuid::new_v4().to_string();
+      auto joined = control::room::RoomClient::join(live.open, *side->client,
+                                                    {tenant, lesson_id, opens, side->device, false, false});
+      ASSERT_TRUE(joined) << joined.error();
+      side->media = app.new_entity<scene::media::MediaSession>([side](scene::media::MediaSession::Cx& cx) {
+        scene::media::MediaServices services;
+        services.beep = [] {};
+        services.record = [](std::string_view, Json) {};
+        services.join = [side](std::intptr_t, const scene::media::CallCredentials& c,
+                               const std::optional<realtime::RelayEndpoint>&) {
+          side->joined.push_back(c.user_id);
+          side->backend = std::make_shared<scene::media::testing::ScriptedBackend>();
+          side->backend->script = Json{{"phase", 2}};
+          return scene::media::CallParts{"trtc", side->backend, nullptr};
+        };
+        return scene::media::MediaSession(cx, std::move(services));
+      });
+      RoomServices services;
+      services.keep_awake = [side, m = side->awake_mutex](bool on) {
+        std::lock_guard lock(*m);
+        side->awake.push_back(on);
+      };
+      services.record = [](std::string_view, Json) {};
+      services.arguments = std::vector<std::string>{};
+      services.device_check_env = std::optional<std::string>("0");
+      gui::WindowOptions o;
+      o.size = {1300, 900};
+      side->window = app.open_window<RoomView>(o, [&](gui::Window&, gui::App& a) {
+        side->view = a.new_entity<RoomView>([&](RoomView::Cx& cx) {
+          return RoomView::make(std::move(*joined), opens ? "老师" : "学生", course_id, side->media, cx,
+                                std::move(services));
+        });
+        return side->view;
+      });
+    }
+    RoomView::link_loopback_peer(teacher.view, student.view, app);
+    for (Side* side : {&teacher, &student}) side->driver.emplace(app, side->window);
+    app.run_until_idle();
+  }
+  void TearDown() override {
+    for (Side* side : {&teacher, &student}) side->driver.reset();
+    for (Side* side : {&teacher, &student}) {
+      if (side->view) side->view.update(app, [](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
+    }
+    app.run_until_idle();
+  }
+
+  // Polls on the manual clock, with real time for the service between them (the teacher's end
+  // is confirmed seconds after the student has seen it).
+  bool until(const std::function<bool()>& done) {
+    for (int i = 0; i < 1500; ++i) {
+      app.advance_clock(kRoomPollPeriod);
+      app.run_until_idle();
+      for (Side* side : {&teacher, &student}) side->driver->draw();
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  const RoomView& v(const Side& s) const { return app.read(s.view); }
+  bool in_call(const Side& s) const {
+    return v(s).call_is_ours(app) && app.read(s.media).phase() == 2;
+  }
+
+  std::string dump(Side& s) { return s.driver->dump(); }
+  bool shows_text(Side& s, const std::string& text) { return dump(s).find(text) != std::string::npos; }
+  void click(Side& s, gui::ElementId id) {
+    ASSERT_TRUE(s.driver->click(id)) << id.name.view();
+    app.run_until_idle();
+    s.driver->draw();
+  }
+  // The student's index in the teacher's document.
+  std::uint64_t student_row() {
+    const Json& participants = v(teacher).state.document_value()["participants"];
+    const Json& id = v(student).state.participant["id"];
+    for (std::uint64_t i = 0; i < participants.size(); ++i)
+      if (participants[i]["id"] == id) return i;
+    return 0;
+  }
+  void shoot(Side& s, const char* name) {
+    if (const char* dir = std::getenv("PELU_SHOTS")) s.driver->save_png(std::string(dir) + "/" + name + ".png");
+  }
+
+  LocalService& service = LocalService::get();
+  checks::LiveParts live = checks::loopback_parts();
+  gui::App app{{.manual_clock = true}};
+  Side teacher, student;
+};
+
+TEST_F(RoomClass, BothJoinTheCallThenTheTeachersEndLeavesBoth) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
+      << v(teacher).notice << " / " << v(student).notice;
+  // Each under its own media user id, the one its binding names.
+  ASSERT_EQ(teacher.joined.size(), 1u);
+  ASSERT_EQ(student.joined.size(), 1u);
+  EXPECT_NE(teacher.joined[0], student.joined[0]);
+  EXPECT_EQ(v(teacher).notice, "");
+  EXPECT_TRUE(v(teacher).grant_expires_at);
+
+  // A star from the teacher reaches the student's document.
+  const std::string student_id = v(student).state.participant["id"];
+  ASSERT_TRUE(until([&] {
+    return v(teacher).state.document_value().value("participants", Json()).dump().find(student_id) !=
+           std::string::npos;
+  }));
+  teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) { r.give_reward(student_id, cx); });
+  ASSERT_TRUE(until([&] {
+    const Json& rewards = v(student).state.document_value().value("rewards", Json());
+    return rewards.dump().find(student_id) != std::string::npos;
+  })) << v(teacher).state.sync_notice;
+
+  // A student cannot end the class; the teacher's document refuses it.
+  student.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.end_class(cx); });
+  ASSERT_TRUE(until([&] { return !v(student).state.pending; }));
+  EXPECT_FALSE(v(teacher).state.is_ended());
+
+  teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.end_class(cx); });
+  ASSERT_TRUE(until([&] {
+    return v(teacher).state.is_ended() && v(student).state.is_ended() &&
+           app.read(teacher.media).phase() == 3 && app.read(student.media).phase() == 3;
+  })) << v(teacher).state.session().dump() << v(teacher).state.end_unconfirmed << " "
+      << v(student).state.session().dump() << v(student).state.end_unconfirmed << " "
+      << app.read(teacher.media).phase() << app.read(student.media).phase() << v(teacher).state.sync_notice;
+  EXPECT_EQ(teacher.joined.size(), 1u) << "no rejoin after the end";
+  app.advance_clock(kKeepAwakePeriod);
+  app.run_until_idle();
+  for (Side* side : {&teacher, &student}) {
+    std::lock_guard lock(*side->awake_mutex);
+    ASSERT_FALSE(side->awake.empty());
+    EXPECT_FALSE(side->awake.back());
+  }
+}
+
+// The service drops the student's connection mid-class: the client joins again under a new
+// connection, the call stays up, and the class goes on.
+TEST_F(RoomClass, AForcedDisconnectKeepsTheCallAndTheClassGoesOn) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
+  Json body = checks::cut_request(v(student).room.state());
+  body["deviceId"] = student.device;
+  std::expected<Json, std::string> answer = std::unexpected(std::string("no answer"));
+  std::atomic<bool> answered{false};
+  std::thread cutter([&] {
+    answer = teacher.client->request<Json>("POST", "v1/_test/disconnect", body);
+    answered = true;
+  });
+  const std::string before = v(student).state.connectionId;
+  const bool back = until([&] {
+    return answered.load() && v(student).state.joined && v(student).state.connectionId != before;
+  });
+  cutter.join();
+  ASSERT_TRUE(answer) << answer.error();
+  ASSERT_TRUE(back) << v(student).state.connectionId;
+  EXPECT_TRUE(in_call(student));
+  EXPECT_EQ(student.joined.size(), 1u) << "the call was not left";
+  // The class goes on: a star still reaches the student.
+  const std::string student_id = v(student).state.participant["id"];
+  ASSERT_TRUE(until([&] {
+    return v(teacher).state.document_value().value("participants", Json()).dump().find(student_id) != std::string::npos &&
+           !v(teacher).state.pending;
+  }));
+  teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) { r.give_reward(student_id, cx); });
+  ASSERT_TRUE(until([&] {
+    return v(student).state.document_value().value("rewards", Json()).dump().find(student_id) != std::string::npos;
+  })) << v(teacher).state.sync_notice;
+}
+
+// The page flow of a lesson, by presses in both windows.
+TEST_F(RoomClass, RightsHandChatStarsAndTheEndThroughThePage) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
+  const std::string student_id = v(student).state.participant["id"];
+  ASSERT_TRUE(until([&] {
+    return v(teacher).state.document_value().value("participants", Json()).dump().find(student_id) != std::string::npos;
+  }));
+  const std::uint64_t row = student_row();
+
+  // The teacher grants operation from the members panel.
+  click(teacher, "members");
+  ASSERT_EQ(v(teacher).panel, SidePanel::Members);
+  shoot(teacher, "teacher-members");
+  click(teacher, gui::ElementId("student-operation-" + std::to_string(row)));
+  ASSERT_TRUE(until([&] {
+    const Json& me = v(student).state.participant;
+    return me.value("canWriteBoard", false) && me.value("canEditMaterials", false) &&
+           shows_text(student, "老师已授权你操作，可以写字、点课件了");
+  })) << v(teacher).state.sync_notice;
+  shoot(student, "student-permit");
+
+  // The student raises the hand; the teacher's row says so.
+  click(student, "hand");
+  ASSERT_TRUE(until([&] { return shows_text(teacher, "正在举手"); }));
+  shoot(teacher, "teacher-hand");
+
+  // Chat both ways.
+  click(student, "messages");
+  app.update(v(student).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+    t.set_text("老师好", cx);
+  });
+  // The raised hand is confirmed to the student first: one command at a time.
+  ASSERT_TRUE(until([&] { return !v(student).state.pending; }));
+  click(student, "send");
+  click(teacher, "messages");
+  ASSERT_TRUE(until([&] { return shows_text(teacher, "老师好") && app.read(v(student).chat_input).text().empty(); }))
+      << (v(teacher).state.messages ? v(teacher).state.messages->dump() : "none") << " / "
+      << (v(student).state.messages ? v(student).state.messages->dump() : "none") << " / " << v(student).state.sync_notice
+      << " / " << v(student).command_notice << " / " << app.read(v(student).chat_input).text();
+  app.update(v(teacher).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+    t.set_text("同学好", cx);
+  });
+  ASSERT_TRUE(until([&] { return !v(teacher).state.pending; }));
+  click(teacher, "send");
+  ASSERT_TRUE(until([&] { return shows_text(student, "同学好") && !v(teacher).state.pending; }));
+
+  // A star shows the student's toast.
+  click(teacher, "members");
+  ASSERT_TRUE(until([&] { return teacher.driver->bounds(gui::ElementId(gui::SharedString(std::string("reward")), row)).has_value(); }));
+  click(teacher, gui::ElementId(gui::SharedString(std::string("reward")), row));
+  ASSERT_TRUE(until([&] { return app.read(v(student).classroom).star_shown_at.has_value(); }));
+
+  // The teacher ends the class; both see the summary with the student's star.
+  click(teacher, "end-session");
+  click(teacher, "confirm-end");
+  ASSERT_TRUE(until([&] {
+    return shows_text(teacher, "本节课已结束 · 学生获得 1 颗小星星") &&
+           shows_text(student, "本节课已结束 · 你本节课获得 1 颗小星星");
+  }));
+  shoot(teacher, "teacher-ended");
+  shoot(student, "student-ended");
+}
+
+TEST_F(RoomClass, TheStudentsBoardFollowsTheTeachersPan) {
+  auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
+  // The teacher's first view goes out as the class's viewport; the student follows it.
+  auto teacher_view = [&] {
+    const auto& m = app.read(board_of(teacher)).model;
+    return scene::Viewport{-m.pan.x / m.zoom, -m.pan.y / m.zoom, m.viewport.x / m.zoom,
+                           m.viewport.y / m.zoom};
+  };
+  auto student_follows = [&] { return app.read(board_of(student)).model.followed; };
+  ASSERT_TRUE(until([&] { return student_follows() == teacher_view(); }))
+      << "student follows " << (student_follows() ? student_follows()->x : -1);
+
+  board_of(teacher).update(app, [](scene::Board& b, scene::Board::Cx& cx) {
+    b.model.pan_by(-240, -60);
+    cx.notify();
+  });
+  const scene::Viewport panned = teacher_view();
+  ASSERT_GT(panned.x, 0);
+  ASSERT_TRUE(until([&] { return student_follows() == panned; }));
+  const auto& m = app.read(board_of(student)).model;
+  EXPECT_EQ(m.viewport_transform(panned), (scene::PanZoom{m.pan.x, m.pan.y, m.zoom}))
+      << "the student's board shows the teacher's rectangle";
+}
+
+}  // namespace
+}  // namespace room::testing
