@@ -38,4 +38,18 @@ void Board::follow_reading(Cx& cx) {
   objects_changed(cx);
 }
 
+bool Board::pdf_reading() const {
+  return model.picked && model.doc.pdf_views.contains(*model.picked);
+}
+
+void Board::return_to_class_page(Cx& cx) {
+  model.finish_gesture();
+  if (model.picked) {
+    model.doc.pdf_views.erase(*model.picked);
+    apart_.ids.erase(*model.picked);
+  }
+  set_notice("已回到课堂页码 · 课件内滚轮为本机阅读，⌘滚轮缩放内容，手形工具移动白板", cx);
+  objects_changed(cx);
+}
+
 }  // namespace scene

@@ -264,6 +264,7 @@ void Board::paint_media(const SceneObject& object, gui::Bounds at, gui::Window& 
   if (it == media_.videos.end()) return paint_label(window, label, "视频不可用");
   const VideoPlayer& entry = it->second;
   if (entry.image) {
+    ++counts_.movie_paints;
     window.paint_image(fit_image(at, static_cast<float>(entry.image->width()),
                                  static_cast<float>(entry.image->height())),
                        entry.image, {});

@@ -1,0 +1,45 @@
+#pragma once
+// Bounded waits of the desktop self-checks on the foreground executor. Every pause, dwell, hold,
+// poll and barrier interval goes through `Waits`, which sums what it slept: the bench compares a
+// check's run time with that sum.
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "desktop/gui/gui.hpp"
+
+namespace check_support {
+
+// True once `limit` whole seconds have passed since `start`.
+bool limit_reached(gui::TimePoint start, gui::TimePoint now, std::chrono::seconds limit);
+
+class Waits {
+ public:
+  explicit Waits(gui::App& app) : app_(&app) {}
+  // Sleeps on the executor's timer and counts the time it took (started at once).
+  gui::Task<void> pause(gui::Duration duration);
+  gui::Duration total() const { return total_; }
+  // The sum in milliseconds, into the file that "WEXA_BENCH_SMOKE_WAITS" names (the bench's).
+  void report() const;
+
+ private:
+  gui::App* app_;
+  gui::Duration total_{};
+};
+
+// A check's step loop: before every pause the limit is tested (`timeout` gives its sentence),
+// then after the pause one step runs inside an update of the window, after the window was drawn,
+// until a step answers done. A step's failure and a window that is gone end the loop by throwing.
+struct StepLoop {
+  std::chrono::seconds limit;
+  gui::Duration interval;
+  std::function<std::string()> timeout;
+};
+using Step = std::function<bool(gui::Window& window, gui::App& app)>;
+gui::Task<void> run_steps(gui::App& app, gui::AnyWindowHandle window, Waits& waits, StepLoop loop,
+                          Step step);
+
+// A frame drawn now, not at the next turn of the event loop.
+void force_frame(gui::Window& window, gui::App& app);
+
+}  // namespace check_support
