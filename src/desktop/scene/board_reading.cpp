@@ -1,5 +1,6 @@
 // A board that shows one fixed frame, and PDF reading views that this participant moved away
 // from the position the board follows (the class's, or a PDF's own page on a solo board).
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/board.hpp"
 
 namespace scene {
@@ -44,7 +45,7 @@ bool Board::pdf_reading() const {
 
 void Board::return_to_class_page(Cx& cx) {
   model.finish_gesture();
-  if (model.picked) {
+  if (model.picked && !PELU_FAULT("return_keeps_reading")) {
     model.doc.pdf_views.erase(*model.picked);
     apart_.ids.erase(*model.picked);
   }
