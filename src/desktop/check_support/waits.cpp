@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "desktop/check_support/failure.hpp"
 
@@ -26,6 +28,26 @@ void Waits::report() const {
     std::fprintf(out, "%.3f\n", std::chrono::duration<double, std::milli>(total_).count());
     std::fclose(out);
   }
+}
+
+void start_check(gui::App& app, std::function<void(std::string_view, int)> end, CheckBody body) {
+  app.foreground()
+      .spawn([&app, end = std::move(end), body = std::move(body)]() -> gui::Task<void> {
+        Waits waits(app);
+        std::optional<std::string> failure;
+        try {
+          co_await app.foreground().spawn([&] { return body(waits); });
+        } catch (CheckFailure& f) {
+          failure = std::move(f.sentence);
+        }
+        if (failure) {
+          end(*failure, 1);
+          co_return;
+        }
+        waits.report();
+        app.quit();
+      })
+      .detach();
 }
 
 void force_frame(gui::Window& window, gui::App& app) {

@@ -39,6 +39,12 @@ using Step = std::function<bool(gui::Window& window, gui::App& app)>;
 gui::Task<void> run_steps(gui::App& app, gui::AnyWindowHandle window, Waits& waits, StepLoop loop,
                           Step step);
 
+// Starts a check as one detached task on the foreground executor. A body that ends quits the
+// application (after the bench's wait report); a body that throws `CheckFailure` has let go of
+// everything it held (its locals are gone with its frame) before `end` gets the sentence and 1.
+using CheckBody = std::function<gui::Task<void>(Waits& waits)>;
+void start_check(gui::App& app, std::function<void(std::string_view, int)> end, CheckBody body);
+
 // A frame drawn now, not at the next turn of the event loop.
 void force_frame(gui::Window& window, gui::App& app);
 

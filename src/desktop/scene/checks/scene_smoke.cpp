@@ -289,37 +289,23 @@ gui::AnyView start_scene_smoke(gui::Window& window, gui::App& app, check_support
   auto media = app.new_entity<media::MediaSession>(
       [](media::MediaSession::Cx& cx) { return media::MediaSession(cx); });
   auto board = app.new_entity<Board>([](Board::Cx& cx) { return Board(cx); });
-  app.foreground()
-      .spawn([&app, handle = window.handle(), board, media,
-              end = std::move(end)]() -> gui::Task<void> {
-        check_support::Waits waits(app);
-        std::optional<std::string> failure;
-        try {
-          auto files = SceneFixtures::write();
-          if (!files) fail(files.error());
-          SceneSmoke smoke(*files, media);
-          co_await check_support::run_steps(
-              app, handle, waits,
-              {kSceneSmokeLimit, 50ms,
-               [&] { return fmt::format("scene smoke timeout at {}", smoke.step_number()); }},
-              [&](gui::Window&, gui::App& a) {
-                return check_support::thrown_again(board.update(a, [&](Board& b, Board::Cx& cx) {
-                  return check_support::caught([&] { return smoke.step(b, cx); });
-                }));
-              });
-          if (auto removed = files->remove(); !removed) fail(removed.error());
-        } catch (check_support::CheckFailure& f) {
-          failure = std::move(f.sentence);
-        }
-        // The fixtures are gone by now, on either way out.
-        if (failure) {
-          end(*failure, 1);
-          co_return;
-        }
-        waits.report();
-        app.quit();
-      })
-      .detach();
+  check_support::start_check(
+      app, std::move(end),
+      [&app, handle = window.handle(), board, media](check_support::Waits& waits) -> gui::Task<void> {
+        auto files = SceneFixtures::write();
+        if (!files) fail(files.error());
+        SceneSmoke smoke(*files, media);
+        co_await check_support::run_steps(
+            app, handle, waits,
+            {kSceneSmokeLimit, 50ms,
+             [&] { return fmt::format("scene smoke timeout at {}", smoke.step_number()); }},
+            [&](gui::Window&, gui::App& a) {
+              return check_support::thrown_again(board.update(a, [&](Board& b, Board::Cx& cx) {
+                return check_support::caught([&] { return smoke.step(b, cx); });
+              }));
+            });
+        if (auto removed = files->remove(); !removed) fail(removed.error());
+      });
   return gui::AnyView(board);
 }
 

@@ -221,34 +221,20 @@ gui::AnyView start_video_smoke(gui::Window& window, gui::App& app, check_support
   auto media = app.new_entity<media::MediaSession>(
       [](media::MediaSession::Cx& cx) { return media::MediaSession(cx); });
   auto board = app.new_entity<Board>([](Board::Cx& cx) { return Board(cx); });
-  app.foreground()
-      .spawn([&app, handle = window.handle(), board, media,
-              end = std::move(end)]() -> gui::Task<void> {
-        check_support::Waits waits(app);
-        std::optional<std::string> failure;
-        try {
-          VideoSmoke smoke(test_video_path(), media, app.foreground().now());
-          co_await check_support::run_steps(
-              app, handle, waits,
-              {kVideoSmokeLimit, 60ms,
-               [&] { return fmt::format("video smoke timeout at {}", smoke.stage()); }},
-              [&](gui::Window&, gui::App& a) {
-                return check_support::thrown_again(board.update(a, [&](Board& b, Board::Cx& cx) {
-                  return check_support::caught([&] { return smoke.step(b, cx); });
-                }));
-              });
-        } catch (check_support::CheckFailure& f) {
-          failure = std::move(f.sentence);
-        }
-        if (failure) {
-          // Players stop with the process; the diagnostics log is flushed by the ending.
-          end(*failure, 1);
-          co_return;
-        }
-        waits.report();
-        app.quit();
-      })
-      .detach();
+  check_support::start_check(
+      app, std::move(end),
+      [&app, handle = window.handle(), board, media](check_support::Waits& waits) -> gui::Task<void> {
+        VideoSmoke smoke(test_video_path(), media, app.foreground().now());
+        co_await check_support::run_steps(
+            app, handle, waits,
+            {kVideoSmokeLimit, 60ms,
+             [&] { return fmt::format("video smoke timeout at {}", smoke.stage()); }},
+            [&](gui::Window&, gui::App& a) {
+              return check_support::thrown_again(board.update(a, [&](Board& b, Board::Cx& cx) {
+                return check_support::caught([&] { return smoke.step(b, cx); });
+              }));
+            });
+      });
   return gui::AnyView(board);
 }
 
