@@ -25,7 +25,9 @@ void Waits::report() const {
   const char* file = std::getenv("WEXA_BENCH_SMOKE_WAITS");
   if (!file || !*file) return;
   if (FILE* out = std::fopen(file, "w")) {
-    std::fprintf(out, "%.3f\n", std::chrono::duration<double, std::milli>(total_).count());
+    using Ms = std::chrono::duration<double, std::milli>;
+    std::fprintf(out, "%.3f %.3f\n", Ms(total_).count(),
+                 Ms(app_->foreground().now() - started_).count());
     std::fclose(out);
   }
 }

@@ -15,15 +15,17 @@ bool limit_reached(gui::TimePoint start, gui::TimePoint now, std::chrono::second
 
 class Waits {
  public:
-  explicit Waits(gui::App& app) : app_(&app) {}
+  explicit Waits(gui::App& app) : app_(&app), started_(app.foreground().now()) {}
   // Sleeps on the executor's timer and counts the time it took (started at once).
   gui::Task<void> pause(gui::Duration duration);
   gui::Duration total() const { return total_; }
-  // The sum in milliseconds, into the file that "WEXA_BENCH_SMOKE_WAITS" names (the bench's).
+  // The sum and the check's run so far, in milliseconds, into the file that
+  // "WEXA_BENCH_SMOKE_WAITS" names (the bench's).
   void report() const;
 
  private:
   gui::App* app_;
+  gui::TimePoint started_;
   gui::Duration total_{};
 };
 
