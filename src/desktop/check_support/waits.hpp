@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "desktop/check_support/failure.hpp"
 #include "desktop/gui/gui.hpp"
 
 namespace check_support {
@@ -40,6 +41,17 @@ struct StepLoop {
 using Step = std::function<bool(gui::Window& window, gui::App& app)>;
 gui::Task<void> run_steps(gui::App& app, gui::AnyWindowHandle window, Waits& waits, StepLoop loop,
                           Step step);
+
+// A step whose body runs inside an update of the entity too (the board, the view checked).
+template <class T, class F>
+Step entity_step(gui::Entity<T> entity, F body) {
+  return [entity = std::move(entity), body = std::move(body)](gui::Window&,
+                                                              gui::App& app) mutable {
+    return thrown_again(entity.update(app, [&](T& t, gui::Context<T>& cx) {
+      return caught([&] { return body(t, cx); });
+    }));
+  };
+}
 
 // Starts a check as one detached task on the foreground executor. A body that ends quits the
 // application (after the bench's wait report); a body that throws `CheckFailure` has let go of

@@ -3,11 +3,13 @@
 #include <bit>
 #include <cmath>
 #include <ostream>
-#include <fmt/format.h>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/waits.hpp"
+#include "desktop/scene/checks/bare_board.hpp"
 
 namespace scene::checks {
 
@@ -286,9 +288,7 @@ bool SceneSmoke::return_and_fit(Board& b, Board::Cx& cx) {
 }
 
 gui::AnyView start_scene_smoke(gui::Window& window, gui::App& app, check_support::Ending end) {
-  auto media = app.new_entity<media::MediaSession>(
-      [](media::MediaSession::Cx& cx) { return media::MediaSession(cx); });
-  auto board = app.new_entity<Board>([](Board::Cx& cx) { return Board(cx); });
+  const auto [media, board] = checks::new_bare_board(app);
   check_support::start_check(
       app, std::move(end),
       [&app, handle = window.handle(), board, media](check_support::Waits& waits) -> gui::Task<void> {
@@ -299,11 +299,8 @@ gui::AnyView start_scene_smoke(gui::Window& window, gui::App& app, check_support
             app, handle, waits,
             {kSceneSmokeLimit, 50ms,
              [&] { return fmt::format("scene smoke timeout at {}", smoke.step_number()); }},
-            [&](gui::Window&, gui::App& a) {
-              return check_support::thrown_again(board.update(a, [&](Board& b, Board::Cx& cx) {
-                return check_support::caught([&] { return smoke.step(b, cx); });
-              }));
-            });
+            check_support::entity_step(
+                board, [&](Board& b, Board::Cx& cx) { return smoke.step(b, cx); }));
         if (auto removed = files->remove(); !removed) fail(removed.error());
       });
   return gui::AnyView(board);

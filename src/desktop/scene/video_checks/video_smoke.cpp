@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fmt/format.h>
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/waits.hpp"
+#include "desktop/scene/checks/bare_board.hpp"
 
 namespace scene::video_checks {
 
@@ -218,9 +220,7 @@ void VideoSmoke::finish(Board& b, Board::Cx& cx) {
 }
 
 gui::AnyView start_video_smoke(gui::Window& window, gui::App& app, check_support::Ending end) {
-  auto media = app.new_entity<media::MediaSession>(
-      [](media::MediaSession::Cx& cx) { return media::MediaSession(cx); });
-  auto board = app.new_entity<Board>([](Board::Cx& cx) { return Board(cx); });
+  const auto [media, board] = checks::new_bare_board(app);
   check_support::start_check(
       app, std::move(end),
       [&app, handle = window.handle(), board, media](check_support::Waits& waits) -> gui::Task<void> {
@@ -229,11 +229,8 @@ gui::AnyView start_video_smoke(gui::Window& window, gui::App& app, check_support
             app, handle, waits,
             {kVideoSmokeLimit, 60ms,
              [&] { return fmt::format("video smoke timeout at {}", smoke.stage()); }},
-            [&](gui::Window&, gui::App& a) {
-              return check_support::thrown_again(board.update(a, [&](Board& b, Board::Cx& cx) {
-                return check_support::caught([&] { return smoke.step(b, cx); });
-              }));
-            });
+            check_support::entity_step(
+                board, [&](Board& b, Board::Cx& cx) { return smoke.step(b, cx); }));
       });
   return gui::AnyView(board);
 }
