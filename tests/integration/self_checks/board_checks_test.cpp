@@ -19,11 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The lines a run writes besides its check's: the diagnostics log's name, the shell's board-font
-// probe and the offscreen platform's note on raising a window.
+// The lines a run writes besides its check's: the diagnostics log's name and the shell's
+// board-font probe, both before the check starts.
 bool shell_line(const std::string& line) {
-  return line.starts_with("Media diagnostics: ") || line.starts_with("TEXT_SHAPE_OK: ") ||
-         line == "WARN: This plugin does not support raise()";
+  return line.starts_with("Media diagnostics: ") || line.starts_with("TEXT_SHAPE_OK: ");
 }
 
 std::vector<std::string> check_lines(const std::string& err) {
