@@ -70,6 +70,22 @@ TEST(PageMessages, Table) {
   ASSERT_TRUE(outside);
   EXPECT_FALSE(std::get<web::Connect>(*outside).path);
 
+  // A message nested past the bound is refused as it is read, with the state check's sentence;
+  // one the state check may still judge is read whole.
+  auto nested = [](int levels) {
+    return std::string(R"({"type":"connect","data":)") + std::string(levels, '[') +
+           std::string(levels, ']') + "}";
+  };
+  for (int levels : {1000, 100000}) {
+    auto deep = read(nested(levels));
+    ASSERT_TRUE(deep && std::holds_alternative<web::Error>(*deep)) << levels;
+    EXPECT_EQ(std::get<web::Error>(*deep).message, web::kTooDeep);
+  }
+  auto judged = read(std::string(R"({"type":"connect","data":{"a":)") + std::string(24, '[') +
+                     std::string(24, ']') + "}}");
+  ASSERT_TRUE(judged && std::holds_alternative<web::Connect>(*judged));
+  EXPECT_TRUE(std::get<web::Connect>(*judged).data.has_value());
+
   // state: the id must be a non-negative integer
   EXPECT_FALSE(read(R"({"type":"state","id":"7"})"));
   EXPECT_FALSE(read(R"({"type":"state","id":-1})"));

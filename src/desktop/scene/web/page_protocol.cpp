@@ -131,7 +131,15 @@ native::WebStatus next_status(std::string_view text, const native::WebStatus& pr
 }
 
 std::optional<PageMessage> read_page_message(std::string_view text, const PageOrigin& origin) {
-  Json j = Json::parse(text, nullptr, false);
+  bool too_deep = false;
+  Json j = Json::parse(
+      text,
+      [&](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaxMessageDepth) too_deep = true;
+        return !too_deep;  // nothing deeper is kept
+      },
+      false);
+  if (too_deep) return Error{std::string(kTooDeep)};
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) return std::nullopt;
