@@ -15,6 +15,7 @@
 #include "desktop/native/window_handle.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/scene/checks/scene_smoke.hpp"
+#include "desktop/scene/courseware_check/courseware_run.hpp"
 #include "desktop/scene/text/text_ui_check.hpp"
 #include "desktop/scene/video_checks/video_smoke.hpp"
 #include "desktop/studio/rtc_smoke.hpp"
@@ -40,6 +41,15 @@ int main(int argc, char** argv) {
       app::RootContent::SceneImportChecks,
       [](const app::Arguments&, gui::Window& window, gui::App& a) -> std::optional<gui::AnyView> {
         return scene::checks::start_scene_smoke(window, a, app::end_process());
+      });
+  app::set_content_starter(
+      app::RootContent::CoursewareCheck,
+      [](const app::Arguments& arguments, gui::Window& window,
+         gui::App& a) -> std::optional<gui::AnyView> {
+        const auto folder = app::read_start_flags(arguments).courseware_check;
+        if (!folder) return std::nullopt;
+        return scene::courseware_check::start_courseware_check(window, a, *folder,
+                                                               app::end_process());
       });
   app::set_content_starter(
       app::RootContent::VideoObjectCheck,

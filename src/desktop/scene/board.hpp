@@ -225,6 +225,13 @@ class Board {
   void sync_web_pages(Cx& cx);
   void activate_web_page(const Id& id, std::uint32_t action, Cx& cx);
   void reload_courseware_page(const Id& id, Cx& cx);
+  // Opens the package path in the web object's live page; nothing for a path the package rule
+  // refuses or an object without a page.
+  void navigate_web_page(const Id& id, const std::string& entry, Cx& cx);
+  // The page's clickable element number n gets a click (check pages only).
+  void click_page_element(const Id& id, std::uint32_t n) const;
+  // No page is operated any longer; the select tool is in hand.
+  void end_page_operation(Cx& cx);
   // A courseware page's pages (board_deck.cpp): the current one from 1, the count its page
   // reports and whether this participant may turn them (its operation grant).
   struct CoursewarePages {
