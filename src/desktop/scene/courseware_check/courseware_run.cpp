@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -160,6 +162,8 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
   co_await talk.pause(500ms);
   if (!(talk.board().model.picked && *talk.board().model.picked == object))
     c.failures.emplace_back("点课件里面后，课件没有被选中");
+  // What the click made the page say is a controller's, also when no controller click follows.
+  talk.drain(std::nullopt, Role::Controller);
 
   // The controller's clicks, each state read back.
   for (std::uint32_t k = 0; k < clicks; ++k) {
