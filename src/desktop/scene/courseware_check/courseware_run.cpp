@@ -279,6 +279,7 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
     end("", 1);
     co_return;
   }
+  waits.report();
   end(fmt::format("COURSEWARE_CHECK_OK states={} pages={} commits={} records={} restores={} "
                   "max_state_bytes={} net={}",
                   c.states.size(), c.pages.size(), c.commits, c.records, restores, max_state_bytes,
