@@ -14,7 +14,10 @@
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/scene/checks/scene_smoke.hpp"
+#include "desktop/scene/courseware_check/courseware_run.hpp"
 #include "desktop/scene/text/text_ui_check.hpp"
+#include "desktop/scene/video_checks/video_smoke.hpp"
 #include "desktop/studio/rtc_smoke.hpp"
 #include "desktop/studio/studio.hpp"
 #ifdef PELU_CALL_WEBRTC
@@ -32,6 +35,26 @@ int main(int argc, char** argv) {
             window, a,
             {[](std::string_view line, int code) { app::end_process()(line, code); },
              [](gui::App& running) { app::smoke_timeout_watchdog(running); }});
+      });
+  // The board scene checks on a bare board, ended through the shell's exit.
+  app::set_content_starter(
+      app::RootContent::SceneImportChecks,
+      [](const app::Arguments&, gui::Window& window, gui::App& a) -> std::optional<gui::AnyView> {
+        return scene::checks::start_scene_smoke(window, a, app::end_process());
+      });
+  app::set_content_starter(
+      app::RootContent::CoursewareCheck,
+      [](const app::Arguments& arguments, gui::Window& window,
+         gui::App& a) -> std::optional<gui::AnyView> {
+        const auto folder = app::read_start_flags(arguments).courseware_check;
+        if (!folder) return std::nullopt;
+        return scene::courseware_check::start_courseware_check(window, a, *folder,
+                                                               app::end_process());
+      });
+  app::set_content_starter(
+      app::RootContent::VideoObjectCheck,
+      [](const app::Arguments&, gui::Window& window, gui::App& a) -> std::optional<gui::AnyView> {
+        return scene::video_checks::start_video_smoke(window, a, app::end_process());
       });
   app::set_content_starter(
       app::RootContent::ClassroomCheck,

@@ -4,24 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/media_diagnostics/recorder.hpp"
+#include "desktop/check_support/failure.hpp"
 
 namespace app {
 
 using namespace std::chrono_literals;
 
 EndProcess end_process() {
-  return [](std::string_view line, int code) {
-    if (!line.empty()) {
-      std::fwrite(line.data(), 1, line.size(), stderr);
-      std::fputc('\n', stderr);
-    }
-    // No quit observers run, but the diagnostics log is completed like at every other end.
-    media_diagnostics::flush_and_close();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(code);
-  };
+  return check_support::end_process();
 }
 
 gui::Task<void> smoke_timeout(gui::App& app, EndProcess end) {

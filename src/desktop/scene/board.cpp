@@ -81,6 +81,8 @@ void Board::set_tools(bool on, Cx& cx) {
   if (on == input_.tools) return;
   input_.tools = on;
   if (!on) {
+    // A text left open would stay writable on a board that has just become read-only.
+    finish_text_edit(cx);
     model.finish_gesture();
     model.set_tool(Tool::Select);
   }

@@ -90,6 +90,13 @@ struct BoardCounts {
   std::uint64_t frames = 0;
   std::uint64_t pdf_page_paints = 0;
   std::uint64_t live_paints = 0;  // others' strokes and texts in progress painted
+  std::uint64_t movie_paints = 0;  // video objects painted with a frame
+};
+
+// The call participant a call window shows.
+struct CallSource {
+  std::string room;
+  std::string user;
 };
 
 class Board {
@@ -127,6 +134,20 @@ class Board {
   void undo_redo(bool redo, Cx& cx);
   // window_point: window pixels.
   void press_handle(const Id& id, gui::Point window_point, Grip grip, Cx& cx);
+
+  // With eraser deletions pending, commits them as one history step; else deletes the selected
+  // object with what is attached to it.
+  void commit_pending_erase(Cx& cx);
+  // Scales the selected object's longer side by the factor (one history step); nothing for a
+  // protected one. Commits the gesture in progress either way.
+  void scale_selection(float factor, Cx& cx);
+  // The ink object's render data is cached or queued for its tiles.
+  bool ink_object_ready(const Id& id) const;
+
+  // --- call windows over the board (board_windows.cpp): framed in thousandths of the view,
+  // kept apart from the history
+  Id open_window(const CallSource& source, std::optional<Vec2> at, Cx& cx);
+  void close_window(const Id& id, Cx& cx);
 
   // --- writing texts (text_editing.cpp, text_toolbar.cpp, text_paint.cpp)
   // The left press on the board element: to the text editor, a refusal or the gestures.
@@ -172,6 +193,10 @@ class Board {
   bool reads_apart(const Id& id) const;
   // Every view moved apart goes back to the followed position, notice "已回到课堂".
   void follow_reading(Cx& cx);
+  // The selected PDF object is read in a view of its own.
+  bool pdf_reading() const;
+  // The selected object drops its reading view and shows its classroom page again.
+  void return_to_class_page(Cx& cx);
 
   // --- pictures and PDFs
   void insert_picture(std::filesystem::path path, Cx& cx);
@@ -203,6 +228,13 @@ class Board {
   void sync_web_pages(Cx& cx);
   void activate_web_page(const Id& id, std::uint32_t action, Cx& cx);
   void reload_courseware_page(const Id& id, Cx& cx);
+  // Opens the package path in the web object's live page; nothing for a path the package rule
+  // refuses or an object without a page.
+  void navigate_web_page(const Id& id, const std::string& entry, Cx& cx);
+  // The page's clickable element number n gets a click (check pages only).
+  void click_page_element(const Id& id, std::uint32_t n) const;
+  // No page is operated any longer; the select tool is in hand.
+  void end_page_operation(Cx& cx);
   // A courseware page's pages (board_deck.cpp): the current one from 1, the count its page
   // reports and whether this participant may turn them (its operation grant).
   struct CoursewarePages {

@@ -1,6 +1,7 @@
 // Pictures and PDFs on the board: inserts read off the UI thread, the page-image cache.
 #include <algorithm>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/board.hpp"
 
 namespace scene {
@@ -76,8 +77,14 @@ void Board::insert_pdf(PdfInsertSource source, std::optional<Vec2> position, Cx&
     if (auto doc = pages_.pdfs.find(known->second);
         doc != pages_.pdfs.end() && doc->second.sizes && !doc->second.sizes->empty()) {
       const Vec2 first = doc->second.sizes->front();
-      insert_object(PdfContent{doc->second.sizes, known->second, 0}, doc->second.label, first.x,
-                    first.y, position, cx);
+      Id document = known->second;
+      if (PELU_FAULT("pdf_second_source")) {
+        document = Id::new_v4();
+        pages_.pdfs.emplace(document, PdfDocument(doc->second));
+      }
+      const PdfDocument& shown = pages_.pdfs.at(document);
+      insert_object(PdfContent{shown.sizes, document, 0}, shown.label, first.x, first.y,
+                    position, cx);
       return;
     }
   }

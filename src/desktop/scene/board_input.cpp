@@ -175,6 +175,26 @@ void Board::delete_selection(Cx& cx) {
   if (model.picked) delete_object(*model.picked, cx);
 }
 
+void Board::commit_pending_erase(Cx& cx) {
+  if (const auto* erase = std::get_if<gesture::Erase>(&model.gesture);
+      erase && !erase->pass.hits.empty()) {
+    finish_gesture(cx);
+    return;
+  }
+  if (model.picked) delete_object(*model.picked, cx);
+}
+
+void Board::scale_selection(float factor, Cx& cx) {
+  if (model.picked && is_locked(*model.picked)) return;
+  model.finish_gesture();
+  if (model.picked) model.doc.scale_object(*model.picked, factor);
+  objects_changed(cx);
+}
+
+bool Board::ink_object_ready(const Id& id) const {
+  return ink_.tessellations.contains(id) || ink_.meshes.contains(id) || ink_.tiled_ids.contains(id);
+}
+
 void Board::press_handle(const Id& id, gui::Point window_point, Grip grip, Cx& cx) {
   if (is_locked(id)) return;
   model.begin_object_drag(id, window_point.x - bounds.origin.x, window_point.y - bounds.origin.y,

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/base/utf8.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/board.hpp"
 
 namespace scene {
@@ -72,7 +73,7 @@ void Board::sync_videos(Cx& cx) {
   const IdSet& listed = object_index().of_kind(PageIndex::Kind::Video);
   gui::App& app = cx.app();
   for (auto it = media_.videos.begin(); it != media_.videos.end();) {
-    if (listed.contains(it->first)) {
+    if (listed.contains(it->first) || PELU_FAULT("deleted_player_kept")) {
       ++it;
       continue;
     }
@@ -88,6 +89,9 @@ void Board::sync_videos(Cx& cx) {
     VideoPlayer entry;
     auto player = video::open_player(file->second, video_position(*v));
     if (player) {
+      if (PELU_FAULT("insert_autoplay") ||
+          (video_position(*v) > 0 && PELU_FAULT("undo_plays_video")))
+        player->command(video::VideoCommand::Play, 0);
       entry.player.emplace(std::move(*player));
     } else {
       entry.state.error = player.error();
@@ -177,6 +181,13 @@ void Board::set_video_sound(const Id& id, bool muted, std::uint8_t percent, Cx& 
   entry.player->command(video::VideoCommand::Mute, muted ? 1 : 0);
   entry.player->command(video::VideoCommand::Volume, std::min<double>(percent, 100) / 100.0);
   entry.state = video::read_status(*entry.player);
+  if (PELU_FAULT("shared_volume")) {
+    for (auto& [other_id, other] : media_.videos) {
+      if (!other.player) continue;
+      other.player->command(video::VideoCommand::Volume, std::min<double>(percent, 100) / 100.0);
+      other.state = video::read_status(*other.player);
+    }
+  }
   cx.notify();
 }
 
@@ -264,6 +275,7 @@ void Board::paint_media(const SceneObject& object, gui::Bounds at, gui::Window& 
   if (it == media_.videos.end()) return paint_label(window, label, "视频不可用");
   const VideoPlayer& entry = it->second;
   if (entry.image) {
+    ++counts_.movie_paints;
     window.paint_image(fit_image(at, static_cast<float>(entry.image->width()),
                                  static_cast<float>(entry.image->height())),
                        entry.image, {});

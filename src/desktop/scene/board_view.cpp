@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/board.hpp"
 
 namespace scene {
@@ -53,6 +54,8 @@ void Board::fit_content(Cx& cx) {
     }
   }
   model.clamp_pan();
+  if (PELU_FAULT("fit_moves_object") && !model.doc.objects.empty())
+    model.doc.objects.find_mut(model.doc.objects[0].id)->frame.position.x += 1;
   objects_changed(cx);
 }
 
@@ -87,6 +90,8 @@ bool Board::scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRe
   if (!locks_.pdf_paging) return false;
   model.finish_gesture();
   if (!model.doc.scroll_pdf(id, {dx, dy}, zoom)) return false;
+  if (PELU_FAULT("scroll_moves_pdf"))
+    if (SceneObject* o = model.doc.objects.find_mut(id)) o->frame.position.y += 1;
   apart_.ids.insert(id);
   model.picked = id;
   notice = "PDF 阅读 · 滚轮翻阅，Ctrl+滚轮缩放内容";

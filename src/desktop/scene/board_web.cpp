@@ -226,6 +226,28 @@ void Board::reload_courseware_page(const Id& id, Cx& cx) {
   cx.notify();
 }
 
+void Board::navigate_web_page(const Id& id, const std::string& entry, Cx& cx) {
+  auto host = media_.page_hosts.find(id);
+  if (host == media_.page_hosts.end() || !host->second.page ||
+      !web_address::valid_entry_path(entry))
+    return;
+  host->second.loading = true;
+  wexa_web_navigate(host->second.handle(), entry.c_str());
+  cx.notify();
+}
+
+void Board::click_page_element(const Id& id, std::uint32_t n) const {
+  auto host = media_.page_hosts.find(id);
+  if (host != media_.page_hosts.end() && host->second.page)
+    wexa_web_click_element(host->second.handle(), n);
+}
+
+void Board::end_page_operation(Cx& cx) {
+  media_.operating = false;
+  model.set_tool(Tool::Select);
+  cx.notify();
+}
+
 void Board::set_page_volume(const Id& id, bool muted, std::uint8_t percent, Cx& cx) {
   auto host = media_.page_hosts.find(id);
   if (host == media_.page_hosts.end() || !host->second.courseware()) return;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "desktop/check_support/fault_points.hpp"
+
 namespace scene::ink_paint {
 
 namespace {
@@ -63,7 +65,7 @@ void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& win
   }
   auto mesh = placed_mesh(board, entry, window.scale_factor());
   if (!mesh) return;  // tried again next frame
-  if (counted) ++board.ink_cache().painted;
+  if (counted && !PELU_FAULT("ink_never_counted")) ++board.ink_cache().painted;
   ink_mesh::paint(*mesh->tessellation, mesh->transform, mesh->color, window);
 }
 

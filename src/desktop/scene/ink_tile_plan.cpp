@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/ink_paint.hpp"
 #include "desktop/scene/visible_rects.hpp"
 
@@ -598,7 +599,7 @@ void paint_plan(Board& board, const InkPlan& plan, const std::vector<VisibleObje
           ink_paint::paint_ink_object(board, visible[i], window, false);
       });
     }
-    board.ink_cache().painted += plan.tiled.size();
+    if (!PELU_FAULT("ink_never_counted")) board.ink_cache().painted += plan.tiled.size();
   } else {
     for (std::size_t i : plan.tiled) ink_paint::paint_ink_object(board, visible[i], window);
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/utf8.hpp"
+#include "core/courseware/state.hpp"
 #include "desktop/scene/board_media.hpp"
 #include "desktop/scene/video/player.hpp"
 #include "desktop/scene/web/page_protocol.hpp"
@@ -69,6 +70,22 @@ TEST(PageMessages, Table) {
   auto outside = read(R"({"type":"connect","href":"https://evil.example/index.html"})");
   ASSERT_TRUE(outside);
   EXPECT_FALSE(std::get<web::Connect>(*outside).path);
+
+  // A state nested past the bound is cut while it is read, one level deeper than a state may
+  // go; one the state check allows is read whole.
+  auto nested = [](int levels) {
+    return std::string(R"({"type":"connect","href":"pelu-courseware://pkg/","data":{"a":)") +
+           std::string(levels, '[') + std::string(levels, ']') + "}}";
+  };
+  auto checked = [&](int levels) {
+    auto m = read(nested(levels));
+    EXPECT_TRUE(m && std::holds_alternative<web::Connect>(*m)) << levels;
+    const auto& data = std::get<web::Connect>(*m).data;
+    EXPECT_TRUE(data.has_value()) << levels;
+    return courseware::check_state(web::Json{{"path", "index.html"}, {"data", *data}});
+  };
+  EXPECT_EQ(checked(24), std::nullopt);
+  for (int levels : {25, 1000, 100000}) EXPECT_EQ(checked(levels), "课件状态层级过深") << levels;
 
   // state: the id must be a non-negative integer
   EXPECT_FALSE(read(R"({"type":"state","id":"7"})"));

@@ -1,10 +1,11 @@
 // Small rules of the product window: where a dropped material lands, and which file the
-// recorder is still writing.
+// recorder is still writing, and the homework line of a student's record.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "desktop/product/homework_label.hpp"
 #include "desktop/product/material_drop.hpp"
 #include "desktop/product/recording/active.hpp"
 
@@ -58,6 +59,31 @@ TEST(RecordingPath, OnlyTheFileOfARunningRecordingComparedByComponents) {
   // Nothing records in this process.
   EXPECT_FALSE(recording::active_recording());
   EXPECT_FALSE(recording::is_recording_path("/r/s1/2026-01-01T00-00-00Z.mp4"));
+}
+
+TEST(HomeworkLabel, TheLessonsHomeworkWithItsStateWord) {
+  using homework::HandIn;
+  using homework::HomeworkEntry;
+  const std::int64_t now = 1'000'000;
+  const std::vector<HomeworkEntry> entries = {
+      {"L1", "读", HandIn::waiting_for_marking, false, std::nullopt},
+      {"L1", "说", HandIn::waiting_for_marking, true, std::nullopt},
+      {"L1", "写", HandIn::marked, false, std::nullopt},
+      {"L1", "评", HandIn::marked, true, std::nullopt},
+      {"L1", "再", HandIn::hand_in_again, false, now - 1},
+      {"L1", "迟", HandIn::not_submitted, false, now - 1},
+      {"L1", "今", HandIn::not_submitted, false, now},
+      {"L1", "无", HandIn::not_submitted, false, std::nullopt},
+      {std::nullopt, "散", HandIn::not_submitted, false, std::nullopt},
+      {"L2", "别", HandIn::marked, false, std::nullopt},
+  };
+  const std::vector<std::string> want = {"读 · 待批改", "说 · 待点评", "写 · 已批改",
+                                         "评 · 已点评", "再 · 要重交", "迟 · 逾期",
+                                         "今 · 没交",   "无 · 没交"};
+  EXPECT_EQ(homework::status_label_for(entries, "L1", now), want);
+  EXPECT_TRUE(homework::status_label_for(entries, "", now).empty());
+  EXPECT_EQ(homework::status_label_for(entries, "L2", now),
+            std::vector<std::string>{"别 · 已批改"});
 }
 
 }  // namespace

@@ -70,6 +70,34 @@ TEST(BoardText, ANewTextStartsAtThePressAndWaitsForItsFinish) {
 }
 
 // The texts' heights: one row is 1.4 × the size, and the text is stored as typed.
+TEST(BoardText, TurningToolsOffClosesTheOpenEditAndASameValueSwitchIsSilent) {
+  TextBoard f;
+  f.on_board([](Board& b, gui::Window&, Board::Cx&) { b.model.set_tool(Tool::Text); });
+  f.press(120, 160);
+  f.type("你好");
+  ASSERT_TRUE(f.b().text_editor);
+  f.app.run_until_parked();
+  const int before = f.h().objects_changed;
+  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_tools(true, cx); });
+  f.app.run_until_parked();
+  EXPECT_EQ(f.h().objects_changed, before);
+  EXPECT_TRUE(f.b().text_editor);
+  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_tools(false, cx); });
+  f.app.run_until_parked();
+  EXPECT_FALSE(f.b().text_editor);
+  EXPECT_EQ(f.b().model.tool, Tool::Select);
+  ASSERT_EQ(f.b().model.doc.objects.size(), 1u);  // the typed text is kept, not lost
+  EXPECT_EQ(f.text(f.b().model.doc.objects[0].id).text, "你好");
+  const int after_off = f.h().objects_changed;
+  EXPECT_GT(after_off, before);
+  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_tools(false, cx); });
+  f.app.run_until_parked();
+  EXPECT_EQ(f.h().objects_changed, after_off);
+  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_tools(true, cx); });
+  f.app.run_until_parked();
+  EXPECT_GT(f.h().objects_changed, after_off);  // both directions tell the listeners
+}
+
 TEST(BoardText, FinishMeasuresRowsAndKeepsTheTextAsTyped) {
   TextBoard f;
   const Id one = f.write(100, 100, "  short  ");

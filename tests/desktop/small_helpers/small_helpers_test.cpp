@@ -7,7 +7,7 @@
 #include <array>
 
 #include "desktop/cloud_scene/lookups.hpp"
-#include "desktop/courseware_check/page_status_lines.hpp"
+#include "desktop/scene/courseware_check/page_status_lines.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/layout_check/current_versions.hpp"
 #include "desktop/room_checks/text_objects.hpp"
@@ -161,11 +161,11 @@ TEST(CoursewareCheck, OneLinePerPageWindowFromItsStatus) {
   std::unordered_map<Id, scene::WebPageHost, scene::IdHash> pages;
   pages[id_of(1)].status = {true, true, true, true, 12, 0, "", "", "https://a.example/x"};
   pages[id_of(2)].status = {false, false, false, false, 0, 1, "加载失败", "t", ""};
-  auto lines = courseware_check::page_status_lines(pages);
+  auto lines = scene::courseware_check::page_status_lines(pages);
   std::ranges::sort(lines);
   EXPECT_EQ(lines, (std::vector<std::string>{"ready=false frames=0 error=加载失败 url=",
                                              "ready=true frames=12 error= url=https://a.example/x"}));
-  EXPECT_TRUE(courseware_check::page_status_lines({}).empty());
+  EXPECT_TRUE(scene::courseware_check::page_status_lines({}).empty());
 }
 
 TEST(InkTiles, TileReferencesShareTheCachedPicturesWithTheirKeysAndSizes) {

@@ -33,3 +33,27 @@ TEST(LocalTime, FloorSecondsZoneOffsetsAndTheOutOfRange) {
 }
 
 }  // namespace
+
+#include "desktop/workspace/ui/time_label.hpp"
+
+namespace {
+
+TEST(TimeLabel, DateAndClockOfTextAtEightHoursEast) {
+  product::testing::FixedZone zone("CST-8");
+  using workspace::ui::time_label::clock_of_text;
+  using workspace::ui::time_label::date;
+  EXPECT_EQ(date("2025-03-04T01:02:00Z"), "03 月 04 日\u300009:02 +08:00");
+  EXPECT_EQ(date("2025-03-04 01:02"), "2025-03-04 01:02");
+  struct Case {
+    nlohmann::ordered_json value;
+    const char* want;
+  };
+  const Case cases[] = {{"2025-03-04T01:02:00Z", "09:02"},
+                        {"2025-03-04T23:30:00-01:00", "08:30"},
+                        {"上午", ""},
+                        {1741050120, ""},
+                        {nullptr, ""}};
+  for (const Case& c : cases) EXPECT_EQ(clock_of_text(c.value), c.want) << c.value.dump();
+}
+
+}  // namespace

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -30,13 +33,17 @@ struct Finished {
   int exit_code = -1;
   std::string out;
   std::string err;
+  int signal = 0;          // the signal that ended the child, when one did
+  bool timed_out = false;  // ended by the caller's deadline
 };
 
 // `on_output`, when given, is called after each read with what came so far and the child's pid.
+// A child still running at `deadline` is killed by its pid.
 inline Finished run_program(
     const std::string& program, const std::vector<std::string>& arguments,
     const std::map<std::string, std::string>& environment,
-    const std::function<void(const Finished&, pid_t)>& on_output = nullptr) {
+    const std::function<void(const Finished&, pid_t)>& on_output = nullptr,
+    std::chrono::milliseconds deadline = std::chrono::minutes(10)) {
   std::vector<std::string> env_text;
   for (const auto& [name, value] : environment) env_text.push_back(name + "=" + value);
   // A sanitizer build's settings (its suppressions) reach the child as well.
@@ -72,7 +79,18 @@ inline Finished run_program(
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&finished.out, &finished.err};
   int open_count = 2;
-  while (open_count > 0 && poll(fds, 2, 120'000) > 0) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    if (open_count == 0) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    const int ready = left.count() > 0 ? poll(fds, 2, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      kill(pid, SIGKILL);
+      finished.timed_out = true;
+      break;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
       char buffer[4096];
@@ -87,8 +105,11 @@ inline Finished run_program(
       }
     }
   }
+  for (auto& fd : fds)
+    if (fd.fd >= 0) close(fd.fd);
   int status = 0;
   waitpid(pid, &status, 0);
   finished.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
   return finished;
 }

@@ -410,7 +410,8 @@ void Window::hide() {
 }
 void Window::activate() {
   surface_->show();
-  surface_->raise();
+  // The offscreen platform has no stacking and says so on standard error at every raise.
+  if (QGuiApplication::platformName() != QStringLiteral("offscreen")) surface_->raise();
   surface_->activateWindow();
 }
 bool Window::is_visible() const {

@@ -123,10 +123,10 @@ class Decoder {
     p_.height = size_.height;
     if (size_.width) p_.frame.assign(std::size_t{size_.width} * size_.height * 4, 0);
     p_.ready = true;
-    if (start_ > 0 && std::isfinite(start_)) {
-      p_.seek_to = std::min(start_, duration > 0 ? duration : start_);
-      p_.seeking = true;
-    }
+    // A paused player shows its first picture (or the one at the start position) at once.
+    const double start = start_ > 0 && std::isfinite(start_) ? start_ : 0.0;
+    p_.seek_to = std::min(start, duration > 0 ? duration : start);
+    p_.seeking = true;
     p_.wake.notify_all();
   }
 

@@ -131,7 +131,11 @@ native::WebStatus next_status(std::string_view text, const native::WebStatus& pr
 }
 
 std::optional<PageMessage> read_page_message(std::string_view text, const PageOrigin& origin) {
-  Json j = Json::parse(text, nullptr, false);
+  // Nothing deeper than the bound is kept: a state nested past it arrives cut at one level
+  // below what the state check allows, so the check names it too deep and nothing walks more.
+  Json j = Json::parse(
+      text, [](int depth, Json::parse_event_t, Json&) { return depth <= kMaxMessageDepth; },
+      false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) return std::nullopt;

@@ -18,6 +18,9 @@ using Json = base::json::Json;
 inline constexpr std::string_view kCoursewareError = "课件出错";
 inline constexpr std::string_view kInvalidCommit = "课件提交的状态无效";
 inline constexpr std::size_t kErrorCodePoints = 200;
+// What of a page's message is kept while it is read: its "data" one level below the message and
+// one level deeper than a valid state may go, so the state check still names a deeper state.
+inline constexpr int kMaxMessageDepth = 26;
 
 // {"type":"volume","volume":v}; v is percent ÷ 100 in single precision, 0 when muted.
 Json volume_message(bool muted, std::uint8_t percent);

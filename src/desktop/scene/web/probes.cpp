@@ -7,18 +7,6 @@
 
 namespace scene::web {
 
-std::optional<Capture> capture_window(gui::Window& window) {
-  QWidget* widget = window.native_widget();
-  if (!widget || widget->width() <= 0) return std::nullopt;
-  QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGBA8888);
-  if (image.isNull()) return std::nullopt;
-  Capture c;
-  c.scale = static_cast<double>(image.width()) / widget->width();
-  c.top = std::max(0, static_cast<int>(std::lround(image.height() - widget->height() * c.scale)));
-  c.image = std::move(image);
-  return c;
-}
-
 std::optional<Rgb> capture_pixel(const Capture& c, float x, float y) {
   const double cx = std::max(0.0, std::floor(x * c.scale));
   const double cy = std::max(0.0, std::floor(y * c.scale)) + c.top;

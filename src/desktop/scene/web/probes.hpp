@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include "desktop/check_support/capture.hpp"
 #include "desktop/gui/gui.hpp"
 
 namespace scene::web {
@@ -18,13 +19,8 @@ struct Rgb {
 
 inline constexpr int kProbeTolerance = 24;
 
-// The window as an RGBA image with its scale and the rows above its content.
-struct Capture {
-  QImage image;
-  double scale = 1;
-  int top = 0;
-};
-std::optional<Capture> capture_window(gui::Window& window);
+using check_support::Capture;
+using check_support::capture_window;
 
 // The colour at a logical point of the window; none when the capture fails or the point lies
 // outside the image.

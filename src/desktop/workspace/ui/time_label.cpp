@@ -41,4 +41,11 @@ std::string clock(std::string_view rfc3339) {
   return buf;
 }
 
+std::string clock_of_text(const nlohmann::ordered_json& value) {
+  if (!value.is_string()) return {};
+  const auto& text = value.get_ref<const std::string&>();
+  if (!local(text)) return {};
+  return clock(text);
+}
+
 }  // namespace workspace::ui::time_label

@@ -6,10 +6,10 @@
 
 #include "desktop/scene/board_media.hpp"
 
-namespace courseware_check {
+namespace scene::courseware_check {
 
 // One line "ready={} frames={} error={} url={}" per page window, from its last status.
 std::vector<std::string> page_status_lines(
-    const std::unordered_map<scene::Id, scene::WebPageHost, scene::IdHash>& pages);
+    const std::unordered_map<Id, WebPageHost, IdHash>& pages);
 
-}  // namespace courseware_check
+}  // namespace scene::courseware_check

@@ -1,9 +1,9 @@
-#include "desktop/courseware_check/page_status_lines.hpp"
+#include "desktop/scene/courseware_check/page_status_lines.hpp"
 
-namespace courseware_check {
+namespace scene::courseware_check {
 
 std::vector<std::string> page_status_lines(
-    const std::unordered_map<scene::Id, scene::WebPageHost, scene::IdHash>& pages) {
+    const std::unordered_map<Id, WebPageHost, IdHash>& pages) {
   std::vector<std::string> out;
   out.reserve(pages.size());
   for (const auto& [id, page] : pages) {
@@ -14,4 +14,4 @@ std::vector<std::string> page_status_lines(
   return out;
 }
 
-}  // namespace courseware_check
+}  // namespace scene::courseware_check

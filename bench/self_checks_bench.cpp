@@ -1,0 +1,107 @@
+// The desktop self-checks run as children, as the product runs them (the courseware check on
+// the good test page with 60 clicks): each check's run time
+// against the time it spends in its own waits (every pause and poll interval, summed by the
+// check's wait helper as it sleeps them, in the same run). Median of 3 runs per check.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "goal.hpp"
+#include "integration/shell/run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Check {
+  const char* goal;
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> env;
+};
+
+struct Round {
+  bool passed = false;
+  double process_ms = 0;
+  double check_ms = 0;
+  double waited_ms = 0;
+};
+
+Round run_once(const Check& check) {
+  const fs::path root = fs::temp_directory_path() / "pelu-self-checks-bench";
+  fs::remove_all(root);
+  auto env = scratch_environment(root);
+  for (const auto& [name, value] : check.env) env[name] = value;
+  const fs::path waits = root / "waits.txt";
+  env["WEXA_BENCH_SMOKE_WAITS"] = waits.string();
+  const auto start = std::chrono::steady_clock::now();
+  const Finished finished = run_program(PELUCLASS_PATH, check.arguments, env, nullptr,
+                                        std::chrono::seconds(180));
+  Round r;
+  r.process_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+  std::ifstream in(waits);
+  r.passed = finished.exit_code == 0 && static_cast<bool>(in >> r.waited_ms >> r.check_ms);
+  if (!r.passed)
+    std::fprintf(stderr, "%s failed:\n%s\n", check.goal, finished.err.c_str());
+  fs::remove_all(root);
+  return r;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+// The good test page of the courseware check, its probe aimed at the discard port.
+fs::path courseware_pages() {
+  const fs::path to = fs::temp_directory_path() / "pelu-self-checks-bench-pages";
+  fs::remove_all(to);
+  fs::copy(PELU_SOURCE_DIR "/tests/fixtures/courseware-check/good", to, fs::copy_options::recursive);
+  std::ifstream in(to / "index.html");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  for (auto at = text.find("__PROBE_PORT__"); at != std::string::npos;
+       at = text.find("__PROBE_PORT__"))
+    text = text.substr(0, at) + "9" + text.substr(at + 14);
+  std::ofstream(to / "index.html") << text;
+  return to;
+}
+
+int main() {
+  const fs::path pages = courseware_pages();
+  const std::vector<Check> checks = {
+      {"scene_smoke_vs_waits", {"--scene-smoke"}, {}},
+      {"video_object_smoke_vs_waits", {"--video-object-smoke"},
+       {{"WEXA_VIDEO_TEST_PATH", PELU_VIDEO_OBJECT_TEST}}},
+      {"courseware_check_vs_waits", {"--courseware-check", pages.string()},
+       {{"WEXA_COURSEWARE_CLICKS", "60"}, {"QTWEBENGINE_DISABLE_SANDBOX", "1"}}},
+  };
+  std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
+  std::vector<std::pair<const char*, double>> goals;
+  for (const Check& check : checks) {
+    std::vector<double> process, run, waited, ratio;
+    for (int i = 0; i < 3; ++i) {
+      const Round r = run_once(check);
+      if (!r.passed || r.waited_ms <= 0) continue;
+      process.push_back(r.process_ms);
+      run.push_back(r.check_ms);
+      waited.push_back(r.waited_ms);
+      ratio.push_back(r.check_ms / r.waited_ms);
+    }
+    const double m = ratio.empty() ? 1e9 : median(ratio);
+    std::printf("%-28s %12.1f %12.1f %12.1f %8.3f\n", check.goal, median(process), median(run),
+                median(waited), m);
+    goals.emplace_back(check.goal, m);
+  }
+  for (const auto& [goal, measured] : goals) bench::print_goal(goal, measured, 1.5, true);
+  fs::remove_all(pages);
+  return 0;
+}
