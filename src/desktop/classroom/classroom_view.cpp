@@ -607,6 +607,12 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
                       .position_relative();
   {
     gui::WeakEntity<ClassroomView> weak = cx.weak_entity();
+    // Ahead of the board, which takes every key while focused.
+    root.capture_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
+      bool pasted = false;
+      (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { pasted = v.paste_from_clipboard(e, w, vcx); });
+      if (pasted) w.stop_propagation();
+    });
     root.on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
       if (e.keystroke.key != "escape") return;
       bool closed = false;

@@ -5,6 +5,8 @@
 // service: it changes its own board and media session, or emits a ClassroomEvent for its owner
 // (the live room view), which pushes the class state in on each of its renders.
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/media/media_session.hpp"
+#include "desktop/workspace/paste/payload.hpp"
 #include "desktop/workspace/room/room_state.hpp"
 
 namespace classroom {
@@ -42,7 +45,13 @@ struct SharedBoardLink {
   std::function<std::optional<std::pair<std::string, std::string>>(const scene::Id& object, const gui::App&)>
       courseware_status;
   std::function<void(const scene::Id& object, gui::App&)> reload_courseware;
+  // A local file sent into the class and placed at the board point (board units); the shared
+  // board view checks and uploads it with its own messages.
+  std::function<void(const std::filesystem::path& file, gui::Point board_point, gui::App&)> send_local_file;
 };
+
+// What a paste's preparation gives: the file to send, or the message for the board.
+using PasteOutcome = std::expected<std::filesystem::path, std::string>;
 
 enum class VideoControl : std::uint8_t { PlayPause, Back, Forward };
 
@@ -104,6 +113,15 @@ class ClassroomView {
   void reload_courseware(const scene::Id& id, Cx& cx);
   // Picks the object up under the select tool, as the room's check opens its first courseware.
   void select_object(const scene::Id& id, Cx& cx);
+  // Ctrl+V with the board focused: true when the key was the paste's (it then goes no further).
+  bool paste_from_clipboard(const gui::KeyDownEvent& e, gui::Window& window, Cx& cx);
+  // A picture or file for the class: the teacher's and connection checks, then its preparation
+  // off the UI thread; `point`: view pixels on the board, or the default place.
+  void check_paste_allowed(workspace::paste::PastePayload payload, std::optional<gui::Point> point,
+                           Cx& cx);
+  // The preparation's end: its message on the board, or the file sent at the board point
+  // recorded when the paste began.
+  void finish_paste(PasteOutcome outcome, gui::Point board_point, Cx& cx);
 
   // --- what the render reads besides the board and the session
   bool teaching_ready(const gui::App& app) const;
