@@ -56,6 +56,9 @@ gui::Div dark_text_button(gui::Div button, std::uint32_t rgb = 0xC5D4E3) {
 ClassroomView::ClassroomView(std::string title_text, gui::Entity<MediaSession> session, Cx& cx)
     : title(std::move(title_text)), media(std::move(session)) {
   board = cx.new_entity<scene::Board>([](scene::Board::Cx& bcx) { return scene::Board(bcx); });
+  link_input = cx.new_entity<workspace::input::TextInput>([](workspace::input::TextInput::Cx& icx) {
+    return workspace::input::TextInput::make(icx, gui::SharedString(""), gui::SharedString("https://…"));
+  });
   subscriptions_.push_back(
       cx.observe(board, [](ClassroomView&, const gui::Entity<scene::Board>&, Cx& vcx) { vcx.notify(); }));
   subscriptions_.push_back(cx.subscribe<scene::media::MediaStateChanged>(
@@ -439,6 +442,12 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
     if (popover == ClassroomPopover::EraserOptions && b.model.tool == scene::Tool::Eraser)
       area.child(
           scene::web::occluder(eraser_options(b, cx).absolute().right(px(80)).top(px(eraser_options_top(h))), rects));
+  }
+  if (b.input().tools && !screen_visible) {
+    const bool lesson_class = room_state && room_state->shared_room;
+    if (popover == ClassroomPopover::Imports) area.child(scene::web::occluder(imports_menu(b, lesson_class, cx), rects));
+    if (popover == ClassroomPopover::WebLink)
+      area.child(scene::web::occluder(web_link_dialog(*this, lesson_class, cx), rects));
   }
   if (!screen_visible) {
     if (auto strip = minimized_strip(b, cx)) area.child(scene::web::occluder(std::move(*strip), rects));

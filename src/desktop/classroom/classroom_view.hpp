@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "desktop/classroom/events.hpp"
+#include "desktop/classroom/imports.hpp"
 #include "desktop/classroom/notices.hpp"
 #include "desktop/classroom/rows.hpp"
 #include "desktop/classroom/status.hpp"
@@ -21,6 +22,7 @@
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/media/media_session.hpp"
+#include "desktop/workspace/input/text_input.hpp"
 #include "desktop/workspace/paste/payload.hpp"
 #include "desktop/workspace/room/room_state.hpp"
 
@@ -45,9 +47,12 @@ struct SharedBoardLink {
   std::function<std::optional<std::pair<std::string, std::string>>(const scene::Id& object, const gui::App&)>
       courseware_status;
   std::function<void(const scene::Id& object, gui::App&)> reload_courseware;
-  // A local file sent into the class and placed at the board point (board units); the shared
-  // board view checks and uploads it with its own messages.
-  std::function<void(const std::filesystem::path& file, gui::Point board_point, gui::App&)> send_local_file;
+  // A local file sent into the class and placed at the board point (board units) or its own
+  // default place; the shared board view checks and uploads it with its own messages.
+  std::function<void(const std::filesystem::path& file, std::optional<gui::Point> board_point, gui::App&)>
+      send_local_file;
+  // A web page put on the board; the refusal text when the address or the user may not.
+  std::function<std::optional<std::string>(const std::string& address, gui::App&)> insert_web_page;
 };
 
 // What a paste's preparation gives: the file to send, or the message for the board.
@@ -113,6 +118,12 @@ class ClassroomView {
   void reload_courseware(const scene::Id& id, Cx& cx);
   // Picks the object up under the select tool, as the room's check opens its first courseware.
   void select_object(const scene::Id& id, Cx& cx);
+  // The imports menu: an entry's picker, each chosen path sent in the picker's order.
+  void choose_import(const ImportEntry& entry, gui::Window& window, Cx& cx);
+  void send_picked_material(const std::filesystem::path& path, Cx& cx);
+  void open_web_link_dialog(gui::Window& window, Cx& cx);
+  // The link field's address onto the board; a refusal stays in the dialog with the text.
+  void add_web_link(Cx& cx);
   // Ctrl+V with the board focused: true when the key was the paste's (it then goes no further).
   bool paste_from_clipboard(const gui::KeyDownEvent& e, gui::Window& window, Cx& cx);
   // A picture or file for the class: the teacher's and connection checks, then its preparation
@@ -143,6 +154,7 @@ class ClassroomView {
   std::optional<std::uint64_t> last_stars;
   KnownGrants known_grants = kUnknownGrants;
   gui::Entity<scene::Board> board;
+  gui::Entity<workspace::input::TextInput> link_input;
   gui::Entity<scene::media::MediaSession> media;
   std::optional<SharedBoardLink> cloud;
   bool show_placed_videos = false;

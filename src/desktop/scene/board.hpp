@@ -263,6 +263,7 @@ class Board {
   const input::ToolState& input() const { return input_; }
   gui::FocusHandle focus;
   float left_inset = 0;
+  bool import_restricted = false;  // only videos and web links may be sent from this computer
   gui::Bounds bounds;
 
   // --- locks of the shared classroom (the shared board view fills them)

@@ -21,7 +21,7 @@ namespace paste = workspace::paste;
 
 struct Sent {
   std::filesystem::path file;
-  gui::Point at;
+  std::optional<gui::Point> at;
 };
 
 struct PasteClassroom : ClassroomFixture {
@@ -38,7 +38,7 @@ struct PasteClassroom : ClassroomFixture {
       s.is_teacher = is_teacher;
       return s;
     };
-    link.send_local_file = [this](const std::filesystem::path& file, gui::Point at, gui::App&) {
+    link.send_local_file = [this](const std::filesystem::path& file, std::optional<gui::Point> at, gui::App&) {
       sent.push_back({file, at});
     };
     with([&](ClassroomView& v, ClassroomView::Cx& cx) { v.attach_cloud(v.board, std::move(link), cx); });
@@ -154,9 +154,10 @@ TEST(ClassroomPaste, ATeachersPictureIsSentAtThePointOfTheKey) {
   f.d().mouse_move(b.origin + gui::Point{20, 20});
   ASSERT_TRUE(f.app.run_until_idle());
   ASSERT_EQ(f.sent.size(), 1u);
+  ASSERT_TRUE(f.sent[0].at);
   const scene::SceneModel& m = f.board().model;
-  EXPECT_FLOAT_EQ(f.sent[0].at.x, (200 - m.pan.x) / m.zoom);
-  EXPECT_FLOAT_EQ(f.sent[0].at.y, (150 - m.pan.y) / m.zoom);
+  EXPECT_FLOAT_EQ(f.sent[0].at->x, (200 - m.pan.x) / m.zoom);
+  EXPECT_FLOAT_EQ(f.sent[0].at->y, (150 - m.pan.y) / m.zoom);
   std::ifstream in(f.sent[0].file, std::ios::binary);
   const std::string saved{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(saved, std::string(png.constData(), static_cast<std::size_t>(png.size())));
@@ -187,9 +188,10 @@ TEST(ClassroomPaste, FilesOffTheBoardCascadeFromTheDefaultPoint) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const auto sent = std::ranges::find(f.sent, paths[i], &Sent::file);
     ASSERT_NE(sent, f.sent.end());
+    ASSERT_TRUE(sent->at);
     const float step = 24.0f * static_cast<float>(i);
-    EXPECT_FLOAT_EQ(sent->at.x, (base.x + step - board.model.pan.x) / board.model.zoom);
-    EXPECT_FLOAT_EQ(sent->at.y, (base.y + step - board.model.pan.y) / board.model.zoom);
+    EXPECT_FLOAT_EQ(sent->at->x, (base.x + step - board.model.pan.x) / board.model.zoom);
+    EXPECT_FLOAT_EQ(sent->at->y, (base.y + step - board.model.pan.y) / board.model.zoom);
   }
 }
 
