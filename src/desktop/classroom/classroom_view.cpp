@@ -482,17 +482,19 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
     else
       area.child(empty_board_hint("开始书写", "从「＋」发送 PPT、PDF、图片或视频，或直接在白板上书写。", left));
   }
-  if (cloud && cloud->sends && !screen_visible) {
+  if (cloud && cloud->current_transfer && !screen_visible) {
+    // The 0.3 s wait is looked at on each frame; nothing schedules one for it.
+    const auto transfer = cloud->current_transfer(app);
+    const scene::SceneObject* o = transfer ? b.model.doc.get(transfer->object) : nullptr;
+    if (o && transfer_card_due(transfer->started, cx.foreground().now())) {
+      const bool teacher = cloud->state && cloud->state(app).is_teacher;
+      const gui::Point at = transfer_card_position(o->frame, b.model.zoom, b.model.pan);
+      area.child(scene::web::occluder(transfer_card(*transfer, o->title, teacher, at), rects));
+    }
+  }
+  if (cloud && cloud->sends) {
     const std::vector<SendEntry> sends = cloud->sends(app);
-    if (!sends.empty())
-      area.child(scene::web::occluder(gui::div()
-                                .id("transfer-card")
-                                .absolute()
-                                .right(px(16))
-                                .bottom(px(16))
-                                .w(px(300))
-                                .child(send_status_card(sends.front(), cx)),
-                            rects));
+    if (!sends.empty()) area.child(scene::web::occluder(transfer_list(sends, b.model.viewport.x, cx), rects));
   }
 
   // Notices strip along the lower edge: the class's notice and the poor-network advice.

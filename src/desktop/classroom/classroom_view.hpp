@@ -19,6 +19,7 @@
 #include "desktop/classroom/rows.hpp"
 #include "desktop/classroom/status.hpp"
 #include "desktop/classroom/tools.hpp"
+#include "desktop/classroom/transfers.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/media/media_session.hpp"
@@ -53,6 +54,8 @@ struct SharedBoardLink {
       send_local_file;
   // A web page put on the board; the refusal text when the address or the user may not.
   std::function<std::optional<std::string>(const std::string& address, gui::App&)> insert_web_page;
+  // The transfer in progress, whose card shows over the object it fills.
+  std::function<std::optional<CurrentTransfer>(const gui::App&)> current_transfer;
 };
 
 // What a paste's preparation gives: the file to send, or the message for the board.
