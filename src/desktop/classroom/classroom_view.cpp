@@ -189,6 +189,18 @@ void ClassroomView::dismiss_send(const std::string& send_id, Cx& cx) {
   cx.notify();
 }
 
+void ClassroomView::pin_preparation_version(const std::string& id, Cx& cx) {
+  if (cloud && cloud->pin_preparation_version) cloud->pin_preparation_version(id, cx.app());
+}
+
+void ClassroomView::insert_prepared_item(const std::string& text, Cx& cx) {
+  if (cloud && cloud->insert_object) cloud->insert_object(text, std::nullopt, cx.app());
+}
+
+void ClassroomView::run_sync_action(SyncAction action, Cx& cx) {
+  if (cloud && cloud->run_sync_action) cloud->run_sync_action(action, cx.app());
+}
+
 void ClassroomView::drop_material(const MaterialDrag& drag, gui::Point at, Cx& cx) {
   if (cloud && cloud->insert_object) cloud->insert_object(drag.text, at, cx.app());
   cx.notify();
@@ -539,18 +551,10 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
         rects));
   }
   if (popover == ClassroomPopover::PrepTray) {
-    gui::Div tray = dark_card()
-                        .id("prep-tray")
-                        .occlude()
-                        .absolute()
-                        .left(px(12))
-                        .bottom(px(8))
-                        .w(px(320))
-                        .p(px(12))
-                        .gap(px(8));
-    tray.child(ui::text(student_view() ? "同步问题" : "已发送", 13, 0xE6EEF6).font_weight(ui::kSemibold));
-    if (cloud && cloud->state) tray.child(ui::text_string(sync_problem_text(cloud->state(app)), 12, 0xAAB8C6));
-    area.child(scene::web::occluder(std::move(tray), rects));
+    PreparationTray tray;
+    if (cloud && cloud->preparation) tray = cloud->preparation(app);
+    else tray.panel.teacher = !student_view();
+    area.child(scene::web::occluder(preparation_tray(tray, cx), rects));
   }
   return gui::into_element(std::move(area));
 }

@@ -16,6 +16,7 @@
 #include "desktop/classroom/events.hpp"
 #include "desktop/classroom/imports.hpp"
 #include "desktop/classroom/notices.hpp"
+#include "desktop/classroom/prep_tray.hpp"
 #include "desktop/classroom/rows.hpp"
 #include "desktop/classroom/status.hpp"
 #include "desktop/classroom/tools.hpp"
@@ -56,6 +57,10 @@ struct SharedBoardLink {
   std::function<std::optional<std::string>(const std::string& address, gui::App&)> insert_web_page;
   // The transfer in progress, whose card shows over the object it fills.
   std::function<std::optional<CurrentTransfer>(const gui::App&)> current_transfer;
+  // The side panel's state, a version made the class's, and the panel's buttons.
+  std::function<PreparationTray(const gui::App&)> preparation;
+  std::function<void(const std::string& version_id, gui::App&)> pin_preparation_version;
+  std::function<void(SyncAction action, gui::App&)> run_sync_action;
 };
 
 // What a paste's preparation gives: the file to send, or the message for the board.
@@ -127,6 +132,11 @@ class ClassroomView {
   void open_web_link_dialog(gui::Window& window, Cx& cx);
   // The link field's address onto the board; a refusal stays in the dialog with the text.
   void add_web_link(Cx& cx);
+  // The preparation tray: a version pinned, an item put at the board's default place, a button
+  // of the sync problem panel.
+  void pin_preparation_version(const std::string& id, Cx& cx);
+  void insert_prepared_item(const std::string& text, Cx& cx);
+  void run_sync_action(SyncAction action, Cx& cx);
   // Ctrl+V with the board focused: true when the key was the paste's (it then goes no further).
   bool paste_from_clipboard(const gui::KeyDownEvent& e, gui::Window& window, Cx& cx);
   // A picture or file for the class: the teacher's and connection checks, then its preparation
