@@ -189,6 +189,17 @@ void ClassroomView::dismiss_send(const std::string& send_id, Cx& cx) {
   cx.notify();
 }
 
+void ClassroomView::place_live_video(const LiveDrag& picture, std::optional<gui::Point> at, Cx& cx) {
+  hovered_key.reset();
+  hovered_bar_key.reset();
+  if (cloud && cloud->place_live_video) cloud->place_live_video(picture, at, cx.app());
+  cx.notify();
+}
+
+gui::AnyElement LiveDragBadge::render(gui::Window&, gui::Context<LiveDragBadge>&) {
+  return gui::into_element(ui::badge("＋ 通话画面").p(rems(0.75f)));
+}
+
 void ClassroomView::pin_preparation_version(const std::string& id, Cx& cx) {
   if (cloud && cloud->pin_preparation_version) cloud->pin_preparation_version(id, cx.app());
 }
@@ -424,6 +435,9 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
     gui::WeakEntity<ClassroomView> weak = cx.weak_entity();
     area.on_drop<MaterialDrag>([weak](const MaterialDrag& drag, gui::Point at, gui::Window&, gui::App& a) {
       (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { v.drop_material(drag, at, vcx); });
+    });
+    area.on_drop<LiveDrag>([weak](const LiveDrag& drag, gui::Point at, gui::Window&, gui::App& a) {
+      (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { v.place_live_video(drag, at, vcx); });
     });
   }
   area.child(gui::div().absolute().inset(px(0)).child(gui::into_element(board)));

@@ -57,6 +57,9 @@ struct SharedBoardLink {
   std::function<std::optional<std::string>(const std::string& address, gui::App&)> insert_web_page;
   // The transfer in progress, whose card shows over the object it fills.
   std::function<std::optional<CurrentTransfer>(const gui::App&)> current_transfer;
+  // A participant's call picture put on the board as a window, at the board point or its
+  // default place; the shared board view checks who may and whether the picture is live.
+  std::function<void(const LiveDrag& picture, std::optional<gui::Point> at, gui::App&)> place_live_video;
   // The side panel's state, a version made the class's, and the panel's buttons.
   std::function<PreparationTray(const gui::App&)> preparation;
   std::function<void(const std::string& version_id, gui::App&)> pin_preparation_version;
@@ -65,6 +68,12 @@ struct SharedBoardLink {
 
 // What a paste's preparation gives: the file to send, or the message for the board.
 using PasteOutcome = std::expected<std::filesystem::path, std::string>;
+
+// The badge under the pointer while a call picture is dragged: "＋ 通话画面", roomier than a
+// plain badge.
+struct LiveDragBadge {
+  gui::AnyElement render(gui::Window&, gui::Context<LiveDragBadge>&);
+};
 
 enum class VideoControl : std::uint8_t { PlayPause, Back, Forward };
 
@@ -132,6 +141,8 @@ class ClassroomView {
   void open_web_link_dialog(gui::Window& window, Cx& cx);
   // The link field's address onto the board; a refusal stays in the dialog with the text.
   void add_web_link(Cx& cx);
+  // A call picture onto the board (a tile's button or keys, or its drop at `at`).
+  void place_live_video(const LiveDrag& picture, std::optional<gui::Point> at, Cx& cx);
   // The preparation tray: a version pinned, an item put at the board's default place, a button
   // of the sync problem panel.
   void pin_preparation_version(const std::string& id, Cx& cx);

@@ -72,5 +72,40 @@ TEST(TransferCard, ShownAfterItsDelayOverTheObjectAndTheListCentred) {
   EXPECT_FALSE(f.shows("dismiss-send-s1"));
 }
 
+TEST(LiveVideo, APictureGoesToTheSharedBoardAndItsDragBadgeNamesIt) {
+  ClassroomFixture f;
+  f.push(teacher());
+  std::vector<std::pair<std::string, std::optional<gui::Point>>> placed;
+  SharedBoardLink link;
+  link.place_live_video = [&](const LiveDrag& p, std::optional<gui::Point> at, gui::App&) {
+    placed.emplace_back(p.user_id, at);
+  };
+  f.with([&](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.hovered_key = "video-1";
+    v.place_live_video({"room-1", "u-2"}, std::nullopt, cx);
+  });
+  ASSERT_EQ(placed.size(), 0u);  // no shared board yet: nothing
+  EXPECT_FALSE(f.v().hovered_key);
+  f.with([&](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.attach_cloud(v.board, std::move(link), cx);
+    v.hovered_key = "video-1";
+    v.place_live_video({"room-1", "u-2"}, gui::Point{30, 40}, cx);
+  });
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].first, "u-2");
+  EXPECT_EQ(placed[0].second, (gui::Point{30, 40}));
+  EXPECT_FALSE(f.v().hovered_key);  // the hover is cleared: the window's bar waits for the pointer
+
+  // The badge under the dragged picture.
+  gui::WindowOptions o;
+  o.size = {300, 100};
+  auto badge = f.app.open_window<LiveDragBadge>(o, [](gui::Window&, gui::App& a) {
+    return a.new_entity<LiveDragBadge>([](gui::Context<LiveDragBadge>&) { return LiveDragBadge{}; });
+  });
+  gui::TestDriver driver(f.app, badge);
+  driver.draw();
+  EXPECT_NE(driver.dump().find("＋ 通话画面"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace classroom::testing
