@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace workspace::paste {
@@ -59,7 +60,20 @@ Taps make_taps(int in, int out) {
 }
 
 std::uint8_t to_byte(float v) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+  // Clamped first, so the cast cannot overflow; +0.5 rounds the non-negative value.
+  return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+}
+
+// Runs body(first, last) over [0, count) in a few slices on threads of their own; the picture's
+// rows are independent in each pass.
+template <class F>
+void in_slices(int count, F body) {
+  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const int per = (count + threads - 1) / threads;
+  std::vector<std::jthread> running;
+  for (int first = per; first < count; first += per)
+    running.emplace_back([&body, first, last = std::min(count, first + per)] { body(first, last); });
+  body(0, std::min(count, per));
 }
 
 }  // namespace
@@ -73,7 +87,9 @@ QSize fit_within(QSize size, int side) {
 }
 
 QImage resample_catmull_rom(const QImage& image, QSize size) {
-  const QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // RGB32 is already premultiplied ARGB with an opaque alpha: read as it is.
+  const QImage src = image.format() == QImage::Format_RGB32 ? image
+                                                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const int sw = src.width(), sh = src.height();
   const int dw = size.width(), dh = size.height();
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return {};
@@ -82,52 +98,58 @@ QImage resample_catmull_rom(const QImage& image, QSize size) {
 
   // Rows first into floats (four channels, premultiplied), then columns into bytes.
   std::vector<float> middle(static_cast<std::size_t>(dw) * static_cast<std::size_t>(sh) * 4);
-  for (int y = 0; y < sh; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
-    float* out = &middle[static_cast<std::size_t>(y) * static_cast<std::size_t>(dw) * 4];
-    for (int x = 0; x < dw; ++x) {
-      const float* w = &across.weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(across.width)];
-      const int first = across.first[static_cast<std::size_t>(x)];
-      const int n = across.count[static_cast<std::size_t>(x)];
-      float a = 0, r = 0, g = 0, b = 0;
-      for (int k = 0; k < n; ++k) {
-        const std::uint32_t p = row[first + k];
-        a += w[k] * static_cast<float>(p >> 24);
-        r += w[k] * static_cast<float>((p >> 16) & 0xff);
-        g += w[k] * static_cast<float>((p >> 8) & 0xff);
-        b += w[k] * static_cast<float>(p & 0xff);
+  in_slices(sh, [&](int from, int to) {
+    std::vector<float> unpacked(static_cast<std::size_t>(sw) * 4);
+    for (int y = from; y < to; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
+      for (int x = 0; x < sw; ++x) {
+        const std::uint32_t p = row[x];
+        float* u = &unpacked[static_cast<std::size_t>(x) * 4];
+        u[0] = static_cast<float>(p >> 24);
+        u[1] = static_cast<float>((p >> 16) & 0xff);
+        u[2] = static_cast<float>((p >> 8) & 0xff);
+        u[3] = static_cast<float>(p & 0xff);
       }
-      out[x * 4 + 0] = a;
-      out[x * 4 + 1] = r;
-      out[x * 4 + 2] = g;
-      out[x * 4 + 3] = b;
+      float* out = &middle[static_cast<std::size_t>(y) * static_cast<std::size_t>(dw) * 4];
+      for (int x = 0; x < dw; ++x) {
+        const float* w = &across.weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(across.width)];
+        const float* in = &unpacked[static_cast<std::size_t>(across.first[static_cast<std::size_t>(x)]) * 4];
+        const int n = across.count[static_cast<std::size_t>(x)];
+        float acc[4] = {0, 0, 0, 0};
+        for (int k = 0; k < n; ++k)
+          for (int c = 0; c < 4; ++c) acc[c] += w[k] * in[k * 4 + c];
+        for (int c = 0; c < 4; ++c) out[x * 4 + c] = acc[c];
+      }
     }
-  }
+  });
 
-  QImage result(dw, dh, QImage::Format_ARGB32_Premultiplied);
+  // An opaque picture stays opaque, so its PNG is written without an alpha channel.
+  QImage result(dw, dh, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   if (result.isNull()) return {};
-  std::vector<float> sums(static_cast<std::size_t>(dw) * 4);
-  for (int y = 0; y < dh; ++y) {
-    const float* w = &down.weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(down.width)];
-    const int first = down.first[static_cast<std::size_t>(y)];
-    const int n = down.count[static_cast<std::size_t>(y)];
-    std::fill(sums.begin(), sums.end(), 0.0f);
-    for (int k = 0; k < n; ++k) {
-      const float* in = &middle[static_cast<std::size_t>(first + k) * static_cast<std::size_t>(dw) * 4];
-      const float wk = w[k];
-      for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += wk * in[i];
+  uchar* const bits = result.bits();  // detached once, before the slices write their rows
+  const auto stride = static_cast<std::size_t>(result.bytesPerLine());
+  in_slices(dh, [&](int from, int to) {
+    std::vector<float> sums(static_cast<std::size_t>(dw) * 4);
+    for (int y = from; y < to; ++y) {
+      const float* w = &down.weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(down.width)];
+      const int first = down.first[static_cast<std::size_t>(y)];
+      const int n = down.count[static_cast<std::size_t>(y)];
+      std::fill(sums.begin(), sums.end(), 0.0f);
+      for (int k = 0; k < n; ++k) {
+        const float* in = &middle[static_cast<std::size_t>(first + k) * static_cast<std::size_t>(dw) * 4];
+        const float wk = w[k];
+        for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += wk * in[i];
+      }
+      auto* out = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * stride);
+      for (int x = 0; x < dw; ++x) {
+        // The cubic overshoots: alpha clamped first, colours kept within it (premultiplied).
+        const float* v = &sums[static_cast<std::size_t>(x) * 4];
+        const std::uint8_t a = to_byte(v[0]);
+        const auto channel = [&](int c) { return std::uint32_t{std::min(to_byte(v[c]), a)}; };
+        out[x] = (std::uint32_t{a} << 24) | (channel(1) << 16) | (channel(2) << 8) | channel(3);
+      }
     }
-    auto* out = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
-    for (int x = 0; x < dw; ++x) {
-      // The cubic overshoots: alpha clamped first, colours kept within it (premultiplied).
-      const std::uint8_t a = to_byte(sums[static_cast<std::size_t>(x) * 4]);
-      const auto channel = [&](int c) {
-        return std::min(to_byte(sums[static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(c)]), a);
-      };
-      out[x] = (std::uint32_t{a} << 24) | (std::uint32_t{channel(1)} << 16) |
-               (std::uint32_t{channel(2)} << 8) | std::uint32_t{channel(3)};
-    }
-  }
+  });
   return result;
 }
 
