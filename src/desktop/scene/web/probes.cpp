@@ -1,5 +1,7 @@
 #include "desktop/scene/web/probes.hpp"
 
+#include "desktop/native/capture.hpp"
+
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -8,15 +10,9 @@
 namespace scene::web {
 
 std::optional<Capture> capture_window(gui::Window& window) {
-  QWidget* widget = window.native_widget();
-  if (!widget || widget->width() <= 0) return std::nullopt;
-  QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGBA8888);
-  if (image.isNull()) return std::nullopt;
-  Capture c;
-  c.scale = static_cast<double>(image.width()) / widget->width();
-  c.top = std::max(0, static_cast<int>(std::lround(image.height() - widget->height() * c.scale)));
-  c.image = std::move(image);
-  return c;
+  auto c = native::capture_window_image(window);
+  if (!c) return std::nullopt;
+  return Capture{std::move(c->image), c->scale, c->top_inset};
 }
 
 std::optional<Rgb> capture_pixel(const Capture& c, float x, float y) {
