@@ -1,5 +1,6 @@
 #include "desktop/workspace/paste/paste_folder.hpp"
 
+#include "core/base/private_file.hpp"
 #include "core/base/uuid.hpp"
 #include <cerrno>
 #include <fcntl.h>
@@ -25,17 +26,6 @@ std::expected<void, std::string> ensure_private_folder(const fs::path& path) {
   if ((info.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)
     return std::unexpected("not a private folder");
   return {};
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -76,7 +66,7 @@ std::expected<fs::path, std::string> save_pasted_bytes(const fs::path& paste_roo
   const fs::path path = folder / fs::path(std::u8string(file_name.begin(), file_name.end()));
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected("open");
-  const bool written = write_all(fd, bytes);
+  const bool written = base::write_all(fd, bytes);
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
     ::unlink(path.c_str());
