@@ -224,6 +224,20 @@ bool ClassroomView::teaching_ready(const gui::App& app) const {
   return cloud && cloud->state && cloud->state(app).has_failed_work();
 }
 
+std::vector<DeviceGroup> ClassroomView::device_selector_rows(std::span<const scene::media::DeviceKind> kinds,
+                                                            const gui::App& app) const {
+  using scene::media::DeviceKind;
+  const MediaSession& m = app.read(media);
+  std::vector<DeviceGroup> rows;
+  for (const DeviceKind kind : kinds) {
+    const char* flag = kind == DeviceKind::Camera       ? "cameraSelectionMissing"
+                       : kind == DeviceKind::Microphone ? "micSelectionMissing"
+                                                        : nullptr;
+    rows.push_back({kind, flag && true_key(m.status, flag), m.devices(kind)});
+  }
+  return rows;
+}
+
 bool ClassroomView::call_belongs(const gui::App& app) const {
   const MediaSession& m = app.read(media);
   return m.call_id && *m.call_id == media_room.value_or("");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,6 +165,10 @@ class ClassroomView {
   bool teacher_controls() const {
     return room_state && room_state->is_teacher && room_state->room_live;
   }
+  // One device group per kind, in the order asked: the session's devices and whether the
+  // selected one is missing ("cameraSelectionMissing", "micSelectionMissing"; never the speaker).
+  std::vector<DeviceGroup> device_selector_rows(std::span<const scene::media::DeviceKind> kinds,
+                                                const gui::App& app) const;
   // The call shown belongs to this class.
   bool call_belongs(const gui::App& app) const;
 

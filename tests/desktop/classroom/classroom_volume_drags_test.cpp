@@ -55,5 +55,35 @@ TEST(VolumeDrags, FailuresOfTheWindowSteps) {
   EXPECT_EQ(drag_volume_to_mute(f.app, f.handle, video, {1, 2}).error(), "window not found");
 }
 
+TEST(DeviceRows, EachKindWithItsDevicesAndMissingSelection) {
+  using scene::media::DeviceKind;
+  ClassroomFixture f;
+  const struct {
+    base::json::Json extra;
+    bool camera_missing, mic_missing;
+  } cases[] = {
+      {{{"cameraSelectionMissing", true}, {"micSelectionMissing", true}}, true, true},
+      {{{"micSelectionMissing", "yes"}}, false, false},  // not a boolean: not missing
+      {base::json::Json::object(), false, false},
+  };
+  for (const auto& c : cases) {
+    base::json::Json status = {{"phase", 2},
+                               {"cameraDevices", {{{"id", "c1"}, {"name", "USB 摄像头"}}}},
+                               {"micDevices", {{{"id", "m1"}, {"name", "内置麦克风"}}, {{"id", "m2"}, {"name", "耳机"}}}},
+                               {"speakerSelectionMissing", true}};
+    for (const auto& [k, v] : c.extra.items()) status[k] = v;
+    f.join_call(status);
+    const DeviceKind kinds[] = {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera};
+    const auto rows = f.v().device_selector_rows(kinds, f.app);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].kind, DeviceKind::Microphone);
+    EXPECT_EQ(rows[0].devices.size(), 2u);
+    EXPECT_EQ(rows[0].selection_missing, c.mic_missing);
+    EXPECT_FALSE(rows[1].selection_missing);  // the speaker never
+    EXPECT_EQ(rows[2].devices.size(), 1u);
+    EXPECT_EQ(rows[2].selection_missing, c.camera_missing);
+  }
+}
+
 }  // namespace
 }  // namespace classroom::testing
