@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desktop/classroom/alert_beep.hpp"
+#include "desktop/classroom/camera_tiles.hpp"
 #include "desktop/classroom/material_window.hpp"
 #include "desktop/classroom/materials.hpp"
 #include "desktop/classroom/rules.hpp"
@@ -434,8 +435,9 @@ gui::Div dark_card() {
 
 }  // namespace
 
-gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool screen_visible,
-                                    Cx& cx) {
+gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div> camera_column,
+                                    bool screen_visible, Cx& cx) {
+  const bool column_shown = camera_column.has_value();
   const gui::App& app = cx.app();
   const scene::Board& b = app.read(board);
   const scene::web::OverlayRects& rects = b.overlay_rects;
@@ -493,26 +495,7 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
     if (auto strip = minimized_strip(b, cx)) area.child(scene::web::occluder(std::move(*strip), rects));
     if (auto bar = selection_bar(b, cx)) area.child(scene::web::occluder(std::move(*bar), rects));
   }
-  if (column_shown) {
-    area.child(scene::web::occluder(ui::column()
-                              .id("camera-column")
-                              .absolute()
-                              .left(px(12))
-                              .top(px(12))
-                              .w(px(220))
-                              .gap(rems(0.5f))
-                              .child(ui::column()
-                                         .id("camera-placeholder")
-                                         .w(px(220))
-                                         .h(px(124))
-                                         .rounded(px(8))
-                                         .bg(ui::color(0x303637))
-                                         .justify_center()
-                                         .gap(px(8))
-                                         .child(ui::icon("camera").size(px(22)).text_color(ui::color(0xAAB8C6)))
-                                         .child(ui::text("课堂音视频", 12, 0xAAB8C6))),
-                          rects));
-  }
+  if (camera_column) area.child(scene::web::occluder(std::move(*camera_column), rects));
   if (b.model.doc.objects.size() == 0 && !screen_visible) {
     const float left = column_shown ? 240 : 20;
     if (student_view())
@@ -664,7 +647,40 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
     });
   }
   root.child(header(app, cx));
-  root.child(body(window, column.shown, screen_visible, cx));
+  std::optional<gui::Div> tiles;
+  if (column.shown) {
+    // Unplaced users while the board shows, everyone while a screen covers it or the teacher
+    // asked to see placed pictures too.
+    const bool unplaced_only = !screen_visible && !show_placed_videos;
+    const std::vector<scene::media::FrameKey> with_video = m.users_with_video(users);
+    std::vector<CameraFeed> feeds;
+    std::vector<bool> on_board;
+    for (const auto& u : users) {
+      const bool placed = has_window_for(b.model.doc, u);
+      if (unplaced_only && placed) continue;
+      // A picture only while the call says the video is there: never a frozen last frame.
+      gui::Image frame = std::ranges::find(with_video, u) != with_video.end() ? m.frame_image(u) : gui::Image{};
+      feeds.push_back({u.first, u.second, std::move(frame)});
+      on_board.push_back(placed);
+    }
+    TileInputs t;
+    t.own_user_id = m.user_id;
+    if (room_state) t.members = room_state->participants;
+    t.voice = {true_key(m.status, "mic"), !true_key(m.status, "remoteAudio"), m.local_speaking,
+                m.remote_speaking};
+    t.camera_health = m.camera.health;
+    t.camera_on = true_key(m.status, "camera");
+    t.rtt = unsigned_key(m.status, "rtt");
+    t.loss = unsigned_key(m.status, "downLoss");
+    t.quality = call_quality(phase, t.rtt, t.loss);
+    t.remote_screen = screen_visible && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string();
+    t.student_view = student_view();
+    t.teacher_controls = teacher_controls();
+    t.hovered_key = hovered_key;
+    t.hovered_bar_key = hovered_bar_key;
+    tiles = camera_column(feeds, on_board, t, cx);
+  }
+  root.child(body(window, std::move(tiles), screen_visible, cx));
   root.child(bottom_bar(status, app, cx));
 
   // Floating layers.

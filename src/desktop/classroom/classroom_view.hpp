@@ -198,7 +198,8 @@ class ClassroomView {
 
   gui::Div header(const gui::App& app, Cx& cx);
   gui::Div bottom_bar(const std::string& status, const gui::App& app, Cx& cx);
-  gui::AnyElement body(gui::Window& window, bool column_shown, bool screen_visible, Cx& cx);
+  gui::AnyElement body(gui::Window& window, std::optional<gui::Div> camera_column, bool screen_visible,
+                       Cx& cx);
 
   std::vector<gui::Subscription> subscriptions_;
   gui::Subscription cloud_observation_;
