@@ -90,7 +90,7 @@ gui::Div name_tag(const std::string& name, bool mic_off, bool speaking) {
       .padding_x(px(6))
       .padding_y(px(2))
       .rounded(px(4))
-      .max_w(px(200))
+      .max_w(px(128))  // leaves the tile's lower right corner free for the network note and stars
       .bg(gui::rgba(0x14202DA8))
       .child(gui::div()
                  .id(mic_off ? "mic-off" : "mic")

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desktop/classroom/alert_beep.hpp"
+#include "desktop/classroom/call_controls.hpp"
 #include "desktop/classroom/camera_tiles.hpp"
 #include "desktop/classroom/material_window.hpp"
 #include "desktop/classroom/materials.hpp"
@@ -327,8 +328,16 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
   const MediaSession& m = app.read(media);
   const bool joined = call_belongs(app) && unsigned_key(m.status, "phase") != 0;
   if (joined) {
-    // The call controls' frame; its buttons and menus are drawn by the call group.
-    bar.child(ui::row().id("call-group").gap(px(6)).child(ui::vertical_divider(true)));
+    CallSwitches sw;
+    sw.phase = unsigned_key(m.status, "phase");
+    sw.mic_on = true_key(m.status, "mic");
+    sw.camera_on = true_key(m.status, "camera");
+    sw.audio_allowed = m.microphone_allowed;
+    sw.video_allowed = m.camera_allowed;
+    sw.mic_level = sw.mic_on && sw.phase == 2 ? std::min<std::uint64_t>(unsigned_key(m.status, "micVolume"), 100) : 0;
+    sw.camera_health = m.camera.health;
+    sw.popover = popover;
+    bar.child(call_group(sw, cx));
   } else if (room_state && room_state->media_action == 1) {
     bar.child(ui::text("正在连接音视频…", 12, 0xAAB8C6).id("classroom-call-line"));
   } else if (room_state && room_state->media_action == 2) {
@@ -703,6 +712,9 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
     menu.child(ui::text("换了以后，接着录成新的一段", 11, 0x98A9B9));
     root.child(scene::web::occluder(std::move(menu), rects));
   }
+  if ((popover == ClassroomPopover::CameraDevices || popover == ClassroomPopover::MicrophoneDevices) && belongs &&
+      phase == 2)
+    root.child(scene::web::occluder(device_menu(popover, app, *this, cx), rects));
   if (star_shown_at && now - *star_shown_at < kStarToast) {
     const std::uint64_t stars = room_state ? room_state->own_reward_count : 0;
     gui::Div toast = dark_card()
