@@ -26,12 +26,8 @@ std::string block_of(const std::string& dump, const std::string& id) {
   while (line != std::string::npos && line + 1 < dump.size() && depth(line + 1) > own) line = dump.find('\n', line + 1);
   return dump.substr(at, (line == std::string::npos ? dump.size() : line) - at);
 }
-bool has(const std::string& block, const std::string& id) {
-  return block.find("#" + id + " ") != std::string::npos || block.find("#" + id + "\n") != std::string::npos;
-}
-bool has_text(const std::string& block, const std::string& text) {
-  return block.find("\"" + text + "\"") != std::string::npos;
-}
+bool has(const std::string& block, const std::string& id) { return dump_has_id(block, id); }
+bool has_text(const std::string& block, const std::string& text) { return dump_has_text(block, text); }
 
 LiveParticipant member(std::string vendor, std::string id, std::string label, bool teacher) {
   LiveParticipant p;
