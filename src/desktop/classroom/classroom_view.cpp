@@ -8,6 +8,7 @@
 #include "desktop/classroom/material_window.hpp"
 #include "desktop/classroom/materials.hpp"
 #include "desktop/classroom/rules.hpp"
+#include "desktop/classroom/stage_windows.hpp"
 #include "desktop/scene/web/occluder.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
@@ -195,6 +196,34 @@ void ClassroomView::place_live_video(const LiveDrag& picture, std::optional<gui:
   hovered_key.reset();
   hovered_bar_key.reset();
   if (cloud && cloud->place_live_video) cloud->place_live_video(picture, at, cx.app());
+  cx.notify();
+}
+
+void ClassroomView::press_stage_window(const scene::Id& id, gui::Point at, std::uint32_t code,
+                                       gui::Window& window, Cx& cx) {
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    if (b.is_locked(id)) return;
+    if (code == 0) window.focus(b.focus);
+    b.finish_text_edit(bcx);
+    const scene::Grip g = grip_of(code);
+    b.model.begin_window_drag(id, at.x - b.bounds.origin.x, at.y - b.bounds.origin.y,
+                              scene::gesture::WindowDrag::Grip{g.active, g.horizontal, g.vertical});
+    bcx.notify();
+  });
+  cx.notify();
+}
+
+void ClassroomView::recall_video(const scene::Id& id, Cx& cx) {
+  if (cloud && cloud->recall_video) {
+    cloud->recall_video(id, cx.app());
+  } else {
+    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+      if (b.is_locked(id)) return;
+      b.finish_gesture(bcx);
+      std::erase_if(b.model.doc.windows, [&](const scene::SceneWindow& w) { return w.id == id; });
+      b.objects_changed(bcx);
+    });
+  }
   cx.notify();
 }
 
@@ -445,7 +474,7 @@ gui::Div dark_card() {
 }  // namespace
 
 gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div> camera_column,
-                                    bool screen_visible, Cx& cx) {
+                                    const TileInputs& tiles, bool screen_visible, Cx& cx) {
   const bool column_shown = camera_column.has_value();
   const gui::App& app = cx.app();
   const scene::Board& b = app.read(board);
@@ -481,6 +510,9 @@ gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div>
     for (gui::AnyElement& w :
          material_window_elements(place_material_windows(b.model, b.minimized, controls), frame))
       area.child(std::move(w));
+  }
+  if (!screen_visible) {
+    for (gui::AnyElement& w : stage_windows(b, app.read(media), tiles, cx)) area.child(scene::web::occluder(std::move(w), rects));
   }
   if (b.input().tools && !screen_visible) {
     const float h = b.model.viewport.y;
@@ -656,6 +688,21 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
     });
   }
   root.child(header(app, cx));
+  TileInputs t;
+  t.own_user_id = m.user_id;
+  if (room_state) t.members = room_state->participants;
+  t.voice = {true_key(m.status, "mic"), !true_key(m.status, "remoteAudio"), m.local_speaking,
+              m.remote_speaking};
+  t.camera_health = m.camera.health;
+  t.camera_on = true_key(m.status, "camera");
+  t.rtt = unsigned_key(m.status, "rtt");
+  t.loss = unsigned_key(m.status, "downLoss");
+  t.quality = call_quality(phase, t.rtt, t.loss);
+  t.remote_screen = screen_visible && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string();
+  t.student_view = student_view();
+  t.teacher_controls = teacher_controls();
+  t.hovered_key = hovered_key;
+  t.hovered_bar_key = hovered_bar_key;
   std::optional<gui::Div> tiles;
   if (column.shown) {
     // Unplaced users while the board shows, everyone while a screen covers it or the teacher
@@ -672,24 +719,9 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
       feeds.push_back({u.first, u.second, std::move(frame)});
       on_board.push_back(placed);
     }
-    TileInputs t;
-    t.own_user_id = m.user_id;
-    if (room_state) t.members = room_state->participants;
-    t.voice = {true_key(m.status, "mic"), !true_key(m.status, "remoteAudio"), m.local_speaking,
-                m.remote_speaking};
-    t.camera_health = m.camera.health;
-    t.camera_on = true_key(m.status, "camera");
-    t.rtt = unsigned_key(m.status, "rtt");
-    t.loss = unsigned_key(m.status, "downLoss");
-    t.quality = call_quality(phase, t.rtt, t.loss);
-    t.remote_screen = screen_visible && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string();
-    t.student_view = student_view();
-    t.teacher_controls = teacher_controls();
-    t.hovered_key = hovered_key;
-    t.hovered_bar_key = hovered_bar_key;
     tiles = camera_column(feeds, on_board, t, cx);
   }
-  root.child(body(window, std::move(tiles), screen_visible, cx));
+  root.child(body(window, std::move(tiles), t, screen_visible, cx));
   root.child(bottom_bar(status, app, cx));
 
   // Floating layers.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/classroom/camera_tiles.hpp"
 #include "desktop/classroom/events.hpp"
 #include "desktop/classroom/imports.hpp"
 #include "desktop/classroom/notices.hpp"
@@ -61,6 +62,9 @@ struct SharedBoardLink {
   // A participant's call picture put on the board as a window, at the board point or its
   // default place; the shared board view checks who may and whether the picture is live.
   std::function<void(const LiveDrag& picture, std::optional<gui::Point> at, gui::App&)> place_live_video;
+  // A shared call picture taken off the board (the board's own record would come back with the
+  // next shared refresh).
+  std::function<void(const scene::Id& window, gui::App&)> recall_video;
   // The side panel's state, a version made the class's, and the panel's buttons.
   std::function<PreparationTray(const gui::App&)> preparation;
   std::function<void(const std::string& version_id, gui::App&)> pin_preparation_version;
@@ -144,6 +148,10 @@ class ClassroomView {
   void add_web_link(Cx& cx);
   // A call picture onto the board (a tile's button or keys, or its drop at `at`).
   void place_live_video(const LiveDrag& picture, std::optional<gui::Point> at, Cx& cx);
+  // A stage window pressed (`code` 0 moves it, else the grip's resize) and taken off the board.
+  void press_stage_window(const scene::Id& id, gui::Point at, std::uint32_t code, gui::Window& window,
+                          Cx& cx);
+  void recall_video(const scene::Id& id, Cx& cx);
   // The preparation tray: a version pinned, an item put at the board's default place, a button
   // of the sync problem panel.
   void pin_preparation_version(const std::string& id, Cx& cx);
@@ -198,8 +206,8 @@ class ClassroomView {
 
   gui::Div header(const gui::App& app, Cx& cx);
   gui::Div bottom_bar(const std::string& status, const gui::App& app, Cx& cx);
-  gui::AnyElement body(gui::Window& window, std::optional<gui::Div> camera_column, bool screen_visible,
-                       Cx& cx);
+  gui::AnyElement body(gui::Window& window, std::optional<gui::Div> camera_column,
+                       const TileInputs& tiles, bool screen_visible, Cx& cx);
 
   std::vector<gui::Subscription> subscriptions_;
   gui::Subscription cloud_observation_;
