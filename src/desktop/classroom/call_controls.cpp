@@ -35,21 +35,13 @@ namespace {
 
 constexpr std::uint32_t kWarning = 0xE5958D;
 
-// A dark icon button whose icon takes the given colour (the kit's keeps its own).
+// A dark switch whose icon turns the warning colour while off.
 template <class F>
-gui::Div switch_button(const char* id, const char* icon, std::string_view hint_text, std::uint32_t rgb,
-                       CallCx& cx, F handler) {
-  gui::Div b = ui::button_shell(gui::ElementId(id), cx, std::move(handler))
-                   .size(px(34))
-                   .p(px(0))
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .border_color(gui::transparent_black())
-                   .bg(gui::transparent_black())
-                   .hover([](gui::StyleBuilder& s) { s.bg(ui::color(0x3A444C)); })
-                   .child(ui::icon(icon).size(px(17)).text_color(ui::color(rgb)));
-  return ui::hint(std::move(b), gui::SharedString(std::string(hint_text)));
+gui::Div switch_button(const char* id, const char* icon, std::string_view hint_text, bool on, CallCx& cx,
+                       F handler) {
+  return ui::tinted_icon_button(id, icon, gui::SharedString(std::string(hint_text)), false,
+                                on ? ui::palette::kDarkIcon : kWarning, ui::palette::kDarkIconHover, cx,
+                                std::move(handler));
 }
 
 gui::Div menu_toggle(const char* id, ClassroomPopover which, bool open, CallCx& cx) {
@@ -65,8 +57,7 @@ gui::Div call_group(const CallSwitches& s, CallCx& cx) {
   gui::Div group = ui::row().id("call-group").items_center().gap(px(6));
   // A click the session cannot carry out changes nothing: it refuses switching on without
   // permission or outside the room.
-  group.child(switch_button("mic", s.mic_on ? "mic" : "mic-off", mic_hint(s.mic_on, s.audio_allowed),
-                            s.mic_on ? 0xAFBFD0 : kWarning, cx,
+  group.child(switch_button("mic", s.mic_on ? "mic" : "mic-off", mic_hint(s.mic_on, s.audio_allowed), s.mic_on, cx,
                             [on = s.mic_on](ClassroomView& v, gui::Window&, CallCx& vcx) {
                               vcx.update(v.media, [on](MediaSession& m, MediaSession::Cx& mcx) {
                                 m.set_microphone_on(!on, mcx);
@@ -84,7 +75,7 @@ gui::Div call_group(const CallSwitches& s, CallCx& cx) {
   group.child(menu_toggle("microphone-devices", ClassroomPopover::MicrophoneDevices,
                           s.popover == ClassroomPopover::MicrophoneDevices, cx));
   group.child(switch_button("camera", s.camera_on ? "camera" : "camera-off",
-                            camera_hint(s.camera_on, s.video_allowed), s.camera_on ? 0xAFBFD0 : kWarning, cx,
+                            camera_hint(s.camera_on, s.video_allowed), s.camera_on, cx,
                             [on = s.camera_on](ClassroomView& v, gui::Window&, CallCx& vcx) {
                               vcx.update(v.media, [on](MediaSession& m, MediaSession::Cx& mcx) {
                                 m.set_camera_on(!on, mcx);

@@ -108,14 +108,13 @@ std::vector<gui::AnyElement> student_grant_buttons(const std::string& participan
         vcx.emit(ClassroomEvent{SetPermission{participant_id, "operation", !operation}});
         vcx.notify();
       })));
-  gui::Div audio = ui::icon_label_button(
+  buttons.push_back(gui::into_element(ui::tinted_icon_button(
       "action-audio", mic_on ? "mic" : "mic-off", mic_on ? "关闭学生的麦克风" : "学生的麦克风已关闭，点击打开", false,
-      true, cx, [participant_id, mic_on](ClassroomView&, gui::Window&, TileCx& vcx) {
+      mic_on ? ui::palette::kDarkIcon : 0xE5958D, ui::palette::kDarkIconHover, cx,
+      [participant_id, mic_on](ClassroomView&, gui::Window&, TileCx& vcx) {
         vcx.emit(ClassroomEvent{SetPermission{participant_id, "audio", !mic_on}});
         vcx.notify();
-      });
-  if (!mic_on) audio = std::move(audio).text_color(ui::color(0xE5958D));
-  buttons.push_back(gui::into_element(std::move(audio)));
+      })));
   buttons.push_back(gui::into_element(ui::icon_label_button(
       "action-reward", "star", "奖励一颗小星星", false, true, cx,
       [participant_id](ClassroomView&, gui::Window&, TileCx& vcx) {
