@@ -25,6 +25,7 @@
 #include "desktop/gui/testing/test_driver.hpp"
 #include "goal.hpp"
 #include "spawn_timing.hpp"
+#include "desktop/scene/media/scripted_backend.hpp"
 #include "support/call/x_server.hpp"
 
 namespace {
@@ -267,6 +268,64 @@ void BM_FirstFrameOnX(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrameOnX)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// A call of two with both cameras reported, two tiles (the column lists everyone) and two stage
+// windows; with pictures each frame brings both users a new 640 x 360 image, as 30 fps video does.
+std::vector<double> call_frame_ms[2];
+
+void call_of_two(Window& w) {
+  auto backend = std::make_shared<scene::media::testing::ScriptedBackend>();
+  backend->script = {{"phase", 2}, {"mic", true}, {"camera", true}, {"remotePresent", true},
+                     {"remoteUser", "u-other"}, {"remoteAudio", true}, {"remoteVideo", true}, {"rtt", 60}};
+  w.app.update(w.view, [](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.apply_room_state(busy_teacher(0), cx);
+    v.media_room = "room-1";
+    v.show_placed_videos = true;
+    cx.update(v.board, [](scene::Board& b, scene::Board::Cx& bcx) {
+      for (int i = 0; i < 2; ++i)
+        b.model.doc.windows.push_back({base::json::Json{{"roomKey", "room-1"}, {"userId", i == 0 ? "u-own" : "u-other"}},
+                                       scene::Id::new_v4(), scene::make_rect(300.f + 330 * i, 150, 320, 320)});
+      b.objects_changed(bcx);
+    });
+  });
+  w.app.update(w.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+    m.user_id = "u-own";
+    m.room = "room-1";
+    m.call_id = "room-1";
+    m.call = scene::media::CallParts{"trtc", backend, nullptr};
+    m.apply_status(cx);
+    m.camera.health = media_diagnostics::CameraHealth::Live;
+  });
+  w.app.run_until_parked();
+}
+
+void BM_CallFrame(benchmark::State& state) {
+  const bool pictures = state.range(0) != 0;
+  Window w;
+  call_of_two(w);
+  std::vector<std::uint8_t> pixels(640 * 360 * 4);
+  std::uint64_t sequence = 0;
+  for (auto _ : state) {
+    if (pictures) {
+      ++sequence;
+      std::fill(pixels.begin(), pixels.end(), static_cast<std::uint8_t>(sequence * 7));
+      w.app.update(w.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+        for (const char* user : {"u-own", "u-other"})
+          m.frames[{"room-1", user}] = {sequence, gui::ImageData::from_pixels(pixels, 640, 360,
+                                                                              gui::ImageData::Format::Bgra)};
+      });
+    }
+    const double start = thread_now_ms();
+    (void)w.app.update_window(w.handle, [](gui::Window& win, gui::App& a) {
+      win.refresh();
+      win.draw(a);
+    });
+    const double ms = thread_now_ms() - start;
+    call_frame_ms[pictures ? 1 : 0].push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+}
+BENCHMARK(BM_CallFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? -1 : v[v.size() / 2];
@@ -285,5 +344,7 @@ int main(int argc, char** argv) {
   if (!drag_frame_ms.empty()) bench::print_goal("window_drag_frame_ms", median(drag_frame_ms), 16.7, true);
   if (!windows_frame_ms.empty())
     bench::print_goal("material_windows_frame_ms", median(windows_frame_ms), 8, true);
+  if (!call_frame_ms[0].empty() && !call_frame_ms[1].empty())
+    bench::print_goal("call_pictures_frame_ratio", median(call_frame_ms[1]) / median(call_frame_ms[0]), 1.5, true);
   return 0;
 }

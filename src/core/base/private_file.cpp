@@ -45,6 +45,8 @@ std::string temp_name() {
   return name;
 }
 
+}  // namespace
+
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
@@ -56,8 +58,6 @@ bool write_all(int fd, std::string_view data) {
   }
   return true;
 }
-
-}  // namespace
 
 std::expected<void, SaveFailure> replace_file(const std::filesystem::path& folder,
                                               std::string_view name, std::string_view data,

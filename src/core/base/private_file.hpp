@@ -23,6 +23,9 @@ std::expected<void, SaveFailure> replace_file(const std::filesystem::path& folde
                                               std::string_view name, std::string_view data,
                                               const std::function<void()>& before_rename = {});
 
+// Writes all of data to the open descriptor, retrying interrupted writes.
+bool write_all(int fd, std::string_view data);
+
 enum class ReadFailure { Missing, NotPlainFile, TooLarge, Io };
 
 // The content of a plain file (not a link) of at most max_bytes; its size is checked before

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "desktop/classroom/alert_beep.hpp"
+#include "desktop/classroom/call_controls.hpp"
+#include "desktop/classroom/camera_tiles.hpp"
 #include "desktop/classroom/material_window.hpp"
 #include "desktop/classroom/materials.hpp"
 #include "desktop/classroom/rules.hpp"
+#include "desktop/classroom/stage_windows.hpp"
 #include "desktop/scene/web/occluder.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
@@ -56,6 +59,9 @@ gui::Div dark_text_button(gui::Div button, std::uint32_t rgb = 0xC5D4E3) {
 ClassroomView::ClassroomView(std::string title_text, gui::Entity<MediaSession> session, Cx& cx)
     : title(std::move(title_text)), media(std::move(session)) {
   board = cx.new_entity<scene::Board>([](scene::Board::Cx& bcx) { return scene::Board(bcx); });
+  link_input = cx.new_entity<workspace::input::TextInput>([](workspace::input::TextInput::Cx& icx) {
+    return workspace::input::TextInput::make(icx, gui::SharedString(""), gui::SharedString("https://…"));
+  });
   subscriptions_.push_back(
       cx.observe(board, [](ClassroomView&, const gui::Entity<scene::Board>&, Cx& vcx) { vcx.notify(); }));
   subscriptions_.push_back(cx.subscribe<scene::media::MediaStateChanged>(
@@ -186,6 +192,57 @@ void ClassroomView::dismiss_send(const std::string& send_id, Cx& cx) {
   cx.notify();
 }
 
+void ClassroomView::place_live_video(const LiveDrag& picture, std::optional<gui::Point> at, Cx& cx) {
+  hovered_key.reset();
+  hovered_bar_key.reset();
+  if (cloud && cloud->place_live_video) cloud->place_live_video(picture, at, cx.app());
+  cx.notify();
+}
+
+void ClassroomView::press_stage_window(const scene::Id& id, gui::Point at, std::uint32_t code,
+                                       gui::Window& window, Cx& cx) {
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    if (b.is_locked(id)) return;
+    if (code == 0) window.focus(b.focus);
+    b.finish_text_edit(bcx);
+    const scene::Grip g = grip_of(code);
+    b.model.begin_window_drag(id, at.x - b.bounds.origin.x, at.y - b.bounds.origin.y,
+                              scene::gesture::WindowDrag::Grip{g.active, g.horizontal, g.vertical});
+    bcx.notify();
+  });
+  cx.notify();
+}
+
+void ClassroomView::recall_video(const scene::Id& id, Cx& cx) {
+  if (cloud && cloud->recall_video) {
+    cloud->recall_video(id, cx.app());
+  } else {
+    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+      if (b.is_locked(id)) return;
+      b.finish_gesture(bcx);
+      std::erase_if(b.model.doc.windows, [&](const scene::SceneWindow& w) { return w.id == id; });
+      b.objects_changed(bcx);
+    });
+  }
+  cx.notify();
+}
+
+gui::AnyElement LiveDragBadge::render(gui::Window&, gui::Context<LiveDragBadge>&) {
+  return gui::into_element(ui::badge("＋ 通话画面").p(rems(0.75f)));
+}
+
+void ClassroomView::pin_preparation_version(const std::string& id, Cx& cx) {
+  if (cloud && cloud->pin_preparation_version) cloud->pin_preparation_version(id, cx.app());
+}
+
+void ClassroomView::insert_prepared_item(const std::string& text, Cx& cx) {
+  if (cloud && cloud->insert_object) cloud->insert_object(text, std::nullopt, cx.app());
+}
+
+void ClassroomView::run_sync_action(SyncAction action, Cx& cx) {
+  if (cloud && cloud->run_sync_action) cloud->run_sync_action(action, cx.app());
+}
+
 void ClassroomView::drop_material(const MaterialDrag& drag, gui::Point at, Cx& cx) {
   if (cloud && cloud->insert_object) cloud->insert_object(drag.text, at, cx.app());
   cx.notify();
@@ -196,6 +253,20 @@ void ClassroomView::drop_material(const MaterialDrag& drag, gui::Point at, Cx& c
 bool ClassroomView::teaching_ready(const gui::App& app) const {
   if (!room_state || room_state->is_teacher) return true;
   return cloud && cloud->state && cloud->state(app).has_failed_work();
+}
+
+std::vector<DeviceGroup> ClassroomView::device_selector_rows(std::span<const scene::media::DeviceKind> kinds,
+                                                            const gui::App& app) const {
+  using scene::media::DeviceKind;
+  const MediaSession& m = app.read(media);
+  std::vector<DeviceGroup> rows;
+  for (const DeviceKind kind : kinds) {
+    const char* flag = kind == DeviceKind::Camera       ? "cameraSelectionMissing"
+                       : kind == DeviceKind::Microphone ? "micSelectionMissing"
+                                                        : nullptr;
+    rows.push_back({kind, flag && true_key(m.status, flag), m.devices(kind)});
+  }
+  return rows;
 }
 
 bool ClassroomView::call_belongs(const gui::App& app) const {
@@ -286,8 +357,16 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
   const MediaSession& m = app.read(media);
   const bool joined = call_belongs(app) && unsigned_key(m.status, "phase") != 0;
   if (joined) {
-    // The call controls' frame; its buttons and menus are drawn by the call group.
-    bar.child(ui::row().id("call-group").gap(px(6)).child(ui::vertical_divider(true)));
+    CallSwitches sw;
+    sw.phase = unsigned_key(m.status, "phase");
+    sw.mic_on = true_key(m.status, "mic");
+    sw.camera_on = true_key(m.status, "camera");
+    sw.audio_allowed = m.microphone_allowed;
+    sw.video_allowed = m.camera_allowed;
+    sw.mic_level = sw.mic_on && sw.phase == 2 ? std::min<std::uint64_t>(unsigned_key(m.status, "micVolume"), 100) : 0;
+    sw.camera_health = m.camera.health;
+    sw.popover = popover;
+    bar.child(call_group(sw, cx));
   } else if (room_state && room_state->media_action == 1) {
     bar.child(ui::text("正在连接音视频…", 12, 0xAAB8C6).id("classroom-call-line"));
   } else if (room_state && room_state->media_action == 2) {
@@ -394,8 +473,9 @@ gui::Div dark_card() {
 
 }  // namespace
 
-gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool screen_visible,
-                                    Cx& cx) {
+gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div> camera_column,
+                                    const TileInputs& tiles, bool screen_visible, Cx& cx) {
+  const bool column_shown = camera_column.has_value();
   const gui::App& app = cx.app();
   const scene::Board& b = app.read(board);
   const scene::web::OverlayRects& rects = b.overlay_rects;
@@ -409,6 +489,9 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
     gui::WeakEntity<ClassroomView> weak = cx.weak_entity();
     area.on_drop<MaterialDrag>([weak](const MaterialDrag& drag, gui::Point at, gui::Window&, gui::App& a) {
       (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { v.drop_material(drag, at, vcx); });
+    });
+    area.on_drop<LiveDrag>([weak](const LiveDrag& drag, gui::Point at, gui::Window&, gui::App& a) {
+      (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { v.place_live_video(drag, at, vcx); });
     });
   }
   area.child(gui::div().absolute().inset(px(0)).child(gui::into_element(board)));
@@ -428,6 +511,9 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
          material_window_elements(place_material_windows(b.model, b.minimized, controls), frame))
       area.child(std::move(w));
   }
+  if (!screen_visible) {
+    for (gui::AnyElement& w : stage_windows(b, app.read(media), tiles, cx)) area.child(scene::web::occluder(std::move(w), rects));
+  }
   if (b.input().tools && !screen_visible) {
     const float h = b.model.viewport.y;
     area.child(scene::web::occluder(tool_column(b, student_view(),
@@ -440,30 +526,17 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
       area.child(
           scene::web::occluder(eraser_options(b, cx).absolute().right(px(80)).top(px(eraser_options_top(h))), rects));
   }
+  if (b.input().tools && !screen_visible) {
+    const bool lesson_class = room_state && room_state->shared_room;
+    if (popover == ClassroomPopover::Imports) area.child(scene::web::occluder(imports_menu(b, lesson_class, cx), rects));
+    if (popover == ClassroomPopover::WebLink)
+      area.child(scene::web::occluder(web_link_dialog(*this, lesson_class, cx), rects));
+  }
   if (!screen_visible) {
     if (auto strip = minimized_strip(b, cx)) area.child(scene::web::occluder(std::move(*strip), rects));
     if (auto bar = selection_bar(b, cx)) area.child(scene::web::occluder(std::move(*bar), rects));
   }
-  if (column_shown) {
-    area.child(scene::web::occluder(ui::column()
-                              .id("camera-column")
-                              .absolute()
-                              .left(px(12))
-                              .top(px(12))
-                              .w(px(220))
-                              .gap(rems(0.5f))
-                              .child(ui::column()
-                                         .id("camera-placeholder")
-                                         .w(px(220))
-                                         .h(px(124))
-                                         .rounded(px(8))
-                                         .bg(ui::color(0x303637))
-                                         .justify_center()
-                                         .gap(px(8))
-                                         .child(ui::icon("camera").size(px(22)).text_color(ui::color(0xAAB8C6)))
-                                         .child(ui::text("课堂音视频", 12, 0xAAB8C6))),
-                          rects));
-  }
+  if (camera_column) area.child(scene::web::occluder(std::move(*camera_column), rects));
   if (b.model.doc.objects.size() == 0 && !screen_visible) {
     const float left = column_shown ? 240 : 20;
     if (student_view())
@@ -473,17 +546,19 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
     else
       area.child(empty_board_hint("开始书写", "从「＋」发送 PPT、PDF、图片或视频，或直接在白板上书写。", left));
   }
-  if (cloud && cloud->sends && !screen_visible) {
+  if (cloud && cloud->current_transfer && !screen_visible) {
+    // The 0.3 s wait is looked at on each frame; nothing schedules one for it.
+    const auto transfer = cloud->current_transfer(app);
+    const scene::SceneObject* o = transfer ? b.model.doc.get(transfer->object) : nullptr;
+    if (o && transfer_card_due(transfer->started, cx.foreground().now())) {
+      const bool teacher = cloud->state && cloud->state(app).is_teacher;
+      const gui::Point at = transfer_card_position(o->frame, b.model.zoom, b.model.pan);
+      area.child(scene::web::occluder(transfer_card(*transfer, o->title, teacher, at), rects));
+    }
+  }
+  if (cloud && cloud->sends) {
     const std::vector<SendEntry> sends = cloud->sends(app);
-    if (!sends.empty())
-      area.child(scene::web::occluder(gui::div()
-                                .id("transfer-card")
-                                .absolute()
-                                .right(px(16))
-                                .bottom(px(16))
-                                .w(px(300))
-                                .child(send_status_card(sends.front(), cx)),
-                            rects));
+    if (!sends.empty()) area.child(scene::web::occluder(transfer_list(sends, b.model.viewport.x, cx), rects));
   }
 
   // Notices strip along the lower edge: the class's notice and the poor-network advice.
@@ -528,18 +603,10 @@ gui::AnyElement ClassroomView::body(gui::Window& window, bool column_shown, bool
         rects));
   }
   if (popover == ClassroomPopover::PrepTray) {
-    gui::Div tray = dark_card()
-                        .id("prep-tray")
-                        .occlude()
-                        .absolute()
-                        .left(px(12))
-                        .bottom(px(8))
-                        .w(px(320))
-                        .p(px(12))
-                        .gap(px(8));
-    tray.child(ui::text(student_view() ? "同步问题" : "已发送", 13, 0xE6EEF6).font_weight(ui::kSemibold));
-    if (cloud && cloud->state) tray.child(ui::text_string(sync_problem_text(cloud->state(app)), 12, 0xAAB8C6));
-    area.child(scene::web::occluder(std::move(tray), rects));
+    PreparationTray tray;
+    if (cloud && cloud->preparation) tray = cloud->preparation(app);
+    else tray.panel.teacher = !student_view();
+    area.child(scene::web::occluder(preparation_tray(tray, cx), rects));
   }
   return gui::into_element(std::move(area));
 }
@@ -607,6 +674,12 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
                       .position_relative();
   {
     gui::WeakEntity<ClassroomView> weak = cx.weak_entity();
+    // Ahead of the board, which takes every key while focused.
+    root.capture_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
+      bool pasted = false;
+      (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { pasted = v.paste_from_clipboard(e, w, vcx); });
+      if (pasted) w.stop_propagation();
+    });
     root.on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
       if (e.keystroke.key != "escape") return;
       bool closed = false;
@@ -615,7 +688,40 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
     });
   }
   root.child(header(app, cx));
-  root.child(body(window, column.shown, screen_visible, cx));
+  TileInputs t;
+  t.own_user_id = m.user_id;
+  if (room_state) t.members = room_state->participants;
+  t.voice = {true_key(m.status, "mic"), !true_key(m.status, "remoteAudio"), m.local_speaking,
+              m.remote_speaking};
+  t.camera_health = m.camera.health;
+  t.camera_on = true_key(m.status, "camera");
+  t.rtt = unsigned_key(m.status, "rtt");
+  t.loss = unsigned_key(m.status, "downLoss");
+  t.quality = call_quality(phase, t.rtt, t.loss);
+  t.remote_screen = screen_visible && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string();
+  t.student_view = student_view();
+  t.teacher_controls = teacher_controls();
+  t.hovered_key = hovered_key;
+  t.hovered_bar_key = hovered_bar_key;
+  std::optional<gui::Div> tiles;
+  if (column.shown) {
+    // Unplaced users while the board shows, everyone while a screen covers it or the teacher
+    // asked to see placed pictures too.
+    const bool unplaced_only = !screen_visible && !show_placed_videos;
+    const std::vector<scene::media::FrameKey> with_video = m.users_with_video(users);
+    std::vector<CameraFeed> feeds;
+    std::vector<bool> on_board;
+    for (const auto& u : users) {
+      const bool placed = has_window_for(b.model.doc, u);
+      if (unplaced_only && placed) continue;
+      // A picture only while the call says the video is there: never a frozen last frame.
+      gui::Image frame = std::ranges::find(with_video, u) != with_video.end() ? m.frame_image(u) : gui::Image{};
+      feeds.push_back({u.first, u.second, std::move(frame)});
+      on_board.push_back(placed);
+    }
+    tiles = camera_column(feeds, on_board, t, cx);
+  }
+  root.child(body(window, std::move(tiles), t, screen_visible, cx));
   root.child(bottom_bar(status, app, cx));
 
   // Floating layers.
@@ -638,6 +744,9 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
     menu.child(ui::text("换了以后，接着录成新的一段", 11, 0x98A9B9));
     root.child(scene::web::occluder(std::move(menu), rects));
   }
+  if ((popover == ClassroomPopover::CameraDevices || popover == ClassroomPopover::MicrophoneDevices) && belongs &&
+      phase == 2)
+    root.child(scene::web::occluder(device_menu(popover, app, *this, cx), rects));
   if (star_shown_at && now - *star_shown_at < kStarToast) {
     const std::uint64_t stars = room_state ? room_state->own_reward_count : 0;
     gui::Div toast = dark_card()

@@ -5,20 +5,29 @@
 // service: it changes its own board and media session, or emits a ClassroomEvent for its owner
 // (the live room view), which pushes the class state in on each of its renders.
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "desktop/classroom/camera_tiles.hpp"
 #include "desktop/classroom/events.hpp"
+#include "desktop/classroom/imports.hpp"
 #include "desktop/classroom/notices.hpp"
+#include "desktop/classroom/prep_tray.hpp"
 #include "desktop/classroom/rows.hpp"
 #include "desktop/classroom/status.hpp"
 #include "desktop/classroom/tools.hpp"
+#include "desktop/classroom/transfers.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/media/media_session.hpp"
+#include "desktop/workspace/input/text_input.hpp"
+#include "desktop/workspace/paste/payload.hpp"
 #include "desktop/workspace/room/room_state.hpp"
 
 namespace classroom {
@@ -42,6 +51,33 @@ struct SharedBoardLink {
   std::function<std::optional<std::pair<std::string, std::string>>(const scene::Id& object, const gui::App&)>
       courseware_status;
   std::function<void(const scene::Id& object, gui::App&)> reload_courseware;
+  // A local file sent into the class and placed at the board point (board units) or its own
+  // default place; the shared board view checks and uploads it with its own messages.
+  std::function<void(const std::filesystem::path& file, std::optional<gui::Point> board_point, gui::App&)>
+      send_local_file;
+  // A web page put on the board; the refusal text when the address or the user may not.
+  std::function<std::optional<std::string>(const std::string& address, gui::App&)> insert_web_page;
+  // The transfer in progress, whose card shows over the object it fills.
+  std::function<std::optional<CurrentTransfer>(const gui::App&)> current_transfer;
+  // A participant's call picture put on the board as a window, at the board point or its
+  // default place; the shared board view checks who may and whether the picture is live.
+  std::function<void(const LiveDrag& picture, std::optional<gui::Point> at, gui::App&)> place_live_video;
+  // A shared call picture taken off the board (the board's own record would come back with the
+  // next shared refresh).
+  std::function<void(const scene::Id& window, gui::App&)> recall_video;
+  // The side panel's state, a version made the class's, and the panel's buttons.
+  std::function<PreparationTray(const gui::App&)> preparation;
+  std::function<void(const std::string& version_id, gui::App&)> pin_preparation_version;
+  std::function<void(SyncAction action, gui::App&)> run_sync_action;
+};
+
+// What a paste's preparation gives: the file to send, or the message for the board.
+using PasteOutcome = std::expected<std::filesystem::path, std::string>;
+
+// The badge under the pointer while a call picture is dragged: "＋ 通话画面", roomier than a
+// plain badge.
+struct LiveDragBadge {
+  gui::AnyElement render(gui::Window&, gui::Context<LiveDragBadge>&);
 };
 
 enum class VideoControl : std::uint8_t { PlayPause, Back, Forward };
@@ -104,6 +140,32 @@ class ClassroomView {
   void reload_courseware(const scene::Id& id, Cx& cx);
   // Picks the object up under the select tool, as the room's check opens its first courseware.
   void select_object(const scene::Id& id, Cx& cx);
+  // The imports menu: an entry's picker, each chosen path sent in the picker's order.
+  void choose_import(const ImportEntry& entry, gui::Window& window, Cx& cx);
+  void send_picked_material(const std::filesystem::path& path, Cx& cx);
+  void open_web_link_dialog(gui::Window& window, Cx& cx);
+  // The link field's address onto the board; a refusal stays in the dialog with the text.
+  void add_web_link(Cx& cx);
+  // A call picture onto the board (a tile's button or keys, or its drop at `at`).
+  void place_live_video(const LiveDrag& picture, std::optional<gui::Point> at, Cx& cx);
+  // A stage window pressed (`code` 0 moves it, else the grip's resize) and taken off the board.
+  void press_stage_window(const scene::Id& id, gui::Point at, std::uint32_t code, gui::Window& window,
+                          Cx& cx);
+  void recall_video(const scene::Id& id, Cx& cx);
+  // The preparation tray: a version pinned, an item put at the board's default place, a button
+  // of the sync problem panel.
+  void pin_preparation_version(const std::string& id, Cx& cx);
+  void insert_prepared_item(const std::string& text, Cx& cx);
+  void run_sync_action(SyncAction action, Cx& cx);
+  // Ctrl+V with the board focused: true when the key was the paste's (it then goes no further).
+  bool paste_from_clipboard(const gui::KeyDownEvent& e, gui::Window& window, Cx& cx);
+  // A picture or file for the class: the teacher's and connection checks, then its preparation
+  // off the UI thread; `point`: view pixels on the board, or the default place.
+  void check_paste_allowed(workspace::paste::PastePayload payload, std::optional<gui::Point> point,
+                           Cx& cx);
+  // The preparation's end: its message on the board, or the file sent at the board point
+  // recorded when the paste began.
+  void finish_paste(PasteOutcome outcome, gui::Point board_point, Cx& cx);
 
   // --- what the render reads besides the board and the session
   bool teaching_ready(const gui::App& app) const;
@@ -111,6 +173,10 @@ class ClassroomView {
   bool teacher_controls() const {
     return room_state && room_state->is_teacher && room_state->room_live;
   }
+  // One device group per kind, in the order asked: the session's devices and whether the
+  // selected one is missing ("cameraSelectionMissing", "micSelectionMissing"; never the speaker).
+  std::vector<DeviceGroup> device_selector_rows(std::span<const scene::media::DeviceKind> kinds,
+                                                const gui::App& app) const;
   // The call shown belongs to this class.
   bool call_belongs(const gui::App& app) const;
 
@@ -125,6 +191,7 @@ class ClassroomView {
   std::optional<std::uint64_t> last_stars;
   KnownGrants known_grants = kUnknownGrants;
   gui::Entity<scene::Board> board;
+  gui::Entity<workspace::input::TextInput> link_input;
   gui::Entity<scene::media::MediaSession> media;
   std::optional<SharedBoardLink> cloud;
   bool show_placed_videos = false;
@@ -139,7 +206,8 @@ class ClassroomView {
 
   gui::Div header(const gui::App& app, Cx& cx);
   gui::Div bottom_bar(const std::string& status, const gui::App& app, Cx& cx);
-  gui::AnyElement body(gui::Window& window, bool column_shown, bool screen_visible, Cx& cx);
+  gui::AnyElement body(gui::Window& window, std::optional<gui::Div> camera_column,
+                       const TileInputs& tiles, bool screen_visible, Cx& cx);
 
   std::vector<gui::Subscription> subscriptions_;
   gui::Subscription cloud_observation_;

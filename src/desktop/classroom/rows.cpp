@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "desktop/classroom/classroom_view.hpp"
+#include "desktop/classroom/transfers.hpp"
 #include "desktop/workspace/room/device_choice_row.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
@@ -57,10 +58,7 @@ gui::Div send_status_card(const SendEntry& entry, ViewCx& cx) {
                                {{0, 4}, 6, -4, gui::rgba(0x0000001A)}})
                       .child(std::move(first));
   if (failed) return std::move(card).child(ui::text_string(*entry.failure, 11, 0xE0ABA6));
-  const float fraction = send_fraction(entry.sent, entry.total);
-  gui::Div bar = gui::div().w_full().h(px(4)).rounded_full().bg(ui::color(0x3A4652)).child(
-      gui::div().h_full().w(gui::relative(fraction)).rounded_full().bg(ui::color(0x9FC1E0)));
-  return std::move(card).child(std::move(bar)).child(
+  return std::move(card).child(progress_bar(send_fraction(entry.sent, entry.total))).child(
       ui::text_string(send_progress_line(entry), 11, 0xA7BAC8));
 }
 

@@ -25,6 +25,10 @@ int wexa_window_close(std::intptr_t window);
 int wexa_window_is_visible(std::intptr_t window);
 // A real left drag at the window point by (dx, dy); 1 when it was posted.
 int wexa_post_drag(std::intptr_t window, float x, float y, float dx, float dy);
+// One real pointer move to the window point.
+void wexa_post_mouse_move(std::intptr_t window, double x, double y);
+// 1 with the pointer's position in the window's logical pixels, else 0.
+int wexa_cursor_in_window(std::intptr_t window, double* x, double* y);
 
 // --- updater and browser
 void wexa_update_start();

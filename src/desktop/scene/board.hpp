@@ -184,6 +184,10 @@ class Board {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> pdf_page_info(const Id& id) const;
   bool scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRequest> zoom, Cx& cx);
   void set_reading_view(const Id& id, const PdfView& view, Cx& cx);
+  // Whether this participant may operate the board (turn and scroll pages, paste); the shared
+  // board view sets it from the class's grants.
+  void set_editable(bool editable, Cx& cx);
+  bool editable() const { return locks_.pdf_paging; }
 
   // --- a fixed frame, and reading views moved apart from the class (board_reading.cpp)
   // The board shows `frame` (board units) and offers no panning, fitting, zooming or paging.
@@ -294,6 +298,7 @@ class Board {
   const input::ToolState& input() const { return input_; }
   gui::FocusHandle focus;
   float left_inset = 0;
+  bool import_restricted = false;  // only videos and web links may be sent from this computer
   gui::Bounds bounds;
 
   // --- locks of the shared classroom (the shared board view fills them)

@@ -85,6 +85,12 @@ void Board::on_wheel(const WheelInput& wheel, Cx& cx) {
   objects_changed(cx);
 }
 
+void Board::set_editable(bool editable, Cx& cx) {
+  if (locks_.pdf_paging == editable) return;
+  locks_.pdf_paging = editable;
+  cx.notify();
+}
+
 bool Board::scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRequest> zoom,
                        Cx& cx) {
   if (!locks_.pdf_paging) return false;

@@ -20,6 +20,14 @@ namespace classroom::testing {
 inline std::atomic<int> beeps{0};
 inline void count_beep(int) { ++beeps; }
 
+// Whether a tree dump (or a part of one) holds an element with this id, or this exact text.
+inline bool dump_has_id(const std::string& dump, const std::string& id) {
+  return dump.find("#" + id + " ") != std::string::npos || dump.find("#" + id + "\n") != std::string::npos;
+}
+inline bool dump_has_text(const std::string& dump, const std::string& text) {
+  return dump.find("\"" + text + "\"") != std::string::npos;
+}
+
 struct Heard {
   std::vector<ClassroomEvent> events;
   gui::Subscription subscription;

@@ -44,6 +44,8 @@ Task<std::optional<std::vector<std::string>>> prompt_for_paths(App& app,
   } else {
     dialog->setFileMode(options.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   }
+  if (!options.accept_label.empty())
+    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(options.accept_label));
   using R = std::optional<std::vector<std::string>>;
   return completed_by<R>(app, dialog, [](QDialog* d, int code) -> R {
     if (code != QDialog::Accepted) return std::nullopt;

@@ -16,6 +16,7 @@ struct PathPromptOptions {
   bool directories = false;
   bool multiple = false;
   std::string title;
+  std::string accept_label;  // the confirm button's text; empty for the platform's own
 };
 
 // The chosen paths; none when the prompt was cancelled.

@@ -32,6 +32,17 @@ std::vector<FrameKey> MediaSession::remote_users() const {
   return out;
 }
 
+std::vector<FrameKey> MediaSession::users_with_video(const std::vector<FrameKey>& keys) const {
+  std::vector<FrameKey> out;
+  if (unsigned_key(status, "phase") != kPhaseInRoom) return out;
+  for (const FrameKey& key : keys) {
+    const bool own = key.second == user_id;
+    if (own ? true_key(status, "camera") && camera.health <= CameraHealth::Live : true_key(status, "remoteVideo"))
+      out.push_back(key);
+  }
+  return out;
+}
+
 gui::Image MediaSession::frame_image(const FrameKey& key) const {
   // A frozen last picture of a failed camera is worse than none.
   if (key.second == user_id && camera_failed()) return nullptr;

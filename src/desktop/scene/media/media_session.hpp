@@ -117,6 +117,10 @@ class MediaSession {
 
   // Frames.
   std::vector<FrameKey> remote_users() const;
+  // The keys whose video the call says is there, in their order: none before the call is
+  // connected; the own user's while the camera is on and not failed, the other's while the call
+  // reports its video.
+  std::vector<FrameKey> users_with_video(const std::vector<FrameKey>& keys) const;
   gui::Image frame_image(const FrameKey& key) const;
   void clear_frames(Cx& cx);
   void clear_screen_sources(Cx& cx);

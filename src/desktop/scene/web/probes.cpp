@@ -1,5 +1,7 @@
 #include "desktop/scene/web/probes.hpp"
 
+#include "desktop/native/capture.hpp"
+
 #include <QWidget>
 #include <algorithm>
 #include <cmath>

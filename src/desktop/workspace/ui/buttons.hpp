@@ -105,16 +105,13 @@ gui::Div toggle_button(gui::ElementId id, const char* label, bool active, gui::C
       .hover([](gui::StyleBuilder& s) { s.bg(color(palette::kDarkToggleHover)); });
 }
 
-// An icon-only button; the hint text shows as its hover hint.
+// An icon-only button whose icon takes the given colour (a warning state, say); the hint text
+// shows as its hover hint.
 template <class V, class F>
-gui::Div icon_label_button(gui::ElementId id, std::string_view icon_name,
-                           gui::SharedString hint_text, bool active, bool dark, gui::Context<V>& cx,
-                           F handler) {
+gui::Div tinted_icon_button(gui::ElementId id, std::string_view icon_name, gui::SharedString hint_text,
+                            bool active, std::uint32_t content, std::uint32_t hover, gui::Context<V>& cx,
+                            F handler) {
   using gui::px;
-  const std::uint32_t content =
-      active ? palette::kActiveIcon : (dark ? palette::kDarkIcon : palette::kInk);
-  const std::uint32_t hover =
-      active ? palette::kAccentDark : (dark ? palette::kDarkIconHover : palette::kPale);
   gui::Div b = button_shell(std::move(id), cx, std::move(handler))
                    .size(px(34))
                    .p(px(0))
@@ -127,6 +124,19 @@ gui::Div icon_label_button(gui::ElementId id, std::string_view icon_name,
                    .hover([hover](gui::StyleBuilder& s) { s.bg(color(hover)); })
                    .child(icon(icon_name).size(px(17)).text_color(color(content)));
   return hint(std::move(b), std::move(hint_text));
+}
+
+// An icon-only button; the hint text shows as its hover hint.
+template <class V, class F>
+gui::Div icon_label_button(gui::ElementId id, std::string_view icon_name,
+                           gui::SharedString hint_text, bool active, bool dark, gui::Context<V>& cx,
+                           F handler) {
+  const std::uint32_t content =
+      active ? palette::kActiveIcon : (dark ? palette::kDarkIcon : palette::kInk);
+  const std::uint32_t hover =
+      active ? palette::kAccentDark : (dark ? palette::kDarkIconHover : palette::kPale);
+  return tinted_icon_button(std::move(id), icon_name, std::move(hint_text), active, content, hover, cx,
+                            std::move(handler));
 }
 
 // "禁止" or "允许" and the label, without the label's own leading "允许".

@@ -752,3 +752,35 @@ TEST_F(MediaSessionTest, SpeakerTestPlaysThroughTheCallElseBeeps) {
 
 }  // namespace
 }  // namespace scene::media
+
+namespace scene::media {
+namespace {
+
+// Whose video the call says is there: the own camera while on and not failed, the other's while
+// the call reports it, nobody before the call is connected.
+TEST_F(MediaSessionTest, UsersWithVideoFollowTheCallsFlagsAndTheCameraHealth) {
+  join_in_room();
+  const std::vector<FrameKey> keys = {{"room_1", "u_me"}, {"room_1", "bob"}};
+  const struct {
+    Json status;
+    CameraHealth health;
+    std::vector<FrameKey> shown;
+  } cases[] = {
+      {{{"phase", 2}, {"camera", true}, {"remoteVideo", true}}, CameraHealth::Live, keys},
+      {{{"phase", 1}, {"camera", true}, {"remoteVideo", true}}, CameraHealth::Live, {}},
+      {{{"phase", 2}, {"camera", true}, {"remoteVideo", false}}, CameraHealth::Off, {keys[0]}},
+      {{{"phase", 2}, {"camera", true}, {"remoteVideo", true}}, CameraHealth::NoFrames, {keys[1]}},
+      {{{"phase", 2}, {"camera", true}, {"remoteVideo", true}}, CameraHealth::Missing, {keys[1]}},
+      {{{"phase", 2}, {"camera", "yes"}, {"remoteVideo", 1}}, CameraHealth::Live, {}},
+  };
+  for (const auto& c : cases) {
+    with([&](MediaSession& m, MediaSession::Cx&) {
+      m.status = c.status;
+      m.camera.health = c.health;
+    });
+    EXPECT_EQ(s().users_with_video(keys), c.shown) << c.status.dump();
+  }
+}
+
+}  // namespace
+}  // namespace scene::media

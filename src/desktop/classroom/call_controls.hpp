@@ -1,0 +1,40 @@
+#pragma once
+// The header's call group: the microphone and camera switches with their device menus and the
+// level meter, and the camera retry after a failure. The switches go through the view's media
+// session, which refuses switching on without permission; switching off always works.
+#include <cstdint>
+#include <string_view>
+
+#include "desktop/classroom/events.hpp"
+#include "desktop/gui/gui.hpp"
+#include "desktop/scene/media/media_session.hpp"
+
+namespace classroom {
+
+class ClassroomView;
+using CallCx = gui::Context<ClassroomView>;
+
+// The facts the group draws from, read from the session's status by the view's render.
+struct CallSwitches {
+  std::uint64_t phase = 0;
+  bool mic_on = false;
+  bool camera_on = false;
+  bool audio_allowed = false;
+  bool video_allowed = false;
+  std::uint64_t mic_level = 0;  // 0-100
+  media_diagnostics::CameraHealth camera_health = media_diagnostics::CameraHealth::Off;
+  ClassroomPopover popover = ClassroomPopover::None;
+};
+
+// The hover texts of the two switches.
+std::string_view mic_hint(bool on, bool allowed);
+std::string_view camera_hint(bool on, bool allowed);
+// Dots lit of the five: dot i while 20 × i < level.
+std::uint32_t lit_dots(std::uint64_t level);
+
+// The group's children, ending with its divider.
+gui::Div call_group(const CallSwitches& s, CallCx& cx);
+// The camera menu (one group, no titles) or the microphone menu (microphone and speaker).
+gui::Div device_menu(ClassroomPopover which, const gui::App& app, const ClassroomView& view, CallCx& cx);
+
+}  // namespace classroom

@@ -1,0 +1,104 @@
+// Real pointer input posted to our own window on a private X server: the events arrive on the
+// loop's next turns in their order, and the pointer is read back in the window's pixels.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <cmath>
+#include <functional>
+#include <QProcess>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/gui.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/native/input_posting.hpp"
+#include "desktop/native/window_handle.hpp"
+#include "support/call/x_server.hpp"
+
+namespace native {
+namespace {
+
+// The window's pointer events as they come, one letter each: m move, d press, u release.
+struct Pad {
+  std::string seen;
+  gui::AnyElement render(gui::Window&, gui::Context<Pad>& cx) {
+    return gui::into_element(
+        gui::div()
+            .id("pad")
+            .size_full()
+            .bg(gui::rgba(0xFFFFFFFF))
+            .on_mouse_move(cx.listener([](Pad& p, const gui::MouseMoveEvent&, gui::Window&, gui::Context<Pad>&) {
+              if (p.seen.empty() || p.seen.back() != 'm') p.seen += 'm';
+            }))
+            .on_mouse_down(gui::MouseButton::Left,
+                           cx.listener([](Pad& p, const gui::MouseDownEvent&, gui::Window&, gui::Context<Pad>&) { p.seen += 'd'; }))
+            .on_mouse_up(gui::MouseButton::Left,
+                         cx.listener([](Pad& p, const gui::MouseUpEvent&, gui::Window&, gui::Context<Pad>&) { p.seen += 'u'; })));
+  }
+};
+
+TEST(PostedInputOnX, ADragArrivesInOrderAfterTheCallAndThePointerReadsBack) {
+  testing_support::XServer x("1024x768x24");
+  ASSERT_TRUE(x.ready());
+  ::setenv("DISPLAY", x.name().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+  gui::App app({.manual_clock = true});
+  gui::WindowOptions o;
+  o.size = {300, 200};
+  gui::Entity<Pad> pad;
+  auto handle = app.open_window<Pad>(o, [&](gui::Window&, gui::App& a) {
+    pad = a.new_entity<Pad>([](gui::Context<Pad>&) { return Pad{}; });
+    return pad;
+  });
+  gui::TestDriver driver(app, handle);
+  driver.draw();
+  std::intptr_t window = 0;
+  (void)app.update_window(handle, [&](gui::Window& w, gui::App&) { window = window_native_handle(w); });
+  ASSERT_NE(window, 0);
+  // Turns of the loop until `done` holds (or a bound for a case that hangs).
+  const auto settle_until = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 300 && !done(); ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      app.run_until_parked();
+    }
+  };
+  settle_until([] { return false; });
+
+  EXPECT_EQ(post_drag(window + 1'000'000, 10, 10, 5, 5), std::optional<std::string>("window not found"));
+  EXPECT_EQ(post_drag(0, 10, 10, 5, 5), std::optional<std::string>("window handle"));
+
+  ASSERT_EQ(post_mouse_move(window, 40, 30), std::nullopt);
+  settle_until([&] {
+    const auto p = cursor_in_window(window);
+    return p && std::abs(p->x - 40) <= 1;
+  });
+  const auto at = cursor_in_window(window);
+  ASSERT_TRUE(at);
+  EXPECT_NEAR(at->x, 40, 1);
+  EXPECT_NEAR(at->y, 30, 1);
+
+  app.update(pad, [](Pad& p, gui::Context<Pad>&) { p.seen.clear(); });
+  ASSERT_EQ(post_drag(window, 50, 50, 100, 40), std::nullopt);
+  EXPECT_EQ(app.read(pad).seen, "");  // nothing handled before the caller returns
+  settle_until([&] { return app.read(pad).seen.size() >= 4; });
+  EXPECT_EQ(app.read(pad).seen, "mdmu");
+
+  // The pointer left of the window reads a negative x.
+  QWidget::find(static_cast<WId>(window))->move(300, 200);
+  settle_until([&] { return QWidget::find(static_cast<WId>(window))->pos().x() == 300; });
+  ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "10", "10"}), 0);
+  settle_until([&] {
+    const auto p = cursor_in_window(window);
+    return p && p->x < 0;
+  });
+  const auto left = cursor_in_window(window);
+  ASSERT_TRUE(left);
+  EXPECT_LT(left->x, 0);
+}
+
+}  // namespace
+}  // namespace native
