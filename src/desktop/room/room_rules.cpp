@@ -71,7 +71,7 @@ std::chrono::nanoseconds grant_refresh_delay(std::chrono::nanoseconds remaining)
 std::vector<std::string> unsaved_kinds(const cloud_scene::CloudScene& board) {
   std::vector<std::string> kinds;
   const auto& ink = board.ink;
-  if (!ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.writing) {
+  if (!ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job || ink.active) {
     kinds.emplace_back("笔迹");
   }
   if (!board.pending_text_saves.empty() || board.text_saving) kinds.emplace_back("文字");
@@ -91,7 +91,7 @@ Json sync_summary(const cloud_scene::CloudScene& board) {
   }
   return Json{{"inkPending", board.ink.pending.size()},
               {"inkChanges", board.ink.changes.size()},
-              {"inkWriting", board.ink.writing},
+              {"inkWriting", board.ink.active},
               {"inkFailure", board.ink.failure},
               {"textsPending", board.pending_text_saves.size()},
               {"textSaving", board.text_saving},

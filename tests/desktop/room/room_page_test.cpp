@@ -79,7 +79,7 @@ TEST(RoomPage, TheUnsavedBannerSaysWhatIsLostByEndingAndFreeBoard) {
 TEST(RoomPage, LeavingDespiteUnsavedWorkOfAnEndingSendsTheEndWithoutTheCheck) {
   Page f;
   f.app.update(f.v().live_document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
-    s.ink.pending[base::Uuid::new_v4()] = Json::object();
+    s.ink.pending[base::Uuid::new_v4()] = cloud_scene::ink::PendingStroke{};
   });
   f.set([](RoomView& v) { v.confirm_end_class = true; });
   ASSERT_TRUE(f.shows("confirm-end"));

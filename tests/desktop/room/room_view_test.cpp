@@ -280,7 +280,7 @@ TEST(RoomCommands, OnlyAConnectedTeacherGivesStars) {
 TEST(RoomCommands, EndingOrLeavingWithUnsavedInkRaisesThePromptEachTime) {
   RoomFixture f;
   f.app.update(f.v().live_document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
-    s.ink.pending[base::Uuid::new_v4()] = Json::object();
+    s.ink.pending[base::Uuid::new_v4()] = cloud_scene::ink::PendingStroke{};
   });
   f.with([](RoomView& v, RoomView::Cx& cx) { v.end_class(cx); });
   EXPECT_EQ(f.v().leave_blocked_prompt, (LeaveBlockedPrompt{true, "笔迹"}));
