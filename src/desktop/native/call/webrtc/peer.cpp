@@ -670,6 +670,10 @@ void Peer::on_new_jitterbuffer(GstElement* rtpbin, GstElement* jitterbuffer, gui
   g_signal_emit_by_name(rtpbin, "get-internal-session", session, &internal);
   if (internal != nullptr) {
     g_object_set(internal, "probation", 0U, nullptr);
+    // Reports every 100 ms rather than every 5 s: the server learns the round trip from them and
+    // keeps no packets to resend until it has, and a request for a lost packet that misses the
+    // early-feedback budget waits for the next report.
+    g_object_set(internal, "rtcp-min-interval", static_cast<guint64>(100 * GST_MSECOND), nullptr);
     g_object_unref(internal);
   }
   bool sound = false;
