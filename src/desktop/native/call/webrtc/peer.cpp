@@ -721,8 +721,22 @@ void Peer::on_new_jitterbuffer(GstElement* rtpbin, GstElement* jitterbuffer, gui
   // time later, and its resent copy comes a round trip after the request: wait long enough for a
   // home network's. The wait costs nothing while nothing is missing (packets in order leave at
   // once, and pictures are shown as they are decoded); the sound keeps the short buffer.
-  g_object_set(jitterbuffer, "do-retransmission", TRUE, "latency",
-               std::max(self->jitter_ms_, kPictureRetransmissionWaitMs), nullptr);
+  // The buffer holds a stream's first packet for its whole wait: the longer one starts once the
+  // first packet has left.
+  g_object_set(jitterbuffer, "do-retransmission", TRUE, nullptr);
+  GstPad* out = gst_element_get_static_pad(jitterbuffer, "src");
+  if (out == nullptr) return;
+  gst_pad_add_probe(
+      out, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+      [](GstPad* pad, GstPadProbeInfo*, gpointer wait) -> GstPadProbeReturn {
+        if (GstElement* buffer = gst_pad_get_parent_element(pad)) {
+          g_object_set(buffer, "latency", GPOINTER_TO_UINT(wait), nullptr);
+          gst_object_unref(buffer);
+        }
+        return GST_PAD_PROBE_REMOVE;
+      },
+      GUINT_TO_POINTER(std::max(self->jitter_ms_, kPictureRetransmissionWaitMs)), nullptr);
+  gst_object_unref(out);
 }
 
 void Peer::on_pad_added(GstElement*, GstPad* pad, gpointer data) {
