@@ -33,6 +33,7 @@
 #include "desktop/native/call/webrtc/screen_source.hpp"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "support/call/media_namespace.hpp"
+#include "support/call/far_link.hpp"
 #include "support/call/packet_loss.hpp"
 #include "support/call/picture_check.hpp"
 #include "support/call/sound_server.hpp"
@@ -95,7 +96,7 @@ class MediaTest : public ::testing::Test {
     config.interface_name = kInterface;
     config.template_dir = JANUS_TEMPLATE_DIR;
     std::string error;
-    ASSERT_TRUE(janus_.start(config, &error)) << error;
+    ASSERT_TRUE(start_janus(config, &error)) << error;
     ASSERT_TRUE(janus_.create_room("class-7", "pin-7", &error)) << error;
     for (auto* p : {&a_, &b_}) {
       const std::string url = janus_.url();
@@ -105,6 +106,11 @@ class MediaTest : public ::testing::Test {
     }
     a_.user = "alice";
     b_.user = "bob";
+  }
+
+  // Where the server runs: here, beside the hosts, unless a case puts it farther away.
+  virtual bool start_janus(janus_child::Config& config, std::string* error) {
+    return janus_.start(config, error);
   }
 
   void TearDown() override {
@@ -570,16 +576,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"CaptureThatCannotStart", ShareKind::failing, 0, 0, false}),
     [](const ::testing::TestParamInfo<ShareCase>& param_info) { return std::string(param_info.param.name); });
 
-// Random loss of the packets the server sends (to both hosts: pictures, sound, feedback), as a
-// home network loses them: the pictures still arrive at their pace and whole, since lost
-// packets are asked again, and the status shows what stays lost.
-class LossTest : public MediaTest, public ::testing::WithParamInterface<int> {};
+// Random loss of the packets the server sends (to both hosts: pictures, sound, feedback), across
+// a link with a home network's round trip: the pictures still arrive at their pace and whole,
+// since lost packets are asked again, and the status shows what stays lost.
+class LossTest : public MediaTest, public ::testing::WithParamInterface<int> {
+ protected:
+  bool start_janus(janus_child::Config& config, std::string* error) override {
+    if (!link_.ready()) {
+      *error = link_.why();
+      return false;
+    }
+    config.address = testing_support::kFarAddress;
+    config.interface_name = testing_support::kFarInterface;
+    bool started = false;
+    link_.run_far([&] { started = janus_.start(config, error); });
+    return started;
+  }
+
+  testing_support::FarLink link_{std::chrono::milliseconds(20)};
+};
 
 TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
   join_both();
-  const auto [first, last] = janus_.rtp_ports();
-  testing_support::PacketLoss loss(first, last, GetParam());
-  ASSERT_TRUE(loss.active()) << "nft(8) refused the loss rule (scripts/install-deps installs it)";
+  link_.set_loss_percent(GetParam());
   std::vector<unsigned char> pixels(640 * 360 * 4);
   std::uint64_t seen = 0;
   int frames = 0;
@@ -617,10 +636,12 @@ TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
 const auto loss_name = [](const ::testing::TestParamInfo<int>& p) {
   return std::to_string(p.param) + "Percent";
 };
-// Off until mended: every lost picture packet is asked for once, but the server resends only
-// some (4 of 10 asked for in one 15 s run at 1 %, none of the first four of the call), and each
-// loss left damages the pictures until a keyframe comes: 0-87 of about 215 pictures between runs,
-// at 1 % as at 3 %.
+// Off until mended: the server now resends on every subscription and most losses are repaired
+// within a round trip, but at 1 % one run in five still shows damage (39-104 of ~210 pictures)
+// and at 3 % about one run in two (8-112). The damaged stretches start at a lost packet asked for
+// three or four times within 150 ms, which the server saw as one request arriving with a keyframe
+// request in the same report, and whose resent copy came 400-700 ms after the first request, past
+// the picture's 300 ms wait. The status's "downLoss" also read 0 in most 3 % runs.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Percent, LossTest, ::testing::Values(1, 3), loss_name);
 
 // The check the loss test counts with: whole pictures of the synthetic camera at any phase, and

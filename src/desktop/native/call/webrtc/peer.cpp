@@ -58,9 +58,43 @@ void offer_transport_cc(GstElement* bin, const char* capsfilter) {
   gst_object_unref(filter);
 }
 
+// How long a subscription's picture waits for a lost packet's resent copy, in ms: a round trip
+// for the first copy and, should that be lost too, a second request, which the server answers
+// only once 200 ms have passed since it resent the first.
+constexpr guint kPictureRetransmissionWaitMs = 300;
+
 // Retransmission for the picture; late sound is worse than lost sound.
 void choose_nack(GstWebRTCRTPTransceiver* trans, GstWebRTCKind kind) {
   g_object_set(trans, "do-nack", kind == GST_WEBRTC_KIND_VIDEO, nullptr);
+}
+
+// The SSRC a subscription's reports and retransmission requests go out with (one for the whole
+// bundle), or 0 before its session exists.
+guint receiver_ssrc(GstElement* rtc) {
+  guint ssrc = 0;
+  GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(rtc), "rtpbin");
+  if (rtpbin == nullptr) return 0;
+  GObject* internal = nullptr;
+  g_signal_emit_by_name(rtpbin, "get-internal-session", 0U, &internal);
+  if (internal != nullptr) {
+    g_object_get(internal, "internal-ssrc", &ssrc, nullptr);
+    g_object_unref(internal);
+  }
+  gst_object_unref(rtpbin);
+  return ssrc;
+}
+
+// A receive-only answer names no SSRC, so the server files the bundle's reports under the medium
+// of their first report block, which is often the sound's: the picture then never learns its
+// round trip, keeps no packets to resend and answers its retransmission requests with nothing.
+// Naming the reports' SSRC on the picture's m-line files them, and their requests, there.
+void name_receiver_ssrc(std::string& sdp, guint ssrc) {
+  if (ssrc == 0) return;
+  const std::size_t video = sdp.find("\r\nm=video ");
+  if (video == std::string::npos) return;
+  std::size_t end = sdp.find("\r\nm=", video + 2);
+  end = end == std::string::npos ? sdp.size() : end + 2;
+  sdp.insert(end, "a=ssrc:" + std::to_string(ssrc) + " cname:peluclass\r\n");
 }
 
 void probe_bytes(GstElement* bin, const char* name, const char* pad,
@@ -479,6 +513,7 @@ bool Peer::answer_offer(const std::string& offer_sdp) {
                    at = sdp_text.find("a=setup:active", at)) {
                 sdp_text.replace(at, 14, "a=setup:passive");
               }
+              name_receiver_ssrc(sdp_text, receiver_ssrc(me->rtc_));
               GstSDPMessage* local = nullptr;
               gst_sdp_message_new_from_text(sdp_text.c_str(), &local);
               GstWebRTCSessionDescription* desc =
@@ -670,6 +705,10 @@ void Peer::on_new_jitterbuffer(GstElement* rtpbin, GstElement* jitterbuffer, gui
   g_signal_emit_by_name(rtpbin, "get-internal-session", session, &internal);
   if (internal != nullptr) {
     g_object_set(internal, "probation", 0U, nullptr);
+    // Reports every 100 ms rather than every 5 s: the server learns the round trip from them and
+    // keeps no packets to resend until it has, and a request for a lost packet that misses the
+    // early-feedback budget waits for the next report.
+    g_object_set(internal, "rtcp-min-interval", static_cast<guint64>(100 * GST_MSECOND), nullptr);
     g_object_unref(internal);
   }
   bool sound = false;
@@ -677,7 +716,27 @@ void Peer::on_new_jitterbuffer(GstElement* rtpbin, GstElement* jitterbuffer, gui
     const std::lock_guard guard(self->ssrc_lock_);
     sound = self->sound_ssrcs_.contains(ssrc);
   }
-  if (!sound) g_object_set(jitterbuffer, "do-retransmission", TRUE, nullptr);
+  if (sound) return;
+  // A lost picture packet is missed only when the next one arrives, often most of the buffer's
+  // time later, and its resent copy comes a round trip after the request: wait long enough for a
+  // home network's. The wait costs nothing while nothing is missing (packets in order leave at
+  // once, and pictures are shown as they are decoded); the sound keeps the short buffer.
+  // The buffer holds a stream's first packet for its whole wait: the longer one starts once the
+  // first packet has left.
+  g_object_set(jitterbuffer, "do-retransmission", TRUE, nullptr);
+  GstPad* out = gst_element_get_static_pad(jitterbuffer, "src");
+  if (out == nullptr) return;
+  gst_pad_add_probe(
+      out, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+      [](GstPad* pad, GstPadProbeInfo*, gpointer wait) -> GstPadProbeReturn {
+        if (GstElement* buffer = gst_pad_get_parent_element(pad)) {
+          g_object_set(buffer, "latency", GPOINTER_TO_UINT(wait), nullptr);
+          gst_object_unref(buffer);
+        }
+        return GST_PAD_PROBE_REMOVE;
+      },
+      GUINT_TO_POINTER(std::max(self->jitter_ms_, kPictureRetransmissionWaitMs)), nullptr);
+  gst_object_unref(out);
 }
 
 void Peer::on_pad_added(GstElement*, GstPad* pad, gpointer data) {
