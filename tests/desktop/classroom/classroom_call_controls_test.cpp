@@ -104,7 +104,7 @@ TEST(CallControls, DeviceMenusGroupsTextsAndClicks) {
   EXPECT_TRUE(dump_has_text(dump, "扬声器"));
   EXPECT_TRUE(dump_has_text(dump, "未检测到扬声器，请检查连接和系统权限"));
   f.backend->log.clear();
-  ASSERT_TRUE(f.d().click(gui::ElementId(gui::SharedString("microphone-device-row"), 1)));
+  ASSERT_TRUE(f.d().click(gui::ElementId(gui::SharedString("microphone-device"), 1)));
   f.app.run_until_parked();
   EXPECT_EQ(f.backend->commands(), std::vector<std::string>{"select-mic m2"});
 

@@ -97,7 +97,11 @@ TEST_F(MaterialsClass, ACoursewareFolderOpensFromTheTeachersCacheAndTheStudentDo
     return false;
   })) << (app.read(teach.scene).pending_inserts.empty() ? failure()
                                                           : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
-  const Uuid version = app.read(learn.scene).listed_objects.at(0).source_id;
+  // The call pictures of the present participants are listed beside it.
+  const auto folder_object = std::ranges::find_if(app.read(learn.scene).listed_objects,
+                                                  [](const auto& o) { return !o.live; });
+  ASSERT_NE(folder_object, app.read(learn.scene).listed_objects.end());
+  const Uuid version = folder_object->source_id;
   EXPECT_TRUE(app.read(teach.scene).local_files.empty());  // a folder is never read back from disk
   for (const CloudScene* s : {&app.read(teach.scene), &app.read(learn.scene)}) {
     const auto& page = s->web_pages.at(version);
@@ -184,7 +188,7 @@ TEST_F(MaterialsClass, TheNewestPreparationIsPinnedOnceStagesAreFollowedAndEachP
 
   // A pinned item inserted at a drop point reaches the student's board.
   teach.scene.update(app, [&](CloudScene& v, CloudScene::Cx& cx) { v.insert_object(v.pinned_items[1], scene::Vec2{60, 80}, cx); });
-  ASSERT_TRUE(until([&] { return app.read(learn.scene).listed_objects.size() == 1 && same_boards(1); })) << failure();
+  ASSERT_TRUE(until([&] { return std::ranges::count_if(app.read(learn.scene).listed_objects, [](const auto& o) { return !o.live; }) == 1 && same_boards(1); })) << failure();
   EXPECT_EQ(shown(learn)[0].second.position, (scene::Vec2{60, 80}));
 }
 

@@ -219,6 +219,11 @@ class SharedClass : public ::testing::Test {
   }
 
   void add_two();
+  std::size_t file_materials(const Side& side) {
+    return std::ranges::count_if(app.read(side.scene).replica.objects, [](const auto& entry) {
+      return std::holds_alternative<model::board::Source::File>(entry.second.source.value);
+    });
+  }
   std::string failure() {
     const auto& failed = app.read(teach.scene).replica.failed;
     return failed ? failed->second : std::string();
@@ -274,8 +279,8 @@ inline void SharedClass::add_two() {
     s.replica.add_material(second, {sources[1], "二"}, {{}, 300, 40, 200, 150, 1});
     s.sync_listed_objects(cx);
   });
-  ASSERT_TRUE(until([&] { return same_boards(2) && app.read(learn.scene).replica.objects.size() == 2; }))
-      << failure();
+  // The teacher's call pictures of the present participants come as live materials beside them.
+  ASSERT_TRUE(until([&] { return same_boards(2) && file_materials(learn) == 2; })) << failure();
 }
 
 }  // namespace cloud_scene::testing
