@@ -4,6 +4,7 @@
 #include "desktop/product/upcoming_lesson_row.hpp"
 #include "desktop/product/course_card.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/product/students/course_filter_menu.hpp"
 #include "desktop/product/widgets.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
@@ -54,22 +55,14 @@ gui::Div filter_menu(ProductRoot& root, Cx& cx) {
                       });
   for (const CourseFilter value : courses::filter_items) {
     const bool current = value == root.course_list_filter;
-    menu.child(busy_aware_button(root.busy,
-                                 "course-filter-" + std::to_string(static_cast<int>(value)), cx,
-                                 [value](ProductRoot& r, gui::Window&, Cx& c) {
-                                   r.course_list_filter = value;
-                                   r.course_filter_open = false;
-                                   c.notify();
-                                 })
-                   .w_full()
-                   .h(px(34))
-                   .padding_x(rems(0.75f))
-                   .padding_y(px(0))
-                   .flex_row()
-                   .items_center()
-                   .rounded(px(0))
-                   .child(ui::text(courses::filter_label(value), 13,
-                                   current ? ui::palette::kAccent : ui::palette::kInk)));
+    menu.child(students::drop_down_entry(
+        busy_aware_button(root.busy, "course-filter-" + std::to_string(static_cast<int>(value)), cx,
+                          [value](ProductRoot& r, gui::Window&, Cx& c) {
+                            r.course_list_filter = value;
+                            r.course_filter_open = false;
+                            c.notify();
+                          }),
+        courses::filter_label(value), current));
   }
   return gui::div().absolute().top(px(34)).left(px(0)).w(px(132)).child(
       gui::deferred(std::move(menu)).with_priority(1));
