@@ -47,7 +47,8 @@ void start_check(gui::App& app, std::function<void(std::string_view, int)> end, 
           co_return;
         }
         waits.report();
-        app.quit();
+        // On the next turn, so that this task has ended when the loop stops.
+        app.foreground().post([&app] { app.quit(); });
       })
       .detach();
 }

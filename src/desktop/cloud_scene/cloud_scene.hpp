@@ -355,6 +355,7 @@ class CloudScene {
   std::vector<gui::Subscription> subscriptions_;
   gui::Task<void> poll_;
   gui::Task<void> progress_tick_;  // held, so a tick still waiting goes with the scene
+  gui::Task<void> marks_task_;     // the same for a marks retry
   std::map<Uuid, gui::Image> last_pictures_;
   std::optional<std::set<Uuid>> last_live_;
   struct TextGrants {

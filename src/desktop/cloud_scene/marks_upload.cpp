@@ -22,17 +22,27 @@ literacy::UploadSummary upload(const std::filesystem::path& given, const control
   return literacy::upload_pending(literacy::MarksFile(path), client, tenant);
 }
 
+// Uploads until nothing waits, every 20 s while marks are left; held by the scene, so a retry
+// still waiting goes with it.
 gui::Task<void> marks_upload_task(gui::WeakEntity<CloudScene> weak, gui::App& app, std::filesystem::path file,
                                   control::ControlClient client, std::string tenant) {
-  gui::Task<literacy::UploadSummary> job =
-      app.background().spawn([file, client, tenant] { return upload(file, client, tenant); });
-  const auto result = co_await job;
-  const auto next = weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { return s.finish_marks_upload(result, cx); });
-  if (!next) co_return;
-  const auto [again, pending] = *next;
-  if (!again && !pending) co_return;
-  if (!again) co_await app.foreground().timer(kMarksRetry);
-  (void)weak.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.start_marks_upload(cx); });
+  for (;;) {
+    gui::Task<literacy::UploadSummary> job =
+        app.background().spawn([file, client, tenant] { return upload(file, client, tenant); });
+    const auto result = co_await job;
+    const auto next =
+        weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { return s.finish_marks_upload(result, cx); });
+    if (!next) co_return;
+    const auto [again, pending] = *next;
+    if (!again && !pending) co_return;
+    if (!again) co_await app.foreground().timer(kMarksRetry);
+    const auto go = weak.update(app, [](CloudScene& s, CloudScene::Cx&) {
+      if (!s.room || s.marks_in_flight) return false;
+      s.marks_in_flight = true;
+      return true;
+    });
+    if (!go || !*go) co_return;
+  }
 }
 
 }  // namespace
@@ -44,10 +54,11 @@ void CloudScene::start_marks_upload(Cx& cx) {
     return;
   }
   marks_in_flight = true;
-  cx.spawn([file = marks_file, client = room->control, tenant = room->tenant](gui::WeakEntity<CloudScene> weak,
-                                                                               gui::App& app) {
-      return marks_upload_task(weak, app, file, client, tenant);
-    }).detach();
+  // A task waiting for its retry goes: this one uploads at once.
+  marks_task_ = cx.spawn([file = marks_file, client = room->control, tenant = room->tenant](
+                             gui::WeakEntity<CloudScene> weak, gui::App& app) {
+    return marks_upload_task(weak, app, file, client, tenant);
+  });
 }
 
 std::pair<bool, bool> CloudScene::finish_marks_upload(const literacy::UploadSummary& result, Cx& cx) {

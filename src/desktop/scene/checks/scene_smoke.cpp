@@ -301,6 +301,16 @@ gui::AnyView start_scene_smoke(gui::Window& window, gui::App& app, check_support
              [&] { return fmt::format("scene smoke timeout at {}", smoke.step_number()); }},
             check_support::entity_step(
                 board, [&](Board& b, Board::Cx& cx) { return smoke.step(b, cx); }));
+        // Page and ink-tile renders still running would end with the program, their pictures
+        // unfreed.
+        co_await check_support::run_steps(
+            app, handle, waits,
+            {kSceneSmokeLimit, 50ms,
+             [&] { return fmt::format("scene smoke timeout at {}", smoke.step_number()); }},
+            check_support::entity_step(board, [](Board& b, Board::Cx&) {
+              return b.page_cache().page_renders.empty() && b.page_cache().scales_in_flight == 0 &&
+                     b.ink_cache().pending.empty();
+            }));
         if (auto removed = files->remove(); !removed) fail(removed.error());
       });
   return gui::AnyView(board);
