@@ -292,6 +292,7 @@ class CloudScene {
   std::filesystem::path marks_file;  // empty: this user's own
   bool marks_in_flight = false;
   bool marks_again = false;
+  std::uint64_t marks_uploads_started = 0;
   std::uint64_t marks_uploaded = 0;
   std::uint64_t marks_pending = 0;
   std::string marks_notice;

@@ -39,6 +39,7 @@ gui::Task<void> marks_upload_task(gui::WeakEntity<CloudScene> weak, gui::App& ap
     const auto go = weak.update(app, [](CloudScene& s, CloudScene::Cx&) {
       if (!s.room || s.marks_in_flight) return false;
       s.marks_in_flight = true;
+      ++s.marks_uploads_started;
       return true;
     });
     if (!go || !*go) co_return;
@@ -54,6 +55,7 @@ void CloudScene::start_marks_upload(Cx& cx) {
     return;
   }
   marks_in_flight = true;
+  ++marks_uploads_started;
   // A task waiting for its retry goes: this one uploads at once.
   marks_task_ = cx.spawn([file = marks_file, client = room->control, tenant = room->tenant](
                              gui::WeakEntity<CloudScene> weak, gui::App& app) {

@@ -84,10 +84,13 @@ TEST(MarksUpload, MarksLeftWaitingAreTriedAgainTwentySecondsLater) {
   f.settle();  // no service answers here: both of this class's marks wait
   EXPECT_EQ(f.s().marks_pending, 2u);
   EXPECT_FALSE(f.s().marks_in_flight);
+  const std::uint64_t started = f.s().marks_uploads_started;
   f.app.advance_clock(std::chrono::milliseconds(19'900));
   EXPECT_FALSE(f.s().marks_in_flight);
+  EXPECT_EQ(f.s().marks_uploads_started, started);
+  // The retry may already have failed again by the time the clock stops: count the starts.
   f.app.advance_clock(std::chrono::milliseconds(100));
-  EXPECT_TRUE(f.s().marks_in_flight);
+  EXPECT_EQ(f.s().marks_uploads_started, started + 1);
   f.settle();
   EXPECT_EQ(literacy::pending_count(file, id_text(901)), 2u);
 }
