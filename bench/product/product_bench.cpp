@@ -27,6 +27,7 @@
 #include "core/control/quick/quick_class.hpp"
 #include "check_run.hpp"
 #include "guest_entry.hpp"
+#include "product_window.hpp"
 #include "course_frames.hpp"
 #include "students_frames.hpp"
 #include "desktop/app/assets.hpp"
@@ -257,15 +258,7 @@ void link_lookups(gui::App& a, const testing_support::LocalService& service) {
   if (!teacher || !control::dev_login(*teacher, "teacher")) throw std::runtime_error("no teacher");
   auto quick = control::quick::create_quick_class(*teacher, service.tenant());
   if (!quick) throw std::runtime_error("no quick class: " + quick.error());
-  gui::WindowOptions options;
-  options.size = {1300, 900};
-  gui::Entity<product::ProductRoot> view;
-  auto window = a.open_window<product::ProductRoot>(options, [&](gui::Window&, gui::App& app) {
-    view = app.new_entity<product::ProductRoot>([](product::ProductRoot::Cx& cx) {
-      return product::ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
-    });
-    return view;
-  });
+  auto [window, view] = product_bench::open_product_window(a);
   a.update(view, [](product::ProductRoot& r, product::ProductRoot::Cx& cx) { r.connect(cx); });
   a.run_until_idle(std::chrono::seconds(30));
   std::vector<double> lookups;
