@@ -274,6 +274,7 @@ BENCHMARK(BM_FirstFrameOnX)->UseManualTime()->Iterations(10)->Unit(benchmark::kM
 // A call of two with both cameras reported, two tiles (the column lists everyone) and two stage
 // windows; with pictures each frame brings both users a new 640 x 360 image, as 30 fps video does.
 std::vector<double> call_frame_ms[2];
+std::vector<double> remote_frame_ms;  // a held picture until its tile is painted
 
 void call_of_two(Window& w) {
   auto backend = std::make_shared<scene::media::testing::ScriptedBackend>();
@@ -311,19 +312,25 @@ void BM_CallFrame(benchmark::State& state) {
     if (pictures) {
       ++sequence;
       std::fill(pixels.begin(), pixels.end(), static_cast<std::uint8_t>(sequence * 7));
-      w.app.update(w.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+      w.app.update(w.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
         for (const char* user : {"u-own", "u-other"})
           m.frames[{"room-1", user}] = {sequence, gui::ImageData::from_pixels(pixels, 640, 360,
                                                                               gui::ImageData::Format::Bgra)};
+        cx.notify();
       });
     }
+    // From the moment the session holds the new pictures: what the notice wakes, then the frame.
+    const double held = thread_now_ms();
+    w.app.run_until_idle();
     const double start = thread_now_ms();
     (void)w.app.update_window(w.handle, [](gui::Window& win, gui::App& a) {
       win.refresh();
       win.draw(a);
     });
-    const double ms = thread_now_ms() - start;
+    const double end = thread_now_ms();
+    const double ms = end - start;
     call_frame_ms[pictures ? 1 : 0].push_back(ms);
+    if (pictures) remote_frame_ms.push_back(end - held);
     state.SetIterationTime(ms / 1000);
   }
 }
@@ -349,6 +356,7 @@ int main(int argc, char** argv) {
     bench::print_goal("material_windows_frame_ms", median(windows_frame_ms), 8, true);
   if (!call_frame_ms[0].empty() && !call_frame_ms[1].empty())
     bench::print_goal("call_pictures_frame_ratio", median(call_frame_ms[1]) / median(call_frame_ms[0]), 1.5, true);
+  if (!remote_frame_ms.empty()) bench::print_goal("remote_frame_to_tile_ms", median(remote_frame_ms), 33, true);
 #ifdef PELU_BENCH_WINDOW_MOVE
   // 1e9 stands for a run that could not measure.
   const auto moves = bench::classroom::window_move_times(20);
