@@ -13,19 +13,7 @@ namespace {
 using media_diagnostics::CameraHealth;
 using workspace::room::LiveParticipant;
 
-// The lines of the dump under the element with this id (itself included); empty when missing.
-std::string block_of(const std::string& dump, const std::string& id) {
-  std::size_t at = dump.find("#" + id + " ");
-  if (at == std::string::npos) at = dump.find("#" + id + "\n");
-  if (at == std::string::npos) return "";
-  at = dump.rfind('\n', at);
-  at = at == std::string::npos ? 0 : at + 1;
-  const auto depth = [&](std::size_t line) { return dump.find_first_not_of(' ', line) - line; };
-  const std::size_t own = depth(at);
-  std::size_t line = dump.find('\n', at);
-  while (line != std::string::npos && line + 1 < dump.size() && depth(line + 1) > own) line = dump.find('\n', line + 1);
-  return dump.substr(at, (line == std::string::npos ? dump.size() : line) - at);
-}
+std::string block_of(const std::string& dump, const std::string& id) { return gui::block_in_dump(dump, id); }
 bool has(const std::string& block, const std::string& id) { return dump_has_id(block, id); }
 bool has_text(const std::string& block, const std::string& text) { return dump_has_text(block, text); }
 

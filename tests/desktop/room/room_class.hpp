@@ -39,6 +39,24 @@ struct Side {
 
 class RoomClass : public ::testing::Test {
  protected:
+  RoomClass() : RoomClass(LocalService::get()) {}
+  explicit RoomClass(LocalService& service) : service(service) {}
+  // The program's arguments as the room view reads them.
+  virtual std::vector<std::string> room_arguments() const { return {}; }
+  // The call over the scripted backend, each join kept; a fixture may give the real engine.
+  virtual scene::media::MediaServices media_services(Side& side) {
+    scene::media::MediaServices services;
+    services.beep = [] {};
+    services.record = [](std::string_view, Json) {};
+    services.join = [&side](std::intptr_t, const scene::media::CallCredentials& c,
+                            const std::optional<realtime::RelayEndpoint>&) {
+      side.joined.push_back(c.user_id);
+      side.backend = std::make_shared<scene::media::testing::ScriptedBackend>();
+      side.backend->script = Json{{"phase", 2}};
+      return scene::media::CallParts{"trtc", side.backend, nullptr};
+    };
+    return services;
+  }
   // The pictures of the class's published preparation; none unless a fixture asks.
   virtual std::vector<std::string> picture_names() const { return {}; }
   void SetUp() override {
@@ -60,18 +78,8 @@ class RoomClass : public ::testing::Test {
       auto joined = control::room::RoomClient::join(live.open, *side->client,
                                                     {tenant, lesson_id, opens, side->device, false, false});
       ASSERT_TRUE(joined) << joined.error();
-      side->media = app.new_entity<scene::media::MediaSession>([side](scene::media::MediaSession::Cx& cx) {
-        scene::media::MediaServices services;
-        services.beep = [] {};
-        services.record = [](std::string_view, Json) {};
-        services.join = [side](std::intptr_t, const scene::media::CallCredentials& c,
-                               const std::optional<realtime::RelayEndpoint>&) {
-          side->joined.push_back(c.user_id);
-          side->backend = std::make_shared<scene::media::testing::ScriptedBackend>();
-          side->backend->script = Json{{"phase", 2}};
-          return scene::media::CallParts{"trtc", side->backend, nullptr};
-        };
-        return scene::media::MediaSession(cx, std::move(services));
+      side->media = app.new_entity<scene::media::MediaSession>([this, side](scene::media::MediaSession::Cx& cx) {
+        return scene::media::MediaSession(cx, media_services(*side));
       });
       RoomServices services;
       services.keep_awake = [side, m = side->awake_mutex](bool on) {
@@ -79,7 +87,7 @@ class RoomClass : public ::testing::Test {
         side->awake.push_back(on);
       };
       services.record = [](std::string_view, Json) {};
-      services.arguments = std::vector<std::string>{};
+      services.arguments = room_arguments();
       services.device_check_env = std::optional<std::string>("0");
       gui::WindowOptions o;
       o.size = {1300, 900};
@@ -139,7 +147,7 @@ class RoomClass : public ::testing::Test {
     if (const char* dir = std::getenv("PELU_SHOTS")) s.driver->save_png(std::string(dir) + "/" + name + ".png");
   }
 
-  LocalService& service = LocalService::get();
+  LocalService& service;
   checks::LiveParts live = checks::loopback_parts();
   gui::App app{{.manual_clock = true}};
   Side teacher, student;

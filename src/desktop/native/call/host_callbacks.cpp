@@ -90,6 +90,7 @@ void Host::on_exit_room(std::int32_t reason) {
   set_key("exitSeen", true);
   set_key("exitReason", reason);
   set_key("remotePresent", false);
+  set_key("remoteAudio", false);
   set_key("status", "已退出，摄像头和麦克风已释放");
 }
 
@@ -114,6 +115,7 @@ void Host::on_remote_user_leave(std::string_view user_id, std::int32_t /*reason*
   for (auto& [command, senders] : latest_messages) senders.erase(user);
   set_key("remotePresent", false);
   set_key("remoteVideo", false);
+  set_key("remoteAudio", false);
 }
 
 void Host::on_user_video_available(std::string_view user_id, bool available) {
@@ -138,6 +140,8 @@ void Host::on_first_audio_frame(std::string_view user_id) {
   if (user_id.empty()) return;
   const std::lock_guard guard(mutex);
   set_key("firstAudio", true);
+  // The engine tells no separate availability: the other side's sound is there once it plays.
+  set_key("remoteAudio", true);
 }
 
 void Host::on_statistics(const Statistics& s) {
