@@ -5,6 +5,11 @@ add_library(pelu_warnings INTERFACE)
 target_compile_options(pelu_warnings INTERFACE -Wall -Wextra -Wpedantic
   $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> $<$<CXX_COMPILER_ID:Clang>:-Wno-deprecated-declarations>
   -Wnon-virtual-dtor -Wno-missing-field-initializers)
+# Under the sanitizers GCC 12 reports uninitialised reads inside libstdc++'s own std::function
+# as std::regex builds it; the release build keeps the check for our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
+  target_compile_options(pelu_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()
 # CI turns warnings into errors (PELU_WERROR); system headers never warn, so only ours count.
 option(PELU_WERROR "Treat warnings in our own code as errors" OFF)
 if(PELU_WERROR)
