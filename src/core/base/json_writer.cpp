@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "core/base/json.hpp"
 
@@ -17,6 +18,11 @@ using Serializer = nlohmann::detail::serializer<Json>;
 
 class Writer {
  public:
+  Writer() = default;
+  explicit Writer(Json::error_handler_t invalid_text) : invalid_text_(invalid_text) {}
+  // Hands the text to sink in pieces of about kPiece bytes instead of keeping it whole.
+  explicit Writer(const std::function<void(std::string_view)>& sink) : sink_(&sink) {}
+
   void value(const Json& v) {
     switch (v.type()) {
       case Json::value_t::object: {
@@ -71,12 +77,22 @@ class Writer {
   }
 
   std::string finish() && {
+    if (sink_) {
+      if (size_ > 0) (*sink_)(std::string_view(out_.data(), size_));
+      return {};
+    }
     out_.resize(size_);
     return std::move(out_);
   }
 
  private:
+  static constexpr std::size_t kPiece = 65'536;
+
   char* room(std::size_t n) {
+    if (sink_ && size_ + n > kPiece && size_ > 0) {
+      (*sink_)(std::string_view(out_.data(), size_));
+      size_ = 0;
+    }
     if (size_ + n > out_.size()) out_.resize(std::max<std::size_t>(2 * out_.size(), size_ + n + 256));
     return out_.data() + size_;
   }
@@ -136,12 +152,13 @@ class Writer {
 
   void by_library(const Json& v) {
     std::string written;
-    Serializer(nlohmann::detail::output_adapter<char, std::string>(written), ' ',
-               Json::error_handler_t::replace)
+    Serializer(nlohmann::detail::output_adapter<char, std::string>(written), ' ', invalid_text_)
         .dump(v, false, false, 0);
     put(written.data(), written.size());
   }
 
+  Json::error_handler_t invalid_text_ = Json::error_handler_t::replace;
+  const std::function<void(std::string_view)>* sink_ = nullptr;
   std::string out_;
   std::size_t size_ = 0;
 };
@@ -152,6 +169,22 @@ std::string dump(const Json& value) {
   Writer writer;
   writer.value(value);
   return std::move(writer).finish();
+}
+
+std::optional<std::string> dump_valid(const Json& value) {
+  try {
+    Writer writer(Json::error_handler_t::strict);
+    writer.value(value);
+    return std::move(writer).finish();
+  } catch (const Json::type_error&) {
+    return std::nullopt;
+  }
+}
+
+void dump_to(const Json& value, const std::function<void(std::string_view)>& sink) {
+  Writer writer(sink);
+  writer.value(value);
+  std::move(writer).finish();
 }
 
 }  // namespace base::json

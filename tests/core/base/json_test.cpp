@@ -175,7 +175,30 @@ TEST(JsonDump, WritesWhatTheLibraryWrites) {
     drawn.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 8'000'000) - 4'000'000) / 4.0);
   }
   for (int q = -40'000; q <= 40'000; ++q) drawn.push_back(q / 4.0);
+  drawn.push_back(keyed);
   EXPECT_EQ(base::json::dump(drawn), library(drawn));
+
+  // Handed over in pieces, the same text.
+  std::string pieces;
+  int count = 0;
+  base::json::dump_to(drawn, [&](std::string_view piece) {
+    pieces.append(piece);
+    ++count;
+  });
+  EXPECT_EQ(pieces, library(drawn));
+  EXPECT_GT(count, 1);
+
+  // Checked for UTF-8: the library's own text, or nothing where the library refuses.
+  for (const Json& v : values) {
+    std::optional<std::string> strict;
+    try {
+      strict = v.dump();
+    } catch (const Json::type_error&) {
+    }
+    EXPECT_EQ(base::json::dump_valid(v), strict) << library(v);
+  }
+  EXPECT_EQ(base::json::dump_valid(drawn), std::nullopt);
+  EXPECT_EQ(base::json::dump_valid(Json{{"ok", 1.5}, {"日本", "語"}}), R"({"ok":1.5,"日本":"語"})");
 }
 
 TEST(JsonFloat32, WidenedAndShortestTexts) {
