@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -48,10 +47,6 @@ bool strict_equal(const Json& a, const Json& b);
 // Compact text: no white space, non-ASCII written as UTF-8, not-finite numbers as null. Never
 // throws (invalid UTF-8 in a string is replaced by U+FFFD).
 std::string dump(const Json& value);
-// The same text, or nothing when a text in the value is not valid UTF-8.
-std::optional<std::string> dump_valid(const Json& value);
-// The same text handed to sink piece by piece, never held whole.
-void dump_to(const Json& value, const std::function<void(std::string_view)>& sink);
 
 // A 32-bit float as the JSON number of its value widened exactly to 64 bits (0.1f is written
 // 0.10000000149011612, 2.0f as 2.0); a value that is not finite gives null.

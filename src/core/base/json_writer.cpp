@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include "core/base/json.hpp"
+#include "core/base/json_writer.hpp"
 
 namespace base::json {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/base/json_writer.hpp"
 #include "core/base/uuid.hpp"
 
 namespace realtime {

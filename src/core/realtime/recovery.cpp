@@ -1,6 +1,7 @@
 #include "core/realtime/recovery.hpp"
 
 #include "core/base/json_reader.hpp"
+#include "core/base/json_writer.hpp"
 #include "core/base/private_file.hpp"
 #include "core/base/data_folders.hpp"
 #include "core/base/digest.hpp"

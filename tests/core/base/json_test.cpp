@@ -1,5 +1,6 @@
 #include "core/base/json.hpp"
 #include "core/base/json_reader.hpp"
+#include "core/base/json_writer.hpp"
 
 #include <gtest/gtest.h>
 

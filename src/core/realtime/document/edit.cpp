@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/base/json_writer.hpp"
+
 namespace realtime::document {
 
 namespace {
