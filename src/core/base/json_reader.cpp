@@ -2,7 +2,6 @@
 
 #include <simdjson.h>
 
-#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
@@ -104,12 +103,12 @@ std::optional<Json> parse_long(std::string_view text) {
   if (text.size() < kLongText) {
     // Short texts (a class's events) come by the thousand: one parser per thread, its buffers
     // bounded by the longest short text, instead of one set up for each.
-    thread_local simdjson::dom::parser short_parser = [] {
-      simdjson::dom::parser parser(kLongText);
-      if (parser.allocate(kLongText, kParserDepth) != simdjson::SUCCESS) std::abort();
-      return parser;
-    }();
-    if (short_parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+    thread_local simdjson::dom::parser short_parser;
+    // Without its buffers the parser would read past our depth: parse() reads instead.
+    thread_local const bool short_ready =
+        short_parser.allocate(kLongText, kParserDepth) == simdjson::SUCCESS;
+    if (!short_ready ||
+        short_parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
       return parse(text);
     return built(root);
   }
