@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
   std::printf("fragment round trip %.1f ms (%.1f MB/s of text), zlib alone %.1f ms (%.1f MB/s)\n",
               ours, megabytes(text.size()) / ours * 1000.0, zlib,
               megabytes(text.size()) / zlib * 1000.0);
-  std::printf("of which: JSON writing %.1f ms, JSON reading %.1f ms, freeing the value read %.1f ms, "
+  std::printf("of which: JSON writing %.1f ms, JSON reading %.1f ms (of it freeing the value %.1f ms), "
               "compressing %.1f ms\n",
               median_ms(5, [&] { benchmark::DoNotOptimize(base::json::dump(message)); }),
               median_ms(5, [&] { benchmark::DoNotOptimize(base::json::parse_long(text)); }),
