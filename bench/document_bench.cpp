@@ -71,10 +71,10 @@ Document make_document(int strokes, int count, bool whole) {
   return doc;
 }
 
-Json batch() {
+Json batch(int stroke = 1) {
   Json entry = Json::object();
   entry["path"] = "ink";
-  entry["body"] = stroke_body(1, 100, false);
+  entry["body"] = stroke_body(stroke, 100, false);
   Json body = Json::object();
   body["operations"] = Json::array({entry});
   return body;
@@ -132,6 +132,30 @@ void BM_ApplyInkBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyInkBatch)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// One accepted batch applied to the fixture's own document, a stroke of a new id each time, as a
+// class adds them: nothing is copied or put back around it.
+double apply_accepted(int index) {
+  static int next = 1;
+  const Json body = batch(next++);
+  Document& doc = fixture_document(index);
+  const auto start = std::chrono::steady_clock::now();
+  auto reply = realtime::document::apply(doc, "t", "ink/batch", body, kAt, Json::object());
+  const auto end = std::chrono::steady_clock::now();
+  if (!reply) {
+    std::fprintf(stderr, "%s refused the batch: %s\n", kFixtures[index].name, reply.error().c_str());
+    std::abort();
+  }
+  benchmark::DoNotOptimize(reply);
+  return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+double median_accepted(int index, int rounds) {
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) times.push_back(apply_accepted(index));
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 double median_micros(int index, int rounds) {
   const Json body = batch();
   std::vector<double> times;
@@ -147,10 +171,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const double small = median_micros(0, 401);
-  const double large = std::max(median_micros(1, 401), median_micros(2, 401));
-  std::printf("document_apply small_10 %.1f us, large_4095/4096 %.1f us, mid_1000 %.1f us\n", small,
-              large, median_micros(3, 21));
+  // Refusals are printed; the goal compares accepted batches, each one stroke more on its board.
+  std::printf("document_apply refused: large_4095 %.1f us, full_4096 %.1f us\n",
+              median_micros(1, 401), median_micros(2, 401));
+  const std::size_t small_before = fixture_document(0).text_size();
+  const std::size_t large_before = fixture_document(3).text_size();
+  const double small = median_accepted(0, 101);
+  const double large = median_accepted(3, 101);
+  std::printf("document_apply accepted: small_10 %.1f us (%zu to %zu bytes), mid_1000 %.1f us "
+              "(%zu to %zu bytes)\n",
+              small, small_before, fixture_document(0).text_size(), large, large_before,
+              fixture_document(3).text_size());
   bench::print_goal("document_apply_growth", large / small, 5, true);
   return 0;
 }

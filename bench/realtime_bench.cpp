@@ -15,6 +15,7 @@
 
 #include "core/base/base64.hpp"
 #include "core/base/json.hpp"
+#include "core/base/json_reader.hpp"
 #include "core/base/sodium.hpp"
 #include "core/control/control_client.hpp"
 #include "core/realtime/client/client.hpp"
@@ -73,6 +74,19 @@ double median_ms(int runs, F&& run) {
   for (int i = 0; i < runs; ++i) {
     const auto start = Clock::now();
     run();
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Freeing the value read from text, alone.
+double free_ms(const std::string& text) {
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    auto read = base::json::parse_long(text);
+    const auto start = Clock::now();
+    read.reset();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   std::sort(times.begin(), times.end());
@@ -217,9 +231,12 @@ int main(int argc, char** argv) {
   std::printf("fragment round trip %.1f ms (%.1f MB/s of text), zlib alone %.1f ms (%.1f MB/s)\n",
               ours, megabytes(text.size()) / ours * 1000.0, zlib,
               megabytes(text.size()) / zlib * 1000.0);
-  std::printf("of which: JSON writing %.1f ms, JSON reading %.1f ms\n",
+  std::printf("of which: JSON writing %.1f ms, JSON reading %.1f ms (of it freeing the value %.1f ms), "
+              "compressing %.1f ms\n",
               median_ms(5, [&] { benchmark::DoNotOptimize(base::json::dump(message)); }),
-              median_ms(5, [&] { benchmark::DoNotOptimize(base::json::parse(text)); }));
+              median_ms(5, [&] { benchmark::DoNotOptimize(base::json::parse_long(text)); }),
+              free_ms(text),
+              median_ms(5, [&] { benchmark::DoNotOptimize(realtime::compressed_size(text)); }));
   bench::print_goal("realtime_fragment_vs_zlib", zlib / ours, 0.5, false);
 
   const Json checkpoint = classroom_document(4 * 1024 * 1024);

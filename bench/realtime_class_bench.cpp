@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -253,17 +254,19 @@ Measured measure(int strokes, int rounds) {
 
     // A publish after one change of the document (a receipt kept, as every commit does).
     RealtimeWorker& student = *room.peers[1].worker;
-    constexpr int kPublishes = 200;
-    Clock::duration spent{};
+    // The median: one publish is a few microseconds, less than one preemption of a busy machine.
+    constexpr int kPublishes = 201;
+    std::vector<double> spent;
     for (int i = 0; i < kPublishes; ++i) {
       char id[40];
       std::snprintf(id, sizeof id, "00000000-0000-4000-b000-%012d", i);
       student.document.record_receipt(id, Json{{"status", "committed"}});
       const auto at = Clock::now();
       student.publish();
-      spent += Clock::now() - at;
+      spent.push_back(std::chrono::duration<double, std::micro>(Clock::now() - at).count());
     }
-    out.publish_us = std::chrono::duration<double, std::micro>(spent).count() / kPublishes;
+    std::sort(spent.begin(), spent.end());
+    out.publish_us = spent[spent.size() / 2];
   }
   out.flush_ms = flush_ms(folder);
   std::filesystem::remove_all(folder);

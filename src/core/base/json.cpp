@@ -150,10 +150,6 @@ bool strict_equal(const Json& a, const Json& b) {
   }
 }
 
-std::string dump(const Json& value) {
-  return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
-}
-
 Json f32_value(float v) {
   if (!std::isfinite(v)) return nullptr;
   return static_cast<double>(v);

@@ -14,10 +14,11 @@ using Members = Json::object_t::Container;
 constexpr std::size_t kLinearKeys = 16;
 constexpr std::size_t kLongText = 16'384;
 
-Json build(simdjson::dom::element element);
+void build(Json& out, simdjson::dom::element element);
 
-Json build_object(simdjson::dom::object object) {
-  Json out = Json::object();
+// Each value is built in its place in its parent, so nothing is moved on the way up.
+void build_object(Json& out, simdjson::dom::object object) {
+  out = Json::object();
   auto& members = static_cast<Members&>(out.get_ref<Json::object_t&>());
   members.reserve(object.size());
   std::unordered_map<std::string_view, std::size_t> seen;
@@ -32,71 +33,91 @@ Json build_object(simdjson::dom::object object) {
         for (std::size_t i = 0; i < members.size(); ++i) seen.emplace(members[i].first, i);
       if (const auto found = seen.find(field.key); found != seen.end()) at = found->second;
     }
-    Json value = build(field.value);
     if (at < members.size()) {
-      members[at].second = std::move(value);
+      build(members[at].second, field.value);
       continue;
     }
     // Keys are views into the parser's own buffer, which outlives the object being built.
     if (!seen.empty()) seen.emplace(field.key, members.size());
-    members.emplace_back(std::string(field.key), std::move(value));
+    members.emplace_back(std::string(field.key), nullptr);
+    build(members.back().second, field.value);
   }
-  return out;
 }
 
-Json build(simdjson::dom::element element) {
+void build(Json& out, simdjson::dom::element element) {
   using Type = simdjson::dom::element_type;
   switch (element.type()) {
     case Type::ARRAY: {
       const simdjson::dom::array list = element.get_array().value_unsafe();
-      Json out = Json::array();
+      out = Json::array();
       auto& elements = out.get_ref<Json::array_t&>();
       elements.reserve(list.size());
-      for (const auto child : list) elements.push_back(build(child));
-      return out;
+      for (const auto child : list) build(elements.emplace_back(), child);
+      return;
     }
     case Type::OBJECT:
-      return build_object(element.get_object().value_unsafe());
+      build_object(out, element.get_object().value_unsafe());
+      return;
     case Type::STRING:
-      return Json(std::string(element.get_string().value_unsafe()));
+      out = std::string(element.get_string().value_unsafe());
+      return;
     case Type::INT64: {
       const std::int64_t value = element.get_int64().value_unsafe();
       // parse() keeps a number that is not negative unsigned.
-      if (value >= 0) return Json(static_cast<Json::number_unsigned_t>(value));
-      return Json(static_cast<Json::number_integer_t>(value));
+      if (value >= 0)
+        out = static_cast<Json::number_unsigned_t>(value);
+      else
+        out = static_cast<Json::number_integer_t>(value);
+      return;
     }
     case Type::UINT64:
-      return Json(static_cast<Json::number_unsigned_t>(element.get_uint64().value_unsafe()));
+      out = static_cast<Json::number_unsigned_t>(element.get_uint64().value_unsafe());
+      return;
     case Type::DOUBLE:
-      return Json(static_cast<Json::number_float_t>(element.get_double().value_unsafe()));
+      out = static_cast<Json::number_float_t>(element.get_double().value_unsafe());
+      return;
     case Type::BOOL:
-      return Json(element.get_bool().value_unsafe());
+      out = element.get_bool().value_unsafe();
+      return;
     case Type::NULL_VALUE:
-      return Json();
+      out = nullptr;
+      return;
   }
-  return Json();
+}
+
+// The parser refuses nesting deeper than ours (and perhaps some at our limit, which parse() then
+// reads), so that the text is not walked once more to count its depth.
+constexpr std::size_t kParserDepth = kMaxDepth;
+
+std::optional<Json> built(simdjson::dom::element root) {
+  std::optional<Json> out(std::in_place);
+  build(*out, root);
+  return out;
 }
 
 }  // namespace
 
 std::optional<Json> parse_long(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
-  if (nests_deeper_than(text, kMaxDepth)) return std::nullopt;
+  simdjson::dom::element root;
   if (text.size() < kLongText) {
     // Short texts (a class's events) come by the thousand: one parser per thread, its buffers
     // bounded by the longest short text, instead of one set up for each.
-    thread_local simdjson::dom::parser short_parser(kLongText);
-    simdjson::dom::element root;
-    if (short_parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+    thread_local simdjson::dom::parser short_parser;
+    // Without its buffers the parser would read past our depth: parse() reads instead.
+    thread_local const bool short_ready =
+        short_parser.allocate(kLongText, kParserDepth) == simdjson::SUCCESS;
+    if (!short_ready ||
+        short_parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
       return parse(text);
-    return build(root);
+    return built(root);
   }
   // A parser of its own: its buffers, several times the text, go with it.
   simdjson::dom::parser parser;
-  simdjson::dom::element root;
-  if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+  if (parser.allocate(text.size(), kParserDepth) != simdjson::SUCCESS ||
+      parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
     return parse(text);
-  return build(root);
+  return built(root);
 }
 
 }  // namespace base::json

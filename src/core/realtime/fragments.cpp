@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/base/json_reader.hpp"
 
@@ -20,33 +23,55 @@ std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
          static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
 }
 
-// The zlib stream's text, or nothing when it is broken or inflates past kMaxEventTextBytes.
-std::optional<std::string> inflate_text(const std::vector<std::uint8_t>& compressed) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return std::nullopt;
-  std::string text;
-  std::array<char, 64 * 1024> chunk{};
-  stream.next_in = const_cast<Bytef*>(compressed.data());
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  int status = Z_OK;
-  while (status == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
-    stream.avail_out = static_cast<uInt>(chunk.size());
-    status = inflate(&stream, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END) break;
-    text.append(chunk.data(), chunk.size() - stream.avail_out);
-    if (text.size() > kMaxEventTextBytes) {
-      status = Z_DATA_ERROR;
-      break;
-    }
-    if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
-      status = Z_BUF_ERROR;  // the input ended before the stream did
-      break;
-    }
+// One inflate stream per thread, reset between messages: setting one up (and its window) costs
+// more than inflating a small event.
+class Inflater {
+ public:
+  Inflater() { ok_ = inflateInit(&stream_) == Z_OK; }
+  ~Inflater() {
+    if (ok_) inflateEnd(&stream_);
   }
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  return text;
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // The zlib stream's text, or nothing when it is broken or inflates past kMaxEventTextBytes.
+  std::optional<std::string> inflate_text(const std::vector<std::uint8_t>& compressed) {
+    if (!ok_ || inflateReset(&stream_) != Z_OK) return std::nullopt;
+    std::string text;
+    // Event texts are mostly several times their compressed length.
+    text.resize(std::min(kMaxEventTextBytes, 4 * compressed.size() + 256));
+    stream_.next_in = const_cast<Bytef*>(compressed.data());
+    stream_.avail_in = static_cast<uInt>(compressed.size());
+    std::size_t filled = 0;
+    int status = Z_OK;
+    while (status == Z_OK) {
+      if (filled == text.size()) {
+        if (text.size() > kMaxEventTextBytes) return std::nullopt;
+        // One byte past the limit tells a text over it from one that fills it exactly.
+        text.resize(std::min(kMaxEventTextBytes + 1, 2 * text.size()));
+      }
+      stream_.next_out = reinterpret_cast<Bytef*>(text.data() + filled);
+      stream_.avail_out = static_cast<uInt>(text.size() - filled);
+      const uInt before = stream_.avail_out;
+      status = inflate(&stream_, Z_NO_FLUSH);
+      filled += before - stream_.avail_out;
+      if (status != Z_OK && status != Z_STREAM_END) return std::nullopt;
+      if (filled > kMaxEventTextBytes) return std::nullopt;
+      // The input ended before the stream did.
+      if (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out != 0) return std::nullopt;
+    }
+    text.resize(filled);
+    return text;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ok_ = false;
+};
+
+std::optional<std::string> inflate_text(const std::vector<std::uint8_t>& compressed) {
+  thread_local Inflater inflater;
+  return inflater.inflate_text(compressed);
 }
 
 template <class Better>

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/base/json_writer.hpp"
 #include "core/base/uuid.hpp"
 
 namespace realtime {
@@ -102,19 +103,6 @@ struct CompressedLength::State {
 
 namespace {
 
-// Hands the JSON writer's output to a CompressedLength.
-class Feed final : public nlohmann::detail::output_adapter_protocol<char> {
- public:
-  explicit Feed(CompressedLength& sink) : sink_(sink) {}
-  void write_character(char c) override { sink_.write(std::string_view(&c, 1)); }
-  void write_characters(const char* s, std::size_t length) override {
-    sink_.write(std::string_view(s, length));
-  }
-
- private:
-  CompressedLength& sink_;
-};
-
 constexpr std::size_t kFeedBytes = 64 * 1024;
 
 }  // namespace
@@ -139,9 +127,7 @@ void CompressedLength::write(std::string_view text) {
 }
 
 void CompressedLength::write_json(const base::json::Json& value) {
-  nlohmann::detail::serializer<base::json::Json> writer(std::make_shared<Feed>(*this), ' ',
-                                                        base::json::Json::error_handler_t::replace);
-  writer.dump(value, false, false, 0);
+  base::json::dump_to(value, [this](std::string_view piece) { write(piece); });
 }
 
 void CompressedLength::compress(bool last) {

@@ -1,6 +1,7 @@
 #include "core/realtime/recovery.hpp"
 
 #include "core/base/json_reader.hpp"
+#include "core/base/json_writer.hpp"
 #include "core/base/private_file.hpp"
 #include "core/base/data_folders.hpp"
 #include "core/base/digest.hpp"
@@ -27,13 +28,9 @@ std::expected<void, std::string> save_recovery_point(const std::filesystem::path
   const std::filesystem::path folder = path.parent_path();
   if (folder.empty() || !path.has_filename())
     return std::unexpected(std::string("本地存储目录无效"));
-  std::string text;
-  try {
-    text = document.dump();  // throws on text that is not UTF-8
-  } catch (const std::exception&) {
-    return std::unexpected(std::string("课堂恢复点无效"));
-  }
-  auto saved = base::replace_file(folder, path.filename().string(), text, before_rename);
+  const auto text = base::json::dump_valid(document);
+  if (!text) return std::unexpected(std::string("课堂恢复点无效"));
+  auto saved = base::replace_file(folder, path.filename().string(), *text, before_rename);
   if (saved) return {};
   switch (saved.error().step) {
     case base::SaveStep::Folder:

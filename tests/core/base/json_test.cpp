@@ -1,9 +1,12 @@
 #include "core/base/json.hpp"
 #include "core/base/json_reader.hpp"
+#include "core/base/json_writer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,75 @@ TEST(JsonDump, IsCompactAndKeepsMemberOrder) {
   EXPECT_EQ(base::json::dump(value),
             "{\"z\":\"日本\\n\",\"a\":[1,-2,1.5,null,true],\"m\":{},\"n\":null}");
   EXPECT_EQ(base::json::dump(Json(std::string("bad \xff byte"))), "\"bad \xEF\xBF\xBD byte\"");
+}
+
+// The writer's text is the library's own, byte for byte, for every kind of value: what stored
+// points, journals and the snapshot's measured size rely on.
+TEST(JsonDump, WritesWhatTheLibraryWrites) {
+  const auto library = [](const Json& v) {
+    return v.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+  };
+  const double fractions[] = {0.0, -0.0, 0.25, -0.25, 2.0, -3.5, 1777.75, 0.1, 1.0 / 3.0,
+                              1e15, 1e16, 1e17, 1e21, 1e22, 123456789012345678.0, 1e-5,
+                              1e-7, 5e-324, 2.2250738585072014e-308, 1.7976931308623157e308,
+                              static_cast<double>(0.1f), static_cast<double>(1777.123f),
+                              1073741823.75, 1073741824.0, -1073741824.25, 0.125, 1e-300,
+                              std::numeric_limits<double>::infinity()};
+  Json numbers = Json::array();
+  for (const double d : fractions) numbers.push_back(d);
+  numbers.push_back(std::numeric_limits<std::int64_t>::min());
+  numbers.push_back(std::numeric_limits<std::int64_t>::max());
+  numbers.push_back(std::numeric_limits<std::uint64_t>::max());
+  numbers.push_back(0u);
+  numbers.push_back(-1);
+  const std::string texts[] = {"", "plain", "q\"uote", "back\\slash", "tab\tnl\nnul" + std::string(1, '\0'),
+                               "\x01\x1f\x7f", "日本語 é", "bad \xff byte", "cut \xe6\x97", "\xed\xa0\x80"};
+  Json strings = Json::array();
+  Json keyed = Json::object();
+  for (const std::string& t : texts) {
+    strings.push_back(t);
+    keyed[t] = t;
+  }
+  const Json values[] = {
+      numbers, strings, keyed, Json(), Json(true), Json(false), Json::array(), Json::object(),
+      Json{{"scene", {{"ink", Json::array({Json{{"x", 1.5}, {"y", -2}}})}, {"empty", Json::object()}}},
+           {"list", Json::array({Json::array(), Json::array({nullptr})})}},
+      Json::binary({1, 2, 3}),
+  };
+  for (const Json& v : values) EXPECT_EQ(base::json::dump(v), library(v));
+
+  // Fractions drawn over the whole range of doubles, and pen positions on a quarter-unit grid.
+  std::mt19937_64 random(7);
+  Json drawn = Json::array();
+  for (int i = 0; i < 20'000; ++i) {
+    drawn.push_back(std::bit_cast<double>(random()));
+    drawn.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 8'000'000) - 4'000'000) / 4.0);
+  }
+  for (int q = -40'000; q <= 40'000; ++q) drawn.push_back(q / 4.0);
+  drawn.push_back(keyed);
+  EXPECT_EQ(base::json::dump(drawn), library(drawn));
+
+  // Handed over in pieces, the same text.
+  std::string pieces;
+  int count = 0;
+  base::json::dump_to(drawn, [&](std::string_view piece) {
+    pieces.append(piece);
+    ++count;
+  });
+  EXPECT_EQ(pieces, library(drawn));
+  EXPECT_GT(count, 1);
+
+  // Checked for UTF-8: the library's own text, or nothing where the library refuses.
+  for (const Json& v : values) {
+    std::optional<std::string> strict;
+    try {
+      strict = v.dump();
+    } catch (const Json::type_error&) {
+    }
+    EXPECT_EQ(base::json::dump_valid(v), strict) << library(v);
+  }
+  EXPECT_EQ(base::json::dump_valid(drawn), std::nullopt);
+  EXPECT_EQ(base::json::dump_valid(Json{{"ok", 1.5}, {"日本", "語"}}), R"({"ok":1.5,"日本":"語"})");
 }
 
 TEST(JsonFloat32, WidenedAndShortestTexts) {
@@ -286,6 +358,11 @@ TEST(JsonParseLong, ReadsAsParseDoes) {
       R"(["\ud83d\ude00 é", "a\u0000b", "\"\\\/\b\f\n\r\t", true, false, null])",
       R"("\ud800")", "[1,]", "{\"a\":1} x", "\"\xff\"", "1e400", "[1]\0"s, "[[[[]]]]",
       std::string(200, '[') + std::string(200, ']'),
+      // At the depth limit and one past it (the padded text nests one more).
+      std::string(126, '[') + std::string(126, ']'), std::string(127, '[') + std::string(127, ']'),
+      std::string(128, '[') + std::string(128, ']'),
+      std::string(63, '[') + std::string(63, '{') + "\"k\":1" + std::string(63, '}') + std::string(63, ']'),
+      std::string(64, '[') + std::string(63, '{') + "\"k\":1" + std::string(63, '}') + std::string(64, ']'),
   };
   for (const std::string& value : cases) {
     for (const std::string& text : {value, "[" + value + "," + padding + "]"}) {

@@ -2,6 +2,7 @@
 #include "core/realtime/fragments.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <random>
@@ -159,6 +160,68 @@ TEST(Fragments, DropsAndCountsMalformedPackets) {
   longest.resize(910, 0);
   EXPECT_EQ(realtime::accept_fragment(in, "a", longest, 0), Json({{"x", 1}}));
   EXPECT_EQ(in.dropped_fragments, packets.size());
+}
+
+// The fragments of an arbitrary byte stream under id, as queue_event would frame a zlib stream.
+std::vector<Frame> frames_of_stream(const std::vector<std::uint8_t>& stream, std::uint8_t id) {
+  const std::size_t count = (stream.size() + realtime::kEventChunkBytes - 1) / realtime::kEventChunkBytes;
+  std::vector<Frame> frames;
+  for (std::size_t i = 0; i < count; ++i) {
+    Frame f = {'P', 'C', 'E', '1'};
+    f.resize(20, id);
+    for (const std::size_t v : {i, count})
+      for (int b = 3; b >= 0; --b) f.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+    const auto begin = stream.begin() + static_cast<std::ptrdiff_t>(i * realtime::kEventChunkBytes);
+    const auto end = i + 1 == count ? stream.end() : begin + realtime::kEventChunkBytes;
+    f.insert(f.end(), begin, end);
+    frames.push_back(std::move(f));
+  }
+  return frames;
+}
+
+std::vector<std::uint8_t> zlib_of(const std::string& text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::vector<std::uint8_t> out(size);
+  compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()),
+            static_cast<uLong>(text.size()), 1);
+  out.resize(size);
+  return out;
+}
+
+// Each message is inflated on its own: a broken stream or one past the text limit is dropped,
+// and the message after it is read whole.
+TEST(Fragments, EachMessageInflatesAloneUpToTheTextLimit) {
+  const std::string at_limit = "\"" + std::string(realtime::kMaxEventTextBytes - 2, 'a') + "\"";
+  const std::string past_limit = "\"" + std::string(realtime::kMaxEventTextBytes - 1, 'a') + "\"";
+  std::vector<std::uint8_t> cut = zlib_of(R"({"cut":true})");
+  cut.resize(cut.size() - 5);
+  std::vector<std::uint8_t> corrupt = zlib_of(R"({"corrupt":true})");
+  corrupt[4] ^= 0xff;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> stream;
+    bool given;
+  };
+  const Case cases[] = {
+      {"at the limit", zlib_of(at_limit), true},
+      {"one byte past", zlib_of(past_limit), false},
+      {"cut short", cut, false},
+      {"corrupt", corrupt, false},
+      {"not zlib", std::vector<std::uint8_t>(40, 0x55), false},
+      {"small", zlib_of(R"({"x":[1,2.5,"three"]})"), true},
+  };
+  Outbound in;
+  std::uint8_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto given = feed(in, "a", frames_of_stream(c.stream, id++));
+    EXPECT_EQ(given.has_value(), c.given);
+    // Whatever came before, the next message is read whole.
+    EXPECT_EQ(feed(in, "a", frames_of(Json{{"after", c.name}})), Json({{"after", c.name}}));
+  }
+  const auto big = feed(in, "b", frames_of_stream(zlib_of(at_limit), 99));
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->get_ref<const std::string&>().size(), realtime::kMaxEventTextBytes - 2);
 }
 
 TEST(Fragments, SendersWithTheSameIdDoNotMix) {

@@ -6,17 +6,11 @@
 #include <memory>
 #include <optional>
 
+#include "core/base/json_writer.hpp"
+
 namespace realtime::document {
 
 namespace {
-
-// Counts what the JSON writer writes, without keeping it.
-class CountingOutput final : public nlohmann::detail::output_adapter_protocol<char> {
- public:
-  void write_character(char) override { ++count; }
-  void write_characters(const char*, std::size_t length) override { count += length; }
-  std::size_t count = 0;
-};
 
 std::size_t decimal_digits(std::uint64_t value) {
   std::size_t digits = 1;
@@ -81,11 +75,9 @@ std::optional<std::size_t> counted_size(const Json& value) {
 
 std::size_t Edit::text_size(const Json& value) {
   if (const auto counted = counted_size(value)) return *counted;
-  // The same writer and settings as base::json::dump (compact, UTF-8, invalid bytes replaced).
-  auto output = std::make_shared<CountingOutput>();
-  nlohmann::detail::serializer<Json> writer(output, ' ', Json::error_handler_t::replace);
-  writer.dump(value, false, false, 0);
-  return output->count;
+  std::size_t size = 0;
+  base::json::dump_to(value, [&size](std::string_view piece) { size += piece.size(); });
+  return size;
 }
 
 Edit::Members& Edit::members_of(Json& object) {
