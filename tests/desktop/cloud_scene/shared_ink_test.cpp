@@ -130,5 +130,61 @@ TEST_F(SharedInk, AChangeRefusedForANewerChangeGoesThroughOnTheRetry) {
   })) << app.read(teach.scene).ink.failure;
 }
 
+// The teacher erases the middle of a long stroke on the board: both boards and the document hold
+// the same two pieces, and the points the document derived for them are the teacher's own.
+TEST_F(SharedInk, AnErasedMiddleLeavesTheSamePiecesOnEveryBoard) {
+  ASSERT_TRUE(joined());
+  const auto on_teachers_board = [&](const std::function<void(scene::SceneModel&)>& edit) {
+    teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { edit(b.model); });
+    teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.on_board_changed(cx); });
+  };
+  on_teachers_board([](scene::SceneModel& m) {
+    m.set_tool(scene::Tool::Pen);
+    m.pointer_down(100, 300);
+    for (int i = 1; i <= 40; ++i) m.pointer_move(100 + 10.0f * i, 300 + (i % 2 ? 3.0f : -3.0f));
+    m.finish_gesture();
+  });
+  std::optional<Uuid> whole;
+  for (const auto& o : app.read(teach.board).model.doc.objects)
+    if (o.as<scene::InkContent>() && o.id != warm) whole = o.id;
+  ASSERT_TRUE(whole);
+  ASSERT_TRUE(until([&] { return idle(teach) && app.read(learn.board).model.doc.get(*whole); }));
+  on_teachers_board([](scene::SceneModel& m) {
+    const scene::Erasable all = [](const scene::Id&) { return true; };
+    m.set_tool(scene::Tool::Eraser);
+    m.pointer_down(300, 260);
+    m.erase_to(300, 260, all);
+    m.erase_to(300, 340, all);
+    m.finish_gesture();
+  });
+  std::vector<Uuid> pieces;
+  for (const auto& o : app.read(teach.board).model.doc.objects)
+    if (o.as<scene::InkContent>() && o.id != warm) pieces.push_back(o.id);
+  ASSERT_EQ(pieces.size(), 2u);
+  ASSERT_TRUE(until([&] {
+    return idle(teach) && board_ink(learn) == 3 && std::ranges::all_of(pieces, [&](const Uuid& id) {
+             const auto* o = app.read(learn.board).model.doc.get(id);
+             return o && o->as<scene::InkContent>()->points;
+           });
+  })) << debug(teach) << "\n" << debug(learn);
+  EXPECT_FALSE(app.read(learn.board).model.doc.get(*whole));
+  for (const Uuid& id : pieces) {
+    const auto* mine = app.read(teach.board).model.doc.get(id);
+    const auto* theirs = app.read(learn.board).model.doc.get(id);
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_EQ(mine->frame, theirs->frame);
+    const auto& a = *mine->as<scene::InkContent>()->points;
+    const auto& b = *theirs->as<scene::InkContent>()->points;
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].x, b[i].x) << i;  // float for float
+      EXPECT_EQ(a[i].y, b[i].y) << i;
+    }
+    // The document's record of the piece: a cut of the erased stroke.
+    const auto& held = app.read(learn.scene).ink.confirmed;
+    ASSERT_TRUE(held.contains(id));
+  }
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing
