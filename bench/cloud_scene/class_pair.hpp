@@ -8,15 +8,12 @@
 
 #include "core/checks/live_parts.hpp"
 #include "core/control/room/room_client.hpp"
-#include "desktop/cloud_scene/cloud_scene.hpp"
 #include "local_service.hpp"
+#include "scene_window.hpp"
 
 namespace cloud_bench {
 
-struct ClassSide {
-  gui::Entity<scene::Board> board;
-  gui::WindowHandle<scene::Board> window;
-  gui::Entity<cloud_scene::CloudScene> scene;
+struct ClassSide : SceneWindow {
   std::optional<control::room::RoomClient> room;
 };
 

@@ -264,6 +264,9 @@ class CloudScene {
   std::set<Uuid> ink_ids_by_author(const std::optional<Uuid>& participant, bool all) const;
   std::optional<std::vector<Uuid>> page_ids_of_parent(const Uuid& parent) const;
   std::string ink_debug_line(Cx& cx) const;
+  // The courseware fixture self-check's ink history steps 37 to 40 (ink_history_hook.cpp): an
+  // error text, or none.
+  std::optional<std::string> ink_history(int step, Cx& cx);
 
   // --- the shared texts (text_saves.cpp): the board's texts queued as saves, one save at a time
   void queue_board_texts(Cx& cx);
