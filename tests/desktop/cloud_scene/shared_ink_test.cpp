@@ -186,5 +186,37 @@ TEST_F(SharedInk, AnErasedMiddleLeavesTheSamePiecesOnEveryBoard) {
   }
 }
 
+// The student undoes and redoes an own stroke: it leaves the teacher's board and comes back with
+// the same id at the same frame. Once the teacher moved it, the student's undo is refused and
+// changes nothing.
+TEST_F(SharedInk, AStudentsUndoAndRedoReachTheTeacherUntilTheTeacherChangesTheStroke) {
+  ASSERT_TRUE(joined());
+  const Uuid id = draw(learn, 100, 200);
+  ASSERT_TRUE(until([&] { return shows(teach, id, 200) && idle(learn); })) << debug(learn);
+  ASSERT_FALSE(app.read(learn.scene).ink.history.undo.empty());
+  const scene::Rect frame = app.read(teach.board).model.doc.get(id)->frame;
+  const auto history = [&](bool redo) {
+    learn.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.undo_redo_ink(redo, cx); });
+  };
+  history(false);
+  ASSERT_TRUE(until([&] {
+    return !app.read(teach.board).model.doc.get(id) && !app.read(learn.board).model.doc.get(id) &&
+           idle(learn);
+  })) << debug(learn);
+  history(true);
+  ASSERT_TRUE(until([&] { return shows(teach, id, 200) && shows(learn, id, 200) && idle(learn); }))
+      << debug(learn);
+  EXPECT_EQ(app.read(teach.board).model.doc.get(id)->frame, frame);
+
+  change(teach, [&](InkSync& ink) { ink.changes[id] = PendingChange::move({{}, 100, 400, 40, 30, 0}); });
+  ASSERT_TRUE(until([&] { return shows(learn, id, 400) && idle(teach); })) << debug(teach);
+  history(false);
+  EXPECT_EQ(app.read(learn.scene).status_text, "该对象已有后续修改，未覆盖新状态");
+  for (int i = 0; i < 10; ++i) turn();
+  EXPECT_TRUE(shows(teach, id, 400));
+  EXPECT_TRUE(shows(learn, id, 400));
+  EXPECT_TRUE(idle(learn));
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing
