@@ -287,6 +287,7 @@ class CloudScene {
   InkSync ink;
   // texts
   std::string text_failure;
+  std::optional<Uuid> failed_text;  // the save text_failure is about
   std::map<Uuid, Json> shared_texts;
   texts::PendingSaves pending_text_saves;
   std::map<Uuid, Json> board_texts;  // the record of each text last put on or read from the board

@@ -119,8 +119,13 @@ void CloudScene::load_text_objects(Cx& cx) {
 }
 
 void CloudScene::sync_texts(Cx& cx) {
-  // A save whose answer a reconnect lost is already in the document: it is not sent again.
+  // A save whose answer a reconnect lost is already in the document: it is not sent again, and
+  // a failure shown for it no longer holds.
   texts::settle_landed(book_of(*this));
+  if (failed_text && !pending_text_saves.contains(*failed_text)) {
+    failed_text.reset();
+    text_failure.clear();
+  }
   load_text_objects(cx);
   if (text_saving || !texts_enabled || !text_failure.empty() || !room || pending_text_saves.empty())
     return;
@@ -148,6 +153,7 @@ void CloudScene::finish_text_save(texts::SaveStart start, texts::SaveAnswer answ
     media_diagnostics::record("text-write-failed",
                               texts::failure_fields(start, error, shared_texts.contains(start.id)));
     text_failure = failure_text(error);
+    failed_text = start.id;
     cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(text_failure, bcx); });
   }
   sync_texts(cx);
@@ -156,6 +162,7 @@ void CloudScene::finish_text_save(texts::SaveStart start, texts::SaveAnswer answ
 
 void CloudScene::retry_texts(Cx& cx) {
   text_failure.clear();
+  failed_text.reset();
   sync_texts(cx);
   cx.notify();
 }

@@ -133,5 +133,33 @@ TEST(BoardTexts, TheInkHistoryHookDeletesTheNewestStepsStroke) {
   EXPECT_TRUE(f.s().ink.changes.at(ink_id(1)).is_remove());
 }
 
+// A save that failed for want of an answer (the 60 s limit, a reconnect) can still commit: once
+// the document holds exactly what was sent, the draft is settled and its failure goes.
+TEST(BoardTexts, AFailureGoesOnceTheDocumentHoldsTheFailedSave) {
+  SceneFixture f;
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    const Uuid id = ink_id(1);
+    Json sent = text_record("一");
+    for (const char* key : {"id", "revision"}) sent.erase(key);
+    s.pending_text_saves[id] = {"3", sent};
+    s.text_failure = "文字未保存：操作尚未确认，请核对同步状态。草稿仍在本机，请重试或重新进入课堂核对。";
+    s.failed_text = id;
+    s.sync_texts(cx);
+    EXPECT_FALSE(s.text_failure.empty());  // the document does not hold it yet
+    Json other = text_record("二");
+    s.shared_texts[id] = other;
+    s.sync_texts(cx);
+    EXPECT_FALSE(s.text_failure.empty());  // another text: a real conflict stays
+    Json landed = text_record("一");
+    landed["authorParticipantId"] = id_text(1000);
+    s.shared_texts[id] = landed;
+    s.sync_texts(cx);
+    EXPECT_TRUE(s.text_failure.empty());
+    EXPECT_TRUE(s.pending_text_saves.empty());
+    EXPECT_EQ(s.text_revisions.at(id), "4");
+  });
+  EXPECT_EQ(shown(f, ink_id(1)), "一");
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing

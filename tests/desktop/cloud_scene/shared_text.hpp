@@ -23,7 +23,7 @@ class SharedText : public SharedInk {
         b.finish_text_edit(cx);
       });
     });
-    app.run_until_idle();
+    app.run_until_idle(std::chrono::milliseconds(20));  // a save in flight waits for the pump
   }
   Uuid write(Side& side, float x, float y, const std::string& text) {
     type(side, x, y, std::nullopt, text);

@@ -154,5 +154,69 @@ TEST_F(SharedText, ATrueConflictKeepsTheDraftAndNeverOverwritesTheNewerText) {
       << text_debug(learn);
 }
 
+// Teacher and student draw and write at once, round after round, the teacher also erasing the
+// student's strokes and moving a material: at the end both boards and the document agree on
+// every stroke (ids and frames) and every text.
+TEST_F(SharedText, BothSidesWritingAtOnceEndWithTheSameBoard) {
+  ASSERT_TRUE(joined());
+  ASSERT_NO_FATAL_FAILURE(add_two());
+  const auto pen = [&](Side& side, float x, float y) {
+    side.board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+      b.model.set_tool(scene::Tool::Pen);
+      b.model.pointer_down(x, y);
+      for (int i = 1; i <= 12; ++i) b.model.pointer_move(x + 6.0f * i, y + (i % 2 ? 2.0f : 0.0f));
+      b.model.finish_gesture();
+    });
+    side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.on_board_changed(cx); });
+  };
+  for (int round = 0; round < 6; ++round) {
+    const float y = 250 + 40.0f * static_cast<float>(round);
+    pen(teach, 560, y);
+    pen(learn, 700, y);
+    write(learn, 40, 250 + 60.0f * static_cast<float>(round), "学" + std::to_string(round));
+    write(teach, 300, 250 + 60.0f * static_cast<float>(round), "师" + std::to_string(round));
+    for (int i = 0; i < 3; ++i) turn();
+    if (round % 2 == 1) {
+      // The teacher's eraser across the student's strokes drawn so far.
+      teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+        const scene::Erasable all = [](const scene::Id&) { return true; };
+        b.model.set_tool(scene::Tool::Eraser);
+        b.model.pointer_down(730, 230);
+        b.model.erase_to(730, 230, all);
+        b.model.erase_to(730, 250 + 40.0f * static_cast<float>(round) + 10, all);
+        b.model.finish_gesture();
+      });
+      teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.on_board_changed(cx); });
+    }
+    if (round == 2) move_first(600);
+  }
+  const auto strokes = [&](const Side& side) {
+    std::vector<std::pair<Uuid, scene::Rect>> out;
+    for (const auto& o : app.read(side.board).model.doc.objects)
+      if (o.as<scene::InkContent>()) out.emplace_back(o.id, o.frame);
+    std::ranges::sort(out, {}, &std::pair<Uuid, scene::Rect>::first);
+    return out;
+  };
+  const auto texts = [&](const Side& side) {
+    std::vector<std::pair<Uuid, std::string>> out;
+    for (const auto& o : app.read(side.board).model.doc.objects)
+      if (const auto* t = o.as<scene::TextContent>()) out.emplace_back(o.id, t->text);
+    std::ranges::sort(out);
+    return out;
+  };
+  ASSERT_TRUE(until([&] {
+    return idle(teach) && idle(learn) && texts_settled(teach) && texts_settled(learn) &&
+           strokes(teach) == strokes(learn) && texts(teach) == texts(learn) && student_shows(600);
+  })) << debug(teach) << "\n" << debug(learn) << text_debug(teach) << text_debug(learn);
+  EXPECT_EQ(texts(teach).size(), 12u);
+  EXPECT_EQ(document_texts(teach).size(), 12u);
+  // Every stroke on the boards is the document's own, once.
+  const auto held = app.read(teach.scene).ink.confirmed;
+  EXPECT_EQ(held.size(), strokes(teach).size());
+  for (const auto& [id, frame] : strokes(teach)) EXPECT_TRUE(held.contains(id));
+  // The erasures cut the student's strokes: more pieces than strokes drawn.
+  EXPECT_GT(strokes(teach).size(), 13u);
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing
