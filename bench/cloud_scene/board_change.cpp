@@ -1,10 +1,13 @@
 #include "board_change.hpp"
 
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "desktop/cloud_scene/ink/capture.hpp"
 #include "desktop/cloud_scene/ink/projection.hpp"
+#include "desktop/cloud_scene/texts/saves.hpp"
 #include "goal.hpp"
 #include "rounds.hpp"
 
@@ -49,13 +52,23 @@ void run_board_change() {
   for (int i = 0; i < 512; ++i) {
     scene::SceneObject t;
     t.id = base::Uuid::new_v4();
-    t.content = scene::TextContent{};
+    t.content = scene::TextContent{"字 " + std::to_string(i), 24, 0x333333, false, {}};
     t.frame = scene::make_rect(static_cast<float>(i) * 10, 2000, 100, 30);
     objects.push_back(std::move(t));
   }
   scene::ObjectList board(objects);
   const cloud_scene::ink::CutOrigins cuts;
+  // The text step of the pass: the board's texts as records against those last known.
+  std::map<base::Uuid, base::json::Json> board_texts, shared;
+  std::map<base::Uuid, std::string> revisions;
+  cloud_scene::texts::PendingSaves saves;
   const auto pass = [&](const scene::ObjectList& on_board) {
+    std::map<base::Uuid, base::json::Json> now;
+    for (const scene::SceneObject& o : on_board)
+      if (o.as<scene::TextContent>())
+        if (auto record = cloud_scene::texts::record_of(o, nullptr)) now.emplace(o.id, std::move(*record));
+    cloud_scene::texts::queue_edits(now, board_texts, nullptr, {shared, revisions, saves});
+    board_texts = std::move(now);
     cloud_scene::ink::capture(ink, {on_board, std::nullopt, cuts, false, nullptr, nullptr, nullptr});
     (void)cloud_scene::ink::project(ink, {on_board, nullptr});
   };

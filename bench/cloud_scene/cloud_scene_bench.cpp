@@ -13,6 +13,7 @@
 #include "goal.hpp"
 #include "board_change.hpp"
 #include "ink_commit.hpp"
+#include "ink_handoff.hpp"
 #include "material_stall.hpp"
 #if PELU_BENCH_WITH_SERVICE
 #include "share_to_student.hpp"
@@ -174,6 +175,7 @@ int main() {
     std::printf("share to student: %zu pictures, median %.0f ms\n", shares.size(), bench::median(shares));
     bench::print_goal("share_to_student_ms", bench::median(shares), 1000, true);
   }
+  cloud_bench::run_ink_handoff();
 #endif
   cloud_bench::run_ink_commit();
   cloud_bench::run_board_change();

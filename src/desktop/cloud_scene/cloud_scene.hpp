@@ -37,6 +37,7 @@
 #include "desktop/cloud_scene/reading/request.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/cloud_scene/snapshot_reader.hpp"
+#include "desktop/cloud_scene/texts/saves.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
 
@@ -263,6 +264,19 @@ class CloudScene {
   std::set<Uuid> ink_ids_by_author(const std::optional<Uuid>& participant, bool all) const;
   std::optional<std::vector<Uuid>> page_ids_of_parent(const Uuid& parent) const;
   std::string ink_debug_line(Cx& cx) const;
+  // The courseware fixture self-check's ink history steps 37 to 40 (ink_history_hook.cpp): an
+  // error text, or none.
+  std::optional<std::string> ink_history(int step, Cx& cx);
+
+  // --- the shared texts (text_saves.cpp): the board's texts queued as saves, one save at a time
+  void queue_board_texts(Cx& cx);
+  void finish_text_save(texts::SaveStart start, texts::SaveAnswer answer, Cx& cx);
+  // The sync problem panel's "retry-text".
+  void retry_texts(Cx& cx);
+  std::optional<Json> text_record(const scene::SceneObject& object) const;
+  texts::PageRef resolve_text_page(const Uuid& parent, std::optional<std::uint64_t> page) const;
+  std::uint64_t object_revision(const Uuid& id) const;
+  Json text_status_json() const;
 
   // --- fields
   gui::Entity<scene::Board> board;
@@ -273,8 +287,11 @@ class CloudScene {
   InkSync ink;
   // texts
   std::string text_failure;
+  std::optional<Uuid> failed_text;  // the save text_failure is about
   std::map<Uuid, Json> shared_texts;
-  std::map<Uuid, Json> pending_text_saves;
+  texts::PendingSaves pending_text_saves;
+  std::map<Uuid, Json> board_texts;  // the record of each text last put on or read from the board
+  std::map<Uuid, std::string> text_revisions;
   std::uint64_t text_revision = 0;
   bool text_saving = false;
   bool texts_enabled = false;

@@ -7,13 +7,12 @@
 
 namespace cloud_scene {
 
-void CloudScene::sync_texts(Cx&) {}
 void CloudScene::sync_courseware_control(Cx&) {}
-void CloudScene::load_text_objects(Cx&) {}
 // The one place where a finished board edit becomes shared work. Objects moved on the board also
 // change which materials are in view.
 void CloudScene::on_board_changed(Cx& cx) {
   ++board_changes_;
+  queue_board_texts(cx);
   capture_board_ink(cx);
   flush_ink_uploads(cx);
   record_board_layout(cx);

@@ -225,7 +225,7 @@ TEST(Bookkeeping, UnsavedWorkLabelsAndAuthors) {
   EXPECT_TRUE(unsaved_work_labels(f.s()).empty());
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
     s.ink.pending.emplace(id(1), ink::PendingStroke{});
-    s.pending_text_saves.emplace(id(2), Json::object());
+    s.pending_text_saves.emplace(id(2), cloud_scene::texts::PendingTextSave{});
     s.text_saving = true;
     s.replica.set_local_placement(id(1), std::nullopt);
     s.reading_busy = true;

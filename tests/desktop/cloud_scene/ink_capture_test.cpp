@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/base/json.hpp"
+#include "core/scene/eraser.hpp"
 #include "core/scene/model.hpp"
 #include "desktop/cloud_scene/ink/capture.hpp"
 #include "ink_records.hpp"
@@ -220,27 +221,27 @@ TEST(InkCapture, BoardEditsBecomeTheRightPendingWork) {
   }
 }
 
-TEST(InkCapture, APiecesOffsetGivesItsPointsFromTheSourcesPoints) {
+// The document derives a piece's points from the source's (its kept part, each point minus the
+// offset): they must be the piece's points on the author's board, float for float.
+TEST(InkCapture, ThePointsTheDocumentDerivesForAPieceAreTheAuthorsOwn) {
   Board b;
   b.hold(1, kMe, Placement{{}, 100, 100, 200, 40, 7});
   b.erase({200, 80}, {200, 160});
   b.run();
   ASSERT_EQ(b.ink.pending.size(), 2u);
-  const auto& source = *b.ink.contents.at(ink_id(1));
+  const auto source = scene::eraser::widen(*b.ink.contents.at(ink_id(1)));
   for (const auto& [id, stroke] : b.ink.pending) {
     const Json& cut = stroke.record["cut"];
-    const float dx = cut["offset"]["x"].get<float>();
-    const float dy = cut["offset"]["y"].get<float>();
-    const auto& points = stroke.record["points"];
-    // The piece's first kept point is a source point moved by the offset.
-    const auto from = static_cast<std::size_t>(std::ceil(cut["from"].get<double>()));
-    const auto to = static_cast<std::size_t>(std::floor(cut["to"].get<double>()));
-    ASSERT_LT(from, source.size());
-    bool matched = false;
-    for (const Json& p : points)
-      if (p["x"].get<float>() == source[from].x + dx && p["y"].get<float>() == source[from].y + dy)
-        matched = true;
-    EXPECT_TRUE(matched) << base::json::dump(cut) << " " << to;
+    const scene::Vec2 offset{cut["offset"]["x"].get<float>(), cut["offset"]["y"].get<float>()};
+    const auto derived = scene::eraser::rebase_points(
+        scene::eraser::sub_polyline(source, cut["from"].get<double>(), cut["to"].get<double>()),
+        offset);
+    const auto& own = *stroke.object.as<scene::InkContent>()->points;
+    ASSERT_EQ(derived.size(), own.size()) << base::json::dump(cut);
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      EXPECT_EQ(derived[i].x, own[i].x) << i;
+      EXPECT_EQ(derived[i].y, own[i].y) << i;
+    }
   }
 }
 

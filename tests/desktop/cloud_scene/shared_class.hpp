@@ -194,7 +194,9 @@ class SharedClass : public ::testing::Test {
       });
     }
     app.advance_clock(std::chrono::milliseconds(150));
-    app.run_until_idle();
+    // Not until every background job ends: a student's submission waits for its answer, which
+    // only the next pump brings in.
+    app.run_until_idle(std::chrono::milliseconds(20));
   }
   // Turns until `done` holds, at most 300 of them 20 ms apart.
   bool until(const std::function<bool()>& done) {

@@ -1,6 +1,7 @@
 // The two shared boards as top-level windows on a private X server: the shared picture's
 // placeholder at its shared frame in both windows, read back from the server's screen, and after
-// the teacher's move the new frame; and a picture the teacher sends, in its colour on both.
+// the teacher's move the new frame; a picture the teacher sends, in its colour on both; and what
+// teacher and student write and erase, at the same pixels in both windows.
 #include <QCoreApplication>
 #include <QImage>
 #include <cstdlib>
@@ -8,7 +9,7 @@
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "ink_records.hpp"
 
-#include "shared_class.hpp"
+#include "shared_text.hpp"
 // Last: Xlib's macros would reach the headers above.
 #include "support/call/x_server.hpp"
 
@@ -25,7 +26,7 @@ struct OnX {
   testing_support::XServer x{"1840x720x24"};
 };
 
-class SharedClassOnX : public OnX, public SharedClass {
+class SharedClassOnX : public OnX, public SharedText {
  protected:
   // The whole screen as the server holds it.
   QImage screen() {
@@ -133,6 +134,69 @@ TEST_F(SharedClassOnX, AStrokeOfTheTeacherIsInBothWindowsAtTheSamePixels) {
     EXPECT_GT(ink.red(), ink.blue()) << at;  // the pen's warm colour
   }
   EXPECT_EQ(shot.pixel(on_screen(teach, {350, 320}, 0)), shot.pixel(on_screen(learn, {350, 320}, 920)));
+}
+
+// The student writes a text and draws a stroke; the teacher writes a text and erases the middle
+// of the student's stroke. Both windows show both texts and the two pieces at the same pixels,
+// and the board's background where the stroke was erased.
+TEST_F(SharedClassOnX, TextsAndAnErasureOfBothSidesLookTheSameInBothWindows) {
+  ASSERT_TRUE(x.ready());
+  ASSERT_TRUE(joined());
+  const Uuid yours = write(learn, 100, 120, "学生写的字");
+  const Uuid mine = write(teach, 100, 480, "老师写的字");
+  learn.board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+    b.model.set_tool(scene::Tool::Pen);
+    b.model.pointer_down(300, 330);
+    for (int i = 1; i <= 40; ++i) b.model.pointer_move(300 + 10.0f * i, 330);
+    b.model.finish_gesture();
+  });
+  learn.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.on_board_changed(cx); });
+  ASSERT_TRUE(until([&] {
+    return text_on(teach, yours) && text_on(learn, mine) && texts_settled(learn) &&
+           texts_settled(teach) && idle(learn) && board_ink(teach) == 2;
+  })) << text_debug(learn) << debug(learn);
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+    const scene::Erasable all = [](const scene::Id&) { return true; };
+    b.model.set_tool(scene::Tool::Eraser);
+    b.model.pointer_down(500, 300);
+    b.model.erase_to(500, 300, all);
+    b.model.erase_to(500, 360, all);
+    b.model.finish_gesture();
+  });
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.on_board_changed(cx); });
+  ASSERT_TRUE(until([&] { return idle(teach) && board_ink(learn) == 3 && board_ink(teach) == 3; }))
+      << debug(teach) << debug(learn);
+  for (Side* side : {&teach, &learn}) {
+    side->board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+      b.model.selection.clear();
+      b.model.picked.reset();
+      b.model.set_tool(scene::Tool::Select);
+      cx.notify();
+    });
+  }
+  const QImage shot = screen();
+  shot.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/shared-texts-and-erasure.png"));
+  const QRgb background = shot.pixel(on_screen(teach, {700, 640}, 0));
+  for (const Uuid& id : {yours, mine}) {
+    const scene::Rect f = app.read(teach.board).model.doc.get(id)->frame;
+    EXPECT_EQ(f, app.read(learn.board).model.doc.get(id)->frame);
+    int inked = 0, differing = 0;
+    for (float y = f.position.y; y < f.position.y + f.size.y; y += 2) {
+      for (float px = f.position.x; px < f.position.x + f.size.x; px += 2) {
+        const QRgb a = shot.pixel(on_screen(teach, {px, y}, 0));
+        const QRgb b = shot.pixel(on_screen(learn, {px, y}, 920));
+        if (a != background) ++inked;
+        if (a != b) ++differing;
+      }
+    }
+    EXPECT_GT(inked, 20) << "the text's glyphs";
+    EXPECT_LE(differing, inked / 20) << "the same pixels in both windows";
+  }
+  for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
+    EXPECT_NE(shot.pixel(on_screen(*side, {350, 330}, at)), background) << at;  // the left piece
+    EXPECT_NE(shot.pixel(on_screen(*side, {650, 330}, at)), background) << at;  // the right piece
+    EXPECT_EQ(shot.pixel(on_screen(*side, {500, 330}, at)), background) << at;  // erased
+  }
 }
 
 }  // namespace

@@ -1,90 +1,11 @@
 // The class's ink between two shared board views joined through the local classroom service:
 // strokes reach both boards, a lost answer or a dropped connection loses none and doubles none,
 // and a change refused for another participant's newer change goes through on the retry.
-#include "ink_records.hpp"
-#include "core/control/scene/objects.hpp"
-#include "shared_class.hpp"
+#include "shared_ink.hpp"
 
 namespace cloud_scene::testing {
 namespace {
 
-using ink::PendingChange;
-using ink::Placement;
-
-class SharedInk : public SharedClass {
- protected:
-  explicit SharedInk(bool over_relay = false) : SharedClass(over_relay) {}
-
-  // Pending work made as the board's capture makes it, flushed at once.
-  Uuid draw(Side& side, float x, float y) {
-    const Uuid id = Uuid::new_v4();
-    const Placement p{{}, x, y, 40, 30, 0};
-    change(side, [&](InkSync& ink) {
-      ink.pending[id] = ink::testing::stroke_with(id, 5, p);
-      ink.changes[id] = PendingChange::move(p);
-    });
-    return id;
-  }
-  void change(Side& side, const std::function<void(InkSync&)>& edit) {
-    side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-      edit(s.ink);
-      s.flush_ink_uploads(cx);
-    });
-  }
-  // The stroke on the side's board at that frame with its five points.
-  bool shows(const Side& side, const Uuid& id, float y) {
-    const auto* o = app.read(side.board).model.doc.get(id);
-    if (o == nullptr) return false;
-    const auto* ink = o->as<scene::InkContent>();
-    return ink && ink->points && ink->points->size() == 5 && o->frame.position.y == y;
-  }
-  // Nothing of the side's own strokes waits, whether or not its last answer came.
-  bool settled(const Side& side) {
-    const InkSync& ink = app.read(side.scene).ink;
-    return ink.pending.empty() && ink.changes.empty() && ink.failure.empty();
-  }
-  bool idle(const Side& side) {
-    const InkSync& ink = app.read(side.scene).ink;
-    return ink.pending.empty() && ink.changes.empty() && !ink.active && !ink.retry_job &&
-           ink.failure.empty();
-  }
-  std::size_t board_ink(const Side& side) {
-    std::size_t count = 0;
-    for (const auto& o : app.read(side.board).model.doc.objects)
-      if (o.as<scene::InkContent>()) ++count;
-    return count;
-  }
-  std::string debug(const Side& side) {
-    std::string line;
-    side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-      line = s.ink_debug_line(cx) + " status=" + base::json::dump(s.ink.status_json());
-    });
-    return line;
-  }
-  // Both joined with writing allowed, and the student synced with the teacher's document, which
-  // it is once a first commit of the teacher reached it: the teacher's first stroke.
-  bool joined() {
-    if (!until([&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).ink.enabled; }))
-      return false;
-    warm = draw(teach, 600, 600);
-    if (!until([&] { return app.read(learn.scene).ink.confirmed.contains(warm); })) return false;
-    // The teacher lets the student write on the board.
-    const Json body{{"participantId", member(learn.room->state().participant, "id")},
-                    {"audio", false}, {"video", false}, {"screen", false}, {"board", true},
-                    {"materials", false}};
-    std::atomic<bool> answered{false};
-    std::expected<Json, std::string> granted = std::unexpected(std::string("no answer"));
-    std::thread grant([&] {
-      granted = control::scene::submit(*teach.room->handle(), "control/participant.permissions", body);
-      answered = true;
-    });
-    const bool ok = until([&] { return answered.load() && app.read(learn.scene).ink.enabled; });
-    grant.join();
-    EXPECT_TRUE(granted) << granted.error();
-    return ok;
-  }
-  Uuid warm;
-};
 
 class SharedInkLinks : public SharedInk, public ::testing::WithParamInterface<bool> {
  protected:
@@ -207,6 +128,94 @@ TEST_F(SharedInk, AChangeRefusedForANewerChangeGoesThroughOnTheRetry) {
            shows(learn, meanwhile, 200) && !app.read(learn.board).model.doc.get(removed) &&
            !app.read(teach.board).model.doc.get(removed);
   })) << app.read(teach.scene).ink.failure;
+}
+
+// The teacher erases the middle of a long stroke on the board: both boards and the document hold
+// the same two pieces, and the points the document derived for them are the teacher's own.
+TEST_F(SharedInk, AnErasedMiddleLeavesTheSamePiecesOnEveryBoard) {
+  ASSERT_TRUE(joined());
+  const auto on_teachers_board = [&](const std::function<void(scene::SceneModel&)>& edit) {
+    teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { edit(b.model); });
+    teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.on_board_changed(cx); });
+  };
+  on_teachers_board([](scene::SceneModel& m) {
+    m.set_tool(scene::Tool::Pen);
+    m.pointer_down(100, 300);
+    for (int i = 1; i <= 40; ++i) m.pointer_move(100 + 10.0f * i, 300 + (i % 2 ? 3.0f : -3.0f));
+    m.finish_gesture();
+  });
+  std::optional<Uuid> whole;
+  for (const auto& o : app.read(teach.board).model.doc.objects)
+    if (o.as<scene::InkContent>() && o.id != warm) whole = o.id;
+  ASSERT_TRUE(whole);
+  ASSERT_TRUE(until([&] { return idle(teach) && app.read(learn.board).model.doc.get(*whole); }));
+  on_teachers_board([](scene::SceneModel& m) {
+    const scene::Erasable all = [](const scene::Id&) { return true; };
+    m.set_tool(scene::Tool::Eraser);
+    m.pointer_down(300, 260);
+    m.erase_to(300, 260, all);
+    m.erase_to(300, 340, all);
+    m.finish_gesture();
+  });
+  std::vector<Uuid> pieces;
+  for (const auto& o : app.read(teach.board).model.doc.objects)
+    if (o.as<scene::InkContent>() && o.id != warm) pieces.push_back(o.id);
+  ASSERT_EQ(pieces.size(), 2u);
+  ASSERT_TRUE(until([&] {
+    return idle(teach) && board_ink(learn) == 3 && std::ranges::all_of(pieces, [&](const Uuid& id) {
+             const auto* o = app.read(learn.board).model.doc.get(id);
+             return o && o->as<scene::InkContent>()->points;
+           });
+  })) << debug(teach) << "\n" << debug(learn);
+  EXPECT_FALSE(app.read(learn.board).model.doc.get(*whole));
+  for (const Uuid& id : pieces) {
+    const auto* mine = app.read(teach.board).model.doc.get(id);
+    const auto* theirs = app.read(learn.board).model.doc.get(id);
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_EQ(mine->frame, theirs->frame);
+    const auto& a = *mine->as<scene::InkContent>()->points;
+    const auto& b = *theirs->as<scene::InkContent>()->points;
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].x, b[i].x) << i;  // float for float
+      EXPECT_EQ(a[i].y, b[i].y) << i;
+    }
+    // The document's record of the piece: a cut of the erased stroke.
+    const auto& held = app.read(learn.scene).ink.confirmed;
+    ASSERT_TRUE(held.contains(id));
+  }
+}
+
+// The student undoes and redoes an own stroke: it leaves the teacher's board and comes back with
+// the same id at the same frame. Once the teacher moved it, the student's undo is refused and
+// changes nothing.
+TEST_F(SharedInk, AStudentsUndoAndRedoReachTheTeacherUntilTheTeacherChangesTheStroke) {
+  ASSERT_TRUE(joined());
+  const Uuid id = draw(learn, 100, 200);
+  ASSERT_TRUE(until([&] { return shows(teach, id, 200) && idle(learn); })) << debug(learn);
+  ASSERT_FALSE(app.read(learn.scene).ink.history.undo.empty());
+  const scene::Rect frame = app.read(teach.board).model.doc.get(id)->frame;
+  const auto history = [&](bool redo) {
+    learn.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.undo_redo_ink(redo, cx); });
+  };
+  history(false);
+  ASSERT_TRUE(until([&] {
+    return !app.read(teach.board).model.doc.get(id) && !app.read(learn.board).model.doc.get(id) &&
+           idle(learn);
+  })) << debug(learn);
+  history(true);
+  ASSERT_TRUE(until([&] { return shows(teach, id, 200) && shows(learn, id, 200) && idle(learn); }))
+      << debug(learn);
+  EXPECT_EQ(app.read(teach.board).model.doc.get(id)->frame, frame);
+
+  change(teach, [&](InkSync& ink) { ink.changes[id] = PendingChange::move({{}, 100, 400, 40, 30, 0}); });
+  ASSERT_TRUE(until([&] { return shows(learn, id, 400) && idle(teach); })) << debug(teach);
+  history(false);
+  EXPECT_EQ(app.read(learn.scene).status_text, "该对象已有后续修改，未覆盖新状态");
+  for (int i = 0; i < 10; ++i) turn();
+  EXPECT_TRUE(shows(teach, id, 400));
+  EXPECT_TRUE(shows(learn, id, 400));
+  EXPECT_TRUE(idle(learn));
 }
 
 }  // namespace

@@ -177,13 +177,13 @@ void capture(InkSync& ink, const CaptureInput& input) {
       }
     }
     if (source) {
-      // The document adds the offset to the source's kept points; the piece's points start at
-      // its own box, which lies `offset` inside the source's.
+      // The document takes the offset from each kept point of the source: the origin of the
+      // piece's points is where its box starts inside the source's, the model's offset.
       const scene::PieceSource& cut = origin->second;
       record["cut"] = Json{{"source", cut.source.to_string()},
                            {"from", f64_value(cut.from)},
                            {"to", f64_value(cut.to)},
-                           {"offset", point_json({-cut.offset.x, -cut.offset.y})}};
+                           {"offset", point_json(cut.offset)}};
     }
     if ((ink.removed.contains(id) || ink.contents.contains(id)) && input.record) {
       input.record("ink-create-known",

@@ -1,0 +1,165 @@
+// The shared texts on a real board: the document's records put on it (a deleted record removes,
+// an unreadable one changes nothing, the open editor and a pending save are never overwritten,
+// an attached text waits for its parent), board edits queued only after a gesture, and the
+// self-check's ink history steps.
+#include <gtest/gtest.h>
+
+#include "ink_records.hpp"
+#include "scene_fixture.hpp"
+
+namespace cloud_scene::testing {
+namespace {
+
+using ink::testing::ink_id;
+
+Json text_record(std::string text, float x = 10) {
+  return Json{{"id", ink_id(1).to_string()},
+              {"text", std::move(text)},
+              {"fontSize", 24.0},
+              {"color", 0x333333u},
+              {"bold", false},
+              {"font", "kai"},
+              {"deleted", false},
+              {"placement", {{"x", x}, {"y", 20.0}, {"width", 200.0}, {"height", 40.0}, {"zIndex", 0}}},
+              {"revision", "4"}};
+}
+
+std::optional<std::string> shown(const SceneFixture& f, const Uuid& id) {
+  const auto* o = f.b().model.doc.get(id);
+  const auto* t = o ? o->as<scene::TextContent>() : nullptr;
+  return t ? std::optional(t->text) : std::nullopt;
+}
+
+TEST(BoardTexts, TheDocumentsRecordsGoOnTheBoardUnlessSomethingHereHoldsThem) {
+  SceneFixture f;
+  const Uuid id = ink_id(1);
+  const auto load = [&](Json record) {
+    f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+      s.shared_texts[id] = std::move(record);
+      s.load_text_objects(cx);
+    });
+  };
+  load(text_record("一"));
+  ASSERT_EQ(shown(f, id), "一");
+  EXPECT_EQ(f.b().model.doc.get(id)->as<scene::TextContent>()->font, scene::TextFont::Kai);
+  EXPECT_EQ(f.s().text_revisions.at(id), "4");
+  EXPECT_EQ(f.s().board_texts.at(id)["font"], "kai");
+  // Unreadable: nothing changes.
+  Json broken = text_record("二");
+  broken.erase("placement");
+  load(broken);
+  EXPECT_EQ(shown(f, id), "一");
+  // A pending save of the id holds the board's text.
+  f.with_scene([&](CloudScene& s, CloudScene::Cx&) { s.pending_text_saves[id] = {"4", text_record("本机")}; });
+  load(text_record("三"));
+  EXPECT_EQ(shown(f, id), "一");
+  f.with_scene([&](CloudScene& s, CloudScene::Cx&) { s.pending_text_saves.clear(); });
+  load(text_record("三"));
+  EXPECT_EQ(shown(f, id), "三");
+  // Deleted: the object leaves the board.
+  Json deleted = text_record("三");
+  deleted["deleted"] = true;
+  load(deleted);
+  EXPECT_FALSE(shown(f, id));
+  EXPECT_FALSE(f.s().board_texts.contains(id));
+  // Attached to a parent the board does not have yet: it waits, then comes with the parent.
+  Json child = text_record("子");
+  child["parentId"] = ink_id(50).to_string();
+  child["baseSize"] = Json{{"x", 400.0}, {"y", 300.0}};
+  load(child);
+  EXPECT_FALSE(shown(f, id));
+}
+
+TEST(BoardTexts, BoardEditsAreQueuedOnlyOnceTheGestureEnds) {
+  SceneFixture f;
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    s.texts_enabled = true;
+    s.ink.enabled = true;  // the pen may write
+    s.ink.own_participant = ink::testing::kMe;
+    s.project_ink(cx);
+    s.shared_texts[ink_id(1)] = text_record("旧");
+    s.load_text_objects(cx);
+  });
+  ASSERT_EQ(shown(f, ink_id(1)), "旧");
+  // A pen stroke is in progress when the text changes (another edit of the same board).
+  ASSERT_TRUE(f.d().focus("object-board"));
+  f.d().press("p");
+  f.d().mouse_down({600, 600});
+  f.d().mouse_move({700, 620}, gui::MouseButton::Left);
+  f.board.update(f.app, [&](scene::Board& b, scene::Board::Cx&) {
+    scene::SceneObject o = *b.model.doc.get(ink_id(1));
+    o.as<scene::TextContent>()->text = "新";
+    b.model.doc.replace_object(o);
+  });
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    s.on_board_changed(cx);
+    EXPECT_TRUE(s.pending_text_saves.empty());
+  });
+  f.d().mouse_up({700, 620});
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) { s.on_board_changed(cx); });
+  ASSERT_TRUE(f.s().pending_text_saves.contains(ink_id(1)))
+      << shown(f, ink_id(1)).value_or("none") << " " << base::json::dump(f.s().text_status_json())
+      << " " << f.s().board_texts.size();
+  EXPECT_EQ(f.s().pending_text_saves.at(ink_id(1)).expected_revision, "4");
+  EXPECT_EQ(f.s().pending_text_saves.at(ink_id(1)).record["text"], "新");
+  EXPECT_EQ(base::json::dump(f.s().text_status_json()),
+            R"({"active":false,"pending":[")" + ink_id(1).to_string() + R"("],"error":""})");
+  // The document's newer record does not overwrite the pending edit.
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    s.shared_texts[ink_id(1)] = text_record("别人");
+    s.load_text_objects(cx);
+  });
+  EXPECT_EQ(shown(f, ink_id(1)), "新");
+}
+
+TEST(BoardTexts, TheInkHistoryHookDeletesTheNewestStepsStroke) {
+  SceneFixture f;
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    EXPECT_EQ(s.ink_history(40, cx), "ink history missing");
+    s.ink.enabled = true;
+    s.ink.own_participant = ink::testing::kMe;
+    s.ink.apply_document_ink(ink::testing::scene_json("3", {ink::testing::head(1, "2", ink::testing::kMe)}));
+    s.ink.contents[ink_id(1)] = scene::make_points({{0, 0}, {20, 20}});
+    s.project_ink(cx);
+    s.hand_ink_grants(cx);
+    s.ink.history.record_step({{"2", ink::testing::at(5), ink::testing::at(10), ink_id(1)}});
+  });
+  ASSERT_TRUE(f.b().model.doc.get(ink_id(1)));
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) { EXPECT_EQ(s.ink_history(40, cx), std::nullopt); });
+  f.app.run_until_idle();
+  EXPECT_FALSE(f.b().model.doc.get(ink_id(1)));
+  // The board's change event made the removal the shared ink's pending work.
+  ASSERT_TRUE(f.s().ink.changes.contains(ink_id(1)));
+  EXPECT_TRUE(f.s().ink.changes.at(ink_id(1)).is_remove());
+}
+
+// A save that failed for want of an answer (the 60 s limit, a reconnect) can still commit: once
+// the document holds exactly what was sent, the draft is settled and its failure goes.
+TEST(BoardTexts, AFailureGoesOnceTheDocumentHoldsTheFailedSave) {
+  SceneFixture f;
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    const Uuid id = ink_id(1);
+    Json sent = text_record("一");
+    for (const char* key : {"id", "revision"}) sent.erase(key);
+    s.pending_text_saves[id] = {"3", sent};
+    s.text_failure = "文字未保存：操作尚未确认，请核对同步状态。草稿仍在本机，请重试或重新进入课堂核对。";
+    s.failed_text = id;
+    s.sync_texts(cx);
+    EXPECT_FALSE(s.text_failure.empty());  // the document does not hold it yet
+    Json other = text_record("二");
+    s.shared_texts[id] = other;
+    s.sync_texts(cx);
+    EXPECT_FALSE(s.text_failure.empty());  // another text: a real conflict stays
+    Json landed = text_record("一");
+    landed["authorParticipantId"] = id_text(1000);
+    s.shared_texts[id] = landed;
+    s.sync_texts(cx);
+    EXPECT_TRUE(s.text_failure.empty());
+    EXPECT_TRUE(s.pending_text_saves.empty());
+    EXPECT_EQ(s.text_revisions.at(id), "4");
+  });
+  EXPECT_EQ(shown(f, ink_id(1)), "一");
+}
+
+}  // namespace
+}  // namespace cloud_scene::testing

@@ -1,0 +1,91 @@
+#pragma once
+// Two shared board views joined with writing on the board allowed for both, and the shared
+// ink's pending work made and inspected as the board's capture makes it.
+#include <atomic>
+#include <thread>
+
+#include "core/control/scene/objects.hpp"
+#include "ink_records.hpp"
+#include "shared_class.hpp"
+
+namespace cloud_scene::testing {
+
+using ink::PendingChange;
+using ink::Placement;
+
+class SharedInk : public SharedClass {
+ protected:
+  explicit SharedInk(bool over_relay = false) : SharedClass(over_relay) {}
+
+  // Pending work made as the board's capture makes it, flushed at once.
+  Uuid draw(Side& side, float x, float y) {
+    const Uuid id = Uuid::new_v4();
+    const Placement p{{}, x, y, 40, 30, 0};
+    change(side, [&](InkSync& ink) {
+      ink.pending[id] = ink::testing::stroke_with(id, 5, p);
+      ink.changes[id] = PendingChange::move(p);
+    });
+    return id;
+  }
+  void change(Side& side, const std::function<void(InkSync&)>& edit) {
+    side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+      edit(s.ink);
+      s.flush_ink_uploads(cx);
+    });
+  }
+  // The stroke on the side's board at that frame with its five points.
+  bool shows(const Side& side, const Uuid& id, float y) {
+    const auto* o = app.read(side.board).model.doc.get(id);
+    if (o == nullptr) return false;
+    const auto* ink = o->as<scene::InkContent>();
+    return ink && ink->points && ink->points->size() == 5 && o->frame.position.y == y;
+  }
+  // Nothing of the side's own strokes waits, whether or not its last answer came.
+  bool settled(const Side& side) {
+    const InkSync& ink = app.read(side.scene).ink;
+    return ink.pending.empty() && ink.changes.empty() && ink.failure.empty();
+  }
+  bool idle(const Side& side) {
+    const InkSync& ink = app.read(side.scene).ink;
+    return ink.pending.empty() && ink.changes.empty() && !ink.active && !ink.retry_job &&
+           ink.failure.empty();
+  }
+  std::size_t board_ink(const Side& side) {
+    std::size_t count = 0;
+    for (const auto& o : app.read(side.board).model.doc.objects)
+      if (o.as<scene::InkContent>()) ++count;
+    return count;
+  }
+  std::string debug(const Side& side) {
+    std::string line;
+    side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+      line = s.ink_debug_line(cx) + " status=" + base::json::dump(s.ink.status_json());
+    });
+    return line;
+  }
+  // Both joined with writing allowed, and the student synced with the teacher's document, which
+  // it is once a first commit of the teacher reached it: the teacher's first stroke.
+  bool joined() {
+    if (!until([&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).ink.enabled; }))
+      return false;
+    warm = draw(teach, 600, 600);
+    if (!until([&] { return app.read(learn.scene).ink.confirmed.contains(warm); })) return false;
+    // The teacher lets the student write on the board.
+    const Json body{{"participantId", member(learn.room->state().participant, "id")},
+                    {"audio", false}, {"video", false}, {"screen", false}, {"board", true},
+                    {"materials", false}};
+    std::atomic<bool> answered{false};
+    std::expected<Json, std::string> granted = std::unexpected(std::string("no answer"));
+    std::thread grant([&] {
+      granted = control::scene::submit(*teach.room->handle(), "control/participant.permissions", body);
+      answered = true;
+    });
+    const bool ok = until([&] { return answered.load() && app.read(learn.scene).ink.enabled; });
+    grant.join();
+    EXPECT_TRUE(granted) << granted.error();
+    return ok;
+  }
+  Uuid warm;
+};
+
+}  // namespace cloud_scene::testing
