@@ -6,6 +6,7 @@
 #include "core/control/media/credentials.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/transport/loopback/loopback.hpp"
+#include "desktop/room/board_slots.hpp"
 #include "desktop/room/page.hpp"
 #include "desktop/room/room_rules.hpp"
 #ifdef PELU_KEEP_AWAKE
@@ -54,7 +55,7 @@ gui::Task<void> room_poll(gui::WeakEntity<RoomView> weak, gui::App& app) {
 }
 
 classroom::SharedBoardLink board_link(gui::WeakEntity<cloud_scene::CloudScene> weak) {
-  classroom::SharedBoardLink link;
+  classroom::SharedBoardLink link = board_slots(weak);
   link.state = [weak](const gui::App& app) {
     classroom::SharedBoardState out;
     (void)weak.read_with(app, [&](const cloud_scene::CloudScene& s) {
@@ -130,6 +131,7 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
   view.next_grant_refresh_at = view.now(cx.app());
   // The first update of the board gets the whole room state, handle or not.
   view.apply_to_board(view.state, cx);
+  cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.load_lesson_preparation(c); });
   cx.update(classroom_view, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
     v.attach_cloud(document, board_link(document.downgrade()), c);
   });

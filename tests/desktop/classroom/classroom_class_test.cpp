@@ -1,12 +1,22 @@
 // Two classroom windows in one class, teacher and student, each over its board and shared board
-// view joined to the local classroom service: the class's materials in both windows, the
-// teacher's presses on a material's window move and minimise it, the student's same presses
-// change nothing.
+// view joined to the local classroom service through the live room's board slots: the class's
+// materials in both windows, the teacher's presses on a material's window move and minimise it,
+// the student's same presses change nothing; a screenshot the teacher pastes and an item of the
+// preparation tray reach the student's board.
 #include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 
 #include "classroom_fixture.hpp"
 #include "cloud_scene/shared_class.hpp"
+#include "core/control/materials/reads.hpp"
 #include "desktop/cloud_scene/courseware_lines.hpp"
+#include "desktop/room/board_slots.hpp"
+#include "desktop/workspace/paste/paste_input.hpp"
 
 namespace classroom::testing {
 namespace {
@@ -40,7 +50,12 @@ class ClassroomClass : public cloud_scene::testing::SharedClass {
     for (auto [w, side, record] : {std::tuple{&teacher_window, &teach, classroom::testing::teacher()},
                                    std::tuple{&student_window, &learn, classroom::testing::student(true, true)}}) {
       const gui::Entity<cloud_scene::CloudScene> scene = side->scene;
-      SharedBoardLink link;
+      SharedBoardLink link = room::board_slots(scene.downgrade());
+      link.state = [scene](const gui::App& a) {
+        SharedBoardState s;
+        s.is_teacher = a.read(scene).teacher;
+        return s;
+      };
       link.minimize_material = [scene](const scene::Id& id, bool minimized, gui::App& a) {
         scene.update(a, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
           s.replica.request_minimized(id, minimized);
@@ -93,8 +108,23 @@ class ClassroomClass : public cloud_scene::testing::SharedClass {
     d.draw();
   }
 
+  // The shared material whose title starts so, as the student's view lists it.
+  const control::scene_replica::ListedObject* student_listed(std::string_view prefix) {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (o.title.starts_with(prefix)) return &o;
+    return nullptr;
+  }
+
   Window teacher_window, student_window;
 };
+
+QByteArray png_of(const QImage& image) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return out;
+}
 
 TEST_F(ClassroomClass, TheTeachersPressesMoveAndMinimiseAWindowAndTheStudentsChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(add_two());
@@ -135,6 +165,114 @@ TEST_F(ClassroomClass, TheTeachersPressesMoveAndMinimiseAWindowAndTheStudentsCha
   ASSERT_TRUE(td.click(gui::ElementId("material-minimize", 1)));
   ASSERT_FALSE(app.read(teach.scene).replica.minimize_requests.empty());
   EXPECT_EQ(app.read(teach.scene).replica.minimize_requests.back(), (std::pair{top, true}));
+}
+
+TEST_F(ClassroomClass, AScreenshotPastedByTheTeacherShowsOnTheStudentsBoardWhereTheTeacherPutIt) {
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  QImage shot(640, 360, QImage::Format_RGB32);
+  shot.fill(QColor(40, 120, 200));
+  const QByteArray png = png_of(shot);
+  auto* data = new QMimeData;
+  data->setData("image/png", png);
+  QGuiApplication::clipboard()->setMimeData(data);
+  workspace::paste::set_paste_point({});
+
+  // Ctrl+V with the pointer at a point of the teacher's board.
+  gui::TestDriver& td = *teacher_window.driver;
+  td.draw();
+  const gui::Bounds area = *td.bounds(gui::ElementId("object-board"));
+  const gui::Point pointer{area.origin.x + 200, area.origin.y + 150};
+  ASSERT_TRUE(td.focus(gui::ElementId("object-board")));
+  td.mouse_move(pointer);
+  td.key_down("v", {.control = true});
+  const scene::Board& tb = app.read(teach.board);
+  const gui::Point expected = workspace::paste::to_board_point(
+      {pointer.x - tb.bounds.origin.x, pointer.y - tb.bounds.origin.y}, {tb.model.pan.x, tb.model.pan.y},
+      tb.model.zoom);
+
+  ASSERT_TRUE(until([&] {
+    const auto* o = student_listed("粘贴图片");
+    return o && app.read(learn.scene).images.contains(o->source_id);
+  })) << (app.read(teach.scene).pending_inserts.empty()
+              ? app.read(teach.board).notice
+              : app.read(teach.scene).pending_inserts[0].failure.value_or("still sending"));
+  const auto* listed = student_listed("粘贴图片");
+  EXPECT_TRUE(listed->title.ends_with(".png")) << listed->title;
+
+  // The same place on both boards once the teacher's fit to the picture's aspect has landed:
+  // the drop box's left edge at the pasted point, 16:9 inside it.
+  ASSERT_TRUE(until([&] {
+    const auto* o = student_listed("粘贴图片");
+    const auto* t = app.read(teach.board).model.doc.get(o->id);
+    const auto* s = app.read(learn.board).model.doc.get(o->id);
+    return t && s && t->frame == s->frame && t->frame.size.x > 0 &&
+           std::abs(t->frame.size.x / t->frame.size.y - 16.0f / 9.0f) < 0.01f &&
+           app.read(teach.scene).replica.local_placements.empty();
+  }));
+  const scene::Rect frame = app.read(learn.board).model.doc.get(student_listed("粘贴图片")->id)->frame;
+  EXPECT_NEAR(frame.position.x, expected.x, 0.01);
+  EXPECT_GE(frame.position.y, expected.y);
+
+  // The student's picture is the pasted one: the service holds the pasted PNG byte for byte.
+  const auto& seen = app.read(learn.scene).images.at(student_listed("粘贴图片")->source_id).preview;
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->image().pixelColor(seen->width() / 2, seen->height() / 2), QColor(40, 120, 200));
+  auto library = cloud_scene::fetch_course_library(*teacher, tenant, app.read(teach.scene).course_id);
+  ASSERT_TRUE(library) << library.error();
+  const auto asset = std::ranges::find_if(library->assets, [](const auto& a) { return a.name.starts_with("粘贴图片"); });
+  ASSERT_NE(asset, library->assets.end());
+  auto stored = control::materials::read_image_asset(*teacher, tenant, app.read(teach.scene).course_id, *asset);
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(stored->data()), static_cast<qsizetype>(stored->size())), png);
+}
+
+TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheStudent) {
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  gui::TestDriver& td = *teacher_window.driver;
+  teacher_window.view.update(app, [](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.toggle_popover(ClassroomPopover::PrepTray, cx);
+  });
+  // "刷新" lists the course's preparations as version rows; pinning one lists its items.
+  td.draw();
+  ASSERT_TRUE(td.click(gui::ElementId("refresh-prep")));
+  ASSERT_TRUE(until([&] {
+    td.draw();
+    return td.bounds(gui::ElementId("cloud-prep0")).has_value();
+  })) << app.read(teach.scene).status_text << app.read(teach.scene).preparation_error;
+  EXPECT_NE(td.dump().find("本课备课"), std::string::npos);
+  EXPECT_NE(td.dump().find("课堂导入 · 2 项"), std::string::npos);
+  const auto& listed = app.read(teach.scene).preparations;
+  const auto import = std::ranges::find(listed, std::string("课堂导入"), &control::materials::Summary::title);
+  ASSERT_NE(import, listed.end());
+  const auto row = [](std::size_t i) { return gui::ElementId("cloud-prep" + std::to_string(i)); };
+
+  // A version the service cannot publish: its error in the panel, no pinning text left behind.
+  ASSERT_NE(import, listed.begin());
+  ASSERT_TRUE(td.click(row(0)));
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparation_busy; }));
+  td.draw();
+  EXPECT_NE(td.dump().find("备课不存在"), std::string::npos);
+  EXPECT_EQ(td.dump().find("正在固定本次使用的备课版本"), std::string::npos);
+
+  // The class's own version scrolls out of the tray's row (the labels carry the ids): its row's
+  // handler directly.
+  teacher_window.view.update(app, [&](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.pin_preparation_version(import->id, cx);
+  });
+  ASSERT_TRUE(until([&] {
+    td.draw();
+    return td.bounds(gui::ElementId("cloud-item1")).has_value();
+  })) << app.read(teach.scene).status_text << app.read(teach.scene).preparation_error;
+  EXPECT_NE(td.dump().find(app.read(teach.scene).pinned_items[1].label), std::string::npos);
+  EXPECT_EQ(file_materials(learn), 0u);
+
+  ASSERT_TRUE(td.click(gui::ElementId("cloud-item1")));
+  const std::string label = app.read(teach.scene).pinned_items[1].label;
+  ASSERT_TRUE(until([&] {
+    student_window.driver->draw();
+    return file_materials(learn) == 1 && student_listed(label);
+  })) << failure();
+  EXPECT_EQ(file_materials(teach), 1u);
 }
 
 }  // namespace
