@@ -14,6 +14,7 @@
 #include "classroom_fixture.hpp"
 #include "cloud_scene/shared_class.hpp"
 #include "core/control/materials/reads.hpp"
+#include "core/control/temp_folder.hpp"
 #include "desktop/cloud_scene/courseware_lines.hpp"
 #include "desktop/room/board_slots.hpp"
 #include "desktop/workspace/paste/paste_input.hpp"
@@ -273,6 +274,45 @@ TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheSt
     return file_materials(learn) == 1 && student_listed(label);
   })) << failure();
   EXPECT_EQ(file_materials(teach), 1u);
+}
+
+TEST_F(ClassroomClass, AFileOnItsWayShowsInTheTransferListAndAFailedOneStaysUntilDismissed) {
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  TempFolder files;
+  const auto path = files.path() / "卡片.png";
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(QColor(200, 60, 40));
+  image.save(QString::fromStdString(path.string()), "PNG");
+  const std::uint64_t size = std::filesystem::file_size(path);
+  const std::string uploads = "/asset-api/v1/tenants/" + tenant + "/uploads";
+  gui::TestDriver& td = *teacher_window.driver;
+  const auto send = [&] {
+    teacher_window.view.update(app, [&](ClassroomView& v, ClassroomView::Cx& cx) { v.send_picked_material(path, cx); });
+  };
+  const auto shows = [&](const std::string& text) {
+    td.draw();
+    return td.dump().find(text) != std::string::npos;
+  };
+
+  // The list shows the file from the send on, until the class has it.
+  send();
+  EXPECT_TRUE(shows("正在发送 卡片.png"));
+  ASSERT_TRUE(until([&] { return file_materials(learn) == 1; })) << failure();
+  EXPECT_TRUE(until([&] { return !shows("正在发送"); }));
+
+  // A refused upload stays with its error and the file's size until its close button.
+  service.set_fault({{"path", uploads}, {"status", 503}, {"body", R"({"message":"上传服务暂停"})"}, {"times", 1}});
+  send();
+  ASSERT_TRUE(until([&] { return shows("发送失败 卡片.png"); }));
+  EXPECT_TRUE(shows("上传服务暂停"));
+  const auto sends = app.read(teacher_window.view).cloud->sends(app);
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(sends[0].total, size);
+  EXPECT_EQ(sends[0].sent, 0u);
+  ASSERT_TRUE(td.click(gui::ElementId("dismiss-send-" + sends[0].id)));
+  EXPECT_FALSE(shows("发送失败"));
+  EXPECT_TRUE(app.read(teach.scene).pending_inserts.empty());
+  EXPECT_EQ(file_materials(learn), 1u);
 }
 
 }  // namespace
