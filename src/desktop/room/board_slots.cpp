@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "desktop/cloud_scene/link_slots.hpp"
+#include "desktop/room/room_rules.hpp"
 
 namespace room {
 
@@ -36,6 +37,23 @@ void run_action(classroom::SyncAction action, CloudScene& s, CloudScene::Cx& cx)
 
 classroom::SharedBoardLink board_slots(gui::WeakEntity<CloudScene> weak) {
   classroom::SharedBoardLink link;
+  link.state = [weak](const gui::App& app) {
+    classroom::SharedBoardState out;
+    (void)weak.read_with(app, [&](const CloudScene& s) {
+      out.is_teacher = s.teacher;
+      out.failed_scene_change = s.replica.failed.has_value();
+      out.failed_ink_writes = s.ink.failure.empty() ? 0 : 1;
+      out.failed_text_writes = s.text_failure.empty() ? 0 : 1;
+      out.failed_ink_loads = s.ink.load_failure.empty() ? 0 : 1;
+      out.failed_images = s.load_failures.size();
+      out.unsaved_kinds = unsaved_kinds(s);
+      out.reading_sync_message = s.reading_failure;
+    });
+    return out;
+  };
+  link.sync_shared_reading = [weak](gui::App& app) {
+    (void)weak.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.sync_shared_reading(cx); });
+  };
   link.sends = [weak](const gui::App& app) {
     std::vector<classroom::SendEntry> out;
     (void)weak.read_with(app, [&](const CloudScene& s) {

@@ -6,7 +6,6 @@
 
 namespace room {
 
-// Every slot but `state` and `sync_shared_reading`, which the room view adds from its own rules.
 // The slots hold the view weakly: once it is gone they do nothing and read empty.
 classroom::SharedBoardLink board_slots(gui::WeakEntity<cloud_scene::CloudScene> weak);
 

@@ -54,26 +54,6 @@ gui::Task<void> room_poll(gui::WeakEntity<RoomView> weak, gui::App& app) {
   }
 }
 
-classroom::SharedBoardLink board_link(gui::WeakEntity<cloud_scene::CloudScene> weak) {
-  classroom::SharedBoardLink link = board_slots(weak);
-  link.state = [weak](const gui::App& app) {
-    classroom::SharedBoardState out;
-    (void)weak.read_with(app, [&](const cloud_scene::CloudScene& s) {
-      out.is_teacher = s.teacher;
-      out.failed_scene_change = s.replica.failed.has_value();
-      out.unsaved_kinds = unsaved_kinds(s);
-      out.reading_sync_message = s.reading_failure;
-    });
-    return out;
-  };
-  link.sync_shared_reading = [weak](gui::App& app) {
-    (void)weak.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-      s.sync_shared_reading(cx);
-    });
-  };
-  return link;
-}
-
 }  // namespace
 
 GrantAnswer fetch_media_grant(const control::room::RoomHandle& handle, const Json& media_plan,
@@ -133,7 +113,7 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
   view.apply_to_board(view.state, cx);
   cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.load_lesson_preparation(c); });
   cx.update(classroom_view, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
-    v.attach_cloud(document, board_link(document.downgrade()), c);
+    v.attach_cloud(document, board_slots(document.downgrade()), c);
   });
   view.subscriptions_.push_back(cx.template subscribe<classroom::ClassroomEvent>(
       classroom_view, [](RoomView& v, const classroom::ClassroomEvent& event, Cx& c) {

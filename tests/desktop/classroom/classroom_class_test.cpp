@@ -52,11 +52,6 @@ class ClassroomClass : public cloud_scene::testing::SharedClass {
                                    std::tuple{&student_window, &learn, classroom::testing::student(true, true)}}) {
       const gui::Entity<cloud_scene::CloudScene> scene = side->scene;
       SharedBoardLink link = room::board_slots(scene.downgrade());
-      link.state = [scene](const gui::App& a) {
-        SharedBoardState s;
-        s.is_teacher = a.read(scene).teacher;
-        return s;
-      };
       link.minimize_material = [scene](const scene::Id& id, bool minimized, gui::App& a) {
         scene.update(a, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
           s.replica.request_minimized(id, minimized);
@@ -313,6 +308,56 @@ TEST_F(ClassroomClass, AFileOnItsWayShowsInTheTransferListAndAFailedOneStaysUnti
   EXPECT_FALSE(shows("发送失败"));
   EXPECT_TRUE(app.read(teach.scene).pending_inserts.empty());
   EXPECT_EQ(file_materials(learn), 1u);
+}
+
+TEST_F(ClassroomClass, TheTraysPanelShowsTheSharedBoardsProblemsAndItsButtonsAnswerThem) {
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  const auto open_tray = [&](Window& w) {
+    w.view.update(app, [](ClassroomView& v, ClassroomView::Cx& cx) { v.toggle_popover(ClassroomPopover::PrepTray, cx); });
+  };
+  open_tray(teacher_window);
+  teach.scene.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+    s.ink.failure = "网络中断";
+    s.ink.load_failure = "读不到笔迹";
+    s.text_failure = "文字没有保存";
+    s.load_failures[base::Uuid::new_v4()] = "坏图";
+    s.replica.failed = std::pair{control::scene_replica::Job{}, std::string("版本冲突")};
+    cx.notify();
+  });
+  gui::TestDriver& td = *teacher_window.driver;
+  td.draw();
+  const std::string shown = td.dump();
+  for (const char* text : {"本课备课", "笔迹尚未保存：网络中断", "文字没有保存", "改动仍在本机：版本冲突",
+                           "1 份课件未能加载"})
+    EXPECT_NE(shown.find(text), std::string::npos) << text;
+  EXPECT_EQ(shown.find("笔迹加载失败"), std::string::npos);  // the save error comes first
+
+  // Each button runs the shared board's operation: the refusal and the failed pictures go.
+  // The panel scrolls: its last buttons are below the tray's 380 px.
+  const gui::Bounds tray = *td.bounds(gui::ElementId("prep-tray"));
+  td.scroll(tray.center(), {0, -300});
+  td.draw();
+  ASSERT_TRUE(td.click(gui::ElementId("retry-images")));
+  EXPECT_TRUE(app.read(teach.scene).load_failures.empty());
+  td.draw();
+  ASSERT_TRUE(td.click(gui::ElementId("retry-scene")));
+  EXPECT_FALSE(app.read(teach.scene).replica.failed);
+  td.draw();
+  EXPECT_EQ(td.dump().find("改动仍在本机"), std::string::npos);
+  EXPECT_EQ(td.dump().find("份课件未能加载"), std::string::npos);
+
+  // A student's tray opens only on a failure, as its sync problem panel without the preparation.
+  learn.scene.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+    s.ink.load_failure = "读不到笔迹";
+    cx.notify();
+  });
+  open_tray(student_window);
+  gui::TestDriver& sd = *student_window.driver;
+  sd.draw();
+  EXPECT_NE(sd.dump().find("同步问题"), std::string::npos);
+  EXPECT_NE(sd.dump().find("笔迹加载失败：读不到笔迹"), std::string::npos);
+  EXPECT_FALSE(sd.bounds(gui::ElementId("refresh-prep")));
+  EXPECT_EQ(sd.dump().find("本课备课"), std::string::npos);
 }
 
 }  // namespace
