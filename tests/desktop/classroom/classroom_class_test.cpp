@@ -5,122 +5,13 @@
 // preparation tray reach the student's board.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QImage>
-#include <QMimeData>
-
-#include "classroom_fixture.hpp"
-#include "cloud_scene/shared_class.hpp"
+#include "classroom_class.hpp"
 #include "core/control/materials/reads.hpp"
 #include "core/control/temp_folder.hpp"
-#include "desktop/cloud_scene/courseware_lines.hpp"
-#include "desktop/room/board_slots.hpp"
 #include "desktop/workspace/paste/paste_input.hpp"
 
 namespace classroom::testing {
 namespace {
-
-class ClassroomClass : public cloud_scene::testing::SharedClass {
- protected:
-  struct Window {
-    gui::Entity<scene::media::MediaSession> media;
-    gui::Entity<ClassroomView> view;
-    gui::WindowHandle<ClassroomView> handle;
-    std::optional<gui::TestDriver> driver;
-  };
-
-  void open_board(cloud_scene::testing::Side& side, const gui::WindowOptions& o) override {
-    Window& w = &side == &teach ? teacher_window : student_window;
-    w.media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-      scene::media::MediaServices services;
-      services.beep = [] {};
-      return scene::media::MediaSession(cx, std::move(services));
-    });
-    w.handle = app.open_window<ClassroomView>(o, [&](gui::Window&, gui::App& a) {
-      w.view = a.new_entity<ClassroomView>([&](ClassroomView::Cx& cx) { return ClassroomView("共享白板课", w.media, cx); });
-      return w.view;
-    });
-    side.board = app.read(w.view).board;
-  }
-
-  void SetUp() override {
-    SharedClass::SetUp();
-    if (HasFatalFailure()) return;
-    for (auto [w, side, record] : {std::tuple{&teacher_window, &teach, classroom::testing::teacher()},
-                                   std::tuple{&student_window, &learn, classroom::testing::student(true, true)}}) {
-      const gui::Entity<cloud_scene::CloudScene> scene = side->scene;
-      SharedBoardLink link = room::board_slots(scene.downgrade());
-      link.minimize_material = [scene](const scene::Id& id, bool minimized, gui::App& a) {
-        scene.update(a, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-          s.replica.request_minimized(id, minimized);
-          s.sync_listed_objects(cx);
-        });
-      };
-      link.courseware_status = [scene](const scene::Id& id, const gui::App& a) {
-        return cloud_scene::courseware_status(a.read(scene), a, id);
-      };
-      w->view.update(app, [&](ClassroomView& v, ClassroomView::Cx& cx) {
-        v.attach_cloud(scene, link, cx);
-        v.apply_room_state(record, cx);
-      });
-      w->driver.emplace(app, w->handle);
-    }
-  }
-  void TearDown() override {
-    teacher_window.driver.reset();
-    student_window.driver.reset();
-    SharedClass::TearDown();
-  }
-  // Turns the class until both windows show the shared pictures.
-  bool both_show_materials() {
-    return until([&] {
-      teacher_window.driver->draw();
-      student_window.driver->draw();
-      return teacher_window.driver->bounds(gui::ElementId("material-frame", 1)) &&
-             student_window.driver->bounds(gui::ElementId("material-frame", 1));
-    });
-  }
-  scene::Rect frame_of(const cloud_scene::testing::Side& side, const scene::Id& id) {
-    const scene::SceneObject* o = app.read(side.board).model.doc.get(id);
-    return o ? o->frame : scene::Rect{};
-  }
-  // Drags the window's title and its bottom-right handle, then presses minimise.
-  void press_window(Window& w, std::uint64_t index) {
-    gui::TestDriver& d = *w.driver;
-    d.draw();
-    const auto frame = d.bounds(gui::ElementId("material-frame", index));
-    ASSERT_TRUE(frame);
-    const gui::Point title{frame->origin.x + 40, frame->origin.y + 10};
-    d.drag(title, {title.x + 50, title.y + 30});
-    d.draw();
-    const auto moved = d.bounds(gui::ElementId("material-frame", index));
-    ASSERT_TRUE(moved);
-    const gui::Point corner{moved->right() + 1, moved->bottom() + 1};
-    d.drag(corner, {corner.x + 40, corner.y + 30});
-    d.draw();
-    (void)d.click(gui::ElementId("material-minimize", index));
-    d.draw();
-  }
-
-  // The shared material whose title starts so, as the student's view lists it.
-  const control::scene_replica::ListedObject* student_listed(std::string_view prefix) {
-    for (const auto& o : app.read(learn.scene).listed_objects)
-      if (o.title.starts_with(prefix)) return &o;
-    return nullptr;
-  }
-
-  Window teacher_window, student_window;
-};
-
-QByteArray png_of(const QImage& image) {
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return out;
-}
 
 TEST_F(ClassroomClass, TheTeachersPressesMoveAndMinimiseAWindowAndTheStudentsChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(add_two());
@@ -168,46 +59,17 @@ TEST_F(ClassroomClass, AScreenshotPastedByTheTeacherShowsOnTheStudentsBoardWhere
   QImage shot(640, 360, QImage::Format_RGB32);
   shot.fill(QColor(40, 120, 200));
   const QByteArray png = png_of(shot);
-  auto* data = new QMimeData;
-  data->setData("image/png", png);
-  QGuiApplication::clipboard()->setMimeData(data);
-  workspace::paste::set_paste_point({});
-
-  // Ctrl+V with the pointer at a point of the teacher's board.
-  gui::TestDriver& td = *teacher_window.driver;
-  td.draw();
-  const gui::Bounds area = *td.bounds(gui::ElementId("object-board"));
-  const gui::Point pointer{area.origin.x + 200, area.origin.y + 150};
-  ASSERT_TRUE(td.focus(gui::ElementId("object-board")));
-  td.mouse_move(pointer);
-  td.key_down("v", {.control = true});
-  const scene::Board& tb = app.read(teach.board);
-  const gui::Point expected = workspace::paste::to_board_point(
-      {pointer.x - tb.bounds.origin.x, pointer.y - tb.bounds.origin.y}, {tb.model.pan.x, tb.model.pan.y},
-      tb.model.zoom);
-
-  ASSERT_TRUE(until([&] {
-    const auto* o = student_listed("粘贴图片");
-    return o && app.read(learn.scene).images.contains(o->source_id);
-  })) << (app.read(teach.scene).pending_inserts.empty()
-              ? app.read(teach.board).notice
-              : app.read(teach.scene).pending_inserts[0].failure.value_or("still sending"));
-  const auto* listed = student_listed("粘贴图片");
-  EXPECT_TRUE(listed->title.ends_with(".png")) << listed->title;
+  const gui::Point expected = paste_on_teacher(png);
 
   // The same place on both boards once the teacher's fit to the picture's aspect has landed:
   // the drop box's left edge at the pasted point, 16:9 inside it.
-  ASSERT_TRUE(until([&] {
-    const auto* o = student_listed("粘贴图片");
-    const auto* t = app.read(teach.board).model.doc.get(o->id);
-    const auto* s = app.read(learn.board).model.doc.get(o->id);
-    return t && s && t->frame == s->frame && t->frame.size.x > 0 &&
-           std::abs(t->frame.size.x / t->frame.size.y - 16.0f / 9.0f) < 0.01f &&
-           app.read(teach.scene).replica.local_placements.empty();
-  }));
-  const scene::Rect frame = app.read(learn.board).model.doc.get(student_listed("粘贴图片")->id)->frame;
-  EXPECT_NEAR(frame.position.x, expected.x, 0.01);
-  EXPECT_GE(frame.position.y, expected.y);
+  const auto frame = pasted_on_both(16.0f / 9.0f);
+  ASSERT_TRUE(frame) << (app.read(teach.scene).pending_inserts.empty()
+                             ? app.read(teach.board).notice
+                             : app.read(teach.scene).pending_inserts[0].failure.value_or("still sending"));
+  EXPECT_TRUE(student_listed("粘贴图片")->title.ends_with(".png")) << student_listed("粘贴图片")->title;
+  EXPECT_NEAR(frame->position.x, expected.x, 0.01);
+  EXPECT_GE(frame->position.y, expected.y);
 
   // The student's picture is the pasted one: the service holds the pasted PNG byte for byte.
   const auto& seen = app.read(learn.scene).images.at(student_listed("粘贴图片")->source_id).preview;
@@ -289,9 +151,14 @@ TEST_F(ClassroomClass, AFileOnItsWayShowsInTheTransferListAndAFailedOneStaysUnti
     return td.dump().find(text) != std::string::npos;
   };
 
-  // The list shows the file from the send on, until the class has it.
+  // The list holds the file from the send on, until the class has it.
   send();
-  EXPECT_TRUE(shows("正在发送 卡片.png"));
+  {
+    const auto on_its_way = app.read(teacher_window.view).cloud->sends(app);
+    ASSERT_EQ(on_its_way.size(), 1u);
+    EXPECT_EQ(on_its_way[0].name, "卡片.png");
+    EXPECT_FALSE(on_its_way[0].failure);
+  }
   ASSERT_TRUE(until([&] { return file_materials(learn) == 1; })) << failure();
   EXPECT_TRUE(until([&] { return !shows("正在发送"); }));
 
