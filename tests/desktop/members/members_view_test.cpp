@@ -3,6 +3,9 @@
 // card, invitations, one operation at a time, failures, and a view dropped mid-request.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/base/clock.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
@@ -385,6 +388,29 @@ TEST_F(MembersScreen, AResultAfterTheViewIsGoneChangesNothing) {
   view.reset();
   ASSERT_TRUE(app.run_until_idle());
   EXPECT_TRUE(weak.is_released());
+}
+
+TEST_F(MembersScreen, AnInvitationUnderWayWhenTheViewClosesStillReachesTheService) {
+  service.set_enrollments(course, mixed_course());
+  open();
+  settle();
+  const std::string invitations = "/v1/tenants/" + service.tenant() + "/invitations";
+  type_email("later@pelu.test");
+  service.set_fault({{"path", invitations}, {"delayMs", 300}, {"times", 1}});
+  ASSERT_TRUE(driver->click("members-invite"));
+  const gui::WeakEntity<MembersView> weak = view->downgrade();
+  driver.reset();
+  app.close_window(*handle);
+  handle.reset();
+  view.reset();
+  ASSERT_TRUE(app.run_until_idle());
+  EXPECT_TRUE(weak.is_released());
+  // The request goes on without its view; its answer is dropped.
+  for (int i = 0; i < 200 && calls(invitations).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    app.run_until_idle();
+  }
+  EXPECT_EQ(calls(invitations).size(), 1u);
 }
 
 TEST_F(MembersScreen, TheSelfCheckStepDrawsTheCardBeforeTheChange) {
