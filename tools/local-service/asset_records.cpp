@@ -1,5 +1,7 @@
 #include "asset_records.hpp"
 
+#include <cctype>
+
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -68,7 +70,25 @@ Json manifest_of(const ServiceAsset& a) {
                                                 {"blob", a.original_file ? Json{{"bytes", std::to_string(a.original_file->size)}, {"sha256", a.original_file->sha256}} : blob(a.original)}}})}};
   if (a.kind == "web_link" && a.link_url)
     manifest["content"] = Json{{"adapterId", "isolated-web-v1"}, {"url", *a.link_url}};
+  if (a.kind == "pdf" && !a.page_ids.empty()) {
+    Json pages = Json::array();
+    for (const auto& id : a.page_ids) pages.push_back(Json{{"pageId", id}});
+    manifest["pages"] = std::move(pages);
+  }
   return manifest;
+}
+
+std::vector<std::string> pdf_page_ids(const std::string& bytes) {
+  std::vector<std::string> ids;
+  for (std::size_t at = bytes.find("/Type"); at != std::string::npos; at = bytes.find("/Type", at + 1)) {
+    std::size_t p = at + 5;
+    while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == '\n' || bytes[p] == '\r')) ++p;
+    if (bytes.compare(p, 5, "/Page") != 0) continue;
+    const std::size_t after = p + 5;
+    if (after < bytes.size() && std::isalnum(static_cast<unsigned char>(bytes[after]))) continue;  // "/Pages"
+    ids.push_back(new_uuid());
+  }
+  return ids;
 }
 
 ServiceAsset* find_asset(AssetService& service, const std::string& id) {

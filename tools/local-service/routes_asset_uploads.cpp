@@ -51,9 +51,12 @@ void advance(AssetService& service, ServiceUpload& upload) {
     asset->original_file.reset();
     asset->original.clear();
     asset->thumbnail.clear();
+    asset->page_ids.clear();
     if (upload.received) {
       asset->original_file = share_stored(*upload.received);
       asset->thumbnail = thumbnail_of(*upload.received);
+      if (asset->kind == "pdf")
+        asset->page_ids = pdf_page_ids(read_stored(*upload.received, upload.received->size).value_or(""));
     }
     ++asset->revision;
   }

@@ -11,6 +11,7 @@
 #include "desktop/cloud_scene/content_loader.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
 #include "shared_class.hpp"
+#include "support/pdf_fixture.hpp"
 
 namespace cloud_scene::testing {
 namespace {
@@ -81,6 +82,28 @@ TEST_F(MaterialsClass, APictureSentByTheTeacherReachesBothBoardsAndTheTeachersFr
   EXPECT_EQ(downloads("字卡.png"), 2u);
   const auto& again = app.read(teach.scene).images.at(version).preview;
   EXPECT_EQ(again->image().pixelColor(again->width() / 2, again->height() / 2), QColor(30, 160, 90));
+  EXPECT_TRUE(app.read(teach.scene).load_failures.empty());
+}
+
+TEST_F(MaterialsClass, APdfSentByTheTeacherLoadsOnBothBoardsTheTeachersFromItsFile) {
+  const auto pdf = files.path() / "课本.pdf";
+  const auto pages = test_pdf::make(3, 600, 760);
+  std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(pages.data()),
+                                             static_cast<std::streamsize>(pages.size()));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+  const auto loaded = [&](const Side& side) {
+    const auto book = listed("课本.pdf");
+    return book && app.read(side.scene).pdf_pages.contains(*book);
+  };
+  ASSERT_TRUE(until([&] { return loaded(teach) && loaded(learn); }))
+      << (app.read(teach.scene).pending_inserts.empty() ? failure()
+                                                        : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
+  const Uuid book = *listed("课本.pdf");
+  // Both boards hold the manifest's three page ids, in order, and the document's three pages.
+  EXPECT_EQ(app.read(teach.scene).pdf_pages.at(book).size(), 3u);
+  EXPECT_EQ(app.read(teach.scene).pdf_pages.at(book), app.read(learn.scene).pdf_pages.at(book));
+  EXPECT_EQ(downloads("课本.pdf"), 1u);  // the student's; the teacher read its own file
+  EXPECT_TRUE(app.read(learn.scene).load_failures.empty());
   EXPECT_TRUE(app.read(teach.scene).load_failures.empty());
 }
 
