@@ -10,6 +10,7 @@
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "desktop/cloud_scene/content_loader.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
+#include "desktop/media/fixture_video.hpp"
 #include "shared_class.hpp"
 #include "support/pdf_fixture.hpp"
 
@@ -105,6 +106,36 @@ TEST_F(MaterialsClass, APdfSentByTheTeacherLoadsOnBothBoardsTheTeachersFromItsFi
   EXPECT_EQ(downloads("课本.pdf"), 1u);  // the student's; the teacher read its own file
   EXPECT_TRUE(app.read(learn.scene).load_failures.empty());
   EXPECT_TRUE(app.read(teach.scene).load_failures.empty());
+}
+
+TEST_F(MaterialsClass, AVideoSentByTheTeacherLoadsOnBothBoardsWithTheLengthTheServiceRead) {
+  const auto video = files.path() / "短片.mp4";
+  ASSERT_TRUE(fixture_video::h264_aac(video, 320, 180, 2));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(video, scene::Vec2{60, 60}, cx); });
+  const auto loaded = [&](const Side& side) {
+    const auto clip = listed("短片.mp4");
+    return clip && app.read(side.scene).videos.contains(*clip);
+  };
+  ASSERT_TRUE(until([&] { return loaded(teach) && loaded(learn); }))
+      << (app.read(teach.scene).pending_inserts.empty() ? failure()
+                                                        : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
+  const Uuid clip = *listed("短片.mp4");
+  // Each board plays a private copy of the shared video's bytes.
+  for (const Side* side : {&teach, &learn}) {
+    const auto& file = app.read(side->scene).videos.at(clip);
+    ASSERT_TRUE(file);
+    EXPECT_NE(*file, video.string());
+    EXPECT_EQ(std::filesystem::file_size(*file), std::filesystem::file_size(video));
+  }
+  EXPECT_EQ(downloads("短片.mp4"), 1u);  // the student's; the teacher read its own file
+  // The shared playback carries the length the service read from the file: 2 s.
+  const auto& objects = app.read(learn.scene).listed_objects;
+  const auto object = std::ranges::find(objects, clip, &control::scene_replica::ListedObject::source_id);
+  ASSERT_NE(object, objects.end());
+  const auto& material = app.read(learn.scene).replica.objects.at(object->id);
+  ASSERT_TRUE(material.playback);
+  EXPECT_NEAR(static_cast<double>(material.playback->duration_ms), 2000, 100);
+  EXPECT_FALSE(material.playback->playing);
 }
 
 TEST_F(MaterialsClass, ACoursewareFolderOpensFromTheTeachersCacheAndTheStudentDownloadsIt) {
