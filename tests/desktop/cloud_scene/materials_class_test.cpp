@@ -9,6 +9,7 @@
 #include "desktop/cloud_scene/material_files.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "desktop/cloud_scene/content_loader.hpp"
+#include "desktop/cloud_scene/playback.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
 #include "desktop/media/fixture_video.hpp"
 #include "shared_class.hpp"
@@ -108,7 +109,7 @@ TEST_F(MaterialsClass, APdfSentByTheTeacherLoadsOnBothBoardsTheTeachersFromItsFi
   EXPECT_TRUE(app.read(teach.scene).load_failures.empty());
 }
 
-TEST_F(MaterialsClass, AVideoSentByTheTeacherLoadsOnBothBoardsWithTheLengthTheServiceRead) {
+TEST_F(MaterialsClass, AVideoSentByTheTeacherLoadsOnBothBoardsAndTheStudentsPlayerFollowsTheTeachersPlay) {
   const auto video = files.path() / "短片.mp4";
   ASSERT_TRUE(fixture_video::h264_aac(video, 320, 180, 2));
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(video, scene::Vec2{60, 60}, cx); });
@@ -136,6 +137,26 @@ TEST_F(MaterialsClass, AVideoSentByTheTeacherLoadsOnBothBoardsWithTheLengthTheSe
   ASSERT_TRUE(material.playback);
   EXPECT_NEAR(static_cast<double>(material.playback->duration_ms), 2000, 100);
   EXPECT_FALSE(material.playback->playing);
+
+  // The teacher plays it: the student's player plays within the follow threshold of the shared
+  // playback, as both players read it.
+  const Uuid id = object->id;
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.record_local_playback(id, 0, true, cx); });
+  const auto player = [&](const Side& side) -> const scene::VideoPlayer* {
+    const auto& videos = app.read(side.board).embedded().videos;
+    const auto found = videos.find(id);
+    return found != videos.end() && found->second.player ? &found->second : nullptr;
+  };
+  const auto following = [&] {
+    const auto* p = player(learn);
+    const CloudScene& s = app.read(learn.scene);
+    if (!p || !p->state.playing || !s.server_now()) return false;
+    const auto targets = playback_targets(s.replica, PlaybackInputs{*s.server_now(), s.time->steady_ms(), {}, true});
+    return !targets.empty() && targets[0].play && std::abs(p->state.position - targets[0].position_s) <= 0.35;
+  };
+  EXPECT_TRUE(until(following));
+  ASSERT_TRUE(player(teach));
+  EXPECT_TRUE(player(teach)->state.playing);
 }
 
 TEST_F(MaterialsClass, ACoursewareFolderOpensFromTheTeachersCacheAndTheStudentDownloadsIt) {
