@@ -10,16 +10,13 @@
 #include <thread>
 #include <tuple>
 
-#include "core/base/rfc3339.hpp"
 #include "core/checks/live_parts.hpp"
 #include "core/checks/pump.hpp"
-#include "core/control/account_data.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/room/room_client.hpp"
-#include "core/control/service_address.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/gui/app/context_impl.hpp"
-#include "local_service.hpp"
+#include "support/local_class.hpp"
 
 namespace bench {
 
@@ -35,37 +32,21 @@ class ClassPair {
   using OpenBoard = std::function<gui::Entity<scene::Board>(bool teacher, gui::App&)>;
 
   // None when the class cannot be set up; the pair then says why on stderr.
-  static std::unique_ptr<ClassPair> make(gui::App& app, const testing_support::LocalService& service,
+  static std::unique_ptr<ClassPair> make(gui::App& app, testing_support::LocalService& service,
                                          const OpenBoard& open) {
-    using base::json::Json;
     auto pair = std::unique_ptr<ClassPair>(new ClassPair(app));
     pair->teacher_client.emplace(*control::ControlClient::create(service.address()));
     pair->student_client.emplace(*control::ControlClient::create(service.address()));
     auto& teacher = *pair->teacher_client;
     auto& student = *pair->student_client;
     if (!control::dev_login(teacher, "teacher") || !control::dev_login(student, "student")) return fail("sign-in");
-    auto teacher_account = control::load_account_data(teacher, std::nullopt);
-    auto student_account = control::load_account_data(student, std::nullopt);
-    if (!teacher_account || !teacher_account->studio || !student_account) return fail("accounts");
-    pair->tenant = *teacher_account->studio;
-    const std::string studio = *control::tenant_path(pair->tenant, "");
-    auto course = teacher.request<Json>(
-        "POST", studio + "courses", Json{{"title", "共享"}, {"teacherIds", Json::array({teacher_account->account.user.id})}});
-    if (!course) return fail(course.error());
-    pair->course_id = (*course)["id"];
-    if (!teacher.request<Json>("PUT", studio + "courses/" + pair->course_id + "/enrollments",
-                               Json{{"userId", student_account->account.user.id}, {"role", "student"},
-                                    {"status", "active"}, {"expectedVersion", "0"}}))
-      return fail("enrolment");
-    const auto starts = std::chrono::system_clock::now() + std::chrono::hours(10);
-    auto lesson = teacher.request<Json>("POST", studio + "lessons",
-                                        Json{{"courseId", pair->course_id}, {"title", "课"}, {"startsAt", utc(starts)},
-                                             {"endsAt", utc(starts + std::chrono::minutes(45))},
-                                             {"timeZone", "Asia/Shanghai"}});
-    if (!lesson) return fail(lesson.error());
+    auto made = testing_support::make_local_class(service, teacher, student, "共享");
+    if (!made) return fail(made.error());
+    pair->tenant = made->tenant;
+    pair->course_id = made->course_id;
     for (auto [side, client, opens] : {std::tuple{&pair->teach, &teacher, true}, std::tuple{&pair->learn, &student, false}}) {
       auto joined = control::room::RoomClient::join(pair->live.open, *client,
-                                                    {pair->tenant, (*lesson)["id"].get<std::string>(), opens,
+                                                    {pair->tenant, made->lesson_id, opens,
                                                      base::Uuid::new_v4().to_string(), false, false});
       if (!joined) return fail(joined.error());
       side->room.emplace(std::move(*joined));
@@ -123,10 +104,6 @@ class ClassPair {
   static std::unique_ptr<ClassPair> fail(const std::string& why) {
     std::fprintf(stderr, "class not set up: %s\n", why.c_str());
     return nullptr;
-  }
-  static std::string utc(std::chrono::system_clock::time_point at) {
-    return base::rfc3339::format_utc(
-        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
   }
 };
 
