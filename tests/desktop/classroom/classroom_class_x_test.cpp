@@ -2,26 +2,15 @@
 // screenshot the teacher pastes with Ctrl+V, in its colour in both windows at the same board
 // place, read back from the server's screen.
 #include <QCoreApplication>
-#include <cstdlib>
 
 #include "classroom_class.hpp"
 // Last: Xlib's macros would reach the headers above.
-#include "support/call/x_server.hpp"
+#include "support/call/x_screen.hpp"
 
 namespace classroom::testing {
 namespace {
 
-// Started, and named to Qt, before the fixture's app exists.
-struct OnX {
-  OnX() {
-    ::setenv("DISPLAY", x.name().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
-  }
-  testing_support::XServer x{"1840x720x24"};
-};
-
-class ClassroomClassOnX : public OnX, public ClassroomClass {
+class ClassroomClassOnX : public testing_support::OnX, public ClassroomClass {
  protected:
   // The whole screen as the server holds it, once both windows have put their frames there.
   QImage screen() {
@@ -35,14 +24,7 @@ class ClassroomClassOnX : public OnX, public ClassroomClass {
       app.run_until_idle();
       QCoreApplication::processEvents();
     }
-    XSync(x.display(), False);
-    const int w = 1840, h = 720;
-    XImage* image = XGetImage(x.display(), DefaultRootWindow(x.display()), 0, 0, w, h, AllPlanes, ZPixmap);
-    QImage out(w, h, QImage::Format_RGB32);
-    for (int py = 0; py < h; ++py)
-      for (int px = 0; px < w; ++px) out.setPixel(px, py, static_cast<QRgb>(XGetPixel(image, px, py)) | 0xFF000000u);
-    XDestroyImage(image);
-    return out;
+    return testing_support::x_screen(x.display(), 1840, 720);
   }
   // The screen pixel of a board point in a window placed at `window_x`.
   QPoint on_screen(const cloud_scene::testing::Side& side, scene::Vec2 p, float window_x) {
