@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "board_window.hpp"
 #include "class_pair.hpp"
 #include "core/control/scene/objects.hpp"
 #include "goal.hpp"
@@ -36,7 +37,7 @@ double p95(std::vector<double> values) {
   return values[std::min(values.size() - 1, values.size() * 95 / 100)];
 }
 
-bool student_drew(const ClassPair& p, const Uuid& id) {
+bool student_drew(const bench::ClassPair& p, const Uuid& id) {
   const auto* o = p.app.read(p.learn.board).model.doc.get(id);
   const auto* ink = o ? o->as<scene::InkContent>() : nullptr;
   return ink && ink->points && !ink->points->empty();
@@ -55,7 +56,7 @@ Json stroke_record(const Uuid& id, float x, float y) {
               {"points", std::move(points)}};
 }
 
-bool student_state_holds(const ClassPair& p, const Uuid& id, const std::string& revision) {
+bool student_state_holds(const bench::ClassPair& p, const Uuid& id, const std::string& revision) {
   const Json& ink = cloud_scene::member(p.learn.room->state().scene_value(), "ink");
   if (!ink.is_array()) return false;
   return std::ranges::any_of(ink, [&](const Json& head) {
@@ -67,13 +68,19 @@ bool student_state_holds(const ClassPair& p, const Uuid& id, const std::string& 
 }  // namespace
 
 void run_ink_handoff() {
-  auto pair = ClassPair::open();
-  if (!pair || !pair->until([&] { return pair->app.read(pair->teach.scene).ink.enabled &&
-                                         pair->app.read(pair->learn.scene).room; })) {
+  testing_support::LocalService service(std::vector<std::string>{});
+  gui::App app({.manual_clock = true});
+  std::vector<gui::WindowHandle<scene::Board>> windows;
+  auto pair = bench::ClassPair::make(app, service, [&](bool, gui::App& a) {
+    gui::Entity<scene::Board> board;
+    windows.push_back(board_bench::open_board_window(a, board));
+    return board;
+  });
+  if (!pair || !pair->until([&] { return app.read(pair->teach.scene).ink.enabled; })) {
     std::printf("ink handoff: the class could not be set up\n");
     return;
   }
-  ClassPair& p = *pair;
+  bench::ClassPair& p = *pair;
   std::vector<double> handoff, bare;
   std::set<Uuid> seen;
   for (int i = 0; i < kStrokes; ++i) {
@@ -125,6 +132,9 @@ void run_ink_handoff() {
               handoff.size(), bench::median(handoff), p95(handoff), bench::median(bare), p95(bare));
   bench::print_goal("ink_handoff_p95_ms", p95(handoff), kHandoffLimitMs, true);
   bench::print_goal("ink_handoff_vs_commit", bench::median(handoff) / bench::median(bare), 1.5, true);
+  pair.reset();
+  for (auto& window : windows) app.close_window(window);
+  app.run_until_idle();
 }
 
 }  // namespace cloud_bench

@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <optional>
 #include <random>
-#include <thread>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
 
+#include "board_window.hpp"
 #include "class_pair.hpp"
 
 namespace cloud_bench {
 
-namespace {
-
 using cloud_scene::CloudScene;
+
+namespace {
 
 // About 2 MB: noise does not compress.
 void write_picture(const std::filesystem::path& path, unsigned seed) {
@@ -29,13 +32,18 @@ void write_picture(const std::filesystem::path& path, unsigned seed) {
 }  // namespace
 
 std::vector<double> share_to_student_ms(int pictures) {
-  auto pair = ClassPair::open();
+  testing_support::LocalService service(std::vector<std::string>{});
+  gui::App app({.manual_clock = true});
+  std::vector<gui::WindowHandle<scene::Board>> windows;
+  auto pair = bench::ClassPair::make(app, service, [&](bool, gui::App& a) {
+    gui::Entity<scene::Board> board;
+    windows.push_back(board_bench::open_board_window(a, board));
+    return board;
+  });
   if (!pair) return {};
-  gui::App& app = pair->app;
-  ClassSide& teach = pair->teach;
-  ClassSide& learn = pair->learn;
+  bench::ClassSide& teach = pair->teach;
+  bench::ClassSide& learn = pair->learn;
   const auto until = [&](const std::function<bool()>& done) { return pair->until(done); };
-  if (!until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; })) return {};
 
   const auto folder = std::filesystem::temp_directory_path() / ("pelu-share-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
@@ -55,6 +63,9 @@ std::vector<double> share_to_student_ms(int pictures) {
     app.run_until_parked();  // the student's board paints it
     out.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
+  pair.reset();
+  for (auto& window : windows) app.close_window(window);
+  app.run_until_idle();
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return out;

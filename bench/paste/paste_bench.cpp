@@ -24,6 +24,7 @@
 #include "desktop/workspace/paste/paste_input.hpp"
 #include "desktop/workspace/paste/prepare.hpp"
 #include "goal.hpp"
+#include "paste_to_student.hpp"
 #include "rounds.hpp"
 
 namespace {
@@ -153,7 +154,15 @@ int main() {
   std::printf("5000 x 3000 screenshot: %lld bytes of PNG\n", static_cast<long long>(big.size()));
   const double ratio = prepare_vs_codec(big, temp.path());
   const double stall = ui_stall_ms(app, big);
+#ifdef PELU_BENCH_WITH_SERVICE
+  const auto to_student = paste_bench::paste_to_student(png_of(screenshot(1920, 1080)), 5);
+  std::printf("1920 x 1080 screenshot to the student: paste %.0f ms, send %.0f ms (medians)\n",
+              to_student.paste_ms, to_student.send_ms);
+#endif
   bench::print_goal("paste_prepare_vs_codec", ratio, 1.3, true);
   bench::print_goal("paste_ui_stall_ms", stall, 8, true);
+#ifdef PELU_BENCH_WITH_SERVICE
+  bench::print_goal("paste_to_student_vs_send", to_student.ratio, 1.3, true);
+#endif
   return 0;
 }

@@ -1,5 +1,11 @@
 #include "asset_records.hpp"
 
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -68,7 +74,77 @@ Json manifest_of(const ServiceAsset& a) {
                                                 {"blob", a.original_file ? Json{{"bytes", std::to_string(a.original_file->size)}, {"sha256", a.original_file->sha256}} : blob(a.original)}}})}};
   if (a.kind == "web_link" && a.link_url)
     manifest["content"] = Json{{"adapterId", "isolated-web-v1"}, {"url", *a.link_url}};
+  // A video plays from the original itself, with the length the service read from it.
+  if (a.kind == "video" && a.duration_ms) {
+    manifest["renditions"].push_back(
+        Json{{"id", a.id + "-playback"},
+             {"role", "video_playback"},
+             {"blob", manifest["renditions"][1]["blob"]},
+             {"video", Json{{"durationMs", *a.duration_ms}}}});
+  }
+  if (a.kind == "pdf" && !a.page_ids.empty()) {
+    Json pages = Json::array();
+    for (const auto& id : a.page_ids) pages.push_back(Json{{"pageId", id}});
+    manifest["pages"] = std::move(pages);
+  }
   return manifest;
+}
+
+namespace {
+
+std::uint64_t big_endian(const std::string& bytes, std::size_t at, int width) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < width; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+// The payload of the first box of `type` among the boxes in [begin, end).
+std::optional<std::pair<std::size_t, std::size_t>> find_box(const std::string& bytes, std::size_t begin,
+                                                            std::size_t end, std::string_view type) {
+  std::size_t at = begin;
+  while (at + 8 <= end) {
+    std::uint64_t size = big_endian(bytes, at, 4);
+    std::size_t header = 8;
+    if (size == 1) {
+      if (at + 16 > end) return std::nullopt;
+      size = big_endian(bytes, at + 8, 8);
+      header = 16;
+    } else if (size == 0) {
+      size = end - at;
+    }
+    if (size < header || size > end - at) return std::nullopt;
+    if (bytes.compare(at + 4, 4, type) == 0) return std::pair{at + header, at + static_cast<std::size_t>(size)};
+    at += static_cast<std::size_t>(size);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> mp4_duration_ms(const std::string& bytes) {
+  const auto moov = find_box(bytes, 0, bytes.size(), "moov");
+  if (!moov) return std::nullopt;
+  const auto mvhd = find_box(bytes, moov->first, moov->second, "mvhd");
+  if (!mvhd || mvhd->second - mvhd->first < 32) return std::nullopt;
+  const std::size_t at = mvhd->first;
+  const bool wide = bytes[at] == 1;
+  const std::uint64_t scale = big_endian(bytes, at + (wide ? 20 : 12), 4);
+  const std::uint64_t duration = wide ? big_endian(bytes, at + 24, 8) : big_endian(bytes, at + 16, 4);
+  if (scale == 0 || duration > UINT64_MAX / 1000) return std::nullopt;
+  return duration * 1000 / scale;
+}
+
+std::vector<std::string> pdf_page_ids(const std::string& bytes) {
+  std::vector<std::string> ids;
+  for (std::size_t at = bytes.find("/Type"); at != std::string::npos; at = bytes.find("/Type", at + 1)) {
+    std::size_t p = at + 5;
+    while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == '\n' || bytes[p] == '\r')) ++p;
+    if (bytes.compare(p, 5, "/Page") != 0) continue;
+    const std::size_t after = p + 5;
+    if (after < bytes.size() && std::isalnum(static_cast<unsigned char>(bytes[after]))) continue;  // "/Pages"
+    ids.push_back(new_uuid());
+  }
+  return ids;
 }
 
 ServiceAsset* find_asset(AssetService& service, const std::string& id) {

@@ -15,6 +15,11 @@ std::string sha256_hex(const std::string& bytes);
 Json asset_record(const ServiceAsset& asset);
 Json upload_record(const ServiceUpload& upload);
 Json manifest_of(const ServiceAsset& asset);
+// One new page id per page object ("/Type /Page") of a PDF's bytes: the processing the service
+// does for a PDF's manifest.
+std::vector<std::string> pdf_page_ids(const std::string& bytes);
+// An MP4's length from its movie header ("moov" / "mvhd"); none when it has no readable one.
+std::optional<std::uint64_t> mp4_duration_ms(const std::string& bytes);
 ServiceAsset* find_asset(AssetService& service, const std::string& id);
 // Logged in and the service's tenant (first path match); answers 401/404 itself otherwise.
 bool asset_tenant(State& state, const httplib::Request& req, httplib::Response& res);

@@ -28,6 +28,8 @@ struct ServiceAsset {
   std::string original;                // the original's bytes, when no file holds them
   std::optional<StoredFile> original_file;  // an uploaded original, in the store's folder
   std::optional<std::string> link_url;  // a web link's address, "content"."url" of its manifest
+  std::vector<std::string> page_ids;    // a PDF's pages, "pages" of its manifest
+  std::optional<std::uint64_t> duration_ms;  // a video's length, from its file
   std::string thumbnail;               // the stored thumbnail's bytes
   std::optional<std::string> thumbnail_sha;  // sent in place of the real digest
   bool deleted = false;

@@ -51,9 +51,17 @@ void advance(AssetService& service, ServiceUpload& upload) {
     asset->original_file.reset();
     asset->original.clear();
     asset->thumbnail.clear();
+    asset->page_ids.clear();
+    asset->duration_ms.reset();
     if (upload.received) {
       asset->original_file = share_stored(*upload.received);
       asset->thumbnail = thumbnail_of(*upload.received);
+      // The processing of the two kinds whose manifests say more than their bytes.
+      if (asset->kind == "pdf" || asset->kind == "video") {
+        const std::string bytes = read_stored(*upload.received, upload.received->size).value_or("");
+        if (asset->kind == "pdf") asset->page_ids = pdf_page_ids(bytes);
+        else asset->duration_ms = mp4_duration_ms(bytes);
+      }
     }
     ++asset->revision;
   }

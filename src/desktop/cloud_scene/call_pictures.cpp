@@ -58,7 +58,7 @@ void CloudScene::place_call_pictures(Cx& cx) {
 }
 
 void CloudScene::place_call_picture(const std::string& provider_room, const std::string& vendor_user,
-                                    scene::Vec2 point, Cx& cx) {
+                                    std::optional<scene::Vec2> point, Cx& cx) {
   const auto binding = std::ranges::find_if(video_bindings, [&](const auto& b) {
     return b.second.first == provider_room && b.second.second == vendor_user;
   });

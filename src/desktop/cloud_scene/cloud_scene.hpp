@@ -78,6 +78,8 @@ struct PendingInsert {
   std::shared_ptr<materials::ProgressText> progress;
   std::optional<std::string> failure;
   std::shared_ptr<materials::CancelFlag> cancel = std::make_shared<materials::CancelFlag>(false);
+  // A local file's bytes taken by its upload, for the transfer list.
+  std::shared_ptr<materials::TransferProgress> transfer = std::make_shared<materials::TransferProgress>();
   static PendingInsert make(const Uuid& id, std::string label, std::string_view progress);
   std::string progress_text() const { return progress ? progress->read() : std::string(); }
   bool operator==(const PendingInsert&) const = default;
@@ -161,7 +163,7 @@ class CloudScene {
   void send_local_file(const std::filesystem::path& path, std::optional<scene::Vec2> point, Cx& cx);
   // A participant's call picture dropped at a point of the board (board units).
   void place_call_picture(const std::string& provider_room, const std::string& vendor_user,
-                          scene::Vec2 point, Cx& cx);
+                          std::optional<scene::Vec2> point, Cx& cx);
 
   // --- the lesson stage (stage.cpp): read from the service, changed here at once and
   // corrected by the answers.

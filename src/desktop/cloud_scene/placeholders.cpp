@@ -79,7 +79,8 @@ void CloudScene::send_local_file(const std::filesystem::path& path, std::optiona
                    placeholder.cancel,
                    std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)),
                    stage_since ? stage : model::preparation::LessonStage::teach,
-                   courseware_cache};
+                   courseware_cache,
+                   placeholder.transfer};
   const Uuid id = placeholder.id;
   pending_inserts.push_back(std::move(placeholder));
   start_progress_tick(cx);

@@ -112,6 +112,8 @@ void CloudScene::finish_pin(std::string title, std::expected<PinnedVersion, std:
   preparation_busy = false;
   if (!answer) {
     preparation_error = std::move(answer.error());
+    // The pinning line would otherwise stay beside the error, as if the pin still ran.
+    if (status_text == kPinningText) status_text = kLoadedText;
   } else {
     pinned_items = std::move(answer->items);
     pinned_title = std::move(title);

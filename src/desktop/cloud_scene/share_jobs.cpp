@@ -68,9 +68,8 @@ std::expected<SharedLocalFile, std::string> share_local_file(const LocalFileJob&
     materials::report_progress(*job.progress, packed_text(packed->files, packed->skipped));
     upload = packed->archive;
   }
-  materials::TransferProgress transfer;
   const control::materials::UploadInput input{job.room.control, job.room.tenant, job.course_id,
-                                              upload, *job.cancel, transfer};
+                                              upload, *job.cancel, *job.transfer};
   auto asset = control::materials::upload_asset_from_board(input, *job.progress);
   if (!asset) return Failure(asset.error());
   auto shared = share_into_class(job.room, job.course_id, job.stage, *asset, *job.progress);

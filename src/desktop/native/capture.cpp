@@ -9,11 +9,13 @@
 
 
 #include "core/base/private_file.hpp"
+#include "desktop/native/wexa.h"
 
 namespace native {
 
-std::optional<WindowCapture> capture_window_image(gui::Window& window) {
-  QWidget* widget = window.native_widget();
+namespace {
+
+std::optional<WindowCapture> capture_widget(QWidget* widget) {
   if (!widget || widget->width() <= 0 || widget->height() <= 0) return std::nullopt;
   QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGBA8888);
   if (image.isNull()) return std::nullopt;
@@ -22,6 +24,27 @@ std::optional<WindowCapture> capture_window_image(gui::Window& window) {
   c.top_inset = std::max(0, static_cast<int>(std::lround(image.height() - widget->height() * c.scale)));
   c.image = std::move(image);
   return c;
+}
+
+// The PNG beside `path` under a temporary name, then renamed over it; into a folder that exists,
+// since nothing but that one file is written.
+bool write_png(const QImage& image, const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::error_code ec;
+  if (!path.has_filename() || !std::filesystem::is_directory(folder, ec)) return false;
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!QImageWriter(&buffer, "png").write(image)) return false;
+  return base::replace_file(folder, path.filename().string(),
+                            std::string_view(png.constData(), static_cast<std::size_t>(png.size())))
+      .has_value();
+}
+
+}  // namespace
+
+std::optional<WindowCapture> capture_window_image(gui::Window& window) {
+  return capture_widget(window.native_widget());
 }
 
 std::uint64_t count_color_pixels(const WindowCapture& c, LogicalRect rect, std::uint32_t rgb) {
@@ -53,16 +76,10 @@ std::optional<std::uint64_t> window_region_has_color(gui::Window& window, Logica
 }
 
 bool save_window_capture(gui::Window& window, const std::filesystem::path& path) {
-  const auto capture = capture_window_image(window);
-  if (!capture || !path.has_filename()) return false;
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  if (!QImageWriter(&buffer, "png").write(capture->image)) return false;
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  return base::replace_file(folder, path.filename().string(),
-                            std::string_view(png.constData(), static_cast<std::size_t>(png.size())))
-      .has_value();
+  QWidget* widget = window.native_widget();
+  const std::string text = path.string();
+  if (!widget || text.find('\0') != std::string::npos) return false;
+  return wexa_capture_window(static_cast<std::intptr_t>(widget->winId()), text.c_str()) == 1;
 }
 
 DevicePoint device_point(double x, double y, double scale) {
@@ -70,3 +87,10 @@ DevicePoint device_point(double x, double y, double scale) {
 }
 
 }  // namespace native
+
+extern "C" int wexa_capture_window(std::intptr_t window, const char* path) {
+  if (window == 0 || path == nullptr || *path == '\0') return 0;
+  // Only this program's own windows are captured.
+  const auto capture = native::capture_widget(QWidget::find(static_cast<WId>(window)));
+  return capture && native::write_png(capture->image, std::filesystem::path(path)) ? 1 : 0;
+}

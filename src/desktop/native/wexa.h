@@ -29,6 +29,8 @@ int wexa_post_drag(std::intptr_t window, float x, float y, float dx, float dy);
 void wexa_post_mouse_move(std::intptr_t window, double x, double y);
 // 1 with the pointer's position in the window's logical pixels, else 0.
 int wexa_cursor_in_window(std::intptr_t window, double* x, double* y);
+// 1 when a PNG of the whole window was written at exactly `path` (one of this program's windows).
+int wexa_capture_window(std::intptr_t window, const char* path);
 
 // --- updater and browser
 void wexa_update_start();

@@ -6,6 +6,7 @@
 #include "core/control/media/credentials.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/transport/loopback/loopback.hpp"
+#include "desktop/room/board_slots.hpp"
 #include "desktop/room/page.hpp"
 #include "desktop/room/room_rules.hpp"
 #ifdef PELU_KEEP_AWAKE
@@ -51,26 +52,6 @@ gui::Task<void> room_poll(gui::WeakEntity<RoomView> weak, gui::App& app) {
       (void)weak.update(a, [&](RoomView& v, RoomView::Cx& cx) { v.request_media_grant(synthetic, w, cx); });
     });
   }
-}
-
-classroom::SharedBoardLink board_link(gui::WeakEntity<cloud_scene::CloudScene> weak) {
-  classroom::SharedBoardLink link;
-  link.state = [weak](const gui::App& app) {
-    classroom::SharedBoardState out;
-    (void)weak.read_with(app, [&](const cloud_scene::CloudScene& s) {
-      out.is_teacher = s.teacher;
-      out.failed_scene_change = s.replica.failed.has_value();
-      out.unsaved_kinds = unsaved_kinds(s);
-      out.reading_sync_message = s.reading_failure;
-    });
-    return out;
-  };
-  link.sync_shared_reading = [weak](gui::App& app) {
-    (void)weak.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-      s.sync_shared_reading(cx);
-    });
-  };
-  return link;
 }
 
 }  // namespace
@@ -130,8 +111,9 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
   view.next_grant_refresh_at = view.now(cx.app());
   // The first update of the board gets the whole room state, handle or not.
   view.apply_to_board(view.state, cx);
+  cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.load_lesson_preparation(c); });
   cx.update(classroom_view, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
-    v.attach_cloud(document, board_link(document.downgrade()), c);
+    v.attach_cloud(document, board_slots(document.downgrade()), c);
   });
   view.subscriptions_.push_back(cx.template subscribe<classroom::ClassroomEvent>(
       classroom_view, [](RoomView& v, const classroom::ClassroomEvent& event, Cx& c) {

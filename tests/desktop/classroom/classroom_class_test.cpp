@@ -1,100 +1,17 @@
 // Two classroom windows in one class, teacher and student, each over its board and shared board
-// view joined to the local classroom service: the class's materials in both windows, the
-// teacher's presses on a material's window move and minimise it, the student's same presses
-// change nothing.
+// view joined to the local classroom service through the live room's board slots: the class's
+// materials in both windows, the teacher's presses on a material's window move and minimise it,
+// the student's same presses change nothing; a screenshot the teacher pastes and an item of the
+// preparation tray reach the student's board.
 #include <gtest/gtest.h>
 
-#include "classroom_fixture.hpp"
-#include "cloud_scene/shared_class.hpp"
-#include "desktop/cloud_scene/courseware_lines.hpp"
+#include "classroom_class.hpp"
+#include "core/control/materials/reads.hpp"
+#include "core/control/temp_folder.hpp"
+#include "desktop/workspace/paste/paste_input.hpp"
 
 namespace classroom::testing {
 namespace {
-
-class ClassroomClass : public cloud_scene::testing::SharedClass {
- protected:
-  struct Window {
-    gui::Entity<scene::media::MediaSession> media;
-    gui::Entity<ClassroomView> view;
-    gui::WindowHandle<ClassroomView> handle;
-    std::optional<gui::TestDriver> driver;
-  };
-
-  void open_board(cloud_scene::testing::Side& side, const gui::WindowOptions& o) override {
-    Window& w = &side == &teach ? teacher_window : student_window;
-    w.media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-      scene::media::MediaServices services;
-      services.beep = [] {};
-      return scene::media::MediaSession(cx, std::move(services));
-    });
-    w.handle = app.open_window<ClassroomView>(o, [&](gui::Window&, gui::App& a) {
-      w.view = a.new_entity<ClassroomView>([&](ClassroomView::Cx& cx) { return ClassroomView("共享白板课", w.media, cx); });
-      return w.view;
-    });
-    side.board = app.read(w.view).board;
-  }
-
-  void SetUp() override {
-    SharedClass::SetUp();
-    if (HasFatalFailure()) return;
-    for (auto [w, side, record] : {std::tuple{&teacher_window, &teach, classroom::testing::teacher()},
-                                   std::tuple{&student_window, &learn, classroom::testing::student(true, true)}}) {
-      const gui::Entity<cloud_scene::CloudScene> scene = side->scene;
-      SharedBoardLink link;
-      link.minimize_material = [scene](const scene::Id& id, bool minimized, gui::App& a) {
-        scene.update(a, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-          s.replica.request_minimized(id, minimized);
-          s.sync_listed_objects(cx);
-        });
-      };
-      link.courseware_status = [scene](const scene::Id& id, const gui::App& a) {
-        return cloud_scene::courseware_status(a.read(scene), a, id);
-      };
-      w->view.update(app, [&](ClassroomView& v, ClassroomView::Cx& cx) {
-        v.attach_cloud(scene, link, cx);
-        v.apply_room_state(record, cx);
-      });
-      w->driver.emplace(app, w->handle);
-    }
-  }
-  void TearDown() override {
-    teacher_window.driver.reset();
-    student_window.driver.reset();
-    SharedClass::TearDown();
-  }
-  // Turns the class until both windows show the shared pictures.
-  bool both_show_materials() {
-    return until([&] {
-      teacher_window.driver->draw();
-      student_window.driver->draw();
-      return teacher_window.driver->bounds(gui::ElementId("material-frame", 1)) &&
-             student_window.driver->bounds(gui::ElementId("material-frame", 1));
-    });
-  }
-  scene::Rect frame_of(const cloud_scene::testing::Side& side, const scene::Id& id) {
-    const scene::SceneObject* o = app.read(side.board).model.doc.get(id);
-    return o ? o->frame : scene::Rect{};
-  }
-  // Drags the window's title and its bottom-right handle, then presses minimise.
-  void press_window(Window& w, std::uint64_t index) {
-    gui::TestDriver& d = *w.driver;
-    d.draw();
-    const auto frame = d.bounds(gui::ElementId("material-frame", index));
-    ASSERT_TRUE(frame);
-    const gui::Point title{frame->origin.x + 40, frame->origin.y + 10};
-    d.drag(title, {title.x + 50, title.y + 30});
-    d.draw();
-    const auto moved = d.bounds(gui::ElementId("material-frame", index));
-    ASSERT_TRUE(moved);
-    const gui::Point corner{moved->right() + 1, moved->bottom() + 1};
-    d.drag(corner, {corner.x + 40, corner.y + 30});
-    d.draw();
-    (void)d.click(gui::ElementId("material-minimize", index));
-    d.draw();
-  }
-
-  Window teacher_window, student_window;
-};
 
 TEST_F(ClassroomClass, TheTeachersPressesMoveAndMinimiseAWindowAndTheStudentsChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(add_two());
@@ -135,6 +52,179 @@ TEST_F(ClassroomClass, TheTeachersPressesMoveAndMinimiseAWindowAndTheStudentsCha
   ASSERT_TRUE(td.click(gui::ElementId("material-minimize", 1)));
   ASSERT_FALSE(app.read(teach.scene).replica.minimize_requests.empty());
   EXPECT_EQ(app.read(teach.scene).replica.minimize_requests.back(), (std::pair{top, true}));
+}
+
+TEST_F(ClassroomClass, AScreenshotPastedByTheTeacherShowsOnTheStudentsBoardWhereTheTeacherPutIt) {
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  QImage shot(640, 360, QImage::Format_RGB32);
+  shot.fill(QColor(40, 120, 200));
+  const QByteArray png = png_of(shot);
+  const gui::Point expected = paste_on_teacher(png);
+
+  // The same place on both boards once the teacher's fit to the picture's aspect has landed:
+  // the drop box's left edge at the pasted point, 16:9 inside it.
+  const auto frame = pasted_on_both(16.0f / 9.0f);
+  ASSERT_TRUE(frame) << (app.read(teach.scene).pending_inserts.empty()
+                             ? app.read(teach.board).notice
+                             : app.read(teach.scene).pending_inserts[0].failure.value_or("still sending"));
+  EXPECT_TRUE(student_listed("粘贴图片")->title.ends_with(".png")) << student_listed("粘贴图片")->title;
+  EXPECT_NEAR(frame->position.x, expected.x, 0.01);
+  EXPECT_GE(frame->position.y, expected.y);
+
+  // The student's picture is the pasted one: the service holds the pasted PNG byte for byte.
+  const auto& seen = app.read(learn.scene).images.at(student_listed("粘贴图片")->source_id).preview;
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->image().pixelColor(seen->width() / 2, seen->height() / 2), QColor(40, 120, 200));
+  auto library = cloud_scene::fetch_course_library(*teacher, tenant, app.read(teach.scene).course_id);
+  ASSERT_TRUE(library) << library.error();
+  const auto asset = std::ranges::find_if(library->assets, [](const auto& a) { return a.name.starts_with("粘贴图片"); });
+  ASSERT_NE(asset, library->assets.end());
+  auto stored = control::materials::read_image_asset(*teacher, tenant, app.read(teach.scene).course_id, *asset);
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(stored->data()), static_cast<qsizetype>(stored->size())), png);
+}
+
+TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheStudent) {
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  gui::TestDriver& td = *teacher_window.driver;
+  teacher_window.view.update(app, [](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.toggle_popover(ClassroomPopover::PrepTray, cx);
+  });
+  // "刷新" lists the course's preparations as version rows; pinning one lists its items.
+  td.draw();
+  ASSERT_TRUE(td.click(gui::ElementId("refresh-prep")));
+  ASSERT_TRUE(until([&] {
+    td.draw();
+    return td.bounds(gui::ElementId("cloud-prep0")).has_value();
+  })) << app.read(teach.scene).status_text << app.read(teach.scene).preparation_error;
+  EXPECT_NE(td.dump().find("本课备课"), std::string::npos);
+  EXPECT_NE(td.dump().find("课堂导入 · 2 项"), std::string::npos);
+  const auto& listed = app.read(teach.scene).preparations;
+  const auto import = std::ranges::find(listed, std::string("课堂导入"), &control::materials::Summary::title);
+  ASSERT_NE(import, listed.end());
+  const auto row = [](std::size_t i) { return gui::ElementId("cloud-prep" + std::to_string(i)); };
+
+  // A version the service cannot publish: its error in the panel, no pinning text left behind.
+  ASSERT_NE(import, listed.begin());
+  ASSERT_TRUE(td.click(row(0)));
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparation_busy; }));
+  td.draw();
+  EXPECT_NE(td.dump().find("备课不存在"), std::string::npos);
+  EXPECT_EQ(td.dump().find("正在固定本次使用的备课版本"), std::string::npos);
+
+  // The class's own version scrolls out of the tray's row (the labels carry the ids): its row's
+  // handler directly.
+  teacher_window.view.update(app, [&](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.pin_preparation_version(import->id, cx);
+  });
+  ASSERT_TRUE(until([&] {
+    td.draw();
+    return td.bounds(gui::ElementId("cloud-item1")).has_value();
+  })) << app.read(teach.scene).status_text << app.read(teach.scene).preparation_error;
+  EXPECT_NE(td.dump().find(app.read(teach.scene).pinned_items[1].label), std::string::npos);
+  EXPECT_EQ(file_materials(learn), 0u);
+
+  ASSERT_TRUE(td.click(gui::ElementId("cloud-item1")));
+  const std::string label = app.read(teach.scene).pinned_items[1].label;
+  ASSERT_TRUE(until([&] {
+    student_window.driver->draw();
+    return file_materials(learn) == 1 && student_listed(label);
+  })) << failure();
+  EXPECT_EQ(file_materials(teach), 1u);
+}
+
+TEST_F(ClassroomClass, AFileOnItsWayShowsInTheTransferListAndAFailedOneStaysUntilDismissed) {
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  TempFolder files;
+  const auto path = files.path() / "卡片.png";
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(QColor(200, 60, 40));
+  image.save(QString::fromStdString(path.string()), "PNG");
+  const std::uint64_t size = std::filesystem::file_size(path);
+  const std::string uploads = "/asset-api/v1/tenants/" + tenant + "/uploads";
+  gui::TestDriver& td = *teacher_window.driver;
+  const auto send = [&] {
+    teacher_window.view.update(app, [&](ClassroomView& v, ClassroomView::Cx& cx) { v.send_picked_material(path, cx); });
+  };
+  const auto shows = [&](const std::string& text) {
+    td.draw();
+    return td.dump().find(text) != std::string::npos;
+  };
+
+  // The list holds the file from the send on, until the class has it.
+  send();
+  {
+    const auto on_its_way = app.read(teacher_window.view).cloud->sends(app);
+    ASSERT_EQ(on_its_way.size(), 1u);
+    EXPECT_EQ(on_its_way[0].name, "卡片.png");
+    EXPECT_FALSE(on_its_way[0].failure);
+  }
+  ASSERT_TRUE(until([&] { return file_materials(learn) == 1; })) << failure();
+  EXPECT_TRUE(until([&] { return !shows("正在发送"); }));
+
+  // A refused upload stays with its error and the file's size until its close button.
+  service.set_fault({{"path", uploads}, {"status", 503}, {"body", R"({"message":"上传服务暂停"})"}, {"times", 1}});
+  send();
+  ASSERT_TRUE(until([&] { return shows("发送失败 卡片.png"); }));
+  EXPECT_TRUE(shows("上传服务暂停"));
+  const auto sends = app.read(teacher_window.view).cloud->sends(app);
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(sends[0].total, size);
+  EXPECT_EQ(sends[0].sent, 0u);
+  ASSERT_TRUE(td.click(gui::ElementId("dismiss-send-" + sends[0].id)));
+  EXPECT_FALSE(shows("发送失败"));
+  EXPECT_TRUE(app.read(teach.scene).pending_inserts.empty());
+  EXPECT_EQ(file_materials(learn), 1u);
+}
+
+TEST_F(ClassroomClass, TheTraysPanelShowsTheSharedBoardsProblemsAndItsButtonsAnswerThem) {
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  const auto open_tray = [&](Window& w) {
+    w.view.update(app, [](ClassroomView& v, ClassroomView::Cx& cx) { v.toggle_popover(ClassroomPopover::PrepTray, cx); });
+  };
+  open_tray(teacher_window);
+  teach.scene.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+    s.ink.failure = "网络中断";
+    s.ink.load_failure = "读不到笔迹";
+    s.text_failure = "文字没有保存";
+    s.load_failures[base::Uuid::new_v4()] = "坏图";
+    s.replica.failed = std::pair{control::scene_replica::Job{}, std::string("版本冲突")};
+    cx.notify();
+  });
+  gui::TestDriver& td = *teacher_window.driver;
+  td.draw();
+  const std::string shown = td.dump();
+  for (const char* text : {"本课备课", "笔迹尚未保存：网络中断", "文字没有保存", "改动仍在本机：版本冲突",
+                           "1 份课件未能加载"})
+    EXPECT_NE(shown.find(text), std::string::npos) << text;
+  EXPECT_EQ(shown.find("笔迹加载失败"), std::string::npos);  // the save error comes first
+
+  // Each button runs the shared board's operation: the refusal and the failed pictures go.
+  // The panel scrolls: its last buttons are below the tray's 380 px.
+  const gui::Bounds tray = *td.bounds(gui::ElementId("prep-tray"));
+  td.scroll(tray.center(), {0, -300});
+  td.draw();
+  ASSERT_TRUE(td.click(gui::ElementId("retry-images")));
+  EXPECT_TRUE(app.read(teach.scene).load_failures.empty());
+  td.draw();
+  ASSERT_TRUE(td.click(gui::ElementId("retry-scene")));
+  EXPECT_FALSE(app.read(teach.scene).replica.failed);
+  td.draw();
+  EXPECT_EQ(td.dump().find("改动仍在本机"), std::string::npos);
+  EXPECT_EQ(td.dump().find("份课件未能加载"), std::string::npos);
+
+  // A student's tray opens only on a failure, as its sync problem panel without the preparation.
+  learn.scene.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+    s.ink.load_failure = "读不到笔迹";
+    cx.notify();
+  });
+  open_tray(student_window);
+  gui::TestDriver& sd = *student_window.driver;
+  sd.draw();
+  EXPECT_NE(sd.dump().find("同步问题"), std::string::npos);
+  EXPECT_NE(sd.dump().find("笔迹加载失败：读不到笔迹"), std::string::npos);
+  EXPECT_FALSE(sd.bounds(gui::ElementId("refresh-prep")));
+  EXPECT_EQ(sd.dump().find("本课备课"), std::string::npos);
 }
 
 }  // namespace

@@ -184,6 +184,15 @@ TEST_F(Loader, APictureIsLargeOnlyWhenAsked) {
   EXPECT_EQ(l->full->image().pixelColor(10, 10), QColor(Qt::blue));
 }
 
+TEST_F(Loader, APictureIsDecodedWithin128MiBOfDecoderMemory) {
+  // Both within 16384 pixels a side: 5792 × 5792 × 4 bytes is just under 128 MiB, 6000 × 6000 over.
+  const auto under = of(manifest("image"), png(5792, 5792));
+  EXPECT_TRUE(std::holds_alternative<loaded::Picture>(under.content)) << *failure(under);
+  const auto over = of(manifest("image"), png(6000, 6000));
+  ASSERT_NE(failure(over), nullptr);
+  EXPECT_EQ(*failure(over), "图片解码失败或超出限制");
+}
+
 TEST_F(Loader, AVideoFileLivesAsLongAsItsPath) {
   std::filesystem::path path;
   {

@@ -9,8 +9,11 @@
 #include "desktop/cloud_scene/material_files.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "desktop/cloud_scene/content_loader.hpp"
+#include "desktop/cloud_scene/playback.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
+#include "desktop/media/fixture_video.hpp"
 #include "shared_class.hpp"
+#include "support/pdf_fixture.hpp"
 
 namespace cloud_scene::testing {
 namespace {
@@ -82,6 +85,78 @@ TEST_F(MaterialsClass, APictureSentByTheTeacherReachesBothBoardsAndTheTeachersFr
   const auto& again = app.read(teach.scene).images.at(version).preview;
   EXPECT_EQ(again->image().pixelColor(again->width() / 2, again->height() / 2), QColor(30, 160, 90));
   EXPECT_TRUE(app.read(teach.scene).load_failures.empty());
+}
+
+TEST_F(MaterialsClass, APdfSentByTheTeacherLoadsOnBothBoardsTheTeachersFromItsFile) {
+  const auto pdf = files.path() / "课本.pdf";
+  const auto pages = test_pdf::make(3, 600, 760);
+  std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(pages.data()),
+                                             static_cast<std::streamsize>(pages.size()));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+  const auto loaded = [&](const Side& side) {
+    const auto book = listed("课本.pdf");
+    return book && app.read(side.scene).pdf_pages.contains(*book);
+  };
+  ASSERT_TRUE(until([&] { return loaded(teach) && loaded(learn); }))
+      << (app.read(teach.scene).pending_inserts.empty() ? failure()
+                                                        : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
+  const Uuid book = *listed("课本.pdf");
+  // Both boards hold the manifest's three page ids, in order, and the document's three pages.
+  EXPECT_EQ(app.read(teach.scene).pdf_pages.at(book).size(), 3u);
+  EXPECT_EQ(app.read(teach.scene).pdf_pages.at(book), app.read(learn.scene).pdf_pages.at(book));
+  EXPECT_EQ(downloads("课本.pdf"), 1u);  // the student's; the teacher read its own file
+  EXPECT_TRUE(app.read(learn.scene).load_failures.empty());
+  EXPECT_TRUE(app.read(teach.scene).load_failures.empty());
+}
+
+TEST_F(MaterialsClass, AVideoSentByTheTeacherLoadsOnBothBoardsAndTheStudentsPlayerFollowsTheTeachersPlay) {
+  const auto video = files.path() / "短片.mp4";
+  ASSERT_TRUE(fixture_video::h264_aac(video, 320, 180, 2));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(video, scene::Vec2{60, 60}, cx); });
+  const auto loaded = [&](const Side& side) {
+    const auto clip = listed("短片.mp4");
+    return clip && app.read(side.scene).videos.contains(*clip);
+  };
+  ASSERT_TRUE(until([&] { return loaded(teach) && loaded(learn); }))
+      << (app.read(teach.scene).pending_inserts.empty() ? failure()
+                                                        : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
+  const Uuid clip = *listed("短片.mp4");
+  // Each board plays a private copy of the shared video's bytes.
+  for (const Side* side : {&teach, &learn}) {
+    const auto& file = app.read(side->scene).videos.at(clip);
+    ASSERT_TRUE(file);
+    EXPECT_NE(*file, video.string());
+    EXPECT_EQ(std::filesystem::file_size(*file), std::filesystem::file_size(video));
+  }
+  EXPECT_EQ(downloads("短片.mp4"), 1u);  // the student's; the teacher read its own file
+  // The shared playback carries the length the service read from the file: 2 s.
+  const auto& objects = app.read(learn.scene).listed_objects;
+  const auto object = std::ranges::find(objects, clip, &control::scene_replica::ListedObject::source_id);
+  ASSERT_NE(object, objects.end());
+  const auto& material = app.read(learn.scene).replica.objects.at(object->id);
+  ASSERT_TRUE(material.playback);
+  EXPECT_NEAR(static_cast<double>(material.playback->duration_ms), 2000, 100);
+  EXPECT_FALSE(material.playback->playing);
+
+  // The teacher plays it: the student's player plays within the follow threshold of the shared
+  // playback, as both players read it.
+  const Uuid id = object->id;
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.record_local_playback(id, 0, true, cx); });
+  const auto player = [&](const Side& side) -> const scene::VideoPlayer* {
+    const auto& videos = app.read(side.board).embedded().videos;
+    const auto found = videos.find(id);
+    return found != videos.end() && found->second.player ? &found->second : nullptr;
+  };
+  const auto following = [&] {
+    const auto* p = player(learn);
+    const CloudScene& s = app.read(learn.scene);
+    if (!p || !p->state.playing || !s.server_now()) return false;
+    const auto targets = playback_targets(s.replica, PlaybackInputs{*s.server_now(), s.time->steady_ms(), {}, true});
+    return !targets.empty() && targets[0].play && std::abs(p->state.position - targets[0].position_s) <= 0.35;
+  };
+  EXPECT_TRUE(until(following));
+  ASSERT_TRUE(player(teach));
+  EXPECT_TRUE(player(teach)->state.playing);
 }
 
 TEST_F(MaterialsClass, ACoursewareFolderOpensFromTheTeachersCacheAndTheStudentDownloadsIt) {

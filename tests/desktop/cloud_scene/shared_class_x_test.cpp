@@ -4,29 +4,18 @@
 // teacher and student write and erase, at the same pixels in both windows.
 #include <QCoreApplication>
 #include <QImage>
-#include <cstdlib>
 
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "ink_records.hpp"
 
 #include "shared_text.hpp"
 // Last: Xlib's macros would reach the headers above.
-#include "support/call/x_server.hpp"
+#include "support/call/x_screen.hpp"
 
 namespace cloud_scene::testing {
 namespace {
 
-// Started, and named to Qt, before the fixture's app exists.
-struct OnX {
-  OnX() {
-    ::setenv("DISPLAY", x.name().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
-  }
-  testing_support::XServer x{"1840x720x24"};
-};
-
-class SharedClassOnX : public OnX, public SharedText {
+class SharedClassOnX : public testing_support::OnX, public SharedText {
  protected:
   // The whole screen as the server holds it.
   QImage screen() {
@@ -40,14 +29,7 @@ class SharedClassOnX : public OnX, public SharedText {
       app.run_until_idle();
       QCoreApplication::processEvents();
     }
-    XSync(x.display(), False);
-    const int w = 1840, h = 720;
-    XImage* image = XGetImage(x.display(), DefaultRootWindow(x.display()), 0, 0, w, h, AllPlanes, ZPixmap);
-    QImage out(w, h, QImage::Format_RGB32);
-    for (int py = 0; py < h; ++py)
-      for (int px = 0; px < w; ++px) out.setPixel(px, py, static_cast<QRgb>(XGetPixel(image, px, py)) | 0xFF000000u);
-    XDestroyImage(image);
-    return out;
+    return testing_support::x_screen(x.display(), 1840, 720);
   }
   // The screen pixel of a board point on one side.
   QPoint on_screen(const Side& side, scene::Vec2 p, float window_x) {

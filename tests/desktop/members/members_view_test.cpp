@@ -3,6 +3,9 @@
 // card, invitations, one operation at a time, failures, and a view dropped mid-request.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/base/clock.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
@@ -98,6 +101,16 @@ class MembersScreen : public ::testing::Test {
     return "/v1/tenants/" + service.tenant() + "/courses/" + course + "/enrollments";
   }
   std::vector<Json> calls(const std::string& to) { return service.requests_to(to); }
+  // Closes the window; the view goes with it, whatever its task still waits for.
+  void close_view() {
+    const gui::WeakEntity<MembersView> weak = view->downgrade();
+    driver.reset();
+    app.close_window(*handle);
+    handle.reset();
+    view.reset();
+    ASSERT_TRUE(app.run_until_idle());
+    EXPECT_TRUE(weak.is_released());
+  }
   void type_email(const std::string& text) {
     app.update(state().email_input,
                [&](input::TextInput& t, input::TextInput::Cx& c) { t.set_text(text, c); });
@@ -378,13 +391,24 @@ TEST_F(MembersScreen, AResultAfterTheViewIsGoneChangesNothing) {
   service.set_enrollments(course, mixed_course());
   service.set_fault({{"path", path()}, {"delayMs", 500}, {"times", 1}});
   open();
-  const gui::WeakEntity<MembersView> weak = view->downgrade();
-  driver.reset();
-  app.close_window(*handle);
-  handle.reset();
-  view.reset();
-  ASSERT_TRUE(app.run_until_idle());
-  EXPECT_TRUE(weak.is_released());
+  ASSERT_NO_FATAL_FAILURE(close_view());
+}
+
+TEST_F(MembersScreen, AnInvitationUnderWayWhenTheViewClosesStillReachesTheService) {
+  service.set_enrollments(course, mixed_course());
+  open();
+  settle();
+  const std::string invitations = "/v1/tenants/" + service.tenant() + "/invitations";
+  type_email("later@pelu.test");
+  service.set_fault({{"path", invitations}, {"delayMs", 300}, {"times", 1}});
+  ASSERT_TRUE(driver->click("members-invite"));
+  ASSERT_NO_FATAL_FAILURE(close_view());
+  // The request goes on without its view; its answer is dropped.
+  for (int i = 0; i < 200 && calls(invitations).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    app.run_until_idle();
+  }
+  EXPECT_EQ(calls(invitations).size(), 1u);
 }
 
 TEST_F(MembersScreen, TheSelfCheckStepDrawsTheCardBeforeTheChange) {

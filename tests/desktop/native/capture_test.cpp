@@ -10,6 +10,7 @@
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/native/capture.hpp"
+#include "desktop/native/wexa.h"
 
 namespace native {
 namespace {
@@ -84,6 +85,28 @@ TEST(Capture, TheWindowInMemoryAndAPngOnlyWhereAsked) {
   std::size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(temp.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);  // no temporary file left beside it
+
+  // The C entry: our own window's handle and a path; anything else writes nothing.
+  const auto id = static_cast<std::intptr_t>(window->native_widget()->winId());
+  const auto entry = temp.path() / "entry.png";
+  EXPECT_EQ(wexa_capture_window(id, entry.c_str()), 1);
+  EXPECT_EQ(QImage(QString::fromStdString(entry.string())).size(), capture->image.size());
+  const auto elsewhere = temp.path() / "none.png";
+  const auto missing_folder = temp.path() / "missing" / "x.png";
+  const struct {
+    const char* name;
+    std::intptr_t window;
+    const char* path;
+  } refused[] = {
+      {"no window", 0, elsewhere.c_str()},
+      {"not one of ours", id + 0x100000, elsewhere.c_str()},
+      {"no path", id, nullptr},
+      {"an empty path", id, ""},
+      {"a folder that does not exist", id, missing_folder.c_str()},
+  };
+  for (const auto& r : refused) EXPECT_EQ(wexa_capture_window(r.window, r.path), 0) << r.name;
+  EXPECT_FALSE(std::filesystem::exists(elsewhere));
+  EXPECT_FALSE(save_window_capture(*window, std::filesystem::path(std::string("a\0b.png", 7))));
 }
 
 }  // namespace
