@@ -76,7 +76,7 @@ void guest_entries(gui::App& app, testing_support::LocalService& service) {
     (void)app.update_window(window, [](gui::Window& w, gui::App& a) { w.draw(a); });
     entries.push_back(ms(Clock::now() - start));
     app.update(root, [](ProductRoot& r, ProductRoot::Cx& cx) {
-      if (r.classroom) cx.update(*r.classroom, [](product::ClassView& v, product::ClassView::Cx& c) { v.leave(c); });
+      if (r.classroom) cx.update(*r.classroom, [](product::ClassView& v, product::ClassView::Cx& c) { v.leave_room(c); });
     });
     app.run_until_idle();
     app.close_window(window);

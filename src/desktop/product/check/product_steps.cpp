@@ -181,7 +181,7 @@ void perform(ProductRoot& root, int step, gui::Window& window, Cx& cx) {
 bool class_settled(const ProductRoot& root, const gui::App& app) {
   if (!root.classroom) return true;
   const ClassView& view = app.read(*root.classroom);
-  return view.joined || view.left;
+  return view.state.joined || view.left;
 }
 
 }  // namespace
