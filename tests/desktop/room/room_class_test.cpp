@@ -17,6 +17,7 @@
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/gui/testing/tree_dump.hpp"
 #include "desktop/room/room_view.hpp"
+#include "class_setup.hpp"
 #include "local_service.hpp"
 #include "scene/media/scripted_backend.hpp"
 
@@ -48,35 +49,11 @@ class RoomClass : public ::testing::Test {
     student.client.emplace(*ControlClient::create(service.address()));
     ASSERT_TRUE(control::dev_login(*teacher.client, "teacher"));
     ASSERT_TRUE(control::dev_login(*student.client, "student"));
-    auto teacher_account = control::load_account_data(*teacher.client, std::nullopt);
-    auto student_account = control::load_account_data(*student.client, std::nullopt);
-    ASSERT_TRUE(teacher_account && teacher_account->studio);
-    ASSERT_TRUE(student_account);
-    const std::string tenant = *teacher_account->studio;
-    const std::string studio = *control::tenant_path(tenant, "");
-    auto course = teacher.client->request<Json>(
-        "POST", studio + "courses",
-        Json{{"title", "直播课堂"}, {"teacherIds", Json::array({teacher_account->account.user.id})}});
-    ASSERT_TRUE(course) << course.error();
-    const std::string course_id = (*course)["id"];
-    ASSERT_TRUE(teacher.client->request<Json>("PUT", studio + "courses/" + course_id + "/enrollments",
-                                              Json{{"userId", student_account->account.user.id},
-                                                   {"role", "student"},
-                                                   {"status", "active"},
-                                                   {"expectedVersion", "0"}}));
-    const auto starts = std::chrono::system_clock::now() + std::chrono::hours(10);
-    const auto ms = [](auto t) {
-      return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-    };
-    auto lesson = teacher.client->request<Json>(
-        "POST", studio + "lessons",
-        Json{{"courseId", course_id},
-             {"title", "直播课"},
-             {"startsAt", base::rfc3339::format_utc(ms(starts))},
-             {"endsAt", base::rfc3339::format_utc(ms(starts + std::chrono::minutes(45)))},
-             {"timeZone", "Asia/Shanghai"}});
-    ASSERT_TRUE(lesson) << lesson.error();
-    const std::string lesson_id = (*lesson)["id"];
+    const auto setup = make_lesson(*teacher.client, *student.client);
+    ASSERT_TRUE(setup) << setup.error();
+    const std::string& tenant = setup->tenant;
+    const std::string& course_id = setup->course_id;
+    const std::string& lesson_id = setup->lesson_id;
 
     app.set_assets(::app::assets());
     for (auto [side, opens] : {std::pair{&teacher, true}, std::pair{&student, false}}) {
