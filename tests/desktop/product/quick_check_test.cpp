@@ -5,7 +5,7 @@
 
 #include "core/control/quick/quick_class.hpp"
 #include "core/control/site/site.hpp"
-#include "desktop/product/check/quick_check.hpp"
+#include "desktop/product/quick_check/probes.hpp"
 #include "desktop/product/quick/guest_name.hpp"
 #include "product_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "desktop/product/check/quick_check.hpp"
+#include "desktop/product/quick_check/probes.hpp"
 
 #include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/native/capture.hpp"
