@@ -100,7 +100,8 @@ GrantAnswer fetch_media_grant(const control::room::RoomHandle& handle, const Jso
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
   return GrantOffer{std::move(checked->grant),
-                    std::chrono::milliseconds(checked->valid_until_ms - now_ms)};
+                    std::chrono::milliseconds(checked->valid_until_ms - now_ms),
+                    std::move(checked->server)};
 }
 
 RoomView::RoomView(RoomClient room_client, RoomState held, std::string call,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base/json.hpp"
+#include "core/control/media/credentials.hpp"
 #include "core/control/room/room_client.hpp"
 #include "core/media_diagnostics/media_state.hpp"
 #include "core/model/service/grant.hpp"
@@ -52,6 +53,7 @@ struct LeaveBlockedPrompt {
 struct GrantOffer {
   model::service::Grant grant;
   std::chrono::nanoseconds remaining{};
+  control::media::MediaServer server;  // where the call goes, when the service names it
 };
 using GrantAnswer = std::expected<GrantOffer, std::string>;
 // Blocks for the service's answer; runs on the background executor.

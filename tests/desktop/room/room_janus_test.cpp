@@ -1,0 +1,163 @@
+// Two live room views, teacher and student, in one class of the local classroom service with
+// its own Janus, in a network namespace of this test: the grants the views ask for name the
+// media server and the feeds, the real engine joins with synthetic camera and microphone, and a
+// 40 s grant is renewed in the call.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "class_setup.hpp"
+#include "core/checks/live_parts.hpp"
+#include "core/control/dev_login.hpp"
+#include "desktop/app/assets.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/native/call/entries.hpp"
+#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/room/room_rules.hpp"
+#include "desktop/room/room_view.hpp"
+#include "janus/janus_child.hpp"
+#include "local_service.hpp"
+#include "support/call/media_namespace.hpp"
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dl_init\n"
+         "leak:RAND_get0_primary\n"
+         "leak:RAND_get0_public\n"
+         "leak:RAND_get0_private\n"
+         "leak:ERR_clear_error\n";
+}
+
+namespace room::testing {
+namespace {
+
+using control::ControlClient;
+using namespace std::chrono_literals;
+
+struct Side {
+  std::optional<ControlClient> client;
+  gui::Entity<scene::media::MediaSession> media;
+  gui::Entity<RoomView> view;
+  gui::WindowHandle<RoomView> window;
+  std::optional<gui::TestDriver> driver;
+  std::vector<std::string> records;
+};
+
+class RoomJanus : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!janus_child::installed()) return;
+    ready_ = testing_support::make_media_namespace(&why_);
+  }
+
+  // Both in the lesson's room; the grants last `grant_seconds`.
+  void open_class(int grant_seconds) {
+    if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(ready_) << why_;
+    ASSERT_TRUE(native::call::webrtc::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
+    service.emplace(std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                                             "--media-interface", testing_support::kMediaInterface});
+    service->set_classroom(Json{{"expiresIn", grant_seconds}});
+    // The media server comes from each grant.
+    native::call::set_sdk_factory([] {
+      return std::make_shared<native::call::webrtc::WebRtcCallSdk>(native::call::webrtc::Options{});
+    });
+    teacher.client.emplace(*ControlClient::create(service->address()));
+    student.client.emplace(*ControlClient::create(service->address()));
+    ASSERT_TRUE(control::dev_login(*teacher.client, "teacher"));
+    ASSERT_TRUE(control::dev_login(*student.client, "student"));
+    const auto setup = make_lesson(*teacher.client, *student.client);
+    ASSERT_TRUE(setup) << setup.error();
+    app.set_assets(::app::assets());
+    for (auto [side, opens] : {std::pair{&teacher, true}, std::pair{&student, false}}) {
+      auto joined = control::room::RoomClient::join(
+          live.open, *side->client,
+          {setup->tenant, setup->lesson_id, opens, base::Uuid::new_v4().to_string(), false, false});
+      ASSERT_TRUE(joined) << joined.error();
+      side->media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
+        scene::media::MediaServices services;
+        services.beep = [] {};
+        services.record = [](std::string_view, Json) {};
+        return scene::media::MediaSession(cx, std::move(services));
+      });
+      RoomServices services;
+      services.keep_awake = [](bool) {};
+      services.record = [side](std::string_view event, Json) { side->records.emplace_back(event); };
+      services.arguments = std::vector<std::string>{std::string(kMediaSmokeArgument)};
+      services.device_check_env = std::optional<std::string>("0");
+      services.recording.folder = std::optional<std::filesystem::path>();
+      gui::WindowOptions o;
+      o.size = {1300, 900};
+      side->window = app.open_window<RoomView>(o, [&](gui::Window&, gui::App& a) {
+        side->view = a.new_entity<RoomView>([&](RoomView::Cx& cx) {
+          return RoomView::make(std::move(*joined), opens ? "老师" : "学生", setup->course_id,
+                                side->media, cx, std::move(services));
+        });
+        return side->view;
+      });
+    }
+    RoomView::link_loopback_peer(teacher.view, student.view, app);
+    for (Side* side : {&teacher, &student}) {
+      side->driver.emplace(app, side->window);
+      side->driver->draw();
+    }
+  }
+  void TearDown() override {
+    for (Side* side : {&teacher, &student}) side->driver.reset();
+    for (Side* side : {&teacher, &student}) {
+      if (side->view) side->view.update(app, [](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
+    }
+    (void)until([&] { return app.read(teacher.media).phase() != 2 && app.read(student.media).phase() != 2; }, 0s, 10s);
+    for (Side* side : {&teacher, &student}) side->view = {};
+    app.run_until_idle();
+    native::call::set_sdk_factory({});
+    service.reset();
+  }
+
+  // The manual clock in status-poll steps, `pace` of it per real 5 ms, until done or `limit`
+  // of real time has passed.
+  bool until(const std::function<bool()>& done, gui::Duration pace = 16ms,
+             std::chrono::seconds limit = 40s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      app.advance_clock(pace == gui::Duration::zero() ? 16ms : pace);
+      app.run_until_idle();
+      if (done()) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  const RoomView& v(const Side& s) const { return app.read(s.view); }
+  bool in_call(const Side& s) const { return v(s).call_is_ours(app) && app.read(s.media).phase() == 2; }
+  int count(const Side& s, std::string_view event) const {
+    return static_cast<int>(std::ranges::count(s.records, std::string(event)));
+  }
+
+  std::optional<testing_support::LocalService> service;
+  checks::LiveParts live = checks::loopback_parts();
+  gui::App app{{.manual_clock = true}};
+  Side teacher, student;
+  static inline bool ready_ = false;
+  static inline std::string why_;
+};
+
+TEST_F(RoomJanus, BothViewsJoinTheClassCallAndA40SecondGrantIsRenewedInIt) {
+  open_class(40);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
+      << v(teacher).notice << " / " << v(student).notice << "\n"
+      << app.read(teacher.media).status.dump() << "\n"
+      << app.read(student.media).status.dump();
+  EXPECT_EQ(v(teacher).notice, "") << "the local Janus rooms are protected";
+  ASSERT_TRUE(v(teacher).grant_expires_at);
+  const auto first_expiry = *v(teacher).grant_expires_at;
+  // Under two minutes left: renewed at half of it, about 20 s on, in the call.
+  ASSERT_TRUE(until([&] { return *v(teacher).grant_expires_at != first_expiry; }, 200ms))
+      << v(teacher).notice;
+  EXPECT_TRUE(in_call(teacher)) << "the renewal keeps the call";
+  EXPECT_EQ(count(teacher, "grant-ready"), 1) << "renewed, not joined again";
+  EXPECT_EQ(v(teacher).notice, "");
+}
+
+}  // namespace
+}  // namespace room::testing
