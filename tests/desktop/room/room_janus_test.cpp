@@ -18,15 +18,9 @@
 #include "desktop/room/room_view.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
+#include "support/call/engine_leaks.hpp"
 #include "support/call/media_namespace.hpp"
 
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:_dl_init\n"
-         "leak:RAND_get0_primary\n"
-         "leak:RAND_get0_public\n"
-         "leak:RAND_get0_private\n"
-         "leak:ERR_clear_error\n";
-}
 
 namespace room::testing {
 namespace {

@@ -2,37 +2,31 @@
 
 #include <algorithm>
 
-#include "core/control/answer.hpp"
 #include "core/control/service_address.hpp"
 
 namespace control::media {
 namespace {
 
-// The grant, and beside it the media server the service names.
+using base::json::Json;
+
+// The grant, read by its strict reader, and beside it the media server the service names (keys
+// the grant's reader skips).
 struct GrantAnswer {
   model::service::Grant grant;
   MediaServer server;
-};
 
-}  // namespace
-}  // namespace control::media
-
-namespace control {
-
-template <>
-struct AnswerReader<media::GrantAnswer> {
-  static std::optional<media::GrantAnswer> read(std::string_view body) {
-    auto grant = AnswerReader<model::service::Grant>::read(body);
+  static std::optional<GrantAnswer> from_slice(std::string_view body) {
+    auto grant = model::service::Grant::from_slice(body);
     if (!grant) return std::nullopt;
-    media::GrantAnswer out{std::move(*grant), {}};
+    GrantAnswer out{std::move(*grant), {}};
     const auto whole = base::json::parse(body);
-    if (!whole || !whole->is_object()) return out;
-    const auto text = [](const base::json::Json& object, std::string_view key) {
-      const auto& value = base::json::member_or_null(object, key);
+    if (!whole) return out;
+    const auto text = [](const Json& object, std::string_view key) {
+      const Json& value = base::json::member_or_null(object, key);
       return value.is_string() ? value.get<std::string>() : std::string();
     };
     out.server.signalling = text(*whole, "signalling");
-    const auto& feeds = base::json::member_or_null(*whole, "feeds");
+    const Json& feeds = base::json::member_or_null(*whole, "feeds");
     out.server.feed_main = text(feeds, "main");
     out.server.feed_screen = text(feeds, "screen");
     out.server.feed_key = text(feeds, "key");
@@ -40,12 +34,6 @@ struct AnswerReader<media::GrantAnswer> {
   }
 };
 
-}  // namespace control
-
-namespace control::media {
-namespace {
-
-using base::json::Json;
 using Failure = std::unexpected<std::string>;
 
 constexpr std::string_view kNoBindingText = "音视频连接尚未准备好，请重试";
