@@ -73,10 +73,13 @@ void guest_entries(gui::App& app, testing_support::LocalService& service) {
       std::this_thread::yield();
     }
     opened.push_back(ms(Clock::now() - start));
-    (void)app.update_window(window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+    // The class's first frame: in its own window when it has one.
+    const auto class_window = app.read(root).class_window;
+    (void)app.update_window(class_window.value_or(window),
+                            [](gui::Window& w, gui::App& a) { w.draw(a); });
     entries.push_back(ms(Clock::now() - start));
     app.update(root, [](ProductRoot& r, ProductRoot::Cx& cx) {
-      if (r.classroom) cx.update(*r.classroom, [](product::ClassView& v, product::ClassView::Cx& c) { v.leave(c); });
+      if (r.classroom) cx.update(*r.classroom, [](product::ClassView& v, product::ClassView::Cx& c) { v.leave_room(c); });
     });
     app.run_until_idle();
     app.close_window(window);

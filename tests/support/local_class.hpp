@@ -24,9 +24,13 @@ struct LocalClass {
   std::vector<model::board::Source> pictures;
 };
 
-inline std::expected<LocalClass, std::string> make_local_class(LocalService& service, control::ControlClient& teacher,
-                                                                control::ControlClient& student, const std::string& title,
-                                                                const std::vector<std::string>& picture_names = {}) {
+// `service` is needed only for pictures (it stores their files); a class of a service this
+// process did not start has none.
+inline std::expected<LocalClass, std::string> make_local_class(LocalService* service,
+                                                                const control::ControlClient& teacher,
+                                                                const control::ControlClient& student,
+                                                                const std::string& title,
+                                                                const std::vector<std::string>& picture_names) {
   using base::json::Json;
   namespace mat = control::materials;
   auto teacher_account = control::load_account_data(teacher, std::nullopt);
@@ -48,9 +52,10 @@ inline std::expected<LocalClass, std::string> make_local_class(LocalService& ser
   if (!enrolled) return std::unexpected("enrollment: " + enrolled.error());
 
   if (!picture_names.empty()) {
+    if (service == nullptr) return std::unexpected(std::string("pictures need the service's own files"));
     Json add = Json::array();
     for (const std::string& name : picture_names) add.push_back({{"courseId", out.course_id}, {"name", name}});
-    service.assets(Json{{"add", add}});
+    service->assets(Json{{"add", add}});
     auto prep = mat::create_preparation(teacher, out.tenant, out.course_id, title);
     if (!prep) return std::unexpected("preparation: " + prep.error());
     auto library = cloud_scene::fetch_course_library(teacher, out.tenant, out.course_id);
@@ -88,6 +93,17 @@ inline std::expected<LocalClass, std::string> make_local_class(LocalService& ser
   if (!lesson) return std::unexpected("lesson: " + lesson.error());
   out.lesson_id = (*lesson)["id"];
   return out;
+}
+
+inline std::expected<LocalClass, std::string> make_local_class(LocalService& service, const control::ControlClient& teacher,
+                                                                const control::ControlClient& student, const std::string& title,
+                                                                const std::vector<std::string>& picture_names = {}) {
+  return make_local_class(&service, teacher, student, title, picture_names);
+}
+inline std::expected<LocalClass, std::string> make_local_class(const control::ControlClient& teacher,
+                                                                const control::ControlClient& student,
+                                                                const std::string& title) {
+  return make_local_class(nullptr, teacher, student, title, {});
 }
 
 }  // namespace testing_support

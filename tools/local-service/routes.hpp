@@ -103,6 +103,8 @@ std::optional<std::string> classroom_join_refusal(const std::string& session);
 bool classroom_checkpoint_key();
 // The class's room at the media provider, as the media plan and the grants name it.
 std::string classroom_provider_room();
+// The class session's policy as it was opened with; null for a session it does not know.
+Json classroom_session_policy(const std::string& session);
 // A participant's media user id: its realtime sender id, the vendorUserId of its binding and of
 // its grant. The user id without its hyphens, so that a UUID fits the provider's 32 characters
 // of letters, digits, "-" and "_".

@@ -106,6 +106,13 @@ std::string classroom_provider_room() {
   return room.switches.provider_room_id;
 }
 
+Json classroom_session_policy(const std::string& session) {
+  Classroom& room = classroom();
+  std::lock_guard lock(room.mutex);
+  const auto found = room.sessions.find(session);
+  return found == room.sessions.end() ? Json() : found->second.value("policy", Json());
+}
+
 std::string media_user_id(const std::string& user_id) {
   std::string id;
   for (const char c : user_id)

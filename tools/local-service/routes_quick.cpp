@@ -84,10 +84,28 @@ void add_quick_routes(Routes& routes, State& state) {
               [&state](const httplib::Request& req, httplib::Response& res) {
                 auto who = require_login(state, req, res);
                 if (!who) return;
+                // A teacher has one quick class until it ends: starting again brings it back,
+                // with its link and its student.
+                std::vector<std::string> own;
+                {
+                  std::lock_guard lock(state.mutex);
+                  for (const auto& [code, room] : state.classes.quick)
+                    if (room.teacher_id == who->user_id && !room.ended) own.push_back(code);
+                }
+                std::optional<std::string> open_code;
+                for (const std::string& code : own)
+                  if (quick_class_ended(state, code) == false) open_code = code;
                 std::lock_guard lock(state.mutex);
                 if (!known_tenant(state, req, res)) return;
                 keyed_answer(state, req, res, "quick-class", [&] {
                   const Json& sample = state.fixtures.at(kQuickClass);
+                  if (const auto found = open_code ? state.classes.quick.find(*open_code)
+                                                   : state.classes.quick.end();
+                      found != state.classes.quick.end()) {
+                    return filled(sample, {{"/link", "peluclass://join/" + found->first},
+                                           {"/lesson", found->second.lesson},
+                                           {"/student", nullptr}});
+                  }
                   const std::string code = new_join_code();
                   Json lesson = filled(sample.at("lesson"), {{"/id", new_uuid()}});
                   state.classes.quick[code] = {lesson, who->user_id, who->display_name, false};

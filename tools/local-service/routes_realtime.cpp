@@ -108,6 +108,9 @@ void add_realtime_routes(Routes& routes, State& state) {
                 if (auto refusal = classroom_join_refusal(req.matches[2]))
                   return send_message(res, 409, *refusal);
                 const std::string provider_room = classroom_provider_room();
+                Json session_record{{"id", req.matches[2].str()}, {"status", "live"}};
+                if (Json policy = classroom_session_policy(req.matches[2]); policy.is_object())
+                  session_record["policy"] = std::move(policy);
                 std::lock_guard lock(state.mutex);
                 if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
                 const std::string session = req.matches[2];
@@ -123,7 +126,7 @@ void add_realtime_routes(Routes& routes, State& state) {
                 const std::string term =
                     join_lease_term(room, (*body)["deviceId"].get<std::string>(), connection);
                 state.realtime_changed.notify_all();
-                Json snapshot = Json{{"session", {{"id", session}, {"status", "live"}}},
+                Json snapshot = Json{{"session", std::move(session_record)},
                                      {"participants", room.participants},
                                      {"mediaPlan",
                                       {{"mediaEpoch", room.epoch},

@@ -44,7 +44,7 @@ void ProductRoot::switch_studio(std::string studio_id, Cx& cx) {
 void ProductRoot::sign_out(Cx& cx) {
   if (busy || !client) return;
   // A class must not go on, and reconnect, on a login that is ending.
-  if (classroom) cx.update(*classroom, [](ClassView& v, ClassView::Cx& c) { v.leave(c); });
+  if (classroom) cx.update(*classroom, [](ClassView& v, ClassView::Cx& c) { v.leave_room(c); });
   control::ControlClient copy = *client;
   data.reset();
   cx.update(password, [](TextInput& t, TextInput::Cx& c) { t.clear(c); });

@@ -10,10 +10,14 @@
 #include "desktop/product/device_id.hpp"
 #include "desktop/product/quick/guest_name.hpp"
 #include "desktop/product/works.hpp"
+#include "desktop/room/recording_files.hpp"
 
 namespace product {
 
 namespace {
+
+// How long the quit waits for recording uploads to stop.
+constexpr std::chrono::milliseconds kUploadStopWait{3000};
 
 bool has_option(const std::vector<std::string>& arguments) {
   return std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
@@ -83,6 +87,10 @@ ProductRoot ProductRoot::make(const std::vector<std::string>& arguments, Cx& cx)
                         std::chrono::day(1);
   root.realtime_opener = realtime::room_link::opener();
   root.class_window_opener = &open_classroom_window;
+  // Recording uploads still running at the end are asked to stop; the next start sends the rest.
+  cx.app().on_quit([](gui::App&) {
+    (void)room::recording::UploadWorkers::instance().stop_all(kUploadStopWait);
+  });
   root.arguments = arguments;
   root.record_event = [](std::string_view event, Json fields) {
     media_diagnostics::record(event, std::move(fields));

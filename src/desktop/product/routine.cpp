@@ -90,22 +90,14 @@ struct Apply {
   void operator()(RoomJoined& r) {
     root.join_form.reset();
     const std::string title = r.lesson_title;
-    gui::Entity<ClassView> view = cx.new_entity<ClassView>([&](ClassView::Cx& c) {
-      return ClassView::make(std::move(r.room), std::move(r.lesson_title), std::move(r.course_id),
-                             root.media_session, c);
-    });
+    if (r.class_link) gui::write_to_clipboard({.text = *r.class_link});
+    gui::Entity<ClassView> view =
+        make_class_view(std::move(r.room), std::move(r.lesson_title), std::move(r.course_id),
+                        root.media_session, r.class_link, cx.app());
     // Lasts as long as both the root and the class view.
     cx.subscribe<RoomLeft>(view, [](ProductRoot& p, const RoomLeft&, Cx& c) {
         p.on_class_left(c);
       }).detach();
-    if (r.class_link) {
-      gui::write_to_clipboard({.text = *r.class_link});
-      cx.update(view, [&](ClassView& v, ClassView::Cx& c) {
-        v.class_link = *r.class_link;
-        v.link_copied = true;
-        c.notify();
-      });
-    }
     if (root.class_in_own_window)
       root.class_window =
           root.class_window_opener ? root.class_window_opener(cx.app(), view, title) : std::nullopt;

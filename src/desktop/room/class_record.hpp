@@ -30,8 +30,15 @@ inline constexpr std::array<RecordingQuality, 4> RECORDING_QUALITIES{
     {{720, "720p"}, {1080, "1080p"}, {1440, "2K"}, {2160, "4K"}}};
 
 // The teacher's local recording as the bars show it.
+// The board rectangle handed to the recorder, in the window's logical pixels.
+struct CropRect {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const CropRect&) const = default;
+};
+
 struct RecordingState {
   std::optional<std::string> file;  // set while a recording runs
+  std::optional<CropRect> crop;
   std::uint32_t lines = 0;
   std::optional<std::chrono::steady_clock::time_point> failed_at;
   std::string notice;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/base/uuid.hpp"
+#include "desktop/room/recording.hpp"
 #include "desktop/room/room_rules.hpp"
 #include "desktop/room/room_view.hpp"
 
@@ -96,6 +97,8 @@ void RoomView::leave_room(Cx& cx) {
   left = true;
   const auto board = cx.read(classroom).board;
   cx.update(board, [](scene::Board& b, scene::Board::Cx& bcx) { b.suspend_media(bcx); });
+  // A class left is no longer recorded, whatever keeps the view alive after.
+  recording::stop(*this);
   room.leave();
   leave_media_call(cx);
   cx.notify();
@@ -206,8 +209,7 @@ void RoomView::handle_classroom_event(const classroom::ClassroomEvent& event, Cx
         } else if constexpr (std::is_same_v<E, classroom::GiveReward>) {
           give_reward(e.participant_id, cx);
         } else if constexpr (std::is_same_v<E, classroom::SetRecordingQuality>) {
-          // The stored quality belongs to the local recording, which this view does not run yet.
-          (void)e;
+          set_recording_quality(e.lines, cx);
         } else if constexpr (std::is_same_v<E, classroom::SetRecording>) {
           send_room_command("recording.set", Json{{"recording", e.on}}, cx);
         }

@@ -129,12 +129,10 @@ void RoomView::apply_grant_result(GrantAnswer answer, const GrantJob& job, gui::
   credentials.user_id = grant.vendor_user_id;
   credentials.user_sig = grant.token;
   credentials.private_map_key = grant.private_map_key;
-  credentials.signalling = grant.signalling.value_or("");
-  if (grant.feeds) {
-    credentials.feed_main = grant.feeds->main;
-    credentials.feed_screen = grant.feeds->screen;
-    credentials.feed_key = grant.feeds->key;
-  }
+  credentials.signalling = answer->server.signalling;
+  credentials.feed_main = answer->server.feed_main;
+  credentials.feed_screen = answer->server.feed_screen;
+  credentials.feed_key = answer->server.feed_key;
   const auto permissions = fresh.publish_permissions();
   const std::intptr_t native = native::window_native_handle(w);
   const auto joined = cx.update(media, [&](MediaSession& m, MediaSession::Cx& mcx) {

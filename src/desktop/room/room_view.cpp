@@ -8,6 +8,7 @@
 #include "core/transport/loopback/loopback.hpp"
 #include "desktop/room/board_slots.hpp"
 #include "desktop/room/page.hpp"
+#include "desktop/room/recording.hpp"
 #include "desktop/room/room_rules.hpp"
 #ifdef PELU_KEEP_AWAKE
 #include "desktop/native/call/system/keep_awake.hpp"
@@ -54,6 +55,22 @@ gui::Task<void> room_poll(gui::WeakEntity<RoomView> weak, gui::App& app) {
   }
 }
 
+// Keep-awake, then the recording pass inside the view's window once it has one.
+gui::Task<void> keep_awake_and_record(gui::WeakEntity<RoomView> weak, gui::App& app) {
+  for (;;) {
+    co_await app.foreground().timer(kKeepAwakePeriod);
+    auto window = weak.update(app, [](RoomView& v, RoomView::Cx& cx) {
+      v.keep_awake_pass(cx);
+      return v.window;
+    });
+    if (!window) co_return;
+    if (!*window) continue;
+    (void)app.update_window(**window, [&](gui::Window& w, gui::App& a) {
+      (void)weak.update(a, [&](RoomView& v, RoomView::Cx& cx) { recording::tick(v, w, cx); });
+    });
+  }
+}
+
 }  // namespace
 
 GrantAnswer fetch_media_grant(const control::room::RoomHandle& handle, const Json& media_plan,
@@ -64,7 +81,8 @@ GrantAnswer fetch_media_grant(const control::room::RoomHandle& handle, const Jso
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
   return GrantOffer{std::move(checked->grant),
-                    std::chrono::milliseconds(checked->valid_until_ms - now_ms)};
+                    std::chrono::milliseconds(checked->valid_until_ms - now_ms),
+                    std::move(checked->server)};
 }
 
 RoomView::RoomView(RoomClient room_client, RoomState held, std::string call,
@@ -87,6 +105,7 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
   if (!services.record) services.record = media_diagnostics::record;
   if (!services.arguments) services.arguments = process_arguments();
   if (!services.device_check_env) services.device_check_env = device_check_env();
+  services.recording = recording::complete(std::move(services.recording), *services.arguments);
 
   RoomState state = room.state();
   const bool solo = state.is_solo();
@@ -130,9 +149,10 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
     return every(weak, app, kLivePumpPeriod, [](RoomView& v, Cx& c) { v.live_pump(c); });
   }));
   view.tasks_.push_back(cx.spawn([](gui::WeakEntity<RoomView> weak, gui::App& app) {
-    return every(weak, app, kKeepAwakePeriod, [](RoomView& v, Cx& c) { v.keep_awake_pass(c); });
+    return keep_awake_and_record(weak, app);
   }));
   cx.on_release([](RoomView& v, gui::App& app) {
+    recording::stop(v);
     auto off = v.services_.keep_awake;
     app.background().spawn([off] { off(false); }).detach();
     ++v.keep_awake_calls;

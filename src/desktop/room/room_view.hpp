@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "core/base/json.hpp"
+#include "core/control/media/credentials.hpp"
 #include "core/control/room/room_client.hpp"
 #include "core/media_diagnostics/media_state.hpp"
 #include "core/model/service/grant.hpp"
 #include "core/realtime/event_transport.hpp"
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/room/class_record.hpp"
+#include "desktop/room/recording_services.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/media/media_session.hpp"
@@ -51,6 +53,7 @@ struct LeaveBlockedPrompt {
 struct GrantOffer {
   model::service::Grant grant;
   std::chrono::nanoseconds remaining{};
+  control::media::MediaServer server;  // where the call goes, when the service names it
 };
 using GrantAnswer = std::expected<GrantOffer, std::string>;
 // Blocks for the service's answer; runs on the background executor.
@@ -69,6 +72,7 @@ struct RoomServices {
   media_diagnostics::RecordSink record;     // media_diagnostics::record unless given
   std::optional<std::vector<std::string>> arguments;  // the process's unless given
   std::optional<std::optional<std::string>> device_check_env;  // WEXA_DEVICE_CHECK unless given
+  recording::RecordingServices recording;  // the teacher's local recording
 };
 
 // The values a grant request or refresh was started from, kept for its answer.
@@ -168,6 +172,8 @@ class RoomView {
   // The pump's last step: the teacher's board view out, the class's viewport onto a student's.
   void publish_board_viewport(Cx& cx);
   void keep_awake_pass(Cx& cx);
+  // Stores the recording quality and stops a running recording of another quality.
+  void set_recording_quality(std::uint32_t lines, Cx& cx);
   // Takes a fresh state when its change counter moved.
   void adopt(RoomState fresh, Cx& cx);
 
@@ -178,6 +184,8 @@ class RoomView {
   bool call_active(const gui::App& app) const;
   // The record the classroom window draws, from the room state as it is now.
   ClassroomRoomState classroom_record(const gui::Window& window, const gui::App& app) const;
+  const RoomServices& services() const { return services_; }
+  void record(std::string_view event, Json data) const;
 
   RoomClient room;
   RoomState state;
@@ -222,7 +230,6 @@ class RoomView {
            gui::Entity<cloud_scene::CloudScene> live_document,
            gui::Entity<workspace::input::TextInput> chat_input,
            gui::Entity<scene::media::MediaSession> media, RoomServices services);
-  void record(std::string_view event, Json data) const;
   void apply_to_board(const RoomState& fresh, Cx& cx);
   GrantJob grant_job(control::room::RoomHandle handle, std::uint64_t generation) const;
   TimePoint now(const gui::App& app) const;

@@ -335,12 +335,6 @@ TEST(GrantRecords, RelayIsOptionalAndMayBeLeftOffTheArray) {
   EXPECT_EQ(read_ok<Grant>(kGrantObject + R"(,"relay":null})"), bare);
   EXPECT_EQ(read_ok<Grant>("[" + kGrantTexts + "]"), bare);
   EXPECT_EQ(read_ok<Grant>("[" + kGrantTexts + ",null]"), bare);
-  // Our own media server's address and feeds follow, each optional.
-  EXPECT_EQ(read_ok<Grant>("[" + kGrantTexts + ",null,null,null]"), bare);
-  const auto served = read_ok<Grant>(kGrantObject + R"(,"signalling":"ws://198.18.47.1:8188/","feeds":{"main":"u.m/1","screen":"u.s/1","key":"k"}})");
-  EXPECT_EQ(served.signalling, "ws://198.18.47.1:8188/");
-  ASSERT_TRUE(served.feeds);
-  EXPECT_EQ(served.feeds->screen, "u.s/1");
   const auto relayed = read_ok<Grant>(kGrantObject + R"(,"relay":)" + s::kRelay + "}");
   ASSERT_TRUE(relayed.relay);
   EXPECT_EQ(relayed.relay->key, s::kKey);
@@ -348,8 +342,8 @@ TEST(GrantRecords, RelayIsOptionalAndMayBeLeftOffTheArray) {
             relayed);
   const std::string ten = "[" + kGrantTexts.substr(0, kGrantTexts.rfind(',')) + "]";
   check<Grant>({
-      {ten, Failure::invalid_length, "struct Grant with 14 elements"},
-      {"[" + kGrantTexts + R"(,["127.0.0.1:1","t","k"],null,null,null])", Failure::invalid_length},
+      {ten, Failure::invalid_length, "struct Grant with 12 elements"},
+      {"[" + kGrantTexts + R"(,["127.0.0.1:1","t","k"],null])", Failure::invalid_length},
       {"[" + kGrantTexts + R"(,["127.0.0.1:1","t"]])", Failure::invalid_length,
        "struct RelayFields with 3 elements"},
       {kGrantObject + R"(,"relay":{"address":"127.0.0.1:1","ticket":"t"}})", Failure::missing_field,

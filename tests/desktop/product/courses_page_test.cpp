@@ -369,7 +369,7 @@ TEST_F(CoursesPageTest, EnteringFromThePanelMarksTheTeacherOnlyForOwnCourses) {
     with_root([](ProductRoot& r, Cx& cx) {
       r.pending_lesson_entry.reset();
       if (r.classroom)
-        cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& vcx) { v.leave(vcx); });
+        cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& vcx) { v.leave_room(vcx); });
     });
     settle();
   }

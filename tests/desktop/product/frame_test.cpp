@@ -106,7 +106,7 @@ TEST_F(FrameTest, WhatFillsTheWindowInItsOrder) {
   EXPECT_FALSE(has(d, "library-stand-in"));
   EXPECT_FALSE(has(d, "product-view"));
   with_root([](ProductRoot& r, Cx& cx) {
-    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& vcx) { v.leave(vcx); });
+    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& vcx) { v.leave_room(vcx); });
   });
   settle();
   EXPECT_TRUE(has(dump(), "product-view"));

@@ -190,7 +190,7 @@ TEST_F(JoinFormTest, AGuestPastesTheLinkTypesANameAndIsInTheClass) {
   settle();
   ASSERT_TRUE(state().classroom) << (state().join_form ? form().notice : state().status);
   EXPECT_FALSE(state().join_form);
-  EXPECT_EQ(app.read(*state().classroom).role, "student");
+  EXPECT_EQ(app.read(*state().classroom).state.role(), "student");
 
   // The seat is taken now: a second reader of the link is told, and may still enter.
   with_root([&](ProductRoot& r, Cx& cx) { r.refuse_if_in_class(code, cx); });

@@ -385,25 +385,29 @@ class ClassEntry : public ProductFixture {
 TEST_F(ClassEntry, InItsOwnWindowTheClassViewLeavesTheRoomOnce) {
   enter({"peluclass"});
   ASSERT_TRUE(state().class_window);
-  EXPECT_TRUE(view().joined);
-  EXPECT_EQ(view().role, "teacher");
-  EXPECT_FALSE(view().link_copied);
+  EXPECT_TRUE(view().state.joined);
+  EXPECT_EQ(view().state.role(), "teacher");
+  EXPECT_FALSE(view().invite_link_copied);
   const std::string session = view().room.handle()->session_id;
   {
     gui::TestDriver class_driver(app, *state().class_window);
     class_driver.draw();
     const std::string dump = class_driver.dump();
-    EXPECT_NE(dump.find("#class-view-root"), std::string::npos);
+    EXPECT_NE(dump.find("#room-view"), std::string::npos);
     EXPECT_NE(dump.find("自由白板"), std::string::npos);
     EXPECT_EQ(app.update_window(*state().class_window,
                                 [](gui::Window& w, gui::App&) { return w.title(); })
                   .value_or(""),
               "自由白板 · PeluClass");
     std::optional<gui::Entity<ClassView>> held = *state().classroom;
-    EXPECT_TRUE(class_driver.click("class-view-leave"));
+    EXPECT_TRUE(class_driver.click("back"));
+    ASSERT_TRUE(app.run_until_idle());
+    EXPECT_FALSE(app.read(*held).left) << "a free board asks before it is left";
+    class_driver.draw();
+    EXPECT_TRUE(class_driver.click("keep-board"));
     ASSERT_TRUE(app.run_until_idle());
     // A second leave changes nothing.
-    app.update(*held, [](ClassView& v, ClassView::Cx& c) { v.leave(c); });
+    app.update(*held, [](ClassView& v, ClassView::Cx& c) { v.leave_room(c); });
     ASSERT_TRUE(app.run_until_idle());
     EXPECT_TRUE(app.read(*held).left);
     held.reset();
@@ -428,6 +432,11 @@ TEST_F(ClassEntry, ClosingTheClassWindowLeavesTheClassRatherThanClosingOverIt) {
   ASSERT_TRUE(closes.has_value());
   EXPECT_FALSE(*closes);
   ASSERT_TRUE(app.run_until_idle());
+  // A free board asks first, as its own leave button does; keeping the board then leaves.
+  EXPECT_FALSE(app.read(held).left);
+  EXPECT_TRUE(app.read(held).confirm_leave_free_board);
+  app.update(held, [](ClassView& v, ClassView::Cx& c) { v.end_or_leave(false, c); });
+  ASSERT_TRUE(app.run_until_idle());
   EXPECT_TRUE(app.read(held).left);
   // Then the account is loaded again.
   EXPECT_EQ(follow_ups(), (std::vector<std::string>{"on_class_left", "refresh_studio_data",
@@ -438,15 +447,20 @@ TEST_F(ClassEntry, ClosingTheClassWindowLeavesTheClassRatherThanClosingOverIt) {
 TEST_F(ClassEntry, AClassLinkIsCopiedAndAClassWithoutAWindowStaysInside) {
   enter({"peluclass", "--verbose"}, "https://peluclass.com/j/?c=ab12cd");
   EXPECT_FALSE(state().class_window);
-  EXPECT_TRUE(view().link_copied);
-  EXPECT_EQ(view().class_link, "https://peluclass.com/j/?c=ab12cd");
+  EXPECT_TRUE(view().invite_link_copied);
+  EXPECT_EQ(view().invite_link, "https://peluclass.com/j/?c=ab12cd");
   EXPECT_EQ(gui::read_from_clipboard()->text, "https://peluclass.com/j/?c=ab12cd");
+  // The link shows in the members panel.
+  app.update(*state().classroom, [](ClassView& v, ClassView::Cx& c) {
+    v.panel = room::SidePanel::Members;
+    c.notify();
+  });
   driver->draw();
   const std::string dump = driver->dump();
-  EXPECT_NE(dump.find("#class-view-root"), std::string::npos);
+  EXPECT_NE(dump.find("#room-view"), std::string::npos);
   EXPECT_NE(dump.find("已复制"), std::string::npos);
   with_root([](ProductRoot& r, Cx& cx) {
-    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& c) { v.leave(c); });
+    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& c) { v.leave_room(c); });
   });
   settle();
 }
@@ -462,10 +476,10 @@ TEST_F(ClassEntry, AClassWindowThatCannotBeMadeKeepsTheClassInside) {
   enter_free_board();
   if (HasFatalFailure()) return;
   EXPECT_FALSE(state().class_window);
-  EXPECT_FALSE(view().link_copied);
-  EXPECT_NE(driver->dump().find("#class-view-root"), std::string::npos);
+  EXPECT_FALSE(view().invite_link_copied);
+  EXPECT_NE(driver->dump().find("#room-view"), std::string::npos);
   with_root([](ProductRoot& r, Cx& cx) {
-    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& c) { v.leave(c); });
+    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& c) { v.leave_room(c); });
   });
   settle();
 }

@@ -178,16 +178,18 @@ TEST(ProductWindowOnX, TheFreeBoardOpensInFrontAndLeavingItReloadsTheAccount) {
       gui::TestDriver class_driver(app, *class_window);
       class_driver.draw();
       const std::string dump = class_driver.dump();
-      EXPECT_NE(dump.find("#class-view-root"), std::string::npos);
+      EXPECT_NE(dump.find("#room-view"), std::string::npos);
       EXPECT_NE(dump.find("自由白板"), std::string::npos);
-      EXPECT_NE(dump.find("离开课堂"), std::string::npos);
+      EXPECT_NE(dump.find("返回工作台"), std::string::npos);
       EXPECT_EQ(app.update_window(*class_window, [](gui::Window& w, gui::App&) { return w.title(); })
                     .value_or(""),
                 "自由白板 · PeluClass");
       EXPECT_TRUE(class_driver.save_png(std::string(PELU_BINARY_DIR) + "/class-window.png"));
       // A slow account answer keeps the reload visible after the class is left.
       service.set_fault({{"path", "/v1/account"}, {"delayMs", 1500}, {"times", 1}});
-      EXPECT_TRUE(class_driver.click("class-view-leave"));
+      EXPECT_TRUE(class_driver.click("back"));
+      class_driver.draw();
+      EXPECT_TRUE(class_driver.click("keep-board"));
     }
     driver.draw();
     EXPECT_NE(driver.dump().find("正在加载课程…"), std::string::npos) << driver.dump();
@@ -290,7 +292,7 @@ TEST(ProductWindowOnX, AGuestJoinsTheTeachersQuickClassByItsLink) {
     ASSERT_TRUE(app.read(guest).classroom)
         << (app.read(guest).join_form ? app.read(guest).join_form->notice : app.read(guest).status);
     EXPECT_FALSE(app.read(guest).join_form);
-    EXPECT_EQ(app.read(app.read(guest).classroom.value()).role, "student");
+    EXPECT_EQ(app.read(app.read(guest).classroom.value()).state.role(), "student");
     EXPECT_EQ(quick::saved_guest_name(), "小明");
 
     for (auto w : app.windows()) app.close_window(w);

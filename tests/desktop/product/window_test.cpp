@@ -80,7 +80,7 @@ TEST_F(ProductWindow, AnOpenClassWindowIsRaisedInsteadOfEnteringAgain) {
   EXPECT_EQ(app.windows().size(), windows);
   EXPECT_EQ(events.size(), 1u);
   with_root([](ProductRoot& r, Cx& cx) {
-    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& c) { v.leave(c); });
+    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& c) { v.leave_room(c); });
   });
   settle();
 }
@@ -103,12 +103,12 @@ TEST_F(ProductWindow, ATeacherConfirmsALessonWithNothingPreparedThenEntersWithou
   });
   settle();
   ASSERT_TRUE(state().classroom) << state().status;
-  EXPECT_EQ(app.read(*state().classroom).lesson_title, "第一课");
+  EXPECT_EQ(app.read(app.read(*state().classroom).classroom).title, "第一课");
   EXPECT_EQ(events, (std::vector<std::string>{
                         R"(class-entering {"lessonId":")" + lesson.id + R"(","teacher":true})",
                         R"(class-entering {"lessonId":")" + lesson.id + R"(","teacher":true})"}));
   with_root([](ProductRoot& r, Cx& cx) {
-    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& c) { v.leave(c); });
+    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& c) { v.leave_room(c); });
   });
   settle();
 }
@@ -171,7 +171,11 @@ TEST_F(ProductWindow, LeavingAClassRecordsClosesReleasesAndReloads) {
     {
       gui::TestDriver class_driver(app, *state().class_window);
       class_driver.draw();
-      EXPECT_TRUE(class_driver.click("class-view-leave"));
+      // A free board asks whether to keep what is on it before it goes.
+      EXPECT_TRUE(class_driver.click("back"));
+      EXPECT_TRUE(events.empty());
+      class_driver.draw();
+      EXPECT_TRUE(class_driver.click("keep-board"));
     }
     EXPECT_EQ(events, (std::vector<std::string>{"class-left {}"}));
     EXPECT_FALSE(state().classroom);
@@ -338,7 +342,7 @@ TEST_F(ProductWindow, TheRefreshRunsEveryTwentySecondsUnlessAClassFillsTheWindow
   advance(std::chrono::seconds(40));
   EXPECT_EQ(account_loads(), in_class);
   with_root([](ProductRoot& r, Cx& cx) {
-    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& c) { v.leave(c); });
+    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx& c) { v.leave_room(c); });
   });
   settle();
 

@@ -3,6 +3,8 @@
 // scripted realtime link, its call over the media session's scripted backend, its grants from a
 // table the test fills, and every diagnostics record and keep-awake call kept.
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,7 +72,8 @@ struct Shared {
 
 struct RoomFixture {
   explicit RoomFixture(control::room::RoomState initial = class_state(),
-                       std::vector<std::string> arguments = {})
+                       std::vector<std::string> arguments = {},
+                       const std::function<void(RoomServices&)>& adjust = {})
       : app({.manual_clock = true}) {
     app.set_assets(::app::assets());
     fake->state = std::move(initial);
@@ -106,6 +109,9 @@ struct RoomFixture {
     };
     services.arguments = std::move(arguments);
     services.device_check_env = std::optional<std::string>("0");
+    // Nothing is recorded unless a test asks for it.
+    services.recording.folder = std::optional<std::filesystem::path>();
+    if (adjust) adjust(services);
     gui::WindowOptions o;
     o.size = {1300, 900};
     o.title = "room";

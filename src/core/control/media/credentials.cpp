@@ -8,6 +8,32 @@ namespace control::media {
 namespace {
 
 using base::json::Json;
+
+// The grant, read by its strict reader, and beside it the media server the service names (keys
+// the grant's reader skips).
+struct GrantAnswer {
+  model::service::Grant grant;
+  MediaServer server;
+
+  static std::optional<GrantAnswer> from_slice(std::string_view body) {
+    auto grant = model::service::Grant::from_slice(body);
+    if (!grant) return std::nullopt;
+    GrantAnswer out{std::move(*grant), {}};
+    const auto whole = base::json::parse(body);
+    if (!whole) return out;
+    const auto text = [](const Json& object, std::string_view key) {
+      const Json& value = base::json::member_or_null(object, key);
+      return value.is_string() ? value.get<std::string>() : std::string();
+    };
+    out.server.signalling = text(*whole, "signalling");
+    const Json& feeds = base::json::member_or_null(*whole, "feeds");
+    out.server.feed_main = text(feeds, "main");
+    out.server.feed_screen = text(feeds, "screen");
+    out.server.feed_key = text(feeds, "key");
+    return out;
+  }
+};
+
 using Failure = std::unexpected<std::string>;
 
 constexpr std::string_view kNoBindingText = "音视频连接尚未准备好，请重试";
@@ -56,9 +82,10 @@ std::expected<CheckedGrant, std::string> credentials(const room::RoomHandle& han
   body["provider"] = base::json::member_or_null(media_plan, "provider");
   body["connectionId"] = handle.connectionId;
   body["leaseTerm"] = handle.leaseTerm;
-  auto answer = handle.control.request_dated<model::service::Grant>("POST", *path, body);
+  auto answer = handle.control.request_dated<GrantAnswer>("POST", *path, body);
   if (!answer) return Failure(answer.error());
-  auto& [grant, date] = *answer;
+  auto& [granted, date] = *answer;
+  model::service::Grant& grant = granted.grant;
 
   const std::string* epoch = text_member(media_plan, "mediaEpoch");
   const std::string* vendor_user = text_member(*binding, "vendorUserId");
@@ -71,7 +98,7 @@ std::expected<CheckedGrant, std::string> credentials(const room::RoomHandle& han
   auto checked = model::service::check_grant(grant, expected, service_clock);
   if (!checked) return Failure(checked.error());
   const std::int64_t lifetime = (checked->expires_at_ms - service_clock.unix_ms()) / 1000;
-  CheckedGrant result{std::move(grant), std::move(*checked), 0};
+  CheckedGrant result{std::move(grant), std::move(*checked), 0, std::move(granted.server)};
   result.valid_until_ms = start_ms + std::min(lifetime, kGrantUseSeconds) * 1000;
   return result;
 }

@@ -16,11 +16,21 @@ namespace control::media {
 
 inline constexpr std::int64_t kGrantUseSeconds = 300;
 
+// Where the media server answers and the feeds it assigned this participant, when the service
+// names them beside the grant (its own media server does; a provider's grant does not).
+struct MediaServer {
+  std::string signalling;
+  std::string feed_main;
+  std::string feed_screen;
+  std::string feed_key;  // checks everyone's feeds
+};
+
 struct CheckedGrant {
   model::service::Grant grant;  // its token and privateMapKey are secrets
   model::service::CheckedGrant checked;
   // Local system clock, Unix milliseconds: ask for a new grant after this.
   std::int64_t valid_until_ms = 0;
+  MediaServer server;
 };
 
 // POST "sessions/{session}/credentials". Blocks for one exchange; takes no lock. The grant's

@@ -16,16 +16,6 @@ const wire::Schema& RelayFields::schema() {
   return schema;
 }
 
-const wire::Schema& MediaFeeds::schema() {
-  static constexpr FieldDesc fields[] = {
-      wire::required<&MediaFeeds::main>("main"),
-      wire::required<&MediaFeeds::screen>("screen"),
-      wire::required<&MediaFeeds::key>("key"),
-  };
-  static constexpr wire::Schema schema{"struct MediaFeeds", fields};
-  return schema;
-}
-
 const wire::Schema& Grant::schema() {
   static constexpr FieldDesc fields[] = {
       wire::required<&Grant::provider>("provider"),
@@ -40,8 +30,6 @@ const wire::Schema& Grant::schema() {
       wire::required<&Grant::expires_at>("expiresAt"),
       wire::required<&Grant::room_protection>("roomProtection"),
       wire::optional_trailing<&Grant::relay>("relay"),
-      wire::optional_trailing<&Grant::signalling>("signalling"),
-      wire::optional_trailing<&Grant::feeds>("feeds"),
   };
   static constexpr wire::Schema schema{"struct Grant", fields};
   return schema;

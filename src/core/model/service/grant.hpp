@@ -19,17 +19,6 @@ struct RelayFields : wire::Readable<RelayFields> {
   bool operator==(const RelayFields&) const = default;
 };
 
-// Where this participant's call publishes on our own media server: its signed main and screen
-// feed ids and the key that checks every participant's. `key` is a secret.
-struct MediaFeeds : wire::Readable<MediaFeeds> {
-  std::string main;
-  std::string screen;
-  std::string key;
-
-  static const wire::Schema& schema();
-  bool operator==(const MediaFeeds&) const = default;
-};
-
 struct Grant : wire::Readable<Grant> {
   std::string provider;
   std::string class_session_id;
@@ -43,10 +32,6 @@ struct Grant : wire::Readable<Grant> {
   std::string expires_at;  // time text
   std::string room_protection;
   std::optional<RelayFields> relay;  // may be left off the end of the array form
-  // Our own media server's address and feeds, when the service runs one; without them the call
-  // engine uses its own server.
-  std::optional<std::string> signalling;
-  std::optional<MediaFeeds> feeds;
 
   static const wire::Schema& schema();
   static std::optional<std::size_t> field_from_str(std::string_view key);

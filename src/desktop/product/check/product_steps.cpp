@@ -8,6 +8,7 @@
 
 #include "core/base/rfc3339.hpp"
 #include "desktop/library/library_view.hpp"
+#include "desktop/product/check/in_window.hpp"
 #include "desktop/product/home_page.hpp"
 #include "desktop/product/lesson_form.hpp"
 #include "desktop/product/lesson_times.hpp"
@@ -20,10 +21,6 @@ using Cx = ProductRoot::Cx;
 using std::chrono::days;
 using std::chrono::sys_days;
 using std::chrono::year_month_day;
-
-struct Failed {
-  std::string text;
-};
 
 void expect(bool condition, const char* what) {
   if (!condition) throw Failed{std::string("assertion failed: ") + what};
@@ -41,26 +38,6 @@ template <class T>
 T need(std::expected<T, std::string> value) {
   if (!value) throw Failed{value.error()};
   return std::move(*value);
-}
-
-// Runs `f` on the root inside an update of the window; its failure, or the window's absence.
-template <class R, class F>
-std::expected<R, std::string> in_window(gui::App& app, gui::AnyWindowHandle window,
-                                        const Handle& root, F f) {
-  std::optional<R> answer;
-  std::optional<std::string> failure;
-  const auto done = app.update_window(window, [&](gui::Window& w, gui::App& a) {
-    a.update(root, [&](ProductRoot& r, Cx& cx) {
-      try {
-        answer.emplace(f(r, w, cx));
-      } catch (const Failed& failed) {
-        failure = failed.text;
-      }
-    });
-  });
-  if (!done) return std::unexpected(std::string("window not found"));
-  if (failure) return std::unexpected(*failure);
-  return std::move(*answer);
 }
 
 struct Done {};
@@ -181,7 +158,7 @@ void perform(ProductRoot& root, int step, gui::Window& window, Cx& cx) {
 bool class_settled(const ProductRoot& root, const gui::App& app) {
   if (!root.classroom) return true;
   const ClassView& view = app.read(*root.classroom);
-  return view.joined || view.left;
+  return view.state.joined || view.left;
 }
 
 }  // namespace

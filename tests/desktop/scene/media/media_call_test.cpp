@@ -19,16 +19,9 @@
 #include "desktop/scene/media/media_session.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
+#include "support/call/engine_leaks.hpp"
 #include "support/call/media_namespace.hpp"
 
-// LeakSanitizer, for library-internal state only (see the call host's media test).
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:_dl_init\n"
-         "leak:RAND_get0_primary\n"
-         "leak:RAND_get0_public\n"
-         "leak:RAND_get0_private\n"
-         "leak:ERR_clear_error\n";
-}
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace scene::media {

@@ -1,0 +1,210 @@
+// The class call's readiness in a network namespace of this process (run as root), over the
+// local classroom service's own Janus: from the two room views' first render to both calls
+// connected, against two bare media sessions joining a room of the same kind with the service's
+// grants, in the same run.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "core/checks/live_parts.hpp"
+#include "core/control/dev_login.hpp"
+#include "core/control/media/credentials.hpp"
+#include "desktop/app/assets.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/native/call/entries.hpp"
+#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/room/room_rules.hpp"
+#include "desktop/room/room_view.hpp"
+#include "support/local_class.hpp"
+#include "goal.hpp"
+#include "janus/janus_child.hpp"
+#include "local_service.hpp"
+#include "support/call/media_namespace.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using base::json::Json;
+using scene::media::MediaSession;
+constexpr int kRounds = 3;
+std::vector<double> grant_ms;  // each grant request of the bare joins
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+gui::Entity<MediaSession> new_session(gui::App& app) {
+  return app.new_entity<MediaSession>([](MediaSession::Cx& cx) {
+    scene::media::MediaServices services;
+    services.beep = [] {};
+    services.record = [](std::string_view, Json) {};
+    return MediaSession(cx, std::move(services));
+  });
+}
+
+// Steps the manual clock at the status poll's pace until done; the time it took.
+double run_until(gui::App& app, const std::function<bool()>& done, Clock::time_point from) {
+  const auto deadline = Clock::now() + 40s;
+  while (Clock::now() < deadline) {
+    app.advance_clock(16ms);
+    app.run_until_idle();
+    if (done()) return ms(Clock::now() - from);
+    std::this_thread::sleep_for(2ms);
+  }
+  throw std::runtime_error("the call did not connect within 40 s");
+}
+
+// Two room views of one new lesson: first render to both calls connected.
+double room_views(gui::App& app, testing_support::LocalService& service) {
+  std::vector<control::ControlClient> clients;
+  for (const char* role : {"teacher", "student"}) {
+    clients.push_back(*control::ControlClient::create(service.address()));
+    if (!control::dev_login(clients.back(), role)) throw std::runtime_error("no sign-in");
+  }
+  const auto setup = testing_support::make_local_class(clients[0], clients[1], "直播课堂");
+  if (!setup) throw std::runtime_error(setup.error());
+  const checks::LiveParts live = checks::loopback_parts();
+  std::vector<gui::Entity<room::RoomView>> views;
+  std::vector<gui::Entity<MediaSession>> sessions;
+  std::vector<gui::WindowHandle<room::RoomView>> windows;
+  for (int i = 0; i < 2; ++i) {
+    auto joined = control::room::RoomClient::join(
+        live.open, clients[i],
+        {setup->tenant, setup->lesson_id, i == 0, base::Uuid::new_v4().to_string(), false, false});
+    if (!joined) throw std::runtime_error(joined.error());
+    sessions.push_back(new_session(app));
+    room::RoomServices services;
+    services.keep_awake = [](bool) {};
+    services.record = [](std::string_view, Json) {};
+    services.arguments = std::vector<std::string>{std::string(room::kMediaSmokeArgument)};
+    services.device_check_env = std::optional<std::string>("0");
+    services.recording.folder = std::optional<std::filesystem::path>();
+    gui::WindowOptions o;
+    o.size = {1300, 900};
+    windows.push_back(app.open_window<room::RoomView>(o, [&](gui::Window&, gui::App& a) {
+      views.push_back(a.new_entity<room::RoomView>([&](room::RoomView::Cx& cx) {
+        return room::RoomView::make(std::move(*joined), "课", setup->course_id, sessions[i], cx,
+                                    std::move(services));
+      }));
+      return views.back();
+    }));
+  }
+  room::RoomView::link_loopback_peer(views[0], views[1], app);
+  const auto start = Clock::now();
+  for (auto w : windows) (void)app.update_window(w, [](gui::Window& win, gui::App& a) { win.draw(a); });
+  const double took = run_until(app, [&] {
+    for (int i = 0; i < 2; ++i)
+      if (!app.read(views[i]).call_is_ours(app) || app.read(sessions[i]).phase() != 2) return false;
+    return true;
+  }, start);
+  for (auto& v : views) v.update(app, [](room::RoomView& r, room::RoomView::Cx& cx) { r.leave_room(cx); });
+  (void)run_until(app, [&] {
+    return app.read(sessions[0]).phase() != 2 && app.read(sessions[1]).phase() != 2;
+  }, Clock::now());
+  for (auto w : windows) app.close_window(w);
+  app.run_until_idle();
+  return took;
+}
+
+// Two bare media sessions joining a room of the same kind with grants of the service.
+double bare_hosts(gui::App& app, testing_support::LocalService& service, int round) {
+  const std::string session = base::Uuid::new_v4().to_string();
+  const std::string room_id = "room_bench_" + std::to_string(round);
+  struct Party {
+    std::string role, participant, vendor;
+    gui::Entity<MediaSession> media;
+    scene::media::CallCredentials credentials;
+  };
+  // The development identities' user ids, which their grants name as the participants.
+  std::vector<Party> parties{{"teacher", "0d5e7a4c-1f2b-4a3c-8d9e-6b7a5c4d3e21", "u_bench_t" + std::to_string(round)},
+                             {"student", "9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d", "u_bench_s" + std::to_string(round)}};
+  const Json plan{{"provider", "trtc"},
+                  {"mediaEpoch", "2"},
+                  {"providerRoomId", room_id},
+                  {"bindings", Json::array({{{"participantId", parties[0].participant}, {"vendorUserId", parties[0].vendor}},
+                                            {{"participantId", parties[1].participant}, {"vendorUserId", parties[1].vendor}}})}};
+  for (Party& p : parties) {
+    auto client = control::ControlClient::create(service.address());
+    if (!client || !control::dev_login(*client, p.role)) throw std::runtime_error("no sign-in");
+    service.set_classroom(Json{{"vendorUserId", p.vendor}, {"providerRoomId", room_id}});
+    const control::room::RoomHandle handle{nullptr, *client, service.tenant(), session, "c-" + p.role, "l-1"};
+    const auto asked = Clock::now();
+    auto checked = control::media::credentials(handle, plan, p.participant);
+    grant_ms.push_back(ms(Clock::now() - asked));
+    if (!checked) throw std::runtime_error("grant: " + checked.error());
+    p.credentials = {checked->grant.vendor_user_id, checked->grant.token, checked->grant.private_map_key,
+                     checked->checked.app_id, checked->server.signalling, checked->server.feed_main,
+                     checked->server.feed_screen, checked->server.feed_key};
+    p.media = new_session(app);
+  }
+  service.set_classroom();
+  const auto start = Clock::now();
+  std::intptr_t window = 1;
+  for (Party& p : parties) {
+    const auto joined = app.update(p.media, [&](MediaSession& s, MediaSession::Cx& cx) {
+      s.room = room_id;
+      return s.join(session, p.credentials, std::nullopt, true, true, true, true, window++, cx);
+    });
+    if (!joined) throw std::runtime_error("join: " + joined.error());
+  }
+  const double took = run_until(app, [&] {
+    return app.read(parties[0].media).phase() == 2 && app.read(parties[1].media).phase() == 2;
+  }, start);
+  for (Party& p : parties)
+    app.update(p.media, [](MediaSession& s, MediaSession::Cx& cx) { s.leave(__FILE__, __LINE__, cx); });
+  (void)run_until(app, [&] {
+    return app.read(parties[0].media).phase() != 2 && app.read(parties[1].media).phase() != 2;
+  }, Clock::now());
+  return took;
+}
+
+}  // namespace
+
+int main() {
+  std::string why;
+  if (!janus_child::installed()) {
+    std::printf("room_call_bench: janus is not installed\n");
+    bench::print_goal("room_call_ready_vs_call_join", 1e9, 1.5, true);
+    return 0;
+  }
+  if (!testing_support::make_media_namespace(&why)) {
+    std::printf("room_call_bench: %s\n", why.c_str());
+    bench::print_goal("room_call_ready_vs_call_join", 1e9, 1.5, true);
+    return 0;
+  }
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  try {
+    testing_support::LocalService service(std::vector<std::string>{
+        "--media-address", testing_support::kMediaAddress, "--media-interface",
+        testing_support::kMediaInterface});
+    native::call::set_sdk_factory([] {
+      return std::make_shared<native::call::webrtc::WebRtcCallSdk>(native::call::webrtc::Options{});
+    });
+    native::call::webrtc::WebRtcCallSdk::prepare_in_background();
+    gui::App app({.manual_clock = true});
+    app.set_assets(app::assets());
+    std::vector<double> views, bare;
+    for (int round = 0; round < kRounds; ++round) {
+      bare.push_back(bare_hosts(app, service, round));
+      views.push_back(room_views(app, service));
+    }
+    std::printf("two room views, first render to both calls connected: median %.1f ms; two bare "
+                "media sessions joining: median %.1f ms (of %d)\n",
+                median(views), median(bare), kRounds);
+  std::printf("one grant request (the service makes the Janus room): median %.1f ms\n",
+              median(grant_ms));
+    bench::print_goal("room_call_ready_vs_call_join", median(views) / median(bare), 1.5, true);
+    native::call::set_sdk_factory({});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "room_call_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

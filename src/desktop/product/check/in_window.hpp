@@ -1,0 +1,36 @@
+#pragma once
+// How the product window's checks reach the root: one update of the window, a failed check as
+// a thrown Failed with its English text, "window not found" when the window is gone.
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "desktop/gui/gui.hpp"
+#include "desktop/product/product_root.hpp"
+
+namespace product::check {
+
+struct Failed {
+  std::string text;
+};
+
+template <class R, class F>
+std::expected<R, std::string> in_window(gui::App& app, gui::AnyWindowHandle window,
+                                        const gui::Entity<ProductRoot>& root, F f) {
+  std::optional<R> answer;
+  std::optional<std::string> failure;
+  const auto done = app.update_window(window, [&](gui::Window& w, gui::App& a) {
+    a.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
+      try {
+        answer.emplace(f(r, w, cx));
+      } catch (const Failed& failed) {
+        failure = failed.text;
+      }
+    });
+  });
+  if (!done) return std::unexpected(std::string("window not found"));
+  if (failure) return std::unexpected(*failure);
+  return std::move(*answer);
+}
+
+}  // namespace product::check
