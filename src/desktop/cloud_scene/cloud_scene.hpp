@@ -264,6 +264,16 @@ class CloudScene {
   std::optional<std::vector<Uuid>> page_ids_of_parent(const Uuid& parent) const;
   std::string ink_debug_line(Cx& cx) const;
 
+  // --- what is unsaved and whether the board has come to rest (status.cpp, settled.cpp)
+  // The data of the room's "leave-blocked" event.
+  Json status_json() const;
+  // For the self-checks: ends the run (`check_support::fail`) on a stored failure rather than
+  // answer false for a board that can no longer settle.
+  bool is_settled(Cx& cx) const;
+  std::vector<std::string> courseware_failures() const;
+  bool courseware_shown(const Uuid& id) const;
+  bool board_materials_loaded(const scene::Board& board) const;
+
   // --- fields
   gui::Entity<scene::Board> board;
   std::optional<RoomHandle> room;

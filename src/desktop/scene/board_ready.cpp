@@ -1,0 +1,32 @@
+// Whether the board has drawn what it holds: the settled check of the shared board reads these.
+#include "desktop/scene/board.hpp"
+
+namespace scene {
+
+bool Board::web_pages_ready() const {
+  const SceneDocument& doc = model.doc;
+  if (doc.objects.empty()) return true;
+  for (const SceneObject* object :
+       PageIndex::in_order(doc, object_index().of_kind(PageIndex::Kind::Web))) {
+    if (left_unhosted(*object, minimized)) continue;
+    const auto host = media_.page_hosts.find(object->id);
+    if (host == media_.page_hosts.end()) return false;
+    const native::WebStatus& status = host->second.status;
+    if (!status.ready || !status.error.empty() || !host->second.snapshot) return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<Id>> Board::drawn_objects() const {
+  // The layout borrows the document's objects: only a layout of the current document and view
+  // may be read.
+  if (!layout_.source ||
+      !(*layout_.source == VisibleLayout::Source::of(model.doc, model.pan, model.zoom, bounds)))
+    return std::nullopt;
+  std::vector<Id> ids;
+  ids.reserve(layout_.visible.size());
+  for (const VisibleObject& v : layout_.visible) ids.push_back(v.object->id);
+  return ids;
+}
+
+}  // namespace scene
