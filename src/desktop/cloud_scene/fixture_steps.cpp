@@ -65,6 +65,11 @@ scene::Vec2 centre(const scene::Rect& r) {
   return {r.position.x + r.size.x / 2, r.position.y + r.size.y / 2};
 }
 
+// Where a drag takes a material: inside its corner, clear of the test stroke across its middle.
+scene::Vec2 grip_point(const scene::Rect& r) {
+  return {r.position.x + std::min(12.0f, r.size.x / 4), r.position.y + std::min(12.0f, r.size.y / 4)};
+}
+
 // The test pictures outlive the step: their sends read them afterwards.
 std::vector<checks::SameNamePictures>& held_pictures() {
   static std::vector<checks::SameNamePictures> held;
@@ -142,7 +147,7 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
       const ListedObject material = first();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
         const scene::Rect before = board_frame(b, material.id);
-        drag(b, material.id, centre(before), {110, 35}, bcx);
+        drag(b, material.id, grip_point(before), {110, 35}, bcx);
         require(!(board_frame(b, material.id).position == before.position), "drag waited for server");
       });
       return;
@@ -361,7 +366,7 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
                        scene::Grip{true, 1, 1}, bcx);
         b.pointer_move(corner.x + 40, corner.y + 30, true, bcx);
         b.pointer_up(corner.x + 40, corner.y + 30, bcx);
-        drag(b, material.id, centre(before), {120, 60}, bcx);
+        drag(b, material.id, grip_point(before), {120, 60}, bcx);
         std::vector<scene::Id> now;
         for (const scene::SceneObject& o : b.model.doc.objects) now.push_back(o.id);
         require_equal(frame_text(board_frame(b, material.id)), frame_text(before),

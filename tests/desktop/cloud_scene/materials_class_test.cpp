@@ -10,6 +10,7 @@
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "desktop/cloud_scene/content_loader.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
+#include "desktop/check_support/failure.hpp"
 #include "shared_class.hpp"
 
 namespace cloud_scene::testing {
@@ -190,6 +191,85 @@ TEST_F(MaterialsClass, TheNewestPreparationIsPinnedOnceStagesAreFollowedAndEachP
   teach.scene.update(app, [&](CloudScene& v, CloudScene::Cx& cx) { v.insert_object(v.pinned_items[1], scene::Vec2{60, 80}, cx); });
   ASSERT_TRUE(until([&] { return std::ranges::count_if(app.read(learn.scene).listed_objects, [](const auto& o) { return !o.live; }) == 1 && same_boards(1); })) << failure();
   EXPECT_EQ(shown(learn)[0].second.position, (scene::Vec2{60, 80}));
+}
+
+}  // namespace
+}  // namespace cloud_scene::testing
+
+namespace cloud_scene::testing {
+namespace {
+
+// The live-room board script on both boards: each step to its role, then both boards at rest
+// (a stored failure ends the wait with its sentence) and showing the same shared objects.
+class BoardScript : public MaterialsClass {
+ protected:
+  // Nothing, or the sentence of a failed step.
+  std::string run(Side& side, std::uint64_t step) {
+    return side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+      const auto done = check_support::caught([&] { s.courseware_fixture_step(step, cx); });
+      return done ? std::string() : done.error().sentence;
+    });
+  }
+  std::optional<std::string> settled_failure;
+  bool settled(Side& side) {
+    return side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+      const auto answer = check_support::caught([&] { return s.is_settled(cx); });
+      if (!answer) settled_failure = answer.error().sentence;
+      return answer && *answer;
+    });
+  }
+  // Both boards at rest and alike; false at once on a stored failure.
+  bool converged() {
+    for (Side* side : {&teach, &learn}) {
+      app.update_window(side->window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+    }
+    return settled(teach) && settled(learn) && !settled_failure &&
+           shown(teach) == shown(learn);
+  }
+  void script(const std::vector<std::uint64_t>& steps) {
+    for (const std::uint64_t step : steps) {
+      Side& side = step == 10 ? teach : teach;
+      ASSERT_EQ(run(side, step), "") << "step " << step;
+      ASSERT_TRUE(until([&] { return settled_failure.has_value() || converged(); }))
+          << "step " << step << " never settled";
+      ASSERT_FALSE(settled_failure.has_value()) << "step " << step << ": " << *settled_failure;
+    }
+  }
+};
+
+// A PNG's bytes as the service's seeding takes them.
+std::string png_hex(QColor colour) {
+  QImage image(160, 120, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toHex().toStdString();
+}
+
+TEST_F(BoardScript, TheDefaultStepsConvergeOnBothBoards) {
+  // A lesson preparation of one real picture, published; the script pins the first listed.
+  const std::string course = app.read(teach.scene).course_id;
+  service.assets(Json{{"add", Json::array({{{"courseId", course}, {"name", "板书.png"},
+                                            {"originalHex", png_hex(QColor(200, 60, 40))},
+                                            {"thumbnailHex", png_hex(QColor(200, 60, 40))}}})}});
+  auto lesson = mat::create_preparation(*teacher, tenant, course, "板书脚本");
+  ASSERT_TRUE(lesson.has_value());
+  auto library = mat::list_course_library(*teacher, tenant, course);
+  ASSERT_TRUE(library.has_value());
+  for (const auto& asset : library->assets)
+    if (asset.name == "板书.png") lesson->items.push_back(*mat::get_manifest(*teacher, tenant, asset));
+  ASSERT_EQ(lesson->items.size(), 1u);
+  ASSERT_TRUE(mat::save_preparation(*teacher, tenant, *lesson));
+  teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.load_lesson_preparation(cx); });
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparations.empty() && !app.read(teach.scene).preparation_busy; }))
+      << app.read(teach.scene).preparation_error;
+  // The course's seeded lesson preparations are listed but cannot be published.
+  teach.scene.update(app, [](CloudScene& s, CloudScene::Cx&) {
+    std::ranges::stable_partition(s.preparations, [](const auto& p) { return p.title == "板书脚本"; });
+  });
+  script({0, 1, 10, 2, 3, 50, 51, 52, 4, 5});
 }
 
 }  // namespace
