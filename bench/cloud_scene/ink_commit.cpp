@@ -20,17 +20,18 @@ using base::Uuid;
 using base::json::Json;
 using cloud_scene::CloudScene;
 
+std::string id_text(int kind, int n) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%08d-0000-4000-8000-%012d", kind, n);
+  return text;
+}
+
 namespace {
 
 constexpr int kStrokes = 4096;
 constexpr int kBatch = 16;
 constexpr int kPoints = 200;
 
-std::string id_text(int kind, int n) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%08d-0000-4000-8000-%012d", kind, n);
-  return text;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "desktop/cloud_scene/cloud_scene.hpp"
@@ -13,6 +14,9 @@
 namespace cloud_bench {
 
 void run_ink_commit();
+
+// The benches' ids: kind and number in one readable UUID text.
+std::string id_text(int kind, int n);
 
 // The document as the service holds it: heads in the scene, points in their own parts.
 struct ClassInk {

@@ -22,12 +22,6 @@ constexpr int kMaterials = 128;
 constexpr int kTexts = 512;
 constexpr int kPolls = 50;
 
-std::string id_text(int kind, int n) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%08d-0000-4000-8000-%012d", kind, n);
-  return text;
-}
-
 // The ink class with its materials and texts beside the strokes.
 control::room::RoomState full_class(const ClassInk& ink) {
   control::room::RoomState state = state_of(ink, kStrokes, 10);
@@ -92,9 +86,11 @@ void run_settled_check() {
     app.run_until_idle(std::chrono::seconds(30));
   }
   const bool at_rest = settled(app, s);
-  std::printf("settled class: %zu board objects, %zu pictures, settled %s\n",
+  const auto& cache = app.read(s.board).ink_cache();
+  std::printf("settled class: %zu board objects, %zu pictures, settled %s; ink cache %zu "
+              "tessellations, %zu meshes\n",
               app.read(s.board).model.doc.objects.size(), app.read(s.scene).images.size(),
-              at_rest ? "yes" : "no");
+              at_rest ? "yes" : "no", cache.tessellations.size(), cache.meshes.size());
 
   std::vector<double> check, status;
   std::size_t status_bytes = 0;

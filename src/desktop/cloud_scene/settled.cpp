@@ -74,9 +74,7 @@ bool drawn_media_ready(const scene::Board& b) {
   if (doc.objects.empty()) return true;
   const auto drawn = b.drawn_objects();
   if (!drawn) return false;  // the board has not drawn what it holds now
-  for (const scene::Id& id : *drawn) {
-    const scene::SceneObject* object = doc.get(id);
-    if (!object) continue;
+  for (const scene::SceneObject* object : *drawn) {
     if (const auto* pdf = object->as<scene::PdfContent>()) {
       const auto frame = doc.frame(*object);
       if (!frame || !in_view(b, *frame)) continue;
@@ -84,7 +82,7 @@ bool drawn_media_ready(const scene::Board& b) {
         if (!b.page_cache().page_images.contains(scene::PageKey{pdf->document, page.page}))
           return false;
     } else if (object->as<scene::VideoContent>()) {
-      if (!b.embedded().videos.contains(id)) return false;
+      if (!b.embedded().videos.contains(object->id)) return false;
     }
   }
   return true;

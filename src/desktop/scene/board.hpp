@@ -147,8 +147,8 @@ class Board {
   // Every hosted web object's page is ready, without an error, and captured.
   bool web_pages_ready() const;
   // The objects the last frame drew, while the document and the view are still the ones it was
-  // drawn from; none once either changed.
-  std::optional<std::vector<Id>> drawn_objects() const;
+  // drawn from (borrowed from the document until it changes); none once either changed.
+  std::optional<std::vector<const SceneObject*>> drawn_objects() const;
   // A plain page minimized keeps no page window.
   static bool left_unhosted(const SceneObject& web, const std::vector<Id>& minimized);
 

@@ -17,16 +17,16 @@ bool Board::web_pages_ready() const {
   return true;
 }
 
-std::optional<std::vector<Id>> Board::drawn_objects() const {
+std::optional<std::vector<const SceneObject*>> Board::drawn_objects() const {
   // The layout borrows the document's objects: only a layout of the current document and view
   // may be read.
   if (!layout_.source ||
       !(*layout_.source == VisibleLayout::Source::of(model.doc, model.pan, model.zoom, bounds)))
     return std::nullopt;
-  std::vector<Id> ids;
-  ids.reserve(layout_.visible.size());
-  for (const VisibleObject& v : layout_.visible) ids.push_back(v.object->id);
-  return ids;
+  std::vector<const SceneObject*> drawn;
+  drawn.reserve(layout_.visible.size());
+  for (const VisibleObject& v : layout_.visible) drawn.push_back(v.object);
+  return drawn;
 }
 
 }  // namespace scene
