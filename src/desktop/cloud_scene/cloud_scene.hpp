@@ -277,7 +277,7 @@ class CloudScene {
   // inside an update of this view: callers catch its `check_support::CheckFailure`.
   void courseware_fixture_step(std::uint64_t step, Cx& cx);
   std::vector<ListedObject> listed_materials() const;
-  // (object, current page) of every PDF on the board, by object id.
+  // (object, page shown: its reading view's when it has one) of every PDF on the board, by id.
   std::vector<std::pair<Uuid, std::uint64_t>> pdf_instance_pages(Cx& cx) const;
   // (listed materials, how many of them have their content loaded).
   std::pair<std::size_t, std::size_t> material_content_counts() const;

@@ -86,8 +86,9 @@ std::vector<ListedObject> CloudScene::listed_materials() const {
 
 std::vector<std::pair<Uuid, std::uint64_t>> CloudScene::pdf_instance_pages(Cx& cx) const {
   std::vector<std::pair<Uuid, std::uint64_t>> out;
-  for (const scene::SceneObject& object : cx.read(board).model.doc.objects)
-    if (const auto* pdf = object.as<scene::PdfContent>()) out.emplace_back(object.id, pdf->page);
+  const scene::Board& b = cx.read(board);
+  for (const scene::SceneObject& object : b.model.doc.objects)
+    if (const auto shown = b.pdf_page_info(object.id)) out.emplace_back(object.id, shown->first);
   std::ranges::sort(out);
   return out;
 }
@@ -198,10 +199,10 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
     case 7: {
       const ListedObject material = first();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        // A shared PDF turns its reading view's page; the page shown is that one.
         b.turn_pdf_page(material.id, 1, bcx);
-        const scene::SceneObject* object = b.model.doc.get(material.id);
-        const auto* pdf = object ? object->as<scene::PdfContent>() : nullptr;
-        require(pdf && pdf->page == 1, "page did not change immediately");
+        const auto shown = b.pdf_page_info(material.id);
+        require(shown && shown->first == 1, "page did not change immediately");
       });
       return;
     }
