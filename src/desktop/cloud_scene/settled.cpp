@@ -59,11 +59,25 @@ bool courseware_at_rest(const CoursewareInstance& c, const scene::Board& b, cons
 
 bool ink_in_view_ready(const scene::Board& b) {
   if (!std::holds_alternative<scene::gesture::Idle>(b.model.gesture)) return true;
+  if (b.all_ink_ready()) return true;  // then those in view are too
   const scene::SceneDocument& doc = b.model.doc;
   for (const scene::SceneObject& object : doc.objects) {
     if (!object.as<scene::InkContent>()) continue;
     const auto frame = doc.frame(object);
     if (frame && in_view(b, *frame) && !b.ink_object_ready(object.id)) return false;
+  }
+  return true;
+}
+
+// Each key of `part` is a key of `whole`: one walk along both, as both are ordered by key (a
+// search per key costs several times more on a board at the document's limits).
+template <class Part, class Whole>
+bool every_key_in(const Part& part, const Whole& whole) {
+  auto at = whole.begin();
+  for (const auto& [key, value] : part) {
+    while (at != whole.end() && at->first < key) ++at;
+    if (at == whole.end() || key < at->first) return false;
+    ++at;
   }
   return true;
 }
@@ -135,8 +149,7 @@ bool CloudScene::is_settled(Cx& cx) const {
     return false;
   // Every confirmed stroke has its points and is on the board.
   if (ink.confirmed.size() != ink.projected.size()) return false;
-  for (const auto& [id, head] : ink.confirmed)
-    if (!ink.contents.contains(id)) return false;
+  if (!every_key_in(ink.confirmed, ink.contents)) return false;
 
   const scene::Board& b = cx.read(board);
   if (!ink_in_view_ready(b)) return false;

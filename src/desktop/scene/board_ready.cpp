@@ -1,4 +1,6 @@
 // Whether the board has drawn what it holds: the settled check of the shared board reads these.
+#include <algorithm>
+
 #include "desktop/scene/board.hpp"
 
 namespace scene {
@@ -15,6 +17,19 @@ bool Board::web_pages_ready() const {
     if (!status.ready || !status.error.empty() || !host->second.snapshot) return false;
   }
   return true;
+}
+
+bool Board::all_ink_ready() const {
+  const ink_tiles::ReadinessStamp stamp{model.doc.objects.cursor(), model.doc.objects.version(),
+                                        ink_.tessellations.size(), ink_.meshes.size(),
+                                        ink_.tiled_ids.id_count(), ink_.readiness_drops,
+                                        ink_.tiled_ids.losses()};
+  if (ink_.all_ready && ink_.all_ready->stamp == stamp) return ink_.all_ready->ready;
+  const bool ready = std::ranges::all_of(model.doc.objects, [&](const SceneObject& object) {
+    return !object.as<InkContent>() || ink_object_ready(object.id);
+  });
+  ink_.all_ready = ink_tiles::InkCache::AllReady{stamp, ready};
+  return ready;
 }
 
 std::optional<std::vector<const SceneObject*>> Board::drawn_objects() const {

@@ -204,6 +204,35 @@ TEST(BoardSettled, OnlyUnreadyInkInViewHoldsTheCheckAndNotDuringAGesture) {
   EXPECT_TRUE(check(f).settled);
 }
 
+// A board whose every stroke is drawn answers from its remembered reading, which still sees a
+// stroke in view lose its tessellation, or a new stroke that is not yet drawn.
+TEST(BoardSettled, AnAllDrawnBoardAnswersAtOnceAndStillSeesAStrokeLoseItsDrawing) {
+  SceneFixture f;
+  const scene::InkContent stroke{scene::make_points({{0, 0}, {20, 20}}), {20, 20}, 0x204080, 3};
+  add(f, stroke, scene::make_rect(100, 100, 20, 20));
+  const scene::Id second = add(f, stroke, scene::make_rect(160, 100, 20, 20));
+  f.settle();
+  ASSERT_TRUE(f.b().all_ink_ready());
+  EXPECT_TRUE(check(f).settled);
+  EXPECT_TRUE(check(f).settled);  // unchanged: the remembered answer
+
+  f.with([&](scene::Board& b, scene::Board::Cx&) {
+    b.ink_cache().tessellations.erase(second);
+    b.ink_cache().meshes.erase(second);
+    b.ink_cache().tiled_ids = {};
+  });
+  EXPECT_FALSE(f.b().all_ink_ready());
+  EXPECT_FALSE(check(f).settled);
+  f.settle();  // drawn again
+  EXPECT_TRUE(check(f).settled);
+
+  // A stroke that arrives is not drawn until the next frame.
+  add(f, stroke, scene::make_rect(220, 100, 20, 20));
+  EXPECT_FALSE(check(f).settled);
+  f.settle();
+  EXPECT_TRUE(check(f).settled);
+}
+
 TEST(BoardSettled, AShownPdfPageNeedsItsImageAndAShownVideoItsPlayer) {
   SceneFixture f;
   const scene::Id document = scene::Id::new_v4();
