@@ -3,7 +3,8 @@
 // class to a fresh board, and a room state with one material moved against the same state
 // applied to a fresh scene and board, each pair timed in turns by the UI thread's own time; then
 // the UI thread's longest turn while large materials load, a picture shared into a class
-// until the student's board shows it, and the class's shared ink (ink_commit.cpp).
+// until the student's board shows it, the class's shared ink (ink_commit.cpp) and the settled
+// check of a class at rest (settled_check.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "ink_commit.hpp"
 #include "ink_handoff.hpp"
 #include "material_stall.hpp"
+#include "settled_check.hpp"
 #if PELU_BENCH_WITH_SERVICE
 #include "share_to_student.hpp"
 #endif
@@ -95,6 +97,11 @@ double timed(const std::function<void()>& work) {
 
 int main() {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // For a profile of the settled check: CLOUD_BENCH_SETTLED_ONLY runs that part alone.
+  if (std::getenv("CLOUD_BENCH_SETTLED_ONLY")) {
+    cloud_bench::run_settled_check();
+    return 0;
+  }
   gui::App app({.manual_clock = true});
   const auto base_state = class_state(false, 1);
   const auto moved_state = class_state(true, 2);
@@ -179,5 +186,6 @@ int main() {
 #endif
   cloud_bench::run_ink_commit();
   cloud_bench::run_board_change();
+  cloud_bench::run_settled_check();
   return 0;
 }

@@ -16,15 +16,9 @@
 
 namespace cloud_bench {
 
-namespace {
-
 using base::Uuid;
 using base::json::Json;
 using cloud_scene::CloudScene;
-
-constexpr int kStrokes = 4096;
-constexpr int kBatch = 16;
-constexpr int kPoints = 200;
 
 std::string id_text(int kind, int n) {
   char text[40];
@@ -32,11 +26,14 @@ std::string id_text(int kind, int n) {
   return text;
 }
 
-// The document as the service holds it: heads in the scene, points in their own parts.
-struct ClassInk {
-  std::vector<Json> heads;
-  std::map<Uuid, Json> contents;
-};
+namespace {
+
+constexpr int kStrokes = 4096;
+constexpr int kBatch = 16;
+constexpr int kPoints = 200;
+
+
+}  // namespace
 
 ClassInk make_class(int strokes) {
   ClassInk c;
@@ -82,17 +79,18 @@ control::room::RoomState state_of(const ClassInk& c, int strokes, std::uint64_t 
   return state;
 }
 
+namespace {
+
 control::room::RoomHandle handle() {
   return control::room::RoomHandle{nullptr,
                                    *control::ControlClient::create("https://classroom.example.com"),
                                    "t", "s", "connection", "1"};
 }
 
+}  // namespace
+
 using Side = SceneWindow;
 
-// Hands the state over and reads every stroke's points, as the flush and the completion do,
-// with the read itself (the network's part) done here between them; the UI thread's CPU time
-// of the scene's work in milliseconds.
 double apply_until_read(gui::App& app, Side& s, const control::room::RoomState& state,
                         const cloud_scene::ink::Submitter& document) {
   double spent = 0;
@@ -132,7 +130,6 @@ double frame_ms(gui::App& app, Side& s) {
   return board_bench::thread_cpu_ms() - c0;
 }
 
-// The document's answers from memory: what is measured is the client's work.
 cloud_scene::ink::Submitter from_memory(std::shared_ptr<const ClassInk> ink) {
   return cloud_scene::ink::Submitter{
       [](std::string_view, Json) -> std::expected<Json, std::string> {
@@ -142,8 +139,6 @@ cloud_scene::ink::Submitter from_memory(std::shared_ptr<const ClassInk> ink) {
       [] -> std::expected<Json, std::string> { return std::unexpected(std::string("-")); },
   };
 }
-
-}  // namespace
 
 void run_ink_commit() {
   gui::App app({.manual_clock = true});

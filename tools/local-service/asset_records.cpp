@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "pdf_pages.hpp"
 #include "routes.hpp"
 
 namespace local_service {
@@ -72,6 +73,10 @@ Json manifest_of(const ServiceAsset& a) {
                                           Json{{"id", a.id + "-original"},
                                                 {"role", "original"},
                                                 {"blob", a.original_file ? Json{{"bytes", std::to_string(a.original_file->size)}, {"sha256", a.original_file->sha256}} : blob(a.original)}}})}};
+  if (a.kind == "pdf") {
+    const auto bytes = a.original_file ? read_stored(*a.original_file) : std::optional<std::string>(a.original);
+    manifest["pages"] = pdf_page_list(a.manifest_id, bytes ? pdf_page_count(*bytes) : 0);
+  }
   if (a.kind == "web_link" && a.link_url)
     manifest["content"] = Json{{"adapterId", "isolated-web-v1"}, {"url", *a.link_url}};
   // A video plays from the original itself, with the length the service read from it.

@@ -34,7 +34,7 @@ Json participant_record(const Identity& who) {
               {"role", who.role},        {"canPublishAudio", true},
               {"canPublishVideo", true}, {"canShareScreen", teacher},
               {"canWriteBoard", true},   {"canEditMaterials", teacher},
-              {"status", "present"}};
+              {"status", "present"},     {"version", "1"}};  // no route changes rights yet
 }
 
 namespace {

@@ -280,6 +280,31 @@ class CloudScene {
   std::uint64_t object_revision(const Uuid& id) const;
   Json text_status_json() const;
 
+  // --- what is unsaved and whether the board has come to rest (status.cpp, settled.cpp)
+  // The data of the room's "leave-blocked" event.
+  Json status_json() const;
+  // For the self-checks: ends the run (`check_support::fail`) on a stored failure rather than
+  // answer false for a board that can no longer settle.
+  bool is_settled(Cx& cx) const;
+  std::vector<std::string> courseware_failures() const;
+  bool courseware_shown(const Uuid& id) const;
+  bool board_materials_loaded(const scene::Board& board) const;
+  // --- the live-room self-checks' board script and probes (fixture_steps.cpp). The step runs
+  // inside an update of this view: callers catch its `check_support::CheckFailure`.
+  void courseware_fixture_step(std::uint64_t step, Cx& cx);
+  std::vector<ListedObject> listed_materials() const;
+  // (object, page shown: its reading view's when it has one) of every PDF on the board, by id.
+  std::vector<std::pair<Uuid, std::uint64_t>> pdf_instance_pages(Cx& cx) const;
+  // (listed materials, how many of them have their content loaded).
+  std::pair<std::size_t, std::size_t> material_content_counts() const;
+  struct BoardInk {
+    Uuid id;
+    std::optional<Uuid> parent;  // none: free-standing
+    scene::Rect frame;
+    bool operator==(const BoardInk&) const = default;
+  };
+  std::vector<BoardInk> board_ink_objects(Cx& cx) const;
+
   // --- fields
   gui::Entity<scene::Board> board;
   std::optional<RoomHandle> room;

@@ -18,6 +18,7 @@ void Board::release_images(gui::App& app) {
   pages_.release(app);
   ink_.tessellations.clear();
   ink_.meshes.clear();
+  ++ink_.readiness_drops;
   for (const auto& [key, tile] : ink_.tiles) {
     if (tile.image) app.drop_image(tile.image->id());
   }

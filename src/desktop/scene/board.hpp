@@ -143,6 +143,17 @@ class Board {
   void scale_selection(float factor, Cx& cx);
   // The ink object's render data is cached or queued for its tiles.
   bool ink_object_ready(const Id& id) const;
+  // Every ink object of the document is ready. Read again only when the objects or the
+  // readiness sets changed since the last answer, so that a board at rest answers at once.
+  bool all_ink_ready() const;
+  // --- whether the board has drawn what it holds (board_ready.cpp)
+  // Every hosted web object's page is ready, without an error, and captured.
+  bool web_pages_ready() const;
+  // The objects the last frame drew, while the document and the view are still the ones it was
+  // drawn from (borrowed from the document until it changes); none once either changed.
+  std::optional<std::vector<const SceneObject*>> drawn_objects() const;
+  // A plain page minimized keeps no page window.
+  static bool left_unhosted(const SceneObject& web, const std::vector<Id>& minimized);
 
   // --- call windows over the board (board_windows.cpp): framed in thousandths of the view,
   // kept apart from the history

@@ -369,12 +369,11 @@ void Board::drop_gone_meshes() {
   if (auto changed = objects.changed_since(ink_.meshes_swept)) {
     for (const Id& id : *changed) {
       if (model.doc.get(id)) continue;
-      ink_.meshes.erase(id);
-      ink_.tessellations.erase(id);
+      ink_.readiness_drops += ink_.meshes.erase(id) + ink_.tessellations.erase(id);
     }
   } else {
-    std::erase_if(ink_.meshes, [&](const auto& e) { return !model.doc.get(e.first); });
-    std::erase_if(ink_.tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
+    ink_.readiness_drops += std::erase_if(ink_.meshes, [&](const auto& e) { return !model.doc.get(e.first); });
+    ink_.readiness_drops += std::erase_if(ink_.tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
   }
   ink_.meshes_swept = objects.cursor();
 }

@@ -31,14 +31,17 @@ std::vector<const SceneObject*> wanted_pages(const SceneDocument& doc, const Pag
                                              const std::vector<Id>& minimized) {
   std::vector<const SceneObject*> out =
       PageIndex::in_order(doc, index.of_kind(PageIndex::Kind::Web));
-  std::erase_if(out, [&](const SceneObject* o) {
-    return std::holds_alternative<PlainAddress>(o->as<WebContent>()->source) &&
-           contains(minimized, o->id);
-  });
+  std::erase_if(out, [&](const SceneObject* o) { return Board::left_unhosted(*o, minimized); });
   return out;
 }
 
 }  // namespace
+
+bool Board::left_unhosted(const SceneObject& web, const std::vector<Id>& minimized) {
+  const auto* content = web.as<WebContent>();
+  return content && std::holds_alternative<PlainAddress>(content->source) &&
+         contains(minimized, web.id);
+}
 
 bool PagePlacement::whole_inside(const gui::Bounds& b) const {
   return screen.origin.x >= b.origin.x && screen.origin.y >= b.origin.y &&

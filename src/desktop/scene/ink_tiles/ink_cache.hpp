@@ -4,6 +4,7 @@
 // the counts the frame step keeps of them (read by tests and benchmarks).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,16 @@
 #include "desktop/scene/ink_tiles/ink_tiles.hpp"
 
 namespace scene::ink_tiles {
+
+// What the readiness of every ink object depends on: the document's objects and the three
+// readiness sets, each by its size and the times entries left it.
+struct ReadinessStamp {
+  ListCursor objects;
+  std::uint64_t objects_version = 0;
+  std::size_t tessellations = 0, meshes = 0, tiled = 0;
+  std::uint64_t drops = 0, tiled_losses = 0;
+  friend bool operator==(const ReadinessStamp&, const ReadinessStamp&) = default;
+};
 
 struct InkCache {
   // Per ink object id.
@@ -28,6 +39,15 @@ struct InkCache {
   SettledPlans settled_plans;  // dropped with any of their tiles
   TiledIds tiled_ids;
   std::vector<gui::Task<>> wakes;  // redraws 120 ms after ink changed
+
+  // Raised whenever tessellations or meshes lose entries (the tiled ids count their own).
+  std::uint64_t readiness_drops = 0;
+  // The last answer of "every ink object is ready", with what it was read from.
+  struct AllReady {
+    ReadinessStamp stamp;
+    bool ready = false;
+  };
+  mutable std::optional<AllReady> all_ready;  // a cache, kept by const readers
 
   std::uint64_t tessellated = 0;  // tessellations made
   std::uint64_t painted = 0;      // ink objects painted

@@ -94,12 +94,23 @@ IdSet* TiledIds::refill(const InkGroupKey& key, std::uint64_t signature, std::si
   if (same) return nullptr;
   group.signature = signature;
   group.count = count;
+  if (!group.ids.empty()) ++losses_;
   group.ids.clear();
   return &group.ids;
 }
 
 void TiledIds::end_frame() {
-  std::erase_if(groups_, [](const auto& g) { return !g.second.painted; });
+  std::erase_if(groups_, [&](const auto& g) {
+    if (g.second.painted) return false;
+    if (!g.second.ids.empty()) ++losses_;
+    return true;
+  });
+}
+
+std::size_t TiledIds::id_count() const {
+  std::size_t n = 0;
+  for (const auto& [key, group] : groups_) n += group.ids.size();
+  return n;
 }
 
 std::size_t TileSpotHash::operator()(const TileSpot& k) const noexcept {

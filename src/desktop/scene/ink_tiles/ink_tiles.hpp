@@ -149,6 +149,10 @@ class TiledIds {
   IdSet* refill(const InkGroupKey& group, std::uint64_t signature, std::size_t count);
   // Groups not painted from tiles this frame leave.
   void end_frame();
+  // The ids held, and how many times some left: together they tell whether a stroke may have
+  // stopped being tiled since an earlier reading.
+  std::size_t id_count() const;
+  std::uint64_t losses() const { return losses_; }
 
  private:
   struct Group {
@@ -158,6 +162,7 @@ class TiledIds {
     bool painted = false;
   };
   std::unordered_map<InkGroupKey, Group, InkGroupKeyHash> groups_;
+  std::uint64_t losses_ = 0;
 };
 
 // A group drawn wholly from tiles, as it was planned: the next frames draw the same tiles without

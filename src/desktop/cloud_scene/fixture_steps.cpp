@@ -1,0 +1,425 @@
+// The live-room self-checks' board script: one numbered board action through the operations a
+// user triggers, with what must already show on this board before the service answers; and the
+// probes the checks read. Only self-checks call these; a failed assertion ends the run.
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/checks/pictures.hpp"
+#include "desktop/check_support/failure.hpp"
+#include "desktop/cloud_scene/cloud_scene.hpp"
+
+namespace cloud_scene {
+
+namespace {
+
+using check_support::fail;
+using check_support::require;
+using check_support::require_equal;
+
+constexpr std::string_view kConfirmedEarly = "a material confirmed before the server answered";
+constexpr std::string_view kNotStudent = "assertion failed: !self.teacher";
+constexpr std::string_view kUnreachable = "internal error: entered unreachable code";
+
+// Where the courseware fixture lies when the environment names none: the source tree's, in
+// builds with tests.
+#ifdef PELU_COURSEWARE_FIXTURE_DIR
+constexpr const char* kBuiltInCourseware = PELU_COURSEWARE_FIXTURE_DIR;
+#else
+constexpr const char* kBuiltInCourseware = "";
+#endif
+
+std::string frame_text(const scene::Rect& r) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%g, %g, %g, %g)", r.position.x, r.position.y, r.size.x,
+                r.size.y);
+  return text;
+}
+
+// The object's frame on the board; the run ends without one.
+scene::Rect board_frame(const scene::Board& b, const Uuid& id) {
+  const scene::SceneObject* object = b.model.doc.get(id);
+  if (!object) fail(std::string(check_support::kNoneUnwrapped));
+  return object->frame;
+}
+
+// A board point as the pointer handlers take it: pixels from the board element's corner.
+scene::Vec2 to_view(const scene::Board& b, scene::Vec2 p) {
+  return {p.x * b.model.zoom + b.model.pan.x, p.y * b.model.zoom + b.model.pan.y};
+}
+
+void drag(scene::Board& b, const Uuid& id, scene::Vec2 from, scene::Vec2 by, scene::Board::Cx& cx) {
+  b.model.tool = scene::Tool::Select;
+  const scene::Vec2 start = to_view(b, from);
+  const scene::Vec2 end = to_view(b, {from.x + by.x, from.y + by.y});
+  b.pointer_down(start.x, start.y, id, cx);
+  b.pointer_move((start.x + end.x) / 2, (start.y + end.y) / 2, true, cx);
+  b.pointer_move(end.x, end.y, true, cx);
+  b.pointer_up(end.x, end.y, cx);
+}
+
+scene::Vec2 centre(const scene::Rect& r) {
+  return {r.position.x + r.size.x / 2, r.position.y + r.size.y / 2};
+}
+
+// Where a drag takes a material: inside its corner, clear of the test stroke across its middle.
+scene::Vec2 grip_point(const scene::Rect& r) {
+  return {r.position.x + std::min(12.0f, r.size.x / 4), r.position.y + std::min(12.0f, r.size.y / 4)};
+}
+
+// The test pictures outlive the step: their sends read them afterwards.
+std::vector<checks::SameNamePictures>& held_pictures() {
+  static std::vector<checks::SameNamePictures> held;
+  return held;
+}
+
+}  // namespace
+
+std::vector<ListedObject> CloudScene::listed_materials() const {
+  std::vector<ListedObject> out = replica.listed_objects();
+  std::erase_if(out, [](const ListedObject& o) { return o.live; });
+  return out;
+}
+
+std::vector<std::pair<Uuid, std::uint64_t>> CloudScene::pdf_instance_pages(Cx& cx) const {
+  std::vector<std::pair<Uuid, std::uint64_t>> out;
+  const scene::Board& b = cx.read(board);
+  for (const scene::SceneObject& object : b.model.doc.objects)
+    if (const auto shown = b.pdf_page_info(object.id)) out.emplace_back(object.id, shown->first);
+  std::ranges::sort(out);
+  return out;
+}
+
+std::pair<std::size_t, std::size_t> CloudScene::material_content_counts() const {
+  const std::vector<ListedObject> listed = listed_materials();
+  const auto loaded = std::ranges::count_if(listed, [&](const ListedObject& o) {
+    return images.contains(o.source_id) || pdf_pages.contains(o.source_id) ||
+           videos.contains(o.source_id);
+  });
+  return {listed.size(), static_cast<std::size_t>(loaded)};
+}
+
+std::vector<CloudScene::BoardInk> CloudScene::board_ink_objects(Cx& cx) const {
+  std::vector<BoardInk> out;
+  for (const scene::SceneObject& object : cx.read(board).model.doc.objects) {
+    if (!object.as<scene::InkContent>()) continue;
+    std::optional<Uuid> parent;
+    if (object.attachment) parent = object.attachment->parent;
+    out.push_back(BoardInk{object.id, parent, object.frame});
+  }
+  std::ranges::sort(out, {}, &BoardInk::id);
+  return out;
+}
+
+void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
+  const auto first = [&]() -> ListedObject {
+    const auto listed = listed_materials();
+    if (listed.empty()) fail(std::string(check_support::kNoneUnwrapped));
+    return listed.front();
+  };
+  const auto none_confirmed = [&] {
+    for (const ListedObject& o : listed_materials())
+      require(!replica.objects.contains(o.id), kConfirmedEarly);
+  };
+  const auto on_board = [&](auto&& action) {
+    // A failure comes back out of the board's update as a value and is thrown again here.
+    return check_support::thrown_again(cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+      return check_support::caught([&] { return action(b, bcx); });
+    }));
+  };
+  switch (step) {
+    case 0: {
+      require(!preparations.empty(), "published prep missing");
+      pin_preparation_version(preparations.front().id, cx);
+      return;
+    }
+    case 1: {
+      require(!pinned_items.empty(), "pinned preparation has no items");
+      insert_object(pinned_items.front(), scene::Vec2{60, 90}, cx);
+      require(cx.read(board).model.doc.objects.size() == 1,
+              "insert must be visible before HTTP acknowledgement");
+      none_confirmed();
+      return;
+    }
+    case 2: {
+      const ListedObject material = first();
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        const scene::Rect before = board_frame(b, material.id);
+        drag(b, material.id, grip_point(before), {110, 35}, bcx);
+        require(!(board_frame(b, material.id).position == before.position), "drag waited for server");
+      });
+      return;
+    }
+    case 3:
+      on_board([](scene::Board& b, scene::Board::Cx& bcx) {
+        if (b.model.picked && !b.is_locked(*b.model.picked)) b.scale_selection(1.2f, bcx);
+      });
+      return;
+    case 4: {
+      const ListedObject material = first();
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        b.model.picked = material.id;
+        b.delete_selection(bcx);
+      });
+      return;
+    }
+    case 5: {
+      none_confirmed();
+      std::set<Uuid> before;
+      for (const ListedObject& o : replica.listed_objects()) before.insert(o.id);
+      on_board([](scene::Board& b, scene::Board::Cx& bcx) { b.undo_redo(false, bcx); });
+      for (const ListedObject& o : replica.listed_objects())
+        require(before.contains(o.id), "undo resurrected deleted shared ID");
+      require(images.empty(), "deleted image texture retained");
+      require(pdf_pages.empty(), "deleted PDF retained");
+      require(videos.empty(), "deleted video retained");
+      require(web_pages.empty(), "deleted web retained");
+      const scene::Board& b = cx.read(board);
+      require(b.embedded().page_hosts.empty(), "deleted web retained");
+      require(b.embedded().videos.empty(), "deleted player retained");
+      return;
+    }
+    case 6: {
+      require(!teacher, kNotStudent);
+      const ListedObject material = first();
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        const scene::Rect before = board_frame(b, material.id);
+        b.model.picked = material.id;
+        b.scale_selection(2.0f, bcx);
+        b.delete_object(material.id, bcx);
+        if (b.raise(material.id)) b.objects_changed(bcx);
+        b.turn_pdf_page(material.id, 1, bcx);
+        require_equal(frame_text(board_frame(b, material.id)), frame_text(before));
+      });
+      return;
+    }
+    case 7: {
+      const ListedObject material = first();
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        // A shared PDF turns its reading view's page; the page shown is that one.
+        b.turn_pdf_page(material.id, 1, bcx);
+        const auto shown = b.pdf_page_info(material.id);
+        require(shown && shown->first == 1, "page did not change immediately");
+      });
+      return;
+    }
+    case 8: {
+      require(!pinned_items.empty(), "pinned preparation has no items");
+      insert_object(pinned_items.front(), scene::Vec2{480, 90}, cx);
+      require_equal(listed_materials().size(), std::size_t{2});
+      return;
+    }
+    case 9: {
+      const auto pages = pdf_instance_pages(cx);
+      require_equal(pages.size(), std::size_t{2});
+      const bool apart = (pages[0].second == 0 && pages[1].second == 1) ||
+                         (pages[0].second == 1 && pages[1].second == 0);
+      require(apart, "PDF instances shared page state");
+      const Uuid on_first = pages[0].second == 0 ? pages[0].first : pages[1].first;
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        b.model.picked = on_first;
+        b.delete_selection(bcx);
+      });
+      return;
+    }
+    case 10:
+    case 11: {
+      require(ink.enabled, "student permission not delivered");
+      const ListedObject material = first();
+      const std::size_t confirmed = ink.confirmed.size();
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        const scene::Rect frame = board_frame(b, material.id);
+        const scene::Vec2 c = centre(frame);
+        b.model.tool = scene::Tool::Pen;
+        const scene::Vec2 a = to_view(b, {c.x - frame.size.x / 4, c.y});
+        const scene::Vec2 z = to_view(b, {c.x + frame.size.x / 4, c.y + frame.size.y / 8});
+        b.pointer_down(a.x, a.y, std::nullopt, bcx);
+        b.pointer_move((a.x + z.x) / 2, (a.y + z.y) / 2, true, bcx);
+        b.pointer_move(z.x, z.y, true, bcx);
+        b.pointer_up(z.x, z.y, bcx);
+      });
+      require(board_ink_objects(cx).size() == confirmed + 1, "ink missing before acknowledgement");
+      return;
+    }
+    case 12: {
+      require(!teacher, kNotStudent);
+      std::optional<Uuid> own, other;
+      for (const auto& [id, head] : ink.confirmed) {
+        if (ink.own(head) && !own) own = id;
+        if (!ink.own(head) && !other) other = id;
+      }
+      const Uuid theirs = check_support::unwrap(other);
+      const Uuid mine = check_support::unwrap(own);
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        b.model.tool = scene::Tool::Select;
+        b.model.picked = theirs;
+        b.delete_selection(bcx);
+        b.model.picked = mine;
+        b.scale_selection(1.3f, bcx);
+        require(b.model.doc.get(theirs) != nullptr, "student removed teacher stroke");
+      });
+      return;
+    }
+    case 13:
+    case 14:
+    case 15: {
+      const ListedObject material = first();
+      const auto command = step == 13   ? scene::video::VideoCommand::Play
+                           : step == 14 ? scene::video::VideoCommand::Seek
+                                        : scene::video::VideoCommand::Pause;
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        b.control_video(material.id, command, step == 14 ? 7.0 : 0.0, bcx);
+      });
+      return;
+    }
+    case 16:
+    case 17:
+    case 18: {
+      const ListedObject material = first();
+      const std::uint32_t action = step == 16 ? 4 : step == 17 ? 10 : 0;
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        b.activate_web_page(material.id, action, bcx);
+      });
+      return;
+    }
+    case 19:
+    case 24:
+    case 28: {
+      if (teacher) return;
+      const ListedObject material = first();
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        const auto view_of = [&] {
+          const auto v = b.model.doc.pdf_views.find(material.id);
+          return v == b.model.doc.pdf_views.end() ? std::optional<scene::PdfView>()
+                                                  : std::optional(v->second);
+        };
+        const auto view = view_of();
+        const scene::Rect frame = board_frame(b, material.id);
+        const bool scrolled = b.scroll_pdf(material.id, 0, -120, scene::PdfZoomRequest{0, 0, 1.3f}, bcx);
+        b.turn_pdf_page(material.id, 2, bcx);
+        require(!scrolled, "a student read the PDF apart");
+        const auto now = view_of();
+        const bool same_view = now.has_value() == view.has_value() && (!now || now->same_position(*view));
+        require(same_view && board_frame(b, material.id) == frame, "a student moved the PDF");
+      });
+      return;
+    }
+    case 20:
+    case 21: {
+      if (!teacher) return;
+      const ListedObject material = first();
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        b.turn_pdf_page(material.id, step == 20 ? 1 : -1, bcx);
+      });
+      return;
+    }
+    case 22:
+    case 26:
+    case 29:
+    case 30:
+      return;
+    case 23:
+    case 25: {
+      if (!teacher) return;
+      const ListedObject material = first();
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        const auto before = b.model.doc.pdf_views.find(material.id);
+        require(before != b.model.doc.pdf_views.end(), "no entry found for key");
+        const scene::PdfView was = before->second;
+        b.scroll_pdf(material.id, 0, step == 23 ? -120.0f : -260.0f, std::nullopt, bcx);
+        const auto after = b.model.doc.pdf_views.find(material.id);
+        require(after != b.model.doc.pdf_views.end(), "no entry found for key");
+        require(!after->second.same_position(was), "reading input waited for network");
+      });
+      return;
+    }
+    case 33:
+    case 34:
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        b.model.tool = scene::Tool::Select;
+        b.undo_redo(step == 34, bcx);
+      });
+      return;
+    case 36: {
+      const ListedObject material = first();
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        if (!b.is_locked(material.id) && b.raise(material.id)) b.objects_changed(bcx);
+      });
+      return;
+    }
+    case 40:
+      on_board([](scene::Board& b, scene::Board::Cx& bcx) { b.delete_selection(bcx); });
+      return;
+    case 41: {
+      require(!teacher && can_edit_materials, "an authorized student");
+      const ListedObject material = first();
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        const scene::Rect before = board_frame(b, material.id);
+        std::vector<scene::Id> order;
+        for (const scene::SceneObject& o : b.model.doc.objects) order.push_back(o.id);
+        // The lower right handle outwards, then a drag by (120, 60).
+        const scene::Vec2 corner = to_view(b, {before.right(), before.bottom()});
+        b.model.tool = scene::Tool::Select;
+        b.press_handle(material.id, {corner.x + b.bounds.origin.x, corner.y + b.bounds.origin.y},
+                       scene::Grip{true, 1, 1}, bcx);
+        b.pointer_move(corner.x + 40, corner.y + 30, true, bcx);
+        b.pointer_up(corner.x + 40, corner.y + 30, bcx);
+        drag(b, material.id, grip_point(before), {120, 60}, bcx);
+        std::vector<scene::Id> now;
+        for (const scene::SceneObject& o : b.model.doc.objects) now.push_back(o.id);
+        require_equal(frame_text(board_frame(b, material.id)), frame_text(before),
+                      "an authorized student arranged a material");
+        require(now == order, "an authorized student arranged a material");
+      });
+      require(replica.local_placements.empty() && !replica.in_flight,
+              "an authorized student queued a layout change");
+      return;
+    }
+    case 50: {
+      auto pictures = checks::write_same_name_pictures();
+      require(pictures.has_value(), "test pictures");
+      const auto paths = pictures->paths();
+      held_pictures().push_back(std::move(*pictures));
+      send_local_file(paths[0], scene::Vec2{520, 120}, cx);
+      send_local_file(paths[1], scene::Vec2{560, 160}, cx);
+      return;
+    }
+    case 51:
+    case 52: {
+      const std::vector<ListedObject> listed = replica.listed_objects();
+      if (listed.empty()) fail(std::string(check_support::kNoneUnwrapped));
+      const ListedObject* top = &listed.front();
+      for (const ListedObject& o : listed)
+        if (o.placement.z_index >= top->placement.z_index) top = &o;
+      const Uuid id = top->id;
+      on_board([&](scene::Board& b, scene::Board::Cx& bcx) { b.delete_object(id, bcx); });
+      return;
+    }
+    case 60: {
+      const char* given = std::getenv("WEXA_COURSEWARE_FIXTURE");
+      const std::string folder = given ? given : kBuiltInCourseware;
+      send_local_file(folder, scene::Vec2{80, 60}, cx);
+      return;
+    }
+    default:
+      break;
+  }
+  if ((step >= 61 && step <= 66) || step >= 10000) {
+    if (courseware.empty()) fail("courseware missing");
+    const Uuid id = courseware.begin()->first;
+    const scene::Board& b = cx.read(board);
+    if (!b.embedded().page_hosts.contains(id)) return;
+    if (step == 61 && teacher) b.click_page_element(id, 0);
+    if (step == 63 && !teacher) b.click_page_element(id, 1);
+    if ((step == 65 || step == 66) && teacher)
+      on_board([&](scene::Board& bd, scene::Board::Cx&) { bd.turn_courseware_page(id, 1); });
+    if (step >= 10000 && teacher) b.click_page_element(id, static_cast<std::uint32_t>(step - 10000));
+    return;
+  }
+  fail(std::string(kUnreachable));
+}
+
+}  // namespace cloud_scene

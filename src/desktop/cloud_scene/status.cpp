@@ -1,0 +1,36 @@
+// What of the shared board's work is still unsaved or in flight, as one small record.
+#include <algorithm>
+
+#include "desktop/cloud_scene/cloud_scene.hpp"
+
+namespace cloud_scene {
+
+namespace {
+
+Json text_status(const CloudScene& s) {
+  Json pending = Json::array();
+  for (const auto& [id, record] : s.pending_text_saves) pending.push_back(id.to_string());
+  return Json{{"active", s.text_saving}, {"pending", std::move(pending)}, {"error", s.text_failure}};
+}
+
+}  // namespace
+
+Json CloudScene::status_json() const {
+  const bool courseware_unsaved = std::ranges::any_of(courseware, [](const auto& entry) {
+    const CoursewareInstance& c = entry.second;
+    return c.busy || c.waiting || c.saving;
+  });
+  Json out = Json::object();
+  out["reading"] = !pending_readings.empty() || reading_busy;
+  out["ink"] = ink.status_json();
+  out["text"] = text_status(*this);
+  out["courseware"] = courseware_unsaved;
+  out["replica"] = Json{{"active", replica.in_flight.has_value()},
+                        {"failure", replica.failed.has_value()},
+                        {"desired", replica.local_placements.size()},
+                        {"playback", replica.playback_requests.size()},
+                        {"minimized", replica.minimize_requests.size()}};
+  return out;
+}
+
+}  // namespace cloud_scene

@@ -1,0 +1,139 @@
+// The live-room board script's steps on one real board: the refusals by role and right, the
+// steps outside the table, and the steps whose effect must show before the service answers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/control/temp_folder.hpp"  // tests/core/control
+#include "desktop/check_support/failure.hpp"
+#include "scene_fixture.hpp"
+#include "support/fake_realtime.hpp"
+
+namespace cloud_scene::testing {
+namespace {
+
+using model::board::Source;
+using testing_support::FakeRealtime;
+
+// A class whose realtime submissions a fake keeps, unanswered.
+struct StepFixture : SceneFixture {
+  std::shared_ptr<FakeRealtime> fake = std::make_shared<FakeRealtime>();
+  control::room::RoomHandle room() { return testing::handle(id_text(900), fake); }
+};
+
+// Nothing, or the sentence the step ended the run with.
+std::string step(StepFixture& f, std::uint64_t n) {
+  return f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    const auto done = check_support::caught([&] { s.courseware_fixture_step(n, cx); });
+    return done ? std::string() : done.error().sentence;
+  });
+}
+
+ClassMaterial item(int n) {
+  return ClassMaterial{"课件", Source{Source::File{id(100 + n), id(200 + n), id(300), id(400 + n)}}};
+}
+
+struct RefusalCase {
+  const char* name;
+  bool teacher;
+  Json rights;
+  std::uint64_t step;
+  std::string failure;
+};
+
+class StepRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(StepRefusals, EndTheRunWithTheirSentence) {
+  const RefusalCase& c = GetParam();
+  StepFixture f;
+  f.apply(f.room(), c.teacher, student(c.rights), snapshot("1", Json::array()));
+  f.settle();
+  EXPECT_EQ(step(f, c.step), c.failure);
+}
+
+const std::string kUnwrapped(check_support::kNoneUnwrapped);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepRefusals,
+    ::testing::Values(
+        RefusalCase{"step31", true, Json::object(), 31, "internal error: entered unreachable code"},
+        RefusalCase{"step42", false, Json::object(), 42, "internal error: entered unreachable code"},
+        RefusalCase{"step6_teacher", true, Json::object(), 6, "assertion failed: !self.teacher"},
+        RefusalCase{"step12_teacher", true, Json::object(), 12, "assertion failed: !self.teacher"},
+        RefusalCase{"step41_teacher", true, Json::object(), 41, "an authorized student"},
+        RefusalCase{"step41_no_right", false, Json::object(), 41, "an authorized student"},
+        RefusalCase{"step10_no_writing", false, Json::object(), 10, "student permission not delivered"},
+        RefusalCase{"step0_no_preparation", true, Json::object(), 0, "published prep missing"},
+        RefusalCase{"step61_no_courseware", true, Json::object(), 61, "courseware missing"},
+        RefusalCase{"step10000_no_courseware", true, Json::object(), 10005, "courseware missing"},
+        RefusalCase{"step2_nothing_listed", true, Json::object(), 2, kUnwrapped},
+        RefusalCase{"step51_nothing_listed", true, Json::object(), 51, kUnwrapped},
+        RefusalCase{"step12_no_strokes", false, Json{{"canWriteBoard", true}}, 12, kUnwrapped},
+        RefusalCase{"step22_nothing_to_do", true, Json::object(), 22, ""},
+        RefusalCase{"step19_teacher_does_nothing", true, Json::object(), 19, ""}),
+    [](const ::testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
+
+TEST(BoardSteps, AnInsertAndADragShowAtOnceAndNothingIsConfirmedBeforeTheAnswer) {
+  StepFixture f;
+  f.script->pictures = true;
+  f.apply(f.room(), true, student(), snapshot("1", Json::array()));
+  f.settle();
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.pinned_items = {item(1)}; });
+  EXPECT_EQ(step(f, 1), "");
+  ASSERT_EQ(f.s().listed_materials().size(), 1u);
+  EXPECT_TRUE(f.s().replica.objects.empty());
+  f.settle();
+  const Uuid material = f.s().listed_materials().front().id;
+  const scene::Rect before = f.b().model.doc.get(material)->frame;
+  EXPECT_EQ(step(f, 2), "");
+  const scene::Rect after = f.b().model.doc.get(material)->frame;
+  EXPECT_NEAR(after.position.x - before.position.x, 110, 0.5);
+  EXPECT_NEAR(after.position.y - before.position.y, 35, 0.5);
+  EXPECT_EQ(step(f, 8), "");  // the second insert: two listed
+  EXPECT_EQ(f.s().listed_materials().size(), 2u);
+  EXPECT_EQ(f.s().material_content_counts().first, 2u);
+}
+
+TEST(BoardSteps, TheTopmostListedObjectGoesAndOnEqualZIndexTheLaterOne) {
+  StepFixture f;
+  f.script->pictures = true;
+  f.apply(f.room(), true, student(),
+          snapshot("1", Json::array({material(1, placement(10, 10, 100, 80, 4)),
+                                     material(2, placement(150, 10, 100, 80, 9)),
+                                     material(3, placement(300, 10, 100, 80, 9))})));
+  f.settle();
+  const auto listed = f.s().replica.listed_objects();
+  ASSERT_EQ(listed.size(), 3u);
+  const Uuid later = listed.back().id;  // of the two at zIndex 9, the later in drawing order
+  EXPECT_EQ(step(f, 51), "");
+  EXPECT_EQ(f.b().model.doc.get(later), nullptr);
+  EXPECT_EQ(f.b().model.doc.objects.size(), 2u);
+  EXPECT_EQ(step(f, 52), "");
+  EXPECT_EQ(f.b().model.doc.objects.size(), 1u);
+  ASSERT_NE(f.b().model.doc.get(id(1)), nullptr);
+}
+
+TEST(BoardSteps, TheCoursewareFolderComesFromTheEnvironmentElseTheSourceTree) {
+  StepFixture f;
+  f.apply(f.room(), true, student(), snapshot("1", Json::array()));
+  f.settle();
+  {
+    ScopedEnv unset("WEXA_COURSEWARE_FIXTURE", std::nullopt);
+    EXPECT_EQ(step(f, 60), "");
+  }
+  ASSERT_EQ(f.s().pending_inserts.size(), 1u);
+  EXPECT_EQ(f.s().pending_inserts.back().label, "courseware-test");
+  TempFolder folder;
+  const auto package = folder.path() / "课件包";
+  std::filesystem::create_directory(package);
+  {
+    ScopedEnv given("WEXA_COURSEWARE_FIXTURE", package.string());
+    EXPECT_EQ(step(f, 60), "");
+  }
+  ASSERT_EQ(f.s().pending_inserts.size(), 2u);
+  EXPECT_EQ(f.s().pending_inserts.back().label, "课件包");
+  f.settle();
+}
+
+}  // namespace
+}  // namespace cloud_scene::testing
