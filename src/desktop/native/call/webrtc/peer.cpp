@@ -58,10 +58,13 @@ void offer_transport_cc(GstElement* bin, const char* capsfilter) {
   gst_object_unref(filter);
 }
 
-// How long a subscription's picture waits for a lost packet's resent copy, in ms: a round trip
-// for the first copy and, should that be lost too, a second request, which the server answers
-// only once 200 ms have passed since it resent the first.
-constexpr guint kPictureRetransmissionWaitMs = 300;
+// How long a subscription's picture waits for a lost packet's resent copy, in ms. Most copies come
+// a round trip after the request, but some only 400-700 ms after it (the server answers a repeated
+// request only 200 ms after its last resend, and around a keyframe request it answers later
+// still); 300 ms left those pictures broken until the next keyframe. A second is the longest the
+// server keeps a packet to resend. Nothing waits while nothing is missing: packets in order leave
+// the buffer at once.
+constexpr guint kPictureRetransmissionWaitMs = 1000;
 
 // Retransmission for the picture; late sound is worse than lost sound.
 void choose_nack(GstWebRTCRTPTransceiver* trans, GstWebRTCKind kind) {
@@ -181,6 +184,7 @@ Peer::~Peer() {
     g_signal_handlers_disconnect_by_data(rtc_, this);
     gst_object_unref(rtc_);
   }
+  for (GstElement* buffer : picture_buffers_) gst_object_unref(buffer);
   if (GstElement* v = video_src_.exchange(nullptr)) gst_object_unref(v);
   if (GstElement* a = audio_src_.exchange(nullptr)) gst_object_unref(a);
   if (screen_feed_ != nullptr) gst_object_unref(screen_feed_);
@@ -665,10 +669,15 @@ void Peer::request_stats() {
         if (self->publisher_ && fraction_lost >= 0) {
           self->loss_pct = static_cast<std::uint32_t>(fraction_lost * 100.0 + 0.5);
         } else if (!self->publisher_) {
-          // The share since the last reading: a loss long ago fades from the figure.
+          // The share since the last reading: a loss long ago fades from the figure. A picture
+          // packet that came back on request was lost on the way all the same: the figure tells
+          // the network's loss, not what the retransmission left of it.
+          const std::uint64_t recovered = self->recovered_packets();
           const std::uint64_t was_lost = self->lost_seen_.exchange(lost);
           const std::uint64_t was_received = self->received_seen_.exchange(received);
-          const std::uint64_t new_lost = lost > was_lost ? lost - was_lost : 0;
+          const std::uint64_t was_recovered = self->recovered_seen_.exchange(recovered);
+          const std::uint64_t new_lost = (lost > was_lost ? lost - was_lost : 0) +
+                                         (recovered > was_recovered ? recovered - was_recovered : 0);
           const std::uint64_t new_received = received > was_received ? received - was_received : 0;
           if (new_lost + new_received > 0) {
             self->loss_pct = static_cast<std::uint32_t>((new_lost * 100 + (new_lost + new_received) / 2) /
@@ -678,6 +687,20 @@ void Peer::request_stats() {
       },
       this, nullptr);
   g_signal_emit_by_name(rtc_, "get-stats", nullptr, promise);
+}
+
+std::uint64_t Peer::recovered_packets() {
+  const std::lock_guard guard(ssrc_lock_);
+  std::uint64_t total = 0;
+  for (GstElement* buffer : picture_buffers_) {
+    GstStructure* stats = nullptr;
+    g_object_get(buffer, "stats", &stats, nullptr);
+    if (stats == nullptr) continue;
+    guint64 recovered = 0;
+    if (gst_structure_get_uint64(stats, "rtx-success-count", &recovered)) total += recovered;
+    gst_structure_free(stats);
+  }
+  return total;
 }
 
 void Peer::note_sound_ssrcs(const GstSDPMessage* offer) {
@@ -711,12 +734,11 @@ void Peer::on_new_jitterbuffer(GstElement* rtpbin, GstElement* jitterbuffer, gui
     g_object_set(internal, "rtcp-min-interval", static_cast<guint64>(100 * GST_MSECOND), nullptr);
     g_object_unref(internal);
   }
-  bool sound = false;
   {
     const std::lock_guard guard(self->ssrc_lock_);
-    sound = self->sound_ssrcs_.contains(ssrc);
+    if (self->sound_ssrcs_.contains(ssrc)) return;
+    self->picture_buffers_.push_back(GST_ELEMENT(gst_object_ref(jitterbuffer)));
   }
-  if (sound) return;
   // A lost picture packet is missed only when the next one arrives, often most of the buffer's
   // time later, and its resent copy comes a round trip after the request: wait long enough for a
   // home network's. The wait costs nothing while nothing is missing (packets in order leave at
