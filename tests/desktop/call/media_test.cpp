@@ -954,13 +954,9 @@ void expect_lines(const std::string& sdp, std::initializer_list<Line> lines) {
 constexpr const char* kTransportCc =
     "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
 
-// The offer's transport-wide extension, under the offer's id.
-constexpr const char* kTransportCcExtension =
-    "a=extmap:3 http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
-
 // Lost picture packets are asked again and come back on their own payload type; sound is
 // neither asked nor resent, as a late sound is worse than a lost one. Both keep the
-// transport-wide feedback and its numbering extension the server offered. The picture's section names the SSRC our reports
+// transport-wide feedback the server offered. The picture's section names the SSRC our reports
 // go out with, so the server files them, and the requests in them, under the picture (unnamed,
 // it files them under the first report block's medium, often the sound, and resends nothing).
 TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
@@ -974,9 +970,7 @@ TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
                         {"audio", "nack", false}, {"audio", "rtx/", false},
                         {"video", "a=rtcp-fb:96 transport-cc", true},
                         {"audio", "a=rtcp-fb:111 transport-cc", true},
-                        {"video", " cname:peluclass", true}, {"audio", "a=ssrc:", false},
-                        {"video", kTransportCcExtension, true},
-                        {"audio", kTransportCcExtension, true}});
+                        {"video", " cname:peluclass", true}, {"audio", "a=ssrc:", false}});
   // The SSRC named is a real one, not 0 (no session yet).
   const std::string video = section(answer, "video");
   const auto at = video.find("a=ssrc:");

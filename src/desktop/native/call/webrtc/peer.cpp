@@ -91,6 +91,9 @@ guint receiver_ssrc(GstElement* rtc) {
 // of their first report block, which is often the sound's: the picture then never learns its
 // round trip, keeps no packets to resend and answers its retransmission requests with nothing.
 // Naming the reports' SSRC on the picture's m-line files them, and their requests, there.
+// The answer leaves out the offer's transport-wide extension on purpose: accepted, across a link
+// with a 20 ms round trip and 1 % loss, four runs in five showed damaged pictures (1-86 of ~170)
+// and fewer pictures came, against none damaged in ten runs without it.
 void name_receiver_ssrc(std::string& sdp, guint ssrc) {
   if (ssrc == 0) return;
   const std::size_t video = sdp.find("\r\nm=video ");
@@ -98,38 +101,6 @@ void name_receiver_ssrc(std::string& sdp, guint ssrc) {
   std::size_t end = sdp.find("\r\nm=", video + 2);
   end = end == std::string::npos ? sdp.size() : end + 2;
   sdp.insert(end, "a=ssrc:" + std::to_string(ssrc) + " cname:peluclass\r\n");
-}
-
-// The section of `sdp` for `media` ("audio", "video"): its start after the "\r\n" and its end
-// (the next section's start, or the end), or npos.
-std::pair<std::size_t, std::size_t> media_section(const std::string& sdp, const char* media) {
-  const std::size_t at = sdp.find(std::string("\r\nm=") + media + " ");
-  if (at == std::string::npos) return {std::string::npos, std::string::npos};
-  const std::size_t end = sdp.find("\r\nm=", at + 2);
-  return {at + 2, end == std::string::npos ? sdp.size() : end + 2};
-}
-
-// webrtcbin answers without the offer's header extensions, so the server numbers nothing it sends
-// a subscription for transport-wide feedback: accept its transport-wide extension, under the
-// offer's id, on each medium that offers it.
-void accept_transport_cc(std::string& answer, const std::string& offer) {
-  for (const char* media : {"audio", "video"}) {
-    const auto [from, to] = media_section(offer, media);
-    if (from == std::string::npos) continue;
-    const std::size_t uri = offer.find(kTransportCcUri, from);
-    if (uri == std::string::npos || uri >= to) continue;
-    const std::size_t line = offer.rfind("\r\na=extmap:", uri);
-    if (line == std::string::npos || line < from) continue;
-    const std::size_t line_end = offer.find("\r\n", uri);
-    const std::string extmap = offer.substr(line + 2, line_end - line);  // with its "\r\n"
-    const auto [answer_from, answer_to] = media_section(answer, media);
-    if (answer_from == std::string::npos) continue;
-    if (answer.substr(answer_from, answer_to - answer_from).find(kTransportCcUri) !=
-        std::string::npos) {
-      continue;
-    }
-    answer.insert(answer_to, extmap);
-  }
 }
 
 void probe_bytes(GstElement* bin, const char* name, const char* pad,
@@ -518,7 +489,6 @@ bool Peer::answer_offer(const std::string& offer_sdp) {
   GstSDPMessage* sdp = nullptr;
   if (gst_sdp_message_new_from_text(offer_sdp.c_str(), &sdp) != GST_SDP_OK) return false;
   note_sound_ssrcs(sdp);
-  offer_text_ = offer_sdp;
   GstWebRTCSessionDescription* offer =
       gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, sdp);
   GstPromise* promise = gst_promise_new_with_change_func(
@@ -551,7 +521,6 @@ bool Peer::answer_offer(const std::string& offer_sdp) {
                 sdp_text.replace(at, 14, "a=setup:passive");
               }
               name_receiver_ssrc(sdp_text, receiver_ssrc(me->rtc_));
-              accept_transport_cc(sdp_text, me->offer_text_);
               GstSDPMessage* local = nullptr;
               gst_sdp_message_new_from_text(sdp_text.c_str(), &local);
               GstWebRTCSessionDescription* desc =

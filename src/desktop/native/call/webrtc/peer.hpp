@@ -113,8 +113,6 @@ class Peer {
   std::atomic<std::uint64_t> lost_seen_{0};
   std::atomic<std::uint64_t> received_seen_{0};
   std::atomic<std::uint64_t> recovered_seen_{0};
-  // Subscriber: the offer being answered (read by the answer's callback).
-  std::string offer_text_;
   // Subscriber: the sound's SSRCs in the server's offers; every other stream is retransmitted.
   std::mutex ssrc_lock_;
   std::set<guint> sound_ssrcs_;
