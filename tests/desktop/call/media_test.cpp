@@ -578,7 +578,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Random loss of the packets the server sends (to both hosts: pictures, sound, feedback), across
 // a link with a home network's round trip: the pictures still arrive at their pace and whole,
-// since lost packets are asked again, and the status shows what stays lost.
+// since lost packets are asked again (and a picture that cannot be repaired waits for a keyframe
+// rather than showing the damage), and the status shows the loss.
 class LossTest : public MediaTest, public ::testing::WithParamInterface<int> {
  protected:
   bool start_janus(janus_child::Config& config, std::string* error) override {
@@ -627,7 +628,7 @@ TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
   }
   EXPECT_EQ(damaged, 0) << "of " << frames;
   EXPECT_GE(frames, seconds * 15 * 7 / 10) << "pictures came too seldom";
-  // The status counts what stayed lost after retransmission: at 1 % nearly nothing does.
+  // The status tells the network's loss, packets that came back on request included.
   if (GetParam() >= 3) {
     EXPECT_GE(most_loss, 1U) << b_.status.dump();
   }
@@ -636,13 +637,7 @@ TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
 const auto loss_name = [](const ::testing::TestParamInfo<int>& p) {
   return std::to_string(p.param) + "Percent";
 };
-// Off until mended: the server now resends on every subscription and most losses are repaired
-// within a round trip, but at 1 % one run in five still shows damage (39-104 of ~210 pictures)
-// and at 3 % about one run in two (8-112). The damaged stretches start at a lost packet asked for
-// three or four times within 150 ms, which the server saw as one request arriving with a keyframe
-// request in the same report, and whose resent copy came 400-700 ms after the first request, past
-// the picture's 300 ms wait. The status's "downLoss" also read 0 in most 3 % runs.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Percent, LossTest, ::testing::Values(1, 3), loss_name);
+INSTANTIATE_TEST_SUITE_P(Percent, LossTest, ::testing::Values(1, 3), loss_name);
 
 // The check the loss test counts with: whole pictures of the synthetic camera at any phase, and
 // pictures that show an older picture, in part or whole, or a smear.

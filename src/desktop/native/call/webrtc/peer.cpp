@@ -3,6 +3,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/sdp/sdp.h>
+#include <gst/video/video.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,10 +61,9 @@ void offer_transport_cc(GstElement* bin, const char* capsfilter) {
 
 // How long a subscription's picture waits for a lost packet's resent copy, in ms. Most copies come
 // a round trip after the request, but some only 400-700 ms after it (the server answers a repeated
-// request only 200 ms after its last resend, and around a keyframe request it answers later
-// still); 300 ms left those pictures broken until the next keyframe. A second is the longest the
-// server keeps a packet to resend. Nothing waits while nothing is missing: packets in order leave
-// the buffer at once.
+// request for a packet only 200 ms after it last resent it); 300 ms gave those up and broke the
+// picture. A second is the longest the server keeps a packet to resend. Nothing waits while
+// nothing is missing: packets in order leave the buffer at once.
 constexpr guint kPictureRetransmissionWaitMs = 1000;
 
 // Retransmission for the picture; late sound is worse than lost sound.
@@ -128,6 +128,25 @@ std::int64_t stat_integer(const GstStructure* st, const char* field) {
   if (G_VALUE_HOLDS_INT64(v)) return g_value_get_int64(v);
   if (G_VALUE_HOLDS_UINT64(v)) return static_cast<std::int64_t>(g_value_get_uint64(v));
   return 0;
+}
+
+// The depayloader asks for a broken picture's repair with all headers, which the session sends as
+// a full intra request; Janus 1.1 takes only picture-loss indications from a subscription and
+// dropped these, so a picture broken by an unrepaired loss stayed broken until the room's keyframe
+// every 10 s. Asked without headers, the session sends a picture-loss indication instead.
+GstPadProbeReturn ask_picture_loss(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer /*unused*/) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  gboolean all_headers = FALSE;
+  guint count = 0;
+  if (event == nullptr || !gst_video_event_is_force_key_unit(event) ||
+      !gst_video_event_parse_upstream_force_key_unit(event, nullptr, &all_headers, &count) ||
+      !all_headers) {
+    return GST_PAD_PROBE_OK;
+  }
+  GstEvent* plain = gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, count);
+  gst_event_unref(event);
+  GST_PAD_PROBE_INFO_DATA(info) = plain;
+  return GST_PAD_PROBE_OK;
 }
 
 // Runs `fn` on the thread-default context after `ms`, once.
@@ -781,9 +800,11 @@ void Peer::link_decoder(GstPad* pad) {
   const bool video = enc == "VP8";
   const bool audio = enc == "OPUS";
   if (video) {
-    // A picture that stays incomplete asks the sender for a keyframe at once: the damage lasts
-    // a round trip, not until the sender's next periodic keyframe.
-    desc = "queue ! rtpvp8depay name=depay request-keyframe=true ! vp8dec ! videoconvert ! "
+    // A picture that stays incomplete asks the sender for a keyframe at once, and the pictures
+    // after it, which would show the damage, are dropped until the keyframe comes: the picture
+    // stands still for a round trip instead of showing smears.
+    desc = "queue ! rtpvp8depay name=depay request-keyframe=true wait-for-keyframe=true ! "
+           "vp8dec ! videoconvert ! "
            "video/x-raw,format=BGRA ! "
            "appsink name=sink sync=false max-buffers=2 drop=true emit-signals=true";
   } else if (audio) {
@@ -809,6 +830,7 @@ void Peer::link_decoder(GstPad* pad) {
   handed_over(this);  // to the new branch's streaming thread
   gst_element_sync_state_with_parent(bin);
   GstPad* sinkpad = gst_element_get_static_pad(bin, "sink");
+  if (video) gst_pad_add_probe(sinkpad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, ask_picture_loss, nullptr, nullptr);
   gst_pad_link(pad, sinkpad);
   gst_object_unref(sinkpad);
 }
