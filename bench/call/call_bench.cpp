@@ -366,14 +366,17 @@ std::pair<Pictures, Pictures> far_pictures(int percent, int clean_ms, int lossy_
   janus_child::JanusServer janus;
   std::string why;
   bool started = false;
-  link.run_far([&] { started = janus.start(config, &why) && janus.create_room("far", "pin", &why); });
+  link.run_far([&] {
+    started = janus.start(config, &why) && janus.create_room("far", "pin", &why);
+  });
   if (!started) {
     std::fprintf(stderr, "call_bench: the far server: %s\n", why.c_str());
     return {};
   }
   const std::string url = janus.url();
   const auto factory = [url] {
-    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(native::call::webrtc::Options{url});
+    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
+        native::call::webrtc::Options{url});
   };
   Party a{"alice"};
   Party b{"bob"};

@@ -698,8 +698,9 @@ void Peer::request_stats() {
           const std::uint64_t was_lost = self->lost_seen_.exchange(lost);
           const std::uint64_t was_received = self->received_seen_.exchange(received);
           const std::uint64_t was_recovered = self->recovered_seen_.exchange(recovered);
-          const std::uint64_t new_lost = (lost > was_lost ? lost - was_lost : 0) +
-                                         (recovered > was_recovered ? recovered - was_recovered : 0);
+          const std::uint64_t new_lost =
+              (lost > was_lost ? lost - was_lost : 0) +
+              (recovered > was_recovered ? recovered - was_recovered : 0);
           const std::uint64_t new_received = received > was_received ? received - was_received : 0;
           if (new_lost + new_received > 0) {
             self->loss_pct = static_cast<std::uint32_t>((new_lost * 100 + (new_lost + new_received) / 2) /
@@ -712,9 +713,16 @@ void Peer::request_stats() {
 }
 
 std::uint64_t Peer::recovered_packets() {
-  const std::lock_guard guard(ssrc_lock_);
+  std::vector<GstElement*> buffers;
+  {
+    // Read outside the lock: a buffer's statistics take that buffer's own lock.
+    const std::lock_guard guard(ssrc_lock_);
+    for (GstElement* buffer : picture_buffers_) {
+      buffers.push_back(GST_ELEMENT(gst_object_ref(buffer)));
+    }
+  }
   std::uint64_t total = 0;
-  for (GstElement* buffer : picture_buffers_) {
+  for (GstElement* buffer : buffers) {
     GstStructure* stats = nullptr;
     g_object_get(buffer, "stats", &stats, nullptr);
     if (stats == nullptr) continue;
@@ -722,6 +730,7 @@ std::uint64_t Peer::recovered_packets() {
     if (gst_structure_get_uint64(stats, "rtx-success-count", &recovered)) total += recovered;
     gst_structure_free(stats);
   }
+  for (GstElement* buffer : buffers) gst_object_unref(buffer);
   return total;
 }
 
@@ -830,7 +839,10 @@ void Peer::link_decoder(GstPad* pad) {
   handed_over(this);  // to the new branch's streaming thread
   gst_element_sync_state_with_parent(bin);
   GstPad* sinkpad = gst_element_get_static_pad(bin, "sink");
-  if (video) gst_pad_add_probe(sinkpad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, ask_picture_loss, nullptr, nullptr);
+  if (video) {
+    gst_pad_add_probe(sinkpad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, ask_picture_loss, nullptr,
+                      nullptr);
+  }
   gst_pad_link(pad, sinkpad);
   gst_object_unref(sinkpad);
 }
