@@ -18,18 +18,9 @@
 #include "goal.hpp"
 #include "integration/shell/run_program.hpp"
 #ifdef PELU_BENCH_CALLS
-#include <ctime>
-#include <memory>
 #include <optional>
-#include <thread>
 
-#include "core/rtc_auth/user_sig.hpp"
-#include "desktop/native/call/entries.hpp"
-#include "desktop/native/call/host.hpp"
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
-#include "desktop/native/call/wexa_call.h"
-#include "janus/janus_child.hpp"
-#include "support/call/media_namespace.hpp"
+#include "support/call/test_room.hpp"
 #endif
 
 namespace {
@@ -92,79 +83,19 @@ fs::path courseware_pages() {
   return to;
 }
 
-#ifdef PELU_BENCH_CALLS
-// Janus with one room and a second participant sending synthetic camera and tone, polled as the
-// desktop polls its host, for as long as the object lives.
-class CallRoom {
- public:
-  static constexpr const char* kRoom = "bench-room-3";
-  static constexpr const char* kPin = "bench-pin-8803";
-
-  bool start(std::string* why) {
-    janus_child::Config config;
-    config.address = testing_support::kMediaAddress;
-    config.interface_name = testing_support::kMediaInterface;
-    config.template_dir = JANUS_TEMPLATE_DIR;
-    config.token_auth = false;
-    if (!janus_.start(config, why) || !janus_.create_room(kRoom, kPin, why)) return false;
-    const std::string url = janus_.url();
-    peer_ = native::call::create_host(
-        1,
-        [url] {
-          return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
-              native::call::webrtc::Options{url});
-        },
-        base::system_clock());
-    wexa_rtc_enter_room(peer_, 1, "second", "", kRoom, kPin, 1, 0, 1, 1);
-    poller_ = std::jthread([this](std::stop_token stop) {
-      while (!stop.stop_requested()) {
-        (void)wexa_rtc_status(peer_);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    });
-    return true;
-  }
-
-  ~CallRoom() {
-    poller_ = {};
-    if (peer_ != nullptr) wexa_rtc_destroy_host(peer_);
-    janus_.stop();
-  }
-
-  // The environment of the program's join: the development credentials file and the room.
-  std::map<std::string, std::string> environment(const fs::path& folder) const {
-    fs::create_directories(folder);
-    const fs::path file = folder / "trtc.env";
-    const std::string sig = rtc_auth::make_user_sig(
-        "bench-secret-0d71", "bench_user_1", 1400000001,
-        static_cast<std::uint64_t>(std::time(nullptr)), 3600);
-    std::ofstream(file) << "TRTC_SDK_APP_ID=1400000001\nTRTC_USER_ID=bench_user_1\nTRTC_USER_SIG="
-                        << sig << "\nTRTC_PRIVATE_MAP_KEY=" << kPin << "\n";
-    return {{"WEXA_TRTC_ENV", file.string()},
-            {"WEXA_RTC_TEST_ROOM", kRoom},
-            {"WEXA_RTC_TEST_SIGNALLING", janus_.url()},
-            {"WEXA_VIDEO_TEST_PATH", PELU_VIDEO_OBJECT_TEST},
-            {"GSETTINGS_BACKEND", "memory"}};
-  }
-
- private:
-  janus_child::JanusServer janus_;
-  native::call::Host* peer_ = nullptr;
-  std::jthread poller_;
-};
-#endif
 
 int main() {
 #ifdef PELU_BENCH_CALLS
   // Before any thread exists: the namespace is this process's (and its children's).
   std::string call_why;
-  std::optional<CallRoom> room;
+  std::optional<testing_support::TestRoom> room;
   const fs::path call_files = fs::temp_directory_path() / "pelu-self-checks-bench-call";
   if (!janus_child::installed()) {
     call_why = "janus is not installed";
   } else if (testing_support::make_media_namespace(&call_why)) {
-    room.emplace();
-    if (!room->start(&call_why)) room.reset();
+    room.emplace("bench-room-3", "bench-pin-8803");
+    if (room->start(&call_why)) room->add_peer();
+    else room.reset();
   }
 #endif
   const fs::path pages = courseware_pages();
@@ -176,9 +107,12 @@ int main() {
        {{"WEXA_COURSEWARE_CLICKS", "60"}, {"QTWEBENGINE_DISABLE_SANDBOX", "1"}}},
   };
 #ifdef PELU_BENCH_CALLS
-  if (room)
-    checks.push_back({"scene_rtc_smoke_vs_waits", {"--scene-rtc-smoke"},
-                      room->environment(call_files)});
+  if (room) {
+    auto env = room->environment(call_files, "bench_user_1");
+    env["WEXA_VIDEO_TEST_PATH"] = PELU_VIDEO_OBJECT_TEST;
+    env["GSETTINGS_BACKEND"] = "memory";
+    checks.push_back({"scene_rtc_smoke_vs_waits", {"--scene-rtc-smoke"}, env});
+  }
   else
     std::printf("scene_rtc_smoke_vs_waits left out: %s\n", call_why.c_str());
 #endif
