@@ -1,7 +1,10 @@
 // The desktop self-checks run as children, as the product runs them (the courseware check on
 // the good test page with 60 clicks): each check's run time
 // against the time it spends in its own waits (every pause and poll interval, summed by the
-// check's wait helper as it sleeps them, in the same run). Median of 3 runs per check.
+// check's wait helper as it sleeps them, in the same run). Median of 3 runs per check. The
+// board's live-call check runs over Janus in a network namespace of this bench, beside a second
+// participant of the bench's own (root and janus needed; otherwise its line says why it is
+// left out).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +17,11 @@
 
 #include "goal.hpp"
 #include "integration/shell/run_program.hpp"
+#ifdef PELU_BENCH_CALLS
+#include <optional>
+
+#include "support/call/test_room.hpp"
+#endif
 
 namespace {
 
@@ -75,15 +83,39 @@ fs::path courseware_pages() {
   return to;
 }
 
+
 int main() {
+#ifdef PELU_BENCH_CALLS
+  // Before any thread exists: the namespace is this process's (and its children's).
+  std::string call_why;
+  std::optional<testing_support::TestRoom> room;
+  const fs::path call_files = fs::temp_directory_path() / "pelu-self-checks-bench-call";
+  if (!janus_child::installed()) {
+    call_why = "janus is not installed";
+  } else if (testing_support::make_media_namespace(&call_why)) {
+    room.emplace("bench-room-3", "bench-pin-8803");
+    if (room->start(&call_why)) room->add_peer();
+    else room.reset();
+  }
+#endif
   const fs::path pages = courseware_pages();
-  const std::vector<Check> checks = {
+  std::vector<Check> checks = {
       {"scene_smoke_vs_waits", {"--scene-smoke"}, {}},
       {"video_object_smoke_vs_waits", {"--video-object-smoke"},
        {{"WEXA_VIDEO_TEST_PATH", PELU_VIDEO_OBJECT_TEST}}},
       {"courseware_check_vs_waits", {"--courseware-check", pages.string()},
        {{"WEXA_COURSEWARE_CLICKS", "60"}, {"QTWEBENGINE_DISABLE_SANDBOX", "1"}}},
   };
+#ifdef PELU_BENCH_CALLS
+  if (room) {
+    auto env = room->environment(call_files, "bench_user_1");
+    env["WEXA_VIDEO_TEST_PATH"] = PELU_VIDEO_OBJECT_TEST;
+    env["GSETTINGS_BACKEND"] = "memory";
+    checks.push_back({"scene_rtc_smoke_vs_waits", {"--scene-rtc-smoke"}, env});
+  }
+  else
+    std::printf("scene_rtc_smoke_vs_waits left out: %s\n", call_why.c_str());
+#endif
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
   std::vector<std::pair<const char*, double>> goals;
   for (const Check& check : checks) {
@@ -103,5 +135,8 @@ int main() {
   }
   for (const auto& [goal, measured] : goals) bench::print_goal(goal, measured, 1.5, true);
   fs::remove_all(pages);
+#ifdef PELU_BENCH_CALLS
+  fs::remove_all(call_files);
+#endif
   return 0;
 }

@@ -4,7 +4,8 @@
 // screen share of a 1920 × 1080 Xvfb screen (its capture and encoding at 15 fps) and the time a
 // vanished microphone takes to show in the status, over a private PulseAudio. A new process's
 // first join is timed in a child of this one (same namespace), and the pictures are checked
-// whole at 3 % random loss of what the server sends (nftables), beside a loss-free run.
+// whole at 3 % random loss of what the server sends, beside a loss-free run, with a second
+// Janus and two hosts of its own across a link with a home network's 20 ms round trip.
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,7 +33,7 @@
 #include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "janus/janus_child.hpp"
 #include "support/call/media_namespace.hpp"
-#include "support/call/packet_loss.hpp"
+#include "support/call/far_link.hpp"
 #include "support/call/picture_check.hpp"
 #include "support/call/sound_server.hpp"
 #include "support/call/x_server.hpp"
@@ -348,6 +349,57 @@ double cold_first_frame_ms(const std::string& url, const std::string& token, boo
   return line.empty() ? -1 : std::atof(line.c_str());
 }
 
+// The pictures a second pair of hosts sees through a second server across a far link: loss-free
+// for `clean_ms`, then with `percent` of what the server sends lost for `lossy_ms`. Over the media
+// namespace's loopback the server measures no round trip and resends nothing, as no real network
+// lets it.
+std::pair<Pictures, Pictures> far_pictures(int percent, int clean_ms, int lossy_ms) {
+  testing_support::FarLink link(std::chrono::milliseconds(20));
+  if (!link.ready()) {
+    std::fprintf(stderr, "call_bench: %s\n", link.why().c_str());
+    return {};
+  }
+  janus_child::Config config;
+  config.address = testing_support::kFarAddress;
+  config.interface_name = testing_support::kFarInterface;
+  config.template_dir = JANUS_TEMPLATE_DIR;
+  janus_child::JanusServer janus;
+  std::string why;
+  bool started = false;
+  link.run_far([&] {
+    started = janus.start(config, &why) && janus.create_room("far", "pin", &why);
+  });
+  if (!started) {
+    std::fprintf(stderr, "call_bench: the far server: %s\n", why.c_str());
+    return {};
+  }
+  const std::string url = janus.url();
+  const auto factory = [url] {
+    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
+        native::call::webrtc::Options{url});
+  };
+  Party a{"alice"};
+  Party b{"bob"};
+  std::pair<Pictures, Pictures> seen;
+  a.host = native::call::create_host(1, factory, base::system_clock());
+  b.host = native::call::create_host(1, factory, base::system_clock());
+  for (Party* p : {&a, &b}) {
+    const std::string token = janus.token();
+    wexa_rtc_enter_room(p->host, 1, p->user.c_str(), token.c_str(), "far", "pin", 1, 0, 1, 1);
+  }
+  if (poll_until({&a, &b}, [&] { return b.count("remoteFrames") > 15; }, 15000)) {
+    seen.first = watch_pictures(b, "alice", clean_ms, {&a, &b});
+    link.set_loss_percent(percent);
+    seen.second = watch_pictures(b, "alice", lossy_ms, {&a, &b});
+  } else {
+    std::fprintf(stderr, "call_bench: the far hosts did not see each other\n");
+  }
+  wexa_rtc_destroy_host(a.host);
+  wexa_rtc_destroy_host(b.host);
+  link.run_far([&] { janus.stop(); });
+  return seen;
+}
+
 int call_figures() {
   std::string why;
   if (!janus_child::installed()) {
@@ -470,20 +522,6 @@ int call_figures() {
     return v.front() < 0 ? -1.0 : v[v.size() / 2];
   };
 
-  // Pictures checked whole: loss-free, then with 3 % of what the server sends lost at random.
-  const Pictures clean = watch_pictures(b, "alice", 10000, {&a, &b});
-  Pictures lossy;
-  {
-    const auto [first_port, last_port] = janus.rtp_ports();
-    testing_support::PacketLoss loss(first_port, last_port, 3);
-    if (loss.active()) {
-      lossy = watch_pictures(b, "alice", 20000, {&a, &b});
-    } else {
-      std::fprintf(stderr, "call_bench: nft(8) refused the loss rule\n");
-    }
-  }
-  poll_until({&a, &b}, [] { return false; }, 3000);  // the damaged stretches end
-
   // Janus killed and started again: until both see and hear each other again.
   a.poll();
   b.poll();
@@ -525,15 +563,17 @@ int call_figures() {
     std::printf("%-28s %10.1f\n", "cold join made ready, ms", cold_prepared[i]);
     std::printf("%-28s %10.1f\n", "cold join bare, ms", cold_bare[i]);
   }
-  std::printf("%-28s %6d of %d\n", "damaged pictures, no loss", clean.damaged, clean.frames);
-  std::printf("%-28s %6d of %d\n", "damaged pictures, 3 % loss", lossy.damaged, lossy.frames);
   wexa_rtc_destroy_host(a.host);
   wexa_rtc_destroy_host(b.host);
   const double loss_ms = device_loss_seen_ms(url, janus);
   janus.stop();
+  // Pictures checked whole across the far link: loss-free, then 3 % of what the server sends lost.
+  const auto [clean, lossy] = far_pictures(3, 10000, 20000);
   const double share_pct = screen_share_cpu_pct();
   std::printf("%-28s %10.1f\n", "screen share CPU, %", share_pct);
   std::printf("%-28s %10.1f\n", "device loss seen, ms", loss_ms);
+  std::printf("%-28s %6d of %d\n", "damaged pictures, no loss", clean.damaged, clean.frames);
+  std::printf("%-28s %6d of %d\n", "damaged pictures, 3 % loss", lossy.damaged, lossy.frames);
   bench::print_goal("call_first_frame_ms", first_frame < 0 ? 1e9 : first_frame, 400, true);
   const double cold = median(cold_prepared);
   bench::print_goal("call_cold_first_frame_ms", cold < 0 ? 1e9 : cold, 400, true);

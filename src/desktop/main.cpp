@@ -18,6 +18,7 @@
 #include "desktop/scene/courseware_check/courseware_run.hpp"
 #include "desktop/scene/text/text_ui_check.hpp"
 #include "desktop/scene/video_checks/video_smoke.hpp"
+#include "desktop/scene_checks/scene_rtc_smoke.hpp"
 #include "desktop/studio/rtc_smoke.hpp"
 #include "desktop/studio/studio.hpp"
 #ifdef PELU_CALL_WEBRTC
@@ -41,6 +42,11 @@ int main(int argc, char** argv) {
       app::RootContent::SceneImportChecks,
       [](const app::Arguments&, gui::Window& window, gui::App& a) -> std::optional<gui::AnyView> {
         return scene::checks::start_scene_smoke(window, a, app::end_process());
+      });
+  app::set_content_starter(
+      app::RootContent::SceneRtcCheck,
+      [](const app::Arguments&, gui::Window& window, gui::App& a) -> std::optional<gui::AnyView> {
+        return scene_checks::start_scene_rtc_smoke(window, a, app::end_process());
       });
   app::set_content_starter(
       app::RootContent::CoursewareCheck,

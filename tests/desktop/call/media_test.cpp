@@ -578,7 +578,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Random loss of the packets the server sends (to both hosts: pictures, sound, feedback), across
 // a link with a home network's round trip: the pictures still arrive at their pace and whole,
-// since lost packets are asked again, and the status shows what stays lost.
+// since lost packets are asked again (and a picture that cannot be repaired waits for a keyframe
+// rather than showing the damage), and the status shows the loss.
 class LossTest : public MediaTest, public ::testing::WithParamInterface<int> {
  protected:
   bool start_janus(janus_child::Config& config, std::string* error) override {
@@ -627,7 +628,7 @@ TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
   }
   EXPECT_EQ(damaged, 0) << "of " << frames;
   EXPECT_GE(frames, seconds * 15 * 7 / 10) << "pictures came too seldom";
-  // The status counts what stayed lost after retransmission: at 1 % nearly nothing does.
+  // The status tells the network's loss, packets that came back on request included.
   if (GetParam() >= 3) {
     EXPECT_GE(most_loss, 1U) << b_.status.dump();
   }
@@ -636,13 +637,7 @@ TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
 const auto loss_name = [](const ::testing::TestParamInfo<int>& p) {
   return std::to_string(p.param) + "Percent";
 };
-// Off until mended: the server now resends on every subscription and most losses are repaired
-// within a round trip, but at 1 % one run in five still shows damage (39-104 of ~210 pictures)
-// and at 3 % about one run in two (8-112). The damaged stretches start at a lost packet asked for
-// three or four times within 150 ms, which the server saw as one request arriving with a keyframe
-// request in the same report, and whose resent copy came 400-700 ms after the first request, past
-// the picture's 300 ms wait. The status's "downLoss" also read 0 in most 3 % runs.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Percent, LossTest, ::testing::Values(1, 3), loss_name);
+INSTANTIATE_TEST_SUITE_P(Percent, LossTest, ::testing::Values(1, 3), loss_name);
 
 // The check the loss test counts with: whole pictures of the synthetic camera at any phase, and
 // pictures that show an older picture, in part or whole, or a smear.
@@ -956,7 +951,9 @@ constexpr const char* kTransportCc =
 
 // Lost picture packets are asked again and come back on their own payload type; sound is
 // neither asked nor resent, as a late sound is worse than a lost one. Both keep the
-// transport-wide feedback the server offered.
+// transport-wide feedback the server offered. The picture's section names the SSRC our reports
+// go out with, so the server files them, and the requests in them, under the picture (unnamed,
+// it files them under the first report block's medium, often the sound, and resends nothing).
 TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
   ASSERT_TRUE(webrtc::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
   const std::string answer = first_description(webrtc::Role::subscriber, kSubscriptionOffer);
@@ -967,7 +964,13 @@ TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
                         {"video", "rtx/90000", true}, {"video", "apt=96", true},
                         {"audio", "nack", false}, {"audio", "rtx/", false},
                         {"video", "a=rtcp-fb:96 transport-cc", true},
-                        {"audio", "a=rtcp-fb:111 transport-cc", true}});
+                        {"audio", "a=rtcp-fb:111 transport-cc", true},
+                        {"video", " cname:peluclass", true}, {"audio", "a=ssrc:", false}});
+  // The SSRC named is a real one, not 0 (no session yet).
+  const std::string video = section(answer, "video");
+  const auto at = video.find("a=ssrc:");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GT(std::strtoul(video.c_str() + at + 7, nullptr, 10), 0UL) << video;
 }
 
 // The publisher offers the same: retransmission of the picture from its own cache, and the

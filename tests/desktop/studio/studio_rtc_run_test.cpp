@@ -23,19 +23,8 @@
 #include "desktop/native/call/wexa_call.h"
 #include "integration/shell/run_program.hpp"
 #include "janus/janus_child.hpp"
+#include "support/call/engine_leaks.hpp"
 #include "support/call/media_namespace.hpp"
-
-// LeakSanitizer, for the engine's library-internal state in the second participant (as the call
-// engine's own media tests suppress it): GLib's constructor buffer and interned type names, and
-// OpenSSL's per-thread random generators and error queues of the DTLS threads.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:_dl_init\n"
-         "leak:g_intern_static_string\n"
-         "leak:RAND_get0_primary\n"
-         "leak:RAND_get0_public\n"
-         "leak:RAND_get0_private\n"
-         "leak:ERR_clear_error\n";
-}
 
 namespace {
 

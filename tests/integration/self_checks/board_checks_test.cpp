@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../shell/check_lines.hpp"
 #include "../shell/run_program.hpp"
 #include "core/control/temp_folder.hpp"
 
@@ -18,25 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The lines a run writes besides its check's: the diagnostics log's name and the shell's
-// board-font probe, both before the check starts.
-bool shell_line(const std::string& line) {
-  return line.starts_with("Media diagnostics: ") || line.starts_with("TEXT_SHAPE_OK: ");
-}
-
-std::vector<std::string> check_lines(const std::string& err) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < err.size()) {
-    const auto end = err.find('\n', at);
-    const std::string line = err.substr(at, end == std::string::npos ? end : end - at);
-    if (!shell_line(line)) lines.push_back(line);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
 
 std::size_t entries_under(const fs::path& folder) {
   std::size_t n = 0;

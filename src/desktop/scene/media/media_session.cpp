@@ -162,8 +162,10 @@ std::expected<void, std::string> MediaSession::join_named_room(const std::string
 #ifdef PELU_MEDIA_TEST_CALLS
   auto loaded = rtc_auth::load_credentials();
   if (!loaded) return std::unexpected(loaded.error());
-  const CallCredentials credentials{loaded->user_id, loaded->user_sig, loaded->private_map_key,
-                                    loaded->sdk_app_id};
+  CallCredentials credentials{loaded->user_id, loaded->user_sig, loaded->private_map_key,
+                              loaded->sdk_app_id};
+  // No grant names the test room's media server: the test set-up does.
+  if (const char* named = std::getenv("WEXA_RTC_TEST_SIGNALLING")) credentials.signalling = named;
   return join(id, credentials, std::nullopt, synthetic, true, true, true, window, cx);
 #else
   (void)id;

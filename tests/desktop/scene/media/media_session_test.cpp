@@ -42,6 +42,7 @@ class MediaSessionTest : public ::testing::Test {
     services.join = [this](std::intptr_t, const CallCredentials& credentials,
                            const std::optional<realtime::RelayEndpoint>& relay) {
       joined_users.push_back(credentials.user_id);
+      joined_signalling.push_back(credentials.signalling);
       joined_with_relay.push_back(relay.has_value());
       transport = std::make_shared<RecordingTransport>();
       return CallParts{"trtc", backend, transport};
@@ -105,6 +106,7 @@ class MediaSessionTest : public ::testing::Test {
   std::shared_ptr<ScriptedBackend> backend = std::make_shared<ScriptedBackend>();
   std::shared_ptr<RecordingTransport> transport;
   std::vector<std::string> joined_users;
+  std::vector<std::string> joined_signalling;
   std::vector<bool> joined_with_relay;
   std::vector<Recorded> recorded;
   int beeps = 0;
@@ -625,6 +627,8 @@ TEST_F(MediaSessionTest, NamedRoomJoinTakesTheDevelopmentCredentialsAndLogsNoSec
   ScopedEnv secret("TRTC_SECRET_KEY", std::nullopt);
   ScopedEnv user("TRTC_USER_ID", std::nullopt);
   ScopedEnv map_key("TRTC_PRIVATE_MAP_KEY", std::nullopt);
+  // No grant names the test room's server: the test set-up's does.
+  ScopedEnv server("WEXA_RTC_TEST_SIGNALLING", "ws://198.18.47.1:8188");
   backend->script = Json{{"phase", 0}};
   const auto joined = with([&](MediaSession& m, MediaSession::Cx& cx) {
     m.room = "ze-ri-vora";
@@ -633,6 +637,7 @@ TEST_F(MediaSessionTest, NamedRoomJoinTakesTheDevelopmentCredentialsAndLogsNoSec
   ASSERT_TRUE(joined) << joined.error();
   ASSERT_EQ(joined_users.size(), 1U);
   EXPECT_EQ(s().user_id, joined_users[0]);
+  EXPECT_EQ(joined_signalling, std::vector<std::string>{"ws://198.18.47.1:8188"});
   EXPECT_EQ(backend->commands(), std::vector<std::string>{"enter ze-ri-vora 1 1 1 1"});
   for (const auto& r : recorded) {
     const std::string line = r.data.dump();

@@ -3,6 +3,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/sdp/sdp.h>
+#include <gst/video/video.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,10 +59,12 @@ void offer_transport_cc(GstElement* bin, const char* capsfilter) {
   gst_object_unref(filter);
 }
 
-// How long a subscription's picture waits for a lost packet's resent copy, in ms: a round trip
-// for the first copy and, should that be lost too, a second request, which the server answers
-// only once 200 ms have passed since it resent the first.
-constexpr guint kPictureRetransmissionWaitMs = 300;
+// How long a subscription's picture waits for a lost packet's resent copy, in ms. Most copies come
+// a round trip after the request, but some only 400-700 ms after it (the server answers a repeated
+// request for a packet only 200 ms after it last resent it); 300 ms gave those up and broke the
+// picture. A second is the longest the server keeps a packet to resend. Nothing waits while
+// nothing is missing: packets in order leave the buffer at once.
+constexpr guint kPictureRetransmissionWaitMs = 1000;
 
 // Retransmission for the picture; late sound is worse than lost sound.
 void choose_nack(GstWebRTCRTPTransceiver* trans, GstWebRTCKind kind) {
@@ -88,6 +91,9 @@ guint receiver_ssrc(GstElement* rtc) {
 // of their first report block, which is often the sound's: the picture then never learns its
 // round trip, keeps no packets to resend and answers its retransmission requests with nothing.
 // Naming the reports' SSRC on the picture's m-line files them, and their requests, there.
+// The answer leaves out the offer's transport-wide extension on purpose: accepted, across a link
+// with a 20 ms round trip and 1 % loss, four runs in five showed damaged pictures (1-86 of ~170)
+// and fewer pictures came, against none damaged in ten runs without it.
 void name_receiver_ssrc(std::string& sdp, guint ssrc) {
   if (ssrc == 0) return;
   const std::size_t video = sdp.find("\r\nm=video ");
@@ -122,6 +128,25 @@ std::int64_t stat_integer(const GstStructure* st, const char* field) {
   if (G_VALUE_HOLDS_INT64(v)) return g_value_get_int64(v);
   if (G_VALUE_HOLDS_UINT64(v)) return static_cast<std::int64_t>(g_value_get_uint64(v));
   return 0;
+}
+
+// The depayloader asks for a broken picture's repair with all headers, which the session sends as
+// a full intra request; Janus 1.1 takes only picture-loss indications from a subscription and
+// dropped these, so a picture broken by an unrepaired loss stayed broken until the room's keyframe
+// every 10 s. Asked without headers, the session sends a picture-loss indication instead.
+GstPadProbeReturn ask_picture_loss(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer /*unused*/) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  gboolean all_headers = FALSE;
+  guint count = 0;
+  if (event == nullptr || !gst_video_event_is_force_key_unit(event) ||
+      !gst_video_event_parse_upstream_force_key_unit(event, nullptr, &all_headers, &count) ||
+      !all_headers) {
+    return GST_PAD_PROBE_OK;
+  }
+  GstEvent* plain = gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, count);
+  gst_event_unref(event);
+  GST_PAD_PROBE_INFO_DATA(info) = plain;
+  return GST_PAD_PROBE_OK;
 }
 
 // Runs `fn` on the thread-default context after `ms`, once.
@@ -181,6 +206,7 @@ Peer::~Peer() {
     g_signal_handlers_disconnect_by_data(rtc_, this);
     gst_object_unref(rtc_);
   }
+  for (GstElement* buffer : picture_buffers_) gst_object_unref(buffer);
   if (GstElement* v = video_src_.exchange(nullptr)) gst_object_unref(v);
   if (GstElement* a = audio_src_.exchange(nullptr)) gst_object_unref(a);
   if (screen_feed_ != nullptr) gst_object_unref(screen_feed_);
@@ -665,10 +691,16 @@ void Peer::request_stats() {
         if (self->publisher_ && fraction_lost >= 0) {
           self->loss_pct = static_cast<std::uint32_t>(fraction_lost * 100.0 + 0.5);
         } else if (!self->publisher_) {
-          // The share since the last reading: a loss long ago fades from the figure.
+          // The share since the last reading: a loss long ago fades from the figure. A picture
+          // packet that came back on request was lost on the way all the same: the figure tells
+          // the network's loss, not what the retransmission left of it.
+          const std::uint64_t recovered = self->recovered_packets();
           const std::uint64_t was_lost = self->lost_seen_.exchange(lost);
           const std::uint64_t was_received = self->received_seen_.exchange(received);
-          const std::uint64_t new_lost = lost > was_lost ? lost - was_lost : 0;
+          const std::uint64_t was_recovered = self->recovered_seen_.exchange(recovered);
+          const std::uint64_t new_lost =
+              (lost > was_lost ? lost - was_lost : 0) +
+              (recovered > was_recovered ? recovered - was_recovered : 0);
           const std::uint64_t new_received = received > was_received ? received - was_received : 0;
           if (new_lost + new_received > 0) {
             self->loss_pct = static_cast<std::uint32_t>((new_lost * 100 + (new_lost + new_received) / 2) /
@@ -678,6 +710,28 @@ void Peer::request_stats() {
       },
       this, nullptr);
   g_signal_emit_by_name(rtc_, "get-stats", nullptr, promise);
+}
+
+std::uint64_t Peer::recovered_packets() {
+  std::vector<GstElement*> buffers;
+  {
+    // Read outside the lock: a buffer's statistics take that buffer's own lock.
+    const std::lock_guard guard(ssrc_lock_);
+    for (GstElement* buffer : picture_buffers_) {
+      buffers.push_back(GST_ELEMENT(gst_object_ref(buffer)));
+    }
+  }
+  std::uint64_t total = 0;
+  for (GstElement* buffer : buffers) {
+    GstStructure* stats = nullptr;
+    g_object_get(buffer, "stats", &stats, nullptr);
+    if (stats == nullptr) continue;
+    guint64 recovered = 0;
+    if (gst_structure_get_uint64(stats, "rtx-success-count", &recovered)) total += recovered;
+    gst_structure_free(stats);
+  }
+  for (GstElement* buffer : buffers) gst_object_unref(buffer);
+  return total;
 }
 
 void Peer::note_sound_ssrcs(const GstSDPMessage* offer) {
@@ -711,12 +765,11 @@ void Peer::on_new_jitterbuffer(GstElement* rtpbin, GstElement* jitterbuffer, gui
     g_object_set(internal, "rtcp-min-interval", static_cast<guint64>(100 * GST_MSECOND), nullptr);
     g_object_unref(internal);
   }
-  bool sound = false;
   {
     const std::lock_guard guard(self->ssrc_lock_);
-    sound = self->sound_ssrcs_.contains(ssrc);
+    if (self->sound_ssrcs_.contains(ssrc)) return;
+    self->picture_buffers_.push_back(GST_ELEMENT(gst_object_ref(jitterbuffer)));
   }
-  if (sound) return;
   // A lost picture packet is missed only when the next one arrives, often most of the buffer's
   // time later, and its resent copy comes a round trip after the request: wait long enough for a
   // home network's. The wait costs nothing while nothing is missing (packets in order leave at
@@ -756,9 +809,11 @@ void Peer::link_decoder(GstPad* pad) {
   const bool video = enc == "VP8";
   const bool audio = enc == "OPUS";
   if (video) {
-    // A picture that stays incomplete asks the sender for a keyframe at once: the damage lasts
-    // a round trip, not until the sender's next periodic keyframe.
-    desc = "queue ! rtpvp8depay name=depay request-keyframe=true ! vp8dec ! videoconvert ! "
+    // A picture that stays incomplete asks the sender for a keyframe at once, and the pictures
+    // after it, which would show the damage, are dropped until the keyframe comes: the picture
+    // stands still for a round trip instead of showing smears.
+    desc = "queue ! rtpvp8depay name=depay request-keyframe=true wait-for-keyframe=true ! "
+           "vp8dec ! videoconvert ! "
            "video/x-raw,format=BGRA ! "
            "appsink name=sink sync=false max-buffers=2 drop=true emit-signals=true";
   } else if (audio) {
@@ -784,6 +839,10 @@ void Peer::link_decoder(GstPad* pad) {
   handed_over(this);  // to the new branch's streaming thread
   gst_element_sync_state_with_parent(bin);
   GstPad* sinkpad = gst_element_get_static_pad(bin, "sink");
+  if (video) {
+    gst_pad_add_probe(sinkpad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, ask_picture_loss, nullptr,
+                      nullptr);
+  }
   gst_pad_link(pad, sinkpad);
   gst_object_unref(sinkpad);
 }

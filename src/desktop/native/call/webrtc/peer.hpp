@@ -112,9 +112,13 @@ class Peer {
   // Subscriber: the packets, lost and received, that webrtcbin had counted at the last reading.
   std::atomic<std::uint64_t> lost_seen_{0};
   std::atomic<std::uint64_t> received_seen_{0};
+  std::atomic<std::uint64_t> recovered_seen_{0};
   // Subscriber: the sound's SSRCs in the server's offers; every other stream is retransmitted.
   std::mutex ssrc_lock_;
   std::set<guint> sound_ssrcs_;
+  // Subscriber: the pictures' jitter buffers (held), which count the packets that came back.
+  std::vector<GstElement*> picture_buffers_;
+  std::uint64_t recovered_packets();
   void note_sound_ssrcs(const GstSDPMessage* offer);
   static void on_new_jitterbuffer(GstElement*, GstElement* jitterbuffer, guint session,
                                   guint ssrc, gpointer self);
