@@ -5,16 +5,6 @@
 
 namespace cloud_scene {
 
-namespace {
-
-Json text_status(const CloudScene& s) {
-  Json pending = Json::array();
-  for (const auto& [id, record] : s.pending_text_saves) pending.push_back(id.to_string());
-  return Json{{"active", s.text_saving}, {"pending", std::move(pending)}, {"error", s.text_failure}};
-}
-
-}  // namespace
-
 Json CloudScene::status_json() const {
   const bool courseware_unsaved = std::ranges::any_of(courseware, [](const auto& entry) {
     const CoursewareInstance& c = entry.second;
@@ -23,7 +13,7 @@ Json CloudScene::status_json() const {
   Json out = Json::object();
   out["reading"] = !pending_readings.empty() || reading_busy;
   out["ink"] = ink.status_json();
-  out["text"] = text_status(*this);
+  out["text"] = text_status_json();
   out["courseware"] = courseware_unsaved;
   out["replica"] = Json{{"active", replica.in_flight.has_value()},
                         {"failure", replica.failed.has_value()},

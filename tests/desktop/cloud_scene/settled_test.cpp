@@ -57,7 +57,7 @@ TEST(BoardStatus, AFreshViewIsIdleInThisOrderAndAPendingReadingAloneShows) {
 
   f.with_scene([](CloudScene& s, CloudScene::Cx&) {
     s.pending_readings.clear();
-    s.pending_text_saves[id(8)] = Json::object();
+    s.pending_text_saves[id(8)] = texts::PendingTextSave{};
     s.text_saving = true;
     s.courseware[id(9)].waiting = Json::object();
     s.replica.minimize_requests.emplace_back(id(9), true);
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       s.courseware[id(72)].error = "页面\"崩溃\"";
                       s.material_load_busy = true;
                     }, "courseware: [\"保存失败\", \"页面\\\"崩溃\\\"\"]"},
-        SettledCase{"pending texts", [](CloudScene& s) { s.pending_text_saves[id(8)] = nullptr; }, ""},
+        SettledCase{"pending texts", [](CloudScene& s) { s.pending_text_saves[id(8)] = texts::PendingTextSave{}; }, ""},
         SettledCase{"preparation busy", [](CloudScene& s) { s.preparation_busy = true; }, ""},
         SettledCase{"replica in flight", [](CloudScene& s) { s.replica.in_flight = job(); }, ""},
         SettledCase{"desired", [](CloudScene& s) { s.replica.local_placements[id(3)] = std::nullopt; }, ""},
