@@ -162,6 +162,14 @@ class RoomView {
   // The classroom window's requests, each to its operation.
   void handle_classroom_event(const classroom::ClassroomEvent& event, Cx& cx);
 
+  // --- the device check (device_check.cpp)
+  // One kind's current device and, while `open` is that kind, its list.
+  gui::Div device_picker_element(std::optional<scene::media::DeviceKind> open,
+                                 scene::media::DeviceKind kind,
+                                 const scene::media::MediaSession& session, Cx& cx);
+  // A press outside the open list closes it, and goes no further.
+  void close_device_picker(gui::Window& window, Cx& cx);
+
   // --- the periodic tasks' passes (room_view.cpp)
   void clock_pass(Cx& cx);
   void live_pump(Cx& cx);
@@ -197,6 +205,8 @@ class RoomView {
   bool synthetic_media = false;
   bool media_join_wanted = true;
   bool device_check_pending = false;
+  std::optional<scene::media::DeviceKind> device_picker;  // the device check's open list
+  bool speaker_test_played = false;
   std::shared_ptr<realtime::EventTransport> event_transport;
   std::optional<LeaveBlockedPrompt> leave_blocked_prompt;
   SidePanel panel = SidePanel::None;

@@ -50,6 +50,11 @@ gui::Image MediaSession::frame_image(const FrameKey& key) const {
   return it == frames.end() ? nullptr : it->second.image;
 }
 
+gui::Image MediaSession::local_preview() const {
+  if (!call_id || user_id.empty()) return nullptr;
+  return frame_image({room, user_id});
+}
+
 void MediaSession::clear_frames(Cx& cx) {
   for (auto& [key, held] : frames) release(cx, held.image);
   frames.clear();

@@ -122,6 +122,8 @@ class MediaSession {
   // reports its video.
   std::vector<FrameKey> users_with_video(const std::vector<FrameKey>& keys) const;
   gui::Image frame_image(const FrameKey& key) const;
+  // The own camera's newest picture in the current call; none once the camera has failed.
+  gui::Image local_preview() const;
   void clear_frames(Cx& cx);
   void clear_screen_sources(Cx& cx);
 
