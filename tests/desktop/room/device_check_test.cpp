@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "desktop/gui/testing/tree_dump.hpp"
+#include "desktop/check_support/failure.hpp"
 #include "desktop/room/device_check.hpp"
+#include "desktop/room/device_list_check.hpp"
 #include "room_fixture.hpp"
 
 namespace room::testing {
@@ -216,6 +218,72 @@ TEST(DeviceCheckCard, TheSpeakerTestPlaysOnTheCallAndTheEnterButtonEndsTheCheckF
   f.advance(std::chrono::seconds(2));
   f.draw();
   EXPECT_FALSE(f.shows("device-check"));
+}
+
+}  // namespace
+}  // namespace room::testing
+
+namespace room::testing {
+namespace {
+
+namespace samples = device_list_check;
+
+Json status_of(RoomFixture& f) { return f.app.read(f.media).status; }
+
+TEST(SampleDevices, SetTwiceGivesTheSixKeysOnceAndOffRemovesOnlyThem) {
+  RoomFixture f;
+  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+    m.status = Json{{"phase", 0}, {"micDevices", Json::array()}};
+  });
+  samples::set_sample_devices(f.media, true, f.app);
+  const Json once = status_of(f);
+  samples::set_sample_devices(f.media, true, f.app);
+  EXPECT_EQ(base::json::dump(status_of(f)), base::json::dump(once));
+  EXPECT_EQ(once.size(), 7u);
+  EXPECT_EQ(base::json::dump(once["cameraDevices"]),
+            R"([{"id":"facetime","name":"FaceTime 高清摄像头（内建）"},{"id":"ugreen","name":"UGREEN Camera 2K"}])");
+  EXPECT_EQ(once["micSelectedId"], "built-in");
+  EXPECT_EQ(base::json::dump(once["speakerDevices"][1]), R"({"id":"headset","name":"USB 耳机"})");
+  const auto mics = f.app.read(f.media).devices(DeviceKind::Microphone);
+  ASSERT_EQ(mics.size(), 2u);
+  EXPECT_TRUE(mics[0].selected);
+
+  samples::set_sample_devices(f.media, false, f.app);
+  EXPECT_EQ(base::json::dump(status_of(f)), R"({"phase":0})");
+  for (const Json& odd : {Json(), Json::array({1, 2}), Json("text")}) {
+    f.app.update(f.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) { m.status = odd; });
+    samples::set_sample_devices(f.media, false, f.app);
+    EXPECT_EQ(status_of(f), odd);
+  }
+}
+
+TEST(SampleDevices, TheFourStepsInOrderLeaveTheCheckClosedAndNoListOpen) {
+  RoomFixture f;
+  const gui::AnyWindowHandle window = f.handle;
+  samples::open_check_with_devices(window, f.view, f.app);
+  f.driver->draw();
+  EXPECT_TRUE(f.v().device_check_pending);
+  EXPECT_EQ(f.v().device_picker, DeviceKind::Microphone);
+  EXPECT_TRUE(f.driver->bounds(gui::ElementId("microphone-device")).has_value());
+  EXPECT_NE(f.driver->dump().find("USB 耳机麦克风"), std::string::npos);
+
+  samples::close_check(window, f.view, f.app);
+  f.driver->draw();
+  EXPECT_FALSE(f.v().device_check_pending);
+  EXPECT_FALSE(f.v().device_picker);
+  EXPECT_FALSE(f.driver->bounds(gui::ElementId("device-check")).has_value());
+  EXPECT_FALSE(status_of(f).contains("micDevices"));
+
+  samples::open_microphone_list(window, f.view, f.app);
+  EXPECT_EQ(f.v().device_picker, DeviceKind::Microphone);
+  EXPECT_TRUE(status_of(f).contains("speakerSelectedId"));
+  samples::close_device_list(window, f.view, f.app);
+  EXPECT_FALSE(f.v().device_check_pending);
+  EXPECT_FALSE(f.v().device_picker);
+  EXPECT_FALSE(status_of(f).contains("cameraDevices"));
+
+  f.app.close_window(window);
+  EXPECT_THROW(samples::close_device_list(window, f.view, f.app), check_support::CheckFailure);
 }
 
 }  // namespace
