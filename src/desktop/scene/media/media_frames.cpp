@@ -144,10 +144,14 @@ void MediaSession::refresh_screen_sources(Cx& cx) {
 void MediaSession::start_screen_share(std::uint32_t index, Cx& cx) {
   clear_screen_sources(cx);
   if (!in_room() || !screen_allowed || screen_busy()) return;
-  if (!call || !call->backend->set_screen_share(index)) {
+  // The backend's own answer: a notice left from an earlier failure says nothing about this one.
+  const bool started = call && call->backend->set_screen_share(index);
+  if (started) {
+    screen_notice.clear();
+  } else {
     screen_notice = "无法开始屏幕共享，请重新选择要共享的内容";
   }
-  record("screen-share", Json{{"started", screen_notice.empty()}});
+  record("screen-share", Json{{"started", started}});
   apply_status(cx);
   changed(cx);
 }

@@ -506,6 +506,17 @@ TEST_F(MediaSessionTest, AShareTheHostRefusesShowsTheNoticeAndIsRecorded) {
   EXPECT_TRUE(backend->commands().empty());
 }
 
+TEST_F(MediaSessionTest, AShareThatStartsAfterAFailureIsRecordedAsStarted) {
+  join_in_room();
+  backend->share_answer = false;
+  with([](MediaSession& m, MediaSession::Cx& cx) { m.start_screen_share(0, cx); });
+  backend->share_answer = true;
+  with([](MediaSession& m, MediaSession::Cx& cx) { m.start_screen_share(1, cx); });
+  EXPECT_EQ(events("screen-share"),
+            (std::vector<std::string>{R"({"started":false})", R"({"started":true})"}));
+  EXPECT_EQ(s().screen_notice, "");
+}
+
 TEST_F(MediaSessionTest, FramesAreFetchedWhenNewerAndDroppedWithTheirSource) {
   join_in_room();
   backend->camera_frames["u_me"] = solid_frame(1, 4, 2, 10);
