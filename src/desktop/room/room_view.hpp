@@ -100,6 +100,23 @@ class QuietTransport final : public realtime::EventTransport {
   void update_relay(const realtime::RelayEndpoint&) override {}
 };
 
+// What the self-checks read of the room and of its call.
+struct PresenceSummary {
+  std::optional<std::string> expanded_participant;
+  std::uint64_t present = 0;
+  bool ended = false;
+  std::string role;
+  bool operator==(const PresenceSummary&) const = default;
+};
+struct MediaCheckSnapshot {
+  std::uint64_t phase = 0;
+  std::uint64_t remote_frames = 0;
+  std::uint64_t decoded_audio_frames = 0;
+  bool remote_present = false;
+  std::string notice;
+  bool operator==(const MediaCheckSnapshot&) const = default;
+};
+
 inline constexpr auto kClockPeriod = std::chrono::seconds(1);
 inline constexpr auto kRoomPollPeriod = std::chrono::milliseconds(100);
 inline constexpr auto kLivePumpPeriod = std::chrono::milliseconds(16);
@@ -169,6 +186,18 @@ class RoomView {
                                  const scene::media::MediaSession& session, Cx& cx);
   // A press outside the open list closes it, and goes no further.
   void close_device_picker(gui::Window& window, Cx& cx);
+
+  // --- the self-checks' entries (check_hooks.cpp): a room not as the check expects stops it
+  void handle_room_action(std::uint64_t action, Cx& cx);
+  PresenceSummary presence_summary() const;
+  std::uint64_t total_rewards() const;
+  void reward_first_present_student(Cx& cx);
+  std::uint32_t set_board_tool(std::uint8_t tool, Cx& cx);
+  void set_board_permission_of_first_present_student(bool allowed, Cx& cx);
+  MediaCheckSnapshot media_check_snapshot(const gui::App& app) const;
+  control::room::RoomHandle room_handle() const;
+  // The classroom window has a popover open.
+  bool smoke_menu_open(const gui::App& app) const;
 
   // --- the periodic tasks' passes (room_view.cpp)
   void clock_pass(Cx& cx);
