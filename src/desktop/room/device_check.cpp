@@ -61,23 +61,12 @@ std::vector<gui::BoxShadow> card_shadow() {
 }
 
 gui::Div preview_box(const gui::Image& preview, const CheckStatus& camera) {
-  gui::Div box = gui::div()
-                     .id("check-preview")
-                     .w(px(288))
-                     .h(px(162))
-                     .flex_shrink_0()
-                     .rounded(rems(0.375f))
-                     .overflow_hidden()
-                     .bg(ui::color(0x1F252B))
-                     .flex()
-                     .items_center()
-                     .justify_center();
-  if (preview) return std::move(box).child(ui::fitted_image(preview));
-  return std::move(box).child(ui::column()
-                       .items_center()
-                       .gap(rems(0.5f))
-                       .child(ui::icon("camera").size(px(24)).text_color(ui::color(0x7F90A1)))
-                       .child(ui::text_string(camera.text, 11, 0x98A9B9)));
+  return ui::dark_picture_box("check-preview", 288, 162, preview,
+                              ui::column()
+                                  .items_center()
+                                  .gap(rems(0.5f))
+                                  .child(ui::icon("camera").size(px(24)).text_color(ui::color(0x7F90A1)))
+                                  .child(ui::text_string(camera.text, 11, 0x98A9B9)));
 }
 
 }  // namespace

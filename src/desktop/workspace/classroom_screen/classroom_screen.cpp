@@ -43,18 +43,8 @@ gui::Div remote_share_view(const gui::Image& frame, const std::optional<std::str
 namespace detail {
 
 gui::Div thumbnail_area(const gui::Image& thumbnail) {
-  gui::Div area = gui::div()
-                      .id("screen-thumbnail")
-                      .w(px(200))
-                      .h(px(113))
-                      .rounded(rems(0.375f))
-                      .overflow_hidden()
-                      .bg(ui::color(0x1F252B))
-                      .flex()
-                      .items_center()
-                      .justify_center();
-  if (thumbnail) return std::move(area).child(ui::fitted_image(thumbnail));
-  return std::move(area).child(ui::icon("screen").size(px(24)).text_color(ui::color(0x7F90A1)));
+  return ui::dark_picture_box("screen-thumbnail", 200, 113, thumbnail,
+                              ui::column().child(ui::icon("screen").size(px(24)).text_color(ui::color(0x7F90A1))));
 }
 
 gui::Div tile_name(std::string name) {
