@@ -198,6 +198,10 @@ class RoomView {
   control::room::RoomHandle room_handle() const;
   // The classroom window has a popover open.
   bool smoke_menu_open(const gui::App& app) const;
+  // The live-board checks' steps on the classroom's board (board_hooks.cpp).
+  void scroll_first_pdf(Cx& cx);
+  void draw_test_stroke(std::uint64_t step, Cx& cx);
+  void drive_pdf_test(std::uint64_t step, Cx& cx);
 
   // --- the periodic tasks' passes (room_view.cpp)
   void clock_pass(Cx& cx);

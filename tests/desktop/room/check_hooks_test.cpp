@@ -130,3 +130,78 @@ TEST(RoomHooks, TheSummariesCountWhatTheDocumentAndTheCallHold) {
 
 }  // namespace
 }  // namespace room::testing
+
+#include "desktop/room/board_hooks.hpp"
+
+namespace room::testing {
+namespace {
+
+struct Board : RoomFixture {
+  gui::Entity<scene::Board> board() { return app.read(v().classroom).board; }
+  const scene::Board& b() { return app.read(board()); }
+  void stroke() {
+    for (std::uint64_t step = 0; step <= 51; ++step) {
+      with([&](RoomView& v, RoomView::Cx& cx) { v.draw_test_stroke(step, cx); });
+    }
+  }
+  scene::Id add_pdf(float x, float y) {
+    scene::Id id;
+    app.update(board(), [&](scene::Board& bd, scene::Board::Cx& cx) {
+      scene::Id document;
+      document.bytes[15] = 5;
+      document.bytes[6] = 0x40;
+      const auto sizes = std::make_shared<const std::vector<scene::Vec2>>(
+          std::vector<scene::Vec2>{{600, 800}, {600, 800}});
+      id = bd.insert_object(scene::PdfContent{sizes, document, 0}, "p", 300, 400, scene::Vec2{x, y}, cx);
+    });
+    return id;
+  }
+  std::vector<const scene::SceneObject*> inks() {
+    std::vector<const scene::SceneObject*> out;
+    for (const auto& o : b().model.doc.objects)
+      if (o.as<scene::InkContent>()) out.push_back(&o);
+    return out;
+  }
+};
+
+TEST(BoardHooks, TheTestStrokeIsAWaveFromItsOriginAndStepsPastFiftyOnlyFinish) {
+  Board f;
+  for (std::uint64_t step = 0; step <= 50; ++step) {
+    f.with([&](RoomView& v, RoomView::Cx& cx) { v.draw_test_stroke(step, cx); });
+  }
+  EXPECT_TRUE(std::holds_alternative<scene::gesture::Ink>(f.b().model.gesture));
+  f.with([](RoomView& v, RoomView::Cx& cx) { v.draw_test_stroke(51, cx); });
+  f.with([](RoomView& v, RoomView::Cx& cx) { v.draw_test_stroke(77, cx); });
+  ASSERT_EQ(f.inks().size(), 1u);
+  const scene::Rect frame = f.inks()[0]->frame;
+  // 150 wide from x 60, between 60 − 20 and 60 + 20 high, give or take the line.
+  EXPECT_NEAR(frame.position.x, 60, 6);
+  EXPECT_NEAR(frame.size.x, 150, 12);
+  EXPECT_NEAR(frame.position.y, 40, 6);
+  // A free-standing stroke is no stroke on a PDF page.
+  std::string failure;
+  try {
+    (void)ink_live::pdf_page_ink_summary(f.v(), f.app);
+  } catch (const check_support::CheckFailure& e) {
+    failure = e.sentence;
+  }
+  EXPECT_EQ(failure, "ink escaped original PDF page");
+}
+
+TEST(BoardHooks, StrokesOnAPdfStayOnItsFirstPageThroughThePageSteps) {
+  Board f;
+  EXPECT_THROW(f.with([](RoomView& v, RoomView::Cx& cx) { v.drive_pdf_test(0, cx); }), check_support::CheckFailure);
+  const scene::Id pdf = f.add_pdf(100, 200);
+  f.stroke();
+  ASSERT_EQ(f.inks().size(), 1u);
+  EXPECT_NEAR(f.b().model.doc.frame(*f.inks()[0])->position.x, 140, 6);
+  EXPECT_EQ(ink_live::pdf_page_ink_summary(f.v(), f.app), (ink_live::InkSummary{1, false, 1}));
+  f.with([](RoomView& v, RoomView::Cx& cx) { v.drive_pdf_test(0, cx); });
+  EXPECT_EQ(f.b().pdf_page_info(pdf)->first, 1u);
+  f.with([](RoomView& v, RoomView::Cx& cx) { v.drive_pdf_test(1, cx); });
+  EXPECT_EQ(f.b().pdf_page_info(pdf)->first, 0u);
+  EXPECT_EQ(ink_live::pdf_page_ink_summary(f.v(), f.app).strokes, 1u);
+}
+
+}  // namespace
+}  // namespace room::testing
