@@ -212,6 +212,7 @@ gui::AnyElement RoomView::render(gui::Window& w, Cx& cx) {
                     .bottom(gui::px(48))
                     .w(gui::px(272))
                     .bg(gui::rgb(0xF4F7FB))
+                    .occlude()  // a press on the panel never reaches the board beneath
                     .border_l(1)
                     .border_color(gui::rgb(0xDDE5EE))
                     .flex_col()
