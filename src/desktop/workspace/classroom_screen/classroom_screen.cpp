@@ -31,6 +31,7 @@ gui::Div remote_share_view(const gui::Image& frame, const std::optional<std::str
       .size_full()
       .child(ui::row()
                  .id("remote-share-caption")
+                 .justify_center()  // clear of the camera tiles along the left
                  .gap(rems(0.375f))
                  .padding_x(rems(0.75f))
                  .h(px(28))

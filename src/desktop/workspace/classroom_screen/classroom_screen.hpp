@@ -121,7 +121,8 @@ gui::Div source_picker(std::span<const Source> sources, bool permission, float b
 // The sharing user's card: what is shared and "stop-share".
 template <class V, class Stop>
 gui::Div own_share_card(std::string_view screen_name, gui::Context<V>& cx, Stop on_stop) {
-  return detail::own_card_body(screen_name).child(ui::text_button("stop-share", "结束共享", true, cx, on_stop));
+  return detail::own_card_body(screen_name)
+      .child(ui::text_button("stop-share", "结束共享", true, cx, on_stop).self_center());
 }
 
 }  // namespace workspace::classroom_screen
