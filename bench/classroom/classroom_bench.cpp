@@ -24,6 +24,9 @@
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "goal.hpp"
+#ifdef PELU_BENCH_WINDOW_MOVE
+#include "window_move.hpp"
+#endif
 #include "spawn_timing.hpp"
 #include "desktop/scene/media/scripted_backend.hpp"
 #include "support/call/x_server.hpp"
@@ -346,5 +349,17 @@ int main(int argc, char** argv) {
     bench::print_goal("material_windows_frame_ms", median(windows_frame_ms), 8, true);
   if (!call_frame_ms[0].empty() && !call_frame_ms[1].empty())
     bench::print_goal("call_pictures_frame_ratio", median(call_frame_ms[1]) / median(call_frame_ms[0]), 1.5, true);
+#ifdef PELU_BENCH_WINDOW_MOVE
+  // 1e9 stands for a run that could not measure.
+  const auto moves = bench::classroom::window_move_times(20);
+  std::vector<double> seen = moves ? moves->move_ms : std::vector<double>{};
+  std::sort(seen.begin(), seen.end());
+  const double p95 = seen.empty() ? 1e9 : seen[std::min(seen.size() - 1, seen.size() * 95 / 100)];
+  if (moves) {
+    std::printf("window moves seen by the student: median %.1f ms, p95 %.1f ms; the insert beside them %.1f ms\n",
+                median(moves->move_ms), p95, moves->insert_seen_ms);
+  }
+  bench::print_goal("window_move_seen_p95_ms", p95, 1000, true);
+#endif
   return 0;
 }

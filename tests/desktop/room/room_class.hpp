@@ -1,0 +1,149 @@
+#pragma once
+// Two live room views, teacher and student, joined to one class of the local classroom service
+// with development logins, their realtime traffic over the loopback pair, their grants from the
+// service and their calls over the scripted backend; the harness turns both on the manual clock.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "core/checks/live_parts.hpp"
+#include "core/checks/pump.hpp"
+#include "core/control/dev_login.hpp"
+#include "desktop/app/assets.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/gui/testing/tree_dump.hpp"
+#include "desktop/room/room_view.hpp"
+#include "scene/media/scripted_backend.hpp"
+#include "support/local_class.hpp"
+
+namespace room::testing {
+
+using control::ControlClient;
+using testing_support::LocalService;
+using namespace std::chrono_literals;
+
+struct Side {
+  std::optional<ControlClient> client;
+  gui::Entity<scene::media::MediaSession> media;
+  std::shared_ptr<scene::media::testing::ScriptedBackend> backend;
+  std::vector<std::string> joined;
+  gui::Entity<RoomView> view;
+  gui::WindowHandle<RoomView> window;
+  std::vector<bool> awake;  // UI thread writes only after the background call returns
+  std::shared_ptr<std::mutex> awake_mutex = std::make_shared<std::mutex>();
+  std::optional<gui::TestDriver> driver;
+  std::string device;
+};
+
+class RoomClass : public ::testing::Test {
+ protected:
+  // The pictures of the class's published preparation; none unless a fixture asks.
+  virtual std::vector<std::string> picture_names() const { return {}; }
+  void SetUp() override {
+    service.reset();
+    teacher.client.emplace(*ControlClient::create(service.address()));
+    student.client.emplace(*ControlClient::create(service.address()));
+    ASSERT_TRUE(control::dev_login(*teacher.client, "teacher"));
+    ASSERT_TRUE(control::dev_login(*student.client, "student"));
+    auto made = testing_support::make_local_class(service, *teacher.client, *student.client, "直播课堂", picture_names());
+    ASSERT_TRUE(made) << made.error();
+    lesson = std::move(*made);
+    const std::string& tenant = lesson.tenant;
+    const std::string& lesson_id = lesson.lesson_id;
+    const std::string& course_id = lesson.course_id;
+
+    app.set_assets(::app::assets());
+    for (auto [side, opens] : {std::pair{&teacher, true}, std::pair{&student, false}}) {
+      side->device = base::Uuid::new_v4().to_string();
+      auto joined = control::room::RoomClient::join(live.open, *side->client,
+                                                    {tenant, lesson_id, opens, side->device, false, false});
+      ASSERT_TRUE(joined) << joined.error();
+      side->media = app.new_entity<scene::media::MediaSession>([side](scene::media::MediaSession::Cx& cx) {
+        scene::media::MediaServices services;
+        services.beep = [] {};
+        services.record = [](std::string_view, Json) {};
+        services.join = [side](std::intptr_t, const scene::media::CallCredentials& c,
+                               const std::optional<realtime::RelayEndpoint>&) {
+          side->joined.push_back(c.user_id);
+          side->backend = std::make_shared<scene::media::testing::ScriptedBackend>();
+          side->backend->script = Json{{"phase", 2}};
+          return scene::media::CallParts{"trtc", side->backend, nullptr};
+        };
+        return scene::media::MediaSession(cx, std::move(services));
+      });
+      RoomServices services;
+      services.keep_awake = [side, m = side->awake_mutex](bool on) {
+        std::lock_guard lock(*m);
+        side->awake.push_back(on);
+      };
+      services.record = [](std::string_view, Json) {};
+      services.arguments = std::vector<std::string>{};
+      services.device_check_env = std::optional<std::string>("0");
+      gui::WindowOptions o;
+      o.size = {1300, 900};
+      side->window = app.open_window<RoomView>(o, [&](gui::Window&, gui::App& a) {
+        side->view = a.new_entity<RoomView>([&](RoomView::Cx& cx) {
+          return RoomView::make(std::move(*joined), opens ? "老师" : "学生", course_id, side->media, cx,
+                                std::move(services));
+        });
+        return side->view;
+      });
+    }
+    RoomView::link_loopback_peer(teacher.view, student.view, app);
+    for (Side* side : {&teacher, &student}) side->driver.emplace(app, side->window);
+    app.run_until_idle();
+  }
+  void TearDown() override {
+    for (Side* side : {&teacher, &student}) side->driver.reset();
+    for (Side* side : {&teacher, &student}) {
+      if (side->view) side->view.update(app, [](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
+    }
+    app.run_until_idle();
+  }
+
+  // Polls on the manual clock, with real time for the service between them (the teacher's end
+  // is confirmed seconds after the student has seen it).
+  bool until(const std::function<bool()>& done) {
+    for (int i = 0; i < 1500; ++i) {
+      app.advance_clock(kRoomPollPeriod);
+      app.run_until_idle();
+      for (Side* side : {&teacher, &student}) side->driver->draw();
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  const RoomView& v(const Side& s) const { return app.read(s.view); }
+  bool in_call(const Side& s) const {
+    return v(s).call_is_ours(app) && app.read(s.media).phase() == 2;
+  }
+
+  std::string dump(Side& s) { return s.driver->dump(); }
+  bool shows_text(Side& s, const std::string& text) { return dump(s).find(text) != std::string::npos; }
+  void click(Side& s, gui::ElementId id) {
+    ASSERT_TRUE(s.driver->click(id)) << id.name.view();
+    app.run_until_idle();
+    s.driver->draw();
+  }
+  // The student's index in the teacher's document.
+  std::uint64_t student_row() {
+    const Json& participants = v(teacher).state.document_value()["participants"];
+    const Json& id = v(student).state.participant["id"];
+    for (std::uint64_t i = 0; i < participants.size(); ++i)
+      if (participants[i]["id"] == id) return i;
+    return 0;
+  }
+  void shoot(Side& s, const char* name) {
+    if (const char* dir = std::getenv("PELU_SHOTS")) s.driver->save_png(std::string(dir) + "/" + name + ".png");
+  }
+
+  LocalService& service = LocalService::get();
+  checks::LiveParts live = checks::loopback_parts();
+  gui::App app{{.manual_clock = true}};
+  Side teacher, student;
+  testing_support::LocalClass lesson;
+};
+
+}  // namespace room::testing
