@@ -242,6 +242,7 @@ void RoomView::live_pump(Cx& cx) {
     const MediaSession& m = cx.read(media);
     if (m.call && m.call->transport) room.pump_transport(m.call->transport.get());
   }
+  sync_live_ink(cx);
   publish_board_viewport(cx);
 }
 

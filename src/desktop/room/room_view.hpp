@@ -23,6 +23,7 @@
 #include "core/realtime/event_transport.hpp"
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/room/class_record.hpp"
+#include "desktop/room/live_channel.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/media/media_session.hpp"
@@ -206,6 +207,11 @@ class RoomView {
   // --- the periodic tasks' passes (room_view.cpp)
   void clock_pass(Cx& cx);
   void live_pump(Cx& cx);
+  // The live handle of a stream, or none while this room's call cannot carry it (live_ink.cpp).
+  std::optional<LiveChannel> live_channel(realtime::MessageKind stream, const gui::App& app) const;
+  // Stream 0: other writers' strokes and erasers onto the board, the local gesture out.
+  void sync_live_ink(Cx& cx);
+  void record_ink_preview_dropped(std::string_view reason, std::string_view detail, TimePoint now);
   // The pump's last step: the teacher's board view out, the class's viewport onto a student's.
   void publish_board_viewport(Cx& cx);
   void keep_awake_pass(Cx& cx);
@@ -258,6 +264,8 @@ class RoomView {
   bool left = false;  // RoomLeft was emitted
   std::uint64_t keep_awake_calls = 0;
   workspace::room::live::BoardViewportSync board_viewport;
+  LiveInkSync live_ink;
+  LiveShared live_shared;
 
  private:
   RoomView(RoomClient room, RoomState state, std::string call_id,

@@ -1,0 +1,81 @@
+// Live ink between the two room views of one class: a stroke still being drawn shows on the
+// other side's board, and gives way to the committed ink object when it arrives.
+#include <algorithm>
+#include <cmath>
+
+#include "room_class.hpp"
+
+namespace room::testing {
+namespace {
+
+bool previews(const gui::App& app, const Side& s, const scene::Id& id) {
+  const auto& strokes = app.read(app.read(s.view).classroom).board;
+  const auto& list = app.read(strokes).previews().strokes;
+  return std::ranges::any_of(list, [&](const auto& p) { return p.id == id; });
+}
+bool committed(const gui::App& app, const Side& s, const scene::Id& id) {
+  return app.read(app.read(app.read(s.view).classroom).board).model.doc.get(id) != nullptr;
+}
+
+TEST_F(RoomClass, TheTeachersStrokeGrowsOnTheStudentsBoardThenGivesWayToTheCommit) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
+  const auto board = app.read(v(teacher).classroom).board;
+  scene::Id id;
+  board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+    b.model.set_tool(scene::Tool::Pen);
+    b.model.pointer_down(60, 60);
+    b.model.pointer_move(70, 64);
+    id = std::get<scene::gesture::Ink>(b.model.gesture).id;
+  });
+  ASSERT_TRUE(until([&] { return previews(app, student, id); }))
+      << "no preview while the pen is down";
+  EXPECT_FALSE(committed(app, student, id));
+  auto preview_points = [&] {
+    const auto& list = app.read(app.read(v(student).classroom).board).previews().strokes;
+    return list.empty() ? std::size_t{0} : list.front().points.size();
+  };
+  const std::size_t before = preview_points();
+  board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+    for (int i = 1; i <= 40; ++i) b.model.pointer_move(70.0f + 4 * i, 64 + 15 * std::sin(0.3f * i));
+  });
+  ASSERT_TRUE(until([&] { return preview_points() > before; })) << "the preview does not grow";
+  EXPECT_FALSE(committed(app, student, id)) << "the stroke was committed before the pen was lifted";
+
+  board.update(app, [&](scene::Board& b, scene::Board::Cx& bcx) { b.finish_gesture(bcx); });
+  ASSERT_TRUE(until([&] { return committed(app, student, id) && !previews(app, student, id); }))
+      << "the committed stroke did not replace the preview";
+  for (int i = 0; i < 20; ++i) {
+    app.advance_clock(kLivePumpPeriod);
+    app.run_until_idle();
+    EXPECT_FALSE(previews(app, student, id)) << "a late re-send of the committed stroke came back";
+  }
+}
+
+TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeachersBoard) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
+  const auto board = app.read(v(student).classroom).board;
+  scene::Id id;
+  board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+    b.model.set_tool(scene::Tool::Pen);
+    b.model.pointer_down(60, 60);
+    b.model.pointer_move(90, 80);
+    id = std::get<scene::gesture::Ink>(b.model.gesture).id;
+  });
+  ASSERT_TRUE(until([&] { return previews(app, teacher, id); }));
+  teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.set_board_permission_of_first_present_student(false, cx); });
+  // The preview goes on the teacher's first pump after its state shows the change.
+  ASSERT_TRUE(until([&] {
+    const Json& rows = v(teacher).state.document_value()["participants"];
+    const bool withdrawn = std::ranges::any_of(rows, [&](const Json& p) {
+      return p["id"] == v(student).state.participant["id"] && p["canWriteBoard"] == false;
+    });
+    return withdrawn;
+  }));
+  app.advance_clock(kLivePumpPeriod);
+  app.run_until_idle();
+  EXPECT_FALSE(previews(app, teacher, id));
+  EXPECT_FALSE(committed(app, teacher, id));
+}
+
+}  // namespace
+}  // namespace room::testing
