@@ -11,6 +11,7 @@
 #include "core/control/room/room_state.hpp"
 #include "core/realtime/event_transport.hpp"
 #include "desktop/scene/media/media_session.hpp"
+#include "desktop/workspace/room/live/cursors.hpp"
 #include "desktop/workspace/room/live/ink_send.hpp"
 #include "desktop/workspace/room/live/remote_ink.hpp"
 #include "desktop/workspace/room/live/send_budget.hpp"
@@ -41,6 +42,14 @@ struct LiveInkSync {
   workspace::room::live::LiveInkSend send;
   workspace::room::live::RemoteLiveStrokes strokes;
   workspace::room::live::RemoteLiveErasers erasers;
+};
+
+// What the live-cursor step keeps between pumps.
+struct LiveCursorSync {
+  std::optional<workspace::room::live::LiveScope> scope;
+  std::uint64_t sequence = 0;
+  workspace::room::live::LiveCursorSend send;
+  workspace::room::live::RemoteLiveCursors remote;
 };
 
 // What every live stream shares: the one drop record per 5 s and the room-message budget.

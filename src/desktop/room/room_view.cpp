@@ -243,6 +243,7 @@ void RoomView::live_pump(Cx& cx) {
     if (m.call && m.call->transport) room.pump_transport(m.call->transport.get());
   }
   sync_live_ink(cx);
+  sync_live_cursors(cx);
   publish_board_viewport(cx);
 }
 

@@ -211,6 +211,8 @@ class RoomView {
   std::optional<LiveChannel> live_channel(realtime::MessageKind stream, const gui::App& app) const;
   // Stream 0: other writers' strokes and erasers onto the board, the local gesture out.
   void sync_live_ink(Cx& cx);
+  // Stream 4: other writers' pointers with their role badge, the local pointer out (live_cursors.cpp).
+  void sync_live_cursors(Cx& cx);
   void record_ink_preview_dropped(std::string_view reason, std::string_view detail, TimePoint now);
   // The pump's last step: the teacher's board view out, the class's viewport onto a student's.
   void publish_board_viewport(Cx& cx);
@@ -265,6 +267,7 @@ class RoomView {
   std::uint64_t keep_awake_calls = 0;
   workspace::room::live::BoardViewportSync board_viewport;
   LiveInkSync live_ink;
+  LiveCursorSync live_cursors;
   LiveShared live_shared;
 
  private:

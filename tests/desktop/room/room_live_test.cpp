@@ -77,5 +77,38 @@ TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeache
   EXPECT_FALSE(committed(app, teacher, id));
 }
 
+TEST_F(RoomClass, EachSideSeesTheOthersPointerWithItsRole) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
+  auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
+  // The mouse over a side's board at a fraction of it, with the tool in hand.
+  auto point_at = [&](Side& s, float fx, float fy, scene::Tool tool) {
+    board_of(s).update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+      b.model.set_tool(tool);
+      cx.notify();
+    });
+    const gui::Bounds at = app.read(board_of(s)).bounds;
+    s.driver->mouse_move({at.origin.x + fx * at.size.width, at.origin.y + fy * at.size.height});
+    s.driver->draw();
+  };
+  auto marks = [&](const Side& s) { return app.read(board_of(s)).previews().pointers; };
+  auto own = [&](const Side& s) { return app.read(board_of(s)).input().pointer; };
+  point_at(teacher, 0.5f, 0.4f, scene::Tool::Pen);
+  point_at(student, 0.6f, 0.5f, scene::Tool::Eraser);
+  ASSERT_TRUE(until([&] { return marks(student).size() == 1 && marks(teacher).size() == 1; }));
+  ASSERT_TRUE(own(teacher));
+  EXPECT_EQ(marks(student)[0].name, "老师");
+  EXPECT_EQ(marks(student)[0].x, own(teacher)->x);
+  EXPECT_FALSE(marks(student)[0].eraser);
+  EXPECT_EQ(marks(teacher)[0].name, "学生");
+  EXPECT_TRUE(marks(teacher)[0].eraser);
+
+  // Moving shows the new place; a pointer off the board goes out hidden and the mark goes.
+  point_at(teacher, 0.3f, 0.3f, scene::Tool::Pen);
+  const float moved = own(teacher)->x;
+  ASSERT_TRUE(until([&] { return !marks(student).empty() && marks(student)[0].x == moved; }));
+  teacher.driver->mouse_move({1, 1});
+  ASSERT_TRUE(until([&] { return marks(student).empty(); }));
+}
+
 }  // namespace
 }  // namespace room::testing
