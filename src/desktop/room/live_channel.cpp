@@ -10,12 +10,7 @@ namespace {
 
 using base::json::Json;
 
-const Json& member(const Json& value, std::string_view key) {
-  static const Json kNull;
-  if (!value.is_object()) return kNull;
-  const auto found = value.find(key);
-  return found == value.end() ? kNull : *found;
-}
+using base::json::member_or_null;
 
 bool text_equals(const Json& value, std::string_view expected) {
   return value.is_string() && value.get_ref<const std::string&>() == expected;
@@ -33,12 +28,12 @@ std::optional<LiveChannel> live_channel_for(const control::room::RoomState& stat
   if (!transport) return std::nullopt;
   if (state.is_ended()) return std::nullopt;
   if (!media.call_id || *media.call_id != call_id) return std::nullopt;
-  const Json& plan = member(state.document_value(), "mediaPlan");
-  if (!text_equals(member(plan, "provider"), media.call->provider) ||
-      !text_equals(member(plan, "providerRoomId"), media.room))
+  const Json& plan = member_or_null(state.document_value(), "mediaPlan");
+  if (!text_equals(member_or_null(plan, "provider"), media.call->provider) ||
+      !text_equals(member_or_null(plan, "providerRoomId"), media.room))
     return std::nullopt;
-  const Json& session_id = member(state.session(), "id");
-  const Json& epoch = member(plan, "mediaEpoch");
+  const Json& session_id = member_or_null(state.session(), "id");
+  const Json& epoch = member_or_null(plan, "mediaEpoch");
   if (!session_id.is_string() || !epoch.is_string()) return std::nullopt;
   const auto session = base::Uuid::parse(session_id.get_ref<const std::string&>());
   const auto media_epoch = control::scene_replica::read_revision(epoch.get_ref<const std::string&>());

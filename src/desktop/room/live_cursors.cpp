@@ -19,12 +19,7 @@ using scene::live::RemotePointer;
 inline constexpr std::string_view kTeacherBadge = "老师";
 inline constexpr std::string_view kStudentBadge = "学生";
 
-const Json& member(const Json& value, std::string_view key) {
-  static const Json kNull;
-  if (!value.is_object()) return kNull;
-  const auto found = value.find(key);
-  return found == value.end() ? kNull : *found;
-}
+using base::json::member_or_null;
 
 // The packet's pen flag carries the eraser: absent without one, on while it erases.
 live::LiveCursor cursor_of(const pointer_live::LivePointerPacket& p) {
@@ -90,7 +85,7 @@ void RoomView::sync_live_cursors(Cx& cx) {
   for (const auto& [sender, entry] : live_cursors.remote.entries()) {
     if (!entry.cursor.position) continue;
     const Json* author = live::participant_for_vendor_user(document, sender);
-    const bool teacher = author && member(*author, "role") == "teacher";
+    const bool teacher = author && member_or_null(*author, "role") == "teacher";
     pointers.push_back(RemotePointer{std::string(teacher ? kTeacherBadge : kStudentBadge),
                                      entry.cursor.position->x, entry.cursor.position->y,
                                      entry.cursor.colour, entry.cursor.eraser_state != 2,
@@ -104,7 +99,7 @@ void RoomView::sync_live_cursors(Cx& cx) {
     const scene::SceneModel& m = b.model;
     const auto& input = b.input();
     const std::optional<scene::Vec2> at = input.pointer_override ? *input.pointer_override : input.pointer;
-    if (at && member(state.participant, "canWriteBoard") == true) local.position = live::PointXY{at->x, at->y};
+    if (at && member_or_null(state.participant, "canWriteBoard") == true) local.position = live::PointXY{at->x, at->y};
     if (m.tool == scene::Tool::Eraser) {
       local.eraser_width = m.eraser_width / m.zoom;
       local.eraser_state = std::holds_alternative<scene::gesture::Erase>(m.gesture) ? 1 : 0;
@@ -113,7 +108,7 @@ void RoomView::sync_live_cursors(Cx& cx) {
     local.colour = m.pen_color;
   });
 
-  const Json& version_text = member(state.participant, "version");
+  const Json& version_text = member_or_null(state.participant, "version");
   if (!version_text.is_string()) return;
   const auto version = control::scene_replica::read_revision(version_text.get_ref<const std::string&>());
   if (!version || !live_cursors.send.wanted(local, now)) return;
