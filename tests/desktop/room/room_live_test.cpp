@@ -110,5 +110,74 @@ TEST_F(RoomClass, EachSideSeesTheOthersPointerWithItsRole) {
   ASSERT_TRUE(until([&] { return marks(student).empty(); }));
 }
 
+// A transport in a given state that carries a stream only when told.
+class StateTransport final : public realtime::EventTransport {
+ public:
+  StateTransport(realtime::TransportState state, bool carries) : state_(state), carries_(carries) {}
+  realtime::TransportState state() override { return state_; }
+  std::optional<std::size_t> limits(realtime::MessageKind, bool) override {
+    return carries_ ? std::optional<std::size_t>(910) : std::nullopt;
+  }
+  std::expected<void, realtime::SendError> send(realtime::MessageKind, bool, std::span<const std::uint8_t>) override {
+    return {};
+  }
+  std::optional<realtime::RelayMessage> receive(realtime::MessageKind) override { return std::nullopt; }
+  void set_enabled(bool) override {}
+  void update_relay(const realtime::RelayEndpoint&) override {}
+
+ private:
+  realtime::TransportState state_;
+  bool carries_;
+};
+
+TEST_F(RoomClass, TheLiveChannelOpensOnlyOverThisRoomsConnectedCall) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
+  const RoomView& view = v(teacher);
+  const auto& media = app.read(teacher.media);
+  const auto connected = std::make_shared<StateTransport>(realtime::TransportState::Connected, true);
+  using Edit = std::function<void(Json& document)>;
+  struct Case {
+    const char* name;
+    Edit edit;
+    std::string call_id;
+    std::shared_ptr<realtime::EventTransport> transport;
+    bool opens;
+  };
+  const auto plan = [](const char* key, Json value) {
+    return Edit([key, value](Json& d) { d["mediaPlan"][key] = value; });
+  };
+  const Edit none = [](Json&) {};
+  const Case cases[] = {
+      {"this room's call", none, view.call_id, connected, true},
+      {"an epoch with a plus sign", plan("mediaEpoch", "+42"), view.call_id, connected, true},
+      {"ended", [](Json& d) { d["session"]["status"] = "ended"; }, view.call_id, connected, false},
+      {"another call", none, view.call_id + "-other", connected, false},
+      {"another provider", plan("provider", "janus"), view.call_id, connected, false},
+      {"another provider room", plan("providerRoomId", "room_other"), view.call_id, connected, false},
+      {"a session id that is no uuid", [](Json& d) { d["session"]["id"] = "class-1"; }, view.call_id, connected, false},
+      {"an epoch that is no number", plan("mediaEpoch", "8e09830c"), view.call_id, connected, false},
+      {"an epoch beyond 64 bits", plan("mediaEpoch", "18446744073709551616"), view.call_id, connected, false},
+      {"an epoch as a number", plan("mediaEpoch", 7), view.call_id, connected, false},
+      {"a transport still connecting", none, view.call_id,
+       std::make_shared<StateTransport>(realtime::TransportState::Connecting, true), false},
+      {"a transport without the stream", none, view.call_id,
+       std::make_shared<StateTransport>(realtime::TransportState::Connected, false), false},
+  };
+  for (const Case& c : cases) {
+    control::room::RoomState state = view.state;
+    Json document = state.document_value();
+    c.edit(document);
+    state.document = std::make_shared<const Json>(std::move(document));
+    const auto channel = live_channel_for(state, media, c.call_id, c.transport, realtime::MessageKind::LiveInk);
+    EXPECT_EQ(channel.has_value(), c.opens) << c.name;
+    if (channel && std::string_view(c.name) == "an epoch with a plus sign") {
+      EXPECT_EQ(channel->scope.media_epoch, 42u);
+    }
+  }
+  control::room::RoomState left = view.state;
+  left.joined = false;
+  EXPECT_FALSE(live_channel_for(left, media, view.call_id, connected, realtime::MessageKind::LiveInk)) << "not joined";
+}
+
 }  // namespace
 }  // namespace room::testing
