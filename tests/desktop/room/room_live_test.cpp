@@ -23,8 +23,8 @@ TEST_F(RoomClass, TheTeachersStrokeGrowsOnTheStudentsBoardThenGivesWayToTheCommi
   scene::Id id;
   board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
     b.model.set_tool(scene::Tool::Pen);
-    b.model.pointer_down(60, 60);
-    b.model.pointer_move(70, 64);
+    b.model.pointer_down(400, 300);
+    b.model.pointer_move(410, 304);
     id = std::get<scene::gesture::Ink>(b.model.gesture).id;
   });
   ASSERT_TRUE(until([&] { return previews(app, student, id); }))
@@ -36,10 +36,12 @@ TEST_F(RoomClass, TheTeachersStrokeGrowsOnTheStudentsBoardThenGivesWayToTheCommi
   };
   const std::size_t before = preview_points();
   board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
-    for (int i = 1; i <= 40; ++i) b.model.pointer_move(70.0f + 4 * i, 64 + 15 * std::sin(0.3f * i));
+    for (int i = 1; i <= 40; ++i) b.model.pointer_move(410.0f + 8 * i, 304 + 40 * std::sin(0.3f * i));
   });
   ASSERT_TRUE(until([&] { return preview_points() > before; })) << "the preview does not grow";
   EXPECT_FALSE(committed(app, student, id)) << "the stroke was committed before the pen was lifted";
+  student.driver->draw();
+  shoot(student, "live-stroke-preview");
 
   board.update(app, [&](scene::Board& b, scene::Board::Cx& bcx) { b.finish_gesture(bcx); });
   ASSERT_TRUE(until([&] { return committed(app, student, id) && !previews(app, student, id); }))
