@@ -154,20 +154,27 @@ std::pair<double, double> room_poll() {
     return view;
   });
   app.run_until_idle();
-  constexpr int kPolls = 300;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kPolls; ++i) {
-    view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { benchmark::DoNotOptimize(v.apply_media_plan_update(cx)); });
-  }
-  const std::chrono::duration<double, std::milli> poll = std::chrono::steady_clock::now() - start;
+  // Best of interleaved rounds long enough to sample: a poll is under a microsecond.
+  constexpr int kPolls = 20000;
+  constexpr int kTries = 5;
   const auto room = room_over(fake);
-  const auto copy_start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kPolls; ++i) benchmark::DoNotOptimize(room.state());
-  const std::chrono::duration<double, std::milli> copy = std::chrono::steady_clock::now() - copy_start;
+  double poll = 1e9, copy = 1e9;
+  for (int t = 0; t < kTries; ++t) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPolls; ++i) {
+      view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { benchmark::DoNotOptimize(v.apply_media_plan_update(cx)); });
+    }
+    const std::chrono::duration<double, std::milli> polled = std::chrono::steady_clock::now() - start;
+    const auto copy_start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPolls; ++i) benchmark::DoNotOptimize(room.state());
+    const std::chrono::duration<double, std::milli> copied = std::chrono::steady_clock::now() - copy_start;
+    poll = std::min(poll, polled.count());
+    copy = std::min(copy, copied.count());
+  }
   app.close_window(window);
   view = {};
   app.run_until_idle();
-  return {poll.count() / kPolls, copy.count() / kPolls};
+  return {poll / kPolls, copy / kPolls};
 }
 #endif
 

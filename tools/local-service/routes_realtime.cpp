@@ -2,6 +2,7 @@
 // teacher's checkpoint. Each class has its own Ed25519 key pair; the service only signs, it never
 // orders operations.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "crypto/crypto.hpp"
@@ -23,7 +24,10 @@ RealtimeClass& class_of(State& state, const std::string& session) {
     }
     it->second.private_seed = random_bytes(32);
     it->second.public_key = crypto::ed25519_public_key(it->second.private_seed);
-    it->second.epoch = new_uuid();
+    // A decimal text, as clients read the media epoch into their live packets.
+    std::uint64_t epoch = 0;
+    for (const char byte : random_bytes(8)) epoch = (epoch << 8) | static_cast<std::uint8_t>(byte);
+    it->second.epoch = std::to_string((epoch >> 2) + 1);
   }
   return it->second;
 }
@@ -34,7 +38,7 @@ Json participant_record(const Identity& who) {
               {"role", who.role},        {"canPublishAudio", true},
               {"canPublishVideo", true}, {"canShareScreen", teacher},
               {"canWriteBoard", true},   {"canEditMaterials", teacher},
-              {"status", "present"},     {"version", "1"}};  // no route changes rights yet
+              {"status", "present"},     {"version", "1"}};
 }
 
 namespace {

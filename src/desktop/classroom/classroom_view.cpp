@@ -10,6 +10,7 @@
 #include "desktop/classroom/rules.hpp"
 #include "desktop/classroom/stage_windows.hpp"
 #include "desktop/scene/web/occluder.hpp"
+#include "desktop/workspace/classroom_screen/classroom_screen.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
 namespace classroom {
@@ -473,6 +474,34 @@ gui::Div dark_card() {
 
 }  // namespace
 
+// Over the board while a screen is shared in this class's call: the own card, or the other's
+// picture under its sharer's name.
+gui::Div ClassroomView::share_view(Cx& cx) {
+  namespace screen = workspace::classroom_screen;
+  const MediaSession& m = cx.read(media);
+  gui::Div cover = gui::div().absolute().inset(px(0)).occlude().flex().items_center().justify_center();
+  if (true_key(m.status, "sharing")) {
+    const std::string* name = m.status.is_object() && m.status.contains("screenName") && m.status["screenName"].is_string()
+                                  ? &m.status["screenName"].get_ref<const std::string&>()
+                                  : nullptr;
+    return std::move(cover)
+        .bg(ui::color(0xEEF2F6))
+        .child(screen::own_share_card(name ? std::string_view(*name) : std::string_view(), cx,
+                                      [](ClassroomView& v, gui::Window&, Cx& c) {
+                                        c.update(v.media, [](MediaSession& s, MediaSession::Cx& sc) { s.stop_screen_share(sc); });
+                                        c.notify();
+                                      }));
+  }
+  const std::string sharer = m.status["remoteScreen"].get<std::string>();
+  std::optional<std::string> name;
+  if (room_state) {
+    for (const auto& p : room_state->participants)
+      if (!sharer.empty() && p.vendor_user_id == sharer) name = p.label;
+  }
+  const gui::Image frame = m.remote_screen && m.remote_screen->user_id == sharer ? m.remote_screen->image : nullptr;
+  return std::move(cover).child(screen::remote_share_view(frame, name));
+}
+
 gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div> camera_column,
                                     const TileInputs& tiles, bool screen_visible, Cx& cx) {
   const bool column_shown = camera_column.has_value();
@@ -495,6 +524,7 @@ gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div>
     });
   }
   area.child(gui::div().absolute().inset(px(0)).child(gui::into_element(board)));
+  if (screen_visible) area.child(share_view(cx));
 
   if (!screen_visible) {
     const auto controls = [&b](const scene::SceneObject& o) {
@@ -743,6 +773,22 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
                                           room_state->recording_lines, cx));
     menu.child(ui::text("换了以后，接着录成新的一段", 11, 0x98A9B9));
     root.child(scene::web::occluder(std::move(menu), rects));
+  }
+  if (popover == ClassroomPopover::ScreenPicker && m.screen_sources) {
+    namespace screen = workspace::classroom_screen;
+    std::vector<screen::Source> sources;
+    for (std::uint32_t i = 0; i < m.screen_sources->sources.size(); ++i) {
+      const auto& s = m.screen_sources->sources[i];
+      sources.push_back({i, s.name, s.thumbnail, s.window});
+    }
+    root.child(screen::source_picker(
+        sources, m.screen_sources->permission, b.bounds.size.width, b.bounds.size.height, cx,
+        [](ClassroomView& v, std::uint32_t index, gui::Window&, Cx& c) {
+          v.popover = ClassroomPopover::None;
+          c.update(v.media, [index](MediaSession& s, MediaSession::Cx& sc) { s.start_screen_share(index, sc); });
+          c.notify();
+        },
+        [](ClassroomView& v, gui::Window&, Cx& c) { (void)v.close_popover(c); }));
   }
   if ((popover == ClassroomPopover::CameraDevices || popover == ClassroomPopover::MicrophoneDevices) && belongs &&
       phase == 2)

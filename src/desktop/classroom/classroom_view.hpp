@@ -208,6 +208,7 @@ class ClassroomView {
   gui::Div bottom_bar(const std::string& status, const gui::App& app, Cx& cx);
   gui::AnyElement body(gui::Window& window, std::optional<gui::Div> camera_column,
                        const TileInputs& tiles, bool screen_visible, Cx& cx);
+  gui::Div share_view(Cx& cx);
 
   std::vector<gui::Subscription> subscriptions_;
   gui::Subscription cloud_observation_;

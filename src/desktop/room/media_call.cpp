@@ -176,9 +176,11 @@ std::optional<std::pair<gui::AnyWindowHandle, bool>> RoomView::apply_media_plan_
 
   const bool ended = fresh.is_ended();
   const bool authority = fresh.media_authority_changed;
+  // The same document is the same plan: most polls find nothing new and skip the comparison.
   const bool moved = ended || authority ||
-                     !realtime::same_media_binding(plan_of(fresh), plan_of(state),
-                                                   participant_id_of(fresh));
+                     (fresh.document != state.document &&
+                      !realtime::same_media_binding(plan_of(fresh), plan_of(state),
+                                                    participant_id_of(fresh)));
   if (moved) {
     const bool active = call_active(cx.app());
     const bool reconnect = !ended && (media_join_wanted || grant_in_flight || active);

@@ -2,6 +2,7 @@
 // level meters and the device check's cover.
 #include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
+#include "desktop/room/device_check.hpp"
 #include "desktop/room/page.hpp"
 #include "desktop/room/room_view.hpp"
 #include "desktop/workspace/ui/ui.hpp"
@@ -296,20 +297,17 @@ gui::Div messages_panel(RoomView& view, Cx& cx) {
                  .child(std::move(send)));
 }
 
-gui::Div device_check_cover(RoomView&, Cx& cx) {
+gui::Div device_check_cover(RoomView& view, Cx& cx) {
   return gui::div()
       .id("device-check")
       .absolute()
       .inset(px(0))
       .bg(gui::rgba(0x1B2026F0))
+      .occlude()  // nothing beneath takes a press
       .flex()
       .items_center()
       .justify_center()
-      .child(ui::card(ui::column().gap(rems(0.75f)).child(
-          ui::text_button("enter-classroom", "进入课堂", true, cx, [](RoomView& v, gui::Window&, Cx& c) {
-            v.device_check_pending = false;
-            c.notify();
-          }))));
+      .child(device_check_card(view, cx));
 }
 
 }  // namespace room

@@ -214,6 +214,7 @@ gui::AnyElement RoomView::render(gui::Window& w, Cx& cx) {
                     .bottom(gui::px(48))
                     .w(gui::px(272))
                     .bg(gui::rgb(0xF4F7FB))
+                    .occlude()  // a press on the panel never reaches the board beneath
                     .border_l(1)
                     .border_color(gui::rgb(0xDDE5EE))
                     .flex_col()
@@ -243,6 +244,8 @@ void RoomView::live_pump(Cx& cx) {
     const MediaSession& m = cx.read(media);
     if (m.call && m.call->transport) room.pump_transport(m.call->transport.get());
   }
+  sync_live_ink(cx);
+  sync_live_cursors(cx);
   publish_board_viewport(cx);
 }
 

@@ -25,6 +25,7 @@
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/room/class_record.hpp"
 #include "desktop/room/recording_services.hpp"
+#include "desktop/room/live_channel.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/media/media_session.hpp"
@@ -104,6 +105,23 @@ class QuietTransport final : public realtime::EventTransport {
   void update_relay(const realtime::RelayEndpoint&) override {}
 };
 
+// What the self-checks read of the room and of its call.
+struct PresenceSummary {
+  std::optional<std::string> expanded_participant;
+  std::uint64_t present = 0;
+  bool ended = false;
+  std::string role;
+  bool operator==(const PresenceSummary&) const = default;
+};
+struct MediaCheckSnapshot {
+  std::uint64_t phase = 0;
+  std::uint64_t remote_frames = 0;
+  std::uint64_t decoded_audio_frames = 0;
+  bool remote_present = false;
+  std::string notice;
+  bool operator==(const MediaCheckSnapshot&) const = default;
+};
+
 inline constexpr auto kClockPeriod = std::chrono::seconds(1);
 inline constexpr auto kRoomPollPeriod = std::chrono::milliseconds(100);
 inline constexpr auto kLivePumpPeriod = std::chrono::milliseconds(16);
@@ -166,9 +184,40 @@ class RoomView {
   // The classroom window's requests, each to its operation.
   void handle_classroom_event(const classroom::ClassroomEvent& event, Cx& cx);
 
+  // --- the device check (device_check.cpp)
+  // One kind's current device and, while `open` is that kind, its list.
+  gui::Div device_picker_element(std::optional<scene::media::DeviceKind> open,
+                                 scene::media::DeviceKind kind,
+                                 const scene::media::MediaSession& session, Cx& cx);
+  // A press outside the open list closes it, and goes no further.
+  void close_device_picker(gui::Window& window, Cx& cx);
+
+  // --- the self-checks' entries (check_hooks.cpp): a room not as the check expects stops it
+  void handle_room_action(std::uint64_t action, Cx& cx);
+  PresenceSummary presence_summary() const;
+  std::uint64_t total_rewards() const;
+  void reward_first_present_student(Cx& cx);
+  std::uint32_t set_board_tool(std::uint8_t tool, Cx& cx);
+  void set_board_permission_of_first_present_student(bool allowed, Cx& cx);
+  MediaCheckSnapshot media_check_snapshot(const gui::App& app) const;
+  control::room::RoomHandle room_handle() const;
+  // The classroom window has a popover open.
+  bool smoke_menu_open(const gui::App& app) const;
+  // The live-board checks' steps on the classroom's board (board_hooks.cpp).
+  void scroll_first_pdf(Cx& cx);
+  void draw_test_stroke(std::uint64_t step, Cx& cx);
+  void drive_pdf_test(std::uint64_t step, Cx& cx);
+
   // --- the periodic tasks' passes (room_view.cpp)
   void clock_pass(Cx& cx);
   void live_pump(Cx& cx);
+  // The live handle of a stream, or none while this room's call cannot carry it (live_ink.cpp).
+  std::optional<LiveChannel> live_channel(realtime::MessageKind stream, const gui::App& app) const;
+  // Stream 0: other writers' strokes and erasers onto the board, the local gesture out.
+  void sync_live_ink(Cx& cx);
+  // Stream 4: other writers' pointers with their role badge, the local pointer out (live_cursors.cpp).
+  void sync_live_cursors(Cx& cx);
+  void record_ink_preview_dropped(std::string_view reason, std::string_view detail, TimePoint now);
   // The pump's last step: the teacher's board view out, the class's viewport onto a student's.
   void publish_board_viewport(Cx& cx);
   void keep_awake_pass(Cx& cx);
@@ -205,6 +254,8 @@ class RoomView {
   bool synthetic_media = false;
   bool media_join_wanted = true;
   bool device_check_pending = false;
+  std::optional<scene::media::DeviceKind> device_picker;  // the device check's open list
+  bool speaker_test_played = false;
   std::shared_ptr<realtime::EventTransport> event_transport;
   std::optional<LeaveBlockedPrompt> leave_blocked_prompt;
   SidePanel panel = SidePanel::None;
@@ -223,6 +274,9 @@ class RoomView {
   bool left = false;  // RoomLeft was emitted
   std::uint64_t keep_awake_calls = 0;
   workspace::room::live::BoardViewportSync board_viewport;
+  LiveInkSync live_ink;
+  LiveCursorSync live_cursors;
+  LiveShared live_shared;
 
  private:
   RoomView(RoomClient room, RoomState state, std::string call_id,

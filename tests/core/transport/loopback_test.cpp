@@ -1,4 +1,4 @@
-// Two linked loopback ends: order, sender ids, empty receives, limits and oversized sends.
+// Two linked loopback ends: order per stream, sender ids, empty receives, limits and oversized sends.
 #include <gtest/gtest.h>
 
 #include "core/transport/loopback/loopback.hpp"
@@ -30,19 +30,22 @@ TEST(Loopback, EachEndReceivesTheOthersMessagesInOrderWithTheSendersId) {
                         {true, MessageKind::LivePointer, true, 4}};
   for (const auto& s : sends)
     ASSERT_TRUE((s.from_first ? first : second)->send(s.kind, s.reliable, bytes(3, s.fill)));
-  // The stream asked for is ignored: everything comes out in the order it went in.
-  for (std::uint8_t fill : {1, 2, 4}) {
-    auto message = second->receive(MessageKind::LiveText);
+  // Each stream keeps its own order: the room's events do not take the live packets.
+  EXPECT_FALSE(second->receive(MessageKind::LiveText));
+  for (auto [kind, fill] : {std::pair{MessageKind::LivePointer, 4}, std::pair{MessageKind::RealtimeEvents, 1},
+                            std::pair{MessageKind::LiveInk, 2}}) {
+    auto message = second->receive(kind);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->sender, "vendor-a");
-    EXPECT_EQ(message->payload, bytes(3, fill));
+    EXPECT_EQ(message->payload, bytes(3, static_cast<std::uint8_t>(fill)));
+    EXPECT_FALSE(second->receive(kind));
   }
-  EXPECT_FALSE(second->receive(MessageKind::RealtimeEvents));
-  auto back = first->receive(MessageKind::RealtimeEvents);
+  EXPECT_FALSE(first->receive(MessageKind::RealtimeEvents));
+  auto back = first->receive(MessageKind::LivePdfView);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->sender, "vendor-b");
   EXPECT_EQ(back->payload, bytes(3, 3));
-  EXPECT_FALSE(first->receive(MessageKind::RealtimeEvents));
+  EXPECT_FALSE(first->receive(MessageKind::LivePdfView));
 }
 
 TEST(Loopback, ReportsTheLimitCarriesLargerMessagesAndCountsThem) {

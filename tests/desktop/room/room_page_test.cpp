@@ -271,3 +271,31 @@ TEST(RoomPage, TheClassroomWindowGetsTheRecordEachRender) {
 
 }  // namespace
 }  // namespace room::testing
+
+namespace room::testing {
+namespace {
+
+// A press over the open side panel or the device check stays there: the board beneath takes
+// neither the press nor the keyboard focus (which would swallow Escape).
+TEST(RoomPage, APressOverAnOverlayDoesNotReachTheBoard) {
+  const auto board_takes = [](Page& f, gui::Point at) {
+    f.driver->window()->blur();
+    f.driver->click(at);
+    f.draw();
+    return f.app.read(f.app.read(f.v().classroom).board).focus.is_focused(*f.driver->window());
+  };
+  for (const bool check : {false, true}) {
+    Page f;
+    f.set([&](RoomView& v) {
+      v.panel = SidePanel::Members;
+      v.device_check_pending = check;
+    });
+    const auto panel = f.driver->bounds(gui::ElementId("members-panel"));
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(board_takes(f, {panel->left() + 40, panel->bottom() - 40})) << check;  // below its rows
+    EXPECT_EQ(board_takes(f, {300, 400}), !check);
+  }
+}
+
+}  // namespace
+}  // namespace room::testing

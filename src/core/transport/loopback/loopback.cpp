@@ -5,18 +5,23 @@
 namespace transport::loopback {
 
 std::expected<void, realtime::SendError> LoopbackTransport::send(
-    realtime::MessageKind, bool, std::span<const std::uint8_t> payload) {
+    realtime::MessageKind kind, bool, std::span<const std::uint8_t> payload) {
+  const auto stream = static_cast<std::size_t>(kind);
+  if (stream >= kStreams) return std::unexpected(realtime::SendError::InvalidSize);
   if (payload.size() > kMessageLimit) oversized_.fetch_add(1);
   std::lock_guard lock(outbox_->mutex);
-  outbox_->messages.push_back({own_id_, {payload.begin(), payload.end()}});
+  outbox_->streams[stream].push_back({own_id_, {payload.begin(), payload.end()}});
   return {};
 }
 
-std::optional<realtime::RelayMessage> LoopbackTransport::receive(realtime::MessageKind) {
+std::optional<realtime::RelayMessage> LoopbackTransport::receive(realtime::MessageKind kind) {
+  const auto stream = static_cast<std::size_t>(kind);
+  if (stream >= kStreams) return std::nullopt;
   std::lock_guard lock(inbox_->mutex);
-  if (inbox_->messages.empty()) return std::nullopt;
-  realtime::RelayMessage message = std::move(inbox_->messages.front());
-  inbox_->messages.pop_front();
+  auto& messages = inbox_->streams[stream];
+  if (messages.empty()) return std::nullopt;
+  realtime::RelayMessage message = std::move(messages.front());
+  messages.pop_front();
   return message;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Two joined rooms of one process linked directly, without the media SDK or the relay: what one
 // end sends, the other end receives, stamped with the sender's media user id.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <deque>
@@ -17,10 +18,14 @@ namespace transport::loopback {
 
 inline constexpr std::size_t kMessageLimit = 910;
 
-// One direction of a pair. Locked, so that a pump on another thread cannot corrupt it.
+inline constexpr std::size_t kStreams = 5;
+
+// One direction of a pair, a queue per stream as every transport keeps them (the room's own
+// pump must not take the live streams' packets). Locked, so that a pump on another thread
+// cannot corrupt it.
 struct Queue {
   std::mutex mutex;
-  std::deque<realtime::RelayMessage> messages;
+  std::array<std::deque<realtime::RelayMessage>, kStreams> streams;
 };
 
 class LoopbackTransport final : public realtime::EventTransport {

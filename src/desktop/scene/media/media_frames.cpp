@@ -50,6 +50,11 @@ gui::Image MediaSession::frame_image(const FrameKey& key) const {
   return it == frames.end() ? nullptr : it->second.image;
 }
 
+gui::Image MediaSession::local_preview() const {
+  if (!call_id || user_id.empty()) return nullptr;
+  return frame_image({room, user_id});
+}
+
 void MediaSession::clear_frames(Cx& cx) {
   for (auto& [key, held] : frames) release(cx, held.image);
   frames.clear();
@@ -116,11 +121,12 @@ void MediaSession::take_frames(Cx& cx) {
   if (moved) cx.emit(MediaFramesChanged{});
 }
 
-void MediaSession::refresh_screen_sources(Cx& cx) {
-  if (!in_room() || !screen_allowed || screen_busy() || !call) return;
-  ScreenSources listed = call->backend->screen_sources();
-  clear_screen_sources(cx);
-  screen_notice.clear();
+namespace {
+
+// The host's list with its thumbnails made into images; off the UI thread, since the host's
+// listing waits for its thumbnail threads.
+ScreenSourceList decoded_sources(CallBackend& backend) {
+  ScreenSources listed = backend.screen_sources();
   ScreenSourceList list;
   list.permission = listed.permission;
   for (ScreenSource& source : listed.sources) {
@@ -132,17 +138,48 @@ void MediaSession::refresh_screen_sources(Cx& cx) {
     }
     list.sources.push_back(std::move(item));
   }
+  return list;
+}
+
+}  // namespace
+
+void MediaSession::refresh_screen_sources(Cx& cx) {
+  if (!in_room() || !screen_allowed || screen_busy() || !call || listing_sources_) return;
+  listing_sources_ = true;
+  // The backend stays alive with the job even when the call is left meanwhile.
+  std::shared_ptr<CallBackend> backend = call->backend;
+  source_listing_ = cx.spawn([backend](gui::WeakEntity<MediaSession> weak, gui::App& app) -> gui::Task<void> {
+    gui::Task<ScreenSourceList> job = app.background().spawn([backend] { return decoded_sources(*backend); });
+    ScreenSourceList list = co_await job;
+    (void)weak.update(app, [&](MediaSession& m, Cx& mcx) { m.take_screen_sources(std::move(list), backend.get(), mcx); });
+  });
+}
+
+void MediaSession::take_screen_sources(ScreenSourceList list, const CallBackend* from, Cx& cx) {
+  listing_sources_ = false;
+  // Only for the call it was asked of, and only while a share could still start.
+  if (!call || call->backend.get() != from || !in_room() || !screen_allowed || screen_busy()) {
+    for (auto& source : list.sources) release(cx, source.thumbnail);
+    return;
+  }
+  clear_screen_sources(cx);
+  screen_notice.clear();
   screen_sources = std::move(list);
   cx.notify();
 }
 
 void MediaSession::start_screen_share(std::uint32_t index, Cx& cx) {
   clear_screen_sources(cx);
-  if (!in_room() || !screen_allowed || screen_busy()) return;
-  if (!call || !call->backend->set_screen_share(index)) {
+  // A listing under way holds the host's list of sources, which the index points into.
+  if (!in_room() || !screen_allowed || screen_busy() || listing_sources_) return;
+  // The backend's own answer: a notice left from an earlier failure says nothing about this one.
+  const bool started = call && call->backend->set_screen_share(index);
+  if (started) {
+    screen_notice.clear();
+  } else {
     screen_notice = "无法开始屏幕共享，请重新选择要共享的内容";
   }
-  record("screen-share", Json{{"started", screen_notice.empty()}});
+  record("screen-share", Json{{"started", started}});
   apply_status(cx);
   changed(cx);
 }

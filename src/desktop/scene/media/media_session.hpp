@@ -122,11 +122,14 @@ class MediaSession {
   // reports its video.
   std::vector<FrameKey> users_with_video(const std::vector<FrameKey>& keys) const;
   gui::Image frame_image(const FrameKey& key) const;
+  // The own camera's newest picture in the current call; none once the camera has failed.
+  gui::Image local_preview() const;
   void clear_frames(Cx& cx);
   void clear_screen_sources(Cx& cx);
 
-  // Screen share.
+  // Screen share. The listing runs off the UI thread; its answer arrives as an update.
   void refresh_screen_sources(Cx& cx);
+  bool listing_screen_sources() const { return listing_sources_; }
   void start_screen_share(std::uint32_t index, Cx& cx);
   void stop_screen_share(Cx& cx);
 
@@ -179,9 +182,12 @@ class MediaSession {
   void changed(Cx& cx);
   void take_frames(Cx& cx);
   void release(Cx& cx, const gui::Image& image);
+  void take_screen_sources(ScreenSourceList list, const CallBackend* from, Cx& cx);
 
   MediaServices services_;
   gui::Task<void> poll_;
+  gui::Task<void> source_listing_;
+  bool listing_sources_ = false;
 };
 
 // The speaker test's sound: a RIFF WAVE file of 16-bit mono PCM at 48 kHz, 1.4 s, two

@@ -21,4 +21,21 @@ gui::Div fitted_image(gui::Image image) {
           .size_full());
 }
 
+gui::Div dark_picture_box(const char* id, float width, float height, const gui::Image& image,
+                          gui::Div placeholder) {
+  gui::Div box = gui::div()
+                     .id(id)
+                     .w(gui::px(width))
+                     .h(gui::px(height))
+                     .flex_shrink_0()
+                     .rounded(gui::rems(0.375f))
+                     .overflow_hidden()
+                     .bg(gui::rgb(0x1F252B))
+                     .flex()
+                     .items_center()
+                     .justify_center();
+  if (image) return std::move(box).child(fitted_image(image));
+  return std::move(box).child(std::move(placeholder));
+}
+
 }  // namespace workspace::ui

@@ -6,4 +6,9 @@ namespace workspace::ui {
 
 gui::Div fitted_image(gui::Image image);
 
+// A dark box of that size with rounded corners: the picture fitted inside, or the placeholder
+// centred while there is none.
+gui::Div dark_picture_box(const char* id, float width, float height, const gui::Image& image,
+                          gui::Div placeholder);
+
 }  // namespace workspace::ui

@@ -208,6 +208,9 @@ TEST_F(MediaSessionTest, WithdrawingScreenStopsTheShareAndEmptiesThePicker) {
   backend->sources.sources.push_back({"窗口", std::nullopt, true});
   backend->sources.permission = true;
   with([](MediaSession& m, MediaSession::Cx& cx) { m.refresh_screen_sources(cx); });
+  EXPECT_TRUE(s().listing_screen_sources());
+  app.run_until_idle();  // the listing answers from the background
+  EXPECT_FALSE(s().listing_screen_sources());
   ASSERT_TRUE(s().screen_sources);
   ASSERT_EQ(s().screen_sources->sources.size(), 2U);
   EXPECT_TRUE(s().screen_sources->sources[0].thumbnail);
@@ -222,6 +225,7 @@ TEST_F(MediaSessionTest, WithdrawingScreenStopsTheShareAndEmptiesThePicker) {
   EXPECT_FALSE(s().screen_sources);
   // The picker does not open again while screen is withheld.
   with([](MediaSession& m, MediaSession::Cx& cx) { m.refresh_screen_sources(cx); });
+  app.run_until_idle();
   EXPECT_FALSE(s().screen_sources);
 }
 
@@ -506,6 +510,39 @@ TEST_F(MediaSessionTest, AShareTheHostRefusesShowsTheNoticeAndIsRecorded) {
   backend->log.clear();
   with([](MediaSession& m, MediaSession::Cx& cx) { m.start_screen_share(0, cx); });
   EXPECT_TRUE(backend->commands().empty());
+}
+
+TEST_F(MediaSessionTest, AListingThatAnswersAfterTheCallMovedIsDropped) {
+  join_in_room();
+  backend->sources.sources.push_back({"屏幕 1", std::nullopt, false});
+  backend->sources.permission = true;
+  // Withdrawn while the host lists: the answer finds no share that could start.
+  with([](MediaSession& m, MediaSession::Cx& cx) {
+    m.refresh_screen_sources(cx);
+    m.start_screen_share(0, cx);  // not into a list being made
+  });
+  with([](MediaSession& m, MediaSession::Cx& cx) { m.set_media_permissions("call-1", true, true, false, cx); });
+  app.run_until_idle();
+  EXPECT_FALSE(s().screen_sources);
+  EXPECT_TRUE(events("screen-share").empty());
+  // Allowed again, a fresh listing arrives and a pick starts from it.
+  with([](MediaSession& m, MediaSession::Cx& cx) { m.set_media_permissions("call-1", true, true, true, cx); });
+  with([](MediaSession& m, MediaSession::Cx& cx) { m.refresh_screen_sources(cx); });
+  app.run_until_idle();
+  ASSERT_TRUE(s().screen_sources);
+  with([](MediaSession& m, MediaSession::Cx& cx) { m.start_screen_share(0, cx); });
+  EXPECT_EQ(events("screen-share"), std::vector<std::string>{R"({"started":true})"});
+}
+
+TEST_F(MediaSessionTest, AShareThatStartsAfterAFailureIsRecordedAsStarted) {
+  join_in_room();
+  backend->share_answer = false;
+  with([](MediaSession& m, MediaSession::Cx& cx) { m.start_screen_share(0, cx); });
+  backend->share_answer = true;
+  with([](MediaSession& m, MediaSession::Cx& cx) { m.start_screen_share(1, cx); });
+  EXPECT_EQ(events("screen-share"),
+            (std::vector<std::string>{R"({"started":false})", R"({"started":true})"}));
+  EXPECT_EQ(s().screen_notice, "");
 }
 
 TEST_F(MediaSessionTest, FramesAreFetchedWhenNewerAndDroppedWithTheirSource) {

@@ -1,0 +1,129 @@
+// The entries the built-in self-checks drive a live room through: numbered actions and the
+// hooks that read the room or act on its first present student. A room that is not as the
+// check expects stops the check with the sentence the scenarios compare.
+#include <algorithm>
+
+#include "desktop/check_support/failure.hpp"
+#include "desktop/cloud_scene/room_rules.hpp"
+#include "desktop/gui/app/context_impl.hpp"
+#include "desktop/room/class_record.hpp"
+#include "desktop/room/room_view.hpp"
+#include "desktop/scene/media/status_keys.hpp"
+
+namespace room {
+
+namespace {
+
+using cloud_scene::member;
+
+bool is_text(const Json& value, const char* key, std::string_view text) {
+  const Json& v = member(value, key);
+  return v.is_string() && v.get_ref<const std::string&>() == text;
+}
+
+// The first "participants" entry that is a present student.
+const Json* first_present_student(const Json& document) {
+  const Json& participants = member(document, "participants");
+  if (!participants.is_array()) return nullptr;
+  for (const Json& p : participants) {
+    if (is_text(p, "role", "student") && is_text(p, "status", "present")) return &p;
+  }
+  return nullptr;
+}
+
+const Json& required_student(const Json& document) {
+  return *check_support::unwrap(first_present_student(document));
+}
+
+}  // namespace
+
+void RoomView::handle_room_action(std::uint64_t action, Cx& cx) {
+  switch (action) {
+    case 27:
+    case 62:
+      set_participant_permission(required_student(state.document_value())["id"], "operation", true, cx);
+      return;
+    case 101:
+      handle_classroom_event(classroom::ToggleMembersPanel{}, cx);
+      return;
+    case 102:
+      handle_classroom_event(classroom::ToggleMessagesPanel{}, cx);
+      return;
+    case 103:
+      handle_classroom_event(classroom::ToggleMessagesPanel{}, cx);
+      check_support::require(panel == SidePanel::None, "assertion failed: self.panel.is_none()");
+      return;
+    case 104:
+      cx.update(classroom, [](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
+        v.toggle_popover(classroom::ClassroomPopover::Imports, c);
+      });
+      return;
+    default:
+      // The live document's own numbered actions are not taken here yet.
+      return;
+  }
+}
+
+PresenceSummary RoomView::presence_summary() const {
+  PresenceSummary out;
+  out.expanded_participant = expanded_participant;
+  const Json& participants = member(state.document_value(), "participants");
+  if (participants.is_array()) {
+    for (const Json& p : participants) out.present += is_text(p, "status", "present");
+  }
+  out.ended = state.is_ended();
+  out.role = state.role();
+  return out;
+}
+
+std::uint64_t RoomView::total_rewards() const {
+  std::uint64_t total = 0;
+  for (const auto& [id, count] : reward_counts(state.document_value())) total += count;
+  return total;
+}
+
+void RoomView::reward_first_present_student(Cx& cx) {
+  const Json* student = first_present_student(state.document_value());
+  check_support::require(student != nullptr, "a present student");
+  const Json& id = member(*student, "id");
+  check_support::require(id.is_string(), check_support::kNoneUnwrapped);
+  give_reward(id.get<std::string>(), cx);
+}
+
+std::uint32_t RoomView::set_board_tool(std::uint8_t tool, Cx& cx) {
+  const auto board = cx.read(classroom).board;
+  std::uint32_t colour = 0;
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    b.model.set_tool(static_cast<scene::Tool>(tool));
+    colour = b.model.pen_color;
+    bcx.notify();
+  });
+  return colour;
+}
+
+void RoomView::set_board_permission_of_first_present_student(bool allowed, Cx& cx) {
+  set_participant_permission(required_student(state.document_value())["id"], "board", allowed, cx);
+}
+
+MediaCheckSnapshot RoomView::media_check_snapshot(const gui::App& app) const {
+  using scene::media::true_key;
+  using scene::media::unsigned_key;
+  const scene::media::MediaSession& m = app.read(media);
+  MediaCheckSnapshot out;
+  out.phase = unsigned_key(m.status, "phase").value_or(0);
+  for (const auto& [key, held] : m.frames) {
+    if (key.second != m.user_id) out.remote_frames = std::max(out.remote_frames, held.sequence);
+  }
+  out.decoded_audio_frames = unsigned_key(m.status, "decodedAudioFrames").value_or(0);
+  out.remote_present = true_key(m.status, "remotePresent");
+  out.notice = notice;
+  return out;
+}
+
+control::room::RoomHandle RoomView::room_handle() const { return check_support::unwrap(room.handle()); }
+
+bool RoomView::smoke_menu_open(const gui::App& app) const {
+  return app.read(classroom).popover != classroom::ClassroomPopover::None;
+}
+
+}  // namespace room

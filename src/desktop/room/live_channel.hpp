@@ -1,0 +1,61 @@
+#pragma once
+// The handle every live step of the room sends and receives through: the call's transport, our
+// own media user id and the scope (class session, media epoch) its packets must carry. There is
+// none unless the call running is this room's call and its transport carries the stream, so a
+// lost call, another room's call or an ended class empties every live preview on the next pump.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/control/room/room_state.hpp"
+#include "core/realtime/event_transport.hpp"
+#include "desktop/scene/media/media_session.hpp"
+#include "desktop/workspace/room/live/cursors.hpp"
+#include "desktop/workspace/room/live/ink_send.hpp"
+#include "desktop/workspace/room/live/remote_ink.hpp"
+#include "desktop/workspace/room/live/send_budget.hpp"
+
+namespace room {
+
+struct LiveChannel {
+  std::string local_vendor_user_id;
+  std::shared_ptr<realtime::EventTransport> transport;
+  workspace::room::live::LiveScope scope;
+  // Sends here count against the room-message path's shared budget.
+  bool room_messages = false;
+};
+
+// `transport` is the view's own when it holds one (a free board's, a linked pair's), else the call's.
+std::optional<LiveChannel> live_channel_for(const control::room::RoomState& state,
+                                            const scene::media::MediaSession& media,
+                                            std::string_view call_id,
+                                            std::shared_ptr<realtime::EventTransport> transport,
+                                            realtime::MessageKind stream);
+
+// The transport sends (some of) its messages as the media room's room messages.
+bool uses_room_messages(realtime::EventTransport& transport);
+
+// What the live-ink step keeps between pumps.
+struct LiveInkSync {
+  std::optional<workspace::room::live::LiveScope> scope;
+  workspace::room::live::LiveInkSend send;
+  workspace::room::live::RemoteLiveStrokes strokes;
+  workspace::room::live::RemoteLiveErasers erasers;
+};
+
+// What the live-cursor step keeps between pumps.
+struct LiveCursorSync {
+  std::optional<workspace::room::live::LiveScope> scope;
+  std::uint64_t sequence = 0;
+  workspace::room::live::LiveCursorSend send;
+  workspace::room::live::RemoteLiveCursors remote;
+};
+
+// What every live stream shares: the one drop record per 5 s and the room-message budget.
+struct LiveShared {
+  workspace::room::live::DropReports drops;
+  workspace::room::live::LiveSendBudget budget;
+};
+
+}  // namespace room

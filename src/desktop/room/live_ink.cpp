@@ -1,0 +1,192 @@
+// The live-ink step of the pump: other writers' strokes and erasers onto the board as previews
+// until their commit arrives, and the local gesture out on stream 0.
+#include <algorithm>
+#include <type_traits>
+
+#include "core/control/scene_replica/replica.hpp"
+#include "desktop/room/room_view.hpp"
+#include "desktop/workspace/room/live/writers.hpp"
+
+namespace room {
+
+namespace {
+
+namespace live = workspace::room::live;
+using scene::live::LiveEraser;
+using scene::live::LiveStrokePreview;
+
+std::optional<std::uint64_t> own_version(const Json& participant) {
+  if (!participant.is_object()) return std::nullopt;
+  const auto found = participant.find("version");
+  if (found == participant.end() || !found->is_string()) return std::nullopt;
+  return control::scene_replica::read_revision(found->get_ref<const std::string&>());
+}
+
+bool can_write_board(const Json& participant) {
+  if (!participant.is_object()) return false;
+  const auto found = participant.find("canWriteBoard");
+  return found != participant.end() && found->is_boolean() && found->get<bool>();
+}
+
+std::vector<live::PointXY> to_points(std::span<const scene::Vec2> points, scene::Vec2 offset) {
+  std::vector<live::PointXY> out;
+  out.reserve(points.size());
+  for (const auto& p : points) out.push_back({p.x + offset.x, p.y + offset.y});
+  return out;
+}
+
+std::vector<scene::Vec2> to_vecs(std::span<const live::PointXY> points) {
+  std::vector<scene::Vec2> out;
+  out.reserve(points.size());
+  for (const auto& p : points) out.push_back({p.x, p.y});
+  return out;
+}
+
+// Only free strokes go out: an attached stroke's page cannot be named to the peers yet.
+std::optional<live::StrokeAnchor> free_anchor(const std::optional<scene::Attachment>& attachment) {
+  if (attachment) return std::nullopt;
+  return live::StrokeAnchor{};
+}
+
+// `path` holds the eraser's points the result refers to.
+live::LocalGesture local_gesture(const scene::Gesture& gesture, std::vector<live::PointXY>& path) {
+  if (const auto* erase = std::get_if<scene::gesture::Erase>(&gesture)) {
+    path = to_points(erase->pass.points, {0, 0});
+    return live::LocalEraser{erase->pass.id, erase->pass.width, path};
+  }
+  if (const auto* ink = std::get_if<scene::gesture::Ink>(&gesture); ink && !ink->rectangle_start)
+    return live::LocalStroke{ink->id, to_points(ink->points, {0, 0}), free_anchor(ink->attachment),
+                             ink->color, ink->width};
+  return std::monostate{};
+}
+
+}  // namespace
+
+std::optional<LiveChannel> RoomView::live_channel(realtime::MessageKind stream, const gui::App& app) const {
+  return live_channel_for(state, app.read(media), call_id, event_transport, stream);
+}
+
+void RoomView::record_ink_preview_dropped(std::string_view reason, std::string_view detail,
+                                          live::TimePoint now) {
+  if (!live_shared.drops.admit(now)) return;
+  record("ink-preview-dropped", Json{{"reason", reason}, {"detail", detail}});
+}
+
+void RoomView::sync_live_ink(Cx& cx) {
+  const live::TimePoint now = this->now(cx.app());
+  const auto board = cx.read(classroom).board;
+  const auto channel = live_channel(realtime::MessageKind::LiveInk, cx.app());
+  if (!channel) {
+    live_ink.strokes.clear();
+    live_ink.erasers.clear();
+    live_ink.send.drop_eraser();
+    live_ink.send.reset_stroke();
+    cx.update(board, [](scene::Board& b, scene::Board::Cx& bcx) {
+      b.set_live_strokes({}, bcx);
+      b.set_live_ink({}, bcx);
+    });
+    return;
+  }
+  if (live_ink.scope != channel->scope) {
+    live_ink.strokes.clear();
+    live_ink.erasers.clear();
+    live_ink.send.reset_stroke();
+    live_ink.scope = channel->scope;
+  }
+  const Json& document = state.document_value();
+  const live::Writers writers = live::live_writers(document, channel->local_vendor_user_id);
+  live_ink.strokes.prune(writers, now);
+  live_ink.erasers.prune(writers, now);
+
+  for (int i = 0; i < 32; ++i) {
+    auto message = channel->transport->receive(realtime::MessageKind::LiveInk);
+    if (!message) break;
+    const auto receipt = live::check_ink_message(message->sender, message->payload, writers, channel->scope);
+    if (const auto* dropped = std::get_if<live::Dropped>(&receipt))
+      record_ink_preview_dropped(dropped->reason, dropped->detail, now);
+    else if (const auto* erase = std::get_if<live::LiveErasePacket>(&receipt))
+      live_ink.erasers.accept(message->sender, *erase, now);
+    else if (const auto* stroke = std::get_if<live::LiveInkPacket>(&receipt))
+      live_ink.strokes.accept(message->sender, *stroke, now);
+  }
+
+  const auto erasable_of = [&](const std::string& sender) {
+    const Json* author = live::participant_for_vendor_user(document, sender);
+    std::optional<base::Uuid> id;
+    bool teacher = false;
+    if (author && author->is_object()) {
+      const auto role = author->find("role");
+      teacher = role != author->end() && role->is_string() && role->get_ref<const std::string&>() == "teacher";
+      const auto found = author->find("id");
+      if (found != author->end() && found->is_string()) id = base::Uuid::parse(found->get_ref<const std::string&>());
+    }
+    scene::IdSet out;
+    if (!teacher && !id) return out;
+    for (const auto& object : cx.read(live_document).ink_ids_by_author(id, teacher)) out.insert(object);
+    return out;
+  };
+  const auto current = [&](const std::string& sender, std::uint64_t version) {
+    const auto found = writers.find(sender);
+    return found != writers.end() && found->second == version;
+  };
+
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    std::vector<std::pair<std::string, base::Uuid>> committed;
+    for (const auto& [sender, entry] : live_ink.strokes.strokes())
+      if (b.model.doc.get(entry.stroke.stroke_id)) committed.emplace_back(sender, entry.stroke.stroke_id);
+    for (const auto& [sender, id] : committed) live_ink.strokes.commit(sender, id);
+
+    std::vector<LiveStrokePreview> previews;
+    for (const auto& [sender, entry] : live_ink.strokes.strokes()) {
+      const live::LiveInkPacket& p = entry.stroke;
+      if (!current(sender, p.author_version) || p.parent_id) continue;  // attached: no placement yet
+      previews.push_back(LiveStrokePreview{p.stroke_id, std::nullopt, to_vecs(p.points),
+                                           scene::make_rect(0, 0, 1, 1), {p.base_width, p.base_height},
+                                           p.colour, p.width});
+    }
+    b.set_live_strokes(std::move(previews), bcx);
+
+    std::vector<LiveEraser> erasers;
+    for (const auto& [sender, entry] : live_ink.erasers.erasers()) {
+      if (!current(sender, entry.version)) continue;
+      erasers.push_back(LiveEraser{entry.gesture_id, to_vecs(entry.points), entry.width,
+                                   static_cast<std::uint8_t>(entry.ended ? 1 : 0), erasable_of(sender)});
+    }
+    b.set_live_ink(erasers, bcx);
+    const auto finished = b.finished_live_erasers();
+    std::vector<std::pair<std::string, base::Uuid>> done;
+    for (const auto& [sender, entry] : live_ink.erasers.erasers())
+      if (std::ranges::find(finished, entry.gesture_id) != finished.end()) done.emplace_back(sender, entry.gesture_id);
+    for (const auto& [sender, id] : done) live_ink.erasers.commit(sender, id);
+  });
+
+  live::InkSendInput in;
+  in.now = now;
+  in.can_write = can_write_board(state.participant);
+  in.version = own_version(state.participant);
+  in.scope = channel->scope;
+  const scene::Board& b = cx.read(board);
+  std::vector<live::PointXY> eraser_path;
+  in.gesture = local_gesture(b.model.gesture, eraser_path);
+  in.committed = [&b](const base::Uuid& id) -> std::optional<live::LocalStroke> {
+    const scene::SceneObject* object = b.model.doc.get(id);
+    const auto* ink = object ? object->as<scene::InkContent>() : nullptr;
+    if (!ink || !ink->points) return std::nullopt;
+    return live::LocalStroke{id, to_points(*ink->points, object->frame.position),
+                             free_anchor(object->attachment), ink->color, ink->width};
+  };
+  const auto packet = live_ink.send.tick(in);
+  if (!packet) return;
+  const auto bytes = std::visit(
+      [](const auto& p) -> std::optional<std::vector<std::uint8_t>> {
+        if constexpr (std::is_same_v<std::decay_t<decltype(p)>, live::LiveInkPacket>)
+          return realtime::live::ink_live::encode_packet(p);
+        else
+          return realtime::live::erase_live::encode_packet(p);
+      },
+      *packet);
+  if (!bytes || !live_shared.budget.take(now, channel->room_messages)) return;
+  (void)channel->transport->send(realtime::MessageKind::LiveInk, false, *bytes);
+}
+
+}  // namespace room
