@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace product {
 
@@ -37,16 +38,33 @@ std::string date_text(year_month_day date) {
          number(static_cast<unsigned>(date.day())) + "日";
 }
 
+namespace {
+
+std::string teacher_text(const std::string& name) {
+  return name.empty() || name.ends_with("老师") ? name : name + " 老师";
+}
+
+}  // namespace
+
 std::string course_teacher_line(const model::service::Profile* profile, std::string_view course_id) {
   if (!profile) return "";
   const auto course = std::ranges::find(profile->courses, course_id, &model::service::StudyCourse::id);
   if (course == profile->courses.end()) return "";
   std::vector<std::string> names;
-  for (const model::service::Person& teacher : course->teachers) {
-    const std::string& name = teacher.display_name;
-    names.push_back(name.empty() || name.ends_with("老师") ? name : name + " 老师");
-  }
+  for (const model::service::Person& teacher : course->teachers)
+    names.push_back(teacher_text(teacher.display_name));
   return join_with_dots(names);
+}
+
+std::optional<year_month_day> read_day(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  int y = 0;
+  unsigned m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(text->c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3) return std::nullopt;
+  const year_month_day date{year{y}, month{m}, day{d}};
+  if (!date.ok()) return std::nullopt;
+  return date;
 }
 
 std::optional<std::string> day_word(year_month_day date, year_month_day reference) {
@@ -97,6 +115,16 @@ std::optional<std::string> age_text(year_month_day birth, year_month_day referen
   const int years = months / 12, rest = months % 12;
   if (with_months && rest > 0) return number(years) + " 岁 " + number(rest) + " 个月";
   return number(years) + " 岁";
+}
+
+std::string teacher_names(const model::service::Profile& profile) {
+  std::vector<std::string> names;
+  for (const model::service::StudyCourse& course : profile.courses)
+    for (const model::service::Person& teacher : course.teachers) {
+      std::string text = teacher_text(teacher.display_name);
+      if (std::ranges::find(names, text) == names.end()) names.push_back(std::move(text));
+    }
+  return join_with_dots(names);
 }
 
 }  // namespace family

@@ -22,6 +22,8 @@ std::string weekday_text(std::chrono::year_month_day date);
 std::string month_day_weekday_text(std::chrono::year_month_day date);
 // "2025年3月14日", the year always written.
 std::string date_text(std::chrono::year_month_day date);
+// A "%Y-%m-%d" date of the student's file; none for another form or a day no calendar holds.
+std::optional<std::chrono::year_month_day> read_day(const std::optional<std::string>& text);
 // "今天", "明天", the weekday 2 to 6 days ahead; none otherwise.
 std::optional<std::string> day_word(std::chrono::year_month_day date,
                                     std::chrono::year_month_day reference);
@@ -45,6 +47,9 @@ namespace family {
 // after the reference.
 std::optional<std::string> age_text(std::chrono::year_month_day birth,
                                     std::chrono::year_month_day reference, bool with_months);
+// Every teacher of the profile's courses once, in course order, "{} 老师" unless the name already
+// ends so, joined by " · "; "" without teachers.
+std::string teacher_names(const model::service::Profile& profile);
 
 }  // namespace family
 

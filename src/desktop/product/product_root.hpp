@@ -430,6 +430,7 @@ class ProductRoot {
   std::optional<control::Lesson> editing_lesson;
   std::optional<LessonRecordings> lesson_recordings;
   std::optional<std::string> selected_lesson;
+  std::optional<std::string> selected_homework;  // of the family homework page
   std::uint8_t auth_panel = 0;
   std::uint8_t family_record_tab = 0;  // of a student's record page, 0 to 3
   std::chrono::year_month_day calendar_month{};  // the first day of the timetable's month
