@@ -158,7 +158,8 @@ gui::Div chip(std::string text, float size, std::uint32_t fill, std::uint32_t bo
       .bg(ui::color(fill))
       .border(1)
       .border_color(ui::color(border))
-      .child(ui::text_string(std::move(text), 0.58f * size, ink).font_family(kKaiFamily));
+      .font_family(kKaiFamily)
+      .child(ui::text_string(std::move(text), 0.58f * size, ink));
 }
 
 }  // namespace

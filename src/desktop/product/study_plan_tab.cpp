@@ -115,7 +115,7 @@ gui::Div current_book_card(const model::service::Book& book) {
                       .child(ui::text("正在学习", 12, ui::palette::kMuted))
                       .child(std::move(head));
   if (lessons > 0 && lessons < 25) {
-    gui::Div grid = gui::div().grid_cols(12).gap(px(6)).mt(rems(1));
+    gui::Div grid = gui::div().id("study-book-lessons").grid_cols(12).gap(px(6)).mt(rems(1));
     for (std::uint32_t n = 1; n <= lessons; ++n) grid.child(progress_step(n, done));
     card.child(std::move(grid));
   } else if (lessons > 0) {

@@ -86,7 +86,7 @@ gui::Div package_card(const model::service::Package& package) {
       .child(ui::text_string("剩余 " + std::to_string(package.left) + " 节", 22, ui::palette::kInk)
                  .font_weight(ui::kSemibold)
                  .mt(px(2)))
-      .child(progress_bar(package.used, package.lessons).mt(rems(0.75f)))
+      .child(progress_bar(package.used, package.lessons).id("study-package-bar").mt(rems(0.75f)))
       .child(ui::text_string("本期 " + std::to_string(package.lessons) + " 节，已上 " +
                                  std::to_string(package.used) + " 节",
                              12, ui::palette::kMuted)

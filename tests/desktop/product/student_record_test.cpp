@@ -3,6 +3,8 @@
 // service's profile: header, pills, tabs, the lessons tab's replay, the homework tab and a
 // failed load's retry.
 #include "core/base/rfc3339.hpp"
+#include "desktop/app/assets.hpp"
+#include "desktop/app/board_fonts.hpp"
 #include "desktop/product/student/record.hpp"
 #include "desktop/product/study_plan_tab.hpp"
 #include "fixed_zone.hpp"
@@ -148,6 +150,8 @@ class StudentRecordPageTest : public ProductFixture {
   void SetUp() override {
     ProductFixture::SetUp();
     service.set_roster("full");
+    app.set_assets(::app::assets());
+    ASSERT_TRUE(::app::register_board_fonts(app.text_system(), ::app::board_font_folder()));
   }
   std::string dump() {
     driver->draw();
@@ -342,6 +346,111 @@ TEST_F(StudentRecordPageTest, AFailedLoadShowsItsRetry) {
   settle();
   EXPECT_NE(dump().find("读不到：学生编号无效"), std::string::npos);
 }
+
+// The record at the two sides of the wide layout's limit: side cards beside the main card above
+// 1160 px, under it at 1160; each tab drawn with its pixels checked and saved.
+class StudentRecordWidthTest : public StudentRecordPageTest,
+                               public ::testing::WithParamInterface<float> {
+ protected:
+  void SetUp() override {
+    window_size = {GetParam(), 900};
+    StudentRecordPageTest::SetUp();
+  }
+  std::string shot(const char* name) {
+    return std::string(::testing::TempDir()) + "student-" + name + "-" +
+           std::to_string(static_cast<int>(GetParam())) + ".png";
+  }
+  gui::Color at(const char* id, float fx, float fy) {
+    const auto b = driver->bounds(id);
+    EXPECT_TRUE(b) << id;
+    if (!b) return {};
+    return driver->pixel({b->origin.x + fx * b->size.width, b->origin.y + fy * b->size.height});
+  }
+};
+
+TEST_P(StudentRecordWidthTest, OverviewAndLiteracyTabs) {
+  const bool wide = GetParam() > 1160;
+  ::setenv("WEXA_WEBSITE_URL", "https://peluclass.com/", 1);
+  open_student(kMing);
+  settle();
+  driver->mouse_move({2, 890});
+  std::string d = dump();
+  for (const char* text : {"\"学习基本情况\"", "\"暂停\"", "\"寒假回国\"", "\"2025年9月1日\"",
+                           "\"当时 8 岁 3 个月\"", "\"王老师\"", "\"零基础\"", "\"12 颗\"",
+                           "\"剩余 12 节\"", "\"本期 20 节，已上 8 节\""})
+    EXPECT_NE(d.find(text), std::string::npos) << text;
+  EXPECT_EQ(d.find("等你批改"), std::string::npos);  // nothing is submitted
+  const auto main = *driver->bounds("study-overview");
+  const auto stars = *driver->bounds("study-stars");
+  EXPECT_EQ(stars.origin.x > main.origin.x + main.size.width, wide);
+  // The header's star and the stars card's star in gold; the shown tab's 2 px accent rule.
+  EXPECT_EQ(at("study-stars", 40.0f / stars.size.width, 0.5f), gui::rgb(0xD9A21B));  // padding 20
+  const auto pill = *driver->bounds("student-stars");
+  EXPECT_EQ(driver->pixel({pill.origin.x + 14, pill.origin.y + pill.size.height / 2}),
+            gui::rgb(0xD9A21B));
+  const auto tab = *driver->bounds("student-tab-学习概览");
+  EXPECT_EQ(driver->pixel({tab.origin.x + tab.size.width / 2, tab.origin.y + tab.size.height - 1}),
+            gui::rgb(0x4D7396));
+  EXPECT_EQ(driver->pixel({tab.origin.x + tab.size.width / 2, tab.origin.y + tab.size.height - 3}),
+            gui::rgb(0xF4F7FB));
+  const auto other = *driver->bounds("student-tab-识字记录");
+  EXPECT_NE(driver->pixel({other.origin.x + other.size.width / 2,
+                           other.origin.y + other.size.height - 1}),
+            gui::rgb(0x4D7396));
+  // The package bar: 8 of 20 lessons filled.
+  EXPECT_EQ(at("study-package-bar", 0.3f, 0.5f), gui::rgb(0x4D7396));
+  EXPECT_EQ(at("study-package-bar", 0.5f, 0.5f), gui::rgb(0xEAF2F9));
+  EXPECT_TRUE(driver->save_png(shot("overview")));
+
+  for (const char* name : {"学习计划", "教材进度", "课程", "作业"}) {
+    ASSERT_TRUE(driver->click(std::string("student-tab-") + name));
+    driver->mouse_move({2, 890});
+    driver->draw();
+    EXPECT_TRUE(driver->save_png(shot(name)));
+  }
+  ASSERT_TRUE(driver->click("student-tab-教材进度"));
+  driver->mouse_move({2, 890});
+  driver->draw();
+  // Lessons 1 to 5 of 12 filled, the sixth outlined.
+  const auto cells = *driver->bounds("study-book-lessons");
+  const float cell = (cells.size.width - 11 * 6) / 12;
+  EXPECT_EQ(driver->pixel({cells.origin.x + 4, cells.origin.y + 17}), gui::rgb(0x4D7396));
+  EXPECT_EQ(driver->pixel({cells.origin.x + 5 * (cell + 6) + 4, cells.origin.y + 17}),
+            gui::rgb(0xFFFFFF));
+
+  ASSERT_TRUE(driver->click("student-tab-识字记录"));
+  driver->mouse_move({2, 890});
+  d = dump();
+  for (const char* text : {"\"已测\"", "\"120\"", "\"认得稳\"", "\"80\"", "\"需要复习\"", "\"好\"",
+                           "\"测试记录\"", "\"12月26日\"", "\"测了 20 字\"", "\"认对 17\""})
+    EXPECT_NE(d.find(text), std::string::npos) << text;
+  EXPECT_EQ(d.find("还没有测试记录。"), std::string::npos);
+  const auto tests = *driver->bounds("family-tests");
+  const auto literacy = *driver->bounds("family-literacy");
+  EXPECT_EQ(tests.origin.x > literacy.origin.x + literacy.size.width, wide);
+  EXPECT_EQ(tests.size.width == 340, wide);
+  EXPECT_EQ(at("family-practise", 0.04f, 0.5f), gui::rgb(0x4D7396));
+  EXPECT_TRUE(driver->save_png(shot("literacy")));
+
+  // While busy "练一练" is dimmed and does nothing; then it opens the practice page inside.
+  with_root([](ProductRoot& r, Cx&) { r.busy = true; });
+  driver->draw();
+  EXPECT_NE(at("family-practise", 0.04f, 0.5f), gui::rgb(0x4D7396));
+  ASSERT_TRUE(driver->click("family-practise"));
+  EXPECT_EQ(state().route.page, Page::Student);
+  with_root([](ProductRoot& r, Cx&) { r.busy = false; });
+  driver->draw();
+  ASSERT_TRUE(driver->click("family-practise"));
+  EXPECT_EQ(state().route.page, Page::Site);
+  ASSERT_TRUE(state().site_page);
+  const std::string site = app.read(*state().site_page).address;
+  EXPECT_TRUE(site.starts_with("https://peluclass.com/study/learn/?student=" + std::string(kMing)))
+      << site;
+  EXPECT_NE(site.find("bank=b7a1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d"), std::string::npos) << site;
+  ::unsetenv("WEXA_WEBSITE_URL");
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheWideLimit, StudentRecordWidthTest, ::testing::Values(1160.0f, 1161.0f));
 
 }  // namespace
 }  // namespace product::testing
