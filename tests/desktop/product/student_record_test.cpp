@@ -1,12 +1,17 @@
 // One student's record: the homework status and summary line, durations, a lesson's homework,
 // the header's course line and attendance as tables; then the page offscreen against the local
-// service's profile: header, pills, tabs, the lessons tab's replay, the homework tab and a
-// failed load's retry.
+// service's profile: header, pills, every tab (the overview and literacy tabs at both sides of
+// the wide limit, checked by pixel), the replay of a service address or of a local MP4, the
+// sideways scroll of the lessons table and a failed load's retry.
+#include <fstream>
+#include <functional>
+
 #include "core/base/rfc3339.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/app/board_fonts.hpp"
 #include "desktop/product/student/record.hpp"
 #include "desktop/product/study_plan_tab.hpp"
+#include "desktop/media/fixture_video.hpp"
 #include "fixed_zone.hpp"
 #include "product_fixture.hpp"
 
@@ -345,6 +350,109 @@ TEST_F(StudentRecordPageTest, AFailedLoadShowsItsRetry) {
   with_root([](ProductRoot& r, Cx& cx) { r.open_student("../x", 0, cx); });
   settle();
   EXPECT_NE(dump().find("读不到：学生编号无效"), std::string::npos);
+}
+
+// The overview and literacy tabs of the service's profile altered as a load would store it.
+TEST_F(StudentRecordPageTest, StudyTabsOfAlteredProfiles) {
+  open_student(kMing);
+  settle();
+  const model::service::Profile served = with_root([](ProductRoot& r, Cx&) {
+    return model::service::Profile(***r.student_data_for(kMing));
+  });
+  using Alter = std::function<void(model::service::Profile&)>;
+  struct Case {
+    const char* name;
+    std::uint8_t tab;
+    Alter alter;
+    std::vector<const char*> shown;
+    std::vector<const char*> hidden;
+  };
+  const Case cases[] = {
+      {"ended, blank note, birth after start", 0,
+       [](auto& p) {
+         p.file->status = "ended";
+         p.file->status_note = "  ";
+         p.file->birth_date = "2026-01-01";
+         p.file->package.reset();
+       },
+       {"\"已结课\"", "\"2025年9月1日\""},
+       {"当时", "\"  \"", "剩余", "study-package"}},
+      {"unknown status, unreadable start", 0,
+       [](auto& p) {
+         p.file->status = "";
+         p.file->started_on = "2025-13-01";
+         p.stars = -3;
+         p.homework[1].status = model::study::HomeworkStatus::submitted;
+       },
+       {"\"在读\"", "\"-3 颗\"", "\"等你批改\"", "#student-review-a9b8c7d6-e5f4-4a3b-8c2d-1e0f9a8b7c6d"},
+       {"开课日期", "\"暂停\""}},
+      {"no file", 0, [](auto& p) { p.file.reset(); },
+       {"\"学习基本情况\"", "\"授课老师\"", "\"王老师\"", "\"还没有填写。\"", "\"12 颗\""},
+       {"上课状态", "课包"}},
+      {"no review, no tests", 3,
+       [](auto& p) {
+         p.literacy->review.clear();
+         p.literacy->tests.clear();
+       },
+       {"\"还没有测试记录。\"", "\"已测\""},
+       {"需要复习", "family-practise"}},
+      {"review order kept", 3, [](auto& p) { p.literacy->review = {"人", "口", "大"}; },
+       {"\"人\"", "\"大\""}, {}},
+  };
+  for (const Case& c : cases) {
+    with_root([&](ProductRoot& r, Cx&) {
+      model::service::Profile p = served;
+      c.alter(p);
+      const std::string key = r.roster_key() + "/" + kMing;
+      r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(p));
+      r.student_tab = c.tab;
+    });
+    const std::string d = dump();
+    for (const char* text : c.shown) EXPECT_NE(d.find(text), std::string::npos) << c.name << ": " << text;
+    for (const char* text : c.hidden) EXPECT_EQ(d.find(text), std::string::npos) << c.name << ": " << text;
+    if (std::string_view(c.name) == "review order kept") {
+      EXPECT_LT(d.find("\"人\""), d.find("\"口\"")) << c.name;
+    }
+  }
+}
+
+// A lesson whose recording was also saved here plays the local MP4, not the service's address.
+TEST_F(StudentRecordPageTest, ALocalRecordingWinsOverTheAddress) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "student-recordings";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "c1d2e3f4");
+  ASSERT_TRUE(fixture_video::h264_aac(folder / "c1d2e3f4" / "part-1.mp4", 160, 120, 1));
+  std::ofstream(folder / "c1d2e3f4" / "part-1.json")
+      << R"({"recordingId": "e5f6a7b8-c9d0-4e1f-8a2b-3c4d5e6f7a80", "state": "finished"})";
+  ::setenv("WEXA_RECORDING_DIR", folder.c_str(), 1);
+  open_student(kMing);
+  settle();
+  ASSERT_TRUE(driver->click("student-tab-课程"));
+  driver->draw();
+  ASSERT_TRUE(driver->click("student-replay-c1d2e3f4-a5b6-4c7d-8e9f-0a1b2c3d4e5f"));
+  settle();
+  ::unsetenv("WEXA_RECORDING_DIR");
+  EXPECT_EQ(handed, (std::vector<std::string>{
+                        "file " + std::filesystem::canonical(folder / "c1d2e3f4" / "part-1.mp4").string()}));
+  std::filesystem::remove_all(folder);
+}
+
+// The lessons table keeps its 680 px and scrolls sideways in a narrow window.
+TEST_F(StudentRecordPageTest, TheLessonsTableScrollsSideways) {
+  window_size = {820, 700};
+  open_student(kMing);
+  settle();
+  ASSERT_TRUE(driver->click("student-tab-课程"));
+  driver->draw();
+  const auto table = *driver->bounds("student-lessons");
+  const auto row = *driver->bounds("student-lesson-c1d2e3f4-a5b6-4c7d-8e9f-0a1b2c3d4e5f");
+  EXPECT_LT(table.size.width, 680);
+  EXPECT_GE(row.size.width, 680);
+  driver->scroll({table.origin.x + 40, table.origin.y + 20}, {-200, 0});  // content moves left
+  driver->draw();
+  const auto moved = *driver->bounds("student-lesson-c1d2e3f4-a5b6-4c7d-8e9f-0a1b2c3d4e5f");
+  EXPECT_LT(moved.origin.x, row.origin.x);
+  EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "student-lessons-narrow.png"));
 }
 
 // The record at the two sides of the wide layout's limit: side cards beside the main card above
