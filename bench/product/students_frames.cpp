@@ -1,5 +1,7 @@
 #include "students_frames.hpp"
 
+#include <cstring>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -165,6 +167,29 @@ model::service::Profile busy_profile(const std::string& id) {
     h.chars = {"你", "好"};
     p.homework.push_back(std::move(h));
   }
+  // A full file and literacy record, so every tab draws its cards.
+  model::service::StudentFile& file = p.file.emplace();
+  file.status = "active";
+  file.status_note = "每周两次";
+  file.birth_date = "2017-05-04";
+  file.started_on = "2025-09-01";
+  file.entry_level = "零基础";
+  file.plan.emplace();
+  file.plan->goal = "认识 300 个常用字";
+  file.plan->needs = {"口语", "认字"};
+  for (int i = 0; i < 20; ++i)
+    file.timeline.push_back({{}, "2025-09-01", i == 0 ? "start" : "follow", "第 " + std::to_string(i) + " 次沟通", "顺利"});
+  file.books.push_back({{}, "轻松学中文 1", "课本", "current", 12, 5, "第 6 课开始"});
+  file.books.push_back({{}, "轻松学中文 2", "课本", "next", 30, 0, std::nullopt});
+  file.package = model::service::Package{{}, 40, "2025-09-01", 30, 10};
+  auto& literacy = p.literacy.emplace();
+  literacy.literacy.bank_id = "b1";
+  literacy.literacy.tested = 120;
+  literacy.literacy.counts.stable = 85;
+  const char* review = "人口大小山水火木日月田土上下左右中天地王";
+  for (std::size_t i = 0; i + 3 <= std::strlen(review); i += 3) literacy.review.emplace_back(review + i, 3);
+  for (int i = 0; i < 40; ++i)
+    literacy.tests.push_back({{}, "t" + std::to_string(i), kSince - i * 86'400'000LL, "app", 20, 17});
   return p;
 }
 
