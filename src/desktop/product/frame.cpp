@@ -347,9 +347,11 @@ gui::AnyElement ProductRoot::render_page(float viewport_width, gui::Window& wind
     case Page::Student:
       if (!student) return render_student_page(viewport_width > 1160, window, cx);
       break;
+    case Page::Record:
+      if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
+      return render_family_record_page(viewport_width > 1160, cx);
     case Page::Lessons:
     case Page::Homework:
-    case Page::Record:
     case Page::Personal:
       if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
       break;

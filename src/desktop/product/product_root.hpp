@@ -377,6 +377,10 @@ class ProductRoot {
   gui::AnyElement render_students_page_frame(bool wide, gui::Window& window, Cx& cx);
   // The Student route's body: one student's record with its header, tabs and the shown tab.
   gui::AnyElement render_student_page(bool wide, gui::Window& window, Cx& cx);
+  // The signed-in student's own record: "{}的学习档案", the retry card, four tabs and the tab.
+  gui::AnyElement render_family_record_page(bool wide, Cx& cx);
+  // "读不到：{}" with "重试" while signed in and the own study data failed to load; else none.
+  std::optional<gui::Div> render_students_retry(Cx& cx);
   // A held class's recordings button: plays the one playable recording, else folds or unfolds
   // the class's list of parts; nothing while busy.
   void on_lesson_recordings_click(const model::service::HeldClass& held, Cx& cx);
