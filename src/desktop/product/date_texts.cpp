@@ -56,6 +56,13 @@ std::string course_teacher_line(const model::service::Profile* profile, std::str
   return join_with_dots(names);
 }
 
+std::string duration_text(std::int64_t ms) {
+  // Rounded without overflow near the 64-bit end: the half second is added to the remainder.
+  const std::int64_t seconds = std::max<std::int64_t>(1, ms / 1000 + (ms % 1000 >= 500 ? 1 : 0));
+  if (ms < 59'500) return number(seconds) + " 秒";
+  return number(seconds / 60) + " 分 " + number(seconds % 60) + " 秒";
+}
+
 std::optional<year_month_day> read_day(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   int y = 0;

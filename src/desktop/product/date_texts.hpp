@@ -16,6 +16,8 @@ namespace product {
 
 // "{} 分钟", half a minute rounded up, at least 1.
 std::string minutes_text(std::int64_t ms);
+// A video's length: "{} 秒" below 59.5 s, else "{} 分 {} 秒"; whole seconds rounded, at least 1.
+std::string duration_text(std::int64_t ms);
 // "周五".
 std::string weekday_text(std::chrono::year_month_day date);
 // "3月14日 周五".

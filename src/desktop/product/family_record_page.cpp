@@ -1,4 +1,6 @@
-// The student's own study record: the four study tabs of the teachers' record under a title.
+// The student's own study pages: the homework page, and the record with the four study tabs of
+// the teachers' record under a title.
+#include "desktop/product/family_homework_page.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/students_page.hpp"
 #include "desktop/product/study_plan_tab.hpp"
@@ -19,6 +21,10 @@ std::optional<gui::Div> ProductRoot::render_students_retry(Cx& cx) {
   return students::failure_card(*this, own->error(), cx,
                                 [](ProductRoot& r, Cx& c) { r.load_own_study_data(c); })
       .mb(rems(1));
+}
+
+gui::AnyElement ProductRoot::render_family_homework_page(Cx& cx) {
+  return gui::into_element(family_study::render_homework(*this, cx));
 }
 
 gui::AnyElement ProductRoot::render_family_record_page(bool wide, Cx& cx) {

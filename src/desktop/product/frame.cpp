@@ -350,8 +350,10 @@ gui::AnyElement ProductRoot::render_page(float viewport_width, gui::Window& wind
     case Page::Record:
       if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
       return render_family_record_page(viewport_width > 1160, cx);
-    case Page::Lessons:
     case Page::Homework:
+      if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
+      return render_family_homework_page(cx);
+    case Page::Lessons:
     case Page::Personal:
       if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
       break;

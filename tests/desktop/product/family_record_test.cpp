@@ -1,7 +1,8 @@
-// The signed-in student's own study record, offscreen against the local service: loading, the
-// four tabs with their placeholders, busy tabs, a failed load with its retry, and a teacher who
-// gets the home page on the same route.
+// The signed-in student's own study pages, offscreen against the local service: the record's
+// loading, four tabs with their placeholders, busy tabs, a failed load with its retry, a teacher
+// who gets the home page on the same route; the homework page's tabs, selection and detail.
 #include "desktop/app/assets.hpp"
+#include "desktop/product/date_texts.hpp"
 #include "fixed_zone.hpp"
 #include "product_fixture.hpp"
 
@@ -112,6 +113,64 @@ TEST_F(FamilyRecordTest, ATeacherOnTheRouteSeesTheHomePage) {
   const std::string d = dump();
   EXPECT_NE(d.find("#home-page"), std::string::npos) << d;
   EXPECT_EQ(d.find("学习档案"), std::string::npos);
+}
+
+TEST(FamilyHomeworkTexts, DurationText) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {400, "1 秒"},          {59'499, "59 秒"},  {59'500, "1 分 0 秒"},
+      {125'000, "2 分 5 秒"}, {-5'000, "1 秒"},
+      {std::numeric_limits<std::int64_t>::max(), "153722867280912 分 56 秒"}};
+  for (const auto& [ms, text] : cases) EXPECT_EQ(duration_text(ms), text) << ms;
+}
+
+TEST_F(FamilyRecordTest, HomeworkTabsSelectionAndDetail) {
+  ::setenv("WEXA_WEBSITE_URL", "https://peluclass.com/", 1);
+  open();
+  sign_in("student");
+  with_root([](ProductRoot& r, Cx& cx) {
+    r.route = ProductRoute{Page::Homework, ""};
+    r.load_own_study_data(cx);
+  });
+  settle();
+  std::string d = dump();
+  // To do: the interactive work in progress, its practice tile; the to-do count on its tab.
+  EXPECT_NE(d.find("#family-homework-a9b8c7d6-e5f4-4a3b-8c2d-1e0f9a8b7c6d "), std::string::npos) << d;
+  EXPECT_EQ(d.find("#family-homework-f1e2d3c4-b5a6-4978-8695-a4b3c2d1e0f9 "), std::string::npos);
+  for (const char* text : {"连一连", "继续作业", "已经做了 4 步"})
+    EXPECT_TRUE(shows(d, text)) << text;
+  const auto todo_tab = d.substr(d.find("#family-homework-todo"), 400);
+  EXPECT_NE(todo_tab.find("\"1\""), std::string::npos) << todo_tab;
+  EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "family-homework-todo.png"));
+
+  // A stale selection falls back to the first of the list; a tab switch clears the selection.
+  with_root([](ProductRoot& r, Cx&) { r.selected_homework = "gone"; });
+  EXPECT_TRUE(shows(dump(), "连一连"));
+  ASSERT_TRUE(driver->click("family-homework-done"));
+  EXPECT_TRUE(state().homework_done_tab);
+  EXPECT_FALSE(state().selected_homework);
+  d = dump();
+  for (const char* text : {"读一读：你好", "得到 3 颗星", "已点评", "读得很好！", "老师标出的字 · 认对 1 个",
+                           "看我交的视频", "HSK 1 · 第 1 课 · 你好 · 王老师布置 · 12月27日交"})
+    EXPECT_TRUE(shows(d, text)) << text << d;
+  EXPECT_EQ(d.find("#family-homework-a9b8c7d6-e5f4-4a3b-8c2d-1e0f9a8b7c6d "), std::string::npos);
+  const auto done_tab = d.substr(d.find("#family-homework-todo"), 400);
+  EXPECT_NE(done_tab.find("\"1\""), std::string::npos);  // the same count on either tab
+  EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "family-homework-done.png"));
+
+  // While busy the action does nothing; then it opens the homework's study page inside.
+  with_root([](ProductRoot& r, Cx&) { r.busy = true; });
+  driver->draw();
+  ASSERT_TRUE(driver->click("family-homework-see"));
+  EXPECT_EQ(state().route.page, Page::Homework);
+  with_root([](ProductRoot& r, Cx&) { r.busy = false; });
+  driver->draw();
+  ASSERT_TRUE(driver->click("family-homework-see"));
+  EXPECT_EQ(state().route.page, Page::Site);
+  ASSERT_TRUE(state().site_page);
+  const std::string site = app.read(*state().site_page).address;
+  EXPECT_TRUE(site.starts_with("https://peluclass.com/study/homework/")) << site;
+  EXPECT_NE(site.find("f1e2d3c4-b5a6-4978-8695-a4b3c2d1e0f9"), std::string::npos) << site;
+  ::unsetenv("WEXA_WEBSITE_URL");
 }
 
 }  // namespace
