@@ -242,3 +242,51 @@ void student_record_frames(gui::App& a) {
 }
 
 }  // namespace product_bench
+
+namespace product_bench {
+
+void family_homework_frames(gui::App& a) {
+  gui::Entity<ProductRoot> view;
+  auto [window, opened] = open_product_window(a);
+  view = opened;
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+    r.data = teacher();
+    r.data->account.memberships[0].role = "student";
+    r.route = {product::ProductRoute::Page::Homework, ""};
+    model::service::Profile own = busy_profile("me");
+    // The selected homework carries 20 characters among its materials.
+    own.homework[0].status = model::study::HomeworkStatus::open;
+    own.homework[0].chars.clear();
+    for (int i = 0; i < 20; ++i) own.homework[0].chars.push_back("字");
+    own.homework[0].example.emplace().duration_ms = 75'000;
+    const std::string key = r.roster_key() + "/me";
+    r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(own));
+  });
+  gui::TestDriver driver(a, window);
+  driver.draw();
+  if (!driver.bounds("family-homework-list"))
+    throw std::runtime_error("the family homework page did not draw");
+  auto frame = [&] {
+    a.update(view, [](ProductRoot&, ProductRoot::Cx& cx) { cx.notify(); });
+    const auto start = Clock::now();
+    (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
+    return since_ms(start);
+  };
+  double worst = 0;
+  for (const char* tab : {"family-homework-todo", "family-homework-done"}) {
+    if (!driver.click(tab)) throw std::runtime_error("no homework tab");
+    driver.draw();
+    for (int warm = 0; warm < 3; ++warm) (void)frame();
+    std::vector<double> frames;
+    for (int i = 0; i < 30; ++i) frames.push_back(frame());
+    const double m = median(frames);
+    std::printf("family homework tab %s of 300 homework: median frame %.2f ms\n", tab, m);
+    worst = std::max(worst, m);
+  }
+  bench::print_goal("family_homework_frame_ms", worst, 8, true);
+  a.close_window(window);
+  view = {};
+  a.run_until_idle();
+}
+
+}  // namespace product_bench
