@@ -353,8 +353,10 @@ gui::AnyElement ProductRoot::render_page(float viewport_width, gui::Window& wind
     case Page::Homework:
       if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
       return render_family_homework_page(cx);
-    case Page::Lessons:
     case Page::Personal:
+      if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
+      return render_personal_page(cx);
+    case Page::Lessons:
       if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
       break;
     default:

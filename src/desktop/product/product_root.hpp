@@ -379,6 +379,8 @@ class ProductRoot {
   gui::AnyElement render_student_page(bool wide, gui::Window& window, Cx& cx);
   // The signed-in student's own record: "{}的学习档案", the retry card, four tabs and the tab.
   gui::AnyElement render_family_record_page(bool wide, Cx& cx);
+  // The signed-in student's personal page: who they are, the service's host and the account.
+  gui::AnyElement render_personal_page(Cx& cx);
   // The signed-in student's homework: 待完成 and 已完成, the list and the selected one's detail.
   gui::AnyElement render_family_homework_page(Cx& cx);
   // "读不到：{}" with "重试" while signed in and the own study data failed to load; else none.

@@ -1,6 +1,7 @@
 // The signed-in student's own study pages, offscreen against the local service: the record's
 // loading, four tabs with their placeholders, busy tabs, a failed load with its retry, a teacher
-// who gets the home page on the same route; the homework page's tabs, selection and detail.
+// who gets the home page on the same route; the homework page's tabs, selection and detail; the
+// personal page's rows, the service's host and the account card.
 #include "desktop/app/assets.hpp"
 #include "desktop/product/date_texts.hpp"
 #include "fixed_zone.hpp"
@@ -171,6 +172,38 @@ TEST_F(FamilyRecordTest, HomeworkTabsSelectionAndDetail) {
   EXPECT_TRUE(site.starts_with("https://peluclass.com/study/homework/")) << site;
   EXPECT_NE(site.find("f1e2d3c4-b5a6-4978-8695-a4b3c2d1e0f9"), std::string::npos) << site;
   ::unsetenv("WEXA_WEBSITE_URL");
+}
+
+TEST_F(FamilyRecordTest, PersonalPageRowsHostAndAccount) {
+  base::ManualClock clock{1'798'416'000'000};  // 2026-12-28 at UTC+8
+  open();
+  sign_in("student");
+  with_root([&](ProductRoot& r, Cx& cx) {
+    r.clock = &clock;
+    r.route = ProductRoute{Page::Personal, ""};
+    r.load_own_study_data(cx);
+  });
+  settle();
+  std::string d = dump();
+  for (const char* text : {"个人资料", "本地学生", "Ming", "2017年5月4日", "9 岁 7 个月", "德国",
+                           "画画、足球", "资料由老师填写，需要修改请告诉老师。", "127.0.0.1", "服务地址",
+                           "检查更新"})
+    EXPECT_TRUE(shows(d, text)) << text << d;
+  EXPECT_EQ(d.find(":" + std::to_string(service.port())), std::string::npos);
+  EXPECT_NE(d.find("#check-updates"), std::string::npos);
+  EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "family-personal.png"));
+
+  // A blank English name and a birth date that does not read leave their rows out.
+  with_root([](ProductRoot& r, Cx&) {
+    model::service::Profile p = ***r.student_data_for(kOwnId);
+    p.file->english_name = " ";
+    p.file->birth_date = "2017-02-30";
+    const std::string key = r.roster_key() + "/" + kOwnId;
+    r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(p));
+  });
+  d = dump();
+  for (const char* text : {"英文名", "出生日期", "年龄"}) EXPECT_FALSE(shows(d, text)) << text;
+  EXPECT_TRUE(shows(d, "所在国家"));
 }
 
 }  // namespace
