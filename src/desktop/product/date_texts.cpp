@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/base/utf8.hpp"
+
 namespace product {
 
 using namespace std::chrono;
@@ -38,13 +40,19 @@ std::string date_text(year_month_day date) {
          number(static_cast<unsigned>(date.day())) + "日";
 }
 
-namespace {
-
-std::string teacher_text(const std::string& name) {
+std::string teacher_display_name(const std::string& name) {
   return name.empty() || name.ends_with("老师") ? name : name + " 老师";
 }
 
-}  // namespace
+bool has_text(const std::optional<std::string>& text) {
+  return text && !base::utf8::trim_white_space(*text).empty();
+}
+
+std::string local_day_with(std::optional<std::int64_t> at, const char* suffix) {
+  const auto local = at ? local_time_of_ms(*at) : std::nullopt;
+  if (!local) return {};
+  return number(local->fields.tm_mon + 1) + "月" + number(local->fields.tm_mday) + "日" + suffix;
+}
 
 std::string course_teacher_line(const model::service::Profile* profile, std::string_view course_id) {
   if (!profile) return "";
@@ -52,7 +60,7 @@ std::string course_teacher_line(const model::service::Profile* profile, std::str
   if (course == profile->courses.end()) return "";
   std::vector<std::string> names;
   for (const model::service::Person& teacher : course->teachers)
-    names.push_back(teacher_text(teacher.display_name));
+    names.push_back(teacher_display_name(teacher.display_name));
   return join_with_dots(names);
 }
 
@@ -128,7 +136,7 @@ std::string teacher_names(const model::service::Profile& profile) {
   std::vector<std::string> names;
   for (const model::service::StudyCourse& course : profile.courses)
     for (const model::service::Person& teacher : course.teachers) {
-      std::string text = teacher_text(teacher.display_name);
+      std::string text = teacher_display_name(teacher.display_name);
       if (std::ranges::find(names, text) == names.end()) names.push_back(std::move(text));
     }
   return join_with_dots(names);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/base/utf8.hpp"
 #include "desktop/product/date_texts.hpp"
 #include "desktop/product/family_homework_buttons.hpp"
 #include "desktop/product/family_rows.hpp"
@@ -26,20 +25,6 @@ using model::study::HomeworkStatus;
 using Cx = gui::Context<ProductRoot>;
 
 namespace {
-
-bool has_text(const std::optional<std::string>& text) {
-  return text && !base::utf8::trim_white_space(*text).empty();
-}
-
-std::string teacher_text(const std::string& name) {
-  return name.empty() || name.ends_with("老师") ? name : name + " 老师";
-}
-
-std::string day_into(std::optional<std::int64_t> at, const char* suffix) {
-  if (!at) return {};
-  const std::string day = literacy_date_text(*at);
-  return day.empty() ? day : day + suffix;
-}
 
 const char* kind_line(HomeworkKind kind) {
   switch (kind) {
@@ -138,7 +123,7 @@ gui::Div what_came_back(const Homework& h) {
   gui::Div notes = ui::row().flex_wrap().items_start().gap(rems(0.75f)).mt(rems(1));
   if (review->comment) {
     const std::string name =
-        review->reviewer ? teacher_text(std::string(*review->reviewer)) : std::string("老师");
+        review->reviewer ? teacher_display_name(std::string(*review->reviewer)) : std::string("老师");
     std::string when;
     if (review->reviewed_at >= 1) when = literacy_date_text(review->reviewed_at);
     const std::string parts[] = {name, when};
@@ -198,12 +183,12 @@ std::string homework_meta_line(const model::service::Profile& profile, const Hom
         l != profile.lessons.end())
       parts.push_back(l->title);
   if (h.kind == HomeworkKind::interactive) parts.push_back("互动练习");
-  if (!h.created_by.display_name.empty()) parts.push_back(teacher_text(h.created_by.display_name) + "布置");
+  if (!h.created_by.display_name.empty()) parts.push_back(teacher_display_name(h.created_by.display_name) + "布置");
   if (homework_is_done(h))
-    parts.push_back(h.latest ? day_into(h.latest->submitted_at, "交")
-                             : day_into(h.work ? h.work->finished_at : std::nullopt, "交"));
+    parts.push_back(h.latest ? local_day_with(h.latest->submitted_at, "交")
+                             : local_day_with(h.work ? h.work->finished_at : std::nullopt, "交"));
   else
-    parts.push_back(day_into(h.due_at, "前完成"));
+    parts.push_back(local_day_with(h.due_at, "前完成"));
   return join_with_dots(parts);
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/base/utf8.hpp"
+#include "desktop/product/date_texts.hpp"
 #include "desktop/product/lesson_times.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/row_blocks.hpp"
@@ -27,20 +27,13 @@ template <class R>
 HomeworkReview view_of(const R& review, std::span<const model::service::ReviewMark> marks) {
   HomeworkReview view;
   view.marks = marks;
-  if (review.comment && !base::utf8::trim_white_space(*review.comment).empty())
+  if (has_text(review.comment))
     view.comment = *review.comment;
   if (review.reviewer.display_name && !review.reviewer.display_name->empty())
     view.reviewer = *review.reviewer.display_name;
   view.reviewed_at = review.reviewed_at;
   view.stars = review.stars;
   return view;
-}
-
-// Local "{}月{}日" followed by the suffix; "" for no time or one outside the calendar.
-std::string day_with(std::optional<std::int64_t> at, const char* suffix) {
-  if (!at) return {};
-  const std::string day = literacy_date_text(*at);
-  return day.empty() ? day : day + suffix;
 }
 
 }  // namespace
@@ -66,11 +59,11 @@ std::string due_text(const model::service::Profile& profile, const Homework& hom
     case HomeworkStatus::submitted:
     case HomeworkStatus::reviewed:
       if (homework.latest)
-        day = day_with(homework.latest->submitted_at, "交");
+        day = local_day_with(homework.latest->submitted_at, "交");
       else if (homework.work)
-        day = day_with(homework.work->finished_at, "交");
+        day = local_day_with(homework.work->finished_at, "交");
       break;
-    default: day = day_with(homework.due_at, "前"); break;
+    default: day = local_day_with(homework.due_at, "前"); break;
   }
   const std::string parts[] = {lesson, day};
   return join_with_dots(parts);

@@ -2,7 +2,6 @@
 // the account's update check and password.
 #include <vector>
 
-#include "core/base/utf8.hpp"
 #include "desktop/product/date_texts.hpp"
 #include "desktop/product/list_rows.hpp"
 #include "desktop/product/product_root.hpp"
@@ -17,10 +16,6 @@ using gui::px;
 using gui::rems;
 
 namespace {
-
-bool has_text(const std::optional<std::string>& text) {
-  return text && !base::utf8::trim_white_space(*text).empty();
-}
 
 gui::Div rows_card(const std::vector<InfoPair>& rows) {
   gui::Div card = ui::card(ui::column().padding_y(rems(0.25f)).padding_x(rems(1.25f)));

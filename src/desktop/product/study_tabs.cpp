@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "core/base/utf8.hpp"
 #include "desktop/product/date_texts.hpp"
 #include "desktop/product/family_study/count_card.hpp"
 #include "desktop/product/family_rows.hpp"
@@ -24,10 +23,6 @@ using gui::rems;
 namespace {
 
 constexpr std::uint32_t kStar = 0xD9A21B;
-
-bool has_text(const std::optional<std::string>& text) {
-  return text && !base::utf8::trim_white_space(*text).empty();
-}
 
 gui::AnyElement fact_value(std::string text) {
   return gui::into_element(ui::text_string(std::move(text), 14, ui::palette::kInk));
