@@ -335,7 +335,7 @@ gui::AnyElement ProductRoot::render_page(float viewport_width, gui::Window& wind
       return gui::into_element(render_courses_page(viewport_width > 1160, cx));
     case Page::Course:
       if (!student) return gui::into_element(render_schedule_page(route.id, window, cx));
-      break;
+      return render_family_course_page(route.id, cx);
     case Page::Schedule:
       if (!student) return gui::into_element(render_studio_schedule(cx));
       return gui::into_element(family::render_timetable(*this, viewport_width > 1160, cx));
@@ -358,7 +358,7 @@ gui::AnyElement ProductRoot::render_page(float viewport_width, gui::Window& wind
       return render_personal_page(cx);
     case Page::Lessons:
       if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
-      break;
+      return render_family_lessons_page(viewport_width, cx);
     default:
       break;
   }

@@ -383,6 +383,10 @@ class ProductRoot {
   gui::AnyElement render_personal_page(Cx& cx);
   // The signed-in student's homework: 待完成 and 已完成, the list and the selected one's detail.
   gui::AnyElement render_family_homework_page(Cx& cx);
+  // A student's lessons: the next lesson, the latest class and the active courses' cards.
+  gui::AnyElement render_family_lessons_page(float viewport_width, Cx& cx);
+  // A student's course: its banner, the next lesson with "进入课堂" and the held classes by month.
+  gui::AnyElement render_family_course_page(const std::string& course_id, Cx& cx);
   // "读不到：{}" with "重试" while signed in and the own study data failed to load; else none.
   std::optional<gui::Div> render_students_retry(Cx& cx);
   // A held class's recordings button: plays the one playable recording, else folds or unfolds
