@@ -289,4 +289,52 @@ void family_homework_frames(gui::App& a) {
   a.run_until_idle();
 }
 
+void family_lessons_frames(gui::App& a) {
+  gui::Entity<ProductRoot> view;
+  auto [window, opened] = open_product_window(a);
+  view = opened;
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+    r.data = teacher();
+    r.data->account.memberships[0].role = "student";
+    for (int i = 0; i < 13; ++i) {
+      control::Course c;
+      c.id = "c" + std::to_string(i);
+      c.title = "课程 " + std::to_string(i + 1);
+      c.status = i == 12 ? "archived" : "active";
+      r.data->courses.push_back(std::move(c));
+      control::Lesson l;
+      l.id = "next" + std::to_string(i);
+      l.course_id = "c" + std::to_string(i);
+      l.title = i % 2 ? "" : "下一课";
+      l.starts_at = "2099-01-0" + std::to_string(1 + i % 9) + "T02:00:00Z";
+      l.ends_at = "2099-01-0" + std::to_string(1 + i % 9) + "T03:00:00Z";
+      l.status = "scheduled";
+      r.data->lessons.push_back(std::move(l));
+    }
+    r.route = {product::ProductRoute::Page::Lessons, ""};
+    model::service::Profile own = busy_profile("me");
+    own.lessons.resize(200);
+    for (std::size_t i = 0; i < own.lessons.size(); ++i) own.lessons[i].course_id = "c" + std::to_string(i % 12);
+    const std::string key = r.roster_key() + "/me";
+    r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(own));
+  });
+  gui::TestDriver driver(a, window);
+  driver.draw();
+  if (!driver.bounds("family-course-c11")) throw std::runtime_error("the family lessons page did not draw");
+  for (int warm = 0; warm < 3; ++warm) driver.draw();
+  std::vector<double> frames;
+  for (int i = 0; i < 30; ++i) {
+    a.update(view, [](ProductRoot&, ProductRoot::Cx& cx) { cx.notify(); });
+    const auto start = Clock::now();
+    (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
+    frames.push_back(since_ms(start));
+  }
+  const double m = median(frames);
+  std::printf("family lessons page of 12 courses and 200 held classes: median frame %.2f ms\n", m);
+  bench::print_goal("family_lessons_frame_ms", m, 8, true);
+  a.close_window(window);
+  view = {};
+  a.run_until_idle();
+}
+
 }  // namespace product_bench

@@ -249,6 +249,30 @@ TEST_P(FamilyLessonsWidthTest, LatestClassBesideOrUnderTheNextLesson) {
 
 INSTANTIATE_TEST_SUITE_P(AtTheWideLimit, FamilyLessonsWidthTest, ::testing::Values(1160.0f, 1161.0f));
 
+// "进入课堂" enters as a student, even for a user the lesson names as its teacher; nothing while busy.
+TEST_F(FamilyLessonsTest, EnterClassroomEntersAsAStudent) {
+  show(Page::Lessons, "",
+       {lesson("next", "c-read", "认字", "2026-12-28T02:01:30Z", "2026-12-28T02:46:30Z")});
+  with_root([](ProductRoot& r, Cx&) { r.data->courses[0].teacher_ids = {r.user()->id}; });
+  dump();
+  with_root([](ProductRoot& r, Cx&) { r.busy = true; });
+  dump();
+  ASSERT_TRUE(driver->click("family-enter"));
+  const auto entering = [&] {
+    return std::ranges::count_if(events, [](const std::string& e) { return e.starts_with("class-entering"); });
+  };
+  EXPECT_EQ(entering(), 0);
+  with_root([](ProductRoot& r, Cx&) { r.busy = false; });
+  dump();
+  ASSERT_TRUE(driver->click("family-enter"));
+  ASSERT_EQ(entering(), 1);
+  const std::string event = *std::ranges::find_if(
+      events, [](const std::string& e) { return e.starts_with("class-entering"); });
+  EXPECT_NE(event.find("\"lessonId\":\"next\""), std::string::npos) << event;
+  EXPECT_NE(event.find("\"teacher\":false"), std::string::npos) << event;
+  settle();
+}
+
 TEST_F(FamilyLessonsTest, NoActiveCourseShowsTheHint) {
   show(Page::Lessons, "", {}, {course("c-old", "旧课", "archived")});
   const std::string d = dump();
