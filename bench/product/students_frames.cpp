@@ -245,22 +245,31 @@ void student_record_frames(gui::App& a) {
 
 namespace product_bench {
 
+namespace {
+
+// The signed-in student "me" on `page` with `own` as their loaded study data.
+void show_as_student(ProductRoot& r, product::ProductRoute::Page page, model::service::Profile own) {
+  r.data = teacher();
+  r.data->account.memberships[0].role = "student";
+  r.route = {page, ""};
+  const std::string key = r.roster_key() + "/me";
+  r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(own));
+}
+
+}  // namespace
+
 void family_homework_frames(gui::App& a) {
   gui::Entity<ProductRoot> view;
   auto [window, opened] = open_product_window(a);
   view = opened;
   a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
-    r.data = teacher();
-    r.data->account.memberships[0].role = "student";
-    r.route = {product::ProductRoute::Page::Homework, ""};
     model::service::Profile own = busy_profile("me");
     // The selected homework carries 20 characters among its materials.
     own.homework[0].status = model::study::HomeworkStatus::open;
     own.homework[0].chars.clear();
     for (int i = 0; i < 20; ++i) own.homework[0].chars.push_back("字");
     own.homework[0].example.emplace().duration_ms = 75'000;
-    const std::string key = r.roster_key() + "/me";
-    r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(own));
+    show_as_student(r, product::ProductRoute::Page::Homework, std::move(own));
   });
   gui::TestDriver driver(a, window);
   driver.draw();
@@ -294,8 +303,10 @@ void family_lessons_frames(gui::App& a) {
   auto [window, opened] = open_product_window(a);
   view = opened;
   a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
-    r.data = teacher();
-    r.data->account.memberships[0].role = "student";
+    model::service::Profile own = busy_profile("me");
+    own.lessons.resize(200);
+    for (std::size_t i = 0; i < own.lessons.size(); ++i) own.lessons[i].course_id = "c" + std::to_string(i % 12);
+    show_as_student(r, product::ProductRoute::Page::Lessons, std::move(own));
     for (int i = 0; i < 13; ++i) {
       control::Course c;
       c.id = "c" + std::to_string(i);
@@ -311,12 +322,6 @@ void family_lessons_frames(gui::App& a) {
       l.status = "scheduled";
       r.data->lessons.push_back(std::move(l));
     }
-    r.route = {product::ProductRoute::Page::Lessons, ""};
-    model::service::Profile own = busy_profile("me");
-    own.lessons.resize(200);
-    for (std::size_t i = 0; i < own.lessons.size(); ++i) own.lessons[i].course_id = "c" + std::to_string(i % 12);
-    const std::string key = r.roster_key() + "/me";
-    r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(own));
   });
   gui::TestDriver driver(a, window);
   driver.draw();

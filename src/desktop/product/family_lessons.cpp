@@ -148,12 +148,8 @@ std::vector<gui::AnyElement> held_lessons_by_month(
                 .child(ui::icon("play").size(px(12)))
                 .child(ui::text("回放", 12, ui::palette::kInk)));
       std::optional<gui::AnyElement> parts;
-      if (root.selected_lesson && *root.selected_lesson == held.session_id) {
-        gui::Div list = ui::row().flex_wrap().gap(rems(0.5f)).mb(rems(0.75f));
-        for (gui::AnyElement& part : recording_part_rows(held.recordings, root.busy, cx))
-          list.child(std::move(part));
-        parts = gui::into_element(std::move(list));
-      }
+      if (auto panel = student::lesson_recordings_panel(root, held, cx))
+        parts = gui::into_element(std::move(panel->mb(rems(0.75f))));
       rows.child(lesson_row(HistoryLesson{held.started_at, held.ended_at, held.attended, held.title},
                             i, std::move(play), std::move(parts)));
     }

@@ -182,12 +182,8 @@ gui::Div latest_lesson_card(ProductRoot& root, const Profile* profile, bool sett
                  .mt(rems(0.25f))
                  .mb(rems(0.75f)))
       .child(std::move(section));
-  if (root.selected_lesson && *root.selected_lesson == held.session_id) {
-    gui::Div parts = ui::row().id("family-latest-parts").flex_wrap().gap(rems(0.5f)).mt(rems(0.5f));
-    for (gui::AnyElement& part : recording_part_rows(held.recordings, root.busy, cx))
-      parts.child(std::move(part));
-    body.child(std::move(parts));
-  }
+  if (auto parts = student::lesson_recordings_panel(root, held, cx))
+    body.child(std::move(parts->id("family-latest-parts").mt(rems(0.5f))));
   return padded_card(std::move(body));
 }
 

@@ -159,12 +159,8 @@ gui::Div lesson_row(ProductRoot& root, const Profile& profile, const HeldClass& 
                      .border_b(1)
                      .border_color(ui::color(kRowLine))
                      .child(std::move(line));
-  if (root.selected_lesson && *root.selected_lesson == held.session_id) {
-    gui::Div parts = ui::row().flex_wrap().gap(rems(0.5f)).mb(rems(0.75f));
-    for (gui::AnyElement& part : recording_part_rows(held.recordings, root.busy, cx))
-      parts.child(std::move(part));
-    row.child(std::move(parts));
-  }
+  if (auto parts = student::lesson_recordings_panel(root, held, cx))
+    row.child(std::move(parts->mb(rems(0.75f))));
   return row;
 }
 
