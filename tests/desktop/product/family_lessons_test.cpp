@@ -228,6 +228,42 @@ TEST_F(FamilyLessonsTest, LatestClassReplayAndColumns) {
 
 }
 
+// Two playable recordings unfold under the latest class and a second click folds them; a card
+// opens its course, clearing the unfolded class; nothing while busy.
+TEST_F(FamilyLessonsTest, RecordingsUnfoldAndACardOpensItsCourse) {
+  show(Page::Lessons, "", {});
+  held_classes({held("two", "c-space", "", kNow - 86'400'000,
+                     {recording("p1", "https://example.test/p1.mp4"), recording("p2", std::nullopt),
+                      recording("p3", "https://example.test/p3.mp4")})});
+  std::string d = dump();
+  EXPECT_TRUE(shows(d, "太空课")) << d;  // the course's title stands in for the class's
+  ASSERT_TRUE(driver->click("family-replay"));
+  d = dump();
+  EXPECT_TRUE(has(d, "family-latest-parts"));
+  EXPECT_TRUE(has(d, "student-part-p1") && has(d, "student-part-p3") && !has(d, "student-part-p2")) << d;
+  EXPECT_TRUE(handed.empty());
+  ASSERT_TRUE(driver->click("family-replay"));
+  EXPECT_FALSE(has(dump(), "family-latest-parts"));
+  ASSERT_TRUE(driver->click("family-replay"));
+  dump();
+
+  with_root([](ProductRoot& r, Cx&) { r.busy = true; });
+  dump();
+  ASSERT_TRUE(driver->click("family-course-c-space"));
+  EXPECT_EQ(state().route.page, Page::Lessons);
+  with_root([](ProductRoot& r, Cx&) { r.busy = false; });
+  dump();
+  ASSERT_TRUE(driver->click("family-course-c-space"));
+  EXPECT_EQ(state().route.page, Page::Course);
+  EXPECT_EQ(state().route.id, "c-space");
+  EXPECT_FALSE(state().selected_lesson);
+  settle();
+  d = dump();
+  EXPECT_TRUE(has(d, "family-course-picture-space")) << d;
+  // The reload brought the service's own record back: it holds no class of this course.
+  EXPECT_TRUE(shows(d, "这门课还没有上过。"));
+}
+
 class FamilyLessonsWidthTest : public FamilyLessonsTest, public ::testing::WithParamInterface<float> {};
 
 // 1160 px: one column, the latest class under the next lesson; 1161: beside it.
