@@ -309,6 +309,37 @@ TEST_F(FamilyLessonsTest, EnterClassroomEntersAsAStudent) {
   settle();
 }
 
+// The own record failing to load shows the retry card and the latest class's empty hint; a
+// teacher on the same routes gets the home page and the staff course page.
+TEST_F(FamilyLessonsTest, AFailedOwnRecordAndATeacher) {
+  open();
+  sign_in("student");
+  service.set_fault({{"path", "/v1/tenants/" + service.tenant() + "/study/students/" + kOwnId},
+                     {"status", 500}, {"times", 1}});
+  with_root([&](ProductRoot& r, Cx& cx) {
+    r.clock = &clock;
+    r.route = ProductRoute{Page::Lessons, ""};
+    r.load_own_study_data(cx);
+  });
+  settle();
+  std::string d = dump();
+  EXPECT_TRUE(has(d, "students-retry")) << d;
+  EXPECT_TRUE(shows(d, "上完第一节课后，会显示在这里；有录像的课可以回看。"));
+  EXPECT_TRUE(has(d, "family-lessons"));
+  ASSERT_TRUE(driver->click("students-retry"));
+  settle();
+  d = dump();
+  EXPECT_FALSE(has(d, "students-retry"));
+  EXPECT_TRUE(shows(d, "最近一节课"));
+
+  with_root([](ProductRoot& r, Cx&) { r.data->account.memberships[0].role = "teacher"; });
+  d = dump();
+  EXPECT_FALSE(has(d, "family-lessons")) << d;
+  EXPECT_TRUE(has(d, "home-next"));
+  with_root([](ProductRoot& r, Cx&) { r.route = ProductRoute{Page::Course, "c-read"}; });
+  EXPECT_FALSE(has(dump(), "family-course"));
+}
+
 TEST_F(FamilyLessonsTest, NoActiveCourseShowsTheHint) {
   show(Page::Lessons, "", {}, {course("c-old", "旧课", "archived")});
   const std::string d = dump();
