@@ -171,6 +171,17 @@ TEST_F(FamilyLessonsTest, NextLessonPillTurnsAtTheStart) {
   ASSERT_TRUE(pill);
   EXPECT_EQ(pixel(pill->left() + 3, pill->top() + pill->size.height / 2), 0xEAF2F9u);
   EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "family-lessons.png"));
+  // The covers drew: the sky of each picture, the fourth card's the same as the first's.
+  std::vector<std::uint32_t> skies;
+  for (const char* id : {"c-read", "c-garden", "c-space", "c-four"}) {
+    const auto cover = driver->bounds(std::string("family-cover-") + id);
+    ASSERT_TRUE(cover) << id;
+    skies.push_back(pixel(cover->left() + 4, cover->top() + 4));
+    EXPECT_NE(skies.back(), 0xFFFFFFu) << id;
+  }
+  EXPECT_NE(skies[0], skies[1]);
+  EXPECT_NE(skies[1], skies[2]);
+  EXPECT_EQ(skies[0], skies[3]);
 
   clock.set_unix_ms(kNow + 90'000);
   d = dump();
