@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of a student's lessons and course pages: the active courses, the cover picture a
+// What a student's lessons and course pages share: the active courses, the cover picture a
 // course gets, the "进入课堂" button, a course's card with its progress fact, and the month
 // groups of its held classes.
 #include <span>
