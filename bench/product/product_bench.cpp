@@ -359,6 +359,8 @@ int main(int argc, char** argv) {
     product_bench::check_run(application, service);
     product_bench::students_page_frames(application);
     product_bench::student_record_frames(application);
+    product_bench::family_homework_frames(application);
+    product_bench::family_lessons_frames(application);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   } catch (const std::exception& e) {

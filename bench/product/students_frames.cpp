@@ -1,5 +1,7 @@
 #include "students_frames.hpp"
 
+#include <cstring>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -165,6 +167,29 @@ model::service::Profile busy_profile(const std::string& id) {
     h.chars = {"你", "好"};
     p.homework.push_back(std::move(h));
   }
+  // A full file and literacy record, so every tab draws its cards.
+  model::service::StudentFile& file = p.file.emplace();
+  file.status = "active";
+  file.status_note = "每周两次";
+  file.birth_date = "2017-05-04";
+  file.started_on = "2025-09-01";
+  file.entry_level = "零基础";
+  file.plan.emplace();
+  file.plan->goal = "认识 300 个常用字";
+  file.plan->needs = {"口语", "认字"};
+  for (int i = 0; i < 20; ++i)
+    file.timeline.push_back({{}, "2025-09-01", i == 0 ? "start" : "follow", "第 " + std::to_string(i) + " 次沟通", "顺利"});
+  file.books.push_back({{}, "轻松学中文 1", "课本", "current", 12, 5, "第 6 课开始"});
+  file.books.push_back({{}, "轻松学中文 2", "课本", "next", 30, 0, std::nullopt});
+  file.package = model::service::Package{{}, 40, "2025-09-01", 30, 10};
+  auto& literacy = p.literacy.emplace();
+  literacy.literacy.bank_id = "b1";
+  literacy.literacy.tested = 120;
+  literacy.literacy.counts.stable = 85;
+  const char* review = "人口大小山水火木日月田土上下左右中天地王";
+  for (std::size_t i = 0; i + 3 <= std::strlen(review); i += 3) literacy.review.emplace_back(review + i, 3);
+  for (int i = 0; i < 40; ++i)
+    literacy.tests.push_back({{}, "t" + std::to_string(i), kSince - i * 86'400'000LL, "app", 20, 17});
   return p;
 }
 
@@ -211,6 +236,107 @@ void student_record_frames(gui::App& a) {
   const double worst_switch = *std::max_element(switches.begin(), switches.end());
   std::printf("tab switch to the drawn frame: worst %.2f ms of 6\n", worst_switch);
   bench::print_goal("student_tab_switch_ms", worst_switch, 100, true);
+  a.close_window(window);
+  view = {};
+  a.run_until_idle();
+}
+
+}  // namespace product_bench
+
+namespace product_bench {
+
+namespace {
+
+// The signed-in student "me" on `page` with `own` as their loaded study data.
+void show_as_student(ProductRoot& r, product::ProductRoute::Page page, model::service::Profile own) {
+  r.data = teacher();
+  r.data->account.memberships[0].role = "student";
+  r.route = {page, ""};
+  const std::string key = r.roster_key() + "/me";
+  r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(own));
+}
+
+}  // namespace
+
+void family_homework_frames(gui::App& a) {
+  gui::Entity<ProductRoot> view;
+  auto [window, opened] = open_product_window(a);
+  view = opened;
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+    model::service::Profile own = busy_profile("me");
+    // The selected homework carries 20 characters among its materials.
+    own.homework[0].status = model::study::HomeworkStatus::open;
+    own.homework[0].chars.clear();
+    for (int i = 0; i < 20; ++i) own.homework[0].chars.push_back("字");
+    own.homework[0].example.emplace().duration_ms = 75'000;
+    show_as_student(r, product::ProductRoute::Page::Homework, std::move(own));
+  });
+  gui::TestDriver driver(a, window);
+  driver.draw();
+  if (!driver.bounds("family-homework-list"))
+    throw std::runtime_error("the family homework page did not draw");
+  auto frame = [&] {
+    a.update(view, [](ProductRoot&, ProductRoot::Cx& cx) { cx.notify(); });
+    const auto start = Clock::now();
+    (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
+    return since_ms(start);
+  };
+  double worst = 0;
+  for (const char* tab : {"family-homework-todo", "family-homework-done"}) {
+    if (!driver.click(tab)) throw std::runtime_error("no homework tab");
+    driver.draw();
+    for (int warm = 0; warm < 3; ++warm) (void)frame();
+    std::vector<double> frames;
+    for (int i = 0; i < 30; ++i) frames.push_back(frame());
+    const double m = median(frames);
+    std::printf("family homework tab %s of 300 homework: median frame %.2f ms\n", tab, m);
+    worst = std::max(worst, m);
+  }
+  bench::print_goal("family_homework_frame_ms", worst, 8, true);
+  a.close_window(window);
+  view = {};
+  a.run_until_idle();
+}
+
+void family_lessons_frames(gui::App& a) {
+  gui::Entity<ProductRoot> view;
+  auto [window, opened] = open_product_window(a);
+  view = opened;
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+    model::service::Profile own = busy_profile("me");
+    own.lessons.resize(200);
+    for (std::size_t i = 0; i < own.lessons.size(); ++i) own.lessons[i].course_id = "c" + std::to_string(i % 12);
+    show_as_student(r, product::ProductRoute::Page::Lessons, std::move(own));
+    for (int i = 0; i < 13; ++i) {
+      control::Course c;
+      c.id = "c" + std::to_string(i);
+      c.title = "课程 " + std::to_string(i + 1);
+      c.status = i == 12 ? "archived" : "active";
+      r.data->courses.push_back(std::move(c));
+      control::Lesson l;
+      l.id = "next" + std::to_string(i);
+      l.course_id = "c" + std::to_string(i);
+      l.title = i % 2 ? "" : "下一课";
+      l.starts_at = "2099-01-0" + std::to_string(1 + i % 9) + "T02:00:00Z";
+      l.ends_at = "2099-01-0" + std::to_string(1 + i % 9) + "T03:00:00Z";
+      l.status = "scheduled";
+      r.data->lessons.push_back(std::move(l));
+    }
+  });
+  gui::TestDriver driver(a, window);
+  driver.draw();
+  if (!driver.bounds("family-course-c11")) throw std::runtime_error("the family lessons page did not draw");
+  for (int warm = 0; warm < 3; ++warm) driver.draw();
+  std::vector<double> frames;
+  for (int i = 0; i < 30; ++i) {
+    a.update(view, [](ProductRoot&, ProductRoot::Cx& cx) { cx.notify(); });
+    const auto start = Clock::now();
+    (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
+    frames.push_back(since_ms(start));
+  }
+  const double m = median(frames);
+  std::printf("family lessons page of 12 courses and 200 held classes: median frame %.2f ms\n", m);
+  bench::print_goal("family_lessons_frame_ms", m, 8, true);
   a.close_window(window);
   view = {};
   a.run_until_idle();

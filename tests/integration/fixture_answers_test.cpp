@@ -198,7 +198,8 @@ TEST_F(FixtureAnswersTest, StudyRosterAndProfiles) {
   EXPECT_EQ(empty->since, -5);
   EXPECT_TRUE(empty->students.empty());
 
-  for (const auto& name : {"study-student.profile.json", "study-student.minimal.profile.json"}) {
+  for (const auto& name : {"study-student.profile.json", "study-student.minimal.profile.json",
+                            "study-student.own.profile.json"}) {
     SCOPED_TRACE(name);
     const auto expected = fixture<service_records::Profile>(name);
     const std::string path =

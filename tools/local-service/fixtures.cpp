@@ -21,6 +21,7 @@ constexpr std::string_view kServed[] = {
     "study-students.empty.roster.json",
     "study-student.profile.json",
     "study-student.minimal.profile.json",
+    "study-student.own.profile.json",
     "preparation.preparation.json",
     "preparations.page-summary.json",
     "course-enrollments.page-course-member.json",

@@ -9,7 +9,8 @@ namespace {
 constexpr const char* kRoster = "study-students.roster.json";
 constexpr const char* kEmptyRoster = "study-students.empty.roster.json";
 constexpr const char* kProfiles[] = {"study-student.profile.json",
-                                     "study-student.minimal.profile.json"};
+                                     "study-student.minimal.profile.json",
+                                     "study-student.own.profile.json"};
 constexpr const char* kPreparation = "preparation.preparation.json";
 constexpr const char* kSummaryPage = "preparations.page-summary.json";
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+
+#include "core/base/utf8.hpp"
 
 namespace product {
 
@@ -37,16 +40,46 @@ std::string date_text(year_month_day date) {
          number(static_cast<unsigned>(date.day())) + "日";
 }
 
+std::string teacher_display_name(const std::string& name) {
+  return name.empty() || name.ends_with("老师") ? name : name + " 老师";
+}
+
+bool has_text(const std::optional<std::string>& text) {
+  return text && !base::utf8::trim_white_space(*text).empty();
+}
+
+std::string local_day_with(std::optional<std::int64_t> at, const char* suffix) {
+  const auto local = at ? local_time_of_ms(*at) : std::nullopt;
+  if (!local) return {};
+  return number(local->fields.tm_mon + 1) + "月" + number(local->fields.tm_mday) + "日" + suffix;
+}
+
 std::string course_teacher_line(const model::service::Profile* profile, std::string_view course_id) {
   if (!profile) return "";
   const auto course = std::ranges::find(profile->courses, course_id, &model::service::StudyCourse::id);
   if (course == profile->courses.end()) return "";
   std::vector<std::string> names;
-  for (const model::service::Person& teacher : course->teachers) {
-    const std::string& name = teacher.display_name;
-    names.push_back(name.empty() || name.ends_with("老师") ? name : name + " 老师");
-  }
+  for (const model::service::Person& teacher : course->teachers)
+    names.push_back(teacher_display_name(teacher.display_name));
   return join_with_dots(names);
+}
+
+std::string duration_text(std::int64_t ms) {
+  // Rounded without overflow near the 64-bit end: the half second is added to the remainder.
+  const std::int64_t seconds = std::max<std::int64_t>(1, ms / 1000 + (ms % 1000 >= 500 ? 1 : 0));
+  if (ms < 59'500) return number(seconds) + " 秒";
+  return number(seconds / 60) + " 分 " + number(seconds % 60) + " 秒";
+}
+
+std::optional<year_month_day> read_day(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  int y = 0;
+  unsigned m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(text->c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3) return std::nullopt;
+  const year_month_day date{year{y}, month{m}, day{d}};
+  if (!date.ok()) return std::nullopt;
+  return date;
 }
 
 std::optional<std::string> day_word(year_month_day date, year_month_day reference) {
@@ -97,6 +130,16 @@ std::optional<std::string> age_text(year_month_day birth, year_month_day referen
   const int years = months / 12, rest = months % 12;
   if (with_months && rest > 0) return number(years) + " 岁 " + number(rest) + " 个月";
   return number(years) + " 岁";
+}
+
+std::string teacher_names(const model::service::Profile& profile) {
+  std::vector<std::string> names;
+  for (const model::service::StudyCourse& course : profile.courses)
+    for (const model::service::Person& teacher : course.teachers) {
+      std::string text = teacher_display_name(teacher.display_name);
+      if (std::ranges::find(names, text) == names.end()) names.push_back(std::move(text));
+    }
+  return join_with_dots(names);
 }
 
 }  // namespace family

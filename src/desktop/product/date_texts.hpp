@@ -16,12 +16,22 @@ namespace product {
 
 // "{} 分钟", half a minute rounded up, at least 1.
 std::string minutes_text(std::int64_t ms);
+// A teacher's name with " 老师" unless empty or already ending in "老师".
+std::string teacher_display_name(const std::string& name);
+// True when the text is present and holds more than white space.
+bool has_text(const std::optional<std::string>& text);
+// The local "{}月{}日" of the time followed by the suffix; "" without a time or outside the calendar.
+std::string local_day_with(std::optional<std::int64_t> at, const char* suffix);
+// A video's length: "{} 秒" below 59.5 s, else "{} 分 {} 秒"; whole seconds rounded, at least 1.
+std::string duration_text(std::int64_t ms);
 // "周五".
 std::string weekday_text(std::chrono::year_month_day date);
 // "3月14日 周五".
 std::string month_day_weekday_text(std::chrono::year_month_day date);
 // "2025年3月14日", the year always written.
 std::string date_text(std::chrono::year_month_day date);
+// A "%Y-%m-%d" date of the student's file; none for another form or a day no calendar holds.
+std::optional<std::chrono::year_month_day> read_day(const std::optional<std::string>& text);
 // "今天", "明天", the weekday 2 to 6 days ahead; none otherwise.
 std::optional<std::string> day_word(std::chrono::year_month_day date,
                                     std::chrono::year_month_day reference);
@@ -45,6 +55,9 @@ namespace family {
 // after the reference.
 std::optional<std::string> age_text(std::chrono::year_month_day birth,
                                     std::chrono::year_month_day reference, bool with_months);
+// Every teacher of the profile's courses once, in course order, "{} 老师" unless the name already
+// ends so, joined by " · "; "" without teachers.
+std::string teacher_names(const model::service::Profile& profile);
 
 }  // namespace family
 

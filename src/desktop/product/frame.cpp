@@ -335,7 +335,7 @@ gui::AnyElement ProductRoot::render_page(float viewport_width, gui::Window& wind
       return gui::into_element(render_courses_page(viewport_width > 1160, cx));
     case Page::Course:
       if (!student) return gui::into_element(render_schedule_page(route.id, window, cx));
-      break;
+      return render_family_course_page(route.id, cx);
     case Page::Schedule:
       if (!student) return gui::into_element(render_studio_schedule(cx));
       return gui::into_element(family::render_timetable(*this, viewport_width > 1160, cx));
@@ -347,12 +347,18 @@ gui::AnyElement ProductRoot::render_page(float viewport_width, gui::Window& wind
     case Page::Student:
       if (!student) return render_student_page(viewport_width > 1160, window, cx);
       break;
-    case Page::Lessons:
-    case Page::Homework:
     case Page::Record:
+      if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
+      return render_family_record_page(viewport_width > 1160, cx);
+    case Page::Homework:
+      if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
+      return render_family_homework_page(cx);
     case Page::Personal:
       if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
-      break;
+      return render_personal_page(cx);
+    case Page::Lessons:
+      if (!student) return gui::into_element(home::render_home_page(*this, viewport_width, cx));
+      return render_family_lessons_page(viewport_width, cx);
     default:
       break;
   }

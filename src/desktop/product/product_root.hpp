@@ -377,6 +377,18 @@ class ProductRoot {
   gui::AnyElement render_students_page_frame(bool wide, gui::Window& window, Cx& cx);
   // The Student route's body: one student's record with its header, tabs and the shown tab.
   gui::AnyElement render_student_page(bool wide, gui::Window& window, Cx& cx);
+  // The signed-in student's own record: "{}的学习档案", the retry card, four tabs and the tab.
+  gui::AnyElement render_family_record_page(bool wide, Cx& cx);
+  // The signed-in student's personal page: who they are, the service's host and the account.
+  gui::AnyElement render_personal_page(Cx& cx);
+  // The signed-in student's homework: 待完成 and 已完成, the list and the selected one's detail.
+  gui::AnyElement render_family_homework_page(Cx& cx);
+  // A student's lessons: the next lesson, the latest class and the active courses' cards.
+  gui::AnyElement render_family_lessons_page(float viewport_width, Cx& cx);
+  // A student's course: its banner, the next lesson with "进入课堂" and the held classes by month.
+  gui::AnyElement render_family_course_page(const std::string& course_id, Cx& cx);
+  // "读不到：{}" with "重试" while signed in and the own study data failed to load; else none.
+  std::optional<gui::Div> render_students_retry(Cx& cx);
   // A held class's recordings button: plays the one playable recording, else folds or unfolds
   // the class's list of parts; nothing while busy.
   void on_lesson_recordings_click(const model::service::HeldClass& held, Cx& cx);
@@ -430,6 +442,8 @@ class ProductRoot {
   std::optional<control::Lesson> editing_lesson;
   std::optional<LessonRecordings> lesson_recordings;
   std::optional<std::string> selected_lesson;
+  std::optional<std::string> selected_homework;  // of the family homework page
+  bool homework_done_tab = false;                 // the family homework page shows 已完成
   std::uint8_t auth_panel = 0;
   std::uint8_t family_record_tab = 0;  // of a student's record page, 0 to 3
   std::chrono::year_month_day calendar_month{};  // the first day of the timetable's month

@@ -31,4 +31,17 @@ std::vector<gui::AnyElement> recording_part_rows(
   return out;
 }
 
+namespace student {
+
+std::optional<gui::Div> lesson_recordings_panel(const ProductRoot& root,
+                                                const model::service::HeldClass& held,
+                                                gui::Context<ProductRoot>& cx) {
+  if (!root.selected_lesson || *root.selected_lesson != held.session_id) return std::nullopt;
+  gui::Div parts = workspace::ui::row().flex_wrap().gap(gui::rems(0.5f));
+  for (gui::AnyElement& part : recording_part_rows(held.recordings, root.busy, cx))
+    parts.child(std::move(part));
+  return parts;
+}
+
+}  // namespace student
 }  // namespace product

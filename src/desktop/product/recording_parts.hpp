@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The recording parts of a lesson on a student's record: one button per part that can play.
 #include <vector>
 
@@ -15,4 +16,13 @@ std::vector<gui::AnyElement> recording_part_rows(
     const std::vector<model::service::Recording>& recordings, bool busy,
     gui::Context<ProductRoot>& cx);
 
+namespace student {
+
+// The held class's parts in a wrapping row while its recordings are unfolded (the root's
+// `selected_lesson` is its session); none otherwise.
+std::optional<gui::Div> lesson_recordings_panel(const ProductRoot& root,
+                                                const model::service::HeldClass& held,
+                                                gui::Context<ProductRoot>& cx);
+
+}  // namespace student
 }  // namespace product

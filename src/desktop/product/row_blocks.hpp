@@ -2,6 +2,7 @@
 // Small layout blocks the product pages share: the padded card, the two-column layout, the date
 // badge, the star row and the home page's week-strip day.
 #include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ gui::Div padded_card(gui::Div element);
 // when `fixed_width`, else growing too); narrow: one column. 1.25 rem apart.
 gui::Div two_column_layout(bool wide, gui::AnyElement main, std::vector<gui::AnyElement> side,
                            bool fixed_width, float side_width);
+// A 16 px semibold title growing beside its 12 px muted caption, on one baseline.
+gui::Div title_with_caption(const char* title, std::optional<std::string> caption);
 // 40 px wide: the day number (accent when highlighted) over the label.
 gui::Div date_badge(unsigned day, std::string label, bool highlight);
 

@@ -179,9 +179,9 @@ void ProductRoot::open_site_page(std::expected<base::Url, std::string> page,
   cx.notify();
 }
 
-void ProductRoot::load_own_study_data(Cx&) {
+void ProductRoot::load_own_study_data(Cx& cx) {
   if (!user() || !tenant_id() || role_in_studio() != "student") return;
-  // The student's own record is loaded by the study pages, which keep the students data.
+  load_student(user()->id, cx);
 }
 
 bool ProductRoot::has_sidebar_section(SidebarSection section) const {

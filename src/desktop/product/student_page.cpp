@@ -8,6 +8,7 @@
 #include "desktop/product/student/record.hpp"
 #include "desktop/product/student_pieces.hpp"
 #include "desktop/product/study_plan_tab.hpp"
+#include "desktop/product/study_tabs.hpp"
 #include "desktop/product/students_page.hpp"
 #include "desktop/product/students/week.hpp"
 #include "desktop/product/widgets.hpp"
@@ -158,12 +159,8 @@ gui::Div lesson_row(ProductRoot& root, const Profile& profile, const HeldClass& 
                      .border_b(1)
                      .border_color(ui::color(kRowLine))
                      .child(std::move(line));
-  if (root.selected_lesson && *root.selected_lesson == held.session_id) {
-    gui::Div parts = ui::row().flex_wrap().gap(rems(0.5f)).mb(rems(0.75f));
-    for (gui::AnyElement& part : recording_part_rows(held.recordings, root.busy, cx))
-      parts.child(std::move(part));
-    row.child(std::move(parts));
-  }
+  if (auto parts = student::lesson_recordings_panel(root, held, cx))
+    row.child(std::move(parts->mb(rems(0.75f))));
   return row;
 }
 
@@ -235,7 +232,7 @@ gui::Div homework_list(ProductRoot& root, const Profile& profile, std::int64_t n
   return card;
 }
 
-gui::Div overview(ProductRoot& root, const Profile& profile, Cx& cx) {
+gui::Div overview(ProductRoot& root, const Profile& profile, bool wide, Cx& cx) {
   gui::Div body = ui::column().gap(rems(1.25f));
   const auto waiting = student::awaiting_review(profile.homework);
   if (!waiting.empty()) {
@@ -251,7 +248,8 @@ gui::Div overview(ProductRoot& root, const Profile& profile, Cx& cx) {
     for (const Homework* h : waiting) card.child(review_row(root, *h, cx));
     body.child(std::move(card));
   }
-  return body;
+  return std::move(body).child(family_study::render_class_status(
+      &profile, profile.file ? &*profile.file : nullptr, "还没有填写。", wide));
 }
 
 // The literacy tab of a student without a literacy record: nothing yet, and "导入字库".
@@ -386,7 +384,7 @@ gui::AnyElement ProductRoot::render_student_page(bool wide, gui::Window&, Cx& cx
   const std::int64_t now_ms = clock->unix_ms();
   page.child(header(*this, profile, student_id, now_ms, cx)).child(tab_row(*this, profile, cx));
   switch (student_tab) {
-    case 0: page.child(overview(*this, profile, cx)); break;
+    case 0: page.child(overview(*this, profile, wide, cx)); break;
     case 1:
       page.child(family_study::render_profile_notes(profile.file ? &*profile.file : nullptr,
                                                     "还没有填写。", wide));
@@ -396,11 +394,10 @@ gui::AnyElement ProductRoot::render_student_page(bool wide, gui::Window&, Cx& cx
                                                         "还没有填写。", wide));
       break;
     case 3:
-      if (!profile.literacy) {
+      if (profile.literacy)
+        page.child(family_study::render_literacy(*this, &profile, "还没有识字记录。", wide, cx));
+      else
         page.child(literacy_records(*this, profile, cx));
-        break;
-      }
-      page.child(ui::text("还没有填写。", 13, ui::palette::kMuted).id("student-tab-body"));
       break;
     case 4: page.child(lessons_table(*this, profile, now_ms, cx)); break;
     case 5: page.child(homework_list(*this, profile, now_ms, cx)); break;

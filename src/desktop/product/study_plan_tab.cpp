@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/base/utf8.hpp"
+#include "desktop/product/date_texts.hpp"
 #include "desktop/product/lesson_times.hpp"
 #include "desktop/product/list_rows.hpp"
 #include "desktop/product/row_blocks.hpp"
@@ -19,13 +20,6 @@ using gui::rems;
 namespace {
 
 bool blank(const std::string& text) { return base::utf8::trim_white_space(text).empty(); }
-
-gui::Div title_with_caption(const char* title, std::optional<std::string> caption) {
-  gui::Div row = ui::row().items_baseline().gap(rems(0.75f)).child(
-      ui::text(title, 16, ui::palette::kInk).font_weight(ui::kSemibold).flex_1().min_w(px(0)));
-  if (caption) row.child(ui::text_string(std::move(*caption), 12, ui::palette::kMuted));
-  return row;
-}
 
 }  // namespace
 
@@ -45,16 +39,10 @@ gui::Div communication_row(const model::service::TimelineEntry& entry, std::size
 }
 
 std::optional<std::string> confirmed_caption(const std::optional<std::string>& confirmed_on) {
-  if (!confirmed_on) return std::nullopt;
-  int y = 0;
-  unsigned m = 0, d = 0;
-  char tail = 0;
-  if (std::sscanf(confirmed_on->c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3)
-    return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year{y}, std::chrono::month{m},
-                                         std::chrono::day{d}};
-  if (!date.ok()) return std::nullopt;
-  return std::to_string(m) + "月" + std::to_string(d) + "日确认";
+  const auto date = read_day(confirmed_on);
+  if (!date) return std::nullopt;
+  return std::to_string(static_cast<unsigned>(date->month())) + "月" +
+         std::to_string(static_cast<unsigned>(date->day())) + "日确认";
 }
 
 gui::Div render_profile_notes(const model::service::StudentFile* file, const char* placeholder,
@@ -127,7 +115,7 @@ gui::Div current_book_card(const model::service::Book& book) {
                       .child(ui::text("正在学习", 12, ui::palette::kMuted))
                       .child(std::move(head));
   if (lessons > 0 && lessons < 25) {
-    gui::Div grid = gui::div().grid_cols(12).gap(px(6)).mt(rems(1));
+    gui::Div grid = gui::div().id("study-book-lessons").grid_cols(12).gap(px(6)).mt(rems(1));
     for (std::uint32_t n = 1; n <= lessons; ++n) grid.child(progress_step(n, done));
     card.child(std::move(grid));
   } else if (lessons > 0) {

@@ -1,6 +1,11 @@
 // The product and family list rows: lesson lengths and weekdays, the top rule of every row but the
 // first, the progress steps' colours, the numbered notes, the literacy dates across the date line,
-// and the recording parts that count only what can play.
+// the recording parts that count only what can play, and the family study rows: a homework's
+// review, status and meta text, the teachers text and the character chips.
+#include "desktop/app/board_fonts.hpp"
+#include "desktop/gui/text/shaped_line.hpp"
+#include "desktop/product/date_texts.hpp"
+#include "desktop/product/family_rows.hpp"
 #include "desktop/product/list_rows.hpp"
 #include "desktop/product/recording_parts.hpp"
 #include "desktop/product/study_record_rows.hpp"
@@ -177,6 +182,205 @@ TEST_F(ListRowsTest, RecordingPartsCountOnlyWhatCanPlayAndOpenUnlessBusy) {
   d.draw();
   ASSERT_TRUE(app.run_until_idle());
   EXPECT_FALSE(handed.empty());
+}
+
+using model::service::Homework;
+using model::study::HomeworkStatus;
+
+// 2025-05-03 10:00 at UTC+8.
+constexpr std::int64_t kMayThird = 1'746'237'600'000;
+
+model::service::Review review(std::uint8_t stars) {
+  model::service::Review r;
+  r.stars = stars;
+  return r;
+}
+
+Homework family_homework(const char* id, HomeworkStatus status) {
+  Homework h;
+  h.id = id;
+  h.title = id;
+  h.status = status;
+  return h;
+}
+
+TEST(FamilyStudyTexts, ReviewOrStatusLabel) {
+  Homework reviewed = family_homework("reviewed", HomeworkStatus::reviewed);
+  reviewed.latest.emplace().review = review(2);
+  reviewed.latest->review->comment = " \u3000";
+  reviewed.latest->review->reviewer.display_name = "";
+  reviewed.latest->review->marks = {{{}, "你", true}};
+  Homework bare_reviewed = family_homework("bare", HomeworkStatus::reviewed);
+  Homework unreviewed_work = family_homework("fresh", HomeworkStatus::open);
+  unreviewed_work.work.emplace();
+  Homework halfway = unreviewed_work;
+  halfway.work->answered = 3;
+  Homework returned = family_homework("returned", HomeworkStatus::returned);
+  Homework returned_reviewed = returned;
+  returned_reviewed.latest.emplace().review = review(1);
+  // A newer submission without a review hides the earlier work's review.
+  Homework resubmitted = family_homework("again", HomeworkStatus::submitted);
+  resubmitted.latest.emplace();
+  resubmitted.work.emplace().review.emplace().stars = 3;
+  Homework work_reviewed = family_homework("work", HomeworkStatus::reviewed);
+  work_reviewed.work.emplace().review.emplace().stars = 3;
+  work_reviewed.work->review->reviewer.display_name = "王老师";
+  struct Case {
+    const Homework* h;
+    std::optional<int> stars;  // none: no review
+    const char* label;
+  };
+  const Case cases[] = {
+      {&reviewed, 2, "已点评"},         {&bare_reviewed, {}, "已点评"},
+      {&unreviewed_work, {}, "待完成"}, {&halfway, {}, "做到一半"},
+      {&returned, {}, "请再交一次"},    {&returned_reviewed, 1, "请再交一次"},
+      {&resubmitted, {}, "等老师看"},   {&work_reviewed, 3, "已点评"},
+  };
+  for (const Case& c : cases) {
+    const auto view = family_study::review_of(*c.h);
+    ASSERT_EQ(view.has_value(), c.stars.has_value()) << c.h->id;
+    if (view) {
+      EXPECT_EQ(view->stars, *c.stars) << c.h->id;
+    }
+    EXPECT_STREQ(family_study::family_status_label(*c.h), c.label) << c.h->id;
+  }
+  const auto view = *family_study::review_of(reviewed);
+  EXPECT_FALSE(view.comment);  // blank
+  EXPECT_FALSE(view.reviewer);  // empty
+  EXPECT_EQ(view.marks.size(), 1u);
+  EXPECT_EQ(family_study::review_of(work_reviewed)->reviewer, "王老师");
+  EXPECT_TRUE(family_study::review_of(work_reviewed)->marks.empty());
+}
+
+TEST(FamilyStudyTexts, MetaTextTeachersAndDays) {
+  FixedZone zone("CST-8");
+  model::service::Profile profile;
+  profile.lessons.resize(1);
+  profile.lessons[0].lesson_id = "L1";
+  profile.lessons[0].title = "第 1 课";
+  auto with_lesson = [](Homework h, const char* lesson) {
+    h.lesson_id = lesson;
+    return h;
+  };
+  Homework finished = family_homework("w", HomeworkStatus::submitted);
+  finished.work.emplace().finished_at = kMayThird;
+  Homework due = family_homework("d", HomeworkStatus::open);
+  due.due_at = kMayThird;
+  Homework handed_no_time = family_homework("s", HomeworkStatus::reviewed);
+  handed_no_time.latest.emplace();
+  handed_no_time.work.emplace().finished_at = kMayThird;  // not consulted beside a submission
+  Homework far = family_homework("f", HomeworkStatus::returned);
+  far.due_at = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    Homework h;
+    const char* text;
+  };
+  const Case cases[] = {
+      {with_lesson(finished, "L1"), "第 1 课 · 5月3日交"},
+      {with_lesson(due, "L1"), "第 1 课 · 5月3日前"},
+      {due, "5月3日前"},
+      {with_lesson(handed_no_time, "L1"), "第 1 课"},
+      {with_lesson(far, "L9"), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(family_study::due_text(profile, c.h), c.text) << c.h.id;
+
+  using model::service::StudyCourse;
+  profile.courses = {StudyCourse{{}, "c1", "初级", {{{}, "u1", "王"}, {{}, "u2", ""}}},
+                     StudyCourse{{}, "c2", "阅读", {{{}, "u3", "李老师"}, {{}, "u1", "王"}}},
+                     StudyCourse{{}, "c3", "口语", {{{}, "u4", "王 老师"}}}};
+  EXPECT_EQ(family::teacher_names(profile), "王 老师 · 李老师");
+  profile.courses.clear();
+  EXPECT_EQ(family::teacher_names(profile), "");
+
+  EXPECT_EQ(read_day(std::string("2025-09-01")),
+            std::chrono::year_month_day(std::chrono::year{2025}, std::chrono::September,
+                                        std::chrono::day{1}));
+  for (const char* bad : {"2025-02-30", "2025-09-01T00:00", "9/1/2025", ""})
+    EXPECT_FALSE(read_day(std::string(bad))) << bad;
+}
+
+TEST_F(ListRowsTest, FamilyHomeworkRowsSelectUnlessBusy) {
+  FixedZone zone("CST-8");
+  open();
+  model::service::Profile profile;
+  Homework starred = family_homework("starred", HomeworkStatus::reviewed);
+  starred.latest.emplace().review = review(2);
+  starred.latest->submitted_at = kMayThird;
+  Homework open_one = family_homework("open", HomeworkStatus::open);
+  open_one.due_at = kMayThird;
+  const std::vector<Homework> list{starred, open_one};
+  auto& d = show([&](ProductRoot& r, Cx& cx) {
+    std::vector<gui::AnyElement> rows;
+    for (const Homework& h : list)
+      rows.push_back(gui::into_element(
+          family_study::homework_row(h, r.selected_homework, r, cx, profile)));
+    return rows;
+  });
+  std::string dump = d.dump();
+  // Two gold stars and a grey one on the reviewed row, a pill on the other.
+  const auto starred_row = dump.substr(dump.find("#family-homework-starred"),
+                                       dump.find("#family-homework-open") -
+                                           dump.find("#family-homework-starred"));
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(starred_row, "\"star.svg\" color=#d9a21b"), 2u) << starred_row;
+  EXPECT_EQ(count(starred_row, "\"star.svg\" color=#d3dbe4"), 1u);
+  EXPECT_EQ(count(starred_row, "已点评"), 0u);
+  EXPECT_NE(dump.find("\"5月3日交\""), std::string::npos);
+  EXPECT_NE(dump.find("\"待完成\""), std::string::npos);
+  EXPECT_NE(dump.find("\"5月3日前\""), std::string::npos);
+
+  with_root([](ProductRoot& r, Cx&) { r.busy = true; });
+  d.window()->refresh();
+  d.draw();
+  ASSERT_TRUE(d.click("family-homework-open"));
+  EXPECT_FALSE(state().selected_homework);
+  with_root([](ProductRoot& r, Cx&) { r.busy = false; });
+  d.window()->refresh();
+  d.draw();
+  ASSERT_TRUE(d.click("family-homework-open"));
+  EXPECT_EQ(state().selected_homework, "open");
+  d.window()->refresh();
+  d.draw();
+  d.mouse_move({690, 490});
+  d.draw();
+  const auto b = *d.bounds("family-homework-open");
+  EXPECT_EQ(d.pixel({b.origin.x + b.size.width - 3, b.origin.y + 3}), gui::rgb(0xEAF2F9));
+  const auto other = *d.bounds("family-homework-starred");
+  EXPECT_EQ(d.pixel({other.origin.x + other.size.width - 3, other.origin.y + 3}),
+            gui::rgb(0xFFFFFF));
+}
+
+TEST_F(ListRowsTest, CharacterChipsInTheBoardKaiFont) {
+  open();
+  ASSERT_TRUE(::app::register_board_fonts(app.text_system(), ::app::board_font_folder()));
+  const gui::Div chip = family_study::hanzi_tile("好", 40, 0xF4F7FB);
+  EXPECT_EQ(chip.style().radii.top_left.value, 8.0f);
+  ASSERT_TRUE(chip.style().text.family);
+  const gui::ShapedLine shaped("好学", {*chip.style().text.family, 23.2f, 400, false}, {});
+  std::set<std::string> used;
+  for (const auto& run : shaped.runs())
+    if (!run.glyphs.empty()) used.insert(run.family);
+  EXPECT_EQ(used, std::set<std::string>{"LXGW WenKai GB Lite"});
+
+  auto& d = show([](ProductRoot&, Cx&) {
+    std::vector<gui::AnyElement> rows;
+    rows.push_back(gui::into_element(family_study::hanzi_tile("好", 40, 0xF4F7FB).id("chip")));
+    rows.push_back(gui::into_element(
+        family_study::mark_tile({{}, "你", false}, 52, 0xF4F7FB).id("wrong")));
+    rows.push_back(gui::into_element(
+        family_study::mark_tile({{}, "我", true}, 52, 0xFFFFFF).id("right")));
+    return rows;
+  });
+  const std::string dump = d.dump();
+  EXPECT_NE(dump.find("\"好\" size=23.2 "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("#chip [0,0 40x40] bg=#f4f7fb border=#dde5ee"), std::string::npos);
+  EXPECT_NE(dump.find("#wrong [0,40 52x52] bg=#fbecea border=#f0c9c3"), std::string::npos);
+  EXPECT_NE(dump.find("\"你\" size=30.16 weight=400 color=#a63c3c"), std::string::npos);
+  EXPECT_NE(dump.find("#right [0,92 52x52] bg=#ffffff border=#dde5ee"), std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 // One student's record: the homework status and summary line, durations, a lesson's homework,
 // the header's course line and attendance as tables; then the page offscreen against the local
-// service's profile: header, pills, tabs, the lessons tab's replay, the homework tab and a
-// failed load's retry.
+// service's profile: header, pills, every tab (the overview and literacy tabs at both sides of
+// the wide limit, checked by pixel), the replay of a service address or of a local MP4, the
+// sideways scroll of the lessons table and a failed load's retry.
+#include <fstream>
+#include <functional>
+
 #include "core/base/rfc3339.hpp"
+#include "desktop/app/assets.hpp"
+#include "desktop/app/board_fonts.hpp"
 #include "desktop/product/student/record.hpp"
 #include "desktop/product/study_plan_tab.hpp"
+#include "desktop/media/fixture_video.hpp"
 #include "fixed_zone.hpp"
 #include "product_fixture.hpp"
 
@@ -148,6 +155,8 @@ class StudentRecordPageTest : public ProductFixture {
   void SetUp() override {
     ProductFixture::SetUp();
     service.set_roster("full");
+    app.set_assets(::app::assets());
+    ASSERT_TRUE(::app::register_board_fonts(app.text_system(), ::app::board_font_folder()));
   }
   std::string dump() {
     driver->draw();
@@ -342,6 +351,214 @@ TEST_F(StudentRecordPageTest, AFailedLoadShowsItsRetry) {
   settle();
   EXPECT_NE(dump().find("读不到：学生编号无效"), std::string::npos);
 }
+
+// The overview and literacy tabs of the service's profile altered as a load would store it.
+TEST_F(StudentRecordPageTest, StudyTabsOfAlteredProfiles) {
+  open_student(kMing);
+  settle();
+  const model::service::Profile served = with_root([](ProductRoot& r, Cx&) {
+    return model::service::Profile(***r.student_data_for(kMing));
+  });
+  using Alter = std::function<void(model::service::Profile&)>;
+  struct Case {
+    const char* name;
+    std::uint8_t tab;
+    Alter alter;
+    std::vector<const char*> shown;
+    std::vector<const char*> hidden;
+  };
+  const Case cases[] = {
+      {"ended, blank note, birth after start", 0,
+       [](auto& p) {
+         p.file->status = "ended";
+         p.file->status_note = "  ";
+         p.file->birth_date = "2026-01-01";
+         p.file->package.reset();
+       },
+       {"\"已结课\"", "\"2025年9月1日\""},
+       {"当时", "\"  \"", "剩余", "study-package"}},
+      {"unknown status, unreadable start", 0,
+       [](auto& p) {
+         p.file->status = "";
+         p.file->started_on = "2025-13-01";
+         p.stars = -3;
+         p.homework[1].status = model::study::HomeworkStatus::submitted;
+       },
+       {"\"在读\"", "\"-3 颗\"", "\"等你批改\"", "#student-review-a9b8c7d6-e5f4-4a3b-8c2d-1e0f9a8b7c6d"},
+       {"开课日期", "\"暂停\""}},
+      {"no file", 0, [](auto& p) { p.file.reset(); },
+       {"\"学习基本情况\"", "\"授课老师\"", "\"王老师\"", "\"还没有填写。\"", "\"12 颗\""},
+       {"上课状态", "课包"}},
+      {"no review, no tests", 3,
+       [](auto& p) {
+         p.literacy->review.clear();
+         p.literacy->tests.clear();
+       },
+       {"\"还没有测试记录。\"", "\"已测\""},
+       {"需要复习", "family-practise"}},
+      {"review order kept", 3, [](auto& p) { p.literacy->review = {"人", "口", "大"}; },
+       {"\"人\"", "\"大\""}, {}},
+  };
+  for (const Case& c : cases) {
+    with_root([&](ProductRoot& r, Cx&) {
+      model::service::Profile p = served;
+      c.alter(p);
+      const std::string key = r.roster_key() + "/" + kMing;
+      r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(p));
+      r.student_tab = c.tab;
+    });
+    const std::string d = dump();
+    for (const char* text : c.shown) EXPECT_NE(d.find(text), std::string::npos) << c.name << ": " << text;
+    for (const char* text : c.hidden) EXPECT_EQ(d.find(text), std::string::npos) << c.name << ": " << text;
+    if (std::string_view(c.name) == "review order kept") {
+      EXPECT_LT(d.find("\"人\""), d.find("\"口\"")) << c.name;
+    }
+  }
+}
+
+// A lesson whose recording was also saved here plays the local MP4, not the service's address.
+TEST_F(StudentRecordPageTest, ALocalRecordingWinsOverTheAddress) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "student-recordings";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "c1d2e3f4");
+  ASSERT_TRUE(fixture_video::h264_aac(folder / "c1d2e3f4" / "part-1.mp4", 160, 120, 1));
+  std::ofstream(folder / "c1d2e3f4" / "part-1.json")
+      << R"({"recordingId": "e5f6a7b8-c9d0-4e1f-8a2b-3c4d5e6f7a80", "state": "finished"})";
+  ::setenv("WEXA_RECORDING_DIR", folder.c_str(), 1);
+  open_student(kMing);
+  settle();
+  ASSERT_TRUE(driver->click("student-tab-课程"));
+  driver->draw();
+  ASSERT_TRUE(driver->click("student-replay-c1d2e3f4-a5b6-4c7d-8e9f-0a1b2c3d4e5f"));
+  settle();
+  ::unsetenv("WEXA_RECORDING_DIR");
+  EXPECT_EQ(handed, (std::vector<std::string>{
+                        "file " + std::filesystem::canonical(folder / "c1d2e3f4" / "part-1.mp4").string()}));
+  std::filesystem::remove_all(folder);
+}
+
+// The lessons table keeps its 680 px and scrolls sideways in a narrow window.
+TEST_F(StudentRecordPageTest, TheLessonsTableScrollsSideways) {
+  window_size = {820, 700};
+  open_student(kMing);
+  settle();
+  ASSERT_TRUE(driver->click("student-tab-课程"));
+  driver->draw();
+  const auto table = *driver->bounds("student-lessons");
+  const auto row = *driver->bounds("student-lesson-c1d2e3f4-a5b6-4c7d-8e9f-0a1b2c3d4e5f");
+  EXPECT_LT(table.size.width, 680);
+  EXPECT_GE(row.size.width, 680);
+  driver->scroll({table.origin.x + 40, table.origin.y + 20}, {-200, 0});  // content moves left
+  driver->draw();
+  const auto moved = *driver->bounds("student-lesson-c1d2e3f4-a5b6-4c7d-8e9f-0a1b2c3d4e5f");
+  EXPECT_LT(moved.origin.x, row.origin.x);
+  EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "student-lessons-narrow.png"));
+}
+
+// The record at the two sides of the wide layout's limit: side cards beside the main card above
+// 1160 px, under it at 1160; each tab drawn with its pixels checked and saved.
+class StudentRecordWidthTest : public StudentRecordPageTest,
+                               public ::testing::WithParamInterface<float> {
+ protected:
+  void SetUp() override {
+    window_size = {GetParam(), 900};
+    StudentRecordPageTest::SetUp();
+  }
+  std::string shot(const char* name) {
+    return std::string(::testing::TempDir()) + "student-" + name + "-" +
+           std::to_string(static_cast<int>(GetParam())) + ".png";
+  }
+  gui::Color at(const char* id, float fx, float fy) {
+    const auto b = driver->bounds(id);
+    EXPECT_TRUE(b) << id;
+    if (!b) return {};
+    return driver->pixel({b->origin.x + fx * b->size.width, b->origin.y + fy * b->size.height});
+  }
+};
+
+TEST_P(StudentRecordWidthTest, OverviewAndLiteracyTabs) {
+  const bool wide = GetParam() > 1160;
+  ::setenv("WEXA_WEBSITE_URL", "https://peluclass.com/", 1);
+  open_student(kMing);
+  settle();
+  driver->mouse_move({2, 890});
+  std::string d = dump();
+  for (const char* text : {"\"学习基本情况\"", "\"暂停\"", "\"寒假回国\"", "\"2025年9月1日\"",
+                           "\"当时 8 岁 3 个月\"", "\"王老师\"", "\"零基础\"", "\"12 颗\"",
+                           "\"剩余 12 节\"", "\"本期 20 节，已上 8 节\""})
+    EXPECT_NE(d.find(text), std::string::npos) << text;
+  EXPECT_EQ(d.find("等你批改"), std::string::npos);  // nothing is submitted
+  const auto main = *driver->bounds("study-overview");
+  const auto stars = *driver->bounds("study-stars");
+  EXPECT_EQ(stars.origin.x > main.origin.x + main.size.width, wide);
+  // The header's star and the stars card's star in gold; the shown tab's 2 px accent rule.
+  EXPECT_EQ(at("study-stars", 40.0f / stars.size.width, 0.5f), gui::rgb(0xD9A21B));  // padding 20
+  const auto pill = *driver->bounds("student-stars");
+  EXPECT_EQ(driver->pixel({pill.origin.x + 14, pill.origin.y + pill.size.height / 2}),
+            gui::rgb(0xD9A21B));
+  const auto tab = *driver->bounds("student-tab-学习概览");
+  EXPECT_EQ(driver->pixel({tab.origin.x + tab.size.width / 2, tab.origin.y + tab.size.height - 1}),
+            gui::rgb(0x4D7396));
+  EXPECT_EQ(driver->pixel({tab.origin.x + tab.size.width / 2, tab.origin.y + tab.size.height - 3}),
+            gui::rgb(0xF4F7FB));
+  const auto other = *driver->bounds("student-tab-识字记录");
+  EXPECT_NE(driver->pixel({other.origin.x + other.size.width / 2,
+                           other.origin.y + other.size.height - 1}),
+            gui::rgb(0x4D7396));
+  // The package bar: 8 of 20 lessons filled.
+  EXPECT_EQ(at("study-package-bar", 0.3f, 0.5f), gui::rgb(0x4D7396));
+  EXPECT_EQ(at("study-package-bar", 0.5f, 0.5f), gui::rgb(0xEAF2F9));
+  EXPECT_TRUE(driver->save_png(shot("overview")));
+
+  for (const char* name : {"学习计划", "教材进度", "课程", "作业"}) {
+    ASSERT_TRUE(driver->click(std::string("student-tab-") + name));
+    driver->mouse_move({2, 890});
+    driver->draw();
+    EXPECT_TRUE(driver->save_png(shot(name)));
+  }
+  ASSERT_TRUE(driver->click("student-tab-教材进度"));
+  driver->mouse_move({2, 890});
+  driver->draw();
+  // Lessons 1 to 5 of 12 filled, the sixth outlined.
+  const auto cells = *driver->bounds("study-book-lessons");
+  const float cell = (cells.size.width - 11 * 6) / 12;
+  EXPECT_EQ(driver->pixel({cells.origin.x + 4, cells.origin.y + 17}), gui::rgb(0x4D7396));
+  EXPECT_EQ(driver->pixel({cells.origin.x + 5 * (cell + 6) + 4, cells.origin.y + 17}),
+            gui::rgb(0xFFFFFF));
+
+  ASSERT_TRUE(driver->click("student-tab-识字记录"));
+  driver->mouse_move({2, 890});
+  d = dump();
+  for (const char* text : {"\"已测\"", "\"120\"", "\"认得稳\"", "\"80\"", "\"需要复习\"", "\"好\"",
+                           "\"测试记录\"", "\"12月26日\"", "\"测了 20 字\"", "\"认对 17\""})
+    EXPECT_NE(d.find(text), std::string::npos) << text;
+  EXPECT_EQ(d.find("还没有测试记录。"), std::string::npos);
+  const auto tests = *driver->bounds("family-tests");
+  const auto literacy = *driver->bounds("family-literacy");
+  EXPECT_EQ(tests.origin.x > literacy.origin.x + literacy.size.width, wide);
+  EXPECT_EQ(tests.size.width == 340, wide);
+  EXPECT_EQ(at("family-practise", 0.04f, 0.5f), gui::rgb(0x4D7396));
+  EXPECT_TRUE(driver->save_png(shot("literacy")));
+
+  // While busy "练一练" is dimmed and does nothing; then it opens the practice page inside.
+  with_root([](ProductRoot& r, Cx&) { r.busy = true; });
+  driver->draw();
+  EXPECT_NE(at("family-practise", 0.04f, 0.5f), gui::rgb(0x4D7396));
+  ASSERT_TRUE(driver->click("family-practise"));
+  EXPECT_EQ(state().route.page, Page::Student);
+  with_root([](ProductRoot& r, Cx&) { r.busy = false; });
+  driver->draw();
+  ASSERT_TRUE(driver->click("family-practise"));
+  EXPECT_EQ(state().route.page, Page::Site);
+  ASSERT_TRUE(state().site_page);
+  const std::string site = app.read(*state().site_page).address;
+  EXPECT_TRUE(site.starts_with("https://peluclass.com/study/learn/?student=" + std::string(kMing)))
+      << site;
+  EXPECT_NE(site.find("bank=b7a1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d"), std::string::npos) << site;
+  ::unsetenv("WEXA_WEBSITE_URL");
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheWideLimit, StudentRecordWidthTest, ::testing::Values(1160.0f, 1161.0f));
 
 }  // namespace
 }  // namespace product::testing
