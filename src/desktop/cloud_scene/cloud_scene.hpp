@@ -279,6 +279,11 @@ class CloudScene {
   texts::PageRef resolve_text_page(const Uuid& parent, std::optional<std::uint64_t> page) const;
   std::uint64_t object_revision(const Uuid& id) const;
   Json text_status_json() const;
+  // Where another participant's live text goes on a board holding `doc`: none once the board
+  // holds the saved text, or when its parent or page is not there.
+  std::optional<scene::Rect> live_text_frame(const scene::SceneDocument& doc, const Uuid& id,
+                                             const std::optional<Uuid>& parent,
+                                             const std::optional<Uuid>& page) const;
 
   // --- what is unsaved and whether the board has come to rest (status.cpp, settled.cpp)
   // The data of the room's "leave-blocked" event.

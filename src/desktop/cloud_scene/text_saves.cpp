@@ -4,6 +4,7 @@
 
 #include "core/media_diagnostics/recorder.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/cloud_scene/ink/projection.hpp"
 
 namespace cloud_scene {
 
@@ -179,6 +180,25 @@ std::optional<Json> CloudScene::text_record(const scene::SceneObject& object) co
 std::uint64_t CloudScene::object_revision(const Uuid& id) const {
   const auto found = shared_texts.find(id);
   return found == shared_texts.end() ? 0 : texts::revision_number(found->second);
+}
+
+std::optional<scene::Rect> CloudScene::live_text_frame(const scene::SceneDocument& doc, const Uuid& id,
+                                                       const std::optional<Uuid>& parent,
+                                                       const std::optional<Uuid>& page) const {
+  if (doc.get(id) != nullptr) return std::nullopt;  // the saved text takes over
+  if (!parent) return scene::make_rect(0, 0, 1, 1);
+  const scene::SceneObject* holder = doc.get(*parent);
+  if (holder == nullptr) return std::nullopt;
+  std::optional<std::uint64_t> number;
+  if (page) {
+    if (!holder->as<scene::PdfContent>() && !holder->as<scene::WebContent>()) return std::nullopt;
+    number = ink::page_index(*page, page_ids_of_parent(*parent));
+    if (!number) return std::nullopt;
+  }
+  // The page must name itself back, so that a preview never lands on a page the save would not.
+  const texts::PageRef resolved = resolve_text_page(*parent, number);
+  if (!resolved || *resolved != page) return std::nullopt;
+  return doc.parent_area(*parent, number);
 }
 
 Json CloudScene::text_status_json() const {

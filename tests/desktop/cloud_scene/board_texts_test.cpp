@@ -161,5 +161,59 @@ TEST(BoardTexts, AFailureGoesOnceTheDocumentHoldsTheFailedSave) {
   EXPECT_EQ(shown(f, ink_id(1)), "一");
 }
 
+// Where another participant's live text goes: the board's own rectangle for its parent or page,
+// and nothing where the saved text would not land.
+TEST(BoardTexts, ALiveTextGoesOnItsParentsPageOnlyWhereItsSaveWouldLand) {
+  SceneFixture f;
+  const Uuid pdf = ink_id(20), picture = ink_id(21), stray = ink_id(22), text = ink_id(23);
+  const Uuid page0 = ink_id(30), page1 = ink_id(31), foreign = ink_id(32);
+  scene::SceneDocument doc;
+  scene::SceneObject paged;
+  paged.id = pdf;
+  paged.content = scene::PdfContent{std::make_shared<const std::vector<scene::Vec2>>(
+                                        std::vector<scene::Vec2>{{600, 800}, {600, 800}}),
+                                    ink_id(40), 1};  // showing its second page
+  paged.frame = scene::make_rect(100, 50, 300, 400);
+  doc.add_object(paged);
+  scene::SceneObject plain;
+  plain.id = picture;
+  plain.content = scene::ImageContent{};
+  plain.frame = scene::make_rect(500, 60, 200, 150);
+  doc.add_object(plain);
+  scene::SceneObject unlisted = plain;
+  unlisted.id = stray;
+  doc.add_object(unlisted);
+  f.with_scene([&](CloudScene& s, CloudScene::Cx&) {
+    for (const Uuid& id : {pdf, picture}) {
+      ListedObject o;
+      o.id = id;
+      o.source_id = id == pdf ? ink_id(41) : ink_id(42);
+      s.listed_objects.push_back(o);
+    }
+    s.pdf_pages[ink_id(41)] = {page0, page1};
+  });
+  const struct {
+    const char* name;
+    Uuid id;
+    std::optional<Uuid> parent, page;
+    std::optional<scene::Rect> expected;
+  } cases[] = {
+      {"free-standing", text, std::nullopt, std::nullopt, scene::make_rect(0, 0, 1, 1)},
+      {"saved already", picture, std::nullopt, std::nullopt, std::nullopt},
+      {"parent gone", text, ink_id(99), std::nullopt, std::nullopt},
+      {"parent not listed", text, stray, std::nullopt, std::nullopt},
+      {"picture", text, picture, std::nullopt, doc.parent_area(picture, std::nullopt)},
+      {"page of a picture", text, picture, page0, std::nullopt},
+      {"second PDF page", text, pdf, page1, doc.parent_area(pdf, 1)},
+      {"page not the PDF's", text, pdf, foreign, std::nullopt},
+      {"PDF without a page", text, pdf, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(f.s().live_text_frame(doc, c.id, c.parent, c.page), c.expected) << c.name;
+  }
+  EXPECT_TRUE(doc.parent_area(pdf, 1).has_value());
+  EXPECT_TRUE(doc.parent_area(picture, std::nullopt).has_value());
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing
