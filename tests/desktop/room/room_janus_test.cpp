@@ -47,14 +47,14 @@ class RoomJanus : public ::testing::Test {
     ready_ = testing_support::make_media_namespace(&why_);
   }
 
-  // Both in the lesson's room; the grants last `grant_seconds`.
-  void open_class(int grant_seconds) {
+  // Both in the lesson's room; the grants last `grant_seconds`, else the service's own term.
+  void open_class(std::optional<int> grant_seconds = std::nullopt) {
     if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(ready_) << why_;
     ASSERT_TRUE(native::call::webrtc::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
     service.emplace(std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
                                              "--media-interface", testing_support::kMediaInterface});
-    service->set_classroom(Json{{"expiresIn", grant_seconds}});
+    if (grant_seconds) service->set_classroom(Json{{"expiresIn", *grant_seconds}});
     // The media server comes from each grant.
     native::call::set_sdk_factory([] {
       return std::make_shared<native::call::webrtc::WebRtcCallSdk>(native::call::webrtc::Options{});
@@ -176,10 +176,10 @@ TEST_F(RoomJanus, BothViewsJoinTheClassCallAndA40SecondGrantIsRenewedInIt) {
 }
 
 TEST_F(RoomJanus, EachTileShowsTheOthersPictureAndTheTeachersMuteHoldsOnBothSides) {
-  open_class(3600);
+  open_class();
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
-      << app.read(teacher.media).status.dump() << "\n" << app.read(student.media).status.dump();
+      << v(teacher).notice << " / " << v(student).notice << "\n" << app.read(teacher.media).status.dump() << "\n" << app.read(student.media).status.dump();
   ASSERT_TRUE(drawn_until([&] { return picture_in(teacher, 1) && picture_in(student, 1); }, 30s))
       << "teacher's tile of the student:\n" << tile(teacher, 1) << "\nstudent's tile of the teacher:\n"
       << tile(student, 1);
