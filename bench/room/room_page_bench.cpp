@@ -13,13 +13,9 @@
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/room/room_view.hpp"
-#include "core/base/rfc3339.hpp"
-#include "core/checks/live_parts.hpp"
-#include "core/control/account_data.hpp"
-#include "core/control/dev_login.hpp"
-#include "core/control/service_address.hpp"
 #include "desktop/gui/testing/tree_dump.hpp"
 #include "goal.hpp"
+#include "room_pair.hpp"
 #include "local_service.hpp"
 #include "support/fake_realtime.hpp"
 #include "support/room_client_probe.hpp"
@@ -76,26 +72,6 @@ double frame_ms(gui::App& app, gui::Entity<room::RoomView>& view, gui::TestDrive
   return took.count() / kFrames;
 }
 
-// A view of one side of the class, its call left out (the chat needs none).
-struct Side {
-  std::optional<control::ControlClient> client;
-  gui::Entity<scene::media::MediaSession> media;
-  gui::Entity<room::RoomView> view;
-  gui::WindowHandle<room::RoomView> window;
-  std::optional<gui::TestDriver> driver;
-};
-
-room::RoomServices quiet_services() {
-  room::RoomServices services;
-  services.keep_awake = [](bool) {};
-  services.record = [](std::string_view, Json) {};
-  services.arguments = std::vector<std::string>{"--product-ui-smoke"};
-  services.device_check_env = std::optional<std::string>("0");
-  return services;
-}
-
-const room::RoomView& read_view(gui::App& app, const gui::Entity<room::RoomView>& view) { return app.read(view); }
-
 // A run that could not measure counts as missed.
 double failed(const char* where) {
   std::fprintf(stderr, "chat_seen_ms: failed at %s\n", where);
@@ -107,78 +83,22 @@ double chat_seen_ms() {
   auto& service = testing_support::LocalService::get();
   service.reset();
   gui::App app({.manual_clock = true});
-  app.set_assets(::app::assets());
-  Side teacher, student;
-  teacher.client.emplace(*control::ControlClient::create(service.address()));
-  student.client.emplace(*control::ControlClient::create(service.address()));
-  if (!control::dev_login(*teacher.client, "teacher") || !control::dev_login(*student.client, "student")) return failed("step 1");
-  auto teacher_account = control::load_account_data(*teacher.client, std::nullopt);
-  auto student_account = control::load_account_data(*student.client, std::nullopt);
-  if (!teacher_account || !teacher_account->studio || !student_account) return failed("step 2");
-  const std::string tenant = *teacher_account->studio;
-  const std::string studio = *control::tenant_path(tenant, "");
-  auto course = teacher.client->request<Json>(
-      "POST", studio + "courses", Json{{"title", "聊天"}, {"teacherIds", Json::array({teacher_account->account.user.id})}});
-  if (!course) return failed("step 3");
-  const std::string course_id = (*course)["id"];
-  (void)teacher.client->request<Json>("PUT", studio + "courses/" + course_id + "/enrollments",
-                                      Json{{"userId", student_account->account.user.id}, {"role", "student"},
-                                           {"status", "active"}, {"expectedVersion", "0"}});
-  const auto starts = std::chrono::system_clock::now() + std::chrono::hours(10);
-  const auto ms = [](auto t) { return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count(); };
-  auto lesson = teacher.client->request<Json>(
-      "POST", studio + "lessons",
-      Json{{"courseId", course_id}, {"title", "聊天课"}, {"startsAt", base::rfc3339::format_utc(ms(starts))},
-           {"endsAt", base::rfc3339::format_utc(ms(starts + std::chrono::minutes(45)))}, {"timeZone", "Asia/Shanghai"}});
-  if (!lesson) return failed("step 4");
-  const std::string lesson_id = (*lesson)["id"];
-  checks::LiveParts live = checks::loopback_parts();
-  for (auto [side, opens] : {std::pair{&teacher, true}, std::pair{&student, false}}) {
-    auto joined = control::room::RoomClient::join(live.open, *side->client,
-                                                  {tenant, lesson_id, opens, base::Uuid::new_v4().to_string(), false, false});
-    if (!joined) return failed("step 5");
-    side->media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-      scene::media::MediaServices services;
-      services.beep = [] {};
-      services.record = [](std::string_view, Json) {};
-      return scene::media::MediaSession(cx, std::move(services));
-    });
-    gui::WindowOptions o;
-    o.size = {1300, 900};
-    side->window = app.open_window<room::RoomView>(o, [&](gui::Window&, gui::App& a) {
-      side->view = a.new_entity<room::RoomView>([&](room::RoomView::Cx& cx) {
-        return room::RoomView::make(std::move(*joined), "聊天", course_id, side->media, cx, quiet_services());
-      });
-      return side->view;
-    });
+  auto pair = bench::RoomPair::open(app, service, "聊天", {}, {"--product-ui-smoke"});
+  if (!pair) return failed("the class");
+  bench::RoomSide& teacher = pair->teacher;
+  bench::RoomSide& student = pair->student;
+  for (bench::RoomSide* side : {&teacher, &student}) {
     side->view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) {
       v.panel = room::SidePanel::Messages;
       cx.notify();
     });
-    side->driver.emplace(app, side->window);
   }
-  room::RoomView::link_loopback_peer(teacher.view, student.view, app);
-  if (!read_view(app, teacher.view).event_transport || !read_view(app, student.view).event_transport)
-    return failed("the loopback pair");
-  auto last = std::chrono::steady_clock::now();
-  const auto step = [&] {
-    const auto now = std::chrono::steady_clock::now();
-    app.advance_clock(now - last);
-    last = now;
-    app.run_until_idle();
-    teacher.driver->draw();
-    student.driver->draw();
-  };
+  if (!pair->view(teacher).event_transport || !pair->view(student).event_transport) return failed("the loopback pair");
+  const auto step = [&] { pair->step(); };
   const auto until = [&](const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      step();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return pair->until(done, limit);
   };
-  const auto& read = [&](Side& s) -> const room::RoomView& { return app.read(s.view); };
+  const auto& read = [&](bench::RoomSide& s) -> const room::RoomView& { return pair->view(s); };
   // Both in class and in step.
   if (!until([&] {
         const std::string id = read(student).state.participant.value("id", std::string());
@@ -218,11 +138,7 @@ double chat_seen_ms() {
     best = std::min(best, took.count());
     (void)until([&] { return !read(student).state.pending; }, std::chrono::seconds(10));
   }
-  for (Side* side : {&teacher, &student}) {
-    side->view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { v.leave_room(cx); });
-    side->driver.reset();
-  }
-  app.run_until_idle();
+  pair.reset();
   return best;
 }
 
