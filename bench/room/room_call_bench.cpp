@@ -15,6 +15,7 @@
 #include "desktop/app/assets.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
+#include "desktop/gui/testing/tree_dump.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 #include "desktop/room/room_rules.hpp"
@@ -33,6 +34,7 @@ using base::json::Json;
 using scene::media::MediaSession;
 constexpr int kRounds = 3;
 std::vector<double> grant_ms;  // each grant request of the bare joins
+std::vector<double> mute_ms;   // the teacher's "action-audio" until its tile shows "mic-off"
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 double median(std::vector<double> v) {
@@ -104,6 +106,31 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
       if (!app.read(views[i]).call_is_ours(app) || app.read(sessions[i]).phase() != 2) return false;
     return true;
   }, start);
+  {
+    // In the call: the teacher mutes the student from the student's tile (tile 1), a room command,
+    // the commit and both room states later drawn as "mic-off".
+    gui::TestDriver teacher(app, windows[0]);
+    const auto student_tile = [&] { return gui::block_in_dump(teacher.dump(), "camera[1]"); };
+    const auto shows = [&](bool muted) {
+      return [&, muted] {
+        teacher.draw();
+        const std::string tile = student_tile();
+        return !tile.empty() && (tile.find("#mic-off") != std::string::npos) == muted;
+      };
+    };
+    try {
+      (void)run_until(app, shows(false), Clock::now());
+      const auto at = teacher.bounds(gui::ElementId(gui::SharedString("camera"), 1));
+      if (at) {
+        teacher.mouse_move({at->origin.x + 50, at->origin.y + 40});
+        teacher.draw();
+        const auto pressed = Clock::now();
+        if (teacher.click(gui::ElementId("action-audio"))) mute_ms.push_back(run_until(app, shows(true), pressed));
+      }
+    } catch (const std::runtime_error&) {
+      // The tile never showed the change within the limit: no figure this round.
+    }
+  }
   for (auto& v : views) v.update(app, [](room::RoomView& r, room::RoomView::Cx& cx) { r.leave_room(cx); });
   (void)run_until(app, [&] {
     return app.read(sessions[0]).phase() != 2 && app.read(sessions[1]).phase() != 2;
@@ -201,6 +228,9 @@ int main() {
   std::printf("one grant request (the service makes the Janus room): median %.1f ms\n",
               median(grant_ms));
     bench::print_goal("room_call_ready_vs_call_join", median(views) / median(bare), 1.5, true);
+    // Missing figures (no tile, no press) count as missed.
+    if (!mute_ms.empty()) std::printf("mute seen in the teacher's tile: median %.1f ms of %zu\n", median(mute_ms), mute_ms.size());
+    bench::print_goal("mute_seen_ms", mute_ms.empty() ? 1e9 : median(mute_ms), 1000, true);
     native::call::set_sdk_factory({});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "room_call_bench: %s\n", e.what());
