@@ -10,6 +10,7 @@
 #include <thread>
 #include <tuple>
 
+#include "board_window.hpp"
 #include "core/checks/live_parts.hpp"
 #include "core/checks/pump.hpp"
 #include "core/control/dev_login.hpp"
@@ -63,6 +64,15 @@ class ClassPair {
         }))
       return fail("the teacher never got the class");
     return pair;
+  }
+  // Each board alone in a bench board window, its handle added to `windows` for the caller to close.
+  static std::unique_ptr<ClassPair> in_board_windows(gui::App& app, testing_support::LocalService& service,
+                                                     std::vector<gui::WindowHandle<scene::Board>>& windows) {
+    return make(app, service, [&windows](bool, gui::App& a) {
+      gui::Entity<scene::Board> board;
+      windows.push_back(board_bench::open_board_window(a, board));
+      return board;
+    });
   }
   ~ClassPair() {
     for (ClassSide* side : {&teach, &learn})

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "board_window.hpp"
 #include "class_pair.hpp"
 #include "core/control/scene/objects.hpp"
 #include "goal.hpp"
@@ -71,11 +70,7 @@ void run_ink_handoff() {
   testing_support::LocalService service(std::vector<std::string>{});
   gui::App app({.manual_clock = true});
   std::vector<gui::WindowHandle<scene::Board>> windows;
-  auto pair = bench::ClassPair::make(app, service, [&](bool, gui::App& a) {
-    gui::Entity<scene::Board> board;
-    windows.push_back(board_bench::open_board_window(a, board));
-    return board;
-  });
+  auto pair = bench::ClassPair::in_board_windows(app, service, windows);
   if (!pair || !pair->until([&] { return app.read(pair->teach.scene).ink.enabled; })) {
     std::printf("ink handoff: the class could not be set up\n");
     return;

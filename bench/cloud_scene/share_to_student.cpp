@@ -9,7 +9,6 @@
 #include <functional>
 #include <unistd.h>
 
-#include "board_window.hpp"
 #include "class_pair.hpp"
 
 namespace cloud_bench {
@@ -35,11 +34,7 @@ std::vector<double> share_to_student_ms(int pictures) {
   testing_support::LocalService service(std::vector<std::string>{});
   gui::App app({.manual_clock = true});
   std::vector<gui::WindowHandle<scene::Board>> windows;
-  auto pair = bench::ClassPair::make(app, service, [&](bool, gui::App& a) {
-    gui::Entity<scene::Board> board;
-    windows.push_back(board_bench::open_board_window(a, board));
-    return board;
-  });
+  auto pair = bench::ClassPair::in_board_windows(app, service, windows);
   if (!pair) return {};
   bench::ClassSide& teach = pair->teach;
   bench::ClassSide& learn = pair->learn;

@@ -13,6 +13,17 @@ bool previews(const gui::App& app, const Side& s, const scene::Id& id) {
   const auto& list = app.read(strokes).previews().strokes;
   return std::ranges::any_of(list, [&](const auto& p) { return p.id == id; });
 }
+// A pen stroke begun on the board and moved once, still in progress: its id.
+scene::Id pen_down(gui::App& app, const gui::Entity<scene::Board>& board, scene::Vec2 at, scene::Vec2 to) {
+  scene::Id id;
+  board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+    b.model.set_tool(scene::Tool::Pen);
+    b.model.pointer_down(at.x, at.y);
+    b.model.pointer_move(to.x, to.y);
+    id = std::get<scene::gesture::Ink>(b.model.gesture).id;
+  });
+  return id;
+}
 bool committed(const gui::App& app, const Side& s, const scene::Id& id) {
   return app.read(app.read(app.read(s.view).classroom).board).model.doc.get(id) != nullptr;
 }
@@ -20,13 +31,7 @@ bool committed(const gui::App& app, const Side& s, const scene::Id& id) {
 TEST_F(RoomClass, TheTeachersStrokeGrowsOnTheStudentsBoardThenGivesWayToTheCommit) {
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
   const auto board = app.read(v(teacher).classroom).board;
-  scene::Id id;
-  board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
-    b.model.set_tool(scene::Tool::Pen);
-    b.model.pointer_down(400, 300);
-    b.model.pointer_move(410, 304);
-    id = std::get<scene::gesture::Ink>(b.model.gesture).id;
-  });
+  const scene::Id id = pen_down(app, board, {400, 300}, {410, 304});
   ASSERT_TRUE(until([&] { return previews(app, student, id); }))
       << "no preview while the pen is down";
   EXPECT_FALSE(committed(app, student, id));
@@ -56,13 +61,7 @@ TEST_F(RoomClass, TheTeachersStrokeGrowsOnTheStudentsBoardThenGivesWayToTheCommi
 TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeachersBoard) {
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
   const auto board = app.read(v(student).classroom).board;
-  scene::Id id;
-  board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
-    b.model.set_tool(scene::Tool::Pen);
-    b.model.pointer_down(60, 60);
-    b.model.pointer_move(90, 80);
-    id = std::get<scene::gesture::Ink>(b.model.gesture).id;
-  });
+  const scene::Id id = pen_down(app, board, {60, 60}, {90, 80});
   ASSERT_TRUE(until([&] { return previews(app, teacher, id); }));
   teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.set_board_permission_of_first_present_student(false, cx); });
   // The preview goes on the teacher's first pump after its state shows the change.
