@@ -28,11 +28,7 @@ namespace {
 using base::json::Json;
 using cloud_scene::CloudScene;
 
-std::string id_text(int kind, int n) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%08d-0000-4000-8000-%012d", kind, n);
-  return text;
-}
+using cloud_bench::id_text;
 
 Json placement(int n, float shift) {
   return Json{{"x", 20.0f + static_cast<float>(n % 16) * 70.0f + shift},

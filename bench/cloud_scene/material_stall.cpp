@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board_window.hpp"
+#include "ink_commit.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/content_loader.hpp"
 #include "rounds.hpp"
@@ -21,11 +22,8 @@ namespace {
 using base::json::Json;
 using cloud_scene::CloudScene;
 
-std::string id_text(int n) {
-  char text[40];
-  std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
-  return text;
-}
+// Ids of kind 0: "00000000-0000-4000-8000-{n}".
+std::string id_text(int n) { return cloud_bench::id_text(0, n); }
 
 std::vector<std::uint8_t> big_jpeg() {
   QImage image(6000, 4000, QImage::Format_RGB32);

@@ -74,8 +74,15 @@ Json manifest_of(const ServiceAsset& a) {
                                                 {"role", "original"},
                                                 {"blob", a.original_file ? Json{{"bytes", std::to_string(a.original_file->size)}, {"sha256", a.original_file->sha256}} : blob(a.original)}}})}};
   if (a.kind == "pdf") {
-    const auto bytes = a.original_file ? read_stored(*a.original_file) : std::optional<std::string>(a.original);
-    manifest["pages"] = pdf_page_list(a.manifest_id, bytes ? pdf_page_count(*bytes) : 0);
+    // An upload's pages were counted when it was stored; a seeded PDF's are read from its bytes.
+    if (!a.page_ids.empty()) {
+      Json pages = Json::array();
+      for (const auto& id : a.page_ids) pages.push_back(Json{{"pageId", id}});
+      manifest["pages"] = std::move(pages);
+    } else {
+      const auto bytes = a.original_file ? read_stored(*a.original_file) : std::optional<std::string>(a.original);
+      manifest["pages"] = pdf_page_list(a.manifest_id, bytes ? pdf_page_count(*bytes) : 0);
+    }
   }
   if (a.kind == "web_link" && a.link_url)
     manifest["content"] = Json{{"adapterId", "isolated-web-v1"}, {"url", *a.link_url}};
@@ -86,11 +93,6 @@ Json manifest_of(const ServiceAsset& a) {
              {"role", "video_playback"},
              {"blob", manifest["renditions"][1]["blob"]},
              {"video", Json{{"durationMs", *a.duration_ms}}}});
-  }
-  if (a.kind == "pdf" && !a.page_ids.empty()) {
-    Json pages = Json::array();
-    for (const auto& id : a.page_ids) pages.push_back(Json{{"pageId", id}});
-    manifest["pages"] = std::move(pages);
   }
   return manifest;
 }

@@ -78,11 +78,7 @@ gui::Div course_card(ProductRoot& root, const control::Course& course,
                      const model::service::Profile* profile,
                      std::span<const control::Lesson* const> upcoming, ProductRoot::Cx& cx) {
   const char* cover = root.user() ? cover_name(root.courses(), course.id) : "reading";
-  const model::service::StudyCourse* study = nullptr;
-  if (profile)
-    for (const auto& c : profile->courses)
-      if (c.id == course.id) study = &c;
-  const std::string teachers = study ? join_with_dots(course_teacher_names(study->teachers)) : "";
+  const std::string teachers = course_teacher_line(profile, course.id);
   const std::string fact = progress_fact(profile, course.id, upcoming);
   gui::Div card =
       busy_aware_button(root.busy, "family-course-" + course.id, cx,
@@ -136,7 +132,7 @@ std::vector<gui::AnyElement> held_lessons_by_month(
     for (std::size_t i = 0; i < classes.size(); ++i) {
       const model::service::HeldClass& held = classes[i];
       std::optional<gui::AnyElement> play;
-      if (std::ranges::any_of(held.recordings, [](const auto& r) { return r.url.has_value(); }))
+      if (model::service::has_playable_recording(held))
         play = gui::into_element(
             busy_aware_button(root.busy, "family-held-replay-" + held.session_id, cx,
                               [held](ProductRoot& r, gui::Window&, ProductRoot::Cx& c) {

@@ -165,7 +165,7 @@ gui::Div latest_lesson_card(ProductRoot& root, const Profile* profile, bool sett
                          .pt(rems(0.5f))
                          .border_t(1)
                          .border_color(ui::color(0xEEF2F6));
-  if (std::ranges::any_of(held.recordings, [](const auto& r) { return r.url.has_value(); }))
+  if (model::service::has_playable_recording(held))
     section.child(replay_button(root, held, cx));
   else
     section.child(ui::text("这节课没有录像。", 13, ui::palette::kMuted));

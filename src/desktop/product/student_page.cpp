@@ -111,7 +111,7 @@ gui::Div review_row(ProductRoot& root, const Homework& h, Cx& cx) {
 gui::Div lesson_row(ProductRoot& root, const Profile& profile, const HeldClass& held,
                     std::int64_t now_ms, Cx& cx) {
   const auto minutes = model::service::class_minutes(held);
-  const bool playable = std::ranges::any_of(held.recordings, [](const auto& r) { return r.url.has_value(); });
+  const bool playable = model::service::has_playable_recording(held);
   gui::Div recording = weighted(kLessonWeights[5]);
   if (playable) {
     recording.child(

@@ -114,11 +114,10 @@ void RoomView::sync_live_ink(Cx& cx) {
     const Json* author = live::participant_for_vendor_user(document, sender);
     std::optional<base::Uuid> id;
     bool teacher = false;
-    if (author && author->is_object()) {
-      const auto role = author->find("role");
-      teacher = role != author->end() && role->is_string() && role->get_ref<const std::string&>() == "teacher";
-      const auto found = author->find("id");
-      if (found != author->end() && found->is_string()) id = base::Uuid::parse(found->get_ref<const std::string&>());
+    if (author) {
+      teacher = base::json::member_or_null(*author, "role") == "teacher";
+      const Json& found = base::json::member_or_null(*author, "id");
+      if (found.is_string()) id = base::Uuid::parse(found.get_ref<const std::string&>());
     }
     scene::IdSet out;
     if (!teacher && !id) return out;

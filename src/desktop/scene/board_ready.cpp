@@ -5,20 +5,6 @@
 
 namespace scene {
 
-bool Board::web_pages_ready() const {
-  const SceneDocument& doc = model.doc;
-  if (doc.objects.empty()) return true;
-  for (const SceneObject* object :
-       PageIndex::in_order(doc, object_index().of_kind(PageIndex::Kind::Web))) {
-    if (left_unhosted(*object, minimized)) continue;
-    const auto host = media_.page_hosts.find(object->id);
-    if (host == media_.page_hosts.end()) return false;
-    const native::WebStatus& status = host->second.status;
-    if (!status.ready || !status.error.empty() || !host->second.snapshot) return false;
-  }
-  return true;
-}
-
 bool Board::all_ink_ready() const {
   const ink_tiles::ReadinessStamp stamp{model.doc.objects.cursor(), model.doc.objects.version(),
                                         ink_.tessellations.size(), ink_.meshes.size(),

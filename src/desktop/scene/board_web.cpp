@@ -43,6 +43,17 @@ bool Board::left_unhosted(const SceneObject& web, const std::vector<Id>& minimiz
          contains(minimized, web.id);
 }
 
+// Every page the board wants is hosted, loaded without an error and has its first picture.
+bool Board::web_pages_ready() const {
+  for (const SceneObject* object : wanted_pages(model.doc, object_index(), minimized)) {
+    const auto host = media_.page_hosts.find(object->id);
+    if (host == media_.page_hosts.end()) return false;
+    const native::WebStatus& status = host->second.status;
+    if (!status.ready || !status.error.empty() || !host->second.snapshot) return false;
+  }
+  return true;
+}
+
 bool PagePlacement::whole_inside(const gui::Bounds& b) const {
   return screen.origin.x >= b.origin.x && screen.origin.y >= b.origin.y &&
          screen.origin.x + screen.size.width <= b.origin.x + b.size.width &&

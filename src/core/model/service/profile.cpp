@@ -38,6 +38,10 @@ std::optional<std::size_t> HeldClass::field_from_str(std::string_view key) {
   return service::field_from_str(schema(), key);
 }
 
+bool has_playable_recording(const HeldClass& held) {
+  return std::ranges::any_of(held.recordings, [](const auto& r) { return r.url.has_value(); });
+}
+
 std::optional<std::int64_t> class_minutes(const HeldClass& held) {
   if (!held.ended_at) return std::nullopt;
   const std::int64_t end = *held.ended_at;

@@ -43,6 +43,8 @@ struct HeldClass : wire::Readable<HeldClass> {
 // The class's length in whole minutes, at least 1; none without an end. The times are the
 // service's full 64-bit range, so the difference is taken without overflow.
 std::optional<std::int64_t> class_minutes(const HeldClass& held);
+// Whether any of its recordings has an address to play.
+bool has_playable_recording(const HeldClass& held);
 
 // Every field of the file records is defaulted: {} and [] read as a record of defaults.
 struct Plan : wire::Readable<Plan> {

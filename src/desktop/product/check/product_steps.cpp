@@ -282,7 +282,7 @@ std::expected<std::pair<bool, bool>, std::string> free_board_listed(gui::App& ap
                                                                     gui::AnyWindowHandle window,
                                                                     const Handle& root) {
   return in_window<std::pair<bool, bool>>(app, window, root, [](ProductRoot& r, gui::Window&, Cx&) {
-    const control::AccountData data = need(r.data, "the account data");
+    const control::AccountData& data = need(r.data, "the account data");
     const bool course = std::ranges::any_of(
         data.courses, [](const control::Course& c) { return c.title == kFreeBoardTitle; });
     const bool lesson = std::ranges::any_of(

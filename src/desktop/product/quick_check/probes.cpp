@@ -19,20 +19,6 @@ Result<void> done(Result<Done> r) {
   return {};
 }
 
-std::size_t present_count(const control::room::RoomState& state) {
-  const auto& document = state.document_value();
-  if (!document.is_object()) return 0;
-  const auto it = document.find("participants");
-  if (it == document.end() || !it->is_array()) return 0;
-  std::size_t n = 0;
-  for (const auto& p : *it) {
-    if (!p.is_object()) continue;
-    const auto status = p.find("status");
-    n += status != p.end() && status->is_string() && status->get_ref<const std::string&>() == "present";
-  }
-  return n;
-}
-
 // The class's own document has taken in everything this side sent.
 bool settled(const room::RoomView& view) {
   return view.state.joined && !view.state.pending && view.window.has_value();
@@ -78,7 +64,7 @@ Result<std::optional<Presence>> room_presence(gui::App& app, gui::AnyWindowHandl
     const auto& session = view.state.session();
     const bool ended = session.is_object() && session.value("status", std::string()) == "ended";
     return std::optional<Presence>(
-        Presence{view.invite_link, present_count(view.state), ended, view.state.role()});
+        Presence{view.invite_link, static_cast<std::size_t>(view.presence_summary().present), ended, view.state.role()});
   });
 }
 
