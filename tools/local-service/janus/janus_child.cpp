@@ -278,7 +278,8 @@ bool JanusServer::launch(std::string* error) {
 }
 
 bool JanusServer::wait_ready(std::string* error) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  // A loaded machine (a sanitizer suite beside fourteen others) has taken over 15 s to start it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -293,7 +294,7 @@ bool JanusServer::wait_ready(std::string* error) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polling a starting server
   }
-  if (error != nullptr) *error = "janus did not open its WebSocket within 15 s";
+  if (error != nullptr) *error = "janus did not open its WebSocket within 40 s";
   return false;
 }
 
