@@ -45,8 +45,8 @@ void run_board_change() {
     head.placement = {{}, o.frame.position.x, o.frame.position.y, 40, 10, i};
     head.size = {{}, 40, 10};
     head.revision = "1";
-    ink.confirmed[id] = head;
-    ink.contents[id] = o.as<scene::InkContent>()->points;
+    ink.confirm(id, head);
+    ink.keep_points(id, o.as<scene::InkContent>()->points);
     objects.push_back(std::move(o));
   }
   for (int i = 0; i < 512; ++i) {

@@ -229,7 +229,7 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
     case 11: {
       require(ink.enabled, "student permission not delivered");
       const ListedObject material = first();
-      const std::size_t confirmed = ink.confirmed.size();
+      const std::size_t confirmed = ink.confirmed().size();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
         const scene::Rect frame = board_frame(b, material.id);
         const scene::Vec2 c = centre(frame);
@@ -247,7 +247,7 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
     case 12: {
       require(!teacher, kNotStudent);
       std::optional<Uuid> own, other;
-      for (const auto& [id, head] : ink.confirmed) {
+      for (const auto& [id, head] : ink.confirmed()) {
         if (ink.own(head) && !own) own = id;
         if (!ink.own(head) && !other) other = id;
       }

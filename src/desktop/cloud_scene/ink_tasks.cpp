@@ -28,8 +28,8 @@ gui::Task<void> run_ink_task(gui::WeakEntity<CloudScene> weak, gui::App& app,
 }
 
 bool points_missing(const InkSync& ink) {
-  for (const auto& [id, head] : ink.confirmed)
-    if (!ink.contents.contains(id) && !ink.pending.contains(id)) return true;
+  for (const auto& [id, head] : ink.confirmed())
+    if (!ink.contents().contains(id) && !ink.pending.contains(id)) return true;
   return false;
 }
 
@@ -175,7 +175,7 @@ void CloudScene::discard_ink_changes(Cx& cx) {
 std::set<Uuid> CloudScene::ink_ids_by_author(const std::optional<Uuid>& participant,
                                              bool all) const {
   std::set<Uuid> ids;
-  for (const auto& [id, head] : ink.confirmed)
+  for (const auto& [id, head] : ink.confirmed())
     if (all || (participant && head.author_participant_id == *participant)) ids.insert(id);
   return ids;
 }
@@ -197,7 +197,7 @@ std::string CloudScene::ink_debug_line(Cx& cx) const {
   return fmt::format(
       "heads={} content={} projected={} creates={} desired={} active={} refresh={} error={} "
       "load_error={} enabled={} idle={} board_ink={}",
-      ink.confirmed.size(), ink.contents.size(), ink.projected.size(), ink.pending.size(),
+      ink.confirmed().size(), ink.contents().size(), ink.projected.size(), ink.pending.size(),
       ink.changes.size(), ink.active, ink.refresh, ink.failure, ink.load_failure, ink.enabled, idle,
       board_ink);
 }

@@ -69,19 +69,6 @@ bool ink_in_view_ready(const scene::Board& b) {
   return true;
 }
 
-// Each key of `part` is a key of `whole`: one walk along both, as both are ordered by key (a
-// search per key costs several times more on a board at the document's limits).
-template <class Part, class Whole>
-bool every_key_in(const Part& part, const Whole& whole) {
-  auto at = whole.begin();
-  for (const auto& [key, value] : part) {
-    while (at != whole.end() && at->first < key) ++at;
-    if (at == whole.end() || key < at->first) return false;
-    ++at;
-  }
-  return true;
-}
-
 // The PDF pages and videos among the objects the last frame drew have their pictures and players.
 bool drawn_media_ready(const scene::Board& b) {
   const scene::SceneDocument& doc = b.model.doc;
@@ -148,8 +135,8 @@ bool CloudScene::is_settled(Cx& cx) const {
   if (!ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job || ink.active)
     return false;
   // Every confirmed stroke has its points and is on the board.
-  if (ink.confirmed.size() != ink.projected.size()) return false;
-  if (!every_key_in(ink.confirmed, ink.contents)) return false;
+  if (ink.confirmed().size() != ink.projected.size()) return false;
+  if (!ink.all_points_read()) return false;
 
   const scene::Board& b = cx.read(board);
   if (!ink_in_view_ready(b)) return false;

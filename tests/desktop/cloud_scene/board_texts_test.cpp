@@ -119,7 +119,7 @@ TEST(BoardTexts, TheInkHistoryHookDeletesTheNewestStepsStroke) {
     s.ink.enabled = true;
     s.ink.own_participant = ink::testing::kMe;
     s.ink.apply_document_ink(ink::testing::scene_json("3", {ink::testing::head(1, "2", ink::testing::kMe)}));
-    s.ink.contents[ink_id(1)] = scene::make_points({{0, 0}, {20, 20}});
+    s.ink.keep_points(ink_id(1), scene::make_points({{0, 0}, {20, 20}}));
     s.project_ink(cx);
     s.hand_ink_grants(cx);
     s.ink.history.record_step({{"2", ink::testing::at(5), ink::testing::at(10), ink_id(1)}});

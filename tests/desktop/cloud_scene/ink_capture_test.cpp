@@ -44,8 +44,8 @@ struct Board {
     head.width = 8;
     head.color = 0xDF8A72u;
     head.revision = "3";
-    ink.confirmed[head.id] = head;
-    ink.contents[head.id] = s.object.as<scene::InkContent>()->points;
+    ink.confirm(head.id, head);
+    ink.keep_points(head.id, s.object.as<scene::InkContent>()->points);
     if (on_board) model.doc.objects.push_back(s.object);
     ink.projected.push_back(head.id);
     ink.projected_set.insert(head.id);
@@ -155,13 +155,13 @@ std::vector<CaptureCase> capture_cases() {
        "pending new z=7 cut of 1; remove 1"},
       {"a cut of a stroke known only as removed uploads plain strokes", [](Board& b) {
          b.hold(1, kMe, Placement{{}, 100, 100, 200, 40, 7});
-         b.ink.removed[ink_id(1)] = b.ink.confirmed.at(ink_id(1));
-         b.ink.confirmed.clear();
+         b.ink.removed[ink_id(1)] = b.ink.confirmed().at(ink_id(1));
+         b.ink.confirm_all({});
          b.erase({200, 80}, {200, 160});
        }, "move new x=202 w=104 z=7; move new x=94 w=104 z=7; pending new z=7; pending new z=7"},
       {"orphans of a deleted parent drop their work and send no removal", [](Board& b) {
          b.hold(1, kMe, at(10, 4), false);
-         b.ink.confirmed.at(ink_id(1)).parent_id = kParent;
+         edit_head(b.ink, ink_id(1), [](Head& h) { h.parent_id = kParent; });
          b.ink.changes[ink_id(1)] = PendingChange::move(at(30, 4));
          PendingStroke p = stroke_with(ink_id(2), 3, at(60, 5));
          p.object.attachment = scene::Attachment{std::nullopt, kParent, {100, 100}};
@@ -201,8 +201,8 @@ std::vector<CaptureCase> capture_cases() {
       {"a stroke the document dropped while the board still shows it is not written back",
        [](Board& b) {
          b.hold(1, kPeer, at(10, 4));
-         b.ink.removed[ink_id(1)] = b.ink.confirmed.at(ink_id(1));
-         b.ink.confirmed.clear();
+         b.ink.removed[ink_id(1)] = b.ink.confirmed().at(ink_id(1));
+         b.ink.confirm_all({});
        }, ""},
       {"writing turned off records nothing", [](Board& b) {
          b.ink.enabled = false;
@@ -229,7 +229,7 @@ TEST(InkCapture, ThePointsTheDocumentDerivesForAPieceAreTheAuthorsOwn) {
   b.erase({200, 80}, {200, 160});
   b.run();
   ASSERT_EQ(b.ink.pending.size(), 2u);
-  const auto source = scene::eraser::widen(*b.ink.contents.at(ink_id(1)));
+  const auto source = scene::eraser::widen(*b.ink.contents().at(ink_id(1)));
   for (const auto& [id, stroke] : b.ink.pending) {
     const Json& cut = stroke.record["cut"];
     const scene::Vec2 offset{cut["offset"]["x"].get<float>(), cut["offset"]["y"].get<float>()};

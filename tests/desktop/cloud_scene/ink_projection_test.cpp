@@ -17,7 +17,7 @@ TEST(InkProjection, WaitsForTheGestureAndThenCatchesUp) {
     s.ink.enabled = true;
     s.ink.own_participant = ink::testing::kMe;
     s.ink.apply_document_ink(ink::testing::scene_json("3", {head(1, "2", ink::testing::kPeer)}));
-    s.ink.contents[ink_id(1)] = scene::make_points({{0, 0}, {20, 20}});
+    s.ink.keep_points(ink_id(1), scene::make_points({{0, 0}, {20, 20}}));
     s.project_ink(cx);
   });
   ASSERT_TRUE(f.b().model.doc.get(ink_id(1)));
@@ -28,7 +28,7 @@ TEST(InkProjection, WaitsForTheGestureAndThenCatchesUp) {
   // A newer list arrives mid-stroke: the head is gone and another one has come.
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
     s.ink.apply_document_ink(ink::testing::scene_json("4", {head(2, "4", ink::testing::kPeer)}));
-    s.ink.contents[ink_id(2)] = scene::make_points({{0, 0}, {20, 20}});
+    s.ink.keep_points(ink_id(2), scene::make_points({{0, 0}, {20, 20}}));
     s.project_ink(cx);
   });
   EXPECT_TRUE(f.b().model.doc.get(ink_id(1)));
@@ -61,12 +61,12 @@ TEST(InkProjection, AResultForAnotherConnectionChangesNothingButTheTaskFlag) {
       s.cloud_ink_main(result, {job, std::nullopt, {}, 0, connection, term}, cx);
       EXPECT_FALSE(s.ink.active);
       EXPECT_TRUE(s.ink.pending.contains(ink_id(1)));
-      EXPECT_TRUE(s.ink.confirmed.empty());
+      EXPECT_TRUE(s.ink.confirmed().empty());
     }
     s.ink.active = true;
     s.cloud_ink_main(result, {job, std::nullopt, {}, 0, id_text(900), "1"}, cx);
     EXPECT_TRUE(s.ink.pending.empty());
-    EXPECT_TRUE(s.ink.confirmed.contains(ink_id(1)));
+    EXPECT_TRUE(s.ink.confirmed().contains(ink_id(1)));
     s.room.reset();  // no task is started by the completion's refresh
   });
 }

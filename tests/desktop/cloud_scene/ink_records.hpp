@@ -17,6 +17,21 @@ inline const Uuid kPeer = ink_id(9002);
 
 inline Placement at(float x, int z = 0) { return Placement{{}, x, 10, 20, 20, z}; }
 
+// Changes a held head through the sync's own write.
+template <class Edit>
+void edit_head(InkSync& ink, const Uuid& id, Edit&& edit) {
+  Head head = ink.confirmed().at(id);
+  edit(head);
+  ink.confirm(id, std::move(head));
+}
+
+// The confirmed strokes whose points are held, by a walk: what the kept count must equal.
+inline std::size_t confirmed_read_by_walk(const InkSync& ink) {
+  std::size_t n = 0;
+  for (const auto& [id, head] : ink.confirmed()) n += ink.contents().contains(id) ? 1 : 0;
+  return n;
+}
+
 // A stroke record of `points` points and its board object.
 inline PendingStroke stroke_with(const Uuid& id, std::size_t points, Placement p) {
   Json list = Json::array();

@@ -2,6 +2,8 @@
 // flush's priorities, the completion of a task and the projection, over real records.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "desktop/cloud_scene/ink/projection.hpp"
 #include "desktop/cloud_scene/ink/upload.hpp"
 #include "ink_records.hpp"
@@ -78,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     create(1)},
         NextJobCase{"move_equal_to_confirmed_dropped",
                     [](InkSync& i) {
-                      i.confirmed[ink_id(1)] = head(1, "4", kMe, at(5));
+                      i.confirm(ink_id(1), head(1, "4", kMe, at(5)));
                       i.changes[ink_id(1)] = PendingChange::move(at(5));
                     },
                     "none"},
@@ -87,14 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         NextJobCase{"change_waits_for_its_create",
                     [](InkSync& i) {
                       i.pending[ink_id(1)] = stroke(1);
-                      i.confirmed[ink_id(1)] = head(1, "4");
+                      i.confirm(ink_id(1), head(1, "4"));
                       i.changes[ink_id(1)] = PendingChange::move(at(9));
                     },
                     create(1)},
         NextJobCase{"move_and_remove_with_their_revisions",
                     [](InkSync& i) {
-                      i.confirmed[ink_id(1)] = head(1, "4");
-                      i.confirmed[ink_id(2)] = head(2, "7");
+                      i.confirm(ink_id(1), head(1, "4"));
+                      i.confirm(ink_id(2), head(2, "7"));
                       i.changes[ink_id(1)] = PendingChange::move(at(9));
                       i.changes[ink_id(2)] = PendingChange::remove();
                     },
@@ -119,7 +121,7 @@ TEST(NextJobLimits, TwoHundredStrokesGoAsBatchesOf128) {
 // A held stroke 1 erased into pieces 2 and 3.
 InkSync cut_of_one() {
   InkSync ink = with_me();
-  ink.confirmed[ink_id(1)] = head(1, "5");
+  ink.confirm(ink_id(1), head(1, "5"));
   ink.changes[ink_id(1)] = PendingChange::remove();
   for (int n : {2, 3}) {
     PendingStroke piece = stroke(n);
@@ -159,7 +161,7 @@ TEST(NextJobCuts, LegacyModeSendsTwoCreatesAndARemoveOneAtATime) {
     // Accepted: the create leaves pending, the removal leaves changes.
     if (auto* c = job->as<CreateJob>()) {
       ink.pending.erase(c->id);
-      ink.confirmed[c->id] = head(static_cast<int>(c->id.bytes[15]), "6");
+      ink.confirm(c->id, head(static_cast<int>(c->id.bytes[15]), "6"));
     } else {
       ink.changes.erase(job->object_ids().front());
     }
@@ -203,7 +205,7 @@ TEST_P(Receipts, AreCheckedAgainstTheirJob) {
   InkSync ink = with_me();
   ink.pending[ink_id(1)] = stroke(1);
   ink.pending[ink_id(2)] = stroke(2);
-  ink.confirmed[ink_id(3)] = head(3, "5");
+  ink.confirm(ink_id(3), head(3, "5"));
   const auto failed = ink.accept_receipt(GetParam().job, ink.heads_before(GetParam().job),
                                          GetParam().receipt, true);
   EXPECT_EQ(failed, GetParam().failure);
@@ -245,13 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReceiptEffects, ARemovalMovesTheHeadToRemovedAndRaisesTheRoomRevision) {
   InkSync ink = with_me();
-  ink.confirmed[ink_id(3)] = head(3, "5");
+  ink.confirm(ink_id(3), head(3, "5"));
   ink.changes[ink_id(3)] = PendingChange::remove();
   const InkJob job{RemoveJob{"5", ink_id(3)}};
   ASSERT_FALSE(ink.accept_receipt(job, ink.heads_before(job),
                                   Json{{"id", ink_id_text(3)}, {"sceneRevision", "42"}}, true));
   ink.settle(job);
-  EXPECT_FALSE(ink.confirmed.contains(ink_id(3)));
+  EXPECT_FALSE(ink.confirmed().contains(ink_id(3)));
   EXPECT_EQ(ink.removed.at(ink_id(3)).revision, "42");
   EXPECT_EQ(ink.room_revision, 42u);
   EXPECT_TRUE(ink.changes.empty());
@@ -261,13 +263,13 @@ TEST(ReceiptEffects, ARemovalMovesTheHeadToRemovedAndRaisesTheRoomRevision) {
 
 TEST(ReceiptEffects, AStaleMoveRecordsNothingAndForgetsTheStrokesHistory) {
   InkSync ink = with_me();
-  ink.confirmed[ink_id(3)] = head(3, "9");
+  ink.confirm(ink_id(3), head(3, "9"));
   ink.history.record_step({HistoryEntry{"8", at(0), at(1), ink_id(3)}});
   ink.history.record_step({HistoryEntry{"2", at(0), at(1), ink_id(4)}});
   const InkJob job{MoveJob{"7", ink_id(3), at(4)}};
   ASSERT_FALSE(ink.accept_receipt(job, ink.heads_before(job), head_json(head(3, "8", kMe, at(4))),
                                   false));
-  EXPECT_EQ(ink.confirmed.at(ink_id(3)).revision, "9");
+  EXPECT_EQ(ink.confirmed().at(ink_id(3)).revision, "9");
   ASSERT_EQ(ink.history.undo.size(), 1u);
   EXPECT_EQ(ink.history.undo.front().front().id, ink_id(4));
 }
@@ -283,7 +285,7 @@ TEST(ReceiptEffects, ACreateSettlesWithItsBoardPointsAndItsFirstMove) {
   ink.settle(*job);
   EXPECT_TRUE(ink.pending.empty());
   EXPECT_TRUE(ink.changes.empty());
-  EXPECT_EQ(ink.contents.at(ink_id(1)), points);  // the same list, not a copy
+  EXPECT_EQ(ink.contents().at(ink_id(1)), points);  // the same list, not a copy
   EXPECT_EQ(ink.status_json(), Json::parse(R"({"creates":0,"changes":0,"history":null,"failed":null,"legacy":false,"error":""})"));
 }
 
@@ -300,8 +302,8 @@ TEST_P(DocumentRevision, OnlyAValidNotOlderRevisionApplies) {
   InkSync ink = with_me();
   ink.apply_document_ink(scene_json("12", {head(1, "3")}));
   ink.apply_document_ink(scene_json(GetParam().revision, {head(2, "4")}));
-  EXPECT_EQ(ink.confirmed.contains(ink_id(2)), GetParam().applied);
-  EXPECT_EQ(ink.confirmed.contains(ink_id(1)), !GetParam().applied);
+  EXPECT_EQ(ink.confirmed().contains(ink_id(2)), GetParam().applied);
+  EXPECT_EQ(ink.confirmed().contains(ink_id(1)), !GetParam().applied);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DocumentRevision,
@@ -333,7 +335,7 @@ TEST(DocumentInk, AnUnansweredOwnCreateInTheListIsSettled) {
                                           head(3, "5", kPeer)}));
   EXPECT_EQ(ink.pending.size(), 1u);
   EXPECT_TRUE(ink.pending.contains(ink_id(3)));
-  EXPECT_TRUE(ink.contents.contains(ink_id(1)));
+  EXPECT_TRUE(ink.contents().contains(ink_id(1)));
   EXPECT_FALSE(ink.changes.contains(ink_id(1)));
   EXPECT_TRUE(ink.changes.contains(ink_id(2)));
   EXPECT_EQ(kinds(ink.next_job()), R"({"job":"batch","jobs":[)" + create(3) +
@@ -346,7 +348,7 @@ TEST(DocumentInk, AnUnansweredOwnCreateInTheListIsSettled) {
 TEST(FlushChoice, RefreshFirstThenRetryQueuedNewWorkAndReads) {
   InkSync ink = with_me();
   ink.pending[ink_id(1)] = stroke(1);
-  ink.confirmed[ink_id(5)] = head(5, "1");
+  ink.confirm(ink_id(5), head(5, "1"));
   ink.queued = InkJob{RemoveJob{"1", ink_id(5)}};
   ink.retry_job = InkJob{MoveJob{"1", ink_id(5), at(3)}};
   ink.refresh = true;
@@ -368,7 +370,7 @@ TEST(FlushChoice, RefreshFirstThenRetryQueuedNewWorkAndReads) {
 
 TEST(FlushChoice, AStandingFailureStopsWritesButNotReads) {
   InkSync ink = with_me();
-  for (int n = 1; n <= 300; ++n) ink.confirmed[ink_id(n)] = head(n, "1");
+  for (int n = 1; n <= 300; ++n) ink.confirm(ink_id(n), head(n, "1"));
   ink.pending[ink_id(500)] = stroke(500);
   ink.failure = "忙";
   std::vector<std::size_t> reads;
@@ -377,7 +379,7 @@ TEST(FlushChoice, AStandingFailureStopsWritesButNotReads) {
     const auto& ids = job->as<ReadJob>()->ids;
     reads.push_back(ids.size());
     EXPECT_TRUE(std::ranges::is_sorted(ids));
-    for (const Uuid& id : ids) ink.contents[id] = scene::make_points({});
+    for (const Uuid& id : ids) ink.keep_points(id, scene::make_points({}));
   }
   EXPECT_EQ(reads, (std::vector<std::size_t>{128, 128, 44}));
 }
@@ -536,7 +538,7 @@ TEST(Completion, AFailedReceiptCheckAsksForTheReReadThatSettlesTheCommit) {
   script = Script{{}, scene_json("4", {head(1, "4")})};
   run(ink, script);  // the refresh
   EXPECT_TRUE(ink.pending.empty());
-  EXPECT_TRUE(ink.confirmed.contains(ink_id(1)));
+  EXPECT_TRUE(ink.confirmed().contains(ink_id(1)));
   EXPECT_FALSE(ink.choose_job() && ink.choose_job()->is<CreateJob>());
 }
 
@@ -592,8 +594,8 @@ TEST(Completion, AReadStoresPointsAndABadContentStopsReads) {
   ink.apply_document_ink(scene_json("3", {head(1, "2", kPeer)}));
   Script script;
   run(ink, script);
-  ASSERT_TRUE(ink.contents.contains(ink_id(1)));
-  EXPECT_EQ(ink.contents.at(ink_id(1))->size(), 1u);
+  ASSERT_TRUE(ink.contents().contains(ink_id(1)));
+  EXPECT_EQ(ink.contents().at(ink_id(1))->size(), 1u);
   UploadResult bad;
   bad.scene = nullptr;
   bad.contents.push_back({ink_id(1), Json{{"points", "x"}}, {}});
@@ -601,6 +603,93 @@ TEST(Completion, AReadStoresPointsAndABadContentStopsReads) {
   complete_task(ink, bad, TaskStart{InkJob{ReadJob{{ink_id(1)}}}, {}, {}, 0, "c", "1"}, {});
   EXPECT_EQ(ink.load_failure, "笔迹数据无效");
 }
+
+// --- the count of confirmed strokes whose points are held
+
+struct ReadCountCase {
+  const char* name;
+  std::function<void(InkSync&)> writes;
+  std::size_t read;  // confirmed strokes with points afterwards
+};
+
+class ReadCount : public ::testing::TestWithParam<ReadCountCase> {};
+
+// Starts from strokes 1 and 2 confirmed, 1 with its points, and the points of stroke 3 kept
+// for the history.
+TEST_P(ReadCount, EveryWriteKeepsTheCountEqualToAWalk) {
+  InkSync ink = with_me();
+  ink.apply_document_ink(scene_json("5", {head(1, "4"), head(2, "5")}));
+  ink.keep_points(ink_id(1), scene::make_points({{0, 0}}));
+  ink.keep_points(ink_id(3), scene::make_points({{0, 0}}));
+  ink.history.record_step({HistoryEntry{"3", at(0), std::nullopt, ink_id(3)}});
+  ASSERT_EQ(ink.confirmed_read(), 1u);
+  GetParam().writes(ink);
+  EXPECT_EQ(ink.confirmed_read(), confirmed_read_by_walk(ink));
+  EXPECT_EQ(ink.confirmed_read(), GetParam().read);
+  EXPECT_EQ(ink.all_points_read(), GetParam().read == ink.confirmed().size());
+}
+
+const auto kReadCountCases = ::testing::Values(
+    ReadCountCase{"points_of_a_confirmed_stroke",
+                  [](InkSync& i) { i.keep_points(ink_id(2), scene::make_points({{1, 1}})); }, 2},
+    ReadCountCase{"points_again", [](InkSync& i) {
+                    i.keep_points(ink_id(1), scene::make_points({{1, 1}}));
+                  }, 1},
+    ReadCountCase{"points_of_an_unknown_stroke",
+                  [](InkSync& i) { i.keep_points(ink_id(7), scene::make_points({})); }, 1},
+    ReadCountCase{"a_head_whose_points_are_held",
+                  [](InkSync& i) { i.confirm(ink_id(3), head(3, "6")); }, 2},
+    ReadCountCase{"a_head_again", [](InkSync& i) { i.confirm(ink_id(1), head(1, "6")); }, 1},
+    ReadCountCase{"a_read_stroke_taken_out", [](InkSync& i) { i.unconfirm(ink_id(1)); }, 0},
+    ReadCountCase{"an_unknown_stroke_taken_out", [](InkSync& i) { i.unconfirm(ink_id(7)); }, 1},
+    ReadCountCase{"points_forgotten", [](InkSync& i) { i.forget_points(ink_id(1)); }, 0},
+    ReadCountCase{"points_of_an_unconfirmed_stroke_forgotten",
+                  [](InkSync& i) { i.forget_points(ink_id(3)); }, 1},
+    ReadCountCase{"the_whole_list_replaced",
+                  [](InkSync& i) {
+                    Heads heads;
+                    heads.emplace(ink_id(2), head(2, "5"));
+                    heads.emplace(ink_id(3), head(3, "6"));
+                    heads.emplace(ink_id(4), head(4, "6"));
+                    i.confirm_all(std::move(heads));
+                  }, 1},
+    ReadCountCase{"a_document_that_drops_the_read_stroke",
+                  [](InkSync& i) { i.apply_document_ink(scene_json("6", {head(2, "5")})); }, 0},
+    ReadCountCase{"a_move_receipt",
+                  [](InkSync& i) {
+                    const InkJob job{MoveJob{"4", ink_id(1), at(4)}};
+                    (void)i.accept_receipt(job, i.heads_before(job),
+                                           head_json(head(1, "6", kMe, at(4))), true);
+                  }, 1},
+    ReadCountCase{"a_removal_receipt",
+                  [](InkSync& i) {
+                    const InkJob job{RemoveJob{"4", ink_id(1)}};
+                    (void)i.accept_receipt(job, i.heads_before(job),
+                                           Json{{"id", ink_id_text(1)}, {"sceneRevision", "6"}}, true);
+                    i.prune();
+                  }, 0},
+    ReadCountCase{"a_create_receipt_then_its_settling",
+                  [](InkSync& i) {
+                    i.pending[ink_id(5)] = stroke(5, 3, at(2));
+                    auto job = i.next_job();
+                    (void)i.accept_receipt(*job, i.heads_before(*job), head_receipt(5, "6"), true);
+                    i.settle(*job);
+                  }, 2},
+    ReadCountCase{"an_own_create_found_in_the_document",
+                  [](InkSync& i) {
+                    i.pending[ink_id(5)] = stroke(5, 2, at(1));
+                    i.apply_document_ink(
+                        scene_json("6", {head(1, "4"), head(2, "5"), head(5, "6", kMe, at(1))}));
+                  }, 2},
+    ReadCountCase{"points_read_by_a_task",
+                  [](InkSync& i) {
+                    Script script;
+                    run(i, script);
+                  }, 2},
+    ReadCountCase{"local_work_discarded", [](InkSync& i) { i.discard_local_work(); }, 1});
+
+INSTANTIATE_TEST_SUITE_P(Writes, ReadCount, kReadCountCases,
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- the own-stroke history as receipts feed it
 
@@ -625,7 +714,7 @@ TEST(InkHistorySteps, BoundedNewEditsEmptyRedoAndForgettingDropsEveryStepNamingT
 
 TEST(InkHistorySteps, AnAcceptedQueuedJobCompletesItsStepInsteadOfANewOne) {
   InkSync ink = with_me();
-  ink.confirmed[ink_id(1)] = head(1, "3");
+  ink.confirm(ink_id(1), head(1, "3"));
   ink.history.record_step({HistoryEntry{"3", std::nullopt, at(0), ink_id(1)}});
   ink.history.pending = InkHistory::Pending{false, ink.history.undo.back()};
   ink.history.undo.pop_back();
@@ -662,8 +751,8 @@ std::vector<Uuid> ids(const Projection& p) {
 TEST(Projection, PendingWinsRemovalsHideAndOrderIsZThenId) {
   InkSync ink = with_me();
   for (int n : {1, 2, 3, 4}) {
-    ink.confirmed[ink_id(n)] = head(n, "1", kPeer, at(0, n == 1 ? 5 : 1));
-    ink.contents[ink_id(n)] = scene::make_points({{0, 0}});
+    ink.confirm(ink_id(n), head(n, "1", kPeer, at(0, n == 1 ? 5 : 1)));
+    ink.keep_points(ink_id(n), scene::make_points({{0, 0}}));
   }
   ink.pending[ink_id(2)] = stroke(2);
   ink.changes[ink_id(2)] = PendingChange::move(at(30, 1));
@@ -674,7 +763,7 @@ TEST(Projection, PendingWinsRemovalsHideAndOrderIsZThenId) {
   EXPECT_EQ(p.objects[0].title, "笔迹");  // the local board copy
   EXPECT_EQ(p.objects[0].frame.position.x, 30);
   EXPECT_EQ(p.objects[1].title, "共享笔迹");
-  EXPECT_EQ(p.objects[1].as<scene::InkContent>()->points, ink.contents[ink_id(4)]);
+  EXPECT_EQ(p.objects[1].as<scene::InkContent>()->points, ink.contents().at(ink_id(4)));
   EXPECT_TRUE(p.owned.contains(ink_id(3)));
   EXPECT_EQ(ink.projected, ids(p));
 }
@@ -687,8 +776,8 @@ TEST(Projection, ParentsPagesAndUnreadStrokes) {
     Head h = head(n, "1", kPeer);
     h.parent_id = on;
     h.page_id = page;
-    ink.confirmed[h.id] = h;
-    ink.contents[h.id] = scene::make_points({{0, 0}});
+    ink.confirm(h.id, h);
+    ink.keep_points(h.id, scene::make_points({{0, 0}}));
   };
   attached(1, parent, derived_page_id(258));
   attached(2, parent, ink_id(60));        // neither listed nor derived
@@ -703,7 +792,7 @@ TEST(Projection, ParentsPagesAndUnreadStrokes) {
   }
   board.pages[ink_id(52)] = {ink_id(60), ink_id(61)};
   // A stroke without points keeps its board object.
-  ink.confirmed[ink_id(5)] = head(5, "1", kPeer);
+  ink.confirm(ink_id(5), head(5, "1", kPeer));
   board.objects.push_back(stroke(5).object);
   const Projection p = board.project(ink);
   EXPECT_EQ(ids(p), (std::vector<Uuid>{ink_id(1), ink_id(4), ink_id(5)}));
@@ -714,8 +803,8 @@ TEST(Projection, ParentsPagesAndUnreadStrokes) {
 
 TEST(Projection, EditGrantsFollowWritingAndAuthorship) {
   InkSync ink = with_me();
-  ink.confirmed[ink_id(1)] = head(1, "1", kMe);
-  ink.confirmed[ink_id(2)] = head(2, "1", kPeer);
+  ink.confirm(ink_id(1), head(1, "1", kMe));
+  ink.confirm(ink_id(2), head(2, "1", kPeer));
   ink.pending[ink_id(3)] = stroke(3);
   EXPECT_EQ(editable_ink_ids(ink, false), (scene::IdSet{ink_id(1), ink_id(3)}));
   EXPECT_EQ(editable_ink_ids(ink, true).size(), 3u);

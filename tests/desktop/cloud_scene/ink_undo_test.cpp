@@ -17,8 +17,8 @@ InkSync three_moved() {
   ink.enabled = true;
   HistoryStep step;
   for (int n = 1; n <= 3; ++n) {
-    ink.confirmed[ink_id(n)] = head(n, "7", kMe, at(50, n));
-    ink.contents[ink_id(n)] = scene::make_points({{0, 0}, {1, 1}});
+    ink.confirm(ink_id(n), head(n, "7", kMe, at(50, n)));
+    ink.keep_points(ink_id(n), scene::make_points({{0, 0}, {1, 1}}));
     step.push_back({"7", at(10, n), at(50, n), ink_id(n)});
   }
   ink.history.record_step(step);
@@ -40,21 +40,21 @@ TEST(InkUndo, RefusalsInTheirOrderChangeNothing) {
       {"a gesture runs", [](InkSync&, HistoryRequest& r) { r.gesture_idle = false; }, kWaitForSave},
       {"nothing to redo", [](InkSync&, HistoryRequest& r) { r.redo = true; }, kNothingToUndo},
       {"a later change by another writer",
-       [](InkSync& i, HistoryRequest&) { i.confirmed[ink_id(2)].revision = "8"; }, kHistoryOverwritten},
+       [](InkSync& i, HistoryRequest&) { edit_head(i, ink_id(2), [](Head& h) { h.revision = "8"; }); }, kHistoryOverwritten},
       {"the last stroke is gone from both maps",
        [](InkSync& i, HistoryRequest&) {
-         i.confirmed.erase(ink_id(3));
+         i.unconfirm(ink_id(3));
          i.history.undo.back()[2].after.reset();  // so the step still matches
        },
        kHistoryGone},
-      {"the last stroke is another's", [](InkSync& i, HistoryRequest&) { i.confirmed[ink_id(3)].author_participant_id = kPeer; }, kOnlyOwnInk},
+      {"the last stroke is another's", [](InkSync& i, HistoryRequest&) { edit_head(i, ink_id(3), [](Head& h) { h.author_participant_id = kPeer; }); }, kOnlyOwnInk},
       {"the last stroke's parent left",
        [](InkSync& i, HistoryRequest& r) {
-         i.confirmed[ink_id(3)].parent_id = kParent;
+         edit_head(i, ink_id(3), [](Head& h) { h.parent_id = kParent; });
          r.parent_held = [](const Uuid&) { return false; };
        },
        kParentDeleted},
-      {"the last stroke's points are not read", [](InkSync& i, HistoryRequest&) { i.contents.erase(ink_id(3)); }, kWaitForPoints},
+      {"the last stroke's points are not read", [](InkSync& i, HistoryRequest&) { i.forget_points(ink_id(3)); }, kWaitForPoints},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,7 +76,7 @@ TEST(InkUndo, AMismatchForgetsEveryStepTouchingItsStrokes) {
   InkSync ink = three_moved();
   ink.history.record_step({{"7", at(0, 9), at(5, 9), ink_id(9)}});
   ink.history.record_step({{"7", at(50, 1), at(60, 1), ink_id(1)}});
-  ink.confirmed[ink_id(1)].placement = at(70, 1);  // moved elsewhere since
+  edit_head(ink, ink_id(1), [](Head& h) { h.placement = at(70, 1); });  // moved elsewhere since
   EXPECT_EQ(request_history(ink, {}).notice, kHistoryOverwritten);
   ASSERT_EQ(ink.history.undo.size(), 1u);
   EXPECT_EQ(ink.history.undo.front().front().id, ink_id(9));
@@ -104,16 +104,16 @@ TEST(InkUndo, UndoingANewStrokeRemovesItAndRedoRestoresIt) {
   InkSync ink;
   ink.own_participant = kMe;
   ink.enabled = true;
-  ink.confirmed[ink_id(1)] = head(1, "4", kMe, at(10, 2));
-  ink.contents[ink_id(1)] = scene::make_points({{0, 0}});
+  ink.confirm(ink_id(1), head(1, "4", kMe, at(10, 2)));
+  ink.keep_points(ink_id(1), scene::make_points({{0, 0}}));
   ink.history.record_step({{"4", std::nullopt, at(10, 2), ink_id(1)}});
   ASSERT_EQ(request_history(ink, {}).notice, kUndone);
   EXPECT_EQ(*ink.queued, (InkJob{RemoveJob{"4", ink_id(1)}}));
   EXPECT_TRUE(ink.changes.at(ink_id(1)).is_remove());
 
   // The receipt: the stroke is removed at revision 5 and the step goes to redo.
-  ink.removed[ink_id(1)] = ink.confirmed.at(ink_id(1));
-  ink.confirmed.clear();
+  ink.removed[ink_id(1)] = ink.confirmed().at(ink_id(1));
+  ink.confirm_all({});
   ink.queued.reset();
   ink.changes.clear();
   ink.history.commit_pending({{"5", at(10, 2), std::nullopt, ink_id(1)}});

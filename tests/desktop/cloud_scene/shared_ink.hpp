@@ -69,7 +69,7 @@ class SharedInk : public SharedClass {
     if (!until([&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).ink.enabled; }))
       return false;
     warm = draw(teach, 600, 600);
-    if (!until([&] { return app.read(learn.scene).ink.confirmed.contains(warm); })) return false;
+    if (!until([&] { return app.read(learn.scene).ink.confirmed().contains(warm); })) return false;
     // The teacher lets the student write on the board.
     const Json body{{"participantId", member(learn.room->state().participant, "id")},
                     {"audio", false}, {"video", false}, {"screen", false}, {"board", true},

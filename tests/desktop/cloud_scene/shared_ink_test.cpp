@@ -58,7 +58,7 @@ TEST_F(SharedInk, ACommittedCreateWhoseAnswerWasLostIsNeitherLostNorSentTwice) {
   // The scene read after the lost answer holds the stroke as the teacher's: settled, no failure.
   ASSERT_TRUE(until([&] { return dropped->load() == 1 && idle(teach); }))
       << app.read(teach.scene).ink.failure;
-  EXPECT_TRUE(app.read(teach.scene).ink.confirmed.contains(first));
+  EXPECT_TRUE(app.read(teach.scene).ink.confirmed().contains(first));
   const Uuid later = draw(teach, 10, 90);
   ASSERT_TRUE(until([&] {
     return shows(learn, first, 20) && shows(learn, later, 90) && idle(teach);
@@ -92,7 +92,7 @@ TEST_F(SharedInk, AChangeRefusedForANewerChangeGoesThroughOnTheRetry) {
   const Uuid moved = draw(teach, 10, 10);
   const Uuid removed = draw(teach, 100, 10);
   ASSERT_TRUE(until([&] { return shows(learn, moved, 10) && shows(learn, removed, 10) && idle(teach); }));
-  const auto revision = [&](const Uuid& id) { return app.read(teach.scene).ink.confirmed.at(id).revision; };
+  const auto revision = [&](const Uuid& id) { return app.read(teach.scene).ink.confirmed().at(id).revision; };
   const std::string moved_revision = revision(moved), removed_revision = revision(removed);
   std::atomic<bool> answered{false};
   std::expected<Json, std::string> move_answer, remove_answer;
@@ -181,7 +181,7 @@ TEST_F(SharedInk, AnErasedMiddleLeavesTheSamePiecesOnEveryBoard) {
       EXPECT_EQ(a[i].y, b[i].y) << i;
     }
     // The document's record of the piece: a cut of the erased stroke.
-    const auto& held = app.read(learn.scene).ink.confirmed;
+    const auto& held = app.read(learn.scene).ink.confirmed();
     ASSERT_TRUE(held.contains(id));
   }
 }

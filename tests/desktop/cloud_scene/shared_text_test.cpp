@@ -211,7 +211,7 @@ TEST_F(SharedText, BothSidesWritingAtOnceEndWithTheSameBoard) {
   EXPECT_EQ(texts(teach).size(), 12u);
   EXPECT_EQ(document_texts(teach).size(), 12u);
   // Every stroke on the boards is the document's own, once.
-  const auto held = app.read(teach.scene).ink.confirmed;
+  const auto held = app.read(teach.scene).ink.confirmed();
   EXPECT_EQ(held.size(), strokes(teach).size());
   for (const auto& [id, frame] : strokes(teach)) EXPECT_TRUE(held.contains(id));
   // The erasures cut the student's strokes: more pieces than strokes drawn.

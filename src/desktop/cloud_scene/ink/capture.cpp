@@ -37,7 +37,7 @@ const Head* head_in(const Heads& heads, const Uuid& id) {
 // One above every known stacking value, never past the largest 32-bit one.
 std::int32_t front_z(const InkSync& ink) {
   std::optional<std::int64_t> top;
-  for (const auto& [_, head] : ink.confirmed) top = std::max(top.value_or(head.placement.z_index),
+  for (const auto& [_, head] : ink.confirmed()) top = std::max(top.value_or(head.placement.z_index),
                                                              std::int64_t{head.placement.z_index});
   for (const auto& [_, change] : ink.changes)
     if (change.move_to)
@@ -56,7 +56,7 @@ void record_target(InkSync& ink, const Uuid& id, const PendingChange& target) {
     }
     return;
   }
-  if (const Head* head = head_in(ink.confirmed, id)) {
+  if (const Head* head = head_in(ink.confirmed(), id)) {
     if (target.is_remove() || !(head->placement == *target.move_to)) ink.changes[id] = target;
     return;
   }
@@ -69,7 +69,7 @@ bool writable(const InkSync& ink, const Uuid& id, bool teacher) {
   if (teacher) return true;
   if (!ink.own_participant) return false;
   if (ink.pending.contains(id)) return true;
-  const Head* head = head_in(ink.confirmed, id);
+  const Head* head = head_in(ink.confirmed(), id);
   if (!head) head = head_in(ink.removed, id);
   return head && ink.own(*head);
 }
@@ -104,7 +104,7 @@ void capture(InkSync& ink, const CaptureInput& input) {
 
   // Orphans: strokes whose parent left the board are neither moved nor removed from here.
   std::vector<Uuid> orphans;
-  for (const auto& [id, head] : ink.confirmed)
+  for (const auto& [id, head] : ink.confirmed())
     if (head.parent_id && !present.contains(*head.parent_id)) orphans.push_back(id);
   for (const auto& [id, stroke] : ink.pending)
     if (stroke.object.attachment && !present.contains(stroke.object.attachment->parent))
@@ -134,7 +134,7 @@ void capture(InkSync& ink, const CaptureInput& input) {
     const Uuid& id = o.id;
     // A stroke the shared ink handed to the board is never new, even once the document dropped
     // it: the deferred projection takes it away rather than this client writing it back.
-    if (ink.confirmed.contains(id) || ink.pending.contains(id) || ink.projected_set.contains(id))
+    if (ink.confirmed().contains(id) || ink.pending.contains(id) || ink.projected_set.contains(id))
       continue;
     if (o.attachment && !(input.parent_listed && input.parent_listed(o.attachment->parent)))
       continue;
@@ -142,7 +142,7 @@ void capture(InkSync& ink, const CaptureInput& input) {
     const auto origin = input.cut_origins.find(id);
     const Head* source = nullptr;
     if (origin != input.cut_origins.end()) {
-      source = head_in(ink.confirmed, origin->second.source);
+      source = head_in(ink.confirmed(), origin->second.source);
       const Head* either = source ? source : head_in(ink.removed, origin->second.source);
       if (either) z = either->placement.z_index;
     }
@@ -185,11 +185,11 @@ void capture(InkSync& ink, const CaptureInput& input) {
                            {"to", f64_value(cut.to)},
                            {"offset", point_json(cut.offset)}};
     }
-    if ((ink.removed.contains(id) || ink.contents.contains(id)) && input.record) {
+    if ((ink.removed.contains(id) || ink.contents().contains(id)) && input.record) {
       input.record("ink-create-known",
                    Json{{"object", id.to_string()},
                         {"removedByRoom", ink.removed.contains(id)},
-                        {"seen", ink.contents.contains(id)},
+                        {"seen", ink.contents().contains(id)},
                         {"revision", ink.room_revision},
                         {"history", ink.queued ? ink.queued->summary() : Json(nullptr)}});
     }

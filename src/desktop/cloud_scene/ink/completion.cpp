@@ -14,7 +14,7 @@ bool touches_any(const std::vector<Uuid>& ids, const auto& map) {
 
 void store_points(InkSync& ink, const ReadContent& read) {
   if (!read.content) {
-    if (ink.confirmed.contains(read.id)) ink.load_failure = read.error;
+    if (ink.confirmed().contains(read.id)) ink.load_failure = read.error;
     return;
   }
   const Json* points = base::json::member(*read.content, "points");
@@ -35,7 +35,7 @@ void store_points(InkSync& ink, const ReadContent& read) {
     ink.load_failure = "笔迹数据无效";
     return;
   }
-  ink.contents[read.id] = scene::make_points(std::move(list));
+  ink.keep_points(read.id, scene::make_points(std::move(list)));
 }
 
 Completion fail_write(InkSync& ink, const std::string& error, const InkJob& remainder,
@@ -48,7 +48,7 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
   fields["retry"] = ink.retry_job.has_value();
   fields["known"] = !start.heads_before.empty();
   fields["removedByRoom"] = touches_any(ids, ink.removed);
-  fields["inRoom"] = touches_any(ids, ink.confirmed);
+  fields["inRoom"] = touches_any(ids, ink.confirmed());
   fields["creating"] = touches_any(ids, ink.pending);
   fields["history"] = ink.queued ? ink.queued->summary() : Json(nullptr);
   fields["roomRevision"] = ink.room_revision;

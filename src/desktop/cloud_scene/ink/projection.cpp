@@ -18,13 +18,13 @@ const PendingChange* change_of(const InkSync& ink, const Uuid& id) {
 scene::IdSet editable_ink_ids(const InkSync& ink, bool teacher) {
   scene::IdSet ids;
   if (!ink.enabled) return ids;
-  ids.reserve(ink.confirmed.size() + ink.pending.size());
+  ids.reserve(ink.confirmed().size() + ink.pending.size());
   const auto consider = [&](const Uuid& id) {
     if (teacher || ink.pending.contains(id)) {
       ids.insert(id);
       return;
     }
-    for (const Heads* heads : {&ink.confirmed, &ink.removed}) {
+    for (const Heads* heads : {&ink.confirmed(), &ink.removed}) {
       const auto found = heads->find(id);
       if (found != heads->end() && ink.own(found->second)) {
         ids.insert(id);
@@ -32,7 +32,7 @@ scene::IdSet editable_ink_ids(const InkSync& ink, bool teacher) {
       }
     }
   };
-  for (const auto& e : ink.confirmed) consider(e.first);
+  for (const auto& e : ink.confirmed()) consider(e.first);
   for (const auto& e : ink.pending) consider(e.first);
   for (const Uuid& id : ink.projected) consider(id);
   return ids;
@@ -41,7 +41,7 @@ scene::IdSet editable_ink_ids(const InkSync& ink, bool teacher) {
 std::int64_t ink_order_key(const InkSync& ink, const Uuid& id) {
   if (const PendingChange* change = change_of(ink, id); change && change->move_to)
     return change->move_to->z_index;
-  if (const auto head = ink.confirmed.find(id); head != ink.confirmed.end())
+  if (const auto head = ink.confirmed().find(id); head != ink.confirmed().end())
     return head->second.placement.z_index;
   return static_cast<std::int64_t>(ink.projected_set.size());
 }
@@ -58,13 +58,13 @@ std::optional<std::uint64_t> page_index(const Uuid& page,
 
 Projection project(InkSync& ink, const ProjectionInput& input) {
   Projection out;
-  out.objects.reserve(ink.confirmed.size() + ink.pending.size());
+  out.objects.reserve(ink.confirmed().size() + ink.pending.size());
   scene::IdSet collected;
-  collected.reserve(ink.confirmed.size() + ink.pending.size());
+  collected.reserve(ink.confirmed().size() + ink.pending.size());
   Heads restored;
   if (ink.queued && input.restored_shown) {
     for (const Uuid& id : ink.queued->object_ids()) {
-      if (ink.confirmed.contains(id)) continue;
+      if (ink.confirmed().contains(id)) continue;
       const auto head = ink.removed.find(id);
       const PendingChange* change = change_of(ink, id);
       if (head != ink.removed.end() && change && change->move_to) restored.insert(*head);
@@ -74,8 +74,8 @@ Projection project(InkSync& ink, const ProjectionInput& input) {
     if (ink.pending.contains(id)) return;
     const PendingChange* change = change_of(ink, id);
     if (change && change->is_remove()) return;
-    const auto points = ink.contents.find(id);
-    if (points == ink.contents.end()) return;
+    const auto points = ink.contents().find(id);
+    if (points == ink.contents().end()) return;
     std::optional<scene::Attachment> attachment;
     if (head.parent_id) {
       if (input.board_objects.find(*head.parent_id) == nullptr) return;
@@ -102,10 +102,10 @@ Projection project(InkSync& ink, const ProjectionInput& input) {
     out.objects.push_back(std::move(object));
   };
   // Both maps are walked in id order; a restored head is never in `confirmed`.
-  auto c = ink.confirmed.begin();
+  auto c = ink.confirmed().begin();
   auto r = restored.begin();
-  while (c != ink.confirmed.end() || r != restored.end()) {
-    if (r == restored.end() || (c != ink.confirmed.end() && c->first < r->first)) {
+  while (c != ink.confirmed().end() || r != restored.end()) {
+    if (r == restored.end() || (c != ink.confirmed().end() && c->first < r->first)) {
       add_head(c->first, c->second);
       ++c;
     } else {
@@ -123,12 +123,12 @@ Projection project(InkSync& ink, const ProjectionInput& input) {
   }
   // A stroke whose points are not read yet keeps its board object until they are.
   std::unordered_set<Uuid> sources;
-  for (const auto& [id, head] : ink.confirmed)
-    if (head.source_id && !ink.contents.contains(id)) sources.insert(*head.source_id);
+  for (const auto& [id, head] : ink.confirmed())
+    if (head.source_id && !ink.contents().contains(id)) sources.insert(*head.source_id);
   for (const scene::SceneObject& object : input.board_objects) {
     if (!object.as<scene::InkContent>() || collected.contains(object.id)) continue;
     const PendingChange* change = change_of(ink, object.id);
-    const bool unread = ink.confirmed.contains(object.id) && !ink.contents.contains(object.id) &&
+    const bool unread = ink.confirmed().contains(object.id) && !ink.contents().contains(object.id) &&
                         !(change && change->is_remove());
     if (unread || sources.contains(object.id)) {
       collected.insert(object.id);
@@ -148,8 +148,8 @@ Projection project(InkSync& ink, const ProjectionInput& input) {
   for (const auto& k : keys) ordered.push_back(std::move(out.objects[k.second]));
   out.objects = std::move(ordered);
 
-  out.owned.reserve(ink.confirmed.size() + ink.pending.size() + ink.projected.size());
-  for (const auto& e : ink.confirmed) out.owned.insert(e.first);
+  out.owned.reserve(ink.confirmed().size() + ink.pending.size() + ink.projected.size());
+  for (const auto& e : ink.confirmed()) out.owned.insert(e.first);
   for (const auto& e : ink.pending) out.owned.insert(e.first);
   for (const Uuid& id : ink.projected) out.owned.insert(id);
   for (const auto& e : restored) out.owned.insert(e.first);

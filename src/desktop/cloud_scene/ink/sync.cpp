@@ -54,7 +54,7 @@ std::optional<InkJob> InkSync::next_job() {
     std::map<Uuid, std::vector<CutPiece>> groups;
     for (const auto& [id, stroke] : pending) {
       const auto source = cut_source(stroke.record);
-      if (!source || !confirmed.contains(*source)) continue;
+      if (!source || !confirmed_.contains(*source)) continue;
       const auto change = changes.find(*source);
       if (change == changes.end() || !change->second.is_remove()) continue;
       Json piece = stroke.record.at("cut");
@@ -68,7 +68,7 @@ std::optional<InkJob> InkSync::next_job() {
       if (!batch.empty() && batch.size() + pieces.size() >= kMaxBatchJobs) break;
       used.insert(source);
       for (const CutPiece& p : pieces) used.insert(p.id);
-      batch.push_back(InkJob{CutJob{confirmed.at(source).revision, source, std::move(pieces)}});
+      batch.push_back(InkJob{CutJob{confirmed_.at(source).revision, source, std::move(pieces)}});
     }
   }
   std::size_t points = 0;
@@ -85,7 +85,7 @@ std::optional<InkJob> InkSync::next_job() {
   for (const auto& [id, change] : wanted) {
     if (batch.size() >= kMaxBatchJobs) break;
     if (used.contains(id) || pending.contains(id)) continue;
-    const Head* head = find_head(confirmed, id);
+    const Head* head = find_head(confirmed_, id);
     if (head == nullptr) {
       changes.erase(id);
       continue;
@@ -103,6 +103,43 @@ std::optional<InkJob> InkSync::next_job() {
   return InkJob{BatchJob{std::move(batch)}};
 }
 
+// --- the confirmed strokes
+
+void InkSync::confirm(const Uuid& id, Head head) {
+  const auto [at, added] = confirmed_.insert_or_assign(id, std::move(head));
+  if (added && contents_.contains(id)) ++confirmed_read_;
+}
+
+std::optional<Head> InkSync::unconfirm(const Uuid& id) {
+  const auto found = confirmed_.find(id);
+  if (found == confirmed_.end()) return std::nullopt;
+  Head head = std::move(found->second);
+  confirmed_.erase(found);
+  if (contents_.contains(id)) --confirmed_read_;
+  return head;
+}
+
+void InkSync::confirm_all(Heads heads) {
+  confirmed_ = std::move(heads);
+  // One walk along both maps, ordered by id alike.
+  confirmed_read_ = 0;
+  auto points = contents_.begin();
+  for (const auto& [id, head] : confirmed_) {
+    while (points != contents_.end() && points->first < id) ++points;
+    if (points == contents_.end()) break;
+    if (points->first == id) ++confirmed_read_;
+  }
+}
+
+void InkSync::keep_points(const Uuid& id, scene::PointList points) {
+  const auto [at, added] = contents_.insert_or_assign(id, std::move(points));
+  if (added && confirmed_.contains(id)) ++confirmed_read_;
+}
+
+void InkSync::forget_points(const Uuid& id) {
+  if (contents_.erase(id) != 0 && confirmed_.contains(id)) --confirmed_read_;
+}
+
 // --- receipts
 
 std::optional<std::string> InkSync::confirm_revision(const Uuid& id, const Head* before,
@@ -115,7 +152,7 @@ std::optional<std::string> InkSync::confirm_revision(const Uuid& id, const Head*
   if (!value) return fail(kBadRevision);
   commits.push_back(HistoryEntry{text, before ? std::optional(before->placement) : std::nullopt,
                                  after ? std::optional(after->placement) : std::nullopt, id});
-  const Head* held = find_head(confirmed, id);
+  const Head* held = find_head(confirmed_, id);
   bool is_stale = false;
   if (held != nullptr) {
     const auto held_value = base::json::parse_counter(held->revision);
@@ -128,18 +165,13 @@ std::optional<std::string> InkSync::confirm_revision(const Uuid& id, const Head*
     return std::nullopt;
   }
   if (after != nullptr) {
-    confirmed[id] = *after;
+    confirm(id, *after);
     removed.erase(id);
   } else {
-    std::optional<Head> gone;
-    if (const auto found = confirmed.find(id); found != confirmed.end()) {
-      gone = std::move(found->second);
-      confirmed.erase(found);
-    } else if (before != nullptr) {
-      gone = *before;
-    } else if (const Head* kept = find_head(removed, id)) {
-      gone = *kept;
-    }
+    std::optional<Head> gone = unconfirm(id);
+    if (!gone && before != nullptr) gone = *before;
+    if (!gone)
+      if (const Head* kept = find_head(removed, id)) gone = *kept;
     if (gone) {
       gone->revision = text;
       removed[id] = std::move(*gone);
@@ -224,7 +256,7 @@ void InkSync::settle_created(const Uuid& id, const Json& placement) {
   const auto found = pending.find(id);
   if (found != pending.end()) {
     if (const auto* ink = found->second.object.as<scene::InkContent>(); ink && ink->points)
-      contents[id] = ink->points;
+      keep_points(id, ink->points);
     pending.erase(found);
   }
   const auto change = changes.find(id);
@@ -302,11 +334,11 @@ bool InkSync::apply_document_ink(const Json& scene) {
   bool drawn = false;
   for (const auto& [id, head] : heads) {
     if (drawn) break;
-    const Head* old = find_head(confirmed, id);
-    drawn = (old == nullptr || !(*old == head)) && (contents.contains(id) || pending.contains(id));
+    const Head* old = find_head(confirmed_, id);
+    drawn = (old == nullptr || !(*old == head)) && (contents_.contains(id) || pending.contains(id));
   }
   const std::set<Uuid> kept = job_ids();
-  for (const auto& [id, head] : confirmed) {
+  for (const auto& [id, head] : confirmed_) {
     if (heads.contains(id)) continue;
     drawn = true;
     removed[id] = head;
@@ -324,7 +356,7 @@ bool InkSync::apply_document_ink(const Json& scene) {
       continue;
     }
     if (const auto* ink = it->second.object.as<scene::InkContent>(); ink && ink->points)
-      contents[it->first] = ink->points;
+      keep_points(it->first, ink->points);
     const auto change = changes.find(it->first);
     if (change != changes.end() && !change->second.is_remove() &&
         same_placement(*change->second.move_to, head->placement))
@@ -333,7 +365,7 @@ bool InkSync::apply_document_ink(const Json& scene) {
     it = pending.erase(it);
     drawn = true;
   }
-  confirmed = std::move(heads);
+  confirm_all(std::move(heads));
   room_revision = *value;
   // A kept job of such creates only has landed: nothing of it waits any more.
   if (retry_job && creates_landed(*retry_job)) {
@@ -349,7 +381,7 @@ bool InkSync::creates_landed(const InkJob& job) const {
   const auto landed = [&](const InkJob& j) {
     const auto* create = j.as<CreateJob>();
     if (create == nullptr || pending.contains(create->id)) return false;
-    const Head* head = find_head(confirmed, create->id);
+    const Head* head = find_head(confirmed_, create->id);
     return head != nullptr && own(*head);
   };
   if (const auto* batch = job.as<BatchJob>())
@@ -362,8 +394,9 @@ void InkSync::prune() {
   std::set<Uuid> needed = job_ids();
   history.collect_ids(needed);
   std::erase_if(removed, [&](const auto& e) { return !needed.contains(e.first); });
-  std::erase_if(contents, [&](const auto& e) {
-    return !removed.contains(e.first) && !confirmed.contains(e.first) && !pending.contains(e.first);
+  // Confirmed strokes keep their points, so the count of read ones stays as it is.
+  std::erase_if(contents_, [&](const auto& e) {
+    return !removed.contains(e.first) && !confirmed_.contains(e.first) && !pending.contains(e.first);
   });
 }
 
@@ -391,9 +424,9 @@ std::optional<InkJob> InkSync::choose_job() {
   }
   if (!load_failure.empty()) return std::nullopt;
   ReadJob read;
-  for (const auto& [id, head] : confirmed) {
+  for (const auto& [id, head] : confirmed_) {
     if (read.ids.size() >= kMaxReadIds) break;
-    if (!contents.contains(id) && !pending.contains(id)) read.ids.push_back(id);
+    if (!contents_.contains(id) && !pending.contains(id)) read.ids.push_back(id);
   }
   if (read.ids.empty()) return std::nullopt;
   return InkJob{std::move(read)};
@@ -403,7 +436,7 @@ Heads InkSync::heads_before(const InkJob& job) const {
   if (retry_job) return retry_heads;
   Heads before;
   for (const Uuid& id : job.object_ids())
-    if (const Head* head = find_head(confirmed, id)) before.emplace(id, *head);
+    if (const Head* head = find_head(confirmed_, id)) before.emplace(id, *head);
   return before;
 }
 

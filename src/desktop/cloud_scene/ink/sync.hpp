@@ -23,11 +23,9 @@ using Heads = std::map<Uuid, Head>;
 
 struct InkSync {
   InkHistory history;
-  Heads confirmed;
   Heads removed;
   std::map<Uuid, PendingStroke> pending;
   std::map<Uuid, PendingChange> changes;
-  std::map<Uuid, scene::PointList> contents;
   std::optional<InkJob> retry_job;
   Heads retry_heads;
   std::optional<InkJob> queued;
@@ -42,6 +40,22 @@ struct InkSync {
   std::vector<Uuid> projected;
   std::unordered_set<Uuid> projected_set;
   std::optional<Uuid> own_participant;
+
+  // --- the strokes the document holds and the points read of them
+  const Heads& confirmed() const { return confirmed_; }
+  const std::map<Uuid, scene::PointList>& contents() const { return contents_; }
+  void confirm(const Uuid& id, Head head);
+  // The head taken out, if one was held.
+  std::optional<Head> unconfirm(const Uuid& id);
+  // The document's whole list in place of the held one.
+  void confirm_all(Heads heads);
+  void keep_points(const Uuid& id, scene::PointList points);
+  void forget_points(const Uuid& id);
+  // Whether every confirmed stroke has its points: a count kept by the writes above, since the
+  // settled check asks every frame or so and a walk of thousands of strokes costs most of it.
+  bool all_points_read() const { return confirmed_read_ == confirmed_.size(); }
+  // Confirmed strokes whose points are held.
+  std::size_t confirmed_read() const { return confirmed_read_; }
 
   // --- uploads and receipts
   // The next job from `pending` and `changes`; only while nothing is kept or queued.
@@ -90,6 +104,9 @@ struct InkSync {
   }
 
  private:
+  Heads confirmed_;
+  std::map<Uuid, scene::PointList> contents_;
+  std::size_t confirmed_read_ = 0;
   // The heads read from the document's list, with the JSON each was read from.
   std::unordered_map<Uuid, std::pair<Json, Head>> read_heads_;
 };

@@ -10,7 +10,7 @@ HistoryAnswer request_history(InkSync& ink, const HistoryRequest& request) {
       ink.retry_job || !ink.failure.empty() || !request.gesture_idle)
     return {kWaitForSave};
   if ((request.redo ? ink.history.redo : ink.history.undo).empty()) return {kNothingToUndo};
-  auto prepared = ink.history.prepare(request.redo, ink.confirmed);
+  auto prepared = ink.history.prepare(request.redo, ink.confirmed());
   if (auto* refusal = std::get_if<std::string>(&prepared)) return {*refusal};
   const auto& plan = std::get<std::vector<InkHistory::PlanItem>>(prepared);
 
@@ -23,8 +23,8 @@ HistoryAnswer request_history(InkSync& ink, const HistoryRequest& request) {
   std::vector<InkJob> jobs;
   jobs.reserve(plan.size());
   for (const InkHistory::PlanItem& item : plan) {
-    const auto held = ink.confirmed.find(item.id);
-    const Head* head = held != ink.confirmed.end() ? &held->second : nullptr;
+    const auto held = ink.confirmed().find(item.id);
+    const Head* head = held != ink.confirmed().end() ? &held->second : nullptr;
     if (!head)
       if (const auto gone = ink.removed.find(item.id); gone != ink.removed.end())
         head = &gone->second;
@@ -34,10 +34,10 @@ HistoryAnswer request_history(InkSync& ink, const HistoryRequest& request) {
       ink.history.forget_object(item.id);
       return refuse(kParentDeleted);
     }
-    if (item.target && !ink.contents.contains(item.id)) return refuse(kWaitForPoints);
+    if (item.target && !ink.contents().contains(item.id)) return refuse(kWaitForPoints);
     if (!item.target)
       jobs.push_back({RemoveJob{item.revision, item.id}});
-    else if (held != ink.confirmed.end())
+    else if (held != ink.confirmed().end())
       jobs.push_back({MoveJob{item.revision, item.id, *item.target}});
     else
       jobs.push_back({RestoreJob{item.revision, item.id, *item.target}});
@@ -53,7 +53,7 @@ std::string history_trace_line(const InkSync& ink, bool redo, const std::string&
   const bool pending = ink.queued || ink.retry_job || !ink.changes.empty() || !ink.pending.empty();
   return fmt::format(
       "INK_HISTORY_ATTEMPT redo={} notice={} heads={} archive={} content={} active={} pending={}\n",
-      redo, notice, ink.confirmed.size(), ink.removed.size(), ink.contents.size(), ink.active,
+      redo, notice, ink.confirmed().size(), ink.removed.size(), ink.contents().size(), ink.active,
       pending);
 }
 
