@@ -97,7 +97,7 @@ void ClassroomView::apply_room_state(RoomState state, Cx& cx) {
   }
 
   const bool writable = state.operation_allowed;
-  cx.update(board, [writable](scene::Board& b, scene::Board::Cx& bcx) { b.set_tools(writable, bcx); });
+  cx.update(board, [writable](scene::Board& b, scene::Board::Cx& bcx) { b.set_editable(writable, bcx); });
   room_state = std::move(state);
   cx.notify();
 }

@@ -78,7 +78,7 @@ std::optional<float> Board::content_aspect(const Id& id) const {
   return std::clamp(w / h, 0.1f, 10.0f);
 }
 
-void Board::set_tools(bool on, Cx& cx) {
+void Board::set_editable(bool on, Cx& cx) {
   if (on == input_.tools) return;
   input_.tools = on;
   if (!on) {

@@ -115,7 +115,6 @@ class Board {
   bool is_locked(const Id& id) const;
   // Natural width ÷ height of an object's content, clamped to [0.1, 10].
   std::optional<float> content_aspect(const Id& id) const;
-  void set_tools(bool on, Cx& cx);
   void set_notice(std::string text, Cx& cx);
 
   // --- input, tools and gestures
@@ -195,10 +194,10 @@ class Board {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> pdf_page_info(const Id& id) const;
   bool scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRequest> zoom, Cx& cx);
   void set_reading_view(const Id& id, const PdfView& view, Cx& cx);
-  // Whether this participant may operate the board (turn and scroll pages, paste); the shared
-  // board view sets it from the class's grants.
+  // Whether this participant may operate the board: its tools, paging and scrolling PDFs,
+  // pasting. The classroom window sets it from each room state it takes over.
   void set_editable(bool editable, Cx& cx);
-  bool editable() const { return locks_.pdf_paging; }
+  bool editable() const { return input_.tools; }
 
   // --- a fixed frame, and reading views moved apart from the class (board_reading.cpp)
   // The board shows `frame` (board units) and offers no panning, fitting, zooming or paging.

@@ -21,7 +21,7 @@ TEST_P(SharedInkLinks, StrokesFromBothSidesReachBothBoardsWithTheirGrants) {
            shows(learn, yours, 80) && idle(teach) && settled(learn);
   })) << debug(teach) << "\n" << debug(learn);
   const auto& student = app.read(learn.scene).ink;
-  EXPECT_EQ(student.confirmed.size(), 3u);
+  EXPECT_EQ(student.confirmed().size(), 3u);
   EXPECT_EQ(app.read(learn.board).model.doc.get(mine)->title, "共享笔迹");
   // The student may change only the own stroke; the teacher both.
   EXPECT_TRUE(app.read(learn.board).is_locked(mine));

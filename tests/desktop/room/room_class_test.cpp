@@ -170,5 +170,27 @@ TEST_F(RoomClass, TheStudentsBoardFollowsTheTeachersPan) {
       << "the student's board shows the teacher's rectangle";
 }
 
+// The board takes its editable switch from each room state: a student's board may be operated
+// only while the teacher's grant lasts; the teacher's always.
+TEST_F(RoomClass, AStudentsBoardIsEditableOnlyWhileGranted) {
+  const auto editable = [&](const Side& s) { return app.read(app.read(v(s).classroom).board).editable(); };
+  ASSERT_TRUE(until([&] {
+    return v(teacher).state.document_value().value("participants", Json()).size() >= 2 &&
+           v(student).state.participant.is_object();
+  }));
+  ASSERT_TRUE(until([&] { return !editable(student); }));
+  EXPECT_TRUE(editable(teacher));
+
+  const std::uint64_t row = student_row();
+  click(teacher, "members");
+  const gui::ElementId grant("student-operation-" + std::to_string(row));
+  click(teacher, grant);
+  ASSERT_TRUE(until([&] { return editable(student); }));
+  ASSERT_TRUE(until([&] { return !v(teacher).state.pending; }));
+  click(teacher, grant);
+  ASSERT_TRUE(until([&] { return !editable(student); }));
+  EXPECT_TRUE(editable(teacher));
+}
+
 }  // namespace
 }  // namespace room::testing

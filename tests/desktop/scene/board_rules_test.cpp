@@ -216,7 +216,7 @@ TEST(BoardKeys, WithoutToolsOnlyPagingAndEscapeAct) {
   BoardFixture f;
   f.with([&](Board& b, Board::Cx& cx) {
     b.insert_object(ImageContent{id_of(3)}, "图", 100, 80, Vec2{10, 10}, cx);
-    b.set_tools(false, cx);
+    b.set_editable(false, cx);
   });
   ASSERT_TRUE(f.d().focus("object-board"));
   f.d().press("p");

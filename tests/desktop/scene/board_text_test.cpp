@@ -78,11 +78,11 @@ TEST(BoardText, TurningToolsOffClosesTheOpenEditAndASameValueSwitchIsSilent) {
   ASSERT_TRUE(f.b().text_editor);
   f.app.run_until_parked();
   const int before = f.h().objects_changed;
-  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_tools(true, cx); });
+  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_editable(true, cx); });
   f.app.run_until_parked();
   EXPECT_EQ(f.h().objects_changed, before);
   EXPECT_TRUE(f.b().text_editor);
-  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_tools(false, cx); });
+  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_editable(false, cx); });
   f.app.run_until_parked();
   EXPECT_FALSE(f.b().text_editor);
   EXPECT_EQ(f.b().model.tool, Tool::Select);
@@ -90,10 +90,10 @@ TEST(BoardText, TurningToolsOffClosesTheOpenEditAndASameValueSwitchIsSilent) {
   EXPECT_EQ(f.text(f.b().model.doc.objects[0].id).text, "你好");
   const int after_off = f.h().objects_changed;
   EXPECT_GT(after_off, before);
-  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_tools(false, cx); });
+  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_editable(false, cx); });
   f.app.run_until_parked();
   EXPECT_EQ(f.h().objects_changed, after_off);
-  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_tools(true, cx); });
+  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_editable(true, cx); });
   f.app.run_until_parked();
   EXPECT_GT(f.h().objects_changed, after_off);  // both directions tell the listeners
 }

@@ -19,7 +19,6 @@ struct Locks {
   IdSet writable_ink_ids;
   std::uint8_t board_write = 2;   // 2 unrestricted, 1 writing allowed, 0 not allowed
   bool undo_targets_ink = false;  // an undo handed on goes to the shared ink history
-  bool pdf_paging = true;
 
   bool is_locked(const Id& id) const;
   bool writing_allowed() const { return board_write == 2 || (board_write & 1) != 0; }
