@@ -350,8 +350,12 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
       });
       return;
     }
+    case 37:
+    case 38:
+    case 39:
     case 40:
-      on_board([](scene::Board& b, scene::Board::Cx& bcx) { b.delete_selection(bcx); });
+      // The own-stroke history: undo, redo, and an edit of the stroke its newest step names.
+      if (auto failed = ink_history(static_cast<int>(step), cx)) fail(*failed);
       return;
     case 41: {
       require(!teacher && can_edit_materials, "an authorized student");

@@ -397,6 +397,36 @@ TEST_F(BoardScript, TheDefaultStepsConvergeOnBothBoards) {
   script({0, 1, 10, 2, 3, 50, 51, 52, 4, 5});
 }
 
+// The own-stroke history steps after the teacher's test stroke: undo takes it off both boards,
+// redo brings it back, the enlargement and the delete reach the student's board too. The
+// settled wait compares materials only; the strokes reach the student a moment later.
+TEST_F(BoardScript, TheOwnStrokeHistoryStepsConvergeOnBothBoards) {
+  prepare(Json{{"name", "板书.png"}, {"originalHex", png_hex(QColor(60, 120, 200))},
+               {"thumbnailHex", png_hex(QColor(60, 120, 200))}});
+  const auto strokes = [&](const Side& side) {
+    std::vector<scene::Rect> out;
+    for (const scene::SceneObject& o : app.read(side.board).model.doc.objects)
+      if (o.as<scene::InkContent>()) out.push_back(o.frame);
+    return out;
+  };
+  const auto step_then_alike = [&](std::uint64_t step, std::size_t count) {
+    script({step});
+    return until([&] { return strokes(teach).size() == count && strokes(learn) == strokes(teach) && converged(); });
+  };
+  ASSERT_TRUE(step_then_alike(0, 0));
+  ASSERT_TRUE(step_then_alike(1, 0));
+  ASSERT_TRUE(step_then_alike(10, 1));
+  const scene::Rect drawn = strokes(teach).front();
+  EXPECT_EQ(run(learn, 39), "ink history missing");  // the student drew nothing
+
+  ASSERT_TRUE(step_then_alike(37, 0)) << "undo";
+  ASSERT_TRUE(step_then_alike(38, 1)) << "redo";
+  EXPECT_EQ(strokes(learn).front(), drawn);
+  ASSERT_TRUE(step_then_alike(39, 1)) << "enlarge";
+  EXPECT_GT(strokes(learn).front().size.x, drawn.size.x * 1.1f);
+  ASSERT_TRUE(step_then_alike(40, 0)) << "delete";
+}
+
 std::string hex_of(std::string_view bytes) {
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex().toStdString();
 }
