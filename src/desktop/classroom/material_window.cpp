@@ -299,7 +299,7 @@ std::vector<gui::AnyElement> material_controls(const scene::Board& b, std::uint6
     if (!info) return out;
     out.push_back(gui::into_element(page_stepper(
         "pdf", index, std::to_string(info->first + 1) + " / " + std::to_string(info->second),
-        b.editable(), [id](ClassroomView& v, Cx& vcx) { v.turn_pdf(id, -1, vcx); },
+        b.locks().pdf_paging, [id](ClassroomView& v, Cx& vcx) { v.turn_pdf(id, -1, vcx); },
         [id](ClassroomView& v, Cx& vcx) { v.turn_pdf(id, 1, vcx); }, cx)));
     return out;
   }

@@ -43,6 +43,9 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
                                 const Json& media_plan, const Json& snapshot, Cx& cx) {
   record_clock_receipt(clock, snapshot, *time);
   teacher = is_teacher;
+  // The teacher's client holds the class's reading of every shared PDF: a student's board
+  // follows it and pages nothing, with or without the grant to operate the board.
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_pdf_paging(teacher, bcx); });
 
   // A state without a handle is a class out of reach for a moment (the client rejoins): the
   // rights of the last handle stay, so that unsent work survives the blip. Only a handle that

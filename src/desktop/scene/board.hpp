@@ -194,10 +194,12 @@ class Board {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> pdf_page_info(const Id& id) const;
   bool scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRequest> zoom, Cx& cx);
   void set_reading_view(const Id& id, const PdfView& view, Cx& cx);
-  // Whether this participant may operate the board: its tools, paging and scrolling PDFs,
-  // pasting. The classroom window sets it from each room state it takes over.
+  // Whether this participant may operate the board: its tools, pasting. The classroom window
+  // sets it from each room state it takes over.
   void set_editable(bool editable, Cx& cx);
   bool editable() const { return input_.tools; }
+  // Whether PDFs may be paged and scrolled here; the shared board view sets it.
+  void set_pdf_paging(bool on, Cx& cx);
 
   // --- a fixed frame, and reading views moved apart from the class (board_reading.cpp)
   // The board shows `frame` (board units) and offers no panning, fitting, zooming or paging.

@@ -85,9 +85,15 @@ void Board::on_wheel(const WheelInput& wheel, Cx& cx) {
   objects_changed(cx);
 }
 
+void Board::set_pdf_paging(bool on, Cx& cx) {
+  if (locks_.pdf_paging == on) return;
+  locks_.pdf_paging = on;
+  cx.notify();
+}
+
 bool Board::scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRequest> zoom,
                        Cx& cx) {
-  if (!input_.tools) return false;
+  if (!locks_.pdf_paging) return false;
   model.finish_gesture();
   if (!model.doc.scroll_pdf(id, {dx, dy}, zoom)) return false;
   if (PELU_FAULT("scroll_moves_pdf"))
@@ -114,7 +120,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Board::pdf_page_info(cons
 }
 
 void Board::turn_pdf_page(const Id& id, std::int64_t delta, Cx& cx) {
-  if (!input_.tools) return;
+  if (!locks_.pdf_paging) return;
   if (locks_.shared_ids.contains(id) && !model.doc.pdf_views.contains(id)) {
     model.doc.scroll_pdf(id, {0, 0}, std::nullopt);
   }

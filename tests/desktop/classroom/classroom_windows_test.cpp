@@ -113,7 +113,7 @@ TEST(MaterialWindows, SizesStripsAndTheSelectedBorder) {
   f.d().draw();
   EXPECT_EQ(f.text_of("pdf-label[1]"), "2 / 3");
   f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx& cx) {
-    b.set_editable(false, cx);
+    b.set_pdf_paging(false, cx);
   });
   f.d().draw();
   EXPECT_FALSE(f.shows("pdf-next[1]"));

@@ -344,6 +344,11 @@ class BoardScript : public MaterialsClass {
   void script(const std::vector<std::uint64_t>& steps, bool pdf_list = false) {
     static const std::set<std::uint64_t> student_first{19, 21, 24, 26, 28};
     for (const std::uint64_t step : steps) {
+      if (step == 27) {
+        ASSERT_TRUE(grant_student(true, [&] { return app.read(learn.scene).can_edit_materials; }))
+            << "the grant never reached the student";
+        continue;
+      }
       if (student_first.contains(step)) {
         ASSERT_EQ(run(learn, step), "") << "student step " << step;
       }
@@ -431,13 +436,14 @@ std::string hex_of(std::string_view bytes) {
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex().toStdString();
 }
 
-// The PDF list without 27: that step is the room view's own grant, not a board step.
+// The PDF list; its step 27 is the room view's own grant to the student, made here as the
+// teacher's client makes it. A granted student still reads the class's page (step 28).
 TEST_F(BoardScript, ThePdfStepsConvergeOnBothBoards) {
   prepare(Json{{"name", "课堂测试.pdf"}, {"kind", "pdf"}, {"originalHex", hex_of(pdf::test_pdf_bytes())},
                {"thumbnailHex", png_hex(QColor(240, 240, 240))}});
-  // The classroom window's part: a student's board follows the class's reading and pages nothing.
-  learn.board.update(app, [](scene::Board& b, scene::Board::Cx& cx) { b.set_editable(false, cx); });
-  script({0, 1, 10, 2, 3, 19, 20, 21, 8, 9, 22, 23, 24, 25, 26, 28, 30, 29, 4, 5}, true);
+  EXPECT_TRUE(app.read(teach.board).locks().pdf_paging);
+  EXPECT_FALSE(app.read(learn.board).locks().pdf_paging);
+  script({0, 1, 10, 2, 3, 19, 20, 21, 8, 9, 22, 23, 24, 25, 26, 27, 28, 30, 29, 4, 5}, true);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/control/media/credentials.hpp"
 #include "core/control/materials/library.hpp"
 #include "core/model/service/grant.hpp"
+#include "core/control/scene/objects.hpp"
 #include "core/control/service_address.hpp"
 #include "core/transport/dual/dual_transport.hpp"
 #include "core/checks/live_parts.hpp"
@@ -206,6 +207,23 @@ class SharedClass : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+  }
+  // The teacher's client grants the student board writing and, when asked, material editing,
+  // as the room view's grant does; true once the answer came and `arrived` holds.
+  bool grant_student(bool materials, const std::function<bool()>& arrived) {
+    const Json body{{"participantId", learn.room->state().participant.at("id")},
+                    {"audio", false}, {"video", false}, {"screen", false}, {"board", true},
+                    {"materials", materials}};
+    std::atomic<bool> answered{false};
+    std::expected<Json, std::string> granted = std::unexpected(std::string("no answer"));
+    std::thread grant([&] {
+      granted = control::scene::submit(*teach.room->handle(), "control/participant.permissions", body);
+      answered = true;
+    });
+    const bool ok = until([&] { return answered.load() && arrived(); });
+    grant.join();
+    EXPECT_TRUE(granted) << granted.error();
+    return ok && granted;
   }
   std::vector<std::pair<Uuid, scene::Rect>> shown(const Side& side) {
     std::vector<std::pair<Uuid, scene::Rect>> out;

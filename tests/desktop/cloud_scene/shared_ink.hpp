@@ -71,19 +71,7 @@ class SharedInk : public SharedClass {
     warm = draw(teach, 600, 600);
     if (!until([&] { return app.read(learn.scene).ink.confirmed().contains(warm); })) return false;
     // The teacher lets the student write on the board.
-    const Json body{{"participantId", member(learn.room->state().participant, "id")},
-                    {"audio", false}, {"video", false}, {"screen", false}, {"board", true},
-                    {"materials", false}};
-    std::atomic<bool> answered{false};
-    std::expected<Json, std::string> granted = std::unexpected(std::string("no answer"));
-    std::thread grant([&] {
-      granted = control::scene::submit(*teach.room->handle(), "control/participant.permissions", body);
-      answered = true;
-    });
-    const bool ok = until([&] { return answered.load() && app.read(learn.scene).ink.enabled; });
-    grant.join();
-    EXPECT_TRUE(granted) << granted.error();
-    return ok;
+    return grant_student(false, [&] { return app.read(learn.scene).ink.enabled; });
   }
   Uuid warm;
 };

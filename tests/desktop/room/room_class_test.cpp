@@ -171,25 +171,28 @@ TEST_F(RoomClass, TheStudentsBoardFollowsTheTeachersPan) {
 }
 
 // The board takes its editable switch from each room state: a student's board may be operated
-// only while the teacher's grant lasts; the teacher's always.
-TEST_F(RoomClass, AStudentsBoardIsEditableOnlyWhileGranted) {
-  const auto editable = [&](const Side& s) { return app.read(app.read(v(s).classroom).board).editable(); };
+// only while the teacher's grant lasts, the teacher's always. PDF paging stays the teacher's:
+// a student's board follows the class's reading, granted or not.
+TEST_F(RoomClass, AStudentsBoardIsEditableOnlyWhileGrantedAndNeverPagesPdfs) {
+  const auto board = [&](const Side& s) -> const scene::Board& { return app.read(app.read(v(s).classroom).board); };
   ASSERT_TRUE(until([&] {
     return v(teacher).state.document_value().value("participants", Json()).size() >= 2 &&
            v(student).state.participant.is_object();
   }));
-  ASSERT_TRUE(until([&] { return !editable(student); }));
-  EXPECT_TRUE(editable(teacher));
+  ASSERT_TRUE(until([&] { return !board(student).editable() && !board(student).locks().pdf_paging; }));
+  EXPECT_TRUE(board(teacher).editable());
+  EXPECT_TRUE(board(teacher).locks().pdf_paging);
 
   const std::uint64_t row = student_row();
   click(teacher, "members");
   const gui::ElementId grant("student-operation-" + std::to_string(row));
   click(teacher, grant);
-  ASSERT_TRUE(until([&] { return editable(student); }));
+  ASSERT_TRUE(until([&] { return board(student).editable(); }));
+  EXPECT_FALSE(board(student).locks().pdf_paging);
   ASSERT_TRUE(until([&] { return !v(teacher).state.pending; }));
   click(teacher, grant);
-  ASSERT_TRUE(until([&] { return !editable(student); }));
-  EXPECT_TRUE(editable(teacher));
+  ASSERT_TRUE(until([&] { return !board(student).editable(); }));
+  EXPECT_TRUE(board(teacher).editable());
 }
 
 }  // namespace

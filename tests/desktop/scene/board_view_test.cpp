@@ -111,7 +111,8 @@ TEST(BoardWheel, OverAPdfScrollsItUnlessPanning) {
   EXPECT_EQ(f.h().pdf_views.size(), 1u);
   EXPECT_FLOAT_EQ(f.b().model.pan.y, -80);
   f.with([&](Board& b, Board::Cx& cx) {
-    b.set_editable(false, cx);
+    b.model.tool = Tool::Select;
+    b.set_pdf_paging(false, cx);
     b.on_wheel({{250, 300}, {0, 60}, false, {}}, cx);
   });
   f.app.run_until_parked();
@@ -131,7 +132,7 @@ TEST(BoardPaging, PdfPagesStopAtBothEnds) {
     b.turn_pdf_page(pdf, std::numeric_limits<std::int64_t>::min(), cx);
     EXPECT_EQ(b.pdf_page_info(pdf)->first, 0u);
     EXPECT_EQ(b.pdf_page_info(pdf)->second, 3u);
-    b.set_editable(false, cx);
+    b.set_pdf_paging(false, cx);
     b.turn_pdf_page(pdf, 1, cx);
     EXPECT_EQ(b.pdf_page_info(pdf)->first, 0u);
   });

@@ -19,6 +19,8 @@ struct Locks {
   IdSet writable_ink_ids;
   std::uint8_t board_write = 2;   // 2 unrestricted, 1 writing allowed, 0 not allowed
   bool undo_targets_ink = false;  // an undo handed on goes to the shared ink history
+  // PDFs may be paged and scrolled here; a student's board follows the class's reading instead.
+  bool pdf_paging = true;
 
   bool is_locked(const Id& id) const;
   bool writing_allowed() const { return board_write == 2 || (board_write & 1) != 0; }
