@@ -70,7 +70,7 @@ TEST(BoardText, ANewTextStartsAtThePressAndWaitsForItsFinish) {
 }
 
 // The texts' heights: one row is 1.4 × the size, and the text is stored as typed.
-TEST(BoardText, TurningToolsOffClosesTheOpenEditAndASameValueSwitchIsSilent) {
+TEST(BoardText, TurningEditingOffClosesTheOpenEditAndASameValueSwitchIsSilent) {
   TextBoard f;
   f.on_board([](Board& b, gui::Window&, Board::Cx&) { b.model.set_tool(Tool::Text); });
   f.press(120, 160);
