@@ -47,6 +47,8 @@ class SharedInk : public SharedClass {
   }
   bool idle(const Side& side) {
     const InkSync& ink = app.read(side.scene).ink;
+    // The kept count of read strokes against a walk, at every look over the real flows.
+    EXPECT_EQ(ink.confirmed_read(), ink::testing::confirmed_read_by_walk(ink));
     return ink.pending.empty() && ink.changes.empty() && !ink.active && !ink.retry_job &&
            ink.failure.empty();
   }
