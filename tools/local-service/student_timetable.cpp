@@ -1,15 +1,16 @@
 #include "student_timetable.hpp"
 
-#include <ctime>
+#include "utc_text.hpp"
 
 namespace local_service {
 namespace {
 
 constexpr std::int64_t kMinute = 60'000;
+constexpr const char* kUtcSeconds = "%Y-%m-%dT%H:%M:%SZ";
 
 // The ids the own study profile (study-student.own.profile.json) names for these courses and
 // their teachers, so that its course list, held classes and homework meet them.
-constexpr const char* kSpeaking = "5e6f7a8b-9c0d-4e1f-8a2b-3c4d5e6f7a8b";
+constexpr const char* kHsk = "5e6f7a8b-9c0d-4e1f-8a2b-3c4d5e6f7a8b";
 constexpr const char* kReading = "7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d";
 constexpr const char* kArchived = "6f7a8b9c-0d1e-4f2a-9b3c-4d5e6f7a8b9c";
 constexpr const char* kWang = "0b4f5a52-6a1e-4c83-9d2e-1f7a3c9e5b10";
@@ -25,15 +26,6 @@ struct LessonPlan {
 
 }  // namespace
 
-std::string utc_seconds_text(std::int64_t unix_ms) {
-  const std::time_t seconds = static_cast<std::time_t>(unix_ms / 1000);
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
-
 StudentTimetable student_timetable(const Json& course_sample, const Json& lesson_sample,
                                    std::int64_t now_unix_ms) {
   StudentTimetable made;
@@ -42,7 +34,7 @@ StudentTimetable student_timetable(const Json& course_sample, const Json& lesson
     const char* title;
     const char* teacher;
     const char* status;
-  } courses[] = {{kSpeaking, "HSK 1", kWang, "active"},
+  } courses[] = {{kHsk, "HSK 1", kWang, "active"},
                  {kReading, "少儿阅读", kLi, "active"},
                  {kArchived, "少儿识字", kWang, "archived"}};
   for (const auto& c : courses)
@@ -56,9 +48,9 @@ StudentTimetable student_timetable(const Json& course_sample, const Json& lesson
   const LessonPlan lessons[] = {
       {"3d4e5f6a-7b8c-4d9e-8f0a-1b2c3d4e5f6a", kArchived, "复习：认字", -14 * 24 * 60 * kMinute,
        45 * kMinute},
-      {"4e5f6a7b-8c9d-4e0f-9a1b-2c3d4e5f6a7b", kSpeaking, "第 2 课 · 数字", -24 * 60 * kMinute,
+      {"4e5f6a7b-8c9d-4e0f-9a1b-2c3d4e5f6a7b", kHsk, "第 2 课 · 数字", -24 * 60 * kMinute,
        45 * kMinute},
-      {"5f6a7b8c-9d0e-4f1a-8b2c-3d4e5f6a7b8c", kSpeaking, "第 3 课 · 家人", -15 * kMinute,
+      {"5f6a7b8c-9d0e-4f1a-8b2c-3d4e5f6a7b8c", kHsk, "第 3 课 · 家人", -15 * kMinute,
        45 * kMinute},
       {"6a7b8c9d-0e1f-4a2b-9c3d-4e5f6a7b8c9d", kReading, "", 90'000, 45 * kMinute},
   };
@@ -67,8 +59,8 @@ StudentTimetable student_timetable(const Json& course_sample, const Json& lesson
     Json lesson = filled(lesson_sample, {{"/id", l.id},
                                          {"/courseId", l.course},
                                          {"/title", l.title},
-                                         {"/startsAt", utc_seconds_text(start)},
-                                         {"/endsAt", utc_seconds_text(start + l.length_ms)},
+                                         {"/startsAt", utc_text(start / 1000, kUtcSeconds)},
+                                         {"/endsAt", utc_text((start + l.length_ms) / 1000, kUtcSeconds)},
                                          {"/timeZone", "Asia/Shanghai"},
                                          {"/status", "scheduled"},
                                          {"/version", "1"}});

@@ -19,7 +19,4 @@ struct StudentTimetable {
 StudentTimetable student_timetable(const Json& course_sample, const Json& lesson_sample,
                                    std::int64_t now_unix_ms);
 
-// "2026-12-28T02:01:30Z": whole seconds, UTC.
-std::string utc_seconds_text(std::int64_t unix_ms);
-
 }  // namespace local_service

@@ -126,6 +126,27 @@ class FamilyLessonsTest : public ProductFixture {
     });
     settle();
   }
+  // Signed in as the development student on the clock, with the service's own courses and
+  // lessons of the student made around kNow; TearDown makes them again around the present.
+  void show_service_timetable(ProductRoute route) {
+    service.seed_student_timetable(kNow);
+    timetable_seeded = true;
+    open();
+    sign_in("student");
+    with_root([&](ProductRoot& r, Cx& cx) {
+      r.clock = &clock;
+      r.route = std::move(route);
+      r.load_own_study_data(cx);
+    });
+  }
+  void TearDown() override {
+    ProductFixture::TearDown();
+    if (timetable_seeded)
+      service.seed_student_timetable(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
+  }
+  bool timetable_seeded = false;
   // The own profile as loaded, with its held classes replaced.
   void held_classes(std::vector<HeldClass> classes) {
     with_root([&](ProductRoot& r, Cx&) {
@@ -283,14 +304,7 @@ TEST_F(FamilyLessonsTest, TheServiceTimetableOfTheStudent) {
   constexpr const char* kHsk = "5e6f7a8b-9c0d-4e1f-8a2b-3c4d5e6f7a8b";
   constexpr const char* kReading = "7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d";
   constexpr const char* kArchived = "6f7a8b9c-0d1e-4f2a-9b3c-4d5e6f7a8b9c";
-  service.seed_student_timetable(kNow);
-  open();
-  sign_in("student");
-  with_root([&](ProductRoot& r, Cx& cx) {
-    r.clock = &clock;
-    r.route = ProductRoute{Page::Lessons, ""};
-    r.load_own_study_data(cx);
-  });
+  show_service_timetable(ProductRoute{Page::Lessons, ""});
   settle();
   const auto pill_colour = [&] {
     const auto pill = driver->bounds("family-next-pill");
@@ -347,10 +361,49 @@ TEST_F(FamilyLessonsTest, TheServiceTimetableOfTheStudent) {
   EXPECT_TRUE(has(d, "family-next-picture-garden"));
   EXPECT_TRUE(shows(d, "少儿阅读"));
   EXPECT_FALSE(shows(d, "第 3 课 · 家人"));
+}
 
-  service.seed_student_timetable(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count());
+// A course of the service's own on the student's course page: "正在加载…" and no teacher line
+// while the own record loads, its held classes once it has; after a failed load the retry card,
+// the rest still drawn, and the retry brings the record.
+TEST_F(FamilyLessonsTest, TheServiceCoursePageWhileTheRecordLoadsAndAfterAFailure) {
+  const std::string own_path = "/v1/tenants/" + service.tenant() + "/study/students/" + kOwnId;
+  show_service_timetable(ProductRoute{Page::Course, "5e6f7a8b-9c0d-4e1f-8a2b-3c4d5e6f7a8b"});
+  settle();
+  const auto reload = [&] {
+    with_root([&](ProductRoot& r, Cx& cx) {
+      r.profile_slot = {};
+      r.load_own_study_data(cx);
+    });
+  };
+  service.set_fault({{"path", own_path}, {"delayMs", 300}, {"times", 1}});
+  reload();
+  std::string d = dump();
+  EXPECT_TRUE(shows(d, "HSK 1")) << d;  // from the course list, before the record
+  EXPECT_TRUE(shows(d, "正在加载…"));
+  EXPECT_FALSE(shows(d, "王老师"));
+  EXPECT_TRUE(shows(d, "今天 09:45 – 10:30"));
+  settle();
+  d = dump();
+  EXPECT_TRUE(shows(d, "王老师")) << d;
+  EXPECT_TRUE(shows(d, "第 1 课 · 你好"));
+  EXPECT_FALSE(shows(d, "正在加载…"));
+  EXPECT_FALSE(has(d, "students-retry"));
+
+  service.set_fault({{"path", own_path}, {"status", 500}, {"times", 1}});
+  reload();
+  settle();
+  d = dump();
+  EXPECT_TRUE(has(d, "students-retry")) << d;
+  EXPECT_TRUE(shows(d, "HSK 1"));
+  EXPECT_TRUE(shows(d, "今天 09:45 – 10:30"));
+  EXPECT_TRUE(has(d, "family-course-enter"));
+  EXPECT_FALSE(shows(d, "第 1 课 · 你好"));
+  ASSERT_TRUE(driver->click("students-retry"));
+  settle();
+  d = dump();
+  EXPECT_FALSE(has(d, "students-retry"));
+  EXPECT_TRUE(shows(d, "第 1 课 · 你好"));
 }
 
 class FamilyLessonsWidthTest : public FamilyLessonsTest, public ::testing::WithParamInterface<float> {};
