@@ -43,8 +43,8 @@ StudentTimetable student_timetable(const Json& course_sample, const Json& lesson
                                                   {"/teacherIds", Json::array({c.teacher})},
                                                   {"/status", c.status},
                                                   {"/version", "1"}}));
-  // Past ones first, then the class in progress, then the next one; the list is in no order the
-  // client may rely on.
+  // Past ones first, then the class in progress, the next one and later ones; the list is in no
+  // order the client may rely on.
   const LessonPlan lessons[] = {
       {"3d4e5f6a-7b8c-4d9e-8f0a-1b2c3d4e5f6a", kArchived, "复习：认字", -14 * 24 * 60 * kMinute,
        45 * kMinute},
@@ -53,6 +53,11 @@ StudentTimetable student_timetable(const Json& course_sample, const Json& lesson
       {"5f6a7b8c-9d0e-4f1a-8b2c-3d4e5f6a7b8c", kHsk, "第 3 课 · 家人", -15 * kMinute,
        45 * kMinute},
       {"6a7b8c9d-0e1f-4a2b-9c3d-4e5f6a7b8c9d", kReading, "", 90'000, 45 * kMinute},
+      // Later ones, so that a service left running still has a next lesson.
+      {"7b8c9d0e-1f2a-4b3c-8d4e-5f6a7b8c9d0e", kHsk, "第 4 课 · 颜色", 24 * 60 * kMinute,
+       45 * kMinute},
+      {"8c9d0e1f-2a3b-4c4d-9e5f-6a7b8c9d0e1f", kReading, "绘本：小种子", 7 * 24 * 60 * kMinute,
+       45 * kMinute},
   };
   for (const LessonPlan& l : lessons) {
     const std::int64_t start = now_unix_ms + l.starts_after_ms;

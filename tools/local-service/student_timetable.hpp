@@ -1,8 +1,8 @@
 #pragma once
 // The development student's own studio data: courses taught by other teachers than the local
 // one (two active, one archived) and their lessons, one in progress, one starting 90 s after the
-// given instant and past ones, so that a student signed in right after the start has something to
-// enter. Times are relative to that instant, shapes those of the list fixtures.
+// given instant, later and past ones, so that a student signed in right after the start has
+// something to enter. Times are relative to that instant, shapes those of the list fixtures.
 #include <cstdint>
 #include <vector>
 
