@@ -221,12 +221,12 @@ void add_control_routes(Routes& routes, State& state) {
   // instant (the service makes them around its start).
   routes.control("POST", "/_control/student-timetable",
                  [&state](const httplib::Request& req, httplib::Response& res) {
-                   auto spec = json_body(req, res);
-                   if (!spec) return;
-                   if (!spec->is_object() || !(*spec)["nowMs"].is_number_integer())
+                   auto body = json_body(req, res);
+                   if (!body) return;
+                   if (!body->is_object() || !(*body)["nowMs"].is_number_integer())
                      return send_message(res, 400, "nowMs must be a whole number");
                    std::lock_guard lock(state.mutex);
-                   state.seed_student_timetable((*spec)["nowMs"].get<std::int64_t>());
+                   state.seed_student_timetable((*body)["nowMs"].get<std::int64_t>());
                    res.status = 204;
                  });
   // {"course": id, "members": [course member records]}: replaces that course's enrolments.
