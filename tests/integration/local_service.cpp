@@ -138,6 +138,9 @@ void LocalService::clear_faults() {
 void LocalService::seed_studio(int count, int page_size) {
   call("POST", "/_control/studio", Json{{"count", count}, {"pageSize", page_size}});
 }
+void LocalService::seed_student_timetable(std::int64_t now_unix_ms) {
+  call("POST", "/_control/student-timetable", Json{{"nowMs", now_unix_ms}});
+}
 void LocalService::set_enrollments(const std::string& course, const Json& members) {
   call("POST", "/_control/enrollments", Json{{"course", course}, {"members", members}});
 }

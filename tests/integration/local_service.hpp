@@ -1,6 +1,7 @@
 #pragma once
 // Starts the local classroom service on an ephemeral port for one test program and drives its
 // test controls (fault switches, the request log, studio seeding).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ class LocalService {
   void set_fault(const Json& fault);
   void clear_faults();
   void seed_studio(int count, int page_size);
+  // The development student's own courses and lessons made again around `now_unix_ms`.
+  void seed_student_timetable(std::int64_t now_unix_ms);
   // Replaces a course's enrolments with these course member records.
   void set_enrollments(const std::string& course, const Json& members);
   // Whether the roster request answers with its students ("full") or with none ("empty").

@@ -70,8 +70,8 @@ TEST_F(MenuLoad, AStudentGetsTheStudentMenu) {
   ASSERT_TRUE(control::dev_login(student, "student"));
   auto menu = control::menus::load(student, folder.path(), tenant(), "s1", "student", "android");
   EXPECT_EQ(menu.role, "student");
-  ASSERT_EQ(menu.items.size(), 2u);
-  EXPECT_EQ(control::menus::web_target_address(menu.items[1].target, "s1", "t1"),
+  ASSERT_EQ(ids(menu), (std::vector<std::string>{"lessons", "homework", "record", "practice"}));
+  EXPECT_EQ(control::menus::web_target_address(menu.items[3].target, "s1", "t1"),
             std::optional<std::string>("https://example.com/s/s1?t=t1&u=s1"));
 }
 

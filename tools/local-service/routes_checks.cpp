@@ -122,11 +122,14 @@ std::string test_student_email() {
 namespace {
 
 // The records of `list` whose course (under `course_key`) the identity may see.
+// The development student's own records come first.
 template <class List>
-std::vector<Json> visible(State& state, const Identity& who, const List& list,
+std::vector<Json> visible(State& state, const Identity& who, const List& list, const List& own,
                           const char* course_key) {
   std::lock_guard lock(state.mutex);
   std::vector<Json> shown;
+  if (who.role == "student" && who.user_id == state.identities["student"].user_id)
+    shown.assign(own.begin(), own.end());
   for (const Json& record : list) {
     const std::string course = record.value(course_key, std::string());
     if (who.role == "teacher" || !is_created(course) || member_of(state, course, who))
@@ -138,11 +141,11 @@ std::vector<Json> visible(State& state, const Identity& who, const List& list,
 }  // namespace
 
 std::vector<Json> visible_courses(State& state, const Identity& who) {
-  return visible(state, who, state.courses, "id");
+  return visible(state, who, state.courses, state.student_courses, "id");
 }
 
 std::vector<Json> visible_lessons(State& state, const Identity& who) {
-  return visible(state, who, state.lessons, "courseId");
+  return visible(state, who, state.lessons, state.student_lessons, "courseId");
 }
 
 Json pending_invitations(State& state, const Identity& who) {

@@ -7,6 +7,7 @@
 #include "asset_records.hpp"
 #include "relay.hpp"
 #include "routes.hpp"
+#include "utc_text.hpp"
 
 namespace local_service {
 namespace {
@@ -45,14 +46,6 @@ Json open(Classroom& room, const std::string& lesson, const Json& policy) {
   room.active[lesson] = session;
   room.sessions[session["id"].get<std::string>()] = session;
   return session;
-}
-
-std::string utc_text(std::time_t seconds, const char* format) {
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  char text[64];
-  std::strftime(text, sizeof text, format, &parts);
-  return text;
 }
 
 void read_switches(const Json& spec, ClassroomSwitches& s) {

@@ -217,6 +217,18 @@ void add_control_routes(Routes& routes, State& state) {
                    state.seed_studio(count, page_size);
                    res.status = 204;
                  });
+  // {"nowMs": ms}: the development student's own courses and lessons made again around that
+  // instant (the service makes them around its start).
+  routes.control("POST", "/_control/student-timetable",
+                 [&state](const httplib::Request& req, httplib::Response& res) {
+                   auto body = json_body(req, res);
+                   if (!body) return;
+                   if (!body->is_object() || !(*body)["nowMs"].is_number_integer())
+                     return send_message(res, 400, "nowMs must be a whole number");
+                   std::lock_guard lock(state.mutex);
+                   state.seed_student_timetable((*body)["nowMs"].get<std::int64_t>());
+                   res.status = 204;
+                 });
   // {"course": id, "members": [course member records]}: replaces that course's enrolments.
   routes.control("POST", "/_control/enrollments",
                  [&state](const httplib::Request& req, httplib::Response& res) {

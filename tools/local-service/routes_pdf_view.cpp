@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "routes.hpp"
+#include "utc_text.hpp"
 
 namespace local_service {
 namespace {
@@ -35,14 +36,9 @@ std::int64_t now_of(const PdfViews& views) {
 }
 
 std::string rfc3339_ms(std::int64_t unix_ms) {
-  const std::time_t seconds = static_cast<std::time_t>(unix_ms / 1000);
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
   char fraction[8];
   std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(unix_ms % 1000));
-  return std::string(text) + fraction;
+  return utc_text(static_cast<std::time_t>(unix_ms / 1000), "%Y-%m-%dT%H:%M:%S") + fraction;
 }
 
 // "2026-12-27T08:00:30.000Z" and the like, as written above; anything else gives nothing.

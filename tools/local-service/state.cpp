@@ -1,7 +1,9 @@
 #include "state.hpp"
 
 #include "limits.hpp"
+#include "student_timetable.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -60,6 +62,17 @@ State::State(const Fixtures& answers)
   identities["teacher"] = {"0d5e7a4c-1f2b-4a3c-8d9e-6b7a5c4d3e21", "本地老师", "teacher"};
   identities["student"] = {"9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d", "本地学生", "student"};
   seed_studio(3, 2);
+  seed_student_timetable(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count());
+}
+
+void State::seed_student_timetable(std::int64_t now_unix_ms) {
+  auto made = student_timetable(first_item(fixtures.at("tenant-courses.page-course.json"), "/items"),
+                                first_item(fixtures.at("tenant-lessons.page-lesson.json"), "/items"),
+                                now_unix_ms);
+  student_courses = std::move(made.courses);
+  student_lessons = std::move(made.lessons);
 }
 
 void State::seed_studio(std::size_t count, std::size_t new_page_size) {

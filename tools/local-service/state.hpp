@@ -183,6 +183,10 @@ class State {
   std::vector<Json> courses;
   std::vector<Json> lessons;
   std::vector<Json> preparations;  // the summaries of every course's preparation list
+  // The development student's own courses and lessons (student_timetable.hpp), listed to the
+  // student before the studio's.
+  std::vector<Json> student_courses;
+  std::vector<Json> student_lessons;
   bool roster_empty = false;       // the roster answers with no students
   std::size_t page_size = 2;
 
@@ -235,6 +239,8 @@ class State {
   // Replaces the studio's courses, lessons and preparation summaries with `count` generated
   // ones each, shaped like the items of their list fixtures.
   void seed_studio(std::size_t count, std::size_t new_page_size);
+  // Makes the student's own courses and lessons again, relative to `now_unix_ms`.
+  void seed_student_timetable(std::int64_t now_unix_ms);
   std::optional<Identity> identity_for(const std::string& authorization);
   std::string issue_token(const Identity& who);
   // An access token of 43 base64url characters, as the e-mail sign-in hands out.

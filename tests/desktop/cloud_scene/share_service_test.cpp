@@ -13,6 +13,8 @@
 #include "support/upload_files.hpp"
 #include "desktop/cloud_scene/share.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
+#include "desktop/cloud_scene/operations.hpp"
+#include "support/fake_realtime.hpp"
 #include "local_service.hpp"
 
 namespace cloud_scene {
@@ -211,6 +213,77 @@ TEST_F(JobFixture, AWebLinkIsRegisteredAndSharedAndABadTenantSendsNothing) {
   const auto before = service.requests().size();
   EXPECT_EQ(save_web_link(link).error(), "机构编号无效");
   EXPECT_EQ(service.requests().size(), before);
+}
+
+// Inserting a shared item: the session's answer for the item goes into the document's add, and
+// the add's answer must be the material asked for, under the job's id with the same four source
+// ids; any other is refused after the add and the scene is read back. The class document is
+// sequenced in the teacher's own process and always answers with the object asked for, so the
+// other answers come from the scripted realtime client.
+TEST_F(ShareFixture, AnAddAnsweredByAnotherMaterialIsRefused) {
+  const auto id = [](int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
+    return std::string(text);
+  };
+  const auto file = [&](int version, int item) {
+    return model::board::Source{model::board::Source::File{*base::Uuid::parse(id(version)),
+                                                           *base::Uuid::parse(id(20)),
+                                                           *base::Uuid::parse(id(30)),
+                                                           *base::Uuid::parse(id(item))}};
+  };
+  control::scene_replica::Job job;
+  job.id = *base::Uuid::parse(id(1));
+  job.kind = control::scene_replica::JobKind::Insert;
+  job.expected = "8";
+  job.source = file(10, 40);
+  const auto material = [&](const std::string& object, const model::board::Source& source) {
+    Json answer{{"id", object},
+                {"placement", {{"x", 0}, {"y", 0}, {"width", 420}, {"height", 315}, {"zIndex", 1}}},
+                {"sceneRevision", "9"}};
+    const Json ids = source.serialize();
+    for (const auto& [key, value] : ids.items()) answer[key] = value;
+    return answer;
+  };
+  const struct {
+    const char* name;
+    Json answer;
+    const char* failure;  // none: accepted
+  } cases[] = {
+      {"the material asked for", material(id(1), job.source), nullptr},
+      {"another id", material(id(2), job.source), "服务器返回的对象来源不符"},
+      {"another item", material(id(1), file(10, 41)), "服务器返回的对象来源不符"},
+      {"another asset version", material(id(1), file(11, 40)), "服务器返回的对象来源不符"},
+      {"a call picture", material(id(1), model::board::Source{model::board::Source::Live{
+                                             *base::Uuid::parse(id(40))}}),
+       "服务器返回的对象来源不符"},
+      {"no material", Json{{"sceneRevision", "9"}}, "服务器返回的素材无效"},
+      {"not an object", Json("done"), "服务器返回的素材无效"},
+  };
+  const Json scene{{"revision", "9"}, {"materials", Json::array()}, {"liveVideos", Json::array()}};
+  service.set_classroom();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fake = std::make_shared<testing_support::FakeRealtime>();
+    fake->resources["scene"] = scene;
+    fake->script.push_back(c.answer);
+    auto handle = room();
+    handle.realtime = fake;
+    const auto result = send_object_operation({handle, job, {}});
+    ASSERT_EQ(fake->submitted.size(), 1u);
+    EXPECT_EQ(fake->submitted[0].first, "materials/from-preparation");
+    // The add carries the session's manifest of the item.
+    EXPECT_EQ(fake->submitted[0].second["manifest"]["manifestId"], "m-" + id(40));
+    if (c.failure == nullptr) {
+      ASSERT_TRUE(result.outcome) << result.outcome.error();
+      EXPECT_EQ(*result.outcome, c.answer);
+      EXPECT_FALSE(result.scene.has_value());
+    } else {
+      ASSERT_FALSE(result.outcome);
+      EXPECT_EQ(result.outcome.error(), c.failure);
+      EXPECT_EQ(result.scene, scene);
+    }
+  }
 }
 
 TEST(SharedEntry, TheItemsOwnIdElseTheLastOfItsVersion) {

@@ -19,22 +19,10 @@
 #include "local_service.hpp"
 #include "product_fixture.hpp"
 // Last: Xlib's macros would reach the headers above.
-#include "support/call/x_server.hpp"
+#include "x_product.hpp"
 
 namespace product::testing {
 namespace {
-
-// Within a few steps of each channel: gradients and edges are blended.
-::testing::AssertionResult near(gui::Color seen, std::uint32_t expected, int tolerance) {
-  const gui::Color want = gui::rgb(expected);
-  if (std::abs(seen.r - want.r) <= tolerance && std::abs(seen.g - want.g) <= tolerance &&
-      std::abs(seen.b - want.b) <= tolerance)
-    return ::testing::AssertionSuccess();
-  char text[64];
-  std::snprintf(text, sizeof text, "seen %02X%02X%02X, wanted %06X", seen.r, seen.g, seen.b,
-                expected);
-  return ::testing::AssertionFailure() << text;
-}
 
 TEST(CoursesOnX, CardsCoursePageWithItsDatePickerAndTheLibrary) {
   testing_support::XServer x;
@@ -43,10 +31,7 @@ TEST(CoursesOnX, CardsCoursePageWithItsDatePickerAndTheLibrary) {
   FixedZone zone("Asia/Shanghai");
   LocalService& service = LocalService::get();
   service.reset();
-  ::setenv("DISPLAY", x.name().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
-  ::setenv("WEXA_CLASSROOM_URL", service.address().c_str(), 1);
+  use_x_server(x, service);
   const std::string png = std::string(PELU_BINARY_DIR) + "/";
   gui::App app({.manual_clock = true});
   app.set_assets(::app::assets());

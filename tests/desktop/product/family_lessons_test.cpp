@@ -3,6 +3,8 @@
 // without a recording, one and two columns, and a course's held classes by month.
 #include <QImage>
 
+#include <chrono>
+
 #include "desktop/app/assets.hpp"
 #include "desktop/product/family_lessons.hpp"
 #include "desktop/product/lesson_times.hpp"
@@ -124,6 +126,27 @@ class FamilyLessonsTest : public ProductFixture {
     });
     settle();
   }
+  // Signed in as the development student on the clock, with the service's own courses and
+  // lessons of the student made around kNow; TearDown makes them again around the present.
+  void show_service_timetable(ProductRoute route) {
+    service.seed_student_timetable(kNow);
+    timetable_seeded = true;
+    open();
+    sign_in("student");
+    with_root([&](ProductRoot& r, Cx& cx) {
+      r.clock = &clock;
+      r.route = std::move(route);
+      r.load_own_study_data(cx);
+    });
+  }
+  void TearDown() override {
+    ProductFixture::TearDown();
+    if (timetable_seeded)
+      service.seed_student_timetable(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
+  }
+  bool timetable_seeded = false;
   // The own profile as loaded, with its held classes replaced.
   void held_classes(std::vector<HeldClass> classes) {
     with_root([&](ProductRoot& r, Cx&) {
@@ -273,6 +296,114 @@ TEST_F(FamilyLessonsTest, RecordingsUnfoldAndACardOpensItsCourse) {
   EXPECT_TRUE(has(d, "family-course-picture-space")) << d;
   // The reload brought the service's own record back: it holds no class of this course.
   EXPECT_TRUE(shows(d, "这门课还没有上过。"));
+}
+
+// The service's own courses and lessons of the development student, made around kNow: a class
+// of "HSK 1" in progress since 15 minutes and one of "少儿阅读" in 90 s, with their teachers.
+TEST_F(FamilyLessonsTest, TheServiceTimetableOfTheStudent) {
+  constexpr const char* kHsk = "5e6f7a8b-9c0d-4e1f-8a2b-3c4d5e6f7a8b";
+  constexpr const char* kReading = "7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d";
+  constexpr const char* kArchived = "6f7a8b9c-0d1e-4f2a-9b3c-4d5e6f7a8b9c";
+  show_service_timetable(ProductRoute{Page::Lessons, ""});
+  settle();
+  const auto pill_colour = [&] {
+    const auto pill = driver->bounds("family-next-pill");
+    EXPECT_TRUE(pill);
+    return pill ? pixel(pill->left() + 3, pill->top() + pill->size.height / 2) : 0u;
+  };
+  const auto card_text = [](const std::string& d, const std::string& id) {
+    const auto at = d.find("#family-course-" + id);
+    return at == std::string::npos ? std::string() : d.substr(at, 1500);
+  };
+
+  // The class in progress is the next lesson: it started first.
+  std::string d = dump();
+  EXPECT_TRUE(shows(d, "正在上课")) << d;
+  EXPECT_TRUE(shows(d, "第 3 课 · 家人"));
+  EXPECT_TRUE(shows(d, "HSK 1 · 王老师"));
+  EXPECT_TRUE(has(d, "family-next-picture-reading"));
+  EXPECT_TRUE(has(d, "family-enter"));
+  EXPECT_EQ(pill_colour(), 0xE6F4ECu);
+  EXPECT_NE(card_text(d, kHsk).find("\"王老师 · 已上 1 节课\""), std::string::npos) << card_text(d, kHsk);
+  EXPECT_NE(card_text(d, kReading).find("\"李 老师 · 12月28日开课\""), std::string::npos)
+      << card_text(d, kReading);
+  EXPECT_FALSE(has(d, std::string("family-course-") + kArchived));
+  EXPECT_TRUE(shows(d, "第 1 课 · 你好"));  // the latest class of the own record
+  EXPECT_TRUE(has(d, "family-replay"));
+  EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "family-lessons-service.png"));
+
+  // 90 s before that class began, the pill counted down.
+  clock.set_unix_ms(kNow - 15 * 60'000 - 90'000);
+  d = dump();
+  EXPECT_TRUE(shows(d, "还有 2 分钟开始")) << d;
+  EXPECT_FALSE(shows(d, "正在上课"));
+  EXPECT_EQ(pill_colour(), 0xEAF2F9u);
+
+  // The course of the lesson in 90 s: the second active course, its next lesson today.
+  clock.set_unix_ms(kNow);
+  dump();
+  ASSERT_TRUE(driver->click(std::string("family-course-") + kReading));
+  settle();
+  d = dump();
+  EXPECT_TRUE(has(d, "family-course-picture-garden")) << d;
+  EXPECT_TRUE(shows(d, "少儿阅读"));
+  EXPECT_TRUE(shows(d, "李 老师"));
+  EXPECT_TRUE(shows(d, "今天 10:01 – 10:46"));
+  EXPECT_TRUE(has(d, "family-course-enter"));
+  EXPECT_TRUE(shows(d, "这门课还没有上过。"));
+
+  // Once the first class has ended, the one that began 90 s after kNow is the next lesson; it has
+  // no title of its own, so its course's stands in.
+  clock.set_unix_ms(kNow + 31 * 60'000);
+  with_root([](ProductRoot& r, Cx&) { r.route = ProductRoute{Page::Lessons, ""}; });
+  d = dump();
+  EXPECT_TRUE(shows(d, "正在上课")) << d;
+  EXPECT_TRUE(has(d, "family-next-picture-garden"));
+  EXPECT_TRUE(shows(d, "少儿阅读"));
+  EXPECT_FALSE(shows(d, "第 3 课 · 家人"));
+}
+
+// A course of the service's own on the student's course page: "正在加载…" and no teacher line
+// while the own record loads, its held classes once it has; after a failed load the retry card,
+// the rest still drawn, and the retry brings the record.
+TEST_F(FamilyLessonsTest, TheServiceCoursePageWhileTheRecordLoadsAndAfterAFailure) {
+  const std::string own_path = "/v1/tenants/" + service.tenant() + "/study/students/" + kOwnId;
+  show_service_timetable(ProductRoute{Page::Course, "5e6f7a8b-9c0d-4e1f-8a2b-3c4d5e6f7a8b"});
+  settle();
+  const auto reload = [&] {
+    with_root([&](ProductRoot& r, Cx& cx) {
+      r.profile_slot = {};
+      r.load_own_study_data(cx);
+    });
+  };
+  service.set_fault({{"path", own_path}, {"delayMs", 300}, {"times", 1}});
+  reload();
+  std::string d = dump();
+  EXPECT_TRUE(shows(d, "HSK 1")) << d;  // from the course list, before the record
+  EXPECT_TRUE(shows(d, "正在加载…"));
+  EXPECT_FALSE(shows(d, "王老师"));
+  EXPECT_TRUE(shows(d, "今天 09:45 – 10:30"));
+  settle();
+  d = dump();
+  EXPECT_TRUE(shows(d, "王老师")) << d;
+  EXPECT_TRUE(shows(d, "第 1 课 · 你好"));
+  EXPECT_FALSE(shows(d, "正在加载…"));
+  EXPECT_FALSE(has(d, "students-retry"));
+
+  service.set_fault({{"path", own_path}, {"status", 500}, {"times", 1}});
+  reload();
+  settle();
+  d = dump();
+  EXPECT_TRUE(has(d, "students-retry")) << d;
+  EXPECT_TRUE(shows(d, "HSK 1"));
+  EXPECT_TRUE(shows(d, "今天 09:45 – 10:30"));
+  EXPECT_TRUE(has(d, "family-course-enter"));
+  EXPECT_FALSE(shows(d, "第 1 课 · 你好"));
+  ASSERT_TRUE(driver->click("students-retry"));
+  settle();
+  d = dump();
+  EXPECT_FALSE(has(d, "students-retry"));
+  EXPECT_TRUE(shows(d, "第 1 课 · 你好"));
 }
 
 class FamilyLessonsWidthTest : public FamilyLessonsTest, public ::testing::WithParamInterface<float> {};

@@ -19,7 +19,7 @@
 #include "local_service.hpp"
 #include "product_fixture.hpp"
 // Last: Xlib's macros would reach the headers above.
-#include "support/call/x_server.hpp"
+#include "x_product.hpp"
 
 namespace product::testing {
 namespace {
@@ -32,12 +32,7 @@ TEST(ProductWindowOnX, ShowsTheServiceTheSignInMethodAndNoUserOnceConnected) {
   service.reset();
   // A slow configuration answer: the first frame shows the connection in progress.
   service.set_fault({{"path", "/v1/auth/config"}, {"delayMs", 400}, {"times", 1}});
-  ::setenv("DISPLAY", x.name().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  // The window paints by raster; the GLX integration plugin that xcb would load only adds an
-  // allocation it never frees once it is unloaded (not ours, and unnamed for the leak checker).
-  ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
-  ::setenv("WEXA_CLASSROOM_URL", service.address().c_str(), 1);
+  use_x_server(x, service);
   {
     gui::App app({.manual_clock = true});
     app.set_assets(::app::assets());
@@ -145,10 +140,7 @@ TEST(ProductWindowOnX, TheFreeBoardOpensInFrontAndLeavingItReloadsTheAccount) {
   LocalService& service = LocalService::get();
   service.reset();
   service.set_classroom();
-  ::setenv("DISPLAY", x.name().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
-  ::setenv("WEXA_CLASSROOM_URL", service.address().c_str(), 1);
+  use_x_server(x, service);
   {
     gui::App app({.manual_clock = true});
     gui::Entity<ProductRoot> root;
@@ -218,10 +210,7 @@ TEST(ProductWindowOnX, AGuestJoinsTheTeachersQuickClassByItsLink) {
   LocalService& service = LocalService::get();
   service.reset();
   service.set_classroom();
-  ::setenv("DISPLAY", x.name().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
-  ::setenv("WEXA_CLASSROOM_URL", service.address().c_str(), 1);
+  use_x_server(x, service);
   {
     gui::App app({.manual_clock = true});
     app.set_assets(::app::assets());

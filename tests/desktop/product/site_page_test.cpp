@@ -33,7 +33,8 @@ class Engine : public ::testing::Environment {
 };
 const auto* const engine = ::testing::AddGlobalTestEnvironment(new Engine);
 
-// Pages by path: "/study/learn/" asks for two tokens and shows how many came back, "/away/"
+// Pages by path: "/study/learn/" asks for two tokens and shows how many came back,
+// "/study/homework/" shows the id of its query with its token, "/away/"
 // moves to another origin of the same server; every request is counted by its path.
 class Website {
  public:
@@ -70,6 +71,13 @@ class Website {
              "let got = 0;"
              "const seen = () => { got++; document.title = '已取到 ' + got + ' · 佩露中文'; };"
              "peluApp.token().then(seen, seen); peluApp.token().then(seen, seen);"
+             "</script>";
+    // Shows the homework id of its query once its token came.
+    if (path.startsWith("/study/homework/"))
+      return "<!doctype html><meta charset=utf-8><title>作业</title><script>"
+             "const id = new URLSearchParams(location.search).get('id');"
+             "peluApp.token().then(() => { document.title = '作业 ' + id + ' · 已取到'; },"
+             " () => { document.title = '作业 ' + id + ' · 没有'; });"
              "</script>";
     if (path.startsWith("/away/"))
       return "<!doctype html><title>away</title><script>location.href = 'http://localhost:" +
@@ -175,6 +183,32 @@ TEST_F(SitePageTest, ThePageGetsItsTokensOnTheWebsiteAndNothingElsewhere) {
     v.deliver(answer);
     EXPECT_EQ(v.answers_posted, 1u);
   });
+  ::unsetenv("WEXA_WEBSITE_URL");
+}
+
+// The student's reviewed homework opens its study page on the website, the homework's id in the
+// query, and the page gets its token there.
+TEST_F(SitePageTest, AStudentsHomeworkOpensItsStudyPageWithItsId) {
+  constexpr const char* kHomework = "f1e2d3c4-b5a6-4978-8695-a4b3c2d1e0f9";
+  Website website;
+  ::setenv("WEXA_WEBSITE_URL", website.base().c_str(), 1);
+  open();
+  sign_in("student");
+  with_root([](ProductRoot& r, Cx& cx) {
+    r.route = ProductRoute{ProductRoute::Page::Homework, ""};
+    r.load_own_study_data(cx);
+  });
+  settle();
+  ASSERT_TRUE(driver->click("family-homework-done")) << driver->dump();
+  driver->draw();
+  ASSERT_TRUE(driver->click("family-homework-see")) << driver->dump();
+  settle();
+  ASSERT_TRUE(state().site_page);
+  ASSERT_TRUE(view().page) << view().failure;
+  const std::string title = std::string("作业 ") + kHomework + " · 已取到";
+  ASSERT_TRUE(run_until([&] { return view().page_status.title == title; }))
+      << view().page_status.title << " " << view().page_status.url;
+  EXPECT_EQ(website.requests(std::string("/study/homework/?id=") + kHomework), 1);
   ::unsetenv("WEXA_WEBSITE_URL");
 }
 

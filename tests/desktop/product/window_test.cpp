@@ -523,7 +523,7 @@ TEST_F(Sidebar, ASignInLandsOnTheRolesPageAndTheServicesMenuReplacesTheBuiltIn) 
     std::vector<std::string> entries;
   };
   const Case cases[] = {{"teacher", Page::Home, {"home", "courses", "bank"}},
-                        {"student", Page::Lessons, {"lessons", "record"}}};
+                        {"student", Page::Lessons, {"lessons", "homework", "record", "practice"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.identity);
     open();
