@@ -492,6 +492,7 @@ TEST(RoomEvents, PanelsToggleAndEscapeClosesWhatIsOpen) {
     v.confirm_leave_free_board = true;
     v.leave_blocked_prompt = LeaveBlockedPrompt{false, "笔迹"};
   });
+  f.driver->draw();
   f.driver->focus(gui::ElementId("board-next"));
   f.driver->draw();
   f.driver->key_down("escape");
@@ -502,8 +503,8 @@ TEST(RoomEvents, PanelsToggleAndEscapeClosesWhatIsOpen) {
 }
 
 TEST(RoomEvents, RetryBeforeTheFirstRenderDoesNothingAndAfterItAsksAgain) {
-  RoomFixture f;
-  f.with([](RoomView& v, RoomView::Cx&) { v.window.reset(); });
+  // No automatic join, so the retry is the only one asking.
+  RoomFixture f(class_state(), {std::string(kProductSmokeArgument)});
   f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_classroom_event(classroom::RetryMediaConnection{}, cx); });
   f.app.run_until_idle();
   EXPECT_EQ(f.fetches(), 0);
