@@ -136,6 +136,11 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
   // The first update of the board gets the whole room state, handle or not.
   view.apply_to_board(view.state, cx);
   cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.load_lesson_preparation(c); });
+  // The teacher of a class leads its stages (and its preparation is pinned once one is known);
+  // a free board has none.
+  if (view.is_teacher() && !solo) {
+    cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.refresh_stage(c); });
+  }
   cx.update(classroom_view, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
     v.attach_cloud(document, board_slots(document.downgrade()), c);
   });

@@ -15,6 +15,11 @@ TEST_F(RoomClass, BothJoinTheCallThenTheTeachersEndLeavesBoth) {
   EXPECT_NE(teacher.joined[0], student.joined[0]);
   EXPECT_EQ(v(teacher).notice, "");
   EXPECT_TRUE(v(teacher).grant_expires_at);
+  // The teacher's board reads the class's stage from the service; the student's never asks.
+  const auto board = [&](Side& side) -> const cloud_scene::CloudScene& { return app.read(v(side).live_document); };
+  ASSERT_TRUE(until([&] { return board(teacher).stage_since.has_value() || !board(teacher).stage_error.empty(); }));
+  EXPECT_EQ(board(teacher).stage_error, "");
+  EXPECT_FALSE(board(student).stage_tracking);
 
   // A star from the teacher reaches the student's document.
   const std::string student_id = v(student).state.participant["id"];

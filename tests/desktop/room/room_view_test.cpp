@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 
 #include "desktop/room/room_rules.hpp"
 #include "room_fixture.hpp"
@@ -55,6 +56,19 @@ TEST(RoomView, TheCallIdNamesTheSessionAndAFreshUuid) {
   }
   RoomFixture h;
   EXPECT_NE(h.v().call_id, id);
+}
+
+// Only the teacher of a class leads its stages: a student and a free board never ask for them.
+TEST(RoomView, OnlyATeacherInAClassStartsLoadingTheStages) {
+  control::room::RoomState student = class_state();
+  student.participant["role"] = "student";
+  control::room::RoomState free_teacher = free_board();
+  const std::vector<std::tuple<std::string, control::room::RoomState, bool>> cases = {
+      {"teacher", class_state(), true}, {"student", student, false}, {"free board", free_teacher, false}};
+  for (const auto& [name, state, loads] : cases) {
+    RoomFixture f(state);
+    EXPECT_EQ(f.app.read(f.v().live_document).stage_tracking, loads) << name;
+  }
 }
 
 TEST(RoomView, AFreeBoardHasAQuietTransportAndNoCallOrDeviceCheck) {
