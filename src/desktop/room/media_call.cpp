@@ -213,8 +213,12 @@ std::optional<std::pair<gui::AnyWindowHandle, bool>> RoomView::apply_media_plan_
     refresh_media_grant(cx);
   }
 
+  return take_due_join(cx.app());
+}
+
+std::optional<std::pair<gui::AnyWindowHandle, bool>> RoomView::take_due_join(const gui::App& app) {
   if (media_join_wanted && state.joined && !state.is_ended() && window && bound_in_plan(state) &&
-      cx.read(media).phase() == 0 && !grant_in_flight) {
+      app.read(media).phase() == 0 && !grant_in_flight) {
     media_join_wanted = false;
     return std::pair{*window, synthetic_media};
   }

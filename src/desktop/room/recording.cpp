@@ -99,9 +99,9 @@ void tick(RoomView& view, gui::Window& window, RoomView::Cx& cx) {
                                {board.x, board.y, board.width, board.height},
                                static_cast<std::int32_t>(lines))) {
     if (!cannot_write) {
-      // The empty pair claimed for this start is no recording.
+      // The empty record claimed for this start is no recording; a refusing recorder leaves no
+      // MP4, and one it found there is not this start's to remove.
       std::error_code ec;
-      fs::remove(mp4, ec);
       fs::remove(control::recordings::record_of(mp4), ec);
     }
     failed_start(view, services.recorder.status(), cannot_write, now);

@@ -109,11 +109,9 @@ Claim claim_pair(const fs::path& mp4) {
   const fs::path record = fs::path(mp4).replace_extension("json");
   std::error_code ec;
   if (fs::exists(mp4, ec) || fs::exists(record, ec)) return Claim::Exists;
-  if (!create_new(mp4)) return fs::exists(mp4, ec) ? Claim::Exists : Claim::Failed;
-  if (!create_new(record)) {
-    fs::remove(mp4, ec);
-    return fs::exists(record, ec) ? Claim::Exists : Claim::Failed;
-  }
+  // The recorder creates the MP4 itself and refuses one that exists, so only the record is
+  // created here.
+  if (!create_new(record)) return fs::exists(record, ec) ? Claim::Exists : Claim::Failed;
   return Claim::Created;
 }
 

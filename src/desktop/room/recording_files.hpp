@@ -45,9 +45,10 @@ std::string file_name(std::chrono::system_clock::time_point start);
 std::string time_text(std::chrono::system_clock::time_point at);
 
 enum class Claim : std::uint8_t { Created, Exists, Failed };
-// Makes the folder (0700, parents too) and both files of the pair empty and new (0600,
-// O_EXCL): a name already taken by either file is never opened, so a recording just stopped
-// is never overwritten by the next.
+// Makes the folder (0700, parents too) and claims the name while neither file of the pair
+// exists: the record is created empty and new (0600, O_EXCL), and the MP4 is left for the
+// recorder, which creates it just as exclusively. A name already taken by either file is never
+// opened, so a recording just stopped is never overwritten by the next.
 Claim claim_pair(const fs::path& mp4);
 
 // The MP4 being recorded anywhere in this process; the upload passes leave it alone.

@@ -42,16 +42,21 @@ gui::Task<void> every(gui::WeakEntity<RoomView> weak, gui::App& app, gui::Durati
   }
 }
 
+// A grant request inside the window it was asked for; a closed window is skipped.
+void request_in(const gui::WeakEntity<RoomView>& weak, gui::App& app,
+                const std::pair<gui::AnyWindowHandle, bool>& ask) {
+  const bool synthetic = ask.second;
+  (void)app.update_window(ask.first, [&](gui::Window& w, gui::App& a) {
+    (void)weak.update(a, [&](RoomView& v, RoomView::Cx& cx) { v.request_media_grant(synthetic, w, cx); });
+  });
+}
+
 gui::Task<void> room_poll(gui::WeakEntity<RoomView> weak, gui::App& app) {
   for (;;) {
     co_await app.foreground().timer(kRoomPollPeriod);
     auto ask = weak.update(app, [](RoomView& v, RoomView::Cx& cx) { return v.apply_media_plan_update(cx); });
     if (!ask) co_return;
-    if (!*ask) continue;
-    const auto [window, synthetic] = **ask;
-    (void)app.update_window(window, [&, synthetic](gui::Window& w, gui::App& a) {
-      (void)weak.update(a, [&](RoomView& v, RoomView::Cx& cx) { v.request_media_grant(synthetic, w, cx); });
-    });
+    if (*ask) request_in(weak, app, **ask);
   }
 }
 
@@ -131,6 +136,11 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
   // The first update of the board gets the whole room state, handle or not.
   view.apply_to_board(view.state, cx);
   cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.load_lesson_preparation(c); });
+  // The teacher of a class leads its stages (and its preparation is pinned once one is known);
+  // a free board has none.
+  if (view.is_teacher() && !solo) {
+    cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.refresh_stage(c); });
+  }
   cx.update(classroom_view, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
     v.attach_cloud(document, board_slots(document.downgrade()), c);
   });
@@ -197,7 +207,19 @@ ClassroomRoomState RoomView::classroom_record(const gui::Window& w, const gui::A
   return class_record(state, in);
 }
 
+// The first render gives the view its window, the last thing an automatic join waits for: ask
+// right after this frame instead of up to a poll period later. The poll asks in every other case.
+void RoomView::join_after_first_render(Cx& cx) {
+  gui::App* app = &cx.app();
+  const gui::WeakEntity<RoomView> weak = cx.weak_entity();
+  cx.foreground().post([app, weak] {
+    auto ask = weak.update(*app, [](RoomView& v, Cx& c) { return v.take_due_join(c.app()); });
+    if (ask && *ask) request_in(weak, *app, **ask);
+  });
+}
+
 gui::AnyElement RoomView::render(gui::Window& w, Cx& cx) {
+  if (!window) join_after_first_render(cx);
   window = w.handle();
   ClassroomRoomState record = classroom_record(w, cx.app());
   cx.update(classroom, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {

@@ -160,6 +160,8 @@ class RoomView {
   void leave_media_call(Cx& cx);
   // The 100 ms poll; a window and a synthetic flag when a grant is to be requested there.
   std::optional<std::pair<gui::AnyWindowHandle, bool>> apply_media_plan_update(Cx& cx);
+  // The poll's last step: a join is wanted and the room and the media session allow it now.
+  std::optional<std::pair<gui::AnyWindowHandle, bool>> take_due_join(const gui::App& app);
   void refresh_media_grant(Cx& cx);
   void apply_grant_result(GrantAnswer answer, const GrantJob& job, gui::Window& window, Cx& cx);
   void apply_grant_refresh(GrantAnswer answer, const GrantJob& job, Cx& cx);
@@ -285,6 +287,7 @@ class RoomView {
            gui::Entity<workspace::input::TextInput> chat_input,
            gui::Entity<scene::media::MediaSession> media, RoomServices services);
   void apply_to_board(const RoomState& fresh, Cx& cx);
+  void join_after_first_render(Cx& cx);
   GrantJob grant_job(control::room::RoomHandle handle, std::uint64_t generation) const;
   TimePoint now(const gui::App& app) const;
 

@@ -77,22 +77,22 @@ Json devices(std::initializer_list<std::pair<const char*, const char*>> list) {
 }
 
 struct Check : RoomFixture {
+  // The first frame asks for the grant; the host is still connecting when the card is first seen.
   Check() {
     with([](RoomView& v, RoomView::Cx& cx) {
       v.device_check_pending = true;
       cx.notify();
     });
+    shared->join_phase = 1;
+    script(offer(std::chrono::seconds(100)));
     draw();
   }
   void draw() {
-    app.run_until_parked();
+    app.run_until_idle();
     driver->draw();
   }
-  void join() {
-    script(offer(std::chrono::seconds(100)));
-    advance(kRoomPollPeriod);
-    draw();
-  }
+  // The host connects.
+  void join() { host(Json{{"phase", 2}}); }
   // The host reports more.
   void host(const Json& patch) {
     backend->script.update(patch);

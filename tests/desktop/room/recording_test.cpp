@@ -1,7 +1,9 @@
 // The teacher's local recording: when the 500 ms pass starts, follows and stops the recorder,
 // the files it writes under a temporary recordings folder, and the upload threads' owner. The
-// recorder is scripted (it records its calls and writes nothing); the files are real.
+// recorder is scripted (it records its calls and, like the native one, creates the MP4 new or
+// refuses; it writes nothing into it); the files are real. One case runs the native recorder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "core/base/rfc3339.hpp"
 #include "core/control/recordings/live.hpp"
 #include "core/control/recordings/store.hpp"
+#include "desktop/native/media_file.hpp"
 #include "desktop/room/recording.hpp"
 #include "desktop/room/recording_files.hpp"
 #include "room_fixture.hpp"
@@ -88,17 +91,32 @@ control::room::RoomState recorded_class(const std::function<void(control::room::
   return s;
 }
 
+enum class RecorderKind : std::uint8_t { Scripted, Native };
+
 struct Recording {
   explicit Recording(control::room::RoomState initial = recorded_class(),
-                     std::optional<fs::path> folder_override = std::nullopt)
+                     std::optional<fs::path> folder_override = std::nullopt,
+                     RecorderKind kind = RecorderKind::Scripted)
       : f(std::move(initial), {}, [&](RoomServices& s) {
           s.recording.folder = std::optional<fs::path>(folder_override.value_or(folder.path));
           s.recording.utc_now = [c = calls] { return c->now; };
+          s.recording.upload_live = [c = calls](const control::ControlClient&, const fs::path& p) {
+            c->live_uploads.push_back(p);
+          };
+          s.recording.upload_pending = [c = calls](const control::ControlClient&,
+                                                   const fs::path& p) {
+            c->pending_passes.push_back(p);
+          };
+          if (kind == RecorderKind::Native) return;  // the room view's own default
           s.recording.recorder.start = [c = calls](std::intptr_t, const std::string& path,
                                                    native::RecordingRegion, std::int32_t lines) {
             std::lock_guard lock(c->mutex);
             c->starts.emplace_back(path, lines);
-            return c->start_ok;
+            if (!c->start_ok) return false;
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) return false;
+            ::close(fd);
+            return true;
           };
           s.recording.recorder.status = [c = calls] {
             std::lock_guard lock(c->mutex);
@@ -108,13 +126,6 @@ struct Recording {
             c->crops.push_back(r);
           };
           s.recording.recorder.stop = [c = calls] { ++c->stops; };
-          s.recording.upload_live = [c = calls](const control::ControlClient&, const fs::path& p) {
-            c->live_uploads.push_back(p);
-          };
-          s.recording.upload_pending = [c = calls](const control::ControlClient&,
-                                                   const fs::path& p) {
-            c->pending_passes.push_back(p);
-          };
         }) {}
 
   // One pass now, as the 500 ms task runs it; the board's bounds first when given.
@@ -410,6 +421,45 @@ TEST(UploadWorkersTest, StopAllJoinsWorkersThatStopAndLeavesOneThatDoesNot) {
   for (int i = 0; i < 400 && workers.running() != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(workers.running(), 0u);
+}
+
+// The native recorder behind the room view: a short real recording of the offscreen room
+// window, begun by the pass and ended by leaving the room.
+TEST(RecordingTick, TheNativeRecorderWritesAPlayableRecordingThatLeavingEnds) {
+  const char* server = std::getenv("PULSE_SERVER");
+  const std::optional<std::string> saved_server = server ? std::optional<std::string>(server) : std::nullopt;
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/socket", 1);  // no sound server: the picture alone
+  {
+    Recording r(recorded_class(), std::nullopt, RecorderKind::Native);
+    r.f.driver->draw();
+    r.calls->now = Clock::now();
+    r.tick(board_of(800, 600));
+    ASSERT_TRUE(r.rec().file) << r.rec().notice << " " << native::recording_status().dump();
+    const fs::path mp4 = *r.rec().file;
+    const std::uint32_t lines = r.rec().lines;
+    EXPECT_EQ(mode_of(mp4), 0600u);
+    // Frames reach the recorder as the window draws; wait for a second's worth, however long.
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (native::recording_status().value("frames", 0) < 30 && std::chrono::steady_clock::now() < give_up) {
+      r.f.with([](RoomView&, RoomView::Cx& cx) { cx.notify(); });
+      r.f.driver->draw();
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_GE(native::recording_status().value("frames", 0), 30) << native::recording_status().dump();
+    r.f.with([](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
+    EXPECT_FALSE(r.rec().file);
+    EXPECT_EQ(native::recording_status()["active"], false);
+    const auto record = control::recordings::read_record(fs::path(mp4).replace_extension("json"));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->contains("endedAt"));
+    const Json probe = native::media_probe(mp4.string());
+    EXPECT_FALSE(probe.contains("error")) << probe.dump();
+    EXPECT_GT(probe.value("videoFrames", 0), 0) << probe.dump();
+    EXPECT_EQ(probe.value("height", 0u), lines) << probe.dump();
+    EXPECT_EQ(r.calls->pending_passes, std::vector<fs::path>{r.folder.path});
+  }
+  if (saved_server) ::setenv("PULSE_SERVER", saved_server->c_str(), 1);
+  else ::unsetenv("PULSE_SERVER");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The class call of the live room on the manual clock: the grant asked for on the first poll
-// that finds this participant bound, joined, renewed before it runs out, and given up when the
-// plan, the connection, the authority or the class moves under it.
+// The class call of the live room on the manual clock: the grant asked for right after the first
+// render when this participant is bound (else on the first poll that finds it bound), joined,
+// renewed before it runs out, and given up when the plan, the connection, the authority or the
+// class moves under it.
 #include <gtest/gtest.h>
 
 #include "room_fixture.hpp"
@@ -8,16 +9,18 @@
 namespace room::testing {
 namespace {
 
-// The first render set the window; the first poll asks, the answer joins.
+// The first render sets the window and asks; the answer joins, before any poll.
 void join(RoomFixture& f, GrantAnswer answer = offer(100s)) {
   f.script(std::move(answer));
-  f.advance(kRoomPollPeriod);
+  f.app.run_until_idle();
 }
 
-TEST(RoomCall, TheFirstPollAfterTheFirstRenderJoinsUnderTheGrant) {
+TEST(RoomCall, TheFirstRenderAsksForTheGrantAndItsAnswerJoinsBeforeAnyPoll) {
   RoomFixture f;
+  const auto built_at = f.app.foreground().now();
   join(f, offer(100s, "basic"));
   ASSERT_TRUE(f.in_call());
+  EXPECT_EQ(f.app.foreground().now(), built_at) << "no poll period passed";
   EXPECT_EQ(f.joined_users, std::vector<std::string>{"u1"});
   EXPECT_EQ(f.app.read(f.media).room, "r-1");
   EXPECT_EQ(f.v().notice, kUnverifiedRoomText);
@@ -27,7 +30,28 @@ TEST(RoomCall, TheFirstPollAfterTheFirstRenderJoinsUnderTheGrant) {
   // No secret reaches a record.
   for (const auto& [event, data] : f.records) EXPECT_EQ(data.dump().find("secret"), std::string::npos);
   EXPECT_FALSE(f.v().media_join_wanted);
-  f.advance(kRoomPollPeriod * 5);
+  // Neither the polls nor later frames ask again.
+  for (int i = 0; i < 5; ++i) {
+    f.advance(kRoomPollPeriod);
+    f.driver->draw();
+  }
+  EXPECT_EQ(f.fetches(), 1);
+}
+
+TEST(RoomCall, AFirstRenderThatCannotJoinLeavesTheJoinToThePoll) {
+  // Not joined when first drawn: nothing is asked until a poll finds the room joined.
+  RoomFixture f;
+  f.change([](control::room::RoomState& s) { s.joined = false; });
+  f.with([](RoomView& v, RoomView::Cx&) { v.state.joined = false; });
+  f.script(offer(100s));
+  f.app.run_until_idle();
+  EXPECT_EQ(f.fetches(), 0);
+  EXPECT_TRUE(f.v().media_join_wanted);
+  f.change([](control::room::RoomState& s) { s.joined = true; });
+  f.advance(kRoomPollPeriod);
+  EXPECT_EQ(f.fetches(), 1);
+  EXPECT_TRUE(f.in_call());
+  f.advance(kRoomPollPeriod * 3);
   EXPECT_EQ(f.fetches(), 1);
 }
 

@@ -4,6 +4,7 @@
 // service and their calls over the scripted backend; the harness turns both on the manual clock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -57,6 +58,8 @@ class RoomClass : public ::testing::Test {
     };
     return services;
   }
+  // The recordings folder of the views: none (nothing recorded) unless a fixture gives one.
+  virtual std::optional<std::filesystem::path> recordings_folder() const { return std::nullopt; }
   // The pictures of the class's published preparation; none unless a fixture asks.
   virtual std::vector<std::string> picture_names() const { return {}; }
   void SetUp() override {
@@ -89,6 +92,7 @@ class RoomClass : public ::testing::Test {
       services.record = [](std::string_view, Json) {};
       services.arguments = room_arguments();
       services.device_check_env = std::optional<std::string>("0");
+      services.recording.folder = recordings_folder();
       gui::WindowOptions o;
       o.size = {1300, 900};
       side->window = app.open_window<RoomView>(o, [&](gui::Window&, gui::App& a) {

@@ -1,6 +1,14 @@
 // Two live room views, teacher and student, in one class of the local classroom service: both
-// join the call on their first polls, a star and the end of the class go through the teacher's
-// classroom document, and the end leaves both calls.
+// join the call after their first frames, a star and the end of the class go through the
+// teacher's classroom document, and the end leaves both calls; a recorded class's file reaches
+// the service.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/control/recordings/store.hpp"
+#include "desktop/native/media_file.hpp"
 #include "room_class.hpp"
 
 namespace room::testing {
@@ -15,6 +23,11 @@ TEST_F(RoomClass, BothJoinTheCallThenTheTeachersEndLeavesBoth) {
   EXPECT_NE(teacher.joined[0], student.joined[0]);
   EXPECT_EQ(v(teacher).notice, "");
   EXPECT_TRUE(v(teacher).grant_expires_at);
+  // The teacher's board reads the class's stage from the service; the student's never asks.
+  const auto board = [&](Side& side) -> const cloud_scene::CloudScene& { return app.read(v(side).live_document); };
+  ASSERT_TRUE(until([&] { return board(teacher).stage_since.has_value() || !board(teacher).stage_error.empty(); }));
+  EXPECT_EQ(board(teacher).stage_error, "");
+  EXPECT_FALSE(board(student).stage_tracking);
 
   // A star from the teacher reaches the student's document.
   const std::string student_id = v(student).state.participant["id"];
@@ -193,6 +206,66 @@ TEST_F(RoomClass, AStudentsBoardIsEditableOnlyWhileGrantedAndNeverPagesPdfs) {
   click(teacher, grant);
   ASSERT_TRUE(until([&] { return !board(student).editable(); }));
   EXPECT_TRUE(board(teacher).editable());
+}
+
+}  // namespace
+}  // namespace room::testing
+
+namespace room::testing {
+namespace {
+
+// The teacher records the class with the native recorder into a folder of the test (no sound
+// server: the picture alone); the class end stops it with "endedAt" and the pending pass hands
+// it to the service whole.
+class RecordedClass : public RoomClass {
+ protected:
+  RecordedClass() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelu-class-recording-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    const char* server = std::getenv("PULSE_SERVER");
+    if (server) saved_server = server;
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/socket", 1);
+  }
+  ~RecordedClass() override {
+    if (saved_server) ::setenv("PULSE_SERVER", saved_server->c_str(), 1);
+    else ::unsetenv("PULSE_SERVER");
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::optional<std::filesystem::path> recordings_folder() const override { return folder; }
+
+  std::filesystem::path folder;
+  std::optional<std::string> saved_server;
+};
+
+TEST_F(RecordedClass, TheTeachersRecordingEndsWithTheClassAndReachesTheService) {
+  teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) {
+    r.send_room_command("recording.set", Json{{"recording", true}}, cx);
+  });
+  ASSERT_TRUE(until([&] { return v(teacher).recording.file.has_value(); }))
+      << v(teacher).recording.notice << " " << v(teacher).state.sync_notice;
+  EXPECT_FALSE(v(student).recording.file) << "a student never records";
+  const std::filesystem::path mp4 = *v(teacher).recording.file;
+  EXPECT_EQ(mp4.parent_path(), folder / v(teacher).state.session()["id"].get<std::string>());
+  // Some pictures of the class reach the file while it runs.
+  ASSERT_TRUE(until([&] { return native::recording_status().value("frames", 0) >= 10; }))
+      << native::recording_status().dump();
+
+  teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.end_class(cx); });
+  ASSERT_TRUE(until([&] { return !v(teacher).recording.file; }));
+  const auto record = control::recordings::read_record(std::filesystem::path(mp4).replace_extension("json"));
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(record->contains("endedAt")) << record->dump();
+  EXPECT_EQ((*record)["classSessionId"], v(teacher).state.session()["id"]);
+  const Json probe = native::media_probe(mp4.string());
+  EXPECT_GT(probe.value("videoFrames", 0), 0) << probe.dump();
+  // The pass after the stop uploads it; the service holds it complete.
+  ASSERT_TRUE(until([&] {
+    const Json held = service.recordings();
+    if (!held.contains("recordings") || !held["recordings"].is_object()) return false;
+    const Json& all = held["recordings"];
+    return std::any_of(all.begin(), all.end(), [](const Json& r) { return r.value("complete", false); });
+  })) << service.recordings().dump();
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ struct Shared {
   std::mutex mutex;
   std::deque<GrantAnswer> answers;  // empty: "no answer scripted"
   int fetches = 0;
+  std::uint64_t join_phase = 2;  // where the host stands once it entered: 1 still connecting
   std::vector<bool> awake;
 };
 
@@ -85,7 +86,7 @@ struct RoomFixture {
                              const std::optional<realtime::RelayEndpoint>&) {
         joined_users.push_back(c.user_id);
         backend = std::make_shared<scene::media::testing::ScriptedBackend>();
-        backend->script = Json{{"phase", 2}};
+        backend->script = Json{{"phase", shared->join_phase}};
         return scene::media::CallParts{"trtc", backend, nullptr};
       };
       return scene::media::MediaSession(cx, std::move(services));
@@ -127,8 +128,9 @@ struct RoomFixture {
           view, [](Heard& s, const RoomLeft&, gui::Context<Heard>&) { ++s.left; });
       return h;
     });
+    // The first frame is drawn by the test's first run of the loop (a draw or the clock): the
+    // automatic join asks right after it, so a grant scripted before then answers it.
     driver.emplace(app, handle);
-    driver->draw();
   }
   ~RoomFixture() {
     driver.reset();

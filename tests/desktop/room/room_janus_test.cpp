@@ -202,5 +202,31 @@ TEST_F(RoomJanus, EachTileShowsTheOthersPictureAndTheTeachersMuteHoldsOnBothSide
       << app.read(student.media).status.dump();
 }
 
+// The service refuses the renewals until the grants run out, so both views leave and join
+// again by themselves; the student who had muted stays muted (other classroom systems bring the
+// microphone back on such a rejoin).
+TEST_F(RoomJanus, AMutedStudentStaysMutedAfterTheViewRejoinsByItself) {
+  open_class(40);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
+      << v(teacher).notice << " / " << v(student).notice;
+  app.update(student.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+    m.set_microphone_on(false, cx);
+  });
+  const std::string session = v(student).state.session()["id"].get<std::string>();
+  service->set_fault(Json{{"path", "/v1/tenants/" + service->tenant() + "/sessions/" + session + "/credentials"},
+                          {"status", 503},
+                          {"body", R"({"message":"续期暂不可用"})"}});
+  ASSERT_TRUE(until([&] { return count(student, "media-grant-expired") == 1; }, 200ms, 60s))
+      << v(student).notice;
+  EXPECT_GE(count(student, "media-grant-refresh-failed"), 1);
+  service->clear_faults();
+  ASSERT_TRUE(until([&] { return in_call(student) && count(student, "grant-ready") == 2; }, 16ms, 60s))
+      << v(student).notice << "\n" << app.read(student.media).status.dump();
+  EXPECT_FALSE(app.read(student.media).microphone_on);
+  ASSERT_TRUE(until([&] { return app.read(student.media).status.contains("mic"); }));
+  EXPECT_FALSE(app.read(student.media).status.value("mic", true)) << app.read(student.media).status.dump();
+}
+
 }  // namespace
 }  // namespace room::testing

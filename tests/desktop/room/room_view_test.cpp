@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 
 #include "desktop/room/room_rules.hpp"
 #include "room_fixture.hpp"
@@ -55,6 +56,19 @@ TEST(RoomView, TheCallIdNamesTheSessionAndAFreshUuid) {
   }
   RoomFixture h;
   EXPECT_NE(h.v().call_id, id);
+}
+
+// Only the teacher of a class leads its stages: a student and a free board never ask for them.
+TEST(RoomView, OnlyATeacherInAClassStartsLoadingTheStages) {
+  control::room::RoomState student = class_state();
+  student.participant["role"] = "student";
+  control::room::RoomState free_teacher = free_board();
+  const std::vector<std::tuple<std::string, control::room::RoomState, bool>> cases = {
+      {"teacher", class_state(), true}, {"student", student, false}, {"free board", free_teacher, false}};
+  for (const auto& [name, state, loads] : cases) {
+    RoomFixture f(state);
+    EXPECT_EQ(f.app.read(f.v().live_document).stage_tracking, loads) << name;
+  }
 }
 
 TEST(RoomView, AFreeBoardHasAQuietTransportAndNoCallOrDeviceCheck) {
@@ -492,6 +506,7 @@ TEST(RoomEvents, PanelsToggleAndEscapeClosesWhatIsOpen) {
     v.confirm_leave_free_board = true;
     v.leave_blocked_prompt = LeaveBlockedPrompt{false, "笔迹"};
   });
+  f.driver->draw();
   f.driver->focus(gui::ElementId("board-next"));
   f.driver->draw();
   f.driver->key_down("escape");
@@ -502,8 +517,8 @@ TEST(RoomEvents, PanelsToggleAndEscapeClosesWhatIsOpen) {
 }
 
 TEST(RoomEvents, RetryBeforeTheFirstRenderDoesNothingAndAfterItAsksAgain) {
-  RoomFixture f;
-  f.with([](RoomView& v, RoomView::Cx&) { v.window.reset(); });
+  // No automatic join, so the retry is the only one asking.
+  RoomFixture f(class_state(), {std::string(kProductSmokeArgument)});
   f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_classroom_event(classroom::RetryMediaConnection{}, cx); });
   f.app.run_until_idle();
   EXPECT_EQ(f.fetches(), 0);
