@@ -119,6 +119,12 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
       };
     };
     try {
+      // The teacher's board puts the pictures up on joining: the column lists them on request.
+      (void)run_until(app, [&] {
+        teacher.draw();
+        return teacher.bounds(gui::ElementId("toggle-video-strip")).has_value();
+      }, Clock::now());
+      (void)teacher.click(gui::ElementId("toggle-video-strip"));
       (void)run_until(app, shows(false), Clock::now());
       const auto at = teacher.bounds(gui::ElementId(gui::SharedString("camera"), 1));
       if (at) {

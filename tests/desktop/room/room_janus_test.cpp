@@ -12,6 +12,7 @@
 #include "core/checks/live_parts.hpp"
 #include "core/control/dev_login.hpp"
 #include "desktop/app/assets.hpp"
+#include "desktop/classroom/stage_windows.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/gui/testing/tree_dump.hpp"
@@ -145,6 +146,46 @@ class RoomJanus : public ::testing::Test {
       return done();
     }, 16ms, limit);
   }
+  const scene::Board& board(const Side& s) const { return app.read(app.read(v(s).classroom).board); }
+  int stage_windows(const Side& s) const { return static_cast<int>(board(s).model.doc.windows.size()); }
+  // The lines of the dump under stage window `index`; the index among the board's records of
+  // the stage window showing `user`, or -1.
+  std::string stage(Side& s, int index) {
+    return gui::block_in_dump(s.driver->dump(), "stage-video[" + std::to_string(index) + "]");
+  }
+  int stage_of(const Side& s, const std::string& user) const {
+    int index = 0;
+    for (const auto& w : board(s).model.doc.windows) {
+      const auto feed = classroom::stage_feed(w);
+      if (!feed) continue;
+      if (feed->second == user) return index;
+      ++index;
+    }
+    return -1;
+  }
+  int tile_named(Side& s, std::string_view quoted) {
+    for (int i = 0; i < 4; ++i)
+      if (tile(s, i).find(quoted) != std::string::npos) return i;
+    return -1;
+  }
+  void hover(Side& s, const gui::ElementId& id) {
+    const auto at = s.driver->bounds(id);
+    ASSERT_TRUE(at);
+    s.driver->mouse_move({at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2});
+    s.driver->draw();
+  }
+  // "收回画面" on the stage window showing `user`.
+  void recall(Side& s, const std::string& user) {
+    const int i = stage_of(s, user);
+    ASSERT_GE(i, 0);
+    hover(s, gui::ElementId(gui::SharedString("stage-video"), static_cast<std::size_t>(i)));
+    ASSERT_TRUE(s.driver->click(gui::ElementId("action-close"))) << stage(s, i);
+  }
+  std::string windows_of(const Side& s) const {
+    std::string out;
+    for (const auto& w : board(s).model.doc.windows) out += w.content.dump() + " ";
+    return out;
+  }
   int count(const Side& s, std::string_view event) const {
     return static_cast<int>(std::ranges::count(s.records, std::string(event)));
   }
@@ -180,6 +221,12 @@ TEST_F(RoomJanus, EachTileShowsTheOthersPictureAndTheTeachersMuteHoldsOnBothSide
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
       << v(teacher).notice << " / " << v(student).notice << "\n" << app.read(teacher.media).status.dump() << "\n" << app.read(student.media).status.dump();
+  // The teacher's board puts both pictures up; each side asks its column to list them too.
+  for (Side* side : {&teacher, &student}) {
+    ASSERT_TRUE(drawn_until([&] { return side->driver->bounds(gui::ElementId("toggle-video-strip")).has_value(); }))
+        << side->driver->dump();
+    ASSERT_TRUE(side->driver->click(gui::ElementId("toggle-video-strip")));
+  }
   ASSERT_TRUE(drawn_until([&] { return picture_in(teacher, 1) && picture_in(student, 1); }, 30s))
       << "teacher's tile of the student:\n" << tile(teacher, 1) << "\nstudent's tile of the teacher:\n"
       << tile(student, 1);
@@ -200,6 +247,57 @@ TEST_F(RoomJanus, EachTileShowsTheOthersPictureAndTheTeachersMuteHoldsOnBothSide
   // The student's own call stops sending sound.
   EXPECT_TRUE(until([&] { return !app.read(student.media).status.value("mic", true); }, 16ms, 10s))
       << app.read(student.media).status.dump();
+}
+
+// The teacher's board puts every call picture up on joining; the teacher takes the student's
+// back, drags the student's tile onto the board, and takes it back again.
+TEST_F(RoomJanus, TheTeachersDraggedTileOpensTheStageWindowOnBothSidesAndIsRecalledOnBoth) {
+  open_class();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
+      << v(teacher).notice << " / " << v(student).notice;
+  const std::string pupil = app.read(student.media).user_id;
+  ASSERT_FALSE(pupil.empty());
+  const auto pictured = [&](Side& s) {
+    const int i = stage_of(s, pupil);
+    return i >= 0 && stage(s, i).find("#stage-picture") != std::string::npos;
+  };
+  ASSERT_TRUE(drawn_until([&] { return pictured(teacher) && pictured(student); }, 30s))
+      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student) << "\n"
+      << teacher.driver->dump();
+
+  // A student's stage windows are locked: no bar with "收回画面", no grips.
+  hover(student, gui::ElementId(gui::SharedString("stage-video"), static_cast<std::size_t>(stage_of(student, pupil))));
+  EXPECT_EQ(stage(student, stage_of(student, pupil)).find("#action-close"), std::string::npos)
+      << stage(student, stage_of(student, pupil));
+  EXPECT_EQ(stage(student, stage_of(student, pupil)).find("#stage-grip"), std::string::npos);
+
+  recall(teacher, pupil);
+  ASSERT_TRUE(drawn_until([&] { return stage_of(teacher, pupil) < 0 && stage_of(student, pupil) < 0; }))
+      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student);
+
+  // Back in the teacher's column; dragged onto the board it opens where it was dropped.
+  const int tile_index = tile_named(teacher, "\"学生\"");
+  ASSERT_GE(tile_index, 0) << teacher.driver->dump();
+  const auto from = teacher.driver->bounds(gui::ElementId(gui::SharedString("camera"), static_cast<std::size_t>(tile_index)));
+  const auto board_area = teacher.driver->bounds(gui::ElementId("object-drop-target"));
+  ASSERT_TRUE(from && board_area);
+  const gui::Point drop{board_area->origin.x + board_area->size.width / 2, board_area->origin.y + board_area->size.height / 2};
+  teacher.driver->drag({from->origin.x + 50, from->origin.y + 40}, drop);
+  ASSERT_TRUE(drawn_until([&] { return pictured(teacher) && pictured(student); }))
+      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student) << "\n" << v(teacher).notice;
+  const auto opened = teacher.driver->bounds(
+      gui::ElementId(gui::SharedString("stage-video"), static_cast<std::size_t>(stage_of(teacher, pupil))));
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(opened->contains(drop)) << "opened at " << opened->origin.x << "," << opened->origin.y;
+  EXPECT_EQ(tile_named(teacher, "\"学生\""), -1) << "the placed picture leaves the column";
+
+  recall(teacher, pupil);
+  ASSERT_TRUE(drawn_until([&] { return stage_of(teacher, pupil) < 0 && stage_of(student, pupil) < 0; }))
+      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student);
+  // Taken back for good: the class's next refreshes do not put it up again.
+  EXPECT_FALSE(drawn_until([&] { return stage_of(teacher, pupil) >= 0 || stage_of(student, pupil) >= 0; }, 3s));
+  EXPECT_GE(tile_named(teacher, "\"学生\""), 0);
 }
 
 }  // namespace
