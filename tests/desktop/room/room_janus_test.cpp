@@ -24,6 +24,7 @@
 #include "local_service.hpp"
 #include "support/call/engine_leaks.hpp"
 #include "support/call/media_namespace.hpp"
+#include "desktop/workspace/classroom_screen/classroom_screen.hpp"
 
 
 namespace room::testing {
@@ -298,6 +299,54 @@ TEST_F(RoomJanus, TheTeachersDraggedTileOpensTheStageWindowOnBothSidesAndIsRecal
   // Taken back for good: the class's next refreshes do not put it up again.
   EXPECT_FALSE(drawn_until([&] { return stage_of(teacher, pupil) >= 0 || stage_of(student, pupil) >= 0; }, 3s));
   EXPECT_GE(tile_named(teacher, "\"学生\""), 0);
+}
+
+// The teacher shares the synthetic call's test screen from the header: the picker lists it with
+// its thumbnail, the student's classroom shows the picture in place of the board under the
+// teacher's name, and "stop-share" ends it on both sides.
+TEST_F(RoomJanus, TheTeachersSharedScreenReplacesTheStudentsBoardUntilStopped) {
+  open_class();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
+      << v(teacher).notice << " / " << v(student).notice;
+
+  ASSERT_TRUE(teacher.driver->click(gui::ElementId("share-screen"))) << teacher.driver->dump();
+  ASSERT_TRUE(drawn_until([&] { return teacher.driver->bounds(gui::ElementId("screen-sources")).has_value(); }))
+      << teacher.driver->dump();
+  const std::string picker = gui::block_in_dump(teacher.driver->dump(), "screen-picker");
+  const auto& listed = app.read(teacher.media).screen_sources;
+  ASSERT_TRUE(listed);
+  std::optional<std::uint32_t> test_screen;
+  for (std::uint32_t i = 0; i < listed->sources.size(); ++i)
+    if (!listed->sources[i].window && listed->sources[i].name == "测试画面") test_screen = i;
+  ASSERT_TRUE(test_screen) << picker;
+  EXPECT_NE(picker.find("\"测试画面\""), std::string::npos) << picker;
+  ASSERT_TRUE(teacher.driver->click(gui::ElementId("screen-source", *test_screen)));
+
+  const auto remote = [&] { return gui::block_in_dump(student.driver->dump(), "remote-share"); };
+  ASSERT_TRUE(drawn_until([&] {
+    // The picture drawn, no longer the wait.
+    return teacher.driver->bounds(gui::ElementId("own-share")).has_value() && app.read(student.media).remote_screen &&
+           remote().find("canvas") != std::string::npos && remote().find("正在接收共享画面…") == std::string::npos;
+  }, 30s)) << "teacher:\n" << gui::block_in_dump(teacher.driver->dump(), "object-drop-target") << "\nstudent:\n"
+           << remote() << "\n" << app.read(teacher.media).status.dump();
+  // Named as the student's member list names the teacher.
+  std::optional<std::string> teacher_name;
+  for (const auto& p : app.read(v(student).classroom).room_state->participants)
+    if (p.vendor_user_id == app.read(teacher.media).user_id) teacher_name = p.label;
+  ASSERT_TRUE(teacher_name);
+  const std::string caption = workspace::classroom_screen::sharer_caption(teacher_name);
+  EXPECT_NE(caption, "对方正在共享屏幕");
+  EXPECT_NE(remote().find("\"" + caption + "\""), std::string::npos) << remote();
+  ASSERT_TRUE(app.read(student.media).remote_screen);
+  EXPECT_EQ(app.read(student.media).remote_screen->user_id, app.read(teacher.media).user_id);
+  EXPECT_FALSE(student.driver->bounds(gui::ElementId("tool-column")).has_value()) << "the board's tools give way";
+
+  ASSERT_TRUE(teacher.driver->click(gui::ElementId("stop-share")));
+  ASSERT_TRUE(drawn_until([&] {
+    return !teacher.driver->bounds(gui::ElementId("own-share")) && remote().empty();
+  })) << remote();
+  EXPECT_FALSE(app.read(teacher.media).status.value("sharing", true));
 }
 
 }  // namespace
