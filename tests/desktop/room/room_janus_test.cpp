@@ -24,6 +24,9 @@
 #include "local_service.hpp"
 #include "support/call/engine_leaks.hpp"
 #include "support/call/media_namespace.hpp"
+#include "support/call/x_server.hpp"
+#include "desktop/native/call/webrtc/screen_source.hpp"
+#include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "desktop/workspace/classroom_screen/classroom_screen.hpp"
 
 
@@ -111,6 +114,11 @@ class RoomJanus : public ::testing::Test {
     app.run_until_idle();
     native::call::set_sdk_factory({});
     service.reset();
+    if (x) {
+      native::call::webrtc::set_screen_source_factory({});
+      ::unsetenv("WEXA_MEDIA_SCREEN_CAPTURE");
+      ::unsetenv("DISPLAY");
+    }
   }
 
   // The manual clock in status-poll steps, `pace` of it per real 5 ms, until done or `limit`
@@ -191,6 +199,8 @@ class RoomJanus : public ::testing::Test {
     return static_cast<int>(std::ranges::count(s.records, std::string(event)));
   }
 
+  // Before the rest: the call hosts end before their X server does.
+  std::optional<testing_support::XServer> x;
   std::optional<testing_support::LocalService> service;
   checks::LiveParts live = checks::loopback_parts();
   gui::App app{{.manual_clock = true}};
@@ -301,10 +311,17 @@ TEST_F(RoomJanus, TheTeachersDraggedTileOpensTheStageWindowOnBothSidesAndIsRecal
   EXPECT_GE(tile_named(teacher, "\"学生\""), 0);
 }
 
-// The teacher shares the synthetic call's test screen from the header: the picker lists it with
-// its thumbnail, the student's classroom shows the picture in place of the board under the
-// teacher's name, and "stop-share" ends it on both sides.
-TEST_F(RoomJanus, TheTeachersSharedScreenReplacesTheStudentsBoardUntilStopped) {
+// The teacher shares a window of another program on a private X server from the header: the
+// picker lists it with its thumbnail, the student's classroom shows its picture in place of the
+// board under the teacher's name, and "stop-share" ends it on both sides.
+TEST_F(RoomJanus, TheTeachersSharedWindowReplacesTheStudentsBoardUntilStopped) {
+  if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed";
+  x.emplace("1280x720x24");
+  ASSERT_TRUE(x->ready()) << "Xvfb did not start";
+  ::setenv("DISPLAY", x->name().c_str(), 1);  // the host lists $DISPLAY
+  ::setenv("WEXA_MEDIA_SCREEN_CAPTURE", "1", 1);  // the synthetic call shares real screens
+  native::call::webrtc::use_x11_capture(x->name());
+  x->window("Notes", 50, 60, 640, 360, 0x10C040, 4242);
   open_class();
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
@@ -316,12 +333,13 @@ TEST_F(RoomJanus, TheTeachersSharedScreenReplacesTheStudentsBoardUntilStopped) {
   const std::string picker = gui::block_in_dump(teacher.driver->dump(), "screen-picker");
   const auto& listed = app.read(teacher.media).screen_sources;
   ASSERT_TRUE(listed);
-  std::optional<std::uint32_t> test_screen;
+  std::optional<std::uint32_t> notes;
   for (std::uint32_t i = 0; i < listed->sources.size(); ++i)
-    if (!listed->sources[i].window && listed->sources[i].name == "测试画面") test_screen = i;
-  ASSERT_TRUE(test_screen) << picker;
-  EXPECT_NE(picker.find("\"测试画面\""), std::string::npos) << picker;
-  ASSERT_TRUE(teacher.driver->click(gui::ElementId("screen-source", *test_screen)));
+    if (listed->sources[i].window && listed->sources[i].name == "Notes") notes = i;
+  ASSERT_TRUE(notes) << picker;
+  EXPECT_TRUE(listed->sources[*notes].thumbnail) << "listed with its thumbnail";
+  EXPECT_NE(picker.find("\"Notes\""), std::string::npos) << picker;
+  ASSERT_TRUE(teacher.driver->click(gui::ElementId("screen-source", *notes)));
 
   const auto remote = [&] { return gui::block_in_dump(student.driver->dump(), "remote-share"); };
   ASSERT_TRUE(drawn_until([&] {
@@ -340,6 +358,11 @@ TEST_F(RoomJanus, TheTeachersSharedScreenReplacesTheStudentsBoardUntilStopped) {
   EXPECT_NE(remote().find("\"" + caption + "\""), std::string::npos) << remote();
   ASSERT_TRUE(app.read(student.media).remote_screen);
   EXPECT_EQ(app.read(student.media).remote_screen->user_id, app.read(teacher.media).user_id);
+  // The window's own picture: its green in the middle.
+  const gui::Image& shown = app.read(student.media).remote_screen->image;
+  const QRgb mid = shown->image().pixel(shown->width() / 2, shown->height() / 2);
+  EXPECT_GT(qGreen(mid), 150) << shown->width() << "x" << shown->height();
+  EXPECT_LT(qRed(mid), 60);
   EXPECT_FALSE(student.driver->bounds(gui::ElementId("tool-column")).has_value()) << "the board's tools give way";
 
   ASSERT_TRUE(teacher.driver->click(gui::ElementId("stop-share")));
