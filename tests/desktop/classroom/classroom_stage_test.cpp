@@ -32,14 +32,19 @@ scene::Id add_window(ClassroomFixture& f, const std::string& user) {
   return id;
 }
 
-TEST(StageWindows, WaitingNameGripsAndRecall) {
-  ClassroomFixture f;
+// The teacher in the class's call with one other participant, whose sound is absent.
+void teacher_in_call(ClassroomFixture& f) {
   f.push(teacher());
   f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
     m.user_id = "u-own";
     m.room = "room-1";
   });
   f.join_call({{"phase", 2}, {"remotePresent", true}, {"remoteUser", "u-other"}, {"remoteAudio", false}});
+}
+
+TEST(StageWindows, WaitingNameGripsAndRecall) {
+  ClassroomFixture f;
+  teacher_in_call(f);
   const scene::Id id = add_window(f, "u-other");
   std::string dump = f.d().dump();
   ASSERT_TRUE(dump_has_id(dump, "stage-video[0]")) << dump;
@@ -89,12 +94,7 @@ TEST(StageWindows, EitherRecordFormShowsThePictureInsteadOfItsTile) {
   } cases[] = {{"the board's own record", false}, {"a shared record", true}};
   for (const auto& c : cases) {
     ClassroomFixture f;
-    f.push(teacher());
-    f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
-      m.user_id = "u-own";
-      m.room = "room-1";
-    });
-    f.join_call({{"phase", 2}, {"remotePresent", true}, {"remoteUser", "u-other"}, {"remoteAudio", false}});
+    teacher_in_call(f);
     f.d().draw();
     std::string dump = f.d().dump();
     ASSERT_TRUE(dump_has_id(dump, "camera[1]")) << c.name << "\n" << dump;
