@@ -205,6 +205,11 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
       if (drawn) {
         picker_ms.push_back(ms(Clock::now() - pressed));
         ui_turn_ms.push_back(longest);
+        // The host's listing again after it, so that its own spread on a busy machine shows in
+        // the peer's median too; the same sources in the same order.
+        const auto again = Clock::now();
+        (void)backend->screen_sources();
+        host_list_ms.push_back(ms(Clock::now() - again));
       }
       const auto window = first_window(listed);
       if (drawn && window) {
