@@ -1,7 +1,11 @@
 // The class call's readiness in a network namespace of this process (run as root), over the
 // local classroom service's own Janus: from the two room views' first render to both calls
 // connected, against two bare media sessions joining a room of the same kind with the service's
-// grants, in the same run.
+// grants, in the same run. Then screen sharing with twenty windows open on a private X server:
+// the teacher's picker from the click on "share-screen" until drawn with its thumbnails, against
+// the call host's own listing of them, with the UI thread's longest turn meanwhile; and from
+// picking a window until the student's classroom paints its picture, against the same share
+// between the two bare sessions.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +29,9 @@
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
 #include "support/call/media_namespace.hpp"
+#include "support/call/x_server.hpp"
+#include "desktop/native/call/webrtc/screen_source.hpp"
+#include "desktop/native/call/webrtc/x11_capture.hpp"
 
 namespace {
 
@@ -33,8 +40,14 @@ using Clock = std::chrono::steady_clock;
 using base::json::Json;
 using scene::media::MediaSession;
 constexpr int kRounds = 3;
+constexpr int kWindows = 20;
 std::vector<double> grant_ms;  // each grant request of the bare joins
 std::vector<double> mute_ms;   // the teacher's "action-audio" until its tile shows "mic-off"
+std::vector<double> picker_ms;       // "share-screen" until the picker shows every thumbnail
+std::vector<double> host_list_ms;    // the teacher's call host listing the same sources
+std::vector<double> ui_turn_ms;      // the UI thread's longest turn while the picker opened
+std::vector<double> share_frame_ms;  // a picked window until the student paints its picture
+std::vector<double> host_share_ms;   // the same share between two bare sessions
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 double median(std::vector<double> v) {
@@ -49,6 +62,13 @@ gui::Entity<MediaSession> new_session(gui::App& app) {
     services.record = [](std::string_view, Json) {};
     return MediaSession(cx, std::move(services));
   });
+}
+
+// The first window the call host offers, as the picker and the session index it.
+std::optional<std::uint32_t> first_window(const scene::media::ScreenSources& listed) {
+  for (std::uint32_t i = 0; i < listed.sources.size(); ++i)
+    if (listed.sources[i].window) return i;
+  return std::nullopt;
 }
 
 // Steps the manual clock at the status poll's pace until done; the time it took.
@@ -119,6 +139,12 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
       };
     };
     try {
+      // The teacher's board puts the pictures up on joining: the column lists them on request.
+      (void)run_until(app, [&] {
+        teacher.draw();
+        return teacher.bounds(gui::ElementId("toggle-video-strip")).has_value();
+      }, Clock::now());
+      (void)teacher.click(gui::ElementId("toggle-video-strip"));
       (void)run_until(app, shows(false), Clock::now());
       const auto at = teacher.bounds(gui::ElementId(gui::SharedString("camera"), 1));
       if (at) {
@@ -129,6 +155,78 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
       }
     } catch (const std::runtime_error&) {
       // The tile never showed the change within the limit: no figure this round.
+    }
+  }
+  {
+    gui::TestDriver teacher(app, windows[0]);
+    gui::TestDriver student(app, windows[1]);
+    try {
+      // The host's own listing of what the picker will show.
+      const auto backend = app.read(sessions[0]).call->backend;
+      const auto asked = Clock::now();
+      const scene::media::ScreenSources listed = backend->screen_sources();
+      host_list_ms.push_back(ms(Clock::now() - asked));
+      std::size_t thumbnails = 0;
+      for (const auto& source : listed.sources) thumbnails += source.thumbnail ? 1 : 0;
+
+      // The UI thread only: its turns are timed, the listing runs beside them.
+      double longest = 0;
+      const auto turn = [&](const std::function<void()>& work) {
+        const auto began = Clock::now();
+        work();
+        longest = std::max(longest, ms(Clock::now() - began));
+      };
+      const auto pressed = Clock::now();
+      bool clicked = false;
+      turn([&] { clicked = teacher.click(gui::ElementId("share-screen")); });
+      const auto deadline = Clock::now() + 20s;
+      bool drawn = false;
+      while (clicked && !drawn && Clock::now() < deadline) {
+        turn([&] {
+          app.run_until_parked();
+          teacher.draw();
+        });
+        const auto& held = app.read(sessions[0]).screen_sources;
+        if (held && held->sources.size() == listed.sources.size()) {
+          const std::string picker = gui::block_in_dump(teacher.dump(), "screen-sources");
+          std::size_t images = 0;
+          // A thumbnail is drawn as a canvas in its dark area.
+          for (auto at = picker.find("canvas ["); at != std::string::npos; at = picker.find("canvas [", at + 1)) ++images;
+          drawn = images >= thumbnails;
+        }
+        if (!drawn) std::this_thread::sleep_for(1ms);
+      }
+      if (!drawn) {
+        const auto& held = app.read(sessions[0]).screen_sources;
+        std::fprintf(stderr, "room_call_bench: picker not drawn (clicked %d, listed %zu, held %zu, thumbnails %zu)\n%s\n",
+                     clicked ? 1 : 0, listed.sources.size(), held ? held->sources.size() : 0, thumbnails,
+                     gui::block_in_dump(teacher.dump(), "screen-picker").substr(0, 3000).c_str());
+      }
+      if (drawn) {
+        picker_ms.push_back(ms(Clock::now() - pressed));
+        ui_turn_ms.push_back(longest);
+        // The host's listing again after it, so that its own spread on a busy machine shows in
+        // the peer's median too; the same sources in the same order.
+        const auto again = Clock::now();
+        (void)backend->screen_sources();
+        host_list_ms.push_back(ms(Clock::now() - again));
+      }
+      const auto window = first_window(listed);
+      if (drawn && window) {
+        const auto picked = Clock::now();
+        if (teacher.click(gui::ElementId("screen-source", *window))) {
+          share_frame_ms.push_back(run_until(app, [&] {
+            student.draw();
+            const std::string remote = gui::block_in_dump(student.dump(), "remote-share");
+            return app.read(sessions[1]).remote_screen && remote.find("canvas") != std::string::npos &&
+                   remote.find("正在接收共享画面…") == std::string::npos;
+          }, picked));
+        }
+        app.update(sessions[0], [](MediaSession& m, MediaSession::Cx& cx) { m.stop_screen_share(cx); });
+        (void)run_until(app, [&] { return !app.read(sessions[1]).remote_screen; }, Clock::now());
+      }
+    } catch (const std::runtime_error&) {
+      // No picture within the limit: no figure this round.
     }
   }
   for (auto& v : views) v.update(app, [](room::RoomView& r, room::RoomView::Cx& cx) { r.leave_room(cx); });
@@ -184,6 +282,20 @@ double bare_hosts(gui::App& app, testing_support::LocalService& service, int rou
   const double took = run_until(app, [&] {
     return app.read(parties[0].media).phase() == 2 && app.read(parties[1].media).phase() == 2;
   }, start);
+  try {
+    // The host's own share: its first window, until the other session holds a picture of it.
+    const auto backend = app.read(parties[0].media).call->backend;
+    if (const auto shared = first_window(backend->screen_sources())) {
+      const auto picked = Clock::now();
+      if (backend->set_screen_share(*shared)) {
+        host_share_ms.push_back(run_until(app, [&] { return app.read(parties[1].media).remote_screen.has_value(); }, picked));
+        backend->stop_screen_share();
+        (void)run_until(app, [&] { return !app.read(parties[1].media).remote_screen; }, Clock::now());
+      }
+    }
+  } catch (const std::runtime_error&) {
+    // No picture within the limit: no figure this round.
+  }
   for (Party& p : parties)
     app.update(p.media, [](MediaSession& s, MediaSession::Cx& cx) { s.leave(__FILE__, __LINE__, cx); });
   (void)run_until(app, [&] {
@@ -207,6 +319,19 @@ int main() {
     return 0;
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Twenty windows of other programs to share; the synthetic calls share real screens. The
+  // server outlives every call host.
+  testing_support::XServer x("1920x1080x24");
+  if (!x.ready()) {
+    std::fprintf(stderr, "room_call_bench: Xvfb did not start\n");
+    return 1;
+  }
+  ::setenv("DISPLAY", x.name().c_str(), 1);
+  ::setenv("WEXA_MEDIA_SCREEN_CAPTURE", "1", 1);
+  native::call::webrtc::use_x11_capture(x.name());
+  for (int i = 0; i < kWindows; ++i)
+    x.window("窗口 " + std::to_string(i + 1), 40 + (i % 5) * 360, 40 + (i / 5) * 250, 320, 200,
+             0x204060u + static_cast<std::uint32_t>(i) * 0x060402u, 4242);
   try {
     testing_support::LocalService service(std::vector<std::string>{
         "--media-address", testing_support::kMediaAddress, "--media-interface",
@@ -231,6 +356,20 @@ int main() {
     // Missing figures (no tile, no press) count as missed.
     if (!mute_ms.empty()) std::printf("mute seen in the teacher's tile: median %.1f ms of %zu\n", median(mute_ms), mute_ms.size());
     bench::print_goal("mute_seen_ms", mute_ms.empty() ? 1e9 : median(mute_ms), 1000, true);
+    const auto figure = [](const std::vector<double>& v) { return v.empty() ? 1e9 : median(v); };
+    std::printf("screen picker with %d windows: median %.1f ms; the host's own listing: median %.1f ms; "
+                "longest UI turn: median %.1f ms\n",
+                kWindows, figure(picker_ms), figure(host_list_ms), figure(ui_turn_ms));
+    std::printf("a picked window until the student paints it: median %.1f ms; between two bare "
+                "sessions: median %.1f ms\n",
+                figure(share_frame_ms), figure(host_share_ms));
+    bench::print_goal("screen_picker_open_vs_sources",
+                      picker_ms.empty() || host_list_ms.empty() ? 1e9 : median(picker_ms) / median(host_list_ms), 1.2, true);
+    bench::print_goal("screen_picker_ui_stall_ms", figure(ui_turn_ms), 16.7, true);
+    bench::print_goal("screen_share_first_frame_vs_host",
+                      share_frame_ms.empty() || host_share_ms.empty() ? 1e9 : median(share_frame_ms) / median(host_share_ms),
+                      1.2, true);
+    native::call::webrtc::set_screen_source_factory({});
     native::call::set_sdk_factory({});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "room_call_bench: %s\n", e.what());

@@ -24,6 +24,10 @@ std::string_view camera_hint(bool on, bool allowed) {
   if (!allowed) return "老师已关闭你的摄像头";
   return on ? "关闭摄像头" : "摄像头已关闭，点击开启";
 }
+std::string_view share_hint(bool sharing, bool remote_sharing) {
+  if (sharing) return "结束共享";
+  return remote_sharing ? "对方正在共享屏幕" : "共享屏幕";
+}
 std::uint32_t lit_dots(std::uint64_t level) {
   std::uint32_t lit = 0;
   for (std::uint64_t i = 0; i < 5; ++i)
@@ -85,6 +89,12 @@ gui::Div call_group(const CallSwitches& s, CallCx& cx) {
                   .opacity(s.video_allowed ? 1.0f : 0.45f));
   group.child(menu_toggle("camera-devices", ClassroomPopover::CameraDevices,
                           s.popover == ClassroomPopover::CameraDevices, cx));
+  if (s.share_allowed)
+    group.child(ui::icon_label_button("share-screen", "screen",
+                                      gui::SharedString(std::string(share_hint(s.sharing, s.remote_sharing))),
+                                      s.sharing, true, cx,
+                                      [](ClassroomView& v, gui::Window&, CallCx& vcx) { v.press_share_screen(vcx); })
+                    .opacity(s.remote_sharing && !s.sharing ? 0.45f : 1.0f));
   if (s.phase == 2 && s.video_allowed && s.camera_health >= CameraHealth::Missing)
     group.child(ui::toggle_button("retry-camera", "重试摄像头", false, cx,
                                   [](ClassroomView& v, gui::Window&, CallCx& vcx) {
@@ -95,6 +105,14 @@ gui::Div call_group(const CallSwitches& s, CallCx& cx) {
                                   }));
   group.child(ui::vertical_divider(true));
   return group;
+}
+
+gui::Div video_strip_toggle(bool showing_placed, CallCx& cx) {
+  return ui::toggle_button("toggle-video-strip", showing_placed ? "收起已放入的画面 ▴" : "展开视频区 ▾", false, cx,
+                           [](ClassroomView& v, gui::Window&, CallCx& vcx) {
+                             v.show_placed_videos = !v.show_placed_videos;
+                             vcx.notify();
+                           });
 }
 
 gui::Div device_menu(ClassroomPopover which, const gui::App& app, const ClassroomView& view, CallCx& cx) {

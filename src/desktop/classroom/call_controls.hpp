@@ -1,6 +1,7 @@
 #pragma once
 // The header's call group: the microphone and camera switches with their device menus and the
-// level meter, and the camera retry after a failure. The switches go through the view's media
+// level meter, the camera retry after a failure, and the camera column's toggle for pictures
+// already on the board. The switches go through the view's media
 // session, which refuses switching on without permission; switching off always works.
 #include <cstdint>
 #include <string_view>
@@ -24,8 +25,13 @@ struct CallSwitches {
   std::uint64_t mic_level = 0;  // 0-100
   media_diagnostics::CameraHealth camera_health = media_diagnostics::CameraHealth::Off;
   ClassroomPopover popover = ClassroomPopover::None;
+  bool share_allowed = false;   // the class lets this user share a screen
+  bool sharing = false;         // this user shares
+  bool remote_sharing = false;  // someone else shares
 };
 
+// The share button's hover text.
+std::string_view share_hint(bool sharing, bool remote_sharing);
 // The hover texts of the two switches.
 std::string_view mic_hint(bool on, bool allowed);
 std::string_view camera_hint(bool on, bool allowed);
@@ -34,6 +40,8 @@ std::uint32_t lit_dots(std::uint64_t level);
 
 // The group's children, ending with its divider.
 gui::Div call_group(const CallSwitches& s, CallCx& cx);
+// "toggle-video-strip": whether the camera column also lists the pictures already on the board.
+gui::Div video_strip_toggle(bool showing_placed, CallCx& cx);
 // The camera menu (one group, no titles) or the microphone menu (microphone and speaker).
 gui::Div device_menu(ClassroomPopover which, const gui::App& app, const ClassroomView& view, CallCx& cx);
 

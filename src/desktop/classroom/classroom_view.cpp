@@ -44,11 +44,7 @@ std::uint64_t unsigned_key(const base::json::Json& status, const char* key) {
 
 // A stage window record names whose call picture it shows.
 bool has_window_for(const scene::SceneDocument& doc, const scene::media::FrameKey& user) {
-  return std::ranges::any_of(doc.windows, [&](const scene::SceneWindow& w) {
-    const auto& c = w.content;
-    return c.is_object() && c.value("roomKey", std::string()) == user.first &&
-           c.value("userId", std::string()) == user.second;
-  });
+  return std::ranges::any_of(doc.windows, [&](const scene::SceneWindow& w) { return stage_feed(w) == user; });
 }
 
 gui::Div dark_text_button(gui::Div button, std::uint32_t rgb = 0xC5D4E3) {
@@ -144,6 +140,20 @@ void ClassroomView::set_notice(std::string text, Cx& cx) {
 
 void ClassroomView::toggle_popover(ClassroomPopover which, Cx& cx) {
   popover = popover == which ? ClassroomPopover::None : which;
+  cx.notify();
+}
+
+void ClassroomView::press_share_screen(Cx& cx) {
+  const MediaSession& m = cx.read(media);
+  if (true_key(m.status, "sharing")) {
+    cx.update(media, [](MediaSession& s, MediaSession::Cx& scx) { s.stop_screen_share(scx); });
+  } else if (!(m.status.is_object() && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string())) {
+    cx.update(media, [](MediaSession& s, MediaSession::Cx& scx) { s.refresh_screen_sources(scx); });
+    popover = ClassroomPopover::None;
+    // The session refuses without the call or the permission: then nothing is listing.
+    const MediaSession& after = cx.read(media);
+    screen_picker_wanted = after.listing_screen_sources() || after.screen_sources.has_value();
+  }
   cx.notify();
 }
 
@@ -367,6 +377,9 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
     sw.mic_level = sw.mic_on && sw.phase == 2 ? std::min<std::uint64_t>(unsigned_key(m.status, "micVolume"), 100) : 0;
     sw.camera_health = m.camera.health;
     sw.popover = popover;
+    sw.share_allowed = m.screen_allowed;
+    sw.sharing = true_key(m.status, "sharing");
+    sw.remote_sharing = m.status.is_object() && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string();
     bar.child(call_group(sw, cx));
   } else if (room_state && room_state->media_action == 1) {
     bar.child(ui::text("正在连接音视频…", 12, 0xAAB8C6).id("classroom-call-line"));
@@ -376,6 +389,12 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
                                   vcx.emit(ClassroomEvent{RetryMediaConnection{}});
                                 }));
   }
+  // Offered while some of the call's pictures sit on the board, in a call or not.
+  const std::vector<scene::media::FrameKey> users =
+      call_belongs(app) ? m.remote_users() : std::vector<scene::media::FrameKey>{};
+  const scene::SceneDocument& doc = app.read(board).model.doc;
+  if (std::ranges::any_of(users, [&](const auto& u) { return has_window_for(doc, u); }))
+    bar.child(video_strip_toggle(show_placed_videos, cx));
   return bar;
 }
 
@@ -648,6 +667,11 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
   const MediaSession& m = app.read(media);
   const gui::TimePoint now = cx.foreground().now();
 
+  // The list "share-screen" asked for opens the picker, unless another popover opened meanwhile.
+  if (screen_picker_wanted && (popover != ClassroomPopover::None || m.screen_sources || !m.listing_screen_sources())) {
+    if (popover == ClassroomPopover::None && m.screen_sources) popover = ClassroomPopover::ScreenPicker;
+    screen_picker_wanted = false;
+  }
   // Closing rules first, before anything is drawn.
   const PopoverFacts facts{b.model.tool, teaching_ready(app), m.screen_sources.has_value()};
   popover = settle_popover(popover, facts);

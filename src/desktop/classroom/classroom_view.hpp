@@ -108,6 +108,9 @@ class ClassroomView {
 
   // --- handlers
   void toggle_popover(ClassroomPopover which, Cx& cx);
+  // "share-screen": stops the own share; else, unless someone else shares, lists the sources
+  // and opens the picker once the list is there.
+  void press_share_screen(Cx& cx);
   // "escape": true when a popover was open (the key then goes no further).
   bool close_popover(Cx& cx);
   void close_panel_on_page_pointer(Cx& cx);
@@ -195,6 +198,7 @@ class ClassroomView {
   gui::Entity<scene::media::MediaSession> media;
   std::optional<SharedBoardLink> cloud;
   bool show_placed_videos = false;
+  bool screen_picker_wanted = false;  // "share-screen" pressed, its source list still coming
   ClassroomPopover popover = ClassroomPopover::None;
   std::optional<std::string> hovered_key, hovered_bar_key;
   std::uint64_t renders = 0;  // frames this view drew anew

@@ -19,6 +19,20 @@ float stage_bar_top(float board_height, float y, float height) {
   return height - 44;
 }
 
+std::optional<scene::media::FrameKey> stage_feed(const scene::SceneWindow& record) {
+  const auto& c = record.content;
+  if (c.is_object()) {
+    const auto room = c.find("roomKey");
+    const auto user = c.find("userId");
+    if (user == c.end() || !user->is_string()) return std::nullopt;
+    return scene::media::FrameKey{room != c.end() && room->is_string() ? room->get<std::string>() : std::string(),
+                                  user->get<std::string>()};
+  }
+  if (c.is_array() && c.size() == 2 && c[0].is_string() && c[1].is_string())
+    return scene::media::FrameKey{c[0].get<std::string>(), c[1].get<std::string>()};
+  return std::nullopt;
+}
+
 std::string stage_hover_key(const scene::Id& id) { return "window:" + id.to_string(); }
 
 std::vector<gui::AnyElement> corner_grips(const scene::Id& window, TileCx& cx) {
@@ -55,15 +69,13 @@ std::vector<gui::AnyElement> stage_windows(const scene::Board& board, const scen
   const float board_height = board.model.viewport.y;
   std::size_t index = 0;
   for (const scene::SceneWindow& record : board.model.doc.windows) {
-    const auto& c = record.content;
-    if (!c.is_object() || !c.contains("userId")) continue;
-    const std::string room_key = c.value("roomKey", std::string());
-    const std::string user_id = c.value("userId", std::string());
+    const auto feed = stage_feed(record);
+    if (!feed) continue;
     const scene::Rect rect = board.model.window_rect(record.frame);
     const std::string key = stage_hover_key(record.id);
     const bool hovered = in.hovered_key == key || in.hovered_bar_key == key;
     const bool locked = board.is_locked(record.id);
-    const TileFacts f = participant_tile(in.members, in.own_user_id, user_id, in.voice);
+    const TileFacts f = participant_tile(in.members, in.own_user_id, feed->second, in.voice);
 
     gui::Div w = gui::div()
                      .id(gui::ElementId(gui::SharedString("stage-video"), index++))
@@ -77,9 +89,8 @@ std::vector<gui::AnyElement> stage_windows(const scene::Board& board, const scen
                      .border(1)
                      .border_color(ui::color(0x424D59));
     // Only what the call says is there: a user who left or stopped the camera shows the wait.
-    const scene::media::FrameKey feed{room_key, user_id};
-    const auto with_video = media.users_with_video({feed});
-    gui::Image frame = with_video.empty() ? gui::Image{} : media.frame_image(feed);
+    const auto with_video = media.users_with_video({*feed});
+    gui::Image frame = with_video.empty() ? gui::Image{} : media.frame_image(*feed);
     if (frame)
       w.child(gui::div().id("stage-picture").size_full().child(gui::img(frame).size_full().rounded(rems(0.375f))));
     else

@@ -3,6 +3,7 @@
 // the corner grips and the action bar ("收回画面" and the teacher's buttons for a student). A
 // locked window (a student's in a class) has no grips, no move and no recall.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "desktop/classroom/camera_tiles.hpp"
@@ -15,6 +16,9 @@ namespace classroom {
 // The bar's top relative to its window: under it when it fits above the board's bottom, else
 // above it when there is room, else inside its bottom.
 float stage_bar_top(float board_height, float y, float height);
+// The call picture a video window record shows: the board's own records name it {"roomKey",
+// "userId"}, the shared document's [room key, user id].
+std::optional<scene::media::FrameKey> stage_feed(const scene::SceneWindow& record);
 // "window:{id}".
 std::string stage_hover_key(const scene::Id& id);
 

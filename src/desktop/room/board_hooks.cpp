@@ -53,6 +53,10 @@ void RoomView::draw_test_stroke(std::uint64_t step, Cx& cx) {
   });
 }
 
+void RoomView::set_board_marker(std::optional<scene::Vec2> at, Cx& cx) {
+  on_board(*this, cx, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_pointer_marker(at, bcx); });
+}
+
 void RoomView::drive_pdf_test(std::uint64_t step, Cx& cx) {
   on_board(*this, cx, [step](scene::Board& b, scene::Board::Cx& bcx) {
     const scene::SceneObject* pdf = check_support::unwrap(first_pdf(b));

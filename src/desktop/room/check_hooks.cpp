@@ -3,6 +3,7 @@
 // check expects stops the check with the sentence the scenarios compare.
 #include <algorithm>
 
+#include "core/control/scene_replica/replica.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/gui/app/context_impl.hpp"
@@ -59,7 +60,11 @@ void RoomView::handle_room_action(std::uint64_t action, Cx& cx) {
       });
       return;
     default:
-      // The live document's own numbered actions are not taken here yet.
+      if (!live_document) return;
+      // A failing step comes back out of the document's update and stops the check here.
+      check_support::thrown_again(cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
+        return check_support::caught([&] { s.courseware_fixture_step(action, scx); });
+      }));
       return;
   }
 }
@@ -124,6 +129,44 @@ control::room::RoomHandle RoomView::room_handle() const { return check_support::
 
 bool RoomView::smoke_menu_open(const gui::App& app) const {
   return app.read(classroom).popover != classroom::ClassroomPopover::None;
+}
+
+bool RoomView::board_revision_settled(Cx& cx) {
+  check_support::require(command_notice.empty(), "room UI: " + command_notice);
+  if (!live_document) return false;
+  std::uint64_t applied = 0;
+  const bool at_rest =
+      check_support::thrown_again(cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
+        return check_support::caught([&] {
+          applied = s.replica.applied_revision;
+          return s.is_settled(scx);
+        });
+      }));
+  if (!at_rest) return false;
+  const Json& revision = member(state.scene_value(), "revision");
+  if (!revision.is_string()) return false;
+  const auto shown = control::scene_replica::read_revision(revision.get_ref<const std::string&>());
+  return shown && *shown == applied;
+}
+
+std::optional<gui::Point> RoomView::first_live_item_screen_origin(float fx, float fy, const gui::App& app) const {
+  const scene::Board& b = app.read(app.read(classroom).board);
+  for (const scene::SceneObject& o : b.model.doc.objects) {
+    if (!o.as<scene::WebContent>() || !b.model.doc.web_pages.contains(o.id)) continue;
+    const float zoom = b.model.zoom;
+    return gui::Point{b.bounds.origin.x + b.model.pan.x + zoom * (o.frame.position.x + fx * o.frame.size.x),
+                      b.bounds.origin.y + b.model.pan.y + zoom * (o.frame.position.y + fy * o.frame.size.y)};
+  }
+  return std::nullopt;
+}
+
+void RoomView::open_first_courseware(Cx& cx) {
+  if (!live_document) return;
+  // The instances in id order, as the courseware rows list them.
+  const auto& instances = cx.read(live_document).courseware;
+  if (instances.empty()) return;
+  const scene::Id first = instances.begin()->first;
+  cx.update(classroom, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) { v.select_object(first, c); });
 }
 
 }  // namespace room

@@ -205,10 +205,17 @@ class RoomView {
   control::room::RoomHandle room_handle() const;
   // The classroom window has a popover open.
   bool smoke_menu_open(const gui::App& app) const;
+  // The live document has applied the scene's revision and holds nothing in flight.
+  bool board_revision_settled(Cx& cx);
+  // The screen point at fractions (fx, fy) of the first object showing a web page on the board.
+  std::optional<gui::Point> first_live_item_screen_origin(float fx, float fy, const gui::App& app) const;
+  // Selects the first courseware instance's object on the board.
+  void open_first_courseware(Cx& cx);
   // The live-board checks' steps on the classroom's board (board_hooks.cpp).
   void scroll_first_pdf(Cx& cx);
   void draw_test_stroke(std::uint64_t step, Cx& cx);
   void drive_pdf_test(std::uint64_t step, Cx& cx);
+  void set_board_marker(std::optional<scene::Vec2> at, Cx& cx);
 
   // --- the periodic tasks' passes (room_view.cpp)
   void clock_pass(Cx& cx);

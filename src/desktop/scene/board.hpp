@@ -308,6 +308,9 @@ class Board {
   const PageIndex& object_index() const;
   // Tools shown, last press, next font, pointer.
   const input::ToolState& input() const { return input_; }
+  // The live pen self-check's pointer in place of the mouse's from now on (board units); none:
+  // the board reports no pointer.
+  void set_pointer_marker(std::optional<Vec2> at, Cx& cx);
   gui::FocusHandle focus;
   float left_inset = 0;
   bool import_restricted = false;  // only videos and web links may be sent from this computer

@@ -32,14 +32,19 @@ scene::Id add_window(ClassroomFixture& f, const std::string& user) {
   return id;
 }
 
-TEST(StageWindows, WaitingNameGripsAndRecall) {
-  ClassroomFixture f;
+// The teacher in the class's call with one other participant, whose sound is absent.
+void teacher_in_call(ClassroomFixture& f) {
   f.push(teacher());
   f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
     m.user_id = "u-own";
     m.room = "room-1";
   });
   f.join_call({{"phase", 2}, {"remotePresent", true}, {"remoteUser", "u-other"}, {"remoteAudio", false}});
+}
+
+TEST(StageWindows, WaitingNameGripsAndRecall) {
+  ClassroomFixture f;
+  teacher_in_call(f);
   const scene::Id id = add_window(f, "u-other");
   std::string dump = f.d().dump();
   ASSERT_TRUE(dump_has_id(dump, "stage-video[0]")) << dump;
@@ -78,6 +83,43 @@ TEST(StageWindows, WaitingNameGripsAndRecall) {
   f.d().draw();
   EXPECT_TRUE(f.board().model.doc.windows.empty());
   EXPECT_FALSE(dump_has_id(f.d().dump(), "stage-video[0]"));
+}
+
+// The board's own records and the shared document's name the picture differently; both are one
+// stage window, and both take the feed off the camera column until the toggle asks for it.
+TEST(StageWindows, EitherRecordFormShowsThePictureInsteadOfItsTile) {
+  const struct {
+    const char* name;
+    bool shared;
+  } cases[] = {{"the board's own record", false}, {"a shared record", true}};
+  for (const auto& c : cases) {
+    ClassroomFixture f;
+    teacher_in_call(f);
+    f.d().draw();
+    std::string dump = f.d().dump();
+    ASSERT_TRUE(dump_has_id(dump, "camera[1]")) << c.name << "\n" << dump;
+    EXPECT_FALSE(dump_has_id(dump, "toggle-video-strip")) << c.name;
+    if (c.shared) {
+      const scene::Id source = base::Uuid::new_v4();
+      f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+        b.apply_shared_objects({{base::Uuid::new_v4(), scene::make_rect(300, 200, 400, 400), 0, 1, source, "通话画面"}},
+                               true, {{source, {"room-1", "u-other"}}}, cx);
+      });
+      f.d().draw();
+    } else {
+      add_window(f, "u-other");
+    }
+    dump = f.d().dump();
+    ASSERT_TRUE(dump_has_id(dump, "stage-video[0]")) << c.name << "\n" << dump;
+    EXPECT_EQ(f.text_of("stage-waiting"), "等待视频…") << c.name;
+    EXPECT_FALSE(dump_has_id(dump, "camera[1]")) << c.name << ": the placed feed leaves the column";
+    EXPECT_EQ(f.text_of("toggle-video-strip"), "展开视频区 ▾") << c.name;
+    ASSERT_TRUE(f.d().click(gui::ElementId("toggle-video-strip"))) << c.name;
+    f.d().draw();
+    dump = f.d().dump();
+    EXPECT_TRUE(dump_has_id(dump, "camera[1]")) << c.name << ": asked for, the placed feed is listed\n" << dump;
+    EXPECT_EQ(f.text_of("toggle-video-strip"), "收起已放入的画面 ▴") << c.name;
+  }
 }
 
 TEST(StageWindows, ASharedPictureIsRecalledThroughTheSharedBoard) {

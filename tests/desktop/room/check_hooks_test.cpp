@@ -205,3 +205,104 @@ TEST(BoardHooks, StrokesOnAPdfStayOnItsFirstPageThroughThePageSteps) {
 
 }  // namespace
 }  // namespace room::testing
+
+namespace room::testing {
+namespace {
+
+// Numbers the room does not take itself are the live document's board script, failures and all.
+TEST(RoomHooks, OtherActionNumbersGoToTheLiveDocumentsBoardScript) {
+  RoomFixture f;
+  EXPECT_EQ(failure_of([&] { f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(0, cx); }); }),
+            "published prep missing");
+  EXPECT_EQ(failure_of([&] { f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(4, cx); }); }),
+            check_support::kNoneUnwrapped);
+}
+
+TEST(RoomHooks, TheSettledTestComparesTheSceneRevisionWithTheAppliedOneAndStopsOnACommandNotice) {
+  const struct {
+    const char* name;
+    Json snapshot;
+    std::uint64_t applied;
+    bool settled;
+  } cases[] = {
+      {"no revision", Json::object(), 0, false},
+      {"the applied revision", {{"revision", "7"}}, 7, true},
+      {"with a leading plus", {{"revision", "+7"}}, 7, true},
+      {"an older applied one", {{"revision", "7"}}, 6, false},
+      {"not decimal", {{"revision", "7x"}}, 7, false},
+      {"a number, not a text", {{"revision", 7}}, 7, false},
+  };
+  for (const auto& c : cases) {
+    RoomFixture f;
+    ASSERT_TRUE(f.v().live_document);
+    f.with([&](RoomView& v, RoomView::Cx&) { v.state.scene = std::make_shared<const Json>(c.snapshot); });
+    f.app.update(f.v().live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
+      s.replica.applied_revision = c.applied;
+      s.preparation_error.clear();  // the fixture's lesson has no course to prepare from
+    });
+    bool settled = !c.settled;
+    EXPECT_EQ(failure_of([&] { settled = f.with([](RoomView& v, RoomView::Cx& cx) { return v.board_revision_settled(cx); }); }), "")
+        << c.name;
+    EXPECT_EQ(settled, c.settled) << c.name;
+  }
+  RoomFixture f;
+  f.with([](RoomView& v, RoomView::Cx&) { v.command_notice = "操作失败"; });
+  EXPECT_EQ(failure_of([&] { f.with([](RoomView& v, RoomView::Cx& cx) { (void)v.board_revision_settled(cx); }); }),
+            "room UI: 操作失败");
+}
+
+TEST(BoardHooks, TheFirstCoursewareTheMarkerAndTheFirstWebPagesCorners) {
+  Board f;
+  // The courseware instance first in id order is selected, with the select tool.
+  scene::Id low, high;
+  low.bytes[0] = 1;
+  high.bytes[0] = 2;
+  f.app.update(f.v().live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
+    s.courseware[high];
+    s.courseware[low];
+  });
+  f.with([](RoomView& v, RoomView::Cx& cx) { v.set_board_tool(0, cx); });
+  f.with([](RoomView& v, RoomView::Cx& cx) { v.open_first_courseware(cx); });
+  EXPECT_EQ(f.b().model.picked, std::optional<scene::Id>(low));
+  EXPECT_EQ(f.b().model.tool, scene::Tool::Select);
+
+  // The marker stands in for the mouse until taken away.
+  f.with([](RoomView& v, RoomView::Cx& cx) { v.set_board_marker(scene::Vec2{120, 80}, cx); });
+  EXPECT_EQ(f.b().input().pointer, std::optional<scene::Vec2>(scene::Vec2{120, 80}));
+  f.with([](RoomView& v, RoomView::Cx& cx) { v.set_board_marker(std::nullopt, cx); });
+  EXPECT_FALSE(f.b().input().pointer);
+  EXPECT_TRUE(f.b().input().pointer_override) << "no pointer, whatever the mouse does";
+
+  EXPECT_FALSE(f.v().first_live_item_screen_origin(0, 0, f.app)) << "no web page on the board";
+  // Straight into the document, drawn by no frame: this test opens no browser engine.
+  scene::SceneObject web;
+  web.id = base::Uuid::new_v4();
+  web.frame = scene::make_rect(500, 400, 400, 300);
+  web.content = scene::WebContent{"https://example.com/", {}, base::Uuid::new_v4()};
+  scene::SceneObject unopened = web;
+  unopened.id = base::Uuid::new_v4();
+  f.app.update(f.board(), [&](scene::Board& bd, scene::Board::Cx&) {
+    bd.model.doc.objects.push_back(unopened);  // no page record: passed over
+    bd.model.doc.objects.push_back(web);
+    bd.model.doc.web_pages[web.id] = 1;
+    bd.model.zoom = 2;
+    bd.model.pan = {10, 20};
+  });
+  const gui::Point origin = f.b().bounds.origin;
+  const struct {
+    float fx, fy, x, y;
+  } corners[] = {{0, 0, 10 + 2 * 500, 20 + 2 * 400}, {1, 1, 10 + 2 * 900, 20 + 2 * 700}};
+  for (const auto& c : corners) {
+    const auto at = f.v().first_live_item_screen_origin(c.fx, c.fy, f.app);
+    ASSERT_TRUE(at) << c.fx;
+    EXPECT_FLOAT_EQ(at->x, origin.x + c.x) << c.fx;
+    EXPECT_FLOAT_EQ(at->y, origin.y + c.y) << c.fy;
+  }
+  f.app.update(f.board(), [&](scene::Board& bd, scene::Board::Cx&) {
+    bd.model.doc.objects.erase_if([&](const scene::SceneObject& o) { return o.id == web.id || o.id == unopened.id; });
+    bd.model.doc.web_pages.clear();
+  });
+}
+
+}  // namespace
+}  // namespace room::testing

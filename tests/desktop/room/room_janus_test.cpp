@@ -12,6 +12,7 @@
 #include "core/checks/live_parts.hpp"
 #include "core/control/dev_login.hpp"
 #include "desktop/app/assets.hpp"
+#include "desktop/classroom/stage_windows.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/gui/testing/tree_dump.hpp"
@@ -23,6 +24,10 @@
 #include "local_service.hpp"
 #include "support/call/engine_leaks.hpp"
 #include "support/call/media_namespace.hpp"
+#include "support/call/x_server.hpp"
+#include "desktop/native/call/webrtc/screen_source.hpp"
+#include "desktop/native/call/webrtc/x11_capture.hpp"
+#include "desktop/workspace/classroom_screen/classroom_screen.hpp"
 
 
 namespace room::testing {
@@ -109,6 +114,11 @@ class RoomJanus : public ::testing::Test {
     app.run_until_idle();
     native::call::set_sdk_factory({});
     service.reset();
+    if (x) {
+      native::call::webrtc::set_screen_source_factory({});
+      ::unsetenv("WEXA_MEDIA_SCREEN_CAPTURE");
+      ::unsetenv("DISPLAY");
+    }
   }
 
   // The manual clock in status-poll steps, `pace` of it per real 5 ms, until done or `limit`
@@ -145,10 +155,52 @@ class RoomJanus : public ::testing::Test {
       return done();
     }, 16ms, limit);
   }
+  const scene::Board& board(const Side& s) const { return app.read(app.read(v(s).classroom).board); }
+  int stage_windows(const Side& s) const { return static_cast<int>(board(s).model.doc.windows.size()); }
+  // The lines of the dump under stage window `index`; the index among the board's records of
+  // the stage window showing `user`, or -1.
+  std::string stage(Side& s, int index) {
+    return gui::block_in_dump(s.driver->dump(), "stage-video[" + std::to_string(index) + "]");
+  }
+  int stage_of(const Side& s, const std::string& user) const {
+    int index = 0;
+    for (const auto& w : board(s).model.doc.windows) {
+      const auto feed = classroom::stage_feed(w);
+      if (!feed) continue;
+      if (feed->second == user) return index;
+      ++index;
+    }
+    return -1;
+  }
+  int tile_named(Side& s, std::string_view quoted) {
+    for (int i = 0; i < 4; ++i)
+      if (tile(s, i).find(quoted) != std::string::npos) return i;
+    return -1;
+  }
+  void hover(Side& s, const gui::ElementId& id) {
+    const auto at = s.driver->bounds(id);
+    ASSERT_TRUE(at);
+    s.driver->mouse_move({at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2});
+    s.driver->draw();
+  }
+  // "收回画面" on the stage window showing `user`.
+  void recall(Side& s, const std::string& user) {
+    const int i = stage_of(s, user);
+    ASSERT_GE(i, 0);
+    hover(s, gui::ElementId(gui::SharedString("stage-video"), static_cast<std::size_t>(i)));
+    ASSERT_TRUE(s.driver->click(gui::ElementId("action-close"))) << stage(s, i);
+  }
+  std::string windows_of(const Side& s) const {
+    std::string out;
+    for (const auto& w : board(s).model.doc.windows) out += w.content.dump() + " ";
+    return out;
+  }
   int count(const Side& s, std::string_view event) const {
     return static_cast<int>(std::ranges::count(s.records, std::string(event)));
   }
 
+  // Before the rest: the call hosts end before their X server does.
+  std::optional<testing_support::XServer> x;
   std::optional<testing_support::LocalService> service;
   checks::LiveParts live = checks::loopback_parts();
   gui::App app{{.manual_clock = true}};
@@ -180,6 +232,12 @@ TEST_F(RoomJanus, EachTileShowsTheOthersPictureAndTheTeachersMuteHoldsOnBothSide
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
       << v(teacher).notice << " / " << v(student).notice << "\n" << app.read(teacher.media).status.dump() << "\n" << app.read(student.media).status.dump();
+  // The teacher's board puts both pictures up; each side asks its column to list them too.
+  for (Side* side : {&teacher, &student}) {
+    ASSERT_TRUE(drawn_until([&] { return side->driver->bounds(gui::ElementId("toggle-video-strip")).has_value(); }))
+        << side->driver->dump();
+    ASSERT_TRUE(side->driver->click(gui::ElementId("toggle-video-strip")));
+  }
   ASSERT_TRUE(drawn_until([&] { return picture_in(teacher, 1) && picture_in(student, 1); }, 30s))
       << "teacher's tile of the student:\n" << tile(teacher, 1) << "\nstudent's tile of the teacher:\n"
       << tile(student, 1);
@@ -226,6 +284,118 @@ TEST_F(RoomJanus, AMutedStudentStaysMutedAfterTheViewRejoinsByItself) {
   EXPECT_FALSE(app.read(student.media).microphone_on);
   ASSERT_TRUE(until([&] { return app.read(student.media).status.contains("mic"); }));
   EXPECT_FALSE(app.read(student.media).status.value("mic", true)) << app.read(student.media).status.dump();
+}
+
+// The teacher's board puts every call picture up on joining; the teacher takes the student's
+// back, drags the student's tile onto the board, and takes it back again.
+TEST_F(RoomJanus, TheTeachersDraggedTileOpensTheStageWindowOnBothSidesAndIsRecalledOnBoth) {
+  open_class();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
+      << v(teacher).notice << " / " << v(student).notice;
+  const std::string pupil = app.read(student.media).user_id;
+  ASSERT_FALSE(pupil.empty());
+  const auto pictured = [&](Side& s) {
+    const int i = stage_of(s, pupil);
+    return i >= 0 && stage(s, i).find("#stage-picture") != std::string::npos;
+  };
+  ASSERT_TRUE(drawn_until([&] { return pictured(teacher) && pictured(student); }, 30s))
+      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student) << "\n"
+      << teacher.driver->dump();
+
+  // A student's stage windows are locked: no bar with "收回画面", no grips.
+  hover(student, gui::ElementId(gui::SharedString("stage-video"), static_cast<std::size_t>(stage_of(student, pupil))));
+  EXPECT_EQ(stage(student, stage_of(student, pupil)).find("#action-close"), std::string::npos)
+      << stage(student, stage_of(student, pupil));
+  EXPECT_EQ(stage(student, stage_of(student, pupil)).find("#stage-grip"), std::string::npos);
+
+  recall(teacher, pupil);
+  ASSERT_TRUE(drawn_until([&] { return stage_of(teacher, pupil) < 0 && stage_of(student, pupil) < 0; }))
+      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student);
+
+  // Back in the teacher's column; dragged onto the board it opens where it was dropped.
+  const int tile_index = tile_named(teacher, "\"学生\"");
+  ASSERT_GE(tile_index, 0) << teacher.driver->dump();
+  const auto from = teacher.driver->bounds(gui::ElementId(gui::SharedString("camera"), static_cast<std::size_t>(tile_index)));
+  const auto board_area = teacher.driver->bounds(gui::ElementId("object-drop-target"));
+  ASSERT_TRUE(from && board_area);
+  const gui::Point drop{board_area->origin.x + board_area->size.width / 2, board_area->origin.y + board_area->size.height / 2};
+  teacher.driver->drag({from->origin.x + 50, from->origin.y + 40}, drop);
+  ASSERT_TRUE(drawn_until([&] { return pictured(teacher) && pictured(student); }))
+      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student) << "\n" << v(teacher).notice;
+  const auto opened = teacher.driver->bounds(
+      gui::ElementId(gui::SharedString("stage-video"), static_cast<std::size_t>(stage_of(teacher, pupil))));
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(opened->contains(drop)) << "opened at " << opened->origin.x << "," << opened->origin.y;
+  EXPECT_EQ(tile_named(teacher, "\"学生\""), -1) << "the placed picture leaves the column";
+
+  recall(teacher, pupil);
+  ASSERT_TRUE(drawn_until([&] { return stage_of(teacher, pupil) < 0 && stage_of(student, pupil) < 0; }))
+      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student);
+  // Taken back for good: the class's next refreshes do not put it up again.
+  EXPECT_FALSE(drawn_until([&] { return stage_of(teacher, pupil) >= 0 || stage_of(student, pupil) >= 0; }, 3s));
+  EXPECT_GE(tile_named(teacher, "\"学生\""), 0);
+}
+
+// The teacher shares a window of another program on a private X server from the header: the
+// picker lists it with its thumbnail, the student's classroom shows its picture in place of the
+// board under the teacher's name, and "stop-share" ends it on both sides.
+TEST_F(RoomJanus, TheTeachersSharedWindowReplacesTheStudentsBoardUntilStopped) {
+  if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed";
+  x.emplace("1280x720x24");
+  ASSERT_TRUE(x->ready()) << "Xvfb did not start";
+  ::setenv("DISPLAY", x->name().c_str(), 1);  // the host lists $DISPLAY
+  ::setenv("WEXA_MEDIA_SCREEN_CAPTURE", "1", 1);  // the synthetic call shares real screens
+  native::call::webrtc::use_x11_capture(x->name());
+  x->window("Notes", 50, 60, 640, 360, 0x10C040, 4242);
+  open_class();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
+      << v(teacher).notice << " / " << v(student).notice;
+
+  ASSERT_TRUE(teacher.driver->click(gui::ElementId("share-screen"))) << teacher.driver->dump();
+  ASSERT_TRUE(drawn_until([&] { return teacher.driver->bounds(gui::ElementId("screen-sources")).has_value(); }))
+      << teacher.driver->dump();
+  const std::string picker = gui::block_in_dump(teacher.driver->dump(), "screen-picker");
+  const auto& listed = app.read(teacher.media).screen_sources;
+  ASSERT_TRUE(listed);
+  std::optional<std::uint32_t> notes;
+  for (std::uint32_t i = 0; i < listed->sources.size(); ++i)
+    if (listed->sources[i].window && listed->sources[i].name == "Notes") notes = i;
+  ASSERT_TRUE(notes) << picker;
+  EXPECT_TRUE(listed->sources[*notes].thumbnail) << "listed with its thumbnail";
+  EXPECT_NE(picker.find("\"Notes\""), std::string::npos) << picker;
+  ASSERT_TRUE(teacher.driver->click(gui::ElementId("screen-source", *notes)));
+
+  const auto remote = [&] { return gui::block_in_dump(student.driver->dump(), "remote-share"); };
+  ASSERT_TRUE(drawn_until([&] {
+    // The picture drawn, no longer the wait.
+    return teacher.driver->bounds(gui::ElementId("own-share")).has_value() && app.read(student.media).remote_screen &&
+           remote().find("canvas") != std::string::npos && remote().find("正在接收共享画面…") == std::string::npos;
+  }, 30s)) << "teacher:\n" << gui::block_in_dump(teacher.driver->dump(), "object-drop-target") << "\nstudent:\n"
+           << remote() << "\n" << app.read(teacher.media).status.dump();
+  // Named as the student's member list names the teacher.
+  std::optional<std::string> teacher_name;
+  for (const auto& p : app.read(v(student).classroom).room_state->participants)
+    if (p.vendor_user_id == app.read(teacher.media).user_id) teacher_name = p.label;
+  ASSERT_TRUE(teacher_name);
+  const std::string caption = workspace::classroom_screen::sharer_caption(teacher_name);
+  EXPECT_NE(caption, "对方正在共享屏幕");
+  EXPECT_NE(remote().find("\"" + caption + "\""), std::string::npos) << remote();
+  ASSERT_TRUE(app.read(student.media).remote_screen);
+  EXPECT_EQ(app.read(student.media).remote_screen->user_id, app.read(teacher.media).user_id);
+  // The window's own picture: its green in the middle.
+  const gui::Image& shown = app.read(student.media).remote_screen->image;
+  const QRgb mid = shown->image().pixel(shown->width() / 2, shown->height() / 2);
+  EXPECT_GT(qGreen(mid), 150) << shown->width() << "x" << shown->height();
+  EXPECT_LT(qRed(mid), 60);
+  EXPECT_FALSE(student.driver->bounds(gui::ElementId("tool-column")).has_value()) << "the board's tools give way";
+
+  ASSERT_TRUE(teacher.driver->click(gui::ElementId("stop-share")));
+  ASSERT_TRUE(drawn_until([&] {
+    return !teacher.driver->bounds(gui::ElementId("own-share")) && remote().empty();
+  })) << remote();
+  EXPECT_FALSE(app.read(teacher.media).status.value("sharing", true));
 }
 
 }  // namespace
