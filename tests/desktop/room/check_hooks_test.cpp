@@ -198,9 +198,11 @@ TEST(BoardHooks, StrokesOnAPdfStayOnItsFirstPageThroughThePageSteps) {
   EXPECT_EQ(ink_live::pdf_page_ink_summary(f.v(), f.app), (ink_live::InkSummary{1, false, 1}));
   f.with([](RoomView& v, RoomView::Cx& cx) { v.drive_pdf_test(0, cx); });
   EXPECT_EQ(f.b().pdf_page_info(pdf)->first, 1u);
+  // The turn hands the first page's ink over: kept, but with no place on the second page.
+  EXPECT_EQ(ink_live::pdf_page_ink_summary(f.v(), f.app), (ink_live::InkSummary{1, false, 0}));
   f.with([](RoomView& v, RoomView::Cx& cx) { v.drive_pdf_test(1, cx); });
   EXPECT_EQ(f.b().pdf_page_info(pdf)->first, 0u);
-  EXPECT_EQ(ink_live::pdf_page_ink_summary(f.v(), f.app).strokes, 1u);
+  EXPECT_EQ(ink_live::pdf_page_ink_summary(f.v(), f.app), (ink_live::InkSummary{1, false, 1}));
 }
 
 }  // namespace
