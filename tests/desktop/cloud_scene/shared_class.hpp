@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/base/clock.hpp"
 #include "core/base/rfc3339.hpp"
 #include "core/control/account_data.hpp"
 #include "core/checks/pump.hpp"
@@ -20,6 +21,7 @@
 #include "core/control/service_address.hpp"
 #include "core/transport/dual/dual_transport.hpp"
 #include "core/checks/live_parts.hpp"
+#include "core/realtime/room_link/room_link.hpp"
 #include "core/transport/relay/relay_transport.hpp"
 #include "core/transport/trtc/message_bus.hpp"
 #include "core/transport/trtc/trtc_transport.hpp"
@@ -186,6 +188,7 @@ class SharedClass : public ::testing::Test {
   // One turn of the room view: pump, hand the states over, run the 150 ms refresh.
   void turn() {
     checks::pump({*teach.room, *learn.room, teach.end, learn.end});
+    if (room_clock) room_clock->advance_ms(150);
     for (Side* side : {&teach, &learn}) {
       const auto state = side->room->state();
       auto handle = state.joined ? side->room->handle() : std::unexpected(std::string());
@@ -263,7 +266,15 @@ class SharedClass : public ::testing::Test {
   }
 
   const Uuid first = Uuid::new_v4(), second = Uuid::new_v4();
+  // Rooms whose realtime clients run on a clock each turn moves as far as the board's: their
+  // resends over a lossy link come after turns, not seconds. Set before SetUp.
+  void rooms_on_turn_clock() {
+    room_clock.emplace(base::system_clock().unix_ms(), base::system_clock().steady_ms());
+    live.open = realtime::room_link::opener({.clock = &*room_clock});
+  }
+
   const bool over_relay;
+  std::optional<base::ManualClock> room_clock;  // outlives the rooms' clients
   LocalService& service;
   std::optional<ControlClient> teacher, student;
   std::string tenant;
