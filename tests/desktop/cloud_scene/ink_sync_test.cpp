@@ -556,6 +556,54 @@ TEST(Completion, ARefusedReusedIdOfTheOwnCommittedStrokeSettles) {
   EXPECT_EQ(kinds(ink.choose_job()), create(2));  // later strokes still go out
 }
 
+// A batch refused as a used id that the re-read holds nowhere: one of its strokes was committed
+// (its answer lost) and removed by another participant. Kept, the batch is refused for ever:
+// its creates go alone, the taken one is dropped and the others go out.
+TEST(Completion, ABatchRefusedForACommittedAndRemovedStrokeSendsItsCreatesAloneAndDropsThatOne) {
+  InkSync ink = with_me();
+  ink.enabled = true;
+  for (int n : {1, 2, 3}) {
+    ink.pending[ink_id(n)] = stroke(n);
+    ink.changes[ink_id(n)] = PendingChange::move(at(0));
+  }
+  Script script{{std::unexpected(std::string(kIdTaken))}, scene_json("9", {})};
+  TaskRun r = run(ink, script);
+  ink.pending[ink_id(4)] = stroke(4);  // drawn meanwhile: goes after them
+  EXPECT_TRUE(ink.failure.empty());
+  EXPECT_FALSE(ink.retry_job);
+  EXPECT_TRUE(r.done.flush);
+  EXPECT_EQ(ink.alone, (std::set<Uuid>{ink_id(1), ink_id(2), ink_id(3)}));
+  // The first alone goes through; the second is the taken one; then the third; then the rest.
+  script = Script{{head_receipt(1, "10")}, scene_json("10", {head(1, "10")})};
+  EXPECT_EQ(kinds(ink.choose_job()), create(1));
+  run(ink, script);
+  EXPECT_TRUE(ink.confirmed.contains(ink_id(1)));
+  EXPECT_EQ(kinds(ink.choose_job()), create(2));
+  script = Script{{std::unexpected(std::string(kIdTaken))}, scene_json("10", {head(1, "10")})};
+  r = run(ink, script);
+  EXPECT_TRUE(ink.failure.empty());
+  EXPECT_TRUE(r.done.flush);
+  EXPECT_FALSE(ink.pending.contains(ink_id(2)));
+  EXPECT_FALSE(ink.changes.contains(ink_id(2)));
+  EXPECT_EQ(kinds(ink.choose_job()), create(3));
+  script = Script{{head_receipt(3, "11")}, scene_json("11", {head(1, "10"), head(3, "11")})};
+  run(ink, script);
+  EXPECT_EQ(kinds(ink.choose_job()), create(4));
+  EXPECT_TRUE(ink.alone.empty());
+}
+
+// A single create refused as a used id that another participant holds is no stroke of ours to
+// drop: it stays kept with the failure.
+TEST(Completion, ACreateRefusedForAnIdAnotherParticipantHoldsIsKept) {
+  InkSync ink = with_me();
+  ink.enabled = true;
+  ink.pending[ink_id(1)] = stroke(1);
+  Script script{{std::unexpected(std::string(kIdTaken))}, scene_json("4", {head(1, "4", kPeer)})};
+  run(ink, script);
+  EXPECT_EQ(ink.failure, kIdTaken);
+  EXPECT_TRUE(ink.retry_job);
+}
+
 TEST(Completion, AJobRefusedForANewerChangeIsNotKeptAndTheRetryRebuildsIt) {
   InkSync ink = with_me();
   ink.apply_document_ink(scene_json("3", {head(1, "2", kPeer), head(2, "2", kPeer)}));

@@ -201,9 +201,9 @@ class SharedClass : public ::testing::Test {
     // only the next pump brings in.
     app.run_until_idle(std::chrono::milliseconds(20));
   }
-  // Turns until `done` holds, at most 300 of them 20 ms apart.
-  bool until(const std::function<bool()>& done) {
-    for (int i = 0; i < 300; ++i) {
+  // Turns until `done` holds, at most `turns` of them 20 ms apart.
+  bool until(const std::function<bool()>& done, int turns = 300) {
+    for (int i = 0; i < turns; ++i) {
       turn();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

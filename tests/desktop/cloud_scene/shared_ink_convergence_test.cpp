@@ -153,11 +153,13 @@ TEST_F(SharedInkConvergence, BothBoardsHoldTheDocumentsInkAfterALossyLinkAndRejo
   };
   std::mt19937_64 random(faults.seed);
   int retries = 0;
+  std::set<std::string> failures;
   // A standing failure that keeps its job is the panel's to retry, as a user would.
   const auto retry_standing = [&](Side& side) {
     const InkSync& ink = app.read(side.scene).ink;
     if (ink.failure.empty() || ink.active) return;
     ++retries;
+    failures.insert(ink.failure);
     side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.retry_ink(cx); });
   };
   // Each client is dropped twice, at a third and two thirds of the run.
@@ -194,7 +196,7 @@ TEST_F(SharedInkConvergence, BothBoardsHoldTheDocumentsInkAfterALossyLinkAndRejo
     }();
   }
   const Ink held = document();
-  ASSERT_TRUE(converged) << plan() << "\nretries " << retries << "\nteacher " << debug(teach)
+  ASSERT_TRUE(converged) << plan() << "\nretries " << retries << " after " << ::testing::PrintToString(failures) << "\nteacher " << debug(teach)
                          << "\nstudent " << debug(learn) << "\ndocument " << describe(held)
                          << "\nteacher's board " << describe(board(teach)) << "\nstudent's board "
                          << describe(board(learn));

@@ -48,6 +48,8 @@ std::optional<std::string> fail(std::string_view text) { return std::string(text
 // --- choosing the next job
 
 std::optional<InkJob> InkSync::next_job() {
+  std::erase_if(alone, [&](const Uuid& id) { return !pending.contains(id); });
+  if (!alone.empty()) return InkJob::create_from_pending(pending.at(*alone.begin()), *alone.begin());
   std::vector<InkJob> batch;
   std::unordered_set<Uuid> used;
   if (!legacy) {
@@ -375,6 +377,7 @@ void InkSync::discard_local_work() {
   retry_heads.clear();
   pending.clear();
   changes.clear();
+  alone.clear();
   removed.clear();
   failure.clear();
   prune();

@@ -31,6 +31,8 @@ struct InkSync {
   std::optional<InkJob> retry_job;
   Heads retry_heads;
   std::optional<InkJob> queued;
+  // Creates of a batch refused as a used id: each goes alone, so that its refusal names it.
+  std::set<Uuid> alone;
   std::uint64_t room_revision = 0;
   std::string failure;
   std::string load_failure;
