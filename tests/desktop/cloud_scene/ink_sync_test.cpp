@@ -341,6 +341,30 @@ TEST(DocumentInk, AnUnansweredOwnCreateInTheListIsSettled) {
                                        R"(","revision":"5"}]})");
 }
 
+// The teacher cut a student's stroke and the answer was lost: the pieces are listed with the
+// student as author (a piece keeps its stroke's), and are the teacher's pending pieces all the
+// same. Settled; sent again they would be refused as used ids for good.
+TEST(DocumentInk, UnansweredPiecesOfAnOthersStrokeInTheListAreSettled) {
+  InkSync ink = with_me();
+  for (int n : {11, 12}) {
+    PendingStroke piece = stroke(n);
+    piece.record["cut"] = Json{{"source", ink_id_text(10)}, {"from", 0}, {"to", 1},
+                               {"offset", Json{{"x", 0}, {"y", 0}}}};
+    ink.pending[ink_id(n)] = std::move(piece);
+  }
+  ink.pending[ink_id(13)] = stroke(13);  // listed under another source: not this cut's
+  ink.pending[ink_id(13)].record["cut"] = Json{{"source", ink_id_text(10)}};
+  Head a = head(11, "6", kPeer), b = head(12, "6", kPeer), c = head(13, "6", kPeer);
+  a.source_id = b.source_id = ink_id(10);
+  c.source_id = ink_id(9);
+  ink.apply_document_ink(scene_json("6", {a, b, c}));
+  EXPECT_EQ(ink.pending.size(), 1u);
+  EXPECT_TRUE(ink.pending.contains(ink_id(13)));
+  EXPECT_TRUE(ink.contents.contains(ink_id(11)));
+  EXPECT_TRUE(ink.creates_landed(InkJob{BatchJob{{InkJob{CreateJob{stroke(11).record, ink_id(11)}},
+                                                  InkJob{CreateJob{stroke(12).record, ink_id(12)}}}}}));
+}
+
 // --- the flush's choice
 
 TEST(FlushChoice, RefreshFirstThenRetryQueuedNewWorkAndReads) {

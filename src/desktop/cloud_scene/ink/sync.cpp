@@ -318,10 +318,13 @@ bool InkSync::apply_document_ink(const Json& scene) {
     }
   }
   // A create whose answer never came (a replaced connection, a failed check) is in the list as
-  // this participant's own: it is settled here, or it would be sent again and refused for good.
+  // this participant's own, or as a piece of the stroke this participant cut (a piece keeps the
+  // cut stroke's author): it is settled here, or it would be sent again and refused for good.
   for (auto it = pending.begin(); it != pending.end();) {
     const Head* head = find_head(heads, it->first);
-    if (head == nullptr || !own(*head)) {
+    const bool made_here =
+        head != nullptr && (own(*head) || (head->source_id && cut_source(it->second.record) == head->source_id));
+    if (!made_here) {
       ++it;
       continue;
     }
@@ -352,7 +355,8 @@ bool InkSync::creates_landed(const InkJob& job) const {
     const auto* create = j.as<CreateJob>();
     if (create == nullptr || pending.contains(create->id)) return false;
     const Head* head = find_head(confirmed, create->id);
-    return head != nullptr && own(*head);
+    // A piece of a cut keeps the cut stroke's author; settled, it was this client's.
+    return head != nullptr && (own(*head) || head->source_id.has_value());
   };
   if (const auto* batch = job.as<BatchJob>())
     return !batch->jobs.empty() && std::ranges::all_of(batch->jobs, landed);
