@@ -281,32 +281,51 @@ bool InkSync::apply_document_ink(const Json& scene) {
   if (!value || *value < room_revision) return false;
   const Json* list = member(scene, "ink");
   if (list == nullptr || !list->is_array()) return false;
-  // A commit changes a few heads of thousands: the others are taken from the last reading.
+  // A commit changes a few heads of thousands: the others are taken from the last reading, and
+  // those still held are moved over from `confirmed` rather than copied. What is left in
+  // `confirmed` afterwards is what changed or went.
   Heads heads;
+  std::vector<Uuid> moved;
+  bool drawn = false;
+  const auto changed = [&](const Uuid& id, const Head& head) {
+    if (drawn || !(contents.contains(id) || pending.contains(id))) return;
+    const Head* old = find_head(confirmed, id);
+    drawn = old == nullptr || !(*old == head);
+  };
+  const auto give_back = [&] {
+    for (const Uuid& id : moved) confirmed.insert(heads.extract(id));
+  };
   for (const Json& item : *list) {
     const std::string* text = base::json::text_at(item, {"id"});
     const auto key = text ? Uuid::parse(*text) : std::nullopt;
     if (key) {
       const auto known = read_heads_.find(*key);
       if (known != read_heads_.end() && known->second.first == item) {
+        if (auto node = confirmed.extract(*key); node && node.mapped() == known->second.second) {
+          if (heads.insert(std::move(node)).inserted) {
+            moved.push_back(*key);
+          }
+          continue;
+        } else if (node) {
+          confirmed.insert(std::move(node));
+        }
+        changed(*key, known->second.second);
         heads.insert_or_assign(*key, known->second.second);
         continue;
       }
     }
     auto head = read_head(item);
-    if (!head) return false;
+    if (!head) {
+      give_back();
+      return false;
+    }
     const Uuid id = head->id;
     if (key && *key == id) read_heads_.insert_or_assign(id, std::pair{item, *head});
+    changed(id, *head);
     heads.insert_or_assign(id, std::move(*head));
   }
   if (read_heads_.size() > 2 * heads.size() + 64)
     std::erase_if(read_heads_, [&](const auto& e) { return !heads.contains(e.first); });
-  bool drawn = false;
-  for (const auto& [id, head] : heads) {
-    if (drawn) break;
-    const Head* old = find_head(confirmed, id);
-    drawn = (old == nullptr || !(*old == head)) && (contents.contains(id) || pending.contains(id));
-  }
   const std::set<Uuid> kept = job_ids();
   for (const auto& [id, head] : confirmed) {
     if (heads.contains(id)) continue;
