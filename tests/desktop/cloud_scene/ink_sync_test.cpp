@@ -789,8 +789,12 @@ TEST(Projection, EditGrantsFollowWritingAndAuthorship) {
   ink.confirmed[ink_id(1)] = head(1, "1", kMe);
   ink.confirmed[ink_id(2)] = head(2, "1", kPeer);
   ink.pending[ink_id(3)] = stroke(3);
-  EXPECT_EQ(editable_ink_ids(ink, false), (scene::IdSet{ink_id(1), ink_id(3)}));
-  EXPECT_EQ(editable_ink_ids(ink, true).size(), 3u);
+  // Removed but still on the board (a kept job touches them): the own one stays editable.
+  ink.removed[ink_id(4)] = head(4, "1", kMe);
+  ink.removed[ink_id(5)] = head(5, "1", kPeer);
+  ink.projected = {ink_id(1), ink_id(2), ink_id(4), ink_id(5)};
+  EXPECT_EQ(editable_ink_ids(ink, false), (scene::IdSet{ink_id(1), ink_id(3), ink_id(4)}));
+  EXPECT_EQ(editable_ink_ids(ink, true).size(), 5u);
   ink.enabled = false;
   EXPECT_TRUE(editable_ink_ids(ink, true).empty());
 }
