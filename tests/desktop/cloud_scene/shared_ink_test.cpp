@@ -224,18 +224,11 @@ TEST_F(SharedInkAtLimits, AClassAtTheDocumentsStrokeLimitRefusesTheNextAndTakesI
   // The teacher's other window removes one of the strokes.
   const auto room = *teach.room->handle();
   const std::string revision = app.read(teach.scene).ink.confirmed.at(many.front()).revision;
-  std::atomic<bool> answered{false};
   std::expected<Json, std::string> removed;
-  std::thread other([&] {
+  from_other_window([&] {
     removed = control::scene::submit(room, "ink/" + many.front().to_string() + "/remove",
                                      Json{{"expectedObjectRevision", revision}});
-    answered = true;
   });
-  while (!answered.load()) {
-    checks::pump({*teach.room, *learn.room, teach.end, learn.end});
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  other.join();
   ASSERT_TRUE(removed) << removed.error();
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.retry_ink(cx); });
   ASSERT_TRUE(until([&] { return shows(learn, over, 650) && everywhere(4'096); })) << debug(teach);
@@ -251,23 +244,16 @@ TEST_F(SharedInk, AChangeRefusedForANewerChangeGoesThroughOnTheRetry) {
   ASSERT_TRUE(until([&] { return shows(learn, moved, 10) && shows(learn, removed, 10) && idle(teach); }));
   const auto revision = [&](const Uuid& id) { return app.read(teach.scene).ink.confirmed.at(id).revision; };
   const std::string moved_revision = revision(moved), removed_revision = revision(removed);
-  std::atomic<bool> answered{false};
   std::expected<Json, std::string> move_answer, remove_answer;
   const auto room = *teach.room->handle();
-  std::thread other([&] {
+  from_other_window([&] {
     move_answer = control::scene::submit(
         room, "ink/" + moved.to_string() + "/placement",
         Json{{"expectedObjectRevision", moved_revision},
              {"placement", Placement{{}, 10, 200, 40, 30, 0}.serialize()}});
     remove_answer = control::scene::submit(room, "ink/" + removed.to_string() + "/remove",
                                            Json{{"expectedObjectRevision", removed_revision}});
-    answered = true;
   });
-  while (!answered.load()) {
-    checks::pump({*teach.room, *learn.room, teach.end, learn.end});
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  other.join();
   ASSERT_TRUE(move_answer) << move_answer.error();
   ASSERT_TRUE(remove_answer) << remove_answer.error();
   change(teach, [&](InkSync& ink) {
