@@ -179,13 +179,9 @@ TEST_F(SharedInkConvergence, BothBoardsHoldTheDocumentsInkAfterALossyLinkAndRejo
     retry_standing(teach);
     retry_standing(learn);
   }
-  // Long enough for a student's answer lost twice to be asked again (8 s of the rooms' clock a
-  // time) and a retry after the 60 s limit.
-  bool converged = false;
-  for (int i = 0; i < 1200 && !converged; ++i) {
-    turn();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    converged = [&] {
+  // Both idle and every board the document's ink. Waited for long enough that a student's
+  // proposal lost twice is sent again (every 8 s of the rooms' clock).
+  const auto same_ink = [&] {
     retry_standing(teach);
     retry_standing(learn);
     if (!idle(teach) || !idle(learn)) return false;
@@ -193,10 +189,16 @@ TEST_F(SharedInkConvergence, BothBoardsHoldTheDocumentsInkAfterALossyLinkAndRejo
     // Counted apart from the maps: an id held twice on a board is a doubled stroke.
     return board(teach) == held && board(learn) == held && board_ink(teach) == held.size() &&
            board_ink(learn) == held.size();
-    }();
+  };
+  bool converged = false;
+  for (int i = 0; i < 1200 && !converged; ++i) {
+    turn();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    converged = same_ink();
   }
   const Ink held = document();
-  ASSERT_TRUE(converged) << plan() << "\nretries " << retries << " after " << ::testing::PrintToString(failures) << "\nteacher " << debug(teach)
+  ASSERT_TRUE(converged) << plan() << "\nretries " << retries << " after "
+                         << ::testing::PrintToString(failures) << "\nteacher " << debug(teach)
                          << "\nstudent " << debug(learn) << "\ndocument " << describe(held)
                          << "\nteacher's board " << describe(board(teach)) << "\nstudent's board "
                          << describe(board(learn));
