@@ -198,7 +198,10 @@ TEST_F(SharedInkConvergence, BothBoardsHoldTheDocumentsInkAfterALossyLinkAndRejo
   }
   const Ink held = document();
   ASSERT_TRUE(converged) << plan() << "\nretries " << retries << " after "
-                         << ::testing::PrintToString(failures) << "\nteacher " << debug(teach)
+                         << ::testing::PrintToString(failures) << "\nsync notices \""
+                         << teach.room->state().sync_notice << "\" \"" << learn.room->state().sync_notice
+                         << "\", revisions " << teach.room->state().revision << " "
+                         << learn.room->state().revision << "\nteacher " << debug(teach)
                          << "\nstudent " << debug(learn) << "\ndocument " << describe(held)
                          << "\nteacher's board " << describe(board(teach)) << "\nstudent's board "
                          << describe(board(learn));
