@@ -98,6 +98,11 @@ int main() {
     cloud_bench::run_settled_check();
     return 0;
   }
+  // For a profile of the shared ink's commit: CLOUD_BENCH_INK_ONLY runs that part alone.
+  if (std::getenv("CLOUD_BENCH_INK_ONLY")) {
+    cloud_bench::run_ink_commit();
+    return 0;
+  }
   gui::App app({.manual_clock = true});
   const auto base_state = class_state(false, 1);
   const auto moved_state = class_state(true, 2);

@@ -123,6 +123,21 @@ double apply_until_read(gui::App& app, Side& s, const control::room::RoomState& 
   return spent;
 }
 
+// Time passes only on the manual clock: steps it until the board's ink is drawn from tiles
+// again and no tile renders, as a class at rest is; the tiles rendered meanwhile.
+std::uint64_t settle_tiles(gui::App& app, Side& s) {
+  const std::uint64_t before = app.read(s.board).ink_cache().tiles_rendered;
+  for (int i = 0; i < 200; ++i) {
+    app.advance_clock(std::chrono::milliseconds(130));
+    s.board.update(app, [](scene::Board&, scene::Board::Cx& cx) { cx.notify(); });
+    (void)app.update_window(s.window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+    app.run_until_idle(std::chrono::seconds(60));
+    const auto& cache = app.read(s.board).ink_cache();
+    if (cache.fallback_paints == 0 && cache.pending.empty()) break;
+  }
+  return app.read(s.board).ink_cache().tiles_rendered - before;
+}
+
 double frame_ms(gui::App& app, Side& s) {
   s.board.update(app, [](scene::Board&, scene::Board::Cx& cx) { cx.notify(); });
   const double c0 = board_bench::thread_cpu_ms();
@@ -152,12 +167,13 @@ void run_ink_commit() {
     Side a = open_scene_window(app);
     apply_until_read(app, a, before, document);
     app.run_until_idle(std::chrono::seconds(60));
+    const std::uint64_t first_tiles = settle_tiles(app, a);
+    if (app.read(a.board).ink_cache().fallback_paints != 0 || first_tiles == 0)
+      std::fprintf(stderr, "ink_commit: the board's ink never settled into tiles\n");
     for (int i = 0; i < 3; ++i) frame_ms(app, a);
     commit.push_back(apply_until_read(app, a, after, document));
-    const std::uint64_t renders = app.read(a.board).ink_cache().tiles_rendered;
     frame.push_back(frame_ms(app, a));
-    app.run_until_idle(std::chrono::seconds(60));
-    tile_renders = app.read(a.board).ink_cache().tiles_rendered - renders;
+    tile_renders = settle_tiles(app, a);
     if (app.read(a.board).model.doc.objects.size() != kStrokes + kBatch)
       std::fprintf(stderr, "ink_commit: the board does not hold every stroke\n");
 
@@ -186,8 +202,9 @@ void run_ink_commit() {
   std::printf("of which the ink list applied %.2f ms, one projection onto the board %.2f ms "
               "(its objects built %.2f ms)\n",
               bench::median(list_ms), bench::median(projection_ms), bench::median(build_ms));
-  std::printf("first frame after the commit %.2f ms; tile renders after it %llu\n", frame_after,
-              static_cast<unsigned long long>(tile_renders));
+  std::printf("first frame after the commit (the board's ink in tiles before it) %.2f ms; tile "
+              "renders after it %llu\n",
+              frame_after, static_cast<unsigned long long>(tile_renders));
   bench::print_goal("ink_commit_to_board_ms", commit_ms, 16.7, true);
   bench::print_goal("ink_commit_vs_rebuild", commit_ms / rebuild_ms, 0.1, true);
   bench::print_goal("ink_frame_after_commit_ms", frame_after, 16.7, true);

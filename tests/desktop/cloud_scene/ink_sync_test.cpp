@@ -343,6 +343,30 @@ TEST(DocumentInk, AnUnansweredOwnCreateInTheListIsSettled) {
                                        R"(","revision":"5"}]})");
 }
 
+// The teacher cut a student's stroke and the answer was lost: the pieces are listed with the
+// student as author (a piece keeps its stroke's), and are the teacher's pending pieces all the
+// same. Settled; sent again they would be refused as used ids for good.
+TEST(DocumentInk, UnansweredPiecesOfAnOthersStrokeInTheListAreSettled) {
+  InkSync ink = with_me();
+  for (int n : {11, 12}) {
+    PendingStroke piece = stroke(n);
+    piece.record["cut"] = Json{{"source", ink_id_text(10)}, {"from", 0}, {"to", 1},
+                               {"offset", Json{{"x", 0}, {"y", 0}}}};
+    ink.pending[ink_id(n)] = std::move(piece);
+  }
+  ink.pending[ink_id(13)] = stroke(13);  // listed under another source: not this cut's
+  ink.pending[ink_id(13)].record["cut"] = Json{{"source", ink_id_text(10)}};
+  Head a = head(11, "6", kPeer), b = head(12, "6", kPeer), c = head(13, "6", kPeer);
+  a.source_id = b.source_id = ink_id(10);
+  c.source_id = ink_id(9);
+  ink.apply_document_ink(scene_json("6", {a, b, c}));
+  EXPECT_EQ(ink.pending.size(), 1u);
+  EXPECT_TRUE(ink.pending.contains(ink_id(13)));
+  EXPECT_TRUE(ink.contents.contains(ink_id(11)));
+  EXPECT_TRUE(ink.creates_landed(InkJob{BatchJob{{InkJob{CreateJob{stroke(11).record, ink_id(11)}},
+                                                  InkJob{CreateJob{stroke(12).record, ink_id(12)}}}}}));
+}
+
 // --- the flush's choice
 
 TEST(FlushChoice, RefreshFirstThenRetryQueuedNewWorkAndReads) {
@@ -556,6 +580,54 @@ TEST(Completion, ARefusedReusedIdOfTheOwnCommittedStrokeSettles) {
   EXPECT_FALSE(ink.retry_job);
   EXPECT_TRUE(r.done.flush);
   EXPECT_EQ(kinds(ink.choose_job()), create(2));  // later strokes still go out
+}
+
+// A batch refused as a used id that the re-read holds nowhere: one of its strokes was committed
+// (its answer lost) and removed by another participant. Kept, the batch is refused for ever:
+// its creates go alone, the taken one is dropped and the others go out.
+TEST(Completion, ABatchRefusedForACommittedAndRemovedStrokeSendsItsCreatesAloneAndDropsThatOne) {
+  InkSync ink = with_me();
+  ink.enabled = true;
+  for (int n : {1, 2, 3}) {
+    ink.pending[ink_id(n)] = stroke(n);
+    ink.changes[ink_id(n)] = PendingChange::move(at(0));
+  }
+  Script script{{std::unexpected(std::string(kIdTaken))}, scene_json("9", {})};
+  TaskRun r = run(ink, script);
+  ink.pending[ink_id(4)] = stroke(4);  // drawn meanwhile: goes after them
+  EXPECT_TRUE(ink.failure.empty());
+  EXPECT_FALSE(ink.retry_job);
+  EXPECT_TRUE(r.done.flush);
+  EXPECT_EQ(ink.alone, (std::set<Uuid>{ink_id(1), ink_id(2), ink_id(3)}));
+  // The first alone goes through; the second is the taken one; then the third; then the rest.
+  script = Script{{head_receipt(1, "10")}, scene_json("10", {head(1, "10")})};
+  EXPECT_EQ(kinds(ink.choose_job()), create(1));
+  run(ink, script);
+  EXPECT_TRUE(ink.confirmed().contains(ink_id(1)));
+  EXPECT_EQ(kinds(ink.choose_job()), create(2));
+  script = Script{{std::unexpected(std::string(kIdTaken))}, scene_json("10", {head(1, "10")})};
+  r = run(ink, script);
+  EXPECT_TRUE(ink.failure.empty());
+  EXPECT_TRUE(r.done.flush);
+  EXPECT_FALSE(ink.pending.contains(ink_id(2)));
+  EXPECT_FALSE(ink.changes.contains(ink_id(2)));
+  EXPECT_EQ(kinds(ink.choose_job()), create(3));
+  script = Script{{head_receipt(3, "11")}, scene_json("11", {head(1, "10"), head(3, "11")})};
+  run(ink, script);
+  EXPECT_EQ(kinds(ink.choose_job()), create(4));
+  EXPECT_TRUE(ink.alone.empty());
+}
+
+// A single create refused as a used id that another participant holds is no stroke of ours to
+// drop: it stays kept with the failure.
+TEST(Completion, ACreateRefusedForAnIdAnotherParticipantHoldsIsKept) {
+  InkSync ink = with_me();
+  ink.enabled = true;
+  ink.pending[ink_id(1)] = stroke(1);
+  Script script{{std::unexpected(std::string(kIdTaken))}, scene_json("4", {head(1, "4", kPeer)})};
+  run(ink, script);
+  EXPECT_EQ(ink.failure, kIdTaken);
+  EXPECT_TRUE(ink.retry_job);
 }
 
 TEST(Completion, AJobRefusedForANewerChangeIsNotKeptAndTheRetryRebuildsIt) {
@@ -806,8 +878,12 @@ TEST(Projection, EditGrantsFollowWritingAndAuthorship) {
   ink.confirm(ink_id(1), head(1, "1", kMe));
   ink.confirm(ink_id(2), head(2, "1", kPeer));
   ink.pending[ink_id(3)] = stroke(3);
-  EXPECT_EQ(editable_ink_ids(ink, false), (scene::IdSet{ink_id(1), ink_id(3)}));
-  EXPECT_EQ(editable_ink_ids(ink, true).size(), 3u);
+  // Removed but still on the board (a kept job touches them): the own one stays editable.
+  ink.removed[ink_id(4)] = head(4, "1", kMe);
+  ink.removed[ink_id(5)] = head(5, "1", kPeer);
+  ink.projected = {ink_id(1), ink_id(2), ink_id(4), ink_id(5)};
+  EXPECT_EQ(editable_ink_ids(ink, false), (scene::IdSet{ink_id(1), ink_id(3), ink_id(4)}));
+  EXPECT_EQ(editable_ink_ids(ink, true).size(), 5u);
   ink.enabled = false;
   EXPECT_TRUE(editable_ink_ids(ink, true).empty());
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/base/clock.hpp"
 #include "core/base/rfc3339.hpp"
 #include "core/control/account_data.hpp"
 #include "core/checks/pump.hpp"
@@ -21,6 +22,7 @@
 #include "core/control/service_address.hpp"
 #include "core/transport/dual/dual_transport.hpp"
 #include "core/checks/live_parts.hpp"
+#include "core/realtime/room_link/room_link.hpp"
 #include "core/transport/relay/relay_transport.hpp"
 #include "core/transport/trtc/message_bus.hpp"
 #include "core/transport/trtc/trtc_transport.hpp"
@@ -187,6 +189,7 @@ class SharedClass : public ::testing::Test {
   // One turn of the room view: pump, hand the states over, run the 150 ms refresh.
   void turn() {
     checks::pump({*teach.room, *learn.room, teach.end, learn.end});
+    if (room_clock) room_clock->advance_ms(150);
     for (Side* side : {&teach, &learn}) {
       const auto state = side->room->state();
       auto handle = state.joined ? side->room->handle() : std::unexpected(std::string());
@@ -199,9 +202,9 @@ class SharedClass : public ::testing::Test {
     // only the next pump brings in.
     app.run_until_idle(std::chrono::milliseconds(20));
   }
-  // Turns until `done` holds, at most 300 of them 20 ms apart.
-  bool until(const std::function<bool()>& done) {
-    for (int i = 0; i < 300; ++i) {
+  // Turns until `done` holds, at most `turns` of them 20 ms apart.
+  bool until(const std::function<bool()>& done, int turns = 300) {
+    for (int i = 0; i < turns; ++i) {
       turn();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -281,7 +284,15 @@ class SharedClass : public ::testing::Test {
   }
 
   const Uuid first = Uuid::new_v4(), second = Uuid::new_v4();
+  // Rooms whose realtime clients run on a clock each turn moves as far as the board's: their
+  // resends over a lossy link come after turns, not seconds. Set before SetUp.
+  void rooms_on_turn_clock() {
+    room_clock.emplace(base::system_clock().unix_ms(), base::system_clock().steady_ms());
+    live.open = realtime::room_link::opener({.clock = &*room_clock});
+  }
+
   const bool over_relay;
+  std::optional<base::ManualClock> room_clock;  // outlives the rooms' clients
   LocalService& service;
   std::optional<ControlClient> teacher, student;
   std::string tenant;

@@ -31,6 +31,11 @@ class SharedClassOnX : public testing_support::OnX, public SharedText {
     }
     return testing_support::x_screen(x.display(), 1840, 720);
   }
+  bool shows_points(const Side& side, const Uuid& id) {
+    const auto* o = app.read(side.board).model.doc.get(id);
+    const auto* ink = o ? o->as<scene::InkContent>() : nullptr;
+    return ink && ink->points;
+  }
   // The screen pixel of a board point on one side.
   QPoint on_screen(const Side& side, scene::Vec2 p, float window_x) {
     const scene::Board& b = app.read(side.board);
@@ -116,6 +121,42 @@ TEST_F(SharedClassOnX, AStrokeOfTheTeacherIsInBothWindowsAtTheSamePixels) {
     EXPECT_GT(ink.red(), ink.blue()) << at;  // the pen's warm colour
   }
   EXPECT_EQ(shot.pixel(on_screen(teach, {350, 320}, 0)), shot.pixel(on_screen(learn, {350, 320}, 920)));
+}
+
+// The student is dropped while it draws one stroke and the teacher another: once it rejoined,
+// both strokes lie at the same pixels in both windows.
+TEST_F(SharedClassOnX, StrokesDrawnAcrossAStudentsRejoinLookTheSameInBothWindows) {
+  ASSERT_TRUE(x.ready());
+  ASSERT_TRUE(joined());
+  const auto stroke_on = [&](Side& side, const Uuid& id, const ink::Placement& p) {
+    side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+      s.ink.pending[id] = ink::testing::line_stroke(id, p);
+      s.ink.changes[id] = ink::PendingChange::move(p);
+      s.flush_ink_uploads(cx);
+    });
+  };
+  const Uuid yours = Uuid::new_v4(), mine = Uuid::new_v4();
+  const auto before = learn.room->state().connectionId;
+  stroke_on(learn, yours, {{}, 150, 200, 300, 40, 0});
+  EXPECT_TRUE(cut_while(
+      learn, [&] { stroke_on(teach, mine, {{}, 150, 450, 300, 40, 0}); },
+      [&] {
+        return learn.room->state().connectionId != before && idle(learn) && idle(teach) &&
+               board_ink(teach) == 3 && board_ink(learn) == 3 && shows_points(learn, mine) &&
+               shows_points(teach, yours);
+      }))
+      << debug(learn);
+  const QImage shot = screen();
+  shot.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/shared-strokes-after-rejoin.png"));
+  for (float y : {220.0f, 470.0f}) {
+    for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
+      const QColor ink(shot.pixel(on_screen(*side, {300, y}, at)));
+      EXPECT_NE(shot.pixel(on_screen(*side, {300, y}, at)), shot.pixel(on_screen(*side, {300, y - 24}, at)))
+          << at << " " << y;
+      EXPECT_GT(ink.red(), ink.blue()) << at << " " << y;
+    }
+    EXPECT_EQ(shot.pixel(on_screen(teach, {300, y}, 0)), shot.pixel(on_screen(learn, {300, y}, 920))) << y;
+  }
 }
 
 // The student writes a text and draws a stroke; the teacher writes a text and erases the middle

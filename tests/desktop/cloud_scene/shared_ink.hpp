@@ -45,6 +45,20 @@ class SharedInk : public SharedClass {
     const InkSync& ink = app.read(side.scene).ink;
     return ink.pending.empty() && ink.changes.empty() && ink.failure.empty();
   }
+  // Submissions of another window of the teacher, which wait for their receipts: run on their
+  // own thread while both rooms are pumped, as the rooms' view would.
+  void from_other_window(const std::function<void()>& submissions) {
+    std::atomic<bool> answered{false};
+    std::thread other([&] {
+      submissions();
+      answered = true;
+    });
+    while (!answered.load()) {
+      checks::pump({*teach.room, *learn.room, teach.end, learn.end});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    other.join();
+  }
   bool idle(const Side& side) {
     const InkSync& ink = app.read(side.scene).ink;
     // The kept count of read strokes against a walk, at every look over the real flows.

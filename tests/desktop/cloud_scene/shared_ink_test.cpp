@@ -85,6 +85,156 @@ TEST_F(SharedInk, ADroppedTeacherLosesNoStrokeAndDoublesNone) {
   })) << app.read(teach.scene).ink.failure;
 }
 
+// Either side dropped while its pen is down and while strokes wait to be sent: the stroke
+// finished during the drop and every waiting one reach both boards once, and later strokes go.
+class SharedInkDrops : public SharedInk, public ::testing::WithParamInterface<bool> {
+ protected:
+  Side& dropped() { return GetParam() ? learn : teach; }
+  void on_board(Side& side, const std::function<void(scene::SceneModel&)>& edit) {
+    side.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { edit(b.model); });
+    side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.on_board_changed(cx); });
+  }
+  std::vector<Uuid> ink_ids(const Side& side) {
+    std::vector<Uuid> out;
+    for (const auto& o : app.read(side.board).model.doc.objects)
+      if (o.as<scene::InkContent>()) out.push_back(o.id);
+    std::ranges::sort(out);
+    return out;
+  }
+};
+
+TEST_P(SharedInkDrops, AStrokeDrawnAcrossTheDropAndTheWaitingOnesArriveOnce) {
+  ASSERT_TRUE(joined());
+  Side& side = dropped();
+  const auto before = side.room->state().connectionId;
+  // Three strokes handed to the upload and not yet answered, then a pen put down.
+  std::vector<Uuid> waiting;
+  for (float y : {100.0f, 150.0f, 200.0f}) waiting.push_back(draw(side, 40, y));
+  on_board(side, [](scene::SceneModel& m) {
+    m.set_tool(scene::Tool::Pen);
+    m.pointer_down(300, 400);
+    for (int i = 1; i <= 20; ++i) m.pointer_move(300 + 10.0f * i, 400 + (i % 2 ? 4.0f : -4.0f));
+  });
+  EXPECT_TRUE(cut_while(
+      side,
+      [&] {
+        on_board(side, [](scene::SceneModel& m) {
+          m.pointer_move(520, 400);
+          m.finish_gesture();
+        });
+      },
+      [&] {
+        return side.room->state().connectionId != before && idle(side) &&
+               ink_ids(teach).size() == 5 && ink_ids(learn) == ink_ids(teach);
+      }))
+      << debug(side);
+  for (const Uuid& id : waiting) {
+    EXPECT_TRUE(app.read(teach.board).model.doc.get(id)) << id.to_string();
+    EXPECT_TRUE(app.read(learn.board).model.doc.get(id)) << id.to_string();
+  }
+  // The pen's stroke with all its points on the other board.
+  const Side& other = GetParam() ? teach : learn;
+  std::size_t longest = 0;
+  for (const auto& o : app.read(other.board).model.doc.objects)
+    if (const auto* ink = o.as<scene::InkContent>(); ink && ink->points)
+      longest = std::max(longest, ink->points->size());
+  EXPECT_GE(longest, 20u);
+  const Uuid later = draw(side, 40, 500);
+  ASSERT_TRUE(until([&] { return shows(other, later, 500) && idle(side) && board_ink(other) == 6; }))
+      << debug(side);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, SharedInkDrops, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Student" : "Teacher";
+                         });
+
+// The document's own limits on one stroke: 2 to 65,536 points go, with every point; one fewer
+// or more is refused with the document's text, kept in the panel, and the student's stroke
+// still reaches the teacher meanwhile.
+class SharedInkAtLimits : public SharedInk {
+ protected:
+  SharedInkAtLimits() { rooms_on_turn_clock(); }
+};
+
+TEST_F(SharedInkAtLimits, StrokesAtTheDocumentsPointLimitsGoAndBeyondThemAreRefusedAlone) {
+  ASSERT_TRUE(joined());
+  struct Case {
+    std::size_t points;
+    bool goes;
+  };
+  float y = 20;
+  for (const Case c : {Case{2, true}, Case{65'536, true}, Case{1, false}, Case{65'537, false}}) {
+    SCOPED_TRACE(c.points);
+    y += 40;
+    const Uuid id = Uuid::new_v4();
+    const Placement p{{}, 30, y, 40, 30, 0};
+    change(teach, [&](InkSync& ink) {
+      ink.pending[id] = ink::testing::stroke_with(id, c.points, p);
+      ink.changes[id] = PendingChange::move(p);
+    });
+    if (c.goes) {
+      ASSERT_TRUE(until([&] {
+        const auto* o = app.read(learn.board).model.doc.get(id);
+        const auto* ink = o ? o->as<scene::InkContent>() : nullptr;
+        return ink && ink->points && ink->points->size() == c.points && idle(teach);
+      }, 1000)) << debug(teach) << "\n" << debug(learn);
+      continue;
+    }
+    ASSERT_TRUE(until([&] { return !app.read(teach.scene).ink.failure.empty(); })) << debug(teach);
+    EXPECT_EQ(app.read(teach.scene).ink.failure, "笔迹点数无效");
+    EXPECT_EQ(member(app.read(teach.scene).ink.status_json(), "error"), "笔迹点数无效");
+    const Uuid yours = draw(learn, 300, y);
+    ASSERT_TRUE(until([&] { return shows(teach, yours, y) && settled(learn); })) << debug(learn);
+    EXPECT_FALSE(app.read(learn.board).model.doc.get(id));
+    EXPECT_EQ(app.read(teach.scene).ink.failure, "笔迹点数无效");  // still there to be seen
+    teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.discard_ink_changes(cx); });
+    ASSERT_TRUE(until([&] { return idle(teach); })) << debug(teach);
+  }
+}
+
+// A class at the document's 4,096 strokes: the next create is refused with the document's text
+// and kept; the student still moves its own stroke, and once the teacher removed one stroke the
+// retry goes through.
+TEST_F(SharedInkAtLimits, AClassAtTheDocumentsStrokeLimitRefusesTheNextAndTakesItOnceThereIsRoom) {
+  ASSERT_TRUE(joined());
+  const Uuid own = draw(learn, 500, 500);
+  ASSERT_TRUE(until([&] { return shows(teach, own, 500) && settled(learn); })) << debug(learn);
+  // 4,094 teacher strokes of two points make 4,096 with the first two.
+  std::vector<Uuid> many;
+  change(teach, [&](InkSync& ink) {
+    for (int i = 0; i < 4'094; ++i) {
+      const Uuid id = Uuid::new_v4();
+      const Placement p{{}, static_cast<float>(i % 64) * 12, static_cast<float>(i / 64) * 9, 10, 8, 0};
+      ink.pending[id] = ink::testing::stroke_with(id, 2, p);
+      ink.changes[id] = PendingChange::move(p);
+      many.push_back(id);
+    }
+  });
+  const auto everywhere = [&](std::size_t n) {
+    return board_ink(teach) == n && board_ink(learn) == n && idle(teach);
+  };
+  ASSERT_TRUE(until([&] { return everywhere(4'096); }, 1500)) << debug(teach) << "\n" << debug(learn);
+  const Uuid over = draw(teach, 700, 650);
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).ink.failure.empty(); })) << debug(teach);
+  EXPECT_EQ(app.read(teach.scene).ink.failure, "对象数量达到上限");
+  EXPECT_TRUE(app.read(teach.scene).ink.retry_job);  // kept: room may come
+  change(learn, [&](InkSync& ink) { ink.changes[own] = PendingChange::move({{}, 500, 560, 40, 30, 0}); });
+  ASSERT_TRUE(until([&] { return shows(teach, own, 560) && settled(learn); })) << debug(learn);
+  // The teacher's other window removes one of the strokes.
+  const auto room = *teach.room->handle();
+  const std::string revision = app.read(teach.scene).ink.confirmed().at(many.front()).revision;
+  std::expected<Json, std::string> removed;
+  from_other_window([&] {
+    removed = control::scene::submit(room, "ink/" + many.front().to_string() + "/remove",
+                                     Json{{"expectedObjectRevision", revision}});
+  });
+  ASSERT_TRUE(removed) << removed.error();
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.retry_ink(cx); });
+  ASSERT_TRUE(until([&] { return shows(learn, over, 650) && everywhere(4'096); })) << debug(teach);
+  EXPECT_FALSE(app.read(learn.board).model.doc.get(many.front()));
+}
+
 // Another window of the teacher moves one stroke and removes another; this window, not yet
 // handed that state, moves both.
 TEST_F(SharedInk, AChangeRefusedForANewerChangeGoesThroughOnTheRetry) {
@@ -94,23 +244,16 @@ TEST_F(SharedInk, AChangeRefusedForANewerChangeGoesThroughOnTheRetry) {
   ASSERT_TRUE(until([&] { return shows(learn, moved, 10) && shows(learn, removed, 10) && idle(teach); }));
   const auto revision = [&](const Uuid& id) { return app.read(teach.scene).ink.confirmed().at(id).revision; };
   const std::string moved_revision = revision(moved), removed_revision = revision(removed);
-  std::atomic<bool> answered{false};
   std::expected<Json, std::string> move_answer, remove_answer;
   const auto room = *teach.room->handle();
-  std::thread other([&] {
+  from_other_window([&] {
     move_answer = control::scene::submit(
         room, "ink/" + moved.to_string() + "/placement",
         Json{{"expectedObjectRevision", moved_revision},
              {"placement", Placement{{}, 10, 200, 40, 30, 0}.serialize()}});
     remove_answer = control::scene::submit(room, "ink/" + removed.to_string() + "/remove",
                                            Json{{"expectedObjectRevision", removed_revision}});
-    answered = true;
   });
-  while (!answered.load()) {
-    checks::pump({*teach.room, *learn.room, teach.end, learn.end});
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  other.join();
   ASSERT_TRUE(move_answer) << move_answer.error();
   ASSERT_TRUE(remove_answer) << remove_answer.error();
   change(teach, [&](InkSync& ink) {

@@ -4,10 +4,13 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -26,13 +29,53 @@ inline constexpr std::size_t kStreams = 5;
 struct Queue {
   std::mutex mutex;
   std::array<std::deque<realtime::RelayMessage>, kStreams> streams;
+  std::array<std::optional<realtime::RelayMessage>, kStreams> held;  // reordered, not yet passed
+};
+
+// Faults a pair puts on what it carries, each message by chance from one seed, so that a run
+// over a bad link repeats exactly: a drop loses it, a duplicate carries it twice, a reorder holds
+// it back behind the next message of its stream.
+struct Faults {
+  std::uint64_t seed = 0;
+  double drop = 0;
+  double reorder = 0;
+  double duplicate = 0;
+};
+
+// The faults met so far on both directions of a pair.
+struct FaultCounts {
+  std::uint64_t sent = 0;
+  std::uint64_t dropped = 0;
+  std::uint64_t reordered = 0;
+  std::uint64_t duplicated = 0;
+};
+
+// The fault plan both ends of a pair share, with its one random sequence.
+class FaultPlan {
+ public:
+  void set(const Faults& faults);
+  Faults faults() const;
+  FaultCounts counts() const;
+  // The messages one send puts on its stream, in order; the stream's held-back message comes
+  // after the message that overtakes it.
+  void carry(realtime::RelayMessage message, std::deque<realtime::RelayMessage>& stream,
+             std::optional<realtime::RelayMessage>& held);
+
+ private:
+  mutable std::mutex mutex_;
+  Faults faults_;
+  FaultCounts counts_;
+  std::mt19937_64 random_;
 };
 
 class LoopbackTransport final : public realtime::EventTransport {
  public:
   LoopbackTransport(std::string own_id, std::shared_ptr<Queue> inbox,
-                    std::shared_ptr<Queue> outbox)
-      : own_id_(std::move(own_id)), inbox_(std::move(inbox)), outbox_(std::move(outbox)) {}
+                    std::shared_ptr<Queue> outbox, std::shared_ptr<FaultPlan> plan)
+      : own_id_(std::move(own_id)),
+        inbox_(std::move(inbox)),
+        outbox_(std::move(outbox)),
+        plan_(std::move(plan)) {}
 
   realtime::TransportState state() override { return realtime::TransportState::Connected; }
   std::optional<std::size_t> limits(realtime::MessageKind, bool) override { return kMessageLimit; }
@@ -46,11 +89,14 @@ class LoopbackTransport final : public realtime::EventTransport {
   const std::string& own_id() const { return own_id_; }
   // Sends larger than the limit the realtime client's pacing should never make.
   std::size_t oversized_sends() const { return oversized_.load(); }
+  // The pair's faults, for both directions; none until set.
+  FaultPlan& faults() { return *plan_; }
 
  private:
   std::string own_id_;
   std::shared_ptr<Queue> inbox_;
   std::shared_ptr<Queue> outbox_;
+  std::shared_ptr<FaultPlan> plan_;
   std::atomic<std::size_t> oversized_{0};
 };
 

@@ -77,6 +77,38 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
     return {.project = true, .flush = true, .redraw = true};
   }
 
+  if (reread && error == kIdTaken) {
+    // A used id that the re-read does not hold: the stroke was committed, its answer lost, and
+    // another participant removed it before this client saw it. Sent again it would be refused
+    // for ever; the removal is the newer change. A batch's refusal does not name the stroke: its
+    // creates go alone.
+    const auto unheld = [&](const InkJob& j) -> const CreateJob* {
+      const auto* create = j.as<CreateJob>();
+      return create && ink.pending.contains(create->id) && !ink.confirmed().contains(create->id)
+                 ? create
+                 : nullptr;
+    };
+    if (const CreateJob* create = unheld(remainder)) {
+      ink.pending.erase(create->id);
+      ink.changes.erase(create->id);
+      ink.alone.erase(create->id);
+      ink.history.forget_object(create->id);
+      ink.retry_job.reset();
+      ink.retry_heads.clear();
+      ink.prune();
+      return {.project = true, .flush = true, .redraw = true};
+    }
+    if (const auto* batch = remainder.as<BatchJob>()) {
+      for (const InkJob& j : batch->jobs)
+        if (const CreateJob* create = unheld(j)) ink.alone.insert(create->id);
+      if (!ink.alone.empty()) {
+        ink.retry_job.reset();
+        ink.retry_heads.clear();
+        return {.project = true, .flush = true, .redraw = true};
+      }
+    }
+  }
+
   if (reread) {
     std::vector<Uuid> parents;
     for (const Uuid& id : ids)

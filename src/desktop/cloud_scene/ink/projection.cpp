@@ -19,22 +19,25 @@ scene::IdSet editable_ink_ids(const InkSync& ink, bool teacher) {
   scene::IdSet ids;
   if (!ink.enabled) return ids;
   ids.reserve(ink.confirmed().size() + ink.pending.size());
-  const auto consider = [&](const Uuid& id) {
-    if (teacher || ink.pending.contains(id)) {
-      ids.insert(id);
-      return;
+  // Among the held, pending and projected strokes: all for the teacher, else the pending ones and
+  // those whose held or removed head is this participant's. One pass over each map, no lookups
+  // per stroke in the ordered ones.
+  for (const auto& [id, head] : ink.confirmed())
+    if (teacher || ink.own(head) || ink.pending.contains(id)) ids.insert(id);
+  for (const auto& e : ink.pending) ids.insert(e.first);
+  if (teacher) {
+    for (const Uuid& id : ink.projected) ids.insert(id);
+  } else {
+    scene::IdSet own_removed;
+    for (const auto& [id, head] : ink.removed) {
+      if (!ink.own(head)) continue;
+      if (ink.confirmed().contains(id)) ids.insert(id);
+      own_removed.insert(id);
     }
-    for (const Heads* heads : {&ink.confirmed(), &ink.removed}) {
-      const auto found = heads->find(id);
-      if (found != heads->end() && ink.own(found->second)) {
-        ids.insert(id);
-        return;
-      }
-    }
-  };
-  for (const auto& e : ink.confirmed()) consider(e.first);
-  for (const auto& e : ink.pending) consider(e.first);
-  for (const Uuid& id : ink.projected) consider(id);
+    if (!own_removed.empty())
+      for (const Uuid& id : ink.projected)
+        if (own_removed.contains(id)) ids.insert(id);
+  }
   return ids;
 }
 

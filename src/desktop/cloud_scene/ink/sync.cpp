@@ -48,6 +48,8 @@ std::optional<std::string> fail(std::string_view text) { return std::string(text
 // --- choosing the next job
 
 std::optional<InkJob> InkSync::next_job() {
+  std::erase_if(alone, [&](const Uuid& id) { return !pending.contains(id); });
+  if (!alone.empty()) return InkJob::create_from_pending(pending.at(*alone.begin()), *alone.begin());
   std::vector<InkJob> batch;
   std::unordered_set<Uuid> used;
   if (!legacy) {
@@ -311,32 +313,51 @@ bool InkSync::apply_document_ink(const Json& scene) {
   if (!value || *value < room_revision) return false;
   const Json* list = member(scene, "ink");
   if (list == nullptr || !list->is_array()) return false;
-  // A commit changes a few heads of thousands: the others are taken from the last reading.
+  // A commit changes a few heads of thousands: the others are taken from the last reading, and
+  // those still held are moved over from `confirmed_` rather than copied. What is left in
+  // `confirmed_` afterwards is what changed or went.
   Heads heads;
+  std::vector<Uuid> moved;
+  bool drawn = false;
+  const auto changed = [&](const Uuid& id, const Head& head) {
+    if (drawn || !(contents_.contains(id) || pending.contains(id))) return;
+    const Head* old = find_head(confirmed_, id);
+    drawn = old == nullptr || !(*old == head);
+  };
+  const auto give_back = [&] {
+    for (const Uuid& id : moved) confirmed_.insert(heads.extract(id));
+  };
   for (const Json& item : *list) {
     const std::string* text = base::json::text_at(item, {"id"});
     const auto key = text ? Uuid::parse(*text) : std::nullopt;
     if (key) {
       const auto known = read_heads_.find(*key);
       if (known != read_heads_.end() && known->second.first == item) {
+        if (auto node = confirmed_.extract(*key); node && node.mapped() == known->second.second) {
+          if (heads.insert(std::move(node)).inserted) {
+            moved.push_back(*key);
+          }
+          continue;
+        } else if (node) {
+          confirmed_.insert(std::move(node));
+        }
+        changed(*key, known->second.second);
         heads.insert_or_assign(*key, known->second.second);
         continue;
       }
     }
     auto head = read_head(item);
-    if (!head) return false;
+    if (!head) {
+      give_back();
+      return false;
+    }
     const Uuid id = head->id;
     if (key && *key == id) read_heads_.insert_or_assign(id, std::pair{item, *head});
+    changed(id, *head);
     heads.insert_or_assign(id, std::move(*head));
   }
   if (read_heads_.size() > 2 * heads.size() + 64)
     std::erase_if(read_heads_, [&](const auto& e) { return !heads.contains(e.first); });
-  bool drawn = false;
-  for (const auto& [id, head] : heads) {
-    if (drawn) break;
-    const Head* old = find_head(confirmed_, id);
-    drawn = (old == nullptr || !(*old == head)) && (contents_.contains(id) || pending.contains(id));
-  }
   const std::set<Uuid> kept = job_ids();
   for (const auto& [id, head] : confirmed_) {
     if (heads.contains(id)) continue;
@@ -348,10 +369,13 @@ bool InkSync::apply_document_ink(const Json& scene) {
     }
   }
   // A create whose answer never came (a replaced connection, a failed check) is in the list as
-  // this participant's own: it is settled here, or it would be sent again and refused for good.
+  // this participant's own, or as a piece of the stroke this participant cut (a piece keeps the
+  // cut stroke's author): it is settled here, or it would be sent again and refused for good.
   for (auto it = pending.begin(); it != pending.end();) {
     const Head* head = find_head(heads, it->first);
-    if (head == nullptr || !own(*head)) {
+    const bool made_here =
+        head != nullptr && (own(*head) || (head->source_id && cut_source(it->second.record) == head->source_id));
+    if (!made_here) {
       ++it;
       continue;
     }
@@ -382,7 +406,8 @@ bool InkSync::creates_landed(const InkJob& job) const {
     const auto* create = j.as<CreateJob>();
     if (create == nullptr || pending.contains(create->id)) return false;
     const Head* head = find_head(confirmed_, create->id);
-    return head != nullptr && own(*head);
+    // A piece of a cut keeps the cut stroke's author; settled, it was this client's.
+    return head != nullptr && (own(*head) || head->source_id.has_value());
   };
   if (const auto* batch = job.as<BatchJob>())
     return !batch->jobs.empty() && std::ranges::all_of(batch->jobs, landed);
@@ -408,6 +433,7 @@ void InkSync::discard_local_work() {
   retry_heads.clear();
   pending.clear();
   changes.clear();
+  alone.clear();
   removed.clear();
   failure.clear();
   prune();

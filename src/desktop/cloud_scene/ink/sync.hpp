@@ -29,6 +29,8 @@ struct InkSync {
   std::optional<InkJob> retry_job;
   Heads retry_heads;
   std::optional<InkJob> queued;
+  // Creates of a batch refused as a used id: each goes alone, so that its refusal names it.
+  std::set<Uuid> alone;
   std::uint64_t room_revision = 0;
   std::string failure;
   std::string load_failure;
@@ -96,7 +98,8 @@ struct InkSync {
   std::set<Uuid> job_ids() const;
   // The parent of a stroke from its held head, else from its pending record.
   std::optional<Uuid> parent_of(const Uuid& id, const Heads& before) const;
-  // Whether the job holds creates only and every one is in `confirmed` as this participant's.
+  // Whether the job holds creates only and every one is in `confirmed` as this participant's, or
+  // as a piece of a cut (which keeps the cut stroke's author).
   bool creates_landed(const InkJob& job) const;
   // Whether a head was drawn by this participant.
   bool own(const Head& head) const {
