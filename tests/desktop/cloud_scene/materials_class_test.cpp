@@ -11,6 +11,7 @@
 #include "desktop/cloud_scene/material_files.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "desktop/cloud_scene/content_loader.hpp"
+#include "desktop/cloud_scene/courseware_lines.hpp"
 #include "desktop/cloud_scene/playback.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
 #include "desktop/media/fixture_video.hpp"
@@ -194,6 +195,93 @@ TEST_F(MaterialsClass, ACoursewareFolderOpensFromTheTeachersCacheAndTheStudentDo
   for (const auto& a : library->assets)
     if (a.kind == "web_package") fetched += service.requests_to("/store/assets/" + a.id + "/original").size();
   EXPECT_EQ(fetched, 1u);  // the student's alone
+}
+
+// A counter courseware: each time it becomes the controller it counts three steps on from the
+// count it shows, committing each; a restore shows the shared count and paints the page.
+constexpr const char* kCounterPage = R"HTML(<!doctype html><html><head><meta charset="utf-8"></head>
+<body style="background:#808080"><script>
+  window.state = {n: 0};
+  const paint = () => { document.body.style.background = ['#808080', '#ff0000', '#00ff00', '#0000ff'][window.state.n % 4]; };
+  let leading = false;
+  pelu.onrole = r => {
+    if (r !== 'controller') { leading = false; return; }
+    if (leading) return;
+    leading = true;
+    const goal = window.state.n + 3;
+    const t = setInterval(() => {
+      if (window.state.n >= goal) { clearInterval(t); return; }
+      window.state = {n: window.state.n + 1};
+      paint();
+      pelu.commit(window.state);
+    }, 100);
+  };
+  pelu.connect({state: () => window.state, restore: d => { window.state = d; paint(); }});
+</script></body></html>)HTML";
+
+TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrantSwapsTheRoles) {
+  ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << kCounterPage;
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
+  std::optional<Uuid> object;
+  ASSERT_TRUE(until([&] {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (!o.live && app.read(teach.scene).web_pages.contains(o.source_id) &&
+          app.read(learn.scene).web_pages.contains(o.source_id))
+        object = o.id;
+    return object.has_value();
+  }));
+  const std::string last = courseware::page_state_hash("index.html", Json{{"n", 3}});
+  const auto record_hash = [&](const Side& side) {
+    const auto& all = app.read(side.scene).coursewares;
+    const auto found = all.find(*object);
+    return found == all.end() ? std::string() : courseware::text_member(found->second.record, "hash");
+  };
+  const auto shown_hash = [&](const Side& side) {
+    const auto& all = app.read(side.scene).coursewares;
+    const auto found = all.find(*object);
+    return found == all.end() ? std::optional<std::string>() : found->second.applied_hash;
+  };
+  ASSERT_TRUE(until([&] {
+    for (Side* side : {&teach, &learn}) app.update_window(side->window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+    return record_hash(teach) == last && record_hash(learn) == last && shown_hash(learn) == last;
+  })) << "teacher record " << record_hash(teach) << ", student record " << record_hash(learn)
+      << ", student shows " << shown_hash(learn).value_or("-") << ", status '"
+      << (app.read(learn.scene).coursewares.contains(*object) ? app.read(learn.scene).coursewares.at(*object).status : "")
+      << "'";
+  {
+    const CoursewareControl& student = app.read(learn.scene).coursewares.at(*object);
+    EXPECT_EQ(student.role_sent, courseware::kFollower);
+    EXPECT_EQ(app.read(teach.scene).coursewares.at(*object).role_sent, courseware::kController);
+    EXPECT_EQ(student.status, "");
+    EXPECT_FALSE(app.read(learn.board).embedded().interaction_grants.at(*object));
+  }
+
+  // The teacher grants the student board writing and material editing: the student's page leads
+  // and counts on, and the teacher's page follows.
+  const Json own = app.read(learn.scene).own_participant_text;
+  Json rights{{"participantId", own}, {"audio", true}, {"video", true}, {"screen", false},
+              {"board", true}, {"materials", true}};
+  auto handle = teach.room->handle();
+  ASSERT_TRUE(handle);
+  std::expected<Json, std::string> granted = std::unexpected(std::string("no answer"));
+  std::thread grant([&] { granted = control::scene::submit(*handle, "control/participant.permissions", rights); });
+  const std::string sixth = courseware::page_state_hash("index.html", Json{{"n", 6}});
+  const bool swapped = until([&] {
+    for (Side* side : {&teach, &learn}) app.update_window(side->window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+    return record_hash(teach) == sixth && shown_hash(teach) == sixth;
+  });
+  grant.join();
+  ASSERT_TRUE(granted) << granted.error();
+  ASSERT_TRUE(swapped) << "teacher record " << record_hash(teach) << ", teacher shows "
+                       << shown_hash(teach).value_or("-");
+  EXPECT_EQ(app.read(learn.scene).coursewares.at(*object).role_sent, courseware::kController);
+  EXPECT_EQ(app.read(teach.scene).coursewares.at(*object).role_sent, courseware::kFollower);
+  EXPECT_TRUE(app.read(learn.board).embedded().interaction_grants.at(*object));
+  const auto lines = courseware_status(app.read(teach.scene), app, *object);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->first, "学生已授权操作");
 }
 
 TEST_F(MaterialsClass, AWebLinkIsSharedAndBothBoardsOpenTheCheckedAddress) {
