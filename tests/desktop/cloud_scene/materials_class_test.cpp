@@ -285,12 +285,13 @@ TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrant
 }
 
 // A courseware whose turns are its commits: a turn counts one on; the turn 9 records a literacy
-// mark instead.
+// mark instead, the turn 7 goes to the package's other page.
 constexpr const char* kTurnPage = R"HTML(<!doctype html><html><head><meta charset="utf-8"></head>
 <body><script>
   window.state = {n: 0};
   pelu.connect({state: () => window.state, restore: d => { window.state = d; },
                 turn: dir => {
+                  if (dir === 7) { location.href = 'b.html'; return; }
                   if (dir === 9) {
                     const t0 = Date.now() - 5000;
                     pelu.record({hanzi: '山', t0, at: t0 + 2000, seq: 1, correct: true, ms: 900, attempt: 1});
@@ -356,6 +357,40 @@ TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheServi
   const auto lines = courseware_status(app.read(teach.scene), app, *object);
   ASSERT_TRUE(lines);
   EXPECT_EQ(lines->first, "识字记录已存 1 条");
+}
+
+TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSentThere) {
+  ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << kTurnPage;
+  std::ofstream(folder.path() / "b.html") << kTurnPage;
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
+  std::optional<Uuid> object;
+  const auto control = [&](const Side& side) -> const CoursewareControl* {
+    const auto& all = app.read(side.scene).coursewares;
+    const auto found = object ? all.find(*object) : all.end();
+    return found == all.end() ? nullptr : &found->second;
+  };
+  const auto drawn_until = [&](const std::function<bool()>& done) {
+    return until([&] {
+      for (Side* side : {&teach, &learn}) app.update_window(side->window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+      return done();
+    });
+  };
+  const std::string first = courseware::page_state_hash("index.html", Json{{"n", 0}});
+  ASSERT_TRUE(drawn_until([&] {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (!o.live && app.read(teach.scene).web_pages.contains(o.source_id)) object = o.id;
+    return control(learn) && control(learn)->applied_hash == first;
+  }));
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 7); });
+  const std::string other = courseware::page_state_hash("b.html", Json{{"n", 0}});
+  ASSERT_TRUE(drawn_until([&] {
+    return control(learn)->applied_hash == other && control(learn)->page_path == "b.html";
+  })) << "student on " << control(learn)->page_path.value_or("-") << ", record "
+      << control(learn)->record.dump();
+  EXPECT_EQ(control(teach)->page_path, "b.html");
+  EXPECT_EQ(control(learn)->status, "");
 }
 
 TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainAfterARejoin) {
