@@ -69,12 +69,7 @@ constexpr const char* kCounterPage = R"HTML(<!doctype html><html><head><meta cha
 class CoursewareOnX : public SharedClass {
  protected:
   QImage screen() {
-    for (Side* side : {&teach, &learn}) {
-      (void)app.update_window(side->window, [](gui::Window& w, gui::App& a) {
-        w.refresh();
-        w.draw(a);
-      });
-    }
+    draw_windows(true);
     for (int i = 0; i < 20; ++i) {
       app.run_until_idle();
       QCoreApplication::processEvents();
@@ -118,8 +113,7 @@ TEST_F(CoursewareOnX, TheStudentsPageFollowsTheTeachersCounterInItsColour) {
     const auto found = object ? all.find(*object) : all.end();
     return found != all.end() && found->second.applied_hash == last;
   };
-  ASSERT_TRUE(until([&] {
-    for (Side* side : {&teach, &learn}) app.update_window(side->window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+  ASSERT_TRUE(drawn_until([&] {
     for (const auto& o : app.read(learn.scene).listed_objects)
       if (!o.live && app.read(teach.scene).web_pages.contains(o.source_id)) object = o.id;
     return shows(teach) && shows(learn);

@@ -243,8 +243,7 @@ TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrant
     const auto found = all.find(*object);
     return found == all.end() ? std::optional<std::string>() : found->second.applied_hash;
   };
-  ASSERT_TRUE(until([&] {
-    for (Side* side : {&teach, &learn}) app.update_window(side->window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+  ASSERT_TRUE(drawn_until([&] {
     return record_hash(teach) == last && record_hash(learn) == last && shown_hash(learn) == last;
   })) << "teacher record " << record_hash(teach) << ", student record " << record_hash(learn)
       << ", student shows " << shown_hash(learn).value_or("-") << ", status '"
@@ -268,8 +267,7 @@ TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrant
   std::expected<Json, std::string> granted = std::unexpected(std::string("no answer"));
   std::thread grant([&] { granted = control::scene::submit(*handle, "control/participant.permissions", rights); });
   const std::string sixth = courseware::page_state_hash("index.html", Json{{"n", 6}});
-  const bool swapped = until([&] {
-    for (Side* side : {&teach, &learn}) app.update_window(side->window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+  const bool swapped = drawn_until([&] {
     return record_hash(teach) == sixth && shown_hash(teach) == sixth;
   });
   grant.join();
@@ -318,12 +316,6 @@ TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheServi
     return found == all.end() ? std::optional<std::string>() : found->second.applied_hash;
   };
   const auto count = [](int n) { return courseware::page_state_hash("index.html", Json{{"n", n}}); };
-  const auto drawn_until = [&](const std::function<bool()>& done) {
-    return until([&] {
-      for (Side* side : {&teach, &learn}) app.update_window(side->window, [](gui::Window& w, gui::App& a) { w.draw(a); });
-      return done();
-    });
-  };
   ASSERT_TRUE(drawn_until([&] {
     for (const auto& o : app.read(learn.scene).listed_objects)
       if (!o.live && app.read(teach.scene).web_pages.contains(o.source_id)) object = o.id;
@@ -338,7 +330,7 @@ TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheServi
   // A commit while the teacher's connection is cut goes out on the new one.
   const std::string before = teach.room->handle()->connectionId;
   ASSERT_TRUE(cut_while(teach, [&] { turn_page(1); }, [&] {
-    for (Side* side : {&teach, &learn}) app.update_window(side->window, [](gui::Window& w, gui::App& a) { w.draw(a); });
+    draw_windows();
     return teach.room->handle() && teach.room->handle()->connectionId != before && shown(learn) == count(2);
   })) << "student shows " << shown(learn).value_or("-") << ", teacher status '"
       << app.read(teach.scene).coursewares.at(*object).status << "'";
@@ -370,12 +362,6 @@ TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSen
     const auto& all = app.read(side.scene).coursewares;
     const auto found = object ? all.find(*object) : all.end();
     return found == all.end() ? nullptr : &found->second;
-  };
-  const auto drawn_until = [&](const std::function<bool()>& done) {
-    return until([&] {
-      for (Side* side : {&teach, &learn}) app.update_window(side->window, [](gui::Window& w, gui::App& a) { w.draw(a); });
-      return done();
-    });
   };
   const std::string first = courseware::page_state_hash("index.html", Json{{"n", 0}});
   ASSERT_TRUE(drawn_until([&] {
