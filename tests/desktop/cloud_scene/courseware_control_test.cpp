@@ -268,11 +268,20 @@ TEST(CoursewareSave, ACommitWaitsForTheDocumentToShowThePreviousSave) {
   ASSERT_EQ(f.fake->submitted.size(), 2u);
   EXPECT_EQ(f.fake->submitted[1].second["expectedRevision"], "7");
   EXPECT_EQ(f.fake->submitted[1].second["hash"], cw::page_state_hash("b.html", kData3));
+  // The document showing the saved hash confirms it too, at the same revision.
+  const Json kData4{{"count", 4}};
+  f.send(scene::web::Commit{"b.html", kData4});
+  f.settle();
+  ASSERT_EQ(f.fake->submitted.size(), 2u);
+  f.push(shared("7", "b.html", kData3));
+  f.settle();
+  ASSERT_EQ(f.fake->submitted.size(), 3u);
+  EXPECT_EQ(f.fake->submitted[2].second["hash"], cw::page_state_hash("b.html", kData4));
   // A state equal to the shared one sends nothing and is dropped.
   f.push(shared("8", "b.html", kData3));
   f.send(scene::web::Commit{"b.html", kData3});
   f.settle();
-  EXPECT_EQ(f.fake->submitted.size(), 2u);
+  EXPECT_EQ(f.fake->submitted.size(), 3u);
   EXPECT_FALSE(f.c().pending);
   EXPECT_FALSE(f.c().saved_hash);
 }
