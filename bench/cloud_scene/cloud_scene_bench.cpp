@@ -3,8 +3,11 @@
 // class to a fresh board, and a room state with one material moved against the same state
 // applied to a fresh scene and board, each pair timed in turns by the UI thread's own time; then
 // the UI thread's longest turn while large materials load, a picture shared into a class
-// until the student's board shows it, the class's shared ink (ink_commit.cpp) and the settled
-// check of a class at rest (settled_check.cpp).
+// until the student's board shows it, a courseware commit and a PDF page turn until the
+// student follows (follow.cpp), the class's shared ink (ink_commit.cpp) and the settled check of
+// a class at rest (settled_check.cpp).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,9 +18,11 @@
 #include "board_change.hpp"
 #include "ink_commit.hpp"
 #include "ink_handoff.hpp"
+#include "desktop/native/web/engine.hpp"
 #include "material_stall.hpp"
 #include "settled_check.hpp"
 #if PELU_BENCH_WITH_SERVICE
+#include "follow.hpp"
 #include "share_to_student.hpp"
 #endif
 #include "rounds.hpp"
@@ -93,6 +98,17 @@ double timed(const std::function<void()>& work) {
 
 int main() {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The courseware pages of the follow run need the browser engine set up before the
+  // application object (it refuses to run as root with its sandbox).
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  native::web::prepare_engine();
+  // For the follow run alone: CLOUD_BENCH_FOLLOW_ONLY.
+#if PELU_BENCH_WITH_SERVICE
+  if (std::getenv("CLOUD_BENCH_FOLLOW_ONLY")) {
+    cloud_bench::run_follow();
+    return 0;
+  }
+#endif
   // For a profile of the settled check: CLOUD_BENCH_SETTLED_ONLY runs that part alone.
   if (std::getenv("CLOUD_BENCH_SETTLED_ONLY")) {
     cloud_bench::run_settled_check();
@@ -184,6 +200,7 @@ int main() {
     bench::print_goal("share_to_student_ms", bench::median(shares), 1000, true);
   }
   cloud_bench::run_ink_handoff();
+  cloud_bench::run_follow();
 #endif
   cloud_bench::run_ink_commit();
   cloud_bench::run_board_change();

@@ -34,7 +34,8 @@ RealtimeClass& class_of(State& state, const std::string& session) {
 
 Json participant_record(const Identity& who) {
   const bool teacher = who.role == "teacher";
-  return Json{{"id", who.user_id},       {"displayName", who.display_name},
+  // "userId": whose records (the literacy marks) a class's participant is.
+  return Json{{"id", who.user_id},       {"userId", who.user_id}, {"displayName", who.display_name},
               {"role", who.role},        {"canPublishAudio", true},
               {"canPublishVideo", true}, {"canShareScreen", teacher},
               {"canWriteBoard", true},   {"canEditMaterials", teacher},

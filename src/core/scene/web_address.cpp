@@ -1,5 +1,6 @@
 #include "core/scene/web_address.hpp"
 
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -176,6 +177,16 @@ std::optional<std::string> editing_student(const base::json::Json& participants)
     }
   }
   return std::nullopt;
+}
+
+const CoursewareHosts& configured_hosts() {
+  static const CoursewareHosts hosts = [] {
+    CoursewareHosts h;
+    const char* set = std::getenv("PELU_COURSEWARE_PREFIX");
+    h.hosted_prefix = set && *set ? set : "https://peluclass.com/courseware/";
+    return h;
+  }();
+  return hosts;
 }
 
 std::optional<std::string> courseware_entry_target(SourceKind kind, std::string_view page_address,

@@ -28,6 +28,10 @@ struct CoursewareHosts {
   std::string package_origin;  // the https origin of the package virtual host, without "/"
 };
 
+// The hosts this client runs with: the hosted-courseware prefix from PELU_COURSEWARE_PREFIX, by
+// default the product site's "https://peluclass.com/courseware/".
+const CoursewareHosts& configured_hosts();
+
 enum class SourceKind { Plain, Hosted, Package };
 SourceKind source_kind(const WebSource& source);
 

@@ -212,8 +212,8 @@ std::vector<std::string> unsaved_work_labels(const CloudScene& s) {
     labels.emplace_back("笔迹");
   if (s.text_saving || !s.pending_text_saves.empty()) labels.emplace_back("文字");
   const auto& r = s.replica;
-  const bool courseware = std::ranges::any_of(s.courseware, [](const auto& e) {
-    return e.second.busy || e.second.waiting || e.second.saving;
+  const bool courseware = std::ranges::any_of(s.coursewares, [](const auto& e) {
+    return e.second.saving || e.second.pending || e.second.saved_hash;
   });
   if (courseware || r.in_flight || r.failed || !r.local_placements.empty() ||
       !r.playback_requests.empty() || !r.pending_materials.empty())

@@ -30,6 +30,7 @@
 #include "core/model/preparation.hpp"
 #include "core/model/service/class_entry.hpp"
 #include "desktop/cloud_scene/clock_receipt.hpp"
+#include "desktop/cloud_scene/courseware/control.hpp"
 #include "desktop/cloud_scene/insert.hpp"
 #include "desktop/cloud_scene/ink/sync.hpp"
 #include "desktop/cloud_scene/ink/upload.hpp"
@@ -60,15 +61,7 @@ inline constexpr std::string_view kLayoutUndone = "已在本机撤销布局 · �
 
 using ink::InkSync;
 
-// One web courseware material's shared state as the document holds it.
-struct CoursewareInstance {
-  Json shared = Json::object();
-  bool busy = false;
-  std::optional<Json> waiting;  // the state waiting to be saved
-  std::optional<Json> saving;   // the state being saved
-  std::string error;
-  bool operator==(const CoursewareInstance&) const = default;
-};
+using courseware::CoursewareControl;
 
 // A placeholder of a material being produced on this machine. Its job writes the progress text
 // and reads the cancel flag; the views read the text when they draw.
@@ -188,6 +181,9 @@ class CloudScene {
 
   // --- the literacy marks recorded here, uploaded in the background (marks_upload.cpp)
   void start_marks_upload(Cx& cx);
+  // A mark a courseware page recorded: kept only from the controller's page with a class.
+  void record_literacy_mark(const Uuid& object, const Json& data, Cx& cx);
+  void finish_literacy_record(std::expected<std::size_t, std::string> pending, Cx& cx);
   // (again, pending): whether a start came meanwhile, and whether marks still wait.
   std::pair<bool, bool> finish_marks_upload(const literacy::UploadSummary& result, Cx& cx);
 
@@ -253,6 +249,15 @@ class CloudScene {
   void capture_board_ink(Cx& cx);
   void record_board_layout(Cx& cx);
   void follow_courseware_page(const scene::CoursewarePageEvent& event, Cx& cx);
+
+  // --- courseware control (courseware_control.cpp, courseware_save.cpp): one participant leads
+  // each courseware, the others' pages follow the document.
+  bool is_courseware_object(const Uuid& id) const;
+  bool is_courseware_controller() const;
+  void save_courseware_state(Cx& cx);
+  // `connection`: the class connection the save went out on; `sent`: the state it carried.
+  void finish_courseware_save(const Uuid& id, const std::string& connection, Json sent,
+                              const std::expected<Json, std::string>& outcome, Cx& cx);
 
   // --- the shared ink (ink_tasks.cpp)
   // The class's ink onto the board, with the participant's edit grants.
@@ -336,7 +341,11 @@ class CloudScene {
   // courseware
   std::string own_participant_text;
   Json participants_for_courseware;
-  std::map<Uuid, CoursewareInstance> courseware;
+  std::map<Uuid, CoursewareControl> coursewares;
+  std::uint64_t restore_counter = 0;
+  std::map<Uuid, bool> control_grants;
+  bool literacy_active = false;
+  Uuid literacy_courseware;
   bool marks_scan_done = false;
   std::filesystem::path marks_file;  // empty: this user's own
   bool marks_in_flight = false;

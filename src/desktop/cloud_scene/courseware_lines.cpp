@@ -1,5 +1,7 @@
 #include "desktop/cloud_scene/courseware_lines.hpp"
 
+#include <fmt/format.h>
+
 #include "core/scene/web_address.hpp"
 
 namespace cloud_scene {
@@ -38,8 +40,8 @@ std::optional<std::pair<std::string, std::string>> courseware_status(const Cloud
   const scene::Board& board = app.read(scene.board);
   const auto host = board.embedded().page_hosts.find(object);
   if (host == board.embedded().page_hosts.end() || !host->second.courseware()) return std::nullopt;
-  const auto record = scene.courseware.find(object);
-  if (record == scene.courseware.end()) return std::nullopt;
+  const auto record = scene.coursewares.find(object);
+  if (record == scene.coursewares.end()) return std::nullopt;
   const auto editor = scene::web_address::editing_student(scene.participants_for_courseware);
   const std::string& own = scene.own_participant_text;
   std::string control;
@@ -49,12 +51,26 @@ std::optional<std::pair<std::string, std::string>> courseware_status(const Cloud
   } else if (!scene.teacher) {
     control = "跟随老师";
   }
-  return std::pair{std::move(control), record->second.error};
+  std::string literacy;
+  if (scene.literacy_active && scene.literacy_courseware == object) {
+    if (!scene.marks_notice.empty()) {
+      literacy = scene.marks_notice;
+    } else if (scene.marks_pending > 0) {
+      literacy = fmt::format("{} 条识字记录待上传", scene.marks_pending);
+    } else if (scene.marks_uploaded > 0) {
+      literacy = fmt::format("识字记录已存 {} 条", scene.marks_uploaded);
+    }
+  }
+  if (!literacy.empty()) control = control.empty() ? literacy : control + " · " + literacy;
+  return std::pair{std::move(control), record->second.status};
 }
 
 void reload_courseware(CloudScene& scene, const Uuid& object, CloudScene::Cx& cx) {
-  if (auto record = scene.courseware.find(object); record != scene.courseware.end())
-    record->second.error.clear();
+  if (auto record = scene.coursewares.find(object); record != scene.coursewares.end()) {
+    record->second.status.clear();
+    record->second.connected = false;
+    record->second.mismatches = 0;
+  }
   cx.update(scene.board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.reload_courseware_page(object, bcx); });
   cx.notify();
 }

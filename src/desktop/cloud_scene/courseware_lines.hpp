@@ -16,7 +16,8 @@ std::optional<std::pair<std::string, std::string>> courseware_status(const Cloud
                                                                       const gui::App& app,
                                                                       const Uuid& object);
 
-// Forgets the courseware's status and has the board reload its page.
+// Forgets the courseware's status, its connection and its mismatch count, and has the board
+// reload its page.
 void reload_courseware(CloudScene& scene, const Uuid& object, CloudScene::Cx& cx);
 
 // The page number a courseware page reports in its state: "page" when an integer of at least 1.

@@ -412,8 +412,8 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
       break;
   }
   if ((step >= 61 && step <= 66) || step >= 10000) {
-    if (courseware.empty()) fail("courseware missing");
-    const Uuid id = courseware.begin()->first;
+    if (coursewares.empty()) fail("courseware missing");
+    const Uuid id = coursewares.begin()->first;
     const scene::Board& b = cx.read(board);
     if (!b.embedded().page_hosts.contains(id)) return;
     if (step == 61 && teacher) b.click_page_element(id, 0);

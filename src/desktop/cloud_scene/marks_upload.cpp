@@ -2,6 +2,7 @@
 // time, a start meanwhile served at once, a retry every 20 s while marks wait.
 #include <fmt/format.h>
 
+#include "core/literacy/marks.hpp"
 #include "core/literacy/marks_file.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 
@@ -11,15 +12,38 @@ namespace {
 
 constexpr std::chrono::seconds kMarksRetry{20};
 
+constexpr std::string_view kUnreadableMark = "这份课件的记录不能上传，请更新课件";
+constexpr std::string_view kSeveralStudents = "课堂里有几个学生，记录没有上传：测完在成绩单复制记录，贴到官网";
+
+// The scene's marks file, or this user's own when it names none.
+std::expected<std::filesystem::path, std::string> marks_file_path(const std::filesystem::path& given) {
+  if (!given.empty()) return given;
+  return literacy::marks_path();
+}
+
 literacy::UploadSummary upload(const std::filesystem::path& given, const control::ControlClient& client,
                                const std::string& tenant) {
-  std::filesystem::path path = given;
-  if (path.empty()) {
-    auto own = literacy::marks_path();
-    if (!own) return literacy::UploadSummary{own.error(), 0, 0, 0};
-    path = *own;
-  }
-  return literacy::upload_pending(literacy::MarksFile(path), client, tenant);
+  const auto path = marks_file_path(given);
+  if (!path) return literacy::UploadSummary{path.error(), 0, 0, 0};
+  return literacy::upload_pending(literacy::MarksFile(*path), client, tenant);
+}
+
+// Keeps the mark in the file; the number of the tenant's marks waiting afterwards.
+std::expected<std::size_t, std::string> record(const std::filesystem::path& given,
+                                               const model::service::Pending& entry) {
+  const auto path = marks_file_path(given);
+  if (!path) return std::unexpected(path.error());
+  const literacy::MarksFile file(*path);
+  if (auto kept = literacy::record_mark(file, entry); !kept) return std::unexpected(kept.error());
+  return literacy::pending_count(file, entry.tenant);
+}
+
+gui::Task<void> record_task(gui::WeakEntity<CloudScene> weak, gui::App& app, std::filesystem::path file,
+                            model::service::Pending entry) {
+  gui::Task<std::expected<std::size_t, std::string>> job =
+      app.background().spawn([file, entry] { return record(file, entry); });
+  auto pending = co_await job;
+  (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.finish_literacy_record(std::move(pending), cx); });
 }
 
 // Uploads until nothing waits, every 20 s while marks are left; held by the scene, so a retry
@@ -61,6 +85,48 @@ void CloudScene::start_marks_upload(Cx& cx) {
                              gui::WeakEntity<CloudScene> weak, gui::App& app) {
     return marks_upload_task(weak, app, file, client, tenant);
   });
+}
+
+void CloudScene::record_literacy_mark(const Uuid& object, const Json& data, Cx& cx) {
+  if (!room || !is_courseware_controller()) return;
+  literacy_active = true;
+  literacy_courseware = object;
+  cx.notify();
+  const auto mark = literacy::mark_from_page_json(data);
+  const std::span<const Json> participants =
+      participants_for_courseware.is_array()
+          ? std::span<const Json>(participants_for_courseware.get_ref<const Json::array_t&>())
+          : std::span<const Json>();
+  const auto student = literacy::marks_student(participants);
+  if (!mark) {
+    marks_notice = kUnreadableMark;
+    return;
+  }
+  if (!student) {
+    marks_notice = kSeveralStudents;
+    return;
+  }
+  model::service::Pending entry;
+  entry.tenant = room->tenant;
+  entry.student = *student;
+  entry.started_at = mark->started_at;
+  entry.shuffled = mark->shuffled;
+  entry.mark = mark->mark;
+  // The file's read-modify-write takes its lock: off the UI thread.
+  cx.spawn([file = marks_file, entry = std::move(entry)](gui::WeakEntity<CloudScene> weak, gui::App& app) {
+      return record_task(weak, app, file, entry);
+    }).detach();
+}
+
+void CloudScene::finish_literacy_record(std::expected<std::size_t, std::string> pending, Cx& cx) {
+  if (!pending) {
+    marks_notice = pending.error();
+  } else {
+    marks_notice.clear();
+    marks_pending = *pending;
+  }
+  cx.notify();
+  start_marks_upload(cx);
 }
 
 std::pair<bool, bool> CloudScene::finish_marks_upload(const literacy::UploadSummary& result, Cx& cx) {

@@ -51,10 +51,10 @@ bool saved_revision(const Json& shared) {
   return value && *value > 0;
 }
 
-bool courseware_at_rest(const CoursewareInstance& c, const scene::Board& b, const Uuid& id) {
+bool courseware_at_rest(const CoursewareControl& c, const scene::Board& b, const Uuid& id) {
   const auto host = b.embedded().page_hosts.find(id);
   const bool loaded = host != b.embedded().page_hosts.end() && host->second.status.ready;
-  return loaded && !c.busy && !c.waiting && !c.saving && saved_revision(c.shared);
+  return loaded && !c.saving && !c.pending && !c.saved_hash && saved_revision(c.record);
 }
 
 bool ink_in_view_ready(const scene::Board& b) {
@@ -93,8 +93,8 @@ bool drawn_media_ready(const scene::Board& b) {
 
 std::vector<std::string> CloudScene::courseware_failures() const {
   std::vector<std::string> out;
-  for (const auto& [id, instance] : courseware)
-    if (!instance.error.empty()) out.push_back(instance.error);
+  for (const auto& [id, control] : coursewares)
+    if (!control.status.empty()) out.push_back(control.status);
   return out;
 }
 
@@ -143,7 +143,7 @@ bool CloudScene::is_settled(Cx& cx) const {
 
   if (const auto failures = courseware_failures(); !failures.empty())
     fail("courseware: " + quoted_list(failures));
-  for (const auto& [id, instance] : courseware)
+  for (const auto& [id, instance] : coursewares)
     if (courseware_shown(id) && !courseware_at_rest(instance, b, id)) return false;
 
   if (!drawn_media_ready(b) || !b.web_pages_ready()) return false;

@@ -182,11 +182,12 @@ void CloudScene::apply_courseware_pass(const Json& snapshot, Cx& cx) {
     seen.insert(*id);
     const Json& given = member(material, "courseware");
     Json state = given.is_object() ? given : Json{{"revision", "0"}};
-    CoursewareInstance& instance = courseware[*id];
-    if (revision_or_zero(state, "revision") >= revision_or_zero(instance.shared, "revision"))
-      instance.shared = std::move(state);
+    CoursewareControl& control = coursewares[*id];
+    control.id = *id;
+    if (revision_or_zero(state, "revision") >= revision_or_zero(control.record, "revision"))
+      control.record = std::move(state);
   }
-  std::erase_if(courseware, [&](const auto& e) { return !seen.contains(e.first); });
+  std::erase_if(coursewares, [&](const auto& e) { return !seen.contains(e.first); });
   sync_courseware_control(cx);
   if (room && !marks_scan_done) marks_scan_done = true;
 }

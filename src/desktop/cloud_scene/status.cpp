@@ -6,9 +6,9 @@
 namespace cloud_scene {
 
 Json CloudScene::status_json() const {
-  const bool courseware_unsaved = std::ranges::any_of(courseware, [](const auto& entry) {
-    const CoursewareInstance& c = entry.second;
-    return c.busy || c.waiting || c.saving;
+  const bool courseware_unsaved = std::ranges::any_of(coursewares, [](const auto& entry) {
+    const CoursewareControl& c = entry.second;
+    return c.saving || c.pending || c.saved_hash;
   });
   Json out = Json::object();
   out["reading"] = !pending_readings.empty() || reading_busy;

@@ -7,7 +7,6 @@
 
 namespace cloud_scene {
 
-void CloudScene::sync_courseware_control(Cx&) {}
 // The one place where a finished board edit becomes shared work. Objects moved on the board also
 // change which materials are in view.
 void CloudScene::on_board_changed(Cx& cx) {
@@ -36,23 +35,6 @@ void CloudScene::record_board_layout(Cx& cx) {
   for (const auto& [id, placement] : edits.track) replica.set_local_placement(id, placement);
   sync_from_document(cx);
 }
-// The page number a courseware page reports goes to the board's stepper, for every role.
-void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent& event, Cx& cx) {
-  const Json* data = nullptr;
-  if (const auto* c = std::get_if<scene::CoursewareConnect>(&event.event)) {
-    if (c->data) data = &*c->data;
-  } else if (const auto* commit = std::get_if<scene::web::Commit>(&event.event)) {
-    data = &commit->data;
-  } else if (const auto* state = std::get_if<scene::web::PageState>(&event.event)) {
-    if (state->data) data = &*state->data;
-  }
-  if (!data) return;
-  const auto page = courseware_page_number(*data);
-  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-    b.set_courseware_page(event.object_id, page, bcx);
-  });
-}
-
 void CloudScene::push_texts_to_board(const std::set<Uuid>& editable, Cx& cx) {
   std::set<Uuid> shared;
   for (const auto& [id, _] : shared_texts) shared.insert(id);

@@ -5,11 +5,11 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QStandardPaths>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#include "core/base/data_folders.hpp"
 #include "core/courseware/package/cache.hpp"
 #include "core/materials/manifest.hpp"
 #include "core/scene/web_address.hpp"
@@ -103,20 +103,10 @@ gui::Task<void> await_page(gui::WeakEntity<LibraryView> weak, gui::App& app,
 
 }  // namespace
 
-std::filesystem::path courseware_cache_folder() {
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-  return std::filesystem::path(base.toStdString()) / "peluclass" / "courseware";
-}
+// The one courseware cache, so that the board opens the packages the library unpacked.
+std::filesystem::path courseware_cache_folder() { return base::data_folders::courseware_cache_dir(); }
 
-const scene::web_address::CoursewareHosts& courseware_hosts() {
-  static const scene::web_address::CoursewareHosts hosts = [] {
-    scene::web_address::CoursewareHosts h;
-    const char* set = std::getenv("PELU_COURSEWARE_PREFIX");
-    h.hosted_prefix = set && *set ? set : "https://peluclass.com/courseware/";
-    return h;
-  }();
-  return hosts;
-}
+const scene::web_address::CoursewareHosts& courseware_hosts() { return scene::web_address::configured_hosts(); }
 
 pdf::PixelSize page_render_size(pdf::PageSize page) {
   const double w = page.width, h = page.height;

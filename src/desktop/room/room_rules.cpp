@@ -75,8 +75,8 @@ std::vector<std::string> unsaved_kinds(const cloud_scene::CloudScene& board) {
     kinds.emplace_back("笔迹");
   }
   if (!board.pending_text_saves.empty() || board.text_saving) kinds.emplace_back("文字");
-  if (std::ranges::any_of(board.courseware, [](const auto& entry) {
-        return entry.second.waiting.has_value() || entry.second.saving.has_value();
+  if (std::ranges::any_of(board.coursewares, [](const auto& entry) {
+        return entry.second.pending.has_value() || entry.second.saved_hash.has_value();
       })) {
     kinds.emplace_back("课件");
   }
@@ -86,8 +86,8 @@ std::vector<std::string> unsaved_kinds(const cloud_scene::CloudScene& board) {
 
 Json sync_summary(const cloud_scene::CloudScene& board) {
   std::size_t courseware_waiting = 0;
-  for (const auto& [id, instance] : board.courseware) {
-    if (instance.waiting || instance.saving) ++courseware_waiting;
+  for (const auto& [id, instance] : board.coursewares) {
+    if (instance.pending || instance.saved_hash) ++courseware_waiting;
   }
   return Json{{"inkPending", board.ink.pending.size()},
               {"inkChanges", board.ink.changes.size()},

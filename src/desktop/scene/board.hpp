@@ -247,6 +247,10 @@ class Board {
   // Opens the package path in the web object's live page; nothing for a path the package rule
   // refuses or an object without a page.
   void navigate_web_page(const Id& id, const std::string& entry, Cx& cx);
+  // Sends a courseware page to another entry of its courseware: inside the unpacked package, or
+  // resolved against a hosted courseware's address. Nothing for an ordinary page, an unknown
+  // object or a refused path; the page connects again once loaded.
+  void open_courseware_path(const Id& id, std::string_view path, Cx& cx);
   // The page's clickable element number n gets a click (check pages only).
   void click_page_element(const Id& id, std::uint32_t n) const;
   // No page is operated any longer; the select tool is in hand.

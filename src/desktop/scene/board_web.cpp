@@ -250,6 +250,17 @@ void Board::navigate_web_page(const Id& id, const std::string& entry, Cx& cx) {
   cx.notify();
 }
 
+void Board::open_courseware_path(const Id& id, std::string_view path, Cx& cx) {
+  auto host = media_.page_hosts.find(id);
+  if (host == media_.page_hosts.end() || !host->second.page || !host->second.courseware()) return;
+  const auto target = web_address::courseware_entry_target(web_address::source_kind(host->second.entry),
+                                                           host->second.address, path);
+  if (!target) return;
+  host->second.loading = true;
+  wexa_web_navigate(host->second.handle(), target->c_str());
+  cx.notify();
+}
+
 void Board::click_page_element(const Id& id, std::uint32_t n) const {
   auto host = media_.page_hosts.find(id);
   if (host != media_.page_hosts.end() && host->second.page)

@@ -187,13 +187,13 @@ TEST(Merges, CoursewareInstancesOnlyForWebMaterialsAndGoneWithThem) {
   f.apply(handle(), true, student(),
           snapshot("1", Json::array({kind(1, "web_package", {{"revision", "4"}, {"state", 1}}),
                                      kind(2, "web_link"), kind(3, "pdf")})));
-  ASSERT_EQ(f.s().courseware.size(), 2u);
-  EXPECT_EQ(f.s().courseware.at(id(1)).shared["state"], 1);
-  EXPECT_EQ(f.s().courseware.at(id(2)).shared, (Json{{"revision", "0"}}));
+  ASSERT_EQ(f.s().coursewares.size(), 2u);
+  EXPECT_EQ(f.s().coursewares.at(id(1)).record["state"], 1);
+  EXPECT_EQ(f.s().coursewares.at(id(2)).record, (Json{{"revision", "0"}}));
   f.apply(handle(), true, student(),
           snapshot("2", Json::array({kind(1, "web_package", {{"revision", "3"}, {"state", 2}})})));
-  EXPECT_EQ(f.s().courseware.size(), 1u);
-  EXPECT_EQ(f.s().courseware.at(id(1)).shared["state"], 1);  // an older state is dropped
+  EXPECT_EQ(f.s().coursewares.size(), 1u);
+  EXPECT_EQ(f.s().coursewares.at(id(1)).record["state"], 1);  // an older state is dropped
 }
 
 TEST(Merges, ListedObjectsEmptyOnlyWhenTheBindingsChange) {
@@ -223,7 +223,7 @@ TEST(Merges, ListedObjectsEmptyOnlyWhenTheBindingsChange) {
 
 TEST(Merges, WithoutMaterialsTheClockRightsAndTextsStillApply) {
   SceneFixture f;
-  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.courseware[id(1)]; });
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.coursewares[id(1)]; });
   Json snap{{"revision", "3"},
             {"texts", Json::array({{{"id", id_text(50)}, {"revision", "1"}}})},
             {"_receiptTimeMs", 1'799'999'999'000.0},
@@ -233,7 +233,7 @@ TEST(Merges, WithoutMaterialsTheClockRightsAndTextsStillApply) {
   EXPECT_TRUE(f.s().texts_enabled);
   EXPECT_EQ(f.s().shared_texts.size(), 1u);
   EXPECT_TRUE(f.s().clock.anchor.has_value());
-  EXPECT_EQ(f.s().courseware.size(), 1u);  // the courseware pass did not run
+  EXPECT_EQ(f.s().coursewares.size(), 1u);  // the courseware pass did not run
   EXPECT_FALSE(f.s().marks_scan_done);
 }
 
@@ -254,7 +254,7 @@ std::string dump(const CloudScene& s) {
   for (const auto& [k, v] : s.shared_texts) d["texts"][k.to_string()] = v;
   d["text_revision"] = s.text_revision;
   d["texts_enabled"] = s.texts_enabled;
-  for (const auto& [k, v] : s.courseware) d["courseware"][k.to_string()] = v.shared;
+  for (const auto& [k, v] : s.coursewares) d["courseware"][k.to_string()] = v.record;
   for (const auto& id : s.placed_pictures) d["placed"].push_back(id.to_string());
   d["listed"] = s.listed_objects.size();
   for (const auto& o : s.listed_objects)
@@ -549,7 +549,7 @@ TEST(Courseware, StatusLinesByRoleAndTheEditingStudent) {
       s.teacher = c.teacher;
       s.own_participant_text = id_text(c.teacher ? 1 : 1000);
       s.participants_for_courseware = c.participants;
-      s.courseware[id(1)].error = "课件：脚本出错";
+      s.coursewares[id(1)].status = "课件：脚本出错";
     });
     const auto lines = courseware_status(f.s(), f.app, id(1));
     ASSERT_TRUE(lines);
@@ -560,7 +560,7 @@ TEST(Courseware, StatusLinesByRoleAndTheEditingStudent) {
   SceneFixture f;
   EXPECT_FALSE(courseware_status(f.s(), f.app, id(1)));
   host_courseware(f, id(1), false);
-  f.with_scene([&](CloudScene& s, CloudScene::Cx&) { s.courseware[id(1)]; });
+  f.with_scene([&](CloudScene& s, CloudScene::Cx&) { s.coursewares[id(1)]; });
   EXPECT_FALSE(courseware_status(f.s(), f.app, id(1)));
   host_courseware(f, id(2));
   EXPECT_FALSE(courseware_status(f.s(), f.app, id(2)));
@@ -570,11 +570,11 @@ TEST(Courseware, AReloadClearsTheStatusAndReloadsThePageAndReportedPagesReachThe
   SceneFixture f;
   host_courseware(f, id(1));
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-    s.courseware[id(1)].error = "课件状态不一致 · 请重新加载";
+    s.coursewares[id(1)].status = "课件状态不一致 · 请重新加载";
     reload_courseware(s, id(1), cx);
     reload_courseware(s, id(2), cx);  // no record and no page: nothing
   });
-  EXPECT_EQ(f.s().courseware.at(id(1)).error, "");
+  EXPECT_EQ(f.s().coursewares.at(id(1)).status, "");
   EXPECT_TRUE(f.b().embedded().page_hosts.at(id(1)).loading);
 
   struct Case {

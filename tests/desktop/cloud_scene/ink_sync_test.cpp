@@ -362,7 +362,7 @@ TEST(DocumentInk, UnansweredPiecesOfAnOthersStrokeInTheListAreSettled) {
   ink.apply_document_ink(scene_json("6", {a, b, c}));
   EXPECT_EQ(ink.pending.size(), 1u);
   EXPECT_TRUE(ink.pending.contains(ink_id(13)));
-  EXPECT_TRUE(ink.contents.contains(ink_id(11)));
+  EXPECT_TRUE(ink.contents().contains(ink_id(11)));
   EXPECT_TRUE(ink.creates_landed(InkJob{BatchJob{{InkJob{CreateJob{stroke(11).record, ink_id(11)}},
                                                   InkJob{CreateJob{stroke(12).record, ink_id(12)}}}}}));
 }

@@ -11,6 +11,7 @@
 #include "desktop/cloud_scene/material_files.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "desktop/cloud_scene/content_loader.hpp"
+#include "desktop/cloud_scene/courseware_lines.hpp"
 #include "desktop/cloud_scene/playback.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
 #include "desktop/media/fixture_video.hpp"
@@ -194,6 +195,235 @@ TEST_F(MaterialsClass, ACoursewareFolderOpensFromTheTeachersCacheAndTheStudentDo
   for (const auto& a : library->assets)
     if (a.kind == "web_package") fetched += service.requests_to("/store/assets/" + a.id + "/original").size();
   EXPECT_EQ(fetched, 1u);  // the student's alone
+}
+
+// A counter courseware: each time it becomes the controller it counts three steps on from the
+// count it shows, committing each; a restore shows the shared count and paints the page.
+constexpr const char* kCounterPage = R"HTML(<!doctype html><html><head><meta charset="utf-8"></head>
+<body style="background:#808080"><script>
+  window.state = {n: 0};
+  const paint = () => { document.body.style.background = ['#808080', '#ff0000', '#00ff00', '#0000ff'][window.state.n % 4]; };
+  let leading = false;
+  pelu.onrole = r => {
+    if (r !== 'controller') { leading = false; return; }
+    if (leading) return;
+    leading = true;
+    const goal = window.state.n + 3;
+    const t = setInterval(() => {
+      if (window.state.n >= goal) { clearInterval(t); return; }
+      window.state = {n: window.state.n + 1};
+      paint();
+      pelu.commit(window.state);
+    }, 100);
+  };
+  pelu.connect({state: () => window.state, restore: d => { window.state = d; paint(); }});
+</script></body></html>)HTML";
+
+TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrantSwapsTheRoles) {
+  ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << kCounterPage;
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
+  std::optional<Uuid> object;
+  ASSERT_TRUE(until([&] {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (!o.live && app.read(teach.scene).web_pages.contains(o.source_id) &&
+          app.read(learn.scene).web_pages.contains(o.source_id))
+        object = o.id;
+    return object.has_value();
+  }));
+  const std::string last = courseware::page_state_hash("index.html", Json{{"n", 3}});
+  const auto record_hash = [&](const Side& side) {
+    const auto& all = app.read(side.scene).coursewares;
+    const auto found = all.find(*object);
+    return found == all.end() ? std::string() : courseware::text_member(found->second.record, "hash");
+  };
+  const auto shown_hash = [&](const Side& side) {
+    const auto& all = app.read(side.scene).coursewares;
+    const auto found = all.find(*object);
+    return found == all.end() ? std::optional<std::string>() : found->second.applied_hash;
+  };
+  ASSERT_TRUE(drawn_until([&] {
+    return record_hash(teach) == last && record_hash(learn) == last && shown_hash(learn) == last;
+  })) << "teacher record " << record_hash(teach) << ", student record " << record_hash(learn)
+      << ", student shows " << shown_hash(learn).value_or("-") << ", status '"
+      << (app.read(learn.scene).coursewares.contains(*object) ? app.read(learn.scene).coursewares.at(*object).status : "")
+      << "'";
+  {
+    const CoursewareControl& student = app.read(learn.scene).coursewares.at(*object);
+    EXPECT_EQ(student.role_sent, courseware::kFollower);
+    EXPECT_EQ(app.read(teach.scene).coursewares.at(*object).role_sent, courseware::kController);
+    EXPECT_EQ(student.status, "");
+    EXPECT_FALSE(app.read(learn.board).embedded().interaction_grants.at(*object));
+  }
+
+  // The teacher grants the student board writing and material editing: the student's page leads
+  // and counts on, and the teacher's page follows.
+  const Json own = app.read(learn.scene).own_participant_text;
+  Json rights{{"participantId", own}, {"audio", true}, {"video", true}, {"screen", false},
+              {"board", true}, {"materials", true}};
+  auto handle = teach.room->handle();
+  ASSERT_TRUE(handle);
+  std::expected<Json, std::string> granted = std::unexpected(std::string("no answer"));
+  std::thread grant([&] { granted = control::scene::submit(*handle, "control/participant.permissions", rights); });
+  const std::string sixth = courseware::page_state_hash("index.html", Json{{"n", 6}});
+  const bool swapped = drawn_until([&] {
+    return record_hash(teach) == sixth && shown_hash(teach) == sixth;
+  });
+  grant.join();
+  ASSERT_TRUE(granted) << granted.error();
+  ASSERT_TRUE(swapped) << "teacher record " << record_hash(teach) << ", teacher shows "
+                       << shown_hash(teach).value_or("-");
+  EXPECT_EQ(app.read(learn.scene).coursewares.at(*object).role_sent, courseware::kController);
+  EXPECT_EQ(app.read(teach.scene).coursewares.at(*object).role_sent, courseware::kFollower);
+  EXPECT_TRUE(app.read(learn.board).embedded().interaction_grants.at(*object));
+  const auto lines = courseware_status(app.read(teach.scene), app, *object);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->first, "学生已授权操作");
+}
+
+// A courseware whose turns are its commits: a turn counts one on; the turn 9 records a literacy
+// mark instead, the turn 7 goes to the package's other page.
+constexpr const char* kTurnPage = R"HTML(<!doctype html><html><head><meta charset="utf-8"></head>
+<body><script>
+  window.state = {n: 0};
+  pelu.connect({state: () => window.state, restore: d => { window.state = d; },
+                turn: dir => {
+                  if (dir === 7) { location.href = 'b.html'; return; }
+                  if (dir === 9) {
+                    const t0 = Date.now() - 5000;
+                    pelu.record({hanzi: '山', t0, at: t0 + 2000, seq: 1, correct: true, ms: 900, attempt: 1});
+                    return;
+                  }
+                  window.state = {n: window.state.n + 1};
+                  pelu.commit(window.state);
+                },
+                pages: 100});
+</script></body></html>)HTML";
+
+TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheService) {
+  ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << kTurnPage;
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.marks_file = files.path() / "literacy-marks.json";
+    s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx);
+  });
+  std::optional<Uuid> object;
+  const auto shown = [&](const Side& side) {
+    const auto& all = app.read(side.scene).coursewares;
+    const auto found = object ? all.find(*object) : all.end();
+    return found == all.end() ? std::optional<std::string>() : found->second.applied_hash;
+  };
+  const auto count = [](int n) { return courseware::page_state_hash("index.html", Json{{"n", n}}); };
+  ASSERT_TRUE(drawn_until([&] {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (!o.live && app.read(teach.scene).web_pages.contains(o.source_id)) object = o.id;
+    return shown(learn) == count(0);
+  }));
+  const auto turn_page = [&](std::int64_t dir) {
+    teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, dir); });
+  };
+  turn_page(1);
+  ASSERT_TRUE(drawn_until([&] { return shown(learn) == count(1); }));
+
+  // A commit while the teacher's connection is cut goes out on the new one.
+  const std::string before = teach.room->handle()->connectionId;
+  ASSERT_TRUE(cut_while(teach, [&] { turn_page(1); }, [&] {
+    draw_windows();
+    return teach.room->handle() && teach.room->handle()->connectionId != before && shown(learn) == count(2);
+  })) << "student shows " << shown(learn).value_or("-") << ", teacher status '"
+      << app.read(teach.scene).coursewares.at(*object).status << "'";
+  EXPECT_EQ(app.read(teach.scene).coursewares.at(*object).status, "");
+
+  // The controller's page records a mark for the one student; it is uploaded.
+  turn_page(9);
+  ASSERT_TRUE(drawn_until([&] { return app.read(teach.scene).marks_uploaded == 1; }))
+      << "notice '" << app.read(teach.scene).marks_notice << "' " << app.read(teach.scene).participants_for_courseware.dump();
+  EXPECT_TRUE(app.read(teach.scene).literacy_active);
+  EXPECT_EQ(app.read(teach.scene).marks_pending, 0u);
+  std::size_t posted = 0;
+  for (const Json& r : service.requests())
+    if (r["path"].is_string() && r["path"].get<std::string>().ends_with("/marks")) ++posted;
+  EXPECT_EQ(posted, 1u);
+  const auto lines = courseware_status(app.read(teach.scene), app, *object);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->first, "识字记录已存 1 条");
+}
+
+TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSentThere) {
+  ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << kTurnPage;
+  std::ofstream(folder.path() / "b.html") << kTurnPage;
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
+  std::optional<Uuid> object;
+  const auto control = [&](const Side& side) -> const CoursewareControl* {
+    const auto& all = app.read(side.scene).coursewares;
+    const auto found = object ? all.find(*object) : all.end();
+    return found == all.end() ? nullptr : &found->second;
+  };
+  const std::string first = courseware::page_state_hash("index.html", Json{{"n", 0}});
+  ASSERT_TRUE(drawn_until([&] {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (!o.live && app.read(teach.scene).web_pages.contains(o.source_id)) object = o.id;
+    return control(learn) && control(learn)->applied_hash == first;
+  }));
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 7); });
+  const std::string other = courseware::page_state_hash("b.html", Json{{"n", 0}});
+  ASSERT_TRUE(drawn_until([&] {
+    return control(learn)->applied_hash == other && control(learn)->page_path == "b.html";
+  })) << "student on " << control(learn)->page_path.value_or("-") << ", record "
+      << control(learn)->record.dump();
+  EXPECT_EQ(control(teach)->page_path, "b.html");
+  EXPECT_EQ(control(learn)->status, "");
+}
+
+TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainAfterARejoin) {
+  const auto pdf = files.path() / "读本.pdf";
+  const auto pages = test_pdf::make(6, 600, 760);
+  std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(pages.data()),
+                                             static_cast<std::streamsize>(pages.size()));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+  std::optional<Uuid> book;
+  const auto view = [&](const Side& side) {
+    const auto& views = app.read(side.board).model.doc.pdf_views;
+    const auto found = book ? views.find(*book) : views.end();
+    return found == views.end() ? std::optional<scene::PdfView>() : std::optional(found->second);
+  };
+  const auto following = [&] {
+    const auto a = view(teach), b = view(learn);
+    return a && b && a->page == b->page && a->same_position(*b);
+  };
+  ASSERT_TRUE(until([&] {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (o.title == "读本.pdf" && app.read(teach.scene).pdf_pages.contains(o.source_id) &&
+          app.read(learn.scene).pdf_pages.contains(o.source_id))
+        book = o.id;
+    return book.has_value() && app.read(teach.board).pdf_page_info(*book);
+  }));
+  const auto move = [&](auto&& change) {
+    teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { change(b, cx); });
+  };
+  move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 2, cx); });
+  ASSERT_TRUE(until([&] { return following() && view(learn)->page == 2; })) << app.read(teach.scene).reading_debug_text();
+  move([&](scene::Board& b, scene::Board::Cx& cx) { b.scroll_pdf(*book, 0, -120.0f, std::nullopt, cx); });
+  ASSERT_TRUE(until([&] { return following(); })) << app.read(teach.scene).reading_debug_text();
+
+  // The teacher's connection is cut; on the new one the teacher claims the lease and leads.
+  const std::string before = teach.room->handle()->connectionId;
+  ASSERT_TRUE(cut_while(teach, [] {}, [&] {
+    const auto& identity = app.read(teach.scene).lease_identity;
+    return teach.room->handle() && teach.room->handle()->connectionId != before && identity &&
+           identity->connection_id.to_string() == teach.room->handle()->connectionId;
+  }));
+  move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
+  ASSERT_TRUE(until([&] { return following() && view(learn)->page == 3; })) << app.read(teach.scene).reading_debug_text();
+  EXPECT_EQ(app.read(teach.scene).reading_failure, "");
+  // The student's own turn leads nowhere: the teacher's page stays.
+  learn.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
+  for (int i = 0; i < 30; ++i) turn();
+  EXPECT_EQ(view(teach)->page, 3u);
 }
 
 TEST_F(MaterialsClass, AWebLinkIsSharedAndBothBoardsOpenTheCheckedAddress) {

@@ -59,7 +59,7 @@ TEST(BoardStatus, AFreshViewIsIdleInThisOrderAndAPendingReadingAloneShows) {
     s.pending_readings.clear();
     s.pending_text_saves[id(8)] = texts::PendingTextSave{};
     s.text_saving = true;
-    s.courseware[id(9)].waiting = Json::object();
+    s.coursewares[id(9)].pending = Json::object();
     s.replica.minimize_requests.emplace_back(id(9), true);
   });
   const Json text = f.s().status_json();
@@ -147,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         SettledCase{"ink task", [](CloudScene& s) { s.ink.active = true; }, ""},
         SettledCase{"ink unprojected", [](CloudScene& s) { s.ink.projected.push_back(id(60)); }, ""},
         SettledCase{"courseware", [](CloudScene& s) {
-                      s.courseware[id(71)].error = "保存失败";
-                      s.courseware[id(70)].error = "";
-                      s.courseware[id(72)].error = "页面\"崩溃\"";
+                      s.coursewares[id(71)].status = "保存失败";
+                      s.coursewares[id(70)].status = "";
+                      s.coursewares[id(72)].status = "页面\"崩溃\"";
                       s.material_load_busy = true;
                     }, "courseware: [\"保存失败\", \"页面\\\"崩溃\\\"\"]"},
         SettledCase{"pending texts", [](CloudScene& s) { s.pending_text_saves[id(8)] = texts::PendingTextSave{}; }, ""},
@@ -270,7 +270,7 @@ void show_courseware(SceneFixture& f, Json shared) {
     s.listed_objects.push_back(ListedObject{.id = id(80), .source_id = id(180), .title = "课件"});
     s.web_pages[id(180)] =
         scene::SharedWebSource{"index.html", scene::CoursewarePackage{"/tmp/package", false}};
-    s.courseware[id(80)].shared = std::move(shared);
+    s.coursewares[id(80)].record = std::move(shared);
   });
   f.with([](scene::Board& b, scene::Board::Cx&) {
     BoardProbe::media(b).page_hosts[id(80)].status.ready = true;
@@ -295,10 +295,10 @@ TEST(BoardSettled, AShownCoursewareNeedsASavedRevisionFromOneAndNoSaveUnderway) 
   f.settle();
   show_courseware(f, Json{{"revision", "3"}});
   ASSERT_TRUE(check(f).settled);
-  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.courseware[id(80)].busy = true; });
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.coursewares[id(80)].saving = true; });
   EXPECT_FALSE(check(f).settled);
   f.with_scene([](CloudScene& s, CloudScene::Cx&) {
-    s.courseware[id(80)].busy = false;
+    s.coursewares[id(80)].saving = false;
     s.web_pages[id(180)].entry = scene::PlainAddress{};  // no longer a shown courseware
   });
   f.with([](scene::Board& b, scene::Board::Cx&) { BoardProbe::media(b).page_hosts.clear(); });

@@ -228,6 +228,23 @@ class SharedClass : public ::testing::Test {
     EXPECT_TRUE(granted) << granted.error();
     return ok && granted;
   }
+  // Both windows drawn (refreshed first when asked): their frame steps open and place the page
+  // windows of web objects.
+  void draw_windows(bool refresh = false) {
+    for (Side* side : {&teach, &learn}) {
+      (void)app.update_window(side->window, [refresh](gui::Window& w, gui::App& a) {
+        if (refresh) w.refresh();
+        w.draw(a);
+      });
+    }
+  }
+  // `until`, drawing both windows every turn.
+  bool drawn_until(const std::function<bool()>& done) {
+    return until([&] {
+      draw_windows();
+      return done();
+    });
+  }
   std::vector<std::pair<Uuid, scene::Rect>> shown(const Side& side) {
     std::vector<std::pair<Uuid, scene::Rect>> out;
     const scene::Board& b = app.read(side.board);

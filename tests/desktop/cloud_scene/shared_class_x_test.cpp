@@ -19,12 +19,7 @@ class SharedClassOnX : public testing_support::OnX, public SharedText {
  protected:
   // The whole screen as the server holds it.
   QImage screen() {
-    for (Side* side : {&teach, &learn}) {
-      (void)app.update_window(side->window, [](gui::Window& w, gui::App& a) {
-        w.refresh();
-        w.draw(a);
-      });
-    }
+    draw_windows(true);
     for (int i = 0; i < 20; ++i) {
       app.run_until_idle();
       QCoreApplication::processEvents();

@@ -66,7 +66,7 @@ struct Media {
   Id operated_page;
   // By shared source key, for the objects placed now and later.
   std::unordered_map<Id, SharedWebSource, IdHash> web_sources;
-  web_address::CoursewareHosts courseware_hosts;
+  web_address::CoursewareHosts courseware_hosts = web_address::configured_hosts();
   std::optional<gui::TimePoint> last_page_redraw;
   std::uint64_t courseware_pointer_polls = 0;
 
