@@ -203,6 +203,10 @@ class RoomView {
   control::room::RoomHandle room_handle() const;
   // The classroom window has a popover open.
   bool smoke_menu_open(const gui::App& app) const;
+  // The live board has caught up with the class's shared state: its replica applied the scene
+  // revision the room last gave. A command notice, a room error or a board failure ends the
+  // check (board_settled.cpp).
+  bool board_revision_settled(Cx& cx) const;
   // The live-board checks' steps on the classroom's board (board_hooks.cpp).
   void scroll_first_pdf(Cx& cx);
   void draw_test_stroke(std::uint64_t step, Cx& cx);
