@@ -10,7 +10,9 @@
 namespace product::check::phase {
 namespace {
 
+using cloud_scene::courseware::InstanceRow;
 using control::scene_replica::ListedObject;
+using Row = InstanceRow;
 
 Uuid id(std::uint8_t n) {
   Uuid u{};
@@ -71,7 +73,7 @@ void pdf(Side& t, Side& s, float zoom_t, float zoom_s) {
 
 void courseware_state(Side& t, Side& s, Json data) {
   both(t, s, [&](Side& x) {
-    x.courseware = {CoursewareRevision{id(4), "hash", "3", Json::object(), std::nullopt}};
+    x.courseware = {Row{id(4), std::nullopt, "hash", 3, std::nullopt}};
     x.courseware_states = {{id(4), Json{{"data", data}}}};
   });
 }
@@ -82,7 +84,7 @@ void fitted(Side& t, Side& s, float x, float y, float w, float h) {
   both(t, s, [&](Side& side) {
     side.content_rect = scene::Rect{{0, 28}, {1600, 900}};
     side.listed = {object(5, x, y, w, h)};
-    side.courseware = {CoursewareRevision{id(5), "hash", "1", Json::object(), std::nullopt}};
+    side.courseware = {Row{id(5), std::nullopt, "hash", 1, std::nullopt}};
   });
 }
 
@@ -155,7 +157,7 @@ TEST(PhaseSides, EachPhaseAgreesOnlyWhenBothSidesShowTheSameClass) {
       {"61 no courseware state", 61, [](Side&, Side&, Phase&) {}, false},
       {"62 an editing student", 62, [](Side& t, Side& s, Phase&) {
          courseware_state(t, s, Json::object());
-         both(t, s, [](Side& x) { x.courseware.front().editing_student = id(9); }); }, true},
+         both(t, s, [](Side& x) { x.courseware.front().editing_student = "学生"; }); }, true},
       {"62 no editing student", 62, [](Side& t, Side& s, Phase&) { courseware_state(t, s, Json::object()); }, false},
       {"63 picked 脑", 63, [](Side& t, Side& s, Phase&) {
          courseware_state(t, s, {{"picked", Json::array({"脑"})}}); }, true},
@@ -167,11 +169,11 @@ TEST(PhaseSides, EachPhaseAgreesOnlyWhenBothSidesShowTheSameClass) {
          courseware_state(t, s, {{"page", 2}, {"steps", Json::array()}}); }, false},
       {"courseware revisions apart", 1, [](Side& t, Side& s, Phase&) {
          courseware_state(t, s, Json::object());
-         s.courseware.front().revision = "4"; }, false},
-      {"courseware fields 2 against 2.0", 1, [](Side& t, Side& s, Phase&) {
+         s.courseware.front().revision = 4; }, false},
+      {"courseware shown states apart", 1, [](Side& t, Side& s, Phase&) {
          courseware_state(t, s, Json::object());
-         t.courseware.front().fields = {{"scale", 2}};
-         s.courseware.front().fields = {{"scale", 2.0}}; }, false},
+         t.courseware.front().shown = R"({"page":2})";
+         s.courseware.front().shown = R"({"page":2.0})"; }, false},
       {"50 two pictures added and loaded", 50, [](Side& t, Side& s, Phase& p) {
          p.picture_baseline = 1;
          both(t, s, [](Side& x) { x.pictures = {3, 3}; }); }, true},
@@ -204,10 +206,10 @@ TEST(PhaseSides, EachPhaseAgreesOnlyWhenBothSidesShowTheSameClass) {
          t.pdf_pages = {{id(3), 1}};
          s.pdf_pages = {{id(3), 0}}; }, false},
       {"equal ink", 1, [](Side& t, Side& s, Phase&) {
-         both(t, s, [](Side& x) { x.ink = {InkStroke{id(7), id(3), {{1, 2}, {30, 40}}}}; }); }, true},
+         both(t, s, [](Side& x) { x.ink = {InkStroke{id(7), scene::Attachment{1, id(3), {100, 80}}, {{1, 2}, {30, 40}}}}; }); }, true},
       {"ink on another attachment", 1, [](Side& t, Side& s, Phase&) {
-         t.ink = {InkStroke{id(7), id(3), {{1, 2}, {30, 40}}}};
-         s.ink = {InkStroke{id(7), std::nullopt, {{1, 2}, {30, 40}}}}; }, false},
+         t.ink = {InkStroke{id(7), scene::Attachment{1, id(3), {100, 80}}, {{1, 2}, {30, 40}}}};
+         s.ink = {InkStroke{id(7), scene::Attachment{0, id(3), {100, 80}}, {{1, 2}, {30, 40}}}}; }, false},
       {"a stroke missing", 1, [](Side& t, Side&, Phase&) {
          t.ink = {InkStroke{id(7), std::nullopt, {{1, 2}, {30, 40}}}}; }, false},
   };

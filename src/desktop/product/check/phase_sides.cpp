@@ -10,11 +10,6 @@ namespace {
 
 using base::json::strict_equal;
 
-bool same_courseware(const CoursewareRevision& a, const CoursewareRevision& b) {
-  return a.id == b.id && a.content_hash == b.content_hash && a.revision == b.revision &&
-         strict_equal(a.fields, b.fields) && a.editing_student == b.editing_student;
-}
-
 bool videos_agree(const Side& teacher, const Side& student, std::uint64_t code) {
   if (teacher.videos.size() != student.videos.size()) return false;
   for (const auto& [id, t] : teacher.videos) {
@@ -113,7 +108,7 @@ bool same_listing(const Side& teacher, const Side& student) {
 bool phase_converged(const Side& teacher, const Side& student, const Phase& phase) {
   const bool videos = videos_agree(teacher, student, phase.code);
   const bool pages = pages_agree(teacher, student, phase.code);
-  if (!std::ranges::equal(teacher.courseware, student.courseware, same_courseware)) return false;
+  if (teacher.courseware != student.courseware) return false;
   if (!courseware_holds(teacher, phase)) return false;
   if (phase.code == 50) {
     const auto [t, tl] = teacher.pictures;

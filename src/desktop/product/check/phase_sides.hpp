@@ -13,7 +13,9 @@
 #include "core/base/json.hpp"
 #include "core/base/uuid.hpp"
 #include "core/control/scene_replica/replica.hpp"
+#include "core/scene/object.hpp"
 #include "core/scene/types.hpp"
+#include "desktop/cloud_scene/courseware/instance_row.hpp"
 
 namespace product::check::phase {
 
@@ -41,18 +43,9 @@ struct PdfView {
   bool operator==(const PdfView&) const = default;
 };
 
-// One courseware instance as the board lists it, with the student allowed to edit it.
-struct CoursewareRevision {
-  Uuid id;
-  std::string content_hash;
-  std::string revision;
-  Json fields;  // the rest of its state, compared by kind (2 is not 2.0)
-  std::optional<Uuid> editing_student;
-};
-
 struct InkStroke {
   Uuid id;
-  std::optional<Uuid> attachment;
+  std::optional<scene::Attachment> attachment;
   scene::Rect frame;
   bool operator==(const InkStroke&) const = default;
 };
@@ -64,7 +57,7 @@ struct Side {
   std::map<Uuid, VideoState> videos;
   std::map<Uuid, PageState> pages;
   std::vector<PdfView> pdf_views;
-  std::vector<CoursewareRevision> courseware;
+  std::vector<cloud_scene::courseware::InstanceRow> courseware;  // its shown text is its state
   std::vector<std::pair<Uuid, Json>> courseware_states;
   std::pair<std::uint64_t, std::uint64_t> pictures;  // listed, loaded
   std::vector<std::pair<Uuid, std::uint64_t>> pdf_pages;
