@@ -17,6 +17,17 @@ bool by_id(const A& a, const B& b) {
   return a.id < b.id;
 }
 
+void read_courseware(const cloud_scene::CloudScene& cloud, phase::Side& side) {
+  for (const auto& [id, instance] : cloud.courseware) {
+    const base::json::Json& state = base::json::member_or_null(instance.shared, "state");
+    side.courseware.push_back(cloud_scene::courseware::instance_row(
+        id, instance.shared, base::json::dump(state), cloud.participants_for_courseware));
+    side.courseware_states.emplace_back(id, state);
+  }
+}
+
+}  // namespace
+
 void read_board(const scene::Board& board, phase::Side& side) {
   for (const auto& [id, player] : board.embedded().videos)
     side.videos[id] = {player.state.position, player.state.playing, player.state.seeking};
@@ -26,11 +37,14 @@ void read_board(const scene::Board& board, phase::Side& side) {
   for (const scene::SceneObject& object : doc.objects) {
     if (const auto* pdf = object.as<scene::PdfContent>()) {
       side.pdf_pages.emplace_back(object.id, pdf->page);
-      if (const auto view = doc.pdf_views.find(object.id); view != doc.pdf_views.end()) {
-        const scene::PdfView& v = view->second;
-        side.pdf_views.push_back(
-            {object.id, v.page, {v.point.x, v.point.y, v.viewport.x, v.viewport.y, v.zoom}});
-      }
+      // A PDF never scrolled keeps no view of its own: it shows the page fitted to its frame.
+      const auto kept = doc.pdf_views.find(object.id);
+      const auto view = kept != doc.pdf_views.end()
+                            ? std::optional(kept->second)
+                            : scene::PdfView::create(pdf->page_sizes, pdf->page, object.frame);
+      if (view)
+        side.pdf_views.push_back({object.id, view->page,
+                                  {view->point.x, view->point.y, view->viewport.x, view->viewport.y, view->zoom}});
     } else if (object.as<scene::InkContent>()) {
       side.ink.push_back({object.id, object.attachment, object.frame});
     } else if (const auto* image = object.as<scene::ImageContent>()) {
@@ -44,17 +58,6 @@ void read_board(const scene::Board& board, phase::Side& side) {
   side.web_sync_passes = board.counts().draws;
   side.content_rect = board.model.content_rect(28, 32);
 }
-
-void read_courseware(const cloud_scene::CloudScene& cloud, phase::Side& side) {
-  for (const auto& [id, instance] : cloud.courseware) {
-    const base::json::Json& state = base::json::member_or_null(instance.shared, "state");
-    side.courseware.push_back(cloud_scene::courseware::instance_row(
-        id, instance.shared, base::json::dump(state), cloud.participants_for_courseware));
-    side.courseware_states.emplace_back(id, state);
-  }
-}
-
-}  // namespace
 
 phase::Side record_side(ClassView& room, ClassView::Cx& cx) {
   phase::Side side;

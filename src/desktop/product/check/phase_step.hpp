@@ -9,9 +9,13 @@
 #include "desktop/product/check/phase_sides.hpp"
 #include "desktop/product/class_view.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/scene/board.hpp"
 
 namespace product::check {
 
+// What a board shows: its players, pages, PDF views and pages, pictures, ink, drawn frames and
+// content rectangle.
+void read_board(const scene::Board& board, phase::Side& side);
 // What a room's boards show now; a room showing an error ends the check ("room UI: {}").
 phase::Side record_side(ClassView& room, ClassView::Cx& cx);
 
