@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "desktop/product/check/elsewhere_steps.hpp"
 #include "desktop/product/check/live_probes.hpp"
 #include "product_fixture.hpp"
 
@@ -48,6 +49,27 @@ TEST(LiveProbeRules, ScreenBoundsBecomeWhole32BitNumbers) {
                                           {std::numeric_limits<double>::infinity(), kMax}};
   for (const auto& [value, expected] : cases)
     EXPECT_EQ(check::screen_coordinate(value), expected) << value;
+}
+
+// The lesson scheduled elsewhere is three hours later in each text's own offset, also where the
+// zone's offset changes within those hours; nothing wraps past the last writable year.
+TEST(LiveProbeRules, ALessonThreeHoursLaterKeepsEachTextsOffset) {
+  const std::pair<const char*, std::expected<std::string, std::string>> cases[] = {
+      {"2030-01-02T23:30:00+08:00", "2030-01-03T02:30:00+08:00"},
+      // London moves to +01:00 at 01:00 that night: the text keeps its +00:00.
+      {"2026-03-29T00:30:00+00:00", "2026-03-29T03:30:00+00:00"},
+      {"2026-11-01T00:30:00-04:00", "2026-11-01T03:30:00-04:00"},
+      {"2030-01-02T23:30:00.250+05:30", "2030-01-03T02:30:00.250+05:30"},
+      {"9999-12-31T20:59:59-00:00", "9999-12-31T23:59:59+00:00"},
+      {"9999-12-31T21:00:00+00:00", std::unexpected(std::string("date out of range"))},
+      {"9999-12-31T23:00:00-02:00", std::unexpected(std::string("date out of range"))},
+      {"下周三", std::unexpected(std::string(
+                     "called `Result::unwrap()` on an `Err` value: \"下周三\" is no RFC 3339 time"))},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(check::shifted_keeping_offset(text, check::kElsewhereShiftSeconds), expected) << text;
+  EXPECT_EQ(check::shifted_keeping_offset("2030-01-02T23:30:00Z", std::numeric_limits<std::int64_t>::max()),
+            std::unexpected(std::string("date out of range")));
 }
 
 TEST_F(LiveProbes, TheTeacherStopsTheConnectionAndAnyOtherRoleLeavesTheCall) {

@@ -1,6 +1,10 @@
 // The product window's built-in check against the local classroom service: steps 0 to 22 in
 // order with the driver's waits and probes, each material fixture kind, and the failure texts
 // when the state a step relies on is broken on purpose.
+#include "core/control/dev_login.hpp"
+#include "desktop/check_support/failure.hpp"
+#include "desktop/product/check/elsewhere_steps.hpp"
+#include "desktop/product/lesson_form.hpp"
 #include "product_check_fixture.hpp"
 
 namespace product::testing {
@@ -78,6 +82,55 @@ TEST_F(ProductCheck, StepsFailWithTheirTextsWhenTheStateIsBrokenOnPurpose) {
   EXPECT_EQ(state().library_check_state(app), "Some(\"busy=false thumbs=false web=[]\")");
 
   EXPECT_DEATH((void)check::run_step(app, window, root, 23), "step 23 does not exist");
+}
+
+// The check course's members view, the lesson another client schedules three hours later
+// reaching the product, the check lesson found again and entered as the first lesson.
+TEST_F(ProductCheck, TheCheckCoursesMembersALessonFromElsewhereAndTheFirstLesson) {
+  start();
+  ASSERT_TRUE(passed(run_steps(0, 2)));
+  ASSERT_TRUE(passed(run_steps(7, 7)));
+  const std::string course = state().data->courses.back().id;
+  EXPECT_EQ(check::open_check_course_members(app, window, root, "no-such-course"),
+            std::unexpected(std::string(check_support::kNoneUnwrapped)));
+  const auto members = check::open_check_course_members(app, window, root, course);
+  ASSERT_TRUE(members) << members.error();
+  EXPECT_EQ(state().members, *members);
+  with_root([](ProductRoot& r, Cx&) { r.members.reset(); });
+
+  enter_free_board();
+  const auto elsewhere = check::lesson_from_elsewhere(app, window, root);
+  ASSERT_TRUE(elsewhere) << elsewhere.error();
+  EXPECT_FALSE(state().classroom);  // the class shown is put away
+  const auto& [studio, body] = *elsewhere;
+  EXPECT_EQ(studio, service.tenant());
+  const Json form = *schedule::local_start_time(state().schedule_form);
+  for (const char* key : {"startsAt", "endsAt"})
+    EXPECT_EQ(base::rfc3339::parse_ms(body[key].get<std::string>()),
+              *base::rfc3339::parse_ms(form[key].get<std::string>()) + 10'800'000) << key;
+  EXPECT_EQ(body["timeZone"], form["timeZone"]);
+  EXPECT_EQ(body["courseId"], course);
+  EXPECT_EQ(body["title"], "别处新排的课");
+  // Another client schedules it; the product's own reload shows it beside the check lesson.
+  auto other = control::ControlClient::create(service.address());
+  ASSERT_TRUE(other && control::dev_login(*other, "teacher"));
+  ASSERT_TRUE(other->request<Json>("POST", "v1/tenants/" + studio + "/lessons", body));
+  with_root([](ProductRoot& r, Cx& cx) { r.reload_account_data(cx); });
+  ASSERT_TRUE(passed(settle(7)));
+  EXPECT_TRUE(std::ranges::any_of(state().data->lessons, [](const control::Lesson& l) {
+    return l.title == "别处新排的课";
+  }));
+  const auto lesson = check::find_check_lesson(app, window, root);
+  ASSERT_TRUE(lesson) << lesson.error();
+  EXPECT_EQ(lesson->title, check::kCheckLessonTitle);
+
+  EXPECT_EQ(check::classroom_handle(app, window, root),
+            std::unexpected(std::string(check_support::kNoneUnwrapped)));
+  ASSERT_TRUE(passed(check::enter_first_lesson(app, window, root)));
+  ASSERT_TRUE(passed(settle(22)));
+  const auto room = check::classroom_handle(app, window, root);
+  ASSERT_TRUE(room) << room.error();
+  EXPECT_EQ(state().classroom, *room);
 }
 
 // The settle test: a running task, a failed one, an unsettled library, then idle.
