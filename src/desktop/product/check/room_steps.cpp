@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "desktop/check_support/failure.hpp"
+#include "desktop/product/check/in_window.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 
 namespace product::check {
@@ -12,23 +13,6 @@ namespace product::check {
 namespace {
 
 using model::preparation::LessonStage;
-
-// One window update in which a check's failure becomes its sentence.
-template <class R, class F>
-std::expected<R, std::string> in_update(gui::App& app, gui::AnyWindowHandle window, F f) {
-  std::optional<R> answer;
-  std::optional<std::string> failure;
-  const auto found = app.update_window(window, [&](gui::Window& w, gui::App& a) {
-    try {
-      answer.emplace(f(w, a));
-    } catch (const check_support::CheckFailure& failed) {
-      failure = failed.sentence;
-    }
-  });
-  if (!found) return std::unexpected(std::string("window not found"));
-  if (failure) return std::unexpected(*failure);
-  return std::move(*answer);
-}
 
 struct Done {};
 
