@@ -9,7 +9,9 @@
 
 #include "desktop/product/check/elsewhere_steps.hpp"
 #include "desktop/product/check/live_probes.hpp"
+#include "desktop/product/check/product_steps.hpp"
 #include "product_fixture.hpp"
+#include "support/board_probe.hpp"
 
 namespace product::testing {
 namespace {
@@ -118,6 +120,64 @@ TEST_F(LiveProbes, TheLocalGrantAndWindowPictures) {
   app.close_window(window);
   EXPECT_EQ(check::capture_window_file(app, window, shot.string()),
             std::unexpected(std::string("window not found")));
+}
+
+// Four strokes on a PDF's first page, then the page turned: handed over only once none of the
+// four is shown, no live preview is left and the board has caught up.
+TEST_F(LiveProbes, APageTurnHandsTheInkOverOnlyWhenNothingOfItIsShown) {
+  const auto room = joined();
+  const auto board = app.read(app.read(room).classroom).board;
+  const auto on_room = [&](auto step) {
+    with_root([&](ProductRoot&, ProductRoot::Cx& cx) {
+      cx.update(room, [&](ClassView& v, ClassView::Cx& c) { step(v, c); });
+    });
+  };
+  const auto handed_over = [&] { return check::page_turn_ink_handed_over(app, window, room); };
+  const auto settle_board = [&](auto done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+      (void)app.run_until_idle();
+      std::this_thread::sleep_for(10ms);
+      app.advance_clock(50ms);
+      driver->draw();
+    }
+    return done();
+  };
+  // A PDF on the board first: the test strokes go on its first page.
+  with_root([&](ProductRoot&, ProductRoot::Cx& cx) {
+    cx.update(board, [](scene::Board& b, scene::Board::Cx& bcx) {
+      b.insert_pdf(scene::BuiltinPdf{}, scene::Vec2{0, 0}, bcx);
+    });
+  });
+  ASSERT_TRUE(settle_board([&] {
+    for (const auto& o : app.read(board).model.doc.objects)
+      if (o.as<scene::PdfContent>()) return true;
+    return false;
+  }));
+  for (int i = 0; i < 4; ++i)
+    on_room([](ClassView& v, ClassView::Cx& c) {
+      for (std::uint64_t step : {0u, 10u, 20u, 51u}) v.draw_test_stroke(step, c);
+    });
+  ASSERT_TRUE(settle_board([&] {
+    return std::ranges::count_if(app.read(board).model.doc.objects,
+                                 [](const scene::SceneObject& o) { return o.as<scene::InkContent>(); }) == 4 &&
+           check::free_board_settled(app, window, root).value_or(false);
+  }));
+  // The four strokes still shown on page 0.
+  EXPECT_EQ(handed_over(), false);
+  on_room([](ClassView& v, ClassView::Cx& c) { v.drive_pdf_test(0, c); });
+  // A live preview left on the board holds the hand-over back.
+  with_root([&](ProductRoot&, ProductRoot::Cx& cx) {
+    cx.update(board, [](scene::Board& b, scene::Board::Cx&) {
+      scene::BoardProbe::live(b).strokes.push_back(scene::live::LiveStrokePreview{});
+    });
+  });
+  EXPECT_EQ(handed_over(), false);
+  with_root([&](ProductRoot&, ProductRoot::Cx& cx) {
+    cx.update(board, [](scene::Board& b, scene::Board::Cx&) { scene::BoardProbe::live(b).strokes.clear(); });
+  });
+  EXPECT_TRUE(settle_board([&] { return handed_over().value_or(false); }));
+  const auto last = handed_over();
+  EXPECT_EQ(last, true) << (last ? "" : last.error());
 }
 
 }  // namespace
