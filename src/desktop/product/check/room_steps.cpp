@@ -21,8 +21,8 @@ std::string placement_text(const model::board::Placement& p) {
                      p.width, p.height, p.z_index);
 }
 
-const model::board::Placement& first_placement(const gui::App& app, const Room& room) {
-  const auto& listed = app.read(app.read(room).live_document).replica.listed_objects();
+model::board::Placement first_placement(const gui::App& app, const Room& room) {
+  const auto listed = app.read(app.read(room).live_document).replica.listed_objects();
   if (listed.empty()) check_support::fail("index out of bounds: the len is 0 but the index is 0");
   return listed.front().placement;
 }
@@ -66,8 +66,8 @@ std::expected<bool, std::string> teacher_stages_ready(gui::App& app, gui::AnyWin
 std::expected<void, std::string> assert_rejoined_placement(gui::App& app, gui::AnyWindowHandle window,
                                                            const Room& teacher, const Room& rejoined) {
   auto done = in_update<Done>(app, window, [&](gui::Window&, gui::App& a) {
-    const model::board::Placement& left = first_placement(a, teacher);
-    const model::board::Placement& right = first_placement(a, rejoined);
+    const model::board::Placement left = first_placement(a, teacher);
+    const model::board::Placement right = first_placement(a, rejoined);
     if (!(left == right))
       check_support::fail(fmt::format(
           "assertion `left == right` failed: rejoined board did not restore saved placement\n"
