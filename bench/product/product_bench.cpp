@@ -5,8 +5,8 @@
 // the sign-in page's frames: laid out and painted at 1300 x 900, and the worst frame of a resize
 // sweep from 800 to 1400 px wide; the signed-in home page's frames and a route change's; a
 // pasted class link read until the join form names the class's teacher; the product window's
-// check against its own tasks' time; a guest's entry through the join form against the room
-// join it makes; the students page of 500
+// check against its own tasks' time, and one poll of its phase comparison over two large
+// boards; a guest's entry through the join form against the room join it makes; the students page of 500
 // students and a keystroke in its search; a student's record of 300 lessons and homework by tab.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -26,6 +26,7 @@
 #include "core/control/account_data.hpp"
 #include "core/control/quick/quick_class.hpp"
 #include "check_run.hpp"
+#include "phase_poll.hpp"
 #include "guest_entry.hpp"
 #include "product_window.hpp"
 #include "course_frames.hpp"
@@ -357,6 +358,7 @@ int main(int argc, char** argv) {
     product_bench::schedule_frames(application);
     product_bench::guest_entries(application, service);
     product_bench::check_run(application, service);
+    product_bench::phase_poll(application);
     product_bench::students_page_frames(application);
     product_bench::student_record_frames(application);
     product_bench::family_homework_frames(application);

@@ -1,212 +1,29 @@
 // The product window's built-in check against the local classroom service: steps 0 to 22 in
 // order with the driver's waits and probes, each material fixture kind, and the failure texts
 // when the state a step relies on is broken on purpose.
-#include <QBuffer>
-#include <QImage>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <thread>
-
-#include "core/base/rfc3339.hpp"
-#include "desktop/app/assets.hpp"
-#include "desktop/library/library_view.hpp"
-#include "desktop/product/check/product_steps.hpp"
-#include "desktop/product/home_page.hpp"
-#include "fixed_zone.hpp"
-#include "product_fixture.hpp"
+#include "core/control/dev_login.hpp"
+#include "desktop/check_support/failure.hpp"
+#include "desktop/product/check/elsewhere_steps.hpp"
+#include "desktop/product/lesson_form.hpp"
+#include "product_check_fixture.hpp"
 
 namespace product::testing {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Cx = ProductRoot::Cx;
-
-// A material of each kind the check uploads, written at test time.
-fs::path write_png(const fs::path& folder) {
-  QImage image(320, 240, QImage::Format_ARGB32);
-  image.fill(QColor(90, 140, 200));
-  const fs::path file = folder / "fixture.png";
-  image.save(QString::fromStdString(file.string()), "PNG");
-  return file;
-}
-
-fs::path write_pdf(const fs::path& folder, int pages) {
-  const fs::path file = folder / "fixture.pdf";
-  QPdfWriter writer(QString::fromStdString(file.string()));
-  writer.setPageSize(QPageSize(QPageSize::A5));
-  QPainter painter(&writer);
-  for (int page = 0; page < pages; ++page) {
-    if (page > 0) writer.newPage();
-    painter.drawText(200, 200, QString("第 %1 页").arg(page + 1));
-  }
-  painter.end();
-  return file;
-}
-
-// A check's answer as a test's: its failure text shown.
-::testing::AssertionResult passed(const std::expected<void, std::string>& done) {
-  if (done) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << done.error();
-}
-
-class ProductCheck : public ProductFixture {
- protected:
-  void SetUp() override {
-    ProductFixture::SetUp();
-    // A fresh teacher: no course, no lesson, no material in the studio.
-    service.seed_studio(0, 50);
-    ::unsetenv("WEXA_WEB_SCENE_TEST");
-    folder = home.folder / "fixtures";
-    fs::create_directories(folder);
-  }
-  void TearDown() override {
-    ::unsetenv("WEXA_MATERIAL_FIXTURE");
-    ProductFixture::TearDown();
-    service.seed_studio(3, 2);  // the studio the service starts with
-  }
-  void start() {
-    app.set_assets(::app::assets());
-    open();
-  }
-
-  // One poll of the driver: the work runs, 50 ms pass on the window's clock (the class's own
-  // thread keeps real time: a little of it passes too), the window is drawn.
-  void poll() {
-    (void)app.run_until_idle();
-    std::this_thread::sleep_for(10ms);
-    app.advance_clock(50ms);
-    driver->draw();
-  }
-  // Polls `probe` as the driver does, at most `polls` times.
-  template <class Probe>
-  std::expected<bool, std::string> wait(Probe probe, int polls) {
-    for (int i = 0; i < polls; ++i) {
-      poll();
-      auto answer = probe();
-      if (!answer || *answer) return answer;
-    }
-    return false;
-  }
-  std::expected<void, std::string> settle(int step) {
-    auto settled = wait([&] { return check::step_settled(app, window, root); }, 400);
-    if (!settled) return std::unexpected(settled.error());
-    if (!*settled)
-      return std::unexpected(fmt::format("product UI step {} timeout: library {}", step,
-                                         state().library_check_state(app)));
-    return {};
-  }
-  // The free board sub-check without its board edits: solo, left as it is, in no list, opened
-  // again, ended, cleared.
-  std::expected<void, std::string> free_board_check() {
-    auto board = [&](const char* label) -> std::expected<void, std::string> {
-      auto held = wait([&] { return check::free_board_settled(app, window, root); }, 1200);
-      if (!held) return std::unexpected(held.error());
-      if (!*held) return std::unexpected(fmt::format("free board: {} timeout", label));
-      return {};
-    };
-    auto closed = [&](const char* label) -> std::expected<void, std::string> {
-      auto shut = wait([&] { return check::classroom_closed(app, window, root); }, 400);
-      if (!shut) return std::unexpected(shut.error());
-      if (!*shut) return std::unexpected(fmt::format("free board: {} did not close it", label));
-      return board(label);
-    };
-    if (auto b = board("sending"); !b) return b;
-    if (!state().classroom) return std::unexpected(std::string("the free board did not open"));
-    if (auto left = check::leave_free_board(app, window, root, false); !left) return left;
-    if (auto c = closed("leaving as it is"); !c) return c;
-    auto listed = check::free_board_listed(app, window, root);
-    if (!listed) return std::unexpected(listed.error());
-    if (listed->first || listed->second)
-      return std::unexpected(std::string("no list shows the free board's course or lesson"));
-    with_root([](ProductRoot& r, Cx& cx) { r.open_free_board(cx); });
-    if (auto b = board("reopening"); !b) return b;
-    if (auto ended = check::leave_free_board(app, window, root, true); !ended) return ended;
-    return closed("clearing");
-  }
-  // Steps `first` to `last` with the driver's follow-ups; the "PRODUCT_UI_STEP_OK {}" lines.
-  std::expected<void, std::string> run_steps(int first, int last) {
-    for (int step = first; step <= last; ++step) {
-      if (auto done = check::run_step(app, window, root, step); !done) return done;
-      if (auto settled = settle(step); !settled) return settled;
-      lines.push_back(fmt::format("PRODUCT_UI_STEP_OK {}", step));
-      // The driver's pictures after the library's steps 2 and 5, kept to be looked at.
-      if (const char* shots = std::getenv("WEXA_UI_SHOT_DIR"); shots && (step == 14 || step == 17)) {
-        for (int i = 0; i < 12; ++i) poll();
-        driver->save_png(fmt::format("{}/{}.png", shots, step == 14 ? "library-grid" : "library-preview"));
-      }
-      if (step == 1 || step == 7)
-        if (auto home = check::check_home(app, window, root, step); !home) return home;
-      if (step == 6)
-        if (auto board = free_board_check(); !board) return board;
-      if (step == 21) {
-        auto shown = wait([&] {
-          return check::recent_material_shown(app, window, root, check::kRenamedMaterial);
-        }, 200);
-        if (!shown) return std::unexpected(shown.error());
-        if (!*shown)
-          return std::unexpected(fmt::format("{} is not under 最近添加的素材", check::kRenamedMaterial));
-      }
-    }
-    return {};
-  }
-  const ::library::LibraryView* library_view() {
-    return state().library_entity ? &app.read(*state().library_entity) : nullptr;
-  }
-
-  fs::path folder;
-  std::vector<std::string> lines;
-};
-
 // Every step settles within its polls, the probes hold, and the lines name every step; a PDF of
-// four pages ends the viewer step on its second page, a picture turns none.
+// four pages ends the viewer step on its second page, a picture turns none. (The courseware
+// folder, which needs the web engine, runs beside the website tests.)
 TEST_F(ProductCheck, StepsZeroToTwentyTwoWithEachFixtureKind) {
-  struct Kind {
-    const char* name;
-    std::function<fs::path(const fs::path&)> write;
-  };
-  const Kind kinds[] = {{"png", write_png},
-                        {"pdf", [](const fs::path& f) { return write_pdf(f, 4); }}};
-  for (const Kind& kind : kinds) {
-    SCOPED_TRACE(kind.name);
-    if (std::string(kind.name) != "png") {
+  for (const std::string kind : {"png", "pdf", "mp4"}) {
+    SCOPED_TRACE(kind);
+    if (kind != "png") {
       // A fresh teacher for the next run.
       TearDown();
       SetUp();
       lines.clear();
     }
-    ::setenv("WEXA_MATERIAL_FIXTURE", kind.write(folder).c_str(), 1);
-    start();
-    // Up to the viewer step, to look at the page it shows.
-    auto done = run_steps(0, 17);
-    ASSERT_TRUE(done) << done.error();
-    const auto* view = library_view();
-    ASSERT_TRUE(view && view->viewer);
-    if (std::string(kind.name) == "pdf") {
-      // Four pages: the next step turns to the second and checks it is shown.
-      const auto* pdf = std::get_if<::library::shown::Pdf>(&view->viewer->shown);
-      ASSERT_TRUE(pdf);
-      EXPECT_EQ(pdf->document.pages.size(), 4u);
-      EXPECT_EQ(pdf->page, 0u);
-    } else {
-      EXPECT_TRUE(std::holds_alternative<::library::shown::Image>(view->viewer->shown));
-    }
-    done = run_steps(18, 22);
-    ASSERT_TRUE(done) << done.error();
-    ASSERT_EQ(lines.size(), 23u);
-    for (int step = 0; step < 23; ++step) EXPECT_EQ(lines[step], fmt::format("PRODUCT_UI_STEP_OK {}", step));
-    // Step 22 entered without the question; the library has closed itself.
-    EXPECT_TRUE(state().classroom);
-    EXPECT_FALSE(state().pending_lesson_entry);
-    EXPECT_FALSE(state().library_entity);
-    EXPECT_EQ(state().recent_materials.front().asset.name, "改名后的素材");
+    run_kind(kind);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -267,6 +84,55 @@ TEST_F(ProductCheck, StepsFailWithTheirTextsWhenTheStateIsBrokenOnPurpose) {
   EXPECT_DEATH((void)check::run_step(app, window, root, 23), "step 23 does not exist");
 }
 
+// The check course's members view, the lesson another client schedules three hours later
+// reaching the product, the check lesson found again and entered as the first lesson.
+TEST_F(ProductCheck, TheCheckCoursesMembersALessonFromElsewhereAndTheFirstLesson) {
+  start();
+  ASSERT_TRUE(passed(run_steps(0, 2)));
+  ASSERT_TRUE(passed(run_steps(7, 7)));
+  const std::string course = state().data->courses.back().id;
+  EXPECT_EQ(check::open_check_course_members(app, window, root, "no-such-course"),
+            std::unexpected(std::string(check_support::kNoneUnwrapped)));
+  const auto members = check::open_check_course_members(app, window, root, course);
+  ASSERT_TRUE(members) << members.error();
+  EXPECT_EQ(state().members, *members);
+  with_root([](ProductRoot& r, Cx&) { r.members.reset(); });
+
+  enter_free_board();
+  const auto elsewhere = check::lesson_from_elsewhere(app, window, root);
+  ASSERT_TRUE(elsewhere) << elsewhere.error();
+  EXPECT_FALSE(state().classroom);  // the class shown is put away
+  const auto& [studio, body] = *elsewhere;
+  EXPECT_EQ(studio, service.tenant());
+  const Json form = *schedule::local_start_time(state().schedule_form);
+  for (const char* key : {"startsAt", "endsAt"})
+    EXPECT_EQ(base::rfc3339::parse_ms(body[key].get<std::string>()),
+              *base::rfc3339::parse_ms(form[key].get<std::string>()) + 10'800'000) << key;
+  EXPECT_EQ(body["timeZone"], form["timeZone"]);
+  EXPECT_EQ(body["courseId"], course);
+  EXPECT_EQ(body["title"], "别处新排的课");
+  // Another client schedules it; the product's own reload shows it beside the check lesson.
+  auto other = control::ControlClient::create(service.address());
+  ASSERT_TRUE(other && control::dev_login(*other, "teacher"));
+  ASSERT_TRUE(other->request<Json>("POST", "v1/tenants/" + studio + "/lessons", body));
+  with_root([](ProductRoot& r, Cx& cx) { r.reload_account_data(cx); });
+  ASSERT_TRUE(passed(settle(7)));
+  EXPECT_TRUE(std::ranges::any_of(state().data->lessons, [](const control::Lesson& l) {
+    return l.title == "别处新排的课";
+  }));
+  const auto lesson = check::find_check_lesson(app, window, root);
+  ASSERT_TRUE(lesson) << lesson.error();
+  EXPECT_EQ(lesson->title, check::kCheckLessonTitle);
+
+  EXPECT_EQ(check::classroom_handle(app, window, root),
+            std::unexpected(std::string(check_support::kNoneUnwrapped)));
+  ASSERT_TRUE(passed(check::enter_first_lesson(app, window, root)));
+  ASSERT_TRUE(passed(settle(22)));
+  const auto room = check::classroom_handle(app, window, root);
+  ASSERT_TRUE(room) << room.error();
+  EXPECT_EQ(state().classroom, *room);
+}
+
 // The settle test: a running task, a failed one, an unsettled library, then idle.
 TEST_F(ProductCheck, TheSettleTestWaitsForTasksAndTurnsFailuresIntoTheChecks) {
   start();
@@ -297,6 +163,35 @@ TEST_F(ProductCheck, TheSettleTestWaitsForTasksAndTurnsFailuresIntoTheChecks) {
   const auto running = check::step_settled(app, window, root);
   EXPECT_TRUE(running && !*running);
   ASSERT_TRUE(passed(settle(11)));
+
+  // An open class: settled only once its board has applied the room's revision; a room showing
+  // a command notice ends the check with it.
+  enter_free_board();
+  ASSERT_TRUE(passed(settle(6)));
+  // The room's scene revision moved one past what the board applied, then back.
+  const auto room_revision = [&](std::int64_t by) {
+    with_root([&](ProductRoot& r, Cx& cx) {
+      cx.update(*r.classroom, [&](ClassView& v, ClassView::Cx&) {
+        const std::uint64_t applied = cx.read(v.live_document).replica.applied_revision;
+        Json scene = v.state.scene_value();
+        scene["revision"] = std::to_string(applied + by);
+        v.state.scene = std::make_shared<const Json>(std::move(scene));
+      });
+    });
+  };
+  room_revision(1);
+  const auto behind = check::step_settled(app, window, root);
+  EXPECT_TRUE(behind && !*behind) << (behind ? "settled" : behind.error());
+  room_revision(0);
+  EXPECT_EQ(check::step_settled(app, window, root), true);
+  with_root([](ProductRoot& r, Cx& cx) {
+    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx&) { v.command_notice = "发送失败"; });
+  });
+  EXPECT_EQ(check::step_settled(app, window, root), std::unexpected(std::string("room UI: 发送失败")));
+  with_root([](ProductRoot& r, Cx& cx) {
+    cx.update(*r.classroom, [](ClassView& v, ClassView::Cx&) { v.command_notice.clear(); });
+  });
+
   // A window that is gone.
   app.close_window(window);
   const auto gone = check::step_settled(app, window, root);

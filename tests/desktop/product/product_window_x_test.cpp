@@ -17,6 +17,10 @@
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/quick/guest_name.hpp"
 #include "local_service.hpp"
+#include <QCoreApplication>
+#include <QImage>
+
+#include "desktop/product/check/live_probes.hpp"
 #include "product_fixture.hpp"
 // Last: Xlib's macros would reach the headers above.
 #include "x_product.hpp"
@@ -85,6 +89,25 @@ TEST(ProductWindowOnX, ShowsTheServiceTheSignInMethodAndNoUserOnceConnected) {
     EXPECT_EQ(driver.pixel({20, 20}), gui::rgb(0xFFFFFF));      // the sidebar
     EXPECT_EQ(driver.pixel({1290, 890}), gui::rgb(0xF4F7FB));   // the page
     EXPECT_TRUE(driver.save_png(std::string(PELU_BINARY_DIR) + "/product-home.png"));
+    // The same page as the display server shows it, grabbed in this process over the window's
+    // area of the screen.
+    {
+      const std::string screen = std::string(PELU_BINARY_DIR) + "/product-home-screen.png";
+      std::filesystem::remove(screen);
+      bool grabbed = false;
+      for (int i = 0; i < 50 && !grabbed; ++i) {
+        app.run_until_idle();
+        driver.draw();
+        QCoreApplication::processEvents();
+        grabbed = check::screencapture_window_file(app, window, screen).value_or(false);
+        const QImage shot(QString::fromStdString(screen));
+        grabbed = grabbed && !shot.isNull() && shot.pixel(1290, 890) == qRgb(0xF4, 0xF7, 0xFB);
+      }
+      EXPECT_TRUE(grabbed) << "the screen area does not show the home page";
+      const QImage shot(QString::fromStdString(screen));
+      EXPECT_EQ(shot.size(), QSize(static_cast<int>(options.size.width), static_cast<int>(options.size.height)));
+      EXPECT_EQ(shot.pixel(20, 20), qRgb(0xFF, 0xFF, 0xFF));  // the sidebar
+    }
     // Through the sidebar to the account page and home again.
     for (const char* page : {"账号设置", "首页"}) {
       std::string target;

@@ -1,10 +1,12 @@
 #pragma once
 // How the product window's checks reach the root: one update of the window, a failed check as
-// a thrown Failed with its English text, "window not found" when the window is gone.
+// a thrown Failed with its English text, "window not found" when the window is gone; and how
+// they reach the window's other views.
 #include <expected>
 #include <optional>
 #include <string>
 
+#include "desktop/check_support/failure.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/product_root.hpp"
 
@@ -29,6 +31,24 @@ std::expected<R, std::string> in_window(gui::App& app, gui::AnyWindowHandle wind
     });
   });
   if (!done) return std::unexpected(std::string("window not found"));
+  if (failure) return std::unexpected(*failure);
+  return std::move(*answer);
+}
+
+// One update of the window itself, for the steps that act on other views than the root: a
+// self-check failure of theirs comes back as its sentence.
+template <class R, class F>
+std::expected<R, std::string> in_update(gui::App& app, gui::AnyWindowHandle window, F f) {
+  std::optional<R> answer;
+  std::optional<std::string> failure;
+  const auto found = app.update_window(window, [&](gui::Window& w, gui::App& a) {
+    try {
+      answer.emplace(f(w, a));
+    } catch (const check_support::CheckFailure& failed) {
+      failure = failed.sentence;
+    }
+  });
+  if (!found) return std::unexpected(std::string("window not found"));
   if (failure) return std::unexpected(*failure);
   return std::move(*answer);
 }

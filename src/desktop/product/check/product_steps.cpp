@@ -7,6 +7,7 @@
 #include <ranges>
 
 #include "core/base/rfc3339.hpp"
+#include "desktop/check_support/failure.hpp"
 #include "desktop/library/library_view.hpp"
 #include "desktop/product/check/in_window.hpp"
 #include "desktop/product/home_page.hpp"
@@ -154,11 +155,19 @@ void perform(ProductRoot& root, int step, gui::Window& window, Cx& cx) {
   }
 }
 
-// A class counts as settled once its room has answered: joined, or left.
-bool class_settled(const ProductRoot& root, const gui::App& app) {
+// A class has settled once its room has left, or has joined and its live board has applied the
+// revision the room last gave; a room or board failure ends the check with its sentence.
+bool class_settled(const ProductRoot& root, Cx& cx) {
   if (!root.classroom) return true;
-  const ClassView& view = app.read(*root.classroom);
-  return view.state.joined || view.left;
+  const ClassView& view = cx.read(*root.classroom);
+  if (view.left) return true;
+  if (!view.state.joined) return false;
+  try {
+    return cx.update(*root.classroom,
+                     [](ClassView& v, ClassView::Cx& c) { return v.board_revision_settled(c); });
+  } catch (const check_support::CheckFailure& failure) {
+    throw Failed{failure.sentence};
+  }
 }
 
 }  // namespace
@@ -191,7 +200,7 @@ std::expected<bool, std::string> step_settled(gui::App& app, gui::AnyWindowHandl
       if (!settled) throw Failed{settled.error()};
       if (!*settled) return false;
     }
-    return class_settled(r, cx.app());
+    return class_settled(r, cx);
   });
 }
 
@@ -257,7 +266,7 @@ std::expected<bool, std::string> free_board_settled(gui::App& app, gui::AnyWindo
   return in_window<bool>(app, window, root, [&](ProductRoot& r, gui::Window&, Cx& cx) {
     if (r.busy) return false;
     if (r.status_is_error) throw Failed{"free board: " + r.status};
-    return class_settled(r, cx.app());
+    return class_settled(r, cx);
   });
 }
 

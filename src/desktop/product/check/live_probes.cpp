@@ -1,0 +1,118 @@
+#include "desktop/product/check/live_probes.hpp"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QString>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+#include "desktop/check_support/failure.hpp"
+#include "desktop/product/check/in_window.hpp"
+#include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/native/capture.hpp"
+#include "desktop/native/window_handle.hpp"
+#include "desktop/room/board_hooks.hpp"
+#include "desktop/scene/board.hpp"
+
+namespace product::check {
+
+namespace {
+
+struct Done {};
+
+// The page the board's first PDF shows; none without a PDF.
+std::optional<std::uint64_t> first_pdf_page(const scene::Board& board) {
+  for (const scene::SceneObject& object : board.model.doc.objects)
+    if (const auto* pdf = object.as<scene::PdfContent>()) return pdf->page;
+  return std::nullopt;
+}
+
+// The native window of ours with this handle.
+QWindow* native_window(std::intptr_t handle) {
+  for (QWindow* w : QGuiApplication::topLevelWindows())
+    if (static_cast<std::intptr_t>(w->winId()) == handle) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+std::expected<void, std::string> leave_by_media_role(gui::App& app, gui::AnyWindowHandle window,
+                                                     const gui::Entity<ClassView>& room) {
+  auto done = in_update<Done>(app, window, [&](gui::Window&, gui::App& a) {
+    const char* role = std::getenv("WEXA_MEDIA_ROLE");
+    if (!role) check_support::fail("media role: WEXA_MEDIA_ROLE is not present");
+    if (std::string_view(role) == "teacher") {
+      a.read(room).room.leave();
+    } else {
+      a.update(room, [](ClassView& v, ClassView::Cx& cx) { v.leave_media_call(cx); });
+    }
+    return Done{};
+  });
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
+bool can_write_board(const base::json::Json& participant) {
+  const base::json::Json* value = base::json::member(participant, "canWriteBoard");
+  return value && value->is_boolean() && value->get<bool>();
+}
+
+std::expected<bool, std::string> local_can_write_board(gui::App& app, gui::AnyWindowHandle window,
+                                                       const gui::Entity<ClassView>& room) {
+  return in_update<bool>(app, window, [&](gui::Window&, gui::App& a) {
+    return can_write_board(a.read(room).state.participant);
+  });
+}
+
+std::expected<bool, std::string> page_turn_ink_handed_over(gui::App& app, gui::AnyWindowHandle window,
+                                                           const gui::Entity<ClassView>& room) {
+  return in_update<bool>(app, window, [&](gui::Window& w, gui::App& a) {
+    w.draw(a);
+    const ClassView& view = a.read(room);
+    const auto ink = room::ink_live::pdf_page_ink_summary(view, a);
+    if (ink.strokes != 4 || ink.stroke_in_progress || ink.on_board != 0) return false;
+    const scene::Board& board = a.read(a.read(view.classroom).board);
+    const auto page = first_pdf_page(board);
+    if (!page) check_support::fail("the board shows no shared PDF view");
+    if (*page != 1 || !board.previews().strokes.empty()) return false;
+    return a.update(room, [](ClassView& v, ClassView::Cx& cx) { return v.board_revision_settled(cx); });
+  });
+}
+
+int screen_coordinate(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+  return static_cast<int>(std::trunc(std::clamp(value, low, high)));
+}
+
+std::expected<bool, std::string> capture_window_file(gui::App& app, gui::AnyWindowHandle window,
+                                                     std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return false;
+  return in_update<bool>(app, window, [&](gui::Window& w, gui::App&) {
+    return native::save_window_capture(w, std::string(path));
+  });
+}
+
+std::expected<bool, std::string> screencapture_window_file(gui::App& app, gui::AnyWindowHandle window,
+                                                           std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return false;
+  return in_update<bool>(app, window, [&](gui::Window& w, gui::App&) {
+    if (QGuiApplication::platformName() != "xcb") return false;
+    QWindow* native = native_window(native::window_native_handle(w));
+    QScreen* screen = native ? native->screen() : QGuiApplication::primaryScreen();
+    if (!native || !screen) return false;
+    const QRect area = native->geometry();
+    const QPixmap shot = screen->grabWindow(0, screen_coordinate(area.x()), screen_coordinate(area.y()),
+                                            screen_coordinate(area.width()),
+                                            screen_coordinate(area.height()));
+    return !shot.isNull() && shot.save(QString::fromStdString(std::string(path)), "PNG");
+  });
+}
+
+}  // namespace product::check
