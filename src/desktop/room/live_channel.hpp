@@ -15,6 +15,8 @@
 #include "desktop/workspace/room/live/ink_send.hpp"
 #include "desktop/workspace/room/live/remote_ink.hpp"
 #include "desktop/workspace/room/live/send_budget.hpp"
+#include "desktop/workspace/room/live/texts.hpp"
+#include "desktop/workspace/room/live/writers.hpp"
 
 namespace room {
 
@@ -44,6 +46,19 @@ struct LiveInkSync {
   workspace::room::live::RemoteLiveErasers erasers;
 };
 
+// What the live-text step keeps between pumps.
+struct LiveTextSync {
+  std::optional<workspace::room::live::LiveScope> scope;
+  workspace::room::live::LiveTextSend send;
+  workspace::room::live::RemoteLiveTexts remote;
+};
+
+// What the live-reading step keeps between pumps.
+struct LiveReadingSync {
+  std::optional<workspace::room::live::LiveScope> scope;
+  std::optional<workspace::room::live::TimePoint> last_send;
+};
+
 // What the live-cursor step keeps between pumps.
 struct LiveCursorSync {
   std::optional<workspace::room::live::LiveScope> scope;
@@ -52,10 +67,12 @@ struct LiveCursorSync {
   workspace::room::live::RemoteLiveCursors remote;
 };
 
-// What every live stream shares: the one drop record per 5 s and the room-message budget.
+// What every live stream shares: the one drop record per 5 s, the room-message budget and the
+// writers of the document the pump works on.
 struct LiveShared {
   workspace::room::live::DropReports drops;
   workspace::room::live::LiveSendBudget budget;
+  workspace::room::live::WritersCache writers;
 };
 
 }  // namespace room

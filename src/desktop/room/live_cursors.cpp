@@ -67,7 +67,7 @@ void RoomView::sync_live_cursors(Cx& cx) {
     live_cursors.scope = channel->scope;
   }
   const Json& document = state.document_value();
-  const live::Writers writers = live::live_writers(document, channel->local_vendor_user_id);
+  const live::Writers& writers = live_shared.writers.get(state.document, channel->local_vendor_user_id);
   live_cursors.remote.prune(writers, now);
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LivePointer);

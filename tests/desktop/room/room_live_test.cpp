@@ -2,8 +2,11 @@
 // other side's board, and gives way to the committed ink object when it arrives.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "room_class.hpp"
+#include "support/pdf_fixture.hpp"
 
 namespace room::testing {
 namespace {
@@ -56,6 +59,103 @@ TEST_F(RoomClass, TheTeachersStrokeGrowsOnTheStudentsBoardThenGivesWayToTheCommi
     app.run_until_idle();
     EXPECT_FALSE(previews(app, student, id)) << "a late re-send of the committed stroke came back";
   }
+}
+
+// The first PDF of a board whose page ids its shared view knows, with its first page's place.
+struct PdfOnBoard {
+  scene::Id id;
+  scene::Rect first_page;
+};
+std::optional<PdfOnBoard> pdf_on(const gui::App& app, const Side& s) {
+  const RoomView& view = app.read(s.view);
+  const scene::Board& b = app.read(app.read(view.classroom).board);
+  const auto& shared = app.read(view.live_document);
+  for (const scene::SceneObject& o : b.model.doc.objects) {
+    if (!o.as<scene::PdfContent>() || !shared.page_ids_of_parent(o.id)) continue;
+    for (const scene::PdfPageRect& page : b.model.doc.pdf_pages_on_board(o))
+      if (page.page == 0) return PdfOnBoard{o.id, page.rect};
+  }
+  return std::nullopt;
+}
+// Where a preview's point lies on the board that shows it.
+scene::Vec2 on_board(const scene::live::LiveStrokePreview& p, scene::Vec2 point) {
+  return {p.anchor.position.x + point.x * p.anchor.size.x / p.base_size.x,
+          p.anchor.position.y + point.y * p.anchor.size.y / p.base_size.y};
+}
+
+TEST_F(RoomClass, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePenLifts) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).can_edit_materials; }));
+  const auto folder = std::filesystem::temp_directory_path() / ("room-live-" + base::Uuid::new_v4().to_string());
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "课本.pdf";
+  const auto bytes = test_pdf::make(2, 600, 760);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  v(teacher).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+    s.send_local_file(file, scene::Vec2{80, 60}, cx);
+  });
+  ASSERT_TRUE(until([&] { return pdf_on(app, teacher) && pdf_on(app, student); }))
+      << app.read(v(teacher).live_document).status_text;
+  std::filesystem::remove_all(folder);
+  const PdfOnBoard book = *pdf_on(app, teacher);
+  const PdfOnBoard seen = *pdf_on(app, student);
+  ASSERT_EQ(seen.id, book.id);
+
+  // The pen goes down a third into the teacher's first page, wide and in a colour of its own.
+  const auto board = app.read(v(teacher).classroom).board;
+  const auto screen_of = [&](scene::Vec2 board_point) {
+    const scene::SceneModel& m = app.read(board).model;
+    return scene::Vec2{board_point.x * m.zoom + m.pan.x, board_point.y * m.zoom + m.pan.y};
+  };
+  const scene::Vec2 start{book.first_page.position.x + book.first_page.size.x / 3,
+                          book.first_page.position.y + book.first_page.size.y / 3};
+  board.update(app, [](scene::Board& b, scene::Board::Cx&) {
+    b.model.pen_color = 0x1060F0;
+    b.model.pen_width = 12;
+  });
+  const scene::Id id = pen_down(app, board, screen_of(start), screen_of({start.x + 20, start.y + 6}));
+  {
+    const auto& ink = std::get<scene::gesture::Ink>(app.read(board).model.gesture);
+    ASSERT_TRUE(ink.attachment && ink.attachment->parent == book.id && ink.attachment->page == 0u)
+        << "the teacher's stroke is not on the PDF's first page";
+  }
+  const auto preview = [&]() -> std::optional<scene::live::LiveStrokePreview> {
+    for (const auto& p : app.read(app.read(v(student).classroom).board).previews().strokes)
+      if (p.id == id) return p;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(until([&] { return preview().has_value(); })) << "no preview of the attached stroke";
+  const std::size_t before = preview()->points.size();
+  board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+    for (int i = 1; i <= 30; ++i) {
+      const auto at = screen_of({start.x + 20 + 4 * i, start.y + 6 + 30 * std::sin(0.3f * i)});
+      b.model.pointer_move(at.x, at.y);
+    }
+  });
+  ASSERT_TRUE(until([&] { return preview() && preview()->points.size() > before; })) << "the preview does not grow";
+  EXPECT_FALSE(committed(app, student, id)) << "the stroke was committed before the pen was lifted";
+
+  // On the student's board the preview hangs on the same page, at the same place on it.
+  const auto shown = *preview();
+  EXPECT_EQ(shown.parent, std::optional(book.id));
+  EXPECT_EQ(shown.anchor, seen.first_page);
+  const scene::Vec2 first = on_board(shown, shown.points.front());
+  EXPECT_NEAR((first.x - seen.first_page.position.x) / seen.first_page.size.x, 1.0f / 3, 1e-4f);
+  EXPECT_NEAR((first.y - seen.first_page.position.y) / seen.first_page.size.y, 1.0f / 3, 1e-4f);
+
+  // And it is painted there, in the pen's colour.
+  student.driver->draw();
+  const scene::Board& seen_board = app.read(app.read(v(student).classroom).board);
+  const gui::Color ink = student.driver->pixel(
+      {first.x * seen_board.model.zoom + seen_board.model.pan.x + seen_board.bounds.origin.x,
+       first.y * seen_board.model.zoom + seen_board.model.pan.y + seen_board.bounds.origin.y});
+  EXPECT_LT(std::abs(int(ink.r) - 0x10) + std::abs(int(ink.g) - 0x60) + std::abs(int(ink.b) - 0xF0), 40)
+      << "painted " << int(ink.r) << "," << int(ink.g) << "," << int(ink.b);
+  shoot(student, "live-stroke-on-pdf");
+
+  board.update(app, [&](scene::Board& b, scene::Board::Cx& bcx) { b.finish_gesture(bcx); });
+  ASSERT_TRUE(until([&] { return committed(app, student, id) && !preview(); }))
+      << "the committed stroke did not replace the preview";
 }
 
 TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeachersBoard) {
