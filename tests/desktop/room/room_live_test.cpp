@@ -83,23 +83,33 @@ scene::Vec2 on_board(const scene::live::LiveStrokePreview& p, scene::Vec2 point)
           p.anchor.position.y + point.y * p.anchor.size.y / p.base_size.y};
 }
 
-TEST_F(RoomClass, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePenLifts) {
-  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).can_edit_materials; }));
-  const auto folder = std::filesystem::temp_directory_path() / ("room-live-" + base::Uuid::new_v4().to_string());
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "课本.pdf";
-  const auto bytes = test_pdf::make(2, 600, 760);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-  v(teacher).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-    s.send_local_file(file, scene::Vec2{80, 60}, cx);
-  });
-  ASSERT_TRUE(until([&] { return pdf_on(app, teacher) && pdf_on(app, student); }))
-      << app.read(v(teacher).live_document).status_text;
-  std::filesystem::remove_all(folder);
+// Two views of one class with a two-page PDF the teacher sent, shown on both boards.
+class RoomLivePdf : public RoomClass {
+ protected:
+  void send_pdf() {
+    ASSERT_TRUE(until([&] {
+      return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).can_edit_materials;
+    }));
+    const auto folder = std::filesystem::temp_directory_path() / ("room-live-" + base::Uuid::new_v4().to_string());
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "课本.pdf";
+    const auto bytes = test_pdf::make(2, 600, 760);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    v(teacher).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+      s.send_local_file(file, scene::Vec2{280, 60}, cx);
+    });
+    const bool shown = until([&] { return pdf_on(app, teacher) && pdf_on(app, student); });
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(shown) << app.read(v(teacher).live_document).status_text;
+    ASSERT_EQ(pdf_on(app, student)->id, pdf_on(app, teacher)->id);
+  }
+};
+
+TEST_F(RoomLivePdf, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePenLifts) {
+  ASSERT_NO_FATAL_FAILURE(send_pdf());
   const PdfOnBoard book = *pdf_on(app, teacher);
   const PdfOnBoard seen = *pdf_on(app, student);
-  ASSERT_EQ(seen.id, book.id);
 
   // The pen goes down a third into the teacher's first page, wide and in a colour of its own.
   const auto board = app.read(v(teacher).classroom).board;
@@ -156,6 +166,88 @@ TEST_F(RoomClass, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePenL
   board.update(app, [&](scene::Board& b, scene::Board::Cx& bcx) { b.finish_gesture(bcx); });
   ASSERT_TRUE(until([&] { return committed(app, student, id) && !preview(); }))
       << "the committed stroke did not replace the preview";
+}
+
+TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted) {
+  ASSERT_NO_FATAL_FAILURE(send_pdf());
+  const scene::Id id = pdf_on(app, teacher)->id;
+  const auto holds_lease = [&](const Side& s) {
+    const auto& shared = app.read(v(s).live_document);
+    const auto sync = shared.pdf_views.find(id);
+    const auto now = shared.lease_clock();
+    return sync != shared.pdf_views.end() && now && shared.lease_identity &&
+           model::pdf_view::Controller::held_by(sync->second.state.controller, *shared.lease_identity, *now);
+  };
+  ASSERT_TRUE(until([&] { return holds_lease(teacher); })) << "the teacher never took the PDF's control";
+  EXPECT_FALSE(holds_lease(student));
+
+  const auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
+  const auto sync_of = [&](const Side& s) -> const control::pdf_view::PdfViewSync* {
+    const auto& views = app.read(v(s).live_document).pdf_views;
+    const auto found = views.find(id);
+    return found == views.end() ? nullptr : &found->second;
+  };
+  board_of(teacher).update(app, [&](scene::Board& b, scene::Board::Cx& cx) { (void)b.scroll_pdf(id, 0, -160, std::nullopt, cx); });
+  ASSERT_TRUE(sync_of(teacher)->pending) << "the scroll made no step of the teacher's";
+  const control::pdf_view::ViewUpdate step = sync_of(teacher)->local;
+  // The student's shared view takes the live step while its committed state is still older.
+  ASSERT_TRUE(until([&] {
+    const auto* seen = sync_of(student);
+    return seen && seen->remote && seen->remote->sequence >= step.sequence;
+  })) << "no live position reached the student";
+  const control::pdf_view::PdfViewSync seen = *sync_of(student);
+  EXPECT_LT(seen.state.sequence, seen.remote->sequence) << "the position came with the commit, not live";
+  EXPECT_EQ(seen.remote->anchor.page_id, step.anchor.page_id);
+  EXPECT_NEAR(seen.remote->anchor.point.y, step.anchor.point.y, 1e-5);
+  // Its board follows; the teacher, who alone holds the control, takes nothing back.
+  const auto view_of = [&](const Side& s) { return app.read(board_of(s)).model.doc.pdf_views.at(id); };
+  ASSERT_TRUE(until([&] { return std::abs(view_of(student).point.y - view_of(teacher).point.y) < 1e-4f; }))
+      << view_of(student).point.y << " against " << view_of(teacher).point.y;
+  EXPECT_EQ(view_of(student).page, view_of(teacher).page);
+  EXPECT_FALSE(sync_of(teacher)->remote) << "the student sent a position";
+}
+
+TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTheSavedText) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).texts_enabled; }));
+  const auto board = app.read(v(teacher).classroom).board;
+  const auto on_board = [&](auto&& f) {
+    (void)app.update_window(teacher.window, [&](gui::Window& w, gui::App& a) {
+      board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) { f(b, w, cx); });
+    });
+    app.run_until_idle();
+  };
+  on_board([](scene::Board& b, gui::Window& w, scene::Board::Cx& cx) {
+    b.model.set_tool(scene::Tool::Text);
+    b.text_tool_press(500, 400, std::nullopt, w, cx);
+  });
+  ASSERT_TRUE(app.read(board).text_editor) << "the teacher's text editor did not open";
+  const scene::Id id = app.read(board).text_editor->object.id;
+  const auto previews = [&] { return app.read(app.read(v(student).classroom).board).previews().texts; };
+  const auto shows = [&](const std::string& text) {
+    const auto list = previews();
+    return list.size() == 1 && list[0].object.id == id && list[0].author == "老师" &&
+           list[0].object.as<scene::TextContent>()->text == text;
+  };
+  for (const std::string typed : {"你", "你好", "你好吗"}) {
+    on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
+      cx.update(b.text_editor->input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+        t.set_text(typed, c);
+      });
+    });
+    ASSERT_TRUE(until([&] { return shows(typed); })) << "the student does not see \"" << typed << "\"";
+    EXPECT_EQ(app.read(app.read(v(student).classroom).board).model.doc.get(id), nullptr)
+        << "the text was saved before the editor closed";
+  }
+  EXPECT_TRUE(app.read(board).previews().texts.empty()) << "the teacher sees a preview of its own box";
+  student.driver->draw();
+  shoot(student, "live-text-preview");
+
+  on_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
+  ASSERT_TRUE(until([&] {
+    const scene::SceneObject* saved = app.read(app.read(v(student).classroom).board).model.doc.get(id);
+    return saved && saved->as<scene::TextContent>() && saved->as<scene::TextContent>()->text == "你好吗" &&
+           previews().empty();
+  })) << "the saved text did not replace the preview";
 }
 
 TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeachersBoard) {
