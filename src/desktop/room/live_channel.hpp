@@ -35,6 +35,10 @@ std::optional<LiveChannel> live_channel_for(const control::room::RoomState& stat
                                             std::shared_ptr<realtime::EventTransport> transport,
                                             realtime::MessageKind stream);
 
+// The participant's own "version" as its live packets carry it; none when it is not a decimal
+// text within 64 bits (sending then waits, nothing is reset).
+std::optional<std::uint64_t> own_live_version(const control::room::Json& participant);
+
 // The transport sends (some of) its messages as the media room's room messages.
 bool uses_room_messages(realtime::EventTransport& transport);
 

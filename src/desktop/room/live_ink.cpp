@@ -15,13 +15,6 @@ namespace live = workspace::room::live;
 using scene::live::LiveEraser;
 using scene::live::LiveStrokePreview;
 
-std::optional<std::uint64_t> own_version(const Json& participant) {
-  if (!participant.is_object()) return std::nullopt;
-  const auto found = participant.find("version");
-  if (found == participant.end() || !found->is_string()) return std::nullopt;
-  return control::scene_replica::read_revision(found->get_ref<const std::string&>());
-}
-
 bool can_write_board(const Json& participant) {
   if (!participant.is_object()) return false;
   const auto found = participant.find("canWriteBoard");
@@ -171,7 +164,7 @@ void RoomView::sync_live_ink(Cx& cx) {
   live::InkSendInput in;
   in.now = now;
   in.can_write = can_write_board(state.participant);
-  in.version = own_version(state.participant);
+  in.version = own_live_version(state.participant);
   in.scope = channel->scope;
   const scene::Board& b = cx.read(board);
   std::vector<live::PointXY> eraser_path;

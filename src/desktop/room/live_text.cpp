@@ -17,12 +17,6 @@ using scene::live::LiveTextPreview;
 
 inline constexpr float kLineFactor = 1.4f;
 
-std::optional<std::uint64_t> own_version(const Json& participant) {
-  const Json& found = member_or_null(participant, "version");
-  if (!found.is_string()) return std::nullopt;
-  return control::scene_replica::read_revision(found.get_ref<const std::string&>());
-}
-
 // The open edit as the peers are to see it: the editor's object with the input's text and its
 // marked range; none when it is no text or its page cannot be named.
 std::optional<LiveTextPacket> from_edit(const scene::SceneObject& object, std::string_view typed,
@@ -166,7 +160,7 @@ void RoomView::sync_live_text(Cx& cx) {
   live::TextSendInput in;
   in.now = now;
   in.can_write = member_or_null(state.participant, "canWriteBoard") == true;
-  in.version = own_version(state.participant);
+  in.version = own_live_version(state.participant);
   in.scope = channel->scope;
   in.editing = editing;
   in.revision_of = [&shared](const base::Uuid& id) { return shared.object_revision(id); };

@@ -7,13 +7,8 @@
 namespace workspace::room::live {
 
 bool RemoteLiveTexts::accept(const std::string& sender, const LiveTextPacket& text, TimePoint now) {
-  const Pair pair{text.author_version, text.sequence};
-  if (const auto found = latest_.find(sender); found != latest_.end()) {
-    if (!(pair > found->second)) return false;
-  } else if (latest_.size() >= kMaxSenders) {
-    return false;
-  }
-  latest_[sender] = pair;
+  // Nothing is ever marked committed here: the order's commit memory stays empty.
+  if (!order_.admit(sender, text.author_version, text.sequence, text.text_id)) return false;
   texts_[sender] = Entry{text, now};
   return true;
 }
@@ -22,7 +17,7 @@ void RemoteLiveTexts::prune(const Writers& writers, TimePoint now) {
   std::erase_if(texts_, [&](const auto& e) {
     return !writers.contains(e.first) || now - e.second.received >= kEntryExpiry;
   });
-  std::erase_if(latest_, [&](const auto& e) { return !writers.contains(e.first); });
+  order_.forget_except(writers);
 }
 
 void RemoteLiveTexts::drop_if(const std::function<bool(const LiveTextPacket&)>& gone) {
@@ -31,7 +26,7 @@ void RemoteLiveTexts::drop_if(const std::function<bool(const LiveTextPacket&)>& 
 
 void RemoteLiveTexts::clear() {
   texts_.clear();
-  latest_.clear();
+  order_.clear();
 }
 
 namespace {

@@ -40,13 +40,8 @@ class RemoteLiveTexts {
   const std::map<std::string, Entry>& texts() const { return texts_; }
 
  private:
-  struct Pair {
-    std::uint64_t version = 0;
-    std::uint64_t sequence = 0;
-    friend auto operator<=>(const Pair&, const Pair&) = default;
-  };
   std::map<std::string, Entry> texts_;
-  std::map<std::string, Pair> latest_;
+  LiveOrder order_;  // outlives the text entries
 };
 
 // What the sender reads of the world on one tick.
