@@ -250,6 +250,75 @@ TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTh
   })) << "the saved text did not replace the preview";
 }
 
+// Live texts the student's transport carries to the teacher, built here: only a current one of
+// this class for a box of its own shows, badged "学生".
+TEST_F(RoomClass, TheTeacherShowsAStudentsLiveTextOnlyOfThisClassAndForItsOwnBox) {
+  ASSERT_TRUE(until([&] {
+    return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).texts_enabled &&
+           v(student).live_ink.scope.has_value();
+  }));
+  // The teacher's saved text, which the student may not type into.
+  const auto board = app.read(v(teacher).classroom).board;
+  (void)app.update_window(teacher.window, [&](gui::Window& w, gui::App& a) {
+    board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) {
+      b.model.set_tool(scene::Tool::Text);
+      b.text_tool_press(300, 500, std::nullopt, w, cx);
+      cx.update(b.text_editor->input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) { t.set_text("老师的字", c); });
+      b.finish_text_edit(cx);
+    });
+  });
+  const scene::Id teachers = *app.read(board).model.picked;
+  ASSERT_TRUE(until([&] { return app.read(v(teacher).live_document).object_author(teachers).has_value(); }));
+
+  const auto scope = *v(student).live_ink.scope;
+  const std::uint64_t version = *own_live_version(v(student).state.participant);
+  std::uint64_t sequence = 0;
+  const auto send = [&](base::Uuid box, std::string text, auto&& change) {
+    realtime::live::text_live::LiveTextPacket p;
+    p.session_id = scope.session_id;
+    p.media_epoch = scope.media_epoch;
+    p.text_id = box;
+    p.sequence = ++sequence;
+    p.author_version = version;
+    p.x = 100;
+    p.y = 600;
+    p.box_width = 300;
+    p.font_size = 24;
+    p.colour = 0x243449;
+    p.text = std::move(text);
+    change(p);
+    const auto bytes = realtime::live::text_live::encode_packet(p);
+    ASSERT_TRUE(bytes);
+    ASSERT_TRUE(app.read(student.view).event_transport->send(realtime::MessageKind::LiveText, false, *bytes));
+  };
+  using Packet = realtime::live::text_live::LiveTextPacket;
+  struct Refused {
+    const char* name;
+    std::function<void(Packet&)> change;
+  };
+  const Refused refused[] = {
+      {"another media epoch", [](Packet& p) { ++p.media_epoch; }},
+      {"another class session", [](Packet& p) { p.session_id = base::Uuid::new_v4(); }},
+      {"another participant version than the class knows", [](Packet& p) { ++p.author_version; }},
+  };
+  const auto shown = [&] { return app.read(board).previews().texts; };
+  for (const Refused& r : refused) {
+    send(base::Uuid::new_v4(), r.name, r.change);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(until([] { return true; }));
+    EXPECT_TRUE(shown().empty()) << r.name << " was shown";
+  }
+  const base::Uuid own = base::Uuid::new_v4();
+  send(own, "学生的字", [](Packet&) {});
+  ASSERT_TRUE(until([&] { return shown().size() == 1; })) << "the student's own box is not shown";
+  EXPECT_EQ(shown()[0].object.id, own);
+  EXPECT_EQ(shown()[0].author, "学生");
+  // Typed into the teacher's box, the newer packet is dropped and the student's own stays.
+  send(teachers, "改老师的字", [](Packet&) {});
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(until([] { return true; }));
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].object.id, own) << "the student's text replaced the teacher's box";
+}
+
 TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeachersBoard) {
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
   const auto board = app.read(v(student).classroom).board;
