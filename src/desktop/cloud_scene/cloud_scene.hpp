@@ -21,6 +21,7 @@
 #include "core/base/json.hpp"
 #include "core/base/uuid.hpp"
 #include "core/control/materials/library.hpp"
+#include "core/control/pdf_view/live_view_packet.hpp"
 #include "core/control/pdf_view/sync.hpp"
 #include "core/control/room/room_client.hpp"
 #include "core/control/scene/materials.hpp"
@@ -29,6 +30,7 @@
 #include "core/materials/progress.hpp"
 #include "core/model/preparation.hpp"
 #include "core/model/service/class_entry.hpp"
+#include "core/realtime/live/ink_live.hpp"
 #include "desktop/cloud_scene/clock_receipt.hpp"
 #include "desktop/cloud_scene/courseware/control.hpp"
 #include "desktop/cloud_scene/insert.hpp"
@@ -222,6 +224,16 @@ class CloudScene {
   bool accept_live_reading(const Uuid& material, const Uuid& asset_version,
                            const control::pdf_view::ViewUpdate& update,
                            const model::pdf_view::LeaseIdentity& sender, Cx& cx);
+  // The same from the live channel: the packet's view instance, scope and lease must be the
+  // view's (live_reading.cpp).
+  bool accept_live_reading(const control::pdf_view::LiveViewPacket& packet,
+                           const model::pdf_view::LeaseIdentity& sender,
+                           const control::pdf_view::LiveChannel& scope, Cx& cx);
+  // The controller's newest uncommitted step to send live; none unless we hold the lease.
+  std::optional<control::pdf_view::LiveViewPacket> live_reading_to_publish(
+      const control::pdf_view::LiveChannel& scope) const;
+  // Live positions of others stop counting: the committed view shows again.
+  void forget_live_readings(Cx& cx);
   void discard_unsaved_texts(Cx& cx);
   void dismiss_failed_insert(const Uuid& id, Cx& cx);
   std::optional<Uuid> object_author(const Uuid& id) const;
@@ -284,11 +296,32 @@ class CloudScene {
   texts::PageRef resolve_text_page(const Uuid& parent, std::optional<std::uint64_t> page) const;
   std::uint64_t object_revision(const Uuid& id) const;
   Json text_status_json() const;
+  // Where another participant's live stroke or text on `parent` and `page` lies on a board
+  // holding `doc`: the page's index and the parent's (or page's) area, (0, 0, 1, 1) when free;
+  // none when the parent or page is not shown there or the page does not name itself back.
+  struct LiveAnchor {
+    std::optional<std::uint64_t> page;
+    scene::Rect area;
+  };
+  std::optional<LiveAnchor> live_anchor(const scene::SceneDocument& doc, const std::optional<Uuid>& parent,
+                                        const std::optional<Uuid>& page) const;
   // Where another participant's live text goes on a board holding `doc`: none once the board
   // holds the saved text, or when its parent or page is not there.
   std::optional<scene::Rect> live_text_frame(const scene::SceneDocument& doc, const Uuid& id,
                                              const std::optional<Uuid>& parent,
                                              const std::optional<Uuid>& page) const;
+  // The page id a live stroke or text on `parent` carries (none for a parent without pages), or
+  // unresolved while the peers could not name it back.
+  texts::PageRef page_id_of(const Uuid& parent, bool on_page, std::uint64_t page_index) const {
+    return resolve_text_page(parent, on_page ? std::optional(page_index) : std::nullopt);
+  }
+  // Where another participant's live stroke is anchored on a board holding `doc`: its parent's
+  // (or parent page's) area, (0, 0, 1, 1) when free; none once the board holds the committed
+  // ink, or when the parent or page is not shown here.
+  std::optional<scene::Rect> live_stroke_placement(const scene::SceneDocument& doc,
+                                                   const realtime::live::ink_live::LiveInkPacket& stroke) const {
+    return live_text_frame(doc, stroke.stroke_id, stroke.parent_id, stroke.page_id);
+  }
 
   // --- what is unsaved and whether the board has come to rest (status.cpp, settled.cpp)
   // The data of the room's "leave-blocked" event.

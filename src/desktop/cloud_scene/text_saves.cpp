@@ -182,11 +182,10 @@ std::uint64_t CloudScene::object_revision(const Uuid& id) const {
   return found == shared_texts.end() ? 0 : texts::revision_number(found->second);
 }
 
-std::optional<scene::Rect> CloudScene::live_text_frame(const scene::SceneDocument& doc, const Uuid& id,
-                                                       const std::optional<Uuid>& parent,
-                                                       const std::optional<Uuid>& page) const {
-  if (doc.get(id) != nullptr) return std::nullopt;  // the saved text takes over
-  if (!parent) return scene::make_rect(0, 0, 1, 1);
+std::optional<CloudScene::LiveAnchor> CloudScene::live_anchor(const scene::SceneDocument& doc,
+                                                           const std::optional<Uuid>& parent,
+                                                           const std::optional<Uuid>& page) const {
+  if (!parent) return LiveAnchor{std::nullopt, scene::make_rect(0, 0, 1, 1)};
   const scene::SceneObject* holder = doc.get(*parent);
   if (holder == nullptr) return std::nullopt;
   std::optional<std::uint64_t> number;
@@ -198,7 +197,18 @@ std::optional<scene::Rect> CloudScene::live_text_frame(const scene::SceneDocumen
   // The page must name itself back, so that a preview never lands on a page the save would not.
   const texts::PageRef resolved = resolve_text_page(*parent, number);
   if (!resolved || *resolved != page) return std::nullopt;
-  return doc.parent_area(*parent, number);
+  const auto area = doc.parent_area(*parent, number);
+  if (!area) return std::nullopt;
+  return LiveAnchor{number, *area};
+}
+
+std::optional<scene::Rect> CloudScene::live_text_frame(const scene::SceneDocument& doc, const Uuid& id,
+                                                       const std::optional<Uuid>& parent,
+                                                       const std::optional<Uuid>& page) const {
+  if (doc.get(id) != nullptr) return std::nullopt;  // the saved text takes over
+  const auto anchor = live_anchor(doc, parent, page);
+  if (!anchor) return std::nullopt;
+  return anchor->area;
 }
 
 Json CloudScene::text_status_json() const {

@@ -44,6 +44,12 @@ std::optional<LiveChannel> live_channel_for(const control::room::RoomState& stat
   return LiveChannel{media.user_id, std::move(transport), {*session, *media_epoch}, room_messages};
 }
 
+std::optional<std::uint64_t> own_live_version(const Json& participant) {
+  const Json& version = member_or_null(participant, "version");
+  if (!version.is_string()) return std::nullopt;
+  return control::scene_replica::read_revision(version.get_ref<const std::string&>());
+}
+
 bool uses_room_messages(realtime::EventTransport& transport) {
   if (dynamic_cast<transport::trtc::TrtcTransport*>(&transport)) return true;
   if (auto* dual = dynamic_cast<transport::dual::DualTransport*>(&transport))

@@ -15,6 +15,8 @@
 #include "desktop/workspace/room/live/ink_send.hpp"
 #include "desktop/workspace/room/live/remote_ink.hpp"
 #include "desktop/workspace/room/live/send_budget.hpp"
+#include "desktop/workspace/room/live/texts.hpp"
+#include "desktop/workspace/room/live/writers.hpp"
 
 namespace room {
 
@@ -33,6 +35,10 @@ std::optional<LiveChannel> live_channel_for(const control::room::RoomState& stat
                                             std::shared_ptr<realtime::EventTransport> transport,
                                             realtime::MessageKind stream);
 
+// The participant's own "version" as its live packets carry it; none when it is not a decimal
+// text within 64 bits (sending then waits, nothing is reset).
+std::optional<std::uint64_t> own_live_version(const control::room::Json& participant);
+
 // The transport sends (some of) its messages as the media room's room messages.
 bool uses_room_messages(realtime::EventTransport& transport);
 
@@ -44,6 +50,19 @@ struct LiveInkSync {
   workspace::room::live::RemoteLiveErasers erasers;
 };
 
+// What the live-text step keeps between pumps.
+struct LiveTextSync {
+  std::optional<workspace::room::live::LiveScope> scope;
+  workspace::room::live::LiveTextSend send;
+  workspace::room::live::RemoteLiveTexts remote;
+};
+
+// What the live-reading step keeps between pumps.
+struct LiveReadingSync {
+  std::optional<workspace::room::live::LiveScope> scope;
+  std::optional<workspace::room::live::TimePoint> last_send;
+};
+
 // What the live-cursor step keeps between pumps.
 struct LiveCursorSync {
   std::optional<workspace::room::live::LiveScope> scope;
@@ -52,10 +71,12 @@ struct LiveCursorSync {
   workspace::room::live::RemoteLiveCursors remote;
 };
 
-// What every live stream shares: the one drop record per 5 s and the room-message budget.
+// What every live stream shares: the one drop record per 5 s, the room-message budget and the
+// writers of the document the pump works on.
 struct LiveShared {
   workspace::room::live::DropReports drops;
   workspace::room::live::LiveSendBudget budget;
+  workspace::room::live::WritersCache writers;
 };
 
 }  // namespace room

@@ -67,7 +67,7 @@ void RoomView::sync_live_cursors(Cx& cx) {
     live_cursors.scope = channel->scope;
   }
   const Json& document = state.document_value();
-  const live::Writers writers = live::live_writers(document, channel->local_vendor_user_id);
+  const live::Writers& writers = live_shared.writers.get(state.document, channel->local_vendor_user_id);
   live_cursors.remote.prune(writers, now);
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LivePointer);
@@ -108,9 +108,7 @@ void RoomView::sync_live_cursors(Cx& cx) {
     local.colour = m.pen_color;
   });
 
-  const Json& version_text = member_or_null(state.participant, "version");
-  if (!version_text.is_string()) return;
-  const auto version = control::scene_replica::read_revision(version_text.get_ref<const std::string&>());
+  const auto version = own_live_version(state.participant);
   if (!version || !live_cursors.send.wanted(local, now)) return;
   if (live_cursors.sequence < std::numeric_limits<std::uint64_t>::max()) ++live_cursors.sequence;
   local.sequence = live_cursors.sequence;

@@ -15,13 +15,6 @@ namespace live = workspace::room::live;
 using scene::live::LiveEraser;
 using scene::live::LiveStrokePreview;
 
-std::optional<std::uint64_t> own_version(const Json& participant) {
-  if (!participant.is_object()) return std::nullopt;
-  const auto found = participant.find("version");
-  if (found == participant.end() || !found->is_string()) return std::nullopt;
-  return control::scene_replica::read_revision(found->get_ref<const std::string&>());
-}
-
 bool can_write_board(const Json& participant) {
   if (!participant.is_object()) return false;
   const auto found = participant.find("canWriteBoard");
@@ -42,20 +35,26 @@ std::vector<scene::Vec2> to_vecs(std::span<const live::PointXY> points) {
   return out;
 }
 
-// Only free strokes go out: an attached stroke's page cannot be named to the peers yet.
-std::optional<live::StrokeAnchor> free_anchor(const std::optional<scene::Attachment>& attachment) {
-  if (attachment) return std::nullopt;
-  return live::StrokeAnchor{};
+// Where a stroke lies as the peers can name it: free, or its parent and the parent's page id.
+// None while that page cannot be named (the stroke then waits for a later tick).
+std::optional<live::StrokeAnchor> anchor_of(const std::optional<scene::Attachment>& attachment,
+                                            const cloud_scene::CloudScene& shared) {
+  if (!attachment) return live::StrokeAnchor{};
+  const auto page = shared.page_id_of(attachment->parent, attachment->page.has_value(),
+                                      attachment->page.value_or(0));
+  if (!page) return std::nullopt;
+  return live::StrokeAnchor{attachment->parent, *page, attachment->base_size.x, attachment->base_size.y};
 }
 
 // `path` holds the eraser's points the result refers to.
-live::LocalGesture local_gesture(const scene::Gesture& gesture, std::vector<live::PointXY>& path) {
+live::LocalGesture local_gesture(const scene::Gesture& gesture, const cloud_scene::CloudScene& shared,
+                                 std::vector<live::PointXY>& path) {
   if (const auto* erase = std::get_if<scene::gesture::Erase>(&gesture)) {
     path = to_points(erase->pass.points, {0, 0});
     return live::LocalEraser{erase->pass.id, erase->pass.width, path};
   }
   if (const auto* ink = std::get_if<scene::gesture::Ink>(&gesture); ink && !ink->rectangle_start)
-    return live::LocalStroke{ink->id, to_points(ink->points, {0, 0}), free_anchor(ink->attachment),
+    return live::LocalStroke{ink->id, to_points(ink->points, {0, 0}), anchor_of(ink->attachment, shared),
                              ink->color, ink->width};
   return std::monostate{};
 }
@@ -94,7 +93,7 @@ void RoomView::sync_live_ink(Cx& cx) {
     live_ink.scope = channel->scope;
   }
   const Json& document = state.document_value();
-  const live::Writers writers = live::live_writers(document, channel->local_vendor_user_id);
+  const live::Writers& writers = live_shared.writers.get(state.document, channel->local_vendor_user_id);
   live_ink.strokes.prune(writers, now);
   live_ink.erasers.prune(writers, now);
 
@@ -129,6 +128,7 @@ void RoomView::sync_live_ink(Cx& cx) {
     return found != writers.end() && found->second == version;
   };
 
+  const cloud_scene::CloudScene& shared = cx.read(live_document);
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
     std::vector<std::pair<std::string, base::Uuid>> committed;
     for (const auto& [sender, entry] : live_ink.strokes.strokes())
@@ -138,10 +138,12 @@ void RoomView::sync_live_ink(Cx& cx) {
     std::vector<LiveStrokePreview> previews;
     for (const auto& [sender, entry] : live_ink.strokes.strokes()) {
       const live::LiveInkPacket& p = entry.stroke;
-      if (!current(sender, p.author_version) || p.parent_id) continue;  // attached: no placement yet
-      previews.push_back(LiveStrokePreview{p.stroke_id, std::nullopt, to_vecs(p.points),
-                                           scene::make_rect(0, 0, 1, 1), {p.base_width, p.base_height},
-                                           p.colour, p.width});
+      if (!current(sender, p.author_version)) continue;
+      // Kept, unshown, while this board does not show the stroke's parent or page.
+      const auto anchor = shared.live_stroke_placement(b.model.doc, p);
+      if (!anchor) continue;
+      previews.push_back(LiveStrokePreview{p.stroke_id, p.parent_id, to_vecs(p.points), *anchor,
+                                           {p.base_width, p.base_height}, p.colour, p.width});
     }
     b.set_live_strokes(std::move(previews), bcx);
 
@@ -162,17 +164,17 @@ void RoomView::sync_live_ink(Cx& cx) {
   live::InkSendInput in;
   in.now = now;
   in.can_write = can_write_board(state.participant);
-  in.version = own_version(state.participant);
+  in.version = own_live_version(state.participant);
   in.scope = channel->scope;
   const scene::Board& b = cx.read(board);
   std::vector<live::PointXY> eraser_path;
-  in.gesture = local_gesture(b.model.gesture, eraser_path);
-  in.committed = [&b](const base::Uuid& id) -> std::optional<live::LocalStroke> {
+  in.gesture = local_gesture(b.model.gesture, shared, eraser_path);
+  in.committed = [&b, &shared](const base::Uuid& id) -> std::optional<live::LocalStroke> {
     const scene::SceneObject* object = b.model.doc.get(id);
     const auto* ink = object ? object->as<scene::InkContent>() : nullptr;
     if (!ink || !ink->points) return std::nullopt;
     return live::LocalStroke{id, to_points(*ink->points, object->frame.position),
-                             free_anchor(object->attachment), ink->color, ink->width};
+                             anchor_of(object->attachment, shared), ink->color, ink->width};
   };
   const auto packet = live_ink.send.tick(in);
   if (!packet) return;

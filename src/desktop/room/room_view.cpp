@@ -267,7 +267,9 @@ void RoomView::live_pump(Cx& cx) {
     if (m.call && m.call->transport) room.pump_transport(m.call->transport.get());
   }
   sync_live_ink(cx);
+  sync_live_text(cx);
   sync_live_cursors(cx);
+  sync_live_reading(cx);
   publish_board_viewport(cx);
 }
 

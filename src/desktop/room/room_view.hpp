@@ -224,6 +224,11 @@ class RoomView {
   std::optional<LiveChannel> live_channel(realtime::MessageKind stream, const gui::App& app) const;
   // Stream 0: other writers' strokes and erasers onto the board, the local gesture out.
   void sync_live_ink(Cx& cx);
+  // Stream 3: the boxes others are typing as previews, the local box out (live_text.cpp).
+  void sync_live_text(Cx& cx);
+  // Stream 1: the PDF controller's reading position out, the others' to the shared board
+  // (live_reading.cpp).
+  void sync_live_reading(Cx& cx);
   // Stream 4: other writers' pointers with their role badge, the local pointer out (live_cursors.cpp).
   void sync_live_cursors(Cx& cx);
   void record_ink_preview_dropped(std::string_view reason, std::string_view detail, TimePoint now);
@@ -284,6 +289,8 @@ class RoomView {
   std::uint64_t keep_awake_calls = 0;
   workspace::room::live::BoardViewportSync board_viewport;
   LiveInkSync live_ink;
+  LiveTextSync live_text;
+  LiveReadingSync live_reading;
   LiveCursorSync live_cursors;
   LiveShared live_shared;
 

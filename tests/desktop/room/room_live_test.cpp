@@ -2,8 +2,11 @@
 // other side's board, and gives way to the committed ink object when it arrives.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "room_class.hpp"
+#include "support/pdf_fixture.hpp"
 
 namespace room::testing {
 namespace {
@@ -56,6 +59,264 @@ TEST_F(RoomClass, TheTeachersStrokeGrowsOnTheStudentsBoardThenGivesWayToTheCommi
     app.run_until_idle();
     EXPECT_FALSE(previews(app, student, id)) << "a late re-send of the committed stroke came back";
   }
+}
+
+// The first PDF of a board whose page ids its shared view knows, with its first page's place.
+struct PdfOnBoard {
+  scene::Id id;
+  scene::Rect first_page;
+};
+std::optional<PdfOnBoard> pdf_on(const gui::App& app, const Side& s) {
+  const RoomView& view = app.read(s.view);
+  const scene::Board& b = app.read(app.read(view.classroom).board);
+  const auto& shared = app.read(view.live_document);
+  for (const scene::SceneObject& o : b.model.doc.objects) {
+    if (!o.as<scene::PdfContent>() || !shared.page_ids_of_parent(o.id)) continue;
+    for (const scene::PdfPageRect& page : b.model.doc.pdf_pages_on_board(o))
+      if (page.page == 0) return PdfOnBoard{o.id, page.rect};
+  }
+  return std::nullopt;
+}
+// Where a preview's point lies on the board that shows it.
+scene::Vec2 on_board(const scene::live::LiveStrokePreview& p, scene::Vec2 point) {
+  return {p.anchor.position.x + point.x * p.anchor.size.x / p.base_size.x,
+          p.anchor.position.y + point.y * p.anchor.size.y / p.base_size.y};
+}
+
+// Two views of one class with a two-page PDF the teacher sent, shown on both boards.
+class RoomLivePdf : public RoomClass {
+ protected:
+  void send_pdf() {
+    ASSERT_TRUE(until([&] {
+      return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).can_edit_materials;
+    }));
+    const auto folder = std::filesystem::temp_directory_path() / ("room-live-" + base::Uuid::new_v4().to_string());
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "课本.pdf";
+    const auto bytes = test_pdf::make(2, 600, 760);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    v(teacher).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+      s.send_local_file(file, scene::Vec2{280, 60}, cx);
+    });
+    const bool shown = until([&] { return pdf_on(app, teacher) && pdf_on(app, student); });
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(shown) << app.read(v(teacher).live_document).status_text;
+    ASSERT_EQ(pdf_on(app, student)->id, pdf_on(app, teacher)->id);
+  }
+};
+
+TEST_F(RoomLivePdf, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePenLifts) {
+  ASSERT_NO_FATAL_FAILURE(send_pdf());
+  const PdfOnBoard book = *pdf_on(app, teacher);
+  const PdfOnBoard seen = *pdf_on(app, student);
+
+  // The pen goes down a third into the teacher's first page, wide and in a colour of its own.
+  const auto board = app.read(v(teacher).classroom).board;
+  const auto screen_of = [&](scene::Vec2 board_point) {
+    const scene::SceneModel& m = app.read(board).model;
+    return scene::Vec2{board_point.x * m.zoom + m.pan.x, board_point.y * m.zoom + m.pan.y};
+  };
+  const scene::Vec2 start{book.first_page.position.x + book.first_page.size.x / 3,
+                          book.first_page.position.y + book.first_page.size.y / 3};
+  board.update(app, [](scene::Board& b, scene::Board::Cx&) {
+    b.model.pen_color = 0x1060F0;
+    b.model.pen_width = 12;
+  });
+  const scene::Id id = pen_down(app, board, screen_of(start), screen_of({start.x + 20, start.y + 6}));
+  {
+    const auto& ink = std::get<scene::gesture::Ink>(app.read(board).model.gesture);
+    ASSERT_TRUE(ink.attachment && ink.attachment->parent == book.id && ink.attachment->page == 0u)
+        << "the teacher's stroke is not on the PDF's first page";
+  }
+  const auto preview = [&]() -> std::optional<scene::live::LiveStrokePreview> {
+    for (const auto& p : app.read(app.read(v(student).classroom).board).previews().strokes)
+      if (p.id == id) return p;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(until([&] { return preview().has_value(); })) << "no preview of the attached stroke";
+  const std::size_t before = preview()->points.size();
+  board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+    for (int i = 1; i <= 30; ++i) {
+      const auto at = screen_of({start.x + 20 + 4 * i, start.y + 6 + 30 * std::sin(0.3f * i)});
+      b.model.pointer_move(at.x, at.y);
+    }
+  });
+  ASSERT_TRUE(until([&] { return preview() && preview()->points.size() > before; })) << "the preview does not grow";
+  EXPECT_FALSE(committed(app, student, id)) << "the stroke was committed before the pen was lifted";
+
+  // On the student's board the preview hangs on the same page, at the same place on it.
+  const auto shown = *preview();
+  EXPECT_EQ(shown.parent, std::optional(book.id));
+  EXPECT_EQ(shown.anchor, seen.first_page);
+  const scene::Vec2 first = on_board(shown, shown.points.front());
+  EXPECT_NEAR((first.x - seen.first_page.position.x) / seen.first_page.size.x, 1.0f / 3, 1e-4f);
+  EXPECT_NEAR((first.y - seen.first_page.position.y) / seen.first_page.size.y, 1.0f / 3, 1e-4f);
+
+  // And it is painted there, in the pen's colour.
+  student.driver->draw();
+  const scene::Board& seen_board = app.read(app.read(v(student).classroom).board);
+  const gui::Color ink = student.driver->pixel(
+      {first.x * seen_board.model.zoom + seen_board.model.pan.x + seen_board.bounds.origin.x,
+       first.y * seen_board.model.zoom + seen_board.model.pan.y + seen_board.bounds.origin.y});
+  EXPECT_LT(std::abs(int(ink.r) - 0x10) + std::abs(int(ink.g) - 0x60) + std::abs(int(ink.b) - 0xF0), 40)
+      << "painted " << int(ink.r) << "," << int(ink.g) << "," << int(ink.b);
+  shoot(student, "live-stroke-on-pdf");
+
+  board.update(app, [&](scene::Board& b, scene::Board::Cx& bcx) { b.finish_gesture(bcx); });
+  ASSERT_TRUE(until([&] { return committed(app, student, id) && !preview(); }))
+      << "the committed stroke did not replace the preview";
+}
+
+TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted) {
+  ASSERT_NO_FATAL_FAILURE(send_pdf());
+  const scene::Id id = pdf_on(app, teacher)->id;
+  const auto holds_lease = [&](const Side& s) {
+    const auto& shared = app.read(v(s).live_document);
+    const auto sync = shared.pdf_views.find(id);
+    const auto now = shared.lease_clock();
+    return sync != shared.pdf_views.end() && now && shared.lease_identity &&
+           model::pdf_view::Controller::held_by(sync->second.state.controller, *shared.lease_identity, *now);
+  };
+  ASSERT_TRUE(until([&] { return holds_lease(teacher); })) << "the teacher never took the PDF's control";
+  EXPECT_FALSE(holds_lease(student));
+
+  const auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
+  const auto sync_of = [&](const Side& s) -> const control::pdf_view::PdfViewSync* {
+    const auto& views = app.read(v(s).live_document).pdf_views;
+    const auto found = views.find(id);
+    return found == views.end() ? nullptr : &found->second;
+  };
+  board_of(teacher).update(app, [&](scene::Board& b, scene::Board::Cx& cx) { (void)b.scroll_pdf(id, 0, -160, std::nullopt, cx); });
+  ASSERT_TRUE(sync_of(teacher)->pending) << "the scroll made no step of the teacher's";
+  const control::pdf_view::ViewUpdate step = sync_of(teacher)->local;
+  // The student's shared view takes the live step while its committed state is still older.
+  ASSERT_TRUE(until([&] {
+    const auto* seen = sync_of(student);
+    return seen && seen->remote && seen->remote->sequence >= step.sequence;
+  })) << "no live position reached the student";
+  const control::pdf_view::PdfViewSync seen = *sync_of(student);
+  EXPECT_LT(seen.state.sequence, seen.remote->sequence) << "the position came with the commit, not live";
+  EXPECT_EQ(seen.remote->anchor.page_id, step.anchor.page_id);
+  EXPECT_NEAR(seen.remote->anchor.point.y, step.anchor.point.y, 1e-5);
+  // Its board follows; the teacher, who alone holds the control, takes nothing back.
+  const auto view_of = [&](const Side& s) { return app.read(board_of(s)).model.doc.pdf_views.at(id); };
+  ASSERT_TRUE(until([&] { return std::abs(view_of(student).point.y - view_of(teacher).point.y) < 1e-4f; }))
+      << view_of(student).point.y << " against " << view_of(teacher).point.y;
+  EXPECT_EQ(view_of(student).page, view_of(teacher).page);
+  EXPECT_FALSE(sync_of(teacher)->remote) << "the student sent a position";
+}
+
+TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTheSavedText) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).texts_enabled; }));
+  const auto board = app.read(v(teacher).classroom).board;
+  const auto on_board = [&](auto&& f) {
+    (void)app.update_window(teacher.window, [&](gui::Window& w, gui::App& a) {
+      board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) { f(b, w, cx); });
+    });
+    app.run_until_idle();
+  };
+  on_board([](scene::Board& b, gui::Window& w, scene::Board::Cx& cx) {
+    b.model.set_tool(scene::Tool::Text);
+    b.text_tool_press(500, 400, std::nullopt, w, cx);
+  });
+  ASSERT_TRUE(app.read(board).text_editor) << "the teacher's text editor did not open";
+  const scene::Id id = app.read(board).text_editor->object.id;
+  const auto previews = [&] { return app.read(app.read(v(student).classroom).board).previews().texts; };
+  const auto shows = [&](const std::string& text) {
+    const auto list = previews();
+    return list.size() == 1 && list[0].object.id == id && list[0].author == "老师" &&
+           list[0].object.as<scene::TextContent>()->text == text;
+  };
+  for (const std::string typed : {"你", "你好", "你好吗"}) {
+    on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
+      cx.update(b.text_editor->input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+        t.set_text(typed, c);
+      });
+    });
+    ASSERT_TRUE(until([&] { return shows(typed); })) << "the student does not see \"" << typed << "\"";
+    EXPECT_EQ(app.read(app.read(v(student).classroom).board).model.doc.get(id), nullptr)
+        << "the text was saved before the editor closed";
+  }
+  EXPECT_TRUE(app.read(board).previews().texts.empty()) << "the teacher sees a preview of its own box";
+  student.driver->draw();
+  shoot(student, "live-text-preview");
+
+  on_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
+  ASSERT_TRUE(until([&] {
+    const scene::SceneObject* saved = app.read(app.read(v(student).classroom).board).model.doc.get(id);
+    return saved && saved->as<scene::TextContent>() && saved->as<scene::TextContent>()->text == "你好吗" &&
+           previews().empty();
+  })) << "the saved text did not replace the preview";
+}
+
+// Live texts the student's transport carries to the teacher, built here: only a current one of
+// this class for a box of its own shows, badged "学生".
+TEST_F(RoomClass, TheTeacherShowsAStudentsLiveTextOnlyOfThisClassAndForItsOwnBox) {
+  ASSERT_TRUE(until([&] {
+    return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).texts_enabled &&
+           v(student).live_ink.scope.has_value();
+  }));
+  // The teacher's saved text, which the student may not type into.
+  const auto board = app.read(v(teacher).classroom).board;
+  (void)app.update_window(teacher.window, [&](gui::Window& w, gui::App& a) {
+    board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) {
+      b.model.set_tool(scene::Tool::Text);
+      b.text_tool_press(300, 500, std::nullopt, w, cx);
+      cx.update(b.text_editor->input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) { t.set_text("老师的字", c); });
+      b.finish_text_edit(cx);
+    });
+  });
+  const scene::Id teachers = *app.read(board).model.picked;
+  ASSERT_TRUE(until([&] { return app.read(v(teacher).live_document).object_author(teachers).has_value(); }));
+
+  const auto scope = *v(student).live_ink.scope;
+  const std::uint64_t version = *own_live_version(v(student).state.participant);
+  std::uint64_t sequence = 0;
+  const auto send = [&](base::Uuid box, std::string text, auto&& change) {
+    realtime::live::text_live::LiveTextPacket p;
+    p.session_id = scope.session_id;
+    p.media_epoch = scope.media_epoch;
+    p.text_id = box;
+    p.sequence = ++sequence;
+    p.author_version = version;
+    p.x = 100;
+    p.y = 600;
+    p.box_width = 300;
+    p.font_size = 24;
+    p.colour = 0x243449;
+    p.text = std::move(text);
+    change(p);
+    const auto bytes = realtime::live::text_live::encode_packet(p);
+    ASSERT_TRUE(bytes);
+    ASSERT_TRUE(app.read(student.view).event_transport->send(realtime::MessageKind::LiveText, false, *bytes));
+  };
+  using Packet = realtime::live::text_live::LiveTextPacket;
+  struct Refused {
+    const char* name;
+    std::function<void(Packet&)> change;
+  };
+  const Refused refused[] = {
+      {"another media epoch", [](Packet& p) { ++p.media_epoch; }},
+      {"another class session", [](Packet& p) { p.session_id = base::Uuid::new_v4(); }},
+      {"another participant version than the class knows", [](Packet& p) { ++p.author_version; }},
+  };
+  const auto shown = [&] { return app.read(board).previews().texts; };
+  for (const Refused& r : refused) {
+    send(base::Uuid::new_v4(), r.name, r.change);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(until([] { return true; }));
+    EXPECT_TRUE(shown().empty()) << r.name << " was shown";
+  }
+  const base::Uuid own = base::Uuid::new_v4();
+  send(own, "学生的字", [](Packet&) {});
+  ASSERT_TRUE(until([&] { return shown().size() == 1; })) << "the student's own box is not shown";
+  EXPECT_EQ(shown()[0].object.id, own);
+  EXPECT_EQ(shown()[0].author, "学生");
+  // Typed into the teacher's box, the newer packet is dropped and the student's own stays.
+  send(teachers, "改老师的字", [](Packet&) {});
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(until([] { return true; }));
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].object.id, own) << "the student's text replaced the teacher's box";
 }
 
 TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeachersBoard) {

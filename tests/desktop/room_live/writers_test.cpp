@@ -65,3 +65,25 @@ TEST(LiveWriters, ParticipantForVendorUser) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every live step of a pump asks for the writers; they are read again only for another document
+// (a new room state) or another own id, and a new document's change shows at once.
+TEST(LiveWritersCache, ReadsADocumentOnceAndEachNewOneAtOnce) {
+  auto first = std::make_shared<const Json>(document(Json::array({person("p-a", "present", true, "1")}),
+                                                     Json::array({bind("p-a", "u-a")})));
+  wl::WritersCache cache;
+  for (int step = 0; step < 5; ++step) EXPECT_EQ(cache.get(first, "u-me").size(), 1u);
+  EXPECT_EQ(cache.reads(), 1u);
+  EXPECT_TRUE(cache.get(first, "u-a").empty()) << "our own id is never a writer";
+  EXPECT_EQ(cache.reads(), 2u);
+  auto withdrawn = std::make_shared<const Json>(document(Json::array({person("p-a", "present", false, "2")}),
+                                                         Json::array({bind("p-a", "u-a")})));
+  EXPECT_TRUE(cache.get(withdrawn, "u-a").empty());
+  EXPECT_TRUE(cache.get(withdrawn, "u-me").empty()) << "the withdrawn right shows on the first read";
+  EXPECT_EQ(cache.reads(), 4u);
+  EXPECT_TRUE(cache.get(nullptr, "u-me").empty());
+}
+
+}  // namespace

@@ -38,6 +38,16 @@ Writers live_writers(const Json& document, std::string_view local_vendor_user_id
   return out;
 }
 
+const Writers& WritersCache::get(const std::shared_ptr<const Json>& document,
+                                  std::string_view local_vendor_user_id) {
+  if (reads_ > 0 && document == document_ && local_vendor_user_id == local_) return writers_;
+  document_ = document;
+  local_ = local_vendor_user_id;
+  writers_ = document ? live_writers(*document, local_vendor_user_id) : Writers{};
+  ++reads_;
+  return writers_;
+}
+
 const Json* participant_for_vendor_user(const Json& document, std::string_view vendor_user_id) {
   const Json& bindings = member_or_null(member_or_null(document, "mediaPlan"), "bindings");
   if (!bindings.is_array()) return nullptr;

@@ -1,0 +1,185 @@
+// The live-text step of the pump: the boxes other writers are typing shown with "{}正在输入…"
+// until their commit arrives, and the local box out on stream 3.
+#include <algorithm>
+
+#include "core/control/scene_replica/replica.hpp"
+#include "desktop/room/room_view.hpp"
+
+namespace room {
+
+namespace {
+
+namespace live = workspace::room::live;
+namespace text_live = realtime::live::text_live;
+using base::json::member_or_null;
+using live::LiveTextPacket;
+using scene::live::LiveTextPreview;
+
+inline constexpr float kLineFactor = 1.4f;
+
+// The open edit as the peers are to see it: the editor's object with the input's text and its
+// marked range; none when it is no text or its page cannot be named.
+std::optional<LiveTextPacket> from_edit(const scene::SceneObject& object, std::string_view typed,
+                                        const std::optional<gui::ByteRange>& marked,
+                                        const cloud_scene::CloudScene& shared) {
+  const auto* text = object.as<scene::TextContent>();
+  if (!text) return std::nullopt;
+  LiveTextPacket p;
+  p.text_id = object.id;
+  p.text = std::string(typed);
+  if (marked && marked->end <= 0xFFFF && marked->start <= marked->end)
+    p.selection = text_live::Selection{static_cast<std::uint16_t>(marked->start), static_cast<std::uint16_t>(marked->end)};
+  p.x = object.frame.position.x;
+  p.y = object.frame.position.y;
+  p.box_width = object.frame.size.x;
+  p.font_size = text->size;
+  p.colour = text->color;
+  p.bold = text->bold;
+  p.font = text->font.value;
+  if (const auto& at = object.attachment) {
+    const auto page = shared.page_id_of(at->parent, at->page.has_value(), at->page.value_or(0));
+    if (!page) return std::nullopt;
+    p.parent_id = at->parent;
+    p.page_id = *page;
+    p.base_width = at->base_size.x;
+    p.base_height = at->base_size.y;
+  }
+  return p;
+}
+
+// A peer's live text as a board object placed like the text it becomes; none while this board
+// does not show its parent or page.
+std::optional<LiveTextPreview> preview_of(const LiveTextPacket& p, std::string author,
+                                          const scene::SceneDocument& doc,
+                                          const cloud_scene::CloudScene& shared) {
+  const auto anchor = shared.live_anchor(doc, p.parent_id, p.page_id);
+  if (!anchor) return std::nullopt;
+  scene::TextContent content;
+  if (p.text_omitted) {
+    // Too long to travel: the board's own copy, if it has one.
+    const scene::SceneObject* own = doc.get(p.text_id);
+    if (const auto* text = own ? own->as<scene::TextContent>() : nullptr) content.text = text->text;
+  } else {
+    content.text = p.text;
+  }
+  content.size = p.font_size;
+  content.color = p.colour;
+  content.bold = p.bold;
+  content.font = scene::TextFont(static_cast<scene::TextFont::Value>(p.font));
+  scene::SceneObject object;
+  object.id = p.text_id;
+  object.title = scene::text_edit::kLabel;
+  object.content = std::move(content);
+  object.frame = scene::make_rect(p.x, p.y, p.box_width, kLineFactor * p.font_size);
+  if (p.parent_id) object.attachment = scene::Attachment{anchor->page, *p.parent_id, {p.base_width, p.base_height}};
+  std::optional<gui::ByteRange> composing;
+  if (p.selection) composing = gui::ByteRange{p.selection->start, p.selection->end};
+  return LiveTextPreview{composing, std::move(object), std::move(author)};
+}
+
+bool same_preview(const LiveTextPreview& a, const LiveTextPreview& b) {
+  const auto* x = a.object.as<scene::TextContent>();
+  const auto* y = b.object.as<scene::TextContent>();
+  return a.composing == b.composing && a.author == b.author && a.object.id == b.object.id &&
+         a.object.frame == b.object.frame && a.object.attachment == b.object.attachment && x && y &&
+         x->text == y->text && x->size == y->size && x->color == y->color && x->bold == y->bold &&
+         x->font == y->font;
+}
+
+bool same_previews(const std::vector<LiveTextPreview>& a, const std::vector<LiveTextPreview>& b) {
+  return std::ranges::equal(a, b, same_preview);
+}
+
+}  // namespace
+
+void RoomView::sync_live_text(Cx& cx) {
+  const live::TimePoint now = this->now(cx.app());
+  const auto board = cx.read(classroom).board;
+  const auto channel = live_channel(realtime::MessageKind::LiveText, cx.app());
+  if (!channel) {
+    live_text.remote.clear();
+    live_text.send.reset();
+    cx.update(board, [](scene::Board& b, scene::Board::Cx& bcx) { b.set_live_texts({}, bcx); });
+    return;
+  }
+  if (live_text.scope != channel->scope) {
+    live_text.remote.clear();
+    live_text.send.reset();
+    live_text.scope = channel->scope;
+  }
+  const Json& document = state.document_value();
+  const live::Writers& writers = live_shared.writers.get(state.document, channel->local_vendor_user_id);
+  live_text.remote.prune(writers, now);
+
+  const cloud_scene::CloudScene& shared = cx.read(live_document);
+  for (int i = 0; i < 32; ++i) {
+    auto message = channel->transport->receive(realtime::MessageKind::LiveText);
+    if (!message) break;
+    const auto packet = text_live::decode_packet(message->payload);
+    if (!packet || packet->session_id != channel->scope.session_id ||
+        packet->media_epoch != channel->scope.media_epoch)
+      continue;
+    const auto writer = writers.find(message->sender);
+    if (writer == writers.end() || writer->second != packet->author_version) continue;
+    const Json* author = live::participant_for_vendor_user(document, message->sender);
+    if (!author) continue;
+    // A student types only into boxes of its own.
+    if (const auto owner = shared.object_author(packet->text_id);
+        owner && member_or_null(*author, "id") != owner->to_string() && member_or_null(*author, "role") != "teacher")
+      continue;
+    live_text.remote.accept(message->sender, *packet, now);
+  }
+  live_text.remote.drop_if([&](const LiveTextPacket& p) {
+    return p.state == live::kTextEnded || shared.object_revision(p.text_id) > p.revision;
+  });
+
+  const scene::Board& read = cx.read(board);
+  std::optional<base::Uuid> editing;
+  std::string typed;
+  std::optional<gui::ByteRange> marked;
+  if (read.text_editor) {
+    editing = read.text_editor->object.id;
+    const auto& input = cx.read(read.text_editor->input);
+    typed = input.text();
+    marked = input.marked_range;
+  }
+
+  std::vector<LiveTextPreview> previews;
+  for (const auto& [sender, entry] : live_text.remote.texts()) {
+    if (editing && entry.text.text_id == *editing) continue;  // our own box shows as we type it
+    const Json* author = live::participant_for_vendor_user(document, sender);
+    const bool teacher = author && member_or_null(*author, "role") == "teacher";
+    if (auto p = preview_of(entry.text, teacher ? "老师" : "学生", read.model.doc, shared)) previews.push_back(std::move(*p));
+  }
+  std::ranges::sort(previews, [](const LiveTextPreview& a, const LiveTextPreview& b) {
+    return a.object.id.bytes < b.object.id.bytes;
+  });
+  if (!same_previews(previews, read.previews().texts))
+    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_live_texts(std::move(previews), bcx); });
+
+  live::TextSendInput in;
+  in.now = now;
+  in.can_write = member_or_null(state.participant, "canWriteBoard") == true;
+  in.version = own_live_version(state.participant);
+  in.scope = channel->scope;
+  in.editing = editing;
+  in.revision_of = [&shared](const base::Uuid& id) { return shared.object_revision(id); };
+  const scene::Board& b = cx.read(board);
+  in.from_edit = [&]() -> std::optional<LiveTextPacket> {
+    if (!b.text_editor) return std::nullopt;
+    return from_edit(b.text_editor->object, typed, marked, shared);
+  };
+  in.board_text = [&b](const base::Uuid& id) -> std::optional<std::string> {
+    const scene::SceneObject* object = b.model.doc.get(id);
+    const auto* text = object ? object->as<scene::TextContent>() : nullptr;
+    if (!text) return std::nullopt;
+    return text->text;
+  };
+  const auto packet = live_text.send.tick(in);
+  if (!packet) return;
+  const auto bytes = text_live::encode_packet(*packet);
+  if (!bytes || !live_shared.budget.take(now, channel->room_messages)) return;
+  if (channel->transport->send(realtime::MessageKind::LiveText, false, *bytes)) live_text.send.sent(*packet, now);
+}
+
+}  // namespace room
