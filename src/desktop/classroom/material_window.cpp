@@ -244,20 +244,7 @@ gui::Div page_stepper(const char* id, std::uint64_t index, std::string label, bo
                       std::function<void(ClassroomView&, Cx&)> next, Cx& cx) {
   gui::Div row = ui::row().w(px(120)).flex_shrink_0().items_center().justify_between();
   auto step = [&](const char* suffix, const char* arrow, std::function<void(ClassroomView&, Cx&)> run) {
-    // A stepper that cannot act keeps its arrows, dimmed and inert as the board's other refused
-    // controls: an empty space reads as a broken window.
-    if (!enabled)
-      return ui::row()
-          .id(gui::ElementId(std::string(id) + suffix + "-off", index))
-          .w(px(28))
-          .h(px(24))
-          .flex_shrink_0()
-          .items_center()
-          .justify_center()
-          .text_size(11)
-          .text_color(ui::color(ui::palette::kDarkText))
-          .opacity(0.45f)
-          .child(arrow);
+    if (!enabled) return gui::div().w(px(28)).h(px(24)).flex_shrink_0();
     return ui::toggle_button(gui::ElementId(std::string(id) + suffix, index), arrow, false, cx,
                              [run = std::move(run)](ClassroomView& v, gui::Window&, Cx& vcx) { run(v, vcx); })
         .w(px(28))

@@ -4,7 +4,6 @@
 // strip and restoring, the PDF page stepper.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -92,19 +91,6 @@ scene::PdfContent three_pages() {
 
 scene::Rect frame_of(ClassroomFixture& f, const scene::Id& id) { return f.board().model.doc.get(id)->frame; }
 
-// The brightest channel sum within an element of the last frame: how lit its glyph is.
-int brightest(ClassroomFixture& f, const gui::ElementId& id) {
-  const auto box = f.d().bounds(id);
-  if (!box) return -1;
-  int best = 0;
-  for (float y = box->origin.y; y < box->origin.y + box->size.height; y += 1)
-    for (float x = box->origin.x; x < box->origin.x + box->size.width; x += 1) {
-      const gui::Color c = f.d().pixel({x, y});
-      best = std::max(best, c.r + c.g + c.b);
-    }
-  return best;
-}
-
 TEST(MaterialWindows, SizesStripsAndTheSelectedBorder) {
   ClassroomFixture f;
   const scene::Id picture = lay(f, scene::ImageContent{}, scene::make_rect(100, 100, 80, 60), "图片");
@@ -122,13 +108,10 @@ TEST(MaterialWindows, SizesStripsAndTheSelectedBorder) {
   EXPECT_EQ(kind_icon(f.board(), *f.board().model.doc.get(picture)), std::string("image"));
   EXPECT_EQ(kind_icon(f.board(), *f.board().model.doc.get(pdf)), std::string("file"));
 
-  // The page stepper turns the page; on a board that may not page, its arrows stay, dimmed and
-  // inert, in place of the buttons.
+  // The page stepper turns the page; on a board that may not page, spacers replace it.
   ASSERT_TRUE(f.d().click(gui::ElementId("pdf-next", 1)));
   f.d().draw();
   EXPECT_EQ(f.text_of("pdf-label[1]"), "2 / 3");
-  const int lit = brightest(f, gui::ElementId("pdf-next", 1));
-  const auto next_box = f.d().bounds(gui::ElementId("pdf-next", 1));
   f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx& cx) {
     b.set_pdf_paging(false, cx);
   });
@@ -136,23 +119,6 @@ TEST(MaterialWindows, SizesStripsAndTheSelectedBorder) {
   EXPECT_FALSE(f.shows("pdf-next[1]"));
   EXPECT_FALSE(f.shows("pdf-prev[1]"));
   EXPECT_EQ(f.text_of("pdf-label[1]"), "2 / 3");
-  for (const char* off : {"pdf-prev-off", "pdf-next-off"}) {
-    const gui::ElementId arrow(off, 1);
-    EXPECT_EQ(f.text_of(std::string(off) + "[1]"), std::string(off) == "pdf-prev-off" ? "‹" : "›") << off;
-    ASSERT_TRUE(f.d().bounds(arrow)) << off;
-    EXPECT_EQ(f.d().bounds(arrow)->size, (gui::Size{28, 24})) << off;
-    // Drawn, not a blank space, and dimmer than the working arrow.
-    const int dim = brightest(f, arrow);
-    const gui::Color ground = f.d().pixel(f.d().bounds(arrow)->origin);
-    EXPECT_GT(dim, ground.r + ground.g + ground.b + 60) << off;
-    EXPECT_LT(dim, lit - 60) << off;
-    f.d().mouse_move({f.d().bounds(arrow)->origin.x + 14, f.d().bounds(arrow)->origin.y + 12});
-    EXPECT_EQ(f.d().cursor(), gui::Cursor::Arrow) << off;
-    ASSERT_TRUE(f.d().click(arrow));
-    f.d().draw();
-    EXPECT_EQ(f.text_of("pdf-label[1]"), "2 / 3") << off;
-  }
-  EXPECT_EQ(f.d().bounds(gui::ElementId("pdf-next-off", 1))->origin, next_box->origin);
 
   // The picked object's border.
   const gui::Point inside{window(0)->origin.x + 60, window(0)->origin.y + 60};
