@@ -164,7 +164,7 @@ std::optional<gui::Point> RoomView::first_live_item_screen_origin(float fx, floa
 void RoomView::open_first_courseware(Cx& cx) {
   if (!live_document) return;
   // The instances in id order, as the courseware rows list them.
-  const auto& instances = cx.read(live_document).courseware;
+  const auto& instances = cx.read(live_document).coursewares;
   if (instances.empty()) return;
   const scene::Id first = instances.begin()->first;
   cx.update(classroom, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) { v.select_object(first, c); });

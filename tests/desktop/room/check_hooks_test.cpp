@@ -260,8 +260,8 @@ TEST(BoardHooks, TheFirstCoursewareTheMarkerAndTheFirstWebPagesCorners) {
   low.bytes[0] = 1;
   high.bytes[0] = 2;
   f.app.update(f.v().live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
-    s.courseware[high];
-    s.courseware[low];
+    s.coursewares[high];
+    s.coursewares[low];
   });
   f.with([](RoomView& v, RoomView::Cx& cx) { v.set_board_tool(0, cx); });
   f.with([](RoomView& v, RoomView::Cx& cx) { v.open_first_courseware(cx); });

@@ -18,10 +18,10 @@ bool by_id(const A& a, const B& b) {
 }
 
 void read_courseware(const cloud_scene::CloudScene& cloud, phase::Side& side) {
-  for (const auto& [id, instance] : cloud.courseware) {
-    const base::json::Json& state = base::json::member_or_null(instance.shared, "state");
+  for (const auto& [id, instance] : cloud.coursewares) {
+    const base::json::Json& state = base::json::member_or_null(instance.record, "state");
     side.courseware.push_back(cloud_scene::courseware::instance_row(
-        id, instance.shared, base::json::dump(state), cloud.participants_for_courseware));
+        id, instance.record, base::json::dump(state), cloud.participants_for_courseware));
     side.courseware_states.emplace_back(id, state);
   }
 }
