@@ -205,7 +205,7 @@ class ProductCheck : public ProductFixture {
   std::size_t board_strokes() {
     if (!state().classroom) return 0;
     const auto& view = app.read(*state().classroom);
-    return app.read(view.live_document).ink.confirmed.size();
+    return app.read(view.live_document).ink.confirmed().size();
   }
   // One pen stroke on the open class's board, as the room's check hooks draw it.
   void draw_stroke() {
