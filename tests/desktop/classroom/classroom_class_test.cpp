@@ -104,8 +104,13 @@ TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheSt
   ASSERT_NE(import, listed.end());
   const auto row = [](std::size_t i) { return gui::ElementId("cloud-prep" + std::to_string(i)); };
 
-  // A version the service cannot publish: its error in the panel, no pinning text left behind.
+  // A version the service cannot publish (one it has lost since it listed it): its error in the
+  // panel, no pinning text left behind.
   ASSERT_NE(import, listed.begin());
+  teach.scene.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
+    s.preparations[0].id = "3c2b1a09-8f7e-4d6c-9b5a-4f3e2d1c0b9a";
+  });
+  td.draw();
   ASSERT_TRUE(td.click(row(0)));
   ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparation_busy; }));
   td.draw();
