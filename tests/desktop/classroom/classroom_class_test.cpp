@@ -184,6 +184,9 @@ TEST_F(ClassroomClass, AFileOnItsWayShowsInTheTransferListAndAFailedOneStaysUnti
 
 TEST_F(ClassroomClass, TheTraysPanelShowsTheSharedBoardsProblemsAndItsButtonsAnswerThem) {
   ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  // The start's loads end first: one ending later syncs the board, which drops the failure set
+  // below for a picture the board does not hold.
+  ASSERT_TRUE(app.run_until_idle());
   const auto open_tray = [&](Window& w) {
     w.view.update(app, [](ClassroomView& v, ClassroomView::Cx& cx) { v.toggle_popover(ClassroomPopover::PrepTray, cx); });
   };
