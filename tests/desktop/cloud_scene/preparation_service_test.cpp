@@ -16,11 +16,17 @@ using testing_support::LocalService;
 
 constexpr const char* kCourse = "0b6f8a3e-1c2d-4e5f-8a9b-0c1d2e3f4a5b";
 
-TEST(PreparationJobs, TheLibraryThenAPublishedVersionReadBack) {
-  LocalService& service = LocalService::get();
+// The local teacher signed in on the service as it starts.
+control::ControlClient teacher_on_fresh(LocalService& service) {
   service.reset();
   auto client = *control::ControlClient::create(service.address());
-  ASSERT_TRUE(control::dev_login(client, "teacher"));
+  EXPECT_TRUE(control::dev_login(client, "teacher"));
+  return client;
+}
+
+TEST(PreparationJobs, TheLibraryThenAPublishedVersionReadBack) {
+  LocalService& service = LocalService::get();
+  const auto client = teacher_on_fresh(service);
   const std::string tenant = service.tenant();
 
   auto prep = mat::create_preparation(client, tenant, kCourse, "第 3 课");
@@ -56,9 +62,7 @@ TEST(PreparationJobs, TheLibraryThenAPublishedVersionReadBack) {
 // a save keeps its new revision and title for the next read and list.
 TEST(PreparationJobs, SeededPreparationsPublishAndKeepTheirSaves) {
   LocalService& service = LocalService::get();
-  service.reset();
-  auto client = *control::ControlClient::create(service.address());
-  ASSERT_TRUE(control::dev_login(client, "teacher"));
+  const auto client = teacher_on_fresh(service);
   const std::string tenant = service.tenant();
   auto library = fetch_course_library(client, tenant, kCourse);
   ASSERT_TRUE(library) << library.error();
