@@ -78,6 +78,10 @@ struct CheckSwitches {
   std::atomic<bool> new_lease_after_disconnect{false};  // a cut device rejoins on a new term
 };
 CheckSwitches& check_switches();
+// A seeded preparation as the service reads it (the sample, or one of the seeded summaries filled
+// from it) until a save stores it among the made ones; none for another id. The caller holds the
+// lock.
+std::optional<Json> seeded_preparation(const State& state, const std::string& id);
 // A published preparation's items, kept by snapshot id for the classroom's material requests.
 void remember_snapshot(const std::string& snapshot, const Json& items, const Json& stages = Json::array());
 // A published version as "preparation-snapshots/{id}" answers it: its file items and stages.

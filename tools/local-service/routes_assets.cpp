@@ -213,10 +213,14 @@ void add_asset_routes(Routes& routes, State& state) {
                 auto body = json_body(req, res);
                 if (!body) return;
                 std::lock_guard lock(state.mutex);
-                auto found = state.asset_service.preparations.find(req.matches[2]);
-                if (found == state.asset_service.preparations.end())
+                const std::string id = req.matches[2];
+                auto found = state.asset_service.preparations.find(id);
+                // A seeded one is published as read, and kept once saved.
+                std::optional<Json> seeded;
+                if (found == state.asset_service.preparations.end()) seeded = seeded_preparation(state, id);
+                if (found == state.asset_service.preparations.end() && !seeded)
                   return send_message(res, 404, "备课不存在");
-                Json& preparation = found->second;
+                Json& preparation = seeded ? *seeded : found->second;
                 const std::uint64_t revision = std::stoull(preparation["revision"].get<std::string>());
                 if (!check_switches().stale_save_accepted.load() &&
                     !fresh_revision(*body, revision, res))
@@ -233,6 +237,7 @@ void add_asset_routes(Routes& routes, State& state) {
                 preparation["revision"] = std::to_string(revision + 1);
                 preparation["stages"] = (*body)["stages"];
                 preparation["items"] = (*body)["items"];
+                if (seeded) state.asset_service.preparations[id] = preparation;
                 send_json(res, 200, preparation);
               });
 }

@@ -37,6 +37,18 @@ bool known_tenant(State& state, const httplib::Request& req, httplib::Response& 
 
 }  // namespace
 
+std::optional<Json> seeded_preparation(const State& state, const std::string& id) {
+  const Json& sample = state.fixtures.at(kPreparation);
+  if (sample.at("id") == id) return sample;
+  for (const Json& summary : state.preparations) {
+    if (summary.at("id") != id) continue;
+    return filled(sample, {{"/title", summary.at("title")},
+                           {"/revision", summary.at("revision")},
+                           {"/id", id}});
+  }
+  return std::nullopt;
+}
+
 void add_study_routes(Routes& routes, State& state) {
   routes.get(R"(/v1/tenants/([^/]+)/study/students)",
              [&state](const httplib::Request& req, httplib::Response& res) {
@@ -65,8 +77,16 @@ void add_study_routes(Routes& routes, State& state) {
                if (req.get_param_value("courseId").empty())
                  return send_message(res, 400, "courseId 无效");
                std::lock_guard lock(state.mutex);
-               // Every course lists the seeded summaries, then the ones made for it here.
+               // Every course lists the seeded summaries, as last saved, then the ones made for it
+               // here.
                std::vector<Json> summaries = state.preparations;
+               for (Json& summary : summaries) {
+                 const auto saved = state.asset_service.preparations.find(summary.at("id"));
+                 if (saved == state.asset_service.preparations.end()) continue;
+                 summary["title"] = saved->second["title"];
+                 summary["revision"] = saved->second["revision"];
+                 summary["itemCount"] = saved->second["items"].size();
+               }
                const std::string course = req.get_param_value("courseId");
                for (const auto& [id, made] : state.asset_service.preparation_courses) {
                  if (made != course) continue;
@@ -82,20 +102,12 @@ void add_study_routes(Routes& routes, State& state) {
   routes.get(R"(/asset-api/v1/tenants/([^/]+)/preparations/([^/]+))",
              [&state](const httplib::Request& req, httplib::Response& res) {
                if (!known_tenant(state, req, res)) return;
-               const std::string id = req.matches[2];
-               const Json& sample = state.fixtures.at(kPreparation);
-               if (sample.at("id") == id) return send_json(res, 200, sample);
                std::lock_guard lock(state.mutex);
+               const std::string id = req.matches[2];
                if (auto made = state.asset_service.preparations.find(id);
                    made != state.asset_service.preparations.end())
                  return send_json(res, 200, made->second);
-               for (const Json& summary : state.preparations) {
-                 if (summary.at("id") != id) continue;
-                 return send_json(res, 200,
-                                  filled(sample, {{"/title", summary.at("title")},
-                                                  {"/revision", summary.at("revision")},
-                                                  {"/id", id}}));
-               }
+               if (auto seeded = seeded_preparation(state, id)) return send_json(res, 200, *seeded);
                send_message(res, 404, "备课不存在");
              });
 }

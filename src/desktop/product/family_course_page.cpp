@@ -76,7 +76,7 @@ gui::Div next_lesson_card(ProductRoot& root, std::string_view course_id,
 }  // namespace
 
 gui::AnyElement ProductRoot::render_family_course_page(const std::string& course_id, Cx& cx) {
-  const auto own = user() ? student_data_for(user()->id) : std::nullopt;
+  const auto own = own_student_data();
   const Profile* profile = own && *own ? **own : nullptr;
   const std::string title = course_title_of(courses(), profile, course_id);
   const std::string teachers = course_teacher_line(profile, course_id);

@@ -251,7 +251,7 @@ gui::Div homework_detail(ProductRoot& root, const model::service::Profile& profi
 }
 
 gui::Div render_homework(ProductRoot& root, Cx& cx) {
-  const auto own = root.user() ? root.student_data_for(root.user()->id) : std::nullopt;
+  const auto own = root.own_student_data();
   const model::service::Profile* profile = own && *own ? **own : nullptr;
   std::size_t to_do = 0;
   std::vector<const Homework*> shown;

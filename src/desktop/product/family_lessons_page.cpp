@@ -208,7 +208,7 @@ gui::Div courses_section(ProductRoot& root, const Profile* profile,
 }  // namespace
 
 gui::AnyElement ProductRoot::render_family_lessons_page(float viewport_width, Cx& cx) {
-  const auto own = user() ? student_data_for(user()->id) : std::nullopt;
+  const auto own = own_student_data();
   const Profile* profile = own && *own ? **own : nullptr;
   const auto upcoming = upcoming_lessons();
   const auto next = first_readable(upcoming);

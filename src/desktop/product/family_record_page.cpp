@@ -15,8 +15,7 @@ using gui::px;
 using gui::rems;
 
 std::optional<gui::Div> ProductRoot::render_students_retry(Cx& cx) {
-  if (!user()) return std::nullopt;
-  const auto own = student_data_for(user()->id);
+  const auto own = own_student_data();
   if (!own || *own) return std::nullopt;
   return students::failure_card(*this, own->error(), cx,
                                 [](ProductRoot& r, Cx& c) { r.load_own_study_data(c); })
@@ -28,7 +27,7 @@ gui::AnyElement ProductRoot::render_family_homework_page(Cx& cx) {
 }
 
 gui::AnyElement ProductRoot::render_family_record_page(bool wide, Cx& cx) {
-  const auto own = user() ? student_data_for(user()->id) : std::nullopt;
+  const auto own = own_student_data();
   const model::service::Profile* profile = own && *own ? **own : nullptr;
   const model::service::StudentFile* file = profile && profile->file ? &*profile->file : nullptr;
   const std::string name = profile ? profile->student.display_name

@@ -32,7 +32,7 @@ std::string joined(const std::vector<std::string>& texts, const char* between) {
 }  // namespace
 
 gui::AnyElement ProductRoot::render_personal_page(Cx& cx) {
-  const auto own = user() ? student_data_for(user()->id) : std::nullopt;
+  const auto own = own_student_data();
   const model::service::Profile* profile = own && *own ? **own : nullptr;
   const model::service::StudentFile* file = profile && profile->file ? &*profile->file : nullptr;
   const std::string name = profile ? profile->student.display_name

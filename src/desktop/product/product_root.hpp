@@ -367,6 +367,8 @@ class ProductRoot {
   std::optional<students::LoadSlot<model::service::Roster>::Shown> students_data() const;
   std::optional<students::LoadSlot<model::service::Profile>::Shown> student_data_for(
       std::string_view student_id) const;
+  // The signed-in user's own record as student_data_for reads it; none while signed out.
+  std::optional<students::LoadSlot<model::service::Profile>::Shown> own_student_data() const;
   // "{user}/{studio}"; empty while signed out or without a studio.
   std::string roster_key() const;
   void apply_roster_result(std::uint64_t generation,

@@ -106,6 +106,11 @@ std::optional<students::LoadSlot<Profile>::Shown> ProductRoot::student_data_for(
   return profile_slot.read(key);
 }
 
+std::optional<students::LoadSlot<Profile>::Shown> ProductRoot::own_student_data() const {
+  if (!user()) return std::nullopt;
+  return student_data_for(user()->id);
+}
+
 void ProductRoot::reload_students_for_route(Cx& cx) {
   if (route.page == ProductRoute::Page::Students)
     load_students(cx);

@@ -104,8 +104,13 @@ TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheSt
   ASSERT_NE(import, listed.end());
   const auto row = [](std::size_t i) { return gui::ElementId("cloud-prep" + std::to_string(i)); };
 
-  // A version the service cannot publish: its error in the panel, no pinning text left behind.
+  // A version the service cannot publish (one it has lost since it listed it): its error in the
+  // panel, no pinning text left behind.
   ASSERT_NE(import, listed.begin());
+  teach.scene.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
+    s.preparations[0].id = "3c2b1a09-8f7e-4d6c-9b5a-4f3e2d1c0b9a";
+  });
+  td.draw();
   ASSERT_TRUE(td.click(row(0)));
   ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparation_busy; }));
   td.draw();
@@ -179,6 +184,9 @@ TEST_F(ClassroomClass, AFileOnItsWayShowsInTheTransferListAndAFailedOneStaysUnti
 
 TEST_F(ClassroomClass, TheTraysPanelShowsTheSharedBoardsProblemsAndItsButtonsAnswerThem) {
   ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  // The start's loads end first: one ending later syncs the board, which drops the failure set
+  // below for a picture the board does not hold.
+  ASSERT_TRUE(app.run_until_idle());
   const auto open_tray = [&](Window& w) {
     w.view.update(app, [](ClassroomView& v, ClassroomView::Cx& cx) { v.toggle_popover(ClassroomPopover::PrepTray, cx); });
   };

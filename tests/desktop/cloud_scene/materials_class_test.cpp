@@ -459,6 +459,24 @@ TEST_F(MaterialsClass, TheTeacherSetsTheStageAndAStudentsPickIsRefusedAndPutBack
   EXPECT_EQ(app.read(learn.scene).stage_error, "");  // the read back answered
 }
 
+// With none made for the course, the class pins the newest of the service's seeded preparations.
+TEST_F(MaterialsClass, ASeededPreparationIsPinnedWhenTheCourseHasNoOther) {
+  teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) {
+    s.refresh_stage(cx);
+    s.load_lesson_preparation(cx);
+  });
+  ASSERT_TRUE(until([&] {
+    const CloudScene& s = app.read(teach.scene);
+    return !s.pinned_items.empty() || !s.preparation_error.empty();
+  }));
+  const CloudScene& s = app.read(teach.scene);
+  ASSERT_EQ(s.preparation_error, "");
+  ASSERT_FALSE(s.preparations.empty());
+  EXPECT_EQ(s.pinned_title, "第 3 课 · 备课");  // seeded at one time: the later listed
+  EXPECT_EQ(s.pinned_items.size(), 1u);
+  EXPECT_EQ(s.status_text, "已固定备课版本 · 拖入白板即与学生共享");
+}
+
 TEST_F(MaterialsClass, TheNewestPreparationIsPinnedOnceStagesAreFollowedAndEachPinPublishes) {
   const std::string course = app.read(teach.scene).course_id;
   auto lesson = mat::create_preparation(*teacher, tenant, course, "第 9 课");
@@ -608,7 +626,7 @@ class BoardScript : public MaterialsClass {
     teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.load_lesson_preparation(cx); });
     ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparations.empty() && !app.read(teach.scene).preparation_busy; }))
         << app.read(teach.scene).preparation_error;
-    // The course's seeded lesson preparations are listed but cannot be published.
+    // The script's own preparation first, before the course's seeded ones.
     teach.scene.update(app, [](CloudScene& s, CloudScene::Cx&) {
       std::ranges::stable_partition(s.preparations, [](const auto& p) { return p.title == "板书脚本"; });
     });

@@ -16,11 +16,17 @@ using testing_support::LocalService;
 
 constexpr const char* kCourse = "0b6f8a3e-1c2d-4e5f-8a9b-0c1d2e3f4a5b";
 
-TEST(PreparationJobs, TheLibraryThenAPublishedVersionReadBack) {
-  LocalService& service = LocalService::get();
+// The local teacher signed in on the service as it starts.
+control::ControlClient teacher_on_fresh(LocalService& service) {
   service.reset();
   auto client = *control::ControlClient::create(service.address());
-  ASSERT_TRUE(control::dev_login(client, "teacher"));
+  EXPECT_TRUE(control::dev_login(client, "teacher"));
+  return client;
+}
+
+TEST(PreparationJobs, TheLibraryThenAPublishedVersionReadBack) {
+  LocalService& service = LocalService::get();
+  const auto client = teacher_on_fresh(service);
   const std::string tenant = service.tenant();
 
   auto prep = mat::create_preparation(client, tenant, kCourse, "第 3 课");
@@ -50,6 +56,46 @@ TEST(PreparationJobs, TheLibraryThenAPublishedVersionReadBack) {
   EXPECT_EQ((*items)[1].asset_version_id.to_string(), version->asset_version_id);
   EXPECT_EQ(service.requests_to("/asset-api/v1/tenants/" + tenant + "/preparations/" + prep->id +
                                 "/publish").size(), 1u);
+}
+
+// The course's seeded preparations, listed before any is made, publish as a made one does, and
+// a save keeps its new revision and title for the next read and list.
+TEST(PreparationJobs, SeededPreparationsPublishAndKeepTheirSaves) {
+  LocalService& service = LocalService::get();
+  const auto client = teacher_on_fresh(service);
+  const std::string tenant = service.tenant();
+  auto library = fetch_course_library(client, tenant, kCourse);
+  ASSERT_TRUE(library) << library.error();
+  ASSERT_FALSE(library->preparations.empty());
+  for (const auto& seeded : library->preparations) {
+    auto items = publish_lesson_preparation(client, tenant, seeded.id);
+    ASSERT_TRUE(items) << seeded.title << ": " << items.error();
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ((*items)[0].label, "你好 课件");
+  }
+
+  const std::string id = library->preparations.front().id;
+  auto read = mat::get_preparation(client, tenant, id);
+  ASSERT_TRUE(read) << read.error();
+  read->title = "第 1 课 · 改过";
+  read->items.clear();
+  auto saved = mat::save_preparation(client, tenant, *read);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved->revision, "2");
+  // A save at the old revision is refused now that the service keeps the new one.
+  EXPECT_FALSE(mat::save_preparation(client, tenant, *read));
+  auto again = mat::get_preparation(client, tenant, id);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->revision, "2");
+  EXPECT_TRUE(again->items.empty());
+  auto listed = fetch_course_library(client, tenant, kCourse);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(listed->preparations.front().title, "第 1 课 · 改过");
+  EXPECT_EQ(listed->preparations.front().revision, "2");
+  EXPECT_EQ(listed->preparations.front().item_count, 0u);
+  auto published = publish_lesson_preparation(client, tenant, id);
+  ASSERT_TRUE(published) << published.error();
+  EXPECT_TRUE(published->empty());
 }
 
 TEST(PreparationJobs, IdsThatAreNoUuidsSendNothing) {

@@ -15,6 +15,7 @@
 #include "desktop/native/web/engine.hpp"
 #include "desktop/native/web/page.hpp"
 #include "desktop/native/wexa.h"
+#include "desktop/scene/web_engine_environment.hpp"
 #include "product_fixture.hpp"
 
 namespace product::testing {
@@ -23,15 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 using Cx = ProductRoot::Cx;
 
-class Engine : public ::testing::Environment {
- public:
-  void SetUp() override {
-    // The engine refuses to start as root with its sandbox; tests may run as root.
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    native::web::prepare_engine();
-  }
-};
-const auto* const engine = ::testing::AddGlobalTestEnvironment(new Engine);
+// The engine is prepared before the program's one application object, which outlives every
+// case: the engine cannot start again once an application object it ran under is gone.
+const auto* const engine = ::testing::AddGlobalTestEnvironment(new scene::testing::Engine);
 
 // Pages by path: "/study/learn/" asks for two tokens and shows how many came back,
 // "/study/homework/" shows the id of its query with its token, "/away/"
