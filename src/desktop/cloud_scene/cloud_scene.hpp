@@ -33,6 +33,7 @@
 #include "core/realtime/live/ink_live.hpp"
 #include "desktop/cloud_scene/clock_receipt.hpp"
 #include "desktop/cloud_scene/courseware/control.hpp"
+#include "desktop/cloud_scene/courseware/instance_row.hpp"
 #include "desktop/cloud_scene/insert.hpp"
 #include "desktop/cloud_scene/ink/sync.hpp"
 #include "desktop/cloud_scene/ink/upload.hpp"
@@ -331,6 +332,10 @@ class CloudScene {
   bool is_settled(Cx& cx) const;
   std::vector<std::string> courseware_failures() const;
   bool courseware_shown(const Uuid& id) const;
+  // Every courseware instance's row, by id (courseware_summary.cpp).
+  std::vector<courseware::InstanceRow> courseware_revisions() const;
+  // Every instance's sync record as one line, joined by "; "; empty without courseware.
+  std::string courseware_sync_summary() const;
   bool board_materials_loaded(const scene::Board& board) const;
   // --- the live-room self-checks' board script and probes (fixture_steps.cpp). The step runs
   // inside an update of this view: callers catch its `check_support::CheckFailure`.

@@ -51,10 +51,14 @@ bool saved_revision(const Json& shared) {
   return value && *value > 0;
 }
 
-bool courseware_at_rest(const CoursewareControl& c, const scene::Board& b, const Uuid& id) {
-  const auto host = b.embedded().page_hosts.find(id);
-  const bool loaded = host != b.embedded().page_hosts.end() && host->second.status.ready;
-  return loaded && !c.saving && !c.pending && !c.saved_hash && saved_revision(c.record);
+// Its page connected, nothing on the way out, and showing the shared state: the shared "hash"
+// when it is a text, else nothing shown yet.
+bool courseware_at_rest(const CoursewareControl& c) {
+  if (!c.connected || c.saving || c.pending || c.saved_hash || !saved_revision(c.record))
+    return false;
+  const Json& hash = base::json::member_or_null(c.record, "hash");
+  if (!hash.is_string()) return !c.applied_hash;
+  return c.applied_hash == hash.get_ref<const std::string&>();
 }
 
 bool ink_in_view_ready(const scene::Board& b) {
@@ -144,7 +148,7 @@ bool CloudScene::is_settled(Cx& cx) const {
   if (const auto failures = courseware_failures(); !failures.empty())
     fail("courseware: " + quoted_list(failures));
   for (const auto& [id, instance] : coursewares)
-    if (courseware_shown(id) && !courseware_at_rest(instance, b, id)) return false;
+    if (courseware_shown(id) && !courseware_at_rest(instance)) return false;
 
   if (!drawn_media_ready(b) || !b.web_pages_ready()) return false;
 

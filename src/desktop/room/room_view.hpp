@@ -216,6 +216,9 @@ class RoomView {
   void draw_test_stroke(std::uint64_t step, Cx& cx);
   void drive_pdf_test(std::uint64_t step, Cx& cx);
   void set_board_marker(std::optional<scene::Vec2> at, Cx& cx);
+  // "ready=" with the live document's settled check, a blank, and its courseware sync summary
+  // (board_sync.cpp); a stored failure ends the check as the settled check does.
+  std::string board_sync_summary(Cx& cx);
 
   // --- the periodic tasks' passes (room_view.cpp)
   void clock_pass(Cx& cx);

@@ -7,6 +7,7 @@
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "core/courseware/state.hpp"
 #include "core/literacy/marks.hpp"
+#include "desktop/cloud_scene/courseware/debug_line.hpp"
 #include "desktop/cloud_scene/courseware_lines.hpp"
 #include "scene_fixture.hpp"
 #include "support/fake_realtime.hpp"
@@ -412,6 +413,27 @@ TEST(CoursewareLiteracy, OnlyTheControllersPageRecordsAMarkForTheOneStudent) {
   f.send(scene::web::Record{kMark});
   f.settle();
   EXPECT_FALSE(f.s().literacy_active);
+}
+
+TEST(CoursewareChecks, RowsByIdWithTheShownHashAndOneSummaryLinePerInstance) {
+  SceneFixture f;
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) {
+    EXPECT_TRUE(s.courseware_revisions().empty());
+    EXPECT_EQ(s.courseware_sync_summary(), "");
+    s.participants_for_courseware = Json::parse(
+        R"([{"id": "s1", "role": "student", "status": "present", "canWriteBoard": true, "canEditMaterials": true}])");
+    s.coursewares[id(2)].record = Json{{"revision", "9"}, {"hash", "h9"}};
+    s.coursewares[id(2)].applied_hash = "h8";
+    s.coursewares[id(1)].record = Json::object();
+    const auto rows = s.courseware_revisions();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (cw::InstanceRow{id(1), std::nullopt, "", 0, "s1"}));
+    EXPECT_EQ(rows[1], (cw::InstanceRow{id(2), "h8", "h9", 9, "s1"}));
+    const std::string summary = s.courseware_sync_summary();
+    const std::string one = cw::instance_debug_line(s.coursewares[id(1)]);
+    const std::string two = cw::instance_debug_line(s.coursewares[id(2)]);
+    EXPECT_TRUE(summary == one + "; " + two || summary == two + "; " + one) << summary;
+  });
 }
 
 }  // namespace

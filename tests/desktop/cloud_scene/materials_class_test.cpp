@@ -417,6 +417,12 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
     return teach.room->handle() && teach.room->handle()->connectionId != before && identity &&
            identity->connection_id.to_string() == teach.room->handle()->connectionId;
   }));
+  // The turn waits for the board the new connection's state gave back, with its reading at rest.
+  ASSERT_TRUE(until([&] {
+    const CloudScene& s = app.read(teach.scene);
+    return app.read(teach.board).editable() && !s.reading_busy && s.pending_readings.empty() &&
+           view(teach) && view(teach)->page == 2;
+  }));
   move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
   ASSERT_TRUE(until([&] { return following() && view(learn)->page == 3; })) << app.read(teach.scene).reading_debug_text();
   EXPECT_EQ(app.read(teach.scene).reading_failure, "");

@@ -264,13 +264,18 @@ TEST(BoardSettled, AShownPdfPageNeedsItsImageAndAShownVideoItsPlayer) {
   EXPECT_TRUE(check(f).settled);
 }
 
-// A shown courseware instance: listed, with a package entry, its page window ready.
+// A shown courseware instance: listed, with a package entry, its page window ready, connected
+// and showing the shared hash.
 void show_courseware(SceneFixture& f, Json shared) {
   f.with_scene([&](CloudScene& s, CloudScene::Cx&) {
     s.listed_objects.push_back(ListedObject{.id = id(80), .source_id = id(180), .title = "课件"});
     s.web_pages[id(180)] =
         scene::SharedWebSource{"index.html", scene::CoursewarePackage{"/tmp/package", false}};
-    s.coursewares[id(80)].record = std::move(shared);
+    CoursewareControl& c = s.coursewares[id(80)];
+    if (shared.contains("hash") && shared["hash"].is_string())
+      c.applied_hash = shared["hash"].get<std::string>();
+    c.connected = true;
+    c.record = std::move(shared);
   });
   f.with([](scene::Board& b, scene::Board::Cx&) {
     BoardProbe::media(b).page_hosts[id(80)].status.ready = true;
@@ -303,6 +308,35 @@ TEST(BoardSettled, AShownCoursewareNeedsASavedRevisionFromOneAndNoSaveUnderway) 
   });
   f.with([](scene::Board& b, scene::Board::Cx&) { BoardProbe::media(b).page_hosts.clear(); });
   EXPECT_TRUE(check(f).settled);
+}
+
+TEST(BoardSettled, AShownCoursewareRestsOnlyConnectedWithNothingOutgoingAndTheSharedHashShown) {
+  struct Case {
+    const char* what;
+    Json shared;
+    std::function<void(CoursewareControl&)> change;
+    bool settled;
+  };
+  const Json hashed{{"revision", "4"}, {"hash", "h4"}};
+  const Json unhashed{{"revision", "4"}, {"hash", 4}};
+  const Case cases[] = {
+      {"at rest", hashed, [](CoursewareControl&) {}, true},
+      {"page not connected", hashed, [](CoursewareControl& c) { c.connected = false; }, false},
+      {"a state waiting", hashed, [](CoursewareControl& c) { c.pending = Json::object(); }, false},
+      {"a state sent", hashed, [](CoursewareControl& c) { c.saved_hash = "h5"; }, false},
+      {"another hash shown", hashed, [](CoursewareControl& c) { c.applied_hash = "h3"; }, false},
+      {"nothing shown yet", hashed, [](CoursewareControl& c) { c.applied_hash.reset(); }, false},
+      {"no hash text, nothing shown", unhashed, [](CoursewareControl&) {}, true},
+      {"no hash text, a hash shown", unhashed, [](CoursewareControl& c) { c.applied_hash = "4"; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneFixture f;
+    f.settle();
+    show_courseware(f, c.shared);
+    f.with_scene([&](CloudScene& s, CloudScene::Cx&) { c.change(s.coursewares[id(80)]); });
+    EXPECT_EQ(check(f).settled, c.settled);
+  }
 }
 
 // --- the board's web pages

@@ -1,11 +1,15 @@
-// Courseware instance rows read from shared states and participant lists, as a table.
+// Courseware instance rows read from shared states and participant lists, and the sync record
+// lines of the self-checks' board summary, as tables.
 #include <gtest/gtest.h>
 
+#include "desktop/cloud_scene/courseware/debug_line.hpp"
 #include "desktop/cloud_scene/courseware/instance_row.hpp"
 
 namespace {
 
 using base::json::Json;
+using cloud_scene::courseware::CoursewareControl;
+using cloud_scene::courseware::instance_debug_line;
 using cloud_scene::courseware::instance_row;
 
 TEST(CoursewareRows, HashRevisionAndTheOperatingStudent) {
@@ -42,6 +46,52 @@ TEST(CoursewareRows, HashRevisionAndTheOperatingStudent) {
     EXPECT_EQ(row.editing_student, c.student);
   }
   EXPECT_FALSE(instance_row(id, Json::object(), std::nullopt, operating).shown);
+}
+
+TEST(CoursewareDebugLine, EveryFieldInItsFormHashesCutToEightCharacters) {
+  CoursewareControl busy;
+  busy.connected = true;
+  busy.role_sent = "controller";
+  busy.page_path = "p/index.html";
+  busy.applied_hash = "0123456789abcdef";
+  busy.restore_id = 3;
+  busy.restoring_hash = "abcdefghij";
+  busy.pending = Json::object();
+  busy.saved_hash = "fedcba9876543210";
+  busy.saved_revision = 7;
+  busy.saving = true;
+  busy.mismatches = 255;
+  busy.status = "课件：崩溃";
+  busy.record = Json::parse(R"({"revision": "+7", "hash": "h1234567890", "state": {"path": "a"}})");
+
+  CoursewareControl short_hashes;
+  short_hashes.role_sent = "follower";
+  short_hashes.applied_hash = "ab";
+  short_hashes.restoring_hash = "";
+  short_hashes.saved_hash = "哈希值一二三四五六";  // cut by characters, not bytes
+  short_hashes.record = Json::parse(R"({"revision": 5, "hash": "h1"})");
+
+  CoursewareControl untexted;
+  untexted.record = Json::parse(R"({"hash": 9, "state": null})");
+
+  struct Case {
+    const CoursewareControl* record;
+    const char* line;
+  };
+  const Case cases[] = {
+      {&busy,
+       R"(connected=true role=controller path=Some("p/index.html") shown=Some("01234567") )"
+       R"(restore=Some((3, "abcdefgh")) local=true inflight=Some(("fedcba98", 7)) busy=true )"
+       R"(mismatches=255 error=课件：崩溃 record(rev="+7" hash=h1234567 state={"path":"a"}))"},
+      {&short_hashes,
+       R"(connected=false role=follower path=None shown=Some("ab") restore=Some((0, "")) )"
+       R"(local=false inflight=Some(("哈希值一二三四五", 0)) busy=false mismatches=0 error= )"
+       R"(record(rev=5 hash=h1 state=null))"},
+      {&untexted,
+       R"(connected=false role= path=None shown=None restore=None local=false inflight=None )"
+       R"(busy=false mismatches=0 error= record(rev=null hash= state=null))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(instance_debug_line(*c.record), c.line);
 }
 
 }  // namespace
