@@ -1,12 +1,13 @@
 // What a window keeps between frames stays bounded: scaled images, SVG rasters and shaped text
-// go once unused, each window ageing only its own, and element records are kept only for a
-// test driver.
+// go once unused, each window ageing only its own, shadow rasters are shared by every window
+// within a byte budget, and element records are kept only for a test driver.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <vector>
 
+#include "desktop/gui/window/shadow_cache.hpp"
 #include "harness.hpp"
 
 namespace gui {
@@ -198,6 +199,93 @@ TEST(Cache, ShadowRastersAreSharedAndGoOnceUnused) {
   for (int i = 0; i < 70; ++i) frame();
   EXPECT_EQ(in_window(h, [](Window& w) { return w.cached_rasters(); }), 1u);
   EXPECT_LT(h.d().pixel({30, 33}).r, 250);  // the shadow still shows under the first box
+}
+
+// Cards with shadows of three looks (the colour keeps them apart from other tests' shadows).
+struct Cards {
+  std::uint32_t color;
+  AnyElement render(Window&, Context<Cards>&) {
+    Div col = div().size_full().flex_col().gap(px(12)).p(px(12));
+    for (int i = 0; i < 6; ++i)
+      col.child(div().w(px(60.f + 20.f * static_cast<float>(i % 3))).h(px(30)).bg(rgb(0xFFFFFF))
+                    .shadow({BoxShadow{{0, 2}, 8, 1, rgba(color)}}));
+    return into_element(std::move(col));
+  }
+};
+
+TEST(Cache, WindowsDrawEachShadowOnceBetweenThem) {
+  App app({.manual_clock = true});
+  ShadowCache& shadows = ShadowCache::shared();
+  auto cards = app.new_entity<Cards>(Cards{0x2040A033});
+  auto other = app.new_entity<Cards>(Cards{0x40A02033});
+  WindowOptions o;
+  o.size = {240, 320};
+  auto draw = [&](AnyWindowHandle w) {
+    (void)app.update_window(w, [](Window& win, App& a) { win.draw(a); });
+  };
+  const auto before = shadows.rasters_drawn();
+  auto first = app.open_window<Cards>(o, [&](Window&, App&) { return cards; });
+  draw(first);
+  EXPECT_EQ(shadows.rasters_drawn() - before, 3u);  // one per look
+  auto second = app.open_window<Cards>(o, [&](Window&, App&) { return cards; });
+  draw(second);
+  EXPECT_EQ(shadows.rasters_drawn() - before, 3u);
+  EXPECT_EQ(*app.update_window(second, [](Window& w, App&) { return w.cached_rasters(); }), 3u);
+  TestDriver second_driver(app, second);
+  EXPECT_LT(second_driver.pixel({40, 46}).r, 250);  // copied, and it shows below the card
+
+  // A window opened after both closed still finds them...
+  app.close_window(first);
+  app.close_window(second);
+  app.run_until_parked();
+  auto third = app.open_window<Cards>(o, [&](Window&, App&) { return cards; });
+  draw(third);
+  EXPECT_EQ(shadows.rasters_drawn() - before, 3u);
+  // ...while they go once the open windows have drawn for a while without them.
+  app.close_window(third);
+  app.run_until_parked();
+  auto elsewhere = app.open_window<Cards>(o, [&](Window&, App&) { return other; });
+  for (std::uint64_t i = 0; i <= ShadowCache::kUnusedFrames + 1; ++i) draw(elsewhere);
+  EXPECT_EQ(shadows.rasters_drawn() - before, 6u);  // the other window's looks, drawn once
+  auto again = app.open_window<Cards>(o, [&](Window&, App&) { return cards; });
+  draw(again);
+  EXPECT_EQ(shadows.rasters_drawn() - before, 9u);
+}
+
+QImage square(int side) {
+  QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::black);
+  return img;
+}
+
+TEST(Cache, ShadowCacheStaysWithinItsBudget) {
+  ShadowCache cache;
+  const std::size_t one = static_cast<std::size_t>(square(50).sizeInBytes());
+  cache.set_budget(3 * one);
+  auto ask = [&](const std::string& key) {
+    return cache.find_or_draw(key, 1, 1, [] { return square(50); });
+  };
+  for (const char* k : {"a", "b", "c"}) ask(k);
+  ask("a");  // used again: "b" is now the least recently used
+  const QImage d = ask("d");
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.bytes(), 3 * one);
+  EXPECT_EQ(d.width(), 50);
+  const auto drawn = cache.rasters_drawn();
+  for (const char* k : {"a", "c", "d"}) ask(k);
+  EXPECT_EQ(cache.rasters_drawn(), drawn);
+  ask("b");
+  EXPECT_EQ(cache.rasters_drawn(), drawn + 1);
+  // A raster larger than the whole budget is handed out but not kept, and pushes nothing out.
+  const QImage big = cache.find_or_draw("big", 1, 1, [] { return square(200); });
+  EXPECT_EQ(big.width(), 200);
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.rasters_drawn(), drawn + 2);
+  cache.set_budget(one);
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache.bytes(), one);
+  (void)cache.find_or_draw("b", 1, 1, [] { return square(1); });  // the one left is the newest
+  EXPECT_EQ(cache.rasters_drawn(), drawn + 2);
 }
 
 }  // namespace

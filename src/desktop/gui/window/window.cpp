@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "desktop/gui/window/hosted_view.hpp"
 #include "desktop/gui/window/mesh_fill.hpp"
 #include "desktop/gui/window/paint.hpp"
+#include "desktop/gui/window/shadow_cache.hpp"
 #include "desktop/gui/window/surface.hpp"
 
 namespace gui::inline window {
@@ -72,7 +74,8 @@ void note_rendered(Window& window, EntityId id) {
 
 namespace {
 std::uint32_t next_cache_owner() {
-  static std::uint32_t next = 0;
+  // Process-wide: the shadow cache is shared by the windows of every App.
+  static std::atomic<std::uint32_t> next = 0;
   return ++next;  // 0 is "outside any window"
 }
 }  // namespace
@@ -136,6 +139,7 @@ Window::~Window() {
       v->widget()->setParent(nullptr);
     }
   app_.text_system().forget_window(cache_owner_);
+  ShadowCache::shared().forget_window(cache_owner_);
 }
 
 Size Window::viewport_size() const {
@@ -676,7 +680,8 @@ void Window::paint_quad(Bounds bounds, const Fill& background, const Edges<float
 }
 
 // Shadows are drawn once into a raster per size and look, then copied: filling large
-// antialiased outlines every frame is what a full frame spent most of its time on.
+// antialiased outlines every frame is what a full frame spent most of its time on. The rasters
+// are the process's, so a new window copies those an earlier one drew.
 void Window::paint_shadows(Bounds bounds, const Corners<float>& radii,
                            std::span<const BoxShadow> shadows) {
   const Corners<float> r = fit_radii(bounds, radii);
@@ -705,21 +710,18 @@ void Window::paint_shadows(Bounds bounds, const Corners<float>& radii,
                   (unsigned{sh.color.r} << 24) | (unsigned{sh.color.g} << 16) |
                       (unsigned{sh.color.b} << 8) | unsigned{sh.color.a},
                   s);
-    auto it = shadow_cache_.find(key);
-    if (it == shadow_cache_.end()) {
-      QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
-      raster.fill(Qt::transparent);
+    const QImage raster = ShadowCache::shared().find_or_draw(key, cache_owner_, frames_, [&] {
+      QImage drawn(w, h, QImage::Format_ARGB32_Premultiplied);
+      drawn.fill(Qt::transparent);
       {
-        QPainter p(&raster);
+        QPainter p(&drawn);
         p.scale(s, s);
         draw_shadows(p, local, r, std::span<const BoxShadow>(&sh, 1));
       }
-      raster.setDevicePixelRatio(s);
-      it = shadow_cache_.emplace(key, SvgCacheEntry{std::move(raster)}).first;
-    }
-    it->second.frame = frames_;
-    painter_->drawImage(QPointF(static_cast<float>(x0) / s, static_cast<float>(y0) / s),
-                        it->second.raster);
+      drawn.setDevicePixelRatio(s);
+      return drawn;
+    });
+    painter_->drawImage(QPointF(static_cast<float>(x0) / s, static_cast<float>(y0) / s), raster);
   }
 }
 
@@ -793,16 +795,18 @@ void Window::evict_caches() {
     it = image_cache_.erase(it);
   }
   std::erase_if(svg_cache_, [&](const auto& kv) { return kv.second.frame + kSvgFrames < frames_; });
-  std::erase_if(shadow_cache_,
-                [&](const auto& kv) { return kv.second.frame + kSvgFrames < frames_; });
+  ShadowCache::shared().end_frame(cache_owner_, frames_);
+}
+
+std::size_t Window::cached_rasters() const {
+  return image_cache_.size() + svg_cache_.size() + ShadowCache::shared().used_by(cache_owner_);
 }
 
 std::size_t Window::cached_raster_bytes() const {
   std::size_t n = 0;
   for (const auto& [k, e] : image_cache_) n += static_cast<std::size_t>(e.scaled.sizeInBytes());
   for (const auto& [k, e] : svg_cache_) n += static_cast<std::size_t>(e.raster.sizeInBytes());
-  for (const auto& [k, e] : shadow_cache_) n += static_cast<std::size_t>(e.raster.sizeInBytes());
-  return n;
+  return n + ShadowCache::shared().bytes_used_by(cache_owner_);
 }
 
 void Window::paint_svg(Bounds bounds, std::string_view asset_path, Color tint, App& app) {

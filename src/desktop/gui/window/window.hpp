@@ -309,9 +309,8 @@ class Window {
   void paint_svg(Bounds bounds, std::string_view asset_path, Color tint, App& app);
   void drop_image(std::uint64_t image_id);
   // Scaled images, SVG and shadow rasters held for the next frames.
-  std::size_t cached_rasters() const {
-    return image_cache_.size() + svg_cache_.size() + shadow_cache_.size();
-  }
+  // (Shadows are the process's: those this window painted during its last frames count.)
+  std::size_t cached_rasters() const;
   std::size_t cached_raster_bytes() const;
 
   // --- for elements: input listeners (registered during paint, used until the next frame)
@@ -590,9 +589,8 @@ class Window {
     std::uint64_t frame = 0;
   };
   void evict_caches();
-  std::uint32_t cache_owner_;  // this window's key in the app's text cache
+  std::uint32_t cache_owner_;  // this window's key in the text and shadow caches
   std::unordered_map<std::string, SvgCacheEntry> svg_cache_;
-  std::unordered_map<std::string, SvgCacheEntry> shadow_cache_;  // drawn shadows, by size and look
   std::unordered_map<std::string, ImageCacheEntry> image_cache_;
   std::unordered_map<std::uint64_t, std::vector<std::string>> image_keys_;
 
