@@ -3,7 +3,7 @@
 // media server and the feeds, the real engine joins with synthetic camera and microphone, and a
 // 40 s grant is renewed in the call; each tile shows the other's picture, and the teacher's
 // "action-audio" on the student's tile turns the student's microphone mark to "mic-off" on both
-// sides.
+// sides; over the call's room messages, live ink at full rate leaves the class's events their share.
 #include <gtest/gtest.h>
 
 #include <cmath>
