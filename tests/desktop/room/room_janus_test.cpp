@@ -3,9 +3,10 @@
 // media server and the feeds, the real engine joins with synthetic camera and microphone, and a
 // 40 s grant is renewed in the call; each tile shows the other's picture, and the teacher's
 // "action-audio" on the student's tile turns the student's microphone mark to "mic-off" on both
-// sides.
+// sides; over the call's room messages, live ink at full rate leaves the class's events their share.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "support/local_class.hpp"
@@ -19,6 +20,8 @@
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 #include "desktop/room/room_rules.hpp"
+#include "core/transport/dual/dual_transport.hpp"
+#include "core/transport/trtc/trtc_transport.hpp"
 #include "desktop/room/room_view.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
@@ -53,7 +56,9 @@ class RoomJanus : public ::testing::Test {
   }
 
   // Both in the lesson's room; the grants last `grant_seconds`, else the service's own term.
-  void open_class(std::optional<int> grant_seconds = std::nullopt) {
+  // `loopback`: the class's events and live packets between the two views in-process, else
+  // over the call's own room messages.
+  void open_class(std::optional<int> grant_seconds = std::nullopt, bool loopback = true) {
     if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(ready_) << why_;
     ASSERT_TRUE(native::call::webrtc::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
@@ -98,7 +103,7 @@ class RoomJanus : public ::testing::Test {
         return side->view;
       });
     }
-    RoomView::link_loopback_peer(teacher.view, student.view, app);
+    if (loopback) RoomView::link_loopback_peer(teacher.view, student.view, app);
     for (Side* side : {&teacher, &student}) {
       side->driver.emplace(app, side->window);
       side->driver->draw();
@@ -396,6 +401,71 @@ TEST_F(RoomJanus, TheTeachersSharedWindowReplacesTheStudentsBoardUntilStopped) {
     return !teacher.driver->bounds(gui::ElementId("own-share")) && remote().empty();
   })) << remote();
   EXPECT_FALSE(app.read(teacher.media).status.value("sharing", true));
+}
+
+// The teacher's pen, pointer and live stroke at full rate over the call's room messages: the
+// pump keeps its sends inside the room's budget, so the stroke's commit on the class's events
+// goes through on its first send.
+TEST_F(RoomJanus, LiveInkAtFullRateLeavesTheClassEventsTheirShareOfRoomMessages) {
+  open_class(std::nullopt, false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
+      << v(teacher).notice << " / " << v(student).notice;
+  const auto room_messages = [&](const Side& s) -> transport::trtc::TrtcTransport* {
+    const auto& call = app.read(s.media).call;
+    if (!call || !call->transport) return nullptr;
+    auto* path = call->transport.get();
+    if (auto* dual = dynamic_cast<transport::dual::DualTransport*>(path)) path = &dual->media_path();
+    return dynamic_cast<transport::trtc::TrtcTransport*>(path);
+  };
+  ASSERT_TRUE(room_messages(teacher));
+  ASSERT_TRUE(until([&] { return v(teacher).live_channel(realtime::MessageKind::LiveInk, app).has_value(); }));
+  ASSERT_TRUE(v(teacher).live_channel(realtime::MessageKind::LiveInk, app)->room_messages);
+
+  const auto board = app.read(v(teacher).classroom).board;
+  const gui::Bounds at = app.read(board).bounds;
+  board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.model.set_tool(scene::Tool::Pen);
+    cx.notify();
+  });
+  const auto spot = [&](int i) {
+    return gui::Point{at.origin.x + 100 + float(i % 300), at.origin.y + 100 + 60 * std::sin(0.05f * float(i))};
+  };
+  teacher.driver->draw();
+  teacher.driver->mouse_down(spot(0));
+  teacher.driver->mouse_move(spot(1), gui::MouseButton::Left);
+  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(app.read(board).model.gesture)) << "the pen went down nowhere";
+  const scene::Id id = std::get<scene::gesture::Ink>(app.read(board).model.gesture).id;
+  const auto previewed = [&] {
+    const auto& list = app.read(app.read(v(student).classroom).board).previews().strokes;
+    return std::ranges::any_of(list, [&](const auto& p) { return p.id == id; });
+  };
+  // Every pump a new pen point and a new pointer place: ink and cursor each want every gate.
+  int step = 0;
+  bool pen_held = true;
+  std::size_t most_in_window = 0;
+  const auto move = [&] {
+    ++step;
+    teacher.driver->mouse_move(spot(step), pen_held ? std::optional(gui::MouseButton::Left) : std::nullopt);
+    for (Side* side : {&teacher, &student}) side->driver->draw();
+    teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) {
+      most_in_window = std::max(most_in_window, r.live_shared.budget.in_window(app.foreground().now()));
+      (void)cx;
+    });
+  };
+  ASSERT_TRUE(until([&] { move(); return previewed() && step > 200; })) 
+      << "no live stroke at the student; live sends in a second " << most_in_window;
+  teacher.driver->mouse_up(spot(step));
+  pen_held = false;
+  // The pointer goes on moving over the board while the commit travels.
+  const auto committed = [&] {
+    return app.read(app.read(app.read(student.view).classroom).board).model.doc.get(id) != nullptr;
+  };
+  ASSERT_TRUE(until([&] { move(); return committed(); })) << "the stroke's commit never reached the student";
+  EXPECT_EQ(room_messages(teacher)->busy_refusals(realtime::MessageKind::RealtimeEvents), 0u)
+      << "the class's events were refused for the budget";
+  EXPECT_LE(most_in_window, workspace::room::live::LiveSendBudget::kLiveShare);
+  EXPECT_GT(most_in_window, 0u) << "the live packets never went over room messages";
 }
 
 }  // namespace

@@ -207,6 +207,45 @@ TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted
   EXPECT_FALSE(sync_of(teacher)->remote) << "the student sent a position";
 }
 
+TEST_F(RoomLivePdf, ANewMediaEpochForgetsEveryLivePreviewAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(send_pdf());
+  const PdfOnBoard book = *pdf_on(app, teacher);
+  const auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
+  const auto remote_reading = [&] {
+    const auto& views = app.read(v(student).live_document).pdf_views;
+    const auto found = views.find(book.id);
+    return found != views.end() && found->second.remote.has_value();
+  };
+  const auto live_on_student = [&] {
+    const auto& shown = app.read(board_of(student)).previews();
+    return std::tuple(!shown.strokes.empty(), !shown.pointers.empty(), remote_reading());
+  };
+
+  // The teacher's pointer over the board, a pen down on the PDF's page and a scroll of it.
+  const auto board = board_of(teacher);
+  const gui::Bounds at = app.read(board).bounds;
+  teacher.driver->mouse_move({at.origin.x + 0.7f * at.size.width, at.origin.y + 0.8f * at.size.height});
+  const scene::SceneModel& m = app.read(board).model;
+  const scene::Vec2 start{(book.first_page.position.x + book.first_page.size.x / 3) * m.zoom + m.pan.x,
+                          (book.first_page.position.y + book.first_page.size.y / 3) * m.zoom + m.pan.y};
+  (void)pen_down(app, board, start, {start.x + 20, start.y + 6});
+  ASSERT_TRUE(until([&] {
+    board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { (void)b.scroll_pdf(book.id, 0, -4, std::nullopt, cx); });
+    return live_on_student() == std::tuple(true, true, true);
+  })) << "the student never saw the teacher's stroke, pointer and reading live at once";
+
+  // The student's class moves to the next media epoch: its very next pump shows none of them,
+  // though the teacher's pen is still down.
+  student.view.update(app, [](RoomView& r, RoomView::Cx& cx) {
+    Json document = r.state.document_value();
+    const std::uint64_t epoch = std::stoull(document["mediaPlan"]["mediaEpoch"].get<std::string>());
+    document["mediaPlan"]["mediaEpoch"] = std::to_string(epoch + 1);
+    r.state.document = std::make_shared<const Json>(std::move(document));
+    r.live_pump(cx);
+  });
+  EXPECT_EQ(live_on_student(), std::tuple(false, false, false)) << "(stroke, pointer, reading)";
+}
+
 TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTheSavedText) {
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).texts_enabled; }));
   const auto board = app.read(v(teacher).classroom).board;

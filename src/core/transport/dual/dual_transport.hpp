@@ -47,6 +47,7 @@ class DualTransport final : public realtime::EventTransport {
   void update_relay(const realtime::RelayEndpoint& endpoint) override;
 
   PathMode mode() const { return mode_; }
+  realtime::EventTransport& media_path() const { return *media_; }
   const PathStats& stats() const { return stats_; }
   // The data of "event-paths".
   base::json::Json paths_report() const;

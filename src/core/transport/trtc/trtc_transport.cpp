@@ -67,15 +67,25 @@ std::expected<void, SendError> TrtcTransport::send(MessageKind kind, bool reliab
     return std::unexpected(SendError::NotConnected);
   const std::int64_t now = clock_->steady_ms();
   while (!history_.empty() && (now - history_.front().at_ms) / 1000 >= 1) history_.pop_front();
-  if (history_.size() >= kMaxMessagesPerSecond) return std::unexpected(SendError::Busy);
+  if (history_.size() >= kMaxMessagesPerSecond) return busy(kind);
   std::size_t bytes = payload.size();
   for (const Sent& sent : history_) bytes += sent.size;
   const std::size_t budget =
       kind == MessageKind::RealtimeEvents ? kEventBytesPerSecond : kLiveBytesPerSecond;
-  if (bytes > budget) return std::unexpected(SendError::Busy);
+  if (bytes > budget) return busy(kind);
   if (!host_->send_message(*command, payload)) return std::unexpected(SendError::Busy);
   history_.push_back({now, payload.size()});
   return {};
+}
+
+std::expected<void, SendError> TrtcTransport::busy(MessageKind kind) {
+  ++busy_[kind];
+  return std::unexpected(SendError::Busy);
+}
+
+std::uint64_t TrtcTransport::busy_refusals(MessageKind kind) const {
+  const auto found = busy_.find(kind);
+  return found == busy_.end() ? 0 : found->second;
 }
 
 std::optional<realtime::RelayMessage> TrtcTransport::receive(MessageKind kind) {

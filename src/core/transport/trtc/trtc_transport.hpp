@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -36,9 +37,13 @@ class TrtcTransport final : public realtime::EventTransport {
   std::optional<realtime::RelayMessage> receive(realtime::MessageKind kind) override;
   void set_enabled(bool enabled) override { enabled_ = enabled; }
   void update_relay(const realtime::RelayEndpoint&) override {}
+  // Sends of a kind refused for the room's per-second budget (the host's own refusals aside):
+  // the live streams leave the class's events their share, so those must see none.
+  std::uint64_t busy_refusals(realtime::MessageKind kind) const;
 
  private:
   realtime::TransportState host_state();
+  std::expected<void, realtime::SendError> busy(realtime::MessageKind kind);
 
   struct Sent {
     std::int64_t at_ms;
@@ -47,6 +52,7 @@ class TrtcTransport final : public realtime::EventTransport {
   std::shared_ptr<RoomMessageHost> host_;
   const base::Clock* clock_;
   std::deque<Sent> history_;
+  std::map<realtime::MessageKind, std::uint64_t> busy_;
   bool enabled_ = true;
 };
 
