@@ -85,8 +85,10 @@ class SceneModel {
   Rect window_rect(const Rect& frame) const;
   Rect new_window_frame(std::optional<Vec2> at) const;
   Rect clamp_to_view(const Rect& r) const;
-  Rect cascade_frame(std::uint64_t slot) const;
-  Rect free_window_frame() const;
+  // right_clear: pixels at the view's right edge that a tool column covers; the column of slots
+  // starts left of them.
+  Rect cascade_frame(std::uint64_t slot, float right_clear = 0) const;
+  Rect free_window_frame(float right_clear = 0) const;
   void begin_window_drag(const Id& window, float x, float y, gesture::WindowDrag::Grip grip);
   std::optional<Rect> selection_bounds() const;
   // Screen rectangle to window frame units over the visible area.

@@ -49,7 +49,7 @@ Rect SceneModel::new_window_frame(std::optional<Vec2> at) const {
   return to_window_frame(clamp_to_view(make_rect(centre.x - w / 2, centre.y - h / 2, w, h)));
 }
 
-Rect SceneModel::cascade_frame(std::uint64_t slot) const {
+Rect SceneModel::cascade_frame(std::uint64_t slot, float right_clear) const {
   const Rect area = visible_area();
   const float width = area.size.x;
   const float m = 0.012f * width;
@@ -60,20 +60,20 @@ Rect SceneModel::cascade_frame(std::uint64_t slot) const {
   if (fit > 1) rows = fit >= 1e9f ? 1'000'000'000 : static_cast<std::uint64_t>(fit);
   const std::uint64_t column = slot / rows;
   const std::uint64_t row = slot % rows;
-  const Rect r = make_rect(area.right() - static_cast<float>(column + 1) * (m + t),
+  const Rect r = make_rect(area.right() - right_clear - static_cast<float>(column + 1) * (m + t),
                            area.position.y + m + static_cast<float>(row) * (m + th), t, th);
   return to_window_frame(clamp_to_view(r));
 }
 
-Rect SceneModel::free_window_frame() const {
+Rect SceneModel::free_window_frame(float right_clear) const {
   for (std::uint64_t slot = 0; slot < kCascadeSlots; ++slot) {
-    const Rect f = cascade_frame(slot);
+    const Rect f = cascade_frame(slot, right_clear);
     const bool busy =
         std::any_of(doc.windows.begin(), doc.windows.end(),
                     [&](const SceneWindow& w) { return overlaps_strictly(f, w.frame); });
     if (!busy) return f;
   }
-  return cascade_frame(0);
+  return cascade_frame(0, right_clear);
 }
 
 void SceneModel::begin_window_drag(const Id& window, float x, float y,

@@ -570,10 +570,10 @@ gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div>
                                       cx),
                           rects));
     if (popover == ClassroomPopover::PenOptions && b.model.tool == scene::Tool::Pen)
-      area.child(scene::web::occluder(pen_options(b, cx).absolute().right(px(80)).top(px(pen_options_top(h))), rects));
+      area.child(scene::web::occluder(pen_options(b, cx).absolute().right(px(kToolColumnReach)).top(px(pen_options_top(h))), rects));
     if (popover == ClassroomPopover::EraserOptions && b.model.tool == scene::Tool::Eraser)
       area.child(
-          scene::web::occluder(eraser_options(b, cx).absolute().right(px(80)).top(px(eraser_options_top(h))), rects));
+          scene::web::occluder(eraser_options(b, cx).absolute().right(px(kToolColumnReach)).top(px(eraser_options_top(h))), rects));
   }
   if (b.input().tools && !screen_visible) {
     const bool lesson_class = room_state && room_state->shared_room;
@@ -695,11 +695,13 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
   });
   const ColumnLayout column = camera_column_layout(
       {room_state && room_state->shared_room, phase, all_placed, show_placed_videos, screen_visible});
-  if (b.left_inset != column.reserved_width) {
+  const float right_inset = b.input().tools && !screen_visible ? kToolColumnReach : 0;
+  if (b.left_inset != column.reserved_width || b.right_inset != right_inset) {
     const float width = column.reserved_width;
-    cx.defer([width](ClassroomView& v, Cx& vcx) {
-      vcx.update(v.board, [width](scene::Board& bd, scene::Board::Cx& bcx) {
+    cx.defer([width, right_inset](ClassroomView& v, Cx& vcx) {
+      vcx.update(v.board, [width, right_inset](scene::Board& bd, scene::Board::Cx& bcx) {
         bd.left_inset = width;
+        bd.right_inset = right_inset;
         bcx.notify();
       });
     });

@@ -41,7 +41,7 @@ gui::Div light_panel(const char* id, float width) {
       .id(id)
       .occlude()
       .absolute()
-      .right(px(80))
+      .right(px(kToolColumnReach))
       .w(px(width))
       .p(px(12))
       .gap(px(8))

@@ -20,6 +20,8 @@ enum class SelectionEdit : std::uint8_t { Smaller, Bigger, Front, Remove };
 // --- geometry, in pixels of the board area
 // The column's height: seven tools, two dividers, undo and redo, sending and fitting.
 inline constexpr float kToolColumnHeight = 431;
+// How far from the board area's right edge the column reaches; its option panels open there.
+inline constexpr float kToolColumnReach = 80;
 // Top of the vertically centred column.
 float tool_column_top(float board_height);
 float pen_options_top(float board_height);

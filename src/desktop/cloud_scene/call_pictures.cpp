@@ -52,7 +52,8 @@ void CloudScene::place_call_pictures(Cx& cx) {
           return o.live && o.source_id == participant;
         }))
       continue;
-    add_to_replica(call_picture(participant), cx.read(board).model.free_window_frame(), cx);
+    const scene::Board& b = cx.read(board);
+    add_to_replica(call_picture(participant), b.model.free_window_frame(b.right_inset), cx);
     sync_from_document(cx);
   }
 }

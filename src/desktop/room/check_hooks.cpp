@@ -133,7 +133,7 @@ bool RoomView::smoke_menu_open(const gui::App& app) const {
 
 bool RoomView::board_revision_settled(Cx& cx) {
   check_support::require(command_notice.empty(), "room UI: " + command_notice);
-  check_support::require(state.sync_notice.empty(), "room control: " + state.sync_notice);
+  check_support::require(state.last_error.empty(), "room control: " + state.last_error);
   if (!live_document) return false;
   std::uint64_t applied = 0;
   const bool at_rest =

@@ -303,7 +303,8 @@ void RoomView::apply_to_board(const RoomState& fresh, Cx& cx) {
 void RoomView::adopt(RoomState fresh, Cx& cx) {
   if (fresh.revision == state.revision) return;
   if (state.pending && !fresh.pending) {
-    if (!fresh.sync_notice.empty()) {
+    // The failure of the operation itself, not a notice left over from an earlier one.
+    if (!fresh.last_error.empty()) {
       pending_chat_text.reset();
     } else if (auto sent = std::exchange(pending_chat_text, std::nullopt)) {
       cx.update(chat_input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {

@@ -317,6 +317,9 @@ class Board {
   void set_pointer_marker(std::optional<Vec2> at, Cx& cx);
   gui::FocusHandle focus;
   float left_inset = 0;
+  // The width at the right edge that the classroom's tool column covers while it is shown: the
+  // teacher's automatically placed call pictures keep clear of it.
+  float right_inset = 0;
   bool import_restricted = false;  // only videos and web links may be sent from this computer
   gui::Bounds bounds;
 

@@ -392,6 +392,36 @@ TEST_F(PeerProtocol, AnOperationOlderThanTheKeptReceiptsIsNotReportedRefused) {
   EXPECT_FALSE(recent.try_take().has_value());
 }
 
+// The room's last operation error follows the answers of own operations: a refusal sets it,
+// the next success clears it, while the user's notice keeps telling of the refusal.
+TEST_F(PeerProtocol, TheLastOperationErrorFollowsTheAnswersOfOwnOperations) {
+  make("student", "s1");
+  base::OneShot<realtime::client::SubmitReply> early;
+  w->accept_submission("control/chat.send", chat(1), early.sender());
+  EXPECT_EQ(w->core.state->value.operation_error, "正在等待老师同步课堂，请稍后重试");
+
+  student_following_teacher();
+  const auto proposal_id = [&](int n, base::OneShot<realtime::client::SubmitReply>& reply) {
+    w->accept_submission("control/chat.send", chat(n), reply.sender());
+    const auto out = sent();
+    EXPECT_EQ(out.size(), 1u);
+    return out.empty() ? std::string() : out[0]["id"].get<std::string>();
+  };
+  base::OneShot<realtime::client::SubmitReply> refused, taken;
+  const std::string first = proposal_id(2, refused);
+  w->receive("vendor-t", stamped(Json{{"type", "reject"}, {"id", first}, {"author", "s1"}, {"error", "学生不存在"}}, 3));
+  EXPECT_EQ(w->core.state->value.operation_error, "学生不存在");
+  EXPECT_EQ(w->core.state->value.notice, "学生不存在");
+  const std::uint64_t revision = w->core.state->value.revision;
+
+  const std::string second = proposal_id(3, taken);
+  w->receive("vendor-t", stamped(Json{{"type", "receipt"}, {"id", second}, {"author", "s1"}, {"sequence", sequence()}}, 3));
+  ASSERT_TRUE(taken.try_take().has_value());
+  EXPECT_EQ(w->core.state->value.operation_error, "");
+  EXPECT_EQ(w->core.state->value.notice, "学生不存在");
+  EXPECT_GT(w->core.state->value.revision, revision);  // observers see the change
+}
+
 TEST_F(PeerProtocol, AReplayTakenWholeIsFollowedByALargerOne) {
   make("teacher", "t", 3);
   w->receive("vendor-s1", hello("student", "s1", "3", 0, true));

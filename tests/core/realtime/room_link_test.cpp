@@ -28,7 +28,11 @@ TEST(RoomLink, JoinedOnlyWhileOpenAndConnected) {
     state.connected = c.connected;
     state.connection_id = "conn-2";
     state.lease_term = "2";
+    state.notice = "正在等待老师同步课堂";
+    state.operation_error = "学生不存在";
     const auto room = realtime::room_link::room_state(state);
+    EXPECT_EQ(room.sync_notice, "正在等待老师同步课堂");
+    EXPECT_EQ(room.last_error, "学生不存在");
     EXPECT_EQ(room.joined, c.joined);
     EXPECT_EQ(room.left, c.is_closed);
     EXPECT_EQ(room.connectionId, "conn-2");

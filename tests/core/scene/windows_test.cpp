@@ -80,6 +80,29 @@ TEST(SceneWindows, FreeWindowFrame) {
   EXPECT_EQ(m.free_window_frame(), slot0);
 }
 
+// A tool column's reach moves the whole column of slots left, and the free slot is looked for
+// among the moved ones.
+TEST(SceneWindows, SlotsKeepClearOfAToolColumn) {
+  SceneModel m = model_of(1000, 600);
+  const struct {
+    std::uint64_t slot;
+    float clear, x, y;
+  } cases[] = {{0, 0, 788, 12}, {0, 80, 708, 12}, {1, 80, 708, 136.5f}, {4, 80, 496, 12}};
+  for (const auto& c : cases) {
+    const Rect r = m.window_rect(m.cascade_frame(c.slot, c.clear));
+    EXPECT_NEAR(r.position.x, c.x, 1e-2) << c.slot << " " << c.clear;
+    EXPECT_NEAR(r.position.y, c.y, 1e-2) << c.slot << " " << c.clear;
+    EXPECT_NEAR(r.size.x, 200, 1e-2);
+  }
+  // A tool column wider than the view leaves the slot at its left edge.
+  EXPECT_NEAR(m.window_rect(m.cascade_frame(0, 2000)).position.x, 0, 1e-2);
+  EXPECT_EQ(m.free_window_frame(80), m.cascade_frame(0, 80));
+  m.doc.windows.push_back({{}, id_of(1), m.cascade_frame(0, 80)});
+  EXPECT_EQ(m.free_window_frame(80), m.cascade_frame(1, 80));
+  m.doc.windows.push_back({{}, id_of(2), make_rect(0, 0, 1000, 1000)});
+  EXPECT_EQ(m.free_window_frame(80), m.cascade_frame(0, 80));
+}
+
 TEST(SceneWindows, BeginWindowDrag) {
   SceneModel m = model_of(1000, 600);
   m.doc.windows.push_back({{}, id_of(1), make_rect(10, 20, 300, 300)});

@@ -82,6 +82,9 @@ TEST(ToolColumn, ShownWithWritingItsButtonsByRoleAndItsMarksFollowTheTool) {
   // Laid out on whole pixels.
   EXPECT_NEAR(column->origin.y - area.origin.y, tool_column_top(area.size.height), 0.5);
   EXPECT_EQ(area.right() - column->right(), 22);
+  // The board learns how far the column reaches, so that placed pictures keep clear of it.
+  EXPECT_GE(f.board().right_inset, area.right() - column->origin.x);
+  EXPECT_LT(f.board().right_inset, area.right() - column->origin.x + 24);
   for (const char* id : {"select", "box-select", "pen", "box-pen", "eraser", "text", "pan", "undo",
                          "redo", "add-material", "fit-board"})
     EXPECT_TRUE(f.shows(id)) << id;
@@ -107,6 +110,7 @@ TEST(ToolColumn, ShownWithWritingItsButtonsByRoleAndItsMarksFollowTheTool) {
   f.d().draw();
   EXPECT_FALSE(f.shows("tool-column"));
   EXPECT_EQ(f.board().model.tool, scene::Tool::Select);
+  EXPECT_EQ(f.board().right_inset, 0);
 }
 
 TEST(ToolColumn, UndoAndRedoStepTheBoardsHistoryAndNameThisPlatformsKeys) {

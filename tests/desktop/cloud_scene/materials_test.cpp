@@ -435,6 +435,24 @@ TEST(CallPictures, EachBoundParticipantOnceAndARemovedOneNotAgain) {
   EXPECT_TRUE(f.s().replica.pending_materials.empty());
 }
 
+// The first slot lies at the top right, under the classroom's tool column unless the board
+// says how far the column reaches.
+TEST(CallPictures, TheFirstPictureKeepsClearOfTheToolColumn) {
+  for (const float reach : {0.0f, 80.0f}) {
+    InsertFixture f;
+    f.app.update(f.board, [&](scene::Board& b, scene::Board::Cx&) { b.right_inset = reach; });
+    f.apply(handle(id_text(900), f.fake), true, student(), snapshot("2", Json::array()), roster(), plan({1001}));
+    f.settle();
+    ASSERT_EQ(f.s().replica.pending_materials.size(), 1u) << reach;
+    const auto& placed = *f.s().replica.local_placements.at(f.s().replica.pending_materials.begin()->first);
+    const scene::SceneModel& m = f.app.read(f.board).model;
+    const scene::Rect shown = m.window_rect(scene::make_rect(placed.x, placed.y, placed.width, placed.height));
+    const float margin = 0.012f * m.viewport.x;
+    EXPECT_NEAR(shown.right(), m.viewport.x - reach - margin, 0.5) << reach;
+    EXPECT_NEAR(shown.position.y, margin, 0.5) << reach;
+  }
+}
+
 TEST(CallPictures, AListedPictureIsNotPlacedTwiceAndAStudentPlacesNone) {
   const Json live = Json::array({{{"id", id_text(60)},
                                   {"participantId", id_text(1001)},

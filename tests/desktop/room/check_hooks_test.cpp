@@ -2,6 +2,9 @@
 // the hooks on the first present student, with the sentences that stop a check.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "desktop/check_support/failure.hpp"
 #include "room_fixture.hpp"
 
@@ -220,7 +223,7 @@ TEST(RoomHooks, OtherActionNumbersGoToTheLiveDocumentsBoardScript) {
             check_support::kNoneUnwrapped);
 }
 
-TEST(RoomHooks, TheSettledTestComparesTheSceneRevisionWithTheAppliedOneAndStopsOnACommandNotice) {
+TEST(RoomHooks, TheSettledTestComparesTheSceneRevisionWithTheAppliedOneAndStopsOnAFailure) {
   const struct {
     const char* name;
     Json snapshot;
@@ -242,15 +245,49 @@ TEST(RoomHooks, TheSettledTestComparesTheSceneRevisionWithTheAppliedOneAndStopsO
       s.replica.applied_revision = c.applied;
       s.preparation_error.clear();  // the fixture's lesson has no course to prepare from
     });
+    // The document's own loads answer on the background executor first.
+    const auto at_rest = [&] {
+      return f.app.update(f.v().live_document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+        return s.is_settled(cx);
+      });
+    };
+    for (int turn = 0; turn < 2000 && !at_rest(); ++turn) {
+      f.app.run_until_idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(at_rest()) << c.name;
     bool settled = !c.settled;
     EXPECT_EQ(failure_of([&] { settled = f.with([](RoomView& v, RoomView::Cx& cx) { return v.board_revision_settled(cx); }); }), "")
         << c.name;
     EXPECT_EQ(settled, c.settled) << c.name;
   }
+  const struct {
+    const char* command_notice;
+    const char* last_error;
+    const char* failure;
+  } failures[] = {
+      {"操作失败", "", "room UI: 操作失败"},
+      {"", "学生不存在", "room control: 学生不存在"},
+      {"操作失败", "学生不存在", "room UI: 操作失败"},  // the view's own notice first
+  };
+  for (const auto& c : failures) {
+    RoomFixture f;
+    f.with([&](RoomView& v, RoomView::Cx&) { v.command_notice = c.command_notice; });
+    // The room's failure reaches the view as the realtime client reports it, through the poll.
+    f.change([&](control::room::RoomState& s) { s.last_error = c.last_error; });
+    f.advance(kRoomPollPeriod);
+    EXPECT_EQ(failure_of([&] { f.with([](RoomView& v, RoomView::Cx& cx) { (void)v.board_revision_settled(cx); }); }),
+              c.failure);
+  }
+  // A waiting text of the sync is no failure.
   RoomFixture f;
-  f.with([](RoomView& v, RoomView::Cx&) { v.command_notice = "操作失败"; });
-  EXPECT_EQ(failure_of([&] { f.with([](RoomView& v, RoomView::Cx& cx) { (void)v.board_revision_settled(cx); }); }),
-            "room UI: 操作失败");
+  f.change([](control::room::RoomState& s) { s.sync_notice = "正在等待老师同步课堂"; });
+  f.advance(kRoomPollPeriod);
+  f.app.update(f.v().live_document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
+    s.preparation_error.clear();
+  });
+  ASSERT_EQ(f.v().state.sync_notice, "正在等待老师同步课堂");
+  EXPECT_EQ(failure_of([&] { f.with([](RoomView& v, RoomView::Cx& cx) { (void)v.board_revision_settled(cx); }); }), "");
 }
 
 TEST(BoardHooks, TheFirstCoursewareTheMarkerAndTheFirstWebPagesCorners) {

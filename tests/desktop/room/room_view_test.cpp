@@ -161,9 +161,26 @@ TEST(RoomView, AnErrorForgetsThePendingTextAndKeepsTheInput) {
   RoomFixture f;
   type(f, "再见");
   f.with([](RoomView& v, RoomView::Cx& cx) { v.send_chat(cx); });
-  f.change([](control::room::RoomState& s) { s.sync_notice = "操作被拒绝"; });
+  f.change([](control::room::RoomState& s) {
+    s.sync_notice = "操作被拒绝";
+    s.last_error = "操作被拒绝";
+  });
   f.advance(kRoomPollPeriod);
   EXPECT_EQ(chat_text(f), "再见");
+  EXPECT_FALSE(f.v().pending_chat_text);
+}
+
+// The user-facing notice outlives the failure it told of; a later message that goes through
+// still empties the input.
+TEST(RoomView, AMessageConfirmedAfterAnEarlierFailureEmptiesTheInput) {
+  RoomFixture f;
+  f.change([](control::room::RoomState& s) { s.sync_notice = "操作被拒绝"; });
+  f.advance(kRoomPollPeriod);
+  type(f, "你好");
+  f.with([](RoomView& v, RoomView::Cx& cx) { v.send_chat(cx); });
+  f.change([](control::room::RoomState& s) { s.pending = false; });
+  f.advance(kRoomPollPeriod);
+  EXPECT_EQ(chat_text(f), "");
   EXPECT_FALSE(f.v().pending_chat_text);
 }
 

@@ -30,6 +30,7 @@ struct RoomState {
   std::string connectionId;
   std::shared_ptr<const Json> messages;  // an array; none reads as empty
   std::string sync_notice;
+  std::string last_error;  // of the last room operation answered; empty when it succeeded
   std::string leaseTerm;
   std::shared_ptr<const Json> document;  // session, participants, hands, rewards, mediaPlan
   std::shared_ptr<const Json> scene;

@@ -89,6 +89,9 @@ struct RealtimeState {
   std::string connection_id;
   Messages messages;
   std::string notice;  // the last failure meant for the user
+  // The failure of the last own operation answered; empty once one succeeds. Unlike `notice`,
+  // waiting and transport texts never land here.
+  std::string operation_error;
   std::string lease_term;
   base::json::Json snapshot;
   PublishedScene scene;

@@ -269,6 +269,14 @@ void RealtimeWorker::set_notice(const std::string& text) {
   core.state->value.revision += 1;
 }
 
+void RealtimeWorker::record_outcome(const SubmitReply& answer) {
+  std::lock_guard lock(core.state->mutex);
+  std::string error = answer ? std::string() : answer.error();
+  if (core.state->value.operation_error == error) return;
+  core.state->value.operation_error = std::move(error);
+  core.state->value.revision += 1;
+}
+
 std::string RealtimeWorker::own_participant_id() const {
   const Json& id = member_or_null(member_or_null(identity, "participant"), "id");
   return id.is_string() ? id.get<std::string>() : std::string();

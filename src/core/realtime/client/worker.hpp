@@ -190,6 +190,8 @@ struct RealtimeWorker {
   std::vector<base::json::Json> due_proposals();
   bool is_teacher() const { return teacher; }
   void set_notice(const std::string& text);
+  // Keeps the outcome of an own operation as the state's `operation_error`.
+  void record_outcome(const SubmitReply& answer);
   // The join answer after the service closed the connection: the same class, participant and
   // role under a new connection, whose id and lease term are taken and which makes the client
   // connected again; the document and history stay. Another identity changes nothing.

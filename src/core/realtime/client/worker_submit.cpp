@@ -16,14 +16,20 @@ void RealtimeWorker::accept_submission(std::string path, Json body,
     data["path"] = path;
     media_diagnostics::record("event-submit-refused", std::move(data));
     if (reply) {
-      reply->send(std::unexpected(std::string("正在等待老师同步课堂，请稍后重试")));
+      const SubmitReply refused = std::unexpected(std::string("正在等待老师同步课堂，请稍后重试"));
+      record_outcome(refused);
+      reply->send(refused);
     } else {
       set_notice("正在等待老师同步课堂");
     }
     return;
   }
   if (pending.size() >= kMaxPending) {
-    if (reply) reply->send(std::unexpected(std::string("操作队列繁忙")));
+    if (reply) {
+      const SubmitReply refused = std::unexpected(std::string("操作队列繁忙"));
+      record_outcome(refused);
+      reply->send(refused);
+    }
     return;
   }
   const std::string id = base::Uuid::new_v4().to_string();
@@ -56,6 +62,7 @@ void RealtimeWorker::resolve(const std::string& id, SubmitReply answer) {
   PendingSubmission entry = std::move(found->second);
   pending.erase(found);
   if (!answer) set_notice(answer.error());
+  record_outcome(answer);
   if (entry.reply) entry.reply->send(std::move(answer));
 }
 

@@ -82,6 +82,7 @@ control::room::RoomState room_state(const client::RealtimeState& state, RoomStat
     cache->scene_json = room.scene;
   }
   room.sync_notice = state.notice;
+  room.last_error = state.operation_error;
   room.leaseTerm = state.lease_term;
   room.document = std::make_shared<const Json>(state.snapshot);
   room.participant = state.participant;

@@ -1,0 +1,103 @@
+// The product check's room step on a product window over two live room views of one class of
+// the local service: which class the window shows, the smoke menu, and on which classes the
+// numbered action runs (an empty class makes the board script's steps fail where they run).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "desktop/check_support/failure.hpp"
+#include "desktop/product/check/window_room_step.hpp"
+#include "product/product_fixture.hpp"
+#include "room/room_class.hpp"
+
+namespace product::testing {
+namespace {
+
+using check::RoomStepRequest;
+
+class WindowRoomStep : public room::testing::RoomClass {
+ protected:
+  void SetUp() override {
+    room::testing::RoomClass::SetUp();
+    if (HasFatalFailure()) return;
+    gui::WindowOptions options;
+    options.size = {1280, 800};
+    product = app.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& a) {
+      root = a.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
+        return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
+      });
+      return root;
+    });
+    app.run_until_idle();
+  }
+  void TearDown() override {
+    for (gui::AnyWindowHandle w : app.windows())
+      if (w == product) app.close_window(w);
+    root = {};
+    room::testing::RoomClass::TearDown();
+  }
+  // The step's own stop, or empty when it ran through.
+  std::string step(RoomStepRequest request) {
+    request.teacher = teacher.view;
+    request.second = student.view;
+    try {
+      const auto done = check::step_room(app, product, root, request);
+      if (!done) return done.error();
+    } catch (const check_support::CheckFailure& failure) {
+      return failure.sentence;
+    }
+    app.run_until_idle();
+    return "";
+  }
+
+  OwnHome home;
+  gui::AnyWindowHandle product;
+  gui::Entity<ProductRoot> root;
+};
+
+TEST_F(WindowRoomStep, TheWindowShowsTheTeachersClassAndTheActionRunsWhereTheScenarioSays) {
+  const std::string none(check_support::kNoneUnwrapped);
+  // 101 opens the members panel, on the teacher's class only; the smoke menu opens first.
+  EXPECT_EQ(step({.open_menu = true, .action = 101}), "");
+  ASSERT_TRUE(app.read(root).classroom.has_value());
+  EXPECT_TRUE(*app.read(root).classroom == teacher.view);
+  EXPECT_TRUE(v(teacher).smoke_menu_open(app));
+  EXPECT_EQ(v(teacher).panel, room::SidePanel::Members);
+  EXPECT_EQ(v(student).panel, room::SidePanel::None);
+
+  ::unsetenv("WEXA_PDF_SCENE_TEST");
+  const struct {
+    const char* name;
+    std::uint64_t action;
+    bool pdf_scene;
+    std::string failure;
+  } cases[] = {
+      // A student's own reading of the first material: the board has none.
+      {"19 runs on the second class first", 19, false, none},
+      {"24 too", 24, false, none},
+      // The teacher's side of 19 does nothing, and 26 nothing on either side.
+      {"26 runs through", 26, false, ""},
+      // 3 scales a selection (there is none); 7 turns the first material's page.
+      {"3 alone", 3, false, ""},
+      {"3 and then 7 in the PDF scene", 3, true, none},
+  };
+  for (const auto& c : cases) {
+    if (c.pdf_scene) ::setenv("WEXA_PDF_SCENE_TEST", "", 1);
+    EXPECT_EQ(step({.action = c.action}), c.failure) << c.name;
+    ::unsetenv("WEXA_PDF_SCENE_TEST");
+  }
+
+  // 50: the second board's distinct objects are counted before the teacher sends two pictures.
+  std::size_t count = 99;
+  EXPECT_EQ(step({.action = 50, .count = &count}), "");
+  EXPECT_EQ(count, 0u);
+  ASSERT_TRUE(until([&] { return app.read(v(teacher).live_document).pending_inserts.empty(); }));
+  count = 99;
+  EXPECT_EQ(step({.action = 26, .count = &count}), "");
+  EXPECT_EQ(count, 99u);  // only 50 counts
+
+  app.close_window(product);
+  EXPECT_EQ(step({.action = 26}), "window not found");
+}
+
+}  // namespace
+}  // namespace product::testing
