@@ -10,6 +10,7 @@
 #include "desktop/room/page.hpp"
 #include "desktop/room/recording.hpp"
 #include "desktop/room/room_rules.hpp"
+#include "desktop/room/solo_end.hpp"
 #ifdef PELU_KEEP_AWAKE
 #include "desktop/native/call/system/keep_awake.hpp"
 #endif
@@ -313,7 +314,7 @@ void RoomView::adopt(RoomState fresh, Cx& cx) {
     }
   }
   apply_to_board(fresh, cx);
-  const bool leave_now = fresh.is_solo() && fresh.is_ended() && !state.is_ended();
+  const bool leave_now = solo_leave_due(state, fresh);
   state = std::move(fresh);
   if (leave_now) leave_room(cx);
   cx.notify();

@@ -1,6 +1,7 @@
 // The product root: construction, the task gate and its staleness rules, the completion routine
 // by outcome, and a free board entered through the gate into a class window of its own.
 #include <atomic>
+#include <thread>
 
 #include "core/base/uuid.hpp"
 #include "desktop/gui/platform/clipboard.hpp"
@@ -442,6 +443,51 @@ TEST_F(ClassEntry, ClosingTheClassWindowLeavesTheClassRatherThanClosingOverIt) {
   EXPECT_EQ(follow_ups(), (std::vector<std::string>{"on_class_left", "refresh_studio_data",
                                                     "load_sidebar_menu"}));
   EXPECT_FALSE(state().class_window);
+}
+
+// Clearing a free board closes its window as soon as the board's own document holds the end:
+// the confirmation, which waits for peers that a class of one does not have, is not waited
+// for. What was sent just before, and the end itself, still reach the service.
+TEST_F(ClassEntry, AClearedFreeBoardClosesBeforeItsEndIsConfirmedAndKeepsWhatWasSent) {
+  enter({"peluclass"});
+  ASSERT_TRUE(state().class_window);
+  const gui::Entity<ClassView> held = *state().classroom;
+  const std::string session = view().room.handle()->session_id;
+  struct Seen {
+    std::optional<bool> unconfirmed;  // the room's end at the moment the view left
+    gui::Subscription subscription;
+  };
+  const auto seen = app.new_entity<Seen>([&](gui::Context<Seen>& cx) {
+    Seen s;
+    s.subscription = cx.subscribe<room::RoomLeft>(
+        held, [held](Seen& into, const room::RoomLeft&, gui::Context<Seen>& c) {
+          into.unconfirmed = c.read(held).state.end_unconfirmed;
+        });
+    return s;
+  });
+  app.update(held, [](ClassView& v, ClassView::Cx& c) {
+    c.update(v.chat_input, [](TextInput& t, TextInput::Cx& tc) { t.set_text("下课前的话", tc); });
+    v.send_chat(c);
+    v.end_or_leave(true, c);
+  });
+  for (int i = 0; i < 400 && state().classroom; ++i) {
+    (void)app.run_until_idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    app.advance_clock(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(state().classroom) << "the cleared free board closes";
+  EXPECT_FALSE(state().class_window);
+  EXPECT_EQ(app.read(seen).unconfirmed, std::optional<bool>(true));
+  // The checkpoint taken on leaving carries the message and the end.
+  Json checkpoint;
+  for (int i = 0; i < 400; ++i) {
+    checkpoint = service.realtime_service(session)["checkpoint"];
+    if (service.realtime_service(session)["leaves"] == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_TRUE(checkpoint.is_object()) << checkpoint.dump();
+  EXPECT_EQ(checkpoint["session"]["status"], "ended");
+  EXPECT_NE(checkpoint.dump().find("下课前的话"), std::string::npos) << checkpoint.dump();
 }
 
 TEST_F(ClassEntry, AClassLinkIsCopiedAndAClassWithoutAWindowStaysInside) {

@@ -194,6 +194,43 @@ TEST(RoomView, AFreeBoardThatEndsLeavesOnce) {
   EXPECT_EQ(f.app.read(f.heard).left, 1);
 }
 
+// A free board closes as soon as its own document holds the end with nothing left to send; the
+// confirmation is not waited for. Work still outstanding, or a class of more than one, waits.
+TEST(RoomView, AFreeBoardLeavesOnceItsEndIsWrittenWithNothingPending) {
+  struct Case {
+    const char* name;
+    bool solo;
+    bool unconfirmed;
+    bool pending;
+    int closes;
+  };
+  for (const Case& c : {Case{"free board, unconfirmed", true, true, false, 1},
+                        Case{"free board, unconfirmed, work pending", true, true, true, 0},
+                        Case{"free board, confirmed, work pending", true, false, true, 1},
+                        Case{"class, unconfirmed", false, true, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    RoomFixture f(c.solo ? free_board() : class_state());
+    f.change([&](control::room::RoomState& s) {
+      Json d = s.document_value();
+      d["session"]["status"] = "ended";
+      s.document = std::make_shared<const Json>(std::move(d));
+      s.end_unconfirmed = c.unconfirmed;
+      s.pending = c.pending;
+    });
+    f.advance(kRoomPollPeriod * 2);
+    EXPECT_EQ(f.fake->closes, c.closes);
+    EXPECT_EQ(f.app.read(f.heard).left, c.closes);
+    if (!c.solo) continue;
+    // What was outstanding is sent: the board closes then, and the confirmation changes nothing.
+    f.change([](control::room::RoomState& s) { s.pending = false; });
+    f.advance(kRoomPollPeriod * 2);
+    f.change([](control::room::RoomState& s) { s.end_unconfirmed = false; });
+    f.advance(kRoomPollPeriod * 2);
+    EXPECT_EQ(f.fake->closes, 1);
+    EXPECT_EQ(f.app.read(f.heard).left, 1);
+  }
+}
+
 TEST(RoomView, AClassThatEndsStaysOpenUntilTheUserLeaves) {
   RoomFixture f;
   end_session(f);
