@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <set>
+
+#include "core/realtime/queue_event.hpp"
 
 #include "desktop/cloud_scene/ink/projection.hpp"
 #include "desktop/cloud_scene/ink/upload.hpp"
@@ -116,6 +120,36 @@ TEST(NextJobLimits, TwoHundredStrokesGoAsBatchesOf128) {
   EXPECT_EQ(jobs.back().object_ids().front(), ink_id(128));
   for (int n = 1; n <= 128; ++n) ink.pending.erase(ink_id(n));
   EXPECT_EQ(ink.next_job()->as<BatchJob>()->jobs.size(), 72u);
+}
+
+// Pen strokes of 13 points as a hand draws them: a batch's proposal is sent again whole when
+// one of its fragments is lost, so every batch fits a few fragments; together the batches carry
+// every stroke once.
+TEST(NextJobLimits, PenStrokesGoAsBatchesThatFitAFewFragments) {
+  InkSync ink = with_me();
+  std::mt19937 random(55);
+  std::uniform_real_distribution<float> jitter(-4, 4);
+  for (int n = 1; n <= 200; ++n) {
+    PendingStroke s = stroke(n, 13);
+    for (Json& p : s.record["points"]) {
+      p["x"] = p["x"].get<float>() * 8 + jitter(random);
+      p["y"] = jitter(random);
+    }
+    ink.pending[ink_id(n)] = std::move(s);
+  }
+  std::set<Uuid> sent;
+  while (const auto job = ink.next_job()) {
+    const Request request = job->request();
+    realtime::Outbound outbound;
+    ASSERT_TRUE(realtime::queue_event(
+        outbound, Json{{"type", "proposal"}, {"path", request.path}, {"body", request.body}}));
+    EXPECT_LE(outbound.frames.size(), 3u) << kinds(job);
+    for (const Uuid& id : job->object_ids()) {
+      EXPECT_TRUE(sent.insert(id).second);
+      ink.pending.erase(id);
+    }
+  }
+  EXPECT_EQ(sent.size(), 200u);
 }
 
 // A held stroke 1 erased into pieces 2 and 3.

@@ -6,12 +6,17 @@
 #include <variant>
 #include <vector>
 
+#include "core/realtime/queue_event.hpp"
 #include "desktop/cloud_scene/ink/records.hpp"
 
 namespace cloud_scene::ink {
 
 inline constexpr std::size_t kMaxBatchJobs = 128;
 inline constexpr std::size_t kMaxBatchPoints = 20000;
+// What a batch's request may take compressed. A lost fragment sends the whole proposal again,
+// so a batch is kept to what a few fragments hold: under loss it, and the teacher's commit of
+// it, still arrive in a few tries.
+inline constexpr std::size_t kMaxBatchCompressedBytes = 2 * realtime::kEventChunkBytes;
 inline constexpr std::size_t kMaxReadIds = 128;
 
 struct InkJob;

@@ -102,6 +102,14 @@ std::optional<InkJob> InkSync::next_job() {
   }
   if (batch.empty()) return std::nullopt;
   if (batch.size() == 1 || legacy) return std::move(batch.front());
+  // Halved until it fits the budget; the jobs are independent, so any prefix is a batch.
+  while (batch.size() > 1) {
+    const auto size = realtime::compressed_size(
+        base::json::dump(InkJob{BatchJob{batch}}.request().body));
+    if (size && *size <= kMaxBatchCompressedBytes) break;
+    batch.resize(batch.size() / 2);
+  }
+  if (batch.size() == 1) return std::move(batch.front());
   return InkJob{BatchJob{std::move(batch)}};
 }
 
