@@ -49,7 +49,11 @@ void CloudScene::apply_reading_answer(std::optional<control::pdf_view::State> re
   } else if (auto refused = apply_pdf_view_state(*answer)) {
     reading_failure = std::move(*refused);
   } else if (view) {
-    record_local_reading(material, *view, cx);
+    // The board's page as it is now: a turn made while the claim was out is newer than the
+    // view taken when it went.
+    const auto& views = cx.read(board).model.doc.pdf_views;
+    const auto current = views.find(material);
+    record_local_reading(material, current != views.end() ? current->second : *view, cx);
   }
   push_reading_to_board(cx);
   cx.notify();

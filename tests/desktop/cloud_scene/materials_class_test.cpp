@@ -426,10 +426,25 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
   move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
   ASSERT_TRUE(until([&] { return following() && view(learn)->page == 3; })) << app.read(teach.scene).reading_debug_text();
   EXPECT_EQ(app.read(teach.scene).reading_failure, "");
+  // A turn made while the teacher's claim is still on its way lands: the claim's answer takes the
+  // board's page as it is then, not as it was when the claim went out.
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    const auto& sync = s.pdf_views.at(*book);
+    s.publish_reading_state(*book, reading::Claim{sync.state.control_epoch, s.lease_identity->participant_id}, cx);
+  });
+  ASSERT_TRUE(app.read(teach.scene).reading_busy);
+  move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, -1, cx); });
+  ASSERT_TRUE(until([&] {
+    const CloudScene& s = app.read(teach.scene);
+    return !s.reading_busy && s.pending_readings.empty() && following();
+  })) << app.read(teach.scene).reading_debug_text();
+  EXPECT_EQ(view(teach)->page, 2u);
+  EXPECT_EQ(view(learn)->page, 2u);
+  EXPECT_EQ(app.read(teach.scene).reading_failure, "");
   // The student's own turn leads nowhere: the teacher's page stays.
   learn.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
   for (int i = 0; i < 30; ++i) turn();
-  EXPECT_EQ(view(teach)->page, 3u);
+  EXPECT_EQ(view(teach)->page, 2u);
 }
 
 TEST_F(MaterialsClass, AWebLinkIsSharedAndBothBoardsOpenTheCheckedAddress) {
