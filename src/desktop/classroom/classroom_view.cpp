@@ -700,9 +700,11 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
     const float width = column.reserved_width;
     cx.defer([width, right_inset](ClassroomView& v, Cx& vcx) {
       vcx.update(v.board, [width, right_inset](scene::Board& bd, scene::Board::Cx& bcx) {
+        // The right inset only places call pictures: it changes nothing drawn.
+        const bool redraw = bd.left_inset != width;
         bd.left_inset = width;
         bd.right_inset = right_inset;
-        bcx.notify();
+        if (redraw) bcx.notify();
       });
     });
   }

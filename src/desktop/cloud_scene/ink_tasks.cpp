@@ -28,6 +28,7 @@ gui::Task<void> run_ink_task(gui::WeakEntity<CloudScene> weak, gui::App& app,
 }
 
 bool points_missing(const InkSync& ink) {
+  if (ink.all_points_read()) return false;
   for (const auto& [id, head] : ink.confirmed())
     if (!ink.contents().contains(id) && !ink.pending.contains(id)) return true;
   return false;

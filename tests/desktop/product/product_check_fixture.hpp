@@ -289,12 +289,8 @@ class ProductCheck : public ProductFixture {
     // The class opened in 暖场 with the preparation just published, and its side panels open,
     // switch and close.
     const auto teacher = *state().classroom;
-    // Without its stages the class is no class of the check's.
-    EXPECT_EQ(check::teacher_stages_ready(app, window, teacher),
-              std::unexpected(std::string("the teacher's class keeps no steps")));
-    // The room view does not follow the class's stages yet, and the local service answers 新知
-    // for a class no one moved: follow them, load the preparations again as the room will once
-    // it does, and open in 暖场.
+    // The room view loads the class's stages itself; the local service answers 新知 for a class
+    // no one moved: load the preparation just published again, and open in 暖场.
     using model::preparation::LessonStage;
     const auto board = [&](auto change) {
       with_root([&](ProductRoot&, Cx& cx) {

@@ -243,11 +243,12 @@ TEST(RoomHooks, TheSettledTestComparesTheSceneRevisionWithTheAppliedOneAndStopsO
     f.with([&](RoomView& v, RoomView::Cx&) { v.state.scene = std::make_shared<const Json>(c.snapshot); });
     f.app.update(f.v().live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
       s.replica.applied_revision = c.applied;
-      s.preparation_error.clear();  // the fixture's lesson has no course to prepare from
     });
-    // The document's own loads answer on the background executor first.
+    // The document's own loads answer on the background executor first; the fixture's lesson has
+    // no course to prepare from, which each preparation load (after the stage's) reports again.
     const auto at_rest = [&] {
       return f.app.update(f.v().live_document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+        s.preparation_error.clear();
         return s.is_settled(cx);
       });
     };

@@ -342,9 +342,11 @@ bool InkSync::apply_document_ink(const Json& scene) {
       const auto known = read_heads_.find(*key);
       if (known != read_heads_.end() && known->second.first == item) {
         if (auto node = confirmed_.extract(*key); node && node.mapped() == known->second.second) {
-          if (heads.insert(std::move(node)).inserted) {
+          // A list naming an id twice keeps the first; the node goes back for a failed read.
+          if (auto placed = heads.insert(std::move(node)); placed.inserted)
             moved.push_back(*key);
-          }
+          else
+            confirmed_.insert(std::move(placed.node));
           continue;
         } else if (node) {
           confirmed_.insert(std::move(node));
