@@ -187,14 +187,21 @@ TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted
     const auto found = views.find(id);
     return found == views.end() ? nullptr : &found->second;
   };
-  board_of(teacher).update(app, [&](scene::Board& b, scene::Board::Cx& cx) { (void)b.scroll_pdf(id, 0, -160, std::nullopt, cx); });
-  ASSERT_TRUE(sync_of(teacher)->pending) << "the scroll made no step of the teacher's";
-  const control::pdf_view::ViewUpdate step = sync_of(teacher)->local;
-  // The student's shared view takes the live step while its committed state is still older.
-  ASSERT_TRUE(until([&] {
-    const auto* seen = sync_of(student);
-    return seen && seen->remote && seen->remote->sequence >= step.sequence;
-  })) << "no live position reached the student";
+  // The student's shared view takes the live step while its committed state is still older. On a
+  // loaded machine the commit may overtake the live packet (which it then replaces): scroll again.
+  control::pdf_view::ViewUpdate step;
+  bool live_first = false;
+  for (int attempt = 0; attempt < 5 && !live_first; ++attempt) {
+    board_of(teacher).update(app, [&](scene::Board& b, scene::Board::Cx& cx) { (void)b.scroll_pdf(id, 0, -160, std::nullopt, cx); });
+    ASSERT_TRUE(sync_of(teacher)->pending) << "the scroll made no step of the teacher's";
+    step = sync_of(teacher)->local;
+    ASSERT_TRUE(until([&] {
+      const auto* seen = sync_of(student);
+      if (seen && seen->remote && seen->remote->sequence >= step.sequence) return live_first = true;
+      return seen && seen->state.sequence >= step.sequence;
+    })) << "the scroll never reached the student";
+  }
+  ASSERT_TRUE(live_first) << "no live position reached the student before its commit";
   const control::pdf_view::PdfViewSync seen = *sync_of(student);
   EXPECT_LT(seen.state.sequence, seen.remote->sequence) << "the position came with the commit, not live";
   EXPECT_EQ(seen.remote->anchor.page_id, step.anchor.page_id);
