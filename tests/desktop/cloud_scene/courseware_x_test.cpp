@@ -23,8 +23,9 @@ class EngineOnX : public ::testing::Environment {
  public:
   void SetUp() override {
     on_x_.emplace();
-    // The page views draw through Qt Quick: its software renderer on a server without GL.
-    ::unsetenv("QT_XCB_GL_INTEGRATION");
+    // The page views draw through Qt Quick: its software renderer on a server without GL (the
+    // GLX integration plugin only adds an allocation it never frees once unloaded).
+    ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
     ::setenv("QT_QUICK_BACKEND", "software", 1);
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // tests may run as root
     native::web::prepare_engine();
