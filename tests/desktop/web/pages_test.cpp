@@ -245,7 +245,9 @@ TEST_F(WebBridge, MessagesBothWays) {
   EXPECT_EQ(eval(p, "JSON.stringify(window.info)")->toString(), "{}");
   EXPECT_EQ(m[1], Json({{"type", "error"}, {"message", "no page"}}));
   EXPECT_EQ(m[2]["id"], 8);
-  EXPECT_EQ(eval(p, "pelu.now() - Date.now() >= 0")->toBool(), true);
+  // The last role named no offset: the page's clock is its own again (read after the page's, so
+  // a millisecond passing between the two reads cannot turn it negative).
+  EXPECT_EQ(eval(p, "(() => { const before = Date.now(); const d = pelu.now() - before; return d >= 0 && d < 1000; })()")->toBool(), true);
 }
 
 TEST_F(WebBridge, ConnectMessageAndForgedPosts) {
