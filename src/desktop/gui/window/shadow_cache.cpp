@@ -73,11 +73,6 @@ void ShadowCache::set_budget(std::size_t bytes) {
   fit_budget();
 }
 
-std::size_t ShadowCache::budget() const {
-  std::lock_guard lock(mutex_);
-  return budget_;
-}
-
 std::size_t ShadowCache::size() const {
   std::lock_guard lock(mutex_);
   return entries_.size();

@@ -36,7 +36,6 @@ class ShadowCache {
   void forget_window(std::uint32_t window);
 
   void set_budget(std::size_t bytes);
-  std::size_t budget() const;
   std::size_t size() const;
   std::size_t bytes() const;
   // Shadows the window painted during its last frames, and their bytes.

@@ -5,6 +5,7 @@
 
 #include "core/base/json.hpp"
 #include "desktop/check_support/failure.hpp"
+#include "desktop/product/check/in_window.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/scene/board.hpp"
 
@@ -75,30 +76,21 @@ std::expected<bool, std::string> cloud_scene_phase_converged(gui::App& app, gui:
                                                              const gui::Entity<ClassView>& teacher,
                                                              const gui::Entity<ClassView>& student,
                                                              const phase::Phase& phase) {
-  std::optional<bool> answer;
-  std::optional<std::string> failure;
-  const auto found = app.update_window(window, [&](gui::Window& w, gui::App& a) {
-    try {
-      for (const auto* room : {&teacher, &student}) {
-        a.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
-          r.classroom = *room;
-          cx.notify();
-        });
-        w.draw(a);
-      }
-      const auto read = [&](const gui::Entity<ClassView>& room) {
-        return a.update(room, [](ClassView& v, ClassView::Cx& cx) { return record_side(v, cx); });
-      };
-      const phase::Side t = read(teacher);
-      const phase::Side s = read(student);
-      answer = phase::phase_converged(t, s, phase);
-    } catch (const check_support::CheckFailure& failed) {
-      failure = failed.sentence;
+  return in_update<bool>(app, window, [&](gui::Window& w, gui::App& a) {
+    for (const auto* room : {&teacher, &student}) {
+      a.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
+        r.classroom = *room;
+        cx.notify();
+      });
+      w.draw(a);
     }
+    const auto read = [&](const gui::Entity<ClassView>& room) {
+      return a.update(room, [](ClassView& v, ClassView::Cx& cx) { return record_side(v, cx); });
+    };
+    const phase::Side t = read(teacher);
+    const phase::Side s = read(student);
+    return phase::phase_converged(t, s, phase);
   });
-  if (!found) return std::unexpected(std::string("window not found"));
-  if (failure) return std::unexpected(*failure);
-  return *answer;
 }
 
 }  // namespace product::check
