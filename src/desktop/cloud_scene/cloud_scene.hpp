@@ -117,6 +117,17 @@ struct ReadingView {
   bool operator==(const ReadingView&) const = default;
 };
 
+// What the self-checks read of the first shared reading position.
+struct ReadingProbe {
+  bool lease_held = false;
+  std::uint64_t control_epoch = 0;
+  std::uint64_t sequence = 0;
+  // The board shows the live position another controller sent, while it differs from the State's.
+  bool board_shows_remote = false;
+  bool board_shows_state = false;
+  bool operator==(const ReadingProbe&) const = default;
+};
+
 // The scene operation in flight, with the connection that carried it.
 struct OperationInFlight {
   std::string connection;
@@ -181,9 +192,14 @@ class CloudScene {
   void publish_reading_state(const Uuid& material, reading::ReadingRequest request, Cx& cx);
   void retry_shared_reading(Cx& cx);
   std::string reading_debug_text() const;
+  ReadingProbe reading_probe(Cx& cx) const;
+  // The board's reading views, by material id.
+  std::vector<ReadingView> board_reading_views(Cx& cx) const;
 
   // --- the literacy marks recorded here, uploaded in the background (marks_upload.cpp)
   void start_marks_upload(Cx& cx);
+  // Once per view, with a class: starts the upload when the file holds this tenant's marks.
+  void scan_pending_marks(Cx& cx);
   // A mark a courseware page recorded: kept only from the controller's page with a class.
   void record_literacy_mark(const Uuid& object, const Json& data, Cx& cx);
   void finish_literacy_record(std::expected<std::size_t, std::string> pending, Cx& cx);

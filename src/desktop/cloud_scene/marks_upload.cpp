@@ -70,7 +70,27 @@ gui::Task<void> marks_upload_task(gui::WeakEntity<CloudScene> weak, gui::App& ap
   }
 }
 
+// Marks a class before this one left waiting start their upload; the file is read off the UI
+// thread.
+gui::Task<void> marks_scan_task(gui::WeakEntity<CloudScene> weak, gui::App& app, std::filesystem::path file,
+                                std::string tenant) {
+  gui::Task<bool> job = app.background().spawn([file, tenant] {
+    const auto path = marks_file_path(file);
+    return path && literacy::pending_count(literacy::MarksFile(*path), tenant) > 0;
+  });
+  if (!co_await job) co_return;
+  (void)weak.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.start_marks_upload(cx); });
+}
+
 }  // namespace
+
+void CloudScene::scan_pending_marks(Cx& cx) {
+  if (!room || marks_scan_done) return;
+  marks_scan_done = true;
+  cx.spawn([file = marks_file, tenant = room->tenant](gui::WeakEntity<CloudScene> weak, gui::App& app) {
+      return marks_scan_task(weak, app, file, tenant);
+    }).detach();
+}
 
 void CloudScene::start_marks_upload(Cx& cx) {
   if (!room) return;

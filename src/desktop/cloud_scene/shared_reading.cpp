@@ -1,6 +1,9 @@
 // The shared reading position of the class's PDFs: local changes numbered under the lease and
-// published after a 250 ms pause, the teacher's claims, renewals before a lease runs out, and one
-// request at a time.
+// published after a 250 ms pause, the teacher's claims, renewals before a lease runs out, one
+// request at a time, and what the self-checks read of it.
+#include <algorithm>
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "desktop/cloud_scene/cloud_scene.hpp"
@@ -87,7 +90,7 @@ void CloudScene::sync_shared_reading(Cx& cx) {
     if (!control::pdf_view::Controller::held_by(sync.state.controller, *lease_identity, *now)) continue;
     const auto expires = model::pdf_view::expiry_ms(sync.state.controller->expires_at);
     if (expires && *expires - *now < kRenewBeforeMs) {
-      publish_reading_state(material, reading::Renew{sync.state}, cx);
+      publish_reading_state(material, reading::renewal(sync.state), cx);
       return;
     }
   }
@@ -142,6 +145,34 @@ std::string CloudScene::reading_debug_text() const {
   }
   return fmt::format("teacher={} busy={} error={} identity={} clock={} views=[{}]", teacher, reading_busy,
                      reading_failure, lease_identity.has_value(), lease_clock().has_value(), views);
+}
+
+ReadingProbe CloudScene::reading_probe(Cx& cx) const {
+  ReadingProbe probe;
+  if (pdf_views.empty()) return probe;
+  const auto& [material, sync] = *pdf_views.begin();
+  const std::int64_t now = lease_clock().value_or(std::numeric_limits<std::int64_t>::max());
+  probe.lease_held =
+      lease_identity && control::pdf_view::Controller::held_by(sync.state.controller, *lease_identity, now);
+  probe.control_epoch = sync.state.control_epoch;
+  probe.sequence = sync.state.sequence;
+  const auto& views = cx.read(board).model.doc.pdf_views;
+  const auto shown = views.find(material);
+  const auto on_board = shown == views.end() ? std::nullopt : reading_anchor(material, shown->second);
+  if (!on_board) return probe;
+  using model::pdf_view::Anchor;
+  const Anchor remote = sync.remote_or_local(now);
+  probe.board_shows_remote = !Anchor::eq(remote, sync.state.anchor) && Anchor::eq(*on_board, remote);
+  probe.board_shows_state = Anchor::eq(*on_board, sync.state.anchor);
+  return probe;
+}
+
+std::vector<ReadingView> CloudScene::board_reading_views(Cx& cx) const {
+  std::vector<ReadingView> out;
+  for (const auto& [id, view] : cx.read(board).model.doc.pdf_views)
+    out.push_back({id, view.page, view.point, view.viewport, view.zoom});
+  std::ranges::sort(out, {}, &ReadingView::object);
+  return out;
 }
 
 }  // namespace cloud_scene

@@ -189,7 +189,7 @@ void CloudScene::apply_courseware_pass(const Json& snapshot, Cx& cx) {
   }
   std::erase_if(coursewares, [&](const auto& e) { return !seen.contains(e.first); });
   sync_courseware_control(cx);
-  if (room && !marks_scan_done) marks_scan_done = true;
+  scan_pending_marks(cx);
 }
 
 }  // namespace cloud_scene

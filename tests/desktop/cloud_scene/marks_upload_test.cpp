@@ -95,5 +95,38 @@ TEST(MarksUpload, MarksLeftWaitingAreTriedAgainTwentySecondsLater) {
   EXPECT_EQ(literacy::pending_count(file, id_text(901)), 2u);
 }
 
+// Marks an earlier class left in the file go up when the view first has a class: once per view,
+// only for the class's own tenant, and only from a state that lists the materials.
+TEST(MarksUpload, MarksLeftInTheFileStartTheirUploadOnceTheViewHasAClass) {
+  struct Case {
+    const char* what;
+    std::string tenant;  // of the marks in the file; empty: no file
+    std::vector<bool> with_handle;  // the states handed in
+    bool materials;
+    std::uint64_t uploads;
+  };
+  const std::vector<Case> cases{
+      {"this class's marks", id_text(901), {true, true, true}, true, 1},
+      {"another school's marks", "another", {true}, true, 0},
+      {"no file", "", {true}, true, 0},
+      {"a state without a class first", id_text(901), {false, true}, true, 1},
+      {"no class at all", id_text(901), {false, false}, true, 0},
+      {"states without a materials list", id_text(901), {true}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MarksFixture f;
+    if (!c.tenant.empty()) {
+      ASSERT_TRUE(literacy::record_mark(literacy::MarksFile(f.folder.path() / "literacy-marks.json"), entry(1, c.tenant)));
+    }
+    for (const bool with_handle : c.with_handle) {
+      Json snap = c.materials ? snapshot("1", Json::array()) : Json{{"revision", "1"}};
+      f.apply(with_handle ? std::optional(handle()) : std::nullopt, true, student(), std::move(snap));
+      f.settle();
+    }
+    EXPECT_EQ(f.s().marks_uploads_started, c.uploads);
+  }
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing

@@ -4,6 +4,7 @@
 // student's from the service.
 #include <QBuffer>
 #include <QImage>
+#include <QTest>
 #include <fstream>
 #include <set>
 #include <tuple>
@@ -17,7 +18,9 @@
 #include "desktop/media/fixture_video.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/pdf/test_pdf.hpp"
+#include "scene_fixture.hpp"
 #include "shared_class.hpp"
+#include "support/fake_realtime.hpp"
 #include "support/pdf_fixture.hpp"
 
 namespace cloud_scene::testing {
@@ -447,6 +450,59 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
   EXPECT_EQ(view(teach)->page, 2u);
 }
 
+// What the self-checks read on both boards once the student follows the teacher's page: the
+// teacher holds the lease, both hold the same committed State, and each board shows it.
+TEST_F(MaterialsClass, TheReadingProbesOfBothSidesAgreeOnTheTeachersLeadAndPage) {
+  const auto pdf = files.path() / "练习册.pdf";
+  const auto pages = test_pdf::make(4, 600, 760);
+  std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(pages.data()),
+                                             static_cast<std::streamsize>(pages.size()));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+  std::optional<Uuid> book;
+  ASSERT_TRUE(until([&] {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (o.title == "练习册.pdf" && app.read(teach.scene).pdf_pages.contains(o.source_id) &&
+          app.read(learn.scene).pdf_pages.contains(o.source_id))
+        book = o.id;
+    return book.has_value() && app.read(teach.board).pdf_page_info(*book);
+  }));
+  const auto probe = [&](Side& side) {
+    return side.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); });
+  };
+  const auto views = [&](Side& side) {
+    return side.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });
+  };
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 2, cx); });
+  ASSERT_TRUE(until([&] {
+    const CloudScene& s = app.read(teach.scene);
+    const auto shown = views(learn);
+    return !s.reading_busy && s.pending_readings.empty() && !shown.empty() && shown[0].page == 2 &&
+           probe(learn).sequence == probe(teach).sequence;
+  })) << app.read(teach.scene).reading_debug_text();
+
+  const ReadingProbe teacher = probe(teach), student = probe(learn);
+  EXPECT_TRUE(teacher.lease_held);
+  EXPECT_FALSE(student.lease_held);
+  EXPECT_GE(teacher.control_epoch, 1u);
+  EXPECT_GE(teacher.sequence, 1u);
+  EXPECT_EQ(student.control_epoch, teacher.control_epoch);
+  for (const ReadingProbe& p : {teacher, student}) {
+    EXPECT_TRUE(p.board_shows_state);
+    EXPECT_FALSE(p.board_shows_remote);
+  }
+  const auto shown = views(teach);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].object, *book);
+  EXPECT_EQ(shown[0].page, 2u);
+  EXPECT_EQ(views(learn), shown);
+  const std::string lead = "views=[(" + std::to_string(teacher.control_epoch) + ", Some(" +
+                           app.read(teach.scene).lease_identity->participant_id.to_string() + "))]";
+  EXPECT_EQ(app.read(teach.scene).reading_debug_text(),
+            "teacher=true busy=false error= identity=true clock=true " + lead);
+  EXPECT_EQ(app.read(learn.scene).reading_debug_text(),
+            "teacher=false busy=false error= identity=true clock=true " + lead);
+}
+
 TEST_F(MaterialsClass, AWebLinkIsSharedAndBothBoardsOpenTheCheckedAddress) {
   std::optional<std::string> refused;
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
@@ -713,6 +769,56 @@ TEST_F(BoardScript, ThePdfStepsConvergeOnBothBoards) {
   EXPECT_TRUE(app.read(teach.board).locks().pdf_paging);
   EXPECT_FALSE(app.read(learn.board).locks().pdf_paging);
   script({0, 1, 10, 2, 3, 19, 20, 21, 8, 9, 22, 23, 24, 25, 26, 27, 28, 30, 29, 4, 5}, true);
+}
+
+// A courseware that commits, each time it is told its role, that role and the clock offset its
+// `pelu.now()` reads, in whole seconds (two reads of the page's clock may be a millisecond apart).
+constexpr const char* kClockPage = R"HTML(<!doctype html><html><head><meta charset="utf-8"></head>
+<body><script>
+  pelu.onrole = r => pelu.commit({role: r, offset: Math.round((pelu.now() - Date.now()) / 1000) * 1000});
+  pelu.connect({state: () => ({role: ''}), restore: d => {}});
+</script></body></html>)HTML";
+
+// The teacher's board with a real courseware page, handed room states as the room view hands
+// them: the class's first state before any clock receipt, a later one with it.
+TEST(CoursewareClock, APageConnectedBeforeTheClockReceiptReadsTheLocalTimeThenTheServicesAfterAReload) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << kClockPage;
+  SceneFixture f;
+  f.script->results.push_back(MaterialLoadResult{
+      std::nullopt, loaded::WebPage{scene::SharedWebSource{
+                        "index.html", scene::CoursewarePackage{folder.path().string(), false}}}});
+  auto fake = std::make_shared<testing_support::FakeRealtime>();
+  const Json own{{"id", id_text(1)}, {"version", "3"}, {"role", "teacher"}};
+  const Json people = Json::array({Json{{"id", id_text(1)}, {"role", "teacher"}, {"status", "present"}}});
+  const auto state = [&](int revision, Json extra) {
+    const Json courseware = material(1, placement(10, 10, 400, 300), "1",
+                                     Json{{"manifest", {{"kind", "web_package"}}}, {"courseware", Json::object()}});
+    f.apply(handle(id_text(900), fake), true, own,
+            snapshot(std::to_string(revision), Json::array({courseware}), std::move(extra)), people);
+  };
+  const auto page_shows = [&](const Json& data) {
+    return QTest::qWaitFor(
+        [&] {
+          f.with([](scene::Board& b, scene::Board::Cx& cx) { b.poll_native_views(cx); });
+          f.settle();
+          const auto& all = f.s().coursewares;
+          const auto found = all.find(id(1));
+          return found != all.end() && found->second.applied_hash == courseware::page_state_hash("index.html", data);
+        },
+        30000);
+  };
+  state(1, Json::object());
+  ASSERT_TRUE(page_shows(Json{{"role", "controller"}, {"offset", 0}}))
+      << f.s().courseware_sync_summary();
+
+  // The service's clock runs 90 s ahead of this machine's.
+  const std::int64_t wall = f.clock.unix_ms();
+  state(2, Json{{"_receiptTimeMs", wall}, {"_serverAtReceiptMs", wall + 90'000}, {"_serverUncertaintyMs", 5}});
+  ASSERT_TRUE(f.s().server_now().has_value());
+  f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { reload_courseware(s, id(1), cx); });
+  EXPECT_TRUE(page_shows(Json{{"role", "controller"}, {"offset", 90'000}})) << f.s().courseware_sync_summary();
+  f.with([](scene::Board& b, scene::Board::Cx& cx) { b.suspend_media(cx); });
 }
 
 }  // namespace

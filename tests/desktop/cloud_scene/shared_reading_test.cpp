@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/base/rfc3339.hpp"
+#include "desktop/pdf/pdf.hpp"
+#include "support/pdf_fixture.hpp"
 #include "scene_fixture.hpp"
 #include "support/fake_realtime.hpp"
 
@@ -55,16 +57,32 @@ TEST(ReadingDebug, AFreshStudentViewSaysItHasNothing) {
   EXPECT_EQ(f.s().reading_debug_text(), "teacher=false busy=false error= identity=false clock=false views=[]");
 }
 
-// A teacher holding the lease of material 1 (a 5-page PDF) until `expires` service ms.
+std::vector<Uuid> five_pages() {
+  std::vector<Uuid> pages;
+  for (int i = 0; i < 5; ++i) pages.push_back(id(500 + i));
+  return pages;
+}
+
+// A teacher holding the lease of material 1 (a 5-page PDF) until `expires` service ms; with
+// `on_board` the PDF itself loads, so that the board keeps reading views of it.
 struct ReadingFixture : SceneFixture {
-  explicit ReadingFixture(std::int64_t lease_left_ms = 60'000) {
+  explicit ReadingFixture(std::int64_t lease_left_ms = 60'000, bool on_board = false) {
+    if (on_board) {
+      auto sizes = std::make_shared<const std::vector<scene::Vec2>>(std::vector<scene::Vec2>(5, {600, 760}));
+      script->results.push_back(MaterialLoadResult{
+          std::nullopt,
+          loaded::Pdf{scene::PdfDocument{pdf::from_bytes(test_pdf::make(5, 600, 760)), "读本", sizes}, five_pages()}});
+    }
     Json participant{{"id", id_text(1000)}, {"version", "3"}, {"role", "teacher"}};
     apply(cloud_scene::testing::handle(id_text(900), fake), true, participant,
           snapshot("1", Json::array({material(1, placement(10, 10, 400, 500))})));
     settle();
+    if (on_board) {
+      EXPECT_TRUE(s().pdf_pages.contains(id(101)));
+    }
     with_scene([&](CloudScene& s, CloudScene::Cx&) {
       s.clock = ClockReceipt{0.0, static_cast<double>(kServerMs), clock.steady_ms(), 1};
-      for (int i = 0; i < 5; ++i) s.pdf_pages[id(101)].push_back(id(500 + i));
+      s.pdf_pages[id(101)] = five_pages();
       control::pdf_view::State state;
       state.instance_id = id(1);
       state.asset_version_id = id(101);
@@ -123,6 +141,57 @@ TEST(SharedReading, APageOutsideTheListChangesNothing) {
   EXPECT_EQ(f.s().pdf_views.at(id(1)).sequence, 7u);
 }
 
+// The claim's answer: the teacher (participant 1000 on connection 900) leads material n.
+Json claimed(int material) {
+  return Json{{"instanceId", id_text(material)},
+              {"assetVersionId", id_text(100 + material)},
+              {"classSessionId", id_text(902)},
+              {"revision", "1"},
+              {"controlEpoch", "1"},
+              {"sequence", "0"},
+              {"anchor",
+               {{"pageId", id_text(500)}, {"point", {{"x", 0.5}, {"y", 0.5}}}, {"viewport", {{"x", 0.5}, {"y", 0.5}}},
+                {"zoom", 1.0}}},
+              {"controller",
+               {{"participantId", id_text(1000)},
+                {"participantVersion", "3"},
+                {"connectionId", id_text(900)},
+                {"leaseTerm", "1"},
+                {"expiresAt", base::rfc3339::format_utc(kServerMs + 60'000)}}}};
+}
+
+TEST(SharedReading, TheTeacherClaimsTwoNewPdfsLowestIdFirstOnePerPass) {
+  SceneFixture f;
+  auto fake = std::make_shared<FakeRealtime>();
+  fake->script.push_back(claimed(1));
+  fake->script.push_back(claimed(2));
+  f.apply(handle(id_text(900), fake), true, Json{{"id", id_text(1000)}, {"version", "3"}, {"role", "teacher"}},
+          snapshot("1", Json::array({material(2, placement(500, 10, 400, 500)), material(1, placement(10, 10, 400, 500))})));
+  f.settle();
+  const auto pass = [&] {
+    f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
+      if (!s.clock.anchor) {
+        s.clock = ClockReceipt{0.0, static_cast<double>(kServerMs), s.time->steady_ms(), 1};
+        s.pdf_pages[id(101)] = five_pages();
+        s.pdf_pages[id(102)] = five_pages();
+      }
+      s.sync_shared_reading(cx);
+    });
+    f.settle();
+  };
+  pass();
+  ASSERT_EQ(fake->submitted.size(), 1u);
+  EXPECT_EQ(fake->submitted[0].first, "materials/" + id_text(1) + "/view/control");
+  EXPECT_EQ(fake->submitted[0].second, (Json{{"expectedControlEpoch", "0"}, {"ownerParticipantId", id_text(1000)}}));
+  pass();
+  ASSERT_EQ(fake->submitted.size(), 2u);
+  EXPECT_EQ(fake->submitted[1].first, "materials/" + id_text(2) + "/view/control");
+  pass();
+  EXPECT_EQ(fake->submitted.size(), 2u);  // both held now
+  EXPECT_EQ(f.s().reading_failure, "");
+  EXPECT_EQ(f.s().pdf_views.size(), 2u);
+}
+
 struct RenewCase {
   std::int64_t left_ms;
   bool renewed;
@@ -166,6 +235,103 @@ TEST(SharedReading, AStudentNeverClaimsAndAFailureStopsPublishingUntilTheRetry) 
   t.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.retry_shared_reading(cx); });
   t.settle();
   EXPECT_EQ(t.fake->submitted.size(), 1u);  // the renewal that waited
+}
+
+model::pdf_view::Anchor anchor_on(int page) {
+  model::pdf_view::Anchor a;
+  a.page_id = id(500 + page);
+  a.point = {{}, 0.25, 0.75};
+  a.viewport = {{}, 0.5, 0.5};
+  a.zoom = 2;
+  return a;
+}
+
+// What the self-checks read: the lease, the State's numbers, and which position the board shows.
+TEST(ReadingProbes, SayWhoLeadsAndWhichPositionTheBoardShows) {
+  {
+    SceneFixture f;
+    EXPECT_EQ(f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); }), ReadingProbe{});
+  }
+  const LeaseIdentity other{id(1001), id(600), 1, 9};
+  // Another participant leads and has sent page 3 live.
+  const auto others_live_page = [&](ReadingFixture& f) {
+    f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+      s.pdf_views.at(id(1)).state.controller = controller(other, kServerMs + 60'000);
+      EXPECT_TRUE(s.accept_live_reading(id(1), id(101), {2, 8, anchor_on(3)}, other, cx));
+    });
+  };
+  struct Case {
+    const char* what;
+    std::function<void(ReadingFixture&)> step;
+    ReadingProbe probe;
+  };
+  const std::vector<Case> cases{
+      {"the committed view", [](ReadingFixture&) {}, {true, 2, 7, false, true}},
+      {"an own turn not yet committed",
+       [](ReadingFixture& f) {
+         f.with([](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(id(1), 2, cx); });
+       },
+       {true, 2, 7, false, false}},
+      {"another's live page", others_live_page, {false, 2, 7, true, false}},
+      {"another's live page 3 s old",
+       [&](ReadingFixture& f) {
+         others_live_page(f);
+         f.clock.advance_ms(3000);
+         f.sync();
+       },
+       {false, 2, 7, false, true}},
+      {"an expired lease",
+       [](ReadingFixture& f) {
+         f.with_scene([](CloudScene& s, CloudScene::Cx&) {
+           s.pdf_views.at(id(1)).state.controller->expires_at = base::rfc3339::format_utc(kServerMs - 1);
+         });
+       },
+       {false, 2, 7, false, true}},
+      {"no clock receipt",
+       [](ReadingFixture& f) { f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.clock.anchor.reset(); }); },
+       {false, 2, 7, false, true}},
+      {"no identity",
+       [](ReadingFixture& f) { f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.lease_identity.reset(); }); },
+       {false, 2, 7, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadingFixture f(60'000, true);
+    f.sync();
+    c.step(f);
+    const auto probe = f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); });
+    EXPECT_EQ(probe.lease_held, c.probe.lease_held);
+    EXPECT_EQ(probe.control_epoch, c.probe.control_epoch);
+    EXPECT_EQ(probe.sequence, c.probe.sequence);
+    EXPECT_EQ(probe.board_shows_remote, c.probe.board_shows_remote);
+    EXPECT_EQ(probe.board_shows_state, c.probe.board_shows_state);
+  }
+}
+
+TEST(ReadingProbes, WithoutTheMaterialsPagesTheBoardShowsNeither) {
+  ReadingFixture f;  // the page list only, no PDF on the board
+  f.sync();
+  EXPECT_EQ(f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); }),
+            (ReadingProbe{true, 2, 7, false, false}));
+}
+
+TEST(ReadingProbes, TheDebugTextListsEachViewsEpochAndController) {
+  ReadingFixture f;
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.reading_failure = "PDF 视野版本倒退"; });
+  EXPECT_EQ(f.s().reading_debug_text(),
+            "teacher=true busy=false error=PDF 视野版本倒退 identity=true clock=true views=[(2, Some(" + id_text(1000) +
+                "))]");
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) {
+    s.reading_failure.clear();
+    s.pdf_views.at(id(1)).state.controller.reset();
+    auto second = s.pdf_views.at(id(1));
+    second.state.control_epoch = 12;
+    second.state.controller = controller({id(1001), id(600), 1, 9}, kServerMs);
+    s.pdf_views.emplace(id(0), second);
+    s.clock.server_uncertainty_ms.reset();
+  });
+  EXPECT_EQ(f.s().reading_debug_text(), "teacher=true busy=false error= identity=true clock=false views=[(12, Some(" +
+                                            id_text(1001) + ")), (2, None)]");
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ struct Renew {
 };
 using ReadingRequest = std::variant<Update, Claim, Renew>;
 
+// The renewal of a held lease, from the view's last State.
+inline ReadingRequest renewal(const control::pdf_view::State& current) { return Renew{current}; }
+
 struct RequestResult {
   control::pdf_view::Answer answer;
   std::optional<control::pdf_view::State> refetched;  // only after a refusal
