@@ -33,6 +33,7 @@ class MaterialsClass : public SharedClass {
     // Each side its own courseware cache, as two machines have.
     for (auto [side, cache] : {std::pair{&teach, &teacher_cache}, std::pair{&learn, &student_cache}}) {
       side->scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+        if (scene_time) s.time = scene_time;
         s.courseware_cache = cache->path();
         s.load_board_material = content_loader(
             ContentSources{std::make_shared<CachedMaterialFiles>(cache->path()), cache->path(),
@@ -61,6 +62,16 @@ class MaterialsClass : public SharedClass {
     return 0;
   }
   TempFolder files, teacher_cache, student_cache;
+  const base::Clock* scene_time = nullptr;  // the views' clock, when not the machine's
+};
+
+// The rooms and both views on the class clock that each turn moves 150 ms.
+class MaterialsClassOnTurnClock : public MaterialsClass {
+ protected:
+  MaterialsClassOnTurnClock() {
+    rooms_on_turn_clock();
+    scene_time = &*room_clock;
+  }
 };
 
 TEST_F(MaterialsClass, APictureSentByTheTeacherReachesBothBoardsAndTheTeachersFromItsFile) {
@@ -501,6 +512,49 @@ TEST_F(MaterialsClass, TheReadingProbesOfBothSidesAgreeOnTheTeachersLeadAndPage)
             "teacher=true busy=false error= identity=true clock=true " + lead);
   EXPECT_EQ(app.read(learn.scene).reading_debug_text(),
             "teacher=false busy=false error= identity=true clock=true " + lead);
+}
+
+// A minute of the class clock is two leases' worth: the teacher's client renews before each runs
+// out, so it leads throughout under one control epoch and the student still follows at the end.
+TEST_F(MaterialsClassOnTurnClock, TheTeachersLeaseIsRenewedAcrossAMinuteOfTheClassClock) {
+  const auto pdf = files.path() / "长读本.pdf";
+  const auto pages = test_pdf::make(3, 600, 760);
+  std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(pages.data()),
+                                             static_cast<std::streamsize>(pages.size()));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+  std::optional<Uuid> book;
+  const auto probe = [&](Side& side) {
+    return side.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); });
+  };
+  ASSERT_TRUE(until([&] {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (o.title == "长读本.pdf" && app.read(learn.scene).pdf_pages.contains(o.source_id)) book = o.id;
+    return book && probe(teach).lease_held && app.read(learn.scene).pdf_views.contains(*book);
+  })) << app.read(teach.scene).reading_debug_text();
+  const std::uint64_t epoch = probe(teach).control_epoch;
+  const auto expiry = [&] {
+    const auto& c = app.read(teach.scene).pdf_views.at(*book).state.controller;
+    return c ? model::pdf_view::expiry_ms(c->expires_at).value_or(0) : 0;
+  };
+  const std::int64_t first_expiry = expiry();
+  const std::int64_t start = room_clock->unix_ms();
+  int lost = 0;
+  while (room_clock->unix_ms() - start < 60'000) {
+    turn();
+    const ReadingProbe p = probe(teach);
+    if (!p.lease_held) ++lost;
+    ASSERT_EQ(p.control_epoch, epoch) << "claimed again after " << room_clock->unix_ms() - start << " ms";
+  }
+  EXPECT_EQ(lost, 0);
+  EXPECT_GE(expiry(), first_expiry + 45'000);
+  EXPECT_EQ(app.read(teach.scene).reading_failure, "");
+
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
+  ASSERT_TRUE(until([&] {
+    const auto views = learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });
+    return !views.empty() && views[0].page == 1;
+  })) << app.read(teach.scene).reading_debug_text();
+  EXPECT_EQ(probe(learn).control_epoch, epoch);
 }
 
 TEST_F(MaterialsClass, AWebLinkIsSharedAndBothBoardsOpenTheCheckedAddress) {
