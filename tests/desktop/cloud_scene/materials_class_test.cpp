@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <fstream>
 #include <set>
 #include <tuple>
@@ -16,6 +18,7 @@
 #include "desktop/cloud_scene/playback.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
 #include "desktop/media/fixture_video.hpp"
+#include "desktop/native/web/page.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/pdf/test_pdf.hpp"
 #include "scene_fixture.hpp"
@@ -363,6 +366,67 @@ TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheServi
   const auto lines = courseware_status(app.read(teach.scene), app, *object);
   ASSERT_TRUE(lines);
   EXPECT_EQ(lines->first, "识字记录已存 1 条");
+}
+
+// A value of the script run in the page of an object on one side's board.
+std::optional<QVariant> page_value(const gui::App& app, const Side& side, const Uuid& object, const char* script) {
+  const auto& hosts = app.read(side.board).embedded().page_hosts;
+  const auto host = hosts.find(object);
+  if (host == hosts.end() || !host->second.handle()) return std::nullopt;
+  std::optional<QVariant> result;
+  static_cast<native::web::Page*>(host->second.handle())
+      ->view()
+      ->page()
+      ->runJavaScript(QString::fromUtf8(script), [&](const QVariant& v) { result = v; });
+  if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000)) return std::nullopt;
+  return result;
+}
+
+// A courseware that ignores its role: the student's page counts on by itself and commits. Nothing
+// of it leaves the page, the class keeps the teacher's count, and the teacher's next commit puts
+// the student's page back in step.
+TEST_F(MaterialsClass, AStudentsPageThatCommitsOnItsOwnMovesNothingAndFollowsTheNextCommit) {
+  ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << kTurnPage;
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
+  std::optional<Uuid> object;
+  const auto control = [&](const Side& side) -> const CoursewareControl* {
+    const auto& all = app.read(side.scene).coursewares;
+    const auto found = object ? all.find(*object) : all.end();
+    return found == all.end() ? nullptr : &found->second;
+  };
+  const auto count = [](int n) { return courseware::page_state_hash("index.html", Json{{"n", n}}); };
+  const auto record_hash = [&](const Side& side) { return courseware::text_member(control(side)->record, "hash"); };
+  const auto page_count = [&](const Side& side) {
+    const auto v = page_value(app, side, *object, "window.state.n");
+    return v ? v->toInt() : -1;
+  };
+  ASSERT_TRUE(drawn_until([&] {
+    for (const auto& o : app.read(learn.scene).listed_objects)
+      if (!o.live && app.read(teach.scene).web_pages.contains(o.source_id)) object = o.id;
+    return control(learn) && control(learn)->applied_hash == count(0);
+  }));
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 1); });
+  ASSERT_TRUE(drawn_until([&] {
+    return control(learn)->applied_hash == count(1) && record_hash(teach) == count(1) && page_count(learn) == 1;
+  }));
+
+  ASSERT_TRUE(page_value(app, learn, *object, "window.state = {n: 50}; pelu.commit(window.state); 1"));
+  ASSERT_EQ(page_count(learn), 50);
+  for (int i = 0; i < 10; ++i) {
+    draw_windows();
+    turn();
+  }
+  for (const Side* side : {&teach, &learn}) EXPECT_EQ(record_hash(*side), count(1));
+  EXPECT_EQ(page_count(teach), 1);
+  EXPECT_FALSE(control(learn)->pending.has_value());
+  EXPECT_FALSE(control(learn)->saved_hash.has_value());
+  EXPECT_EQ(control(learn)->status, "");
+
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 1); });
+  EXPECT_TRUE(drawn_until([&] { return control(learn)->applied_hash == count(2) && page_count(learn) == 2; }))
+      << "student's page " << page_count(learn);
 }
 
 TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSentThere) {
