@@ -1,9 +1,12 @@
 // The two shared boards as top-level windows on a private X server: the shared picture's
 // placeholder at its shared frame in both windows, read back from the server's screen, and after
-// the teacher's move the new frame; a picture the teacher sends, in its colour on both; and what
-// teacher and student write and erase, at the same pixels in both windows.
+// the teacher's move the new frame; a picture the teacher sends, in its colour on both; what
+// teacher and student write and erase, at the same pixels in both windows; and the page of a
+// shared PDF the teacher turns to, in its colour on both.
 #include <QCoreApplication>
 #include <QImage>
+#include <cstdio>
+#include <fstream>
 
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "ink_records.hpp"
@@ -215,6 +218,94 @@ TEST_F(SharedClassOnX, TextsAndAnErasureOfBothSidesLookTheSameInBothWindows) {
     EXPECT_NE(shot.pixel(on_screen(*side, {650, 330}, at)), background) << at;  // the right piece
     EXPECT_EQ(shot.pixel(on_screen(*side, {500, 330}, at)), background) << at;  // erased
   }
+}
+
+// A PDF of `width` × `height` point pages, each filled with one colour.
+std::vector<std::uint8_t> coloured_pages(const std::vector<QColor>& colours, double width, double height) {
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  auto object = [&](const std::string& body) {
+    offsets.push_back(out.size());
+    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  // 1: catalog, 2: page tree, then each page's content and the page.
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (std::size_t i = 0; i < colours.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+  object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(colours.size()) + " >>");
+  for (const QColor& c : colours) {
+    char fill[160];
+    std::snprintf(fill, sizeof fill, "%.3f %.3f %.3f rg 0 0 %g %g re f", c.redF(), c.greenF(), c.blueF(), width,
+                  height);
+    const std::string stream = fill;
+    object("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+    char box[96];
+    std::snprintf(box, sizeof box, "[0 0 %g %g]", width, height);
+    object("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) + " /Contents " +
+           std::to_string(offsets.size()) + " 0 R >>");
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t off : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return {out.begin(), out.end()};
+}
+
+// The teacher turns a shared PDF two pages on: the student's window shows that page's colour, as
+// the teacher's does, through the committed reading view.
+TEST_F(SharedClassOnX, ATeachersPdfPageTurnShowsThatPageInBothWindows) {
+  ASSERT_TRUE(x.ready());
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  TempFolder folder;
+  const auto path = folder.path() / "三色.pdf";
+  const std::vector<QColor> colours{QColor(200, 30, 30), QColor(30, 160, 40), QColor(30, 50, 200)};
+  const auto bytes = coloured_pages(colours, 600, 760);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(path, scene::Vec2{80, 60}, cx); });
+  ASSERT_TRUE(until([&] {
+    return !app.read(learn.scene).pdf_pages.empty() && !app.read(teach.scene).pdf_pages.empty() && same_boards(1) &&
+           app.read(teach.board).pdf_page_info(shown(teach).at(0).first);
+  }));
+  const Uuid book = shown(learn).at(0).first;
+  // Both windows show `page`'s colour in the middle of the PDF (its pages render in the background).
+  const auto both_show = [&](std::size_t page, const char* file) {
+    QImage shot;
+    for (int i = 0; i < 60; ++i) {
+      turn();
+      shot = screen();
+      bool alike = true;
+      for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
+        const scene::Rect frame = app.read(side->board).model.doc.get(book)->frame;
+        const QColor seen = shot.pixelColor(
+            on_screen(*side, {frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f}, at));
+        alike = alike && std::abs(seen.red() - colours[page].red()) <= 16 &&
+                std::abs(seen.green() - colours[page].green()) <= 16 &&
+                std::abs(seen.blue() - colours[page].blue()) <= 16;
+      }
+      if (alike) break;
+    }
+    shot.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/" + file));
+    for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
+      const scene::Rect frame = app.read(side->board).model.doc.get(book)->frame;
+      const QColor seen = shot.pixelColor(
+          on_screen(*side, {frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f}, at));
+      EXPECT_NEAR(seen.red(), colours[page].red(), 16) << file << (side == &teach ? " teacher" : " student");
+      EXPECT_NEAR(seen.green(), colours[page].green(), 16) << file << (side == &teach ? " teacher" : " student");
+      EXPECT_NEAR(seen.blue(), colours[page].blue(), 16) << file << (side == &teach ? " teacher" : " student");
+    }
+  };
+  both_show(0, "shared-pdf.png");
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(book, 2, cx); });
+  both_show(2, "shared-pdf-turned.png");
+  const auto views = learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_EQ(views[0].page, 2u);
 }
 
 }  // namespace
