@@ -64,6 +64,20 @@ class MaterialsClass : public SharedClass {
       if (a.name == asset_name) return service.requests_to("/store/assets/" + a.id + "/original").size();
     return 0;
   }
+  // A PDF of `pages` made here, sent by the teacher from its file.
+  void send_pdf(const std::string& name, int pages) {
+    const auto pdf = files.path() / name;
+    const auto bytes = test_pdf::make(pages, 600, 760);
+    std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+  }
+  // The control record of a courseware object on one side, once it has one.
+  const CoursewareControl* control_of(const Side& side, const std::optional<Uuid>& object) const {
+    const auto& all = app.read(side.scene).coursewares;
+    const auto found = object ? all.find(*object) : all.end();
+    return found == all.end() ? nullptr : &found->second;
+  }
   TempFolder files, teacher_cache, student_cache;
   const base::Clock* scene_time = nullptr;  // the views' clock, when not the machine's
 };
@@ -391,11 +405,7 @@ TEST_F(MaterialsClass, AStudentsPageThatCommitsOnItsOwnMovesNothingAndFollowsThe
   std::ofstream(folder.path() / "index.html") << kTurnPage;
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
   std::optional<Uuid> object;
-  const auto control = [&](const Side& side) -> const CoursewareControl* {
-    const auto& all = app.read(side.scene).coursewares;
-    const auto found = object ? all.find(*object) : all.end();
-    return found == all.end() ? nullptr : &found->second;
-  };
+  const auto control = [&](const Side& side) { return control_of(side, object); };
   const auto count = [](int n) { return courseware::page_state_hash("index.html", Json{{"n", n}}); };
   const auto record_hash = [&](const Side& side) { return courseware::text_member(control(side)->record, "hash"); };
   const auto page_count = [&](const Side& side) {
@@ -436,11 +446,7 @@ TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSen
   std::ofstream(folder.path() / "b.html") << kTurnPage;
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
   std::optional<Uuid> object;
-  const auto control = [&](const Side& side) -> const CoursewareControl* {
-    const auto& all = app.read(side.scene).coursewares;
-    const auto found = object ? all.find(*object) : all.end();
-    return found == all.end() ? nullptr : &found->second;
-  };
+  const auto control = [&](const Side& side) { return control_of(side, object); };
   const std::string first = courseware::page_state_hash("index.html", Json{{"n", 0}});
   ASSERT_TRUE(drawn_until([&] {
     for (const auto& o : app.read(learn.scene).listed_objects)
@@ -458,11 +464,7 @@ TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSen
 }
 
 TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainAfterARejoin) {
-  const auto pdf = files.path() / "读本.pdf";
-  const auto pages = test_pdf::make(6, 600, 760);
-  std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(pages.data()),
-                                             static_cast<std::streamsize>(pages.size()));
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+  send_pdf("读本.pdf", 6);
   std::optional<Uuid> book;
   const auto view = [&](const Side& side) {
     const auto& views = app.read(side.board).model.doc.pdf_views;
@@ -528,11 +530,7 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
 // What the self-checks read on both boards once the student follows the teacher's page: the
 // teacher holds the lease, both hold the same committed State, and each board shows it.
 TEST_F(MaterialsClass, TheReadingProbesOfBothSidesAgreeOnTheTeachersLeadAndPage) {
-  const auto pdf = files.path() / "练习册.pdf";
-  const auto pages = test_pdf::make(4, 600, 760);
-  std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(pages.data()),
-                                             static_cast<std::streamsize>(pages.size()));
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+  send_pdf("练习册.pdf", 4);
   std::optional<Uuid> book;
   ASSERT_TRUE(until([&] {
     for (const auto& o : app.read(learn.scene).listed_objects)
@@ -581,11 +579,7 @@ TEST_F(MaterialsClass, TheReadingProbesOfBothSidesAgreeOnTheTeachersLeadAndPage)
 // A minute of the class clock is two leases' worth: the teacher's client renews before each runs
 // out, so it leads throughout under one control epoch and the student still follows at the end.
 TEST_F(MaterialsClassOnTurnClock, TheTeachersLeaseIsRenewedAcrossAMinuteOfTheClassClock) {
-  const auto pdf = files.path() / "长读本.pdf";
-  const auto pages = test_pdf::make(3, 600, 760);
-  std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(pages.data()),
-                                             static_cast<std::streamsize>(pages.size()));
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+  send_pdf("长读本.pdf", 3);
   std::optional<Uuid> book;
   const auto probe = [&](Side& side) {
     return side.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); });

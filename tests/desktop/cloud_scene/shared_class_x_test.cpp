@@ -5,13 +5,13 @@
 // shared PDF the teacher turns to, in its colour on both.
 #include <QCoreApplication>
 #include <QImage>
-#include <cstdio>
 #include <fstream>
 
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "ink_records.hpp"
 
 #include "shared_text.hpp"
+#include "support/pdf_fixture.hpp"
 // Last: Xlib's macros would reach the headers above.
 #include "support/call/x_screen.hpp"
 
@@ -220,42 +220,6 @@ TEST_F(SharedClassOnX, TextsAndAnErasureOfBothSidesLookTheSameInBothWindows) {
   }
 }
 
-// A PDF of `width` × `height` point pages, each filled with one colour.
-std::vector<std::uint8_t> coloured_pages(const std::vector<QColor>& colours, double width, double height) {
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  auto object = [&](const std::string& body) {
-    offsets.push_back(out.size());
-    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  // 1: catalog, 2: page tree, then each page's content and the page.
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  std::string kids;
-  for (std::size_t i = 0; i < colours.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-  object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(colours.size()) + " >>");
-  for (const QColor& c : colours) {
-    char fill[160];
-    std::snprintf(fill, sizeof fill, "%.3f %.3f %.3f rg 0 0 %g %g re f", c.redF(), c.greenF(), c.blueF(), width,
-                  height);
-    const std::string stream = fill;
-    object("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
-    char box[96];
-    std::snprintf(box, sizeof box, "[0 0 %g %g]", width, height);
-    object("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) + " /Contents " +
-           std::to_string(offsets.size()) + " 0 R >>");
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return {out.begin(), out.end()};
-}
-
 // The teacher turns a shared PDF two pages on: the student's window shows that page's colour, as
 // the teacher's does, through the committed reading view.
 TEST_F(SharedClassOnX, ATeachersPdfPageTurnShowsThatPageInBothWindows) {
@@ -264,7 +228,9 @@ TEST_F(SharedClassOnX, ATeachersPdfPageTurnShowsThatPageInBothWindows) {
   TempFolder folder;
   const auto path = folder.path() / "三色.pdf";
   const std::vector<QColor> colours{QColor(200, 30, 30), QColor(30, 160, 40), QColor(30, 50, 200)};
-  const auto bytes = coloured_pages(colours, 600, 760);
+  std::vector<test_pdf::Rgb> fills;
+  for (const QColor& c : colours) fills.push_back({c.redF(), c.greenF(), c.blueF()});
+  const auto bytes = test_pdf::filled(fills, 600, 760);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(path, scene::Vec2{80, 60}, cx); });
