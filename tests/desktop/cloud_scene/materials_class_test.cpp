@@ -13,17 +13,17 @@
 
 #include "desktop/cloud_scene/material_files.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
+#include "desktop/native/web/page.hpp"
+#include "scene_fixture.hpp"
+#include "support/fake_realtime.hpp"
 #include "desktop/cloud_scene/content_loader.hpp"
 #include "desktop/cloud_scene/courseware_lines.hpp"
 #include "desktop/cloud_scene/playback.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
 #include "desktop/media/fixture_video.hpp"
-#include "desktop/native/web/page.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/pdf/test_pdf.hpp"
-#include "scene_fixture.hpp"
 #include "shared_class.hpp"
-#include "support/fake_realtime.hpp"
 #include "support/pdf_fixture.hpp"
 
 namespace cloud_scene::testing {
@@ -36,7 +36,6 @@ class MaterialsClass : public SharedClass {
     // Each side its own courseware cache, as two machines have.
     for (auto [side, cache] : {std::pair{&teach, &teacher_cache}, std::pair{&learn, &student_cache}}) {
       side->scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-        if (scene_time) s.time = scene_time;
         s.courseware_cache = cache->path();
         s.load_board_material = content_loader(
             ContentSources{std::make_shared<CachedMaterialFiles>(cache->path()), cache->path(),
@@ -64,31 +63,7 @@ class MaterialsClass : public SharedClass {
       if (a.name == asset_name) return service.requests_to("/store/assets/" + a.id + "/original").size();
     return 0;
   }
-  // A PDF of `pages` made here, sent by the teacher from its file.
-  void send_pdf(const std::string& name, int pages) {
-    const auto pdf = files.path() / name;
-    const auto bytes = test_pdf::make(pages, 600, 760);
-    std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-    teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
-  }
-  // The control record of a courseware object on one side, once it has one.
-  const CoursewareControl* control_of(const Side& side, const std::optional<Uuid>& object) const {
-    const auto& all = app.read(side.scene).coursewares;
-    const auto found = object ? all.find(*object) : all.end();
-    return found == all.end() ? nullptr : &found->second;
-  }
   TempFolder files, teacher_cache, student_cache;
-  const base::Clock* scene_time = nullptr;  // the views' clock, when not the machine's
-};
-
-// The rooms and both views on the class clock that each turn moves 150 ms.
-class MaterialsClassOnTurnClock : public MaterialsClass {
- protected:
-  MaterialsClassOnTurnClock() {
-    rooms_on_turn_clock();
-    scene_time = &*room_clock;
-  }
 };
 
 TEST_F(MaterialsClass, APictureSentByTheTeacherReachesBothBoardsAndTheTeachersFromItsFile) {
@@ -382,6 +357,22 @@ TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheServi
   EXPECT_EQ(lines->first, "识字记录已存 1 条");
 }
 
+// The control record of a courseware object on one side, once it has one.
+const CoursewareControl* control_of(const gui::App& app, const Side& side, const std::optional<Uuid>& object) {
+  const auto& all = app.read(side.scene).coursewares;
+  const auto found = object ? all.find(*object) : all.end();
+  return found == all.end() ? nullptr : &found->second;
+}
+
+// A PDF of `pages` made in `folder`, sent by the teacher from its file.
+void send_pdf(gui::App& app, Side& teach, const std::filesystem::path& folder, const std::string& name, int pages) {
+  const auto pdf = folder / name;
+  const auto bytes = test_pdf::make(pages, 600, 760);
+  std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+}
+
 // A value of the script run in the page of an object on one side's board.
 std::optional<QVariant> page_value(const gui::App& app, const Side& side, const Uuid& object, const char* script) {
   const auto& hosts = app.read(side.board).embedded().page_hosts;
@@ -405,7 +396,7 @@ TEST_F(MaterialsClass, AStudentsPageThatCommitsOnItsOwnMovesNothingAndFollowsThe
   std::ofstream(folder.path() / "index.html") << kTurnPage;
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
   std::optional<Uuid> object;
-  const auto control = [&](const Side& side) { return control_of(side, object); };
+  const auto control = [&](const Side& side) { return control_of(app, side, object); };
   const auto count = [](int n) { return courseware::page_state_hash("index.html", Json{{"n", n}}); };
   const auto record_hash = [&](const Side& side) { return courseware::text_member(control(side)->record, "hash"); };
   const auto page_count = [&](const Side& side) {
@@ -446,7 +437,7 @@ TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSen
   std::ofstream(folder.path() / "b.html") << kTurnPage;
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
   std::optional<Uuid> object;
-  const auto control = [&](const Side& side) { return control_of(side, object); };
+  const auto control = [&](const Side& side) { return control_of(app, side, object); };
   const std::string first = courseware::page_state_hash("index.html", Json{{"n", 0}});
   ASSERT_TRUE(drawn_until([&] {
     for (const auto& o : app.read(learn.scene).listed_objects)
@@ -464,7 +455,7 @@ TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSen
 }
 
 TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainAfterARejoin) {
-  send_pdf("读本.pdf", 6);
+  send_pdf(app, teach, files.path(), "读本.pdf", 6);
   std::optional<Uuid> book;
   const auto view = [&](const Side& side) {
     const auto& views = app.read(side.board).model.doc.pdf_views;
@@ -530,7 +521,7 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
 // What the self-checks read on both boards once the student follows the teacher's page: the
 // teacher holds the lease, both hold the same committed State, and each board shows it.
 TEST_F(MaterialsClass, TheReadingProbesOfBothSidesAgreeOnTheTeachersLeadAndPage) {
-  send_pdf("练习册.pdf", 4);
+  send_pdf(app, teach, files.path(), "练习册.pdf", 4);
   std::optional<Uuid> book;
   ASSERT_TRUE(until([&] {
     for (const auto& o : app.read(learn.scene).listed_objects)
@@ -576,10 +567,22 @@ TEST_F(MaterialsClass, TheReadingProbesOfBothSidesAgreeOnTheTeachersLeadAndPage)
             "teacher=false busy=false error= identity=true clock=true " + lead);
 }
 
+// The rooms and both views on the class clock that each turn moves 150 ms; the views take it once
+// they have joined, and their next receipt of the class's time is read on it.
+class MaterialsClassOnTurnClock : public MaterialsClass {
+ protected:
+  MaterialsClassOnTurnClock() { rooms_on_turn_clock(); }
+  void SetUp() override {
+    MaterialsClass::SetUp();
+    for (Side* side : {&teach, &learn})
+      side->scene.update(app, [&](CloudScene& s, CloudScene::Cx&) { s.time = &*room_clock; });
+  }
+};
+
 // A minute of the class clock is two leases' worth: the teacher's client renews before each runs
 // out, so it leads throughout under one control epoch and the student still follows at the end.
 TEST_F(MaterialsClassOnTurnClock, TheTeachersLeaseIsRenewedAcrossAMinuteOfTheClassClock) {
-  send_pdf("长读本.pdf", 3);
+  send_pdf(app, teach, files.path(), "长读本.pdf", 3);
   std::optional<Uuid> book;
   const auto probe = [&](Side& side) {
     return side.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); });
@@ -613,6 +616,56 @@ TEST_F(MaterialsClassOnTurnClock, TheTeachersLeaseIsRenewedAcrossAMinuteOfTheCla
     return !views.empty() && views[0].page == 1;
   })) << app.read(teach.scene).reading_debug_text();
   EXPECT_EQ(probe(learn).control_epoch, epoch);
+}
+
+// A courseware that commits, each time it is told its role, that role and the clock offset its
+// `pelu.now()` reads, in whole seconds (two reads of the page's clock may be a millisecond apart).
+constexpr const char* kClockPage = R"HTML(<!doctype html><html><head><meta charset="utf-8"></head>
+<body><script>
+  pelu.onrole = r => pelu.commit({role: r, offset: Math.round((pelu.now() - Date.now()) / 1000) * 1000});
+  pelu.connect({state: () => ({role: ''}), restore: d => {}});
+</script></body></html>)HTML";
+
+// The teacher's board with a real courseware page, handed room states as the room view hands
+// them: the class's first state before any clock receipt, a later one with it.
+TEST(CoursewareClock, APageConnectedBeforeTheClockReceiptReadsTheLocalTimeThenTheServicesAfterAReload) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << kClockPage;
+  SceneFixture f;
+  f.script->results.push_back(MaterialLoadResult{
+      std::nullopt, loaded::WebPage{scene::SharedWebSource{
+                        "index.html", scene::CoursewarePackage{folder.path().string(), false}}}});
+  auto fake = std::make_shared<testing_support::FakeRealtime>();
+  const Json own{{"id", id_text(1)}, {"version", "3"}, {"role", "teacher"}};
+  const Json people = Json::array({Json{{"id", id_text(1)}, {"role", "teacher"}, {"status", "present"}}});
+  const auto state = [&](int revision, Json extra) {
+    const Json courseware = material(1, placement(10, 10, 400, 300), "1",
+                                     Json{{"manifest", {{"kind", "web_package"}}}, {"courseware", Json::object()}});
+    f.apply(handle(id_text(900), fake), true, own,
+            snapshot(std::to_string(revision), Json::array({courseware}), std::move(extra)), people);
+  };
+  const auto page_shows = [&](const Json& data) {
+    return QTest::qWaitFor(
+        [&] {
+          f.with([](scene::Board& b, scene::Board::Cx& cx) { b.poll_native_views(cx); });
+          f.settle();
+          const auto& all = f.s().coursewares;
+          const auto found = all.find(id(1));
+          return found != all.end() && found->second.applied_hash == courseware::page_state_hash("index.html", data);
+        },
+        30000);
+  };
+  state(1, Json::object());
+  ASSERT_TRUE(page_shows(Json{{"role", "controller"}, {"offset", 0}}))
+      << f.s().courseware_sync_summary();
+
+  // The service's clock runs 90 s ahead of this machine's.
+  const std::int64_t wall = f.clock.unix_ms();
+  state(2, Json{{"_receiptTimeMs", wall}, {"_serverAtReceiptMs", wall + 90'000}, {"_serverUncertaintyMs", 5}});
+  ASSERT_TRUE(f.s().server_now().has_value());
+  f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { reload_courseware(s, id(1), cx); });
+  EXPECT_TRUE(page_shows(Json{{"role", "controller"}, {"offset", 90'000}})) << f.s().courseware_sync_summary();
+  f.with([](scene::Board& b, scene::Board::Cx& cx) { b.suspend_media(cx); });
 }
 
 TEST_F(MaterialsClass, AWebLinkIsSharedAndBothBoardsOpenTheCheckedAddress) {
@@ -881,56 +934,6 @@ TEST_F(BoardScript, ThePdfStepsConvergeOnBothBoards) {
   EXPECT_TRUE(app.read(teach.board).locks().pdf_paging);
   EXPECT_FALSE(app.read(learn.board).locks().pdf_paging);
   script({0, 1, 10, 2, 3, 19, 20, 21, 8, 9, 22, 23, 24, 25, 26, 27, 28, 30, 29, 4, 5}, true);
-}
-
-// A courseware that commits, each time it is told its role, that role and the clock offset its
-// `pelu.now()` reads, in whole seconds (two reads of the page's clock may be a millisecond apart).
-constexpr const char* kClockPage = R"HTML(<!doctype html><html><head><meta charset="utf-8"></head>
-<body><script>
-  pelu.onrole = r => pelu.commit({role: r, offset: Math.round((pelu.now() - Date.now()) / 1000) * 1000});
-  pelu.connect({state: () => ({role: ''}), restore: d => {}});
-</script></body></html>)HTML";
-
-// The teacher's board with a real courseware page, handed room states as the room view hands
-// them: the class's first state before any clock receipt, a later one with it.
-TEST(CoursewareClock, APageConnectedBeforeTheClockReceiptReadsTheLocalTimeThenTheServicesAfterAReload) {
-  TempFolder folder;
-  std::ofstream(folder.path() / "index.html") << kClockPage;
-  SceneFixture f;
-  f.script->results.push_back(MaterialLoadResult{
-      std::nullopt, loaded::WebPage{scene::SharedWebSource{
-                        "index.html", scene::CoursewarePackage{folder.path().string(), false}}}});
-  auto fake = std::make_shared<testing_support::FakeRealtime>();
-  const Json own{{"id", id_text(1)}, {"version", "3"}, {"role", "teacher"}};
-  const Json people = Json::array({Json{{"id", id_text(1)}, {"role", "teacher"}, {"status", "present"}}});
-  const auto state = [&](int revision, Json extra) {
-    const Json courseware = material(1, placement(10, 10, 400, 300), "1",
-                                     Json{{"manifest", {{"kind", "web_package"}}}, {"courseware", Json::object()}});
-    f.apply(handle(id_text(900), fake), true, own,
-            snapshot(std::to_string(revision), Json::array({courseware}), std::move(extra)), people);
-  };
-  const auto page_shows = [&](const Json& data) {
-    return QTest::qWaitFor(
-        [&] {
-          f.with([](scene::Board& b, scene::Board::Cx& cx) { b.poll_native_views(cx); });
-          f.settle();
-          const auto& all = f.s().coursewares;
-          const auto found = all.find(id(1));
-          return found != all.end() && found->second.applied_hash == courseware::page_state_hash("index.html", data);
-        },
-        30000);
-  };
-  state(1, Json::object());
-  ASSERT_TRUE(page_shows(Json{{"role", "controller"}, {"offset", 0}}))
-      << f.s().courseware_sync_summary();
-
-  // The service's clock runs 90 s ahead of this machine's.
-  const std::int64_t wall = f.clock.unix_ms();
-  state(2, Json{{"_receiptTimeMs", wall}, {"_serverAtReceiptMs", wall + 90'000}, {"_serverUncertaintyMs", 5}});
-  ASSERT_TRUE(f.s().server_now().has_value());
-  f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { reload_courseware(s, id(1), cx); });
-  EXPECT_TRUE(page_shows(Json{{"role", "controller"}, {"offset", 90'000}})) << f.s().courseware_sync_summary();
-  f.with([](scene::Board& b, scene::Board::Cx& cx) { b.suspend_media(cx); });
 }
 
 }  // namespace
