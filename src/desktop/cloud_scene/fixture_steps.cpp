@@ -418,8 +418,13 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
     if (!b.embedded().page_hosts.contains(id)) return;
     if (step == 61 && teacher) b.click_page_element(id, 0);
     if (step == 63 && !teacher) b.click_page_element(id, 1);
-    if ((step == 65 || step == 66) && teacher)
+    if ((step == 65 || step == 66) && teacher) {
+      // The turn goes through the window bar's stepper, which shows only for a deck of pages
+      // and turns only with the page's grant.
+      const auto pages = b.courseware_page_info(id);
+      require(pages && pages->count > 1 && pages->operable, "the deck offers its pages to the window bar");
       on_board([&](scene::Board& bd, scene::Board::Cx&) { bd.turn_courseware_page(id, 1); });
+    }
     if (step >= 10000 && teacher) b.click_page_element(id, static_cast<std::uint32_t>(step - 10000));
     return;
   }

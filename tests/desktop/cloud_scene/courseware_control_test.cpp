@@ -7,6 +7,7 @@
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "core/courseware/state.hpp"
 #include "core/literacy/marks.hpp"
+#include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene/courseware/debug_line.hpp"
 #include "desktop/cloud_scene/courseware_lines.hpp"
 #include "scene_fixture.hpp"
@@ -119,6 +120,41 @@ TEST(CoursewareRoles, TheTeacherLeadsUntilAPresentStudentHoldsBothRights) {
     EXPECT_EQ(f.c().role_sent, c.role);
     EXPECT_EQ(f.grant(), c.role == cw::kController);
     f.settle();
+  }
+}
+
+// The self-check's deck steps ("A", "B") turn the teacher's courseware through its window bar,
+// which needs a deck of more than one page and the page's grant.
+TEST(CoursewareChecks, TheDeckStepsNeedPagesOnTheWindowBarAndTheGrant) {
+  struct Case {
+    const char* what;
+    bool teacher_view;
+    std::uint64_t pages;
+    bool editing_student;
+    std::string failure;
+  };
+  const std::string refused = "the deck offers its pages to the window bar";
+  const std::vector<Case> cases{
+      {"a deck of twelve", true, 12, false, ""},
+      {"no deck", true, 0, false, refused},
+      {"one page", true, 1, false, refused},
+      {"the student leads", true, 12, true, refused},
+      {"on a student's board nothing is turned", false, 12, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Json people = Json::array({person(kTeacher, "teacher"), person(kStudent, "student", c.editing_student)});
+    CoursewareFixture f(c.teacher_view, shared("0", "index.html", kData0), people);
+    f.with([&](scene::Board& b, scene::Board::Cx&) {
+      scene::BoardProbe::media(b).page_hosts.at(id(1)).turn_pages = c.pages;
+    });
+    f.connect("index.html", kData0);
+    for (const std::uint64_t step : {65u, 66u}) {
+      const auto done = f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+        return check_support::caught([&] { s.courseware_fixture_step(step, cx); });
+      });
+      EXPECT_EQ(done ? std::string() : done.error().sentence, c.failure) << step;
+    }
   }
 }
 
