@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <QCoreApplication>
 
 #include "core/control/dev_login.hpp"
 #include "core/control/quick/quick_class.hpp"
@@ -64,20 +67,23 @@ void guest_entries(gui::App& app, testing_support::LocalService& service) {
     const auto start = Clock::now();
     app.update(root, [](ProductRoot& r, ProductRoot::Cx& cx) { r.join_by_name(cx); });
     const auto give_up = start + std::chrono::seconds(30);
+    // One turn of the event loop at a time, as the running program takes them: the clock stops
+    // when a frame has drawn the class view, not after the frames that follow it.
+    std::optional<Clock::time_point> made;
     for (;;) {
-      app.run_until_parked();
-      if (app.read(root).classroom) break;
-      if (!app.read(root).busy && app.read(root).status_is_error)
-        throw std::runtime_error("guest entry: " + app.read(root).status);
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      const ProductRoot& r = app.read(root);
+      if (r.classroom) {
+        if (!made) made = Clock::now();
+        if (app.read(app.read(*r.classroom).classroom).renders > 0) break;
+      } else if (!r.busy && r.status_is_error) {
+        throw std::runtime_error("guest entry: " + r.status);
+      }
       if (Clock::now() > give_up) throw std::runtime_error("guest entry hung");
       std::this_thread::yield();
     }
-    opened.push_back(ms(Clock::now() - start));
-    // The class's first frame: in its own window when it has one.
-    const auto class_window = app.read(root).class_window;
-    (void)app.update_window(class_window.value_or(window),
-                            [](gui::Window& w, gui::App& a) { w.draw(a); });
     entries.push_back(ms(Clock::now() - start));
+    opened.push_back(ms(*made - start));
     app.update(root, [](ProductRoot& r, ProductRoot::Cx& cx) {
       if (r.classroom) cx.update(*r.classroom, [](product::ClassView& v, product::ClassView::Cx& c) { v.leave_room(c); });
     });

@@ -61,6 +61,10 @@ ClassroomView::ClassroomView(std::string title_text, gui::Entity<MediaSession> s
   });
   subscriptions_.push_back(
       cx.observe(board, [](ClassroomView&, const gui::Entity<scene::Board>&, Cx& vcx) { vcx.notify(); }));
+  // A press inside a courseware page reaches the page's own window, not the board: the page's
+  // report of it is what closes the open panel.
+  subscriptions_.push_back(cx.subscribe<scene::CoursewarePointer>(
+      board, [](ClassroomView& v, const scene::CoursewarePointer&, Cx& vcx) { v.close_panel_on_page_pointer(vcx); }));
   subscriptions_.push_back(cx.subscribe<scene::media::MediaStateChanged>(
       media, [](ClassroomView&, const scene::media::MediaStateChanged&, Cx& vcx) { vcx.notify(); }));
   subscriptions_.push_back(cx.subscribe<scene::media::MediaFramesChanged>(

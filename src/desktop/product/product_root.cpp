@@ -163,10 +163,9 @@ void ProductRoot::set_sign_in_inputs_editable(bool editable, Cx& cx) {
 
 namespace {
 
-gui::Task<void> finish_task(gui::WeakEntity<ProductRoot> weak, gui::App& app, Work work,
-                            std::uint64_t generation) {
-  const auto started = std::chrono::steady_clock::now();
-  gui::Task<ProductTaskResult> job = app.background().spawn(std::move(work));
+gui::Task<void> finish_task(gui::WeakEntity<ProductRoot> weak, gui::App& app,
+                            gui::Task<ProductTaskResult> job, std::uint64_t generation,
+                            std::chrono::steady_clock::time_point started) {
   ProductTaskResult result = std::move(co_await job);
   // Gone with the window: the result goes with it.
   (void)weak.update(app, [&](ProductRoot& root, ProductRoot::Cx& cx) {
@@ -184,9 +183,13 @@ void ProductRoot::run_task(std::string status_text, Work work, Cx& cx) {
   status_is_error = false;
   status = std::move(status_text);
   const std::uint64_t generation = ++task_generation;
-  cx.spawn([work = std::move(work), generation](gui::WeakEntity<ProductRoot> weak,
-                                                gui::App& app) mutable {
-      return finish_task(weak, app, std::move(work), generation);
+  // The work starts on the pool now, not when the waiting task first runs on a later turn:
+  // the busy frame is drawn beside the work instead of before it.
+  const auto started = std::chrono::steady_clock::now();
+  gui::Task<ProductTaskResult> job = cx.app().background().spawn(std::move(work));
+  cx.spawn([job = std::move(job), generation, started](gui::WeakEntity<ProductRoot> weak,
+                                                       gui::App& app) mutable {
+      return finish_task(weak, app, std::move(job), generation, started);
     }).detach();
   cx.notify();
 }

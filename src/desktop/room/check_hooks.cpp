@@ -152,8 +152,15 @@ bool RoomView::board_revision_settled(Cx& cx) {
 
 std::optional<gui::Point> RoomView::first_live_item_screen_origin(float fx, float fy, const gui::App& app) const {
   const scene::Board& b = app.read(app.read(classroom).board);
+  const auto& hosts = b.embedded().page_hosts;
+  // The board's record of an open page window, holding its page; a shown-page entry of the
+  // document counts as well.
+  const auto live = [&](const scene::SceneObject& o) {
+    const auto host = hosts.find(o.id);
+    return (host != hosts.end() && host->second.page) || b.model.doc.web_pages.contains(o.id);
+  };
   for (const scene::SceneObject& o : b.model.doc.objects) {
-    if (!o.as<scene::WebContent>() || !b.model.doc.web_pages.contains(o.id)) continue;
+    if (!o.as<scene::WebContent>() || !live(o)) continue;
     const float zoom = b.model.zoom;
     return gui::Point{b.bounds.origin.x + b.model.pan.x + zoom * (o.frame.position.x + fx * o.frame.size.x),
                       b.bounds.origin.y + b.model.pan.y + zoom * (o.frame.position.y + fy * o.frame.size.y)};

@@ -197,6 +197,22 @@ TEST(ToolOptions, PanelsOpenWithTheirToolWriteTheModelAndCloseOnAPressOutside) {
   EXPECT_FALSE(f.shows("eraser-options"));
 }
 
+// A press inside a courseware page never reaches the board; the page's report of it closes the
+// open panel all the same.
+TEST(ToolOptions, APagesPressReportClosesTheOpenPanel) {
+  ClassroomFixture f;
+  for (const char* tool : {"pen", "eraser"}) {
+    ASSERT_TRUE(f.d().click(gui::ElementId(tool)));
+    f.d().draw();
+    ASSERT_NE(f.v().popover, ClassroomPopover::None) << tool;
+    f.app.update(f.v().board, [](scene::Board&, scene::Board::Cx& cx) { cx.emit(scene::CoursewarePointer{}); });
+    f.app.run_until_parked();
+    f.d().draw();
+    EXPECT_EQ(f.v().popover, ClassroomPopover::None) << tool;
+    EXPECT_FALSE(f.shows(std::string(tool) + "-options")) << tool;
+  }
+}
+
 TEST(SelectionBar, ScalesATextWithinItsSizesAndShowsOnlyForAnUnlockedAnnotation) {
   ClassroomFixture f;
   scene::Id text, picture;

@@ -1,6 +1,7 @@
 // The product root: construction, the task gate and its staleness rules, the completion routine
 // by outcome, and a free board entered through the gate into a class window of its own.
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "core/base/uuid.hpp"
@@ -163,6 +164,27 @@ TEST_F(ProductRootTest, TheGateRunsOneTaskAndAppliesOnlyTheNewestResult) {
   EXPECT_FALSE(state().status_is_error);
   EXPECT_EQ(sign_in_inputs_editable(*this, state(), app),
             (std::vector<std::string>(4, "editable")));
+}
+
+// The work starts on the pool as the task is accepted, not on a later turn of the UI thread:
+// the busy frame is drawn while it runs, not before it.
+TEST_F(ProductRootTest, TheWorkStartsWithoutWaitingForTheUiThread) {
+  open();
+  auto started = std::make_shared<std::promise<void>>();
+  std::future<void> began = started->get_future();
+  with_root([&](ProductRoot& r, Cx& cx) {
+    r.run_task("正在退出…",
+               [started] {
+                 started->set_value();
+                 return ProductTaskResult(SignedOut{});
+               },
+               cx);
+  });
+  // No turn of the UI thread in between.
+  EXPECT_EQ(began.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  settle();
+  EXPECT_FALSE(state().busy);
+  EXPECT_EQ(state().status, "已退出登录");
 }
 
 TEST_F(ProductRootTest, AResultAfterTheRootIsGoneIsDropped) {

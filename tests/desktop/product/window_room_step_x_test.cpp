@@ -1,0 +1,162 @@
+// The product check's room step with its press, under real X input: the product window on a
+// private X server shows the teacher's class with a courseware page on the board; the step opens
+// the smoke menu and presses the page's middle through the server. The press reaches the page
+// (its commit comes back) and the page's report of it closes the menu.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QWidget>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "core/control/temp_folder.hpp"
+#include "desktop/check_support/failure.hpp"
+#include "desktop/cloud_scene/courseware/control.hpp"
+#include "desktop/native/web/engine.hpp"
+#include "desktop/native/window_handle.hpp"
+#include "desktop/product/check/window_room_step.hpp"
+#include "product/product_fixture.hpp"
+#include "room/room_class.hpp"
+#include "support/call/x_screen.hpp"
+
+namespace product::testing {
+namespace {
+
+using check::RoomStepRequest;
+using namespace std::chrono_literals;
+
+// The browser engine takes one application object for the program: the server, then the
+// engine, then the application, once.
+class EngineOnX : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    on_x_.emplace("1600x1000x24");
+    ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+    ::setenv("QT_QUICK_BACKEND", "software", 1);
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // tests may run as root
+    native::web::prepare_engine();
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override {
+    app_.reset();
+    on_x_.reset();
+  }
+  static bool ready() { return on_x_ && on_x_->x.ready(); }
+
+ private:
+  static inline std::optional<testing_support::OnX> on_x_;
+  int argc_ = 1;
+  char name_[5] = "test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineOnX);
+
+// Each press inside the page counts, and the count goes out as the page's state.
+constexpr const char* kPressPage = R"HTML(<!doctype html><html><head><meta charset="utf-8">
+<style>html, body { margin: 0; height: 100%; background: #60a0e0; }</style></head>
+<body><script>
+  window.state = {presses: 0};
+  document.addEventListener('pointerdown', () => {
+    window.state = {presses: window.state.presses + 1};
+    pelu.commit(window.state);
+  });
+  pelu.connect({state: () => window.state, restore: d => { window.state = d; }});
+</script></body></html>)HTML";
+
+class WindowRoomStepOnX : public room::testing::RoomClass {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(EngineOnX::ready());
+    room::testing::RoomClass::SetUp();
+    if (HasFatalFailure()) return;
+    // The teacher's class lives in the product window alone, as in the product check: its page
+    // windows open there.
+    teacher.driver.reset();
+    app.close_window(teacher.window);
+    gui::WindowOptions options;
+    options.size = {1280, 800};
+    product = app.open_window<ProductRoot>(options, [&](gui::Window&, gui::App& a) {
+      root = a.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
+        return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
+      });
+      return root;
+    });
+    app.run_until_idle();
+  }
+  void TearDown() override {
+    for (gui::AnyWindowHandle w : app.windows())
+      if (w == product) app.close_window(w);
+    root = {};
+    room::testing::RoomClass::TearDown();
+  }
+  std::string step(RoomStepRequest request) {
+    request.teacher = teacher.view;
+    request.second = student.view;
+    try {
+      const auto done = check::step_room(app, product, root, request);
+      if (!done) return done.error();
+    } catch (const check_support::CheckFailure& failure) {
+      return failure.sentence;
+    }
+    return "";
+  }
+  // Turns of the Qt loop and the app, the product window drawn each time, until `done`.
+  bool drawn_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 1500; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      app.advance_clock(room::kRoomPollPeriod);
+      app.run_until_idle();
+      (void)app.update_window(product, [](gui::Window& w, gui::App& a) { w.draw(a); });
+      student.driver->draw();
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  const cloud_scene::CloudScene& scene() const { return app.read(v(teacher).live_document); }
+
+  OwnHome home;
+  gui::AnyWindowHandle product;
+  gui::Entity<ProductRoot> root;
+};
+
+TEST_F(WindowRoomStepOnX, ThePressLandsInTheLivePageAndClosesTheMenu) {
+  ASSERT_EQ(step({.action = 26}), "");  // the window shows the teacher's class
+  ASSERT_TRUE(drawn_until([&] { return scene().can_edit_materials; }));
+  // Over the other windows, so the server hands the press to this one.
+  (void)app.update_window(product, [](gui::Window& w, gui::App&) {
+    if (QWidget* widget = QWidget::find(static_cast<WId>(native::window_native_handle(w)))) widget->raise();
+  });
+
+  TempFolder folder;
+  std::ofstream(folder.path() / "index.html") << kPressPage;
+  app.update(v(teacher).live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+    s.send_local_file(folder.path(), scene::Vec2{80, 60}, cx);
+  });
+  const auto page = [&]() -> const cloud_scene::courseware::CoursewareControl* {
+    const auto& all = scene().coursewares;
+    return all.empty() ? nullptr : &all.begin()->second;
+  };
+  const std::string untouched = cloud_scene::courseware::page_state_hash("index.html", Json{{"presses", 0}});
+  // The page runs in its window on the teacher's board and leads.
+  ASSERT_TRUE(drawn_until([&] {
+    const auto* p = page();
+    return p && p->connected && p->applied_hash == untouched &&
+           app.read(app.read(v(teacher).classroom).board).embedded().page_hosts.size() == 1;
+  }));
+
+  ASSERT_EQ(step({.open_menu = true, .press = true, .action = 26}), "");
+  EXPECT_TRUE(v(teacher).smoke_menu_open(app)) << "the press arrives only after the step";
+  const std::string pressed = cloud_scene::courseware::page_state_hash("index.html", Json{{"presses", 1}});
+  EXPECT_TRUE(drawn_until([&] { return page()->applied_hash == pressed; })) << "the press never reached the page";
+  EXPECT_TRUE(drawn_until([&] { return !v(teacher).smoke_menu_open(app); })) << "a press inside the page left the menu open";
+}
+
+}  // namespace
+}  // namespace product::testing
