@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "support/local_class.hpp"
+#include "support/pdf_fixture.hpp"
 #include "core/checks/live_parts.hpp"
 #include "core/control/dev_login.hpp"
 #include "desktop/app/assets.hpp"
@@ -199,6 +202,20 @@ class RoomJanus : public ::testing::Test {
     std::string out;
     for (const auto& w : board(s).model.doc.windows) out += w.content.dump() + " ";
     return out;
+  }
+  // The call's room-message path of a side, under the dual transport when there is one.
+  transport::trtc::TrtcTransport* room_messages(const Side& s) const {
+    const auto& call = app.read(s.media).call;
+    if (!call || !call->transport) return nullptr;
+    auto* path = call->transport.get();
+    if (auto* dual = dynamic_cast<transport::dual::DualTransport*>(path)) path = &dual->media_path();
+    return dynamic_cast<transport::trtc::TrtcTransport*>(path);
+  }
+  void shoot_both(const std::string& name) {
+    const char* dir = std::getenv("PELU_SHOTS");
+    if (!dir) return;
+    teacher.driver->save_png(std::string(dir) + "/teacher-" + name + ".png");
+    student.driver->save_png(std::string(dir) + "/student-" + name + ".png");
   }
   int count(const Side& s, std::string_view event) const {
     return static_cast<int>(std::ranges::count(s.records, std::string(event)));
@@ -411,13 +428,6 @@ TEST_F(RoomJanus, LiveInkAtFullRateLeavesTheClassEventsTheirShareOfRoomMessages)
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
       << v(teacher).notice << " / " << v(student).notice;
-  const auto room_messages = [&](const Side& s) -> transport::trtc::TrtcTransport* {
-    const auto& call = app.read(s.media).call;
-    if (!call || !call->transport) return nullptr;
-    auto* path = call->transport.get();
-    if (auto* dual = dynamic_cast<transport::dual::DualTransport*>(path)) path = &dual->media_path();
-    return dynamic_cast<transport::trtc::TrtcTransport*>(path);
-  };
   ASSERT_TRUE(room_messages(teacher));
   ASSERT_TRUE(until([&] { return v(teacher).live_channel(realtime::MessageKind::LiveInk, app).has_value(); }));
   ASSERT_TRUE(v(teacher).live_channel(realtime::MessageKind::LiveInk, app)->room_messages);
@@ -466,6 +476,135 @@ TEST_F(RoomJanus, LiveInkAtFullRateLeavesTheClassEventsTheirShareOfRoomMessages)
       << "the class's events were refused for the budget";
   EXPECT_LE(most_in_window, workspace::room::live::LiveSendBudget::kLiveShare);
   EXPECT_GT(most_in_window, 0u) << "the live packets never went over room messages";
+}
+
+// Over the call's room messages the teacher types a text letter by letter while turning the
+// pages of a PDF it holds the control of: the student sees each letter and each page live, then
+// the saved text and the committed page; the student's chat still reaches the teacher, and
+// neither realtime client had to send anything again for want of an answer.
+TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
+  open_class(std::nullopt, false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] {
+    return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).can_edit_materials &&
+           app.read(v(teacher).live_document).texts_enabled;
+  })) << v(teacher).notice << " / " << v(student).notice;
+  ASSERT_TRUE(room_messages(teacher) && room_messages(student));
+  ASSERT_TRUE(until([&] { return v(teacher).live_channel(realtime::MessageKind::LiveText, app).has_value(); }));
+  ASSERT_TRUE(v(teacher).live_channel(realtime::MessageKind::LiveText, app)->room_messages);
+
+  // A two-page PDF the teacher sends, on both boards.
+  const auto folder = std::filesystem::temp_directory_path() / ("room-janus-" + base::Uuid::new_v4().to_string());
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "声调.pdf";
+  const auto bytes = test_pdf::make(2, 600, 760);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  v(teacher).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+    s.send_local_file(file, scene::Vec2{560, 60}, cx);
+  });
+  const auto pdf_of = [&](const Side& s) -> std::optional<scene::Id> {
+    const auto& shared = app.read(v(s).live_document);
+    for (const scene::SceneObject& o : board(s).model.doc.objects)
+      if (o.as<scene::PdfContent>() && shared.page_ids_of_parent(o.id)) return o.id;
+    return std::nullopt;
+  };
+  const bool shown = until([&] { return pdf_of(teacher) && pdf_of(student); });
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(shown) << app.read(v(teacher).live_document).status_text;
+  const scene::Id book = *pdf_of(teacher);
+  ASSERT_EQ(pdf_of(student), book);
+  const auto sync_of = [&](const Side& s) -> const control::pdf_view::PdfViewSync* {
+    const auto& views = app.read(v(s).live_document).pdf_views;
+    const auto found = views.find(book);
+    return found == views.end() ? nullptr : &found->second;
+  };
+  ASSERT_TRUE(until([&] {
+    const auto& shared = app.read(v(teacher).live_document);
+    const auto* sync = sync_of(teacher);
+    const auto now = shared.lease_clock();
+    return sync && now && shared.lease_identity &&
+           model::pdf_view::Controller::held_by(sync->state.controller, *shared.lease_identity, *now);
+  })) << "the teacher never took the PDF's control";
+
+  // The teacher's text box, left of the PDF.
+  const auto teachers_board = app.read(v(teacher).classroom).board;
+  const auto on_board = [&](auto&& f) {
+    (void)app.update_window(teacher.window, [&](gui::Window& w, gui::App& a) {
+      teachers_board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) { f(b, w, cx); });
+    });
+    app.run_until_idle();
+  };
+  on_board([](scene::Board& b, gui::Window& w, scene::Board::Cx& cx) {
+    b.model.set_tool(scene::Tool::Text);
+    const scene::Vec2 at{320, 240};  // board units
+    b.text_tool_press(at.x * b.model.zoom + b.model.pan.x, at.y * b.model.zoom + b.model.pan.y, std::nullopt, w, cx);
+  });
+  ASSERT_TRUE(board(teacher).text_editor) << "the teacher's text editor did not open";
+  const scene::Id text = board(teacher).text_editor->object.id;
+  const auto live_text = [&](const std::string& typed) {
+    const auto& list = board(student).previews().texts;
+    return list.size() == 1 && list[0].object.id == text && list[0].author == "老师" &&
+           list[0].object.as<scene::TextContent>()->text == typed;
+  };
+  const auto page_of = [&](const Side& s) -> std::optional<std::uint64_t> {
+    const auto& views = board(s).model.doc.pdf_views;
+    const auto found = views.find(book);
+    if (found == views.end()) return std::nullopt;
+    return static_cast<std::uint64_t>(found->second.page);
+  };
+
+  // Each letter with a page turn: both reach the student before either is saved.
+  const std::string words[] = {"今", "今天", "今天学", "今天学习", "今天学习声", "今天学习声调"};
+  int live_pages = 0;
+  std::int64_t delta = 1;
+  for (const std::string& typed : words) {
+    on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
+      cx.update(b.text_editor->input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+        t.set_text(typed, c);
+      });
+      b.turn_pdf_page(book, delta, cx);
+    });
+    delta = -delta;
+    ASSERT_TRUE(sync_of(teacher)->pending) << "the page turn made no step of the teacher's";
+    const std::uint64_t step = sync_of(teacher)->local.sequence;
+    bool ahead = false;
+    ASSERT_TRUE(drawn_until([&] {
+      const auto* seen = sync_of(student);
+      ahead |= seen && seen->remote && seen->remote->sequence >= step && seen->state.sequence < step;
+      return live_text(typed) && page_of(student) == page_of(teacher);
+    })) << "the student does not see \"" << typed << "\" on page " << page_of(teacher).value_or(99);
+    live_pages += ahead ? 1 : 0;
+    EXPECT_EQ(board(student).model.doc.get(text), nullptr) << "the text was saved before the editor closed";
+  }
+  EXPECT_GT(live_pages, 0) << "every page came with its commit, none live";
+  shoot_both("typing-and-paging-live");
+
+  // Saved: the text as typed, the page committed, no preview left.
+  on_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
+  ASSERT_TRUE(drawn_until([&] {
+    const scene::SceneObject* saved = board(student).model.doc.get(text);
+    const auto* seen = sync_of(student);
+    return saved && saved->as<scene::TextContent>() && saved->as<scene::TextContent>()->text == "今天学习声调" &&
+           board(student).previews().texts.empty() && !sync_of(teacher)->pending && seen &&
+           seen->state.sequence >= sync_of(teacher)->state.sequence && page_of(student) == page_of(teacher);
+  })) << "the saved text or the committed page did not reach the student";
+  shoot_both("typing-and-paging-saved");
+
+  // The student's chat reaches the teacher on its first send.
+  app.update(v(student).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+    t.set_text("老师，我看到了", cx);
+  });
+  student.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.send_chat(cx); });
+  ASSERT_TRUE(until([&] {
+    const auto& lines = v(teacher).state.messages;
+    return lines && lines->dump().find("老师，我看到了") != std::string::npos;
+  })) << "the student's chat never reached the teacher";
+  EXPECT_EQ(v(student).state.proposals_resent, 0u) << "the student's operations went again for want of an answer";
+  EXPECT_EQ(v(teacher).state.proposals_resent, 0u);
+  for (const Side* side : {&teacher, &student})
+    EXPECT_EQ(room_messages(*side)->busy_refusals(realtime::MessageKind::RealtimeEvents), 0u)
+        << "the class's events were refused for the budget";
 }
 
 }  // namespace

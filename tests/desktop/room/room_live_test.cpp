@@ -385,6 +385,51 @@ TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeache
   EXPECT_FALSE(committed(app, teacher, id));
 }
 
+// A student allowed to write, as the service lets one join, picks the pen from its own tool
+// column and draws with the mouse: the teacher's board shows the stroke growing before the
+// button is released, then the saved stroke alone.
+TEST_F(RoomClass, AStudentWhoMayWriteDrawsWithItsOwnToolsAndTheTeacherSeesItLiveThenSaved) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student) && shows_text(student, "可书写和打字"); }));
+  // The student's class in step with the teacher's first: its hello reaches the teacher (said
+  // again while the student still waits for the teacher's document).
+  int turn = 0;
+  ASSERT_TRUE(until([&] {
+    if (turn++ % 50 == 0 && !v(student).state.pending) {
+      app.update(v(student).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+        t.set_text("老师好", cx);
+      });
+      student.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.send_chat(cx); });
+    }
+    const auto& lines = v(teacher).state.messages;
+    return lines && lines->dump().find("老师好") != std::string::npos && !v(student).state.pending;
+  })) << v(student).state.sync_notice;
+  ASSERT_TRUE(student.driver->bounds(gui::ElementId("tool-column")).has_value())
+      << "the status line promises writing but the board offers no tools";
+  click(student, "pen");
+  const auto board = app.read(v(student).classroom).board;
+  ASSERT_EQ(app.read(board).model.tool, scene::Tool::Pen);
+  const gui::Bounds at = app.read(board).bounds;
+  const auto spot = [&](int i) {
+    return gui::Point{at.origin.x + 300 + 6.0f * float(i), at.origin.y + 260 + 30 * std::sin(0.3f * float(i))};
+  };
+  student.driver->mouse_down(spot(0));
+  student.driver->mouse_move(spot(1), gui::MouseButton::Left);
+  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(app.read(board).model.gesture)) << "the pen went down nowhere";
+  const scene::Id id = std::get<scene::gesture::Ink>(app.read(board).model.gesture).id;
+  int step = 1;
+  ASSERT_TRUE(until([&] {
+    if (step < 40) student.driver->mouse_move(spot(++step), gui::MouseButton::Left);
+    return step >= 40 && previews(app, teacher, id);
+  })) << "no live stroke on the teacher's board while the button is held";
+  EXPECT_FALSE(committed(app, teacher, id));
+  shoot(teacher, "student-stroke-live");
+  student.driver->mouse_up(spot(step));
+  ASSERT_TRUE(until([&] { return committed(app, teacher, id) && !previews(app, teacher, id); }))
+      << "the student's saved stroke did not replace its preview";
+  EXPECT_TRUE(committed(app, student, id));
+  shoot(teacher, "student-stroke-saved");
+}
+
 TEST_F(RoomClass, EachSideSeesTheOthersPointerWithItsRole) {
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
   auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
