@@ -479,9 +479,10 @@ TEST_F(RoomJanus, LiveInkAtFullRateLeavesTheClassEventsTheirShareOfRoomMessages)
 }
 
 // Over the call's room messages the teacher types a text letter by letter while turning the
-// pages of a PDF it holds the control of: the student sees each letter and each page live, then
-// the saved text and the committed page; the student's chat still reaches the teacher, and
-// neither realtime client had to send anything again for want of an answer.
+// pages of a PDF it holds the control of, with a stroke growing and the pointer moving: the
+// student sees each letter, page and the stroke live, then the saved text, the committed page
+// and stroke; the student's chat still reaches the teacher, and neither realtime client had to
+// send anything again for want of an answer.
 TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
   open_class(std::nullopt, false);
   if (IsSkipped() || HasFatalFailure()) return;
@@ -554,10 +555,23 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
     return static_cast<std::uint64_t>(found->second.page);
   };
 
-  // Each letter with a page turn: both reach the student before either is saved.
+  // The teacher's pointer as the board reports it (a real mouse move would lift the pen).
+  const auto point_over_board = [&](int i) {
+    teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) {
+      r.set_board_marker(scene::Vec2{200 + 10.0f * float(i % 30), 600}, cx);
+    });
+  };
+  bool pointer_seen = false;
+  const auto teachers_pointer = [&] {
+    return pointer_seen |= std::ranges::any_of(board(student).previews().pointers, [](const auto& p) { return p.name == "老师"; });
+  };
+
+  // Each letter with a page turn and the pointer moving: both reach the student before either
+  // is saved.
   const std::string words[] = {"今", "今天", "今天学", "今天学习", "今天学习声", "今天学习声调"};
   int live_pages = 0;
   std::int64_t delta = 1;
+  int turn = 0;
   for (const std::string& typed : words) {
     on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
       cx.update(b.text_editor->input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
@@ -565,6 +579,7 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
       });
       b.turn_pdf_page(book, delta, cx);
     });
+    point_over_board(++turn);
     delta = -delta;
     ASSERT_TRUE(sync_of(teacher)->pending) << "the page turn made no step of the teacher's";
     const std::uint64_t step = sync_of(teacher)->local.sequence;
@@ -572,23 +587,69 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
     ASSERT_TRUE(drawn_until([&] {
       const auto* seen = sync_of(student);
       ahead |= seen && seen->remote && seen->remote->sequence >= step && seen->state.sequence < step;
+      (void)teachers_pointer();
       return live_text(typed) && page_of(student) == page_of(teacher);
     })) << "the student does not see \"" << typed << "\" on page " << page_of(teacher).value_or(99);
     live_pages += ahead ? 1 : 0;
     EXPECT_EQ(board(student).model.doc.get(text), nullptr) << "the text was saved before the editor closed";
   }
   EXPECT_GT(live_pages, 0) << "every page came with its commit, none live";
+
+  // Moving the PDF's view ends a stroke, so the pen draws while the teacher only holds the PDF's
+  // control (its position still goes out every 75 ms), typing on into the open box.
+  const auto pen_at = [&](int i) { return scene::Vec2{300 + 12.0f * float(i), 420 + 20 * std::sin(0.5f * float(i))}; };
+  const auto pen = [&](scene::Board& b, int i, bool down) {
+    const scene::Vec2 at = pen_at(i);
+    const float x = at.x * b.model.zoom + b.model.pan.x, y = at.y * b.model.zoom + b.model.pan.y;
+    if (down) b.model.pointer_down(x, y);
+    else b.model.pointer_move(x, y);
+  };
+  on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx&) {
+    b.model.set_tool(scene::Tool::Pen);
+    pen(b, 0, true);
+    pen(b, 1, false);
+  });
+  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(board(teacher).model.gesture)) << "no pen down";
+  ASSERT_TRUE(board(teacher).text_editor) << "the pen closed the text editor";
+  const scene::Id stroke = std::get<scene::gesture::Ink>(board(teacher).model.gesture).id;
+  const auto live_stroke = [&] {
+    return std::ranges::any_of(board(student).previews().strokes, [&](const auto& p) { return p.id == stroke; });
+  };
+  const std::string typed_on[] = {"今天学习声调，", "今天学习声调，同", "今天学习声调，同学"};
+  int point = 1;
+  for (const std::string& typed : typed_on) {
+    bool stroke_seen = false;
+    ASSERT_TRUE(drawn_until([&] {
+      on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
+        if (app.read(b.text_editor->input).text() != typed)
+          cx.update(b.text_editor->input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+            t.set_text(typed, c);
+          });
+        if (point < 60) pen(b, ++point, false);
+      });
+      point_over_board(++turn);
+      stroke_seen |= live_stroke();
+      return stroke_seen && live_text(typed) && teachers_pointer();
+    })) << "the student does not see \"" << typed << "\" with the growing stroke (" << stroke_seen
+        << ") and the pointer (" << pointer_seen << ")" << " gesture " << board(teacher).model.gesture.index()
+        << " strokes " << board(student).previews().strokes.size() << " texts " << board(student).previews().texts.size();
+  }
+  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(board(teacher).model.gesture)) << "the stroke ended early";
+  EXPECT_EQ(board(student).model.doc.get(stroke), nullptr) << "the stroke was saved before the pen was lifted";
   shoot_both("typing-and-paging-live");
 
-  // Saved: the text as typed, the page committed, no preview left.
+  // Saved: the text as typed, the reading committed, the stroke, no preview left.
+  teachers_board.update(app, [](scene::Board& b, scene::Board::Cx& cx) { b.finish_gesture(cx); });
   on_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
+  ASSERT_TRUE(drawn_until([&] { return board(student).model.doc.get(stroke) != nullptr && !live_stroke(); }))
+      << "the committed stroke did not replace its preview";
   ASSERT_TRUE(drawn_until([&] {
     const scene::SceneObject* saved = board(student).model.doc.get(text);
     const auto* seen = sync_of(student);
-    return saved && saved->as<scene::TextContent>() && saved->as<scene::TextContent>()->text == "今天学习声调" &&
+    return saved && saved->as<scene::TextContent>() && saved->as<scene::TextContent>()->text == "今天学习声调，同学" &&
            board(student).previews().texts.empty() && !sync_of(teacher)->pending && seen &&
            seen->state.sequence >= sync_of(teacher)->state.sequence && page_of(student) == page_of(teacher);
-  })) << "the saved text or the committed page did not reach the student";
+  })) << "the saved text or the committed reading did not reach the student";
   shoot_both("typing-and-paging-saved");
 
   // The student's chat reaches the teacher on its first send.
