@@ -44,7 +44,7 @@ ClassroomRoomState busy_teacher(int second) {
   s.recording_lines = 1080;
   s.recording_qualities = std::vector<workspace::room::RecordingQualityChoice>{
       {"720p", 720, true}, {"1080p", 1080, true}, {"4K", 2160, false}};
-  s.connected = s.is_teacher = s.shared_room = s.operation_allowed = true;
+  s.connected = s.is_teacher = s.shared_room = s.operation_allowed = s.can_write_board = true;
   s.can_end_class = s.room_live = true;
   s.hand_state = 0;
   s.recording_switch = 1;

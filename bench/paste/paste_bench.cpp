@@ -112,7 +112,7 @@ double ui_stall_ms(gui::App& app, const QByteArray& png) {
   link.send_local_file = [&](const std::filesystem::path&, std::optional<gui::Point>, gui::App&) { sent_at = Clock::now(); };
   view.update(app, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& cx) {
     workspace::room::ClassroomRoomState s;
-    s.connected = s.is_teacher = s.shared_room = s.room_live = s.operation_allowed = true;
+    s.connected = s.is_teacher = s.shared_room = s.room_live = s.operation_allowed = s.can_write_board = true;
     v.apply_room_state(s, cx);
     v.attach_cloud(v.board, std::move(link), cx);
   });

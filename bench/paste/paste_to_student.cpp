@@ -69,7 +69,7 @@ PasteToStudent paste_to_student(const QByteArray& png, int rounds) {
   };
   teacher.view.update(app, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& cx) {
     workspace::room::ClassroomRoomState s;
-    s.connected = s.is_teacher = s.shared_room = s.room_live = s.operation_allowed = true;
+    s.connected = s.is_teacher = s.shared_room = s.room_live = s.operation_allowed = s.can_write_board = true;
     v.apply_room_state(s, cx);
     v.attach_cloud(scene, std::move(link), cx);
   });

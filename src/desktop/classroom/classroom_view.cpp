@@ -96,7 +96,9 @@ void ClassroomView::apply_room_state(RoomState state, Cx& cx) {
     known_grants = now_grants;
   }
 
-  const bool writable = state.operation_allowed;
+  // Writing and typing need only the right to write, as the status line's "可书写和打字" says;
+  // the materials wait for the operation grant.
+  const bool writable = state.can_write_board;
   cx.update(board, [writable](scene::Board& b, scene::Board::Cx& bcx) { b.set_editable(writable, bcx); });
   room_state = std::move(state);
   cx.notify();

@@ -195,6 +195,7 @@ ClassroomRoomState class_record(const control::room::RoomState& state, const Rec
   r.is_teacher = teacher;
   r.shared_room = !solo;
   r.operation_allowed = teacher || (flag(me, "canWriteBoard") && flag(me, "canEditMaterials"));
+  r.can_write_board = teacher || flag(me, "canWriteBoard");
   r.can_publish_audio = flag(me, "canPublishAudio");
   r.can_publish_video = flag(me, "canPublishVideo");
   r.can_share_screen = flag(me, "canShareScreen");

@@ -1,45 +1,13 @@
 // The live-reading step of the pump: the PDF controller's position out every 75 ms on stream 1,
 // and the others' positions handed to the shared board, which checks them against the lease.
 #include "core/control/pdf_view/live_view_packet.hpp"
-#include "core/control/scene_replica/replica.hpp"
 #include "desktop/room/room_view.hpp"
+#include "desktop/workspace/room/live/reading_sender.hpp"
 
 namespace room {
 
-namespace {
-
 namespace live = workspace::room::live;
-using base::json::member_or_null;
 using control::pdf_view::LiveViewPacket;
-
-// Who sent a position, as the class document names the transport's sender: its present
-// participant's id and version, the connection and lease term from the packet.
-std::optional<model::pdf_view::LeaseIdentity> sender_of(const Json& document, const std::string& sender,
-                                                        const LiveViewPacket& packet) {
-  const Json& bindings = member_or_null(member_or_null(document, "mediaPlan"), "bindings");
-  const Json& participants = member_or_null(document, "participants");
-  if (!bindings.is_array() || !participants.is_array()) return std::nullopt;
-  const auto binding = std::ranges::find_if(bindings, [&](const Json& b) {
-    const Json& vendor = member_or_null(b, "vendorUserId");
-    return vendor.is_string() && vendor.get_ref<const std::string&>() == sender;
-  });
-  if (binding == bindings.end()) return std::nullopt;
-  const Json& participant_id = member_or_null(*binding, "participantId");
-  const auto row = std::ranges::find_if(participants, [&](const Json& p) {
-    return !participant_id.is_null() && member_or_null(p, "id") == participant_id &&
-           member_or_null(p, "status") == "present";
-  });
-  if (row == participants.end()) return std::nullopt;
-  const Json& id = member_or_null(*row, "id");
-  const Json& version = member_or_null(*row, "version");
-  if (!id.is_string() || !version.is_string()) return std::nullopt;
-  const auto uuid = base::Uuid::parse(id.get_ref<const std::string&>());
-  const auto number = control::scene_replica::read_revision(version.get_ref<const std::string&>());
-  if (!uuid || !number) return std::nullopt;
-  return model::pdf_view::LeaseIdentity{*uuid, packet.connection_id, *number, packet.lease_term};
-}
-
-}  // namespace
 
 void RoomView::sync_live_reading(Cx& cx) {
   const auto channel = live_channel(realtime::MessageKind::LivePdfView, cx.app());
@@ -61,10 +29,10 @@ void RoomView::sync_live_reading(Cx& cx) {
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LivePdfView);
     if (!message) break;
-    if (message->sender == channel->local_vendor_user_id) continue;
     const auto packet = LiveViewPacket::decode(message->payload);
     if (!packet) continue;
-    const auto sender = sender_of(document, message->sender, *packet);
+    const auto sender = live::reading_sender(document, message->sender, channel->local_vendor_user_id,
+                                             packet->connection_id, packet->lease_term);
     if (!sender) continue;
     cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
       (void)s.accept_live_reading(*packet, *sender, scope, scx);

@@ -367,6 +367,38 @@ TEST_F(PeerProtocol, ASnapshotThatCameBeforeTheTeachersHelloIsTakenWhenSentAgain
   EXPECT_EQ(w->outbound.completed.size(), 2u) << "a message taken is given once";
 }
 
+// An own operation goes again only after 8 s without an answer, and each such send is counted
+// in the client's state; the answer ends the re-sending.
+TEST_F(PeerProtocol, AnUnansweredProposalGoesAgainAfter8SecondsAndIsCounted) {
+  student_following_teacher();
+  base::OneShot<realtime::client::SubmitReply> reply;
+  w->accept_submission("control/chat.send", chat(7), reply.sender());
+  const auto first = sent();
+  ASSERT_EQ(first.size(), 1u);
+  const auto resent = [&] { return w->core.state->value.proposals_resent; };
+  const auto tick_after = [&](std::int64_t ms) {
+    clock.advance_ms(ms);
+    w->last_hello = clock.steady_ms();  // no hello in the way
+    w->tick();
+    return sent();
+  };
+  EXPECT_TRUE(tick_after(8'000).empty()) << "sent again before 8 s had passed";
+  EXPECT_EQ(resent(), 0u);
+  const auto again = tick_after(1);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]["id"], first[0]["id"]);
+  EXPECT_EQ(resent(), 1u);
+  EXPECT_TRUE(tick_after(4'000).empty()) << "the 8 s start again from the re-send";
+  EXPECT_EQ(tick_after(4'001).size(), 1u);
+  EXPECT_EQ(resent(), 2u);
+
+  w->receive("vendor-t", stamped(Json{{"type", "receipt"}, {"id", first[0]["id"]}, {"author", "s1"},
+                                      {"sequence", sequence()}}, 3));
+  ASSERT_TRUE(reply.try_take().has_value());
+  EXPECT_TRUE(tick_after(9'000).empty());
+  EXPECT_EQ(resent(), 2u);
+}
+
 // An own operation not answered before the class went past the receipts the teacher keeps is
 // not sent again (it would be refused as outdated, committed or not): its outcome is unknown.
 TEST_F(PeerProtocol, AnOperationOlderThanTheKeptReceiptsIsNotReportedRefused) {

@@ -41,6 +41,7 @@ inline workspace::room::ClassroomRoomState student(bool operation, bool micropho
   s.shared_room = true;
   s.room_live = true;
   s.operation_allowed = operation;
+  s.can_write_board = operation;
   s.can_publish_audio = microphone;
   s.can_publish_video = true;
   s.own_reward_count = stars;

@@ -106,6 +106,13 @@ TEST(ToolColumn, ShownWithWritingItsButtonsByRoleAndItsMarksFollowTheTool) {
   f.d().draw();
   EXPECT_TRUE(f.shows("tool-column"));
   EXPECT_FALSE(f.shows("add-material"));
+  // The right to write alone, without the materials: the same column.
+  auto writer = student(false, true);
+  writer.can_write_board = true;
+  f.push(writer);
+  f.d().draw();
+  EXPECT_TRUE(f.shows("tool-column"));
+  EXPECT_FALSE(f.shows("add-material"));
   f.push(student(false, true));
   f.d().draw();
   EXPECT_FALSE(f.shows("tool-column"));

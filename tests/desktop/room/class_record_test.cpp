@@ -90,6 +90,30 @@ TEST(ClassRecord, TheStatusLine) {
   for (const auto& c : cases) EXPECT_EQ(record(c.s).status_line, c.line) << c.name;
 }
 
+// The board's writing tools follow the right to write alone, as "可书写和打字" promises; the
+// operation grant needs the materials too.
+TEST(ClassRecord, WritingNeedsTheBoardRightAndOperationBoth) {
+  struct Case {
+    const char* role;
+    Json write, edit;
+    bool can_write, operation;
+  };
+  const Case cases[] = {
+      {"student", true, true, true, true},    {"student", true, false, true, false},
+      {"student", false, true, false, false}, {"student", false, false, false, false},
+      {"student", "true", true, false, false}, {"student", nullptr, nullptr, false, false},
+      {"teacher", false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    const auto r = record(state(c.role, [&](Json&, Json& me) {
+      if (!c.write.is_null()) me["canWriteBoard"] = c.write;
+      if (!c.edit.is_null()) me["canEditMaterials"] = c.edit;
+    }));
+    EXPECT_EQ(r.can_write_board, c.can_write) << c.role << " " << c.write << " " << c.edit;
+    EXPECT_EQ(r.operation_allowed, c.operation) << c.role << " " << c.write << " " << c.edit;
+  }
+}
+
 TEST(ClassRecord, TheDecadesTimerIsComputedNotCapped) {
   const auto s = state("teacher", [](Json& d, Json&) { d["session"]["clockOrigin"] = "1990-01-01T00:00:00Z"; });
   const std::int64_t seconds = 1'800'000'000 - 631'152'000;

@@ -139,6 +139,21 @@ class RoomClass : public ::testing::Test {
     app.run_until_idle();
     s.driver->draw();
   }
+  // The student's class in step with the teacher's: its hello reaches the teacher (said again
+  // while the student still waits for the teacher's document).
+  void student_in_step() {
+    int turn = 0;
+    ASSERT_TRUE(until([&] {
+      if (turn++ % 50 == 0 && !v(student).state.pending) {
+        app.update(v(student).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+          t.set_text("老师好", cx);
+        });
+        student.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.send_chat(cx); });
+      }
+      const auto& lines = v(teacher).state.messages;
+      return lines && lines->dump().find("老师好") != std::string::npos && !v(student).state.pending;
+    })) << v(student).state.sync_notice;
+  }
   // The student's index in the teacher's document.
   std::uint64_t student_row() {
     const Json& participants = v(teacher).state.document_value()["participants"];

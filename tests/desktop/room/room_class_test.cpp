@@ -183,16 +183,23 @@ TEST_F(RoomClass, TheStudentsBoardFollowsTheTeachersPan) {
       << "the student's board shows the teacher's rectangle";
 }
 
-// The board takes its editable switch from each room state: a student's board may be operated
-// only while the teacher's grant lasts, the teacher's always. PDF paging stays the teacher's:
-// a student's board follows the class's reading, granted or not.
+// The board takes its editable switch from each room state: a student's board may be written on
+// only while a right to write lasts (the service's on joining, then the teacher's grant), the
+// teacher's always. PDF paging stays the teacher's: a student's board follows the class's
+// reading, granted or not.
 TEST_F(RoomClass, AStudentsBoardIsEditableOnlyWhileGrantedAndNeverPagesPdfs) {
   const auto board = [&](const Side& s) -> const scene::Board& { return app.read(app.read(v(s).classroom).board); };
   ASSERT_TRUE(until([&] {
     return v(teacher).state.document_value().value("participants", Json()).size() >= 2 &&
            v(student).state.participant.is_object();
   }));
-  ASSERT_TRUE(until([&] { return !board(student).editable() && !board(student).locks().pdf_paging; }));
+  // The service lets a student write on joining; the materials wait for the teacher.
+  ASSERT_TRUE(until([&] {
+    return v(student).state.participant.value("canWriteBoard", false) && shows_text(student, "可书写和打字");
+  }));
+  EXPECT_FALSE(v(student).state.participant.value("canEditMaterials", true));
+  EXPECT_TRUE(board(student).editable());
+  EXPECT_FALSE(board(student).locks().pdf_paging);
   EXPECT_TRUE(board(teacher).editable());
   EXPECT_TRUE(board(teacher).locks().pdf_paging);
 
@@ -200,11 +207,15 @@ TEST_F(RoomClass, AStudentsBoardIsEditableOnlyWhileGrantedAndNeverPagesPdfs) {
   click(teacher, "members");
   const gui::ElementId grant("student-operation-" + std::to_string(row));
   click(teacher, grant);
-  ASSERT_TRUE(until([&] { return board(student).editable(); }));
+  ASSERT_TRUE(until([&] {
+    return v(student).state.participant.value("canEditMaterials", false) && board(student).editable();
+  }));
   EXPECT_FALSE(board(student).locks().pdf_paging);
   ASSERT_TRUE(until([&] { return !v(teacher).state.pending; }));
   click(teacher, grant);
   ASSERT_TRUE(until([&] { return !board(student).editable(); }));
+  EXPECT_TRUE(shows_text(student, "操作需老师授权"));
+  EXPECT_FALSE(student.driver->bounds(gui::ElementId("tool-column")).has_value());
   EXPECT_TRUE(board(teacher).editable());
 }
 

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "support/local_class.hpp"
+#include "support/pdf_fixture.hpp"
 #include "core/checks/live_parts.hpp"
 #include "core/control/dev_login.hpp"
 #include "desktop/app/assets.hpp"
@@ -199,6 +202,20 @@ class RoomJanus : public ::testing::Test {
     std::string out;
     for (const auto& w : board(s).model.doc.windows) out += w.content.dump() + " ";
     return out;
+  }
+  // The call's room-message path of a side, under the dual transport when there is one.
+  transport::trtc::TrtcTransport* room_messages(const Side& s) const {
+    const auto& call = app.read(s.media).call;
+    if (!call || !call->transport) return nullptr;
+    auto* path = call->transport.get();
+    if (auto* dual = dynamic_cast<transport::dual::DualTransport*>(path)) path = &dual->media_path();
+    return dynamic_cast<transport::trtc::TrtcTransport*>(path);
+  }
+  void shoot_both(const std::string& name) {
+    const char* dir = std::getenv("PELU_SHOTS");
+    if (!dir) return;
+    teacher.driver->save_png(std::string(dir) + "/teacher-" + name + ".png");
+    student.driver->save_png(std::string(dir) + "/student-" + name + ".png");
   }
   int count(const Side& s, std::string_view event) const {
     return static_cast<int>(std::ranges::count(s.records, std::string(event)));
@@ -411,13 +428,6 @@ TEST_F(RoomJanus, LiveInkAtFullRateLeavesTheClassEventsTheirShareOfRoomMessages)
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
       << v(teacher).notice << " / " << v(student).notice;
-  const auto room_messages = [&](const Side& s) -> transport::trtc::TrtcTransport* {
-    const auto& call = app.read(s.media).call;
-    if (!call || !call->transport) return nullptr;
-    auto* path = call->transport.get();
-    if (auto* dual = dynamic_cast<transport::dual::DualTransport*>(path)) path = &dual->media_path();
-    return dynamic_cast<transport::trtc::TrtcTransport*>(path);
-  };
   ASSERT_TRUE(room_messages(teacher));
   ASSERT_TRUE(until([&] { return v(teacher).live_channel(realtime::MessageKind::LiveInk, app).has_value(); }));
   ASSERT_TRUE(v(teacher).live_channel(realtime::MessageKind::LiveInk, app)->room_messages);
@@ -466,6 +476,196 @@ TEST_F(RoomJanus, LiveInkAtFullRateLeavesTheClassEventsTheirShareOfRoomMessages)
       << "the class's events were refused for the budget";
   EXPECT_LE(most_in_window, workspace::room::live::LiveSendBudget::kLiveShare);
   EXPECT_GT(most_in_window, 0u) << "the live packets never went over room messages";
+}
+
+// Over the call's room messages the teacher types a text letter by letter while turning the
+// pages of a PDF it holds the control of, with a stroke growing and the pointer moving: the
+// student sees each letter, page and the stroke live, then the saved text, the committed page
+// and stroke; the student's chat still reaches the teacher, and neither realtime client had to
+// send anything again for want of an answer.
+TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
+  open_class(std::nullopt, false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] {
+    return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).can_edit_materials &&
+           app.read(v(teacher).live_document).texts_enabled;
+  })) << v(teacher).notice << " / " << v(student).notice;
+  ASSERT_TRUE(room_messages(teacher) && room_messages(student));
+  ASSERT_TRUE(until([&] { return v(teacher).live_channel(realtime::MessageKind::LiveText, app).has_value(); }));
+  ASSERT_TRUE(v(teacher).live_channel(realtime::MessageKind::LiveText, app)->room_messages);
+
+  // A two-page PDF the teacher sends, on both boards.
+  const auto folder = std::filesystem::temp_directory_path() / ("room-janus-" + base::Uuid::new_v4().to_string());
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "声调.pdf";
+  const auto bytes = test_pdf::make(2, 600, 760);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  v(teacher).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+    s.send_local_file(file, scene::Vec2{560, 60}, cx);
+  });
+  const auto pdf_of = [&](const Side& s) -> std::optional<scene::Id> {
+    const auto& shared = app.read(v(s).live_document);
+    for (const scene::SceneObject& o : board(s).model.doc.objects)
+      if (o.as<scene::PdfContent>() && shared.page_ids_of_parent(o.id)) return o.id;
+    return std::nullopt;
+  };
+  const bool shown = until([&] { return pdf_of(teacher) && pdf_of(student); });
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(shown) << app.read(v(teacher).live_document).status_text;
+  const scene::Id book = *pdf_of(teacher);
+  ASSERT_EQ(pdf_of(student), book);
+  const auto sync_of = [&](const Side& s) -> const control::pdf_view::PdfViewSync* {
+    const auto& views = app.read(v(s).live_document).pdf_views;
+    const auto found = views.find(book);
+    return found == views.end() ? nullptr : &found->second;
+  };
+  ASSERT_TRUE(until([&] {
+    const auto& shared = app.read(v(teacher).live_document);
+    const auto* sync = sync_of(teacher);
+    const auto now = shared.lease_clock();
+    return sync && now && shared.lease_identity &&
+           model::pdf_view::Controller::held_by(sync->state.controller, *shared.lease_identity, *now);
+  })) << "the teacher never took the PDF's control";
+
+  // The teacher's text box, left of the PDF.
+  const auto teachers_board = app.read(v(teacher).classroom).board;
+  const auto on_board = [&](auto&& f) {
+    (void)app.update_window(teacher.window, [&](gui::Window& w, gui::App& a) {
+      teachers_board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) { f(b, w, cx); });
+    });
+    app.run_until_idle();
+  };
+  on_board([](scene::Board& b, gui::Window& w, scene::Board::Cx& cx) {
+    b.model.set_tool(scene::Tool::Text);
+    const scene::Vec2 at{320, 240};  // board units
+    b.text_tool_press(at.x * b.model.zoom + b.model.pan.x, at.y * b.model.zoom + b.model.pan.y, std::nullopt, w, cx);
+  });
+  ASSERT_TRUE(board(teacher).text_editor) << "the teacher's text editor did not open";
+  const scene::Id text = board(teacher).text_editor->object.id;
+  const auto live_text = [&](const std::string& typed) {
+    const auto& list = board(student).previews().texts;
+    return list.size() == 1 && list[0].object.id == text && list[0].author == "老师" &&
+           list[0].object.as<scene::TextContent>()->text == typed;
+  };
+  const auto page_of = [&](const Side& s) -> std::optional<std::uint64_t> {
+    const auto& views = board(s).model.doc.pdf_views;
+    const auto found = views.find(book);
+    if (found == views.end()) return std::nullopt;
+    return static_cast<std::uint64_t>(found->second.page);
+  };
+
+  // The teacher's pointer as the board reports it (a real mouse move would lift the pen).
+  const auto point_over_board = [&](int i) {
+    teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) {
+      r.set_board_marker(scene::Vec2{200 + 10.0f * float(i % 30), 600}, cx);
+    });
+  };
+  bool pointer_seen = false;
+  const auto teachers_pointer = [&] {
+    return pointer_seen |= std::ranges::any_of(board(student).previews().pointers, [](const auto& p) { return p.name == "老师"; });
+  };
+
+  // Each letter with a page turn and the pointer moving: both reach the student before either
+  // is saved.
+  const std::string words[] = {"今", "今天", "今天学", "今天学习", "今天学习声", "今天学习声调"};
+  int live_pages = 0;
+  std::int64_t delta = 1;
+  int turn = 0;
+  for (const std::string& typed : words) {
+    on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
+      cx.update(b.text_editor->input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+        t.set_text(typed, c);
+      });
+      b.turn_pdf_page(book, delta, cx);
+    });
+    point_over_board(++turn);
+    delta = -delta;
+    ASSERT_TRUE(sync_of(teacher)->pending) << "the page turn made no step of the teacher's";
+    const std::uint64_t step = sync_of(teacher)->local.sequence;
+    bool ahead = false;
+    ASSERT_TRUE(drawn_until([&] {
+      const auto* seen = sync_of(student);
+      ahead |= seen && seen->remote && seen->remote->sequence >= step && seen->state.sequence < step;
+      (void)teachers_pointer();
+      return live_text(typed) && page_of(student) == page_of(teacher);
+    })) << "the student does not see \"" << typed << "\" on page " << page_of(teacher).value_or(99);
+    live_pages += ahead ? 1 : 0;
+    EXPECT_EQ(board(student).model.doc.get(text), nullptr) << "the text was saved before the editor closed";
+  }
+  EXPECT_GT(live_pages, 0) << "every page came with its commit, none live";
+
+  // Moving the PDF's view ends a stroke, so the pen draws while the teacher only holds the PDF's
+  // control (its position still goes out every 75 ms), typing on into the open box.
+  const auto pen_at = [&](int i) { return scene::Vec2{300 + 12.0f * float(i), 420 + 20 * std::sin(0.5f * float(i))}; };
+  const auto pen = [&](scene::Board& b, int i, bool down) {
+    const scene::Vec2 at = pen_at(i);
+    const float x = at.x * b.model.zoom + b.model.pan.x, y = at.y * b.model.zoom + b.model.pan.y;
+    if (down) b.model.pointer_down(x, y);
+    else b.model.pointer_move(x, y);
+  };
+  on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx&) {
+    b.model.set_tool(scene::Tool::Pen);
+    pen(b, 0, true);
+    pen(b, 1, false);
+  });
+  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(board(teacher).model.gesture)) << "no pen down";
+  ASSERT_TRUE(board(teacher).text_editor) << "the pen closed the text editor";
+  const scene::Id stroke = std::get<scene::gesture::Ink>(board(teacher).model.gesture).id;
+  const auto live_stroke = [&] {
+    return std::ranges::any_of(board(student).previews().strokes, [&](const auto& p) { return p.id == stroke; });
+  };
+  const std::string typed_on[] = {"今天学习声调，", "今天学习声调，同", "今天学习声调，同学"};
+  int point = 1;
+  for (const std::string& typed : typed_on) {
+    bool stroke_seen = false;
+    ASSERT_TRUE(drawn_until([&] {
+      on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
+        if (app.read(b.text_editor->input).text() != typed)
+          cx.update(b.text_editor->input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+            t.set_text(typed, c);
+          });
+        if (point < 60) pen(b, ++point, false);
+      });
+      point_over_board(++turn);
+      stroke_seen |= live_stroke();
+      return stroke_seen && live_text(typed) && teachers_pointer();
+    })) << "the student does not see \"" << typed << "\" with the growing stroke (" << stroke_seen
+        << ") and the pointer (" << pointer_seen << ")" << " gesture " << board(teacher).model.gesture.index()
+        << " strokes " << board(student).previews().strokes.size() << " texts " << board(student).previews().texts.size();
+  }
+  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(board(teacher).model.gesture)) << "the stroke ended early";
+  EXPECT_EQ(board(student).model.doc.get(stroke), nullptr) << "the stroke was saved before the pen was lifted";
+  shoot_both("typing-and-paging-live");
+
+  // Saved: the text as typed, the reading committed, the stroke, no preview left.
+  teachers_board.update(app, [](scene::Board& b, scene::Board::Cx& cx) { b.finish_gesture(cx); });
+  on_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
+  ASSERT_TRUE(drawn_until([&] { return board(student).model.doc.get(stroke) != nullptr && !live_stroke(); }))
+      << "the committed stroke did not replace its preview";
+  ASSERT_TRUE(drawn_until([&] {
+    const scene::SceneObject* saved = board(student).model.doc.get(text);
+    const auto* seen = sync_of(student);
+    return saved && saved->as<scene::TextContent>() && saved->as<scene::TextContent>()->text == "今天学习声调，同学" &&
+           board(student).previews().texts.empty() && !sync_of(teacher)->pending && seen &&
+           seen->state.sequence >= sync_of(teacher)->state.sequence && page_of(student) == page_of(teacher);
+  })) << "the saved text or the committed reading did not reach the student";
+  shoot_both("typing-and-paging-saved");
+
+  // The student's chat reaches the teacher on its first send.
+  app.update(v(student).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+    t.set_text("老师，我看到了", cx);
+  });
+  student.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.send_chat(cx); });
+  ASSERT_TRUE(until([&] {
+    const auto& lines = v(teacher).state.messages;
+    return lines && lines->dump().find("老师，我看到了") != std::string::npos;
+  })) << "the student's chat never reached the teacher";
+  EXPECT_EQ(v(student).state.proposals_resent, 0u) << "the student's operations went again for want of an answer";
+  EXPECT_EQ(v(teacher).state.proposals_resent, 0u);
+  for (const Side* side : {&teacher, &student})
+    EXPECT_EQ(room_messages(*side)->busy_refusals(realtime::MessageKind::RealtimeEvents), 0u)
+        << "the class's events were refused for the budget";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/transport/dual/dual_transport.hpp"
+#include "core/transport/relay/relay_transport.hpp"
 #include "room_class.hpp"
 #include "support/pdf_fixture.hpp"
 
@@ -383,6 +385,145 @@ TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeache
   app.run_until_idle();
   EXPECT_FALSE(previews(app, teacher, id));
   EXPECT_FALSE(committed(app, teacher, id));
+}
+
+// A student allowed to write, as the service lets one join, picks the pen from its own tool
+// column and draws with the mouse: the teacher's board shows the stroke growing before the
+// button is released, then the saved stroke alone.
+TEST_F(RoomClass, AStudentWhoMayWriteDrawsWithItsOwnToolsAndTheTeacherSeesItLiveThenSaved) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student) && shows_text(student, "可书写和打字"); }));
+  ASSERT_NO_FATAL_FAILURE(student_in_step());
+  ASSERT_TRUE(student.driver->bounds(gui::ElementId("tool-column")).has_value())
+      << "the status line promises writing but the board offers no tools";
+  click(student, "pen");
+  const auto board = app.read(v(student).classroom).board;
+  ASSERT_EQ(app.read(board).model.tool, scene::Tool::Pen);
+  const gui::Bounds at = app.read(board).bounds;
+  const auto spot = [&](int i) {
+    return gui::Point{at.origin.x + 300 + 6.0f * float(i), at.origin.y + 260 + 30 * std::sin(0.3f * float(i))};
+  };
+  student.driver->mouse_down(spot(0));
+  student.driver->mouse_move(spot(1), gui::MouseButton::Left);
+  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(app.read(board).model.gesture)) << "the pen went down nowhere";
+  const scene::Id id = std::get<scene::gesture::Ink>(app.read(board).model.gesture).id;
+  int step = 1;
+  ASSERT_TRUE(until([&] {
+    if (step < 40) student.driver->mouse_move(spot(++step), gui::MouseButton::Left);
+    return step >= 40 && previews(app, teacher, id);
+  })) << "no live stroke on the teacher's board while the button is held";
+  EXPECT_FALSE(committed(app, teacher, id));
+  shoot(teacher, "student-stroke-live");
+  student.driver->mouse_up(spot(step));
+  ASSERT_TRUE(until([&] { return committed(app, teacher, id) && !previews(app, teacher, id); }))
+      << "the student's saved stroke did not replace its preview";
+  EXPECT_TRUE(committed(app, student, id));
+  shoot(teacher, "student-stroke-saved");
+}
+
+// The class's events on their own path, every live stream on another.
+class SplitTransport final : public realtime::EventTransport {
+ public:
+  SplitTransport(std::shared_ptr<realtime::EventTransport> events, std::shared_ptr<realtime::EventTransport> live)
+      : events_(std::move(events)), live_(std::move(live)) {}
+  realtime::TransportState state() override {
+    (void)live_->state();  // reads the relay's datagrams
+    return events_->state();
+  }
+  std::optional<std::size_t> limits(realtime::MessageKind kind, bool reliable) override {
+    return of(kind).limits(kind, reliable);
+  }
+  std::expected<void, realtime::SendError> send(realtime::MessageKind kind, bool reliable,
+                                                std::span<const std::uint8_t> payload) override {
+    return of(kind).send(kind, reliable, payload);
+  }
+  std::optional<realtime::RelayMessage> receive(realtime::MessageKind kind) override { return of(kind).receive(kind); }
+  void set_enabled(bool enabled) override {
+    events_->set_enabled(enabled);
+    live_->set_enabled(enabled);
+  }
+  void update_relay(const realtime::RelayEndpoint& endpoint) override { live_->update_relay(endpoint); }
+
+ private:
+  realtime::EventTransport& of(realtime::MessageKind kind) {
+    return kind == realtime::MessageKind::RealtimeEvents ? *events_ : *live_;
+  }
+  std::shared_ptr<realtime::EventTransport> events_;
+  std::shared_ptr<realtime::EventTransport> live_;
+};
+
+testing_support::LocalService& relay_service() {
+  static testing_support::LocalService service({"--relay-port", "0"});
+  return service;
+}
+
+// The two views with their live streams over the local service's UDP relay.
+class RoomLiveRelay : public RoomClass {
+ protected:
+  RoomLiveRelay() : RoomClass(relay_service()) {}
+  void over_relay(Side& side) {
+    const std::string vendor = app.read(side.media).user_id;
+    const auto fields = service.relay_ticket("room-live-relay", vendor);
+    model::service::Grant grant;
+    grant.relay = model::service::RelayFields{};
+    grant.relay->address = fields["address"];
+    grant.relay->ticket = fields["ticket"];
+    grant.relay->key = fields["key"];
+    const auto endpoint = realtime::RelayEndpoint::from_grant(grant);
+    ASSERT_TRUE(endpoint && *endpoint);
+    auto relay = transport::relay::RelayTransport::bind(**endpoint);
+    ASSERT_TRUE(relay);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!(*relay)->confirmed()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the relay never confirmed the ticket";
+      (*relay)->receive();
+      std::this_thread::yield();
+    }
+    auto live = std::make_shared<transport::dual::DualTransport>(std::make_shared<QuietTransport>(), *relay,
+                                                                 transport::dual::PathMode::RelayOnly);
+    side.view.update(app, [&](RoomView& r, RoomView::Cx&) {
+      r.event_transport = std::make_shared<SplitTransport>(r.event_transport, live);
+    });
+  }
+};
+
+// Over the relay a student draws for 3 s: the teacher's board shows the stroke growing before
+// the pen is lifted, then the saved stroke, and no frame shows both.
+TEST_F(RoomLiveRelay, AStudentsStrokeGrowsOnTheTeachersBoardThenOnlyTheSavedStrokeShows) {
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student) && v(teacher).event_transport && v(student).event_transport; }));
+  ASSERT_NO_FATAL_FAILURE(student_in_step());
+  ASSERT_NO_FATAL_FAILURE(over_relay(teacher));
+  ASSERT_NO_FATAL_FAILURE(over_relay(student));
+  const auto board = app.read(v(student).classroom).board;
+  const scene::Id id = pen_down(app, board, {300, 300}, {303, 302});
+  const auto preview_points = [&] {
+    for (const auto& p : app.read(app.read(v(teacher).classroom).board).previews().strokes)
+      if (p.id == id) return p.points.size();
+    return std::size_t{0};
+  };
+  // 3 s of pen on the manual clock, a point per poll.
+  std::size_t most = 0;
+  for (int i = 1; i <= 30; ++i) {
+    board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+      b.model.pointer_move(303.0f + 6 * i, 302 + 30 * std::sin(0.4f * i));
+    });
+    ASSERT_TRUE(until([] { return true; }));
+    most = std::max(most, preview_points());
+    EXPECT_FALSE(committed(app, teacher, id)) << "saved while the pen is down";
+  }
+  ASSERT_TRUE(until([&] { return (most = std::max(most, preview_points())) > 20; }))
+      << "the teacher's board showed at most " << most << " points of the stroke while the pen was down";
+  board.update(app, [&](scene::Board& b, scene::Board::Cx& bcx) { b.finish_gesture(bcx); });
+  // The preview may linger in the list until the next pump; painted, it must not be.
+  const auto live_paints = [&] { return app.read(app.read(v(teacher).classroom).board).counts().live_paints; };
+  bool both = false;
+  ASSERT_TRUE(until([&] {
+    const bool saved = committed(app, teacher, id);
+    const auto before = live_paints();
+    teacher.driver->draw();
+    both |= saved && live_paints() > before;
+    return saved && preview_points() == 0;
+  })) << "the saved stroke did not replace the preview";
+  EXPECT_FALSE(both) << "a frame painted the preview over the saved stroke";
 }
 
 TEST_F(RoomClass, EachSideSeesTheOthersPointerWithItsRole) {

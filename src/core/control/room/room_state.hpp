@@ -40,6 +40,8 @@ struct RoomState {
   bool left = false;
   bool end_unconfirmed = false;
   bool pending = false;
+  // Own operations the realtime client sent again for want of an answer.
+  std::uint64_t proposals_resent = 0;
   // The service moved the class's media authority: the call is to be joined anew.
   bool media_authority_changed = false;
 

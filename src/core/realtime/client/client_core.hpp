@@ -101,6 +101,8 @@ struct RealtimeState {
   bool is_closed = false;
   bool ending = false;
   bool pending = false;
+  // Own proposals sent again because no answer came within 8 s: what a lost send costs.
+  std::uint64_t proposals_resent = 0;
   // Cleared while a connection the service closed is joined again, set once the new identity
   // (connection id and lease term) is taken.
   bool connected = true;

@@ -89,6 +89,11 @@ std::vector<Json> RealtimeWorker::due_proposals() {
     due.push_back(std::move(proposal));
   }
   for (const std::string& id : unknown) resolve(id, std::unexpected(std::string(kOutcomeUnknown)));
+  if (!due.empty()) {
+    std::lock_guard lock(core.state->mutex);
+    core.state->value.proposals_resent += due.size();
+    core.state->value.revision += 1;
+  }
   return due;
 }
 

@@ -91,6 +91,7 @@ control::room::RoomState room_state(const client::RealtimeState& state, RoomStat
   room.left = state.is_closed;
   room.end_unconfirmed = state.ending;
   room.pending = state.pending;
+  room.proposals_resent = state.proposals_resent;
   return room;
 }
 

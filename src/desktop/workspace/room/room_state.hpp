@@ -41,7 +41,10 @@ struct ClassroomRoomState {
   bool connected = false;
   bool is_teacher = false;
   bool shared_room = false;
-  bool operation_allowed = false;
+  bool operation_allowed = false;  // writing and the materials: both rights
+  // The board's writing tools: the teacher's, or a student's with the right to write, which the
+  // class document alone asks of ink and texts.
+  bool can_write_board = false;
   bool can_publish_audio = false;
   bool can_publish_video = false;
   bool can_share_screen = false;

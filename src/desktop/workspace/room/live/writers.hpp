@@ -13,8 +13,6 @@ namespace workspace::room::live {
 // Every writer of the document but `local_vendor_user_id` (our own echoes are never shown).
 Writers live_writers(const base::json::Json& document, std::string_view local_vendor_user_id);
 
-// The participant record bound to the vendor user id: the first binding naming it, then the
-// first participant with that binding's "participantId"; null when either is missing.
 // The writers of one class document, read again only when the room's state brings another
 // document (or the call another own id): every live step of a pump asks, the document changes
 // only with the poll.
@@ -31,6 +29,8 @@ class WritersCache {
   std::size_t reads_ = 0;
 };
 
+// The participant record bound to the vendor user id: the first binding naming it, then the
+// first participant with that binding's "participantId"; null when either is missing.
 const base::json::Json* participant_for_vendor_user(const base::json::Json& document,
                                                     std::string_view vendor_user_id);
 
