@@ -242,6 +242,42 @@ TEST_F(MediaTest, TwoHostsSeeHearAndMessageEachOther) {
       << b_.status.dump();
 }
 
+// The class's first events go out the moment the room is entered, before the server's channel
+// is up: each is taken at once (the host refused them then, and the realtime client sent them
+// again and again until the channel opened), and they leave in order with those sent after.
+TEST_F(MediaTest, RoomMessagesSentAsTheRoomIsEnteredAreTakenAndKeepTheirOrder) {
+  enter(b_);
+  ASSERT_TRUE(poll_until([&] { return b_.status["phase"] == 2; }, 10000)) << b_.status.dump();
+  enter(a_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (a_.poll()["phase"] != 2 && std::chrono::steady_clock::now() < deadline) {
+  }
+  ASSERT_EQ(a_.status["phase"], 2) << a_.status.dump();
+  // The sizes of a greeting and a snapshot request, the longest message, the shortest.
+  const std::vector<std::size_t> sizes = {320, 700, 910, 1, 64};
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    std::vector<std::uint8_t> data(sizes[i], static_cast<std::uint8_t>(i));
+    EXPECT_EQ(wexa_rtc_send_message(a_.host, 5, data.data(), static_cast<std::uint32_t>(data.size())), 1)
+        << "message " << i << " refused";
+  }
+  // Then one every 20 ms until Bob has taken ten of them. What reaches him keeps the order of
+  // sending (messages sent before his subscription to Alice was up are not relayed to him).
+  std::vector<std::uint8_t> got;
+  int later = 0;
+  ASSERT_TRUE(poll_until([&] {
+    if (later < 200 && send(a_, 5, std::vector<std::uint8_t>(100, static_cast<std::uint8_t>(10 + later)), 1000)) {
+      ++later;
+    }
+    std::string sender;
+    std::vector<std::uint8_t> data;
+    while (receive(b_, 5, sender, data) != 0) got.push_back(data.front());
+    return std::count_if(got.begin(), got.end(), [](std::uint8_t t) { return t >= 10; }) >= 10;
+  }, 15000)) << got.size() << " received of " << later << " sent after the first ones\n" << b_.status.dump();
+  for (std::size_t i = 1; i < got.size(); ++i) {
+    EXPECT_EQ(got[i], got[i - 1] + 1) << "out of order or missing after " << int{got[i - 1]};
+  }
+}
+
 // Each participant publishes under the feeds the service assigned it. A token holder who poses
 // as another (under a free id of theirs with a made-up proof, the proof of another class or of
 // another of their feeds, or the server's choice of id) is refused and recorded, and nothing it
@@ -354,7 +390,8 @@ TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem
   enter(b_);
   ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, 5, 20); }, 15000))
       << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
-  // Alice's messages reach Bob before her camera and microphone run.
+  // Alice's messages reach Bob over her channel-only publication; none of her pictures or
+  // sound do.
   std::vector<std::vector<std::uint8_t>> got;
   const auto take = [&] {
     std::string sender;
@@ -363,10 +400,12 @@ TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem
   };
   ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(20, 1), 10000));
   ASSERT_TRUE(poll_until([&] { take(); return got.size() == 1; }, 5000));
-  EXPECT_LT(b_.count("decodedAudioFrames"), 20U);
+  EXPECT_EQ(b_.count("remoteFrames"), 0U);
+  EXPECT_EQ(b_.count("decodedAudioFrames"), 0U);
+  EXPECT_NE(b_.status["remoteVideo"], true) << b_.status.dump();
 
-  // Her camera and microphone start: Bob sees and hears her, and the message path stays open
-  // throughout.
+  // Her camera and microphone start: the same publication renegotiates, Bob sees and hears
+  // her, and the message path stays open throughout.
   wexa_rtc_set_camera(a_.host, 1);
   wexa_rtc_set_microphone(a_.host, 1);
   for (std::uint8_t i = 2; i <= 20; ++i) {
