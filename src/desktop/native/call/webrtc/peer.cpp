@@ -553,11 +553,27 @@ bool Peer::answer_offer(const std::string& offer_sdp) {
               gst_sdp_message_new_from_text(sdp_text.c_str(), &local);
               GstWebRTCSessionDescription* desc =
                   gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, local);
-              GstPromise* done = gst_promise_new();
+              // The answer goes to the server only once webrtcbin has applied it: the server
+              // sends a renegotiated stream's packets as soon as it has the answer, over the
+              // connection already up, and packets that came before webrtcbin linked the new
+              // streams' receive path left the subscription without pictures or sound.
+              struct Applied {
+                Peer* peer;
+                std::string sdp;
+              };
+              GstPromise* done = gst_promise_new_with_change_func(
+                  [](GstPromise* dp, gpointer ddata) {
+                    gst_promise_unref(dp);
+                    const auto* applied = static_cast<const Applied*>(ddata);
+                    Peer* peer = applied->peer;
+                    if (!peer->stopping_ && peer->events_.local_description) {
+                      peer->events_.local_description(applied->sdp);
+                    }
+                  },
+                  new Applied{me, std::move(sdp_text)},
+                  [](gpointer ddata) { delete static_cast<Applied*>(ddata); });
               g_signal_emit_by_name(me->rtc_, "set-local-description", desc, done);
-              gst_promise_unref(done);
               gst_webrtc_session_description_free(desc);
-              if (me->events_.local_description) me->events_.local_description(sdp_text);
             },
             self, nullptr);
         g_signal_emit_by_name(self->rtc_, "create-answer", nullptr, answered);
