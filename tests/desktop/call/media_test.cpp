@@ -244,7 +244,8 @@ TEST_F(MediaTest, TwoHostsSeeHearAndMessageEachOther) {
 
 // The class's first events go out the moment the room is entered, before the server's channel
 // is up: each is taken at once (the host refused them then, and the realtime client sent them
-// again and again until the channel opened), and they leave in order with those sent after.
+// again and again until the channel opened), up to a bound, and they leave in order with those
+// sent after.
 TEST_F(MediaTest, RoomMessagesSentAsTheRoomIsEnteredAreTakenAndKeepTheirOrder) {
   enter(b_);
   ASSERT_TRUE(poll_until([&] { return b_.status["phase"] == 2; }, 10000)) << b_.status.dump();
@@ -253,28 +254,43 @@ TEST_F(MediaTest, RoomMessagesSentAsTheRoomIsEnteredAreTakenAndKeepTheirOrder) {
   while (a_.poll()["phase"] != 2 && std::chrono::steady_clock::now() < deadline) {
   }
   ASSERT_EQ(a_.status["phase"], 2) << a_.status.dump();
-  // The sizes of a greeting and a snapshot request, the longest message, the shortest.
-  const std::vector<std::size_t> sizes = {320, 700, 910, 1, 64};
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    std::vector<std::uint8_t> data(sizes[i], static_cast<std::uint8_t>(i));
-    EXPECT_EQ(wexa_rtc_send_message(a_.host, 5, data.data(), static_cast<std::uint32_t>(data.size())), 1)
-        << "message " << i << " refused";
+  // Each message starts with its number in the sending order.
+  std::uint16_t next = 0;
+  const auto numbered = [&](std::size_t size) {
+    std::vector<std::uint8_t> data(size, 0);
+    data[0] = static_cast<std::uint8_t>(next >> 8);
+    data[1] = static_cast<std::uint8_t>(next);
+    return data;
+  };
+  const auto send_now = [&](std::size_t size) {
+    const auto data = numbered(size);
+    const bool taken = wexa_rtc_send_message(a_.host, 5, data.data(), static_cast<std::uint32_t>(data.size())) == 1;
+    if (taken) ++next;
+    return taken;
+  };
+  // The sizes of a greeting and a snapshot request, the longest message, short ones.
+  for (const std::size_t size : {320, 700, 910, 2, 64}) {
+    EXPECT_TRUE(send_now(size)) << "message " << next << " of " << size << " bytes refused";
   }
+  // What waits for the channel is bounded: about 32 KiB of the longest messages, then "not now".
+  int burst = 0;
+  while (burst < 60 && send_now(910)) ++burst;
+  EXPECT_GT(burst, 20);
+  EXPECT_LT(burst, 40) << "the waiting messages are not bounded";
+
   // Then one every 20 ms until Bob has taken ten of them. What reaches him keeps the order of
   // sending (messages sent before his subscription to Alice was up are not relayed to him).
-  std::vector<std::uint8_t> got;
-  int later = 0;
+  std::vector<std::uint16_t> got;
+  const std::uint16_t first_later = next;
   ASSERT_TRUE(poll_until([&] {
-    if (later < 200 && send(a_, 5, std::vector<std::uint8_t>(100, static_cast<std::uint8_t>(10 + later)), 1000)) {
-      ++later;
-    }
+    if (next < first_later + 300 && send(a_, 5, numbered(100), 1000)) ++next;
     std::string sender;
     std::vector<std::uint8_t> data;
-    while (receive(b_, 5, sender, data) != 0) got.push_back(data.front());
-    return std::count_if(got.begin(), got.end(), [](std::uint8_t t) { return t >= 10; }) >= 10;
-  }, 15000)) << got.size() << " received of " << later << " sent after the first ones\n" << b_.status.dump();
+    while (receive(b_, 5, sender, data) != 0) got.push_back(static_cast<std::uint16_t>(data[0] << 8 | data[1]));
+    return std::count_if(got.begin(), got.end(), [&](std::uint16_t n) { return n >= first_later; }) >= 10;
+  }, 15000)) << got.size() << " received of " << next << " sent\n" << b_.status.dump();
   for (std::size_t i = 1; i < got.size(); ++i) {
-    EXPECT_EQ(got[i], got[i - 1] + 1) << "out of order or missing after " << int{got[i - 1]};
+    EXPECT_EQ(got[i], got[i - 1] + 1) << "out of order or missing after " << got[i - 1];
   }
 }
 
