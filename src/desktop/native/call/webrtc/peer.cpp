@@ -94,8 +94,9 @@ guint receiver_ssrc(GstElement* rtc) {
 // The answer leaves out the offer's transport-wide extension on purpose: accepted, across a link
 // with a 20 ms round trip and 1 % loss, four runs in five showed damaged pictures (1-86 of ~170)
 // and fewer pictures came, against none damaged in ten runs without it. With the answer sent only
-// once applied, 1 % came through whole, but at 3 % three runs in four fell to 99-146 pictures of
-// the 157 expected (the session logged feedback it could not send at once; not traced further).
+// once applied, no picture came damaged, but one run in six at 1 % and two in three at 3 % fell to
+// 99-146 pictures of the 157 expected (the session logged feedback it could not send at once;
+// not traced further).
 void name_receiver_ssrc(std::string& sdp, guint ssrc) {
   if (ssrc == 0) return;
   const std::size_t video = sdp.find("\r\nm=video ");
