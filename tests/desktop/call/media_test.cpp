@@ -242,6 +242,58 @@ TEST_F(MediaTest, TwoHostsSeeHearAndMessageEachOther) {
       << b_.status.dump();
 }
 
+// The class's first events go out the moment the room is entered, before the server's channel
+// is up: each is taken at once (the host refused them then, and the realtime client sent them
+// again and again until the channel opened), up to a bound, and they leave in order with those
+// sent after.
+TEST_F(MediaTest, RoomMessagesSentAsTheRoomIsEnteredAreTakenAndKeepTheirOrder) {
+  enter(b_);
+  ASSERT_TRUE(poll_until([&] { return b_.status["phase"] == 2; }, 10000)) << b_.status.dump();
+  enter(a_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (a_.poll()["phase"] != 2 && std::chrono::steady_clock::now() < deadline) {
+  }
+  ASSERT_EQ(a_.status["phase"], 2) << a_.status.dump();
+  // Each message starts with its number in the sending order.
+  std::uint16_t next = 0;
+  const auto numbered = [&](std::size_t size) {
+    std::vector<std::uint8_t> data(size, 0);
+    data[0] = static_cast<std::uint8_t>(next >> 8);
+    data[1] = static_cast<std::uint8_t>(next);
+    return data;
+  };
+  const auto send_now = [&](std::size_t size) {
+    const auto data = numbered(size);
+    const bool taken = wexa_rtc_send_message(a_.host, 5, data.data(), static_cast<std::uint32_t>(data.size())) == 1;
+    if (taken) ++next;
+    return taken;
+  };
+  // The sizes of a greeting and a snapshot request, the longest message, short ones.
+  for (const std::size_t size : {320, 700, 910, 2, 64}) {
+    EXPECT_TRUE(send_now(size)) << "message " << next << " of " << size << " bytes refused";
+  }
+  // What waits for the channel is bounded: about 32 KiB of the longest messages, then "not now".
+  int burst = 0;
+  while (burst < 60 && send_now(910)) ++burst;
+  EXPECT_GT(burst, 20);
+  EXPECT_LT(burst, 40) << "the waiting messages are not bounded";
+
+  // Then one every 20 ms until Bob has taken ten of them. What reaches him keeps the order of
+  // sending (messages sent before his subscription to Alice was up are not relayed to him).
+  std::vector<std::uint16_t> got;
+  const std::uint16_t first_later = next;
+  ASSERT_TRUE(poll_until([&] {
+    if (next < first_later + 300 && send(a_, 5, numbered(100), 1000)) ++next;
+    std::string sender;
+    std::vector<std::uint8_t> data;
+    while (receive(b_, 5, sender, data) != 0) got.push_back(static_cast<std::uint16_t>(data[0] << 8 | data[1]));
+    return std::count_if(got.begin(), got.end(), [&](std::uint16_t n) { return n >= first_later; }) >= 10;
+  }, 15000)) << got.size() << " received of " << next << " sent\n" << b_.status.dump();
+  for (std::size_t i = 1; i < got.size(); ++i) {
+    EXPECT_EQ(got[i], got[i - 1] + 1) << "out of order or missing after " << got[i - 1];
+  }
+}
+
 // Each participant publishes under the feeds the service assigned it. A token holder who poses
 // as another (under a free id of theirs with a made-up proof, the proof of another class or of
 // another of their feeds, or the server's choice of id) is refused and recorded, and nothing it
@@ -354,19 +406,33 @@ TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem
   enter(b_);
   ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, 5, 20); }, 15000))
       << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
-  // Alice's messages reach Bob before her camera and microphone run.
+  // Alice's messages reach Bob over her channel-only publication; none of her pictures or
+  // sound do.
   std::vector<std::vector<std::uint8_t>> got;
   const auto take = [&] {
     std::string sender;
     std::vector<std::uint8_t> data;
     while (receive(b_, 5, sender, data) != 0) got.push_back(data);
   };
-  ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(20, 1), 10000));
-  ASSERT_TRUE(poll_until([&] { take(); return got.size() == 1; }, 5000));
-  EXPECT_LT(b_.count("decodedAudioFrames"), 20U);
+  // Bob's subscription to her may still be opening: what the server has no channel to Bob for
+  // is not relayed, so the first message goes again until one arrives.
+  ASSERT_TRUE(poll_until([&] {
+    if (!send(a_, 5, std::vector<std::uint8_t>(20, 1), 10000)) return false;
+    for (int i = 0; i < 20 && got.empty(); ++i) {
+      take();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !got.empty();
+  }, 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // copies still on the way
+  take();
+  got.resize(1);
+  EXPECT_EQ(b_.count("remoteFrames"), 0U);
+  EXPECT_EQ(b_.count("decodedAudioFrames"), 0U);
+  EXPECT_NE(b_.status["remoteVideo"], true) << b_.status.dump();
 
-  // Her camera and microphone start: Bob sees and hears her, and the message path stays open
-  // throughout.
+  // Her camera and microphone start: the same publication renegotiates, Bob sees and hears
+  // her, and the message path stays open throughout.
   wexa_rtc_set_camera(a_.host, 1);
   wexa_rtc_set_microphone(a_.host, 1);
   for (std::uint8_t i = 2; i <= 20; ++i) {

@@ -93,7 +93,10 @@ guint receiver_ssrc(GstElement* rtc) {
 // Naming the reports' SSRC on the picture's m-line files them, and their requests, there.
 // The answer leaves out the offer's transport-wide extension on purpose: accepted, across a link
 // with a 20 ms round trip and 1 % loss, four runs in five showed damaged pictures (1-86 of ~170)
-// and fewer pictures came, against none damaged in ten runs without it.
+// and fewer pictures came, against none damaged in ten runs without it. With the answer sent only
+// once applied, no picture came damaged, but one run in six at 1 % and two in three at 3 % fell to
+// 99-146 pictures of the 157 expected (the session logged feedback it could not send at once;
+// not traced further).
 void name_receiver_ssrc(std::string& sdp, guint ssrc) {
   if (ssrc == 0) return;
   const std::size_t video = sdp.find("\r\nm=video ");
@@ -256,9 +259,18 @@ bool Peer::start_publisher(bool with_media) {
     const std::lock_guard guard(channel_lock_);
     own_channel_ = channel;
     channels_.push_back(channel);
+    g_signal_connect(channel, "on-open", G_CALLBACK(&Peer::on_own_channel_open), this);
   }
   if (with_media) prime_media();
   offer_when_ready(0);
+  return true;
+}
+
+bool Peer::add_media() {
+  if (has_media_ || rtc_ == nullptr || stopping_) return has_media_;
+  if (!link_media()) return false;
+  prime_media();
+  offer_when_ready(0);  // the new offer carries the picture and the sound
   return true;
 }
 
@@ -544,11 +556,27 @@ bool Peer::answer_offer(const std::string& offer_sdp) {
               gst_sdp_message_new_from_text(sdp_text.c_str(), &local);
               GstWebRTCSessionDescription* desc =
                   gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, local);
-              GstPromise* done = gst_promise_new();
+              // The answer goes to the server only once webrtcbin has applied it: the server
+              // sends a renegotiated stream's packets as soon as it has the answer, over the
+              // connection already up, and packets that came before webrtcbin linked the new
+              // streams' receive path left the subscription without pictures or sound.
+              struct Applied {
+                Peer* peer;
+                std::string sdp;
+              };
+              GstPromise* done = gst_promise_new_with_change_func(
+                  [](GstPromise* dp, gpointer ddata) {
+                    gst_promise_unref(dp);
+                    const auto* applied = static_cast<const Applied*>(ddata);
+                    Peer* peer = applied->peer;
+                    if (!peer->stopping_ && peer->events_.local_description) {
+                      peer->events_.local_description(applied->sdp);
+                    }
+                  },
+                  new Applied{me, std::move(sdp_text)},
+                  [](gpointer ddata) { delete static_cast<Applied*>(ddata); });
               g_signal_emit_by_name(me->rtc_, "set-local-description", desc, done);
-              gst_promise_unref(done);
               gst_webrtc_session_description_free(desc);
-              if (me->events_.local_description) me->events_.local_description(sdp_text);
             },
             self, nullptr);
         g_signal_emit_by_name(self->rtc_, "create-answer", nullptr, answered);
@@ -626,18 +654,45 @@ void Peer::on_channel_text(GstWebRTCDataChannel*, gchar* text, gpointer data) {
   self->events_.message(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text));
 }
 
-bool Peer::send_message(const std::uint8_t* data, std::size_t size) {
+bool Peer::send_message(const std::uint8_t* data, std::size_t size, bool reliable) {
   const std::lock_guard guard(channel_lock_);
   if (own_channel_ == nullptr || stopping_) return false;
   GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
   g_object_get(own_channel_, "ready-state", &state, nullptr);
+  // A channel made before the negotiation reads 0 until the association is up.
+  const bool closed = state == GST_WEBRTC_DATA_CHANNEL_STATE_CLOSING ||
+                      state == GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+  const bool opening = !closed && (state != GST_WEBRTC_DATA_CHANNEL_STATE_OPEN ||
+                                   !waiting_messages_.empty());
+  if (opening) {
+    // The room is entered before the server's channel is up: the class's first events are sent
+    // then, and refusing them only had the caller send them again until it was.
+    if (!reliable || waiting_bytes_ + size > kWaitingMessageBytes) return false;
+    waiting_messages_.emplace_back(data, data + size);
+    waiting_bytes_ += size;
+    return true;
+  }
   if (state != GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) return false;
+  return send_now(data, size);
+}
+
+bool Peer::send_now(const std::uint8_t* data, std::size_t size) {
   GBytes* bytes = g_bytes_new(data, size);
   GError* error = nullptr;
   const gboolean ok = gst_webrtc_data_channel_send_data_full(own_channel_, bytes, &error);
   g_bytes_unref(bytes);
   if (error != nullptr) g_error_free(error);
   return ok != FALSE;
+}
+
+void Peer::on_own_channel_open(GstWebRTCDataChannel* /*channel*/, gpointer data) {
+  taken_over(data);
+  auto* self = static_cast<Peer*>(data);
+  const std::lock_guard guard(self->channel_lock_);
+  if (self->own_channel_ == nullptr || self->stopping_) return;
+  for (const auto& message : self->waiting_messages_) self->send_now(message.data(), message.size());
+  self->waiting_messages_.clear();
+  self->waiting_bytes_ = 0;
 }
 
 void Peer::push_video(const std::uint8_t* i420, std::size_t size, std::uint32_t w,

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -47,9 +48,12 @@ class Peer {
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
 
-  // Publisher: the room-message channel, with the picture and the sound when asked; primes
-  // the sources so every sink pad has caps, then makes the offer.
+  // Publisher: the room-message channel, with the picture and the sound only when asked;
+  // primes the sources so every sink pad has caps, then makes the offer.
   bool start_publisher(bool with_media);
+  // Publisher: adds the picture and the sound to a channel-only leg and offers again.
+  bool add_media();
+  bool has_media() const { return has_media_; }
   // Screen: the sub stream's picture from `source` (a bin with a "src" pad, taken over), encoded
   // at most at the encoding's size; no sound, no channel.
   bool start_screen(GstElement* source, const Encoding& encoding);
@@ -60,8 +64,10 @@ class Peer {
   void set_remote_answer(const std::string& sdp);
   void add_candidate(int mline, const std::string& candidate);
 
-  // Thread-safe.
-  bool send_message(const std::uint8_t* data, std::size_t size);
+  // Thread-safe. A reliable message sent while the channel is still opening waits for it and
+  // goes out in order as it opens (up to `kWaitingMessageBytes`); an unreliable one is refused.
+  bool send_message(const std::uint8_t* data, std::size_t size, bool reliable);
+  static constexpr std::size_t kWaitingMessageBytes = 32 * 1024;
   void push_video(const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h);
   // Screen: a picture for a fed source ("feed"); one of another size than the first is dropped.
   void push_screen(const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h);
@@ -88,6 +94,8 @@ class Peer {
   static void on_data_channel(GstElement*, GstWebRTCDataChannel* channel, gpointer self);
   static void on_channel_data(GstWebRTCDataChannel*, GBytes* data, gpointer self);
   static void on_channel_text(GstWebRTCDataChannel*, gchar* text, gpointer self);
+  static void on_own_channel_open(GstWebRTCDataChannel* channel, gpointer self);
+  bool send_now(const std::uint8_t* data, std::size_t size);  // under channel_lock_
   static GstFlowReturn on_picture(GstElement* sink, gpointer self);
   static GstFlowReturn on_sound(GstElement* sink, gpointer self);
 
@@ -107,6 +115,8 @@ class Peer {
   std::mutex channel_lock_;
   std::vector<GstWebRTCDataChannel*> channels_;
   GstWebRTCDataChannel* own_channel_ = nullptr;
+  std::deque<std::vector<std::uint8_t>> waiting_messages_;  // until the own channel opens
+  std::size_t waiting_bytes_ = 0;
   std::atomic<bool> stopping_{false};
   std::uint32_t audio_rate_ = 16000;
   // Subscriber: the packets, lost and received, that webrtcbin had counted at the last reading.

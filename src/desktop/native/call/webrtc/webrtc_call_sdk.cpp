@@ -325,6 +325,7 @@ struct WebRtcCallSdk::Engine {
                      if (jsep == a.end() || !publisher) return;
                      publisher->set_remote_answer(jsep->value("sdp", ""));
                      pub_published = true;
+                     if (media_wanted.load() && !publisher->has_media()) add_media();
                    },
                    true);
       });
@@ -335,14 +336,25 @@ struct WebRtcCallSdk::Engine {
     };
     events.sound = [this](const std::int16_t* pcm, std::size_t n) { local_sound(pcm, n); };
     auto peer = std::make_unique<Peer>(Role::publisher, options.jitter_ms, std::move(events));
-    // Picture and sound from the start: a channel-only publication renegotiated when the
-    // devices start left the other side's subscription without media too often.
-    if (!peer->start_publisher(true)) {
-      with_listener([](CallEvents& l) { l.on_error(-1301); });
+    // Until a device starts, the publication carries only the room-message channel.
+    if (!peer->start_publisher(media_wanted.load())) {
+      with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
       return;
     }
     const std::lock_guard guard(media_lock);
     publisher = std::move(peer);
+  }
+
+  // A device started in this call: the publication takes the picture and the sound. Any thread.
+  void want_media() {
+    if (media_wanted.exchange(true)) return;
+    post([this] { add_media(); });
+  }
+
+  // Loop thread. Before the first answer, the answer's arrival adds them.
+  void add_media() {
+    if (!publisher || !pub_published || publisher->has_media()) return;
+    if (!publisher->add_media()) with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
   }
 
   void trickle(std::uint64_t handle, int mline, const std::string& candidate) {
@@ -841,6 +853,7 @@ struct WebRtcCallSdk::Engine {
   void leave_room(bool report) {
     const bool was = in_room || entering;  // the exit is answered either way
     share_on = false;
+    media_wanted = false;
     in_room = false;
     entering = false;
     stop_timer(retry_timer);
@@ -1129,6 +1142,7 @@ struct WebRtcCallSdk::Engine {
   // Kept across rejoins: a muted microphone stays muted.
   std::atomic<bool> mic_sending{false};
   std::atomic<bool> preview{false};
+  std::atomic<bool> media_wanted{false};  // a device started in this call: publish media
   std::atomic<bool> remote_muted{false};
   std::atomic<int> playout_volume{100};
   SpeakerTest speaker_test;
@@ -1233,6 +1247,7 @@ void WebRtcCallSdk::exit_room() {
 void WebRtcCallSdk::start_local_preview() {
   engine_->preview = true;
   engine_->local_first = false;  // each start is confirmed by its first picture
+  engine_->want_media();
   engine_->post([e = engine_.get()] { e->start_camera_capture(); });
 }
 
@@ -1243,6 +1258,7 @@ void WebRtcCallSdk::stop_local_preview() {
 
 void WebRtcCallSdk::start_local_audio(int /*quality*/) {
   engine_->mic_sending = true;
+  engine_->want_media();
   if (engine_->real_devices() && !engine_->custom_audio.load()) {
     // Ready with the first block from the microphone.
     engine_->post([e = engine_.get()] { e->start_microphone_capture(); });
@@ -1329,6 +1345,7 @@ void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& fra
     }
     return;
   }
+  engine_->want_media();
   if (engine_->publisher) {
     engine_->publisher->push_video(frame.data, frame.length, frame.width, frame.height);
   }
@@ -1339,6 +1356,7 @@ void WebRtcCallSdk::send_custom_audio_frame(const AudioFrame& frame, std::uint64
       frame.data == nullptr) {
     return;
   }
+  engine_->want_media();
   const std::lock_guard guard(engine_->media_lock);
   if (engine_->publisher) {
     engine_->publisher->push_audio(frame.data, frame.length / 2, frame.sample_rate);
@@ -1378,7 +1396,7 @@ bool WebRtcCallSdk::send_custom_message(std::uint32_t command, const std::uint8_
   wire[8] = static_cast<std::uint8_t>(seq);
   std::copy(data, data + length, wire.begin() + header_bytes);
   const std::lock_guard guard(engine_->media_lock);
-  return engine_->publisher && engine_->publisher->send_message(wire.data(), wire.size());
+  return engine_->publisher && engine_->publisher->send_message(wire.data(), wire.size(), reliable);
 }
 
 void WebRtcCallSdk::call_experimental_api(std::string_view json) {
