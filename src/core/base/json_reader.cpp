@@ -14,11 +14,12 @@ using Members = Json::object_t::Container;
 constexpr std::size_t kLinearKeys = 16;
 constexpr std::size_t kLongText = 16'384;
 
-void build(Json& out, simdjson::dom::element element);
+Json make(simdjson::dom::element element);
 
-// Each value is built in its place in its parent, so nothing is moved on the way up.
-void build_object(Json& out, simdjson::dom::object object) {
-  out = Json::object();
+// Values are made whole and moved into their parent's place (a move is a copy of one small
+// header); scalars are made directly, without an intermediate null.
+Json make_object(simdjson::dom::object object) {
+  Json out(Json::value_t::object);
   auto& members = static_cast<Members&>(out.get_ref<Json::object_t&>());
   members.reserve(object.size());
   std::unordered_map<std::string_view, std::size_t> seen;
@@ -34,66 +35,54 @@ void build_object(Json& out, simdjson::dom::object object) {
       if (const auto found = seen.find(field.key); found != seen.end()) at = found->second;
     }
     if (at < members.size()) {
-      build(members[at].second, field.value);
+      members[at].second = make(field.value);
       continue;
     }
-    // Keys are views into the parser's own buffer, which outlives the object being built.
+    // Keys are views into the parser's own buffer, which outlives the object being made.
     if (!seen.empty()) seen.emplace(field.key, members.size());
-    members.emplace_back(std::string(field.key), nullptr);
-    build(members.back().second, field.value);
+    members.emplace_back(std::string(field.key), make(field.value));
   }
+  return out;
 }
 
-void build(Json& out, simdjson::dom::element element) {
+Json make(simdjson::dom::element element) {
   using Type = simdjson::dom::element_type;
   switch (element.type()) {
     case Type::ARRAY: {
       const simdjson::dom::array list = element.get_array().value_unsafe();
-      out = Json::array();
+      Json out(Json::value_t::array);
       auto& elements = out.get_ref<Json::array_t&>();
       elements.reserve(list.size());
-      for (const auto child : list) build(elements.emplace_back(), child);
-      return;
+      for (const auto child : list) elements.push_back(make(child));
+      return out;
     }
     case Type::OBJECT:
-      build_object(out, element.get_object().value_unsafe());
-      return;
+      return make_object(element.get_object().value_unsafe());
     case Type::STRING:
-      out = std::string(element.get_string().value_unsafe());
-      return;
+      return Json(element.get_string().value_unsafe());
     case Type::INT64: {
       const std::int64_t value = element.get_int64().value_unsafe();
       // parse() keeps a number that is not negative unsigned.
-      if (value >= 0)
-        out = static_cast<Json::number_unsigned_t>(value);
-      else
-        out = static_cast<Json::number_integer_t>(value);
-      return;
+      if (value >= 0) return Json(static_cast<Json::number_unsigned_t>(value));
+      return Json(static_cast<Json::number_integer_t>(value));
     }
     case Type::UINT64:
-      out = static_cast<Json::number_unsigned_t>(element.get_uint64().value_unsafe());
-      return;
+      return Json(static_cast<Json::number_unsigned_t>(element.get_uint64().value_unsafe()));
     case Type::DOUBLE:
-      out = static_cast<Json::number_float_t>(element.get_double().value_unsafe());
-      return;
+      return Json(static_cast<Json::number_float_t>(element.get_double().value_unsafe()));
     case Type::BOOL:
-      out = element.get_bool().value_unsafe();
-      return;
+      return Json(element.get_bool().value_unsafe());
     case Type::NULL_VALUE:
-      out = nullptr;
-      return;
+      return Json(nullptr);
   }
+  return Json(nullptr);
 }
 
 // The parser refuses nesting deeper than ours (and perhaps some at our limit, which parse() then
 // reads), so that the text is not walked once more to count its depth.
 constexpr std::size_t kParserDepth = kMaxDepth;
 
-std::optional<Json> built(simdjson::dom::element root) {
-  std::optional<Json> out(std::in_place);
-  build(*out, root);
-  return out;
-}
+std::optional<Json> built(simdjson::dom::element root) { return make(root); }
 
 }  // namespace
 
