@@ -82,11 +82,7 @@ Json make(simdjson::dom::element element) {
 // reads), so that the text is not walked once more to count its depth.
 constexpr std::size_t kParserDepth = kMaxDepth;
 
-std::optional<Json> built(simdjson::dom::element root) { return make(root); }
-
-}  // namespace
-
-std::optional<Json> parse_long(std::string_view text) {
+std::optional<Json> read(std::string_view text, bool padded) {
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
   simdjson::dom::element root;
   if (text.size() < kLongText) {
@@ -97,16 +93,28 @@ std::optional<Json> parse_long(std::string_view text) {
     thread_local const bool short_ready =
         short_parser.allocate(kLongText, kParserDepth) == simdjson::SUCCESS;
     if (!short_ready ||
-        short_parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+        short_parser.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS)
       return parse(text);
-    return built(root);
+    return make(root);
   }
   // A parser of its own: its buffers, several times the text, go with it.
   simdjson::dom::parser parser;
   if (parser.allocate(text.size(), kParserDepth) != simdjson::SUCCESS ||
-      parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+      parser.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS)
     return parse(text);
-  return built(root);
+  return make(root);
+}
+
+}  // namespace
+
+static_assert(kReadPadding >= simdjson::SIMDJSON_PADDING);
+
+std::optional<Json> parse_long(std::string_view text) {
+  return read(text, false);
+}
+
+std::optional<Json> parse_long_padded(std::string_view text) {
+  return read(text, true);
 }
 
 }  // namespace base::json
