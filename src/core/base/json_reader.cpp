@@ -14,12 +14,59 @@ using Members = Json::object_t::Container;
 constexpr std::size_t kLinearKeys = 16;
 constexpr std::size_t kLongText = 16'384;
 
-Json make(simdjson::dom::element element);
+void fill_array(Json& out, simdjson::dom::array list);
+void fill_object(Json& out, simdjson::dom::object object);
 
-// Values are made whole and moved into their parent's place (a move is a copy of one small
-// header); scalars are made directly, without an intermediate null.
-Json make_object(simdjson::dom::object object) {
-  Json out(Json::value_t::object);
+// Makes element's value where emplace(argument) constructs it: a scalar directly from its
+// value, a list or object empty and then filled in its place, so that nothing is moved or
+// assigned on the way.
+template <class Emplace>
+void place(simdjson::dom::element element, Emplace&& emplace) {
+  using Type = simdjson::dom::element_type;
+  switch (element.type()) {
+    case Type::ARRAY:
+      fill_array(emplace(Json::value_t::array), element.get_array().value_unsafe());
+      return;
+    case Type::OBJECT:
+      fill_object(emplace(Json::value_t::object), element.get_object().value_unsafe());
+      return;
+    case Type::STRING:
+      emplace(element.get_string().value_unsafe());
+      return;
+    case Type::INT64: {
+      const std::int64_t value = element.get_int64().value_unsafe();
+      // parse() keeps a number that is not negative unsigned.
+      if (value >= 0)
+        emplace(static_cast<Json::number_unsigned_t>(value));
+      else
+        emplace(static_cast<Json::number_integer_t>(value));
+      return;
+    }
+    case Type::UINT64:
+      emplace(static_cast<Json::number_unsigned_t>(element.get_uint64().value_unsafe()));
+      return;
+    case Type::DOUBLE:
+      emplace(static_cast<Json::number_float_t>(element.get_double().value_unsafe()));
+      return;
+    case Type::BOOL:
+      emplace(element.get_bool().value_unsafe());
+      return;
+    case Type::NULL_VALUE:
+      emplace(nullptr);
+      return;
+  }
+}
+
+void fill_array(Json& out, simdjson::dom::array list) {
+  auto& elements = out.get_ref<Json::array_t&>();
+  elements.reserve(list.size());
+  for (const auto child : list)
+    place(child, [&elements](auto&& value) -> Json& {
+      return elements.emplace_back(std::forward<decltype(value)>(value));
+    });
+}
+
+void fill_object(Json& out, simdjson::dom::object object) {
   auto& members = static_cast<Members&>(out.get_ref<Json::object_t&>());
   members.reserve(object.size());
   std::unordered_map<std::string_view, std::size_t> seen;
@@ -35,47 +82,26 @@ Json make_object(simdjson::dom::object object) {
       if (const auto found = seen.find(field.key); found != seen.end()) at = found->second;
     }
     if (at < members.size()) {
-      members[at].second = make(field.value);
+      place(field.value, [&members, at](auto&& value) -> Json& {
+        return members[at].second = Json(std::forward<decltype(value)>(value));
+      });
       continue;
     }
     // Keys are views into the parser's own buffer, which outlives the object being made.
     if (!seen.empty()) seen.emplace(field.key, members.size());
-    members.emplace_back(std::string(field.key), make(field.value));
+    place(field.value, [&members, &field](auto&& value) -> Json& {
+      return members.emplace_back(std::string(field.key), std::forward<decltype(value)>(value))
+          .second;
+    });
   }
-  return out;
 }
 
-Json make(simdjson::dom::element element) {
-  using Type = simdjson::dom::element_type;
-  switch (element.type()) {
-    case Type::ARRAY: {
-      const simdjson::dom::array list = element.get_array().value_unsafe();
-      Json out(Json::value_t::array);
-      auto& elements = out.get_ref<Json::array_t&>();
-      elements.reserve(list.size());
-      for (const auto child : list) elements.push_back(make(child));
-      return out;
-    }
-    case Type::OBJECT:
-      return make_object(element.get_object().value_unsafe());
-    case Type::STRING:
-      return Json(element.get_string().value_unsafe());
-    case Type::INT64: {
-      const std::int64_t value = element.get_int64().value_unsafe();
-      // parse() keeps a number that is not negative unsigned.
-      if (value >= 0) return Json(static_cast<Json::number_unsigned_t>(value));
-      return Json(static_cast<Json::number_integer_t>(value));
-    }
-    case Type::UINT64:
-      return Json(static_cast<Json::number_unsigned_t>(element.get_uint64().value_unsafe()));
-    case Type::DOUBLE:
-      return Json(static_cast<Json::number_float_t>(element.get_double().value_unsafe()));
-    case Type::BOOL:
-      return Json(element.get_bool().value_unsafe());
-    case Type::NULL_VALUE:
-      return Json(nullptr);
-  }
-  return Json(nullptr);
+std::optional<Json> made(simdjson::dom::element root) {
+  std::optional<Json> out;
+  place(root, [&out](auto&& value) -> Json& {
+    return out.emplace(std::forward<decltype(value)>(value));
+  });
+  return out;
 }
 
 // The parser refuses nesting deeper than ours (and perhaps some at our limit, which parse() then
@@ -95,14 +121,14 @@ std::optional<Json> read(std::string_view text, bool padded) {
     if (!short_ready ||
         short_parser.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS)
       return parse(text);
-    return make(root);
+    return made(root);
   }
   // A parser of its own: its buffers, several times the text, go with it.
   simdjson::dom::parser parser;
   if (parser.allocate(text.size(), kParserDepth) != simdjson::SUCCESS ||
       parser.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS)
     return parse(text);
-  return make(root);
+  return made(root);
 }
 
 }  // namespace

@@ -207,7 +207,8 @@ struct RealtimeWorker {
   // Sends and keeps one saved commit; its author is answered by the caller.
   void broadcast(Sequenced& op);
   void receive_hello(const std::string& sender, const base::json::Json& message);
-  void receive_snapshot(const base::json::Json& message);
+  // Takes the message's document when it applies it.
+  void receive_snapshot(base::json::Json& message);
   void receive_commit(const base::json::Json& message);
   void send_snapshot(const std::string& peer, std::uint64_t since, PeerCatchUp& peer_state);
   void on_tick();
