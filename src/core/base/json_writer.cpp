@@ -93,7 +93,10 @@ class Writer {
       (*sink_)(std::string_view(out_.data(), size_));
       size_ = 0;
     }
-    if (size_ + n > out_.size()) out_.resize(std::max<std::size_t>(2 * out_.size(), size_ + n + 256));
+    // Grown without zeroing: only the first size_ bytes are ever read.
+    if (size_ + n > out_.size())
+      out_.resize_and_overwrite(std::max<std::size_t>(2 * out_.size(), size_ + n + 256),
+                                [](char*, std::size_t length) { return length; });
     return out_.data() + size_;
   }
   void put(char c) {
