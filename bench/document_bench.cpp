@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <vector>
 
 #include "core/base/json.hpp"
 #include "core/realtime/document/document.hpp"
+#include "core/realtime/document/release_queue.hpp"
 #include "goal.hpp"
 
 namespace {
@@ -164,6 +166,40 @@ double median_micros(int index, int rounds) {
   return times[times.size() / 2];
 }
 
+// What dropping the last reference of a replaced version costs the reader that drops it: a
+// version made whole (after a snapshot or a rollback) holds a document of its own. Freed where
+// it is dropped, and through the publisher's release queue, from a reader thread.
+void print_version_release() {
+  Document doc = make_document(860, 200, false);  // 8 MB
+  const std::size_t size = doc.text_size();
+  std::vector<double> in_place, reader, owner;
+  realtime::document::ReleaseQueue<realtime::document::Version> queue;
+  const auto ms = [](auto start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  for (int round = 0; round < 5; ++round) {
+    auto version = realtime::document::Version::whole(doc.value());
+    auto start = std::chrono::steady_clock::now();
+    version.reset();
+    in_place.push_back(ms(start));
+    auto handle = queue.hand_out(realtime::document::Version::whole(doc.value()));
+    std::thread drop([&] {
+      const auto at = std::chrono::steady_clock::now();
+      handle.reset();
+      reader.push_back(ms(at));
+    });
+    drop.join();
+    start = std::chrono::steady_clock::now();
+    queue.drain();
+    owner.push_back(ms(start));
+  }
+  for (auto* times : {&in_place, &reader, &owner}) std::sort(times->begin(), times->end());
+  std::printf("version_release %zu bytes: freed where dropped %.2f ms; through the release queue "
+              "the reader's drop %.4f ms, the owner's drain %.2f ms (medians of 5)\n",
+              size, in_place[2], reader[2], owner[2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +218,7 @@ int main(int argc, char** argv) {
               "(%zu to %zu bytes)\n",
               small, small_before, fixture_document(0).text_size(), large, large_before,
               fixture_document(3).text_size());
+  print_version_release();
   bench::print_goal("document_apply_growth", large / small, 5, true);
   return 0;
 }

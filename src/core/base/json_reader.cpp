@@ -14,11 +14,59 @@ using Members = Json::object_t::Container;
 constexpr std::size_t kLinearKeys = 16;
 constexpr std::size_t kLongText = 16'384;
 
-void build(Json& out, simdjson::dom::element element);
+void fill_array(Json& out, simdjson::dom::array list);
+void fill_object(Json& out, simdjson::dom::object object);
 
-// Each value is built in its place in its parent, so nothing is moved on the way up.
-void build_object(Json& out, simdjson::dom::object object) {
-  out = Json::object();
+// Makes element's value where emplace(argument) constructs it: a scalar directly from its
+// value, a list or object empty and then filled in its place, so that nothing is moved or
+// assigned on the way.
+template <class Emplace>
+void place(simdjson::dom::element element, Emplace&& emplace) {
+  using Type = simdjson::dom::element_type;
+  switch (element.type()) {
+    case Type::ARRAY:
+      fill_array(emplace(Json::value_t::array), element.get_array().value_unsafe());
+      return;
+    case Type::OBJECT:
+      fill_object(emplace(Json::value_t::object), element.get_object().value_unsafe());
+      return;
+    case Type::STRING:
+      emplace(element.get_string().value_unsafe());
+      return;
+    case Type::INT64: {
+      const std::int64_t value = element.get_int64().value_unsafe();
+      // parse() keeps a number that is not negative unsigned.
+      if (value >= 0)
+        emplace(static_cast<Json::number_unsigned_t>(value));
+      else
+        emplace(static_cast<Json::number_integer_t>(value));
+      return;
+    }
+    case Type::UINT64:
+      emplace(static_cast<Json::number_unsigned_t>(element.get_uint64().value_unsafe()));
+      return;
+    case Type::DOUBLE:
+      emplace(static_cast<Json::number_float_t>(element.get_double().value_unsafe()));
+      return;
+    case Type::BOOL:
+      emplace(element.get_bool().value_unsafe());
+      return;
+    case Type::NULL_VALUE:
+      emplace(nullptr);
+      return;
+  }
+}
+
+void fill_array(Json& out, simdjson::dom::array list) {
+  auto& elements = out.get_ref<Json::array_t&>();
+  elements.reserve(list.size());
+  for (const auto child : list)
+    place(child, [&elements](auto&& value) -> Json& {
+      return elements.emplace_back(std::forward<decltype(value)>(value));
+    });
+}
+
+void fill_object(Json& out, simdjson::dom::object object) {
   auto& members = static_cast<Members&>(out.get_ref<Json::object_t&>());
   members.reserve(object.size());
   std::unordered_map<std::string_view, std::size_t> seen;
@@ -34,70 +82,33 @@ void build_object(Json& out, simdjson::dom::object object) {
       if (const auto found = seen.find(field.key); found != seen.end()) at = found->second;
     }
     if (at < members.size()) {
-      build(members[at].second, field.value);
+      place(field.value, [&members, at](auto&& value) -> Json& {
+        return members[at].second = Json(std::forward<decltype(value)>(value));
+      });
       continue;
     }
-    // Keys are views into the parser's own buffer, which outlives the object being built.
+    // Keys are views into the parser's own buffer, which outlives the object being made.
     if (!seen.empty()) seen.emplace(field.key, members.size());
-    members.emplace_back(std::string(field.key), nullptr);
-    build(members.back().second, field.value);
+    place(field.value, [&members, &field](auto&& value) -> Json& {
+      return members.emplace_back(std::string(field.key), std::forward<decltype(value)>(value))
+          .second;
+    });
   }
 }
 
-void build(Json& out, simdjson::dom::element element) {
-  using Type = simdjson::dom::element_type;
-  switch (element.type()) {
-    case Type::ARRAY: {
-      const simdjson::dom::array list = element.get_array().value_unsafe();
-      out = Json::array();
-      auto& elements = out.get_ref<Json::array_t&>();
-      elements.reserve(list.size());
-      for (const auto child : list) build(elements.emplace_back(), child);
-      return;
-    }
-    case Type::OBJECT:
-      build_object(out, element.get_object().value_unsafe());
-      return;
-    case Type::STRING:
-      out = std::string(element.get_string().value_unsafe());
-      return;
-    case Type::INT64: {
-      const std::int64_t value = element.get_int64().value_unsafe();
-      // parse() keeps a number that is not negative unsigned.
-      if (value >= 0)
-        out = static_cast<Json::number_unsigned_t>(value);
-      else
-        out = static_cast<Json::number_integer_t>(value);
-      return;
-    }
-    case Type::UINT64:
-      out = static_cast<Json::number_unsigned_t>(element.get_uint64().value_unsafe());
-      return;
-    case Type::DOUBLE:
-      out = static_cast<Json::number_float_t>(element.get_double().value_unsafe());
-      return;
-    case Type::BOOL:
-      out = element.get_bool().value_unsafe();
-      return;
-    case Type::NULL_VALUE:
-      out = nullptr;
-      return;
-  }
+std::optional<Json> made(simdjson::dom::element root) {
+  std::optional<Json> out;
+  place(root, [&out](auto&& value) -> Json& {
+    return out.emplace(std::forward<decltype(value)>(value));
+  });
+  return out;
 }
 
 // The parser refuses nesting deeper than ours (and perhaps some at our limit, which parse() then
 // reads), so that the text is not walked once more to count its depth.
 constexpr std::size_t kParserDepth = kMaxDepth;
 
-std::optional<Json> built(simdjson::dom::element root) {
-  std::optional<Json> out(std::in_place);
-  build(*out, root);
-  return out;
-}
-
-}  // namespace
-
-std::optional<Json> parse_long(std::string_view text) {
+std::optional<Json> read(std::string_view text, bool padded) {
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
   simdjson::dom::element root;
   if (text.size() < kLongText) {
@@ -108,16 +119,28 @@ std::optional<Json> parse_long(std::string_view text) {
     thread_local const bool short_ready =
         short_parser.allocate(kLongText, kParserDepth) == simdjson::SUCCESS;
     if (!short_ready ||
-        short_parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+        short_parser.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS)
       return parse(text);
-    return built(root);
+    return made(root);
   }
   // A parser of its own: its buffers, several times the text, go with it.
   simdjson::dom::parser parser;
   if (parser.allocate(text.size(), kParserDepth) != simdjson::SUCCESS ||
-      parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+      parser.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS)
     return parse(text);
-  return built(root);
+  return made(root);
+}
+
+}  // namespace
+
+static_assert(kReadPadding >= simdjson::SIMDJSON_PADDING);
+
+std::optional<Json> parse_long(std::string_view text) {
+  return read(text, false);
+}
+
+std::optional<Json> parse_long_padded(std::string_view text) {
+  return read(text, true);
 }
 
 }  // namespace base::json

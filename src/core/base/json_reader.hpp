@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -14,5 +15,11 @@ namespace base::json {
 // value, or when it nests deeper than kMaxDepth. Texts simdjson refuses (numbers beyond its
 // range among them) are read by parse() itself.
 std::optional<Json> parse_long(std::string_view text);
+
+// Bytes past a text's end that parse_long_padded may read (their values do not matter).
+inline constexpr std::size_t kReadPadding = 64;
+// As parse_long, for a text whose buffer holds kReadPadding readable bytes past its end (as an
+// inflated event keeps them): the text is read in place rather than copied into a padded buffer.
+std::optional<Json> parse_long_padded(std::string_view text);
 
 }  // namespace base::json

@@ -88,12 +88,23 @@ class Writer {
  private:
   static constexpr std::size_t kPiece = 65'536;
 
+  // Room for n more bytes; the common case, within the buffer and the piece, stays inline.
   char* room(std::size_t n) {
+    if (size_ + n <= limit_) [[likely]]
+      return out_.data() + size_;
+    return grow(n);
+  }
+  [[gnu::noinline]] char* grow(std::size_t n) {
     if (sink_ && size_ + n > kPiece && size_ > 0) {
       (*sink_)(std::string_view(out_.data(), size_));
       size_ = 0;
     }
-    if (size_ + n > out_.size()) out_.resize(std::max<std::size_t>(2 * out_.size(), size_ + n + 256));
+    // Grown without zeroing: only the first size_ bytes are ever read.
+    if (size_ + n > out_.size())
+      out_.resize_and_overwrite(std::max<std::size_t>(2 * out_.size(), size_ + n + 256),
+                                [](char*, std::size_t length) { return length; });
+    // With a sink, the buffer is handed over once it holds a piece.
+    limit_ = sink_ ? std::max(std::min(kPiece, out_.size()), size_ + n) : out_.size();
     return out_.data() + size_;
   }
   void put(char c) {
@@ -161,6 +172,7 @@ class Writer {
   const std::function<void(std::string_view)>* sink_ = nullptr;
   std::string out_;
   std::size_t size_ = 0;
+  std::size_t limit_ = 0;  // room() below this needs neither growing nor handing over
 };
 
 }  // namespace

@@ -38,8 +38,12 @@ class Inflater {
   std::optional<std::string> inflate_text(const std::vector<std::uint8_t>& compressed) {
     if (!ok_ || inflateReset(&stream_) != Z_OK) return std::nullopt;
     std::string text;
-    // Event texts are mostly several times their compressed length.
-    text.resize(std::min(kMaxEventTextBytes, 4 * compressed.size() + 256));
+    // Event texts are mostly several times their compressed length. Growing leaves the new
+    // bytes as they are: inflate writes them before anything reads them.
+    const auto grow = [&text](std::size_t size) {
+      text.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+    };
+    grow(std::min(kMaxEventTextBytes, 4 * compressed.size() + 256));
     stream_.next_in = const_cast<Bytef*>(compressed.data());
     stream_.avail_in = static_cast<uInt>(compressed.size());
     std::size_t filled = 0;
@@ -48,7 +52,7 @@ class Inflater {
       if (filled == text.size()) {
         if (text.size() > kMaxEventTextBytes) return std::nullopt;
         // One byte past the limit tells a text over it from one that fills it exactly.
-        text.resize(std::min(kMaxEventTextBytes + 1, 2 * text.size()));
+        grow(std::min(kMaxEventTextBytes + 1, 2 * text.size()));
       }
       stream_.next_out = reinterpret_cast<Bytef*>(text.data() + filled);
       stream_.avail_out = static_cast<uInt>(text.size() - filled);
@@ -60,6 +64,9 @@ class Inflater {
       // The input ended before the stream did.
       if (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out != 0) return std::nullopt;
     }
+    // The reader may then take the text in place, without copying it into a padded buffer.
+    if (text.capacity() - filled < base::json::kReadPadding)
+      text.reserve(filled + base::json::kReadPadding);
     text.resize(filled);
     return text;
   }
@@ -183,7 +190,7 @@ std::optional<Json> accept_fragment(Outbound& outbound, std::string_view sender,
   if (outbound.completed.size() > kRememberedCompleted) outbound.completed.pop_front();
   const auto text = inflate_text(compressed);
   if (!text) return drop();
-  auto value = base::json::parse_long(*text);
+  auto value = base::json::parse_long_padded(*text);
   if (!value) return drop();
   return value;
 }

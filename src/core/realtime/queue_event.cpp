@@ -33,14 +33,55 @@ class Deflater {
     return out;
   }
 
+  // The value's compact text compressed as the writer hands it over, piece by piece, so that
+  // the whole text is never held: the same bytes as compress() of dump(value).
+  std::expected<std::string, std::string_view> compress_json(const base::json::Json& value) {
+    if (!ok_ || deflateReset(&stream_) != Z_OK) return std::unexpected(kEventCompressFailed);
+    std::string out;
+    std::size_t text_size = 0;
+    bool failed = false;
+    base::json::dump_to(value, [&](std::string_view piece) {
+      text_size += piece.size();
+      // A text over the limit is refused whatever it compresses to.
+      if (failed || text_size > kMaxEventTextBytes) return;
+      failed = !feed(out, piece, Z_NO_FLUSH);
+    });
+    if (text_size > kMaxEventTextBytes) return std::unexpected(kEventTooLarge);
+    if (failed || !feed(out, {}, Z_FINISH)) return std::unexpected(kEventCompressFailed);
+    out.resize(stream_.total_out);
+    return out;
+  }
+
  private:
+  // Deflates piece into out, growing it without zeroing what deflate is about to write.
+  bool feed(std::string& out, std::string_view piece, int flush) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    stream_.avail_in = static_cast<uInt>(piece.size());
+    while (true) {
+      if (out.size() - stream_.total_out < 256) {
+        const std::size_t grown = std::max<std::size_t>(2 * out.size(), 65'536);
+        out.resize_and_overwrite(grown, [](char*, std::size_t n) { return n; });
+      }
+      stream_.next_out = reinterpret_cast<Bytef*>(out.data() + stream_.total_out);
+      stream_.avail_out = static_cast<uInt>(out.size() - stream_.total_out);
+      const int status = deflate(&stream_, flush);
+      if (status == Z_STREAM_END) return true;
+      if (status != Z_OK && status != Z_BUF_ERROR) return false;
+      if (flush == Z_NO_FLUSH && stream_.avail_in == 0 && stream_.avail_out > 0) return true;
+    }
+  }
+
   z_stream stream_{};
   bool ok_ = false;
 };
 
-std::optional<std::vector<std::uint8_t>> compress_level1(std::string_view text) {
+Deflater& deflater() {
   thread_local Deflater deflater;
-  return deflater.compress(text);
+  return deflater;
+}
+
+std::optional<std::vector<std::uint8_t>> compress_level1(std::string_view text) {
+  return deflater().compress(text);
 }
 
 void put_u32(Frame& frame, std::uint32_t value) {
@@ -67,10 +108,8 @@ std::size_t compressed_length_bound(std::size_t text_size) {
 }
 
 std::expected<void, std::string> queue_event(Outbound& outbound, const base::json::Json& value) {
-  const std::string text = base::json::dump(value);
-  if (text.size() > kMaxEventTextBytes) return std::unexpected(std::string(kEventTooLarge));
-  auto compressed = compress_level1(text);
-  if (!compressed) return std::unexpected(std::string(kEventCompressFailed));
+  auto compressed = deflater().compress_json(value);
+  if (!compressed) return std::unexpected(std::string(compressed.error()));
   const std::size_t count = chunks_for(compressed->size());
   if (compressed->size() > kMaxEventCompressedBytes ||
       outbound.frames.size() > kMaxQueuedFrames - count) {

@@ -370,6 +370,16 @@ TEST(JsonParseLong, ReadsAsParseDoes) {
       const auto expected = base::json::parse(text);
       const auto read = base::json::parse_long(text);
       ASSERT_EQ(read.has_value(), expected.has_value()) << value;
+      // Read in place, whatever the bytes past the text's end hold.
+      for (const char junk : {' ', ']', '}', '"', '1', '\0'}) {
+        const std::string buffer = text + std::string(base::json::kReadPadding, junk);
+        const auto padded =
+            base::json::parse_long_padded(std::string_view(buffer).substr(0, text.size()));
+        ASSERT_EQ(padded.has_value(), expected.has_value()) << value << " then " << int{junk};
+        if (expected) {
+          EXPECT_EQ(base::json::dump(*padded), base::json::dump(*expected)) << value;
+        }
+      }
       if (!expected) continue;
       EXPECT_EQ(base::json::dump(*read), base::json::dump(*expected)) << value;
       EXPECT_TRUE(base::json::strict_equal(*read, *expected)) << value;

@@ -126,6 +126,49 @@ TEST(QueueEvent, SplitsTheCompressedTextIntoNumberedFragments) {
   EXPECT_EQ(text, base::json::dump(value));
 }
 
+// The value's fragments carry compress2's level-1 stream of its compact text, byte for byte,
+// whatever the pieces the writer hands the compressor: across piece boundaries, texts the
+// library escapes, and a board of ink large enough to grow the output several times.
+TEST(QueueEvent, FramesCarryTheWholeTextsStreamByteForByte) {
+  Json ink = Json::array();
+  std::mt19937 random(5);
+  while (ink.size() < 20'000) {
+    Json point = Json::object();
+    point["x"] = static_cast<double>(random() % 7000) / 4.0;
+    point["y"] = static_cast<double>(random() % 4000) / 4.0 + 0.1;
+    ink.push_back(std::move(point));
+  }
+  const auto padded = [](std::size_t length) {
+    Json value = Json::object();
+    value["pad"] = random_hex(length, 13);
+    return value;
+  };
+  const Json cases[] = {
+      Json::object(),
+      J(R"({"type":"hello","text":"你好 \"quoted\" \u0001","n":[1,-2,0.5,1e300]})"),
+      padded(65'536 - 12),
+      padded(65'536 - 11),
+      padded(65'536 - 10),
+      padded(200'000),
+      Json{{"points", ink}},
+  };
+  for (const Json& value : cases) {
+    realtime::Outbound outbound;
+    ASSERT_TRUE(realtime::queue_event(outbound, value).has_value());
+    std::vector<std::uint8_t> joined;
+    for (const auto& frame : outbound.frames)
+      joined.insert(joined.end(), frame.begin() + 28, frame.end());
+    const std::string text = base::json::dump(value);
+    std::vector<Bytef> whole(compressBound(static_cast<uLong>(text.size())));
+    uLongf length = whole.size();
+    ASSERT_EQ(compress2(whole.data(), &length, reinterpret_cast<const Bytef*>(text.data()),
+                        static_cast<uLong>(text.size()), 1),
+              Z_OK);
+    whole.resize(length);
+    EXPECT_EQ(joined, whole) << text.size();
+  }
+}
+
 TEST(QueueEvent, RefusesWhatDoesNotFitAndAppendsNothing) {
   realtime::Outbound outbound;
   outbound.frames.resize(8191);

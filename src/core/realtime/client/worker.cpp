@@ -71,6 +71,7 @@ bool RealtimeWorker::step(std::chrono::milliseconds wait) {
     ended = true;
     return false;
   }
+  releases.drain();
   return true;
 }
 
@@ -188,7 +189,7 @@ void RealtimeWorker::publish() {
     return changed && (before == nullptr || !published->shares(*before, key));
   };
   if (changed) {
-    published = document.version();
+    published = releases.hand_out(document.version());
     core.document->with(
         [&](std::shared_ptr<const document::Version>& shared) { shared = published; });
     published_generation = document.generation();

@@ -14,6 +14,7 @@
 #include "core/base/json.hpp"
 #include "core/realtime/client/client_core.hpp"
 #include "core/realtime/document/document.hpp"
+#include "core/realtime/document/release_queue.hpp"
 #include "core/realtime/queue_event.hpp"
 
 // The event worker: the one owner of a joined class's protocol state. It runs on its own thread
@@ -125,6 +126,8 @@ struct RealtimeWorker {
   std::uint64_t document_term = 0;
   std::uint64_t published_generation = 0;  // the document generation last published
   std::shared_ptr<const document::Version> published;  // the version last published
+  // What readers drop of the versions published is freed here, by step().
+  document::ReleaseQueue<document::Version> releases;
   // The identities the published media plan was made from.
   std::uint64_t peers_revision = 0;  // counts changes of `peers`
   std::optional<std::uint64_t> bound_peers_revision;
@@ -207,7 +210,8 @@ struct RealtimeWorker {
   // Sends and keeps one saved commit; its author is answered by the caller.
   void broadcast(Sequenced& op);
   void receive_hello(const std::string& sender, const base::json::Json& message);
-  void receive_snapshot(const base::json::Json& message);
+  // Takes the message's document when it applies it.
+  void receive_snapshot(base::json::Json& message);
   void receive_commit(const base::json::Json& message);
   void send_snapshot(const std::string& peer, std::uint64_t since, PeerCatchUp& peer_state);
   void on_tick();

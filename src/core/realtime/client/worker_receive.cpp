@@ -215,7 +215,7 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
   if (outbound.frames.empty()) catch_up(sender, their_sequence.value_or(0));
 }
 
-void RealtimeWorker::receive_snapshot(const Json& message) {
+void RealtimeWorker::receive_snapshot(Json& message) {
   const bool for_us = base::json::strict_equal(member_or_null(message, "target"),
                                                member_or_null(identity, "sender"));
   // A client waiting for the teacher's line also takes a snapshot sent to another one, when it
@@ -246,7 +246,8 @@ void RealtimeWorker::receive_snapshot(const Json& message) {
     data["error"] = kept ? Json() : Json(kept.error());
     media_diagnostics::record("event-document-replaced", std::move(data));
   }
-  document = document::Document(incoming);
+  // The message goes with this call: its document, often megabytes, is taken rather than copied.
+  document = document::Document(std::move(*member(message, "document")));
   connections = member_or_null(message, "connections");
   if (!connections.is_object()) connections = Json::object();
   document_term = term;
