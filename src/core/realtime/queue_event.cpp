@@ -67,6 +67,11 @@ std::size_t compressed_length_bound(std::size_t text_size) {
 }
 
 std::expected<void, std::string> queue_event(Outbound& outbound, const base::json::Json& value) {
+  return queue_event(outbound, value, base::Uuid::new_v4());
+}
+
+std::expected<void, std::string> queue_event(Outbound& outbound, const base::json::Json& value,
+                                             const base::Uuid& id) {
   const std::string text = base::json::dump(value);
   if (text.size() > kMaxEventTextBytes) return std::unexpected(std::string(kEventTooLarge));
   auto compressed = compress_level1(text);
@@ -76,7 +81,6 @@ std::expected<void, std::string> queue_event(Outbound& outbound, const base::jso
       outbound.frames.size() > kMaxQueuedFrames - count) {
     return std::unexpected(std::string(kEventQueueFull));
   }
-  const base::Uuid id = base::Uuid::new_v4();
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t begin = i * kEventChunkBytes;
     const std::size_t end = std::min(begin + kEventChunkBytes, compressed->size());

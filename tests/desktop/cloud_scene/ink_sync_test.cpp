@@ -681,6 +681,56 @@ TEST(Completion, AJobRefusedForANewerChangeIsNotKeptAndTheRetryRebuildsIt) {
   EXPECT_FALSE(ink.changes.contains(ink_id(2)));
 }
 
+// A change refused because another participant removed the stroke first, while this client's
+// document is still behind (its re-read holds the stroke as before): rebuilt from that re-read,
+// the change would be refused at every retry. A single job's change is dropped (a cut's pieces
+// with it); a batch's changes go alone, so that each refusal names its stroke.
+TEST(Completion, AChangeOfAStrokeRemovedElsewhereIsNotRefusedAgainWhileTheDocumentIsBehind) {
+  const Json behind = scene_json("3", {head(1, "2"), head(2, "2")});
+  const std::string removed(kRemovedFirst);
+  for (const auto& [name, change, left] :
+       {std::tuple{"move", PendingChange::move(at(5)), "none"},
+        std::tuple{"removal", PendingChange::remove(), "none"}}) {
+    InkSync ink = with_me();
+    ink.apply_document_ink(behind);
+    ink.changes[ink_id(1)] = change;
+    Script script{{std::unexpected(removed)}, behind};
+    run(ink, script);
+    EXPECT_EQ(ink.failure, removed) << name;
+    EXPECT_FALSE(ink.changes.contains(ink_id(1))) << name;
+    ink.failure.clear();  // "retry-ink"
+    EXPECT_EQ(kinds(ink.next_job()), left) << name;
+  }
+  {
+    InkSync ink = cut_of_one();
+    ink.apply_document_ink(scene_json("6", {head(1, "5")}));
+    Script script{{std::unexpected(removed)}, scene_json("6", {head(1, "5")})};
+    run(ink, script);
+    EXPECT_TRUE(ink.pending.empty()) << "the pieces of a stroke that is gone";
+    ink.failure.clear();
+    EXPECT_EQ(kinds(ink.next_job()), "none");
+  }
+  InkSync ink = with_me();
+  ink.apply_document_ink(behind);
+  ink.changes[ink_id(1)] = PendingChange::move(at(5));
+  ink.changes[ink_id(2)] = PendingChange::remove();
+  ink.pending[ink_id(3)] = stroke(3);
+  Script script{{std::unexpected(removed)}, behind};
+  run(ink, script);
+  ink.failure.clear();
+  EXPECT_EQ(kinds(ink.choose_job()), R"({"job":"move","object":")" + ink_id_text(1) + R"(","revision":"2"})");
+  script = Script{{std::unexpected(removed)}, behind};  // 1 was the removed one
+  run(ink, script);
+  EXPECT_FALSE(ink.changes.contains(ink_id(1)));
+  ink.failure.clear();
+  EXPECT_EQ(kinds(ink.choose_job()), R"({"job":"remove","object":")" + ink_id_text(2) + R"(","revision":"2"})");
+  script = Script{{Json{{"id", ink_id_text(2)}, {"sceneRevision", "4"}}},
+                  scene_json("4", {head(1, "2")})};
+  run(ink, script);
+  EXPECT_TRUE(ink.failure.empty());
+  EXPECT_EQ(kinds(ink.choose_job()), create(3)) << "the batch's other work goes on";
+}
+
 TEST(Completion, AQueuedUndoRefusedForANewerChangeIsDropped) {
   InkSync ink = with_me();
   ink.apply_document_ink(scene_json("3", {head(1, "2")}));

@@ -131,6 +131,26 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
     }
   }
 
+  if (error == kRemovedFirst && !(ink.queued && *ink.queued == start.job)) {
+    // The stroke is gone at the class, whatever this client's re-read still shows (its document
+    // may be behind): a move, removal or cut of it can never pass, and rebuilt from that re-read
+    // it would be refused again at every retry. A single job's stroke is dropped with its
+    // change; a batch's refusal does not name the stroke, so its changes go alone.
+    if (const auto* batch = remainder.as<BatchJob>()) {
+      for (const InkJob& j : batch->jobs)
+        if (!j.is<CreateJob>())
+          for (const Uuid& id : j.object_ids())
+            if (ink.changes.contains(id)) ink.alone.insert(id);
+    } else {
+      for (const Uuid& id : ids) {
+        ink.changes.erase(id);
+        ink.alone.erase(id);
+        if (remainder.is<CutJob>()) ink.pending.erase(id);  // the cut's pieces
+        ink.history.forget_object(id);
+      }
+    }
+  }
+
   if (error == kChangedFirst || error == kRemovedFirst) {
     // Another participant changed the stroke first: sent again unchanged it is refused for
     // ever. Plain moves and removals stay in `changes` and are rebuilt from the new heads; an

@@ -48,8 +48,11 @@ std::optional<std::string> fail(std::string_view text) { return std::string(text
 // --- choosing the next job
 
 std::optional<InkJob> InkSync::next_job() {
-  std::erase_if(alone, [&](const Uuid& id) { return !pending.contains(id); });
-  if (!alone.empty()) return InkJob::create_from_pending(pending.at(*alone.begin()), *alone.begin());
+  std::erase_if(alone,
+                [&](const Uuid& id) { return !pending.contains(id) && !changes.contains(id); });
+  for (const Uuid& id : alone)
+    if (const auto stroke = pending.find(id); stroke != pending.end())
+      return InkJob::create_from_pending(stroke->second, id);
   std::vector<InkJob> batch;
   std::unordered_set<Uuid> used;
   if (!legacy) {
@@ -101,6 +104,11 @@ std::optional<InkJob> InkSync::next_job() {
     }
   }
   if (batch.empty()) return std::nullopt;
+  for (InkJob& job : batch) {
+    const auto ids = job.object_ids();
+    if (std::ranges::any_of(ids, [&](const Uuid& id) { return alone.contains(id); }))
+      return std::move(job);
+  }
   if (batch.size() == 1 || legacy) return std::move(batch.front());
   // Halved until it fits the budget; the jobs are independent, so any prefix is a batch.
   while (batch.size() > 1) {

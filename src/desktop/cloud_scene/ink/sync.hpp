@@ -29,7 +29,8 @@ struct InkSync {
   std::optional<InkJob> retry_job;
   Heads retry_heads;
   std::optional<InkJob> queued;
-  // Creates of a batch refused as a used id: each goes alone, so that its refusal names it.
+  // Work of a batch refused as a used id (its creates) or as a removed stroke (its changes):
+  // each goes alone, so that its refusal names its stroke.
   std::set<Uuid> alone;
   std::uint64_t room_revision = 0;
   std::string failure;
