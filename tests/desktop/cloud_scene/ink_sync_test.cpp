@@ -652,6 +652,24 @@ TEST(Completion, ABatchRefusedForACommittedAndRemovedStrokeSendsItsCreatesAloneA
   EXPECT_TRUE(ink.alone.empty());
 }
 
+// A kept create refused as a used id whose stroke is no longer pending (taken off the board while
+// the job was kept) and that the re-read does not hold: nothing wants it, it is not kept.
+TEST(Completion, AKeptCreateOfAStrokeNoLongerPendingRefusedAsAUsedIdIsDropped) {
+  for (const bool batch : {false, true}) {
+    InkSync ink = with_me();
+    ink.pending[ink_id(2)] = stroke(2);
+    const InkJob first{CreateJob{stroke(1).record, ink_id(1)}};
+    ink.retry_job = batch ? InkJob{BatchJob{{first, InkJob{CreateJob{stroke(3).record, ink_id(3)}}}}}
+                          : first;
+    Script script{{std::unexpected(std::string(kIdTaken))}, scene_json("9", {})};
+    const TaskRun r = run(ink, script);
+    EXPECT_TRUE(ink.failure.empty()) << batch;
+    EXPECT_FALSE(ink.retry_job) << batch;
+    EXPECT_TRUE(r.done.flush) << batch;
+    EXPECT_EQ(kinds(ink.choose_job()), create(2)) << batch;
+  }
+}
+
 // A single create refused as a used id that another participant holds is no stroke of ours to
 // drop: it stays kept with the failure.
 TEST(Completion, ACreateRefusedForAnIdAnotherParticipantHoldsIsKept) {

@@ -79,14 +79,12 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
 
   if (reread && error == kIdTaken) {
     // A used id that the re-read does not hold: the stroke was committed, its answer lost, and
-    // another participant removed it before this client saw it. Sent again it would be refused
-    // for ever; the removal is the newer change. A batch's refusal does not name the stroke: its
-    // creates go alone.
+    // another participant removed it before this client saw it (or it left this board while its
+    // create was kept). Sent again it would be refused for ever; the removal is the newer
+    // change. A batch's refusal does not name the stroke: its pending creates go alone.
     const auto unheld = [&](const InkJob& j) -> const CreateJob* {
       const auto* create = j.as<CreateJob>();
-      return create && ink.pending.contains(create->id) && !ink.confirmed().contains(create->id)
-                 ? create
-                 : nullptr;
+      return create && !ink.confirmed().contains(create->id) ? create : nullptr;
     };
     if (const CreateJob* create = unheld(remainder)) {
       ink.pending.erase(create->id);
@@ -99,9 +97,14 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
       return {.project = true, .flush = true, .redraw = true};
     }
     if (const auto* batch = remainder.as<BatchJob>()) {
-      for (const InkJob& j : batch->jobs)
-        if (const CreateJob* create = unheld(j)) ink.alone.insert(create->id);
-      if (!ink.alone.empty()) {
+      bool any = false;
+      for (const InkJob& j : batch->jobs) {
+        if (const CreateJob* create = unheld(j)) {
+          any = true;
+          if (ink.pending.contains(create->id)) ink.alone.insert(create->id);
+        }
+      }
+      if (any) {
         ink.retry_job.reset();
         ink.retry_heads.clear();
         return {.project = true, .flush = true, .redraw = true};
