@@ -138,16 +138,12 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
     // The stroke is gone at the class, whatever this client's re-read still shows (its document
     // may be behind): a move, removal or cut of it can never pass, and rebuilt from that re-read
     // it would be refused again at every retry. A single job's stroke is dropped with its
-    // change; a batch's refusal does not name the stroke, so its changes go alone.
+    // change; a batch's refusal does not name the stroke, so the next batches are halved.
     if (const auto* batch = remainder.as<BatchJob>()) {
-      for (const InkJob& j : batch->jobs)
-        if (!j.is<CreateJob>())
-          for (const Uuid& id : j.object_ids())
-            if (ink.changes.contains(id)) ink.alone.insert(id);
+      ink.batch_limit = std::max<std::size_t>(1, batch->jobs.size() / 2);
     } else {
       for (const Uuid& id : ids) {
         ink.changes.erase(id);
-        ink.alone.erase(id);
         if (remainder.is<CutJob>()) ink.pending.erase(id);  // the cut's pieces
         ink.history.forget_object(id);
       }
@@ -216,6 +212,7 @@ Completion complete_task(InkSync& ink, const UploadResult& result, const TaskSta
       return {.project = false, .flush = false, .redraw = true};
     }
     ink.settle(*sent);
+    ink.batch_limit = std::min(kMaxBatchJobs, 2 * ink.batch_limit);
     if (result.scene.is_null()) ink.refresh = true;
   }
   if (!result.scene.is_null()) {
