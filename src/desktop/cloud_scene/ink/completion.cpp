@@ -141,7 +141,7 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
     // change; a batch's refusal does not name the stroke, so the next batches are halved.
     if (const auto* batch = remainder.as<BatchJob>()) {
       ink.batch_limit = std::max<std::size_t>(1, batch->jobs.size() / 2);
-    } else {
+    } else if (!remainder.is<CreateJob>()) {
       for (const Uuid& id : ids) {
         ink.changes.erase(id);
         if (remainder.is<CutJob>()) ink.pending.erase(id);  // the cut's pieces
