@@ -108,6 +108,11 @@ std::size_t compressed_length_bound(std::size_t text_size) {
 }
 
 std::expected<void, std::string> queue_event(Outbound& outbound, const base::json::Json& value) {
+  return queue_event(outbound, value, base::Uuid::new_v4());
+}
+
+std::expected<void, std::string> queue_event(Outbound& outbound, const base::json::Json& value,
+                                             const base::Uuid& id) {
   auto compressed = deflater().compress_json(value);
   if (!compressed) return std::unexpected(std::string(compressed.error()));
   const std::size_t count = chunks_for(compressed->size());
@@ -115,7 +120,6 @@ std::expected<void, std::string> queue_event(Outbound& outbound, const base::jso
       outbound.frames.size() > kMaxQueuedFrames - count) {
     return std::unexpected(std::string(kEventQueueFull));
   }
-  const base::Uuid id = base::Uuid::new_v4();
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t begin = i * kEventChunkBytes;
     const std::size_t end = std::min(begin + kEventChunkBytes, compressed->size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/json.hpp"
+#include "core/base/uuid.hpp"
 #include "core/realtime/partial_message.hpp"
 
 // Encoding of one outgoing realtime event into PCE1 fragments: compact JSON, a zlib stream at
@@ -40,6 +41,10 @@ struct Outbound {
 
 // Appends the value's fragments to outbound.frames, or gives the refusal text and appends nothing.
 std::expected<void, std::string> queue_event(Outbound& outbound, const base::json::Json& value);
+// The same under a given message id: the same value sent again under its first id fills, at the
+// receiver, what the first sending lost (see accept_fragment).
+std::expected<void, std::string> queue_event(Outbound& outbound, const base::json::Json& value,
+                                             const base::Uuid& id);
 
 // Length of text compressed as a zlib stream at level 1, as queue_event compresses it; nothing
 // when the compressor fails.

@@ -399,6 +399,59 @@ TEST_F(PeerProtocol, AnUnansweredProposalGoesAgainAfter8SecondsAndIsCounted) {
   EXPECT_EQ(resent(), 2u);
 }
 
+// A student's proposal torn in transport: sent again, it goes under its first message id, so the
+// teacher's held fragments and the missing one make it whole; a proposal the teacher took whole
+// (its answer lost) is not taken again under that id, so the sending after goes under a new one.
+TEST_F(PeerProtocol, AProposalSentAgainFillsWhatItsFirstSendingLost) {
+  student_following_teacher();
+  std::string long_text;
+  for (std::uint32_t x = 7; long_text.size() < 4000; x = x * 1103515245 + 12345)
+    long_text.push_back(static_cast<char>('a' + (x >> 16) % 26));
+  w->accept_submission("control/chat.send", Json{{"messageId", kChatId}, {"text", long_text}},
+                       std::nullopt);
+  const auto sending = [&] {
+    std::vector<realtime::Frame> frames(w->outbound.frames.begin(), w->outbound.frames.end());
+    w->outbound.frames.clear();
+    return frames;
+  };
+  const auto send_again = [&] {
+    clock.advance_ms(8'001);
+    w->last_hello = clock.steady_ms();  // no hello in the way
+    w->tick();
+    return sending();
+  };
+  const auto id_of = [](const realtime::Frame& f) {
+    return std::vector<std::uint8_t>(f.begin() + 4, f.begin() + 20);
+  };
+  realtime::Outbound teacher;
+  const auto take = [&](const realtime::Frame& f) {
+    return realtime::accept_fragment(teacher, "vendor-s1", f, clock.steady_ms());
+  };
+
+  const auto first = sending();
+  ASSERT_GE(first.size(), 3u);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (i == 1) continue;  // the second fragment is lost
+    EXPECT_FALSE(take(first[i]));
+  }
+  const auto second = send_again();
+  ASSERT_EQ(second, first) << "the same fragments under the same id";
+  const auto given = take(second[1]);
+  ASSERT_TRUE(given) << "the lost fragment completes the held ones";
+  EXPECT_EQ((*given)["type"], "proposal");
+  EXPECT_EQ((*given)["body"]["text"], long_text);
+  // Taken whole, its answer lost: the same id again would not be taken a second time.
+  for (const auto& f : second) EXPECT_FALSE(take(f));
+  const auto third = send_again();
+  ASSERT_EQ(third.size(), first.size());
+  EXPECT_NE(id_of(third[0]), id_of(first[0]));
+  std::optional<Json> again;
+  for (const auto& f : third) again = take(f);
+  ASSERT_TRUE(again) << "taken again under a new id";
+  EXPECT_EQ((*again)["id"], (*given)["id"]);
+  EXPECT_EQ(id_of(send_again()[0]), id_of(third[0])) << "and that id is sent once more";
+}
+
 // An own operation not answered before the class went past the receipts the teacher keeps is
 // not sent again (it would be refused as outdated, committed or not): its outcome is unknown.
 TEST_F(PeerProtocol, AnOperationOlderThanTheKeptReceiptsIsNotReportedRefused) {

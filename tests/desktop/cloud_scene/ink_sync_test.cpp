@@ -652,6 +652,24 @@ TEST(Completion, ABatchRefusedForACommittedAndRemovedStrokeSendsItsCreatesAloneA
   EXPECT_TRUE(ink.alone.empty());
 }
 
+// A kept create refused as a used id whose stroke is no longer pending (taken off the board while
+// the job was kept) and that the re-read does not hold: nothing wants it, it is not kept.
+TEST(Completion, AKeptCreateOfAStrokeNoLongerPendingRefusedAsAUsedIdIsDropped) {
+  for (const bool batch : {false, true}) {
+    InkSync ink = with_me();
+    ink.pending[ink_id(2)] = stroke(2);
+    const InkJob first{CreateJob{stroke(1).record, ink_id(1)}};
+    ink.retry_job = batch ? InkJob{BatchJob{{first, InkJob{CreateJob{stroke(3).record, ink_id(3)}}}}}
+                          : first;
+    Script script{{std::unexpected(std::string(kIdTaken))}, scene_json("9", {})};
+    const TaskRun r = run(ink, script);
+    EXPECT_TRUE(ink.failure.empty()) << batch;
+    EXPECT_FALSE(ink.retry_job) << batch;
+    EXPECT_TRUE(r.done.flush) << batch;
+    EXPECT_EQ(kinds(ink.choose_job()), create(2)) << batch;
+  }
+}
+
 // A single create refused as a used id that another participant holds is no stroke of ours to
 // drop: it stays kept with the failure.
 TEST(Completion, ACreateRefusedForAnIdAnotherParticipantHoldsIsKept) {
@@ -679,6 +697,67 @@ TEST(Completion, AJobRefusedForANewerChangeIsNotKeptAndTheRetryRebuildsIt) {
   const auto job = ink.choose_job();
   EXPECT_EQ(kinds(job), R"({"job":"move","object":")" + ink_id_text(1) + R"(","revision":"4"})");
   EXPECT_FALSE(ink.changes.contains(ink_id(2)));
+}
+
+// A change refused because another participant removed the stroke first, while this client's
+// document is still behind (its re-read holds the stroke as before): rebuilt from that re-read,
+// the change would be refused at every retry. A single job's change is dropped (a cut's pieces
+// with it); a batch's refusal names no stroke, so the next batches are halved until it is found.
+TEST(Completion, AChangeOfAStrokeRemovedElsewhereIsNotRefusedAgainWhileTheDocumentIsBehind) {
+  const Json behind = scene_json("3", {head(1, "2"), head(2, "2")});
+  const std::string removed(kRemovedFirst);
+  for (const auto& [name, change] : {std::pair{"move", PendingChange::move(at(5))},
+                                     std::pair{"removal", PendingChange::remove()}}) {
+    InkSync ink = with_me();
+    ink.apply_document_ink(behind);
+    ink.changes[ink_id(1)] = change;
+    Script script{{std::unexpected(removed)}, behind};
+    run(ink, script);
+    EXPECT_EQ(ink.failure, removed) << name;
+    EXPECT_FALSE(ink.changes.contains(ink_id(1))) << name;
+    ink.failure.clear();  // "retry-ink"
+    EXPECT_EQ(kinds(ink.next_job()), "none") << name;
+  }
+  {
+    InkSync ink = cut_of_one();
+    ink.apply_document_ink(scene_json("6", {head(1, "5")}));
+    Script script{{std::unexpected(removed)}, scene_json("6", {head(1, "5")})};
+    run(ink, script);
+    EXPECT_TRUE(ink.pending.empty()) << "the pieces of a stroke that is gone";
+    ink.failure.clear();
+    EXPECT_EQ(kinds(ink.next_job()), "none");
+  }
+  InkSync ink = with_me();
+  ink.apply_document_ink(behind);
+  ink.pending[ink_id(3)] = stroke(3);
+  ink.changes[ink_id(1)] = PendingChange::move(at(5));
+  ink.changes[ink_id(2)] = PendingChange::remove();
+  const std::string move1 = R"({"job":"move","object":")" + ink_id_text(1) + R"(","revision":"2"})";
+  const std::string remove2 =
+      R"({"job":"remove","object":")" + ink_id_text(2) + R"(","revision":"2"})";
+  const auto retry = [&](std::expected<Json, std::string> answer, Json scene) {
+    ink.failure.clear();
+    Script script{{std::move(answer)}, std::move(scene)};
+    run(ink, script);
+  };
+  retry(std::unexpected(removed), behind);  // the batch of three
+  EXPECT_EQ(ink.batch_limit, 1u);
+  ink.failure.clear();
+  EXPECT_EQ(kinds(ink.choose_job()), create(3));
+  retry(head_receipt(3, "4"), scene_json("4", {head(1, "2"), head(2, "2"), head(3, "4")}));
+  ink.failure.clear();
+  EXPECT_EQ(kinds(ink.choose_job()), R"({"job":"batch","jobs":[)" + move1 + "," + remove2 + "]}");
+  retry(std::unexpected(removed), scene_json("4", {head(1, "2"), head(2, "2"), head(3, "4")}));
+  ink.failure.clear();
+  EXPECT_EQ(kinds(ink.choose_job()), move1);
+  retry(std::unexpected(removed), scene_json("4", {head(1, "2"), head(2, "2"), head(3, "4")}));
+  EXPECT_FALSE(ink.changes.contains(ink_id(1))) << "1 was the removed one";
+  ink.failure.clear();
+  EXPECT_EQ(kinds(ink.choose_job()), remove2);
+  retry(Json{{"id", ink_id_text(2)}, {"sceneRevision", "5"}}, scene_json("5", {head(1, "2"), head(3, "4")}));
+  EXPECT_TRUE(ink.failure.empty());
+  EXPECT_TRUE(ink.changes.empty());
+  EXPECT_EQ(ink.batch_limit, 2u) << "doubled back by each write that passes";
 }
 
 TEST(Completion, AQueuedUndoRefusedForANewerChangeIsDropped) {

@@ -1,7 +1,8 @@
 // The class's ink over a loopback pair that loses, reorders and duplicates what it carries, from
-// one seed: strokes drawn, moved, removed and cut on both boards, both clients dropped twice; at
-// the end both boards hold the document's ink, no stroke lost or doubled, nothing pending.
-// PELU_CONVERGENCE_OPS sets the length (400 by default), PELU_CONVERGENCE_SEED the seed.
+// one seed, and over the UDP relay: strokes drawn, moved, removed and cut on both boards, both
+// clients dropped twice; at the end both boards hold the document's ink, no stroke lost or
+// doubled, nothing pending. PELU_CONVERGENCE_OPS sets the length (400 by default),
+// PELU_CONVERGENCE_SEED the seed.
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -13,6 +14,7 @@
 namespace cloud_scene::testing {
 namespace {
 
+using transport::loopback::FaultPlan;
 using transport::loopback::Faults;
 using transport::loopback::LoopbackTransport;
 
@@ -37,9 +39,9 @@ std::string describe(const Ink& ink) {
   return out;
 }
 
-class SharedInkConvergence : public SharedInk {
+class SharedInkConvergence : public SharedInk, public ::testing::WithParamInterface<bool> {
  protected:
-  SharedInkConvergence() { rooms_on_turn_clock(); }
+  SharedInkConvergence() : SharedInk(GetParam()) { rooms_on_turn_clock(); }
 
   Ink board(const Side& side) {
     Ink out;
@@ -139,14 +141,17 @@ class SharedInkConvergence : public SharedInk {
   }
 };
 
-TEST_F(SharedInkConvergence, BothBoardsHoldTheDocumentsInkAfterALossyLinkAndRejoins) {
+TEST_P(SharedInkConvergence, BothBoardsHoldTheDocumentsInkAfterALossyLinkAndRejoins) {
   ASSERT_TRUE(joined());
   const Faults faults{static_cast<std::uint64_t>(env_or("PELU_CONVERGENCE_SEED", 55)), 0.1, 0.1, 0.1};
   const int operations = env_or("PELU_CONVERGENCE_OPS", 400);
-  auto& link = dynamic_cast<LoopbackTransport&>(*ends.first).faults();
-  link.set(faults);
+  // The relay carries what it is given; the loopback pair loses, reorders and duplicates.
+  FaultPlan* link =
+      GetParam() ? nullptr : &dynamic_cast<LoopbackTransport&>(*ends.first).faults();
+  if (link) link->set(faults);
   const auto plan = [&] {
-    const auto n = link.counts();
+    if (!link) return "seed " + std::to_string(faults.seed) + " over the relay";
+    const auto n = link->counts();
     return "seed " + std::to_string(faults.seed) + " drop/reorder/duplicate 0.1, " +
            std::to_string(n.sent) + " sent, " + std::to_string(n.dropped) + " dropped, " +
            std::to_string(n.reordered) + " reordered, " + std::to_string(n.duplicated) + " duplicated";
@@ -208,12 +213,19 @@ TEST_F(SharedInkConvergence, BothBoardsHoldTheDocumentsInkAfterALossyLinkAndRejo
   // Every stroke with its points, each once: the document's ids are unique by its map.
   EXPECT_GT(held.size(), 10u) << plan();
   for (const auto& [id, stroke] : held) EXPECT_GE(stroke.points.size(), 2u) << id;
-  const auto n = link.counts();
-  EXPECT_GT(n.dropped, 0u);
-  EXPECT_GT(n.reordered, 0u);
-  EXPECT_GT(n.duplicated, 0u);
+  if (link) {
+    const auto n = link->counts();
+    EXPECT_GT(n.dropped, 0u);
+    EXPECT_GT(n.reordered, 0u);
+    EXPECT_GT(n.duplicated, 0u);
+  }
   std::printf("%s, retries %d, strokes %zu\n", plan().c_str(), retries, held.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, SharedInkConvergence, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Relay" : "Loopback";
+                         });
 
 }  // namespace
 }  // namespace cloud_scene::testing

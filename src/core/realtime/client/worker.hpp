@@ -12,6 +12,7 @@
 #include "core/base/channel.hpp"
 #include "core/base/clock.hpp"
 #include "core/base/json.hpp"
+#include "core/base/uuid.hpp"
 #include "core/realtime/client/client_core.hpp"
 #include "core/realtime/document/document.hpp"
 #include "core/realtime/document/release_queue.hpp"
@@ -22,6 +23,15 @@
 // document for the callers and moves encoded frames to the transport pump.
 namespace realtime::client {
 
+// The last sending of a proposal: its message id and what stamped it.
+struct ProposalSending {
+  base::Uuid message_id;
+  base::json::Json room;
+  std::string epoch;
+  std::uint64_t term = 0;
+  int sendings = 0;  // under this message id
+};
+
 // An own operation waiting for the teacher's answer.
 struct PendingSubmission {
   std::optional<base::OneShot<SubmitReply>::Sender> reply;  // none for commands
@@ -29,6 +39,7 @@ struct PendingSubmission {
   base::json::Json body;
   std::int64_t sent_at = 0;  // monotonic ms of the last proposal
   std::uint64_t base = 0;    // the document sequence at acceptance
+  std::optional<ProposalSending> sending;
 };
 
 // An operation the teacher sequenced, waiting for its group's save before it is broadcast.
@@ -190,7 +201,13 @@ struct RealtimeWorker {
   // The periodic duties after every turn: hello, re-sent proposals, class end, checkpoint.
   void tick();
   void publish_board_viewport();
-  std::vector<base::json::Json> due_proposals();
+  // The ids of the own proposals due to be sent again, marked sent.
+  std::vector<std::string> due_proposals();
+  // Sends the pending operation's proposal. Sent again unchanged, it goes once more under the
+  // message id of its first sending, so that the teacher's held fragments fill what that
+  // sending lost; the next time under a new id, since a message the teacher took whole is not
+  // taken again under its id (its answer may have been what was lost).
+  std::expected<void, std::string> send_proposal(const std::string& id, PendingSubmission& entry);
   bool is_teacher() const { return teacher; }
   void set_notice(const std::string& text);
   // Keeps the outcome of an own operation as the state's `operation_error`.

@@ -6,6 +6,7 @@
 namespace realtime::client {
 
 using base::json::Json;
+using base::json::member_or_null;
 
 void RealtimeWorker::accept_submission(std::string path, Json body,
                                        std::optional<base::OneShot<SubmitReply>::Sender> reply) {
@@ -37,13 +38,7 @@ void RealtimeWorker::accept_submission(std::string path, Json body,
   PendingSubmission& entry = pending[id];
   entry = PendingSubmission{std::move(reply), path, body, now(), base};
   if (!teacher) {
-    Json proposal = Json::object();
-    proposal["type"] = "proposal";
-    proposal["id"] = id;
-    proposal["path"] = path;
-    proposal["body"] = std::move(body);
-    proposal["base"] = base;
-    const auto sent = send_message(std::move(proposal));
+    const auto sent = send_proposal(id, entry);
     Json data = Json::object();
     data["operationId"] = id;
     data["path"] = std::move(path);
@@ -66,8 +61,33 @@ void RealtimeWorker::resolve(const std::string& id, SubmitReply answer) {
   if (entry.reply) entry.reply->send(std::move(answer));
 }
 
-std::vector<Json> RealtimeWorker::due_proposals() {
-  std::vector<Json> due;
+std::expected<void, std::string> RealtimeWorker::send_proposal(const std::string& id,
+                                                               PendingSubmission& entry) {
+  Json proposal = Json::object();
+  proposal["type"] = "proposal";
+  proposal["id"] = id;
+  proposal["path"] = entry.path;
+  proposal["body"] = entry.body;
+  proposal["base"] = entry.base;
+  proposal["room"] = member_or_null(document.value(), "room");
+  proposal["epoch"] = epoch;
+  proposal["term"] = term;
+  // The same stamp gives the same bytes: zlib at one level is deterministic.
+  const bool same = entry.sending && entry.sending->sendings < 2 && entry.sending->term == term &&
+                    entry.sending->epoch == epoch &&
+                    base::json::strict_equal(entry.sending->room, proposal["room"]);
+  ProposalSending sending = same ? *entry.sending
+                                 : ProposalSending{base::Uuid::new_v4(), proposal["room"], epoch,
+                                                   term, 0};
+  auto queued = queue_event(outbound, proposal, sending.message_id);
+  if (!queued) return queued;
+  ++sending.sendings;
+  entry.sending = std::move(sending);
+  return {};
+}
+
+std::vector<std::string> RealtimeWorker::due_proposals() {
+  std::vector<std::string> due;
   const std::int64_t at = now();
   const std::uint64_t sequence = document::sequence(document.value());
   std::vector<std::string> unknown;
@@ -80,13 +100,7 @@ std::vector<Json> RealtimeWorker::due_proposals() {
       continue;
     }
     entry.sent_at = at;
-    Json proposal = Json::object();
-    proposal["type"] = "proposal";
-    proposal["id"] = id;
-    proposal["path"] = entry.path;
-    proposal["body"] = entry.body;
-    proposal["base"] = entry.base;
-    due.push_back(std::move(proposal));
+    due.push_back(id);
   }
   for (const std::string& id : unknown) resolve(id, std::unexpected(std::string(kOutcomeUnknown)));
   if (!due.empty()) {

@@ -196,7 +196,9 @@ void RealtimeWorker::tick() {
   }
   if (ready && now() - last_hello > 3'000 && outbound.frames.empty()) send_hello();
   if (ready && !teacher && synced && outbound.frames.empty()) {
-    for (Json& proposal : due_proposals()) (void)send_message(std::move(proposal));
+    for (const std::string& id : due_proposals())
+      if (const auto entry = pending.find(id); entry != pending.end())
+        (void)send_proposal(id, entry->second);
   }
   if (teacher && checkpoint_dirty && checkpoint_queue.try_send(document.version()))
     checkpoint_dirty = false;

@@ -79,14 +79,12 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
 
   if (reread && error == kIdTaken) {
     // A used id that the re-read does not hold: the stroke was committed, its answer lost, and
-    // another participant removed it before this client saw it. Sent again it would be refused
-    // for ever; the removal is the newer change. A batch's refusal does not name the stroke: its
-    // creates go alone.
+    // another participant removed it before this client saw it (or it left this board while its
+    // create was kept). Sent again it would be refused for ever; the removal is the newer
+    // change. A batch's refusal does not name the stroke: its pending creates go alone.
     const auto unheld = [&](const InkJob& j) -> const CreateJob* {
       const auto* create = j.as<CreateJob>();
-      return create && ink.pending.contains(create->id) && !ink.confirmed().contains(create->id)
-                 ? create
-                 : nullptr;
+      return create && !ink.confirmed().contains(create->id) ? create : nullptr;
     };
     if (const CreateJob* create = unheld(remainder)) {
       ink.pending.erase(create->id);
@@ -99,9 +97,14 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
       return {.project = true, .flush = true, .redraw = true};
     }
     if (const auto* batch = remainder.as<BatchJob>()) {
-      for (const InkJob& j : batch->jobs)
-        if (const CreateJob* create = unheld(j)) ink.alone.insert(create->id);
-      if (!ink.alone.empty()) {
+      bool any = false;
+      for (const InkJob& j : batch->jobs) {
+        if (const CreateJob* create = unheld(j)) {
+          any = true;
+          if (ink.pending.contains(create->id)) ink.alone.insert(create->id);
+        }
+      }
+      if (any) {
         ink.retry_job.reset();
         ink.retry_heads.clear();
         return {.project = true, .flush = true, .redraw = true};
@@ -128,6 +131,22 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
       ink.retry_heads.clear();
       ink.prune();
       return {.project = true, .flush = false, .redraw = true};
+    }
+  }
+
+  if (error == kRemovedFirst && !(ink.queued && *ink.queued == start.job)) {
+    // The stroke is gone at the class, whatever this client's re-read still shows (its document
+    // may be behind): a move, removal or cut of it can never pass, and rebuilt from that re-read
+    // it would be refused again at every retry. A single job's stroke is dropped with its
+    // change; a batch's refusal does not name the stroke, so the next batches are halved.
+    if (const auto* batch = remainder.as<BatchJob>()) {
+      ink.batch_limit = std::max<std::size_t>(1, batch->jobs.size() / 2);
+    } else if (!remainder.is<CreateJob>()) {
+      for (const Uuid& id : ids) {
+        ink.changes.erase(id);
+        if (remainder.is<CutJob>()) ink.pending.erase(id);  // the cut's pieces
+        ink.history.forget_object(id);
+      }
     }
   }
 
@@ -193,6 +212,7 @@ Completion complete_task(InkSync& ink, const UploadResult& result, const TaskSta
       return {.project = false, .flush = false, .redraw = true};
     }
     ink.settle(*sent);
+    ink.batch_limit = std::min(kMaxBatchJobs, 2 * ink.batch_limit);
     if (result.scene.is_null()) ink.refresh = true;
   }
   if (!result.scene.is_null()) {

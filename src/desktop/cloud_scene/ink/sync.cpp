@@ -50,6 +50,7 @@ std::optional<std::string> fail(std::string_view text) { return std::string(text
 std::optional<InkJob> InkSync::next_job() {
   std::erase_if(alone, [&](const Uuid& id) { return !pending.contains(id); });
   if (!alone.empty()) return InkJob::create_from_pending(pending.at(*alone.begin()), *alone.begin());
+  const std::size_t limit = std::clamp<std::size_t>(batch_limit, 1, kMaxBatchJobs);
   std::vector<InkJob> batch;
   std::unordered_set<Uuid> used;
   if (!legacy) {
@@ -67,7 +68,7 @@ std::optional<InkJob> InkSync::next_job() {
       groups[*source].push_back(CutPiece{id, std::move(piece)});
     }
     for (auto& [source, pieces] : groups) {
-      if (!batch.empty() && batch.size() + pieces.size() >= kMaxBatchJobs) break;
+      if (!batch.empty() && batch.size() + pieces.size() >= limit) break;
       used.insert(source);
       for (const CutPiece& p : pieces) used.insert(p.id);
       batch.push_back(InkJob{CutJob{confirmed_.at(source).revision, source, std::move(pieces)}});
@@ -76,7 +77,7 @@ std::optional<InkJob> InkSync::next_job() {
   std::size_t points = 0;
   for (const auto& [id, stroke] : pending) {
     if (used.contains(id)) continue;
-    if (batch.size() >= kMaxBatchJobs) break;
+    if (batch.size() >= limit) break;
     const std::size_t n = point_count(stroke.record);
     if (points > 0 && points + n > kMaxBatchPoints) break;
     used.insert(id);
@@ -85,7 +86,7 @@ std::optional<InkJob> InkSync::next_job() {
   }
   const auto wanted = changes;
   for (const auto& [id, change] : wanted) {
-    if (batch.size() >= kMaxBatchJobs) break;
+    if (batch.size() >= limit) break;
     if (used.contains(id) || pending.contains(id)) continue;
     const Head* head = find_head(confirmed_, id);
     if (head == nullptr) {
@@ -444,6 +445,7 @@ void InkSync::discard_local_work() {
   pending.clear();
   changes.clear();
   alone.clear();
+  batch_limit = kMaxBatchJobs;
   removed.clear();
   failure.clear();
   prune();

@@ -31,6 +31,10 @@ struct InkSync {
   std::optional<InkJob> queued;
   // Creates of a batch refused as a used id: each goes alone, so that its refusal names it.
   std::set<Uuid> alone;
+  // Jobs the next batch holds at most: halved by a batch refused for a stroke removed elsewhere
+  // (the refusal does not name it), so that the refused change is found in a few steps while
+  // the rest still goes; doubled back by each batch that passes.
+  std::size_t batch_limit = kMaxBatchJobs;
   std::uint64_t room_revision = 0;
   std::string failure;
   std::string load_failure;
