@@ -556,5 +556,21 @@ TEST_F(BoardScript, ThePdfStepsConvergeOnBothBoards) {
   script({0, 1, 10, 2, 3, 19, 20, 21, 8, 9, 22, 23, 24, 25, 26, 27, 28, 30, 29, 4, 5}, true);
 }
 
+// A student granted board and materials still cannot arrange a material: its handles, dragged
+// at the top edge and the lower right corner, and a drag from its middle change neither board.
+TEST_F(BoardScript, AnAuthorizedStudentsArrangingChangesNeitherBoard) {
+  prepare(Json{{"name", "板书.png"}, {"originalHex", png_hex(QColor(40, 160, 120))},
+               {"thumbnailHex", png_hex(QColor(40, 160, 120))}});
+  script({0, 1});
+  EXPECT_EQ(run(learn, 41), "an authorized student");  // not yet granted
+  ASSERT_TRUE(grant_student(true, [&] { return app.read(learn.scene).can_edit_materials; }));
+  const auto before = shown(teach);
+  ASSERT_EQ(run(learn, 41), "");
+  ASSERT_TRUE(until([&] { return settled_failure.has_value() || converged(); })) << state();
+  EXPECT_FALSE(settled_failure.has_value());
+  EXPECT_EQ(shown(teach), before);
+  EXPECT_EQ(shown(learn), before);
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing
