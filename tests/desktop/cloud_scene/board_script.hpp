@@ -104,7 +104,17 @@ class BoardScript : public MaterialsClass {
     if (revision_baseline && applied <= *revision_baseline) return false;
     return settled(teach) && settled(learn) && !settled_failure &&
            applied == app.read(learn.scene).replica.applied_revision && shown(teach) == shown(learn) &&
-           same_reading();
+           same_listing() && same_reading();
+  }
+  // Both replicas list the same objects in the same order: id, live mark with its participant,
+  // placement and z order (titles may differ).
+  bool same_listing() {
+    const auto a = app.read(teach.scene).replica.listed_objects();
+    const auto b = app.read(learn.scene).replica.listed_objects();
+    return std::ranges::equal(a, b, [](const ListedObject& x, const ListedObject& y) {
+      return x.id == y.id && x.live == y.live && (!x.live || x.source_id == y.source_id) &&
+             x.placement == y.placement;
+    });
   }
   // The room checks' pause after step 30: the class runs on by itself for 20 s.
   void pause_after_30() {
