@@ -92,6 +92,22 @@ class BoardScript : public MaterialsClass {
       return answer && *answer;
     });
   }
+  std::uint64_t current_step = 0;
+  // What the courseware steps leave in every courseware's shared page data: the teacher's next
+  // step after 61, the student's pick after 63.
+  bool courseware_data_shown() {
+    if (current_step != 61 && current_step != 63) return true;
+    for (Side* side : {&teach, &learn}) {
+      const auto& all = app.read(side->scene).coursewares;
+      if (all.empty()) return false;
+      for (const auto& [id, control] : all) {
+        const Json& data = base::json::member_or_null(base::json::member_or_null(control.record, "state"), "data");
+        if (current_step == 61 && base::json::member_or_null(data, "step") != 1) return false;
+        if (current_step == 63 && base::json::member_or_null(data, "picked") != Json::array({"脑"})) return false;
+      }
+    }
+    return true;
+  }
   // The teacher's applied scene revision when step 30's pause began; the wait after it asks
   // for a later one.
   std::optional<std::uint64_t> revision_baseline;
@@ -104,7 +120,7 @@ class BoardScript : public MaterialsClass {
     if (revision_baseline && applied <= *revision_baseline) return false;
     return settled(teach) && settled(learn) && !settled_failure &&
            applied == app.read(learn.scene).replica.applied_revision && shown(teach) == shown(learn) &&
-           same_listing() && same_reading();
+           same_listing() && same_reading() && courseware_data_shown();
   }
   // Both replicas list the same objects in the same order: id, live mark with its participant,
   // placement and z order (titles may differ).
@@ -151,6 +167,10 @@ class BoardScript : public MaterialsClass {
              " failure '" + c.reading_failure + "' busy " + (c.reading_busy ? "yes" : "no") + " pdf pages " + std::to_string(c.pdf_pages.size());
     }
     for (Side* side : {&teach, &learn})
+      for (const auto& [id, control] : app.read(side->scene).coursewares)
+        out += "; courseware " + id.to_string().substr(0, 8) + " record " + control.record.dump() +
+               " status '" + control.status + "' connected " + (control.connected ? "yes" : "no");
+    for (Side* side : {&teach, &learn})
       for (const auto& [id, page, view] : reading(*side))
         out += "; " + id.to_string().substr(0, 8) + " page " + std::to_string(page) +
                (view ? " view page " + std::to_string(view->page) + " zoom " + std::to_string(view->zoom) : " no view");
@@ -195,13 +215,14 @@ class BoardScript : public MaterialsClass {
   // The room checks' order: some steps go to the student first; with PDFs, 7 follows 3; the
   // student rejoins before step 4.
   void script(const std::vector<std::uint64_t>& steps, bool pdf_list = false) {
-    static const std::set<std::uint64_t> student_first{19, 21, 24, 26, 28};
+    static const std::set<std::uint64_t> student_first{19, 21, 24, 26, 28, 63};
     for (const std::uint64_t step : steps) {
+      current_step = step;
       if (step == 4) {
         rejoin_student();
         if (HasFatalFailure()) return;
       }
-      if (step == 27) {
+      if (step == 27 || step == 62) {
         ASSERT_TRUE(grant_student(true, [&] { return app.read(learn.scene).can_edit_materials; }))
             << "the grant never reached the student";
         continue;

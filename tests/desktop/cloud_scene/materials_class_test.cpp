@@ -18,6 +18,7 @@
 #include "desktop/check_support/failure.hpp"
 #include "desktop/pdf/test_pdf.hpp"
 #include "board_script.hpp"
+#include "desktop/native/web_page.hpp"
 #include "support/pdf_fixture.hpp"
 
 namespace cloud_scene::testing {
@@ -570,6 +571,15 @@ TEST_F(BoardScript, AnAuthorizedStudentsArrangingChangesNeitherBoard) {
   EXPECT_FALSE(settled_failure.has_value());
   EXPECT_EQ(shown(teach), before);
   EXPECT_EQ(shown(learn), before);
+}
+
+// The room checks' courseware list on the built-in courseware: the teacher's click commits the
+// next step, the grant (62) makes the student's page the controller, whose pick reaches both.
+TEST_F(BoardScript, TheCoursewareStepsConvergeOnBothBoards) {
+  ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
+  ScopedEnv built_in("WEXA_COURSEWARE_FIXTURE", std::nullopt);
+  native::set_courseware_check_active();  // the room checks' switch: pages take the click probe
+  script({60, 61, 62, 63, 4, 5});
 }
 
 }  // namespace
