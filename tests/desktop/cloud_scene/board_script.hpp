@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -108,6 +109,25 @@ class BoardScript : public MaterialsClass {
     }
     return true;
   }
+  // Both boards' videos alike (the same ids, playing alike, within half a second, none failed),
+  // and after 13 to 15 the teacher's playing, past 6.8 s, then paused there.
+  bool videos_alike() {
+    const auto& mine = app.read(teach.board).embedded().videos;
+    const auto& theirs = app.read(learn.board).embedded().videos;
+    if (mine.size() != theirs.size()) return false;
+    for (const auto& [id, player] : mine) {
+      const auto other = theirs.find(id);
+      if (other == theirs.end()) return false;
+      const auto &a = player.state, &b = other->second.state;
+      if (!a.error.empty() || !b.error.empty() || a.playing != b.playing ||
+          std::abs(a.position - b.position) >= 0.5)
+        return false;
+      if (current_step == 13 && !a.playing) return false;
+      if (current_step == 14 && (!a.playing || a.position < 6.8)) return false;
+      if (current_step == 15 && (a.playing || a.position < 6.8)) return false;
+    }
+    return true;
+  }
   // The teacher's applied scene revision when step 30's pause began; the wait after it asks
   // for a later one.
   std::optional<std::uint64_t> revision_baseline;
@@ -120,7 +140,7 @@ class BoardScript : public MaterialsClass {
     if (revision_baseline && applied <= *revision_baseline) return false;
     return settled(teach) && settled(learn) && !settled_failure &&
            applied == app.read(learn.scene).replica.applied_revision && shown(teach) == shown(learn) &&
-           same_listing() && same_reading() && courseware_data_shown();
+           same_listing() && same_reading() && courseware_data_shown() && videos_alike();
   }
   // Both replicas list the same objects in the same order: id, live mark with its participant,
   // placement and z order (titles may differ).
@@ -166,6 +186,12 @@ class BoardScript : public MaterialsClass {
       out += "; syncs " + std::to_string(c.pdf_views.size()) + " lease " + (c.lease_identity ? "yes" : "no") +
              " failure '" + c.reading_failure + "' busy " + (c.reading_busy ? "yes" : "no") + " pdf pages " + std::to_string(c.pdf_pages.size());
     }
+    out += "; teacher notice '" + app.read(teach.board).notice + "'";
+    for (Side* side : {&teach, &learn})
+      for (const auto& [id, player] : app.read(side->board).embedded().videos)
+        out += "; video " + id.to_string().substr(0, 8) + (player.state.playing ? " playing" : " paused") +
+               " at " + std::to_string(player.state.position) + " ready " + (player.state.ready ? "yes" : "no") +
+               " error '" + player.state.error + "'";
     for (Side* side : {&teach, &learn})
       for (const auto& [id, control] : app.read(side->scene).coursewares)
         out += "; courseware " + id.to_string().substr(0, 8) + " record " + control.record.dump() +

@@ -582,5 +582,17 @@ TEST_F(BoardScript, TheCoursewareStepsConvergeOnBothBoards) {
   script({60, 61, 62, 63, 4, 5});
 }
 
+// The room checks' video list: the teacher plays, seeks to 7 s and pauses the video of the
+// preparation, and both boards rest alike after each.
+TEST_F(BoardScript, TheVideoStepsConvergeOnBothBoards) {
+  const auto video = files.path() / "短片.mp4";
+  ASSERT_TRUE(fixture_video::h264_aac(video, 320, 180, 10));
+  std::ifstream in(video, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  prepare(Json{{"name", "短片.mp4"}, {"kind", "video"}, {"originalHex", hex_of(bytes)},
+               {"thumbnailHex", png_hex(QColor(20, 20, 20))}});
+  script({0, 1, 10, 2, 3, 13, 14, 15, 4, 5});
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing
