@@ -67,6 +67,8 @@ std::optional<ServiceAsset> asset_of(const Json& spec) {
     if (!bytes) return std::nullopt;
     *field = std::move(*bytes);
   }
+  // A seeded video plays as an uploaded one does: its length read from its bytes.
+  if (a.kind == "video") a.duration_ms = mp4_duration_ms(a.original);
   if (spec.contains("url")) a.link_url = spec["url"].get<std::string>();
   if (spec.contains("thumbnailSha")) a.thumbnail_sha = spec["thumbnailSha"].get<std::string>();
   if (!spec.value("noVersion", false)) {

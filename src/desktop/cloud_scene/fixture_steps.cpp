@@ -2,6 +2,7 @@
 // user triggers, with what must already show on this board before the service answers; and the
 // probes the checks read. Only self-checks call these; a failed assertion ends the run.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
@@ -65,7 +66,17 @@ scene::Vec2 centre(const scene::Rect& r) {
   return {r.position.x + r.size.x / 2, r.position.y + r.size.y / 2};
 }
 
-// Where a drag takes a material: inside its corner, clear of the test stroke across its middle.
+// Where the test stroke starts: the material's corner, or its first PDF page's where that page
+// overlaps the frame.
+scene::Vec2 stroke_start(const scene::Board& b, const Uuid& id) {
+  const scene::Rect frame = board_frame(b, id);
+  const auto pages = b.model.doc.pdf_pages_on_board(*b.model.doc.get(id));
+  if (pages.empty() || !scene::overlaps_strictly(pages.front().rect, frame)) return frame.position;
+  return {std::max(frame.position.x, pages.front().rect.position.x),
+          std::max(frame.position.y, pages.front().rect.position.y)};
+}
+
+// Where a drag takes a material: inside its corner, clear of the test stroke.
 scene::Vec2 grip_point(const scene::Rect& r) {
   return {r.position.x + std::min(12.0f, r.size.x / 4), r.position.y + std::min(12.0f, r.size.y / 4)};
 }
@@ -231,15 +242,15 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
       const ListedObject material = first();
       const std::size_t confirmed = ink.confirmed().size();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
-        const scene::Rect frame = board_frame(b, material.id);
-        const scene::Vec2 c = centre(frame);
+        const scene::Vec2 start = stroke_start(b, material.id);
         b.model.tool = scene::Tool::Pen;
-        const scene::Vec2 a = to_view(b, {c.x - frame.size.x / 4, c.y});
-        const scene::Vec2 z = to_view(b, {c.x + frame.size.x / 4, c.y + frame.size.y / 8});
-        b.pointer_down(a.x, a.y, std::nullopt, bcx);
-        b.pointer_move((a.x + z.x) / 2, (a.y + z.y) / 2, true, bcx);
-        b.pointer_move(z.x, z.y, true, bcx);
-        b.pointer_up(z.x, z.y, bcx);
+        // A short wave near the material's (or its first page's) upper left corner.
+        const scene::Vec2 press = to_view(b, {start.x + 20, start.y + 35});
+        b.pointer_down(press.x, press.y, std::nullopt, bcx);
+        for (int i = 1; i <= 99; ++i)
+          b.pointer_move(press.x + 0.7f * static_cast<float>(i),
+                         press.y + 12.0f * std::sin(0.1f * static_cast<float>(i)), true, bcx);
+        b.finish_gesture(bcx);
       });
       require(board_ink_objects(cx).size() == confirmed + 1, "ink missing before acknowledgement");
       return;
@@ -364,14 +375,21 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
         const scene::Rect before = board_frame(b, material.id);
         std::vector<scene::Id> order;
         for (const scene::SceneObject& o : b.model.doc.objects) order.push_back(o.id);
-        // The lower right handle outwards, then a drag by (120, 60).
-        const scene::Vec2 corner = to_view(b, {before.right(), before.bottom()});
+        // The top edge's handle and the lower right one, each dragged by (90, 40); then the
+        // whole material from its centre by (120, 60).
+        const struct {
+          scene::Vec2 at;
+          scene::Grip grip;
+        } handles[] = {{{before.position.x + 20, before.position.y}, scene::Grip{true, 0, -1}},
+                       {{before.right(), before.bottom()}, scene::Grip{true, 1, 1}}};
         b.model.tool = scene::Tool::Select;
-        b.press_handle(material.id, {corner.x + b.bounds.origin.x, corner.y + b.bounds.origin.y},
-                       scene::Grip{true, 1, 1}, bcx);
-        b.pointer_move(corner.x + 40, corner.y + 30, true, bcx);
-        b.pointer_up(corner.x + 40, corner.y + 30, bcx);
-        drag(b, material.id, grip_point(before), {120, 60}, bcx);
+        for (const auto& handle : handles) {
+          const scene::Vec2 at = to_view(b, handle.at);
+          b.press_handle(material.id, {at.x + b.bounds.origin.x, at.y + b.bounds.origin.y}, handle.grip, bcx);
+          b.pointer_move(at.x + 90, at.y + 40, true, bcx);
+          b.pointer_up(at.x + 90, at.y + 40, bcx);
+        }
+        drag(b, material.id, centre(before), {120, 60}, bcx);
         std::vector<scene::Id> now;
         for (const scene::SceneObject& o : b.model.doc.objects) now.push_back(o.id);
         require_equal(frame_text(board_frame(b, material.id)), frame_text(before),

@@ -54,6 +54,10 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
     const bool edit = teacher || flag(participant, "canEditMaterials");
     if (can_edit_materials && !edit) replica.clear();
     can_edit_materials = edit;
+    // Shared courseware and videos answer to the teacher and to a student granted the operation
+    // (board and materials both); without it the board refuses their play, pause and seek.
+    const bool operate = teacher || (flag(participant, "canWriteBoard") && edit);
+    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_courseware_operation(operate, bcx); });
   }
   room = handle;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/control/scene_replica/replica.hpp"
+#include "desktop/cloud_scene/live_text_row.hpp"
 #include "desktop/room/room_view.hpp"
 
 namespace room {
@@ -14,8 +15,6 @@ namespace text_live = realtime::live::text_live;
 using base::json::member_or_null;
 using live::LiveTextPacket;
 using scene::live::LiveTextPreview;
-
-inline constexpr float kLineFactor = 1.4f;
 
 // The open edit as the peers are to see it: the editor's object with the input's text and its
 // marked range; none when it is no text or its page cannot be named.
@@ -47,34 +46,28 @@ std::optional<LiveTextPacket> from_edit(const scene::SceneObject& object, std::s
   return p;
 }
 
-// A peer's live text as a board object placed like the text it becomes; none while this board
-// does not show its parent or page.
-std::optional<LiveTextPreview> preview_of(const LiveTextPacket& p, std::string author,
+// A peer's live text row as a board object placed like the text it becomes; none while this
+// board does not show its parent or page.
+std::optional<LiveTextPreview> preview_of(const cloud_scene::LiveTextRow& row, const LiveTextPacket& p,
                                           const scene::SceneDocument& doc,
                                           const cloud_scene::CloudScene& shared) {
   const auto anchor = shared.live_anchor(doc, p.parent_id, p.page_id);
   if (!anchor) return std::nullopt;
   scene::TextContent content;
-  if (p.text_omitted) {
-    // Too long to travel: the board's own copy, if it has one.
-    const scene::SceneObject* own = doc.get(p.text_id);
-    if (const auto* text = own ? own->as<scene::TextContent>() : nullptr) content.text = text->text;
-  } else {
-    content.text = p.text;
-  }
-  content.size = p.font_size;
-  content.color = p.colour;
-  content.bold = p.bold;
+  content.text = row.text;
+  content.size = row.font_size;
+  content.color = row.colour;
+  content.bold = row.bold;
   content.font = scene::TextFont(static_cast<scene::TextFont::Value>(p.font));
   scene::SceneObject object;
   object.id = p.text_id;
-  object.title = scene::text_edit::kLabel;
+  object.title = row.kind;
   object.content = std::move(content);
-  object.frame = scene::make_rect(p.x, p.y, p.box_width, kLineFactor * p.font_size);
+  object.frame = row.frame;
   if (p.parent_id) object.attachment = scene::Attachment{anchor->page, *p.parent_id, {p.base_width, p.base_height}};
   std::optional<gui::ByteRange> composing;
   if (p.selection) composing = gui::ByteRange{p.selection->start, p.selection->end};
-  return LiveTextPreview{composing, std::move(object), std::move(author)};
+  return LiveTextPreview{composing, std::move(object), row.author};
 }
 
 bool same_preview(const LiveTextPreview& a, const LiveTextPreview& b) {
@@ -147,9 +140,9 @@ void RoomView::sync_live_text(Cx& cx) {
   std::vector<LiveTextPreview> previews;
   for (const auto& [sender, entry] : live_text.remote.texts()) {
     if (editing && entry.text.text_id == *editing) continue;  // our own box shows as we type it
-    const Json* author = live::participant_for_vendor_user(document, sender);
-    const bool teacher = author && member_or_null(*author, "role") == "teacher";
-    if (auto p = preview_of(entry.text, teacher ? "老师" : "学生", read.model.doc, shared)) previews.push_back(std::move(*p));
+    const auto row = cloud_scene::author_role_label(entry.text, sender, document, read, shared);
+    if (!row) continue;
+    if (auto p = preview_of(*row, entry.text, read.model.doc, shared)) previews.push_back(std::move(*p));
   }
   std::ranges::sort(previews, [](const LiveTextPreview& a, const LiveTextPreview& b) {
     return a.object.id.bytes < b.object.id.bytes;

@@ -200,6 +200,9 @@ class Board {
   bool editable() const { return input_.tools; }
   // Whether PDFs may be paged and scrolled here; the shared board view sets it.
   void set_pdf_paging(bool on, Cx& cx);
+  // Whether shared courseware and shared videos may be operated here; the shared board view
+  // sets it from the class's rights.
+  void set_courseware_operation(bool on, Cx& cx);
 
   // --- a fixed frame, and reading views moved apart from the class (board_reading.cpp)
   // The board shows `frame` (board units) and offers no panning, fitting, zooming or paging.

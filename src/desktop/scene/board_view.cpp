@@ -91,6 +91,12 @@ void Board::set_pdf_paging(bool on, Cx& cx) {
   cx.notify();
 }
 
+void Board::set_courseware_operation(bool on, Cx& cx) {
+  if (locks_.courseware_operation_allowed == on) return;
+  locks_.courseware_operation_allowed = on;
+  cx.notify();
+}
+
 bool Board::scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRequest> zoom,
                        Cx& cx) {
   if (!locks_.pdf_paging) return false;

@@ -4,6 +4,8 @@
 // self-check's ink history steps.
 #include <gtest/gtest.h>
 
+#include "desktop/cloud_scene/ink/records.hpp"
+#include "desktop/cloud_scene/live_text_row.hpp"
 #include "ink_records.hpp"
 #include "scene_fixture.hpp"
 
@@ -213,6 +215,84 @@ TEST(BoardTexts, ALiveTextGoesOnItsParentsPageOnlyWhereItsSaveWouldLand) {
   }
   EXPECT_TRUE(doc.parent_area(pdf, 1).has_value());
   EXPECT_TRUE(doc.parent_area(picture, std::nullopt).has_value());
+}
+
+// The live text overlay's rows, read against a class document, a real board and the shared
+// board view: who typed, which text shows, its frame and the parent's page it sits on.
+TEST(BoardTexts, ALiveTextRowNamesItsAuthorsRoleAndItsParentsPageOrIsNone) {
+  SceneFixture f;
+  const Uuid pdf = ink_id(20), picture = ink_id(21), typed = ink_id(24);
+  const Uuid page0 = ink_id(30), page1 = ink_id(31), foreign = ink_id(32);
+  f.with([&](scene::Board& b, scene::Board::Cx& cx) {
+    b.insert_object(scene::TextContent{"板上全文", 24, 0, false, {}}, "文字", 200, 34, scene::Vec2{5, 5}, cx);
+  });
+  const Uuid board_text = f.b().model.doc.objects.back().id;
+  f.with_scene([&](CloudScene& s, CloudScene::Cx&) {
+    for (const auto& [object, source] : {std::pair{pdf, ink_id(41)}, std::pair{picture, ink_id(42)}}) {
+      ListedObject o;
+      o.id = object;
+      o.source_id = source;
+      s.listed_objects.push_back(o);
+    }
+    s.pdf_pages[ink_id(41)] = {page0, page1};
+  });
+  const Json document{
+      {"participants", Json::array({{{"id", "t"}, {"role", "teacher"}}, {{"id", "s"}, {"role", "student"}}})},
+      {"mediaPlan", {{"bindings", Json::array({{{"participantId", "t"}, {"vendorUserId", "vt"}},
+                                               {{"participantId", "s"}, {"vendorUserId", "vs"}},
+                                               {{"participantId", "gone"}, {"vendorUserId", "vg"}}})}}}};
+  const auto entry = [&](std::optional<Uuid> parent, std::optional<Uuid> page, bool omitted = false,
+                         Uuid text = ink_id(24)) {
+    realtime::live::text_live::LiveTextPacket p;
+    p.text_id = text;
+    p.parent_id = parent;
+    p.page_id = page;
+    p.x = 12;
+    p.y = 34;
+    p.box_width = 300;
+    p.font_size = 20;
+    p.colour = 0x112233;
+    p.bold = true;
+    p.text_omitted = omitted;
+    p.text = omitted ? "" : "正在写";
+    return p;
+  };
+  struct Case {
+    const char* name;
+    realtime::live::text_live::LiveTextPacket entry;
+    std::string sender;
+    std::optional<std::string> author;  // none: no row
+    std::string text = "正在写";
+    LiveTextPage page = {};
+  };
+  const Case cases[] = {
+      {"a teacher's free text", entry(std::nullopt, std::nullopt), "vt", "老师"},
+      {"a student's", entry(std::nullopt, std::nullopt), "vs", "学生"},
+      {"a binding without its participant", entry(std::nullopt, std::nullopt), "vg", "学生"},
+      {"an unbound sender", entry(std::nullopt, std::nullopt), "nobody", "学生"},
+      {"omitted: the board's own text", entry(std::nullopt, std::nullopt, true, board_text), "vt", "老师", "板上全文"},
+      {"omitted, not on the board", entry(std::nullopt, std::nullopt, true, typed), "vt", "老师", ""},
+      {"on a picture", entry(picture, std::nullopt), "vs", "学生", "正在写", {true, std::nullopt}},
+      {"on the PDF's second page", entry(pdf, page1), "vs", "学生", "正在写", {true, 1}},
+      {"a page the PDF does not list", entry(pdf, foreign), "vs", std::nullopt},
+      {"a derived page of a parent without a list", entry(picture, *ink::derived_page_id(3)), "vs", "学生", "正在写", {true, 3}},
+      {"a plain id on a parent without a list", entry(picture, foreign), "vs", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto row = author_role_label(c.entry, c.sender, document, f.b(), f.s());
+    ASSERT_EQ(row.has_value(), c.author.has_value()) << c.name;
+    if (!row) continue;
+    EXPECT_EQ(row->key, c.sender) << c.name;
+    EXPECT_EQ(row->author, *c.author) << c.name;
+    EXPECT_EQ(row->kind, "文字") << c.name;
+    EXPECT_EQ(row->text, c.text) << c.name;
+    EXPECT_EQ(row->page, c.page) << c.name;
+    EXPECT_EQ(row->frame, scene::make_rect(12, 34, 300, 28)) << c.name;  // one row of 1.4 × 20
+    EXPECT_EQ(row->font_size, 20.0f) << c.name;
+    EXPECT_EQ(row->colour, 0x112233u) << c.name;
+    EXPECT_TRUE(row->bold) << c.name;
+    EXPECT_EQ(row->text_omitted, c.entry.text_omitted) << c.name;
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct RightsCase {
   Json write;  // "canWriteBoard", null: missing
   bool may_edit;
   bool may_write;
+  bool may_operate;  // the board's shared courseware and videos
 };
 
 class Rights : public ::testing::TestWithParam<RightsCase> {};
@@ -42,18 +43,21 @@ TEST_P(Rights, FollowTheHandleAndOnlyTheBooleanTrue) {
   EXPECT_EQ(f.s().ink.enabled, c.may_write);
   EXPECT_EQ(f.s().room.has_value(), c.with_handle);
   EXPECT_EQ(f.s().lease_identity.has_value(), c.with_handle);
+  EXPECT_EQ(f.b().locks().courseware_operation_allowed, c.may_operate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Rights,
-    ::testing::Values(RightsCase{true, true, nullptr, nullptr, true, false},
-                      RightsCase{true, true, false, true, true, true},
-                      RightsCase{true, false, true, true, false, false},
-                      RightsCase{false, true, true, true, true, true},
-                      RightsCase{false, true, false, false, false, false},
-                      RightsCase{false, true, nullptr, nullptr, false, false},
-                      RightsCase{false, true, "true", "true", false, false},
-                      RightsCase{false, false, true, true, false, false}));
+    ::testing::Values(RightsCase{true, true, nullptr, nullptr, true, false, true},
+                      RightsCase{true, true, false, true, true, true, true},
+                      RightsCase{true, false, true, true, false, false, false},
+                      RightsCase{false, true, true, true, true, true, true},
+                      RightsCase{false, true, true, false, true, false, false},
+                      RightsCase{false, true, false, true, false, true, false},
+                      RightsCase{false, true, false, false, false, false, false},
+                      RightsCase{false, true, nullptr, nullptr, false, false, false},
+                      RightsCase{false, true, "true", "true", false, false, false},
+                      RightsCase{false, false, true, true, false, false, false}));
 
 TEST(RightsAcrossStates, ABlipKeepsUnsentWorkAndOnlyAWithdrawalClearsItOnce) {
   SceneFixture f;

@@ -23,48 +23,12 @@
 #include "desktop/media/fixture_video.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/pdf/test_pdf.hpp"
-#include "shared_class.hpp"
+#include "board_script.hpp"
+#include "desktop/native/web_page.hpp"
 #include "support/pdf_fixture.hpp"
 
 namespace cloud_scene::testing {
 namespace {
-
-class MaterialsClass : public SharedClass {
- protected:
-  void SetUp() override {
-    SharedClass::SetUp();
-    // Each side its own courseware cache, as two machines have.
-    for (auto [side, cache] : {std::pair{&teach, &teacher_cache}, std::pair{&learn, &student_cache}}) {
-      side->scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-        s.courseware_cache = cache->path();
-        s.load_board_material = content_loader(
-            ContentSources{std::make_shared<CachedMaterialFiles>(cache->path()), cache->path(),
-                           cx.read(s.board).embedded().courseware_hosts});
-      });
-    }
-    ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
-  }
-  std::filesystem::path picture_file(const std::string& name, QColor colour) {
-    QImage image(240, 180, QImage::Format_RGB32);
-    image.fill(colour);
-    const auto path = files.path() / name;
-    image.save(QString::fromStdString(path.string()), "PNG");
-    return path;
-  }
-  // The asset version of the one shared material named so, once both sides list it.
-  std::optional<Uuid> listed(const std::string& title) {
-    for (const auto& o : app.read(learn.scene).listed_objects)
-      if (o.title == title) return o.source_id;
-    return std::nullopt;
-  }
-  std::size_t downloads(const std::string& asset_name) {
-    auto library = mat::list_course_library(*teacher, tenant, app.read(teach.scene).course_id);
-    for (const auto& a : library->assets)
-      if (a.name == asset_name) return service.requests_to("/store/assets/" + a.id + "/original").size();
-    return 0;
-  }
-  TempFolder files, teacher_cache, student_cache;
-};
 
 TEST_F(MaterialsClass, APictureSentByTheTeacherReachesBothBoardsAndTheTeachersFromItsFile) {
   const auto path = picture_file("字卡.png", QColor(30, 160, 90));
@@ -767,125 +731,6 @@ TEST_F(MaterialsClass, TheNewestPreparationIsPinnedOnceStagesAreFollowedAndEachP
 namespace cloud_scene::testing {
 namespace {
 
-// The live-room board script on both boards: each step to its role, then both boards at rest
-// (a stored failure ends the wait with its sentence) and showing the same shared objects.
-class BoardScript : public MaterialsClass {
- protected:
-  // Nothing, or the sentence of a failed step.
-  std::string run(Side& side, std::uint64_t step) {
-    return side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-      const auto done = check_support::caught([&] { s.courseware_fixture_step(step, cx); });
-      return done ? std::string() : done.error().sentence;
-    });
-  }
-  std::optional<std::string> settled_failure;
-  bool settled(Side& side) {
-    return side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-      const auto answer = check_support::caught([&] { return s.is_settled(cx); });
-      if (!answer) settled_failure = answer.error().sentence;
-      return answer && *answer;
-    });
-  }
-  // Both boards at rest and alike; false at once on a stored failure.
-  bool converged() {
-    for (Side* side : {&teach, &learn}) {
-      app.update_window(side->window, [](gui::Window& w, gui::App& a) { w.draw(a); });
-    }
-    return settled(teach) && settled(learn) && !settled_failure &&
-           shown(teach) == shown(learn) && same_reading();
-  }
-  // Each PDF's page and reading position, by object id.
-  std::vector<std::tuple<Uuid, std::uint64_t, std::optional<scene::PdfView>>> reading(const Side& side) {
-    std::vector<std::tuple<Uuid, std::uint64_t, std::optional<scene::PdfView>>> out;
-    const scene::Board& b = app.read(side.board);
-    for (const scene::SceneObject& object : b.model.doc.objects) {
-      const auto* pdf = object.as<scene::PdfContent>();
-      if (!pdf) continue;
-      const auto view = b.model.doc.pdf_views.find(object.id);
-      out.emplace_back(object.id, pdf->page,
-                       view == b.model.doc.pdf_views.end() ? std::nullopt : std::optional(view->second));
-    }
-    std::ranges::sort(out, {}, [](const auto& t) { return std::get<0>(t); });
-    return out;
-  }
-  std::string state() {
-    std::string out = std::string("teacher settled ") + (settled(teach) ? "yes" : "no") + ", student " +
-                      (settled(learn) ? "yes" : "no") + ", shown alike " + (shown(teach) == shown(learn) ? "yes" : "no");
-    for (Side* side : {&teach, &learn}) {
-      const CloudScene& c = app.read(side->scene);
-      out += "; syncs " + std::to_string(c.pdf_views.size()) + " lease " + (c.lease_identity ? "yes" : "no") +
-             " failure '" + c.reading_failure + "' busy " + (c.reading_busy ? "yes" : "no") + " pdf pages " + std::to_string(c.pdf_pages.size());
-    }
-    for (Side* side : {&teach, &learn})
-      for (const auto& [id, page, view] : reading(*side))
-        out += "; " + id.to_string().substr(0, 8) + " page " + std::to_string(page) +
-               (view ? " view page " + std::to_string(view->page) + " zoom " + std::to_string(view->zoom) : " no view");
-    return out;
-  }
-  bool same_reading() {
-    const auto a = reading(teach), b = reading(learn);
-    return std::ranges::equal(a, b, [](const auto& x, const auto& y) {
-      const auto &vx = std::get<2>(x), &vy = std::get<2>(y);
-      return std::get<0>(x) == std::get<0>(y) && std::get<1>(x) == std::get<1>(y) &&
-             vx.has_value() == vy.has_value() && (!vx || vx->same_position(*vy));
-    });
-  }
-  // The room checks' order: some steps go to the student first; with PDFs, 7 follows 3.
-  void script(const std::vector<std::uint64_t>& steps, bool pdf_list = false) {
-    static const std::set<std::uint64_t> student_first{19, 21, 24, 26, 28};
-    for (const std::uint64_t step : steps) {
-      if (step == 27) {
-        ASSERT_TRUE(grant_student(true, [&] { return app.read(learn.scene).can_edit_materials; }))
-            << "the grant never reached the student";
-        continue;
-      }
-      if (student_first.contains(step)) {
-        ASSERT_EQ(run(learn, step), "") << "student step " << step;
-      }
-      ASSERT_EQ(run(teach, step), "") << "step " << step;
-      if (pdf_list && step == 3) {
-        ASSERT_EQ(run(teach, 7), "") << "step 7";
-      }
-      ASSERT_TRUE(until([&] { return settled_failure.has_value() || converged(); }))
-          << "step " << step << " never settled: " << state();
-      ASSERT_FALSE(settled_failure.has_value()) << "step " << step << ": " << *settled_failure;
-    }
-  }
-  // A published lesson preparation of the one asset added so; the script pins the first listed.
-  void prepare(const Json& asset) {
-    const std::string course = app.read(teach.scene).course_id;
-    Json added = asset;
-    added["courseId"] = course;
-    service.assets(Json{{"add", Json::array({added})}});
-    auto lesson = mat::create_preparation(*teacher, tenant, course, "板书脚本");
-    ASSERT_TRUE(lesson.has_value());
-    auto library = mat::list_course_library(*teacher, tenant, course);
-    ASSERT_TRUE(library.has_value());
-    for (const auto& a : library->assets)
-      if (a.name == asset["name"]) lesson->items.push_back(*mat::get_manifest(*teacher, tenant, a));
-    ASSERT_EQ(lesson->items.size(), 1u);
-    ASSERT_TRUE(mat::save_preparation(*teacher, tenant, *lesson));
-    teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.load_lesson_preparation(cx); });
-    ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparations.empty() && !app.read(teach.scene).preparation_busy; }))
-        << app.read(teach.scene).preparation_error;
-    // The script's own preparation first, before the course's seeded ones.
-    teach.scene.update(app, [](CloudScene& s, CloudScene::Cx&) {
-      std::ranges::stable_partition(s.preparations, [](const auto& p) { return p.title == "板书脚本"; });
-    });
-  }
-};
-
-// A PNG's bytes as the service's seeding takes them.
-std::string png_hex(QColor colour) {
-  QImage image(160, 120, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toHex().toStdString();
-}
-
 TEST_F(BoardScript, TheDefaultStepsConvergeOnBothBoards) {
   prepare(Json{{"name", "板书.png"}, {"originalHex", png_hex(QColor(200, 60, 40))},
                {"thumbnailHex", png_hex(QColor(200, 60, 40))}});
@@ -922,9 +767,6 @@ TEST_F(BoardScript, TheOwnStrokeHistoryStepsConvergeOnBothBoards) {
   ASSERT_TRUE(step_then_alike(40, 0)) << "delete";
 }
 
-std::string hex_of(std::string_view bytes) {
-  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex().toStdString();
-}
 
 // The PDF list; its step 27 is the room view's own grant to the student, made here as the
 // teacher's client makes it. A granted student still reads the class's page (step 28).
@@ -934,6 +776,43 @@ TEST_F(BoardScript, ThePdfStepsConvergeOnBothBoards) {
   EXPECT_TRUE(app.read(teach.board).locks().pdf_paging);
   EXPECT_FALSE(app.read(learn.board).locks().pdf_paging);
   script({0, 1, 10, 2, 3, 19, 20, 21, 8, 9, 22, 23, 24, 25, 26, 27, 28, 30, 29, 4, 5}, true);
+}
+
+// A student granted board and materials still cannot arrange a material: its handles, dragged
+// at the top edge and the lower right corner, and a drag from its middle change neither board.
+TEST_F(BoardScript, AnAuthorizedStudentsArrangingChangesNeitherBoard) {
+  prepare(Json{{"name", "板书.png"}, {"originalHex", png_hex(QColor(40, 160, 120))},
+               {"thumbnailHex", png_hex(QColor(40, 160, 120))}});
+  script({0, 1});
+  EXPECT_EQ(run(learn, 41), "an authorized student");  // not yet granted
+  ASSERT_TRUE(grant_student(true, [&] { return app.read(learn.scene).can_edit_materials; }));
+  const auto before = shown(teach);
+  ASSERT_EQ(run(learn, 41), "");
+  ASSERT_TRUE(until([&] { return settled_failure.has_value() || converged(); })) << state();
+  EXPECT_FALSE(settled_failure.has_value());
+  EXPECT_EQ(shown(teach), before);
+  EXPECT_EQ(shown(learn), before);
+}
+
+// The room checks' courseware list on the built-in courseware: the teacher's click commits the
+// next step, the grant (62) makes the student's page the controller, whose pick reaches both.
+TEST_F(BoardScript, TheCoursewareStepsConvergeOnBothBoards) {
+  ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
+  ScopedEnv built_in("WEXA_COURSEWARE_FIXTURE", std::nullopt);
+  native::set_courseware_check_active();  // the room checks' switch: pages take the click probe
+  script({60, 61, 62, 63, 4, 5});
+}
+
+// The room checks' video list: the teacher plays, seeks to 7 s and pauses the video of the
+// preparation, and both boards rest alike after each.
+TEST_F(BoardScript, TheVideoStepsConvergeOnBothBoards) {
+  const auto video = files.path() / "短片.mp4";
+  ASSERT_TRUE(fixture_video::h264_aac(video, 320, 180, 10));
+  std::ifstream in(video, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  prepare(Json{{"name", "短片.mp4"}, {"kind", "video"}, {"originalHex", hex_of(bytes)},
+               {"thumbnailHex", png_hex(QColor(20, 20, 20))}});
+  script({0, 1, 10, 2, 3, 13, 14, 15, 4, 5});
 }
 
 }  // namespace

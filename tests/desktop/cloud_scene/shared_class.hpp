@@ -138,7 +138,7 @@ class SharedClass : public ::testing::Test {
              {"endsAt", base::rfc3339::format_utc(std::chrono::duration_cast<std::chrono::milliseconds>((starts + std::chrono::minutes(45)).time_since_epoch()).count())},
              {"timeZone", "Asia/Shanghai"}});
     ASSERT_TRUE(lesson) << lesson.error();
-    const std::string lesson_id = (*lesson)["id"];
+    lesson_id = (*lesson)["id"];
 
     app.set_assets(::app::assets());
     for (auto [side, client, opens] : {std::tuple{&teach, &*teacher, true}, std::tuple{&learn, &*student, false}}) {
@@ -312,7 +312,7 @@ class SharedClass : public ::testing::Test {
   std::optional<base::ManualClock> room_clock;  // outlives the rooms' clients
   LocalService& service;
   std::optional<ControlClient> teacher, student;
-  std::string tenant;
+  std::string tenant, lesson_id;
   std::vector<model::board::Source> sources;
   checks::LiveParts live = checks::loopback_parts();
   checks::LinkedRooms ends;

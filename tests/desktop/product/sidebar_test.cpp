@@ -33,6 +33,32 @@ std::vector<std::string> ids(const Entries& entries) {
   return out;
 }
 
+// Which entries each role text sees, compared exactly: a link entry and the pages for everyone
+// show to any role, the student's and the staff's pages only to theirs.
+TEST(SidebarEntries, EachRoleSeesItsOwnPagesTheSharedOnesAndEveryLink) {
+  const Entries entries = entries_from_menu(menu_of(
+      native("hw", "homework", "作业") + "," + native("st", "students", "学生") + "," +
+      native("h", "home", "首页") + "," + native("q", "quick-class", "快速上课") + "," +
+      native("r", "record", "记录", "more") + "," + web("link", "/study?s={studentId}") + "," +
+      native("fb", "freeboard", "白板")));
+  const struct {
+    const char* role;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"student", {"hw", "h", "r", "link", "fb"}},
+      {"owner", {"st", "h", "q", "link", "fb"}},
+      {"admin", {"st", "h", "q", "link", "fb"}},
+      {"guest", {"h", "link", "fb"}},
+      {"Student", {"h", "link", "fb"}},  // the role text compares exactly
+      {"", {"h", "link", "fb"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> seen;
+    for (const SidebarEntry& e : visible_entries(entries, c.role)) seen.push_back(e.id);
+    EXPECT_EQ(seen, c.seen) << c.role;
+  }
+}
+
 TEST(SidebarEntries, AnUntrustedMenuIsCutToWhatIsAllowed) {
   std::string items;
   // Fourteen acceptable items with one repeated id: the repeat and the thirteenth kept go.

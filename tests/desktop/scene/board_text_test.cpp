@@ -69,7 +69,8 @@ TEST(BoardText, ANewTextStartsAtThePressAndWaitsForItsFinish) {
   EXPECT_TRUE(f.d().bounds("text-editor-overlay"));
 }
 
-// The texts' heights: one row is 1.4 × the size, and the text is stored as typed.
+// The board locked mid-edit: the open text is closed and kept, a gesture under way finished, the
+// select tool taken; a switch to the value the board holds tells nobody.
 TEST(BoardText, TurningEditingOffClosesTheOpenEditAndASameValueSwitchIsSilent) {
   TextBoard f;
   f.on_board([](Board& b, gui::Window&, Board::Cx&) { b.model.set_tool(Tool::Text); });
@@ -96,8 +97,19 @@ TEST(BoardText, TurningEditingOffClosesTheOpenEditAndASameValueSwitchIsSilent) {
   f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_editable(true, cx); });
   f.app.run_until_parked();
   EXPECT_GT(f.h().objects_changed, after_off);  // both directions tell the listeners
+  // A pen stroke under way is finished when the board locks, and the pen is put away.
+  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) {
+    b.model.set_tool(Tool::Pen);
+    b.pointer_down(300, 400, std::nullopt, cx);
+    b.pointer_move(360, 420, true, cx);
+  });
+  ASSERT_FALSE(std::holds_alternative<scene::gesture::Idle>(f.b().model.gesture));
+  f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_editable(false, cx); });
+  EXPECT_TRUE(std::holds_alternative<scene::gesture::Idle>(f.b().model.gesture));
+  EXPECT_EQ(f.b().model.tool, Tool::Select);
 }
 
+// The texts' heights: one row is 1.4 × the size, and the text is stored as typed.
 TEST(BoardText, FinishMeasuresRowsAndKeepsTheTextAsTyped) {
   TextBoard f;
   const Id one = f.write(100, 100, "  short  ");

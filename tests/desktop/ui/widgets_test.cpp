@@ -273,6 +273,22 @@ TEST(Widgets, LevelBarDragIsClampedAndEndsOnReleaseAnywhere) {
   }
 }
 
+// Setting a level from the bar also unmutes: a press on a muted sound's bar reports it audible.
+TEST(Widgets, APressOnAMutedBarSetsTheLevelAndUnmutes) {
+  Fixture f([](Panel& p, gui::Context<Panel>& cx) {
+    if (p.reports.empty()) p.muted = true;
+    return volume_row(p, cx);
+  });
+  const gui::Bounds bar = bar_bounds(f.d());
+  const gui::Point quarter{bar.left() + 5 + (bar.size.width - 10) * 0.25f, bar.center().y};
+  f.d().mouse_move(quarter);
+  f.d().mouse_down(quarter);
+  ASSERT_FALSE(f.state().reports.empty());
+  EXPECT_EQ(f.state().reports.front(), std::make_pair(false, 25));
+  f.d().mouse_up(quarter);
+  EXPECT_FALSE(f.state().muted);
+}
+
 TEST(Widgets, SqueezedLevelBarIsInertWhileTheMuteButtonWorks) {
   Fixture f([](Panel& p, gui::Context<Panel>& cx) {
     p.bar_room = 26 + 20;  // the bar gives way first

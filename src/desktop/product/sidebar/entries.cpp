@@ -96,8 +96,8 @@ Entries entries_or_defaults(Entries entries, std::string_view role) {
 }
 
 const SidebarEntry* landing_entry(std::span<const SidebarEntry> entries, std::string_view role) {
-  for (const SidebarEntry& entry : entries)
-    if (!entry.more && is_visible_to_role(entry, role)) return &entry;
+  for (const SidebarEntry& entry : visible_entries(entries, role))
+    if (!entry.more) return &entry;
   return nullptr;
 }
 

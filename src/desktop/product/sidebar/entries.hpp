@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +64,10 @@ Entries entries_or_defaults(Entries entries, std::string_view role);
 // The first entry of the main group that the role may see.
 const SidebarEntry* landing_entry(std::span<const SidebarEntry> entries, std::string_view role);
 bool is_visible_to_role(const SidebarEntry& entry, std::string_view role);
+// The entries the role may see, in order; the lists the sidebar shows are collected through it.
+inline auto visible_entries(std::span<const SidebarEntry> entries, std::string_view role) {
+  return entries | std::views::filter([role](const SidebarEntry& e) { return is_visible_to_role(e, role); });
+}
 // "student", "teacher", "admin" and "owner" as they are; anything else "teacher".
 std::string_view built_in_role(std::string_view role);
 
