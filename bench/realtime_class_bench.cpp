@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "core/realtime/document/document.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/fragments.hpp"
+#include "core/realtime/room_link/room_link.hpp"
 #include "goal.hpp"
 #include "join_fixture.hpp"
 
@@ -166,6 +168,11 @@ struct Measured {
   double commits_per_second = 0;
   double publish_us = 0;  // one publish after one change
   double flush_ms = 0;    // one flush of the teacher's journal, measured after the run
+  // The room's read of the state: after a publish, again before the next, and the copy of the
+  // room's document each read used to make.
+  double room_read_us = 0;
+  double room_read_again_us = 0;
+  double document_copy_us = 0;
 };
 
 // Operations committed per second of wall time, in rounds of one proposal from every student.
@@ -267,6 +274,34 @@ Measured measure(int strokes, int rounds) {
     }
     std::sort(spent.begin(), spent.end());
     out.publish_us = spent[spent.size() / 2];
+
+    const auto median = [](std::vector<double>& v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    realtime::room_link::RoomStateCache cache;
+    std::vector<double> read, again, copy;
+    for (int i = 0; i < 51; ++i) {
+      room.clock.advance_ms(130);
+      student.publish();
+      realtime::client::RealtimeState state;
+      {
+        std::lock_guard lock(student.core.state->mutex);
+        state = student.core.state->value;
+      }
+      auto at = Clock::now();
+      (void)realtime::room_link::room_state(state, &cache);
+      read.push_back(std::chrono::duration<double, std::micro>(Clock::now() - at).count());
+      at = Clock::now();
+      (void)realtime::room_link::room_state(state, &cache);
+      again.push_back(std::chrono::duration<double, std::micro>(Clock::now() - at).count());
+      at = Clock::now();
+      auto copied = std::make_shared<const Json>(*state.snapshot);
+      copy.push_back(std::chrono::duration<double, std::micro>(Clock::now() - at).count());
+    }
+    out.room_read_us = median(read);
+    out.room_read_again_us = median(again);
+    out.document_copy_us = median(copy);
   }
   out.flush_ms = flush_ms(folder);
   std::filesystem::remove_all(folder);
@@ -288,6 +323,10 @@ int main() {
   std::printf("a journal flush on this disk: %.2f ms and %.2f ms; the teacher flushes once per %d "
               "commits\n",
               small.flush_ms, large.flush_ms, kStudents);
+  std::printf("a room state read with 4096 strokes: %.1f us after a publish, %.1f us again "
+              "(a copy of the room's document: %.1f us; with 10 strokes %.1f, %.1f, %.1f us)\n",
+              large.room_read_us, large.room_read_again_us, large.document_copy_us,
+              small.room_read_us, small.room_read_again_us, small.document_copy_us);
   bench::print_goal("realtime_commits_per_s", large.commits_per_second, 2000, false);
   // How much slower a commit gets on a long lesson's board.
   bench::print_goal("realtime_commit_growth", small.commits_per_second / large.commits_per_second,

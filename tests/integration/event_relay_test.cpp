@@ -356,7 +356,7 @@ TEST(EventRelay, TheSharedPlanIsTheGrantedOne) {
   for (const char* role : {"teacher", "student"}) {
     Participant p(service, role, session, folder.path());
     const realtime::client::RealtimeState state = p.client->state();
-    const Json& plan = state.snapshot["mediaPlan"];
+    const Json& plan = (*state.snapshot)["mediaPlan"];
     const std::string participant = state.participant["id"];
     const control::room::RoomHandle handle{nullptr, p.control, service.tenant(), session,
                                            state.connection_id, state.lease_term};

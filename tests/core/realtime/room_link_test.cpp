@@ -5,6 +5,7 @@
 #include "core/realtime/room_link/room_link.hpp"
 
 #include "classroom_fixture.hpp"
+#include "loopback.hpp"
 #include "core/realtime/document/document.hpp"
 
 namespace {
@@ -93,6 +94,38 @@ TEST(RoomLink, TheRoomGetsTheScenesJsonAgainUntilItChanges) {
   EXPECT_EQ((*after.scene)["ink"].size(), 1u);
   EXPECT_EQ((*after.scene)["ink"][0]["id"], oid(3));
   EXPECT_EQ((*after.messages).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A student's room: hellos and ticks publish again and again, and the room keeps reading the
+// one document it was handed; a raised hand hands it a new one that holds the hand.
+TEST(RoomLink, TheRoomKeepsOneDocumentUntilItsMembersChange) {
+  test::LoopbackClass room(1);
+  for (int i = 0; i < 400 && room.document_text(1) != room.document_text(0); ++i) room.round();
+  room.rounds(3);
+  realtime::room_link::RoomStateCache cache;
+  const auto first = realtime::room_link::room_state(room.client(1).state(), &cache);
+  ASSERT_TRUE(first.document);
+  EXPECT_EQ((*first.document)["participants"], room.document(1)["participants"]);
+  EXPECT_TRUE((*first.document)["mediaPlan"]["bindings"].is_array());
+  EXPECT_TRUE((*first.document)["mediaPlan"]["mediaEpoch"].is_string());
+
+  room.rounds(20);
+  const auto again = realtime::room_link::room_state(room.client(1).state(), &cache);
+  EXPECT_GT(again.revision, first.revision);
+  EXPECT_EQ(again.document, first.document) << "copied without a change";
+
+  auto reply = room.submit(1, "control/hand.set", base::json::Json{{"raised", true}});
+  for (int i = 0; i < 400 && room.document(1)["hands"].empty(); ++i) room.round();
+  ASSERT_EQ(room.document(1)["hands"].size(), 1u);
+  const auto raised = realtime::room_link::room_state(room.client(1).state(), &cache);
+  ASSERT_NE(raised.document, first.document);
+  EXPECT_EQ((*raised.document)["hands"], room.document(1)["hands"]);
+  EXPECT_EQ((*raised.document)["mediaPlan"], (*first.document)["mediaPlan"]);
+  EXPECT_TRUE((*first.document)["hands"].empty()) << "changed under its reader";
 }
 
 }  // namespace

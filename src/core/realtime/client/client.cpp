@@ -147,7 +147,7 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
     RealtimeState& state = client.core_.state->value;
     state.connection_id = *connection_id;
     state.lease_term = *lease_term;
-    state.snapshot = snapshot;
+    state.snapshot = std::make_shared<const Json>(snapshot);
     state.participant = member_or_null(payload, "participant");
   }
   auto worker = std::make_unique<RealtimeWorker>();

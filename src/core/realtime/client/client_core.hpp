@@ -93,7 +93,9 @@ struct RealtimeState {
   // waiting and transport texts never land here.
   std::string operation_error;
   std::string lease_term;
-  base::json::Json snapshot;
+  // Session, participants, hands, rewards and media plan: replaced whole when one of them
+  // changes, never changed in place, so readers keep it without a copy.
+  std::shared_ptr<const base::json::Json> snapshot;
   PublishedScene scene;
   base::json::Json participant;
   std::uint64_t revision = 1;  // raised by every publish and by close

@@ -207,22 +207,39 @@ void RealtimeWorker::publish() {
   }
   const Json& session = member_or_null(doc, "session");
 
+  // Only this worker replaces the state's snapshot: the next one is made outside the lock, and
+  // only when a member changed.
+  std::shared_ptr<const Json> kept;
+  {
+    std::lock_guard lock(core.state->mutex);
+    kept = core.state->value.snapshot;
+  }
+  static const Json none;
+  const Json& last = kept ? *kept : none;
+  const bool fresh = !last.is_object();
+  std::optional<Json> next;
+  const auto writable = [&]() -> Json& {
+    if (!next) next = fresh ? Json::object() : last;
+    return *next;
+  };
+  for (const char* key : {"session", "participants", "hands", "rewards"})
+    if (fresh || renewed(key) || !last.contains(key)) writable()[key] = member_or_null(doc, key);
+  const Json& last_plan = member_or_null(last, "mediaPlan");
+  if (!last_plan.is_object() || (bindings && !base::json::strict_equal(member_or_null(last_plan, "bindings"), *bindings))) {
+    Json& plan = writable()["mediaPlan"];
+    if (!plan.is_object()) plan = Json::object();
+    if (bindings) plan["bindings"] = std::move(*bindings);
+  }
+
   std::lock_guard lock(core.state->mutex);
   RealtimeState& state = core.state->value;
   const std::int64_t now_ms = clock->unix_ms();
   state.scene = PublishedScene(published, now_ms, clock->unix_ms() + clock_offset_ms);
   state.ending = document::is_text(member(session, "status"), "ended") && end_state < 3;
-  const bool fresh = !state.snapshot.is_object();
-  if (fresh) state.snapshot = Json::object();
-  for (const char* key : {"session", "participants", "hands", "rewards"})
-    if (fresh || renewed(key) || !state.snapshot.contains(key))
-      state.snapshot[key] = member_or_null(doc, key);
+  if (next) state.snapshot = std::make_shared<const Json>(std::move(*next));
   if (renewed("messages")) state.messages = Messages(published);
   if (fresh || renewed("participants"))
     if (const Json* own = document::participant(doc, participant_id)) state.participant = *own;
-  Json& plan = state.snapshot["mediaPlan"];
-  if (!plan.is_object()) plan = Json::object();
-  if (bindings) plan["bindings"] = std::move(*bindings);
   state.pending = !pending.empty();
   state.revision += 1;
 }

@@ -84,7 +84,7 @@ control::room::RoomState room_state(const client::RealtimeState& state, RoomStat
   room.sync_notice = state.notice;
   room.last_error = state.operation_error;
   room.leaseTerm = state.lease_term;
-  room.document = std::make_shared<const Json>(state.snapshot);
+  room.document = state.snapshot;
   room.participant = state.participant;
   room.revision = state.revision;
   room.joined = state.is_open && !state.is_closed && state.connected;
