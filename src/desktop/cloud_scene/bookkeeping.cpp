@@ -80,7 +80,11 @@ bool CloudScene::ListingInputs::same_as(const SceneReplica& r) const {
 
 void CloudScene::sync_listed_objects(Cx& cx) {
   const bool arrange = teacher && can_edit_materials;
-  const bool same_inputs = listing_inputs_ && listing_inputs_->same_as(replica);
+  // An unmoved count skips the walk; a moved one may still have written nothing new.
+  const std::uint64_t changes = replica.listing_changes();
+  const bool same_inputs =
+      listing_inputs_ && (changes == listing_changes_ || listing_inputs_->same_as(replica));
+  listing_changes_ = changes;
   if (listed_pushed_ && same_inputs && arrange == listed_arrange &&
       can_edit_materials == listed_edit) {
     push_pdf_pages(cx);

@@ -513,6 +513,7 @@ class CloudScene {
     bool same_as(const SceneReplica& replica) const;
   };
   std::optional<ListingInputs> listing_inputs_;
+  std::uint64_t listing_changes_ = 0;  // the replica's count when listing_inputs_ last matched it
   std::uint64_t listing_generation_ = 0;
   std::uint64_t board_changes_ = 0;
   // The board's view and objects the visible materials were found for.

@@ -2,7 +2,9 @@
 // flight, answers, and undo and redo through a small stand-in of the service's placement rule.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <string>
 
 #include "core/control/scene_replica/layout_undo.hpp"
 #include "core/control/scene_replica/replica.hpp"
@@ -312,6 +314,130 @@ TEST(LayoutUndoRedo, RefusedReplayAndDeletedObject) {
   r.apply_snapshot(snapshot("11", {}));
   EXPECT_EQ(layout_undo_redo(r, Direction::undo).error(), "该课件已被删除，未恢复旧对象");
   EXPECT_TRUE(r.history.undo.empty());
+}
+
+
+// The board's refresh lists the replica again only when its listing count moved: every write
+// that changes the list must move it, and the reads an idle refresh makes must not.
+struct CountCase {
+  std::string name;
+  std::function<void(SceneReplica&)> change;
+  bool list_changes;  // the case changes what listed_objects() gives
+};
+
+SceneReplica counted_class() {
+  SceneReplica r;
+  r.apply_snapshot(snapshot("4", {material(1, at(0), "3"), material(2, at(0), "4")},
+                            {material(3, at(0, 1), "4", true)}));
+  return r;
+}
+
+class ListingCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(ListingCount, MovesOnEveryWriteToTheList) {
+  SceneReplica r = counted_class();
+  const auto before = r.listing_changes();
+  const auto list = r.listed_objects();
+  GetParam().change(r);
+  EXPECT_NE(r.listing_changes(), before);
+  EXPECT_EQ(r.listed_objects() != list, GetParam().list_changes);
+}
+
+const Source kFile = material(9, at(0), "0").source;
+
+INSTANTIATE_TEST_SUITE_P(
+    WritePaths, ListingCount,
+    ::testing::Values(
+        CountCase{"SnapshotMovesOne",
+                  [](SceneReplica& r) {
+                    r.apply_snapshot(snapshot("5", {material(1, at(7), "5"), material(2, at(0), "4")},
+                                              {material(3, at(0, 1), "4", true)}));
+                  },
+                  true},
+        CountCase{"SnapshotSameAgain",
+                  [](SceneReplica& r) { r.apply_snapshot(snapshot("4", {material(1, at(0), "3"), material(2, at(0), "4")}, {material(3, at(0, 1), "4", true)})); },
+                  false},
+        CountCase{"LocalMove", [](SceneReplica& r) { r.set_local_placement(id(1), at(40)); }, true},
+        CountCase{"LocalRemove", [](SceneReplica& r) { r.set_local_placement(id(2), std::nullopt); }, true},
+        CountCase{"AddMaterial",
+                  [](SceneReplica& r) { r.add_material(id(8), Proposal{kFile, "图片"}, at(5)); },
+                  true},
+        CountCase{"MoveCommitted",
+                  [](SceneReplica& r) {
+                    r.set_local_placement(id(1), at(40));
+                    const auto count = r.listing_changes();
+                    ASSERT_TRUE(r.next_operation());
+                    r.commit(material(1, at(40), "5"), 5);
+                    EXPECT_NE(r.listing_changes(), count);
+                  },
+                  true},
+        CountCase{"DeletedMeanwhile",
+                  [](SceneReplica& r) {
+                    r.set_local_placement(id(2), at(40));
+                    ASSERT_TRUE(r.next_operation());
+                    r.commit(std::nullopt, 5);
+                  },
+                  true},
+        CountCase{"FailureDiscarded",
+                  [](SceneReplica& r) {
+                    r.set_local_placement(id(1), at(40));
+                    ASSERT_TRUE(r.next_operation());
+                    r.fail("对象已更新，请重试");
+                    const auto count = r.listing_changes();
+                    r.discard_failed();
+                    EXPECT_NE(r.listing_changes(), count);
+                  },
+                  false},
+        CountCase{"Cleared",
+                  [](SceneReplica& r) {
+                    r.set_local_placement(id(1), at(40));
+                    const auto count = r.listing_changes();
+                    r.clear();
+                    EXPECT_NE(r.listing_changes(), count);
+                  },
+                  false},
+        CountCase{"UnsentRemovalDropped",
+                  [](SceneReplica& r) {
+                    r.add_material(id(8), Proposal{kFile, "图片"}, at(5));
+                    r.set_local_placement(id(8), std::nullopt);
+                    const auto count = r.listing_changes();
+                    EXPECT_FALSE(r.next_operation());
+                    EXPECT_NE(r.listing_changes(), count);
+                  },
+                  false},
+        CountCase{"LayoutUndo",
+                  [](SceneReplica& r) {
+                    r.set_local_placement(id(1), at(40));
+                    ASSERT_TRUE(r.next_operation());
+                    r.commit(material(1, at(40), "5"), 5);
+                    const auto count = r.listing_changes();
+                    ASSERT_TRUE(layout_undo_redo(r, Direction::undo));  // back where it was
+                    EXPECT_NE(r.listing_changes(), count);
+                  },
+                  false},
+        CountCase{"ObjectWrittenInPlace",
+                  [](SceneReplica& r) { r.objects.at(id(1)).label = "生词卡"; }, true},
+        CountCase{"ObjectSetByKey", [](SceneReplica& r) { r.objects[id(1)] = material(1, at(3), "3"); }, true},
+        CountCase{"LocalSetByKey", [](SceneReplica& r) { r.local_placements[id(2)] = at(9); }, true},
+        CountCase{"ReplicaAssignedOver", [](SceneReplica& r) { r = SceneReplica{}; }, true},
+        CountCase{"EqualReplicaAssignedOver", [](SceneReplica& r) { r = counted_class(); }, false}),
+    [](const ::testing::TestParamInfo<CountCase>& p) { return p.param.name; });
+
+// What an idle refresh does to the replica leaves the count where it was.
+TEST(ListingCount, ReadsAndIdleTurnsLeaveItAlone) {
+  SceneReplica r = counted_class();
+  r.set_local_placement(id(1), at(40));
+  ASSERT_TRUE(r.next_operation());  // in flight from here on
+  const auto before = r.listing_changes();
+  const SceneReplica& read = r;
+  EXPECT_EQ(read.listed_objects().size(), 3u);
+  EXPECT_TRUE(read.objects.contains(id(2)));
+  EXPECT_EQ(read.objects.at(id(2)).scene_revision, "4");
+  EXPECT_FALSE(r.next_operation());
+  EXPECT_EQ(r.page_of(id(1)), std::nullopt);
+  EXPECT_TRUE(r.minimized_order().empty());
+  EXPECT_NE(r.objects.find(id(1)), r.objects.end());
+  EXPECT_EQ(r.listing_changes(), before);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/uuid.hpp"
+#include "core/control/scene_replica/counted_map.hpp"
 #include "core/control/scene_replica/history.hpp"
 #include "core/model/board.hpp"
 
@@ -71,9 +72,9 @@ struct SceneReplica {
   std::optional<std::pair<Job, std::string>> failed;
   std::optional<Placement> before_placement;
   std::uint64_t applied_revision = 0;
-  std::map<base::Uuid, Material> objects;
-  std::map<base::Uuid, std::optional<Placement>> local_placements;  // none: removed here
-  std::map<base::Uuid, Proposal> pending_materials;
+  CountedMap<base::Uuid, Material> objects;
+  CountedMap<base::Uuid, std::optional<Placement>> local_placements;  // none: removed here
+  CountedMap<base::Uuid, Proposal> pending_materials;
   std::map<base::Uuid, PlaybackIntent> playback_requests;
   std::map<base::Uuid, Placement> material_placements;
   std::set<base::Uuid> removed_ids;
@@ -83,6 +84,11 @@ struct SceneReplica {
   void apply_snapshot(Snapshot snapshot);
   // Drawing order: zIndex, then id bytes.
   std::vector<ListedObject> listed_objects() const;
+  // Moves on every write to what listed_objects() reads: an equal count since the last listing
+  // means the same list.
+  std::uint64_t listing_changes() const {
+    return objects.writes() + local_placements.writes() + pending_materials.writes();
+  }
   void set_local_placement(const base::Uuid& id, std::optional<Placement> placement);
   void add_material(const base::Uuid& id, Proposal proposal, const Placement& placement);
   void request_minimized(const base::Uuid& id, bool minimized);
