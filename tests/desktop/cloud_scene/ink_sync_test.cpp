@@ -515,6 +515,23 @@ TEST(Completion, AFailedFirstCreateIsKeptWithTheEventsFields) {
   EXPECT_FALSE(ink.choose_job());  // no write until retried
 }
 
+// A stroke drawn before the class is in step with the teacher is refused unsent: it stays
+// drawn and goes again at the next flush, with no retry asked of the user.
+TEST(Completion, AStrokeRefusedWhileTheClassWaitsForTheTeacherGoesAgainAtTheNextFlush) {
+  InkSync ink = with_me();
+  ink.pending[ink_id(1)] = stroke(1);
+  Script script{{std::unexpected(std::string(kWaitingForClass)), Json{{"id", ink_id_text(1)}}}};
+  const TaskRun refused = run(ink, script);
+  ASSERT_EQ(refused.events.size(), 1u);
+  EXPECT_EQ(refused.events[0].first, "ink-write-failed");
+  EXPECT_EQ(ink.failure, "");
+  EXPECT_TRUE(ink.pending.contains(ink_id(1)));
+  ASSERT_TRUE(ink.choose_job() && ink.choose_job()->is<CreateJob>());
+  run(ink, script);
+  ASSERT_EQ(script.paths.size(), 2u) << "the stroke was not sent again";
+  EXPECT_EQ(script.paths[0], script.paths[1]);
+}
+
 TEST(Completion, AFailureAfterWritingWasWithdrawnKeepsNoJob) {
   InkSync ink = with_me();
   ink.pending[ink_id(1)] = stroke(1);

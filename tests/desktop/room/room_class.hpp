@@ -117,10 +117,12 @@ class RoomClass : public ::testing::Test {
 
   // Polls on the manual clock, with real time for the service between them (the teacher's end
   // is confirmed seconds after the student has seen it).
+  // Background jobs are waited for only briefly: an upload blocks its job until the answer comes,
+  // and the answer comes only through the transport pump, which runs on the foreground.
   bool until(const std::function<bool()>& done) {
     for (int i = 0; i < 1500; ++i) {
       app.advance_clock(kRoomPollPeriod);
-      app.run_until_idle();
+      app.run_until_idle(50ms);
       for (Side* side : {&teacher, &student}) side->driver->draw();
       if (done()) return true;
       std::this_thread::sleep_for(10ms);

@@ -417,6 +417,8 @@ TEST_F(RoomClass, AStudentWhoMayWriteDrawsWithItsOwnToolsAndTheTeacherSeesItLive
   ASSERT_TRUE(until([&] { return committed(app, teacher, id) && !previews(app, teacher, id); }))
       << "the student's saved stroke did not replace its preview";
   EXPECT_TRUE(committed(app, student, id));
+  EXPECT_EQ(v(student).state.proposals_resent, 0u) << "the stroke was answered only when sent again";
+  EXPECT_EQ(v(teacher).state.proposals_resent, 0u);
   shoot(teacher, "student-stroke-saved");
 }
 

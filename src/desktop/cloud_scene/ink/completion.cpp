@@ -169,6 +169,9 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
     ink.retry_job = remainder;
     ink.retry_heads = start.heads_before;
   }
+  // Nothing was sent: the job goes again at the next flush, which the class's next document
+  // starts, instead of waiting for the user to retry.
+  if (error == kWaitingForClass) return {.project = reread, .flush = false, .redraw = true};
   ink.failure = error;
   return {.project = reread, .flush = false, .redraw = true};
 }

@@ -162,6 +162,8 @@ Completion complete_task(InkSync& ink, const UploadResult& result, const TaskSta
 
 inline constexpr std::string_view kIdTaken = "对象 ID 已使用";
 inline constexpr std::string_view kChangedFirst = "对象已更新，请重试";
+// The realtime client's refusal before sending while its class waits for the teacher's document.
+inline constexpr std::string_view kWaitingForClass = "正在等待老师同步课堂，请稍后重试";
 inline constexpr std::string_view kRemovedFirst = "对象已移除";
 
 }  // namespace cloud_scene::ink
