@@ -1,6 +1,7 @@
 #include "desktop/classroom/classroom_view.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "desktop/classroom/alert_beep.hpp"
 #include "desktop/classroom/call_controls.hpp"
@@ -59,8 +60,9 @@ ClassroomView::ClassroomView(std::string title_text, gui::Entity<MediaSession> s
   link_input = cx.new_entity<workspace::input::TextInput>([](workspace::input::TextInput::Cx& icx) {
     return workspace::input::TextInput::make(icx, gui::SharedString(""), gui::SharedString("https://…"));
   });
-  subscriptions_.push_back(
-      cx.observe(board, [](ClassroomView&, const gui::Entity<scene::Board>&, Cx& vcx) { vcx.notify(); }));
+  subscriptions_.push_back(cx.observe(board, [](ClassroomView& v, const gui::Entity<scene::Board>&, Cx& vcx) {
+    if (!std::exchange(v.insets_notify_ours_, false)) vcx.notify();
+  }));
   // A press inside a courseware page reaches the page's own window, not the board: the page's
   // report of it is what closes the open panel.
   subscriptions_.push_back(cx.subscribe<scene::CoursewarePointer>(
@@ -703,15 +705,18 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
       {room_state && room_state->shared_room, phase, all_placed, show_placed_videos, screen_visible});
   const float right_inset = b.input().tools && !screen_visible ? kToolColumnReach : 0;
   if (b.left_inset != column.reserved_width || b.right_inset != right_inset) {
+    // Set now rather than after the frame: the board is laid out below, so this frame draws it
+    // with them instead of a second frame of the board and then of this view.
     const float width = column.reserved_width;
-    cx.defer([width, right_inset](ClassroomView& v, Cx& vcx) {
-      vcx.update(v.board, [width, right_inset](scene::Board& bd, scene::Board::Cx& bcx) {
-        // The right inset only places call pictures: it changes nothing drawn.
-        const bool redraw = bd.left_inset != width;
-        bd.left_inset = width;
-        bd.right_inset = right_inset;
-        if (redraw) bcx.notify();
-      });
+    cx.update(board, [&](scene::Board& bd, scene::Board::Cx& bcx) {
+      // The right inset only places call pictures: it changes nothing drawn.
+      const bool redraw = bd.left_inset != width;
+      bd.left_inset = width;
+      bd.right_inset = right_inset;
+      if (redraw) {
+        insets_notify_ours_ = true;
+        bcx.notify();
+      }
     });
   }
 

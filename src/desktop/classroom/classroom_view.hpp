@@ -215,6 +215,9 @@ class ClassroomView {
   gui::Div share_view(Cx& cx);
 
   std::vector<gui::Subscription> subscriptions_;
+  // The board's notify for the insets this view set from its own render: that frame already
+  // draws them, so it is not a change to draw again.
+  bool insets_notify_ours_ = false;
   gui::Subscription cloud_observation_;
   gui::Task<void> star_timer_, notice_timer_, message_timer_;
   std::optional<gui::TimePoint> message_redraw_at_;

@@ -71,6 +71,22 @@ TEST(RoomView, OnlyATeacherInAClassStartsLoadingTheStages) {
   }
 }
 
+// The class view's first frame already lays the board out beside the room the call column
+// takes: the board holds its insets when that frame is done, not only once a second frame of the
+// board and of the classroom draws them.
+TEST(RoomView, TheFirstFrameLaysTheBoardOutBesideTheCallColumn) {
+  RoomFixture f(class_state(), {std::string(kProductSmokeArgument)});
+  const auto board = f.app.read(f.v().classroom).board;
+  float inset_in_first_frame = -1;
+  (void)f.app.update_window(f.handle, [&](gui::Window& w, gui::App& a) {
+    w.draw(a);
+    inset_in_first_frame = a.read(board).left_inset;
+  });
+  for (int turn = 0; turn < 5; ++turn) f.app.run_until_parked();
+  EXPECT_GT(f.app.read(board).left_inset, 0.f);
+  EXPECT_EQ(inset_in_first_frame, f.app.read(board).left_inset);
+}
+
 TEST(RoomView, AFreeBoardHasAQuietTransportAndNoCallOrDeviceCheck) {
   RoomFixture f(free_board());
   ASSERT_TRUE(f.v().event_transport);
