@@ -359,6 +359,9 @@ class CloudScene {
   std::vector<ListedObject> listed_materials() const;
   // (object, page shown: its reading view's when it has one) of every PDF on the board, by id.
   std::vector<std::pair<Uuid, std::uint64_t>> pdf_instance_pages(Cx& cx) const;
+  // (view key, page index from 0) of every reading view the board's PDFs keep, by key; a PDF
+  // never scrolled or turned keeps none.
+  std::vector<std::pair<Uuid, std::uint64_t>> check_list(Cx& cx) const;
   // (listed materials, how many of them have their content loaded).
   std::pair<std::size_t, std::size_t> material_content_counts() const;
   struct BoardInk {

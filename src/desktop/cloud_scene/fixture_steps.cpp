@@ -104,6 +104,13 @@ std::vector<std::pair<Uuid, std::uint64_t>> CloudScene::pdf_instance_pages(Cx& c
   return out;
 }
 
+std::vector<std::pair<Uuid, std::uint64_t>> CloudScene::check_list(Cx& cx) const {
+  std::vector<std::pair<Uuid, std::uint64_t>> out;
+  for (const auto& [key, view] : cx.read(board).model.doc.pdf_views) out.emplace_back(key, view.page);
+  std::ranges::sort(out);
+  return out;
+}
+
 std::pair<std::size_t, std::size_t> CloudScene::material_content_counts() const {
   const std::vector<ListedObject> listed = listed_materials();
   const auto loaded = std::ranges::count_if(listed, [&](const ListedObject& o) {

@@ -168,6 +168,19 @@ std::optional<gui::Point> RoomView::first_live_item_screen_origin(float fx, floa
   return std::nullopt;
 }
 
+std::optional<gui::Point> RoomView::deck_point_in_window(float fx, float fy, const gui::App& app) const {
+  const scene::Board& b = app.read(app.read(classroom).board);
+  const auto& pages = b.embedded().page_hosts;
+  for (const scene::SceneObject& o : b.model.doc.objects) {
+    const auto page = pages.find(o.id);
+    if (page == pages.end() || !page->second.courseware()) continue;
+    const float zoom = b.model.zoom;
+    return gui::Point{b.bounds.origin.x + b.model.pan.x + zoom * (o.frame.position.x + fx * o.frame.size.x),
+                      b.bounds.origin.y + b.model.pan.y + zoom * (o.frame.position.y + fy * o.frame.size.y)};
+  }
+  return std::nullopt;
+}
+
 void RoomView::open_first_courseware(Cx& cx) {
   if (!live_document) return;
   // The instances in id order, as the courseware rows list them.

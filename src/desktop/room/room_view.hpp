@@ -209,6 +209,9 @@ class RoomView {
   bool board_revision_settled(Cx& cx);
   // The screen point at fractions (fx, fy) of the first object showing a web page on the board.
   std::optional<gui::Point> first_live_item_screen_origin(float fx, float fy, const gui::App& app) const;
+  // The window point at fractions (fx, fy) of the deck: the first object, in drawing order, that
+  // the board shows through a courseware page window. None without one; never clamped.
+  std::optional<gui::Point> deck_point_in_window(float fx, float fy, const gui::App& app) const;
   // Selects the first courseware instance's object on the board.
   void open_first_courseware(Cx& cx);
   // The live-board checks' steps on the classroom's board (board_hooks.cpp).

@@ -49,6 +49,7 @@ void Board::on_courseware_message(const Id& id, WebPageHost& host, bool& changed
             events.push_back({id, CoursewareConnect{std::move(m.path), std::move(m.data), was_loading}});
             changed = true;
           } else if constexpr (std::is_same_v<T, web::Pointer>) {
+            ++media_.courseware_pointer_reports;
             pointer_seen = true;
             pointer_target = id;
           } else {

@@ -183,6 +183,7 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
       web::post_message(host.handle(), web::volume_message(is_minimized || host.muted, host.volume));
     }
   }
+  ++media_.web_sync_passes;
 }
 
 void Board::sync_web_pages(Cx& cx) {

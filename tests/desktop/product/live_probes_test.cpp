@@ -10,7 +10,8 @@
 #include "desktop/product/check/elsewhere_steps.hpp"
 #include "desktop/product/check/live_probes.hpp"
 #include "desktop/product/check/product_steps.hpp"
-#include "product_fixture.hpp"
+#include "desktop/cloud_scene/cloud_scene.hpp"
+#include "product_check_fixture.hpp"
 #include "support/board_probe.hpp"
 
 namespace product::testing {
@@ -122,18 +123,30 @@ TEST_F(LiveProbes, TheLocalGrantAndWindowPictures) {
             std::unexpected(std::string("window not found")));
 }
 
-// Four strokes on a PDF's first page, then the page turned: handed over only once none of the
-// four is shown, no live preview is left and the board has caught up.
-TEST_F(LiveProbes, APageTurnHandsTheInkOverOnlyWhenNothingOfItIsShown) {
-  const auto room = joined();
-  const auto board = app.read(app.read(room).classroom).board;
-  const auto on_room = [&](auto step) {
+// A joined free board whose PDF takes the test's four strokes on its first page and is then
+// turned; the hand-over probe as the media check polls it.
+class PageTurn : public LiveProbes {
+ protected:
+  void SetUp() override {
+    LiveProbes::SetUp();
+    room = joined();
+    board = app.read(app.read(room).classroom).board;
+  }
+  template <class Step>
+  void on_room(Step step) {
     with_root([&](ProductRoot&, ProductRoot::Cx& cx) {
       cx.update(room, [&](ClassView& v, ClassView::Cx& c) { step(v, c); });
     });
-  };
-  const auto handed_over = [&] { return check::page_turn_ink_handed_over(app, window, room); };
-  const auto settle_board = [&](auto done) {
+  }
+  template <class Step>
+  void on_board(Step step) {
+    with_root([&](ProductRoot&, ProductRoot::Cx& cx) {
+      cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { step(b, bcx); });
+    });
+  }
+  std::expected<bool, std::string> handed_over() { return check::page_turn_ink_handed_over(app, window, room); }
+  template <class Done>
+  bool settle_board(Done done) {
     for (int i = 0; i < 400 && !done(); ++i) {
       (void)app.run_until_idle();
       std::this_thread::sleep_for(10ms);
@@ -141,43 +154,73 @@ TEST_F(LiveProbes, APageTurnHandsTheInkOverOnlyWhenNothingOfItIsShown) {
       driver->draw();
     }
     return done();
-  };
-  // A PDF on the board first: the test strokes go on its first page.
-  with_root([&](ProductRoot&, ProductRoot::Cx& cx) {
-    cx.update(board, [](scene::Board& b, scene::Board::Cx& bcx) {
-      b.insert_pdf(scene::BuiltinPdf{}, scene::Vec2{0, 0}, bcx);
+  }
+  std::size_t strokes() {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        app.read(board).model.doc.objects, [](const scene::SceneObject& o) { return o.as<scene::InkContent>(); }));
+  }
+  void four_strokes() {
+    for (int i = 0; i < 4; ++i)
+      on_room([](ClassView& v, ClassView::Cx& c) {
+        for (std::uint64_t step : {0u, 10u, 20u, 51u}) v.draw_test_stroke(step, c);
+      });
+    ASSERT_TRUE(settle_board([&] {
+      return strokes() == 4 && check::free_board_settled(app, window, root).value_or(false);
+    }));
+  }
+  gui::Entity<ClassView> room;
+  gui::Entity<scene::Board> board;
+};
+
+// Handed over only once none of the four strokes is shown, no live preview is left and the board
+// has caught up.
+TEST_F(PageTurn, TheSharedPdfHandsTheInkOverOnlyWhenNothingOfItIsShown) {
+  // A shared PDF of three pages.
+  const fs::path pdf = write_pdf(home.folder, 3);
+  on_room([&](ClassView& v, ClassView::Cx& c) {
+    c.update(v.live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
+      s.send_local_file(pdf, scene::Vec2{0, 0}, scx);
     });
   });
+  std::optional<scene::Id> shared;
   ASSERT_TRUE(settle_board([&] {
     for (const auto& o : app.read(board).model.doc.objects)
-      if (o.as<scene::PdfContent>()) return true;
-    return false;
-  }));
-  for (int i = 0; i < 4; ++i)
-    on_room([](ClassView& v, ClassView::Cx& c) {
-      for (std::uint64_t step : {0u, 10u, 20u, 51u}) v.draw_test_stroke(step, c);
-    });
-  ASSERT_TRUE(settle_board([&] {
-    return std::ranges::count_if(app.read(board).model.doc.objects,
-                                 [](const scene::SceneObject& o) { return o.as<scene::InkContent>(); }) == 4 &&
-           check::free_board_settled(app, window, root).value_or(false);
-  }));
+      if (o.as<scene::PdfContent>() && app.read(board).pdf_page_info(o.id)) shared = o.id;
+    return shared.has_value() && check::free_board_settled(app, window, root).value_or(false);
+  })) << app.read(app.read(room).live_document).status_text;
+  four_strokes();
   // The four strokes still shown on page 0.
   EXPECT_EQ(handed_over(), false);
   on_room([](ClassView& v, ClassView::Cx& c) { v.drive_pdf_test(0, c); });
   // A live preview left on the board holds the hand-over back.
-  with_root([&](ProductRoot&, ProductRoot::Cx& cx) {
-    cx.update(board, [](scene::Board& b, scene::Board::Cx&) {
-      scene::BoardProbe::live(b).strokes.push_back(scene::live::LiveStrokePreview{});
-    });
+  on_board([](scene::Board& b, scene::Board::Cx&) {
+    scene::BoardProbe::live(b).strokes.push_back(scene::live::LiveStrokePreview{});
   });
   EXPECT_EQ(handed_over(), false);
-  with_root([&](ProductRoot&, ProductRoot::Cx& cx) {
-    cx.update(board, [](scene::Board& b, scene::Board::Cx&) { scene::BoardProbe::live(b).strokes.clear(); });
-  });
+  on_board([](scene::Board& b, scene::Board::Cx&) { scene::BoardProbe::live(b).strokes.clear(); });
   EXPECT_TRUE(settle_board([&] { return handed_over().value_or(false); }));
   const auto last = handed_over();
   EXPECT_EQ(last, true) << (last ? "" : last.error());
+  // The shared view shows the second page, counting from 0.
+  const auto views = app.update(app.read(room).live_document,
+                                [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { return s.check_list(c); });
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_EQ(views[0], std::pair(*shared, std::uint64_t{1}));
+}
+
+// A PDF of the board's own keeps no shared view: once its strokes are hidden by the turn, the
+// probe has no shared page to read and fails outright.
+TEST_F(PageTurn, APdfOfTheBoardsOwnFailsTheProbeOutright) {
+  on_board([](scene::Board& b, scene::Board::Cx& bcx) { b.insert_pdf(scene::BuiltinPdf{}, scene::Vec2{0, 0}, bcx); });
+  ASSERT_TRUE(settle_board([&] {
+    return std::ranges::any_of(app.read(board).model.doc.objects,
+                               [](const scene::SceneObject& o) { return o.as<scene::PdfContent>() != nullptr; });
+  }));
+  four_strokes();
+  EXPECT_EQ(handed_over(), false);
+  on_room([](ClassView& v, ClassView::Cx& c) { v.drive_pdf_test(0, c); });
+  EXPECT_TRUE(settle_board([&] { return !handed_over().has_value(); }));
+  EXPECT_EQ(handed_over(), std::unexpected(std::string("the board shows no shared PDF view")));
 }
 
 }  // namespace

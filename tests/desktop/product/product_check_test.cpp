@@ -133,6 +133,49 @@ TEST_F(ProductCheck, TheCheckCoursesMembersALessonFromElsewhereAndTheFirstLesson
   EXPECT_EQ(state().classroom, *room);
 }
 
+// The check lesson's class in a window of its own: a second entry raises that window and opens
+// no other, the product window keeps its home page, and leaving closes the window and lets the
+// class go.
+TEST_F(ProductCheck, AClassInItsOwnWindowIsEnteredOnceAndLeavingClosesAndReleasesIt) {
+  start();
+  ASSERT_TRUE(passed(run_steps(0, 2)));
+  ASSERT_TRUE(passed(run_steps(7, 7)));
+  with_root([](ProductRoot& r, Cx&) { r.route = ProductRoute{}; });
+  const auto lesson = check::find_check_lesson(app, window, root);
+  ASSERT_TRUE(lesson) << lesson.error();
+  const std::size_t before = app.windows().size();
+  with_root([&](ProductRoot& r, Cx& cx) {
+    r.class_in_own_window = true;
+    r.enter_lesson(*lesson, true, false, cx);
+  });
+  const auto window_up = [&]() -> std::expected<bool, std::string> { return state().class_window.has_value(); };
+  ASSERT_TRUE(wait(window_up, 200).value_or(false)) << state().status;
+  const gui::AnyWindowHandle class_window = *state().class_window;
+  EXPECT_EQ(app.windows().size(), before + 1);
+
+  ASSERT_TRUE(passed(check::enter_first_lesson(app, window, root)));
+  ASSERT_TRUE(passed(settle(22)));
+  EXPECT_EQ(app.windows().size(), before + 1) << "a second class window";
+  EXPECT_TRUE(state().class_window == class_window);
+  EXPECT_EQ(state().route.page, ProductRoute::Page::Home);
+
+  std::optional<gui::Entity<ClassView>> room;
+  {
+    auto handle = check::classroom_handle(app, window, root);
+    ASSERT_TRUE(handle) << handle.error();
+    room = std::move(*handle);
+  }
+  const gui::WeakEntity<ClassView> kept = room->downgrade();
+  room->update(app, [](ClassView& v, ClassView::Cx& cx) { v.end_or_leave(false, cx); });
+  room.reset();
+  const auto window_closed = [&]() -> std::expected<bool, std::string> { return !state().class_window; };
+  ASSERT_TRUE(wait(window_closed, 200).value_or(false)) << "leaving the class left its window up";
+  EXPECT_EQ(app.windows().size(), before);
+  EXPECT_FALSE(state().classroom);
+  (void)app.run_until_idle();
+  EXPECT_TRUE(kept.is_released()) << "the class left is still alive after its window closed";
+}
+
 // The settle test: a running task, a failed one, an unsettled library, then idle.
 TEST_F(ProductCheck, TheSettleTestWaitsForTasksAndTurnsFailuresIntoTheChecks) {
   start();

@@ -1,10 +1,14 @@
 // The product check's room step on a product window over two live room views of one class of
 // the local service: which class the window shows, the smoke menu, and on which classes the
-// numbered action runs (an empty class makes the board script's steps fail where they run).
+// numbered action runs (an empty class makes the board script's steps fail where they run), and
+// the media check's joined room shown in place of the class.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "desktop/check_support/failure.hpp"
+#include "desktop/classroom/classroom_view.hpp"
+#include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/product/check/elsewhere_steps.hpp"
 #include "desktop/product/check/window_room_step.hpp"
 #include "product/product_fixture.hpp"
 #include "room/room_class.hpp"
@@ -97,6 +101,50 @@ TEST_F(WindowRoomStep, TheWindowShowsTheTeachersClassAndTheActionRunsWhereTheSce
 
   app.close_window(product);
   EXPECT_EQ(step({.action = 26}), "window not found");
+}
+
+// The media check's joined room becomes the window's class, over a media session of its own and
+// in place of the class shown before; without the course variable it stops and changes nothing.
+TEST_F(WindowRoomStep, TheMediaCheckRoomReplacesTheClassTheWindowShows) {
+  EXPECT_EQ(step({.action = 26}), "");
+  ASSERT_TRUE(app.read(root).classroom && *app.read(root).classroom == teacher.view);
+  const auto join = [&] {
+    auto joined = control::room::RoomClient::join(
+        live.open, *student.client, {lesson.tenant, lesson.lesson_id, false, base::Uuid::new_v4().to_string(), false, false});
+    EXPECT_TRUE(joined) << joined.error();
+    return std::move(*joined);
+  };
+  const std::pair<std::optional<std::string>, std::string> refused[] = {
+      {std::nullopt, "called `Result::unwrap()` on an `Err` value: NotPresent"},
+      {std::string("\xff\xfe"), "called `Result::unwrap()` on an `Err` value: NotUnicode"},
+  };
+  for (const auto& [course, failure] : refused) {
+    if (course) ::setenv("WEXA_MEDIA_COURSE", course->c_str(), 1);
+    else ::unsetenv("WEXA_MEDIA_COURSE");
+    EXPECT_EQ(check::open_media_check_room(app, product, join(), root), std::unexpected(failure));
+    EXPECT_TRUE(*app.read(root).classroom == teacher.view);
+  }
+  ::setenv("WEXA_MEDIA_COURSE", lesson.course_id.c_str(), 1);
+  const auto opened = check::open_media_check_room(app, product, join(), root);
+  ::unsetenv("WEXA_MEDIA_COURSE");
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_TRUE(*app.read(root).classroom == *opened);
+  EXPECT_NE(*opened, teacher.view);
+  EXPECT_NE(*opened, student.view);
+  const room::RoomView& shown = app.read(*opened);
+  EXPECT_EQ(app.read(shown.classroom).title, check::kMediaCheckRoomTitle);
+  EXPECT_EQ(app.read(shown.live_document).course_id, lesson.course_id);
+  EXPECT_NE(shown.media, v(student).media);
+  EXPECT_NE(shown.media, v(teacher).media);
+  // It joins the class by itself, as the other student's room did.
+  EXPECT_TRUE(until([&] { return app.read(*opened).state.joined; }));
+  opened->update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { v.leave_room(cx); });
+  app.run_until_idle();
+
+  app.close_window(product);
+  ::setenv("WEXA_MEDIA_COURSE", lesson.course_id.c_str(), 1);
+  EXPECT_EQ(check::open_media_check_room(app, product, join(), root), std::unexpected(std::string("window not found")));
+  ::unsetenv("WEXA_MEDIA_COURSE");
 }
 
 }  // namespace

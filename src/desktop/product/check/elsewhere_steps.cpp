@@ -3,13 +3,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "core/base/rfc3339.hpp"
+#include "core/base/utf8.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/product/check/in_window.hpp"
 #include "desktop/product/check/product_steps.hpp"
 #include "desktop/product/lesson_form.hpp"
+#include "desktop/scene/media/media_session.hpp"
 
 namespace product::check {
 
@@ -115,6 +118,25 @@ std::expected<gui::Entity<ClassView>, std::string> classroom_handle(gui::App& ap
   return in_window<gui::Entity<ClassView>>(app, window, root, [](ProductRoot& r, gui::Window&, Cx&) {
     if (!r.classroom) none();
     return *r.classroom;
+  });
+}
+
+std::expected<gui::Entity<ClassView>, std::string> open_media_check_room(gui::App& app,
+                                                                         gui::AnyWindowHandle window,
+                                                                         control::room::RoomClient joined,
+                                                                         const gui::Entity<ProductRoot>& root) {
+  return in_window<gui::Entity<ClassView>>(app, window, root, [&](ProductRoot& r, gui::Window&, Cx& cx) {
+    auto media = cx.new_entity<scene::media::MediaSession>(
+        [](scene::media::MediaSession::Cx& c) { return scene::media::MediaSession(c); });
+    const char* course = std::getenv("WEXA_MEDIA_COURSE");
+    if (!course || !base::utf8::is_valid(course))
+      throw Failed{fmt::format("{}: {}", check_support::kErrUnwrapped, course ? "NotUnicode" : "NotPresent")};
+    auto view = cx.new_entity<ClassView>([&](ClassView::Cx& c) {
+      return ClassView::make(std::move(joined), kMediaCheckRoomTitle, course, media, c);
+    });
+    r.classroom = view;
+    cx.notify();
+    return view;
   });
 }
 

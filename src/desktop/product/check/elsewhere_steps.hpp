@@ -38,4 +38,13 @@ std::expected<gui::Entity<ClassView>, std::string> classroom_handle(gui::App& ap
                                                                     gui::AnyWindowHandle window,
                                                                     const gui::Entity<ProductRoot>& root);
 
+
+inline constexpr const char* kMediaCheckRoomTitle = "课堂媒体验收";
+// The media check's joined room shown in the product window as a class of the course that
+// "WEXA_MEDIA_COURSE" names, over a media session of its own; a class shown before is dropped.
+std::expected<gui::Entity<ClassView>, std::string> open_media_check_room(gui::App& app,
+                                                                         gui::AnyWindowHandle window,
+                                                                         control::room::RoomClient joined,
+                                                                         const gui::Entity<ProductRoot>& root);
+
 }  // namespace product::check

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/product/check/in_window.hpp"
@@ -25,13 +27,6 @@ namespace product::check {
 namespace {
 
 struct Done {};
-
-// The page the board's first PDF shows; none without a PDF.
-std::optional<std::uint64_t> first_pdf_page(const scene::Board& board) {
-  for (const scene::SceneObject& object : board.model.doc.objects)
-    if (const auto* pdf = object.as<scene::PdfContent>()) return pdf->page;
-  return std::nullopt;
-}
 
 // The native window of ours with this handle.
 QWindow* native_window(std::intptr_t handle) {
@@ -77,10 +72,14 @@ std::expected<bool, std::string> page_turn_ink_handed_over(gui::App& app, gui::A
     const ClassView& view = a.read(room);
     const auto ink = room::ink_live::pdf_page_ink_summary(view, a);
     if (ink.strokes != 4 || ink.stroke_in_progress || ink.on_board != 0) return false;
-    const scene::Board& board = a.read(a.read(view.classroom).board);
-    const auto page = first_pdf_page(board);
-    if (!page) check_support::fail("the board shows no shared PDF view");
-    if (*page != 1 || !board.previews().strokes.empty()) return false;
+    std::vector<std::pair<base::Uuid, std::uint64_t>> views;
+    if (const auto shared = view.live_document)
+      views = a.update(shared, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+        return s.check_list(cx);
+      });
+    if (views.empty()) check_support::fail("the board shows no shared PDF view");
+    if (views.front().second != 1) return false;
+    if (!a.read(a.read(view.classroom).board).previews().strokes.empty()) return false;
     return a.update(room, [](ClassView& v, ClassView::Cx& cx) { return v.board_revision_settled(cx); });
   });
 }

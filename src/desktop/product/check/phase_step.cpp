@@ -56,7 +56,7 @@ void read_board(const scene::Board& board, phase::Side& side) {
   std::ranges::sort(side.pdf_pages);
   std::ranges::sort(side.pdf_views, by_id<phase::PdfView, phase::PdfView>);
   std::ranges::sort(side.ink, by_id<phase::InkStroke, phase::InkStroke>);
-  side.web_sync_passes = board.counts().draws;
+  side.web_sync_passes = board.embedded().web_sync_passes;
   side.content_rect = board.model.content_rect(28, 32);
 }
 

@@ -69,6 +69,8 @@ struct Media {
   web_address::CoursewareHosts courseware_hosts = web_address::configured_hosts();
   std::optional<gui::TimePoint> last_page_redraw;
   std::uint64_t courseware_pointer_polls = 0;
+  std::uint64_t courseware_pointer_reports = 0;  // "pointer" messages of courseware pages
+  std::uint64_t web_sync_passes = 0;             // finished page-window updates of a frame
 
   // Per video object; the files by media key.
   std::unordered_map<Id, VideoPlayer, IdHash> videos;
