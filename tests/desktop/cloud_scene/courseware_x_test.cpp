@@ -12,40 +12,13 @@
 #include "desktop/native/web/engine.hpp"
 #include "shared_class.hpp"
 // Last: Xlib's macros would reach the headers above.
-#include "support/call/x_screen.hpp"
+#include "support/call/engine_on_x.hpp"
 
 namespace cloud_scene::testing {
 namespace {
 
-// The browser engine takes one application object for the program: the server, then the engine,
-// then the application, once.
-class EngineOnX : public ::testing::Environment {
- public:
-  void SetUp() override {
-    on_x_.emplace();
-    // The page views draw through Qt Quick: its software renderer on a server without GL (the
-    // GLX integration plugin only adds an allocation it never frees once unloaded).
-    ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
-    ::setenv("QT_QUICK_BACKEND", "software", 1);
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // tests may run as root
-    native::web::prepare_engine();
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override {
-    app_.reset();
-    on_x_.reset();
-  }
-  static Display* display() { return on_x_ ? on_x_->x.display() : nullptr; }
-
- private:
-  static inline std::optional<testing_support::OnX> on_x_;
-  int argc_ = 1;
-  char name_[5] = "test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineOnX);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new testing_support::EngineOnX);
 
 // The page paints the count's colour; as controller it counts from 0 to 3, 150 ms apart.
 constexpr const char* kCounterPage = R"HTML(<!doctype html><html><head><meta charset="utf-8">
@@ -75,7 +48,7 @@ class CoursewareOnX : public SharedClass {
       app.run_until_idle();
       QCoreApplication::processEvents();
     }
-    return testing_support::x_screen(EngineOnX::display(), 1840, 720);
+    return testing_support::x_screen(testing_support::EngineOnX::display(), 1840, 720);
   }
   // The screen pixel at the middle of an object on one side's board.
   QPoint middle(const Side& side, const Uuid& id, int window_x) {
@@ -95,7 +68,7 @@ bool near(QRgb pixel, QColor colour) {
 }
 
 TEST_F(CoursewareOnX, TheStudentsPageFollowsTheTeachersCounterInItsColour) {
-  ASSERT_TRUE(EngineOnX::display());
+  ASSERT_TRUE(testing_support::EngineOnX::display());
   ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
   TempFolder folder, teacher_cache, student_cache;
   for (auto [side, cache] : {std::pair{&teach, &teacher_cache}, std::pair{&learn, &student_cache}}) {

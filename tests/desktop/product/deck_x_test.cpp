@@ -24,38 +24,14 @@
 #include "product/product_fixture.hpp"
 #include "room/room_class.hpp"
 // Last: Xlib's macros would reach the headers above.
-#include "support/call/x_screen.hpp"
+#include "support/call/engine_on_x.hpp"
 #include "x_product.hpp"
 
 namespace product::testing {
 namespace {
 
-// The server, then the engine, then the one application object of the program.
-class EngineOnX : public ::testing::Environment {
- public:
-  void SetUp() override {
-    on_x_.emplace("1600x1000x24");
-    // Page views through Qt Quick's software renderer: the server has no GL.
-    ::setenv("QT_QUICK_BACKEND", "software", 1);
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // tests may run as root
-    native::web::prepare_engine();
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override {
-    app_.reset();
-    on_x_.reset();
-  }
-  static bool ready() { return on_x_ && on_x_->x.ready(); }
-
- private:
-  static inline std::optional<testing_support::OnX> on_x_;
-  int argc_ = 1;
-  char name_[5] = "test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineOnX);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new testing_support::EngineOnX("1600x1000x24"));
 
 constexpr const char* kDeckPage = R"HTML(<!doctype html><html><head><meta charset="utf-8">
 <style>html, body { margin: 0; height: 100%; }</style></head>
@@ -69,7 +45,7 @@ using Room = gui::Entity<ClassView>;
 class DeckOnX : public room::testing::RoomClass {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(EngineOnX::ready());
+    ASSERT_TRUE(testing_support::EngineOnX::ready());
     room::testing::RoomClass::SetUp();
     if (HasFatalFailure()) return;
     // Only the product window shows the rooms, as in the product check.

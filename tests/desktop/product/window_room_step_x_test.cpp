@@ -21,7 +21,7 @@
 #include "desktop/product/check/window_room_step.hpp"
 #include "product/product_fixture.hpp"
 #include "room/room_class.hpp"
-#include "support/call/x_screen.hpp"
+#include "support/call/engine_on_x.hpp"
 
 namespace product::testing {
 namespace {
@@ -29,33 +29,8 @@ namespace {
 using check::RoomStepRequest;
 using namespace std::chrono_literals;
 
-// The browser engine takes one application object for the program: the server, then the
-// engine, then the application, once.
-class EngineOnX : public ::testing::Environment {
- public:
-  void SetUp() override {
-    on_x_.emplace("1600x1000x24");
-    ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
-    ::setenv("QT_QUICK_BACKEND", "software", 1);
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // tests may run as root
-    native::web::prepare_engine();
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override {
-    app_.reset();
-    on_x_.reset();
-  }
-  static bool ready() { return on_x_ && on_x_->x.ready(); }
-
- private:
-  static inline std::optional<testing_support::OnX> on_x_;
-  int argc_ = 1;
-  char name_[5] = "test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineOnX);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new testing_support::EngineOnX("1600x1000x24"));
 
 // Each press inside the page counts, and the count goes out as the page's state.
 constexpr const char* kPressPage = R"HTML(<!doctype html><html><head><meta charset="utf-8">
@@ -72,7 +47,7 @@ constexpr const char* kPressPage = R"HTML(<!doctype html><html><head><meta chars
 class WindowRoomStepOnX : public room::testing::RoomClass {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(EngineOnX::ready());
+    ASSERT_TRUE(testing_support::EngineOnX::ready());
     room::testing::RoomClass::SetUp();
     if (HasFatalFailure()) return;
     // The teacher's class lives in the product window alone, as in the product check: its page
