@@ -32,8 +32,13 @@ struct Side {
   std::vector<std::string> joined;
   gui::Entity<RoomView> view;
   gui::WindowHandle<RoomView> window;
-  std::vector<bool> awake;  // UI thread writes only after the background call returns
-  std::shared_ptr<std::mutex> awake_mutex = std::make_shared<std::mutex>();
+  // The keep-awake calls, shared with the view's services: a view released after the fixture has
+  // ended still makes its last call from a background job.
+  struct Awake {
+    std::mutex mutex;
+    std::vector<bool> calls;
+  };
+  std::shared_ptr<Awake> awake = std::make_shared<Awake>();
   std::optional<gui::TestDriver> driver;
   std::string device;
 };
@@ -85,9 +90,9 @@ class RoomClass : public ::testing::Test {
         return scene::media::MediaSession(cx, media_services(*side));
       });
       RoomServices services;
-      services.keep_awake = [side, m = side->awake_mutex](bool on) {
-        std::lock_guard lock(*m);
-        side->awake.push_back(on);
+      services.keep_awake = [awake = side->awake](bool on) {
+        std::lock_guard lock(awake->mutex);
+        awake->calls.push_back(on);
       };
       services.record = [](std::string_view, Json) {};
       services.arguments = room_arguments();

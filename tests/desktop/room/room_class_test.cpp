@@ -57,9 +57,9 @@ TEST_F(RoomClass, BothJoinTheCallThenTheTeachersEndLeavesBoth) {
   app.advance_clock(kKeepAwakePeriod);
   app.run_until_idle();
   for (Side* side : {&teacher, &student}) {
-    std::lock_guard lock(*side->awake_mutex);
-    ASSERT_FALSE(side->awake.empty());
-    EXPECT_FALSE(side->awake.back());
+    std::lock_guard lock(side->awake->mutex);
+    ASSERT_FALSE(side->awake->calls.empty());
+    EXPECT_FALSE(side->awake->calls.back());
   }
 }
 
