@@ -451,7 +451,9 @@ void Peer::offer_when_ready(int tries) {
   g_value_unset(&item);
   gst_iterator_free(it);
   if ((!ready || (has_media_ && !any)) && tries < 600) {
-    later(g_main_context_get_thread_default(), 5, [this, tries] { offer_when_ready(tries + 1); });
+    later(g_main_context_get_thread_default(), 5, [this, tries, alive = std::weak_ptr(alive_)] {
+      if (alive.lock()) offer_when_ready(tries + 1);
+    });
     return;
   }
   GstPromise* promise = gst_promise_new_with_change_func(

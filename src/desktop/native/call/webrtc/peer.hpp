@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -118,6 +119,8 @@ class Peer {
   std::deque<std::vector<std::uint8_t>> waiting_messages_;  // until the own channel opens
   std::size_t waiting_bytes_ = 0;
   std::atomic<bool> stopping_{false};
+  // Gone with the peer: a retry timer still pending on the engine's context checks it first.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   std::uint32_t audio_rate_ = 16000;
   // Subscriber: the packets, lost and received, that webrtcbin had counted at the last reading.
   std::atomic<std::uint64_t> lost_seen_{0};
