@@ -566,9 +566,10 @@ bool Peer::answer_offer(const std::string& offer_sdp) {
                 Peer* peer;
                 std::string sdp;
               };
+              // webrtcbin holds its own reference until it answers or is torn down, so a leave
+              // before the answer frees the promise and what it carries.
               GstPromise* done = gst_promise_new_with_change_func(
-                  [](GstPromise* dp, gpointer ddata) {
-                    gst_promise_unref(dp);
+                  [](GstPromise*, gpointer ddata) {
                     const auto* applied = static_cast<const Applied*>(ddata);
                     Peer* peer = applied->peer;
                     if (!peer->stopping_ && peer->events_.local_description) {
@@ -578,6 +579,7 @@ bool Peer::answer_offer(const std::string& offer_sdp) {
                   new Applied{me, std::move(sdp_text)},
                   [](gpointer ddata) { delete static_cast<Applied*>(ddata); });
               g_signal_emit_by_name(me->rtc_, "set-local-description", desc, done);
+              gst_promise_unref(done);
               gst_webrtc_session_description_free(desc);
             },
             self, nullptr);
