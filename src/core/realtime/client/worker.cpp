@@ -261,19 +261,21 @@ bool RealtimeWorker::fold_due(std::size_t more) {
          journal_bytes >= document.text_size() / kJournalFoldShare;
 }
 
-std::expected<void, std::string> RealtimeWorker::send_message(Json message) {
-  if (!message.is_object()) return std::unexpected(std::string("事件编码失败"));
+void RealtimeWorker::stamp(Json& message) const {
   message["room"] = member_or_null(document.value(), "room");
   message["epoch"] = epoch;
   message["term"] = term;
+}
+
+std::expected<void, std::string> RealtimeWorker::send_message(Json message) {
+  if (!message.is_object()) return std::unexpected(std::string("事件编码失败"));
+  stamp(message);
   return queue_event(outbound, message);
 }
 
 std::expected<std::vector<Frame>, std::string> RealtimeWorker::encode_message(Json message) const {
   if (!message.is_object()) return std::unexpected(std::string("事件编码失败"));
-  message["room"] = member_or_null(document.value(), "room");
-  message["epoch"] = epoch;
-  message["term"] = term;
+  stamp(message);
   Outbound scratch;
   if (auto queued = queue_event(scratch, message); !queued) return std::unexpected(queued.error());
   return std::vector<Frame>(std::make_move_iterator(scratch.frames.begin()),

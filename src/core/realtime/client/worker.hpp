@@ -172,6 +172,8 @@ struct RealtimeWorker {
   // The whole recovery point; the journal beside it is then folded in and removed.
   std::expected<void, std::string> save_recovery_point();
   // Stamps the message with "room", "epoch" and "term" and queues its fragments.
+  // The room, epoch and term every outgoing message carries.
+  void stamp(base::json::Json& message) const;
   std::expected<void, std::string> send_message(base::json::Json message);
   // The stamped message's fragments, queued nowhere.
   std::expected<std::vector<Frame>, std::string> encode_message(base::json::Json message) const;

@@ -6,7 +6,6 @@
 namespace realtime::client {
 
 using base::json::Json;
-using base::json::member_or_null;
 
 void RealtimeWorker::accept_submission(std::string path, Json body,
                                        std::optional<base::OneShot<SubmitReply>::Sender> reply) {
@@ -69,9 +68,7 @@ std::expected<void, std::string> RealtimeWorker::send_proposal(const std::string
   proposal["path"] = entry.path;
   proposal["body"] = entry.body;
   proposal["base"] = entry.base;
-  proposal["room"] = member_or_null(document.value(), "room");
-  proposal["epoch"] = epoch;
-  proposal["term"] = term;
+  stamp(proposal);
   // The same stamp gives the same bytes: zlib at one level is deterministic.
   const bool same = entry.sending && entry.sending->sendings < 2 && entry.sending->term == term &&
                     entry.sending->epoch == epoch &&
