@@ -397,7 +397,7 @@ TEST(DocumentInk, UnansweredPiecesOfAnOthersStrokeInTheListAreSettled) {
   EXPECT_EQ(ink.pending.size(), 1u);
   EXPECT_TRUE(ink.pending.contains(ink_id(13)));
   EXPECT_TRUE(ink.contents().contains(ink_id(11)));
-  EXPECT_TRUE(ink.creates_landed(InkJob{BatchJob{{InkJob{CreateJob{stroke(11).record, ink_id(11)}},
+  EXPECT_TRUE(ink.create_landed(InkJob{BatchJob{{InkJob{CreateJob{stroke(11).record, ink_id(11)}},
                                                   InkJob{CreateJob{stroke(12).record, ink_id(12)}}}}}));
 }
 
@@ -631,6 +631,38 @@ TEST(Completion, ARefusedReusedIdOfTheOwnCommittedStrokeSettles) {
   EXPECT_FALSE(ink.retry_job);
   EXPECT_TRUE(r.done.flush);
   EXPECT_EQ(kinds(ink.choose_job()), create(2));  // later strokes still go out
+}
+
+// A kept batch whose create was committed (its answer lost) beside a removal: the create is
+// settled by the re-read, and the removal goes in a job of its own rebuilt from the new heads,
+// instead of the batch being refused as a used id at every retry. Whether the re-read comes with
+// the refusal or in a refresh before it.
+TEST(Completion, AKeptBatchWithALandedCreateIsRebuiltFromWhatStillWaits) {
+  for (const bool refused : {true, false}) {
+    InkSync ink = with_me();
+    ink.enabled = true;
+    ink.apply_document_ink(scene_json("3", {head(5, "3", kPeer)}));
+    ink.pending[ink_id(1)] = stroke(1);
+    ink.changes[ink_id(5)] = PendingChange::remove();
+    ink.retry_job = InkJob{BatchJob{{InkJob{CreateJob{stroke(1).record, ink_id(1)}},
+                                     InkJob{RemoveJob{"3", ink_id(5)}}}}};
+    ink.retry_heads = {{ink_id(5), head(5, "3", kPeer)}};
+    ink.failure = std::string(kIdTaken);
+    const Json reread = scene_json("6", {head(1, "6"), head(5, "4", kPeer)});
+    if (refused) {
+      ink.failure.clear();
+      Script script{{std::unexpected(std::string(kIdTaken))}, reread};
+      EXPECT_TRUE(run(ink, script).done.flush);
+    } else {
+      ink.apply_document_ink(reread);
+    }
+    EXPECT_TRUE(ink.failure.empty()) << refused;
+    EXPECT_FALSE(ink.retry_job) << refused;
+    EXPECT_TRUE(ink.pending.empty()) << refused;
+    EXPECT_EQ(kinds(ink.choose_job()),
+              R"({"job":"remove","object":")" + ink_id_text(5) + R"(","revision":"4"})")
+        << refused;
+  }
 }
 
 // A batch refused as a used id that the re-read holds nowhere: one of its strokes was committed

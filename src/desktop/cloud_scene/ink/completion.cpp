@@ -68,9 +68,9 @@ Completion fail_write(InkSync& ink, const std::string& error, const InkJob& rema
   }
 
   const bool reread = !result.scene.is_null();
-  if (reread && ink.creates_landed(remainder)) {
+  if (reread && ink.create_landed(remainder)) {
     // Committed though its answer was lost, or refused as a used id on a resend: settled by
-    // the re-read. What else the job carried is still in `changes`.
+    // the re-read. What else the job carried is still in `pending` and `changes`.
     ink.retry_job.reset();
     ink.retry_heads.clear();
     ink.prune();

@@ -402,8 +402,9 @@ bool InkSync::apply_document_ink(const Json& scene) {
   }
   confirm_all(std::move(heads));
   room_revision = *value;
-  // A kept job of such creates only has landed: nothing of it waits any more.
-  if (retry_job && creates_landed(*retry_job)) {
+  // A kept job with such a create is spent: its other work is still in `pending` and `changes`
+  // and goes in the next job built from them.
+  if (retry_job && create_landed(*retry_job)) {
     retry_job.reset();
     retry_heads.clear();
     failure.clear();
@@ -412,7 +413,7 @@ bool InkSync::apply_document_ink(const Json& scene) {
   return drawn;
 }
 
-bool InkSync::creates_landed(const InkJob& job) const {
+bool InkSync::create_landed(const InkJob& job) const {
   const auto landed = [&](const InkJob& j) {
     const auto* create = j.as<CreateJob>();
     if (create == nullptr || pending.contains(create->id)) return false;
@@ -421,7 +422,7 @@ bool InkSync::creates_landed(const InkJob& job) const {
     return head != nullptr && (own(*head) || head->source_id.has_value());
   };
   if (const auto* batch = job.as<BatchJob>())
-    return !batch->jobs.empty() && std::ranges::all_of(batch->jobs, landed);
+    return std::ranges::any_of(batch->jobs, landed);
   return landed(job);
 }
 

@@ -102,9 +102,9 @@ struct InkSync {
   std::set<Uuid> job_ids() const;
   // The parent of a stroke from its held head, else from its pending record.
   std::optional<Uuid> parent_of(const Uuid& id, const Heads& before) const;
-  // Whether the job holds creates only and every one is in `confirmed` as this participant's, or
-  // as a piece of a cut (which keeps the cut stroke's author).
-  bool creates_landed(const InkJob& job) const;
+  // Whether a create of the job is in `confirmed` as this participant's, or as a piece of a cut
+  // (which keeps the cut stroke's author): sent again, the job would be refused as a used id.
+  bool create_landed(const InkJob& job) const;
   // Whether a head was drawn by this participant.
   bool own(const Head& head) const {
     return own_participant && head.author_participant_id == *own_participant;
