@@ -8,17 +8,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
-#include <shared_mutex>
 #include <thread>
 
 #include "desktop/native/call/webrtc/device_media.hpp"
+#include "desktop/native/call/webrtc/engine/call_sinks.hpp"
+#include "desktop/native/call/webrtc/engine/event_loop.hpp"
 #include "desktop/native/call/webrtc/feed_identity.hpp"
 #include "desktop/native/call/webrtc/gst_devices.hpp"
-#include "desktop/native/call/webrtc/handoff.hpp"
 #include "desktop/native/call/webrtc/janus_link.hpp"
 #include "desktop/native/call/webrtc/janus_records.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
@@ -104,86 +103,27 @@ constexpr std::int32_t feed_refused = 5101;
 struct WebRtcCallSdk::Engine {
   explicit Engine(Options o) : options(std::move(o)) {
     init_gstreamer();
-    ctx = g_main_context_new();
-    loop = g_main_loop_new(ctx, FALSE);
-    thread = std::thread([this] {
-      g_main_context_push_thread_default(ctx);
-      // The first DTLS element of a process makes its certificate; pay for it before a join.
-      if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(dtls);
-      link = std::make_unique<JanusLink>([this](const Json& m) { on_event(m); },
-                                         [this] { on_link_closed(); });
-      g_main_loop_run(loop);
-      teardown_media();
-      link.reset();
-      g_main_context_pop_thread_default(ctx);
-    });
+    loop.start(
+        [this] {
+          // The first DTLS element of a process makes its certificate; pay for it before a join.
+          if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(dtls);
+          link = std::make_unique<JanusLink>([this](const Json& m) { on_event(m); },
+                                             [this] { on_link_closed(); });
+        },
+        [this] {
+          teardown_media();
+          link.reset();
+        });
   }
 
   ~Engine() {
-    run_and_wait([this] {
+    loop.run_and_wait([this] {
       leave_room(false);
       stop_device_media();
     });
-    g_main_loop_quit(loop);
-    thread.join();
+    loop.stop();
     live_devices = nullptr;
     devices.reset();
-    g_main_loop_unref(loop);
-    g_main_context_unref(ctx);
-  }
-
-  // --- the loop
-  void post(std::function<void()> fn) {
-    auto* held = new std::function<void()>(std::move(fn));
-    handed_over(held);
-    g_main_context_invoke_full(
-        ctx, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          taken_over(data);
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  }
-  void run_and_wait(std::function<void()> fn) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    post([&] {
-      fn();
-      const std::lock_guard guard(m);
-      done = true;
-      cv.notify_one();
-    });
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return done; });
-  }
-  // A repeating timer on the loop; `fn` answers whether to go on.
-  guint every(guint ms, std::function<bool()> fn) {
-    GSource* source = g_timeout_source_new(ms);
-    auto* held = new std::function<bool()>(std::move(fn));
-    g_source_set_callback(
-        source,
-        [](gpointer data) -> gboolean {
-          return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE
-                                                                : G_SOURCE_REMOVE;
-        },
-        held, [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
-    const guint id = g_source_attach(source, ctx);
-    g_source_unref(source);
-    return id;
-  }
-  void stop_timer(guint& id) {
-    if (id == 0) return;
-    if (GSource* s = g_main_context_find_source_by_id(ctx, id)) g_source_destroy(s);
-    id = 0;
-  }
-
-  // --- sinks, read by GStreamer's threads under a shared lock
-  template <class F>
-  void with_listener(F&& f) {
-    const std::shared_lock guard(sinks_lock);
-    if (listener != nullptr) f(*listener);
   }
 
   // --- room (loop thread)
@@ -214,13 +154,13 @@ struct WebRtcCallSdk::Engine {
     if (++attempts > options.max_retries) {
       if (entering) {
         entering = false;
-        with_listener([](CallEvents& l) { l.on_enter_room(-1); });
+        sinks.with_listener([](CallEvents& l) { l.on_enter_room(-1); });
       } else {
-        with_listener([](CallEvents& l) { l.on_error(-1); });
+        sinks.with_listener([](CallEvents& l) { l.on_error(-1); });
       }
       return;
     }
-    retry_timer = every(100, [this] {
+    retry_timer = loop.every(100, [this] {
       retry_timer = 0;
       connect();
       return false;
@@ -230,7 +170,7 @@ struct WebRtcCallSdk::Engine {
   void on_link_closed() {
     if (!entering && !in_room) return;
     // Keep the media: a reclaimed session keeps its peer connections on the server.
-    stop_timer(keepalive_timer);
+    loop.stop_timer(keepalive_timer);
     attempts = 0;
     retry_connect();
   }
@@ -287,7 +227,7 @@ struct WebRtcCallSdk::Engine {
     if (entering) {
       entering = false;
       leave_room(false);
-      with_listener([code](CallEvents& l) { l.on_enter_room(code); });
+      sinks.with_listener([code](CallEvents& l) { l.on_enter_room(code); });
       return;
     }
     full_rejoin_later();
@@ -303,7 +243,7 @@ struct WebRtcCallSdk::Engine {
       entering = false;
       in_room = true;
       const auto elapsed = static_cast<std::int32_t>(steady_ms() - enter_started);
-      with_listener([elapsed](CallEvents& l) { l.on_enter_room(elapsed); });
+      sinks.with_listener([elapsed](CallEvents& l) { l.on_enter_room(elapsed); });
     }
     publishers(joined.publishers);
     if (share_on) start_share();
@@ -312,7 +252,7 @@ struct WebRtcCallSdk::Engine {
   void build_publisher() {
     PeerEvents events;
     events.local_description = [this](const std::string& sdp) {
-      post([this, sdp] {
+      loop.post([this, sdp] {
         if (!publisher) return;
         // The first offer publishes; a later one (the devices started) renegotiates.
         const char* request = pub_published ? "configure" : "publish";
@@ -338,7 +278,7 @@ struct WebRtcCallSdk::Engine {
     auto peer = std::make_unique<Peer>(Role::publisher, options.jitter_ms, std::move(events));
     // Until a device starts, the publication carries only the room-message channel.
     if (!peer->start_publisher(media_wanted.load())) {
-      with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
+      sinks.with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
       return;
     }
     const std::lock_guard guard(media_lock);
@@ -348,17 +288,17 @@ struct WebRtcCallSdk::Engine {
   // A device started in this call: the publication takes the picture and the sound. Any thread.
   void want_media() {
     if (media_wanted.exchange(true)) return;
-    post([this] { add_media(); });
+    loop.post([this] { add_media(); });
   }
 
   // Loop thread. Before the first answer, the answer's arrival adds them.
   void add_media() {
     if (!publisher || !pub_published || publisher->has_media()) return;
-    if (!publisher->add_media()) with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
+    if (!publisher->add_media()) sinks.with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
   }
 
   void trickle(std::uint64_t handle, int mline, const std::string& candidate) {
-    post([this, handle, mline, candidate] {
+    loop.post([this, handle, mline, candidate] {
       Json c = candidate.empty() ? Json{{"completed", true}}
                                  : Json{{"candidate", candidate}, {"sdpMLineIndex", mline}};
       link->send({{"janus", "trickle"}, {"handle_id", handle}, {"candidate", c}});
@@ -413,7 +353,7 @@ struct WebRtcCallSdk::Engine {
     if (owner) return owner;
     if (refused_feeds.size() >= 1024) refused_feeds.clear();  // a flood of ids stays bounded
     if (refused_feeds.insert(feed + "/" + display).second) {
-      with_listener([](CallEvents& l) { l.on_warning(feed_refused); });
+      sinks.with_listener([](CallEvents& l) { l.on_warning(feed_refused); });
     }
     return std::nullopt;
   }
@@ -429,12 +369,12 @@ struct WebRtcCallSdk::Engine {
     const bool known = std::any_of(subs.begin(), subs.end(), [&](const auto& e) {
       return e.first != feed && e.second->user == user;
     });
-    if (!known) with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
+    if (!known) sinks.with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
     if (stream == Stream::sub) {
-      with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, true); });
+      sinks.with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, true); });
     } else if (video) {
       sub->video_reported = true;
-      with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
+      sinks.with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
     }
     std::weak_ptr<Subscription> weak = sub;
     link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}},
@@ -461,7 +401,7 @@ struct WebRtcCallSdk::Engine {
     if (wanted.empty()) return;
     if (video && !s.video_reported && s.stream == Stream::main) {
       s.video_reported = true;
-      with_listener([&](CallEvents& l) { l.on_user_video_available(s.user, true); });
+      sinks.with_listener([&](CallEvents& l) { l.on_user_video_available(s.user, true); });
     }
     if (s.handle == 0 || !s.answered) {
       s.later_mids = true;  // asked for once the subscription's first answer is sent
@@ -486,7 +426,7 @@ struct WebRtcCallSdk::Engine {
                  }
                  // Refused while the subscription was still negotiating: ask again shortly.
                  if ((room_event(m).error_code || m.contains("error")) && tries < 10) {
-                   every(200, [this, weak, wanted, tries] {
+                   loop.every(200, [this, weak, wanted, tries] {
                      if (auto again = weak.lock(); again && again->peer) {
                        update_subscription(*again, wanted, tries + 1);
                      }
@@ -505,7 +445,7 @@ struct WebRtcCallSdk::Engine {
     PeerEvents events;
     const std::uint64_t handle = s->handle;
     events.local_description = [this, handle](const std::string& sdp) {
-      post([this, handle, sdp] {
+      loop.post([this, handle, sdp] {
         link->send({{"janus", "message"},
                     {"handle_id", handle},
                     {"body", {{"request", "start"}}},
@@ -532,7 +472,7 @@ struct WebRtcCallSdk::Engine {
                                     (std::uint32_t{data[2]} << 8) | data[3];
       const std::uint32_t sequence = (std::uint32_t{data[5]} << 24) | (std::uint32_t{data[6]} << 16) |
                                      (std::uint32_t{data[7]} << 8) | data[8];
-      with_listener([&](CallEvents& l) {
+      sinks.with_listener([&](CallEvents& l) {
         l.on_custom_message(raw->user, command, sequence, data + header_bytes,
                             static_cast<std::uint32_t>(size - header_bytes));
       });
@@ -606,7 +546,7 @@ struct WebRtcCallSdk::Engine {
     if (x_connection && !window_exists(x_connection.get(), share_target.handle)) {
       x_connection.reset();
       stop_share();
-      with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
+      sinks.with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
     }
   }
 
@@ -627,7 +567,7 @@ struct WebRtcCallSdk::Engine {
     } else {
       code = attached ? microphone_refused : list.empty() ? microphone_start_failed : 0;
     }
-    if (code != 0) with_listener([code](CallEvents& l) { l.on_error(code); });
+    if (code != 0) sinks.with_listener([code](CallEvents& l) { l.on_error(code); });
   }
 
   void start_camera_capture() {
@@ -642,7 +582,7 @@ struct WebRtcCallSdk::Engine {
           if (publisher) publisher->push_video(i420, size, w, h);
         },
         [this, gen] {
-          post([this, gen] {
+          loop.post([this, gen] {
             if (gen != camera_gen || !camera) return;
             camera.reset();
             device_failed(DeviceType::camera, camera_in_use);
@@ -661,14 +601,14 @@ struct WebRtcCallSdk::Engine {
         live_devices.load()->make_element(DeviceType::microphone),
         [this](const std::int16_t* pcm, std::size_t n) {
           if (!mic_first.exchange(true)) {
-            with_listener([](CallEvents& l) { l.on_microphone_ready(); });
+            sinks.with_listener([](CallEvents& l) { l.on_microphone_ready(); });
           }
           if (!mic_sending.load()) return;
           const std::lock_guard guard(media_lock);
           if (publisher) publisher->push_audio(pcm, n, 16000);
         },
         [this, gen] {
-          post([this, gen] {
+          loop.post([this, gen] {
             if (gen != mic_gen || !microphone) return;
             microphone.reset();
             device_failed(DeviceType::microphone, mic_in_use);
@@ -691,7 +631,7 @@ struct WebRtcCallSdk::Engine {
       if (left && known != feed_users.end()) {
         const std::string user = known->second;
         feed_users.erase(known);
-        with_listener([&](CallEvents& l) { l.on_remote_user_leave(user, 0); });
+        sinks.with_listener([&](CallEvents& l) { l.on_remote_user_leave(user, 0); });
       }
       return;
     }
@@ -705,7 +645,7 @@ struct WebRtcCallSdk::Engine {
     sub->peer.reset();
     if (sub->stream == Stream::sub) {
       // The share ended; its participant stays.
-      with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, false); });
+      sinks.with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, false); });
       return;
     }
     if (left) feed_users.erase(feed);
@@ -713,7 +653,7 @@ struct WebRtcCallSdk::Engine {
       return e.second->user == user && e.second->stream == Stream::main;
     });
     if (still) return;
-    with_listener([&](CallEvents& l) {
+    sinks.with_listener([&](CallEvents& l) {
       l.on_user_video_available(user, false);
       if (left) l.on_remote_user_leave(user, 0);
     });
@@ -777,7 +717,7 @@ struct WebRtcCallSdk::Engine {
       const auto owner = owner_of(event.joining->id, event.joining->display);
       // A participant's share is no participant of its own.
       if (owner && !owner->user.empty() && owner->stream == Stream::main) {
-        with_listener([&](CallEvents& l) { l.on_remote_user_enter(owner->user); });
+        sinks.with_listener([&](CallEvents& l) { l.on_remote_user_enter(owner->user); });
       }
     }
     if (!event.unpublished.empty() && event.unpublished != "ok") drop_feed(event.unpublished, false);
@@ -785,8 +725,8 @@ struct WebRtcCallSdk::Engine {
   }
 
   void start_keepalive() {
-    stop_timer(keepalive_timer);
-    keepalive_timer = every(25000, [this] {
+    loop.stop_timer(keepalive_timer);
+    keepalive_timer = loop.every(25000, [this] {
       if (link->session_id != 0) {
         link->send({{"janus", "keepalive"}}, [this](const Json& a) {
           if (a.value("janus", "") == "error") full_rejoin_now();  // 458: the session is gone
@@ -794,22 +734,22 @@ struct WebRtcCallSdk::Engine {
       }
       return true;
     });
-    stop_timer(volume_timer);
-    volume_timer = every(volume_interval, [this] {
+    loop.stop_timer(volume_timer);
+    volume_timer = loop.every(volume_interval, [this] {
       report_volumes();
       return true;
     });
-    stop_timer(stats_timer);
-    stats_timer = every(2000, [this] {
+    loop.stop_timer(stats_timer);
+    stats_timer = loop.every(2000, [this] {
       report_statistics();
       return true;
     });
   }
 
   void teardown_media() {
-    stop_timer(keepalive_timer);
-    stop_timer(volume_timer);
-    stop_timer(stats_timer);
+    loop.stop_timer(keepalive_timer);
+    loop.stop_timer(volume_timer);
+    loop.stop_timer(stats_timer);
     std::unique_ptr<Peer> pub;
     std::unique_ptr<Peer> shared;
     std::map<std::string, std::shared_ptr<Subscription>> old;
@@ -856,7 +796,7 @@ struct WebRtcCallSdk::Engine {
     media_wanted = false;
     in_room = false;
     entering = false;
-    stop_timer(retry_timer);
+    loop.stop_timer(retry_timer);
     if (link && link->open()) {
       if (pub_handle != 0) {
         link->send({{"janus", "message"}, {"handle_id", pub_handle},
@@ -870,7 +810,7 @@ struct WebRtcCallSdk::Engine {
       link->close();
     }
     (void)was;
-    if (report) with_listener([](CallEvents& l) { l.on_exit_room(0); });
+    if (report) sinks.with_listener([](CallEvents& l) { l.on_exit_room(0); });
   }
 
   // The speaker opens only while something is to be heard.
@@ -929,7 +869,7 @@ struct WebRtcCallSdk::Engine {
     GstElement* source = share_fed ? make_fed_screen_source() : make_screen_source(share_target, e.fps);
     PeerEvents events;
     events.local_description = [this, handle](const std::string& sdp) {
-      post([this, handle, sdp] {
+      loop.post([this, handle, sdp] {
         if (handle != screen_handle) return;
         link->send({{"janus", "message"},
                     {"handle_id", handle},
@@ -942,7 +882,7 @@ struct WebRtcCallSdk::Engine {
                      screen->set_remote_answer(jsep->value("sdp", ""));
                      if (!share_fed && !share_reported) {
                        share_reported = true;
-                       with_listener([](CallEvents& l) { l.on_screen_capture_started(); });
+                       sinks.with_listener([](CallEvents& l) { l.on_screen_capture_started(); });
                      }
                    },
                    true);
@@ -960,9 +900,9 @@ struct WebRtcCallSdk::Engine {
     const bool fed = share_fed;
     stop_share();
     if (fed) {
-      with_listener([](CallEvents& l) { l.on_error(-1308); });
+      sinks.with_listener([](CallEvents& l) { l.on_error(-1308); });
     } else {
-      with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
+      sinks.with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
     }
   }
 
@@ -998,13 +938,7 @@ struct WebRtcCallSdk::Engine {
     frame.length = std::size_t{w} * h * 4;
     frame.width = w;
     frame.height = h;
-    const bool first = !local_first.exchange(true);
-    const std::shared_lock guard(sinks_lock);
-    if (first && listener != nullptr) {
-      listener->on_camera_ready();
-      listener->on_first_video_frame("", Stream::main, w, h);
-    }
-    if (local_render != nullptr) local_render->on_render_video_frame("", Stream::main, &frame);
+    sinks.local_picture(frame, !local_first.exchange(true));
   }
 
   void local_sound(const std::int16_t* pcm, std::size_t n) {
@@ -1016,11 +950,7 @@ struct WebRtcCallSdk::Engine {
       block.push_back(pcm[i]);
       if (block.size() == AudioRouteFormat::samples_per_block) {
         const AudioFrame frame{AudioFrame::pcm16, block.data(), block.size() * 2, 48000, 1};
-        const std::shared_lock sinks(sinks_lock);
-        if (audio_sink != nullptr) {
-          audio_sink->on_captured_audio_frame(&frame);
-          audio_sink->on_local_processed_audio_frame(&frame);
-        }
+        sinks.local_block(frame);
         block.clear();
       }
     }
@@ -1033,15 +963,7 @@ struct WebRtcCallSdk::Engine {
     frame.length = std::size_t{w} * h * 4;
     frame.width = w;
     frame.height = h;
-    const bool first = !s.first_video.exchange(true);
-    const std::shared_lock guard(sinks_lock);
-    if (first && listener != nullptr) listener->on_first_video_frame(s.user, s.stream, w, h);
-    const auto key = std::pair{s.user, s.stream};
-    if (!views.contains(key)) return;
-    const auto it = remote_renders.find(key);
-    if (it != remote_renders.end() && it->second != nullptr) {
-      it->second->on_render_video_frame(s.user, s.stream, &frame);
-    }
+    sinks.remote_picture(s.user, s.stream, frame, !s.first_video.exchange(true));
   }
 
   void remote_sound(Subscription& s, const std::int16_t* pcm, std::size_t n) {
@@ -1049,12 +971,7 @@ struct WebRtcCallSdk::Engine {
     const std::int32_t peak = peak_of(pcm, n);
     s.peak.store(std::max(s.peak.load(), peak));
     const bool first = peak > 0 && !s.first_audio.exchange(true);
-    const std::shared_lock guard(sinks_lock);
-    if (first && listener != nullptr) listener->on_first_audio_frame(s.user);
-    if (audio_sink != nullptr) {
-      const AudioFrame frame{AudioFrame::pcm16, pcm, n * 2, 48000, 1};
-      audio_sink->on_remote_user_audio_frame(&frame, s.user);
-    }
+    sinks.remote_sound(s.user, AudioFrame{AudioFrame::pcm16, pcm, n * 2, 48000, 1}, first);
     const std::lock_guard playing(s.playout_lock);
     if (s.playout) s.playout->push(pcm, n);
   }
@@ -1070,7 +987,7 @@ struct WebRtcCallSdk::Engine {
       v = std::max(v, volume_of(s->peak.exchange(0)));
     }
     for (const auto& [user, v] : loudest) volumes.push_back({user, v});
-    with_listener([&](CallEvents& l) { l.on_user_volumes(volumes, 0); });
+    sinks.with_listener([&](CallEvents& l) { l.on_user_volumes(volumes, 0); });
   }
 
   void report_statistics() {
@@ -1091,13 +1008,12 @@ struct WebRtcCallSdk::Engine {
                            kbps(s->peer->rx_audio_bytes.exchange(0)),
                            static_cast<std::uint32_t>(s->peer->rx_frames.exchange(0) / 2)});
     }
-    with_listener([&](CallEvents& l) { l.on_statistics(st); });
+    sinks.with_listener([&](CallEvents& l) { l.on_statistics(st); });
   }
 
   Options options;
-  GMainContext* ctx = nullptr;
-  GMainLoop* loop = nullptr;
-  std::thread thread;
+  engine::EventLoop loop;
+  engine::CallSinks sinks;
   std::unique_ptr<JanusLink> link;
 
   // Loop thread only.
@@ -1131,13 +1047,6 @@ struct WebRtcCallSdk::Engine {
   std::unique_ptr<Peer> publisher;
   std::unique_ptr<Peer> screen;
   std::map<std::string, std::shared_ptr<Subscription>> subs;
-
-  std::shared_mutex sinks_lock;
-  CallEvents* listener = nullptr;
-  RenderSink* local_render = nullptr;
-  AudioSink* audio_sink = nullptr;
-  std::map<std::pair<std::string, Stream>, RenderSink*> remote_renders;
-  std::set<std::pair<std::string, Stream>> views;
 
   // Kept across rejoins: a muted microphone stays muted.
   std::atomic<bool> mic_sending{false};
@@ -1218,14 +1127,10 @@ bool WebRtcCallSdk::available() {
   return true;
 }
 
-void WebRtcCallSdk::add_listener(CallEvents* listener) {
-  const std::unique_lock guard(engine_->sinks_lock);
-  engine_->listener = listener;
-}
+void WebRtcCallSdk::add_listener(CallEvents* listener) { engine_->sinks.set_listener(listener); }
 
 void WebRtcCallSdk::remove_listener(CallEvents* listener) {
-  const std::unique_lock guard(engine_->sinks_lock);  // waits for callbacks under way
-  if (engine_->listener == listener) engine_->listener = nullptr;
+  engine_->sinks.remove_listener(listener);
 }
 
 std::string WebRtcCallSdk::version() {
@@ -1237,23 +1142,23 @@ std::string WebRtcCallSdk::version() {
 }
 
 void WebRtcCallSdk::enter_room(const EnterParams& params) {
-  engine_->post([e = engine_.get(), params] { e->enter(params); });
+  engine_->loop.post([e = engine_.get(), params] { e->enter(params); });
 }
 
 void WebRtcCallSdk::exit_room() {
-  engine_->post([e = engine_.get()] { e->leave_room(true); });
+  engine_->loop.post([e = engine_.get()] { e->leave_room(true); });
 }
 
 void WebRtcCallSdk::start_local_preview() {
   engine_->preview = true;
   engine_->local_first = false;  // each start is confirmed by its first picture
   engine_->want_media();
-  engine_->post([e = engine_.get()] { e->start_camera_capture(); });
+  engine_->loop.post([e = engine_.get()] { e->start_camera_capture(); });
 }
 
 void WebRtcCallSdk::stop_local_preview() {
   engine_->preview = false;
-  engine_->post([e = engine_.get()] { e->camera.reset(); });
+  engine_->loop.post([e = engine_.get()] { e->camera.reset(); });
 }
 
 void WebRtcCallSdk::start_local_audio(int /*quality*/) {
@@ -1261,57 +1166,45 @@ void WebRtcCallSdk::start_local_audio(int /*quality*/) {
   engine_->want_media();
   if (engine_->real_devices() && !engine_->custom_audio.load()) {
     // Ready with the first block from the microphone.
-    engine_->post([e = engine_.get()] { e->start_microphone_capture(); });
+    engine_->loop.post([e = engine_.get()] { e->start_microphone_capture(); });
     return;
   }
-  const std::shared_lock guard(engine_->sinks_lock);
-  if (engine_->listener != nullptr) engine_->listener->on_microphone_ready();
+  engine_->sinks.with_listener([](CallEvents& l) { l.on_microphone_ready(); });
 }
 
 void WebRtcCallSdk::stop_local_audio() {
   engine_->mic_sending = false;
-  engine_->post([e = engine_.get()] { e->microphone.reset(); });
+  engine_->loop.post([e = engine_.get()] { e->microphone.reset(); });
 }
 void WebRtcCallSdk::mute_local_audio(bool mute) { engine_->mic_sending = !mute; }
 void WebRtcCallSdk::mute_all_remote_audio(bool mute) { engine_->remote_muted = mute; }
 
 void WebRtcCallSdk::start_remote_view(std::string_view user_id, Stream stream) {
-  const std::unique_lock guard(engine_->sinks_lock);
-  engine_->views.insert({std::string(user_id), stream});
+  engine_->sinks.show_view(user_id, stream);
 }
 
 void WebRtcCallSdk::stop_remote_view(std::string_view user_id, Stream stream) {
-  const std::unique_lock guard(engine_->sinks_lock);
-  engine_->views.erase({std::string(user_id), stream});
+  engine_->sinks.hide_view(user_id, stream);
 }
 
-void WebRtcCallSdk::stop_all_remote_views() {
-  const std::unique_lock guard(engine_->sinks_lock);
-  engine_->views.clear();
-}
+void WebRtcCallSdk::stop_all_remote_views() { engine_->sinks.hide_all_views(); }
 
 void WebRtcCallSdk::set_local_render_callback(RenderSink* sink) {
-  const std::unique_lock guard(engine_->sinks_lock);
-  engine_->local_render = sink;
+  engine_->sinks.set_local_render(sink);
 }
 
 void WebRtcCallSdk::set_remote_render_callback(std::string_view user_id, Stream stream,
                                                RenderSink* sink) {
-  const std::unique_lock guard(engine_->sinks_lock);
-  if (sink == nullptr) {
-    engine_->remote_renders.erase({std::string(user_id), stream});
-  } else {
-    engine_->remote_renders[{std::string(user_id), stream}] = sink;
-  }
+  engine_->sinks.set_remote_render(user_id, stream, sink);
 }
 
 void WebRtcCallSdk::set_video_encoder(Stream stream, const EncoderParams& params) {
   if (stream != Stream::sub) return;
-  engine_->post([e = engine_.get(), params] { e->sub_encoder = params; });
+  engine_->loop.post([e = engine_.get(), params] { e->sub_encoder = params; });
 }
 
 void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
-  engine_->post([e = engine_.get(), interval_ms] {
+  engine_->loop.post([e = engine_.get(), interval_ms] {
     e->volume_interval = std::max<std::uint32_t>(interval_ms, 20);
   });
 }
@@ -1319,7 +1212,7 @@ void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
 void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
   if (stream == Stream::main) engine_->custom_main = enable;
   if (stream == Stream::sub) {
-    engine_->post([e = engine_.get(), enable] {
+    engine_->loop.post([e = engine_.get(), enable] {
       if (e->share_on && (!enable || !e->share_fed)) e->stop_share();
       if (!enable) return;
       e->share_fed = true;
@@ -1367,13 +1260,12 @@ void WebRtcCallSdk::set_local_processed_audio_format(std::uint32_t, std::uint32_
                                                      bool) {}
 
 void WebRtcCallSdk::set_audio_frame_callback(AudioSink* sink) {
-  const std::unique_lock guard(engine_->sinks_lock);
-  engine_->audio_sink = sink;
+  engine_->sinks.set_audio_sink(sink);
 }
 
 void WebRtcCallSdk::set_playout_volume(int volume) {
   engine_->playout_volume = std::clamp(volume, 0, 100);
-  engine_->post([e = engine_.get()] {
+  engine_->loop.post([e = engine_.get()] {
     for (auto& [feed, s] : e->subs) {
       if (s->stream == Stream::main && s->peer) e->update_playout(*s);
     }
@@ -1405,7 +1297,7 @@ void WebRtcCallSdk::call_experimental_api(std::string_view json) {
   const Json params = parsed->value("params", Json::object());
   const std::string key = params.is_object() ? params.value("privateMapKey", "") : "";
   if (key.empty()) return;
-  engine_->post([e = engine_.get(), key] { e->params.private_map_key = key; });
+  engine_->loop.post([e = engine_.get(), key] { e->params.private_map_key = key; });
 }
 
 DeviceManager* WebRtcCallSdk::device_manager() {
@@ -1456,11 +1348,11 @@ void WebRtcCallSdk::select_screen_target(const ScreenSource& source,
 }
 
 void WebRtcCallSdk::select_screen_capture_target(const ShareTarget& target) {
-  engine_->post([e = engine_.get(), target] { e->share_target = target; });
+  engine_->loop.post([e = engine_.get(), target] { e->share_target = target; });
 }
 
 void WebRtcCallSdk::start_screen_capture(const EncoderParams& params) {
-  engine_->post([e = engine_.get(), params] {
+  engine_->loop.post([e = engine_.get(), params] {
     if (e->share_on) e->stop_share();
     e->sub_encoder = params;
     e->share_fed = false;
@@ -1469,10 +1361,10 @@ void WebRtcCallSdk::start_screen_capture(const EncoderParams& params) {
 }
 
 void WebRtcCallSdk::stop_screen_capture() {
-  engine_->post([e = engine_.get()] {
+  engine_->loop.post([e = engine_.get()] {
     const bool was = e->share_on && !e->share_fed;
     e->stop_share();
-    if (was) e->with_listener([](CallEvents& l) { l.on_screen_capture_stopped(0); });
+    if (was) e->sinks.with_listener([](CallEvents& l) { l.on_screen_capture_stopped(0); });
   });
 }
 
