@@ -770,6 +770,48 @@ TEST(RoomEvents, JanusRepliesReadAsRecords) {
   EXPECT_TRUE(webrtc::room_event(json{{"janus", "ack"}}).videoroom.empty());
 }
 
+TEST(RoomEvents, JanusEnvelopesReadAsRecords) {
+  using webrtc::JanusMessage;
+  const auto created = JanusMessage::from_slice(
+      R"({"janus":"success","transaction":"t1","data":{"id":18446744073709551557}})");
+  ASSERT_TRUE(created);
+  EXPECT_TRUE(created->success());
+  EXPECT_EQ(created->transaction, "t1");
+  EXPECT_EQ(created->id, 18446744073709551557ULL);
+  const auto refused = JanusMessage::from_slice(
+      R"({"janus":"error","transaction":"t2","error":{"code":458,"reason":"No such session"}})");
+  ASSERT_TRUE(refused && refused->error);
+  EXPECT_EQ(refused->error->code, 458);
+  const auto trickled = JanusMessage::from_slice(R"({"janus":"trickle","session_id":1,
+      "sender":77,"candidate":{"sdpMid":"1","sdpMLineIndex":1,"candidate":"candidate:1 1 udp"}})");
+  ASSERT_TRUE(trickled && trickled->candidate);
+  EXPECT_EQ(trickled->sender, 77U);
+  EXPECT_EQ(trickled->candidate->mline, 1);
+  EXPECT_EQ(trickled->candidate->candidate, "candidate:1 1 udp");
+  EXPECT_FALSE(trickled->candidate->completed);
+  const auto done = JanusMessage::from_slice(R"({"janus":"trickle","candidate":{"completed":true}})");
+  ASSERT_TRUE(done && done->candidate);
+  EXPECT_TRUE(done->candidate->completed);
+  // The plugin's data that does not read leaves the envelope and its offer standing.
+  const auto offered = JanusMessage::from_slice(R"({"janus":"event","sender":9,
+      "plugindata":{"plugin":"janus.plugin.videoroom","data":{"publishers":{}}},
+      "jsep":{"type":"offer","sdp":"v=0"}})");
+  ASSERT_TRUE(offered && offered->jsep);
+  EXPECT_EQ(offered->jsep->type, "offer");
+  EXPECT_EQ(offered->jsep->sdp, "v=0");
+  EXPECT_TRUE(offered->room().videoroom.empty());
+  const auto joined = JanusMessage::from_slice(R"({"janus":"event","plugindata":{
+      "data":{"videoroom":"joined","id":"alice.m","error_code":null}}})");
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->room().videoroom, "joined");
+  EXPECT_EQ(joined->room().id, "alice.m");
+  // No kind, a candidate that is no object, or no JSON at all: no message.
+  for (const char* bad : {R"({"transaction":"t3"})", R"({"janus":"trickle","candidate":"x"})",
+                          R"({"janus":"ack",)", "[]"}) {
+    EXPECT_FALSE(JanusMessage::from_slice(bad)) << bad;
+  }
+}
+
 TEST(PatternPicture, WholePicturesPassAndDamagedOnesAreCaught) {
   const auto bgra_of = [](std::uint64_t n) {
     const auto i420 = synthetic_camera_picture(n);

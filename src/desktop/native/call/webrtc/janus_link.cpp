@@ -6,7 +6,7 @@
 
 namespace native::call::webrtc {
 
-JanusLink::JanusLink(std::function<void(const Json&)> on_event, std::function<void()> on_closed)
+JanusLink::JanusLink(std::function<void(const JanusMessage&)> on_event, std::function<void()> on_closed)
     : on_event_(std::move(on_event)), on_closed_(std::move(on_closed)) {
   soup_ = soup_session_new();
 }
@@ -107,29 +107,23 @@ void JanusLink::on_message(SoupWebsocketConnection* /*ws*/, gint type, GBytes* d
   if (type != SOUP_WEBSOCKET_DATA_TEXT) return;
   gsize size = 0;
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(data, &size));
-  auto parsed = base::json::parse(std::string_view(bytes, size));
-  if (!parsed || !parsed->is_object()) return;
-  // A reply of an unexpected shape is dropped, never allowed to throw through GLib.
-  try {
-    self->dispatch(*parsed);
-  } catch (const Json::exception&) {
-  }
+  // A message of an unexpected shape is dropped.
+  const auto message = JanusMessage::from_slice(std::string_view(bytes, size));
+  if (message) self->dispatch(*message);
 }
 
-void JanusLink::dispatch(const Json& msg) {
-  JanusLink* self = this;
-  const auto t = msg.find("transaction");
-  if (t != msg.end() && t->is_string()) {
-    const auto it = self->pending_.find(t->get<std::string>());
-    if (it != self->pending_.end()) {
-      if (msg.value("janus", "") == "ack" && it->second.second) return;
+void JanusLink::dispatch(const JanusMessage& msg) {
+  if (!msg.transaction.empty()) {
+    const auto it = pending_.find(msg.transaction);
+    if (it != pending_.end()) {
+      if (msg.janus == "ack" && it->second.second) return;
       Answer answer = std::move(it->second.first);
-      self->pending_.erase(it);
+      pending_.erase(it);
       answer(msg);
       return;
     }
   }
-  if (self->on_event_) self->on_event_(msg);
+  if (on_event_) on_event_(msg);
 }
 
 }  // namespace native::call::webrtc

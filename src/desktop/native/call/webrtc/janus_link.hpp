@@ -1,6 +1,7 @@
 #pragma once
 // One WebSocket to a Janus server (its JSON API, subprotocol "janus-protocol"): requests with
-// transactions, their answers, and the server's own events. Runs on the engine's GLib context.
+// transactions, their answers, and the server's own events, each read as a `JanusMessage`.
+// Runs on the engine's GLib context.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <libsoup/soup.h>
 
 #include "core/base/json.hpp"
+#include "desktop/native/call/webrtc/janus_records.hpp"
 
 namespace native::call::webrtc {
 
@@ -16,11 +18,11 @@ using Json = base::json::Json;
 
 class JanusLink {
  public:
-  using Answer = std::function<void(const Json&)>;
+  using Answer = std::function<void(const JanusMessage&)>;
 
   // `on_event` gets every message that answers no pending request; `on_closed` a close that
   // was not asked for.
-  JanusLink(std::function<void(const Json&)> on_event, std::function<void()> on_closed);
+  JanusLink(std::function<void(const JanusMessage&)> on_event, std::function<void()> on_closed);
   ~JanusLink();
   JanusLink(const JanusLink&) = delete;
   JanusLink& operator=(const JanusLink&) = delete;
@@ -41,9 +43,9 @@ class JanusLink {
   static void on_message(SoupWebsocketConnection* ws, gint type, GBytes* data, gpointer self);
   static void on_ws_closed(SoupWebsocketConnection* ws, gpointer self);
   void drop_socket();
-  void dispatch(const Json& msg);
+  void dispatch(const JanusMessage& msg);
 
-  std::function<void(const Json&)> on_event_;
+  std::function<void(const JanusMessage&)> on_event_;
   std::function<void()> on_closed_;
   std::function<void(bool)> connect_done_;
   SoupSession* soup_ = nullptr;

@@ -16,6 +16,33 @@ struct IdText {
   }
 };
 
+// A room event, or an empty one when the plugin's data does not read as one.
+struct LenientRoomEvent {
+  static void read(wire::Reader& r, RoomEvent& out) {
+    std::string text;
+    r.capture_value(text);
+    auto event = wire::from_slice<RoomEvent>(text);
+    out = event ? std::move(*event) : RoomEvent{};
+  }
+};
+
+// "data" → "id": the one member of "data" that is read.
+struct DataId : wire::Readable<DataId> {
+  std::uint64_t id = 0;
+  static const wire::Schema& schema() {
+    static constexpr wire::FieldDesc fields[] = {wire::defaulted<&DataId::id>("id")};
+    static constexpr wire::Schema schema{"struct DataId", fields, nullptr, true};
+    return schema;
+  }
+};
+struct IdOfData {
+  static void read(wire::Reader& r, std::uint64_t& out) {
+    DataId data;
+    wire::Codec<DataId>::read(r, data);
+    out = data.id;
+  }
+};
+
 }  // namespace
 
 const wire::Schema& PublisherStream::schema() {
@@ -50,6 +77,57 @@ const wire::Schema& RoomEvent::schema() {
       wire::optional<&RoomEvent::error_code>("error_code"),
   };
   static constexpr wire::Schema schema{"struct RoomEvent", fields, nullptr, true};
+  return schema;
+}
+
+const wire::Schema& JanusError::schema() {
+  static constexpr wire::FieldDesc fields[] = {
+      wire::optional<&JanusError::code>("code"),
+      wire::defaulted<&JanusError::reason>("reason"),
+  };
+  static constexpr wire::Schema schema{"struct JanusError", fields, nullptr, true};
+  return schema;
+}
+
+const wire::Schema& JanusJsep::schema() {
+  static constexpr wire::FieldDesc fields[] = {
+      wire::defaulted<&JanusJsep::type>("type"),
+      wire::defaulted<&JanusJsep::sdp>("sdp"),
+  };
+  static constexpr wire::Schema schema{"struct JanusJsep", fields, nullptr, true};
+  return schema;
+}
+
+const wire::Schema& JanusCandidate::schema() {
+  static constexpr wire::FieldDesc fields[] = {
+      wire::defaulted<&JanusCandidate::candidate>("candidate"),
+      wire::defaulted<&JanusCandidate::mline>("sdpMLineIndex"),
+      wire::defaulted<&JanusCandidate::completed>("completed"),
+  };
+  static constexpr wire::Schema schema{"struct JanusCandidate", fields, nullptr, true};
+  return schema;
+}
+
+const wire::Schema& JanusPluginData::schema() {
+  static constexpr wire::FieldDesc fields[] = {
+      wire::defaulted<&JanusPluginData::data, LenientRoomEvent>("data"),
+  };
+  static constexpr wire::Schema schema{"struct JanusPluginData", fields, nullptr, true};
+  return schema;
+}
+
+const wire::Schema& JanusMessage::schema() {
+  static constexpr wire::FieldDesc fields[] = {
+      wire::required<&JanusMessage::janus>("janus"),
+      wire::defaulted<&JanusMessage::transaction>("transaction"),
+      wire::defaulted<&JanusMessage::sender>("sender"),
+      wire::defaulted<&JanusMessage::id, IdOfData>("data"),
+      wire::optional<&JanusMessage::error>("error"),
+      wire::optional<&JanusMessage::jsep>("jsep"),
+      wire::optional<&JanusMessage::candidate>("candidate"),
+      wire::defaulted<&JanusMessage::plugindata>("plugindata"),
+  };
+  static constexpr wire::Schema schema{"struct JanusMessage", fields, nullptr, true};
   return schema;
 }
 

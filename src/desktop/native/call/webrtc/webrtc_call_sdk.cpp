@@ -16,9 +16,9 @@
 #include "desktop/native/call/webrtc/device_media.hpp"
 #include "desktop/native/call/webrtc/engine/call_sinks.hpp"
 #include "desktop/native/call/webrtc/engine/event_loop.hpp"
+#include "desktop/native/call/webrtc/engine/signalling.hpp"
 #include "desktop/native/call/webrtc/feed_identity.hpp"
 #include "desktop/native/call/webrtc/gst_devices.hpp"
-#include "desktop/native/call/webrtc/janus_link.hpp"
 #include "desktop/native/call/webrtc/janus_records.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/playout.hpp"
@@ -107,12 +107,13 @@ struct WebRtcCallSdk::Engine {
         [this] {
           // The first DTLS element of a process makes its certificate; pay for it before a join.
           if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(dtls);
-          link = std::make_unique<JanusLink>([this](const Json& m) { on_event(m); },
-                                             [this] { on_link_closed(); });
+          signalling.start({.event = [this](const JanusMessage& m) { on_event(m); },
+                            .closed = [this] { on_link_closed(); },
+                            .session_gone = [this] { full_rejoin_now(); }});
         },
         [this] {
           teardown_media();
-          link.reset();
+          signalling.stop();
         });
   }
 
@@ -129,7 +130,6 @@ struct WebRtcCallSdk::Engine {
   // --- room (loop thread)
   void enter(const EnterParams& p) {
     params = p;
-    link->token = p.user_sig;
     entering = true;
     in_room = false;
     enter_started = steady_ms();
@@ -139,7 +139,7 @@ struct WebRtcCallSdk::Engine {
 
   void connect() {
     const std::string& url = params.signalling.empty() ? options.signalling_url : params.signalling;
-    link->connect(url, [this](bool ok) {
+    signalling.connect(url, params.user_sig, [this](bool ok) {
       if (ok) {
         attempts = 0;
         on_link_open();
@@ -170,16 +170,15 @@ struct WebRtcCallSdk::Engine {
   void on_link_closed() {
     if (!entering && !in_room) return;
     // Keep the media: a reclaimed session keeps its peer connections on the server.
-    loop.stop_timer(keepalive_timer);
     attempts = 0;
     retry_connect();
   }
 
   void on_link_open() {
-    if (link->session_id != 0) {
-      link->send({{"janus", "claim"}, {"session_id", link->session_id}}, [this](const Json& m) {
-        if (m.value("janus", "") == "success") {
-          start_keepalive();
+    if (signalling.has_session()) {
+      signalling.claim([this](bool ok) {
+        if (ok) {
+          start_reports();
           return;
         }
         full_rejoin_now();
@@ -190,16 +189,14 @@ struct WebRtcCallSdk::Engine {
   }
 
   void create_session() {
-    link->send({{"janus", "create"}}, [this](const Json& m) {
-      if (m.value("janus", "") != "success") return fail_entry(m);
-      link->session_id = m["data"].value("id", std::uint64_t{0});
-      start_keepalive();
-      link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}},
-                 [this](const Json& a) {
-                   if (a.value("janus", "") != "success") return fail_entry(a);
-                   pub_handle = a["data"].value("id", std::uint64_t{0});
-                   join_as_publisher();
-                 });
+    signalling.create_session([this](const JanusMessage& m) {
+      if (!m.success()) return fail_entry(m);
+      start_reports();
+      signalling.attach([this](const JanusMessage& a) {
+        if (!a.success()) return fail_entry(a);
+        pub_handle = a.id;
+        join_as_publisher();
+      });
     });
   }
 
@@ -208,8 +205,7 @@ struct WebRtcCallSdk::Engine {
                  {"display", params.user_id}};
     assign_feed(body, params.feeds.main);
     if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
-    link->send({{"janus", "message"}, {"handle_id", pub_handle}, {"body", body}},
-               [this](const Json& m) { on_joined(m); }, true);
+    signalling.request(pub_handle, std::move(body), [this](const JanusMessage& m) { on_joined(m); });
   }
 
   // A publisher's join under the feed the service assigned, when it assigned one.
@@ -220,10 +216,10 @@ struct WebRtcCallSdk::Engine {
     }
   }
 
-  void fail_entry(const Json& m) {
+  void fail_entry(const JanusMessage& m) {
     std::int32_t code = -1;
-    if (m.contains("error")) code = -m["error"].value("code", 1);
-    if (const auto error = room_event(m).error_code) code = static_cast<std::int32_t>(-*error);
+    if (m.error) code = static_cast<std::int32_t>(-m.error->code.value_or(1));
+    if (const auto error = m.room().error_code) code = static_cast<std::int32_t>(-*error);
     if (entering) {
       entering = false;
       leave_room(false);
@@ -233,8 +229,8 @@ struct WebRtcCallSdk::Engine {
     full_rejoin_later();
   }
 
-  void on_joined(const Json& m) {
-    const RoomEvent joined = room_event(m);
+  void on_joined(const JanusMessage& m) {
+    const RoomEvent& joined = m.room();
     if (joined.videoroom != "joined") return fail_entry(m);
     my_feed = joined.id;
     private_id = joined.private_id;
@@ -256,21 +252,20 @@ struct WebRtcCallSdk::Engine {
         if (!publisher) return;
         // The first offer publishes; a later one (the devices started) renegotiates.
         const char* request = pub_published ? "configure" : "publish";
-        link->send({{"janus", "message"},
-                    {"handle_id", pub_handle},
-                    {"body", {{"request", request}}},
-                    {"jsep", {{"type", "offer"}, {"sdp", sdp}}}},
-                   [this](const Json& a) {
-                     const auto jsep = a.find("jsep");
-                     if (jsep == a.end() || !publisher) return;
-                     publisher->set_remote_answer(jsep->value("sdp", ""));
-                     pub_published = true;
-                     if (media_wanted.load() && !publisher->has_media()) add_media();
-                   },
-                   true);
+        signalling.request(
+            pub_handle, {{"request", request}},
+            [this](const JanusMessage& a) {
+              if (!a.jsep || !publisher) return;
+              publisher->set_remote_answer(a.jsep->sdp);
+              pub_published = true;
+              if (media_wanted.load() && !publisher->has_media()) add_media();
+            },
+            true, "offer", sdp);
       });
     };
-    events.candidate = [this](int mline, const std::string& c) { trickle(pub_handle, mline, c); };
+    events.candidate = [this](int mline, const std::string& c) {
+      signalling.trickle(pub_handle, mline, c);
+    };
     events.picture = [this](const std::uint8_t* bgra, std::uint32_t w, std::uint32_t h) {
       local_picture(bgra, w, h);
     };
@@ -295,14 +290,6 @@ struct WebRtcCallSdk::Engine {
   void add_media() {
     if (!publisher || !pub_published || publisher->has_media()) return;
     if (!publisher->add_media()) sinks.with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
-  }
-
-  void trickle(std::uint64_t handle, int mline, const std::string& candidate) {
-    loop.post([this, handle, mline, candidate] {
-      Json c = candidate.empty() ? Json{{"completed", true}}
-                                 : Json{{"candidate", candidate}, {"sdpMLineIndex", mline}};
-      link->send({{"janus", "trickle"}, {"handle_id", handle}, {"candidate", c}});
-    });
   }
 
   void publishers(const std::vector<RoomPublisher>& list) {
@@ -377,18 +364,17 @@ struct WebRtcCallSdk::Engine {
       sinks.with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
     }
     std::weak_ptr<Subscription> weak = sub;
-    link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}},
-               [this, weak](const Json& a) {
-                 auto s = weak.lock();
-                 if (!s || a.value("janus", "") != "success") return;
-                 s->handle = a["data"].value("id", std::uint64_t{0});
-                 Json body = {{"request", "join"}, {"ptype", "subscriber"},
-                              {"room", params.str_room_id}, {"streams", {{{"feed", s->feed}}}}};
-                 if (private_id != 0) body["private_id"] = private_id;
-                 if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
-                 link->send({{"janus", "message"}, {"handle_id", s->handle}, {"body", body}},
-                            [this, weak](const Json& m) { on_subscription_offer(weak, m); }, true);
-               });
+    signalling.attach([this, weak](const JanusMessage& a) {
+      auto s = weak.lock();
+      if (!s || !a.success()) return;
+      s->handle = a.id;
+      Json body = {{"request", "join"}, {"ptype", "subscriber"},
+                   {"room", params.str_room_id}, {"streams", {{{"feed", s->feed}}}}};
+      if (private_id != 0) body["private_id"] = private_id;
+      if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
+      signalling.request(s->handle, std::move(body),
+                         [this, weak](const JanusMessage& m) { on_subscription_offer(weak, m); });
+    });
   }
 
   // A feed that started its devices after we subscribed: ask for its new streams on the same
@@ -413,43 +399,36 @@ struct WebRtcCallSdk::Engine {
   void update_subscription(Subscription& s, const Json& wanted, int tries = 0) {
     std::weak_ptr<Subscription> weak;
     if (const auto it = subs.find(s.feed); it != subs.end()) weak = it->second;
-    link->send({{"janus", "message"},
-                {"handle_id", s.handle},
-                {"body", {{"request", "update"}, {"subscribe", wanted}}}},
-               [this, weak, wanted, tries](const Json& m) {
-                 auto sub = weak.lock();
-                 if (!sub || !sub->peer) return;
-                 const auto jsep = m.find("jsep");
-                 if (jsep != m.end()) {
-                   sub->peer->answer_offer(jsep->value("sdp", ""));
-                   return;
-                 }
-                 // Refused while the subscription was still negotiating: ask again shortly.
-                 if ((room_event(m).error_code || m.contains("error")) && tries < 10) {
-                   loop.every(200, [this, weak, wanted, tries] {
-                     if (auto again = weak.lock(); again && again->peer) {
-                       update_subscription(*again, wanted, tries + 1);
-                     }
-                     return false;
-                   });
-                 }
-               },
-               true);
+    signalling.request(
+        s.handle, {{"request", "update"}, {"subscribe", wanted}},
+        [this, weak, wanted, tries](const JanusMessage& m) {
+          auto sub = weak.lock();
+          if (!sub || !sub->peer) return;
+          if (m.jsep) {
+            sub->peer->answer_offer(m.jsep->sdp);
+            return;
+          }
+          // Refused while the subscription was still negotiating: ask again shortly.
+          if ((m.room().error_code || m.error) && tries < 10) {
+            loop.every(200, [this, weak, wanted, tries] {
+              if (auto again = weak.lock(); again && again->peer) {
+                update_subscription(*again, wanted, tries + 1);
+              }
+              return false;
+            });
+          }
+        });
   }
 
-  void on_subscription_offer(const std::weak_ptr<Subscription>& weak, const Json& m) {
+  void on_subscription_offer(const std::weak_ptr<Subscription>& weak, const JanusMessage& m) {
     auto s = weak.lock();
-    const auto jsep = m.find("jsep");
-    if (!s || jsep == m.end()) return;
+    if (!s || !m.jsep) return;
     Subscription* raw = s.get();
     PeerEvents events;
     const std::uint64_t handle = s->handle;
     events.local_description = [this, handle](const std::string& sdp) {
       loop.post([this, handle, sdp] {
-        link->send({{"janus", "message"},
-                    {"handle_id", handle},
-                    {"body", {{"request", "start"}}},
-                    {"jsep", {{"type", "answer"}, {"sdp", sdp}}}});
+        signalling.request(handle, {{"request", "start"}}, {}, false, "answer", sdp);
         for (auto& [feed, sub] : subs) {
           if (sub->handle != handle || sub->answered) continue;
           sub->answered = true;
@@ -463,7 +442,9 @@ struct WebRtcCallSdk::Engine {
         }
       });
     };
-    events.candidate = [this, handle](int mline, const std::string& c) { trickle(handle, mline, c); };
+    events.candidate = [this, handle](int mline, const std::string& c) {
+      signalling.trickle(handle, mline, c);
+    };
     // The sender of a relayed message is the participant of this subscription's feed, as the
     // server knows it; nothing in the message itself names it.
     events.message = [this, raw](const std::uint8_t* data, std::size_t size) {
@@ -484,7 +465,7 @@ struct WebRtcCallSdk::Engine {
       remote_sound(*raw, pcm, n);
     };
     auto peer = std::make_unique<Peer>(Role::subscriber, options.jitter_ms, std::move(events));
-    const std::string offer = jsep->value("sdp", "");
+    const std::string& offer = m.jsep->sdp;
     s->offered_media = offer.find("m=video") != std::string::npos ||
                        offer.find("m=audio") != std::string::npos;
     if (!peer->start_subscriber(offer)) return;
@@ -641,7 +622,7 @@ struct WebRtcCallSdk::Engine {
       subs.erase(it);
     }
     const std::string user = sub->user;
-    if (sub->handle != 0) link->send({{"janus", "detach"}, {"handle_id", sub->handle}});
+    if (sub->handle != 0) signalling.detach(sub->handle);
     sub->peer.reset();
     if (sub->stream == Stream::sub) {
       // The share ended; its participant stays.
@@ -659,14 +640,13 @@ struct WebRtcCallSdk::Engine {
     });
   }
 
-  void on_event(const Json& m) {
-    const std::string kind = m.value("janus", "");
-    const auto sender = m.value("sender", std::uint64_t{0});
+  void on_event(const JanusMessage& m) {
+    const std::string& kind = m.janus;
+    const std::uint64_t sender = m.sender;
     if (kind == "trickle") {
-      const auto c = m.find("candidate");
-      if (c == m.end() || !c->is_object() || c->value("completed", false)) return;
-      const int mline = c->value("sdpMLineIndex", 0);
-      const std::string cand = c->value("candidate", "");
+      if (!m.candidate || m.candidate->completed) return;
+      const int mline = m.candidate->mline;
+      const std::string& cand = m.candidate->candidate;
       if (sender == pub_handle && publisher) {
         publisher->add_candidate(mline, cand);
         return;
@@ -703,15 +683,14 @@ struct WebRtcCallSdk::Engine {
     }
     if (kind == "event" && sender != pub_handle) {
       // A subscription the server offers again by itself (an update it had to put off).
-      const auto jsep = m.find("jsep");
-      if (jsep == m.end() || !jsep->is_object() || jsep->value("type", "") != "offer") return;
+      if (!m.jsep || m.jsep->type != "offer") return;
       for (auto& [feed, s] : subs) {
-        if (s->handle == sender && s->peer) s->peer->answer_offer(jsep->value("sdp", ""));
+        if (s->handle == sender && s->peer) s->peer->answer_offer(m.jsep->sdp);
       }
       return;
     }
     if (kind != "event" || sender != pub_handle) return;
-    const RoomEvent event = room_event(m);
+    const RoomEvent& event = m.room();
     publishers(event.publishers);
     if (event.joining) {
       const auto owner = owner_of(event.joining->id, event.joining->display);
@@ -724,16 +703,7 @@ struct WebRtcCallSdk::Engine {
     if (!event.leaving.empty() && event.leaving != "ok") drop_feed(event.leaving, true);
   }
 
-  void start_keepalive() {
-    loop.stop_timer(keepalive_timer);
-    keepalive_timer = loop.every(25000, [this] {
-      if (link->session_id != 0) {
-        link->send({{"janus", "keepalive"}}, [this](const Json& a) {
-          if (a.value("janus", "") == "error") full_rejoin_now();  // 458: the session is gone
-        });
-      }
-      return true;
-    });
+  void start_reports() {
     loop.stop_timer(volume_timer);
     volume_timer = loop.every(volume_interval, [this] {
       report_volumes();
@@ -747,7 +717,7 @@ struct WebRtcCallSdk::Engine {
   }
 
   void teardown_media() {
-    loop.stop_timer(keepalive_timer);
+    signalling.stop_keepalive();
     loop.stop_timer(volume_timer);
     loop.stop_timer(stats_timer);
     std::unique_ptr<Peer> pub;
@@ -777,15 +747,13 @@ struct WebRtcCallSdk::Engine {
   // subscriptions. The users stay as the host knows them; their new feeds come with the join.
   void full_rejoin_now() {
     teardown_media();
-    link->session_id = 0;
-    link->close();
+    signalling.close();
     attempts = 0;
     if (in_room || entering) connect();
   }
   void full_rejoin_later() {
     teardown_media();
-    link->session_id = 0;
-    link->close();
+    signalling.close();
     attempts = 0;
     retry_connect();
   }
@@ -797,18 +765,12 @@ struct WebRtcCallSdk::Engine {
     in_room = false;
     entering = false;
     loop.stop_timer(retry_timer);
-    if (link && link->open()) {
-      if (pub_handle != 0) {
-        link->send({{"janus", "message"}, {"handle_id", pub_handle},
-                    {"body", {{"request", "leave"}}}});
-      }
-      if (link->session_id != 0) link->send({{"janus", "destroy"}});
+    if (signalling.open()) {
+      if (pub_handle != 0) signalling.request(pub_handle, {{"request", "leave"}}, {}, false);
+      signalling.destroy_session();
     }
     teardown_media();
-    if (link) {
-      link->session_id = 0;
-      link->close();
-    }
+    signalling.close();
     (void)was;
     if (report) sinks.with_listener([](CallEvents& l) { l.on_exit_room(0); });
   }
@@ -836,32 +798,32 @@ struct WebRtcCallSdk::Engine {
   // --- the sub stream (loop thread): a second publisher handle with the share's picture
   void start_share() {
     share_on = true;
-    if (!in_room || screen_handle != 0 || !link || !link->open()) return;  // built at the join
+    if (!in_room || screen_handle != 0 || !signalling.open()) return;  // built at the join
     screen_handle = ~std::uint64_t{0};  // attaching
-    link->send({{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}}, [this](const Json& a) {
-      if (a.value("janus", "") != "success") {
+    signalling.attach([this](const JanusMessage& a) {
+      if (!a.success()) {
         if (share_on && screen_handle == ~std::uint64_t{0}) share_failed();
         return;
       }
       if (!share_on || screen_handle != ~std::uint64_t{0}) {
         // Stopped while attaching: give the new handle back.
-        link->send({{"janus", "detach"}, {"handle_id", a["data"].value("id", std::uint64_t{0})}});
+        signalling.detach(a.id);
         return;
       }
-      screen_handle = a["data"].value("id", std::uint64_t{0});
+      screen_handle = a.id;
       Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
                    {"display", params.user_id + std::string(sub_stream_mark)}};
       assign_feed(body, params.feeds.screen);
       if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
       const std::uint64_t handle = screen_handle;
-      link->send({{"janus", "message"}, {"handle_id", handle}, {"body", body}},
-                 [this, handle](const Json& m) { on_share_joined(handle, m); }, true);
+      signalling.request(handle, std::move(body),
+                         [this, handle](const JanusMessage& m) { on_share_joined(handle, m); });
     });
   }
 
-  void on_share_joined(std::uint64_t handle, const Json& m) {
+  void on_share_joined(std::uint64_t handle, const JanusMessage& m) {
     if (!share_on || handle != screen_handle) return;
-    const RoomEvent joined = room_event(m);
+    const RoomEvent& joined = m.room();
     if (joined.videoroom != "joined") return share_failed();
     screen_feed = joined.id;
     const Encoding e = encoding_of(sub_encoder.resolution, sub_encoder.landscape,
@@ -871,24 +833,23 @@ struct WebRtcCallSdk::Engine {
     events.local_description = [this, handle](const std::string& sdp) {
       loop.post([this, handle, sdp] {
         if (handle != screen_handle) return;
-        link->send({{"janus", "message"},
-                    {"handle_id", handle},
-                    {"body", {{"request", "publish"}, {"audio", false}, {"video", true},
-                              {"data", false}}},
-                    {"jsep", {{"type", "offer"}, {"sdp", sdp}}}},
-                   [this, handle](const Json& a) {
-                     const auto jsep = a.find("jsep");
-                     if (handle != screen_handle || jsep == a.end() || !screen) return;
-                     screen->set_remote_answer(jsep->value("sdp", ""));
-                     if (!share_fed && !share_reported) {
-                       share_reported = true;
-                       sinks.with_listener([](CallEvents& l) { l.on_screen_capture_started(); });
-                     }
-                   },
-                   true);
+        signalling.request(
+            handle,
+            {{"request", "publish"}, {"audio", false}, {"video", true}, {"data", false}},
+            [this, handle](const JanusMessage& a) {
+              if (handle != screen_handle || !a.jsep || !screen) return;
+              screen->set_remote_answer(a.jsep->sdp);
+              if (!share_fed && !share_reported) {
+                share_reported = true;
+                sinks.with_listener([](CallEvents& l) { l.on_screen_capture_started(); });
+              }
+            },
+            true, "offer", sdp);
       });
     };
-    events.candidate = [this, handle](int mline, const std::string& c) { trickle(handle, mline, c); };
+    events.candidate = [this, handle](int mline, const std::string& c) {
+      signalling.trickle(handle, mline, c);
+    };
     auto peer = std::make_unique<Peer>(Role::screen, options.jitter_ms, std::move(events));
     if (!peer->start_screen(source, e)) return share_failed();
     const std::lock_guard guard(media_lock);
@@ -915,16 +876,12 @@ struct WebRtcCallSdk::Engine {
       old = std::move(screen);
     }
     old.reset();
-    if (screen_handle != 0 && screen_handle != ~std::uint64_t{0} && link && link->open()) {
+    if (screen_handle != 0 && screen_handle != ~std::uint64_t{0} && signalling.open()) {
       // Janus handles the leave on the plugin's own thread: a detach sent beside it can reach
       // the handle first. The link owns the answer, so it goes with a link that closes.
-      JanusLink* on = link.get();
       const std::uint64_t handle = screen_handle;
-      link->send({{"janus", "message"}, {"handle_id", handle}, {"body", {{"request", "leave"}}}},
-                 [on, handle](const Json&) {
-                   on->send({{"janus", "detach"}, {"handle_id", handle}});
-                 },
-                 true);
+      signalling.request(handle, {{"request", "leave"}},
+                         [this, handle](const JanusMessage&) { signalling.detach(handle); });
     }
     screen_handle = 0;
     screen_feed.clear();
@@ -1014,7 +971,7 @@ struct WebRtcCallSdk::Engine {
   Options options;
   engine::EventLoop loop;
   engine::CallSinks sinks;
-  std::unique_ptr<JanusLink> link;
+  engine::Signalling signalling{loop};
 
   // Loop thread only.
   EnterParams params;
@@ -1023,7 +980,6 @@ struct WebRtcCallSdk::Engine {
   std::int64_t enter_started = 0;
   std::uint32_t attempts = 0;
   guint retry_timer = 0;
-  guint keepalive_timer = 0;
   guint volume_timer = 0;
   guint stats_timer = 0;
   guint volume_interval = 100;
