@@ -13,6 +13,10 @@
 
 namespace native::call::webrtc {
 
+// Without the service's key a share's display is its participant's id with this ending;
+// participant ids never hold control characters.
+inline constexpr std::string_view sub_stream_mark = "\x1fscreen";
+
 struct FeedOwner {
   std::string user;
   Stream stream = Stream::main;

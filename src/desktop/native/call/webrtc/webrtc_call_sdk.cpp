@@ -15,7 +15,9 @@
 
 #include "desktop/native/call/webrtc/device_media.hpp"
 #include "desktop/native/call/webrtc/engine/call_sinks.hpp"
+#include "desktop/native/call/webrtc/engine/error_codes.hpp"
 #include "desktop/native/call/webrtc/engine/event_loop.hpp"
+#include "desktop/native/call/webrtc/engine/screen_share.hpp"
 #include "desktop/native/call/webrtc/engine/signalling.hpp"
 #include "desktop/native/call/webrtc/feed_identity.hpp"
 #include "desktop/native/call/webrtc/gst_devices.hpp"
@@ -29,12 +31,6 @@
 
 namespace native::call::webrtc {
 namespace {
-
-std::int64_t steady_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // GStreamer's DTLS and libnice threads can still be inside OpenSSL while the process exits; its
 // exit-time cleanup would free that state under them. Only the first initialisation chooses, so
@@ -65,10 +61,6 @@ std::int32_t peak_of(const std::int16_t* pcm, std::size_t n) {
 // header carries the sender's intent.
 constexpr std::size_t header_bytes = 9;
 
-// The sub stream is a publisher of its own in the room, named after its participant with this
-// ending; participant ids never hold control characters.
-constexpr std::string_view sub_stream_mark = "\x1fscreen";
-
 }  // namespace
 
 struct Subscription {
@@ -90,15 +82,7 @@ struct Subscription {
   bool offered_media = false;  // the first offer had a picture or sound
 };
 
-// Codes of the engine's error callback for devices, as the host reads them.
-constexpr std::int32_t camera_start_failed = -1301;
-constexpr std::int32_t microphone_start_failed = -1302;
-constexpr std::int32_t camera_refused = -1314;
-constexpr std::int32_t microphone_refused = -1317;
-constexpr std::int32_t screen_start_failed = -1308;
-constexpr std::int32_t screen_source_gone = 1;  // the stop reason when the shared window closed
-// The warning for a feed that claims an identity the service did not assign it.
-constexpr std::int32_t feed_refused = 5101;
+using namespace engine;  // the engine's own parts and codes
 
 struct WebRtcCallSdk::Engine {
   explicit Engine(Options o) : options(std::move(o)) {
@@ -201,19 +185,8 @@ struct WebRtcCallSdk::Engine {
   }
 
   void join_as_publisher() {
-    Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
-                 {"display", params.user_id}};
-    assign_feed(body, params.feeds.main);
-    if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
-    signalling.request(pub_handle, std::move(body), [this](const JanusMessage& m) { on_joined(m); });
-  }
-
-  // A publisher's join under the feed the service assigned, when it assigned one.
-  static void assign_feed(Json& join, const std::string& assignment) {
-    if (const auto feed = split_assignment(assignment)) {
-      join["id"] = feed->id;
-      join["display"] = feed->display;
-    }
+    signalling.request(pub_handle, publisher_join(params, params.user_id, params.feeds.main),
+                       [this](const JanusMessage& m) { on_joined(m); });
   }
 
   void fail_entry(const JanusMessage& m) {
@@ -242,7 +215,7 @@ struct WebRtcCallSdk::Engine {
       sinks.with_listener([elapsed](CallEvents& l) { l.on_enter_room(elapsed); });
     }
     publishers(joined.publishers);
-    if (share_on) start_share();
+    share.resume(in_room);
   }
 
   void build_publisher() {
@@ -295,7 +268,7 @@ struct WebRtcCallSdk::Engine {
   void publishers(const std::vector<RoomPublisher>& list) {
     for (const auto& p : list) {
       const std::string& feed = p.id;
-      if (feed.empty() || feed == my_feed || feed == screen_feed) continue;
+      if (feed.empty() || feed == my_feed || feed == share.feed()) continue;
       const auto owner = owner_of(feed, p.display);
       if (!owner) continue;
       const std::string& user = owner->user;
@@ -514,23 +487,6 @@ struct WebRtcCallSdk::Engine {
     }
   }
 
-  // The grabber goes on with empty pictures after the shared window closed: the share then ends
-  // as the engine's own stop, reason 1.
-  void check_shared_window() {
-    if (!share_on || share_fed || share_target.kind != ShareTarget::Kind::window) {
-      x_connection.reset();  // held only while a window is shared
-      return;
-    }
-    if (steady_ms() - window_checked_at < 500) return;
-    window_checked_at = steady_ms();
-    if (!x_connection) x_connection = open_display(options.x11_display);
-    if (x_connection && !window_exists(x_connection.get(), share_target.handle)) {
-      x_connection.reset();
-      stop_share();
-      sinks.with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
-    }
-  }
-
   void device_failed(DeviceType type, const std::string& id) {
     // A device that is gone is for the host to notice at its next list refresh; one that is
     // there and cannot be opened is refused. A dead sound server keeps its devices listed
@@ -601,7 +557,6 @@ struct WebRtcCallSdk::Engine {
   void stop_device_media() {
     camera.reset();
     microphone.reset();
-    x_connection.reset();
   }
 
   void drop_feed(const std::string& feed, bool left) {
@@ -651,10 +606,7 @@ struct WebRtcCallSdk::Engine {
         publisher->add_candidate(mline, cand);
         return;
       }
-      if (sender == screen_handle && screen_handle != 0) {
-        if (screen) screen->add_candidate(mline, cand);
-        return;
-      }
+      if (share.take_candidate(sender, mline, cand)) return;
       for (auto& [feed, s] : subs) {
         if (s->handle == sender) {
           if (s->peer) {
@@ -674,13 +626,7 @@ struct WebRtcCallSdk::Engine {
       full_rejoin_later();
       return;
     }
-    if (kind == "hangup" && sender == screen_handle && share_on) {
-      const bool fed = share_fed;  // the server dropped the share's connection: publish again
-      stop_share();
-      share_fed = fed;
-      start_share();
-      return;
-    }
+    if (kind == "hangup" && share.take_hangup(sender, in_room)) return;
     if (kind == "event" && sender != pub_handle) {
       // A subscription the server offers again by itself (an update it had to put off).
       if (!m.jsep || m.jsep->type != "offer") return;
@@ -721,18 +667,14 @@ struct WebRtcCallSdk::Engine {
     loop.stop_timer(volume_timer);
     loop.stop_timer(stats_timer);
     std::unique_ptr<Peer> pub;
-    std::unique_ptr<Peer> shared;
     std::map<std::string, std::shared_ptr<Subscription>> old;
     {
       const std::lock_guard guard(media_lock);
       pub = std::move(publisher);
-      shared = std::move(screen);
       old.swap(subs);
     }
     pub.reset();
-    shared.reset();
-    screen_handle = 0;
-    screen_feed.clear();
+    share.drop(false);
     for (auto& [feed, s] : old) s->peer.reset();
     pending_candidates.clear();
     feed_users.clear();
@@ -760,7 +702,7 @@ struct WebRtcCallSdk::Engine {
 
   void leave_room(bool report) {
     const bool was = in_room || entering;  // the exit is answered either way
-    share_on = false;
+    share.drop(true);
     media_wanted = false;
     in_room = false;
     entering = false;
@@ -793,98 +735,6 @@ struct WebRtcCallSdk::Engine {
     if (!made->playing()) return;
     const std::lock_guard guard(s.playout_lock);
     if (!s.playout) s.playout = std::move(made);
-  }
-
-  // --- the sub stream (loop thread): a second publisher handle with the share's picture
-  void start_share() {
-    share_on = true;
-    if (!in_room || screen_handle != 0 || !signalling.open()) return;  // built at the join
-    screen_handle = ~std::uint64_t{0};  // attaching
-    signalling.attach([this](const JanusMessage& a) {
-      if (!a.success()) {
-        if (share_on && screen_handle == ~std::uint64_t{0}) share_failed();
-        return;
-      }
-      if (!share_on || screen_handle != ~std::uint64_t{0}) {
-        // Stopped while attaching: give the new handle back.
-        signalling.detach(a.id);
-        return;
-      }
-      screen_handle = a.id;
-      Json body = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
-                   {"display", params.user_id + std::string(sub_stream_mark)}};
-      assign_feed(body, params.feeds.screen);
-      if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
-      const std::uint64_t handle = screen_handle;
-      signalling.request(handle, std::move(body),
-                         [this, handle](const JanusMessage& m) { on_share_joined(handle, m); });
-    });
-  }
-
-  void on_share_joined(std::uint64_t handle, const JanusMessage& m) {
-    if (!share_on || handle != screen_handle) return;
-    const RoomEvent& joined = m.room();
-    if (joined.videoroom != "joined") return share_failed();
-    screen_feed = joined.id;
-    const Encoding e = encoding_of(sub_encoder.resolution, sub_encoder.landscape,
-                                   sub_encoder.fps, sub_encoder.bitrate_kbps);
-    GstElement* source = share_fed ? make_fed_screen_source() : make_screen_source(share_target, e.fps);
-    PeerEvents events;
-    events.local_description = [this, handle](const std::string& sdp) {
-      loop.post([this, handle, sdp] {
-        if (handle != screen_handle) return;
-        signalling.request(
-            handle,
-            {{"request", "publish"}, {"audio", false}, {"video", true}, {"data", false}},
-            [this, handle](const JanusMessage& a) {
-              if (handle != screen_handle || !a.jsep || !screen) return;
-              screen->set_remote_answer(a.jsep->sdp);
-              if (!share_fed && !share_reported) {
-                share_reported = true;
-                sinks.with_listener([](CallEvents& l) { l.on_screen_capture_started(); });
-              }
-            },
-            true, "offer", sdp);
-      });
-    };
-    events.candidate = [this, handle](int mline, const std::string& c) {
-      signalling.trickle(handle, mline, c);
-    };
-    auto peer = std::make_unique<Peer>(Role::screen, options.jitter_ms, std::move(events));
-    if (!peer->start_screen(source, e)) return share_failed();
-    const std::lock_guard guard(media_lock);
-    screen = std::move(peer);
-  }
-
-  // The capture could not start: the share ends as the engine's own stop.
-  void share_failed() {
-    const bool fed = share_fed;
-    stop_share();
-    if (fed) {
-      sinks.with_listener([](CallEvents& l) { l.on_error(-1308); });
-    } else {
-      sinks.with_listener([](CallEvents& l) { l.on_screen_capture_stopped(1); });
-    }
-  }
-
-  void stop_share() {
-    share_on = false;
-    share_reported = false;
-    std::unique_ptr<Peer> old;
-    {
-      const std::lock_guard guard(media_lock);
-      old = std::move(screen);
-    }
-    old.reset();
-    if (screen_handle != 0 && screen_handle != ~std::uint64_t{0} && signalling.open()) {
-      // Janus handles the leave on the plugin's own thread: a detach sent beside it can reach
-      // the handle first. The link owns the answer, so it goes with a link that closes.
-      const std::uint64_t handle = screen_handle;
-      signalling.request(handle, {{"request", "leave"}},
-                         [this, handle](const JanusMessage&) { signalling.detach(handle); });
-    }
-    screen_handle = 0;
-    screen_feed.clear();
   }
 
   // --- media (GStreamer's threads)
@@ -935,7 +785,7 @@ struct WebRtcCallSdk::Engine {
 
   void report_volumes() {
     check_speaker();
-    check_shared_window();
+    share.check_window();
     std::vector<VolumeEntry> volumes;
     volumes.push_back({"", mic_sending.load() ? volume_of(local_peak.exchange(0)) : 0U});
     std::map<std::string, std::uint32_t> loudest;
@@ -969,12 +819,13 @@ struct WebRtcCallSdk::Engine {
   }
 
   Options options;
+  EnterParams params;  // loop thread
   engine::EventLoop loop;
   engine::CallSinks sinks;
   engine::Signalling signalling{loop};
+  engine::ScreenShare share{loop, signalling, sinks, params, options.jitter_ms, options.x11_display};
 
   // Loop thread only.
-  EnterParams params;
   bool entering = false;
   bool in_room = false;
   std::int64_t enter_started = 0;
@@ -986,13 +837,6 @@ struct WebRtcCallSdk::Engine {
   std::uint64_t pub_handle = 0;
   std::string my_feed;
   bool pub_published = false;
-  std::uint64_t screen_handle = 0;  // all ones while attaching
-  std::string screen_feed;
-  bool share_on = false;  // kept across rejoins: the share comes back with the call
-  bool share_fed = false;  // custom capture: the host sends the pictures
-  bool share_reported = false;
-  ShareTarget share_target;
-  EncoderParams sub_encoder{114, true, 10, 1200, 300, false};
   std::uint64_t private_id = 0;
   std::map<std::uint64_t, std::vector<std::pair<int, std::string>>> pending_candidates;
   std::map<std::string, std::string> feed_users;  // feed → participant, as the server names it
@@ -1001,7 +845,6 @@ struct WebRtcCallSdk::Engine {
   // The peers: changed on the loop under `media_lock`, used by callers' threads under it.
   std::mutex media_lock;
   std::unique_ptr<Peer> publisher;
-  std::unique_ptr<Peer> screen;
   std::map<std::string, std::shared_ptr<Subscription>> subs;
 
   // Kept across rejoins: a muted microphone stays muted.
@@ -1034,11 +877,6 @@ struct WebRtcCallSdk::Engine {
   std::uint64_t playout_generation = 0;
   std::int64_t audio_probe_at = 0;  // 0: the sound server is not known to have failed
   std::atomic<bool> mic_first{false};
-  DisplayHandle x_connection;  // loop thread: the shared window's watch
-  std::int64_t window_checked_at = 0;
-  // Windows cut out of a shared screen, as the host names them (caller's thread).
-  std::mutex screen_lock;
-  std::vector<std::uint64_t> excluded_windows;
 };
 
 WebRtcCallSdk::WebRtcCallSdk(Options options)
@@ -1156,7 +994,7 @@ void WebRtcCallSdk::set_remote_render_callback(std::string_view user_id, Stream 
 
 void WebRtcCallSdk::set_video_encoder(Stream stream, const EncoderParams& params) {
   if (stream != Stream::sub) return;
-  engine_->loop.post([e = engine_.get(), params] { e->sub_encoder = params; });
+  engine_->loop.post([e = engine_.get(), params] { e->share.set_encoder(params); });
 }
 
 void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
@@ -1168,12 +1006,7 @@ void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
 void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
   if (stream == Stream::main) engine_->custom_main = enable;
   if (stream == Stream::sub) {
-    engine_->loop.post([e = engine_.get(), enable] {
-      if (e->share_on && (!enable || !e->share_fed)) e->stop_share();
-      if (!enable) return;
-      e->share_fed = true;
-      e->start_share();
-    });
+    engine_->loop.post([e = engine_.get(), enable] { e->share.feed_by_host(enable, e->in_room); });
     return;
   }
   if (enable) engine_->preview = true;
@@ -1187,14 +1020,12 @@ std::uint64_t WebRtcCallSdk::generate_custom_timestamp() {
 
 void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& frame) {
   if (frame.pixel_format != VideoFrame::i420 || frame.data == nullptr) return;
-  const std::lock_guard guard(engine_->media_lock);
   if (stream == Stream::sub) {
-    if (engine_->screen) {
-      engine_->screen->push_screen(frame.data, frame.length, frame.width, frame.height);
-    }
+    engine_->share.push(frame);
     return;
   }
   engine_->want_media();
+  const std::lock_guard guard(engine_->media_lock);
   if (engine_->publisher) {
     engine_->publisher->push_video(frame.data, frame.length, frame.width, frame.height);
   }
@@ -1272,15 +1103,10 @@ std::vector<ScreenSource> WebRtcCallSdk::screen_sources(std::uint32_t thumbnail_
   return x11_sources(engine_->options.x11_display, thumbnail_width, thumbnail_height);
 }
 
-void WebRtcCallSdk::remove_all_excluded_windows() {
-  const std::lock_guard guard(engine_->screen_lock);
-  engine_->excluded_windows.clear();
-}
+void WebRtcCallSdk::remove_all_excluded_windows() { engine_->share.clear_excluded_windows(); }
 
 void WebRtcCallSdk::exclude_window(std::uint64_t window) {
-  if (window == 0) return;
-  const std::lock_guard guard(engine_->screen_lock);
-  engine_->excluded_windows.push_back(window);
+  if (window != 0) engine_->share.exclude_window(window);
 }
 
 void WebRtcCallSdk::select_screen_target(const ScreenSource& source,
@@ -1294,8 +1120,7 @@ void WebRtcCallSdk::select_screen_target(const ScreenSource& source,
     target.y = source.y;
     target.width = static_cast<std::uint32_t>(std::max(source.width, 0));
     target.height = static_cast<std::uint32_t>(std::max(source.height, 0));
-    const std::lock_guard guard(engine_->screen_lock);
-    target.excluded_windows = engine_->excluded_windows;
+    target.excluded_windows = engine_->share.excluded_windows();
   }
   target.capture_cursor = properties.capture_mouse;
   target.highlight = properties.highlight;
@@ -1304,24 +1129,15 @@ void WebRtcCallSdk::select_screen_target(const ScreenSource& source,
 }
 
 void WebRtcCallSdk::select_screen_capture_target(const ShareTarget& target) {
-  engine_->loop.post([e = engine_.get(), target] { e->share_target = target; });
+  engine_->loop.post([e = engine_.get(), target] { e->share.set_target(target); });
 }
 
 void WebRtcCallSdk::start_screen_capture(const EncoderParams& params) {
-  engine_->loop.post([e = engine_.get(), params] {
-    if (e->share_on) e->stop_share();
-    e->sub_encoder = params;
-    e->share_fed = false;
-    e->start_share();
-  });
+  engine_->loop.post([e = engine_.get(), params] { e->share.start_capture(params, e->in_room); });
 }
 
 void WebRtcCallSdk::stop_screen_capture() {
-  engine_->loop.post([e = engine_.get()] {
-    const bool was = e->share_on && !e->share_fed;
-    e->stop_share();
-    if (was) e->sinks.with_listener([](CallEvents& l) { l.on_screen_capture_stopped(0); });
-  });
+  engine_->loop.post([e = engine_.get()] { e->share.stop_capture(); });
 }
 
 int WebRtcCallSdk::start_speaker_test(std::string_view path) {

@@ -1,5 +1,6 @@
 #include "desktop/native/call/webrtc/engine/event_loop.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -7,6 +8,12 @@
 #include "desktop/native/call/webrtc/handoff.hpp"
 
 namespace native::call::webrtc::engine {
+
+std::int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 EventLoop::EventLoop() : ctx_(g_main_context_new()), loop_(g_main_loop_new(ctx_, FALSE)) {}
 

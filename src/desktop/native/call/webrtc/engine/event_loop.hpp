@@ -3,10 +3,14 @@
 // change and every timer of the call happens there, one at a time.
 #include <glib.h>
 
+#include <cstdint>
 #include <functional>
 #include <thread>
 
 namespace native::call::webrtc::engine {
+
+// Milliseconds of the steady clock, the call's measure of time.
+std::int64_t steady_ms();
 
 class EventLoop {
  public:

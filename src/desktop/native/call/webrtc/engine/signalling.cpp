@@ -2,7 +2,21 @@
 
 #include <utility>
 
+#include "desktop/native/call/webrtc/feed_identity.hpp"
+
 namespace native::call::webrtc::engine {
+
+Json publisher_join(const EnterParams& params, const std::string& display,
+                    const std::string& assignment) {
+  Json join = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
+               {"display", display}};
+  if (const auto feed = split_assignment(assignment)) {
+    join["id"] = feed->id;
+    join["display"] = feed->display;
+  }
+  if (!params.private_map_key.empty()) join["pin"] = params.private_map_key;
+  return join;
+}
 
 void Signalling::start(Events events) {
   events_ = std::move(events);

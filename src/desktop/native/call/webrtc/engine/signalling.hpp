@@ -7,11 +7,17 @@
 #include <memory>
 #include <string>
 
+#include "desktop/native/call/sdk.hpp"
 #include "desktop/native/call/webrtc/engine/event_loop.hpp"
 #include "desktop/native/call/webrtc/janus_link.hpp"
 #include "desktop/native/call/webrtc/janus_records.hpp"
 
 namespace native::call::webrtc::engine {
+
+// A publisher's join to the room under `display`, or under the feed the service assigned when
+// it assigned one.
+Json publisher_join(const EnterParams& params, const std::string& display,
+                    const std::string& assignment);
 
 class Signalling {
  public:
