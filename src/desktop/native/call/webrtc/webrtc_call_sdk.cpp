@@ -17,8 +17,11 @@
 #include "desktop/native/call/webrtc/engine/call_sinks.hpp"
 #include "desktop/native/call/webrtc/engine/error_codes.hpp"
 #include "desktop/native/call/webrtc/engine/event_loop.hpp"
+#include "desktop/native/call/webrtc/engine/loudness.hpp"
+#include "desktop/native/call/webrtc/engine/room_message.hpp"
 #include "desktop/native/call/webrtc/engine/screen_share.hpp"
 #include "desktop/native/call/webrtc/engine/signalling.hpp"
+#include "desktop/native/call/webrtc/engine/subscriptions.hpp"
 #include "desktop/native/call/webrtc/feed_identity.hpp"
 #include "desktop/native/call/webrtc/gst_devices.hpp"
 #include "desktop/native/call/webrtc/janus_records.hpp"
@@ -43,44 +46,7 @@ void init_gstreamer() {
   std::call_once(once, [] { gst_init(nullptr, nullptr); });
 }
 
-// Loudness of a block as 0..100 over a 60 dB range.
-std::uint32_t volume_of(std::int32_t peak) {
-  if (peak <= 0) return 0;
-  const double db = 20.0 * std::log10(static_cast<double>(peak) / 32768.0);
-  return static_cast<std::uint32_t>(std::clamp((db + 60.0) * 100.0 / 60.0, 0.0, 100.0));
-}
-
-std::int32_t peak_of(const std::int16_t* pcm, std::size_t n) {
-  std::int32_t peak = 0;
-  for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(static_cast<std::int32_t>(pcm[i])));
-  return peak;
-}
-
-// A room message on the wire: command (4 bytes), flags (1: reliable, 2: ordered), sequence (4
-// bytes), then the data. The channel through the server is always reliable and ordered, so the
-// header carries the sender's intent.
-constexpr std::size_t header_bytes = 9;
-
 }  // namespace
-
-struct Subscription {
-  std::string feed;
-  Stream stream = Stream::main;
-  std::uint64_t handle = 0;
-  std::string user;
-  std::unique_ptr<Peer> peer;
-  std::atomic<bool> first_video{false};
-  std::atomic<bool> first_audio{false};
-  std::atomic<std::int32_t> peak{0};
-  std::mutex playout_lock;
-  std::unique_ptr<Playout> playout;  // only while the playout volume is above 0
-  // Loop thread only: the feed's media streams asked for, and whether more came meanwhile.
-  std::set<std::string> mids;
-  bool later_mids = false;
-  bool video_reported = false;
-  bool answered = false;  // the first answer went out: the subscription takes updates
-  bool offered_media = false;  // the first offer had a picture or sound
-};
 
 using namespace engine;  // the engine's own parts and codes
 
@@ -207,6 +173,7 @@ struct WebRtcCallSdk::Engine {
     if (joined.videoroom != "joined") return fail_entry(m);
     my_feed = joined.id;
     private_id = joined.private_id;
+    subscriptions.joined_as(my_feed, private_id);
     build_publisher();
     if (entering) {
       entering = false;
@@ -214,7 +181,7 @@ struct WebRtcCallSdk::Engine {
       const auto elapsed = static_cast<std::int32_t>(steady_ms() - enter_started);
       sinks.with_listener([elapsed](CallEvents& l) { l.on_enter_room(elapsed); });
     }
-    publishers(joined.publishers);
+    subscriptions.publishers(joined.publishers, share.feed());
     share.resume(in_room);
   }
 
@@ -265,190 +232,6 @@ struct WebRtcCallSdk::Engine {
     if (!publisher->add_media()) sinks.with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
   }
 
-  void publishers(const std::vector<RoomPublisher>& list) {
-    for (const auto& p : list) {
-      const std::string& feed = p.id;
-      if (feed.empty() || feed == my_feed || feed == share.feed()) continue;
-      const auto owner = owner_of(feed, p.display);
-      if (!owner) continue;
-      const std::string& user = owner->user;
-      const Stream stream = owner->stream;
-      if (user.empty() || user.size() > 128 || user == params.user_id) continue;
-      bool video = false;
-      bool audio = false;
-      bool channel = false;
-      std::vector<std::string> media_mids;
-      for (const auto& s : p.streams) {
-        if (s.disabled) continue;
-        if (s.type == "video") video = true;
-        if (s.type == "audio") audio = true;
-        if (s.type == "data") channel = true;
-        if ((s.type == "video" || s.type == "audio") && !s.mid.empty()) media_mids.push_back(s.mid);
-      }
-      if (!video && !audio && !channel) continue;
-      if (stream == Stream::sub && !video) continue;
-      if (const auto known = subs.find(feed); known != subs.end()) {
-        add_feed_media(*known->second, media_mids, video);
-        continue;
-      }
-      subscribe(feed, user, video, stream);
-      subs[feed]->mids.insert(media_mids.begin(), media_mids.end());
-    }
-  }
-
-  // Whose feed this is. With the service's key, only a feed the service assigned names a
-  // participant, and any other is refused and recorded, once per id and display; without the
-  // key, the display names the participant.
-  std::optional<FeedOwner> owner_of(const std::string& feed, const std::string& display) {
-    if (params.feeds.key.empty()) {
-      std::string user = display;
-      Stream stream = Stream::main;
-      if (user.ends_with(sub_stream_mark)) {
-        user.resize(user.size() - sub_stream_mark.size());
-        stream = Stream::sub;
-      }
-      return FeedOwner{user, stream};
-    }
-    auto owner = feed_owner(feed, display, params.str_room_id, params.feeds.key);
-    if (owner) return owner;
-    if (refused_feeds.size() >= 1024) refused_feeds.clear();  // a flood of ids stays bounded
-    if (refused_feeds.insert(feed + "/" + display).second) {
-      sinks.with_listener([](CallEvents& l) { l.on_warning(feed_refused); });
-    }
-    return std::nullopt;
-  }
-
-  void subscribe(const std::string& feed, const std::string& user, bool video, Stream stream) {
-    if (subs.contains(feed)) return;
-    if (stream == Stream::main) feed_users[feed] = user;
-    auto sub = std::make_shared<Subscription>();
-    sub->feed = feed;
-    sub->user = user;
-    sub->stream = stream;
-    subs[feed] = sub;
-    const bool known = std::any_of(subs.begin(), subs.end(), [&](const auto& e) {
-      return e.first != feed && e.second->user == user;
-    });
-    if (!known) sinks.with_listener([&](CallEvents& l) { l.on_remote_user_enter(user); });
-    if (stream == Stream::sub) {
-      sinks.with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, true); });
-    } else if (video) {
-      sub->video_reported = true;
-      sinks.with_listener([&](CallEvents& l) { l.on_user_video_available(user, true); });
-    }
-    std::weak_ptr<Subscription> weak = sub;
-    signalling.attach([this, weak](const JanusMessage& a) {
-      auto s = weak.lock();
-      if (!s || !a.success()) return;
-      s->handle = a.id;
-      Json body = {{"request", "join"}, {"ptype", "subscriber"},
-                   {"room", params.str_room_id}, {"streams", {{{"feed", s->feed}}}}};
-      if (private_id != 0) body["private_id"] = private_id;
-      if (!params.private_map_key.empty()) body["pin"] = params.private_map_key;
-      signalling.request(s->handle, std::move(body),
-                         [this, weak](const JanusMessage& m) { on_subscription_offer(weak, m); });
-    });
-  }
-
-  // A feed that started its devices after we subscribed: ask for its new streams on the same
-  // subscription; the server offers again and the channel stays open.
-  void add_feed_media(Subscription& s, const std::vector<std::string>& mids, bool video) {
-    Json wanted = Json::array();
-    for (const auto& mid : mids) {
-      if (!mid.empty() && s.mids.insert(mid).second) wanted.push_back({{"feed", s.feed}, {"mid", mid}});
-    }
-    if (wanted.empty()) return;
-    if (video && !s.video_reported && s.stream == Stream::main) {
-      s.video_reported = true;
-      sinks.with_listener([&](CallEvents& l) { l.on_user_video_available(s.user, true); });
-    }
-    if (s.handle == 0 || !s.answered) {
-      s.later_mids = true;  // asked for once the subscription's first answer is sent
-      return;
-    }
-    update_subscription(s, wanted);
-  }
-
-  void update_subscription(Subscription& s, const Json& wanted, int tries = 0) {
-    std::weak_ptr<Subscription> weak;
-    if (const auto it = subs.find(s.feed); it != subs.end()) weak = it->second;
-    signalling.request(
-        s.handle, {{"request", "update"}, {"subscribe", wanted}},
-        [this, weak, wanted, tries](const JanusMessage& m) {
-          auto sub = weak.lock();
-          if (!sub || !sub->peer) return;
-          if (m.jsep) {
-            sub->peer->answer_offer(m.jsep->sdp);
-            return;
-          }
-          // Refused while the subscription was still negotiating: ask again shortly.
-          if ((m.room().error_code || m.error) && tries < 10) {
-            loop.every(200, [this, weak, wanted, tries] {
-              if (auto again = weak.lock(); again && again->peer) {
-                update_subscription(*again, wanted, tries + 1);
-              }
-              return false;
-            });
-          }
-        });
-  }
-
-  void on_subscription_offer(const std::weak_ptr<Subscription>& weak, const JanusMessage& m) {
-    auto s = weak.lock();
-    if (!s || !m.jsep) return;
-    Subscription* raw = s.get();
-    PeerEvents events;
-    const std::uint64_t handle = s->handle;
-    events.local_description = [this, handle](const std::string& sdp) {
-      loop.post([this, handle, sdp] {
-        signalling.request(handle, {{"request", "start"}}, {}, false, "answer", sdp);
-        for (auto& [feed, sub] : subs) {
-          if (sub->handle != handle || sub->answered) continue;
-          sub->answered = true;
-          // Streams the feed gained while this subscription was being made.
-          if (sub->later_mids && !sub->offered_media) {
-            Json wanted = Json::array();
-            for (const auto& mid : sub->mids) wanted.push_back({{"feed", sub->feed}, {"mid", mid}});
-            if (!wanted.empty()) update_subscription(*sub, wanted);
-          }
-          sub->later_mids = false;
-        }
-      });
-    };
-    events.candidate = [this, handle](int mline, const std::string& c) {
-      signalling.trickle(handle, mline, c);
-    };
-    // The sender of a relayed message is the participant of this subscription's feed, as the
-    // server knows it; nothing in the message itself names it.
-    events.message = [this, raw](const std::uint8_t* data, std::size_t size) {
-      if (size <= header_bytes) return;
-      const std::uint32_t command = (std::uint32_t{data[0]} << 24) | (std::uint32_t{data[1]} << 16) |
-                                    (std::uint32_t{data[2]} << 8) | data[3];
-      const std::uint32_t sequence = (std::uint32_t{data[5]} << 24) | (std::uint32_t{data[6]} << 16) |
-                                     (std::uint32_t{data[7]} << 8) | data[8];
-      sinks.with_listener([&](CallEvents& l) {
-        l.on_custom_message(raw->user, command, sequence, data + header_bytes,
-                            static_cast<std::uint32_t>(size - header_bytes));
-      });
-    };
-    events.picture = [this, raw](const std::uint8_t* bgra, std::uint32_t w, std::uint32_t h) {
-      remote_picture(*raw, bgra, w, h);
-    };
-    events.sound = [this, raw](const std::int16_t* pcm, std::size_t n) {
-      remote_sound(*raw, pcm, n);
-    };
-    auto peer = std::make_unique<Peer>(Role::subscriber, options.jitter_ms, std::move(events));
-    const std::string& offer = m.jsep->sdp;
-    s->offered_media = offer.find("m=video") != std::string::npos ||
-                       offer.find("m=audio") != std::string::npos;
-    if (!peer->start_subscriber(offer)) return;
-    for (const auto& c : pending_candidates[handle]) peer->add_candidate(c.first, c.second);
-    pending_candidates.erase(handle);
-    if (s->stream == Stream::main) update_playout(*s);
-    const std::lock_guard guard(media_lock);
-    s->peer = std::move(peer);
-  }
-
   // --- devices (loop thread)
   bool real_devices() const { return live_devices.load() != nullptr; }
 
@@ -476,15 +259,7 @@ struct WebRtcCallSdk::Engine {
     if (!moved && generation == playout_generation) return;
     playout_speaker = now;
     playout_generation = generation;
-    for (auto& [feed, s] : subs) {
-      if (s->stream != Stream::main || !s->peer) continue;
-      if (moved) {
-        std::unique_ptr<Playout> old;
-        const std::lock_guard guard(s->playout_lock);
-        old = std::move(s->playout);
-      }
-      update_playout(*s);
-    }
+    subscriptions.speaker_changed(moved);
   }
 
   void device_failed(DeviceType type, const std::string& id) {
@@ -559,42 +334,6 @@ struct WebRtcCallSdk::Engine {
     microphone.reset();
   }
 
-  void drop_feed(const std::string& feed, bool left) {
-    const auto it = subs.find(feed);
-    if (it == subs.end()) {
-      // Unpublished first, now gone from the room.
-      const auto known = feed_users.find(feed);
-      if (left && known != feed_users.end()) {
-        const std::string user = known->second;
-        feed_users.erase(known);
-        sinks.with_listener([&](CallEvents& l) { l.on_remote_user_leave(user, 0); });
-      }
-      return;
-    }
-    auto sub = it->second;
-    {
-      const std::lock_guard guard(media_lock);
-      subs.erase(it);
-    }
-    const std::string user = sub->user;
-    if (sub->handle != 0) signalling.detach(sub->handle);
-    sub->peer.reset();
-    if (sub->stream == Stream::sub) {
-      // The share ended; its participant stays.
-      sinks.with_listener([&](CallEvents& l) { l.on_user_sub_stream_available(user, false); });
-      return;
-    }
-    if (left) feed_users.erase(feed);
-    const bool still = std::any_of(subs.begin(), subs.end(), [&](const auto& e) {
-      return e.second->user == user && e.second->stream == Stream::main;
-    });
-    if (still) return;
-    sinks.with_listener([&](CallEvents& l) {
-      l.on_user_video_available(user, false);
-      if (left) l.on_remote_user_leave(user, 0);
-    });
-  }
-
   void on_event(const JanusMessage& m) {
     const std::string& kind = m.janus;
     const std::uint64_t sender = m.sender;
@@ -607,15 +346,7 @@ struct WebRtcCallSdk::Engine {
         return;
       }
       if (share.take_candidate(sender, mline, cand)) return;
-      for (auto& [feed, s] : subs) {
-        if (s->handle == sender) {
-          if (s->peer) {
-            s->peer->add_candidate(mline, cand);
-          } else {
-            pending_candidates[sender].emplace_back(mline, cand);
-          }
-        }
-      }
+      subscriptions.take_candidate(sender, mline, cand);
       return;
     }
     if (kind == "timeout") {
@@ -629,24 +360,13 @@ struct WebRtcCallSdk::Engine {
     if (kind == "hangup" && share.take_hangup(sender, in_room)) return;
     if (kind == "event" && sender != pub_handle) {
       // A subscription the server offers again by itself (an update it had to put off).
-      if (!m.jsep || m.jsep->type != "offer") return;
-      for (auto& [feed, s] : subs) {
-        if (s->handle == sender && s->peer) s->peer->answer_offer(m.jsep->sdp);
-      }
+      if (m.jsep && m.jsep->type == "offer") subscriptions.take_offer(sender, m.jsep->sdp);
       return;
     }
     if (kind != "event" || sender != pub_handle) return;
     const RoomEvent& event = m.room();
-    publishers(event.publishers);
-    if (event.joining) {
-      const auto owner = owner_of(event.joining->id, event.joining->display);
-      // A participant's share is no participant of its own.
-      if (owner && !owner->user.empty() && owner->stream == Stream::main) {
-        sinks.with_listener([&](CallEvents& l) { l.on_remote_user_enter(owner->user); });
-      }
-    }
-    if (!event.unpublished.empty() && event.unpublished != "ok") drop_feed(event.unpublished, false);
-    if (!event.leaving.empty() && event.leaving != "ok") drop_feed(event.leaving, true);
+    subscriptions.publishers(event.publishers, share.feed());
+    subscriptions.notices(event);
   }
 
   void start_reports() {
@@ -667,18 +387,13 @@ struct WebRtcCallSdk::Engine {
     loop.stop_timer(volume_timer);
     loop.stop_timer(stats_timer);
     std::unique_ptr<Peer> pub;
-    std::map<std::string, std::shared_ptr<Subscription>> old;
     {
       const std::lock_guard guard(media_lock);
       pub = std::move(publisher);
-      old.swap(subs);
     }
     pub.reset();
     share.drop(false);
-    for (auto& [feed, s] : old) s->peer.reset();
-    pending_candidates.clear();
-    feed_users.clear();
-    refused_feeds.clear();
+    subscriptions.drop_all();
     pub_handle = 0;
     pub_published = false;
     my_feed.clear();
@@ -717,26 +432,6 @@ struct WebRtcCallSdk::Engine {
     if (report) sinks.with_listener([](CallEvents& l) { l.on_exit_room(0); });
   }
 
-  // The speaker opens only while something is to be heard.
-  void update_playout(Subscription& s) {
-    const int volume = playout_volume.load();
-    std::unique_ptr<Playout> old;
-    {
-      const std::lock_guard guard(s.playout_lock);
-      if (volume <= 0) {
-        old = std::move(s.playout);
-      } else if (s.playout) {
-        s.playout->set_volume(volume);
-        return;
-      }
-    }
-    if (volume <= 0) return;
-    auto made = std::make_unique<Playout>(volume, speaker_sink());
-    if (!made->playing()) return;
-    const std::lock_guard guard(s.playout_lock);
-    if (!s.playout) s.playout = std::move(made);
-  }
-
   // --- media (GStreamer's threads)
   void local_picture(const std::uint8_t* bgra, std::uint32_t w, std::uint32_t h) {
     if (!preview.load()) return;
@@ -763,36 +458,13 @@ struct WebRtcCallSdk::Engine {
     }
   }
 
-  void remote_picture(Subscription& s, const std::uint8_t* bgra, std::uint32_t w,
-                      std::uint32_t h) {
-    VideoFrame frame;
-    frame.data = bgra;
-    frame.length = std::size_t{w} * h * 4;
-    frame.width = w;
-    frame.height = h;
-    sinks.remote_picture(s.user, s.stream, frame, !s.first_video.exchange(true));
-  }
-
-  void remote_sound(Subscription& s, const std::int16_t* pcm, std::size_t n) {
-    if (remote_muted.load()) return;
-    const std::int32_t peak = peak_of(pcm, n);
-    s.peak.store(std::max(s.peak.load(), peak));
-    const bool first = peak > 0 && !s.first_audio.exchange(true);
-    sinks.remote_sound(s.user, AudioFrame{AudioFrame::pcm16, pcm, n * 2, 48000, 1}, first);
-    const std::lock_guard playing(s.playout_lock);
-    if (s.playout) s.playout->push(pcm, n);
-  }
-
   void report_volumes() {
     check_speaker();
     share.check_window();
     std::vector<VolumeEntry> volumes;
     volumes.push_back({"", mic_sending.load() ? volume_of(local_peak.exchange(0)) : 0U});
     std::map<std::string, std::uint32_t> loudest;
-    for (auto& [feed, s] : subs) {
-      auto& v = loudest[s->user];
-      v = std::max(v, volume_of(s->peak.exchange(0)));
-    }
+    subscriptions.loudness(loudest);
     for (const auto& [user, v] : loudest) volumes.push_back({user, v});
     sinks.with_listener([&](CallEvents& l) { l.on_user_volumes(volumes, 0); });
   }
@@ -807,14 +479,7 @@ struct WebRtcCallSdk::Engine {
       st.up_loss = publisher->loss_pct.load();
       publisher->request_stats();  // for the next report
     }
-    for (auto& [feed, s] : subs) {
-      if (!s->peer) continue;
-      st.down_loss = std::max(st.down_loss, s->peer->loss_pct.load());
-      s->peer->request_stats();
-      st.remote.push_back({s->user, kbps(s->peer->rx_video_bytes.exchange(0)),
-                           kbps(s->peer->rx_audio_bytes.exchange(0)),
-                           static_cast<std::uint32_t>(s->peer->rx_frames.exchange(0) / 2)});
-    }
+    subscriptions.statistics(st);
     sinks.with_listener([&](CallEvents& l) { l.on_statistics(st); });
   }
 
@@ -824,6 +489,8 @@ struct WebRtcCallSdk::Engine {
   engine::CallSinks sinks;
   engine::Signalling signalling{loop};
   engine::ScreenShare share{loop, signalling, sinks, params, options.jitter_ms, options.x11_display};
+  engine::Subscriptions subscriptions{loop, signalling, sinks, params, options.jitter_ms,
+                                      [this] { return speaker_sink(); }};
 
   // Loop thread only.
   bool entering = false;
@@ -838,21 +505,15 @@ struct WebRtcCallSdk::Engine {
   std::string my_feed;
   bool pub_published = false;
   std::uint64_t private_id = 0;
-  std::map<std::uint64_t, std::vector<std::pair<int, std::string>>> pending_candidates;
-  std::map<std::string, std::string> feed_users;  // feed → participant, as the server names it
-  std::set<std::string> refused_feeds;  // "<id>/<display>" recorded already
 
   // The peers: changed on the loop under `media_lock`, used by callers' threads under it.
   std::mutex media_lock;
   std::unique_ptr<Peer> publisher;
-  std::map<std::string, std::shared_ptr<Subscription>> subs;
 
   // Kept across rejoins: a muted microphone stays muted.
   std::atomic<bool> mic_sending{false};
   std::atomic<bool> preview{false};
   std::atomic<bool> media_wanted{false};  // a device started in this call: publish media
-  std::atomic<bool> remote_muted{false};
-  std::atomic<int> playout_volume{100};
   SpeakerTest speaker_test;
   std::atomic<bool> local_first{false};
   std::atomic<std::int32_t> local_peak{0};
@@ -971,7 +632,7 @@ void WebRtcCallSdk::stop_local_audio() {
   engine_->loop.post([e = engine_.get()] { e->microphone.reset(); });
 }
 void WebRtcCallSdk::mute_local_audio(bool mute) { engine_->mic_sending = !mute; }
-void WebRtcCallSdk::mute_all_remote_audio(bool mute) { engine_->remote_muted = mute; }
+void WebRtcCallSdk::mute_all_remote_audio(bool mute) { engine_->subscriptions.mute_all(mute); }
 
 void WebRtcCallSdk::start_remote_view(std::string_view user_id, Stream stream) {
   engine_->sinks.show_view(user_id, stream);
@@ -1051,29 +712,14 @@ void WebRtcCallSdk::set_audio_frame_callback(AudioSink* sink) {
 }
 
 void WebRtcCallSdk::set_playout_volume(int volume) {
-  engine_->playout_volume = std::clamp(volume, 0, 100);
-  engine_->loop.post([e = engine_.get()] {
-    for (auto& [feed, s] : e->subs) {
-      if (s->stream == Stream::main && s->peer) e->update_playout(*s);
-    }
-  });
+  engine_->subscriptions.set_playout_volume(std::clamp(volume, 0, 100));
 }
 
 bool WebRtcCallSdk::send_custom_message(std::uint32_t command, const std::uint8_t* data,
                                         std::uint32_t length, bool reliable, bool ordered) {
   if (data == nullptr || length == 0 || length > 4096) return false;
-  std::vector<std::uint8_t> wire(header_bytes + length);
-  wire[0] = static_cast<std::uint8_t>(command >> 24);
-  wire[1] = static_cast<std::uint8_t>(command >> 16);
-  wire[2] = static_cast<std::uint8_t>(command >> 8);
-  wire[3] = static_cast<std::uint8_t>(command);
-  wire[4] = static_cast<std::uint8_t>((reliable ? 1 : 0) | (ordered ? 2 : 0));
   const std::uint32_t seq = engine_->sequence.fetch_add(1) + 1;
-  wire[5] = static_cast<std::uint8_t>(seq >> 24);
-  wire[6] = static_cast<std::uint8_t>(seq >> 16);
-  wire[7] = static_cast<std::uint8_t>(seq >> 8);
-  wire[8] = static_cast<std::uint8_t>(seq);
-  std::copy(data, data + length, wire.begin() + header_bytes);
+  const auto wire = encode_room_message(command, reliable, ordered, seq, data, length);
   const std::lock_guard guard(engine_->media_lock);
   return engine_->publisher && engine_->publisher->send_message(wire.data(), wire.size(), reliable);
 }
