@@ -18,7 +18,7 @@
 #include "desktop/native/call/webrtc/engine/error_codes.hpp"
 #include "desktop/native/call/webrtc/engine/event_loop.hpp"
 #include "desktop/native/call/webrtc/engine/loudness.hpp"
-#include "desktop/native/call/webrtc/engine/room_message.hpp"
+#include "desktop/native/call/webrtc/engine/publication.hpp"
 #include "desktop/native/call/webrtc/engine/screen_share.hpp"
 #include "desktop/native/call/webrtc/engine/signalling.hpp"
 #include "desktop/native/call/webrtc/engine/subscriptions.hpp"
@@ -144,15 +144,9 @@ struct WebRtcCallSdk::Engine {
       start_reports();
       signalling.attach([this](const JanusMessage& a) {
         if (!a.success()) return fail_entry(a);
-        pub_handle = a.id;
-        join_as_publisher();
+        publication.join(a.id, [this](const JanusMessage& j) { on_joined(j); });
       });
     });
-  }
-
-  void join_as_publisher() {
-    signalling.request(pub_handle, publisher_join(params, params.user_id, params.feeds.main),
-                       [this](const JanusMessage& m) { on_joined(m); });
   }
 
   void fail_entry(const JanusMessage& m) {
@@ -171,10 +165,8 @@ struct WebRtcCallSdk::Engine {
   void on_joined(const JanusMessage& m) {
     const RoomEvent& joined = m.room();
     if (joined.videoroom != "joined") return fail_entry(m);
-    my_feed = joined.id;
-    private_id = joined.private_id;
-    subscriptions.joined_as(my_feed, private_id);
-    build_publisher();
+    publication.start(joined);
+    subscriptions.joined_as(publication.feed(), publication.private_id());
     if (entering) {
       entering = false;
       in_room = true;
@@ -183,53 +175,6 @@ struct WebRtcCallSdk::Engine {
     }
     subscriptions.publishers(joined.publishers, share.feed());
     share.resume(in_room);
-  }
-
-  void build_publisher() {
-    PeerEvents events;
-    events.local_description = [this](const std::string& sdp) {
-      loop.post([this, sdp] {
-        if (!publisher) return;
-        // The first offer publishes; a later one (the devices started) renegotiates.
-        const char* request = pub_published ? "configure" : "publish";
-        signalling.request(
-            pub_handle, {{"request", request}},
-            [this](const JanusMessage& a) {
-              if (!a.jsep || !publisher) return;
-              publisher->set_remote_answer(a.jsep->sdp);
-              pub_published = true;
-              if (media_wanted.load() && !publisher->has_media()) add_media();
-            },
-            true, "offer", sdp);
-      });
-    };
-    events.candidate = [this](int mline, const std::string& c) {
-      signalling.trickle(pub_handle, mline, c);
-    };
-    events.picture = [this](const std::uint8_t* bgra, std::uint32_t w, std::uint32_t h) {
-      local_picture(bgra, w, h);
-    };
-    events.sound = [this](const std::int16_t* pcm, std::size_t n) { local_sound(pcm, n); };
-    auto peer = std::make_unique<Peer>(Role::publisher, options.jitter_ms, std::move(events));
-    // Until a device starts, the publication carries only the room-message channel.
-    if (!peer->start_publisher(media_wanted.load())) {
-      sinks.with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
-      return;
-    }
-    const std::lock_guard guard(media_lock);
-    publisher = std::move(peer);
-  }
-
-  // A device started in this call: the publication takes the picture and the sound. Any thread.
-  void want_media() {
-    if (media_wanted.exchange(true)) return;
-    loop.post([this] { add_media(); });
-  }
-
-  // Loop thread. Before the first answer, the answer's arrival adds them.
-  void add_media() {
-    if (!publisher || !pub_published || publisher->has_media()) return;
-    if (!publisher->add_media()) sinks.with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
   }
 
   // --- devices (loop thread)
@@ -290,8 +235,7 @@ struct WebRtcCallSdk::Engine {
     camera = DevicePipeline::camera(
         live_devices.load()->make_element(DeviceType::camera),
         [this](const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h) {
-          const std::lock_guard guard(media_lock);
-          if (publisher) publisher->push_video(i420, size, w, h);
+          publication.push_video(i420, size, w, h);
         },
         [this, gen] {
           loop.post([this, gen] {
@@ -315,9 +259,7 @@ struct WebRtcCallSdk::Engine {
           if (!mic_first.exchange(true)) {
             sinks.with_listener([](CallEvents& l) { l.on_microphone_ready(); });
           }
-          if (!mic_sending.load()) return;
-          const std::lock_guard guard(media_lock);
-          if (publisher) publisher->push_audio(pcm, n, 16000);
+          if (mic_sending.load()) publication.push_audio(pcm, n, 16000);
         },
         [this, gen] {
           loop.post([this, gen] {
@@ -341,10 +283,7 @@ struct WebRtcCallSdk::Engine {
       if (!m.candidate || m.candidate->completed) return;
       const int mline = m.candidate->mline;
       const std::string& cand = m.candidate->candidate;
-      if (sender == pub_handle && publisher) {
-        publisher->add_candidate(mline, cand);
-        return;
-      }
+      if (publication.take_candidate(sender, mline, cand)) return;
       if (share.take_candidate(sender, mline, cand)) return;
       subscriptions.take_candidate(sender, mline, cand);
       return;
@@ -353,17 +292,17 @@ struct WebRtcCallSdk::Engine {
       full_rejoin_now();
       return;
     }
-    if (kind == "hangup" && sender == pub_handle && in_room) {
+    if (kind == "hangup" && sender == publication.handle() && in_room) {
       full_rejoin_later();
       return;
     }
     if (kind == "hangup" && share.take_hangup(sender, in_room)) return;
-    if (kind == "event" && sender != pub_handle) {
+    if (kind == "event" && sender != publication.handle()) {
       // A subscription the server offers again by itself (an update it had to put off).
       if (m.jsep && m.jsep->type == "offer") subscriptions.take_offer(sender, m.jsep->sdp);
       return;
     }
-    if (kind != "event" || sender != pub_handle) return;
+    if (kind != "event" || sender != publication.handle()) return;
     const RoomEvent& event = m.room();
     subscriptions.publishers(event.publishers, share.feed());
     subscriptions.notices(event);
@@ -386,18 +325,9 @@ struct WebRtcCallSdk::Engine {
     signalling.stop_keepalive();
     loop.stop_timer(volume_timer);
     loop.stop_timer(stats_timer);
-    std::unique_ptr<Peer> pub;
-    {
-      const std::lock_guard guard(media_lock);
-      pub = std::move(publisher);
-    }
-    pub.reset();
+    publication.drop();
     share.drop(false);
     subscriptions.drop_all();
-    pub_handle = 0;
-    pub_published = false;
-    my_feed.clear();
-    private_id = 0;
   }
 
   // Janus keeps nothing across a restart: a new session, new handles, a new publication and new
@@ -418,12 +348,12 @@ struct WebRtcCallSdk::Engine {
   void leave_room(bool report) {
     const bool was = in_room || entering;  // the exit is answered either way
     share.drop(true);
-    media_wanted = false;
+    publication.forget_media();
     in_room = false;
     entering = false;
     loop.stop_timer(retry_timer);
     if (signalling.open()) {
-      if (pub_handle != 0) signalling.request(pub_handle, {{"request", "leave"}}, {}, false);
+      publication.leave();
       signalling.destroy_session();
     }
     teardown_media();
@@ -471,14 +401,7 @@ struct WebRtcCallSdk::Engine {
 
   void report_statistics() {
     Statistics st;
-    const auto kbps = [](std::uint64_t bytes) { return static_cast<std::uint32_t>(bytes * 8 / 2000); };
-    if (publisher) {
-      st.local.push_back({"", kbps(publisher->tx_video_bytes.exchange(0)),
-                          kbps(publisher->tx_audio_bytes.exchange(0)), 15});
-      st.rtt = publisher->rtt_ms.load();
-      st.up_loss = publisher->loss_pct.load();
-      publisher->request_stats();  // for the next report
-    }
+    publication.statistics(st);
     subscriptions.statistics(st);
     sinks.with_listener([&](CallEvents& l) { l.on_statistics(st); });
   }
@@ -488,6 +411,11 @@ struct WebRtcCallSdk::Engine {
   engine::EventLoop loop;
   engine::CallSinks sinks;
   engine::Signalling signalling{loop};
+  engine::Publication publication{
+      loop, signalling, sinks, params, options.jitter_ms,
+      PeerEvents{.picture = [this](const std::uint8_t* bgra, std::uint32_t w,
+                                   std::uint32_t h) { local_picture(bgra, w, h); },
+                 .sound = [this](const std::int16_t* pcm, std::size_t n) { local_sound(pcm, n); }}};
   engine::ScreenShare share{loop, signalling, sinks, params, options.jitter_ms, options.x11_display};
   engine::Subscriptions subscriptions{loop, signalling, sinks, params, options.jitter_ms,
                                       [this] { return speaker_sink(); }};
@@ -501,25 +429,15 @@ struct WebRtcCallSdk::Engine {
   guint volume_timer = 0;
   guint stats_timer = 0;
   guint volume_interval = 100;
-  std::uint64_t pub_handle = 0;
-  std::string my_feed;
-  bool pub_published = false;
-  std::uint64_t private_id = 0;
-
-  // The peers: changed on the loop under `media_lock`, used by callers' threads under it.
-  std::mutex media_lock;
-  std::unique_ptr<Peer> publisher;
 
   // Kept across rejoins: a muted microphone stays muted.
   std::atomic<bool> mic_sending{false};
   std::atomic<bool> preview{false};
-  std::atomic<bool> media_wanted{false};  // a device started in this call: publish media
   SpeakerTest speaker_test;
   std::atomic<bool> local_first{false};
   std::atomic<std::int32_t> local_peak{0};
   std::mutex block_lock;
   std::vector<std::int16_t> block;
-  std::atomic<std::uint32_t> sequence{0};
 
   // Devices: the monitor from the first device_manager() call (a real call); the pipelines on
   // the loop thread.
@@ -607,7 +525,7 @@ void WebRtcCallSdk::exit_room() {
 void WebRtcCallSdk::start_local_preview() {
   engine_->preview = true;
   engine_->local_first = false;  // each start is confirmed by its first picture
-  engine_->want_media();
+  engine_->publication.want_media();
   engine_->loop.post([e = engine_.get()] { e->start_camera_capture(); });
 }
 
@@ -618,7 +536,7 @@ void WebRtcCallSdk::stop_local_preview() {
 
 void WebRtcCallSdk::start_local_audio(int /*quality*/) {
   engine_->mic_sending = true;
-  engine_->want_media();
+  engine_->publication.want_media();
   if (engine_->real_devices() && !engine_->custom_audio.load()) {
     // Ready with the first block from the microphone.
     engine_->loop.post([e = engine_.get()] { e->start_microphone_capture(); });
@@ -685,11 +603,8 @@ void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& fra
     engine_->share.push(frame);
     return;
   }
-  engine_->want_media();
-  const std::lock_guard guard(engine_->media_lock);
-  if (engine_->publisher) {
-    engine_->publisher->push_video(frame.data, frame.length, frame.width, frame.height);
-  }
+  engine_->publication.want_media();
+  engine_->publication.push_video(frame.data, frame.length, frame.width, frame.height);
 }
 
 void WebRtcCallSdk::send_custom_audio_frame(const AudioFrame& frame, std::uint64_t) {
@@ -697,11 +612,8 @@ void WebRtcCallSdk::send_custom_audio_frame(const AudioFrame& frame, std::uint64
       frame.data == nullptr) {
     return;
   }
-  engine_->want_media();
-  const std::lock_guard guard(engine_->media_lock);
-  if (engine_->publisher) {
-    engine_->publisher->push_audio(frame.data, frame.length / 2, frame.sample_rate);
-  }
+  engine_->publication.want_media();
+  engine_->publication.push_audio(frame.data, frame.length / 2, frame.sample_rate);
 }
 
 void WebRtcCallSdk::set_local_processed_audio_format(std::uint32_t, std::uint32_t, std::uint32_t,
@@ -718,10 +630,7 @@ void WebRtcCallSdk::set_playout_volume(int volume) {
 bool WebRtcCallSdk::send_custom_message(std::uint32_t command, const std::uint8_t* data,
                                         std::uint32_t length, bool reliable, bool ordered) {
   if (data == nullptr || length == 0 || length > 4096) return false;
-  const std::uint32_t seq = engine_->sequence.fetch_add(1) + 1;
-  const auto wire = encode_room_message(command, reliable, ordered, seq, data, length);
-  const std::lock_guard guard(engine_->media_lock);
-  return engine_->publisher && engine_->publisher->send_message(wire.data(), wire.size(), reliable);
+  return engine_->publication.send_message(command, data, length, reliable, ordered);
 }
 
 void WebRtcCallSdk::call_experimental_api(std::string_view json) {
