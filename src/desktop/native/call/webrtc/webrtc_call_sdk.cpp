@@ -15,9 +15,9 @@
 
 #include "desktop/native/call/webrtc/device_media.hpp"
 #include "desktop/native/call/webrtc/engine/call_sinks.hpp"
+#include "desktop/native/call/webrtc/engine/call_statistics.hpp"
 #include "desktop/native/call/webrtc/engine/error_codes.hpp"
 #include "desktop/native/call/webrtc/engine/event_loop.hpp"
-#include "desktop/native/call/webrtc/engine/loudness.hpp"
 #include "desktop/native/call/webrtc/engine/publication.hpp"
 #include "desktop/native/call/webrtc/engine/screen_share.hpp"
 #include "desktop/native/call/webrtc/engine/signalling.hpp"
@@ -128,7 +128,7 @@ struct WebRtcCallSdk::Engine {
     if (signalling.has_session()) {
       signalling.claim([this](bool ok) {
         if (ok) {
-          start_reports();
+          statistics.start();
           return;
         }
         full_rejoin_now();
@@ -141,7 +141,7 @@ struct WebRtcCallSdk::Engine {
   void create_session() {
     signalling.create_session([this](const JanusMessage& m) {
       if (!m.success()) return fail_entry(m);
-      start_reports();
+      statistics.start();
       signalling.attach([this](const JanusMessage& a) {
         if (!a.success()) return fail_entry(a);
         publication.join(a.id, [this](const JanusMessage& j) { on_joined(j); });
@@ -308,23 +308,9 @@ struct WebRtcCallSdk::Engine {
     subscriptions.notices(event);
   }
 
-  void start_reports() {
-    loop.stop_timer(volume_timer);
-    volume_timer = loop.every(volume_interval, [this] {
-      report_volumes();
-      return true;
-    });
-    loop.stop_timer(stats_timer);
-    stats_timer = loop.every(2000, [this] {
-      report_statistics();
-      return true;
-    });
-  }
-
   void teardown_media() {
     signalling.stop_keepalive();
-    loop.stop_timer(volume_timer);
-    loop.stop_timer(stats_timer);
+    statistics.stop();
     publication.drop();
     share.drop(false);
     subscriptions.drop_all();
@@ -375,7 +361,7 @@ struct WebRtcCallSdk::Engine {
 
   void local_sound(const std::int16_t* pcm, std::size_t n) {
     if (!mic_sending.load()) return;
-    local_peak.store(std::max(local_peak.load(), peak_of(pcm, n)));
+    statistics.hear_local(pcm, n);
     // Blocks of 960 samples, 20 ms at 48 kHz mono, as the host asks for them.
     const std::lock_guard guard(block_lock);
     for (std::size_t i = 0; i < n; ++i) {
@@ -386,24 +372,6 @@ struct WebRtcCallSdk::Engine {
         block.clear();
       }
     }
-  }
-
-  void report_volumes() {
-    check_speaker();
-    share.check_window();
-    std::vector<VolumeEntry> volumes;
-    volumes.push_back({"", mic_sending.load() ? volume_of(local_peak.exchange(0)) : 0U});
-    std::map<std::string, std::uint32_t> loudest;
-    subscriptions.loudness(loudest);
-    for (const auto& [user, v] : loudest) volumes.push_back({user, v});
-    sinks.with_listener([&](CallEvents& l) { l.on_user_volumes(volumes, 0); });
-  }
-
-  void report_statistics() {
-    Statistics st;
-    publication.statistics(st);
-    subscriptions.statistics(st);
-    sinks.with_listener([&](CallEvents& l) { l.on_statistics(st); });
   }
 
   Options options;
@@ -419,6 +387,10 @@ struct WebRtcCallSdk::Engine {
   engine::ScreenShare share{loop, signalling, sinks, params, options.jitter_ms, options.x11_display};
   engine::Subscriptions subscriptions{loop, signalling, sinks, params, options.jitter_ms,
                                       [this] { return speaker_sink(); }};
+  engine::CallStatistics statistics{loop, sinks, publication, subscriptions, mic_sending, [this] {
+    check_speaker();
+    share.check_window();
+  }};
 
   // Loop thread only.
   bool entering = false;
@@ -426,16 +398,12 @@ struct WebRtcCallSdk::Engine {
   std::int64_t enter_started = 0;
   std::uint32_t attempts = 0;
   guint retry_timer = 0;
-  guint volume_timer = 0;
-  guint stats_timer = 0;
-  guint volume_interval = 100;
 
   // Kept across rejoins: a muted microphone stays muted.
   std::atomic<bool> mic_sending{false};
   std::atomic<bool> preview{false};
   SpeakerTest speaker_test;
   std::atomic<bool> local_first{false};
-  std::atomic<std::int32_t> local_peak{0};
   std::mutex block_lock;
   std::vector<std::int16_t> block;
 
@@ -578,7 +546,7 @@ void WebRtcCallSdk::set_video_encoder(Stream stream, const EncoderParams& params
 
 void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
   engine_->loop.post([e = engine_.get(), interval_ms] {
-    e->volume_interval = std::max<std::uint32_t>(interval_ms, 20);
+    e->statistics.set_volume_interval(interval_ms);
   });
 }
 
