@@ -19,6 +19,7 @@
 #include "desktop/native/call/webrtc/engine/error_codes.hpp"
 #include "desktop/native/call/webrtc/engine/event_loop.hpp"
 #include "desktop/native/call/webrtc/engine/publication.hpp"
+#include "desktop/native/call/webrtc/engine/rejoin.hpp"
 #include "desktop/native/call/webrtc/engine/screen_share.hpp"
 #include "desktop/native/call/webrtc/engine/signalling.hpp"
 #include "desktop/native/call/webrtc/engine/subscriptions.hpp"
@@ -58,123 +59,23 @@ struct WebRtcCallSdk::Engine {
           // The first DTLS element of a process makes its certificate; pay for it before a join.
           if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(dtls);
           signalling.start({.event = [this](const JanusMessage& m) { on_event(m); },
-                            .closed = [this] { on_link_closed(); },
-                            .session_gone = [this] { full_rejoin_now(); }});
+                            .closed = [this] { rejoin.link_closed(); },
+                            .session_gone = [this] { rejoin.now(); }});
         },
         [this] {
-          teardown_media();
+          rejoin.drop_media();
           signalling.stop();
         });
   }
 
   ~Engine() {
     loop.run_and_wait([this] {
-      leave_room(false);
+      rejoin.leave(false);
       stop_device_media();
     });
     loop.stop();
     live_devices = nullptr;
     devices.reset();
-  }
-
-  // --- room (loop thread)
-  void enter(const EnterParams& p) {
-    params = p;
-    entering = true;
-    in_room = false;
-    enter_started = steady_ms();
-    attempts = 0;
-    connect();
-  }
-
-  void connect() {
-    const std::string& url = params.signalling.empty() ? options.signalling_url : params.signalling;
-    signalling.connect(url, params.user_sig, [this](bool ok) {
-      if (ok) {
-        attempts = 0;
-        on_link_open();
-        return;
-      }
-      retry_connect();
-    });
-  }
-
-  void retry_connect() {
-    if (!entering && !in_room) return;
-    if (++attempts > options.max_retries) {
-      if (entering) {
-        entering = false;
-        sinks.with_listener([](CallEvents& l) { l.on_enter_room(-1); });
-      } else {
-        sinks.with_listener([](CallEvents& l) { l.on_error(-1); });
-      }
-      return;
-    }
-    retry_timer = loop.every(100, [this] {
-      retry_timer = 0;
-      connect();
-      return false;
-    });
-  }
-
-  void on_link_closed() {
-    if (!entering && !in_room) return;
-    // Keep the media: a reclaimed session keeps its peer connections on the server.
-    attempts = 0;
-    retry_connect();
-  }
-
-  void on_link_open() {
-    if (signalling.has_session()) {
-      signalling.claim([this](bool ok) {
-        if (ok) {
-          statistics.start();
-          return;
-        }
-        full_rejoin_now();
-      });
-      return;
-    }
-    create_session();
-  }
-
-  void create_session() {
-    signalling.create_session([this](const JanusMessage& m) {
-      if (!m.success()) return fail_entry(m);
-      statistics.start();
-      signalling.attach([this](const JanusMessage& a) {
-        if (!a.success()) return fail_entry(a);
-        publication.join(a.id, [this](const JanusMessage& j) { on_joined(j); });
-      });
-    });
-  }
-
-  void fail_entry(const JanusMessage& m) {
-    std::int32_t code = -1;
-    if (m.error) code = static_cast<std::int32_t>(-m.error->code.value_or(1));
-    if (const auto error = m.room().error_code) code = static_cast<std::int32_t>(-*error);
-    if (entering) {
-      entering = false;
-      leave_room(false);
-      sinks.with_listener([code](CallEvents& l) { l.on_enter_room(code); });
-      return;
-    }
-    full_rejoin_later();
-  }
-
-  void on_joined(const JanusMessage& m) {
-    const RoomEvent& joined = m.room();
-    if (joined.videoroom != "joined") return fail_entry(m);
-    publication.start(joined);
-    subscriptions.joined_as(publication.feed(), publication.private_id());
-    if (entering) {
-      entering = false;
-      in_room = true;
-      const auto elapsed = static_cast<std::int32_t>(steady_ms() - enter_started);
-      sinks.with_listener([elapsed](CallEvents& l) { l.on_enter_room(elapsed); });
-    }
-    subscriptions.publishers(joined.publishers, share.feed());
-    share.resume(in_room);
   }
 
   // --- devices (loop thread)
@@ -289,14 +190,14 @@ struct WebRtcCallSdk::Engine {
       return;
     }
     if (kind == "timeout") {
-      full_rejoin_now();
+      rejoin.now();
       return;
     }
-    if (kind == "hangup" && sender == publication.handle() && in_room) {
-      full_rejoin_later();
+    if (kind == "hangup" && sender == publication.handle() && rejoin.in_room()) {
+      rejoin.later();
       return;
     }
-    if (kind == "hangup" && share.take_hangup(sender, in_room)) return;
+    if (kind == "hangup" && share.take_hangup(sender, rejoin.in_room())) return;
     if (kind == "event" && sender != publication.handle()) {
       // A subscription the server offers again by itself (an update it had to put off).
       if (m.jsep && m.jsep->type == "offer") subscriptions.take_offer(sender, m.jsep->sdp);
@@ -306,46 +207,6 @@ struct WebRtcCallSdk::Engine {
     const RoomEvent& event = m.room();
     subscriptions.publishers(event.publishers, share.feed());
     subscriptions.notices(event);
-  }
-
-  void teardown_media() {
-    signalling.stop_keepalive();
-    statistics.stop();
-    publication.drop();
-    share.drop(false);
-    subscriptions.drop_all();
-  }
-
-  // Janus keeps nothing across a restart: a new session, new handles, a new publication and new
-  // subscriptions. The users stay as the host knows them; their new feeds come with the join.
-  void full_rejoin_now() {
-    teardown_media();
-    signalling.close();
-    attempts = 0;
-    if (in_room || entering) connect();
-  }
-  void full_rejoin_later() {
-    teardown_media();
-    signalling.close();
-    attempts = 0;
-    retry_connect();
-  }
-
-  void leave_room(bool report) {
-    const bool was = in_room || entering;  // the exit is answered either way
-    share.drop(true);
-    publication.forget_media();
-    in_room = false;
-    entering = false;
-    loop.stop_timer(retry_timer);
-    if (signalling.open()) {
-      publication.leave();
-      signalling.destroy_session();
-    }
-    teardown_media();
-    signalling.close();
-    (void)was;
-    if (report) sinks.with_listener([](CallEvents& l) { l.on_exit_room(0); });
   }
 
   // --- media (GStreamer's threads)
@@ -392,12 +253,10 @@ struct WebRtcCallSdk::Engine {
     share.check_window();
   }};
 
-  // Loop thread only.
-  bool entering = false;
-  bool in_room = false;
-  std::int64_t enter_started = 0;
-  std::uint32_t attempts = 0;
-  guint retry_timer = 0;
+  engine::Rejoin rejoin{{loop, signalling, sinks, publication, subscriptions, share, statistics},
+                        params,
+                        options.signalling_url,
+                        options.max_retries};
 
   // Kept across rejoins: a muted microphone stays muted.
   std::atomic<bool> mic_sending{false};
@@ -483,11 +342,11 @@ std::string WebRtcCallSdk::version() {
 }
 
 void WebRtcCallSdk::enter_room(const EnterParams& params) {
-  engine_->loop.post([e = engine_.get(), params] { e->enter(params); });
+  engine_->loop.post([e = engine_.get(), params] { e->rejoin.enter(params); });
 }
 
 void WebRtcCallSdk::exit_room() {
-  engine_->loop.post([e = engine_.get()] { e->leave_room(true); });
+  engine_->loop.post([e = engine_.get()] { e->rejoin.leave(true); });
 }
 
 void WebRtcCallSdk::start_local_preview() {
@@ -553,7 +412,7 @@ void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
 void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
   if (stream == Stream::main) engine_->custom_main = enable;
   if (stream == Stream::sub) {
-    engine_->loop.post([e = engine_.get(), enable] { e->share.feed_by_host(enable, e->in_room); });
+    engine_->loop.post([e = engine_.get(), enable] { e->share.feed_by_host(enable, e->rejoin.in_room()); });
     return;
   }
   if (enable) engine_->preview = true;
@@ -656,7 +515,7 @@ void WebRtcCallSdk::select_screen_capture_target(const ShareTarget& target) {
 }
 
 void WebRtcCallSdk::start_screen_capture(const EncoderParams& params) {
-  engine_->loop.post([e = engine_.get(), params] { e->share.start_capture(params, e->in_room); });
+  engine_->loop.post([e = engine_.get(), params] { e->share.start_capture(params, e->rejoin.in_room()); });
 }
 
 void WebRtcCallSdk::stop_screen_capture() {
