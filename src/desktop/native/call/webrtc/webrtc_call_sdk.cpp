@@ -1,36 +1,27 @@
 // The room over Janus's VideoRoom: join as publisher, one subscription per remote feed, room
 // messages on data channels, and recovery from a lost signalling link or a restarted server.
+// The engine holds the call's parts (engine/) on one loop and hands Janus's events to them.
 #include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
 
 #include <gst/gst.h>
 #include <openssl/crypto.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <map>
 #include <mutex>
-#include <set>
+#include <string>
 #include <thread>
 
-#include "desktop/native/call/webrtc/device_media.hpp"
 #include "desktop/native/call/webrtc/engine/call_sinks.hpp"
 #include "desktop/native/call/webrtc/engine/call_statistics.hpp"
-#include "desktop/native/call/webrtc/engine/error_codes.hpp"
 #include "desktop/native/call/webrtc/engine/event_loop.hpp"
+#include "desktop/native/call/webrtc/engine/local_media.hpp"
 #include "desktop/native/call/webrtc/engine/publication.hpp"
 #include "desktop/native/call/webrtc/engine/rejoin.hpp"
 #include "desktop/native/call/webrtc/engine/screen_share.hpp"
 #include "desktop/native/call/webrtc/engine/signalling.hpp"
 #include "desktop/native/call/webrtc/engine/subscriptions.hpp"
-#include "desktop/native/call/webrtc/feed_identity.hpp"
-#include "desktop/native/call/webrtc/gst_devices.hpp"
 #include "desktop/native/call/webrtc/janus_records.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
-#include "desktop/native/call/webrtc/playout.hpp"
-#include "desktop/native/call/webrtc/screen_source.hpp"
-#include "desktop/native/call/webrtc/x11_capture.hpp"
-#include "desktop/native/call/webrtc/x11_display.hpp"
 #include "desktop/native/call/webrtc/x11_sources.hpp"
 
 namespace native::call::webrtc {
@@ -48,8 +39,6 @@ void init_gstreamer() {
 }
 
 }  // namespace
-
-using namespace engine;  // the engine's own parts and codes
 
 struct WebRtcCallSdk::Engine {
   explicit Engine(Options o) : options(std::move(o)) {
@@ -71,110 +60,10 @@ struct WebRtcCallSdk::Engine {
   ~Engine() {
     loop.run_and_wait([this] {
       rejoin.leave(false);
-      stop_device_media();
+      local.stop_captures();
     });
     loop.stop();
-    live_devices = nullptr;
-    devices.reset();
-  }
-
-  // --- devices (loop thread)
-  bool real_devices() const { return live_devices.load() != nullptr; }
-
-  // The chosen speaker's sink; null (the default sink) in a call without devices.
-  GstElement* speaker_sink() {
-    return real_devices() ? live_devices.load()->make_element(DeviceType::speaker) : nullptr;
-  }
-
-  // The speaker in use changed (a choice, the default, a device gone): every playout moves; one
-  // that failed is tried again when devices come or go.
-  void check_speaker() {
-    if (!real_devices()) return;
-    // After a sound server failed: probe again every few seconds until it is back.
-    if (audio_probe_at != 0 && steady_ms() - audio_probe_at >= 3000) {
-      audio_probe_at = 0;
-      if (live_devices.load()->devices(DeviceType::speaker).empty() &&
-          live_devices.load()->devices(DeviceType::microphone).empty()) {
-        live_devices.load()->rescan();
-        audio_probe_at = steady_ms();
-      }
-    }
-    const std::string now = live_devices.load()->current_device(DeviceType::speaker);
-    const std::uint64_t generation = live_devices.load()->generation();
-    const bool moved = now != playout_speaker;
-    if (!moved && generation == playout_generation) return;
-    playout_speaker = now;
-    playout_generation = generation;
-    subscriptions.speaker_changed(moved);
-  }
-
-  void device_failed(DeviceType type, const std::string& id) {
-    // A device that is gone is for the host to notice at its next list refresh; one that is
-    // there and cannot be opened is refused. A dead sound server keeps its devices listed
-    // until the providers are probed again.
-    if (type != DeviceType::camera) {
-      live_devices.load()->rescan();
-      audio_probe_at = steady_ms();
-    }
-    const auto list = live_devices.load()->devices(type);
-    const bool attached = std::any_of(list.begin(), list.end(),
-                                      [&](const DeviceInfo& d) { return d.id == id; });
-    std::int32_t code = 0;
-    if (type == DeviceType::camera) {
-      code = attached ? camera_refused : list.empty() ? camera_start_failed : 0;
-    } else {
-      code = attached ? microphone_refused : list.empty() ? microphone_start_failed : 0;
-    }
-    if (code != 0) sinks.with_listener([code](CallEvents& l) { l.on_error(code); });
-  }
-
-  void start_camera_capture() {
-    camera.reset();
-    if (!real_devices() || custom_main.load() || !preview.load()) return;
-    camera_in_use = live_devices.load()->current_device(DeviceType::camera);
-    const std::uint64_t gen = ++camera_gen;
-    camera = DevicePipeline::camera(
-        live_devices.load()->make_element(DeviceType::camera),
-        [this](const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h) {
-          publication.push_video(i420, size, w, h);
-        },
-        [this, gen] {
-          loop.post([this, gen] {
-            if (gen != camera_gen || !camera) return;
-            camera.reset();
-            device_failed(DeviceType::camera, camera_in_use);
-          });
-        });
-    if (!camera) device_failed(DeviceType::camera, camera_in_use);
-  }
-
-  void start_microphone_capture() {
-    microphone.reset();
-    if (!real_devices() || custom_audio.load()) return;
-    mic_in_use = live_devices.load()->current_device(DeviceType::microphone);
-    const std::uint64_t gen = ++mic_gen;
-    mic_first = false;
-    microphone = DevicePipeline::microphone(
-        live_devices.load()->make_element(DeviceType::microphone),
-        [this](const std::int16_t* pcm, std::size_t n) {
-          if (!mic_first.exchange(true)) {
-            sinks.with_listener([](CallEvents& l) { l.on_microphone_ready(); });
-          }
-          if (mic_sending.load()) publication.push_audio(pcm, n, 16000);
-        },
-        [this, gen] {
-          loop.post([this, gen] {
-            if (gen != mic_gen || !microphone) return;
-            microphone.reset();
-            device_failed(DeviceType::microphone, mic_in_use);
-          });
-        });
-    if (!microphone) device_failed(DeviceType::microphone, mic_in_use);
-  }
-
-  void stop_device_media() {
-    camera.reset();
-    microphone.reset();
+    local.release_devices();
   }
 
   void on_event(const JanusMessage& m) {
@@ -209,32 +98,6 @@ struct WebRtcCallSdk::Engine {
     subscriptions.notices(event);
   }
 
-  // --- media (GStreamer's threads)
-  void local_picture(const std::uint8_t* bgra, std::uint32_t w, std::uint32_t h) {
-    if (!preview.load()) return;
-    VideoFrame frame;
-    frame.data = bgra;
-    frame.length = std::size_t{w} * h * 4;
-    frame.width = w;
-    frame.height = h;
-    sinks.local_picture(frame, !local_first.exchange(true));
-  }
-
-  void local_sound(const std::int16_t* pcm, std::size_t n) {
-    if (!mic_sending.load()) return;
-    statistics.hear_local(pcm, n);
-    // Blocks of 960 samples, 20 ms at 48 kHz mono, as the host asks for them.
-    const std::lock_guard guard(block_lock);
-    for (std::size_t i = 0; i < n; ++i) {
-      block.push_back(pcm[i]);
-      if (block.size() == AudioRouteFormat::samples_per_block) {
-        const AudioFrame frame{AudioFrame::pcm16, block.data(), block.size() * 2, 48000, 1};
-        sinks.local_block(frame);
-        block.clear();
-      }
-    }
-  }
-
   Options options;
   EnterParams params;  // loop thread
   engine::EventLoop loop;
@@ -243,46 +106,25 @@ struct WebRtcCallSdk::Engine {
   engine::Publication publication{
       loop, signalling, sinks, params, options.jitter_ms,
       PeerEvents{.picture = [this](const std::uint8_t* bgra, std::uint32_t w,
-                                   std::uint32_t h) { local_picture(bgra, w, h); },
-                 .sound = [this](const std::int16_t* pcm, std::size_t n) { local_sound(pcm, n); }}};
-  engine::ScreenShare share{loop, signalling, sinks, params, options.jitter_ms, options.x11_display};
+                                   std::uint32_t h) { local.local_picture(bgra, w, h); },
+                 .sound = [this](const std::int16_t* pcm,
+                                 std::size_t n) { local.local_sound(pcm, n); }}};
+  engine::ScreenShare share{
+      loop, signalling, sinks, params, options.jitter_ms, options.x11_display};
   engine::Subscriptions subscriptions{loop, signalling, sinks, params, options.jitter_ms,
-                                      [this] { return speaker_sink(); }};
-  engine::CallStatistics statistics{loop, sinks, publication, subscriptions, mic_sending, [this] {
-    check_speaker();
-    share.check_window();
-  }};
+                                      [this] { return local.speaker_sink(); }};
+  engine::LocalMedia local{
+      loop, sinks, publication, [this](bool moved) { subscriptions.speaker_changed(moved); },
+      [this](const std::int16_t* pcm, std::size_t n) { statistics.hear_local(pcm, n); }};
+  engine::CallStatistics statistics{loop, sinks, publication, subscriptions, local.sending(),
+                                    [this] {
+                                      local.check_speaker();
+                                      share.check_window();
+                                    }};
 
   engine::Rejoin rejoin{{loop, signalling, sinks, publication, subscriptions, share, statistics},
-                        params,
-                        options.signalling_url,
-                        options.max_retries};
+                        params, options.signalling_url, options.max_retries};
 
-  // Kept across rejoins: a muted microphone stays muted.
-  std::atomic<bool> mic_sending{false};
-  std::atomic<bool> preview{false};
-  SpeakerTest speaker_test;
-  std::atomic<bool> local_first{false};
-  std::mutex block_lock;
-  std::vector<std::int16_t> block;
-
-  // Devices: the monitor from the first device_manager() call (a real call); the pipelines on
-  // the loop thread.
-  std::once_flag devices_once;
-  std::unique_ptr<GstDevices> devices;
-  std::atomic<GstDevices*> live_devices{nullptr};  // set once `devices` is made: read anywhere
-  std::atomic<bool> custom_main{false};
-  std::atomic<bool> custom_audio{false};
-  std::unique_ptr<DevicePipeline> camera;
-  std::unique_ptr<DevicePipeline> microphone;
-  std::uint64_t camera_gen = 0;
-  std::uint64_t mic_gen = 0;
-  std::string camera_in_use;
-  std::string mic_in_use;
-  std::string playout_speaker;
-  std::uint64_t playout_generation = 0;
-  std::int64_t audio_probe_at = 0;  // 0: the sound server is not known to have failed
-  std::atomic<bool> mic_first{false};
 };
 
 WebRtcCallSdk::WebRtcCallSdk(Options options)
@@ -349,34 +191,11 @@ void WebRtcCallSdk::exit_room() {
   engine_->loop.post([e = engine_.get()] { e->rejoin.leave(true); });
 }
 
-void WebRtcCallSdk::start_local_preview() {
-  engine_->preview = true;
-  engine_->local_first = false;  // each start is confirmed by its first picture
-  engine_->publication.want_media();
-  engine_->loop.post([e = engine_.get()] { e->start_camera_capture(); });
-}
-
-void WebRtcCallSdk::stop_local_preview() {
-  engine_->preview = false;
-  engine_->loop.post([e = engine_.get()] { e->camera.reset(); });
-}
-
-void WebRtcCallSdk::start_local_audio(int /*quality*/) {
-  engine_->mic_sending = true;
-  engine_->publication.want_media();
-  if (engine_->real_devices() && !engine_->custom_audio.load()) {
-    // Ready with the first block from the microphone.
-    engine_->loop.post([e = engine_.get()] { e->start_microphone_capture(); });
-    return;
-  }
-  engine_->sinks.with_listener([](CallEvents& l) { l.on_microphone_ready(); });
-}
-
-void WebRtcCallSdk::stop_local_audio() {
-  engine_->mic_sending = false;
-  engine_->loop.post([e = engine_.get()] { e->microphone.reset(); });
-}
-void WebRtcCallSdk::mute_local_audio(bool mute) { engine_->mic_sending = !mute; }
+void WebRtcCallSdk::start_local_preview() { engine_->local.start_preview(); }
+void WebRtcCallSdk::stop_local_preview() { engine_->local.stop_preview(); }
+void WebRtcCallSdk::start_local_audio(int /*quality*/) { engine_->local.start_sound(); }
+void WebRtcCallSdk::stop_local_audio() { engine_->local.stop_sound(); }
+void WebRtcCallSdk::mute_local_audio(bool mute) { engine_->local.mute(mute); }
 void WebRtcCallSdk::mute_all_remote_audio(bool mute) { engine_->subscriptions.mute_all(mute); }
 
 void WebRtcCallSdk::start_remote_view(std::string_view user_id, Stream stream) {
@@ -410,18 +229,18 @@ void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
 }
 
 void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
-  if (stream == Stream::main) engine_->custom_main = enable;
   if (stream == Stream::sub) {
-    engine_->loop.post([e = engine_.get(), enable] { e->share.feed_by_host(enable, e->rejoin.in_room()); });
+    engine_->loop.post(
+        [e = engine_.get(), enable] { e->share.feed_by_host(enable, e->rejoin.in_room()); });
     return;
   }
-  if (enable) engine_->preview = true;
+  engine_->local.custom_picture(enable);
 }
 
-void WebRtcCallSdk::enable_custom_audio_capture(bool enable) { engine_->custom_audio = enable; }
+void WebRtcCallSdk::enable_custom_audio_capture(bool enable) { engine_->local.custom_sound(enable); }
 
 std::uint64_t WebRtcCallSdk::generate_custom_timestamp() {
-  return static_cast<std::uint64_t>(steady_ms());
+  return static_cast<std::uint64_t>(engine::steady_ms());
 }
 
 void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& frame) {
@@ -435,7 +254,7 @@ void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& fra
 }
 
 void WebRtcCallSdk::send_custom_audio_frame(const AudioFrame& frame, std::uint64_t) {
-  if (!engine_->mic_sending.load() || frame.format != AudioFrame::pcm16 || frame.channels != 1 ||
+  if (!engine_->local.sending().load() || frame.format != AudioFrame::pcm16 || frame.channels != 1 ||
       frame.data == nullptr) {
     return;
   }
@@ -469,16 +288,7 @@ void WebRtcCallSdk::call_experimental_api(std::string_view json) {
   engine_->loop.post([e = engine_.get(), key] { e->params.private_map_key = key; });
 }
 
-DeviceManager* WebRtcCallSdk::device_manager() {
-  Engine* e = engine_.get();
-  std::call_once(e->devices_once, [e] {
-    auto devices = std::make_unique<GstDevices>();
-    devices->start();  // without providers the lists stay empty
-    e->devices = std::move(devices);
-    e->live_devices = e->devices.get();
-  });
-  return e->devices.get();
-}
+DeviceManager* WebRtcCallSdk::device_manager() { return engine_->local.device_manager(); }
 
 std::vector<ScreenSource> WebRtcCallSdk::screen_sources(std::uint32_t thumbnail_width,
                                                         std::uint32_t thumbnail_height) {
@@ -515,7 +325,8 @@ void WebRtcCallSdk::select_screen_capture_target(const ShareTarget& target) {
 }
 
 void WebRtcCallSdk::start_screen_capture(const EncoderParams& params) {
-  engine_->loop.post([e = engine_.get(), params] { e->share.start_capture(params, e->rejoin.in_room()); });
+  engine_->loop.post(
+      [e = engine_.get(), params] { e->share.start_capture(params, e->rejoin.in_room()); });
 }
 
 void WebRtcCallSdk::stop_screen_capture() {
@@ -523,9 +334,9 @@ void WebRtcCallSdk::stop_screen_capture() {
 }
 
 int WebRtcCallSdk::start_speaker_test(std::string_view path) {
-  return engine_->speaker_test.start(std::string(path), 100, engine_->speaker_sink());
+  return engine_->local.start_speaker_test(path);
 }
 
-void WebRtcCallSdk::stop_speaker_test() { engine_->speaker_test.stop(); }
+void WebRtcCallSdk::stop_speaker_test() { engine_->local.stop_speaker_test(); }
 
 }  // namespace native::call::webrtc
