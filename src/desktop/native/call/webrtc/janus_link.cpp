@@ -6,7 +6,8 @@
 
 namespace native::call::webrtc {
 
-JanusLink::JanusLink(std::function<void(const JanusMessage&)> on_event, std::function<void()> on_closed)
+JanusLink::JanusLink(std::function<void(const JanusMessage&)> on_event,
+                     std::function<void()> on_closed)
     : on_event_(std::move(on_event)), on_closed_(std::move(on_closed)) {
   soup_ = soup_session_new();
 }

@@ -46,7 +46,9 @@ struct WebRtcCallSdk::Engine {
     loop.start(
         [this] {
           // The first DTLS element of a process makes its certificate; pay for it before a join.
-          if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(dtls);
+          if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) {
+            gst_object_unref(dtls);
+          }
           signalling.start({.event = [this](const JanusMessage& m) { on_event(m); },
                             .closed = [this] { rejoin.link_closed(); },
                             .session_gone = [this] { rejoin.now(); }});
@@ -237,7 +239,9 @@ void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
   engine_->local.custom_picture(enable);
 }
 
-void WebRtcCallSdk::enable_custom_audio_capture(bool enable) { engine_->local.custom_sound(enable); }
+void WebRtcCallSdk::enable_custom_audio_capture(bool enable) {
+  engine_->local.custom_sound(enable);
+}
 
 std::uint64_t WebRtcCallSdk::generate_custom_timestamp() {
   return static_cast<std::uint64_t>(engine::steady_ms());
@@ -254,8 +258,8 @@ void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& fra
 }
 
 void WebRtcCallSdk::send_custom_audio_frame(const AudioFrame& frame, std::uint64_t) {
-  if (!engine_->local.sending().load() || frame.format != AudioFrame::pcm16 || frame.channels != 1 ||
-      frame.data == nullptr) {
+  if (!engine_->local.sending().load() || frame.format != AudioFrame::pcm16 ||
+      frame.channels != 1 || frame.data == nullptr) {
     return;
   }
   engine_->publication.want_media();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "desktop/native/call/webrtc/engine/loudness.hpp"
+#include "desktop/native/call/webrtc/engine/statistics_period.hpp"
 
 namespace native::call::webrtc::engine {
 
@@ -17,7 +18,7 @@ void CallStatistics::start() {
     return true;
   });
   loop_.stop_timer(stats_timer_);
-  stats_timer_ = loop_.every(2000, [this] {
+  stats_timer_ = loop_.every(statistics_period_ms, [this] {
     report_statistics();
     return true;
   });

@@ -20,8 +20,12 @@ class CallStatistics {
   CallStatistics(EventLoop& loop, CallSinks& sinks, Publication& publication,
                  Subscriptions& subscriptions, const std::atomic<bool>& mic_sending,
                  std::function<void()> each_tick)
-      : loop_(loop), sinks_(sinks), publication_(publication), subscriptions_(subscriptions),
-        mic_sending_(mic_sending), each_tick_(std::move(each_tick)) {}
+      : loop_(loop),
+        sinks_(sinks),
+        publication_(publication),
+        subscriptions_(subscriptions),
+        mic_sending_(mic_sending),
+        each_tick_(std::move(each_tick)) {}
 
   void start();
   void stop();

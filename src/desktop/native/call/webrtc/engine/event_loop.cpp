@@ -72,8 +72,7 @@ guint EventLoop::every(guint ms, std::function<bool()> fn) {
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
-        return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE
-                                                              : G_SOURCE_REMOVE;
+        return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
       },
       held, [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
   const guint id = g_source_attach(source, ctx_);

@@ -32,8 +32,11 @@ class LocalMedia {
   LocalMedia(EventLoop& loop, CallSinks& sinks, Publication& publication,
              std::function<void(bool moved)> speaker_moved,
              std::function<void(const std::int16_t* pcm, std::size_t n)> heard)
-      : loop_(loop), sinks_(sinks), publication_(publication),
-        speaker_moved_(std::move(speaker_moved)), heard_(std::move(heard)) {}
+      : loop_(loop),
+        sinks_(sinks),
+        publication_(publication),
+        speaker_moved_(std::move(speaker_moved)),
+        heard_(std::move(heard)) {}
 
   // The host's requests. Any thread.
   void start_preview();

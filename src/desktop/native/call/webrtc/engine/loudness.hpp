@@ -17,7 +17,8 @@ inline std::uint32_t volume_of(std::int32_t peak) {
 
 inline std::int32_t peak_of(const std::int16_t* pcm, std::size_t n) {
   std::int32_t peak = 0;
-  for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(static_cast<std::int32_t>(pcm[i])));
+  for (std::size_t i = 0; i < n; ++i)
+    peak = std::max(peak, std::abs(static_cast<std::int32_t>(pcm[i])));
   return peak;
 }
 

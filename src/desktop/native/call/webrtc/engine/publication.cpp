@@ -2,6 +2,7 @@
 
 #include "desktop/native/call/webrtc/engine/error_codes.hpp"
 #include "desktop/native/call/webrtc/engine/room_message.hpp"
+#include "desktop/native/call/webrtc/engine/statistics_period.hpp"
 
 namespace native::call::webrtc::engine {
 
@@ -58,7 +59,8 @@ void Publication::want_media() {
 // Loop thread. Before the first answer, the answer's arrival adds them.
 void Publication::add_media() {
   if (!peer_ || !published_ || peer_->has_media()) return;
-  if (!peer_->add_media()) sinks_.with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
+  if (!peer_->add_media())
+    sinks_.with_listener([](CallEvents& l) { l.on_error(camera_start_failed); });
 }
 
 bool Publication::take_candidate(std::uint64_t sender, int mline, const std::string& candidate) {
@@ -105,9 +107,8 @@ bool Publication::send_message(std::uint32_t command, const std::uint8_t* data,
 
 void Publication::statistics(Statistics& st) {
   if (!peer_) return;
-  const auto kbps = [](std::uint64_t bytes) { return static_cast<std::uint32_t>(bytes * 8 / 2000); };
-  st.local.push_back({"", kbps(peer_->tx_video_bytes.exchange(0)),
-                      kbps(peer_->tx_audio_bytes.exchange(0)), 15});
+  st.local.push_back({"", kbps_in_period(peer_->tx_video_bytes.exchange(0)),
+                      kbps_in_period(peer_->tx_audio_bytes.exchange(0)), 15});
   st.rtt = peer_->rtt_ms.load();
   st.up_loss = peer_->loss_pct.load();
   peer_->request_stats();  // for the next report

@@ -21,10 +21,14 @@ namespace native::call::webrtc::engine {
 class Publication {
  public:
   // `local`: our own decoded picture and sound, as the leg sends them.
-  Publication(EventLoop& loop, Signalling& signalling, CallSinks& sinks,
-              const EnterParams& params, std::uint32_t jitter_ms, PeerEvents local)
-      : loop_(loop), signalling_(signalling), sinks_(sinks), params_(params),
-        jitter_ms_(jitter_ms), local_(std::move(local)) {}
+  Publication(EventLoop& loop, Signalling& signalling, CallSinks& sinks, const EnterParams& params,
+              std::uint32_t jitter_ms, PeerEvents local)
+      : loop_(loop),
+        signalling_(signalling),
+        sinks_(sinks),
+        params_(params),
+        jitter_ms_(jitter_ms),
+        local_(std::move(local)) {}
 
   // Loop thread. Joins the room on a new handle; `answered` gets the server's answer.
   void join(std::uint64_t handle, Signalling::Answer answered);

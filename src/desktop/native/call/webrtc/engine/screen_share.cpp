@@ -116,7 +116,8 @@ void ScreenShare::failed() {
   if (fed) {
     sinks_.with_listener([](CallEvents& l) { l.on_error(screen_start_failed); });
   } else {
-    sinks_.with_listener([](CallEvents& l) { l.on_screen_capture_stopped(share_stopped_by_engine); });
+    sinks_.with_listener(
+        [](CallEvents& l) { l.on_screen_capture_stopped(share_stopped_by_engine); });
   }
 }
 
@@ -168,7 +169,8 @@ void ScreenShare::check_window() {
   if (x_connection_ && !window_exists(x_connection_.get(), target_.handle)) {
     x_connection_.reset();
     stop();
-    sinks_.with_listener([](CallEvents& l) { l.on_screen_capture_stopped(share_stopped_by_engine); });
+    sinks_.with_listener(
+        [](CallEvents& l) { l.on_screen_capture_stopped(share_stopped_by_engine); });
   }
 }
 

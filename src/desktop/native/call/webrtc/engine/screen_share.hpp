@@ -3,8 +3,8 @@
 // ours in the room, on a handle of its own. A share kept on comes back after a rejoin. Loop
 // thread, but for `push`.
 #include <cstdint>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,10 +19,14 @@ namespace native::call::webrtc::engine {
 
 class ScreenShare {
  public:
-  ScreenShare(EventLoop& loop, Signalling& signalling, CallSinks& sinks,
-              const EnterParams& params, std::uint32_t jitter_ms, std::string x11_display)
-      : loop_(loop), signalling_(signalling), sinks_(sinks), params_(params),
-        jitter_ms_(jitter_ms), x11_display_(std::move(x11_display)) {}
+  ScreenShare(EventLoop& loop, Signalling& signalling, CallSinks& sinks, const EnterParams& params,
+              std::uint32_t jitter_ms, std::string x11_display)
+      : loop_(loop),
+        signalling_(signalling),
+        sinks_(sinks),
+        params_(params),
+        jitter_ms_(jitter_ms),
+        x11_display_(std::move(x11_display)) {}
 
   // The host's requests.
   void set_target(const ShareTarget& target) { target_ = target; }
@@ -73,7 +77,7 @@ class ScreenShare {
 
   std::uint64_t handle_ = 0;  // `attaching` meanwhile
   std::string feed_;
-  bool on_ = false;  // kept across rejoins: the share comes back with the call
+  bool on_ = false;   // kept across rejoins: the share comes back with the call
   bool fed_ = false;  // custom capture: the host sends the pictures
   bool reported_ = false;
   ShareTarget target_;

@@ -8,7 +8,9 @@ namespace native::call::webrtc::engine {
 
 Json publisher_join(const EnterParams& params, const std::string& display,
                     const std::string& assignment) {
-  Json join = {{"request", "join"}, {"ptype", "publisher"}, {"room", params.str_room_id},
+  Json join = {{"request", "join"},
+               {"ptype", "publisher"},
+               {"room", params.str_room_id},
                {"display", display}};
   if (const auto feed = split_assignment(assignment)) {
     join["id"] = feed->id;

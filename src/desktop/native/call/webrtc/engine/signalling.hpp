@@ -24,8 +24,8 @@ class Signalling {
   using Answer = JanusLink::Answer;
   struct Events {
     std::function<void(const JanusMessage&)> event;  // what answers no request of ours
-    std::function<void()> closed;  // the link closed unasked
-    std::function<void()> session_gone;  // the server no longer knows our session
+    std::function<void()> closed;                    // the link closed unasked
+    std::function<void()> session_gone;              // the server no longer knows our session
   };
 
   explicit Signalling(EventLoop& loop) : loop_(loop) {}

@@ -5,6 +5,7 @@
 #include "desktop/native/call/webrtc/engine/error_codes.hpp"
 #include "desktop/native/call/webrtc/engine/loudness.hpp"
 #include "desktop/native/call/webrtc/engine/room_message.hpp"
+#include "desktop/native/call/webrtc/engine/statistics_period.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/playout.hpp"
 
@@ -25,14 +26,18 @@ struct Subscription {
   std::set<std::string> mids;
   bool later_mids = false;
   bool video_reported = false;
-  bool answered = false;  // the first answer went out: the subscription takes updates
+  bool answered = false;       // the first answer went out: the subscription takes updates
   bool offered_media = false;  // the first offer had a picture or sound
 };
 
 Subscriptions::Subscriptions(EventLoop& loop, Signalling& signalling, CallSinks& sinks,
                              const EnterParams& params, std::uint32_t jitter_ms,
                              std::function<GstElement*()> speaker_sink)
-    : loop_(loop), signalling_(signalling), sinks_(sinks), params_(params), jitter_ms_(jitter_ms),
+    : loop_(loop),
+      signalling_(signalling),
+      sinks_(sinks),
+      params_(params),
+      jitter_ms_(jitter_ms),
       speaker_sink_(std::move(speaker_sink)) {}
 
 Subscriptions::~Subscriptions() = default;
@@ -136,8 +141,10 @@ void Subscriptions::subscribe(const std::string& feed, const std::string& user, 
     auto s = weak.lock();
     if (!s || !a.success()) return;
     s->handle = a.id;
-    Json body = {{"request", "join"}, {"ptype", "subscriber"},
-                 {"room", params_.str_room_id}, {"streams", {{{"feed", s->feed}}}}};
+    Json body = {{"request", "join"},
+                 {"ptype", "subscriber"},
+                 {"room", params_.str_room_id},
+                 {"streams", {{{"feed", s->feed}}}}};
     if (private_id_ != 0) body["private_id"] = private_id_;
     if (!params_.private_map_key.empty()) body["pin"] = params_.private_map_key;
     signalling_.request(s->handle, std::move(body),
@@ -151,7 +158,8 @@ void Subscriptions::add_feed_media(Subscription& s, const std::vector<std::strin
                                    bool video) {
   Json wanted = Json::array();
   for (const auto& mid : mids) {
-    if (!mid.empty() && s.mids.insert(mid).second) wanted.push_back({{"feed", s.feed}, {"mid", mid}});
+    if (!mid.empty() && s.mids.insert(mid).second)
+      wanted.push_back({{"feed", s.feed}, {"mid", mid}});
   }
   if (wanted.empty()) return;
   if (video && !s.video_reported && s.stream == Stream::main) {
@@ -168,23 +176,23 @@ void Subscriptions::add_feed_media(Subscription& s, const std::vector<std::strin
 void Subscriptions::update(Subscription& s, const Json& wanted, int tries) {
   std::weak_ptr<Subscription> weak;
   if (const auto it = subs_.find(s.feed); it != subs_.end()) weak = it->second;
-  signalling_.request(
-      s.handle, {{"request", "update"}, {"subscribe", wanted}},
-      [this, weak, wanted, tries](const JanusMessage& m) {
-        auto sub = weak.lock();
-        if (!sub || !sub->peer) return;
-        if (m.jsep) {
-          sub->peer->answer_offer(m.jsep->sdp);
-          return;
-        }
-        // Refused while the subscription was still negotiating: ask again shortly.
-        if ((m.room().error_code || m.error) && tries < 10) {
-          loop_.every(200, [this, weak, wanted, tries] {
-            if (auto again = weak.lock(); again && again->peer) update(*again, wanted, tries + 1);
-            return false;
-          });
-        }
-      });
+  signalling_.request(s.handle, {{"request", "update"}, {"subscribe", wanted}},
+                      [this, weak, wanted, tries](const JanusMessage& m) {
+                        auto sub = weak.lock();
+                        if (!sub || !sub->peer) return;
+                        if (m.jsep) {
+                          sub->peer->answer_offer(m.jsep->sdp);
+                          return;
+                        }
+                        // Refused while the subscription was still negotiating: ask again shortly.
+                        if ((m.room().error_code || m.error) && tries < 10) {
+                          loop_.every(200, [this, weak, wanted, tries] {
+                            if (auto again = weak.lock(); again && again->peer)
+                              update(*again, wanted, tries + 1);
+                            return false;
+                          });
+                        }
+                      });
 }
 
 void Subscriptions::on_offer(const std::weak_ptr<Subscription>& weak, const JanusMessage& m) {
@@ -218,8 +226,8 @@ void Subscriptions::on_offer(const std::weak_ptr<Subscription>& weak, const Janu
   events.sound = [this, raw](const std::int16_t* pcm, std::size_t n) { sound(*raw, pcm, n); };
   auto peer = std::make_unique<Peer>(Role::subscriber, jitter_ms_, std::move(events));
   const std::string& offer = m.jsep->sdp;
-  s->offered_media = offer.find("m=video") != std::string::npos ||
-                     offer.find("m=audio") != std::string::npos;
+  s->offered_media =
+      offer.find("m=video") != std::string::npos || offer.find("m=audio") != std::string::npos;
   if (!peer->start_subscriber(offer)) return;
   for (const auto& c : pending_candidates_[handle]) peer->add_candidate(c.first, c.second);
   pending_candidates_.erase(handle);
@@ -359,14 +367,13 @@ void Subscriptions::loudness(std::map<std::string, std::uint32_t>& loudest) {
 }
 
 void Subscriptions::statistics(Statistics& st) {
-  const auto kbps = [](std::uint64_t bytes) { return static_cast<std::uint32_t>(bytes * 8 / 2000); };
   for (auto& [feed, s] : subs_) {
     if (!s->peer) continue;
     st.down_loss = std::max(st.down_loss, s->peer->loss_pct.load());
     s->peer->request_stats();
-    st.remote.push_back({s->user, kbps(s->peer->rx_video_bytes.exchange(0)),
-                         kbps(s->peer->rx_audio_bytes.exchange(0)),
-                         static_cast<std::uint32_t>(s->peer->rx_frames.exchange(0) / 2)});
+    st.remote.push_back({s->user, kbps_in_period(s->peer->rx_video_bytes.exchange(0)),
+                         kbps_in_period(s->peer->rx_audio_bytes.exchange(0)),
+                         fps_in_period(s->peer->rx_frames.exchange(0))});
   }
 }
 

@@ -90,7 +90,7 @@ class Subscriptions {
   std::uint64_t private_id_ = 0;
   std::map<std::uint64_t, std::vector<std::pair<int, std::string>>> pending_candidates_;
   std::map<std::string, std::string> feed_users_;  // feed → participant, as the server names it
-  std::set<std::string> refused_feeds_;  // "<id>/<display>" recorded already
+  std::set<std::string> refused_feeds_;            // "<id>/<display>" recorded already
 };
 
 }  // namespace native::call::webrtc::engine
