@@ -73,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"step51_nothing_listed", true, Json::object(), 51, kUnwrapped},
         RefusalCase{"step12_no_strokes", false, Json{{"canWriteBoard", true}}, 12, kUnwrapped},
         RefusalCase{"step22_nothing_to_do", true, Json::object(), 22, ""},
-        RefusalCase{"step19_teacher_does_nothing", true, Json::object(), 19, ""}),
+        RefusalCase{"step19_teacher_does_nothing", true, Json::object(), 19, ""},
+        RefusalCase{"step20_student_does_nothing", false, Json::object(), 20, ""},
+        RefusalCase{"step7_nothing_listed", true, Json::object(), 7, kUnwrapped},
+        RefusalCase{"step13_nothing_listed", true, Json::object(), 13, kUnwrapped},
+        RefusalCase{"step16_nothing_listed", true, Json::object(), 16, kUnwrapped}),
     [](const ::testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
 
 TEST(BoardSteps, AnInsertAndADragShowAtOnceAndNothingIsConfirmedBeforeTheAnswer) {
