@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "desktop/check_support/failure.hpp"
@@ -199,6 +200,30 @@ TEST(BoardProbes, AClickSelectsTheTopmostObjectUnderThePointTextsIncluded) {
     EXPECT_TRUE(std::holds_alternative<scene::gesture::Idle>(f.b().model.gesture));
   }
   EXPECT_EQ(f.b().model.doc.get(upper)->frame.position, (scene::Vec2{200, 200}));  // a click moves nothing
+}
+
+// Step 50 sends the two same-named test pictures from a fresh private folder of the temporary
+// folder; with no temporary folder to make it in, the run ends with "test pictures".
+TEST(BoardSteps, TheTestPicturesComeFromAPrivateFolderOrEndTheRun) {
+  StepFixture f;
+  f.apply(f.room(), true, student(), snapshot("1", Json::array()));
+  f.settle();
+  {
+    ScopedEnv nowhere("TMPDIR", std::string("/nonexistent-pelu-folder"));
+    EXPECT_EQ(step(f, 50), "test pictures");
+  }
+  EXPECT_TRUE(f.s().pending_inserts.empty());
+  TempFolder tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+  EXPECT_EQ(step(f, 50), "");
+  ASSERT_EQ(f.s().pending_inserts.size(), 2u);
+  for (const PendingInsert& p : f.s().pending_inserts) EXPECT_EQ(p.label, "同名.png");
+  std::vector<std::filesystem::path> made;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) made.push_back(entry.path());
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(made[0].filename().string().starts_with("pelu-same-name-"));
+  EXPECT_EQ(std::filesystem::status(made[0]).permissions(), std::filesystem::perms::owner_all);
+  f.settle();
 }
 
 TEST(BoardSteps, TheCoursewareFolderComesFromTheEnvironmentElseTheSourceTree) {
