@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/checks/pictures.hpp"
 #include "desktop/check_support/failure.hpp"
+#include "desktop/cloud_scene/board_probes.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 
 namespace cloud_scene {
@@ -231,14 +233,17 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
       return;
     }
     case 9: {
-      const auto pages = pdf_instance_pages(cx);
-      require_equal(pages.size(), std::size_t{2});
-      const bool apart = (pages[0].second == 0 && pages[1].second == 1) ||
-                         (pages[0].second == 1 && pages[1].second == 0);
-      require(apart, "PDF instances shared page state");
-      const Uuid on_first = pages[0].second == 0 ? pages[0].first : pages[1].first;
+      const auto states = pdf_page_states(cx.read(board));
+      require_equal(states.size(), std::size_t{2});
+      std::optional<Uuid> on_first;
+      std::set<std::uint64_t> pages;
+      for (const auto& [id, state] : states) {
+        pages.insert(state.second);
+        if (state.second == 0) on_first = id;
+      }
+      require(pages == std::set<std::uint64_t>{0, 1}, "PDF instances shared page state");
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
-        b.model.picked = on_first;
+        b.model.picked = *on_first;
         b.delete_selection(bcx);
       });
       return;

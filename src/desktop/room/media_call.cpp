@@ -143,7 +143,7 @@ void RoomView::apply_grant_result(GrantAnswer answer, const GrantJob& job, gui::
   if (joined) {
     const TimePoint at = now(cx.app());
     grant_expires_at = at + answer->remaining;
-    next_grant_refresh_at = at + grant_refresh_delay(answer->remaining);
+    next_grant_refresh_at = grant_refresh_at(*grant_expires_at, at);
     notice = grant.room_protection == "advanced" ? std::string() : std::string(kUnverifiedRoomText);
   } else {
     record("native-join-failed", Json::object());
@@ -257,7 +257,7 @@ void RoomView::apply_grant_refresh(GrantAnswer answer, const GrantJob& job, Cx& 
   }
   if (renewed) {
     grant_expires_at = at + answer->remaining;
-    next_grant_refresh_at = at + grant_refresh_delay(answer->remaining);
+    next_grant_refresh_at = grant_refresh_at(*grant_expires_at, at);
   } else {
     record("media-grant-refresh-failed",
            Json{{"deadlineExpired", grant_expires_at.has_value() && at >= *grant_expires_at}});

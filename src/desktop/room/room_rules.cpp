@@ -62,10 +62,11 @@ ChatCheck check_chat(std::string_view text) {
   return scalar_count(text) > kChatLimit ? ChatCheck::TooLong : ChatCheck::Send;
 }
 
-std::chrono::nanoseconds grant_refresh_delay(std::chrono::nanoseconds remaining) {
+std::chrono::steady_clock::time_point grant_refresh_at(std::chrono::steady_clock::time_point expiry,
+                                                       std::chrono::steady_clock::time_point now) {
   using namespace std::chrono_literals;
-  remaining = std::max(remaining, std::chrono::nanoseconds::zero());
-  return remaining < 120s ? remaining / 2 : std::chrono::nanoseconds(60s);
+  const auto remaining = std::max(expiry - now, std::chrono::steady_clock::duration::zero());
+  return now + (remaining < 120s ? remaining / 2 : std::chrono::steady_clock::duration(60s));
 }
 
 std::vector<std::string> unsaved_kinds(const cloud_scene::CloudScene& board) {

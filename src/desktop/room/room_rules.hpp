@@ -43,9 +43,10 @@ std::size_t scalar_count(std::string_view text);
 enum class ChatCheck { Send, Blank, TooLong };
 ChatCheck check_chat(std::string_view text);
 
-// When the next refresh of a grant that has `remaining` left is due, from now: half the time
-// left under two minutes, else one minute.
-std::chrono::nanoseconds grant_refresh_delay(std::chrono::nanoseconds remaining);
+// When a grant that runs out at `expiry` is next renewed: after half the time left under two
+// minutes, else after one minute; at once, never before `now`, once it has run out.
+std::chrono::steady_clock::time_point grant_refresh_at(std::chrono::steady_clock::time_point expiry,
+                                                       std::chrono::steady_clock::time_point now);
 
 // The kinds of board work not yet written, in their fixed order: "笔迹", "文字", "课件",
 // "共享阅读".

@@ -128,6 +128,26 @@ class BoardScript : public MaterialsClass {
     }
     return true;
   }
+  // Both boards' web pages alike by their page status: the same count, each drawn and ready; the
+  // teacher's operable after 16, done with its input test after 17 and, after 18, drawn again and
+  // operable no longer; nothing done in the teacher's page shows in the student's, whose board
+  // has placed its pages at least once.
+  bool pages_alike() {
+    const auto& mine = app.read(teach.board).embedded().page_hosts;
+    const auto& theirs = app.read(learn.board).embedded().page_hosts;
+    if (mine.size() != theirs.size() || app.read(learn.board).embedded().web_sync_passes == 0) return false;
+    for (const auto& [id, host] : mine) {
+      const native::WebStatus& s = host.status;
+      if (s.frames < 1 || !s.ready) return false;
+      if (current_step == 16 && !s.interactive) return false;
+      if (current_step == 17 && s.title != kPageDone) return false;
+      if (current_step == 18 && (s.frames < 2 || s.interactive)) return false;
+    }
+    for (const auto& [id, host] : theirs)
+      if (host.status.frames < 1 || !host.status.ready || host.status.title == kPageDone) return false;
+    return true;
+  }
+  static constexpr std::string_view kPageDone = "网页交互完成";
   // The teacher's applied scene revision when step 30's pause began; the wait after it asks
   // for a later one.
   std::optional<std::uint64_t> revision_baseline;
@@ -140,7 +160,7 @@ class BoardScript : public MaterialsClass {
     if (revision_baseline && applied <= *revision_baseline) return false;
     return settled(teach) && settled(learn) && !settled_failure &&
            applied == app.read(learn.scene).replica.applied_revision && shown(teach) == shown(learn) &&
-           same_listing() && same_reading() && courseware_data_shown() && videos_alike();
+           same_listing() && same_reading() && courseware_data_shown() && videos_alike() && pages_alike();
   }
   // Both replicas list the same objects in the same order: id, live mark with its participant,
   // placement and z order (titles may differ).
@@ -192,6 +212,11 @@ class BoardScript : public MaterialsClass {
         out += "; video " + id.to_string().substr(0, 8) + (player.state.playing ? " playing" : " paused") +
                " at " + std::to_string(player.state.position) + " ready " + (player.state.ready ? "yes" : "no") +
                " error '" + player.state.error + "'";
+    for (Side* side : {&teach, &learn})
+      for (const auto& [id, host] : app.read(side->board).embedded().page_hosts)
+        out += "; page " + id.to_string().substr(0, 8) + " frames " + std::to_string(host.status.frames) +
+               " ready " + (host.status.ready ? "yes" : "no") + " operable " + (host.status.interactive ? "yes" : "no") +
+               " title '" + host.status.title + "' error '" + host.status.error + "'";
     for (Side* side : {&teach, &learn})
       for (const auto& [id, control] : app.read(side->scene).coursewares)
         out += "; courseware " + id.to_string().substr(0, 8) + " record " + control.record.dump() +

@@ -1,58 +1,14 @@
-// The live-room board script with both boards as windows on a private X server: after every
-// settled step the server's screen is read back, kept as a picture, and the two windows show
-// the same pixels at the middle of every shared object, which differ from the empty board.
-#include <QCoreApplication>
-#include <QImage>
-
-#include <fmt/format.h>
-
-#include "board_script.hpp"
+// The live-room board script's default and PDF lists with both boards as windows on a private X
+// server of their own.
 #include "desktop/pdf/test_pdf.hpp"
-// Last: Xlib's macros would reach the headers above.
-#include "support/call/x_screen.hpp"
+#include "board_script_on_x.hpp"
 
 namespace cloud_scene::testing {
 namespace {
 
-constexpr float kStudentWindowX = 920;
-
-class BoardScriptOnX : public testing_support::OnX, public BoardScript {
+class BoardScriptOnX : public testing_support::OnX, public BoardScriptShots {
  protected:
-  QImage screen() {
-    draw_windows(true);
-    for (int i = 0; i < 20; ++i) {
-      app.run_until_idle();
-      QCoreApplication::processEvents();
-    }
-    return testing_support::x_screen(x.display(), 1840, 720);
-  }
-  QPoint on_screen(const Side& side, scene::Vec2 p, float window_x) {
-    const scene::Board& b = app.read(side.board);
-    return {static_cast<int>(window_x + p.x * b.model.zoom + b.model.pan.x + b.bounds.origin.x),
-            static_cast<int>(p.y * b.model.zoom + b.model.pan.y + b.bounds.origin.y)};
-  }
-  static bool near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
-           std::abs(a.blue() - b.blue()) <= 8;
-  }
-  void settled_step(std::uint64_t step) override {
-    const QImage shot = screen();
-    shot.save(QString::fromStdString(fmt::format("{}/board-script-{}-{}.png", PELU_BINARY_DIR, list, step)));
-    ++shots;
-    // The empty board, left of everything the script places.
-    const QColor empty = shot.pixelColor(on_screen(teach, {20, 640}, 0));
-    for (const auto& [id, frame] : shown(teach)) {
-      const scene::Vec2 middle{frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f};
-      const QPoint at_teacher = on_screen(teach, middle, 0), at_student = on_screen(learn, middle, kStudentWindowX);
-      if (!shot.rect().contains(at_teacher) || !shot.rect().contains(at_student)) continue;
-      const QColor a = shot.pixelColor(at_teacher), b = shot.pixelColor(at_student);
-      EXPECT_TRUE(near(a, b)) << "step " << step << ", object " << id.to_string() << ": teacher " << a.name().toStdString()
-                              << ", student " << b.name().toStdString();
-      EXPECT_FALSE(near(a, empty)) << "step " << step << ", object " << id.to_string() << " not drawn";
-    }
-  }
-  std::string list;
-  int shots = 0;
+  Display* display() override { return x.display(); }
 };
 
 TEST_F(BoardScriptOnX, TheDefaultStepsLookAlikeInBothWindowsAfterEveryStep) {

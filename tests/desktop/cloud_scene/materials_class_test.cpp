@@ -803,6 +803,15 @@ TEST_F(BoardScript, TheCoursewareStepsConvergeOnBothBoards) {
   script({60, 61, 62, 63, 4, 5});
 }
 
+// The room checks' web list on the web self-check's page: the teacher operates its own page
+// (16), runs the page's input test there (17) and lets it go (18); the student's page shows none
+// of it, and after the rejoin and the delete both boards hold no page.
+TEST_F(BoardScript, TheWebStepsConvergeOnBothBoards) {
+  ScopedEnv web_check("WEXA_WEB_SCENE_TEST", "1");
+  prepare(Json{{"name", "网页课堂"}, {"kind", "web_link"}, {"url", std::string(native::kWebFixtureAddress)}});
+  script({0, 1, 2, 3, 16, 17, 18, 4, 5});
+}
+
 // The room checks' video list: the teacher plays, seeks to 7 s and pauses the video of the
 // preparation, and both boards rest alike after each.
 TEST_F(BoardScript, TheVideoStepsConvergeOnBothBoards) {

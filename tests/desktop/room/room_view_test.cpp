@@ -409,10 +409,12 @@ TEST(RoomCommands, LeavingTheRoomLeavesTheCallThenTellsTheOwner) {
   EXPECT_EQ(f.app.read(f.heard).left, 1);
 }
 
-TEST(RoomRules, GrantRefreshDelay) {
+// Half the time left under two minutes, else one minute; a grant already expired at once.
+TEST(RoomRules, GrantRefreshAt) {
+  const auto now = std::chrono::steady_clock::time_point(1000h);
   for (const auto& [left, due] : std::vector<std::pair<std::chrono::nanoseconds, std::chrono::nanoseconds>>{
-           {100s, 50s}, {119s, 59500ms}, {120s, 60s}, {121s, 60s}, {600s, 60s}, {0s, 0s}, {-5s, 0s}}) {
-    EXPECT_EQ(grant_refresh_delay(left), due) << left.count();
+           {30s, 15s}, {100s, 50s}, {119s, 59500ms}, {120s, 60s}, {121s, 60s}, {600s, 60s}, {0s, 0s}, {-5s, 0s}}) {
+    EXPECT_EQ(grant_refresh_at(now + left, now), now + due) << left.count();
   }
 }
 

@@ -357,6 +357,30 @@ INSTANTIATE_TEST_SUITE_P(Board, BandDrag,
                                            DragCase{"at zoom 2", 2, {60, 30}, {30, 15}}),
                          [](const auto& p) { return testing_support::test_name(p.param.name); });
 
+// A release anywhere in the window is offered to the text band's drag first: it ends that drag
+// and leaves a pen gesture under way alone; the next release, with no band drag, finishes it.
+TEST(BoardText, AWindowReleaseEndsTheTextBandDragBeforeAnyGesture) {
+  TextBoard f;
+  f.press(100, 100);
+  const Vec2 start = f.editor().object.frame.position;
+  gui::Point at{};
+  f.on_board([&](Board& b, gui::Window&, Board::Cx& cx) {
+    at = {b.bounds.origin.x + 400, b.bounds.origin.y + 300};
+    b.start_text_band_drag(false, 0, at.x, at.y, cx);
+    b.model.set_tool(Tool::Pen);
+    b.model.pointer_down(300, 300);
+  });
+  f.d().mouse_move({at.x + 60, at.y + 30}, gui::MouseButton::Left);
+  f.d().mouse_up({at.x + 60, at.y + 30});
+  ASSERT_TRUE(f.b().text_editor);
+  EXPECT_NEAR(f.editor().object.frame.position.x - start.x, 60, 0.01);
+  EXPECT_NEAR(f.editor().object.frame.position.y - start.y, 30, 0.01);
+  EXPECT_TRUE(std::holds_alternative<gesture::Ink>(f.b().model.gesture));
+  f.d().mouse_up({at.x + 90, at.y + 50});
+  EXPECT_TRUE(std::holds_alternative<gesture::Idle>(f.b().model.gesture));
+  EXPECT_EQ(f.editor().object.frame.position.x - start.x, 60);  // the band stays where it went
+}
+
 TEST(BoardText, AnAttachedTextStaysInsideItsParent) {
   TextBoard f;
   Id picture;

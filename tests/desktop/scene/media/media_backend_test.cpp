@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 #include "desktop/call/fake_call_sdk.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/host.hpp"
@@ -82,6 +84,53 @@ TEST_F(NativeBackendTest, ASyntheticCallRefusesDeviceChoicesAndSharesItsTestScre
   EXPECT_FALSE(call.set_screen_share(0));  // already sharing
   call.stop_screen_share();
   EXPECT_FALSE(call.status().contains("screenName"));
+}
+
+// The picker's listing over the host: a screen is no window and a window is one; a source the
+// engine gives no thumbnail is listed without one, and so is one whose picture would not fit the
+// 4 MiB buffer.
+TEST_F(NativeBackendTest, ScreenSourcesKeepOnlyThumbnailsThatFitTheBuffer) {
+  using Source = native::call::ScreenSource;
+  Source screen;
+  screen.handle = 5;
+  screen.name = "HDMI-1";
+  screen.thumbnail_width = 2;
+  screen.thumbnail_height = 2;
+  screen.thumbnail = std::vector<std::uint8_t>(16, 9);
+  Source bare = screen;
+  bare.handle = 6;
+  bare.name = "DP-1";
+  bare.thumbnail = {};
+  bare.thumbnail_width = bare.thumbnail_height = 0;
+  Source huge = screen;
+  huge.handle = 7;
+  huge.name = "Wall";
+  huge.thumbnail_width = 1100;
+  huge.thumbnail_height = 1000;  // 4.4 MB of BGRA
+  huge.thumbnail = std::vector<std::uint8_t>(std::size_t{1100} * 1000 * 4, 9);
+  Source editor;
+  editor.type = Source::window_type;
+  editor.handle = 11;
+  editor.name = "Editor";
+  editor.owner_pid = static_cast<std::int64_t>(::getpid()) + 1;
+  sdk->sources = {screen, bare, huge, editor};
+  CallBackend& call = *parts.backend;
+  call.enter_room("class-7", false, false, false, false);
+  const ScreenSources listed = call.screen_sources();
+  ASSERT_EQ(listed.sources.size(), 4U);
+  EXPECT_EQ(listed.sources[0].name, "HDMI-1");
+  EXPECT_FALSE(listed.sources[0].window);
+  ASSERT_TRUE(listed.sources[0].thumbnail);
+  EXPECT_EQ(listed.sources[0].thumbnail->width, 2U);
+  EXPECT_EQ(listed.sources[0].thumbnail->height, 2U);
+  EXPECT_EQ(listed.sources[0].thumbnail->pixels.size(), 16U);
+  EXPECT_EQ(listed.sources[1].name, "DP-1");
+  EXPECT_FALSE(listed.sources[1].thumbnail);
+  EXPECT_EQ(listed.sources[2].name, "Wall");
+  EXPECT_FALSE(listed.sources[2].thumbnail);
+  EXPECT_EQ(listed.sources[3].name, "Editor");
+  EXPECT_TRUE(listed.sources[3].window);
+  EXPECT_FALSE(listed.sources[3].thumbnail);
 }
 
 TEST_F(NativeBackendTest, FramesUnderTheRemoteAndTheLocalIdOnlyWhenNewer) {
