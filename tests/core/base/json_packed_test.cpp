@@ -1,6 +1,8 @@
 // Packed record lists: read where asked, written, measured and compared as the plain list.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 
 #include "core/base/json.hpp"
@@ -48,9 +50,10 @@ const Case kCases[] = {
 TEST(JsonPacked, AListOnTheWayIsHeldPackedAndReadsWritesAndComparesAsThePlainList) {
   for (const auto& [list, packs] : kCases) {
     SCOPED_TRACE(list);
-    // The same list on the way, beside the way and deeper than it.
+    // The same list on the way, beside the way and deeper than it; in a short text and a long one.
+    for (const std::string& pad : {std::string(), std::string(20'000, 'p')}) {
     const std::string text = std::string(R"({"inkContent":{"a":)") + list + R"(,"b":{"c":)" + list +
-                             R"(}},"points":)" + list + "}";
+                             R"(}},"points":)" + list + R"(,"pad":")" + pad + "\"}";
     const auto plain = base::json::parse(text);
     ASSERT_TRUE(plain);
     for (const bool padded : {false, true}) {
@@ -80,7 +83,39 @@ TEST(JsonPacked, AListOnTheWayIsHeldPackedAndReadsWritesAndComparesAsThePlainLis
         EXPECT_EQ(base::json::unpacked(*block), (*plain)["inkContent"]["a"]);
       }
     }
+    }
   }
+}
+
+TEST(JsonPacked, FractionsReadExactlyAsTheParserReadsThem) {
+  // Digits of every length up to and past what a double holds exactly, with and without a sign
+  // and an exponent, each read into a packed list in a long text.
+  std::mt19937_64 random(7);
+  std::string list = "[";
+  for (int i = 0; i < 4000; ++i) {
+    const int whole = static_cast<int>(random() % 10), tail = 1 + static_cast<int>(random() % 19);
+    std::string number = random() % 2 ? "-" : "";
+    number += whole == 0 ? "0" : std::to_string(1 + random() % 9);
+    for (int d = 1; d < whole; ++d) number += static_cast<char>('0' + random() % 10);
+    number += ".";
+    for (int d = 0; d < tail; ++d) number += static_cast<char>('0' + random() % 10);
+    if (random() % 8 == 0) number += "e" + std::to_string(static_cast<int>(random() % 40) - 20);
+    list += std::string(i > 0 ? "," : "") + R"({"x":)" + number + "}";
+  }
+  list += "]";
+  const std::string text = R"({"inkContent":{"a":)" + list + "}}";
+  const auto read = base::json::parse_long(text, kWay);
+  const auto plain = base::json::parse(text);
+  ASSERT_TRUE(read && plain);
+  ASSERT_TRUE(base::json::is_packed((*read)["inkContent"]["a"]));
+  const Json back = base::json::unpacked(*read);
+  for (std::size_t i = 0; i < 4000; ++i) {
+    const double want = (*plain)["inkContent"]["a"][i]["x"].get<double>();
+    const double got = back["inkContent"]["a"][i]["x"].get<double>();
+    ASSERT_EQ(std::signbit(got), std::signbit(want)) << i;
+    ASSERT_EQ(got, want) << base::json::dump((*plain)["inkContent"]["a"][i]);
+  }
+  EXPECT_EQ(base::json::dump(*read), base::json::dump(*plain));
 }
 
 TEST(JsonPacked, APackedListDiffersFromAnyOtherList) {
