@@ -56,7 +56,8 @@ Json classroom_document(std::size_t bytes) {
     Json stroke = Json{{"id", id},        {"classSessionId", kRoom},
                        {"revision", "1"}, {"color", 4278190335u},
                        {"width", 3},      {"author", "t"}};
-    Json content = Json::array({Json{{"points", std::move(points)}}});
+    // The stroke's point list, as an ink create keeps it.
+    Json content = std::move(points);
     size += base::json::dump(stroke).size() + base::json::dump(content).size() + 48;
     doc["scene"]["ink"].push_back(std::move(stroke));
     doc["inkContent"][id] = std::move(content);
@@ -80,11 +81,14 @@ double median_ms(int runs, F&& run) {
   return times[times.size() / 2];
 }
 
+// Where a received snapshot's point lists are, which the reader holds packed.
+constexpr std::string_view kPointLists[] = {"document", "inkContent", "*"};
+
 // Freeing the value read from text, alone.
 double free_ms(const std::string& text) {
   std::vector<double> times;
   for (int i = 0; i < 5; ++i) {
-    auto read = base::json::parse_long(text);
+    auto read = base::json::parse_long(text, kPointLists);
     const auto start = Clock::now();
     read.reset();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -234,7 +238,7 @@ int main(int argc, char** argv) {
   std::printf("of which: JSON writing %.1f ms, JSON reading %.1f ms (of it freeing the value %.1f ms), "
               "compressing %.1f ms\n",
               median_ms(5, [&] { benchmark::DoNotOptimize(base::json::dump(message)); }),
-              median_ms(5, [&] { benchmark::DoNotOptimize(base::json::parse_long(text)); }),
+              median_ms(5, [&] { benchmark::DoNotOptimize(base::json::parse_long(text, kPointLists)); }),
               free_ms(text),
               median_ms(5, [&] { benchmark::DoNotOptimize(realtime::compressed_size(text)); }));
   bench::print_goal("realtime_fragment_vs_zlib", zlib / ours, 0.5, false);

@@ -1,5 +1,7 @@
 #include "core/base/json.hpp"
 
+#include "core/base/json_packed.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -127,6 +129,9 @@ bool strict_equal_numbers(const Json& a, const Json& b) {
 
 bool strict_equal(const Json& a, const Json& b) {
   if (a.is_number() && b.is_number()) return strict_equal_numbers(a, b);
+  // A packed list equals the list it stands for.
+  if ((a.is_binary() || b.is_binary()) && (is_packed(a) || is_packed(b)))
+    return strict_equal(unpacked(a), unpacked(b));
   if (a.type() != b.type()) return false;
   switch (a.type()) {
     case Json::value_t::object: {

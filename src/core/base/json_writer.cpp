@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/base/json_packed.hpp"
 #include "core/base/json_writer.hpp"
 
 namespace base::json {
@@ -70,6 +71,12 @@ class Writer {
         put("null", 4);
         return;
       case Json::value_t::binary:
+        if (const auto records = PackedRecords::of(v)) {
+          packed(*records);
+          return;
+        }
+        by_library(v);
+        return;
       case Json::value_t::discarded:
         by_library(v);
         return;
@@ -142,6 +149,28 @@ class Writer {
     }
     char* at = room(64);
     size_ += static_cast<std::size_t>(nlohmann::detail::to_chars(at, at + 64, x) - at);
+  }
+
+  // The list the block stands for; its keys are plain text.
+  void packed(const PackedRecords& records) {
+    put('[');
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      if (r > 0) put(',');
+      put('{');
+      for (std::size_t k = 0; k < records.width(); ++k) {
+        if (k > 0) put(',');
+        const std::string_view key = records.key(k);
+        char* at = room(key.size() + 3);
+        at[0] = '"';
+        std::memcpy(at + 1, key.data(), key.size());
+        at[key.size() + 1] = '"';
+        at[key.size() + 2] = ':';
+        size_ += key.size() + 3;
+        fraction(records.at(r, k));
+      }
+      put('}');
+    }
+    put(']');
   }
 
   // Printable ASCII without a quote or a backslash is written as it is; anything else the

@@ -190,7 +190,9 @@ std::optional<Json> accept_fragment(Outbound& outbound, std::string_view sender,
   if (outbound.completed.size() > kRememberedCompleted) outbound.completed.pop_front();
   const auto text = inflate_text(compressed);
   if (!text) return drop();
-  auto value = base::json::parse_long_padded(*text);
+  // A snapshot's point lists, most of its text, are held packed rather than as a node a point.
+  static constexpr std::string_view kPointLists[] = {"document", "inkContent", "*"};
+  auto value = base::json::parse_long_padded(*text, kPointLists);
   if (!value) return drop();
   return value;
 }

@@ -49,7 +49,8 @@ std::expected<void, std::string> save_recovery_point(const std::filesystem::path
 std::optional<base::json::Json> read_recovery_point(const std::filesystem::path& path) {
   auto text = base::read_small_file(path, kMaxRecoveryPointBytes);
   if (!text) return std::nullopt;
-  return base::json::parse_long(*text);
+  static constexpr std::string_view kPointLists[] = {"inkContent", "*"};
+  return base::json::parse_long(*text, kPointLists);
 }
 
 }  // namespace realtime

@@ -357,6 +357,8 @@ TEST(JsonParseLong, ReadsAsParseDoes) {
       R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,"k12":12,"k13":13,"k14":14,"k15":15,"k16":16,"k3":"again","k17":17,"k16":"again"})",
       R"(["\ud83d\ude00 é", "a\u0000b", "\"\\\/\b\f\n\r\t", true, false, null])",
       R"("\ud800")", "[1,]", "{\"a\":1} x", "\"\xff\"", "1e400", "[1]\0"s, "[[[[]]]]",
+      "[\"\xff\"]", "{\"\xc3\":1}", "[1] ]", "[1,[2]", "{\"a\" 1}", "[tru]", "[nul]", "[01]", "[1.]",
+      "[-]", "[1e]", "{\"a\":1,}", R"({"a":[{"x":1.0,"y":2.0}]})",
       std::string(200, '[') + std::string(200, ']'),
       // At the depth limit and one past it (the padded text nests one more).
       std::string(126, '[') + std::string(126, ']'), std::string(127, '[') + std::string(127, ']'),
@@ -365,11 +367,21 @@ TEST(JsonParseLong, ReadsAsParseDoes) {
       std::string(64, '[') + std::string(63, '{') + "\"k\":1" + std::string(63, '}') + std::string(64, ']'),
   };
   for (const std::string& value : cases) {
-    for (const std::string& text : {value, "[" + value + "," + padding + "]"}) {
+    // Alone, inside a long list, and after one (refused as parse() refuses it).
+    for (const std::string& text :
+         {value, "[" + value + "," + padding + "]", "[" + padding + "] " + value}) {
       SCOPED_TRACE(text.size());
       const auto expected = base::json::parse(text);
       const auto read = base::json::parse_long(text);
       ASSERT_EQ(read.has_value(), expected.has_value()) << value;
+      // Read on demand when lists are to be packed (none of these is one).
+      static constexpr std::string_view kWay[] = {"*"};
+      const auto on_demand = base::json::parse_long(text, kWay);
+      ASSERT_EQ(on_demand.has_value(), expected.has_value()) << value;
+      if (expected) {
+        EXPECT_EQ(base::json::dump(*on_demand), base::json::dump(*expected)) << value;
+        EXPECT_TRUE(base::json::strict_equal(*on_demand, *expected)) << value;
+      }
       // Read in place, whatever the bytes past the text's end hold.
       for (const char junk : {' ', ']', '}', '"', '1', '\0'}) {
         const std::string buffer = text + std::string(base::json::kReadPadding, junk);
@@ -378,6 +390,12 @@ TEST(JsonParseLong, ReadsAsParseDoes) {
         ASSERT_EQ(padded.has_value(), expected.has_value()) << value << " then " << int{junk};
         if (expected) {
           EXPECT_EQ(base::json::dump(*padded), base::json::dump(*expected)) << value;
+        }
+        const auto padded_on_demand =
+            base::json::parse_long_padded(std::string_view(buffer).substr(0, text.size()), kWay);
+        ASSERT_EQ(padded_on_demand.has_value(), expected.has_value()) << value << " then " << int{junk};
+        if (expected) {
+          EXPECT_EQ(base::json::dump(*padded_on_demand), base::json::dump(*expected)) << value;
         }
       }
       if (!expected) continue;

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "core/base/json_packed.hpp"
 #include "loopback.hpp"
 
 namespace {
@@ -42,6 +43,68 @@ TEST(ClassRun, StudentSubmissionIsCommittedOnceAndEveryDocumentIsEqual) {
   EXPECT_TRUE(answer->has_value()) << answer->error();
   EXPECT_EQ(room.document(0)["sequence"], "1");
   EXPECT_EQ(room.document(0)["messages"].size(), 1u);
+}
+
+TEST(ClassRun, AStudentJoiningAfterAStrokeReadsAndCutsItsPointsAsTheTeacherDoes) {
+  test::LoopbackClass room(0);
+  ASSERT_TRUE(settle(room));
+  const std::string id = "00000000-0000-4000-8000-000000000001";
+  Json stroke = Json::parse(R"({"placement": {"x": 10, "y": 20, "width": 100, "height": 50, "zIndex": 1},
+      "color": 4278190080, "width": 2.5, "size": {"x": 100, "y": 50},
+      "points": [{"x": 0.5, "y": 0.0}, {"x": 10.25, "y": -1.5}, {"x": 20.0, "y": 3.1}]})");
+  stroke["id"] = id;
+  auto drawn = room.submit(0, "ink", stroke);
+  ASSERT_TRUE(settle(room));
+  ASSERT_TRUE(drawn.try_take().value().has_value());
+  // A student joins and catches up on the stroke.
+  room.add("student", "s1", "3");
+  // The participants list differs in order between the two: the board's parts are compared.
+  const auto board = [&room](std::size_t i) {
+    const Json doc = room.document(i);
+    return base::json::dump(Json::array({doc["sequence"], doc["scene"], doc["inkContent"], doc["removed"]}));
+  };
+  for (int i = 0; i < 400 && board(1) != board(0); ++i) room.round();
+  ASSERT_EQ(board(1), board(0));
+  // The teacher restarts from its recovery point, and a student joining then takes its
+  // snapshot: both read the point list from text.
+  room.open(*room.members[0]);
+  room.rounds(5);
+  room.add("student", "s2", "3");
+  const auto packed = [&](std::size_t i) {
+    bool held = false;
+    room.core(i).document->with([&](auto& version) {
+      const Json* points = version ? version->entry("inkContent", id) : nullptr;
+      held = points != nullptr && base::json::is_packed(*points);
+    });
+    return held;
+  };
+  for (int i = 0; i < 400 && !(packed(0) && packed(2) && board(2) == board(0)); ++i) room.round();
+  EXPECT_TRUE(packed(0));
+  EXPECT_TRUE(packed(2));
+  ASSERT_EQ(board(2), board(0));
+  const auto teacher = room.client(0).read_resource("ink/" + id);
+  const auto student = room.client(2).read_resource("ink/" + id);
+  ASSERT_TRUE(teacher.has_value() && student.has_value());
+  ASSERT_TRUE((*student)["points"].is_array());
+  EXPECT_EQ(*student, *teacher);
+  EXPECT_EQ(base::json::dump((*student)["points"]),
+            R"([{"x":0.5,"y":0.0},{"x":10.25,"y":-1.5},{"x":20.0,"y":3.1}])");
+  // A cut applied by both replicas leaves them equal.
+  Json piece = Json::parse(R"({"from": 0.5, "to": 1.5, "offset": {"x": 5, "y": 0},
+      "size": {"x": 10, "y": 10},
+      "placement": {"x": 5, "y": 6, "width": 70, "height": 80, "zIndex": 2}})");
+  piece["id"] = "00000000-0000-4000-8000-000000000002";
+  Json cut = Json{{"expectedObjectRevision", "1"}, {"pieces", Json::array({piece})}};
+  auto done = room.submit(0, "ink/" + id + "/cut", cut);
+  for (int i = 0; i < 400 && (board(2) != board(0) || room.document(2)["sequence"] != "2"); ++i)
+    room.round();
+  const auto answer = done.try_take();
+  ASSERT_TRUE(answer.has_value() && answer->has_value());
+  EXPECT_EQ(room.document(2)["sequence"], "2");
+  EXPECT_EQ(board(2), board(0));
+  EXPECT_EQ(board(1), board(0));
+  EXPECT_EQ(*room.client(2).read_resource("ink/" + piece["id"].get<std::string>()),
+            *room.client(0).read_resource("ink/" + piece["id"].get<std::string>()));
 }
 
 TEST(ClassRun, LostProposalIsSentAgainAfterEightSecondsAndCommittedOnce) {

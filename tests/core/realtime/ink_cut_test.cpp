@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "classroom_fixture.hpp"
+#include "core/base/json_packed.hpp"
+#include "core/base/json_reader.hpp"
 #include "core/realtime/document/points.hpp"
 #include "core/realtime/document/queries.hpp"
 #include "core/scene/eraser.hpp"
@@ -181,6 +183,31 @@ TEST(InkCut, StoredPointsMustBeUsable) {
   Classroom room = with_stroke();
   room.doc.edit_value()["inkContent"].erase(oid(1));
   room.refused("s1", cut_path(), cut_body("1", {}), "笔迹数据缺失");
+}
+
+TEST(InkCut, AStrokeWhosePointsWereReadPackedCutsAsThePlainOne) {
+  // Pen positions as the board sends them, and a list that does not pack (whole numbers).
+  for (const char* points : {R"([{"x":0.5,"y":0.0},{"x":10.25,"y":-1.5},{"x":20.0,"y":3.1}])",
+                             R"([{"x":0,"y":0},{"x":10,"y":0},{"x":20,"y":0}])"}) {
+    SCOPED_TRACE(points);
+    Classroom plain;
+    Json stroke = Classroom::stroke(oid(1), 3);
+    stroke["points"] = J(points);
+    plain.ok("s1", "ink", stroke);
+    Classroom read = plain;
+    static constexpr std::string_view kWay[] = {"inkContent", "*"};
+    read.doc = realtime::document::Document(*base::json::parse_long(plain.text(), kWay));
+    EXPECT_EQ(read.text(), plain.text());
+    const Json body = cut_body("1", {piece(oid(10), 0.5, 1.5, 5, 0), piece(oid(11), 1, 2)});
+    const Json reply = plain.ok("s1", cut_path(), body);
+    EXPECT_EQ(read.ok("s1", cut_path(), body), reply);
+    EXPECT_EQ(read.text(), plain.text());
+    EXPECT_EQ(read.doc.text_size(), plain.text().size());
+    // A packed list without both coordinates is unusable, as the plain one is.
+    read.doc.edit_value()["inkContent"][oid(10)] =
+        *base::json::packed(J(R"([{"x":1.0,"z":2.0},{"x":1.0,"z":2.0}])"));
+    read.refused("s1", "ink/" + oid(10) + "/cut", cut_body("2", {}), "笔迹数据无效");
+  }
 }
 
 TEST(InkCut, TheInkListStaysWithin4096Strokes) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <thread>
 
+#include "core/base/json_packed.hpp"
 #include "core/courseware/state.hpp"
 #include "core/realtime/checks.hpp"
 #include "core/realtime/client/checkpoints.hpp"
@@ -313,7 +314,7 @@ std::expected<Json, std::string> RealtimeClient::read_resource(std::string_view 
         Json answer = Json::object();
         answer["head"] = *stroke;
         const Json* points = version ? version->entry("inkContent", parts[1]) : nullptr;
-        answer["points"] = points != nullptr ? *points : Json();
+        answer["points"] = points != nullptr ? base::json::unpacked(*points) : Json();
         result = std::move(answer);
       }
     } else if (parts.size() == 3 && parts[0] == "materials" && parts[2] == "courseware") {

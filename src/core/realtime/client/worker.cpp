@@ -273,9 +273,7 @@ std::expected<void, std::string> RealtimeWorker::send_message(Json message) {
   return queue_event(outbound, message);
 }
 
-std::expected<std::vector<Frame>, std::string> RealtimeWorker::encode_message(Json message) const {
-  if (!message.is_object()) return std::unexpected(std::string("事件编码失败"));
-  stamp(message);
+std::expected<std::vector<Frame>, std::string> RealtimeWorker::encode(const Json& message) const {
   Outbound scratch;
   if (auto queued = queue_event(scratch, message); !queued) return std::unexpected(queued.error());
   return std::vector<Frame>(std::make_move_iterator(scratch.frames.begin()),

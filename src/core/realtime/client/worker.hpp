@@ -175,8 +175,8 @@ struct RealtimeWorker {
   // The room, epoch and term every outgoing message carries.
   void stamp(base::json::Json& message) const;
   std::expected<void, std::string> send_message(base::json::Json message);
-  // The stamped message's fragments, queued nowhere.
-  std::expected<std::vector<Frame>, std::string> encode_message(base::json::Json message) const;
+  // The message's fragments as it is, queued nowhere.
+  std::expected<std::vector<Frame>, std::string> encode(const base::json::Json& message) const;
 
   // One decoded peer message from the transport sender.
   void receive(const std::string& sender, base::json::Json message);

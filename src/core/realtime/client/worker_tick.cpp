@@ -132,9 +132,12 @@ void RealtimeWorker::send_snapshot(const std::string& peer, std::uint64_t since,
   Json snapshot = Json::object();
   snapshot["type"] = "snapshot";
   snapshot["target"] = peer;
-  snapshot["document"] = document.value();
+  snapshot["document"] = nullptr;
   snapshot["connections"] = connections;
-  auto frames = encode_message(std::move(snapshot));
+  stamp(snapshot);
+  // The document goes into the message for its writing only: often megabytes, it is not copied.
+  std::expected<std::vector<Frame>, std::string> frames;
+  document.lend(snapshot["document"], [&] { frames = encode(snapshot); });
   if (!frames || outbound.frames.size() + frames->size() > kMaxQueuedFrames) return;
   outbound.frames.insert(outbound.frames.end(), frames->begin(), frames->end());
   state.snapshot = SentSnapshot{own, std::move(*frames), now()};

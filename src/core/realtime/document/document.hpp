@@ -32,6 +32,20 @@ class Document {
   ~Document();
 
   const Json& value() const { return value_; }
+  // Puts the value into `slot` while `use` runs and takes it back after, so that a message that
+  // carries the whole document (a snapshot) is written without a copy of it. The containers keep
+  // their storage, so what the document keeps about them stays valid; `use` must not touch the
+  // document.
+  template <class Use>
+  void lend(Json& slot, Use&& use) {
+    slot.swap(value_);
+    struct Back {
+      Json& slot;
+      Json& value;
+      ~Back() { slot.swap(value); }
+    } back{slot, value_};
+    use();
+  }
   // The document as an immutable version for other threads, sharing with the version before
   // what did not change since.
   const std::shared_ptr<const Version>& version();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "core/base/json_packed.hpp"
 #include "core/base/uuid.hpp"
 #include "core/realtime/document/checks.hpp"
 #include "core/realtime/document/operation.hpp"
@@ -51,7 +52,8 @@ Reply cut_ink(Edit& tx, std::string_view stroke_id, const Json& stroke, const Js
   const Json& document = tx.document();
   const Json* contents = member(document, "inkContent");
   const Json* stored = contents == nullptr ? nullptr : member(*contents, stroke_id);
-  if (stored == nullptr || !stored->is_array()) return failure("笔迹数据缺失");
+  if (stored == nullptr || (!stored->is_array() && !base::json::is_packed(*stored)))
+    return failure("笔迹数据缺失");
   const auto read_list = points_from_value(*stored);
   if (!read_list) return failure("笔迹数据无效");
   const Points& read = *read_list;

@@ -1,5 +1,7 @@
 #include "core/realtime/document/points.hpp"
 
+#include "core/base/json_packed.hpp"
+
 namespace realtime::document {
 
 using base::json::Json;
@@ -7,6 +9,19 @@ using base::json::Json;
 Points read_points(const Json& entries, bool& invalid) {
   invalid = false;
   Points points;
+  if (const auto packed = base::json::PackedRecords::of(entries)) {
+    // Every record has the same keys, all fractions: either all points read or the first fails.
+    const std::size_t x = packed->field("x"), y = packed->field("y");
+    if (x == packed->width() || y == packed->width()) {
+      invalid = packed->size() > 0;
+      return points;
+    }
+    points.reserve(packed->size());
+    for (std::size_t i = 0; i < packed->size(); ++i)
+      points.emplace_back(static_cast<double>(static_cast<float>(packed->at(i, x))),
+                          static_cast<double>(static_cast<float>(packed->at(i, y))));
+    return points;
+  }
   if (!entries.is_array()) return points;
   points.reserve(entries.size());
   for (const Json& entry : entries) {
@@ -23,7 +38,7 @@ Points read_points(const Json& entries, bool& invalid) {
 }
 
 std::optional<Points> points_from_value(const Json& list) {
-  if (!list.is_array()) return std::nullopt;
+  if (!list.is_array() && !base::json::is_packed(list)) return std::nullopt;
   bool invalid = false;
   Points points = read_points(list, invalid);
   if (invalid) return std::nullopt;
