@@ -28,7 +28,7 @@
 #include "desktop/native/call/entries.hpp"
 #include "desktop/scene/media/media_session.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "janus/janus_child.hpp"
@@ -226,8 +226,8 @@ double device_loss_seen_ms(const std::string& url, janus_child::JanusServer& jan
   testing_support::SoundServer sound;
   if (!sound.ready()) return -1;
   const auto factory = [url] {
-    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
-        native::call::webrtc::Options{url});
+    return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+        native::call::webrtc::engine::Options{url});
   };
   Party p{"carol"};
   p.host = native::call::create_host(1, factory, base::system_clock());
@@ -305,10 +305,10 @@ Pictures watch_pictures(Party& viewer, const char* user, int ms, std::vector<Par
 // at its start, as the desktop's running copy does, and joins `after_ms` later.
 int cold_join(const std::string& url, const std::string& token, bool prepared, int after_ms) {
   const auto t_start = Clock::now();
-  if (prepared) native::call::webrtc::WebRtcCallSdk::prepare_in_background();
+  if (prepared) native::call::webrtc::engine::WebRtcCallSdk::prepare_in_background();
   const auto factory = [url] {
-    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
-        native::call::webrtc::Options{url});
+    return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+        native::call::webrtc::engine::Options{url});
   };
   Party p{"dave"};
   p.host = native::call::create_host(1, factory, base::system_clock());
@@ -375,8 +375,8 @@ std::pair<Pictures, Pictures> far_pictures(int percent, int clean_ms, int lossy_
   }
   const std::string url = janus.url();
   const auto factory = [url] {
-    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
-        native::call::webrtc::Options{url});
+    return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+        native::call::webrtc::engine::Options{url});
   };
   Party a{"alice"};
   Party b{"bob"};
@@ -423,7 +423,7 @@ int call_figures() {
   std::vector<std::shared_ptr<bench_call::TracingSdk>> engines;
   const auto factory = [url, &engines] {
     auto engine = std::make_shared<bench_call::TracingSdk>(
-        std::make_shared<native::call::webrtc::WebRtcCallSdk>(native::call::webrtc::Options{url}));
+        std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(native::call::webrtc::engine::Options{url}));
     engines.push_back(engine);
     return engine;
   };

@@ -21,7 +21,7 @@
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/gui/testing/tree_dump.hpp"
 #include "desktop/native/call/entries.hpp"
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/room/room_rules.hpp"
 #include "desktop/room/room_view.hpp"
 #include "support/local_class.hpp"
@@ -351,9 +351,9 @@ int main() {
         "--media-address", testing_support::kMediaAddress, "--media-interface",
         testing_support::kMediaInterface});
     native::call::set_sdk_factory([] {
-      return std::make_shared<native::call::webrtc::WebRtcCallSdk>(native::call::webrtc::Options{});
+      return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(native::call::webrtc::engine::Options{});
     });
-    native::call::webrtc::WebRtcCallSdk::prepare_in_background();
+    native::call::webrtc::engine::WebRtcCallSdk::prepare_in_background();
     gui::App app({.manual_clock = true});
     app.set_assets(app::assets());
     std::vector<double> views, bare;

@@ -22,7 +22,7 @@
 #include "desktop/studio/rtc_smoke.hpp"
 #include "desktop/studio/studio.hpp"
 #ifdef PELU_CALL_WEBRTC
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
 #endif
 
@@ -120,12 +120,12 @@ int main(int argc, char** argv) {
   // The engine sits above the call host, so the program puts the two together.
   native::call::webrtc::use_x11_capture("");  // screens and windows of $DISPLAY
   native::call::set_sdk_factory([]() -> std::shared_ptr<native::call::CallSdk> {
-    if (!native::call::webrtc::WebRtcCallSdk::available()) return nullptr;
-    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
-        native::call::webrtc::Options{});
+    if (!native::call::webrtc::engine::WebRtcCallSdk::available()) return nullptr;
+    return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+        native::call::webrtc::engine::Options{});
   });
   // The certificate takes up to a second to make: the running copy makes it before any join.
-  app::set_start_preparation([] { native::call::webrtc::WebRtcCallSdk::prepare_in_background(); });
+  app::set_start_preparation([] { native::call::webrtc::engine::WebRtcCallSdk::prepare_in_background(); });
 #endif
   return app::main(std::vector<std::string>(argv, argv + argc));
 }

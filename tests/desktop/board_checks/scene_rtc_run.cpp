@@ -54,7 +54,7 @@ class SceneRtcRun : public ::testing::Test {
     if (!janus_child::installed())
       GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
     if (!ready_) GTEST_SKIP() << "no test network: " << why_;
-    ASSERT_TRUE(native::call::webrtc::WebRtcCallSdk::available());
+    ASSERT_TRUE(native::call::webrtc::engine::WebRtcCallSdk::available());
     std::string error;
     room_.emplace("board-room-7", "board-pin-2291");
     ASSERT_TRUE(room_->start(&error)) << error;

@@ -19,7 +19,7 @@
 
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/host.hpp"
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "janus/janus_child.hpp"
 #include "support/call/media_namespace.hpp"
@@ -118,7 +118,7 @@ class BrowserPeerTest : public ::testing::Test {
     ASSERT_TRUE(janus_.create_room("class-9", "pin-9", &error)) << error;
     const std::string url = janus_.url();
     host_ = create_host(
-        1, [url] { return std::make_shared<webrtc::WebRtcCallSdk>(webrtc::Options{url}); },
+        1, [url] { return std::make_shared<webrtc::engine::WebRtcCallSdk>(webrtc::engine::Options{url}); },
         base::system_clock());
   }
   void TearDown() override {

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "desktop/native/call/webrtc/device_media.hpp"
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "desktop/native/call/webrtc/x11_sources.hpp"
 #include "support/call/x_server.hpp"
@@ -89,7 +89,7 @@ class EngineScreen : public ::testing::Test {
 };
 
 TEST_F(EngineScreen, ListsTheScreenAndEveryTopLevelWindowWithWhatTheHostFiltersOn) {
-  WebRtcCallSdk sdk(Options{"", 50, 300, x_.name()});
+  engine::WebRtcCallSdk sdk(engine::Options{"", 50, 300, x_.name()});
   const auto list = sdk.screen_sources(384, 216);
   ASSERT_FALSE(list.empty());
   const ScreenSource& screen = list[0];

@@ -27,7 +27,7 @@
 #include "desktop/native/call/webrtc/janus_records.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/screen_source.hpp"
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "janus/janus_child.hpp"
 #include "desktop/native/call/webrtc/screen_source.hpp"
@@ -90,7 +90,7 @@ class MediaTest : public ::testing::Test {
   void SetUp() override {
     if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(ready_) << why_;
-    ASSERT_TRUE(webrtc::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
+    ASSERT_TRUE(webrtc::engine::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
     janus_child::Config config;
     config.address = kAddress;
     config.interface_name = kInterface;
@@ -101,7 +101,7 @@ class MediaTest : public ::testing::Test {
     for (auto* p : {&a_, &b_}) {
       const std::string url = janus_.url();
       p->host = create_host(
-          1, [url] { return std::make_shared<webrtc::WebRtcCallSdk>(webrtc::Options{url}); },
+          1, [url] { return std::make_shared<webrtc::engine::WebRtcCallSdk>(webrtc::engine::Options{url}); },
           base::system_clock());
     }
     a_.user = "alice";
@@ -321,7 +321,7 @@ TEST_F(MediaTest, AFeedPosingAsAnotherParticipantIsRefused) {
     const std::string url = janus_.url();
     Participant c{"alice"};
     c.host = create_host(
-        1, [url] { return std::make_shared<webrtc::WebRtcCallSdk>(webrtc::Options{url}); },
+        1, [url] { return std::make_shared<webrtc::engine::WebRtcCallSdk>(webrtc::engine::Options{url}); },
         base::system_clock());
     wexa_rtc_set_feeds(c.host, impostor.feed.c_str(), "", key.c_str());
     const std::string token = janus_.token();
@@ -1063,7 +1063,7 @@ constexpr const char* kTransportCc =
 // go out with, so the server files them, and the requests in them, under the picture (unnamed,
 // it files them under the first report block's medium, often the sound, and resends nothing).
 TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
-  ASSERT_TRUE(webrtc::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
+  ASSERT_TRUE(webrtc::engine::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
   const std::string answer = first_description(webrtc::Role::subscriber, kSubscriptionOffer);
   ASSERT_FALSE(answer.empty());
   expect_lines(answer, {{"video", "a=rtcp-fb:96 nack\r\n", true},
@@ -1084,7 +1084,7 @@ TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
 // The publisher offers the same: retransmission of the picture from its own cache, and the
 // transport-wide numbers on both media under one extension id.
 TEST(PublisherOffer, OffersRetransmissionOfThePictureAndTransportWideFeedback) {
-  ASSERT_TRUE(webrtc::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
+  ASSERT_TRUE(webrtc::engine::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
   const std::string offer = first_description(webrtc::Role::publisher, nullptr);
   ASSERT_FALSE(offer.empty());
   const std::string extension = std::string("a=extmap:1 ") + kTransportCc;

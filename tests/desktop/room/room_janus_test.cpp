@@ -21,7 +21,7 @@
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/gui/testing/tree_dump.hpp"
 #include "desktop/native/call/entries.hpp"
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/room/room_rules.hpp"
 #include "core/transport/dual/dual_transport.hpp"
 #include "core/transport/trtc/trtc_transport.hpp"
@@ -64,13 +64,13 @@ class RoomJanus : public ::testing::Test {
   void open_class(std::optional<int> grant_seconds = std::nullopt, bool loopback = true) {
     if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(ready_) << why_;
-    ASSERT_TRUE(native::call::webrtc::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
+    ASSERT_TRUE(native::call::webrtc::engine::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
     service.emplace(std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
                                              "--media-interface", testing_support::kMediaInterface});
     if (grant_seconds) service->set_classroom(Json{{"expiresIn", *grant_seconds}});
     // The media server comes from each grant.
     native::call::set_sdk_factory([] {
-      return std::make_shared<native::call::webrtc::WebRtcCallSdk>(native::call::webrtc::Options{});
+      return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(native::call::webrtc::engine::Options{});
     });
     teacher.client.emplace(*ControlClient::create(service->address()));
     student.client.emplace(*ControlClient::create(service->address()));

@@ -14,7 +14,7 @@
 #include "desktop/native/wexa.h"
 #include "desktop/room/room_view.hpp"
 #ifdef PELU_CALL_WEBRTC
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
 #endif
 
@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
 #ifdef PELU_CALL_WEBRTC
   native::call::webrtc::use_x11_capture("");
   native::call::set_sdk_factory([]() -> std::shared_ptr<native::call::CallSdk> {
-    if (!native::call::webrtc::WebRtcCallSdk::available()) return nullptr;
-    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(native::call::webrtc::Options{});
+    if (!native::call::webrtc::engine::WebRtcCallSdk::available()) return nullptr;
+    return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(native::call::webrtc::engine::Options{});
   });
 #endif
   bool chat = false;

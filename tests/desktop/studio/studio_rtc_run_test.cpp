@@ -19,7 +19,7 @@
 #include "core/rtc_auth/user_sig.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/host.hpp"
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "integration/shell/run_program.hpp"
 #include "janus/janus_child.hpp"
@@ -81,7 +81,7 @@ class StudioCallRun : public ::testing::Test {
   void SetUp() override {
     if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(ready_) << why_;
-    ASSERT_TRUE(native::call::webrtc::WebRtcCallSdk::available());
+    ASSERT_TRUE(native::call::webrtc::engine::WebRtcCallSdk::available());
     janus_child::Config config;
     config.address = testing_support::kMediaAddress;
     config.interface_name = testing_support::kMediaInterface;
@@ -93,8 +93,8 @@ class StudioCallRun : public ::testing::Test {
     ASSERT_TRUE(janus_.create_room(kRoom, kPin, &error)) << error;
     const std::string url = janus_.url();
     peer_ = native::call::create_host(
-        1, [url] { return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
-                       native::call::webrtc::Options{url}); },
+        1, [url] { return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+                       native::call::webrtc::engine::Options{url}); },
         base::system_clock());
   }
 

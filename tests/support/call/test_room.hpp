@@ -19,7 +19,7 @@
 #include "core/rtc_auth/user_sig.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/host.hpp"
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "janus/janus_child.hpp"
 #include "support/call/media_namespace.hpp"
@@ -53,8 +53,8 @@ class TestRoom {
     peer_ = native::call::create_host(
         1,
         [url] {
-          return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
-              native::call::webrtc::Options{url});
+          return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+              native::call::webrtc::engine::Options{url});
         },
         base::system_clock());
     wexa_rtc_enter_room(peer_, 1, "second", "", room_.c_str(), pin_.c_str(), 1, 0, 1, 1);

@@ -15,7 +15,7 @@
 #include "core/control/media/credentials.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/native/call/entries.hpp"
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/scene/media/media_session.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
@@ -52,7 +52,7 @@ class MediaCallTest : public ::testing::Test {
   void SetUp() override {
     if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(ready_) << why_;
-    ASSERT_TRUE(native::call::webrtc::WebRtcCallSdk::available())
+    ASSERT_TRUE(native::call::webrtc::engine::WebRtcCallSdk::available())
         << "GStreamer's webrtc elements are missing";
     service_.emplace(std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
                                               "--media-interface",
@@ -157,8 +157,8 @@ TEST_F(MediaCallTest, TwoSessionsOfOneClassSeeAndHearEachOther) {
   const std::string url = signalling(teacher_);
   ASSERT_FALSE(url.empty()) << "the service names no media server";
   native::call::set_sdk_factory([url] {
-    return std::make_shared<native::call::webrtc::WebRtcCallSdk>(
-        native::call::webrtc::Options{url});
+    return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+        native::call::webrtc::engine::Options{url});
   });
   join(teacher_, 1);
   join(student_, 2);

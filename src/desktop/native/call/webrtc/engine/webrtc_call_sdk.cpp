@@ -1,7 +1,7 @@
 // The room over Janus's VideoRoom: join as publisher, one subscription per remote feed, room
 // messages on data channels, and recovery from a lost signalling link or a restarted server.
 // The engine holds the call's parts (engine/) on one loop and hands Janus's events to them.
-#include "desktop/native/call/webrtc/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 
 #include <gst/gst.h>
 #include <openssl/crypto.h>
@@ -24,7 +24,7 @@
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/x11_sources.hpp"
 
-namespace native::call::webrtc {
+namespace native::call::webrtc::engine {
 namespace {
 
 // GStreamer's DTLS and libnice threads can still be inside OpenSSL while the process exits; its
@@ -343,4 +343,4 @@ int WebRtcCallSdk::start_speaker_test(std::string_view path) {
 
 void WebRtcCallSdk::stop_speaker_test() { engine_->local.stop_speaker_test(); }
 
-}  // namespace native::call::webrtc
+}  // namespace native::call::webrtc::engine

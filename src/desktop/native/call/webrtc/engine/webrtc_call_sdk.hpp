@@ -9,7 +9,7 @@
 
 #include "desktop/native/call/sdk.hpp"
 
-namespace native::call::webrtc {
+namespace native::call::webrtc::engine {
 
 struct Options {
   std::string signalling_url;  // ws://host:port of the Janus WebSocket transport
@@ -86,4 +86,4 @@ class WebRtcCallSdk final : public CallSdk {
   std::unique_ptr<Engine> engine_;
 };
 
-}  // namespace native::call::webrtc
+}  // namespace native::call::webrtc::engine
