@@ -21,20 +21,6 @@ inline constexpr std::string_view kStudentBadge = "学生";
 
 using base::json::member_or_null;
 
-// The packet's pen flag carries the eraser: absent without one, on while it erases.
-live::LiveCursor cursor_of(const pointer_live::LivePointerPacket& p) {
-  live::LiveCursor c;
-  c.position = p.position;
-  c.colour = p.colour;
-  c.other_tool = p.second_mode;
-  c.sequence = p.sequence;
-  if (p.pen) {
-    c.eraser_state = p.pen->on ? 1 : 0;
-    c.eraser_width = p.pen->scale;
-  }
-  return c;
-}
-
 pointer_live::LivePointerPacket packet_of(const live::LiveCursor& c, const live::LiveScope& scope,
                                           std::uint64_t version) {
   pointer_live::LivePointerPacket p;
@@ -72,13 +58,8 @@ void RoomView::sync_live_cursors(Cx& cx) {
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LivePointer);
     if (!message) break;
-    const auto packet = pointer_live::decode_packet(message->payload);
-    if (!packet || packet->session_id != channel->scope.session_id ||
-        packet->media_epoch != channel->scope.media_epoch)
-      continue;
-    const auto writer = writers.find(message->sender);
-    if (writer == writers.end() || writer->second != packet->author_version) continue;
-    live_cursors.remote.accept(message->sender, cursor_of(*packet), now);
+    if (const auto cursor = live::check_cursor_message(message->sender, message->payload, writers, channel->scope))
+      live_cursors.remote.accept(message->sender, *cursor, now);
   }
 
   std::vector<RemotePointer> pointers;

@@ -108,12 +108,8 @@ void RoomView::sync_live_text(Cx& cx) {
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LiveText);
     if (!message) break;
-    const auto packet = text_live::decode_packet(message->payload);
-    if (!packet || packet->session_id != channel->scope.session_id ||
-        packet->media_epoch != channel->scope.media_epoch)
-      continue;
-    const auto writer = writers.find(message->sender);
-    if (writer == writers.end() || writer->second != packet->author_version) continue;
+    const auto packet = live::check_text_message(message->sender, message->payload, writers, channel->scope);
+    if (!packet) continue;
     const Json* author = live::participant_for_vendor_user(document, message->sender);
     if (!author) continue;
     // A student types only into boxes of its own.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "../control/temp_folder.hpp"
 #include "core/base/rfc3339.hpp"
@@ -152,6 +153,112 @@ TEST_F(PeerProtocol, HelloRules) {
   clock.advance_ms(2 * 3600 * 1000);
   w->receive("vendor-t", commit_message(1, 1, 6));
   EXPECT_EQ(sequence(), 0u);
+}
+
+// Room messages sent before the other side's subscription is up are lost, first hellos among
+// them: which messages bring the own next hello forward to about 0.3 s.
+TEST_F(PeerProtocol, WhatBringsTheNextHelloForward) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool pulled;
+  };
+  const Case cases[] = {
+      {"a student's commit from a teacher not yet heard",
+       [&] {
+         make("student", "s1");
+         w->receive("vendor-t", commit_message(1, 1));
+       },
+       true},
+      {"a student's commit from an unknown sender once the teacher is known",
+       [&] {
+         student_following_teacher();
+         w->last_hello = clock.steady_ms();
+         w->receive("vendor-x", commit_message(1, 1));
+       },
+       false},
+      {"the teacher's hello ahead of the student",
+       [&] {
+         student_following_teacher();
+         w->last_hello = clock.steady_ms();
+         w->receive("vendor-t", hello("teacher", "t", "3", 4));
+       },
+       true},
+      {"the teacher's hello to a student that waits for its line",
+       [&] {
+         make("student", "s1");
+         w->receive("vendor-t", hello("teacher", "t", "3"));
+       },
+       true},
+      {"the teacher's hello to a student in step",
+       [&] {
+         student_following_teacher();
+         w->last_hello = clock.steady_ms();
+         w->receive("vendor-t", hello("teacher", "t", "3", 0));
+       },
+       false},
+      {"a student's hello the teacher hears first",
+       [&] {
+         make("teacher", "t", 3);
+         w->receive("vendor-s1", hello("student", "s1", "3"));
+       },
+       true},
+      {"the same student's hello again",
+       [&] {
+         make("teacher", "t", 3);
+         w->receive("vendor-s1", hello("student", "s1", "3"));
+         w->last_hello = clock.steady_ms();
+         w->receive("vendor-s1", hello("student", "s1", "3"));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    EXPECT_EQ(clock.steady_ms() - w->last_hello >= 2'700, c.pulled) << c.name;
+  }
+}
+
+// Both first hellos lost: the student still takes the teacher's commit, in step well before the
+// 3 s round of hellos comes again.
+TEST_F(PeerProtocol, AStudentWhoseFirstHelloAndTheTeachersWereLostIsInStepBeforeTheNextRound) {
+  const auto ready = [&](const std::string& role, const std::string& id) {
+    make(role, id, role == "teacher" ? 3 : 0);
+    w->proof = test::envelope(key, test::identity_payload(role, id).dump());
+    w->last_hello = clock.steady_ms() - 10'000;
+    return std::move(w);
+  };
+  std::unique_ptr<RealtimeWorker> teacher = ready("teacher", "t");
+  std::unique_ptr<RealtimeWorker> student = ready("student", "s1");
+  teacher->tick();
+  student->tick();
+  ASSERT_FALSE(teacher->outbound.frames.empty());
+  ASSERT_FALSE(student->outbound.frames.empty());
+  teacher->outbound.frames.clear();
+  student->outbound.frames.clear();
+  teacher->accept_submission("control/chat.send", chat(1), std::nullopt);
+
+  realtime::Outbound to_student, to_teacher;
+  const auto carry = [](RealtimeWorker& from, RealtimeWorker& to, realtime::Outbound& reader,
+                        const std::string& sender) {
+    while (!from.outbound.frames.empty()) {
+      auto frame = std::move(from.outbound.frames.front());
+      from.outbound.frames.pop_front();
+      if (auto m = realtime::accept_fragment(reader, sender, frame, 0)) to.receive(sender, std::move(*m));
+    }
+  };
+  const auto in_step = [&] {
+    return student->synced && realtime::document::sequence(student->document.value()) == 1;
+  };
+  const std::int64_t start = clock.steady_ms();
+  while (!in_step() && clock.steady_ms() - start < 10'000) {
+    carry(*teacher, *student, to_student, "vendor-t");
+    carry(*student, *teacher, to_teacher, "vendor-s1");
+    clock.advance_ms(50);
+    teacher->tick();
+    student->tick();
+  }
+  ASSERT_TRUE(in_step()) << "the student never took the teacher's commit";
+  EXPECT_LT(clock.steady_ms() - start, 2'000) << "the student waited for the next round of hellos";
 }
 
 TEST_F(PeerProtocol, CommitsOutOfOrderAreHeldAndAppliedInOrderUpToTheCap) {

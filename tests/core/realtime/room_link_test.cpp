@@ -113,7 +113,7 @@ TEST(RoomLink, TheRoomKeepsOneDocumentUntilItsMembersChange) {
   EXPECT_TRUE((*first.document)["mediaPlan"]["bindings"].is_array());
   EXPECT_TRUE((*first.document)["mediaPlan"]["mediaEpoch"].is_string());
 
-  room.rounds(20);
+  room.rounds(30);  // longer than the 3 s between hellos, whatever their phase
   const auto again = realtime::room_link::room_state(room.client(1).state(), &cache);
   EXPECT_GT(again.revision, first.revision);
   EXPECT_EQ(again.document, first.document) << "copied without a change";

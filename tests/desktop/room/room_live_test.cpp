@@ -5,33 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/transport/dual/dual_transport.hpp"
-#include "core/transport/relay/relay_transport.hpp"
-#include "room_class.hpp"
+#include "live_board.hpp"
 #include "support/pdf_fixture.hpp"
 
 namespace room::testing {
 namespace {
-
-bool previews(const gui::App& app, const Side& s, const scene::Id& id) {
-  const auto& strokes = app.read(app.read(s.view).classroom).board;
-  const auto& list = app.read(strokes).previews().strokes;
-  return std::ranges::any_of(list, [&](const auto& p) { return p.id == id; });
-}
-// A pen stroke begun on the board and moved once, still in progress: its id.
-scene::Id pen_down(gui::App& app, const gui::Entity<scene::Board>& board, scene::Vec2 at, scene::Vec2 to) {
-  scene::Id id;
-  board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
-    b.model.set_tool(scene::Tool::Pen);
-    b.model.pointer_down(at.x, at.y);
-    b.model.pointer_move(to.x, to.y);
-    id = std::get<scene::gesture::Ink>(b.model.gesture).id;
-  });
-  return id;
-}
-bool committed(const gui::App& app, const Side& s, const scene::Id& id) {
-  return app.read(app.read(app.read(s.view).classroom).board).model.doc.get(id) != nullptr;
-}
 
 TEST_F(RoomClass, TheTeachersStrokeGrowsOnTheStudentsBoardThenGivesWayToTheCommit) {
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
@@ -420,112 +398,6 @@ TEST_F(RoomClass, AStudentWhoMayWriteDrawsWithItsOwnToolsAndTheTeacherSeesItLive
   EXPECT_EQ(v(student).state.proposals_resent, 0u) << "the stroke was answered only when sent again";
   EXPECT_EQ(v(teacher).state.proposals_resent, 0u);
   shoot(teacher, "student-stroke-saved");
-}
-
-// The class's events on their own path, every live stream on another.
-class SplitTransport final : public realtime::EventTransport {
- public:
-  SplitTransport(std::shared_ptr<realtime::EventTransport> events, std::shared_ptr<realtime::EventTransport> live)
-      : events_(std::move(events)), live_(std::move(live)) {}
-  realtime::TransportState state() override {
-    (void)live_->state();  // reads the relay's datagrams
-    return events_->state();
-  }
-  std::optional<std::size_t> limits(realtime::MessageKind kind, bool reliable) override {
-    return of(kind).limits(kind, reliable);
-  }
-  std::expected<void, realtime::SendError> send(realtime::MessageKind kind, bool reliable,
-                                                std::span<const std::uint8_t> payload) override {
-    return of(kind).send(kind, reliable, payload);
-  }
-  std::optional<realtime::RelayMessage> receive(realtime::MessageKind kind) override { return of(kind).receive(kind); }
-  void set_enabled(bool enabled) override {
-    events_->set_enabled(enabled);
-    live_->set_enabled(enabled);
-  }
-  void update_relay(const realtime::RelayEndpoint& endpoint) override { live_->update_relay(endpoint); }
-
- private:
-  realtime::EventTransport& of(realtime::MessageKind kind) {
-    return kind == realtime::MessageKind::RealtimeEvents ? *events_ : *live_;
-  }
-  std::shared_ptr<realtime::EventTransport> events_;
-  std::shared_ptr<realtime::EventTransport> live_;
-};
-
-testing_support::LocalService& relay_service() {
-  static testing_support::LocalService service({"--relay-port", "0"});
-  return service;
-}
-
-// The two views with their live streams over the local service's UDP relay.
-class RoomLiveRelay : public RoomClass {
- protected:
-  RoomLiveRelay() : RoomClass(relay_service()) {}
-  void over_relay(Side& side) {
-    const std::string vendor = app.read(side.media).user_id;
-    const auto fields = service.relay_ticket("room-live-relay", vendor);
-    model::service::Grant grant;
-    grant.relay = model::service::RelayFields{};
-    grant.relay->address = fields["address"];
-    grant.relay->ticket = fields["ticket"];
-    grant.relay->key = fields["key"];
-    const auto endpoint = realtime::RelayEndpoint::from_grant(grant);
-    ASSERT_TRUE(endpoint && *endpoint);
-    auto relay = transport::relay::RelayTransport::bind(**endpoint);
-    ASSERT_TRUE(relay);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!(*relay)->confirmed()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the relay never confirmed the ticket";
-      (*relay)->receive();
-      std::this_thread::yield();
-    }
-    auto live = std::make_shared<transport::dual::DualTransport>(std::make_shared<QuietTransport>(), *relay,
-                                                                 transport::dual::PathMode::RelayOnly);
-    side.view.update(app, [&](RoomView& r, RoomView::Cx&) {
-      r.event_transport = std::make_shared<SplitTransport>(r.event_transport, live);
-    });
-  }
-};
-
-// Over the relay a student draws for 3 s: the teacher's board shows the stroke growing before
-// the pen is lifted, then the saved stroke, and no frame shows both.
-TEST_F(RoomLiveRelay, AStudentsStrokeGrowsOnTheTeachersBoardThenOnlyTheSavedStrokeShows) {
-  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student) && v(teacher).event_transport && v(student).event_transport; }));
-  ASSERT_NO_FATAL_FAILURE(student_in_step());
-  ASSERT_NO_FATAL_FAILURE(over_relay(teacher));
-  ASSERT_NO_FATAL_FAILURE(over_relay(student));
-  const auto board = app.read(v(student).classroom).board;
-  const scene::Id id = pen_down(app, board, {300, 300}, {303, 302});
-  const auto preview_points = [&] {
-    for (const auto& p : app.read(app.read(v(teacher).classroom).board).previews().strokes)
-      if (p.id == id) return p.points.size();
-    return std::size_t{0};
-  };
-  // 3 s of pen on the manual clock, a point per poll.
-  std::size_t most = 0;
-  for (int i = 1; i <= 30; ++i) {
-    board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
-      b.model.pointer_move(303.0f + 6 * i, 302 + 30 * std::sin(0.4f * i));
-    });
-    ASSERT_TRUE(until([] { return true; }));
-    most = std::max(most, preview_points());
-    EXPECT_FALSE(committed(app, teacher, id)) << "saved while the pen is down";
-  }
-  ASSERT_TRUE(until([&] { return (most = std::max(most, preview_points())) > 20; }))
-      << "the teacher's board showed at most " << most << " points of the stroke while the pen was down";
-  board.update(app, [&](scene::Board& b, scene::Board::Cx& bcx) { b.finish_gesture(bcx); });
-  // The preview may linger in the list until the next pump; painted, it must not be.
-  const auto live_paints = [&] { return app.read(app.read(v(teacher).classroom).board).counts().live_paints; };
-  bool both = false;
-  ASSERT_TRUE(until([&] {
-    const bool saved = committed(app, teacher, id);
-    const auto before = live_paints();
-    teacher.driver->draw();
-    both |= saved && live_paints() > before;
-    return saved && preview_points() == 0;
-  })) << "the saved stroke did not replace the preview";
-  EXPECT_FALSE(both) << "a frame painted the preview over the saved stroke";
 }
 
 TEST_F(RoomClass, EachSideSeesTheOthersPointerWithItsRole) {

@@ -1,6 +1,8 @@
 // Opens one lesson of the classroom service at WEXA_CLASSROOM_URL (as scripts/run prints it) in
 // two live room windows, the development teacher's on the left and the development student's on
 // the right, so a class can be held by hand. With --chat each side says hello once both are in.
+// With --call-events the class's events and live packets go over the call, as between two
+// machines, instead of straight from one room to the other.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,7 +40,7 @@ void say(gui::App& app, const gui::Entity<RoomView>& view, const std::string& te
   });
 }
 
-int run(bool chat) {
+int run(bool chat, bool call_events) {
   const char* url = std::getenv("WEXA_CLASSROOM_URL");
   if (url == nullptr || *url == '\0') {
     std::fprintf(stderr, "two-room-windows: set WEXA_CLASSROOM_URL to the classroom service\n");
@@ -85,7 +87,7 @@ int run(bool chat) {
     });
   }
   // The two rooms' realtime traffic goes straight from one to the other, inside this process.
-  RoomView::link_loopback_peer(teacher.view, student.view, app);
+  if (!call_events) RoomView::link_loopback_peer(teacher.view, student.view, app);
   std::printf("two-room-windows: lesson %s of %s open for the teacher and the student\n",
               setup->lesson_id.c_str(), url);
   std::fflush(stdout);
@@ -116,6 +118,10 @@ int main(int argc, char** argv) {
   });
 #endif
   bool chat = false;
-  for (int i = 1; i < argc; ++i) chat |= std::string(argv[i]) == "--chat";
-  return run(chat);
+  bool call_events = false;
+  for (int i = 1; i < argc; ++i) {
+    chat |= std::string(argv[i]) == "--chat";
+    call_events |= std::string(argv[i]) == "--call-events";
+  }
+  return run(chat, call_events);
 }

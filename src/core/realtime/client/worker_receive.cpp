@@ -71,6 +71,8 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
     Json extra = Json::object();
     extra["peers"] = peers.size();
     record_drop(kind, "unknown-peer", std::move(extra));
+    // The teacher reaches us but its hello has not: ours goes early, which its hello answers.
+    if (!teacher && !teacher_sender) pull_hello_forward(2'700);
     forget_last_completed(outbound);  // taken when sent again, once the hello has come
     return;
   }
@@ -155,9 +157,9 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
   const std::string participant =
       text_or_empty(member_or_null(member_or_null(*payload, "participant"), "id"));
   const std::uint64_t lease_term = lease_term_of(*payload);
-  if (const auto known = peers.find(sender);
-      known != peers.end() && lease_term < lease_term_of(known->second))
-    return;
+  const auto stored = peers.find(sender);
+  if (stored != peers.end() && lease_term < lease_term_of(stored->second)) return;
+  const bool first_from_sender = stored == peers.end();
   if (document::is_text(member(member_or_null(*payload, "participant"), "role"), "teacher")) {
     if (teacher || lease_term < term) return;
     if (lease_term != term) {
@@ -208,6 +210,13 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
     end_noted_at = now();
   }
   publish();
+  // A first hello's sender missed ours if it was sent before the path to it was up (a room
+  // message goes only to subscriptions already made): the teacher's goes early, so that the
+  // newcomer takes its commits. A student whom the teacher's hello shows behind asks at once.
+  if (teacher && first_from_sender) pull_hello_forward(2'700);
+  if (!teacher && teacher_sender == sender &&
+      (!synced || their_sequence.value_or(0) > own))
+    pull_hello_forward(2'700);
   if (!teacher) return;
   note_peer_line(sender, message, *payload);
   const Json& their_synced = member_or_null(message, "synced");

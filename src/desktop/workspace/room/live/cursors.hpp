@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "desktop/workspace/room/live/remote_ink.hpp"
@@ -28,6 +29,11 @@ struct LiveCursor {
 // The same pointer as far as a peer can see: position, colour (alpha included), eraser state
 // and, while both hold it, the eraser's width, the other-tool flag.
 bool same_cursor(const LiveCursor& a, const LiveCursor& b);
+
+// A stream-4 message's cursor: none, silently, unless the bytes decode, carry this scope and come
+// from a writer (the sender the transport reports) under the writer's current version.
+std::optional<LiveCursor> check_cursor_message(const std::string& sender, std::span<const std::uint8_t> bytes,
+                                               const Writers& writers, const LiveScope& scope);
 
 class LiveCursorSend {
  public:

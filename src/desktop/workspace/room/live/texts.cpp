@@ -6,6 +6,16 @@
 
 namespace workspace::room::live {
 
+std::optional<LiveTextPacket> check_text_message(const std::string& sender, std::span<const std::uint8_t> bytes,
+                                                 const Writers& writers, const LiveScope& scope) {
+  auto packet = realtime::live::text_live::decode_packet(bytes);
+  if (!packet || packet->session_id != scope.session_id || packet->media_epoch != scope.media_epoch)
+    return std::nullopt;
+  const auto writer = writers.find(sender);
+  if (writer == writers.end() || writer->second != packet->author_version) return std::nullopt;
+  return packet;
+}
+
 bool RemoteLiveTexts::accept(const std::string& sender, const LiveTextPacket& text, TimePoint now) {
   // Nothing is ever marked committed here: the order's commit memory stays empty.
   if (!order_.admit(sender, text.author_version, text.sequence, text.text_id)) return false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/realtime/live/text_live.hpp"
@@ -23,6 +24,11 @@ inline constexpr auto kTextRepeat = std::chrono::seconds(1);
 inline constexpr std::uint8_t kTextLive = 0;
 inline constexpr std::uint8_t kTextCommitted = 1;
 inline constexpr std::uint8_t kTextEnded = 2;
+
+// A stream-3 message's packet: none, silently, unless the bytes decode, carry this scope and come
+// from a writer (the sender the transport reports) under the writer's current version.
+std::optional<LiveTextPacket> check_text_message(const std::string& sender, std::span<const std::uint8_t> bytes,
+                                                 const Writers& writers, const LiveScope& scope);
 
 class RemoteLiveTexts {
  public:
