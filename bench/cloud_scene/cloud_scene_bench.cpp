@@ -160,9 +160,12 @@ int main() {
       std::vector<control::room::RoomState> states;
       for (int i = 0; i < std::atoi(repeat); ++i)
         states.push_back(class_state(i % 2 == 0, 10 + i, 10 + i));
-      b.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-        for (const auto& state : states) s.apply_room_state(state, std::nullopt, cx);
-      });
+      // Each state in an update of its own, as the timed one, so that what the update's end
+      // runs is in the profile too.
+      for (const auto& state : states)
+        b.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+          s.apply_room_state(state, std::nullopt, cx);
+        });
       return 0;
     }
     Board c = fresh(app);

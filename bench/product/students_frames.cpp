@@ -112,10 +112,16 @@ void students_page_frames(gui::App& a) {
   driver.draw();
   std::vector<double> keys;
   const char* letters[] = {"l", "i", "y", "1", "小", "a"};
+  const auto frame_count = [&] {
+    return *a.update_window(window, [](gui::Window& w, gui::App&) { return w.frame_count(); });
+  };
   for (int i = 0; i < 66; ++i) {
+    // The keystroke's own redraw runs while the text is taken in; only when none came is the
+    // frame drawn here (another frame after it would be a second one, not the keystroke's).
+    const std::uint64_t before = frame_count();
     const auto start = Clock::now();
     driver.type_text(letters[i % 6]);
-    driver.draw();
+    if (frame_count() == before) driver.draw();
     if (i >= 6) keys.push_back(since_ms(start));
     a.update(view, [](ProductRoot& r, ProductRoot::Cx& cx) {
       cx.update(r.student_search_input,

@@ -76,7 +76,9 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
     replica.apply_snapshot(std::move(*board_snapshot));
   sync_listed_objects(cx);
 
-  if (participants_for_pictures != participants) participants_for_pictures = participants;
+  // Both copies are written here alone, so one comparison tells for both.
+  const bool new_participants = participants_for_pictures != participants;
+  if (new_participants) participants_for_pictures = participants;
   if (const Json& removed = member(snapshot, "_removedPictures"); removed.is_array()) {
     for (const Json& id : removed)
       if (auto uuid = uuid_text(id)) placed_pictures.insert(*uuid);
@@ -110,7 +112,7 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
 
   const Json& own_id = member(participant, "id");
   own_participant_text = own_id.is_string() ? own_id.get<std::string>() : std::string();
-  if (participants_for_courseware != participants) participants_for_courseware = participants;
+  if (new_participants) participants_for_courseware = participants;
   if (member(snapshot, "materials").is_array()) apply_courseware_pass(snapshot, cx);
   cx.notify();
 }
@@ -181,8 +183,10 @@ bool CloudScene::merge_texts(const Json& snapshot) {
 void CloudScene::apply_courseware_pass(const Json& snapshot, Cx& cx) {
   std::set<Uuid> seen;
   for (const Json& material : member(snapshot, "materials")) {
+    // The kind first: reading the id is the dearer test, and most materials are no courseware.
+    if (!is_web_courseware(material)) continue;
     const auto id = uuid_text(member(material, "id"));
-    if (!id || !is_web_courseware(material)) continue;
+    if (!id) continue;
     seen.insert(*id);
     const Json& given = member(material, "courseware");
     Json state = given.is_object() ? given : Json{{"revision", "0"}};

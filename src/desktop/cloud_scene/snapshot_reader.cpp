@@ -1,5 +1,7 @@
 #include "desktop/cloud_scene/snapshot_reader.hpp"
 
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace cloud_scene {
@@ -34,18 +36,34 @@ std::optional<model::board::Snapshot> SnapshotReader::read(const Json& snapshot)
 bool SnapshotReader::read_list(const Json& list, Records& last, Records& next,
                                std::vector<Material>& out) {
   out.reserve(list.size());
+  next.reserve(list.size());
+  std::vector<bool> taken(last.size(), false);
+  // The last read's places by id, made only when a record is not where it was.
+  std::unordered_map<std::string, std::size_t> places;
+  bool placed = false;
+  std::size_t at = 0;
   for (const Json& record : list) {
+    const std::size_t here = at++;
     const auto id = record.is_object() ? record.find("id") : record.end();
     const std::string* key =
         id != record.end() && id->is_string() ? id->get_ptr<const std::string*>() : nullptr;
     if (key) {
-      if (auto known = last.find(*key); known != last.end() && known->second.record == record) {
-        out.push_back(known->second.material);
-        next.insert(last.extract(known));
-        continue;
+      std::optional<std::size_t> known;
+      if (here < last.size() && !taken[here] && last[here].id == *key) {
+        known = here;
+      } else {
+        if (!placed) {
+          for (std::size_t i = 0; i < last.size(); ++i)
+            if (!taken[i]) places.try_emplace(last[i].id, i);
+          placed = true;
+        }
+        if (auto found = places.find(*key); found != places.end() && !taken[found->second])
+          known = found->second;
       }
-      if (auto seen = next.find(*key); seen != next.end() && seen->second.record == record) {
-        out.push_back(seen->second.material);
+      if (known && last[*known].record == record) {
+        taken[*known] = true;
+        out.push_back(last[*known].material);
+        next.push_back(std::move(last[*known]));
         continue;
       }
     }
@@ -53,7 +71,7 @@ bool SnapshotReader::read_list(const Json& list, Records& last, Records& next,
     auto material = Material::visit_map(record);
     if (!material) return false;
     out.push_back(*material);
-    if (key) next.insert_or_assign(*key, Kept{record, std::move(*material)});
+    if (key) next.push_back(Kept{*key, record, std::move(*material)});
   }
   return true;
 }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/base/json.hpp"
@@ -22,10 +21,13 @@ class SnapshotReader {
 
  private:
   struct Kept {
+    std::string id;  // the record's id text
     base::json::Json record;
     model::board::Material material;
   };
-  using Records = std::unordered_map<std::string, Kept>;  // by the record's id text
+  // In the order of the last read: an unchanged list is matched place by place, without
+  // looking its ids up.
+  using Records = std::vector<Kept>;
   bool read_list(const base::json::Json& list, Records& last, Records& next,
                  std::vector<model::board::Material>& out);
   Records materials_;

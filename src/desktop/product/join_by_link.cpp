@@ -117,7 +117,6 @@ void ProductRoot::join_by_name(Cx& cx) {
   }
   if (raise_class_window(*this, cx)) return;
   end_running_call(*this, cx);
-  quick::save_guest_name(name);
   std::optional<control::ControlClient> own = client;
   std::string address = cx.read(service_address_input).text();
   record_event("class-entering", Json{{"quickClass", true}, {"guest", true}});
@@ -127,6 +126,9 @@ void ProductRoot::join_by_name(Cx& cx) {
              return guest_join_work(open, own, address, options, code, name, device);
            },
            cx);
+  // Saved while the entry already runs on the pool: the file's flush to disk is not on the
+  // entry's way, and the name is still saved before the press is answered.
+  quick::save_guest_name(name);
 }
 
 void ProductRoot::enter_quick_class(Cx& cx) {

@@ -2,6 +2,8 @@
 // ink replace their local copies, local objects keep their places, local history never reaches
 // shared objects, and shared files turn placeholders into PDFs and videos when they arrive.
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 #include "desktop/scene/board.hpp"
 
@@ -31,15 +33,31 @@ bool gesture_moves(const Gesture& g, const Id& id) {
   return false;
 }
 
-// Puts the objects with ids in `order_ids` into the places such objects hold now, in the order
-// of `copies`; every other object keeps its place.
-void order_like(SceneDocument& doc, const IdSet& order_ids, std::vector<SceneObject> copies) {
-  std::vector<SceneObject> next(doc.objects.items());
-  std::size_t k = 0;
-  for (SceneObject& o : next) {
-    if (order_ids.contains(o.id) && k < copies.size()) o = std::move(copies[k++]);
+// A window's title as its record names it: the two names given for its source, or no name and
+// the source's id text.
+bool same_title(const base::json::Json& title, const std::string& first, const std::string& second) {
+  return title.is_array() && title.size() == 2 && title[0].is_string() && title[1].is_string() &&
+         title[0].get_ref<const std::string&>() == first &&
+         title[1].get_ref<const std::string&>() == second;
+}
+// The id's canonical text, compared where it stands instead of written out.
+bool is_id_text(std::string_view text, const Id& id) {
+  constexpr std::string_view hex = "0123456789abcdef";
+  if (text.size() != 36) return false;
+  std::size_t at = 0;
+  for (const std::uint8_t byte : id.bytes) {
+    if (at == 8 || at == 13 || at == 18 || at == 23) {
+      if (text[at++] != '-') return false;
+    }
+    if (text[at] != hex[byte >> 4] || text[at + 1] != hex[byte & 15]) return false;
+    at += 2;
   }
-  doc.objects.assign(std::move(next));
+  return true;
+}
+bool same_id_title(const base::json::Json& title, const Id& source) {
+  return title.is_array() && title.size() == 2 && title[0].is_string() && title[1].is_string() &&
+         title[0].get_ref<const std::string&>().empty() &&
+         is_id_text(title[1].get_ref<const std::string&>(), source);
 }
 
 }  // namespace
@@ -48,6 +66,7 @@ void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool 
                                  const SharedNames& names, Cx& cx) {
   locks_.may_edit_shared = may_edit;
   IdSet a;
+  a.reserve(records.size());
   for (const SharedRecord& r : records) a.insert(r.id);
   IdSet gone;
   for (const Id& id : locks_.shared_ids) {
@@ -70,31 +89,45 @@ void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool 
       doc.web_pages.erase(id);
       doc.pdf_views.erase(id);
     }
+    IdSet trim = locks_.shared_ids;
+    trim.insert(a.begin(), a.end());
+    doc.retain_history(trim);
+  } else {
+    doc.retain_history(a);  // every id held before is still listed
   }
-  IdSet trim = locks_.shared_ids;
-  trim.insert(a.begin(), a.end());
-  doc.retain_history(trim);
 
   const auto* window_drag = std::get_if<gesture::WindowDrag>(&model.gesture);
+  // The windows of the last pass are taken over where they stand, so that an unchanged list
+  // builds no titles again.
+  std::vector<SceneWindow> previous = std::move(doc.windows);
   std::vector<SceneWindow> windows;
+  windows.reserve(previous.size());
   for (const SharedRecord& r : records) {
     if (r.kind != 0) {
-      std::string first;
-      std::string second = r.source.to_string();
-      if (auto n = names.find(r.source); n != names.end()) {
-        first = n->second.first;
-        second = n->second.second;
-      }
+      const auto n = names.find(r.source);
+      const std::size_t at = windows.size();
+      const bool kept = at < previous.size() && previous[at].id == r.id;
       Rect frame = r.frame;
       if (window_drag && window_drag->window == r.id) {
-        auto current = std::ranges::find(doc.windows, r.id, &SceneWindow::id);
-        if (current != doc.windows.end()) frame = current->frame;
+        auto current = kept ? previous.begin() + static_cast<std::ptrdiff_t>(at)
+                            : std::ranges::find(previous, r.id, &SceneWindow::id);
+        if (current != previous.end()) frame = current->frame;
       }
-      windows.push_back({web::Json::array({first, second}), r.id, frame});
+      if (kept && (n != names.end() ? same_title(previous[at].content, n->second.first, n->second.second)
+                                    : same_id_title(previous[at].content, r.source))) {
+        windows.push_back(std::move(previous[at]));
+        windows.back().frame = frame;
+      } else if (n != names.end()) {
+        windows.push_back({web::Json::array({n->second.first, n->second.second}), r.id, frame});
+      } else {
+        windows.push_back({web::Json::array({std::string(), r.source.to_string()}), r.id, frame});
+      }
       continue;
     }
-    if (SceneObject* existing = doc.objects.find_mut(r.id)) {
-      if (!gesture_moves(model.gesture, r.id)) existing->frame = r.frame;
+    if (const SceneObject* existing = doc.objects.find(r.id)) {
+      // Only a frame that changes is written: an untouched object stays out of the list's log.
+      if (existing->frame != r.frame && !gesture_moves(model.gesture, r.id))
+        doc.objects.find_mut(r.id)->frame = r.frame;
       continue;
     }
     SceneObject o;
@@ -116,11 +149,12 @@ void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool 
   }
   doc.windows = std::move(windows);
 
-  std::vector<SceneObject> copies;
-  for (const SharedRecord& r : records) {
-    if (const SceneObject* o = doc.get(r.id)) copies.push_back(*o);
-  }
-  order_like(doc, a, std::move(copies));
+  // The shared objects take the records' order within the places they hold; every other object
+  // keeps its place.
+  std::vector<Id> order;
+  order.reserve(records.size());
+  for (const SharedRecord& r : records) order.push_back(r.id);
+  doc.objects.arrange(order);
   doc.restore_order();
   locks_.shared_ids = std::move(a);
   if (model.refresh_stroke_parent()) cx.emit(ObjectsChanged{});
@@ -144,7 +178,11 @@ void Board::apply_shared_ink(const std::vector<SceneObject>& objects, const IdSe
       doc.objects.push_back(o);
     }
   }
-  order_like(doc, s, objects);
+  // The projected ink takes the projection's order within the places it holds.
+  std::vector<Id> order;
+  order.reserve(objects.size());
+  for (const SceneObject& o : objects) order.push_back(o.id);
+  doc.objects.arrange(order);
   doc.restore_order();
   doc.retain_history(x);
   locks_.shared_ink_ids = std::move(s);

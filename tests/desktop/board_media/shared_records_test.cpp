@@ -187,6 +187,43 @@ TEST(SharedRecords, StageWindowsTakeTheirNamesOrTheSourceText) {
   EXPECT_EQ(windows[0].content, web::Json::array({"张老师", "user-7"}));
   EXPECT_EQ(windows[1].content, web::Json::array({"", id_of(22).to_string()}));
   EXPECT_TRUE(f.b().model.doc.objects.empty());
+
+  // The same windows again, one of them renamed: the other keeps its title, the renamed one
+  // takes the new names, and a source that loses its names shows its id text.
+  f.with([&](Board& board, Board::Cx& cx) {
+    board.apply_shared_objects({named, unnamed}, true, {{id_of(21), {"李老师", "user-7"}}}, cx);
+  });
+  EXPECT_EQ(windows[0].content, web::Json::array({"李老师", "user-7"}));
+  EXPECT_EQ(windows[1].content, web::Json::array({"", id_of(22).to_string()}));
+  f.with([&](Board& board, Board::Cx& cx) { board.apply_shared_objects({named, unnamed}, true, {}, cx); });
+  EXPECT_EQ(windows[0].content, web::Json::array({"", id_of(21).to_string()}));
+}
+
+// A list in which one object moved writes that object alone: the rest stay out of the object
+// list's change log and the board's object index is not read again from the whole list.
+TEST(SharedRecords, AListWithOneMoveWritesOnlyTheMovedObject) {
+  BoardFixture f;
+  std::vector<SharedRecord> records;
+  for (int i = 1; i <= 6; ++i) records.push_back(material(i, 10 + i, 250.0f * static_cast<float>(i)));
+  f.with([&](Board& board, Board::Cx& cx) { board.apply_shared_objects(records, true, {}, cx); });
+  const std::uint64_t rebuilds = f.b().object_index().rebuilds();
+  const ListCursor before = f.b().model.doc.objects.cursor();
+
+  records[2].frame = make_rect(900, 40, 200, 150);
+  f.with([&](Board& board, Board::Cx& cx) { board.apply_shared_objects(records, true, {}, cx); });
+  const auto changed = f.b().model.doc.objects.changed_since(before);
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_EQ(std::vector<Id>(changed->begin(), changed->end()), std::vector<Id>{id_of(3)});
+  EXPECT_EQ(f.b().model.doc.get(id_of(3))->frame, make_rect(900, 40, 200, 150));
+  EXPECT_EQ(f.b().object_index().rebuilds(), rebuilds);
+
+  // A new order moves the objects without rewriting them.
+  std::swap(records[0], records[5]);
+  const ListCursor moved = f.b().model.doc.objects.cursor();
+  f.with([&](Board& board, Board::Cx& cx) { board.apply_shared_objects(records, true, {}, cx); });
+  EXPECT_EQ(order(f.b()), (std::vector<Id>{id_of(6), id_of(2), id_of(3), id_of(4), id_of(5), id_of(1)}));
+  EXPECT_TRUE(f.b().model.doc.objects.changed_since(moved)->empty());
+  EXPECT_EQ(f.b().object_index().rebuilds(), rebuilds);
 }
 
 }  // namespace

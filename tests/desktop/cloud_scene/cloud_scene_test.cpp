@@ -320,6 +320,17 @@ TEST(Merges, OnlyRecordsThatChangedAreReadAgainAndARefusedOneRefusesTheSnapshot)
   EXPECT_FALSE(reader.read(broken).has_value());
   EXPECT_EQ(reader.read(moved), *whole(moved));
   EXPECT_EQ(reader.records_read(), 4u);  // nothing kept from a refused read
+  // Records that changed places are found by id; a new one in the middle is the only one read.
+  Json shuffled = moved;
+  auto& list = shuffled["materials"];
+  std::swap(list[0], list[2]);
+  Json added = list[1];
+  added["id"] = id_text(77);
+  list.insert(list.begin() + 1, added);
+  EXPECT_EQ(reader.read(shuffled), *whole(shuffled));
+  EXPECT_EQ(reader.records_read(), 1u);
+  EXPECT_EQ(reader.read(moved), *whole(moved));
+  EXPECT_EQ(reader.records_read(), 0u);
   Json no_list = moved;
   no_list.erase("liveVideos");
   EXPECT_FALSE(whole(no_list).has_value());

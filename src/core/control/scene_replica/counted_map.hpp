@@ -45,6 +45,8 @@ class CountedMap {
   }
 
   std::uint64_t writes() const { return writes_; }
+  // Counts a write that left every value as it was.
+  void touch() { ++writes_; }
   const map_type& map() const { return map_; }
   operator const map_type&() const { return map_; }  // NOLINT: reads as the map it wraps
 

@@ -33,15 +33,26 @@ std::optional<std::uint64_t> read_revision(std::string_view text) {
 void SceneReplica::apply_snapshot(Snapshot snapshot) {
   const auto revision = read_revision(snapshot.revision);
   if (!revision || *revision < applied_revision) return;
-  std::map<base::Uuid, Material> fresh;
+  // Written in place: an unchanged material is neither copied nor rewritten. The snapshot still
+  // counts as a write to the list, whatever it changed.
+  std::vector<base::Uuid> given;
+  given.reserve(snapshot.materials.size() + snapshot.live_videos.size());
   for (auto* list : {&snapshot.materials, &snapshot.live_videos})
     for (auto& m : *list) {
       const base::Uuid id = m.id;
-      fresh.insert_or_assign(id, std::move(m));
+      given.push_back(id);
+      if (const auto held = objects.find(id); held != objects.end() && held->second == m) continue;
+      objects.insert_or_assign(id, std::move(m));
     }
+  std::ranges::sort(given);
+  std::vector<base::Uuid> gone;
   for (const auto& [id, _] : objects)
-    if (!fresh.contains(id)) removed_ids.insert(id);
-  objects = std::move(fresh);
+    if (!std::ranges::binary_search(given, id)) gone.push_back(id);
+  for (const base::Uuid& id : gone) {
+    removed_ids.insert(id);
+    objects.erase(id);
+  }
+  objects.touch();
   applied_revision = *revision;
 }
 
