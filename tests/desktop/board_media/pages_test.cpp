@@ -130,7 +130,7 @@ TEST(BoardPages, OccludersAreSentWhenTheyChangeOnly) {
   });
   f.d().draw();
   EXPECT_EQ(f.b().embedded().page_hosts.at(page).occluder_hash, empty);
-  // Text and ink over a page are never cut out.
+  // A text placed on its own lies below every page in drawing order: nothing is cut out.
   f.with([&](Board& board, Board::Cx& cx) {
     board.model.gesture = gesture::Idle{};
     board.delete_object(above, cx);
@@ -331,6 +331,77 @@ TEST(BoardPages, OnlyCoursewarePagesAreToldTheirVolume) {
   });
   EXPECT_FALSE(posted);
   EXPECT_FALSE(f.b().embedded().page_hosts.at(link).muted);  // an ordinary page takes no volume
+}
+
+}  // namespace
+}  // namespace scene
+
+namespace scene {
+namespace {
+
+// The page window's cut-out, in the coordinates of the board's window.
+QRegion page_mask(const testing::MediaBoard& f, const Id& page) {
+  const auto* view = static_cast<native::web::Page*>(f.b().embedded().page_hosts.at(page).handle())->view();
+  return view->mask().translated(view->geometry().topLeft());
+}
+
+int uncovered(const QRegion& mask, const gui::Bounds& r) {
+  int n = 0;
+  for (int y = static_cast<int>(r.top()); y < static_cast<int>(r.bottom()); ++y)
+    for (int x = static_cast<int>(r.left()); x < static_cast<int>(r.right()); ++x)
+      if (!mask.contains(QPoint(x, y))) ++n;
+  return n;
+}
+
+TEST(BoardPages, InkAndTextOnACoursewarePageAreCutOutOfItsWindowWhereTheyCover) {
+  TempFolder temp;
+  const auto folder = make_package(temp.path());
+  ASSERT_FALSE(folder.empty());
+  MediaBoard f;
+  Id page;
+  f.with([&](Board& b, Board::Cx& cx) {
+    page = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {0, 0}, {512, 384});
+    b.model.pan = {0, 0};
+  });
+  ASSERT_TRUE(f.poll_until([&] { return f.b().embedded().page_hosts.at(page).status.shown; }));
+  const gui::Point middle = f.on_screen({256, 192});
+  EXPECT_TRUE(page_mask(f, page).contains(QPoint(int(middle.x), int(middle.y))));
+
+  // A stroke drawn on the page: its line is cut out, the page beside it is not.
+  const Attachment on_page{std::nullopt, page, {512, 384}};
+  Id ink, text;
+  f.with([&](Board& b, Board::Cx& cx) {
+    ink = b.model.doc.insert_object(InkContent{make_points({{0, 5}, {300, 5}}), {300, 10}, 0xD02020, 10},
+                                    "笔迹", make_rect(100, 95, 300, 10), on_page);
+    text = b.model.doc.insert_object(TextContent{"批注", 40, 0x2040C0, true, {}}, "文字",
+                                     make_rect(100, 250, 300, 60), on_page);
+    b.objects_changed(cx);
+  });
+  f.d().draw();
+  QRegion mask = page_mask(f, page);
+  const gui::Point on_line = f.on_screen({250, 100});
+  const gui::Point beside = f.on_screen({250, 115});
+  EXPECT_FALSE(mask.contains(QPoint(int(on_line.x), int(on_line.y))));
+  EXPECT_TRUE(mask.contains(QPoint(int(beside.x), int(beside.y))));
+  EXPECT_TRUE(mask.contains(QPoint(int(middle.x), int(middle.y))));
+  // The text's glyphs, not its box.
+  const gui::Bounds text_box{f.on_screen({100, 250}), {300, 60}};
+  const int glyphs = uncovered(mask, text_box);
+  EXPECT_GT(glyphs, 200);
+  EXPECT_LT(glyphs, 300 * 60 / 3);
+
+  // Gone with their objects; the list sent again only when it changes.
+  const std::uint64_t sent = f.b().embedded().page_hosts.at(page).occluder_hash;
+  f.d().draw();
+  EXPECT_EQ(f.b().embedded().page_hosts.at(page).occluder_hash, sent);
+  f.with([&](Board& b, Board::Cx& cx) {
+    b.delete_object(ink, cx);
+    b.delete_object(text, cx);
+  });
+  f.d().draw();
+  mask = page_mask(f, page);
+  EXPECT_TRUE(mask.contains(QPoint(int(on_line.x), int(on_line.y))));
+  EXPECT_EQ(uncovered(mask, text_box), 0);
 }
 
 }  // namespace
