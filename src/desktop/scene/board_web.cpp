@@ -43,11 +43,16 @@ bool Board::left_unhosted(const SceneObject& web, const std::vector<Id>& minimiz
          contains(minimized, web.id);
 }
 
-// Every page the board wants is hosted, loaded without an error and has its first picture.
+// Every page the board wants is hosted, loaded without an error and has its first picture; one
+// left without a window by the page limit waits, shown by its placeholder, until a window closes.
 bool Board::web_pages_ready() const {
+  const bool full = media_.page_hosts.size() >= kMaxPageHosts;
   for (const SceneObject* object : wanted_pages(model.doc, object_index(), minimized)) {
     const auto host = media_.page_hosts.find(object->id);
-    if (host == media_.page_hosts.end()) return false;
+    if (host == media_.page_hosts.end()) {
+      if (full) continue;
+      return false;
+    }
     const native::WebStatus& status = host->second.status;
     if (!status.ready || !status.error.empty() || !host->second.snapshot) return false;
   }

@@ -406,3 +406,84 @@ TEST(BoardPages, InkAndTextOnACoursewarePageAreCutOutOfItsWindowWhereTheyCover) 
 
 }  // namespace
 }  // namespace scene
+
+namespace scene {
+namespace {
+
+// Another board of the same program, in a window of its own.
+struct SecondBoard {
+  explicit SecondBoard(gui::App& a) : app(a) {
+    gui::WindowOptions o;
+    o.size = {900, 700};
+    o.title = "second board";
+    handle = app.open_window<Board>(o, [&](gui::Window&, gui::App& in) {
+      board = in.new_entity<Board>([](Board::Cx& cx) { return Board(cx); });
+      return board;
+    });
+    driver.emplace(app, handle);
+  }
+  ~SecondBoard() {
+    board.update(app, [](Board& b, Board::Cx& cx) { b.suspend_media(cx); });
+    driver.reset();
+  }
+  template <class F>
+  decltype(auto) with(F&& f) {
+    return board.update(app, [&](Board& b, Board::Cx& cx) -> decltype(auto) { return f(b, cx); });
+  }
+  const Board& b() const { return app.read(board); }
+  gui::App& app;
+  gui::Entity<Board> board;
+  gui::WindowHandle<Board> handle;
+  std::optional<gui::TestDriver> driver;
+};
+
+TEST(BoardPages, TheFourPageLimitCountsTheBoardsOwnPagesOnly) {
+  TempFolder temp;
+  const auto folder = make_package(temp.path());
+  ASSERT_FALSE(folder.empty());
+  MediaBoard f;
+  f.with([&](Board& b, Board::Cx& cx) {
+    for (int i = 0; i < 4; ++i)
+      add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false},
+               {20.0f + 200.0f * static_cast<float>(i), 20}, {180, 140});
+  });
+  f.d().draw();
+  ASSERT_EQ(f.b().embedded().page_hosts.size(), 4u);
+
+  // Four pages open on the first board leave the second its own four.
+  SecondBoard second(f.app);
+  std::vector<Id> pages;
+  second.with([&](Board& b, Board::Cx& cx) {
+    for (int i = 0; i < 5; ++i)
+      pages.push_back(add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false},
+                               {20.0f + 170.0f * static_cast<float>(i), 20}, {160, 120}));
+  });
+  second.driver->draw();
+  EXPECT_EQ(second.b().embedded().page_hosts.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(second.b().embedded().page_hosts.contains(pages[i])) << i;
+  EXPECT_FALSE(second.b().embedded().page_hosts.contains(pages[4]));
+  EXPECT_EQ(f.b().embedded().page_hosts.size(), 4u);
+
+  // Its four pages loaded, the board is ready: the fifth waits for a window to close, shown by
+  // its placeholder, and opens once one does.
+  auto ready = [&] {
+    return QTest::qWaitFor(
+        [&] {
+          second.with([](Board& b, Board::Cx& cx) { b.poll_native_views(cx); });
+          second.driver->draw();
+          return second.b().web_pages_ready();
+        },
+        60000);
+  };
+  EXPECT_TRUE(ready());
+  EXPECT_FALSE(second.b().embedded().page_hosts.contains(pages[4]));
+  second.with([&](Board& b, Board::Cx& cx) { b.delete_object(pages[0], cx); });
+  second.driver->draw();
+  EXPECT_TRUE(second.b().embedded().page_hosts.contains(pages[4]));
+  EXPECT_FALSE(second.b().web_pages_ready());  // the fifth has not loaded yet
+  EXPECT_TRUE(ready());
+  EXPECT_EQ(f.b().embedded().page_hosts.size(), 4u);
+}
+
+}  // namespace
+}  // namespace scene
