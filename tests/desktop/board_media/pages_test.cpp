@@ -402,6 +402,29 @@ TEST(BoardPages, InkAndTextOnACoursewarePageAreCutOutOfItsWindowWhereTheyCover) 
   mask = page_mask(f, page);
   EXPECT_TRUE(mask.contains(QPoint(int(on_line.x), int(on_line.y))));
   EXPECT_EQ(uncovered(mask, text_box), 0);
+
+  // Another participant's stroke and text in progress on the page are cut out as they come.
+  f.with([&](Board& b, Board::Cx& cx) {
+    LiveStrokePreview s;
+    s.id = base::Uuid::new_v4();
+    s.parent = page;
+    s.points = {{100, 100}, {400, 100}};
+    s.anchor = make_rect(0, 0, 512, 384);
+    s.base_size = {512, 384};
+    s.color = 0xD02020;
+    s.width = 10;
+    b.set_live_strokes({s}, cx);
+    LiveTextPreview t;
+    t.object = SceneObject{on_page, "文字", TextContent{"批注", 40, 0x2040C0, true, {}},
+                           base::Uuid::new_v4(), make_rect(100, 250, 300, 60)};
+    t.author = "老师";
+    b.set_live_texts({t}, cx);
+  });
+  f.d().draw();
+  mask = page_mask(f, page);
+  EXPECT_FALSE(mask.contains(QPoint(int(on_line.x), int(on_line.y))));
+  EXPECT_TRUE(mask.contains(QPoint(int(beside.x), int(beside.y))));
+  EXPECT_GT(uncovered(mask, text_box), 200);
 }
 
 }  // namespace
