@@ -35,6 +35,7 @@
 #include "desktop/scene/pages/pages.hpp"
 #include "desktop/scene/text_editor.hpp"
 #include "desktop/scene/visible_layout.hpp"
+#include "desktop/scene/web/holes.hpp"
 
 namespace scene {
 
@@ -180,6 +181,8 @@ class Board {
   // Draws a text at (x, y) with wrap width w, board units; the painted height in pixels.
   float paint_text(const SceneObject& object, float x, float y, float w,
                    std::optional<gui::ByteRange> composing, gui::Window& window, Cx& cx);
+  float paint_text_onto(QPainter& painter, const SceneObject& object, float x, float y, float w,
+                        std::optional<gui::ByteRange> composing, Cx& cx) const;
   // Places a pasted text as if typed with the text tool; at: element pixels, or the default.
   void paste_text(std::string_view text, std::optional<gui::Point> at, gui::Window& window,
                   Cx& cx);
@@ -377,6 +380,7 @@ class Board {
   embedded::Media media_;
   live::Previews live_;
   ink_tiles::InkCache ink_;
+  web::HoleCache holes_;
   BoardCounts counts_;
   VisibleLayout layout_;
   void release_images(gui::App& app);
@@ -410,6 +414,15 @@ class Board {
   void poll_videos(Cx& cx);
   void paint_media(const SceneObject& object, gui::Bounds at, gui::Window& window);
   void paint_web(const SceneObject& object, gui::Bounds at, gui::Window& window);
+  // The window rectangles the ink and text above the page at this document index cover where
+  // they meet the page's rectangle, strokes in progress on it included (board_page_holes.cpp).
+  std::vector<gui::Bounds> annotation_holes(std::size_t page_index, const gui::Bounds& page,
+                                            gui::Window& window, Cx& cx);
+  const std::vector<gui::Bounds>& annotation_cover(const SceneObject& object, gui::Window& window,
+                                                   Cx& cx);
+  gui::Bounds annotation_clip(const SceneObject& object) const;
+  void stroke_cover(const std::vector<Vec2>& points, float width, const Rect& area, Vec2 base,
+                    gui::Bounds clip, gui::Window& window, std::vector<gui::Bounds>& out) const;
   void choose_tool(Tool tool);
   void open_text_editor(SceneObject object, std::optional<SceneObject> committed,
                         gui::Window& window, Cx& cx);

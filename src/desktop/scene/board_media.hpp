@@ -86,6 +86,10 @@ gui::Bounds fit_image(const gui::Bounds& r, float w, float h);
 // the page strictly.
 std::vector<float> page_occluders(const PagePlacement& placement,
                                   const std::vector<gui::Bounds>& candidates);
+// Occluders of window rectangles cut out exactly (ink and text over the page): those that meet
+// the page, in page CSS pixels, not widened.
+std::vector<float> hole_occluders(const PagePlacement& placement,
+                                  const std::vector<gui::Bounds>& holes);
 // A 64-bit hash of the floats' bit patterns; never 0, the value a new host starts with.
 std::uint64_t occluder_hash(const std::vector<float>& floats);
 

@@ -1,6 +1,6 @@
 // Web objects on the board: one native page window per web object (at most four), laid over the
-// board where the object lies, cut round the overlays and objects above it, and closed when its
-// object goes.
+// board where the object lies, cut round the overlays and objects above it (ink and text where
+// they cover), and closed when its object goes.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -43,11 +43,16 @@ bool Board::left_unhosted(const SceneObject& web, const std::vector<Id>& minimiz
          contains(minimized, web.id);
 }
 
-// Every page the board wants is hosted, loaded without an error and has its first picture.
+// Every page the board wants is hosted, loaded without an error and has its first picture; one
+// left without a window by the page limit waits, shown by its placeholder, until a window closes.
 bool Board::web_pages_ready() const {
+  const bool full = media_.page_hosts.size() >= kMaxPageHosts;
   for (const SceneObject* object : wanted_pages(model.doc, object_index(), minimized)) {
     const auto host = media_.page_hosts.find(object->id);
-    if (host == media_.page_hosts.end()) return false;
+    if (host == media_.page_hosts.end()) {
+      if (full) continue;
+      return false;
+    }
     const native::WebStatus& status = host->second.status;
     if (!status.ready || !status.error.empty() || !host->second.snapshot) return false;
   }
@@ -100,6 +105,20 @@ std::vector<float> page_occluders(const PagePlacement& placement,
   return out;
 }
 
+std::vector<float> hole_occluders(const PagePlacement& placement,
+                                  const std::vector<gui::Bounds>& holes) {
+  std::vector<float> out;
+  const float s = placement.scale;
+  if (!(s > 0)) return out;
+  const gui::Bounds& pg = placement.page;
+  for (const gui::Bounds& h : holes) {
+    if (!h.intersects(pg)) continue;
+    out.insert(out.end(), {0.0f, (h.origin.x - pg.origin.x) / s, (h.origin.y - pg.origin.y) / s,
+                           h.size.width / s, h.size.height / s});
+  }
+  return out;
+}
+
 std::uint64_t occluder_hash(const std::vector<float>& floats) {
   std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
   for (float f : floats) {
@@ -114,6 +133,7 @@ std::uint64_t occluder_hash(const std::vector<float>& floats) {
 
 void Board::update_web_pages(gui::Window& window, Cx& cx) {
   sync_web_pages(cx);
+  holes_.next_pass();
   // Operation ends with the select tool, the selection or the page.
   if (media_.operating &&
       (model.tool != Tool::Select || !model.picked || !(*model.picked == media_.operated_page))) {
@@ -171,6 +191,9 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
         if (auto r = doc.frame(above)) candidates.push_back(to_window(*r));
       }
       occluders = page_occluders(p, candidates);
+      const std::vector<float> holes =
+          hole_occluders(p, annotation_holes(index, p.page.intersect(p.clip), window, cx));
+      occluders.insert(occluders.end(), holes.begin(), holes.end());
     }
     const std::uint64_t hash = occluder_hash(occluders);
     if (hash != host.occluder_hash) {
@@ -362,6 +385,9 @@ void Board::paint_web(const SceneObject& object, gui::Bounds at, gui::Window& wi
                            {kPagePixelWidth * s, d * s}};
     for (const gui::Bounds& bar : visible_rects(at, {page}))
       window.paint_quad(bar, gui::Fill(gui::rgb(0x24282D)), {}, {}, gui::BorderStyle::Solid, {});
+    // Hidden by the page window but where ink and text are cut out of it: their edges blend
+    // into the page's last picture there, not into whatever lay under the window.
+    if (it->second.snapshot) window.paint_image(page, it->second.snapshot, {});
     return;
   }
   window.paint_quad(at, gui::Fill(gui::white()), {}, {}, gui::BorderStyle::Solid, {});

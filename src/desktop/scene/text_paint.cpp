@@ -10,6 +10,13 @@ namespace scene {
 
 float Board::paint_text(const SceneObject& object, float x, float y, float w,
                         std::optional<gui::ByteRange> composing, gui::Window& window, Cx& cx) {
+  const float height = paint_text_onto(window.painter(), object, x, y, w, composing, cx);
+  if (height > 0) window.count_paint();
+  return height;
+}
+
+float Board::paint_text_onto(QPainter& painter, const SceneObject& object, float x, float y,
+                             float w, std::optional<gui::ByteRange> composing, Cx& cx) const {
   const auto* text = object.as<TextContent>();
   if (!text) return 0;
   const float z = model.zoom;
@@ -39,12 +46,11 @@ float Board::paint_text(const SceneObject& object, float x, float y, float w,
     auto shaped = cx.app().text_system().shape_wrapped(all.substr(start, end - start), font,
                                                        wrap, runs);
     const int rows = std::max(shaped ? shaped->row_count() : 0, 1);
-    if (shaped) shaped->paint(window.painter(), {origin.x, origin.y + height}, row, color);
+    if (shaped) shaped->paint(painter, {origin.x, origin.y + height}, row, color);
     height += static_cast<float>(rows) * row;
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
-  window.count_paint();
   return std::max(height, row);
 }
 

@@ -130,7 +130,7 @@ TEST(BoardPages, OccludersAreSentWhenTheyChangeOnly) {
   });
   f.d().draw();
   EXPECT_EQ(f.b().embedded().page_hosts.at(page).occluder_hash, empty);
-  // Text and ink over a page are never cut out.
+  // A text placed on its own lies below every page in drawing order: nothing is cut out.
   f.with([&](Board& board, Board::Cx& cx) {
     board.model.gesture = gesture::Idle{};
     board.delete_object(above, cx);
@@ -331,6 +331,181 @@ TEST(BoardPages, OnlyCoursewarePagesAreToldTheirVolume) {
   });
   EXPECT_FALSE(posted);
   EXPECT_FALSE(f.b().embedded().page_hosts.at(link).muted);  // an ordinary page takes no volume
+}
+
+}  // namespace
+}  // namespace scene
+
+namespace scene {
+namespace {
+
+// The page window's cut-out, in the coordinates of the board's window.
+QRegion page_mask(const testing::MediaBoard& f, const Id& page) {
+  const auto* view = static_cast<native::web::Page*>(f.b().embedded().page_hosts.at(page).handle())->view();
+  return view->mask().translated(view->geometry().topLeft());
+}
+
+int uncovered(const QRegion& mask, const gui::Bounds& r) {
+  int n = 0;
+  for (int y = static_cast<int>(r.top()); y < static_cast<int>(r.bottom()); ++y)
+    for (int x = static_cast<int>(r.left()); x < static_cast<int>(r.right()); ++x)
+      if (!mask.contains(QPoint(x, y))) ++n;
+  return n;
+}
+
+TEST(BoardPages, InkAndTextOnACoursewarePageAreCutOutOfItsWindowWhereTheyCover) {
+  TempFolder temp;
+  const auto folder = make_package(temp.path());
+  ASSERT_FALSE(folder.empty());
+  MediaBoard f;
+  Id page;
+  f.with([&](Board& b, Board::Cx& cx) {
+    page = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {0, 0}, {512, 384});
+    b.model.pan = {0, 0};
+  });
+  ASSERT_TRUE(f.poll_until([&] { return f.b().embedded().page_hosts.at(page).status.shown; }));
+  const gui::Point middle = f.on_screen({256, 192});
+  EXPECT_TRUE(page_mask(f, page).contains(QPoint(int(middle.x), int(middle.y))));
+
+  // A stroke drawn on the page: its line is cut out, the page beside it is not.
+  const Attachment on_page{std::nullopt, page, {512, 384}};
+  Id ink, text;
+  f.with([&](Board& b, Board::Cx& cx) {
+    ink = b.model.doc.insert_object(InkContent{make_points({{0, 5}, {300, 5}}), {300, 10}, 0xD02020, 10},
+                                    "笔迹", make_rect(100, 95, 300, 10), on_page);
+    text = b.model.doc.insert_object(TextContent{"批注", 40, 0x2040C0, true, {}}, "文字",
+                                     make_rect(100, 250, 300, 60), on_page);
+    b.objects_changed(cx);
+  });
+  f.d().draw();
+  QRegion mask = page_mask(f, page);
+  const gui::Point on_line = f.on_screen({250, 100});
+  const gui::Point beside = f.on_screen({250, 115});
+  EXPECT_FALSE(mask.contains(QPoint(int(on_line.x), int(on_line.y))));
+  EXPECT_TRUE(mask.contains(QPoint(int(beside.x), int(beside.y))));
+  EXPECT_TRUE(mask.contains(QPoint(int(middle.x), int(middle.y))));
+  // The text's glyphs, not its box.
+  const gui::Bounds text_box{f.on_screen({100, 250}), {300, 60}};
+  const int glyphs = uncovered(mask, text_box);
+  EXPECT_GT(glyphs, 200);
+  EXPECT_LT(glyphs, 300 * 60 / 3);
+
+  // Gone with their objects; the list sent again only when it changes.
+  const std::uint64_t sent = f.b().embedded().page_hosts.at(page).occluder_hash;
+  f.d().draw();
+  EXPECT_EQ(f.b().embedded().page_hosts.at(page).occluder_hash, sent);
+  f.with([&](Board& b, Board::Cx& cx) {
+    b.delete_object(ink, cx);
+    b.delete_object(text, cx);
+  });
+  f.d().draw();
+  mask = page_mask(f, page);
+  EXPECT_TRUE(mask.contains(QPoint(int(on_line.x), int(on_line.y))));
+  EXPECT_EQ(uncovered(mask, text_box), 0);
+
+  // Another participant's stroke and text in progress on the page are cut out as they come.
+  f.with([&](Board& b, Board::Cx& cx) {
+    LiveStrokePreview s;
+    s.id = base::Uuid::new_v4();
+    s.parent = page;
+    s.points = {{100, 100}, {400, 100}};
+    s.anchor = make_rect(0, 0, 512, 384);
+    s.base_size = {512, 384};
+    s.color = 0xD02020;
+    s.width = 10;
+    b.set_live_strokes({s}, cx);
+    LiveTextPreview t;
+    t.object = SceneObject{on_page, "文字", TextContent{"批注", 40, 0x2040C0, true, {}},
+                           base::Uuid::new_v4(), make_rect(100, 250, 300, 60)};
+    t.author = "老师";
+    b.set_live_texts({t}, cx);
+  });
+  f.d().draw();
+  mask = page_mask(f, page);
+  EXPECT_FALSE(mask.contains(QPoint(int(on_line.x), int(on_line.y))));
+  EXPECT_TRUE(mask.contains(QPoint(int(beside.x), int(beside.y))));
+  EXPECT_GT(uncovered(mask, text_box), 200);
+}
+
+}  // namespace
+}  // namespace scene
+
+namespace scene {
+namespace {
+
+// Another board of the same program, in a window of its own.
+struct SecondBoard {
+  explicit SecondBoard(gui::App& a) : app(a) {
+    gui::WindowOptions o;
+    o.size = {900, 700};
+    o.title = "second board";
+    handle = app.open_window<Board>(o, [&](gui::Window&, gui::App& in) {
+      board = in.new_entity<Board>([](Board::Cx& cx) { return Board(cx); });
+      return board;
+    });
+    driver.emplace(app, handle);
+  }
+  ~SecondBoard() {
+    board.update(app, [](Board& b, Board::Cx& cx) { b.suspend_media(cx); });
+    driver.reset();
+  }
+  template <class F>
+  decltype(auto) with(F&& f) {
+    return board.update(app, [&](Board& b, Board::Cx& cx) -> decltype(auto) { return f(b, cx); });
+  }
+  const Board& b() const { return app.read(board); }
+  gui::App& app;
+  gui::Entity<Board> board;
+  gui::WindowHandle<Board> handle;
+  std::optional<gui::TestDriver> driver;
+};
+
+TEST(BoardPages, TheFourPageLimitCountsTheBoardsOwnPagesOnly) {
+  TempFolder temp;
+  const auto folder = make_package(temp.path());
+  ASSERT_FALSE(folder.empty());
+  MediaBoard f;
+  f.with([&](Board& b, Board::Cx& cx) {
+    for (int i = 0; i < 4; ++i)
+      add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false},
+               {20.0f + 200.0f * static_cast<float>(i), 20}, {180, 140});
+  });
+  f.d().draw();
+  ASSERT_EQ(f.b().embedded().page_hosts.size(), 4u);
+
+  // Four pages open on the first board leave the second its own four.
+  SecondBoard second(f.app);
+  std::vector<Id> pages;
+  second.with([&](Board& b, Board::Cx& cx) {
+    for (int i = 0; i < 5; ++i)
+      pages.push_back(add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false},
+                               {20.0f + 170.0f * static_cast<float>(i), 20}, {160, 120}));
+  });
+  second.driver->draw();
+  EXPECT_EQ(second.b().embedded().page_hosts.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(second.b().embedded().page_hosts.contains(pages[i])) << i;
+  EXPECT_FALSE(second.b().embedded().page_hosts.contains(pages[4]));
+  EXPECT_EQ(f.b().embedded().page_hosts.size(), 4u);
+
+  // Its four pages loaded, the board is ready: the fifth waits for a window to close, shown by
+  // its placeholder, and opens once one does.
+  auto ready = [&] {
+    return QTest::qWaitFor(
+        [&] {
+          second.with([](Board& b, Board::Cx& cx) { b.poll_native_views(cx); });
+          second.driver->draw();
+          return second.b().web_pages_ready();
+        },
+        60000);
+  };
+  EXPECT_TRUE(ready());
+  EXPECT_FALSE(second.b().embedded().page_hosts.contains(pages[4]));
+  second.with([&](Board& b, Board::Cx& cx) { b.delete_object(pages[0], cx); });
+  second.driver->draw();
+  EXPECT_TRUE(second.b().embedded().page_hosts.contains(pages[4]));
+  EXPECT_FALSE(second.b().web_pages_ready());  // the fifth has not loaded yet
+  EXPECT_TRUE(ready());
+  EXPECT_EQ(f.b().embedded().page_hosts.size(), 4u);
 }
 
 }  // namespace

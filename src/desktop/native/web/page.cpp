@@ -56,6 +56,23 @@ QWebEngineScript user_script(const QString& name, const std::string& source, boo
   return s;
 }
 
+// The union of many rectangles (the rows of ink and text over a page), joined pairwise so that
+// no step grows one region a rectangle at a time.
+QRegion united(const std::vector<RectI>& rects) {
+  std::vector<QRegion> parts;
+  parts.reserve(rects.size());
+  for (const RectI& r : rects)
+    if (r.width() > 0 && r.height() > 0) parts.emplace_back(r.left, r.top, r.width(), r.height());
+  while (parts.size() > 1) {
+    std::vector<QRegion> joined;
+    joined.reserve(parts.size() / 2 + 1);
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) joined.push_back(parts[i].united(parts[i + 1]));
+    if (parts.size() % 2) joined.push_back(std::move(parts.back()));
+    parts = std::move(joined);
+  }
+  return parts.empty() ? QRegion() : parts.front();
+}
+
 }  // namespace
 
 // The browser page: applies the navigation tables, keeps windows from opening, denies
@@ -304,6 +321,8 @@ void Page::release_focus() {
 
 void Page::clear_region() {
   if (!view_) return;
+  mask_.reset();
+  holes_.clear();
   view_->clearMask();
   view_->update();
   if (auto* proxy = view_->focusProxy()) proxy->update();
@@ -332,9 +351,16 @@ void Page::set_window(const RectI& r) {
 
 void Page::apply_region() {
   if (!view_ || !fitted_) return;
-  const Region rg = region(*fitted_, occluders_);
-  QRegion mask(rg.visible.left, rg.visible.top, rg.visible.width(), rg.visible.height());
-  for (const RectI& h : rg.holes) mask -= QRegion(h.left, h.top, h.width(), h.height());
+  Region rg = region(*fitted_, occluders_);
+  if (!mask_ || rg.holes != holes_) {
+    holes_region_ = united(rg.holes);
+    holes_ = std::move(rg.holes);
+  }
+  const QRegion mask =
+      QRegion(rg.visible.left, rg.visible.top, rg.visible.width(), rg.visible.height())
+          .subtracted(holes_region_);
+  if (mask_ && *mask_ == mask) return;
+  mask_ = mask;
   view_->setMask(mask);
   // Offscreen and the software backend repaint the uncovered part only when asked.
   view_->update();

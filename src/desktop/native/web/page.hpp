@@ -4,6 +4,7 @@
 // overlays, snapshotted for the board, and talking to the desktop through the page bridge.
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -96,6 +97,10 @@ class Page final : public QObject {
   bool ready_ = false, capturing_ = false, interactive_ = false, shown_ = false, nonblank_ = false;
   std::optional<Fitted> fitted_;
   std::vector<Occluder> occluders_;
+  // The region last set, and the cut-outs it was made from: rebuilt only when they change.
+  std::optional<QRegion> mask_;
+  std::vector<RectI> holes_;
+  QRegion holes_region_;
 };
 
 }  // namespace native::web
