@@ -360,7 +360,7 @@ std::string screen_encoder_description(const Encoding& e) {
          "video/x-raw,format=I420,width=(int)[16," + std::to_string(e.width) +
          "],height=(int)[16," + std::to_string(e.height) +
          "] ! queue leaky=downstream max-size-buffers=2 ! "
-         "vp8enc deadline=1 cpu-used=16 static-threshold=100 threads=2 target-bitrate=" +
+         "vp8enc deadline=1 cpu-used=16 static-threshold=100 threads=1 target-bitrate=" +
          std::to_string(e.bitrate_kbps * 1000) + " end-usage=cbr keyframe-max-dist=" +
          std::to_string(e.fps * 10) + " error-resilient=default";
 }
