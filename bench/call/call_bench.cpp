@@ -179,12 +179,20 @@ double screen_share_cpu_pct() {
   GstElement* pipe = gst_pipeline_new(nullptr);
   gst_bin_add_many(GST_BIN(pipe), source, encode, nullptr);
   gst_element_link(source, encode);
-  std::atomic<std::uint64_t> packets{0};
+  // Packets, and pictures by the RTP marker that ends each one: a cheaper encoder that drops
+  // pictures at its leaky queue must show here.
+  struct Counts {
+    std::atomic<std::uint64_t> packets{0};
+    std::atomic<std::uint64_t> pictures{0};
+  } counts;
   GstElement* out = gst_bin_get_by_name(GST_BIN(encode), "out");
-  g_signal_connect(out, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer n) {
-                     static_cast<std::atomic<std::uint64_t>*>(n)->fetch_add(1);
-                   }),
-                   &packets);
+  const auto count = +[](GstElement*, GstBuffer* b, GstPad*, gpointer n) {
+    auto* c = static_cast<Counts*>(n);
+    c->packets.fetch_add(1);
+    std::uint8_t header[2] = {0, 0};
+    if (gst_buffer_extract(b, 0, header, 2) == 2 && (header[1] & 0x80) != 0) c->pictures.fetch_add(1);
+  };
+  g_signal_connect(out, "handoff", G_CALLBACK(count), &counts);
   gst_object_unref(out);
   gst_element_set_state(pipe, GST_STATE_PLAYING);
   // A bright block crossing a dark screen, moved every 66 ms: each picture differs.
@@ -205,17 +213,20 @@ double screen_share_cpu_pct() {
   }
   const double cpu0 = cpu_seconds();
   const auto t0 = Clock::now();
-  const std::uint64_t p0 = packets.load();
+  const std::uint64_t p0 = counts.packets.load();
+  const std::uint64_t f0 = counts.pictures.load();
   while (ms_since(t0) < 8000) {
     paint(step++);
     std::this_thread::sleep_for(std::chrono::milliseconds(66));  // the screen's own pace
   }
   const double pct = (cpu_seconds() - cpu0) * 1000.0 / ms_since(t0) * 100.0;
-  const std::uint64_t sent = packets.load() - p0;
+  const std::uint64_t sent = counts.packets.load() - p0;
+  const std::uint64_t pictures = counts.pictures.load() - f0;
   XFreeGC(d, gc);
   gst_element_set_state(pipe, GST_STATE_NULL);
   gst_object_unref(pipe);
   std::printf("%-28s %10llu\n", "share RTP packets in 8 s", static_cast<unsigned long long>(sent));
+  std::printf("%-28s %10llu\n", "share pictures in 8 s", static_cast<unsigned long long>(pictures));
   return sent > 0 ? pct : -1;
 }
 
@@ -592,6 +603,13 @@ int call_figures() {
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--cold-join") {
     return cold_join(argv[2], argv[3], std::string(argv[4]) == "prepared", 1000);
+  }
+  if (argc == 2 && std::string(argv[1]) == "--share") {  // the share's figure alone, for profiling
+    gst_init(nullptr, nullptr);
+    const double share_pct = screen_share_cpu_pct();
+    std::printf("%-28s %10.1f\n", "screen share CPU, %", share_pct);
+    bench::print_goal("screen_share_cpu_pct", share_pct < 0 ? 1e9 : share_pct, 40, true);
+    return 0;
   }
   const int result = call_figures();
   media_poll_figure();  // after the namespace's calls: it starts threads of its own

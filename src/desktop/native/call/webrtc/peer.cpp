@@ -355,12 +355,13 @@ void Peer::prime_media() {
 std::string screen_encoder_description(const Encoding& e) {
   // Pictures larger than the encoder's size are scaled down, keeping their shape. A screen is
   // mostly still: the fastest speed and a static threshold skip the unchanged blocks, as
-  // screen-content encoders do.
+  // screen-content encoders do. One thread: the encoder's threads wait on each other's rows by
+  // spinning, which on a busy machine costs more than the encoding itself.
   return "queue leaky=downstream max-size-buffers=2 ! videoconvert ! videoscale ! "
          "video/x-raw,format=I420,width=(int)[16," + std::to_string(e.width) +
          "],height=(int)[16," + std::to_string(e.height) +
          "] ! queue leaky=downstream max-size-buffers=2 ! "
-         "vp8enc deadline=1 cpu-used=16 static-threshold=100 threads=2 target-bitrate=" +
+         "vp8enc deadline=1 cpu-used=16 static-threshold=100 threads=1 target-bitrate=" +
          std::to_string(e.bitrate_kbps * 1000) + " end-usage=cbr keyframe-max-dist=" +
          std::to_string(e.fps * 10) + " error-resilient=default";
 }
