@@ -142,16 +142,23 @@ struct Class {
     for (auto& peer : peers) peer.worker->outbound.frames.clear();
   }
 
-  // Carries what `from` queued to every other peer, frame by frame.
+  // Carries what `from` queued to every other peer, frame by frame. Each peer takes them in one
+  // turn, as a worker takes what is queued for it; one already in a turn takes them in that.
   void deliver(Peer& from) {
+    std::vector<realtime::Frame> frames;
     while (!from.worker->outbound.frames.empty()) {
-      const auto frame = std::move(from.worker->outbound.frames.front());
+      frames.push_back(std::move(from.worker->outbound.frames.front()));
       from.worker->outbound.frames.pop_front();
-      for (auto& to : peers) {
-        if (&to == &from) continue;
+    }
+    if (frames.empty()) return;
+    for (auto& to : peers) {
+      if (&to == &from) continue;
+      const bool turn = !to.worker->grouping;
+      if (turn) to.worker->begin_group();
+      for (const auto& frame : frames)
         if (auto message = realtime::accept_fragment(to.reader, from.sender, frame, clock.steady_ms()))
           to.worker->receive(from.sender, std::move(*message));
-      }
+      if (turn) to.worker->end_group();
     }
   }
 

@@ -843,6 +843,68 @@ TEST_F(PeerProtocol, AGroupOfCommitsIsSavedOnceOrRejectedWhole) {
   }
 }
 
+// The commits a turn brings a student are published once, at the turn's end, and only then are
+// their authors answered: each answer finds its operation in the state. A message that may answer
+// with the document ends the turn's commits first.
+TEST_F(PeerProtocol, AStudentPublishesTheCommitsOfATurnOnceBeforeAnsweringThem) {
+  student_following_teacher();
+  const auto published_sequence = [&] {
+    std::uint64_t at = 0;
+    w->core.document->with([&](auto& version) {
+      at = realtime::document::sequence(version->to_json());
+    });
+    return at;
+  };
+  const auto proposal_id = [&](int n, base::OneShot<realtime::client::SubmitReply>& reply) {
+    w->accept_submission("control/chat.send", chat(n), reply.sender());
+    const auto out = sent();
+    EXPECT_EQ(out.size(), 1u);
+    return out.empty() ? std::string() : out[0]["id"].get<std::string>();
+  };
+  const auto own_commit = [&](std::uint64_t sequence, int n, const std::string& id) {
+    Json message = commit_message(sequence, n);
+    message["id"] = id;
+    message["author"] = "s1";
+    return message;
+  };
+  base::OneShot<realtime::client::SubmitReply> first, second;
+  const std::string first_id = proposal_id(1, first);
+  const std::string second_id = proposal_id(2, second);
+  const std::uint64_t revision = w->core.state->value.revision;
+  w->begin_group();
+  w->receive("vendor-t", own_commit(1, 1, first_id));
+  w->receive("vendor-t", commit_message(2, 7));
+  w->receive("vendor-t", own_commit(3, 2, second_id));
+  EXPECT_EQ(sequence(), 3u);
+  EXPECT_EQ(published_sequence(), 0u) << "nothing is published inside the turn";
+  EXPECT_EQ(w->core.state->value.revision, revision);
+  EXPECT_FALSE(first.try_take().has_value()) << "nor answered";
+  w->end_group();
+  EXPECT_EQ(published_sequence(), 3u);
+  EXPECT_EQ(w->core.state->value.messages.size(), 3u);
+  EXPECT_FALSE(w->core.state->value.pending);
+  EXPECT_TRUE(w->synced);
+  const auto answer = first.try_take();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->has_value());
+  ASSERT_TRUE(second.try_take().has_value());
+
+  base::OneShot<realtime::client::SubmitReply> third;
+  const std::string third_id = proposal_id(3, third);
+  w->begin_group();
+  w->receive("vendor-t", own_commit(4, 3, third_id));
+  w->receive("vendor-s2", hello("student", "s2", "3", 4));
+  EXPECT_EQ(published_sequence(), 4u) << "a hello ends the turn's commits";
+  EXPECT_TRUE(third.try_take().has_value());
+  w->end_group();
+  // Outside a turn, a commit is published and answered as it is applied.
+  base::OneShot<realtime::client::SubmitReply> fourth;
+  const std::string fourth_id = proposal_id(4, fourth);
+  w->receive("vendor-t", own_commit(5, 4, fourth_id));
+  EXPECT_EQ(published_sequence(), 5u);
+  EXPECT_TRUE(fourth.try_take().has_value());
+}
+
 // A student's point is written at most every 250 ms, and at close whatever is left.
 TEST_F(PeerProtocol, AStudentsPointIsCoalescedAndWrittenAtClose) {
   student_following_teacher();

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/channel.hpp"
@@ -153,6 +154,8 @@ struct RealtimeWorker {
   bool grouping = false;
   std::size_t group_mark = 0;
   std::vector<Sequenced> group;
+  // The ids and replies of the commits a student applied in the turn, answered at its end.
+  std::vector<std::pair<std::string, base::json::Json>> applied;
   // Commits appended to the journal since the last whole point; appends only follow a whole
   // point this worker wrote.
   std::size_t journaled = 0;
@@ -188,6 +191,8 @@ struct RealtimeWorker {
   // failed save rejects them all and puts the document back.
   void begin_group();
   void end_group();
+  // Publishes the commits applied in the turn, then answers their authors.
+  void answer_applied();
   void reject(const std::string& author, const std::string& id, const std::string& reason,
               base::json::Json summary);
   void accept_submission(std::string path, base::json::Json body,

@@ -64,7 +64,17 @@ void RealtimeWorker::begin_group() {
 
 void RealtimeWorker::end_group() {
   save_group();
+  answer_applied();
   grouping = false;
+}
+
+void RealtimeWorker::answer_applied() {
+  if (applied.empty()) return;
+  std::vector<std::pair<std::string, Json>> answered = std::move(applied);
+  applied.clear();
+  publish();
+  for (auto& [id, reply] : answered) resolve(id, std::move(reply));
+  publish();
 }
 
 void RealtimeWorker::save_group() {

@@ -55,8 +55,11 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
   const Json& message_epoch = member_or_null(message, "epoch");
   if (!message_epoch.is_string() || message_epoch.get_ref<const std::string&>() != epoch) return;
   const std::string kind = text_or_empty(member_or_null(message, "type"));
-  if (grouping && kind != "proposal") {
-    // Anything else may answer with the document: the group is saved and broadcast first.
+  // A student's commits only change its own replica: they are answered at the end of the turn.
+  const bool joins_turn = kind == "proposal" || (kind == "commit" && !teacher);
+  if (grouping && !joins_turn) {
+    // Anything else may answer with the document: the group is saved and broadcast first,
+    // and the commits applied in it are published.
     end_group();
     receive(sender, std::move(message));
     begin_group();

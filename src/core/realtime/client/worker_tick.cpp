@@ -50,8 +50,6 @@ void RealtimeWorker::apply_commit(const Json& message) {
   }
   document.record_receipt(id, *reply);
   connections = commit_connections.is_object() ? commit_connections : Json::object();
-  publish();
-  resolve(id, std::move(*reply));
   synced = true;
   Json commit = Json::object();
   commit["id"] = id;
@@ -65,6 +63,13 @@ void RealtimeWorker::apply_commit(const Json& message) {
   // A student's point only caches the teacher's state: written at most every kStudentPointMs
   // (by tick) and at close, not once per commit.
   point_due = true;
+  // In a turn, the commits it brought are published once, at its end, before their answers.
+  if (grouping) {
+    applied.emplace_back(id, std::move(*reply));
+    return;
+  }
+  publish();
+  resolve(id, std::move(*reply));
   publish();
 }
 
