@@ -151,7 +151,7 @@ void CloudScene::cloud_ink_main(ink::UploadResult result, ink::TaskStart start, 
 
 void CloudScene::retry_ink(Cx& cx) {
   ink.failure.clear();
-  ink.load_failure.clear();
+  ink.clear_load_failure();
   flush_ink_uploads(cx);
   cx.notify();
 }
@@ -167,7 +167,7 @@ void CloudScene::discard_ink_changes(Cx& cx) {
   ink.prune();
   project_ink(cx);
   ink.failure.clear();
-  ink.load_failure.clear();
+  ink.clear_load_failure();
   ink.refresh = true;
   flush_ink_uploads(cx);
   cx.notify();

@@ -1,5 +1,6 @@
 #include "desktop/scene_checks/scene_rtc_smoke.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,12 +201,17 @@ bool SceneRtcSmoke::left(Board::Cx& cx) {
   return true;
 }
 
-void SceneRtcSmoke::leave_if_joined(gui::App& app) {
-  if (!joined_) return;
+bool SceneRtcSmoke::leave_if_joined(gui::App& app) {
+  if (!joined_) return false;
   joined_ = false;
   media_.update(app, [](MediaSession& s, MediaSession::Cx& mcx) {
     s.leave(__FILE__, __LINE__, mcx);
   });
+  return true;
+}
+
+bool SceneRtcSmoke::call_ended(gui::App& app) const {
+  return scene::media::unsigned_key(app.read(media_).status, "phase").value_or(0) == 0;
 }
 
 gui::AnyView start_scene_rtc_smoke(gui::Window& window, gui::App& app,
@@ -218,18 +224,34 @@ gui::AnyView start_scene_rtc_smoke(gui::Window& window, gui::App& app,
        native](check_support::Waits& waits) -> gui::Task<void> {
         SceneRtcSmoke smoke(media, scene::video_checks::test_video_path(), native,
                             app.foreground().now());
-        // A failure leaves the call before the process ends, so the other side sees us go.
+        // Any other end still asks to leave the call before the process ends.
         struct LeaveOnFailure {
           SceneRtcSmoke* smoke;
           gui::App* app;
           ~LeaveOnFailure() { smoke->leave_if_joined(*app); }
         } guard{&smoke, &app};
-        co_await check_support::run_steps(
-            app, handle, waits,
-            {kSceneRtcLimit, kSceneRtcTick,
-             [&] { return fmt::format("scene RTC timeout at {}", smoke.step_number()); }},
-            check_support::entity_step(
-                board, [&](Board& b, Board::Cx& cx) { return smoke.step(b, cx); }));
+        std::optional<check_support::CheckFailure> failed;
+        try {
+          co_await check_support::run_steps(
+              app, handle, waits,
+              {kSceneRtcLimit, kSceneRtcTick,
+               [&] { return fmt::format("scene RTC timeout at {}", smoke.step_number()); }},
+              check_support::entity_step(
+                  board, [&](Board& b, Board::Cx& cx) { return smoke.step(b, cx); }));
+        } catch (check_support::CheckFailure& f) {
+          failed = std::move(f);
+        }
+        if (!failed) co_return;
+        // A failure leaves the call and waits for the leave to end it before the process ends:
+        // a leave only posted to the call's thread is lost with the process, and the other side
+        // sees a dropped connection instead.
+        if (smoke.leave_if_joined(app)) {
+          const gui::TimePoint asked = app.foreground().now();
+          while (!smoke.call_ended(app) &&
+                 !check_support::limit_reached(asked, app.foreground().now(), kSceneRtcLeaveLimit))
+            co_await waits.pause(kSceneRtcTick);
+        }
+        throw std::move(*failed);
       });
   return gui::AnyView(board);
 }

@@ -20,6 +20,8 @@ namespace scene_checks {
 
 inline constexpr std::chrono::seconds kSceneRtcLimit{70};
 inline constexpr std::chrono::milliseconds kSceneRtcTick{60};
+// How long a failed check waits for its leave to end the call before the process ends.
+inline constexpr std::chrono::seconds kSceneRtcLeaveLimit{10};
 inline constexpr const char* kSceneRtcCallId = "scene-test";
 
 // The step machine, one evaluation per tick inside an update of the window and the board.
@@ -31,8 +33,11 @@ class SceneRtcSmoke {
   // True once the last result line is written.
   bool step(scene::Board& b, scene::Board::Cx& cx);
   std::uint32_t step_number() const { return step_; }
-  // Leaves the call when the check entered one and has not left it (on a failure).
-  void leave_if_joined(gui::App& app);
+  // Leaves the call when the check entered one and has not left it (on a failure); whether it
+  // asked to leave.
+  bool leave_if_joined(gui::App& app);
+  // Whether the session's call has ended (its phase back to none).
+  bool call_ended(gui::App& app) const;
 
  private:
   bool join(scene::Board::Cx& cx);

@@ -838,6 +838,30 @@ TEST(Completion, AReadStoresPointsAndABadContentStopsReads) {
   EXPECT_EQ(ink.load_failure, "笔迹数据无效");
 }
 
+// A stroke removed elsewhere between the list and the read of its points: the read fails, and
+// reads stop only until the document's list drops it, not for the rest of the class. A failed
+// read of a stroke the list still holds keeps stopping them.
+TEST(Completion, AReadOfAStrokeRemovedMeanwhileStopsReadsUntilTheListDropsIt) {
+  InkSync ink = with_me();
+  ink.apply_document_ink(scene_json("3", {head(1, "2", kPeer), head(2, "3", kPeer)}));
+  UploadResult read;
+  read.scene = nullptr;
+  read.contents.push_back({ink_id(1), std::nullopt, "笔迹已删除"});
+  read.contents.push_back({ink_id(2), Json{{"points", Json::array({Json{{"x", 1}, {"y", 2}}})}}, {}});
+  ink.active = true;
+  complete_task(ink, read, TaskStart{*ink.choose_job(), {}, {}, 0, "c", "1"}, {});
+  EXPECT_EQ(ink.load_failure, "笔迹已删除");
+  EXPECT_TRUE(ink.contents().contains(ink_id(2)));
+  ink.apply_document_ink(scene_json("4", {head(1, "2", kPeer), head(2, "3", kPeer), head(3, "4", kPeer)}));
+  EXPECT_EQ(ink.load_failure, "笔迹已删除");
+  EXPECT_FALSE(ink.choose_job());
+  ink.apply_document_ink(scene_json("5", {head(2, "3", kPeer), head(3, "4", kPeer)}));
+  EXPECT_TRUE(ink.load_failure.empty());
+  const auto next = ink.choose_job();
+  ASSERT_TRUE(next && next->is<ReadJob>());
+  EXPECT_EQ(next->as<ReadJob>()->ids, std::vector<Uuid>{ink_id(3)});
+}
+
 // --- the count of confirmed strokes whose points are held
 
 struct ReadCountCase {

@@ -5,7 +5,9 @@
 // shared PDF the teacher turns to, in its colour on both.
 #include <QCoreApplication>
 #include <QImage>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "ink_records.hpp"
@@ -21,13 +23,22 @@ namespace {
 class SharedClassOnX : public testing_support::OnX, public SharedText {
  protected:
   // The whole screen as the server holds it.
+  // The screen once two grabs in a row agree: on a loaded machine the X server may show a
+  // window's frame some turns after it was drawn.
   QImage screen() {
     draw_windows(true);
-    for (int i = 0; i < 20; ++i) {
-      app.run_until_idle();
-      QCoreApplication::processEvents();
+    QImage last;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      for (int i = 0; i < 20; ++i) {
+        app.run_until_idle();
+        QCoreApplication::processEvents();
+      }
+      QImage shot = testing_support::x_screen(x.display(), 1840, 720);
+      if (shot == last || std::chrono::steady_clock::now() > deadline) return shot;
+      last = std::move(shot);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return testing_support::x_screen(x.display(), 1840, 720);
   }
   bool shows_points(const Side& side, const Uuid& id) {
     const auto* o = app.read(side.board).model.doc.get(id);

@@ -4,11 +4,14 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
+#include <QWindow>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <QProcess>
 #include <QWidget>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/gui/app/context_impl.hpp"
@@ -48,12 +51,21 @@ void use_x(const testing_support::XServer& x) {
   ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
 }
 
-// Turns of the loop until `done` holds (or a bound for a case that hangs).
+// Turns of the loop until `done` holds, or a deadline for a case that hangs: the X server's
+// answers take their time on a loaded machine, and a turn with nothing to do is short.
 void settle_until(gui::App& app, const std::function<bool()>& done) {
-  for (int i = 0; i < 300 && !done(); ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     app.run_until_parked();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+// Whether the server shows the window: input posted before lands on the root window.
+bool exposed(std::intptr_t window) {
+  const QWidget* widget = QWidget::find(static_cast<WId>(window));
+  return widget && widget->windowHandle() && widget->windowHandle()->isExposed();
 }
 
 TEST(PostedInputOnX, ADragArrivesInOrderAfterTheCallAndThePointerReadsBack) {
@@ -73,7 +85,8 @@ TEST(PostedInputOnX, ADragArrivesInOrderAfterTheCallAndThePointerReadsBack) {
   std::intptr_t window = 0;
   (void)app.update_window(handle, [&](gui::Window& w, gui::App&) { window = window_native_handle(w); });
   ASSERT_NE(window, 0);
-  settle_until(app, [] { return false; });
+  settle_until(app, [&] { return exposed(window); });
+  ASSERT_TRUE(exposed(window));
 
   EXPECT_EQ(post_drag(window + 1'000'000, 10, 10, 5, 5), std::optional<std::string>("window not found"));
   EXPECT_EQ(post_drag(0, 10, 10, 5, 5), std::optional<std::string>("window handle"));
@@ -140,7 +153,10 @@ TEST(WindowSteps, TheDragsLandWhereTheStepsSay) {
   });
   gui::TestDriver driver(app, handle);
   driver.draw();
-  settle_until(app, [] { return false; });
+  std::intptr_t window = 0;
+  (void)app.update_window(handle, [&](gui::Window& w, gui::App&) { window = window_native_handle(w); });
+  settle_until(app, [&] { return exposed(window); });
+  ASSERT_TRUE(exposed(window));
 
   ASSERT_TRUE(step_corner_press(app, handle));
   settle_until(app, [&] { return !app.read(spots).ups.empty(); });

@@ -108,8 +108,11 @@ TEST_F(RoomClass, RightsHandChatStarsAndTheEndThroughThePage) {
   // The teacher grants operation from the members panel.
   click(teacher, "members");
   ASSERT_EQ(v(teacher).panel, SidePanel::Members);
+  // The panel's row comes with the teacher's next refresh of the class's members.
+  const gui::ElementId operation("student-operation-" + std::to_string(row));
+  ASSERT_TRUE(until([&] { return teacher.driver->bounds(operation).has_value(); })) << dump(teacher);
   shoot(teacher, "teacher-members");
-  click(teacher, gui::ElementId("student-operation-" + std::to_string(row)));
+  click(teacher, operation);
   ASSERT_TRUE(until([&] {
     const Json& me = v(student).state.participant;
     return me.value("canWriteBoard", false) && me.value("canEditMaterials", false) &&

@@ -41,7 +41,8 @@ TEST_F(RoomClass, TheTeachersStrokeGrowsOnTheStudentsBoardThenGivesWayToTheCommi
   }
 }
 
-// The first PDF of a board whose page ids its shared view knows, with its first page's place.
+// The first PDF of a board whose page ids its shared view knows and whose pages are laid out
+// (until its page sizes are read, a PDF's one page fills its frame), with its first page's place.
 struct PdfOnBoard {
   scene::Id id;
   scene::Rect first_page;
@@ -51,7 +52,9 @@ std::optional<PdfOnBoard> pdf_on(const gui::App& app, const Side& s) {
   const scene::Board& b = app.read(app.read(view.classroom).board);
   const auto& shared = app.read(view.live_document);
   for (const scene::SceneObject& o : b.model.doc.objects) {
-    if (!o.as<scene::PdfContent>() || !shared.page_ids_of_parent(o.id)) continue;
+    if (!o.as<scene::PdfContent>() || !shared.page_ids_of_parent(o.id) ||
+        !b.model.doc.pdf_views.contains(o.id))
+      continue;
     for (const scene::PdfPageRect& page : b.model.doc.pdf_pages_on_board(o))
       if (page.page == 0) return PdfOnBoard{o.id, page.rect};
   }
@@ -128,7 +131,15 @@ TEST_F(RoomLivePdf, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePe
   // On the student's board the preview hangs on the same page, at the same place on it.
   const auto shown = *preview();
   EXPECT_EQ(shown.parent, std::optional(book.id));
-  EXPECT_EQ(shown.anchor, seen.first_page);
+  // Within rounding: the shared view's reading position, applied again, may move the page by
+  // a bit of a float.
+  const auto near = [](scene::Vec2 a, scene::Vec2 b) {
+    return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f;
+  };
+  EXPECT_TRUE(near(shown.anchor.position, seen.first_page.position) && near(shown.anchor.size, seen.first_page.size))
+      << shown.anchor.position.x << "," << shown.anchor.position.y << " " << shown.anchor.size.x << "x"
+      << shown.anchor.size.y << " against " << seen.first_page.position.x << "," << seen.first_page.position.y
+      << " " << seen.first_page.size.x << "x" << seen.first_page.size.y;
   const scene::Vec2 first = on_board(shown, shown.points.front());
   EXPECT_NEAR((first.x - seen.first_page.position.x) / seen.first_page.size.x, 1.0f / 3, 1e-4f);
   EXPECT_NEAR((first.y - seen.first_page.position.y) / seen.first_page.size.y, 1.0f / 3, 1e-4f);

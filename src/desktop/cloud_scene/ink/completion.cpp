@@ -14,7 +14,7 @@ bool touches_any(const std::vector<Uuid>& ids, const auto& map) {
 
 void store_points(InkSync& ink, const ReadContent& read) {
   if (!read.content) {
-    if (ink.confirmed().contains(read.id)) ink.load_failure = read.error;
+    if (ink.confirmed().contains(read.id)) ink.fail_load(read.id, read.error);
     return;
   }
   const Json* points = base::json::member(*read.content, "points");
@@ -32,7 +32,7 @@ void store_points(InkSync& ink, const ReadContent& read) {
     }
   }
   if (!valid) {
-    ink.load_failure = "笔迹数据无效";
+    ink.fail_load(read.id, "笔迹数据无效");
     return;
   }
   ink.keep_points(read.id, scene::make_points(std::move(list)));

@@ -151,6 +151,16 @@ void InkSync::forget_points(const Uuid& id) {
   if (contents_.erase(id) != 0 && confirmed_.contains(id)) --confirmed_read_;
 }
 
+void InkSync::fail_load(const Uuid& id, std::string error) {
+  load_failure = std::move(error);
+  load_failed.insert(id);
+}
+
+void InkSync::clear_load_failure() {
+  load_failure.clear();
+  load_failed.clear();
+}
+
 // --- receipts
 
 std::optional<std::string> InkSync::confirm_revision(const Uuid& id, const Head* before,
@@ -402,6 +412,10 @@ bool InkSync::apply_document_ink(const Json& scene) {
   }
   confirm_all(std::move(heads));
   room_revision = *value;
+  if (!load_failed.empty()) {
+    std::erase_if(load_failed, [&](const Uuid& id) { return !confirmed_.contains(id); });
+    if (load_failed.empty()) load_failure.clear();
+  }
   // A kept job with such a create is spent: its other work is still in `pending` and `changes`
   // and goes in the next job built from them.
   if (retry_job && create_landed(*retry_job)) {

@@ -37,7 +37,10 @@ struct InkSync {
   std::size_t batch_limit = kMaxBatchJobs;
   std::uint64_t room_revision = 0;
   std::string failure;
+  // A failed read of points stops further reads until a retry, or until every stroke whose read
+  // failed has left the document (a stroke removed between the list and its read).
   std::string load_failure;
+  std::set<Uuid> load_failed;
   bool legacy = false;
   bool enabled = false;
   bool active = false;
@@ -57,6 +60,8 @@ struct InkSync {
   void confirm_all(Heads heads);
   void keep_points(const Uuid& id, scene::PointList points);
   void forget_points(const Uuid& id);
+  void fail_load(const Uuid& id, std::string error);
+  void clear_load_failure();
   // Whether every confirmed stroke has its points: a count kept by the writes above, since the
   // settled check asks every frame or so and a walk of thousands of strokes costs most of it.
   bool all_points_read() const { return confirmed_read_ == confirmed_.size(); }
