@@ -28,7 +28,7 @@ bool red(QRgb p) {
   return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
 }
 
-TEST(WebHostOnX, AnOperatedLinkPageShowsNoFrameAtAnotherZoom) {
+TEST(WebHostOnX, AnOperatedLinkPageShowsNoFrameAtAnotherZoomEachTimeItIsOperated) {
   ASSERT_TRUE(testing_support::EngineOnX::display());
   QWidget window;
   window.setStyleSheet("background:#0000ff");
@@ -40,19 +40,25 @@ TEST(WebHostOnX, AnOperatedLinkPageShowsNoFrameAtAnotherZoom) {
   const auto status = [&] { return nlohmann::json::parse(wexa_web_status(p)); };
   ASSERT_TRUE(QTest::qWaitFor([&] { return status()["ready"] == true && status()["frames"] > 0; }, 30000));
 
-  // Operated over 512 × 384 at the window's top-left: zoom 0.5.
-  int shown = 0, wrong = 0;
-  QElapsedTimer clock;
-  clock.start();
-  while (shown < 40 && clock.elapsed() < 30000) {
-    wexa_web_place(p, 0, 0, 512, 384, 0, 0, 800, 400, 3);
-    QCoreApplication::processEvents();
-    const QImage s = testing_support::x_screen(testing_support::EngineOnX::display(), 520, 120);
-    if (red(s.pixel(100, 25))) ++shown;
-    if (red(s.pixel(400, 75)) || red(s.pixel(100, 75))) ++wrong;  // the band at zoom 1
+  // Operated over 512 × 384 (zoom 0.5), let go, then operated again over 768 × 576 (zoom 0.75).
+  for (const double zoom : {0.5, 0.75}) {
+    SCOPED_TRACE(zoom);
+    const int band_w = static_cast<int>(512 * zoom), band_h = static_cast<int>(100 * zoom);
+    int shown = 0, wrong = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (shown < 40 && clock.elapsed() < 30000) {
+      wexa_web_place(p, 0, 0, 1024 * zoom, 768 * zoom, 0, 0, 800, 400, 3);
+      QCoreApplication::processEvents();
+      const QImage s = testing_support::x_screen(testing_support::EngineOnX::display(), 520, 120);
+      if (red(s.pixel(band_w / 5, band_h / 2))) ++shown;
+      if (red(s.pixel(band_w + 20, band_h + 10))) ++wrong;  // inside the band only at zoom 1
+    }
+    EXPECT_EQ(shown, 40) << "the operated page never showed its band at its zoom";
+    EXPECT_EQ(wrong, 0) << "frames showed the page at zoom 1";
+    wexa_web_action(p, 0);
+    ASSERT_EQ(status()["interactive"], false);
   }
-  EXPECT_EQ(shown, 40) << "the operated page never showed its band at zoom 0.5";
-  EXPECT_EQ(wrong, 0) << "frames showed the page at zoom 1";
   wexa_web_close(p);
 }
 
