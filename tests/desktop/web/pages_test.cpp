@@ -517,7 +517,14 @@ TEST_F(WebHost, LinkPagesShowOnlyWhileOperated) {
   wexa_web_place(p, 0, 0, 1200, 800, 0, 0, 1300, 900, 1);
   EXPECT_EQ(view->geometry().x(), -4096);  // visible only is not operated
   wexa_web_place(p, 0, 0, 1200, 800, 0, 0, 1300, 900, 3);
-  EXPECT_EQ(view->geometry(), QRect(0, 0, 1200, 800));
+  // Operated at once; over its object once it renders at its zoom out of sight.
+  EXPECT_EQ(status(p)["interactive"], true);
+  EXPECT_EQ(view->geometry(), QRect(-4096, 0, 1200, 800));
+  EXPECT_DOUBLE_EQ(view->zoomFactor(), 1200.0 / 1024.0);
+  EXPECT_TRUE(wait_for([&] {
+    wexa_web_place(p, 0, 0, 1200, 800, 0, 0, 1300, 900, 3);
+    return view->geometry() == QRect(0, 0, 1200, 800);
+  }));
   EXPECT_DOUBLE_EQ(view->zoomFactor(), 1200.0 / 1024.0);
   EXPECT_EQ(status(p)["interactive"], true);
   EXPECT_EQ(status(p)["shown"], false);

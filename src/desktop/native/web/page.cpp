@@ -40,6 +40,16 @@ std::string text_of(const QUrl& url) {
 }
 
 constexpr int kCaptureAttempts = 10;
+constexpr int kStageCheckMs = 16;
+constexpr std::uint64_t kStageLimitMs = 1500;  // a page that never answers is shown as it is
+// True once the renderer lays the page out at the staged width and two frames have followed.
+// It runs in the host's own script world, out of the page's reach.
+constexpr const char* kStagedScript =
+    "(function(w,g){var s=window.__peluStaged;"
+    "if(Math.abs(innerWidth-w)>1.5){window.__peluStaged=null;return false;}"
+    "if(!s||s.g!==g){s=window.__peluStaged={g:g,done:false};"
+    "requestAnimationFrame(function(){requestAnimationFrame(function(){s.done=true;});});}"
+    "return s.done;})";
 constexpr int kCaptureRetryMs = 20;
 constexpr const char* kPauseMedia = "document.querySelectorAll('video,audio').forEach(v=>v.pause())";
 constexpr const char* kInputSelfTest =
@@ -331,6 +341,9 @@ void Page::clear_region() {
 void Page::park() {
   interactive_ = false;
   shown_ = false;
+  staged_.reset();
+  revealed_ = false;
+  ++stage_generation_;
   if (!view_) return;
   release_focus();
   if (rules_.bridge) clear_region();
@@ -423,17 +436,63 @@ void Page::place(RectF object, RectF clip, std::uint32_t flags) {
   if (!view_) return;
   if (visible && interactive) {
     interactive_ = true;
+    const LinkPlacement p = place_link(object, 1.0);
+    if (revealed_) {
+      set_window(p.window);
+      view_->setZoomFactor(p.zoom);
+      return;
+    }
     clear_region();
     view_->setEnabled(true);
     view_->setFocusPolicy(Qt::StrongFocus);
-    const LinkPlacement p = place_link(object, 1.0);
-    set_window(p.window);
-    view_->setZoomFactor(p.zoom);
-    view_->show();
+    if (staged_ && staged_->window.width() == p.window.width() &&
+        staged_->window.height() == p.window.height() && staged_->zoom == p.zoom)
+      staged_ = p;  // only moved: the frames being awaited still fit
+    else
+      stage_link(p);
   } else if (interactive_) {
     snapshot();
     park();
   }
+}
+
+void Page::stage_link(const LinkPlacement& p) {
+  staged_ = p;
+  revealed_ = false;
+  staged_at_ = now_ms();
+  view_->setGeometry(kParkX, 0, p.window.width(), p.window.height());
+  view_->setZoomFactor(p.zoom);
+  view_->show();
+  check_staged(++stage_generation_);
+}
+
+void Page::check_staged(std::uint64_t generation) {
+  if (!page_ || !staged_ || generation != stage_generation_) return;
+  if (now_ms() - staged_at_ > kStageLimitMs) {
+    reveal_link();
+    return;
+  }
+  const double css_width = staged_->window.width() / staged_->zoom;
+  const QString script = QString::fromUtf8(kStagedScript) +
+                         QStringLiteral("(%1,%2)").arg(css_width, 0, 'f', 3).arg(generation);
+  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                       [guard = QPointer<Page>(this), generation](const QVariant& done) {
+                         if (!guard || generation != guard->stage_generation_) return;
+                         if (done.toBool())
+                           guard->reveal_link();
+                         else
+                           QTimer::singleShot(kStageCheckMs, guard.data(),
+                                              [guard, generation] {
+                                                if (guard) guard->check_staged(generation);
+                                              });
+                       });
+}
+
+void Page::reveal_link() {
+  if (!view_ || !staged_) return;
+  revealed_ = true;
+  ++stage_generation_;
+  set_window(staged_->window);
 }
 
 void Page::set_occluders(std::span<const float> floats) {

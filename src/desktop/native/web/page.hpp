@@ -69,6 +69,9 @@ class Page final : public QObject {
   void park();
   void release_focus();
   void set_window(const RectI& device_rect);
+  void stage_link(const LinkPlacement& placement);
+  void check_staged(std::uint64_t generation);
+  void reveal_link();
   void apply_region();
   void clear_region();
   int height_px() const;
@@ -96,6 +99,11 @@ class Page final : public QObject {
   bool fresh_load_ = false;  // no snapshot yet since the last load
   bool ready_ = false, capturing_ = false, interactive_ = false, shown_ = false, nonblank_ = false;
   std::optional<Fitted> fitted_;
+  // An operated link page renders at its size and zoom out of sight before it moves over its
+  // object: the engine applies a zoom frames after the resize, and those frames would show.
+  std::optional<LinkPlacement> staged_;
+  bool revealed_ = false;
+  std::uint64_t stage_generation_ = 0, staged_at_ = 0;
   std::vector<Occluder> occluders_;
   // The region last set, and the cut-outs it was made from: rebuilt only when they change.
   std::optional<QRegion> mask_;
