@@ -240,7 +240,7 @@ struct RealtimeWorker {
   void send_snapshot(const std::string& peer, std::uint64_t since, PeerCatchUp& peer_state);
   void on_tick();
   void send_hello();
-  void pull_hello_forward(std::int64_t by_ms);
+  void bring_hello_forward();  // the next hello in about 0.3 s, unless it is sooner
   // Holds a commit ahead of a gap; with kMaxHeld held, the furthest one gives way.
   void hold(std::uint64_t sequence, const base::json::Json& message);
   void record_history(base::json::Json message);

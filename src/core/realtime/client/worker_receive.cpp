@@ -75,7 +75,7 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
     extra["peers"] = peers.size();
     record_drop(kind, "unknown-peer", std::move(extra));
     // The teacher reaches us but its hello has not: ours goes early, which its hello answers.
-    if (!teacher && !teacher_sender) pull_hello_forward(2'700);
+    if (!teacher && !teacher_sender) bring_hello_forward();
     forget_last_completed(outbound);  // taken when sent again, once the hello has come
     return;
   }
@@ -216,10 +216,10 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
   // A first hello's sender missed ours if it was sent before the path to it was up (a room
   // message goes only to subscriptions already made): the teacher's goes early, so that the
   // newcomer takes its commits. A student whom the teacher's hello shows behind asks at once.
-  if (teacher && first_from_sender) pull_hello_forward(2'700);
+  if (teacher && first_from_sender) bring_hello_forward();
   if (!teacher && teacher_sender == sender &&
       (!synced || their_sequence.value_or(0) > own))
-    pull_hello_forward(2'700);
+    bring_hello_forward();
   if (!teacher) return;
   note_peer_line(sender, message, *payload);
   const Json& their_synced = member_or_null(message, "synced");
@@ -287,7 +287,7 @@ void RealtimeWorker::receive_commit(const Json& message) {
     // the teacher's snapshot rather than number-match a possibly diverged document.
     if (s > own) hold(s, message);
     synced = false;
-    pull_hello_forward(2'700);
+    bring_hello_forward();
     return;
   }
   if (s <= own) return;
@@ -303,7 +303,7 @@ void RealtimeWorker::receive_commit(const Json& message) {
   data["held"] = held.size();
   media_diagnostics::record("event-gap", std::move(data));
   synced = false;
-  pull_hello_forward(2'700);
+  bring_hello_forward();
 }
 
 void RealtimeWorker::hold(std::uint64_t sequence, const Json& message) {
@@ -316,9 +316,11 @@ void RealtimeWorker::hold(std::uint64_t sequence, const Json& message) {
   held[sequence] = message;
 }
 
-void RealtimeWorker::pull_hello_forward(std::int64_t by_ms) {
+void RealtimeWorker::bring_hello_forward() {
+  // Hellos go 3 s after the last one: this leaves the next about 0.3 s away.
+  constexpr std::int64_t kEarlyHelloMs = 2'700;
   const std::int64_t at = now();
-  if (at - last_hello < by_ms) last_hello = at - by_ms;
+  if (at - last_hello < kEarlyHelloMs) last_hello = at - kEarlyHelloMs;
 }
 
 }  // namespace realtime::client
