@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <latch>
 #include <thread>
 
@@ -58,6 +61,68 @@ TEST(Executor, DetachedTaskRunsToItsEnd) {
       .detach();
   app.advance_clock(20ms);
   EXPECT_TRUE(done);
+}
+
+// At teardown nothing resumes a detached task still waiting (its timer never fires, its
+// background answer is never delivered): the app ends its frame instead of leaking it.
+TEST(Executor, DetachedTasksStillWaitingEndWithTheApp) {
+  auto token = std::make_shared<int>(0);
+  std::atomic<bool> answer{false};
+  {
+    App app({.manual_clock = true});
+    app.foreground()
+        .spawn([&app, held = token]() -> Task<void> {
+          co_await app.foreground().timer(1h);
+          ++*held;
+        })
+        .detach();
+    app.foreground()
+        .spawn([&app, &answer, held = token]() -> Task<void> {
+          co_await app.background().spawn([&answer] {
+            while (!answer) std::this_thread::sleep_for(1ms);
+            return 1;
+          });
+          ++*held;
+        })
+        .detach();
+    app.run_until_parked();
+    EXPECT_EQ(token.use_count(), 3);
+    answer = true;  // answered, but never delivered
+  }
+  EXPECT_EQ(token.use_count(), 1) << "a detached frame outlived its app";
+  EXPECT_EQ(*token, 0);
+}
+
+// Holds what is posted; the test runs or drops it.
+struct HeldJobs final : Scheduler {
+  std::vector<std::function<void()>> jobs;
+  void post(std::function<void()> job) override { jobs.push_back(std::move(job)); }
+};
+
+Task<void> holding(std::shared_ptr<int> token) {
+  ++*token;
+  co_return;
+}
+
+// A finished coroutine's frame is destroyed by a later job; a queue dropped before that job
+// ran (the app ending) still frees the frame and what it holds.
+TEST(Executor, AFinishedFrameIsFreedWhenItsLastJobIsDroppedUnrun) {
+  HeldJobs scheduler;
+  auto token = std::make_shared<int>(0);
+  {
+    Task<void> task = holding(token);
+    task.start(scheduler);
+    ASSERT_EQ(scheduler.jobs.size(), 1u);
+    auto resume = std::move(scheduler.jobs.front());
+    scheduler.jobs.clear();
+    resume();
+    EXPECT_TRUE(task.is_done());
+  }
+  ASSERT_EQ(scheduler.jobs.size(), 1u) << "the frame's destruction is left to a later job";
+  EXPECT_EQ(token.use_count(), 2);
+  scheduler.jobs.clear();
+  EXPECT_EQ(token.use_count(), 1) << "the frame outlived its dropped job";
+  EXPECT_EQ(*token, 1);
 }
 
 TEST(Executor, TimerLoopEndsWithItsEntity) {

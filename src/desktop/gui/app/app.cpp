@@ -53,6 +53,8 @@ bool App::dispatch_global_action(const Action& action) {
 
 App::~App() {
   tearing_down_ = true;
+  // Before the entities go: a frame's locals may still refer to them.
+  foreground_->end_detached();
   for (auto& w : windows_) w.window.reset();
   windows_.clear();
   closed_windows_.clear();

@@ -48,7 +48,42 @@ ForegroundExecutor::ForegroundExecutor(std::unique_ptr<Clock> clock)
   }
 }
 
-ForegroundExecutor::~ForegroundExecutor() = default;
+ForegroundExecutor::~ForegroundExecutor() {
+  end_detached();
+  // Jobs never run are dropped while the timers they may cancel are still here.
+  std::deque<std::function<void()>> left;
+  {
+    std::lock_guard lock(mutex_);
+    left.swap(queue_);
+  }
+  left.clear();
+}
+
+void ForegroundExecutor::keep_detached(std::weak_ptr<detail::TaskStateBase> task) {
+  detached_.push_back(std::move(task));
+  // Most detached tasks end soon: forget the ended ones whenever the list has doubled.
+  if (detached_.size() >= 2 * detached_pruned_at_ + 64) {
+    std::erase_if(detached_, [](const auto& weak) { return weak.expired(); });
+    detached_pruned_at_ = detached_.size();
+  }
+}
+
+void ForegroundExecutor::end_detached() {
+  // A frame's own teardown may detach more tasks: until none is left.
+  while (!detached_.empty()) {
+    auto kept = std::exchange(detached_, {});
+    for (const auto& weak : kept) {
+      const auto state = weak.lock();
+      if (!state || state->done) continue;
+      state->cancelled = true;
+      if (auto release = std::exchange(state->on_cancel, nullptr)) release();
+      // The frame first: it refers to the captures the kept closure holds.
+      if (auto frame = std::exchange(state->frame, nullptr)) frame.destroy();
+      state->keep_alive.reset();
+    }
+  }
+  detached_pruned_at_ = 0;
+}
 
 void ForegroundExecutor::post(std::function<void()> job) {
   std::lock_guard lock(mutex_);

@@ -27,6 +27,10 @@ class ForegroundExecutor final : public Scheduler {
 
   // Thread-safe: runs the job on the UI thread on a later turn of the event loop.
   void post(std::function<void()> job) override;
+  void keep_detached(std::weak_ptr<detail::TaskStateBase> task) override;
+  // Teardown: destroys the frames of detached coroutines still waiting, which nothing will
+  // resume once the event loop has stopped. UI thread only.
+  void end_detached();
 
   // Starts a coroutine task (on the next turn). The factory is kept alive with the frame, so a
   // capturing coroutine lambda is safe to pass.
@@ -65,6 +69,8 @@ class ForegroundExecutor final : public Scheduler {
   std::multimap<TimePoint, std::weak_ptr<detail::TaskState<void>>> timers_;
   std::unique_ptr<QObject> receiver_;
   std::unique_ptr<QTimer> qtimer_;  // UI thread only
+  std::vector<std::weak_ptr<detail::TaskStateBase>> detached_;  // UI thread only
+  std::size_t detached_pruned_at_ = 0;
 };
 
 class BackgroundExecutor {

@@ -12,11 +12,18 @@
 
 namespace gui::inline app {
 
+namespace detail {
+struct TaskStateBase;
+}
+
 // Runs closures later on the UI thread; implemented by the foreground executor.
 class Scheduler {
  public:
   virtual ~Scheduler() = default;
   virtual void post(std::function<void()> job) = 0;
+  // A detached coroutine nothing else owns: the scheduler ends its frame at teardown if
+  // nothing resumed it to its end by then (a background job's answer never delivered).
+  virtual void keep_detached(std::weak_ptr<detail::TaskStateBase>) {}
 };
 
 namespace detail {
@@ -67,6 +74,19 @@ struct TaskState<void> : TaskStateBase, std::enable_shared_from_this<TaskState<v
   std::shared_ptr<TaskStateBase> shared_from_base() override { return this->shared_from_this(); }
 };
 
+// A job that destroys a frame when the job is dropped, run or not: a queue discarded at
+// teardown still frees the frames it held.
+inline std::function<void()> destroy_later(std::coroutine_handle<> frame) {
+  struct End {
+    explicit End(std::coroutine_handle<> f) : frame(f) {}
+    End(const End&) = delete;
+    End& operator=(const End&) = delete;
+    ~End() { frame.destroy(); }
+    std::coroutine_handle<> frame;
+  };
+  return [end = std::make_shared<End>(frame)] {};
+}
+
 template <class T>
 struct PromiseBase {
   std::shared_ptr<TaskState<T>> state = std::make_shared<TaskState<T>>();
@@ -80,7 +100,7 @@ struct PromiseBase {
       st->keep_alive.reset();
       st->complete();
       // The frame is destroyed on a later turn: it is still on the call stack here.
-      st->scheduler->post([h] { h.destroy(); });
+      st->scheduler->post(destroy_later(h));
     }
     void await_resume() noexcept {}
   };
@@ -131,7 +151,10 @@ class [[nodiscard]] Task {
 
   // Lets the task run to its end without this handle.
   void detach() {
-    if (state_) state_->detached = true;
+    if (state_) {
+      state_->detached = true;
+      if (state_->frame && !state_->done && state_->scheduler) state_->scheduler->keep_detached(state_);
+    }
     state_.reset();
   }
   bool valid() const { return state_ != nullptr; }
@@ -169,7 +192,7 @@ class [[nodiscard]] Task {
     if (auto f = std::exchange(state_->on_cancel, nullptr)) f();
     if (auto frame = std::exchange(state_->frame, nullptr)) {
       if (state_->running) {
-        state_->scheduler->post([frame] { frame.destroy(); });
+        state_->scheduler->post(detail::destroy_later(frame));
       } else {
         frame.destroy();
       }
