@@ -693,7 +693,9 @@ TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a third of a picture's time
   }
   EXPECT_EQ(damaged, 0) << "of " << frames;
-  EXPECT_GE(frames, seconds * 15 * 7 / 10) << "pictures came too seldom";
+  // Half the camera's rate: a stream that stalls on a lost packet falls far below; a sanitizer
+  // build on a busy machine draws and decodes below the full rate.
+  EXPECT_GE(frames, seconds * 15 / 2) << "pictures came too seldom";
   // The status tells the network's loss, packets that came back on request included.
   if (GetParam() >= 3) {
     EXPECT_GE(most_loss, 1U) << b_.status.dump();

@@ -539,7 +539,7 @@ class MaterialsClassOnTurnClock : public MaterialsClass {
   void SetUp() override {
     MaterialsClass::SetUp();
     for (Side* side : {&teach, &learn})
-      side->scene.update(app, [&](CloudScene& s, CloudScene::Cx&) { s.time = &*room_clock; });
+      side->scene.update(app, [&](CloudScene& s, CloudScene::Cx&) { s.time = room_clock; });
   }
 };
 

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "core/base/clock.hpp"
 #include "core/base/rfc3339.hpp"
@@ -304,12 +306,17 @@ class SharedClass : public ::testing::Test {
   // Rooms whose realtime clients run on a clock each turn moves as far as the board's: their
   // resends over a lossy link come after turns, not seconds. Set before SetUp.
   void rooms_on_turn_clock() {
-    room_clock.emplace(base::system_clock().unix_ms(), base::system_clock().steady_ms());
-    live.open = realtime::room_link::opener({.clock = &*room_clock});
+    // A client's threads read its clock after the client is released (the last checkpoint
+    // and the leave), so after this fixture has gone: the clock is kept for the whole run.
+    static auto* kept = new std::vector<std::unique_ptr<base::ManualClock>>();
+    kept->push_back(
+        std::make_unique<base::ManualClock>(base::system_clock().unix_ms(), base::system_clock().steady_ms()));
+    room_clock = kept->back().get();
+    live.open = realtime::room_link::opener({.clock = room_clock});
   }
 
   const bool over_relay;
-  std::optional<base::ManualClock> room_clock;  // outlives the rooms' clients
+  base::ManualClock* room_clock = nullptr;  // outlives the rooms' clients and their threads
   LocalService& service;
   std::optional<ControlClient> teacher, student;
   std::string tenant, lesson_id;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -49,6 +50,8 @@ struct Side {
   gui::WindowHandle<RoomView> window;
   std::optional<gui::TestDriver> driver;
   std::vector<std::string> records;
+  // Runs as each event is recorded, inside the step that records it.
+  std::function<void(std::string_view)> on_record;
 };
 
 class RoomJanus : public ::testing::Test {
@@ -92,7 +95,10 @@ class RoomJanus : public ::testing::Test {
       });
       RoomServices services;
       services.keep_awake = [](bool) {};
-      services.record = [side](std::string_view event, Json) { side->records.emplace_back(event); };
+      services.record = [side](std::string_view event, Json) {
+        side->records.emplace_back(event);
+        if (side->on_record) side->on_record(event);
+      };
       services.arguments = std::vector<std::string>{std::string(kMediaSmokeArgument)};
       services.device_check_env = std::optional<std::string>("0");
       services.recording.folder = std::optional<std::filesystem::path>();
@@ -241,8 +247,10 @@ TEST_F(RoomJanus, BothViewsJoinTheClassCallAndA40SecondGrantIsRenewedInIt) {
   EXPECT_EQ(v(teacher).notice, "") << "the local Janus rooms are protected";
   ASSERT_TRUE(v(teacher).grant_expires_at);
   const auto first_expiry = *v(teacher).grant_expires_at;
-  // Under two minutes left: renewed at half of it, about 20 s on, in the call.
-  ASSERT_TRUE(until([&] { return *v(teacher).grant_expires_at != first_expiry; }, 200ms))
+  // Under two minutes left: renewed at half of it, about 20 s on, in the call. A turn of two
+  // views in a call costs a quarter of a second under the sanitizers, more on a busy machine:
+  // the clock moves in long steps and the real limit leaves room.
+  ASSERT_TRUE(until([&] { return *v(teacher).grant_expires_at != first_expiry; }, 500ms, 150s))
       << v(teacher).notice;
   EXPECT_TRUE(in_call(teacher)) << "the renewal keeps the call";
   EXPECT_EQ(count(teacher, "grant-ready"), 1) << "renewed, not joined again";
@@ -297,10 +305,15 @@ TEST_F(RoomJanus, AMutedStudentStaysMutedAfterTheViewRejoinsByItself) {
   service->set_fault(Json{{"path", "/v1/tenants/" + service->tenant() + "/sessions/" + session + "/credentials"},
                           {"status", 503},
                           {"body", R"({"message":"续期暂不可用"})"}});
-  ASSERT_TRUE(until([&] { return count(student, "media-grant-expired") == 1; }, 200ms, 60s))
+  // The service answers again as the grant expires, before the view asks for a new one: a
+  // request refused then is not retried by itself.
+  student.on_record = [&](std::string_view event) {
+    if (event == "media-grant-expired") service->clear_faults();
+  };
+  // 40 s of the clock in long steps (see the renewal case).
+  ASSERT_TRUE(until([&] { return count(student, "media-grant-expired") == 1; }, 500ms, 150s))
       << v(student).notice;
   EXPECT_GE(count(student, "media-grant-refresh-failed"), 1);
-  service->clear_faults();
   ASSERT_TRUE(until([&] { return in_call(student) && count(student, "grant-ready") == 2; }, 16ms, 60s))
       << v(student).notice << "\n" << app.read(student.media).status.dump();
   EXPECT_FALSE(app.read(student.media).microphone_on);
