@@ -1,6 +1,7 @@
 #pragma once
-// An engine wrapper for the benchmark's profile: stamps the moment the engine hands a room
-// message to the host, and passes everything else through unchanged.
+// An engine wrapper for the benchmarks' profiles: stamps the moment the engine reports the room
+// entered and the moment it hands a room message to the host, and passes everything else
+// through unchanged.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -22,10 +23,14 @@ class StampingEvents final : public CallEvents {
  public:
   CallEvents* to = nullptr;
   std::atomic<std::int64_t> message_at_us{0};
+  std::atomic<std::int64_t> entered_at_us{0};  // 0 until the room is entered
 
   void on_error(std::int32_t c) override { to->on_error(c); }
   void on_warning(std::int32_t c) override { to->on_warning(c); }
-  void on_enter_room(std::int32_t r) override { to->on_enter_room(r); }
+  void on_enter_room(std::int32_t r) override {
+    if (r >= 0) entered_at_us = now_us();
+    to->on_enter_room(r);
+  }
   void on_exit_room(std::int32_t r) override { to->on_exit_room(r); }
   void on_remote_user_enter(std::string_view u) override { to->on_remote_user_enter(u); }
   void on_remote_user_leave(std::string_view u, std::int32_t r) override {

@@ -1,14 +1,15 @@
 // The class call's readiness in a network namespace of this process (run as root), over the
 // local classroom service's own Janus: from the two room views' first render to both calls
-// connected, against two bare media sessions joining a room of the same kind with the service's
-// grants, in the same run. Then screen sharing with twenty windows open on a private X server:
-// the teacher's picker from the click on "share-screen" until drawn with its thumbnails, against
+// connected (both engines in the room), against two bare media sessions joining a room of the
+// same kind with the service's grants, in the same run. Then screen sharing with twenty windows
+// open on a private X server: the teacher's picker from the click on "share-screen" until drawn with its thumbnails, against
 // the call host's own listing of them, with the UI thread's longest turn meanwhile; and from
 // picking a window until the student's classroom paints its picture, against the same share
 // between the two bare sessions.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "desktop/room/room_rules.hpp"
 #include "desktop/room/room_view.hpp"
 #include "support/local_class.hpp"
+#include "call/tracing_sdk.hpp"
 #include "goal.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
@@ -48,8 +50,40 @@ std::vector<double> host_list_ms;    // the teacher's call host listing the same
 std::vector<double> ui_turn_ms;      // the UI thread's longest turn while the picker opened
 std::vector<double> share_frame_ms;  // a picked window until the student paints its picture
 std::vector<double> host_share_ms;   // the same share between two bare sessions
+std::vector<double> views_seen_ms;   // until both room views' own polls show their calls connected
+std::vector<double> bare_seen_ms;    // until both bare sessions' polls show theirs
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Every call engine the sessions make, in order, each stamping when it entered its room; held
+// weakly, so that each goes with its call.
+std::mutex engines_lock;
+std::vector<std::weak_ptr<bench_call::TracingSdk>> engines;
+
+std::size_t engine_count() {
+  const std::lock_guard guard(engines_lock);
+  return engines.size();
+}
+
+// From `from` to the moment the last of the engines made since `first` entered its room: both
+// calls connected, however late the sessions' status polls come to show it.
+double entered_ms(std::size_t first, Clock::time_point from) {
+  const std::lock_guard guard(engines_lock);
+  std::int64_t last = 0;
+  std::size_t entered = 0;
+  for (std::size_t i = first; i < engines.size(); ++i) {
+    const auto engine = engines[i].lock();
+    const std::int64_t at = engine ? engine->stamps.entered_at_us.load() : 0;
+    if (at == 0) continue;
+    ++entered;
+    last = std::max(last, at);
+  }
+  if (entered < 2) throw std::runtime_error("the calls did not report entering their room");
+  const std::int64_t from_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(from.time_since_epoch()).count();
+  return static_cast<double>(last - from_us) / 1000.0;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -85,6 +119,7 @@ double run_until(gui::App& app, const std::function<bool()>& done, Clock::time_p
 
 // Two room views of one new lesson: first render to both calls connected.
 double room_views(gui::App& app, testing_support::LocalService& service) {
+  const std::size_t first_engine = engine_count();
   std::vector<control::ControlClient> clients;
   for (const char* role : {"teacher", "student"}) {
     clients.push_back(*control::ControlClient::create(service.address()));
@@ -119,13 +154,15 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
     }));
   }
   room::RoomView::link_loopback_peer(views[0], views[1], app);
+  // The windows' first frames are already asked for: they draw in the first step, as they would
+  // in the program (a frame drawn here by hand came on top of them).
   const auto start = Clock::now();
-  for (auto w : windows) (void)app.update_window(w, [](gui::Window& win, gui::App& a) { win.draw(a); });
-  const double took = run_until(app, [&] {
+  views_seen_ms.push_back(run_until(app, [&] {
     for (int i = 0; i < 2; ++i)
       if (!app.read(views[i]).call_is_ours(app) || app.read(sessions[i]).phase() != 2) return false;
     return true;
-  }, start);
+  }, start));
+  const double took = entered_ms(first_engine, start);
   {
     // In the call: the teacher mutes the student from the student's tile (tile 1), a room command,
     // the commit and both room states later drawn as "mic-off".
@@ -254,6 +291,7 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
 
 // Two bare media sessions joining a room of the same kind with grants of the service.
 double bare_hosts(gui::App& app, testing_support::LocalService& service, int round) {
+  const std::size_t first_engine = engine_count();
   const std::string session = base::Uuid::new_v4().to_string();
   const std::string room_id = "room_bench_" + std::to_string(round);
   struct Party {
@@ -293,9 +331,10 @@ double bare_hosts(gui::App& app, testing_support::LocalService& service, int rou
     });
     if (!joined) throw std::runtime_error("join: " + joined.error());
   }
-  const double took = run_until(app, [&] {
+  bare_seen_ms.push_back(run_until(app, [&] {
     return app.read(parties[0].media).phase() == 2 && app.read(parties[1].media).phase() == 2;
-  }, start);
+  }, start));
+  const double took = entered_ms(first_engine, start);
   try {
     // The host's own share: its first window, until the other session holds a picture of it.
     const auto backend = app.read(parties[0].media).call->backend;
@@ -351,7 +390,12 @@ int main() {
         "--media-address", testing_support::kMediaAddress, "--media-interface",
         testing_support::kMediaInterface});
     native::call::set_sdk_factory([] {
-      return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(native::call::webrtc::engine::Options{});
+      auto engine = std::make_shared<bench_call::TracingSdk>(
+          std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+              native::call::webrtc::engine::Options{}));
+      const std::lock_guard guard(engines_lock);
+      engines.push_back(engine);
+      return engine;
     });
     native::call::webrtc::engine::WebRtcCallSdk::prepare_in_background();
     gui::App app({.manual_clock = true});
@@ -364,6 +408,12 @@ int main() {
     std::printf("two room views, first render to both calls connected: median %.1f ms; two bare "
                 "media sessions joining: median %.1f ms (of %d)\n",
                 median(views), median(bare), kRounds);
+    // The same as each side's status poll shows it. This bench steps that poll with its manual
+    // clock only once the UI thread and the pool are quiet, so windows drawing their frames see
+    // it far later than the program's poll, which runs every 16 ms whatever the frames do.
+    std::printf("the same until the sessions' own polls showed it: views median %.1f ms, bare "
+                "median %.1f ms\n",
+                median(views_seen_ms), median(bare_seen_ms));
   std::printf("one grant request (the service makes the Janus room): median %.1f ms\n",
               median(grant_ms));
     bench::print_goal("room_call_ready_vs_call_join", median(views) / median(bare), 1.5, true);

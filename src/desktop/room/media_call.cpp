@@ -42,10 +42,8 @@ bool bound_in_plan(const RoomState& s) {
   return false;
 }
 
-gui::Task<void> await_grant(gui::WeakEntity<RoomView> weak, gui::App& app, GrantFetcher fetch,
-                            GrantJob job) {
-  gui::Task<GrantAnswer> answer_job = app.background().spawn(
-      [fetch, job] { return fetch(job.handle, job.media_plan, job.participant_id); });
+gui::Task<void> await_grant(gui::WeakEntity<RoomView> weak, gui::App& app,
+                            gui::Task<GrantAnswer> answer_job, GrantJob job) {
   GrantAnswer answer = co_await answer_job;
   if (!job.window) co_return;
   (void)app.update_window(*job.window, [&](gui::Window& w, gui::App& a) {
@@ -96,9 +94,15 @@ void RoomView::request_media_grant(bool synthetic, gui::Window& w, Cx& cx) {
   record("grant-request", Json{{"synthetic", synthetic}});
   window = w.handle();
   synthetic_media = synthetic;
-  tasks_.push_back(cx.spawn([fetch = services_.fetch_grant, job = std::move(job)](
+  // The request goes out now, not when the waiting task first runs on a later turn behind the
+  // frames queued before it.
+  gui::Task<GrantAnswer> answer =
+      cx.app().background().spawn([fetch = services_.fetch_grant, job] {
+        return fetch(job.handle, job.media_plan, job.participant_id);
+      });
+  tasks_.push_back(cx.spawn([answer = std::move(answer), job = std::move(job)](
                                 gui::WeakEntity<RoomView> weak, gui::App& app) mutable {
-    return await_grant(weak, app, std::move(fetch), std::move(job));
+    return await_grant(weak, app, std::move(answer), std::move(job));
   }));
   cx.notify();
 }

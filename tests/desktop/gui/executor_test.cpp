@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 #include <latch>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/base/channel.hpp"
 #include "desktop/gui/app/app.hpp"
@@ -198,6 +200,27 @@ TEST(Executor, BackgroundResultComesBackToTheUiThread) {
   EXPECT_EQ(value, 7);
   EXPECT_NE(job_thread, ui);
   EXPECT_EQ(resumed_on, ui);
+}
+
+TEST(Executor, ABackgroundResultResumesItsTaskAheadOfJobsQueuedBehindIt) {
+  // Before the app, so that it outlives its pool threads.
+  std::latch release(1);
+  App app({.manual_clock = true});
+  std::vector<std::string> order;
+  auto t = app.foreground().spawn([&]() -> Task<void> {
+    co_await app.background().spawn([&] {
+      release.wait();
+      return 1;
+    });
+    order.push_back("resumed");
+  });
+  app.run_until_parked();  // the task waits on its job
+  release.count_down();
+  ASSERT_TRUE(app.background().wait_idle(std::chrono::seconds(30)));  // the result is posted
+  app.foreground().post([&] { order.push_back("queued behind it"); });
+  app.run_until_parked();
+  EXPECT_EQ(order, (std::vector<std::string>{"resumed", "queued behind it"}));
+  EXPECT_TRUE(t.is_done());
 }
 
 TEST(Executor, BlockingJobsDoNotStarveTheOthers) {

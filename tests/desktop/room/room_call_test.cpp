@@ -55,6 +55,20 @@ TEST(RoomCall, AFirstRenderThatCannotJoinLeavesTheJoinToThePoll) {
   EXPECT_EQ(f.fetches(), 1);
 }
 
+TEST(RoomCall, TheGrantIsAskedOnThePoolAtOnceNotOnALaterTurnOfTheUiThread) {
+  RoomFixture f;
+  f.script(offer(100s));
+  f.app.update_window(f.handle, [&](gui::Window& w, gui::App&) {
+    f.with([&](RoomView& v, RoomView::Cx& cx) { v.request_media_grant(false, w, cx); });
+  });
+  // The UI thread has not turned since: the request already runs on the pool.
+  ASSERT_TRUE(f.app.background().wait_idle(std::chrono::seconds(30)));
+  EXPECT_EQ(f.fetches(), 1);
+  f.app.run_until_idle();
+  EXPECT_TRUE(f.in_call());
+  EXPECT_EQ(f.fetches(), 1);
+}
+
 TEST(RoomCall, AnAdvancedRoomShowsNoNotice) {
   RoomFixture f;
   join(f, offer(100s, "advanced"));

@@ -79,7 +79,8 @@ class BackgroundExecutor {
                               unsigned max_threads = 64);
   ~BackgroundExecutor();
 
-  // Runs fn on a pool thread; the task completes on the UI thread with its result.
+  // Runs fn on a pool thread; the task completes on the UI thread with its result, and the task
+  // awaiting it resumes in the same turn.
   template <class F>
   auto spawn(F fn) -> Task<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
@@ -99,7 +100,7 @@ class BackgroundExecutor {
         fg->post([weak, error] {
           if (auto s = weak.lock(); s && !s->cancelled) {
             s->error = error;
-            s->complete();
+            s->complete_and_resume();
           }
         });
       } else {
@@ -113,7 +114,7 @@ class BackgroundExecutor {
           if (auto s = weak.lock(); s && !s->cancelled) {
             s->error = error;
             if (*value) s->value.emplace(std::move(**value));
-            s->complete();
+            s->complete_and_resume();
           }
         });
       }

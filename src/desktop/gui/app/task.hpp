@@ -60,6 +60,14 @@ struct TaskStateBase {
     on_cancel = nullptr;
     if (auto a = awaiter.lock()) a->schedule_resume();
   }
+  // Completion from a job of its own at the top of a turn (a background result handed back):
+  // the waiting task resumes in that job, not one more turn later behind the frames and jobs
+  // queued meanwhile.
+  void complete_and_resume() {
+    done = true;
+    on_cancel = nullptr;
+    if (auto a = awaiter.lock()) resume(a);
+  }
   virtual std::shared_ptr<TaskStateBase> shared_from_base() = 0;
 };
 
