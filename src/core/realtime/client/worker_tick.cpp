@@ -202,14 +202,21 @@ void RealtimeWorker::tick() {
     end_state = 3;
     publish();
   }
-  if (ready && now() - last_hello > 3'000 && outbound.frames.empty()) send_hello();
+  if (ready && now() - last_hello > 3'000 && outbound.frames.empty()) {
+    // A hello names the sequence the peers can have.
+    finish_save();
+    send_hello();
+  }
   if (ready && !teacher && synced && outbound.frames.empty()) {
     for (const std::string& id : due_proposals())
       if (const auto entry = pending.find(id); entry != pending.end())
         (void)send_proposal(id, entry->second);
   }
-  if (teacher && checkpoint_dirty && checkpoint_queue.try_send(document.version()))
-    checkpoint_dirty = false;
+  // The cloud takes only saved commits: the group whose save runs may yet be rejected.
+  if (teacher && checkpoint_dirty) {
+    const std::shared_ptr<const document::Version> kept = saving ? saved_version : document.version();
+    if (kept && checkpoint_queue.try_send(kept)) checkpoint_dirty = false;
+  }
   if (point_due && now() - last_point >= kStudentPointMs) save_student_point();
 }
 
@@ -232,7 +239,7 @@ void RealtimeWorker::save_student_point() {
 
 void RealtimeWorker::on_tick() {
   publish_board_viewport();
-  if (session_ended(document.value()) && outbound.frames.empty() && teacher &&
+  if (!saving && session_ended(document.value()) && outbound.frames.empty() && teacher &&
       (peers.empty() || end_state == 2) && now() - end_noted_at > 2'000) {
     end_state = 3;
     publish();
