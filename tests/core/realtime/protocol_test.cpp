@@ -985,6 +985,28 @@ TEST_F(PeerProtocol, AStudentPublishesTheCommitsOfATurnOnceBeforeAnsweringThem) 
 }
 
 // A student's point is written at most every 250 ms, and at close whatever is left.
+// A student's journal is written off its turns; an append that failed there makes the next
+// point a whole one, so that the point still holds every commit applied.
+TEST_F(PeerProtocol, AStudentsFailedJournalAppendIsMadeGoodByAWholePoint) {
+  student_following_teacher();
+  w->receive("vendor-t", commit_message(1, 1));
+  w->tick();
+  const auto point_sequence = [&] {
+    return realtime::document::sequence(*realtime::read_recovery_point(w->recovery_path));
+  };
+  ASSERT_EQ(point_sequence(), 1u);
+  std::filesystem::create_directory(realtime::client::journal_path(w->recovery_path));
+  w->receive("vendor-t", commit_message(2, 2));
+  clock.advance_ms(realtime::client::kStudentPointMs);
+  w->tick();
+  w->receive("vendor-t", commit_message(3, 3));
+  clock.advance_ms(realtime::client::kStudentPointMs);
+  w->tick();
+  w->finish_student_point();
+  EXPECT_EQ(point_sequence(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(realtime::client::journal_path(w->recovery_path)));
+}
+
 TEST_F(PeerProtocol, AStudentsPointIsCoalescedAndWrittenAtClose) {
   student_following_teacher();
   w->receive("vendor-t", commit_message(1, 1));

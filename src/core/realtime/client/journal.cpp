@@ -44,22 +44,13 @@ Json journal_record(const Json& room, std::uint64_t after, Json commit) {
   return record;
 }
 
-std::string journal_lines(const std::vector<Json>& records) {
+std::expected<std::size_t, std::string> append_journal(const std::filesystem::path& point,
+                                                const std::vector<Json>& records) {
   std::string lines;
   for (const Json& record : records) {
     const std::string text = base::json::dump(record);
     lines.append(checksum(text)).append(" ").append(text).append("\n");
   }
-  return lines;
-}
-
-std::expected<std::size_t, std::string> append_journal(const std::filesystem::path& point,
-                                                const std::vector<Json>& records) {
-  return append_journal_lines(point, journal_lines(records));
-}
-
-std::expected<std::size_t, std::string> append_journal_lines(const std::filesystem::path& point,
-                                                             std::string_view lines) {
   const int fd = ::open(journal_path(point).c_str(),
                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(std::string("无法保存课堂恢复点"));

@@ -3,7 +3,6 @@
 #include <expected>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/base/json.hpp"
@@ -28,11 +27,6 @@ base::json::Json journal_record(const base::json::Json& room, std::uint64_t afte
 // flushes them to the disk, giving the bytes appended; the error text otherwise.
 std::expected<std::size_t, std::string> append_journal(const std::filesystem::path& point,
                                                 const std::vector<base::json::Json>& records);
-// The same in two steps: the records' lines, then those lines appended and flushed (on a
-// failure the journal is cut back to what it held).
-std::string journal_lines(const std::vector<base::json::Json>& records);
-std::expected<std::size_t, std::string> append_journal_lines(const std::filesystem::path& point,
-                                                             std::string_view lines);
 void remove_journal(const std::filesystem::path& point);
 
 // The records of the journal, in order, up to the first line that is cut, fails its check or is

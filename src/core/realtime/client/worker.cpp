@@ -170,7 +170,9 @@ bool RealtimeWorker::move_frames() {
 void RealtimeWorker::shutdown() {
   finish_save();
   if (checkpoint_dirty && teacher) checkpoint_queue.send(document.version());
+  finish_student_point();
   if (point_due) save_student_point();
+  finish_student_point();
   if (journaled > 0) (void)save_recovery_point();
   for (auto& [id, entry] : pending)
     if (entry.reply) entry.reply->send(std::unexpected(std::string("已离开课堂")));
@@ -252,6 +254,8 @@ void RealtimeWorker::publish() {
 }
 
 std::expected<void, std::string> RealtimeWorker::save_recovery_point() {
+  // An append still in flight lands first: the whole point then replaces its journal.
+  finish_student_point();
   auto saved = realtime::save_recovery_point(recovery_path, document.value());
   if (!saved) return saved;
   remove_journal(recovery_path);

@@ -178,6 +178,9 @@ struct RealtimeWorker {
   std::size_t journal_bytes = 0;
   bool journal_ready = false;
   std::vector<base::json::Json> unsaved;  // a student's journal records not yet written
+  // A student's journal append runs on the save thread until the next point or the close.
+  bool point_saving = false;
+  std::size_t point_saving_records = 0;
   int end_state = 0;
   bool ended = false;
 
@@ -214,6 +217,8 @@ struct RealtimeWorker {
   // Waits for the save left running, then broadcasts its group, or rejects it and everything
   // sequenced after it and puts the document back as it was before it.
   void finish_save();
+  // Waits for a student's journal append in flight; a failed one makes the next point whole.
+  void finish_student_point();
   // Publishes the commits applied in the turn, then answers their authors.
   void answer_applied();
   void reject(const std::string& author, const std::string& id, const std::string& reason,

@@ -82,13 +82,12 @@ void RealtimeWorker::end_turn() {
 
 bool RealtimeWorker::start_save() {
   if (!journal_ready || fold_due(group.size())) return false;
-  std::string lines = journal_lines(journal_records(group));
   SavingGroup next{std::move(group), group_mark, document.mark(), document.version()};
   group.clear();
   group_mark = next.end;
   if (!save_thread) save_thread = std::make_unique<SaveThread>();
-  save_thread->start([path = recovery_path, lines = std::move(lines)] {
-    return append_journal_lines(path, lines);
+  save_thread->start([path = recovery_path, records = journal_records(next.ops)] {
+    return append_journal(path, records);
   });
   saving = std::move(next);
   return true;

@@ -222,19 +222,34 @@ void RealtimeWorker::tick() {
 
 void RealtimeWorker::save_student_point() {
   // Its failures are ignored: the teacher's point and snapshot are what a class recovers from.
-  std::vector<Json> records = std::move(unsaved);
-  unsaved.clear();
-  std::expected<std::size_t, std::string> appended = std::unexpected(std::string());
-  if (journal_ready && !fold_due(records.size()))
-    appended = append_journal(recovery_path, records);
-  if (appended) {
-    journaled += records.size();
-    journal_bytes += *appended;
-  } else {
-    (void)save_recovery_point();
-  }
+  finish_student_point();
   point_due = false;
   last_point = now();
+  if (!journal_ready || fold_due(unsaved.size())) {
+    (void)save_recovery_point();
+    return;
+  }
+  // The records are written out and flushed on the save thread, off the worker's turns.
+  point_saving_records = unsaved.size();
+  if (!save_thread) save_thread = std::make_unique<SaveThread>();
+  save_thread->start([path = recovery_path, records = std::move(unsaved)] {
+    return append_journal(path, records);
+  });
+  unsaved.clear();
+  point_saving = true;
+}
+
+void RealtimeWorker::finish_student_point() {
+  if (!point_saving) return;
+  point_saving = false;
+  if (auto appended = save_thread->wait()) {
+    journaled += point_saving_records;
+    journal_bytes += *appended;
+  } else {
+    // Those records are not in the journal: the next point is a whole one.
+    journal_ready = false;
+    point_due = true;
+  }
 }
 
 void RealtimeWorker::on_tick() {
