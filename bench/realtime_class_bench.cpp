@@ -243,14 +243,14 @@ Measured measure(int strokes, int rounds) {
       for (auto& peer : room.peers) peer.worker->tick();
       for (auto& peer : room.peers) room.deliver(peer);
     };
-    // A class that has been at work for a while: every worker has written its first whole point
-    // and worked out what it keeps about its document (indexes, the snapshot's size) once; those
-    // are paid once a lesson, not by each commit.
     // The last round's commits, saved and broadcast.
     const auto settle = [&] {
       room.peers[0].worker->end_group();
       room.deliver(room.peers[0]);
     };
+    // A class that has been at work for a while: every worker has written its first whole point
+    // and worked out what it keeps about its document (indexes, the snapshot's size) once; those
+    // are paid once a lesson, not by each commit.
     for (int i = 0; i < kWarmUpRounds; ++i) round();
     settle();
     const int warm = n;

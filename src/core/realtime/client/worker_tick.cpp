@@ -214,7 +214,8 @@ void RealtimeWorker::tick() {
   }
   // The cloud takes only saved commits: the group whose save runs may yet be rejected.
   if (teacher && checkpoint_dirty) {
-    const std::shared_ptr<const document::Version> kept = saving ? saved_version : document.version();
+    const std::shared_ptr<const document::Version> kept =
+        saving ? saved_version : document.version();
     if (kept && checkpoint_queue.try_send(kept)) checkpoint_dirty = false;
   }
   if (point_due && now() - last_point >= kStudentPointMs) save_student_point();

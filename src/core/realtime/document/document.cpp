@@ -102,8 +102,8 @@ void Document::settle() {
 }
 
 void Document::forget(std::size_t mark) {
-  journals_.erase(journals_.begin(),
-                  journals_.begin() + static_cast<std::ptrdiff_t>(std::min(mark, journals_.size())));
+  const std::size_t dropped = std::min(mark, journals_.size());
+  journals_.erase(journals_.begin(), journals_.begin() + static_cast<std::ptrdiff_t>(dropped));
 }
 
 std::expected<void, std::string> Document::check_snapshot(std::size_t document_size,
