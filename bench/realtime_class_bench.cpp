@@ -234,22 +234,31 @@ Measured measure(int strokes, int rounds) {
             std::nullopt);
         room.deliver(student);
       }
-      teacher.end_group();
+      // The round's save runs on while the next round is sequenced; what this turn's end
+      // broadcast is the round before.
+      teacher.end_turn();
       room.deliver(room.peers[0]);
       room.clock.advance_ms(130);
       // Every worker's periodic duties, as after each turn: hellos, coalesced recovery points.
       for (auto& peer : room.peers) peer.worker->tick();
       for (auto& peer : room.peers) room.deliver(peer);
     };
+    // The last round's commits, saved and broadcast.
+    const auto settle = [&] {
+      room.peers[0].worker->end_group();
+      room.deliver(room.peers[0]);
+    };
     // A class that has been at work for a while: every worker has written its first whole point
     // and worked out what it keeps about its document (indexes, the snapshot's size) once; those
     // are paid once a lesson, not by each commit.
     for (int i = 0; i < kWarmUpRounds; ++i) round();
+    settle();
     const int warm = n;
     const std::uint64_t start = room.sequence(0);
     const std::size_t size_before = base::json::dump(room.peers[0].worker->document.value()).size();
     const auto began = Clock::now();
     for (int i = 0; i < rounds; ++i) round();
+    settle();
     n -= warm;
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     const std::uint64_t done = room.sequence(0) - start;

@@ -843,6 +843,85 @@ TEST_F(PeerProtocol, AGroupOfCommitsIsSavedOnceOrRejectedWhole) {
   }
 }
 
+// A turn's save runs on while the next turn is sequenced: its group goes out only once saved, and
+// a group whose save fails is rejected with every commit sequenced after it, the document put back
+// as before it.
+TEST_F(PeerProtocol, ATurnsSaveRunsWhileTheNextIsSequencedAndItsGroupGoesOutOnceSaved) {
+  for (const bool save_fails : {false, true}) {
+    make("teacher", "t", 3);
+    w->receive("vendor-s1", hello("student", "s1", "3"));
+    sent();
+    ASSERT_TRUE(w->save_recovery_point().has_value());  // the whole point the journal follows
+    const std::filesystem::path point = w->recovery_path;
+    const std::string before = base::json::dump(w->document.value());
+    const char* ids[] = {"41111111-2222-4333-8444-555555555555",
+                         "51111111-2222-4333-8444-555555555555"};
+    const auto propose = [&](int n) {
+      w->receive("vendor-s1", stamped(Json{{"type", "proposal"}, {"id", ids[n]},
+                                           {"path", "control/chat.send"}, {"body", chat(n + 1)},
+                                           {"base", 0}},
+                                      3));
+    };
+    if (save_fails) {
+      w->recovery_path = folder.path() / "in-the-way" / "x.json";
+      std::ofstream(folder.path() / "in-the-way") << "a file in the way";
+    }
+    w->begin_group();
+    propose(0);
+    w->end_turn();
+    EXPECT_TRUE(sent().empty()) << "nothing leaves before its save completed";
+    EXPECT_TRUE(w->saving.has_value());
+    // The next turn is sequenced on top; the first proposal sent again is answered by its commit.
+    w->begin_group();
+    propose(1);
+    propose(0);
+    EXPECT_EQ(sequence(), 2u);
+    w->end_turn();
+    auto out = sent();
+    if (save_fails) {
+      ASSERT_EQ(out.size(), 2u);
+      for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(out[n]["type"], "reject");
+        EXPECT_EQ(out[n]["id"], ids[n]);
+      }
+      EXPECT_FALSE(w->saving.has_value());
+      EXPECT_EQ(base::json::dump(w->document.value()), before);
+      EXPECT_TRUE(w->history.empty());
+      continue;
+    }
+    ASSERT_EQ(out.size(), 1u) << "the second group is still being saved";
+    EXPECT_EQ(out[0]["type"], "commit");
+    EXPECT_EQ(out[0]["id"], ids[0]);
+    EXPECT_EQ(out[0]["sequence"], 1);
+    // A turn with nothing queued waits for the save and sends its group.
+    w->step(std::chrono::milliseconds(0));
+    while (auto frame = w->outgoing.try_receive()) w->outbound.frames.push_back(std::move(*frame));
+    out = sent();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]["type"], "commit");
+    EXPECT_EQ(out[0]["id"], ids[1]);
+    EXPECT_FALSE(w->saving.has_value());
+    auto kept = realtime::read_recovery_point(point);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(realtime::client::replay_journal(*kept, realtime::client::read_journal(point)), 2u);
+    EXPECT_EQ(base::json::dump(*kept), base::json::dump(w->document.value()));
+  }
+}
+
+// Once a student's turn is over nothing is left to roll back: it keeps no undo journal of the
+// commits it applied, which over a lesson would hold every chat line and receipt dropped.
+TEST_F(PeerProtocol, AStudentKeepsNoUndoJournalOfATurnsCommits) {
+  student_following_teacher();
+  w->begin_group();
+  w->receive("vendor-t", commit_message(1, 1));
+  w->receive("vendor-t", commit_message(2, 2));
+  w->end_group();
+  ASSERT_EQ(sequence(), 2u);
+  const std::string after = base::json::dump(w->document.value());
+  w->document.rollback(0);
+  EXPECT_EQ(base::json::dump(w->document.value()), after);
+}
+
 // The commits a turn brings a student are published once, at the turn's end, and only then are
 // their authors answered: each answer finds its operation in the state. A message that may answer
 // with the document ends the turn's commits first.
@@ -906,6 +985,28 @@ TEST_F(PeerProtocol, AStudentPublishesTheCommitsOfATurnOnceBeforeAnsweringThem) 
 }
 
 // A student's point is written at most every 250 ms, and at close whatever is left.
+// A student's journal is written off its turns; an append that failed there makes the next
+// point a whole one, so that the point still holds every commit applied.
+TEST_F(PeerProtocol, AStudentsFailedJournalAppendIsMadeGoodByAWholePoint) {
+  student_following_teacher();
+  w->receive("vendor-t", commit_message(1, 1));
+  w->tick();
+  const auto point_sequence = [&] {
+    return realtime::document::sequence(*realtime::read_recovery_point(w->recovery_path));
+  };
+  ASSERT_EQ(point_sequence(), 1u);
+  std::filesystem::create_directory(realtime::client::journal_path(w->recovery_path));
+  w->receive("vendor-t", commit_message(2, 2));
+  clock.advance_ms(realtime::client::kStudentPointMs);
+  w->tick();
+  w->receive("vendor-t", commit_message(3, 3));
+  clock.advance_ms(realtime::client::kStudentPointMs);
+  w->tick();
+  w->finish_student_point();
+  EXPECT_EQ(point_sequence(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(realtime::client::journal_path(w->recovery_path)));
+}
+
 TEST_F(PeerProtocol, AStudentsPointIsCoalescedAndWrittenAtClose) {
   student_following_teacher();
   w->receive("vendor-t", commit_message(1, 1));

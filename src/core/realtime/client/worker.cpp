@@ -41,7 +41,12 @@ void RealtimeWorker::run() {
 
 bool RealtimeWorker::step(std::chrono::milliseconds wait) {
   if (ended) return false;
-  if (auto message = core.input.receive(wait)) {
+  // While the last turn's save runs, what is queued already is sequenced; with nothing queued,
+  // the save is awaited and its commits go out this turn.
+  std::optional<RealtimeInput> message =
+      saving ? core.input.try_receive() : core.input.receive(wait);
+  if (!message) finish_save();
+  if (message) {
     // What is queued already is taken in the same turn: the commits among it share one save.
     begin_group();
     for (std::size_t taken = 0; message; message = core.input.try_receive()) {
@@ -53,7 +58,7 @@ bool RealtimeWorker::step(std::chrono::milliseconds wait) {
       handle(std::move(*message));
       if (++taken == kMaxGroup || core.closed->load()) break;
     }
-    end_group();
+    end_turn();
   }
   if (core.closed->load()) {
     shutdown();
@@ -66,6 +71,7 @@ bool RealtimeWorker::step(std::chrono::milliseconds wait) {
   }
   if (!move_frames()) {
     // The client was dropped: nobody can send what is left, and nobody waits for answers.
+    finish_save();
     pending.clear();
     checkpoint_queue.close();
     ended = true;
@@ -162,8 +168,11 @@ bool RealtimeWorker::move_frames() {
 }
 
 void RealtimeWorker::shutdown() {
+  finish_save();
   if (checkpoint_dirty && teacher) checkpoint_queue.send(document.version());
+  finish_student_point();
   if (point_due) save_student_point();
+  finish_student_point();
   if (journaled > 0) (void)save_recovery_point();
   for (auto& [id, entry] : pending)
     if (entry.reply) entry.reply->send(std::unexpected(std::string("已离开课堂")));
@@ -245,6 +254,8 @@ void RealtimeWorker::publish() {
 }
 
 std::expected<void, std::string> RealtimeWorker::save_recovery_point() {
+  // An append still in flight lands first: the whole point then replaces its journal.
+  finish_student_point();
   auto saved = realtime::save_recovery_point(recovery_path, document.value());
   if (!saved) return saved;
   remove_journal(recovery_path);

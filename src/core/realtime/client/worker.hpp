@@ -15,6 +15,7 @@
 #include "core/base/json.hpp"
 #include "core/base/uuid.hpp"
 #include "core/realtime/client/client_core.hpp"
+#include "core/realtime/client/save_thread.hpp"
 #include "core/realtime/document/document.hpp"
 #include "core/realtime/document/release_queue.hpp"
 #include "core/realtime/queue_event.hpp"
@@ -52,6 +53,14 @@ struct Sequenced {
   std::string at;
   base::json::Json reply;
   std::uint64_t sequence = 0;
+};
+
+// The teacher's group whose save runs while the next group is sequenced.
+struct SavingGroup {
+  std::vector<Sequenced> ops;
+  std::size_t mark = 0;  // the document's mark before the group: a failed save rolls back to it
+  std::size_t end = 0;   // the mark after it, where the next group's changes begin
+  std::shared_ptr<const document::Version> version;  // the document with the group
 };
 
 // A snapshot the teacher sent one peer, kept so that the same fragments go again when the peer
@@ -154,6 +163,13 @@ struct RealtimeWorker {
   bool grouping = false;
   std::size_t group_mark = 0;
   std::vector<Sequenced> group;
+  // The group before it, while its save runs (a turn's end leaves it running); it is broadcast
+  // once saved, and when the save fails it is rejected with every commit sequenced after it.
+  std::optional<SavingGroup> saving;
+  std::unique_ptr<SaveThread> save_thread;  // made at the first such save
+  // The newest version whose commits are all saved: what the cloud checkpoint may take while a
+  // save runs.
+  std::shared_ptr<const document::Version> saved_version;
   // The ids and replies of the commits a student applied in the turn, answered at its end.
   std::vector<std::pair<std::string, base::json::Json>> applied;
   // Commits appended to the journal since the last whole point; appends only follow a whole
@@ -162,6 +178,9 @@ struct RealtimeWorker {
   std::size_t journal_bytes = 0;
   bool journal_ready = false;
   std::vector<base::json::Json> unsaved;  // a student's journal records not yet written
+  // A student's journal append runs on the save thread until the next point or the close.
+  bool point_saving = false;
+  std::size_t point_saving_records = 0;
   int end_state = 0;
   bool ended = false;
 
@@ -191,6 +210,15 @@ struct RealtimeWorker {
   // failed save rejects them all and puts the document back.
   void begin_group();
   void end_group();
+  // Ends the group as a turn of the loop does: its save is started and left running while the
+  // next group is sequenced, and the group is broadcast once it completed, at the next turn's end
+  // or sooner, when anything needs the document as broadcast (finish_save()).
+  void end_turn();
+  // Waits for the save left running, then broadcasts its group, or rejects it and everything
+  // sequenced after it and puts the document back as it was before it.
+  void finish_save();
+  // Waits for a student's journal append in flight; a failed one makes the next point whole.
+  void finish_student_point();
   // Publishes the commits applied in the turn, then answers their authors.
   void answer_applied();
   void reject(const std::string& author, const std::string& id, const std::string& reason,
@@ -230,6 +258,10 @@ struct RealtimeWorker {
   // Whether the journal, with `more` records, is due to be folded into a whole point.
   bool fold_due(std::size_t more);
   std::expected<void, std::string> save_commits(const std::vector<Sequenced>& ops);
+  std::vector<base::json::Json> journal_records(const std::vector<Sequenced>& ops) const;
+  // Starts the group's save on the save thread; false when the group needs a whole point.
+  bool start_save();
+  void reject_group(const std::vector<Sequenced>& ops, const std::string& reason);
   void save_student_point();
   // Sends and keeps one saved commit; its author is answered by the caller.
   void broadcast(Sequenced& op);

@@ -13,9 +13,14 @@ using base::json::Json;
 
 void RealtimeWorker::commit(std::string author, std::string id, std::string path, Json body,
                             std::uint64_t base) {
-  // A second proposal of an operation sequenced in this group is answered by its commit.
+  if (!grouping) finish_save();
+  // A second proposal of an operation sequenced in this group, or in the one being saved, is
+  // answered by its commit.
   for (const Sequenced& queued : group)
     if (queued.id == id) return;
+  if (saving)
+    for (const Sequenced& queued : saving->ops)
+      if (queued.id == id) return;
   if (const Json* receipt = document.receipt(id)) {
     Json message = Json::object();
     message["type"] = "receipt";
@@ -68,6 +73,64 @@ void RealtimeWorker::end_group() {
   grouping = false;
 }
 
+void RealtimeWorker::end_turn() {
+  finish_save();
+  if (group.empty() || !start_save()) save_group();
+  answer_applied();
+  grouping = false;
+}
+
+bool RealtimeWorker::start_save() {
+  if (!journal_ready || fold_due(group.size())) return false;
+  SavingGroup next{std::move(group), group_mark, document.mark(), document.version()};
+  group.clear();
+  group_mark = next.end;
+  if (!save_thread) save_thread = std::make_unique<SaveThread>();
+  save_thread->start([path = recovery_path, records = journal_records(next.ops)] {
+    return append_journal(path, records);
+  });
+  saving = std::move(next);
+  return true;
+}
+
+void RealtimeWorker::finish_save() {
+  if (!saving) return;
+  SavingGroup done = std::move(*saving);
+  saving.reset();
+  std::expected<void, std::string> kept;
+  if (auto appended = save_thread->wait()) {
+    journaled += done.ops.size();
+    journal_bytes += *appended;
+  } else {
+    // As for a group saved in the turn: a journal that cannot be written gives way to a whole
+    // point (which holds what was sequenced since as well).
+    kept = save_recovery_point();
+  }
+  if (!kept) {
+    // The commits sequenced since follow commits that never were: rejected too.
+    document.rollback(done.mark);
+    document.settle();
+    group_mark = document.mark();
+    std::vector<Sequenced> later = std::move(group);
+    group.clear();
+    reject_group(done.ops, kept.error());
+    reject_group(later, kept.error());
+    publish();
+    return;
+  }
+  document.forget(done.end);
+  group_mark = group_mark >= done.end ? group_mark - done.end : 0;
+  saved_version = std::move(done.version);
+  for (Sequenced& op : done.ops) broadcast(op);
+  publish();
+  for (Sequenced& op : done.ops) resolve(op.id, std::move(op.reply));
+  publish();
+}
+
+void RealtimeWorker::reject_group(const std::vector<Sequenced>& ops, const std::string& reason) {
+  for (const Sequenced& op : ops) reject(op.author, op.id, reason, nullptr);
+}
+
 void RealtimeWorker::answer_applied() {
   if (applied.empty()) return;
   std::vector<std::pair<std::string, Json>> answered = std::move(applied);
@@ -78,8 +141,12 @@ void RealtimeWorker::answer_applied() {
 }
 
 void RealtimeWorker::save_group() {
+  finish_save();
   if (group.empty()) {
-    if (!grouping) document.settle();
+    // Nothing left to roll back: the journals of the changes made since go (a student's turn
+    // of applied commits would otherwise keep every one).
+    document.settle();
+    if (grouping) group_mark = document.mark();
     return;
   }
   std::vector<Sequenced> sequenced = std::move(group);
@@ -89,11 +156,12 @@ void RealtimeWorker::save_group() {
     document.rollback(grouping ? group_mark : 0);
     document.settle();
     if (grouping) group_mark = document.mark();
-    for (const Sequenced& op : sequenced) reject(op.author, op.id, saved.error(), nullptr);
+    reject_group(sequenced, saved.error());
     return;
   }
   document.settle();
   if (grouping) group_mark = document.mark();
+  saved_version = document.version();
   for (Sequenced& op : sequenced) broadcast(op);
   // One version for the whole group, handed over before any author hears its answer, so that
   // an answered operation is in the state its author reads.
@@ -104,26 +172,30 @@ void RealtimeWorker::save_group() {
 
 std::expected<void, std::string> RealtimeWorker::save_commits(const std::vector<Sequenced>& ops) {
   if (journal_ready && !fold_due(ops.size())) {
-    std::vector<Json> records;
-    records.reserve(ops.size());
-    for (const Sequenced& op : ops) {
-      Json commit = Json::object();
-      commit["id"] = op.id;
-      commit["author"] = op.author;
-      commit["path"] = op.path;
-      commit["body"] = op.body;
-      commit["at"] = op.at;
-      commit["connections"] = connections;
-      records.push_back(journal_record(base::json::member_or_null(document.value(), "room"),
-                                       op.sequence - 1, std::move(commit)));
-    }
-    if (auto appended = append_journal(recovery_path, records)) {
+    if (auto appended = append_journal(recovery_path, journal_records(ops))) {
       journaled += ops.size();
       journal_bytes += *appended;
       return {};
     }
   }
   return save_recovery_point();
+}
+
+std::vector<Json> RealtimeWorker::journal_records(const std::vector<Sequenced>& ops) const {
+  std::vector<Json> records;
+  records.reserve(ops.size());
+  for (const Sequenced& op : ops) {
+    Json commit = Json::object();
+    commit["id"] = op.id;
+    commit["author"] = op.author;
+    commit["path"] = op.path;
+    commit["body"] = op.body;
+    commit["at"] = op.at;
+    commit["connections"] = connections;
+    records.push_back(journal_record(base::json::member_or_null(document.value(), "room"),
+                                     op.sequence - 1, std::move(commit)));
+  }
+  return records;
 }
 
 void RealtimeWorker::broadcast(Sequenced& op) {

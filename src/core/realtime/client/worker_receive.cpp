@@ -57,6 +57,8 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
   const std::string kind = text_or_empty(member_or_null(message, "type"));
   // A student's commits only change its own replica: they are answered at the end of the turn.
   const bool joins_turn = kind == "proposal" || (kind == "commit" && !teacher);
+  // The group being saved goes out before anything that may answer with the document.
+  if (!joins_turn) finish_save();
   if (grouping && !joins_turn) {
     // Anything else may answer with the document: the group is saved and broadcast first,
     // and the commits applied in it are published.

@@ -202,37 +202,60 @@ void RealtimeWorker::tick() {
     end_state = 3;
     publish();
   }
-  if (ready && now() - last_hello > 3'000 && outbound.frames.empty()) send_hello();
+  if (ready && now() - last_hello > 3'000 && outbound.frames.empty()) {
+    // A hello names the sequence the peers can have.
+    finish_save();
+    send_hello();
+  }
   if (ready && !teacher && synced && outbound.frames.empty()) {
     for (const std::string& id : due_proposals())
       if (const auto entry = pending.find(id); entry != pending.end())
         (void)send_proposal(id, entry->second);
   }
-  if (teacher && checkpoint_dirty && checkpoint_queue.try_send(document.version()))
-    checkpoint_dirty = false;
+  // The cloud takes only saved commits: the group whose save runs may yet be rejected.
+  if (teacher && checkpoint_dirty) {
+    const std::shared_ptr<const document::Version> kept =
+        saving ? saved_version : document.version();
+    if (kept && checkpoint_queue.try_send(kept)) checkpoint_dirty = false;
+  }
   if (point_due && now() - last_point >= kStudentPointMs) save_student_point();
 }
 
 void RealtimeWorker::save_student_point() {
   // Its failures are ignored: the teacher's point and snapshot are what a class recovers from.
-  std::vector<Json> records = std::move(unsaved);
-  unsaved.clear();
-  std::expected<std::size_t, std::string> appended = std::unexpected(std::string());
-  if (journal_ready && !fold_due(records.size()))
-    appended = append_journal(recovery_path, records);
-  if (appended) {
-    journaled += records.size();
-    journal_bytes += *appended;
-  } else {
-    (void)save_recovery_point();
-  }
+  finish_student_point();
   point_due = false;
   last_point = now();
+  if (!journal_ready || fold_due(unsaved.size())) {
+    (void)save_recovery_point();
+    return;
+  }
+  // The records are written out and flushed on the save thread, off the worker's turns.
+  point_saving_records = unsaved.size();
+  if (!save_thread) save_thread = std::make_unique<SaveThread>();
+  save_thread->start([path = recovery_path, records = std::move(unsaved)] {
+    return append_journal(path, records);
+  });
+  unsaved.clear();
+  point_saving = true;
+}
+
+void RealtimeWorker::finish_student_point() {
+  if (!point_saving) return;
+  point_saving = false;
+  if (auto appended = save_thread->wait()) {
+    journaled += point_saving_records;
+    journal_bytes += *appended;
+  } else {
+    // Those records are not in the journal: the next point is a whole one.
+    journal_ready = false;
+    point_due = true;
+  }
 }
 
 void RealtimeWorker::on_tick() {
   publish_board_viewport();
-  if (session_ended(document.value()) && outbound.frames.empty() && teacher &&
+  if (!saving && session_ended(document.value()) && outbound.frames.empty() && teacher &&
       (peers.empty() || end_state == 2) && now() - end_noted_at > 2'000) {
     end_state = 3;
     publish();

@@ -1,5 +1,6 @@
 #include "core/realtime/document/document.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/base/rfc3339.hpp"
@@ -98,6 +99,11 @@ void Document::rollback(std::size_t mark) {
 void Document::settle() {
   journals_.clear();
   keeping_ = false;
+}
+
+void Document::forget(std::size_t mark) {
+  const std::size_t dropped = std::min(mark, journals_.size());
+  journals_.erase(journals_.begin(), journals_.begin() + static_cast<std::ptrdiff_t>(dropped));
 }
 
 std::expected<void, std::string> Document::check_snapshot(std::size_t document_size,

@@ -74,6 +74,9 @@ class Document {
   void rollback(std::size_t mark);
   // Drops the kept journals: the changes stay.
   void settle();
+  // Drops the journals before the mark: those changes stay for good, the later ones can still be
+  // rolled back, to marks taken after it less `mark`.
+  void forget(std::size_t mark);
   // The same bookkeeping made directly. What apply remembers about the document is dropped and
   // worked out again by the next apply.
   Json& edit_value() {

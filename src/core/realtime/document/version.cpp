@@ -53,7 +53,7 @@ std::shared_ptr<const Version::Keyed> Version::keyed_of(const Json& object) {
     const std::size_t end = std::min(members.size(), begin + kChunk);
     chunk->entries.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i)
-      chunk->entries.emplace_back(members[i].first, std::make_shared<const Json>(members[i].second));
+      chunk->entries.push_back(std::make_shared<const std::pair<std::string, Json>>(members[i]));
     keyed->chunks.push_back(std::move(chunk));
   }
   return keyed;
@@ -84,11 +84,10 @@ std::shared_ptr<const Version::Keyed> Version::keyed_next(
       const std::size_t at = i - begin;
       // An entry is taken over only where nothing changed and its key is still the same.
       if (before != nullptr && at < before->entries.size() && !changed.contains(i) &&
-          before->entries[at].first == members[i].first) {
+          before->entries[at]->first == members[i].first) {
         chunk->entries.push_back(before->entries[at]);
       } else {
-        chunk->entries.emplace_back(members[i].first,
-                                    std::make_shared<const Json>(members[i].second));
+        chunk->entries.push_back(std::make_shared<const std::pair<std::string, Json>>(members[i]));
       }
     }
     keyed->chunks[c] = std::move(chunk);
@@ -385,8 +384,7 @@ const Version* Version::object(std::string_view key) const {
   return found != nullptr ? found->object.get() : nullptr;
 }
 
-const std::pair<std::string, Version::Node>* Version::entry_at(const Keyed& keyed,
-                                                               std::size_t position) const {
+const Version::Entry* Version::entry_at(const Keyed& keyed, std::size_t position) const {
   if (position >= keyed.size) return nullptr;
   const Chunk& chunk = *keyed.chunks[position / kChunk];
   return &chunk.entries[position % kChunk];
@@ -411,8 +409,8 @@ const Json* Version::entry(std::string_view member_key, std::string_view key) co
   }
   if (!found->keyed) return nullptr;
   for (const auto& chunk : found->keyed->chunks)
-    for (const auto& [name, node] : chunk->entries)
-      if (name == key) return node.get();
+    for (const Entry& entry : chunk->entries)
+      if (entry->first == key) return &entry->second;
   return nullptr;
 }
 
@@ -442,7 +440,7 @@ Json Version::to_json() const {
     Members& entries = static_cast<Members&>(object.get_ref<Json::object_t&>());
     entries.reserve(member.keyed->size);
     for (const auto& chunk : member.keyed->chunks)
-      for (const auto& [name, node] : chunk->entries) entries.emplace_back(name, *node);
+      for (const Entry& entry : chunk->entries) entries.emplace_back(entry->first, entry->second);
     out.emplace_back(member.key, std::move(object));
   }
   return doc;
@@ -465,7 +463,7 @@ bool Version::shares_entry(const Version& other, std::string_view key,
   if (mine == nullptr || theirs == nullptr || !mine->keyed || !theirs->keyed) return false;
   const auto* a = entry_at(*mine->keyed, position);
   const auto* b = other.entry_at(*theirs->keyed, position);
-  return a != nullptr && b != nullptr && a->second == b->second;
+  return a != nullptr && b != nullptr && *a == *b;
 }
 
 }  // namespace realtime::document

@@ -80,8 +80,11 @@ class Version {
  private:
   static constexpr std::size_t kChunk = 64;
   using Node = std::shared_ptr<const Json>;
+  // A keyed entry, its key held with its value: a chunk remade around one changed entry takes
+  // over the others without copying their keys.
+  using Entry = std::shared_ptr<const std::pair<std::string, Json>>;
   struct Chunk {
-    std::vector<std::pair<std::string, Node>> entries;
+    std::vector<Entry> entries;
   };
   struct Keyed {
     std::vector<std::shared_ptr<const Chunk>> chunks;
@@ -126,7 +129,7 @@ class Version {
                                                       std::size_t dropped, std::size_t added);
   static void append_element(Listed& listed, Element element);
   const Member* find(std::string_view key) const;
-  const std::pair<std::string, Node>* entry_at(const Keyed& keyed, std::size_t position) const;
+  const Entry* entry_at(const Keyed& keyed, std::size_t position) const;
 
   Node scalar_;  // a document that is not an object
   std::vector<Member> members_;
