@@ -1,5 +1,7 @@
 #include "core/realtime/client/save_thread.hpp"
 
+#include <system_error>
+
 namespace realtime::client {
 
 SaveThread::~SaveThread() {
@@ -19,7 +21,27 @@ void SaveThread::start(std::function<Result()> job) {
     result_.reset();
     started_ = true;
   }
-  if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+  if (!thread_.joinable()) {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the save runs here, as it did before there was one.
+      std::function<Result()> here;
+      {
+        std::lock_guard lock(mutex_);
+        here = std::move(job_);
+        job_ = nullptr;
+      }
+      Result result = std::unexpected(std::string("写入课堂恢复点失败"));
+      try {
+        result = here();
+      } catch (...) {
+      }
+      std::lock_guard lock(mutex_);
+      result_ = std::move(result);
+      return;
+    }
+  }
   wake_.notify_one();
 }
 
