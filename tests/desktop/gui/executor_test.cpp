@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 #include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,6 +222,58 @@ TEST(Executor, ABackgroundResultResumesItsTaskAheadOfJobsQueuedBehindIt) {
   app.run_until_parked();
   EXPECT_EQ(order, (std::vector<std::string>{"resumed", "queued behind it"}));
   EXPECT_TRUE(t.is_done());
+}
+
+TEST(Executor, ATaskLetGoWhileItRunsStillRunsToItsEnd) {
+  // The way a view goes away inside the update its own task made after a result.
+  struct Owner {
+    Task<void> task;
+  };
+  App app({.manual_clock = true});
+  auto owner = std::make_unique<Owner>();
+  int finished = 0;
+  owner->task = app.foreground().spawn([&]() -> Task<void> {
+    co_await app.background().spawn([] { return 1; });
+    owner.reset();
+    ++finished;
+  });
+  ASSERT_TRUE(app.run_until_idle());
+  EXPECT_EQ(finished, 1);
+  EXPECT_FALSE(app.foreground().has_pending_work());
+}
+
+TEST(Executor, ATaskDroppedFromAnotherTasksResumeIgnoresItsOwnResult) {
+  // Before the app, so that they outlive its pool threads.
+  std::latch first(1);
+  std::latch second(1);
+  App app({.manual_clock = true});
+  bool dropped_resumed = false;
+  Task<void> dropped = app.foreground().spawn([&]() -> Task<void> {
+    co_await app.background().spawn([&] {
+      second.wait();
+      return 2;
+    });
+    dropped_resumed = true;
+  });
+  auto dropper = app.foreground().spawn([&]() -> Task<void> {
+    co_await app.background().spawn([&] {
+      first.wait();
+      return 1;
+    });
+    dropped = Task<void>();
+  });
+  app.run_until_parked();  // both wait on their jobs
+  first.count_down();
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!app.foreground().has_pending_work() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_TRUE(app.foreground().has_pending_work());  // the first result waits to be handed back
+  second.count_down();
+  ASSERT_TRUE(app.background().wait_idle(std::chrono::seconds(30)));
+  app.run_until_parked();  // both results are handed back in one turn, the dropper's first
+  EXPECT_TRUE(dropper.is_done());
+  EXPECT_FALSE(dropped_resumed);
+  EXPECT_FALSE(app.foreground().has_pending_work());
 }
 
 TEST(Executor, BlockingJobsDoNotStarveTheOthers) {

@@ -104,11 +104,12 @@ struct PromiseBase {
     template <class P>
     void await_suspend(std::coroutine_handle<P> h) noexcept {
       auto st = h.promise().state;
-      st->frame = nullptr;
+      // Dropped while it ran, the task has had its destroy queued already: only one is.
+      const bool owned = std::exchange(st->frame, nullptr) != nullptr;
       st->keep_alive.reset();
       st->complete();
       // The frame is destroyed on a later turn: it is still on the call stack here.
-      st->scheduler->post(destroy_later(h));
+      if (owned) st->scheduler->post(destroy_later(h));
     }
     void await_resume() noexcept {}
   };
