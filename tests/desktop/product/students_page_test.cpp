@@ -1,7 +1,9 @@
 // The students page offscreen against the local service: the roster slot's loading, failure,
 // retry, answers out of order and a studio switch; the page's blocks, search, chips, menus and
 // rows at both layouts, with pixels read from the frame.
+#include <chrono>
 #include <limits>
+#include <thread>
 
 #include "core/base/clock.hpp"
 #include "core/base/rfc3339.hpp"
@@ -171,7 +173,17 @@ TEST_F(StudentsPageTest, AnswersOutOfOrderAStudioSwitchAndADroppedWindow) {
   open_signed_in(1300);
   // The first load answers late with the studio of 30; the second at once with the fixture's 2.
   serve_studio({{"delayMs", 600}, {"times", 1}});
+  const std::size_t asked_before = service.requests_to(roster_path()).size();
   show_students();
+  // The second load goes out once the first has reached the service: both run on the pool,
+  // and on a busy machine the second could be the one to meet the slow answer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (service.requests_to(roster_path()).size() == asked_before &&
+         std::chrono::steady_clock::now() < deadline) {
+    app.foreground().run_until_parked();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(service.requests_to(roster_path()).size(), asked_before);
   with_root([](ProductRoot& r, Cx& cx) { r.load_students(cx); });
   settle();
   std::string d = dump();
