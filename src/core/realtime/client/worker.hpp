@@ -262,6 +262,8 @@ struct RealtimeWorker {
   // Starts the group's save on the save thread; false when the group needs a whole point.
   bool start_save();
   void reject_group(const std::vector<Sequenced>& ops, const std::string& reason);
+  // Broadcasts a saved group, publishes it, then answers its authors.
+  void send_saved(std::vector<Sequenced>& ops);
   void save_student_point();
   // Sends and keeps one saved commit; its author is answered by the caller.
   void broadcast(Sequenced& op);

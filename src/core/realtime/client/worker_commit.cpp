@@ -121,9 +121,15 @@ void RealtimeWorker::finish_save() {
   document.forget(done.end);
   group_mark = group_mark >= done.end ? group_mark - done.end : 0;
   saved_version = std::move(done.version);
-  for (Sequenced& op : done.ops) broadcast(op);
+  send_saved(done.ops);
+}
+
+void RealtimeWorker::send_saved(std::vector<Sequenced>& ops) {
+  for (Sequenced& op : ops) broadcast(op);
+  // One version for the whole group, handed over before any author hears its answer, so that
+  // an answered operation is in the state its author reads.
   publish();
-  for (Sequenced& op : done.ops) resolve(op.id, std::move(op.reply));
+  for (Sequenced& op : ops) resolve(op.id, std::move(op.reply));
   publish();
 }
 
@@ -162,12 +168,7 @@ void RealtimeWorker::save_group() {
   document.settle();
   if (grouping) group_mark = document.mark();
   saved_version = document.version();
-  for (Sequenced& op : sequenced) broadcast(op);
-  // One version for the whole group, handed over before any author hears its answer, so that
-  // an answered operation is in the state its author reads.
-  publish();
-  for (Sequenced& op : sequenced) resolve(op.id, std::move(op.reply));
-  publish();
+  send_saved(sequenced);
 }
 
 std::expected<void, std::string> RealtimeWorker::save_commits(const std::vector<Sequenced>& ops) {
