@@ -77,19 +77,21 @@ literacy::Pending pending(std::uint32_t test, std::uint32_t seq) {
 
 // The median time of recording one new mark into a file that holds kFileEntries.
 double record_mark_ms() {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("pelu-account-bench-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("pelu-account-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const literacy::MarksFile file(folder / "literacy-marks.json");
   std::vector<literacy::Pending> list;
   for (int i = 0; i < kFileEntries; ++i) list.push_back(pending(i / 5000, i % 5000 + 1));
   std::vector<double> times;
   for (int i = 0; i < kRecords; ++i) {
-    if (auto saved = literacy::save_marks(file, list); !saved) throw std::runtime_error(saved.error());
+    if (auto saved = literacy::save_marks(file, list); !saved)
+      throw std::runtime_error(saved.error());
     const auto start = std::chrono::steady_clock::now();
     auto count = literacy::record_mark(file, pending(9, static_cast<std::uint32_t>(i + 1)));
     times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
     if (!count || *count != kFileEntries + 1) throw std::runtime_error("record_mark failed");
   }
   std::filesystem::remove_all(folder);
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
       throw std::runtime_error(login.error());
     service->reset();
     load_once();
-    for (const auto& r : service->requests()) targets.push_back(r["target"].get<std::string>().substr(1));
+    for (const auto& r : service->requests())
+      targets.push_back(r["target"].get<std::string>().substr(1));
     if (targets.size() != 201) throw std::runtime_error("the load did not make 201 requests");
 
     benchmark::Initialize(&argc, argv);

@@ -52,13 +52,13 @@ std::pair<std::string, std::string> new_upload() {
   const auto asset = must(client->request<mat::Asset>(
       "POST", must(mat::asset_path(tenant, "assets")),
       Json{{"courseId", kCourse}, {"name", "bench.mp4"}, {"kind", "video"}}));
-  const auto upload = must(client->request<model::assets::Upload>(
-      "POST", must(mat::asset_path(tenant, "uploads")),
-      Json{{"assetId", asset.id},
-           {"fileName", "bench.mp4"},
-           {"bytes", std::to_string(kSize)},
-           {"declaredMime", "video/mp4"},
-           {"sha256", digest}}));
+  const auto upload =
+      must(client->request<model::assets::Upload>("POST", must(mat::asset_path(tenant, "uploads")),
+                                                  Json{{"assetId", asset.id},
+                                                       {"fileName", "bench.mp4"},
+                                                       {"bytes", std::to_string(kSize)},
+                                                       {"declaredMime", "video/mp4"},
+                                                       {"sha256", digest}}));
   return {must(mat::asset_path(tenant, "uploads/" + upload.id)), upload.revision};
 }
 
@@ -84,8 +84,10 @@ double plain_put_seconds() {
   const auto id = path.substr(path.rfind('/') + 1);
   control::HttpAgent agent(control::HttpAgent::Settings{.timeout_ms = mat::kTransferTimeoutMs});
   const auto start = std::chrono::steady_clock::now();
-  auto answer = agent.send({.method = "PUT", .url = service->origin() + "/store/uploads/" + id,
-                            .headers = {}, .body = bytes},
+  auto answer = agent.send({.method = "PUT",
+                            .url = service->origin() + "/store/uploads/" + id,
+                            .headers = {},
+                            .body = bytes},
                            65536);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (!answer || answer->status != 200) throw std::runtime_error("plain PUT failed");
@@ -96,7 +98,8 @@ double plain_put_seconds() {
 // detection), ended by a creation request that the service refuses at once.
 double hashing_seconds() {
   service->reset();
-  service->set_fault(Json{{"path", "/asset-api/v1/tenants/" + tenant + "/assets"}, {"status", 500}});
+  service->set_fault(
+      Json{{"path", "/asset-api/v1/tenants/" + tenant + "/assets"}, {"status", 500}});
   mat::CancelFlag cancel{false};
   mat::TransferProgress progress;
   const mat::UploadInput input{*client, tenant, kCourse, folder / "bench.mp4", cancel, progress};
@@ -104,7 +107,8 @@ double hashing_seconds() {
   auto result = mat::upload_asset(input, nullptr);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   service->clear_faults();
-  if (result || progress.total.load() != kSize) throw std::runtime_error("hashing pass did not run");
+  if (result || progress.total.load() != kSize)
+    throw std::runtime_error("hashing pass did not run");
   return elapsed.count();
 }
 
@@ -122,7 +126,8 @@ void prime_thumbnails() {
   service->reset();
   service->assets(Json{{"seed", {{"courseId", kCourse}, {"count", 450}}}, {"pageSize", 500}});
   thumbnail_assets = must(mat::list_course_library(*client, tenant, kCourse)).assets;
-  auto first = must(mat::thumbnail_grants(*client, tenant, kCourse, thumbnail_assets, folder / "thumbs"));
+  auto first =
+      must(mat::thumbnail_grants(*client, tenant, kCourse, thumbnail_assets, folder / "thumbs"));
   for (const auto& t : first)
     if (!t.bytes) throw std::runtime_error("a thumbnail was not fetched");
 }
@@ -154,9 +159,13 @@ int main(int argc, char** argv) {
     if (auto login = control::dev_login(*client, "teacher"); !login)
       throw std::runtime_error(login.error());
     bytes.resize(kSize);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 24);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>(i * 2654435761u >> 24);
     // An MP4 header, so the kind detection passes as for a real video.
-    bytes.replace(0, 12, std::string("\0\0\0\x18" "ftypisom", 12));
+    bytes.replace(0, 12,
+                  std::string("\0\0\0\x18"
+                              "ftypisom",
+                              12));
     std::ofstream(folder / "bench.mp4", std::ios::binary) << bytes;
     digest = base::hex_lower(base::sha256(bytes));
 
@@ -171,10 +180,12 @@ int main(int argc, char** argv) {
     }
     prime_thumbnails();
     double cached = 1e9;
-    for (int round = 0; round < kRounds; ++round) cached = std::min(cached, cached_thumbnails_seconds());
-    std::printf("best of %d rounds: transfer %.1f ms, plain PUT %.1f ms, hashing pass %.1f ms, "
-                "450 cached thumbnails %.2f ms\n",
-                kRounds, transfer * 1e3, put * 1e3, hashing * 1e3, cached * 1e3);
+    for (int round = 0; round < kRounds; ++round)
+      cached = std::min(cached, cached_thumbnails_seconds());
+    std::printf(
+        "best of %d rounds: transfer %.1f ms, plain PUT %.1f ms, hashing pass %.1f ms, "
+        "450 cached thumbnails %.2f ms\n",
+        kRounds, transfer * 1e3, put * 1e3, hashing * 1e3, cached * 1e3);
     bench::print_goal("asset_transfer_vs_put", put / transfer, 0.8, false);
     bench::print_goal("upload_hash_mb_s", static_cast<double>(kSize) / 1e6 / hashing, 250, false);
     bench::print_goal("thumbnails_cached_450_ms", cached * 1e3, 50, true);

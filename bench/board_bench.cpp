@@ -5,16 +5,16 @@
 
 #include <QEventLoop>
 #include <QImage>
-#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <thread>
@@ -80,9 +80,9 @@ void fill_board(BoardSetup& s) {
         p = {std::clamp(p.x + d(rng), 0.0f, 120.0f), std::clamp(p.y + d(rng) + 1, 0.0f, 120.0f)};
         points.push_back(p);
       }
-      b.insert_object(scene::InkContent{scene::make_points(std::move(points)), {120, 120},
-                                        0xDF8A72, 3},
-                      "笔迹", 120, 120, scene::Vec2{x(rng), y(rng)}, cx);
+      b.insert_object(
+          scene::InkContent{scene::make_points(std::move(points)), {120, 120}, 0xDF8A72, 3}, "笔迹",
+          120, 120, scene::Vec2{x(rng), y(rng)}, cx);
     }
     b.model.picked.reset();
   });
@@ -132,7 +132,8 @@ double peer_frame_ms() {
         const auto& pts = *ink->points;
         path.moveTo(r.x() + pts[0].x, r.y() + pts[0].y);
         for (const auto& q : pts) path.lineTo(r.x() + q.x, r.y() + q.y);
-        p.strokePath(path, QPen(QColor(0xDF, 0x8A, 0x72), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.strokePath(path,
+                     QPen(QColor(0xDF, 0x8A, 0x72), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       } else if (const auto* picture = o.as<scene::ImageContent>()) {
         p.drawImage(r, b.page_cache().images.at(picture->resource)->image());
       } else if (const auto* pdf = o.as<scene::PdfContent>()) {
@@ -266,12 +267,14 @@ int main(int argc, char** argv) {
   }
   const double inline_ms = inline_decode_ms(jpeg);
   const double idle_stall = idle_frame_stall_ms(insert.total_ms);
-  std::printf("board frame with 500 objects: %.2f ms UI thread CPU, %.2f ms wall (peer, the "
-              "same objects with plain QPainter: %.2f ms)\n",
-              frame.cpu_ms, frame.wall_ms, peer);
-  std::printf("4000 x 3000 JPEG shown after %.1f ms; longest UI turn %.2f ms CPU, %.2f ms wall "
-              "(peers: decoded on the UI thread %.1f ms; longest turn of plain frames %.2f ms)\n",
-              insert.total_ms, insert.stall_ms, insert.stall_wall_ms, inline_ms, idle_stall);
+  std::printf(
+      "board frame with 500 objects: %.2f ms UI thread CPU, %.2f ms wall (peer, the "
+      "same objects with plain QPainter: %.2f ms)\n",
+      frame.cpu_ms, frame.wall_ms, peer);
+  std::printf(
+      "4000 x 3000 JPEG shown after %.1f ms; longest UI turn %.2f ms CPU, %.2f ms wall "
+      "(peers: decoded on the UI thread %.1f ms; longest turn of plain frames %.2f ms)\n",
+      insert.total_ms, insert.stall_ms, insert.stall_wall_ms, inline_ms, idle_stall);
   bench::print_goal("board_frame_ms", frame.cpu_ms, 8, true);
   bench::print_goal("board_insert_ui_stall_ms", insert.stall_ms, 4, true);
   std::filesystem::remove_all(folder);

@@ -78,7 +78,8 @@ struct Setup {
     });
   }
   void open() {
-    on_board([&](Board& b, gui::Window& w, Board::Cx& cx) { b.text_tool_press(50, 50, text, w, cx); });
+    on_board(
+        [&](Board& b, gui::Window& w, Board::Cx& cx) { b.text_tool_press(50, 50, text, w, cx); });
     draw();
     draw();  // the rows the first paint found
   }
@@ -166,12 +167,14 @@ void run(gui::App& app) {
 
   const double key = median(keys);
   const double open = median(opens);
-  std::printf("keystroke into a 2,000-character board text until painted: %.2f ms median "
-              "(peer, QTextDocument insert, layout and paint: %.2f ms)\n",
-              key, median(peer_keys));
-  std::printf("opening the editor on that text: %.2f ms median (peer, a new QTextDocument laid out "
-              "and painted: %.2f ms)\n",
-              open, median(peer_opens));
+  std::printf(
+      "keystroke into a 2,000-character board text until painted: %.2f ms median "
+      "(peer, QTextDocument insert, layout and paint: %.2f ms)\n",
+      key, median(peer_keys));
+  std::printf(
+      "opening the editor on that text: %.2f ms median (peer, a new QTextDocument laid out "
+      "and painted: %.2f ms)\n",
+      open, median(peer_opens));
   bench::print_goal("board_text_keystroke_ms", key, 8, true);
   bench::print_goal("board_text_open_ms", open, 16, true);
 }

@@ -82,7 +82,8 @@ double media_frames(const std::filesystem::path& folder, double& peer_ms) {
   const auto clip = folder / "clip.mp4";
   const std::string make =
       "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-      "testsrc=size=1280x720:rate=30:duration=20 -c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+      "testsrc=size=1280x720:rate=30:duration=20 -c:v libx264 -preset ultrafast -pix_fmt yuv420p "
+      "'" +
       clip.string() + "' >/dev/null 2>&1";
   if (std::system(make.c_str()) != 0) return -1;
 
@@ -91,9 +92,9 @@ double media_frames(const std::filesystem::path& folder, double& peer_ms) {
     Setup peer;
     peer.with([&](Board& b, Board::Cx& cx) {
       for (int i = 0; i < 6; ++i) {
-        b.insert_object(scene::ImageContent{scene::Id::new_v4()}, "图", 300, 225,
-                        scene::Vec2{20.0f + 310.0f * static_cast<float>(i % 4), i < 4 ? 20.0f : 400.0f},
-                        cx);
+        b.insert_object(
+            scene::ImageContent{scene::Id::new_v4()}, "图", 300, 225,
+            scene::Vec2{20.0f + 310.0f * static_cast<float>(i % 4), i < 4 ? 20.0f : 400.0f}, cx);
       }
       b.model.picked.reset();
     });
@@ -102,10 +103,10 @@ double media_frames(const std::filesystem::path& folder, double& peer_ms) {
   Setup s;
   s.with([&](Board& b, Board::Cx& cx) {
     for (int i = 0; i < 4; ++i) {
-      b.insert_object(scene::WebContent{"index.html",
-                                        scene::CoursewarePackage{package.string(), false},
-                                        scene::Id::new_v4()},
-                      "课件", 300, 225, scene::Vec2{20.0f + 310.0f * static_cast<float>(i), 20}, cx);
+      b.insert_object(
+          scene::WebContent{"index.html", scene::CoursewarePackage{package.string(), false},
+                            scene::Id::new_v4()},
+          "课件", 300, 225, scene::Vec2{20.0f + 310.0f * static_cast<float>(i), 20}, cx);
     }
     b.model.picked.reset();
   });
@@ -158,9 +159,10 @@ double shared_apply(double& peer_ms) {
   Setup s;
   std::vector<scene::SharedRecord> records;
   for (std::uint32_t i = 0; i < 1000; ++i) {
-    records.push_back({id_of(i + 1),
-                       scene::make_rect(static_cast<float>(i % 40) * 50, static_cast<float>(i / 40) * 40, 45, 35),
-                       0, 0, id_of(100000 + i), "课堂素材"});
+    records.push_back(
+        {id_of(i + 1),
+         scene::make_rect(static_cast<float>(i % 40) * 50, static_cast<float>(i / 40) * 40, 45, 35),
+         0, 0, id_of(100000 + i), "课堂素材"});
   }
   s.with([&](Board& b, Board::Cx& cx) { b.apply_shared_objects(records, true, {}, cx); });
   const int n = 20;
@@ -204,12 +206,14 @@ void run_goals() {
   const double frame = media_frames(folder, frame_peer);
   double apply_peer = 0;
   const double apply = shared_apply(apply_peer);
-  std::printf("board frame with 4 live pages and 2 playing 720p videos: %.2f ms UI thread CPU "
-              "(peer, the same board with placeholders in their places: %.2f ms)\n",
-              frame, frame_peer);
-  std::printf("1,000 shared records onto the board: %.2f ms (peer, the same list built straight "
-              "into a document: %.2f ms)\n",
-              apply, apply_peer);
+  std::printf(
+      "board frame with 4 live pages and 2 playing 720p videos: %.2f ms UI thread CPU "
+      "(peer, the same board with placeholders in their places: %.2f ms)\n",
+      frame, frame_peer);
+  std::printf(
+      "1,000 shared records onto the board: %.2f ms (peer, the same list built straight "
+      "into a document: %.2f ms)\n",
+      apply, apply_peer);
   bench::print_goal("board_frame_media_ms", frame < 0 ? 1e9 : frame, 12, true);
   bench::print_goal("shared_records_apply_ms", apply, 5, true);
   std::filesystem::remove_all(folder);

@@ -9,19 +9,19 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/base/uuid.hpp"
-#include "core/control/account_data.hpp"
+#include "core/checks/live_parts.hpp"
 #include "core/checks/pump.hpp"
 #include "core/checks/refusal.hpp"
 #include "core/checks/upload_together.hpp"
+#include "core/control/account_data.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/materials/library.hpp"
 #include "core/control/scene/materials.hpp"
-#include "core/checks/live_parts.hpp"
 #include "goal.hpp"
 #include "local_service.hpp"
 #include "shell/run_program.hpp"
@@ -75,16 +75,11 @@ double run_check(const std::string& option) {
   for (const char* sub : {"data", "logs", "home", "tmp"})
     std::filesystem::create_directories(root / sub);
   const std::map<std::string, std::string> environment = {
-      {"WEXA_CLASSROOM_URL", service.address()},
-      {"WEXA_MATERIAL_FIXTURE", kFixture},
-      {"WEXA_VIEW_TENANT", service.tenant()},
-      {"WEXA_VIEW_ROOM", kViewSession},
-      {"WEXA_VIEW_INSTANCE", kViewInstance},
-      {"LOCALAPPDATA", (root / "data").string()},
-      {"WEXA_LOG_DIR", (root / "logs").string()},
-      {"HOME", (root / "home").string()},
-      {"TMPDIR", (root / "tmp").string()},
-      {"PATH", std::getenv("PATH")}};
+      {"WEXA_CLASSROOM_URL", service.address()},  {"WEXA_MATERIAL_FIXTURE", kFixture},
+      {"WEXA_VIEW_TENANT", service.tenant()},     {"WEXA_VIEW_ROOM", kViewSession},
+      {"WEXA_VIEW_INSTANCE", kViewInstance},      {"LOCALAPPDATA", (root / "data").string()},
+      {"WEXA_LOG_DIR", (root / "logs").string()}, {"HOME", (root / "home").string()},
+      {"TMPDIR", (root / "tmp").string()},        {"PATH", std::getenv("PATH")}};
   const auto started = Clock::now();
   const Finished finished = run_program(PELUCLASS_PATH, {option}, environment);
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -105,10 +100,11 @@ double scene_commit_ms() {
   const auto data = need(control::load_account_data(teacher, std::nullopt), "account");
   const std::string tenant = *data.studio;
   const std::string studio = "v1/tenants/" + tenant + "/";
-  const auto course = need(teacher.request<Json>("POST", studio + "courses",
-                                                 Json{{"title", "bench"},
-                                                      {"teacherIds", Json::array({data.account.user.id})}}),
-                           "course");
+  const auto course =
+      need(teacher.request<Json>(
+               "POST", studio + "courses",
+               Json{{"title", "bench"}, {"teacherIds", Json::array({data.account.user.id})}}),
+           "course");
   const std::string course_id = course["id"];
   const materials::CancelFlag cancel{false};
   const std::vector<std::filesystem::path> paths{kFixture};
@@ -135,17 +131,16 @@ double scene_commit_ms() {
                                                       {"timeZone", "Pacific/Auckland"}}),
                            "lesson");
   const auto live = checks::loopback_parts();
-  auto teacher_room = need(control::room::RoomClient::join(
-                               live.open, teacher,
-                               {tenant, lesson["id"], true, base::Uuid::new_v4().to_string()}),
-                           "teacher join");
-  auto student_room = need(control::room::RoomClient::join(
-                               live.open, student,
-                               {tenant, lesson["id"], false, base::Uuid::new_v4().to_string()}),
-                           "student join");
+  auto teacher_room =
+      need(control::room::RoomClient::join(
+               live.open, teacher, {tenant, lesson["id"], true, base::Uuid::new_v4().to_string()}),
+           "teacher join");
+  auto student_room =
+      need(control::room::RoomClient::join(
+               live.open, student, {tenant, lesson["id"], false, base::Uuid::new_v4().to_string()}),
+           "student join");
   auto linked = need(live.link(teacher_room, student_room), "link");
-  const checks::PumpPair pair{teacher_room, student_room, linked.first.get(),
-                                       linked.second.get()};
+  const checks::PumpPair pair{teacher_room, student_room, linked.first.get(), linked.second.get()};
   const auto& item = preparation.items[0];
   const auto& version = std::get<model::preparation::Source::AssetVersion>(item.source.value);
   const model::board::Source source{model::board::Source::File{

@@ -40,15 +40,17 @@ class ClassPair {
     pair->student_client.emplace(*control::ControlClient::create(service.address()));
     auto& teacher = *pair->teacher_client;
     auto& student = *pair->student_client;
-    if (!control::dev_login(teacher, "teacher") || !control::dev_login(student, "student")) return fail("sign-in");
+    if (!control::dev_login(teacher, "teacher") || !control::dev_login(student, "student"))
+      return fail("sign-in");
     auto made = testing_support::make_local_class(service, teacher, student, "共享");
     if (!made) return fail(made.error());
     pair->tenant = made->tenant;
     pair->course_id = made->course_id;
-    for (auto [side, client, opens] : {std::tuple{&pair->teach, &teacher, true}, std::tuple{&pair->learn, &student, false}}) {
-      auto joined = control::room::RoomClient::join(pair->live.open, *client,
-                                                    {pair->tenant, made->lesson_id, opens,
-                                                     base::Uuid::new_v4().to_string(), false, false});
+    for (auto [side, client, opens] :
+         {std::tuple{&pair->teach, &teacher, true}, std::tuple{&pair->learn, &student, false}}) {
+      auto joined = control::room::RoomClient::join(
+          pair->live.open, *client,
+          {pair->tenant, made->lesson_id, opens, base::Uuid::new_v4().to_string(), false, false});
       if (!joined) return fail(joined.error());
       side->room.emplace(std::move(*joined));
       side->board = open(opens, app);
@@ -65,9 +67,11 @@ class ClassPair {
       return fail("the teacher never got the class");
     return pair;
   }
-  // Each board alone in a bench board window, its handle added to `windows` for the caller to close.
-  static std::unique_ptr<ClassPair> in_board_windows(gui::App& app, testing_support::LocalService& service,
-                                                     std::vector<gui::WindowHandle<scene::Board>>& windows) {
+  // Each board alone in a bench board window, its handle added to `windows` for the caller to
+  // close.
+  static std::unique_ptr<ClassPair> in_board_windows(
+      gui::App& app, testing_support::LocalService& service,
+      std::vector<gui::WindowHandle<scene::Board>>& windows) {
     return make(app, service, [&windows](bool, gui::App& a) {
       gui::Entity<scene::Board> board;
       windows.push_back(board_bench::open_board_window(a, board));

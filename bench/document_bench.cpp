@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "core/base/json.hpp"
@@ -144,7 +144,8 @@ double apply_accepted(int index) {
   auto reply = realtime::document::apply(doc, "t", "ink/batch", body, kAt, Json::object());
   const auto end = std::chrono::steady_clock::now();
   if (!reply) {
-    std::fprintf(stderr, "%s refused the batch: %s\n", kFixtures[index].name, reply.error().c_str());
+    std::fprintf(stderr, "%s refused the batch: %s\n", kFixtures[index].name,
+                 reply.error().c_str());
     std::abort();
   }
   benchmark::DoNotOptimize(reply);
@@ -195,9 +196,10 @@ void print_version_release() {
     owner.push_back(ms(start));
   }
   for (auto* times : {&in_place, &reader, &owner}) std::sort(times->begin(), times->end());
-  std::printf("version_release %zu bytes: freed where dropped %.2f ms; through the release queue "
-              "the reader's drop %.4f ms, the owner's drain %.2f ms (medians of 5)\n",
-              size, in_place[2], reader[2], owner[2]);
+  std::printf(
+      "version_release %zu bytes: freed where dropped %.2f ms; through the release queue "
+      "the reader's drop %.4f ms, the owner's drain %.2f ms (medians of 5)\n",
+      size, in_place[2], reader[2], owner[2]);
 }
 
 }  // namespace
@@ -214,10 +216,11 @@ int main(int argc, char** argv) {
   const std::size_t large_before = fixture_document(3).text_size();
   const double small = median_accepted(0, 101);
   const double large = median_accepted(3, 101);
-  std::printf("document_apply accepted: small_10 %.1f us (%zu to %zu bytes), mid_1000 %.1f us "
-              "(%zu to %zu bytes)\n",
-              small, small_before, fixture_document(0).text_size(), large, large_before,
-              fixture_document(3).text_size());
+  std::printf(
+      "document_apply accepted: small_10 %.1f us (%zu to %zu bytes), mid_1000 %.1f us "
+      "(%zu to %zu bytes)\n",
+      small, small_before, fixture_document(0).text_size(), large, large_before,
+      fixture_document(3).text_size());
   print_version_release();
   bench::print_goal("document_apply_growth", large / small, 5, true);
   return 0;

@@ -370,11 +370,11 @@ int main(int argc, char** argv) {
         "one stroke changed on the settled board (frame %.2f ms): worst frame %.2f ms after an "
         "added stroke, %.2f ms after an erased one\n",
         dense.tiles_ms, dense.added_ms, dense.erased_ms);
-    std::printf("400 new strokes settling: first frame (their meshes made) %.2f ms, worst frame "
-                "after it %.2f ms\n",
-                dense.settling_first_ms, dense.settling_ms);
-    bench::print_goal("ink_change_frame_ms", std::max(dense.added_ms, dense.erased_ms), 16.7,
-                      true);
+    std::printf(
+        "400 new strokes settling: first frame (their meshes made) %.2f ms, worst frame "
+        "after it %.2f ms\n",
+        dense.settling_first_ms, dense.settling_ms);
+    bench::print_goal("ink_change_frame_ms", std::max(dense.added_ms, dense.erased_ms), 16.7, true);
     bench::print_goal("board_settling_frame_ms", dense.settling_ms, 16.7, true);
   }
   if (dense_only) return 0;

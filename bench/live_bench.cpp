@@ -163,7 +163,8 @@ struct Throughput {
 Throughput relay_throughput(testing_support::LocalService& service) {
   std::vector<std::shared_ptr<transport::relay::RelayTransport>> members;
   for (int i = 0; i < kSenders; ++i)
-    members.push_back(confirmed(service.relay_ticket("bench-class", "member-" + std::to_string(i))));
+    members.push_back(
+        confirmed(service.relay_ticket("bench-class", "member-" + std::to_string(i))));
   const std::vector<std::uint8_t> payload(200, 7);
   const auto before = service.relay_stats()["forwarded"].get<std::uint64_t>();
   std::uint64_t delivered = 0;
@@ -186,8 +187,8 @@ Throughput relay_throughput(testing_support::LocalService& service) {
 int main() {
   try {
     testing_support::LocalService service({"--relay-port", "0"});
-    std::printf("live ink over the relay: %d packets of 910 bytes at %d/s (about %d s)\n",
-                kPackets, kRate, kPackets / kRate);
+    std::printf("live ink over the relay: %d packets of 910 bytes at %d/s (about %d s)\n", kPackets,
+                kRate, kPackets / kRate);
     const Latency relay = relay_latency(service);
     const Latency bare = bare_latency();
     std::printf("%-24s %10s %10s %8s\n", "path", "p50 ms", "p99 ms", "not seen");

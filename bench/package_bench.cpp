@@ -42,14 +42,16 @@ void make_folder(const fs::path& root) {
   std::vector<std::string> words;
   for (int i = 0; i < 4000; ++i) {
     std::string w;
-    for (int k = 3 + static_cast<int>(random() % 8); k > 0; --k) w += static_cast<char>('a' + random() % 26);
+    for (int k = 3 + static_cast<int>(random() % 8); k > 0; --k)
+      w += static_cast<char>('a' + random() % 26);
     words.push_back(w);
   }
   fs::create_directories(root / "js");
   std::ofstream(root / "index.html") << "<html><script src=js/app0.js></script></html>";
   for (int f = 0; f < 300; ++f) {
     std::string text;
-    while (text.size() < 300'000) text += words[random() % words.size()] + (random() % 12 ? " " : ";\n");
+    while (text.size() < 300'000)
+      text += words[random() % words.size()] + (random() % 12 ? " " : ";\n");
     std::ofstream(root / "js" / ("app" + std::to_string(f) + ".js"), std::ios::binary) << text;
   }
   for (int f = 0; f < 4; ++f) {
@@ -73,8 +75,8 @@ Packed pack(const fs::path& root) {
     const std::size_t local = zip::read_u32(a, pos + 42);
     const std::size_t data = local + zip::kLocalFixed + zip::read_u16(a, local + 26);
     if (zip::read_u16(a, pos + 10) == zip::kDeflated)
-      p.deflated.push_back({std::span(a).subspan(data, zip::read_u32(a, pos + 20)),
-                            zip::read_u32(a, pos + 24)});
+      p.deflated.push_back(
+          {std::span(a).subspan(data, zip::read_u32(a, pos + 20)), zip::read_u32(a, pos + 24)});
     pos += zip::kCentralFixed + zip::read_u16(a, pos + 28);
   }
   return p;
@@ -137,7 +139,8 @@ int main(int argc, char** argv) {
     fs::path cache = work / "cache";
     packed = &p;
     cache_folder = &cache;
-    std::printf("archive: %.1f MB, %zu deflated entries\n", p.archive.size() / 1e6, p.deflated.size());
+    std::printf("archive: %.1f MB, %zu deflated entries\n", p.archive.size() / 1e6,
+                p.deflated.size());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -121,28 +121,26 @@ double fragment_round_trip_ms(const Json& message, std::size_t& fragments) {
     if (!realtime::queue_event(out, message)) std::abort();
     benchmark::DoNotOptimize(out.frames.size());
   });
-  const double both = median_ms(
-             7,
-             [&] {
-               realtime::Outbound out;
-               if (auto queued = realtime::queue_event(out, message); !queued) {
-                 std::fprintf(stderr, "queue_event: %s\n", queued.error().c_str());
-                 std::abort();
-               }
-               fragments = out.frames.size();
-               std::vector<int> order(2 * fragments);
-               std::fill(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(fragments), 0);
-               std::fill(order.begin() + static_cast<std::ptrdiff_t>(fragments), order.end(), 1);
-               std::shuffle(order.begin(), order.end(), std::mt19937(5));
-               realtime::Outbound in;
-               std::size_t next[2] = {0, 0};
-               int complete = 0;
-               for (const int sender : order) {
-                 const auto& frame = out.frames[next[sender]++];
-                 if (realtime::accept_fragment(in, sender == 0 ? "a" : "b", frame, 0)) ++complete;
-               }
-               if (complete != 2) std::abort();
-             });
+  const double both = median_ms(7, [&] {
+    realtime::Outbound out;
+    if (auto queued = realtime::queue_event(out, message); !queued) {
+      std::fprintf(stderr, "queue_event: %s\n", queued.error().c_str());
+      std::abort();
+    }
+    fragments = out.frames.size();
+    std::vector<int> order(2 * fragments);
+    std::fill(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(fragments), 0);
+    std::fill(order.begin() + static_cast<std::ptrdiff_t>(fragments), order.end(), 1);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    realtime::Outbound in;
+    std::size_t next[2] = {0, 0};
+    int complete = 0;
+    for (const int sender : order) {
+      const auto& frame = out.frames[next[sender]++];
+      if (realtime::accept_fragment(in, sender == 0 ? "a" : "b", frame, 0)) ++complete;
+    }
+    if (complete != 2) std::abort();
+  });
   return encode + (both - encode) / 2.0;
 }
 
@@ -184,8 +182,8 @@ double open_ms(const Json& checkpoint) {
   realtime::client::OpenOptions options;
   options.recovery_folder = folder;
   const double ms = median_ms(9, [&] {
-    auto client = realtime::client::RealtimeClient::open(control, "ten", "v1/tenants/ten/sessions/s",
-                                                 answer, checkpoint, options);
+    auto client = realtime::client::RealtimeClient::open(
+        control, "ten", "v1/tenants/ten/sessions/s", answer, checkpoint, options);
     if (!client) std::abort();
     benchmark::DoNotOptimize(client->state().revision);
     auto done = client->threads_done();
@@ -235,12 +233,13 @@ int main(int argc, char** argv) {
   std::printf("fragment round trip %.1f ms (%.1f MB/s of text), zlib alone %.1f ms (%.1f MB/s)\n",
               ours, megabytes(text.size()) / ours * 1000.0, zlib,
               megabytes(text.size()) / zlib * 1000.0);
-  std::printf("of which: JSON writing %.1f ms, JSON reading %.1f ms (of it freeing the value %.1f ms), "
-              "compressing %.1f ms\n",
-              median_ms(5, [&] { benchmark::DoNotOptimize(base::json::dump(message)); }),
-              median_ms(5, [&] { benchmark::DoNotOptimize(base::json::parse_long(text, kPointLists)); }),
-              free_ms(text),
-              median_ms(5, [&] { benchmark::DoNotOptimize(realtime::compressed_size(text)); }));
+  std::printf(
+      "of which: JSON writing %.1f ms, JSON reading %.1f ms (of it freeing the value %.1f ms), "
+      "compressing %.1f ms\n",
+      median_ms(5, [&] { benchmark::DoNotOptimize(base::json::dump(message)); }),
+      median_ms(5, [&] { benchmark::DoNotOptimize(base::json::parse_long(text, kPointLists)); }),
+      free_ms(text),
+      median_ms(5, [&] { benchmark::DoNotOptimize(realtime::compressed_size(text)); }));
   bench::print_goal("realtime_fragment_vs_zlib", zlib / ours, 0.5, false);
 
   const Json checkpoint = classroom_document(4 * 1024 * 1024);

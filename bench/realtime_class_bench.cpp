@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/base/json.hpp"
-#include "core/realtime/client/worker.hpp"
 #include "core/realtime/checks.hpp"
+#include "core/realtime/client/worker.hpp"
 #include "core/realtime/document/document.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/fragments.hpp"
@@ -40,7 +40,8 @@ constexpr int kWarmUpRounds = 4;
 
 // The class document with `strokes` ink strokes of the teacher's.
 Json document_with_strokes(int strokes) {
-  Json doc = realtime::document::from_snapshot(test::join_answer(test::ClassKey())["snapshot"]).value();
+  Json doc =
+      realtime::document::from_snapshot(test::join_answer(test::ClassKey())["snapshot"]).value();
   doc["participants"] = Json::array({Json{{"id", "t"}, {"role", "teacher"}}});
   for (int s = 1; s <= kStudents; ++s)
     doc["participants"].push_back(Json{{"id", "s" + std::to_string(s)}, {"role", "student"}});
@@ -156,7 +157,8 @@ struct Class {
       const bool turn = !to.worker->grouping;
       if (turn) to.worker->begin_group();
       for (const auto& frame : frames)
-        if (auto message = realtime::accept_fragment(to.reader, from.sender, frame, clock.steady_ms()))
+        if (auto message =
+                realtime::accept_fragment(to.reader, from.sender, frame, clock.steady_ms()))
           to.worker->receive(from.sender, std::move(*message));
       if (turn) to.worker->end_group();
     }
@@ -330,19 +332,22 @@ Measured measure(int strokes, int rounds) {
 int main() {
   const Measured small = measure(10, 100);
   const Measured large = measure(4096, 100);
-  std::printf("commits per second, %d students: %.1f with 10 strokes, %.1f with 4096 strokes of %d "
-              "points; a publish %.1f us and %.1f us\n",
-              kStudents, small.commits_per_second, large.commits_per_second, kPointsPerStroke,
-              small.publish_us, large.publish_us);
+  std::printf(
+      "commits per second, %d students: %.1f with 10 strokes, %.1f with 4096 strokes of %d "
+      "points; a publish %.1f us and %.1f us\n",
+      kStudents, small.commits_per_second, large.commits_per_second, kPointsPerStroke,
+      small.publish_us, large.publish_us);
   // The teacher flushes once a round of five commits, before it is broadcast: the disk's
   // flush time bounds the commits a second whatever the code does.
-  std::printf("a journal flush on this disk: %.2f ms and %.2f ms; the teacher flushes once per %d "
-              "commits\n",
-              small.flush_ms, large.flush_ms, kStudents);
-  std::printf("a room state read with 4096 strokes: %.1f us after a publish, %.1f us again "
-              "(a copy of the room's document: %.1f us; with 10 strokes %.1f, %.1f, %.1f us)\n",
-              large.room_read_us, large.room_read_again_us, large.document_copy_us,
-              small.room_read_us, small.room_read_again_us, small.document_copy_us);
+  std::printf(
+      "a journal flush on this disk: %.2f ms and %.2f ms; the teacher flushes once per %d "
+      "commits\n",
+      small.flush_ms, large.flush_ms, kStudents);
+  std::printf(
+      "a room state read with 4096 strokes: %.1f us after a publish, %.1f us again "
+      "(a copy of the room's document: %.1f us; with 10 strokes %.1f, %.1f, %.1f us)\n",
+      large.room_read_us, large.room_read_again_us, large.document_copy_us, small.room_read_us,
+      small.room_read_again_us, small.document_copy_us);
   bench::print_goal("realtime_commits_per_s", large.commits_per_second, 2000, false);
   // How much slower a commit gets on a long lesson's board.
   bench::print_goal("realtime_commit_growth", small.commits_per_second / large.commits_per_second,

@@ -63,8 +63,8 @@ const std::string& profile_text() {
       std::snprintf(id, sizeof id, "%08x-9cb2-469f-a165-%012x", a, b);
       return std::string(id);
     };
-    std::string out = R"({"student":{"userId":")" + uuid(1, 1) +
-                      R"(","displayName":"小明"},"courses":[)";
+    std::string out =
+        R"({"student":{"userId":")" + uuid(1, 1) + R"(","displayName":"小明"},"courses":[)";
     for (int i = 0; i < 3; ++i) {
       if (i) out += ',';
       out += R"({"id":")" + uuid(2, i) + R"(","title":"课程 )" + std::to_string(i) +
@@ -75,9 +75,9 @@ const std::string& profile_text() {
       if (i) out += ',';
       const std::string start = std::to_string(1766714400000LL + i * 86400000LL);
       out += R"({"lessonId":")" + uuid(4, i) + R"(","courseId":")" + uuid(2, i % 3) +
-             R"(","title":"第 )" + std::to_string(i) + R"( 课 · 你好","sessionId":")" +
-             uuid(5, i) + R"(","startedAt":)" + start + R"(,"endedAt":)" + start +
-             R"(,"attended":)" + (i % 7 ? "true" : "false") + R"(,"recordings":[)";
+             R"(","title":"第 )" + std::to_string(i) + R"( 课 · 你好","sessionId":")" + uuid(5, i) +
+             R"(","startedAt":)" + start + R"(,"endedAt":)" + start + R"(,"attended":)" +
+             (i % 7 ? "true" : "false") + R"(,"recordings":[)";
       for (int r = 0; r < 1 + i % 4; ++r) {
         if (r) out += ',';
         out += R"({"recordingId":")" + uuid(6, i * 2 + r) + R"(","startedAt":)" + start +
@@ -89,23 +89,23 @@ const std::string& profile_text() {
     out += R"(],"homework":[)";
     for (int i = 0; i < 2000; ++i) {
       if (i) out += ',';
-      out += R"({"id":")" + uuid(7, i) + R"(","courseId":")" + uuid(2, i % 3) +
-             R"(","lessonId":")" + uuid(4, i) + R"(","kind":")" + kinds[i % 5] +
-             R"(","title":"作业 )" + std::to_string(i) +
-             R"(","instructions":"每个字读两遍，再写三遍。注意 \"声调\"。每个字读两遍，再写三遍。先听老师读，再跟着读。读完以后录下来，交给老师看。每个字读两遍，再写三遍。先听老师读，再跟着读。读完以后录下来，交给老师看。每个字读两遍，再写三遍。先听老师读，再跟着读。读完以后录下来，交给老师看。",)"
-             R"("chars":["你","好","谢","谢","再","见","你","好","谢","谢","再","见"],"dueAt":1766887200000,)"
-             R"("createdAt":1766717200000,"createdBy":{"userId":")" +
-             uuid(3, 0) + R"(","displayName":"王老师"},"status":")" + states[i % 4] +
-             R"(","latest":{"source":"cards","durationMs":42000,"submittedAt":1766800000000,)"
-             R"("review":{"stars":3,"comment":"读得很好！","reviewer":{"displayName":"王老师"},)"
-             R"("reviewedAt":1766803600000,"notes":[{"atMs":1200,"text":"声调"},"好",1,null],)"
-             R"("marks":[{"hanzi":"你","correct":true},{"hanzi":"好","correct":false},)"
-             R"({"hanzi":"谢","correct":true},{"hanzi":"谢","correct":true},{"hanzi":"再","correct":false},)"
-             R"({"hanzi":"见","correct":true}]}},"example":{"durationMs":15000},)"
-             R"("package":"starter","work":)" +
-             (i % 5 == 4 ? std::string(R"({"finishedAt":null,"answered":4,"review":{"stars":2}})")
-                         : std::string("null")) +
-             "}";
+      out +=
+          R"({"id":")" + uuid(7, i) + R"(","courseId":")" + uuid(2, i % 3) + R"(","lessonId":")" +
+          uuid(4, i) + R"(","kind":")" + kinds[i % 5] + R"(","title":"作业 )" + std::to_string(i) +
+          R"(","instructions":"每个字读两遍，再写三遍。注意 \"声调\"。每个字读两遍，再写三遍。先听老师读，再跟着读。读完以后录下来，交给老师看。每个字读两遍，再写三遍。先听老师读，再跟着读。读完以后录下来，交给老师看。每个字读两遍，再写三遍。先听老师读，再跟着读。读完以后录下来，交给老师看。",)"
+          R"("chars":["你","好","谢","谢","再","见","你","好","谢","谢","再","见"],"dueAt":1766887200000,)"
+          R"("createdAt":1766717200000,"createdBy":{"userId":")" +
+          uuid(3, 0) + R"(","displayName":"王老师"},"status":")" + states[i % 4] +
+          R"(","latest":{"source":"cards","durationMs":42000,"submittedAt":1766800000000,)"
+          R"("review":{"stars":3,"comment":"读得很好！","reviewer":{"displayName":"王老师"},)"
+          R"("reviewedAt":1766803600000,"notes":[{"atMs":1200,"text":"声调"},"好",1,null],)"
+          R"("marks":[{"hanzi":"你","correct":true},{"hanzi":"好","correct":false},)"
+          R"({"hanzi":"谢","correct":true},{"hanzi":"谢","correct":true},{"hanzi":"再","correct":false},)"
+          R"({"hanzi":"见","correct":true}]}},"example":{"durationMs":15000},)"
+          R"("package":"starter","work":)" +
+          (i % 5 == 4 ? std::string(R"({"finishedAt":null,"answered":4,"review":{"stars":2}})")
+                      : std::string("null")) +
+          "}";
     }
     out += R"(],"stars":12,"literacy":{"bankId":")" + uuid(8, 0) +
            R"(","bankTitle":"常用字 3500","size":3500,"tested":1200,)"
@@ -123,7 +123,8 @@ const std::string& profile_text() {
     out += R"(],"review":["好","谢"],"tests":[)";
     for (int i = 0; i < 50; ++i) {
       if (i) out += ',';
-      out += R"({"testId":")" + uuid(9, i) + R"(","at":1766718000000,"source":"app",)"
+      out += R"({"testId":")" + uuid(9, i) +
+             R"(","at":1766718000000,"source":"app",)"
              R"("tested":20,"right":17})";
     }
     out += R"(]},"file":{"englishName":"Ming","birthDate":"2017-05-04","country":"德国",)"
@@ -144,8 +145,9 @@ model::service::Profile strict_profile(const std::string& text) {
   if (!read) {
     std::fprintf(stderr, "the profile did not read: %s\n", read.error().text().c_str());
     if (read.error().offset < text.size())
-      std::fprintf(stderr, "near: %s\n",
-                   text.substr(read.error().offset > 200 ? read.error().offset - 200 : 0, 260).c_str());
+      std::fprintf(
+          stderr, "near: %s\n",
+          text.substr(read.error().offset > 200 ? read.error().offset - 200 : 0, 260).c_str());
     std::abort();
   }
   return std::move(*read);
@@ -259,11 +261,11 @@ int main(int argc, char** argv) {
   // The peer's padded copy is part of its work: a body arrives as plain bytes.
   const auto vs_peer =
       bench::paired_ratios(151, {[&] { benchmark::DoNotOptimize(strict_profile(profile)); },
-                          [&] { benchmark::DoNotOptimize(streamed_profile(profile)); },
-                          [&] {
-                            const simdjson::padded_string json(profile);
-                            benchmark::DoNotOptimize(peer_profile(parser, json));
-                          }});
+                                 [&] { benchmark::DoNotOptimize(streamed_profile(profile)); },
+                                 [&] {
+                                   const simdjson::padded_string json(profile);
+                                   benchmark::DoNotOptimize(peer_profile(parser, json));
+                                 }});
   bench::print_goal("profile_read_vs_simdjson", vs_peer[0], 1.0, false);
   bench::print_goal("profile_stream_vs_simdjson", vs_peer[1], 0.8, false);
   return 0;

@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
   microphone.join();
   const double cpu = process_cpu_seconds() - cpu_before - helper_cpu.load();
   const double wall = std::chrono::duration<double>(stopping - started).count();
-  const double recorded_wall_ms = std::chrono::duration<double, std::milli>(stopping - began).count();
+  const double recorded_wall_ms =
+      std::chrono::duration<double, std::milli>(stopping - began).count();
 
   const native::Json status = native::recording_status();
   const native::Json facts = native::media_probe(path.string());
@@ -127,11 +128,12 @@ int main(int argc, char** argv) {
   const double duration_ms = facts["durationMs"].get<double>();
   const double drift = std::fabs(duration_ms - recorded_wall_ms);
   const double pct = cpu / wall * 100;
-  std::printf("recorded %d s of a 1300x900 window at %d lines: %lld frames, video and sound %.0f "
-              "ms (sound %lld ms), %.2f MB, %.0f ms of wall time\n",
-              kSeconds, status["lines"].get<int>(), status["frames"].get<long long>(), duration_ms,
-              facts["audioMs"].get<long long>(),
-              static_cast<double>(std::filesystem::file_size(path)) / 1e6, recorded_wall_ms);
+  std::printf(
+      "recorded %d s of a 1300x900 window at %d lines: %lld frames, video and sound %.0f "
+      "ms (sound %lld ms), %.2f MB, %.0f ms of wall time\n",
+      kSeconds, status["lines"].get<int>(), status["frames"].get<long long>(), duration_ms,
+      facts["audioMs"].get<long long>(),
+      static_cast<double>(std::filesystem::file_size(path)) / 1e6, recorded_wall_ms);
   std::printf("recorder CPU: %.2f s over %.2f s (drawing and feeding excluded)\n", cpu, wall);
   bench::print_goal("recorder_cpu_pct", pct, 60, true);
   bench::print_goal("recorder_drift_ms", drift, 70, true);

@@ -43,8 +43,10 @@ void write_recording() {
   fs::remove_all(folder);
   fs::create_directories(folder / "bench");
   std::ofstream(folder / "bench/20250301T080000Z.mp4", std::ios::binary) << bytes;
-  const Json record{{"server", client->address_text()}, {"tenantId", service->tenant()},
-                    {"classSessionId", "bench"},        {"startedAt", "2025-03-01T08:00:00+00:00"},
+  const Json record{{"server", client->address_text()},
+                    {"tenantId", service->tenant()},
+                    {"classSessionId", "bench"},
+                    {"startedAt", "2025-03-01T08:00:00+00:00"},
                     {"endedAt", "2025-03-01T09:00:00+00:00"}};
   std::ofstream(folder / "bench/20250301T080000Z.json") << record.dump();
 }
@@ -65,15 +67,15 @@ std::string registered_part_url(const std::string& id, const Json& extra) {
   for (auto& [k, v] : extra.items()) body[k] = v;
   auto plan = client->request<Json>("POST", recordings_path(), body);
   if (!plan) throw std::runtime_error(plan.error());
-  if (extra.contains("live"))
-    return service->origin() + "/store/recordings/" + id + "/2";
+  if (extra.contains("live")) return service->origin() + "/store/recordings/" + id + "/2";
   return (*plan)["parts"][0]["url"];
 }
 
 double plain_put_seconds() {
   service->reset();
   service->set_recording_switches({{"partBytes", kSize}});
-  const std::string url = registered_part_url("1f000000-0000-4000-8000-000000000001", Json::object());
+  const std::string url =
+      registered_part_url("1f000000-0000-4000-8000-000000000001", Json::object());
   control::HttpAgent agent(control::HttpAgent::Settings{.timeout_ms = rec::kPartTimeoutMs});
   const auto start = std::chrono::steady_clock::now();
   auto answer = agent.send({.method = "PUT", .url = url, .headers = {}, .body = bytes}, 65536);
@@ -90,11 +92,13 @@ std::pair<double, double> live_part_seconds() {
   constexpr std::size_t kPart = 2 << 20;
   auto part = std::make_shared<const std::vector<std::uint8_t>>(kPart, 9);
   rec::note_network_quality(0, 0);
-  auto reader = std::make_shared<rec::ThrottledReader>(part, [] { return true; }, rec::LiveTiming{});
+  auto reader = std::make_shared<rec::ThrottledReader>(
+      part, [] { return true; }, rec::LiveTiming{});
   control::HttpAgent agent(control::HttpAgent::Settings{.timeout_ms = rec::kPartTimeoutMs});
   const auto start = std::chrono::steady_clock::now();
-  auto sent = rec::put_part(agent, *client, url, kPart,
-                            [reader](char* into, std::size_t room) { return reader->read(into, room); });
+  auto sent = rec::put_part(agent, *client, url, kPart, [reader](char* into, std::size_t room) {
+    return reader->read(into, room);
+  });
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (!sent) throw std::runtime_error(sent.error());
   // The last piece leaves once the bytes before it are due.
@@ -128,7 +132,8 @@ int main(int argc, char** argv) {
     if (auto login = control::dev_login(*client, "teacher"); !login)
       throw std::runtime_error(login.error());
     bytes.resize(kSize);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 24);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>(i * 2654435761u >> 24);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

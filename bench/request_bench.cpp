@@ -107,8 +107,10 @@ double fresh_request_ms_beside_idle_connections(int port) {
 // the answer's status.
 int send_refused_body(int port) {
   testing_support::RawConnection connection(port);
-  connection.send("POST /dev/login HTTP/1.1\r\n" + host_field(port) + "Content-Type: application/json\r\n"
-                  "Content-Length: " + std::to_string(kRefusedBodyBytes) + "\r\n\r\n");
+  connection.send("POST /dev/login HTTP/1.1\r\n" + host_field(port) +
+                  "Content-Type: application/json\r\n"
+                  "Content-Length: " +
+                  std::to_string(kRefusedBodyBytes) + "\r\n\r\n");
   const std::string chunk(1024 * 1024, ' ');
   for (std::size_t sent = 0; sent < kRefusedBodyBytes; sent += chunk.size())
     if (!connection.send(chunk)) break;  // the service closed after refusing

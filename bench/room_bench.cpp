@@ -34,7 +34,8 @@ Json big_scene(int points_per_stroke = 48) {
   Json ink = Json::array();
   for (int i = 0; i < kStrokes; ++i) {
     Json points = Json::array();
-    for (int p = 0; p < points_per_stroke; ++p) points.push_back(Json::array({i + p * 0.25, p * 1.5}));
+    for (int p = 0; p < points_per_stroke; ++p)
+      points.push_back(Json::array({i + p * 0.25, p * 1.5}));
     ink.push_back(Json{{"id", "ink-" + std::to_string(i)},
                        {"revision", std::to_string(i)},
                        {"color", "#1f6feb"},
@@ -99,20 +100,23 @@ double join_ms() {
   if (auto login = control::dev_login(*client, "teacher"); !login)
     throw std::runtime_error(login.error());
   auto fake = std::make_shared<testing_support::FakeRealtime>();
-  const control::room::RealtimeOpener open =
-      [&](const control::ControlClient&, const std::string&, const std::string& session_path,
-          const Json&, const Json&, const std::string&) -> std::expected<std::unique_ptr<control::room::RealtimeLink>, std::string> {
-    fake->state = testing_support::joined_state(std::string(session_path.substr(session_path.rfind('/') + 1)));
+  const control::room::RealtimeOpener open = [&](const control::ControlClient&, const std::string&,
+                                                 const std::string& session_path, const Json&,
+                                                 const Json&, const std::string&)
+      -> std::expected<std::unique_ptr<control::room::RealtimeLink>, std::string> {
+    fake->state = testing_support::joined_state(
+        std::string(session_path.substr(session_path.rfind('/') + 1)));
     return std::make_unique<testing_support::FakeLink>(fake);
   };
-  const control::room::JoinRequest request{service.tenant(), "7c2d9e4f-1a3b-4c5d-8e6f-9a0b1c2d3e4f",
-                                           true, "bench-device", false, false};
+  const control::room::JoinRequest request{
+      service.tenant(), "7c2d9e4f-1a3b-4c5d-8e6f-9a0b1c2d3e4f", true, "bench-device", false, false};
   // The first join opens the session; its checkpoint then holds 1 MiB less the room the service
   // leaves for the control request around it.
   auto first = control::room::RoomClient::join(open, *client, request);
   if (!first) throw std::runtime_error(first.error());
   const std::string session = first->handle()->session_id;
-  service.store_checkpoint(session, Json{{"revision", "1"}, {"padding", std::string((1 << 20) - 256, 'x')}});
+  service.store_checkpoint(session,
+                           Json{{"revision", "1"}, {"padding", std::string((1 << 20) - 256, 'x')}});
   double best = 1e9;
   for (int i = 0; i < 10; ++i) {
     const auto start = std::chrono::steady_clock::now();
@@ -149,7 +153,8 @@ std::pair<double, double> room_poll() {
   services.device_check_env = std::optional<std::string>("0");
   auto window = app.open_window<room::RoomView>(o, [&](gui::Window&, gui::App& a) {
     view = a.new_entity<room::RoomView>([&](room::RoomView::Cx& cx) {
-      return room::RoomView::make(room_over(fake), "课堂", "course", media, cx, std::move(services));
+      return room::RoomView::make(room_over(fake), "课堂", "course", media, cx,
+                                  std::move(services));
     });
     return view;
   });
@@ -162,12 +167,16 @@ std::pair<double, double> room_poll() {
   for (int t = 0; t < kTries; ++t) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kPolls; ++i) {
-      view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { benchmark::DoNotOptimize(v.apply_media_plan_update(cx)); });
+      view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) {
+        benchmark::DoNotOptimize(v.apply_media_plan_update(cx));
+      });
     }
-    const std::chrono::duration<double, std::milli> polled = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double, std::milli> polled =
+        std::chrono::steady_clock::now() - start;
     const auto copy_start = std::chrono::steady_clock::now();
     for (int i = 0; i < kPolls; ++i) benchmark::DoNotOptimize(room.state());
-    const std::chrono::duration<double, std::milli> copied = std::chrono::steady_clock::now() - copy_start;
+    const std::chrono::duration<double, std::milli> copied =
+        std::chrono::steady_clock::now() - copy_start;
     poll = std::min(poll, polled.count());
     copy = std::min(copy, copied.count());
   }
@@ -187,7 +196,8 @@ int main(int argc, char** argv) {
   auto fake = fake_with_scene();
   auto room = room_over(fake);
   const double copy_us = deep_copy_us(*fake->state.scene);
-  std::printf("scene %zu bytes of JSON; deep copy %.1f us\n", base::json::dump(*fake->state.scene).size(), copy_us);
+  std::printf("scene %zu bytes of JSON; deep copy %.1f us\n",
+              base::json::dump(*fake->state.scene).size(), copy_us);
   bench::print_goal("room_state_us", state_us(room), 200, true);
   bench::print_goal("room_join_ms", join_ms(), 100, true);
 #ifdef PELU_ROOM_VIEW

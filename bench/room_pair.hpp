@@ -37,35 +37,40 @@ class RoomPair {
 
   // The service's class with `pictures` in its published preparation; `arguments` as the room
   // views read the program's. None when the class could not be set up; the pair says why on stderr.
-  static std::unique_ptr<RoomPair> open(gui::App& app, testing_support::LocalService& service, const std::string& title,
+  static std::unique_ptr<RoomPair> open(gui::App& app, testing_support::LocalService& service,
+                                        const std::string& title,
                                         const std::vector<std::string>& pictures = {},
                                         std::vector<std::string> arguments = {}) {
     auto pair = std::unique_ptr<RoomPair>(new RoomPair(app));
     app.set_assets(::app::assets());
-    for (auto [side, role] : {std::pair{&pair->teacher, "teacher"}, std::pair{&pair->student, "student"}}) {
+    for (auto [side, role] :
+         {std::pair{&pair->teacher, "teacher"}, std::pair{&pair->student, "student"}}) {
       side->client.emplace(*control::ControlClient::create(service.address()));
       if (!control::dev_login(*side->client, role)) return fail("sign-in");
     }
-    auto made = testing_support::make_local_class(service, *pair->teacher.client, *pair->student.client, title, pictures);
+    auto made = testing_support::make_local_class(service, *pair->teacher.client,
+                                                  *pair->student.client, title, pictures);
     if (!made) return fail(made.error());
     pair->lesson = std::move(*made);
     for (auto [side, opens] : {std::pair{&pair->teacher, true}, std::pair{&pair->student, false}}) {
-      auto joined = control::room::RoomClient::join(
-          pair->live.open, *side->client,
-          {pair->lesson.tenant, pair->lesson.lesson_id, opens, base::Uuid::new_v4().to_string(), false, false});
+      auto joined =
+          control::room::RoomClient::join(pair->live.open, *side->client,
+                                          {pair->lesson.tenant, pair->lesson.lesson_id, opens,
+                                           base::Uuid::new_v4().to_string(), false, false});
       if (!joined) return fail(joined.error());
-      side->media = app.new_entity<scene::media::MediaSession>([side](scene::media::MediaSession::Cx& cx) {
-        scene::media::MediaServices services;
-        services.beep = [] {};
-        services.record = [](std::string_view, base::json::Json) {};
-        services.join = [side](std::intptr_t, const scene::media::CallCredentials&,
-                               const std::optional<realtime::RelayEndpoint>&) {
-          side->backend = std::make_shared<scene::media::testing::ScriptedBackend>();
-          side->backend->script = base::json::Json{{"phase", 2}};
-          return scene::media::CallParts{"trtc", side->backend, nullptr};
-        };
-        return scene::media::MediaSession(cx, std::move(services));
-      });
+      side->media =
+          app.new_entity<scene::media::MediaSession>([side](scene::media::MediaSession::Cx& cx) {
+            scene::media::MediaServices services;
+            services.beep = [] {};
+            services.record = [](std::string_view, base::json::Json) {};
+            services.join = [side](std::intptr_t, const scene::media::CallCredentials&,
+                                   const std::optional<realtime::RelayEndpoint>&) {
+              side->backend = std::make_shared<scene::media::testing::ScriptedBackend>();
+              side->backend->script = base::json::Json{{"phase", 2}};
+              return scene::media::CallParts{"trtc", side->backend, nullptr};
+            };
+            return scene::media::MediaSession(cx, std::move(services));
+          });
       room::RoomServices services;
       services.keep_awake = [](bool) {};
       services.record = [](std::string_view, base::json::Json) {};
@@ -75,8 +80,8 @@ class RoomPair {
       o.size = {1300, 900};
       side->window = app.open_window<room::RoomView>(o, [&](gui::Window&, gui::App& a) {
         side->view = a.new_entity<room::RoomView>([&](room::RoomView::Cx& cx) {
-          return room::RoomView::make(std::move(*joined), opens ? "老师" : "学生", pair->lesson.course_id, side->media,
-                                      cx, std::move(services));
+          return room::RoomView::make(std::move(*joined), opens ? "老师" : "学生",
+                                      pair->lesson.course_id, side->media, cx, std::move(services));
         });
         return side->view;
       });
@@ -87,7 +92,8 @@ class RoomPair {
   }
   ~RoomPair() {
     for (RoomSide* side : {&teacher, &student}) {
-      if (side->view) side->view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { v.leave_room(cx); });
+      if (side->view)
+        side->view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { v.leave_room(cx); });
       side->driver.reset();
     }
     app.run_until_idle();
@@ -114,7 +120,9 @@ class RoomPair {
     return false;
   }
   const room::RoomView& view(const RoomSide& s) const { return app.read(s.view); }
-  bool in_call(const RoomSide& s) const { return view(s).call_is_ours(app) && app.read(s.media).phase() == 2; }
+  bool in_call(const RoomSide& s) const {
+    return view(s).call_is_ours(app) && app.read(s.media).phase() == 2;
+  }
 
   gui::App& app;
   checks::LiveParts live = checks::loopback_parts();

@@ -48,15 +48,14 @@ Round run_once(const Check& check) {
   const fs::path waits = root / "waits.txt";
   env["WEXA_BENCH_SMOKE_WAITS"] = waits.string();
   const auto start = std::chrono::steady_clock::now();
-  const Finished finished = run_program(PELUCLASS_PATH, check.arguments, env, nullptr,
-                                        std::chrono::seconds(180));
+  const Finished finished =
+      run_program(PELUCLASS_PATH, check.arguments, env, nullptr, std::chrono::seconds(180));
   Round r;
-  r.process_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+  r.process_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::ifstream in(waits);
   r.passed = finished.exit_code == 0 && static_cast<bool>(in >> r.waited_ms >> r.check_ms);
-  if (!r.passed)
-    std::fprintf(stderr, "%s failed:\n%s\n", check.goal, finished.err.c_str());
+  if (!r.passed) std::fprintf(stderr, "%s failed:\n%s\n", check.goal, finished.err.c_str());
   fs::remove_all(root);
   return r;
 }
@@ -72,7 +71,8 @@ double median(std::vector<double> v) {
 fs::path courseware_pages() {
   const fs::path to = fs::temp_directory_path() / "pelu-self-checks-bench-pages";
   fs::remove_all(to);
-  fs::copy(PELU_SOURCE_DIR "/tests/fixtures/courseware-check/good", to, fs::copy_options::recursive);
+  fs::copy(PELU_SOURCE_DIR "/tests/fixtures/courseware-check/good", to,
+           fs::copy_options::recursive);
   std::ifstream in(to / "index.html");
   std::string text((std::istreambuf_iterator<char>(in)), {});
   in.close();
@@ -82,7 +82,6 @@ fs::path courseware_pages() {
   std::ofstream(to / "index.html") << text;
   return to;
 }
-
 
 int main() {
 #ifdef PELU_BENCH_CALLS
@@ -94,16 +93,20 @@ int main() {
     call_why = "janus is not installed";
   } else if (testing_support::make_media_namespace(&call_why)) {
     room.emplace("bench-room-3", "bench-pin-8803");
-    if (room->start(&call_why)) room->add_peer();
-    else room.reset();
+    if (room->start(&call_why))
+      room->add_peer();
+    else
+      room.reset();
   }
 #endif
   const fs::path pages = courseware_pages();
   std::vector<Check> checks = {
       {"scene_smoke_vs_waits", {"--scene-smoke"}, {}},
-      {"video_object_smoke_vs_waits", {"--video-object-smoke"},
+      {"video_object_smoke_vs_waits",
+       {"--video-object-smoke"},
        {{"WEXA_VIDEO_TEST_PATH", PELU_VIDEO_OBJECT_TEST}}},
-      {"courseware_check_vs_waits", {"--courseware-check", pages.string()},
+      {"courseware_check_vs_waits",
+       {"--courseware-check", pages.string()},
        {{"WEXA_COURSEWARE_CLICKS", "60"}, {"QTWEBENGINE_DISABLE_SANDBOX", "1"}}},
   };
 #ifdef PELU_BENCH_CALLS
@@ -112,8 +115,7 @@ int main() {
     env["WEXA_VIDEO_TEST_PATH"] = PELU_VIDEO_OBJECT_TEST;
     env["GSETTINGS_BACKEND"] = "memory";
     checks.push_back({"scene_rtc_smoke_vs_waits", {"--scene-rtc-smoke"}, env});
-  }
-  else
+  } else
     std::printf("scene_rtc_smoke_vs_waits left out: %s\n", call_why.c_str());
 #endif
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -130,8 +130,8 @@ Load keep_alive_load(int port, const std::string& request, int connections,
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      loads[static_cast<std::size_t>(t)] =
-          keep_alive_loop(port, request, connections / kThreads + (t < connections % kThreads), time);
+      loads[static_cast<std::size_t>(t)] = keep_alive_loop(
+          port, request, connections / kThreads + (t < connections % kThreads), time);
     });
   for (auto& thread : threads) thread.join();
   Load total;
@@ -156,7 +156,8 @@ class Nginx {
     std::ofstream(nginx.folder_ / "nginx.conf")
         << "daemon off; master_process off; pid " << (nginx.folder_ / "pid").string()
         << "; error_log " << (nginx.folder_ / "error.log").string()
-        << "; events { worker_connections 4096; } http { access_log off; keepalive_requests 1000000;"
+        << "; events { worker_connections 4096; } http { access_log off; keepalive_requests "
+           "1000000;"
            " client_body_temp_path "
         << (nginx.folder_ / "body").string() << "; server { listen 127.0.0.1:" << nginx.port_
         << "; root " << (nginx.folder_ / "www").string() << "; } }\n";
@@ -181,7 +182,9 @@ class Nginx {
     return std::nullopt;
   }
   Nginx(Nginx&& other) noexcept
-      : folder_(std::move(other.folder_)), port_(other.port_), pid_(std::exchange(other.pid_, -1)) {}
+      : folder_(std::move(other.folder_)),
+        port_(other.port_),
+        pid_(std::exchange(other.pid_, -1)) {}
   ~Nginx() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
@@ -226,8 +229,9 @@ double slowloris_p99_ms(int port, int slow_heads, int slow_bodies) {
   });
   std::this_thread::sleep_for(500ms);
   std::vector<double> latencies;
-  const std::string request = "GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1:" +
-                              std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+  const std::string request =
+      "GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+      "\r\nConnection: close\r\n\r\n";
   const auto until = Clock::now() + 8s;
   while (latencies.size() < 100 && Clock::now() < until) {
     const auto start = Clock::now();
@@ -299,8 +303,10 @@ std::pair<double, double> relay_flood(testing_support::LocalService& service, in
   }
   const auto drain = Clock::now() + 500ms;
   while (Clock::now() < drain) {
-    if (::recv(fb, sink, sizeof sink, 0) > 0) ++received;
-    else std::this_thread::sleep_for(1ms);
+    if (::recv(fb, sink, sizeof sink, 0) > 0)
+      ++received;
+    else
+      std::this_thread::sleep_for(1ms);
   }
   const std::chrono::duration<double> elapsed = Clock::now() - start;
   stop = true;
@@ -321,8 +327,8 @@ int main() {
     std::printf("service, 512 keep-alive connections: %.0f requests/s, %zu errors\n",
                 ours_512.requests_per_second, ours_512.errors);
     if (auto nginx = Nginx::start()) {
-      const Load theirs = keep_alive_load(nginx->port(), get_request(nginx->port(), "/config"),
-                                          512, 3s);
+      const Load theirs =
+          keep_alive_load(nginx->port(), get_request(nginx->port(), "/config"), 512, 3s);
       std::printf("nginx, 512 keep-alive connections: %.0f requests/s, %zu errors\n",
                   theirs.requests_per_second, theirs.errors);
       bench::print_goal("service_vs_nginx_512",

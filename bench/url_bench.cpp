@@ -21,10 +21,11 @@ namespace {
 // of a few segments, queries and fragments.
 const std::vector<std::string>& links() {
   static const std::vector<std::string> out = [] {
-    const char* hosts[] = {"www.example.com", "cdn.peluclass.cn", "Courseware.Example.org",
-                           "static.school-site.edu", "api.video.example.net", "m.wiki.example"};
-    const char* words[] = {"lesson", "unit-3", "chapter_02", "vocab", "images", "index.html",
-                           "page%201", "audio.mp3", "hsk4", "reading"};
+    const char* hosts[] = {"www.example.com",        "cdn.peluclass.cn",
+                           "Courseware.Example.org", "static.school-site.edu",
+                           "api.video.example.net",  "m.wiki.example"};
+    const char* words[] = {"lesson",     "unit-3",   "chapter_02", "vocab", "images",
+                           "index.html", "page%201", "audio.mp3",  "hsk4",  "reading"};
     std::vector<std::string> list;
     std::uint32_t state = 2024;
     auto next = [&] {

@@ -26,8 +26,8 @@ constexpr std::int64_t kNow = 1'797'847'200'000;  // 2026-12-21T10:00:00Z
 template <class T>
 void success_reads_strictly(const control::HttpAnswer& answer) {
   const auto read = control::read_response<T>(answer);
-  const bool strict = answer.body.size() <= control::kSuccessBodyLimit &&
-                      T::from_slice(answer.body).has_value();
+  const bool strict =
+      answer.body.size() <= control::kSuccessBodyLimit && T::from_slice(answer.body).has_value();
   fuzz::expect(read.has_value() == strict, "a success body reads exactly when the record does");
   if (!read) fuzz::expect(read.error() == control::kBadAnswerText, "one text for a bad answer");
 }
@@ -77,9 +77,9 @@ void check_tokens(std::string_view body) {
     fuzz::expect(same_session(session, before), "refused tokens change nothing");
     return;
   }
-  fuzz::expect(session.access_token.size() == 43 && session.refresh &&
-                   session.refresh->size() == 43,
-               "both tokens have 43 bytes");
+  fuzz::expect(
+      session.access_token.size() == 43 && session.refresh && session.refresh->size() == 43,
+      "both tokens have 43 bytes");
   fuzz::expect(session.expires_at_ms > kNow && session.expires_at_ms <= kNow + 900'000,
                "e-mail tokens live at most 15 minutes");
 }

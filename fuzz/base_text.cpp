@@ -17,8 +17,8 @@ namespace rfc3339 = base::rfc3339;
 
 void check_time(std::string_view text) {
   const auto time = rfc3339::parse(text);
-  fuzz::expect(time.has_value() == rfc3339::parse_ms(text).has_value(),
-               "parse and parse_ms agree", text);
+  fuzz::expect(time.has_value() == rfc3339::parse_ms(text).has_value(), "parse and parse_ms agree",
+               text);
   if (!time) return;
   fuzz::expect(time->nanos < 1'000'000'000, "the fraction is below one second", text);
   const std::string written = rfc3339::format(*time);

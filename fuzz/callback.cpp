@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ::shutdown(pair[0], SHUT_WR);
 
-  const auto outcome = control::auth::read_callback(pair[1], redirect(), kState, kIssuer,
-                                                    base::system_clock());
+  const auto outcome =
+      control::auth::read_callback(pair[1], redirect(), kState, kIssuer, base::system_clock());
   if (const auto* code = std::get_if<control::auth::CallbackCode>(&outcome)) {
     const std::string_view text = fuzz::text_of(data, size);
     fuzz::expect(text.starts_with("GET") || text.find_first_not_of(" \t\r\n\f\v") != 0,

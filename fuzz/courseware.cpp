@@ -24,8 +24,7 @@ void check_canonical(const Json& value) {
   const std::string text = courseware::canonical_json(value);
   const auto again = base::json::parse(text);
   fuzz::expect(again.has_value(), "the canonical text parses", text);
-  fuzz::expect(courseware::canonical_json(*again) == text, "the canonical text is canonical",
-               text);
+  fuzz::expect(courseware::canonical_json(*again) == text, "the canonical text is canonical", text);
   fuzz::expect(courseware::state_hash(*again) == courseware::state_hash(value),
                "a value and its canonical text hash alike", text);
 }

@@ -96,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fresh.edit_value();  // forget everything apply keeps about it
     const auto a = realtime::document::apply(kept, author, path, body, at, connections());
     const auto b = realtime::document::apply(fresh, author, path, body, at, connections());
-    fuzz::expect(a.has_value() == b.has_value(), "a fresh replica reaches the same outcome",
-                 path);
+    fuzz::expect(a.has_value() == b.has_value(), "a fresh replica reaches the same outcome", path);
     if (a) {
       fuzz::expect(base::json::dump(*a) == base::json::dump(*b), "the replies agree", path);
     } else {

@@ -99,14 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             pdf_view::Point, pdf_view::Anchor, pdf_view::Controller, pdf_view::State,
             pdf_view::Viewport, preparation::Stage, preparation::Source, preparation::Item,
             preparation_snapshot::Item, preparation_snapshot::Snapshot>(input);
-  agree_all<study::Counts, study::Literacy, study::Char, study::LiteracyTest,
-            study::LiteracyDetail, study::Lesson, study::Entry, study::GuestEntry>(input);
+  agree_all<study::Counts, study::Literacy, study::Char, study::LiteracyTest, study::LiteracyDetail,
+            study::Lesson, study::Entry, study::GuestEntry>(input);
   agree_all<service::User, service::Membership, service::PendingInvitation, service::Account,
             service::Enrollment, service::CourseMember, service::Person, service::Student,
             service::QuickClass, service::About, service::ClassStage, service::Course,
             service::RelayFields, service::Grant, service::Saved, service::Kept,
-            service::CoursePage, service::LessonPage, service::CourseMemberPage,
-            service::AssetPage, service::Configuration, service::Discovery, service::Token,
-            service::Tokens, service::Challenge>(input);
+            service::CoursePage, service::LessonPage, service::CourseMemberPage, service::AssetPage,
+            service::Configuration, service::Discovery, service::Token, service::Tokens,
+            service::Challenge>(input);
   return 0;
 }

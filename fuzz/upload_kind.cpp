@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const auto header = file.first(std::min<std::size_t>(12, file.size()));
   const auto kind = materials::detect_upload_kind(name, header, source, file.size());
-  const bool zip = file.size() >= 4 && file[0] == 0x50 && file[1] == 0x4B && file[2] == 0x03 &&
-                   file[3] == 0x04;
+  const bool zip =
+      file.size() >= 4 && file[0] == 0x50 && file[1] == 0x4B && file[2] == 0x03 && file[3] == 0x04;
   fuzz::expect(zip || !read, "only a ZIP is read beyond its header");
   if (kind) {
     fuzz::expect(kind->kind == "image" || kind->kind == "pdf" || kind->kind == "video" ||

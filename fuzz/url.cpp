@@ -12,8 +12,7 @@ namespace {
 void same_parts(const base::Url& a, const base::Url& b, const std::string& href) {
   fuzz::expect(a.scheme() == b.scheme() && a.username() == b.username() &&
                    a.password() == b.password() && a.host() == b.host() && a.port() == b.port() &&
-                   a.path() == b.path() && a.query() == b.query() &&
-                   a.fragment() == b.fragment(),
+                   a.path() == b.path() && a.query() == b.query() && a.fragment() == b.fragment(),
                "a re-parsed URL has the same parts", href);
 }
 

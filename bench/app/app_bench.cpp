@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -48,7 +48,8 @@ double timed_run(const std::string& program, const std::vector<std::string>& arg
   std::vector<std::string> env_text = {"PATH=" + std::string(std::getenv("PATH")),
                                        "QT_QPA_PLATFORM=offscreen",
                                        "XDG_RUNTIME_DIR=" + runtime_dir(),
-                                       "LOCALAPPDATA=" + data_dir(), "HOME=" + data_dir(),
+                                       "LOCALAPPDATA=" + data_dir(),
+                                       "HOME=" + data_dir(),
                                        "WEXA_BENCH_FIRST_FRAME=1"};
   for (const auto& extra : extra_env) {  // an entry of the same name replaces the default
     const auto name = extra.substr(0, extra.find('=') + 1);
@@ -96,9 +97,9 @@ const std::string& own_runtime_dir() {
 void BM_ProductFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     record(state, product_frames,
-           timed_run(PELUCLASS_PATH, {}, "FIRST_FRAME",
-                     {"WEXA_CLASSROOM_URL=http://127.0.0.1:9/",
-                      "XDG_RUNTIME_DIR=" + own_runtime_dir()}));
+           timed_run(
+               PELUCLASS_PATH, {}, "FIRST_FRAME",
+               {"WEXA_CLASSROOM_URL=http://127.0.0.1:9/", "XDG_RUNTIME_DIR=" + own_runtime_dir()}));
   }
 }
 BENCHMARK(BM_ProductFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
@@ -141,7 +142,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!first_frames.empty()) bench::print_goal("app_first_frame_ms", median(first_frames), 400, true);
+  if (!first_frames.empty())
+    bench::print_goal("app_first_frame_ms", median(first_frames), 400, true);
   if (!product_frames.empty())
     bench::print_goal("product_first_frame_ms", median(product_frames), 400, true);
   if (!client_handoffs.empty())

@@ -8,8 +8,8 @@
 // Janus and two hosts of its own across a link with a home network's 20 ms round trip.
 #include <poll.h>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,18 +22,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "goal.hpp"
 #include "desktop/call/fake_call_sdk.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/native/call/entries.hpp"
-#include "desktop/scene/media/media_session.hpp"
-#include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
-#include "desktop/native/call/wexa_call.h"
+#include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
+#include "desktop/native/call/wexa_call.h"
+#include "desktop/scene/media/media_session.hpp"
+#include "goal.hpp"
 #include "janus/janus_child.hpp"
-#include "support/call/media_namespace.hpp"
 #include "support/call/far_link.hpp"
+#include "support/call/media_namespace.hpp"
 #include "support/call/picture_check.hpp"
 #include "support/call/sound_server.hpp"
 #include "support/call/x_server.hpp"
@@ -148,7 +148,8 @@ void media_poll_figure() {
   std::printf("%-28s %10.3f\n", "media poll CPU p99, ms", cpu_p99);
   std::printf("%-28s %10llu\n", "frames taken", static_cast<unsigned long long>(s.ui_frames));
   const bool working = s.ui_frames >= 2 * 500 && s.remote_speaking;
-  app.update(session, [](MediaSession& m, MediaSession::Cx& cx) { m.leave(__FILE__, __LINE__, cx); });
+  app.update(session,
+             [](MediaSession& m, MediaSession::Cx& cx) { m.leave(__FILE__, __LINE__, cx); });
   session = {};
   native::call::set_sdk_factory({});
   // The goal counts the UI thread's own time per poll: on a shared machine the wall-clock tail is
@@ -190,7 +191,8 @@ double screen_share_cpu_pct() {
     auto* c = static_cast<Counts*>(n);
     c->packets.fetch_add(1);
     std::uint8_t header[2] = {0, 0};
-    if (gst_buffer_extract(b, 0, header, 2) == 2 && (header[1] & 0x80) != 0) c->pictures.fetch_add(1);
+    if (gst_buffer_extract(b, 0, header, 2) == 2 && (header[1] & 0x80) != 0)
+      c->pictures.fetch_add(1);
   };
   g_signal_connect(out, "handoff", G_CALLBACK(count), &counts);
   gst_object_unref(out);
@@ -254,19 +256,24 @@ double device_loss_seen_ms(const std::string& url, janus_child::JanusServer& jan
   wexa_rtc_enter_room(p.host, 1, p.user.c_str(), token.c_str(), "bench", "pin", 0, 0, 1, 0);
   double worst = -1;
   for (int round = 0; round < 5; ++round) {
-    const bool running = poll_until({&p}, [&] {
-      return p.status["phase"] == 2 && p.status.value("micReady", false) &&
-             p.status.value("micSelectedId", "") == "headset" &&
-             !p.status.value("micSelectionMissing", true);
-    }, 10000);
+    const bool running = poll_until(
+        {&p},
+        [&] {
+          return p.status["phase"] == 2 && p.status.value("micReady", false) &&
+                 p.status.value("micSelectedId", "") == "headset" &&
+                 !p.status.value("micSelectionMissing", true);
+        },
+        10000);
     if (!running) {
-      std::fprintf(stderr, "call_bench: the microphone did not start: %s\n", p.status.dump().c_str());
+      std::fprintf(stderr, "call_bench: the microphone did not start: %s\n",
+                   p.status.dump().c_str());
       worst = -1;
       break;
     }
     const auto t = Clock::now();
     testing_support::SoundServer::pactl("unload-module " + module);
-    if (!poll_until({&p}, [&] { return p.status.value("micSelectionMissing", false); }, 5000)) {
+    if (!poll_until(
+            {&p}, [&] { return p.status.value("micSelectionMissing", false); }, 5000)) {
       worst = -1;
       break;
     }
@@ -327,7 +334,9 @@ int cold_join(const std::string& url, const std::string& token, bool prepared, i
   const auto t_join = Clock::now();
   wexa_rtc_enter_room(p.host, 1, p.user.c_str(), token.c_str(), "bench", "pin", 1, 0, 0, 0);
   double first = -1;
-  if (poll_until({&p}, [&] { return p.count("remoteFrames") > 0; }, 10000)) first = ms_since(t_join);
+  if (poll_until(
+          {&p}, [&] { return p.count("remoteFrames") > 0; }, 10000))
+    first = ms_since(t_join);
   std::printf("%.1f\n", first);
   std::fflush(stdout);
   wexa_rtc_destroy_host(p.host);
@@ -377,9 +386,8 @@ std::pair<Pictures, Pictures> far_pictures(int percent, int clean_ms, int lossy_
   janus_child::JanusServer janus;
   std::string why;
   bool started = false;
-  link.run_far([&] {
-    started = janus.start(config, &why) && janus.create_room("far", "pin", &why);
-  });
+  link.run_far(
+      [&] { started = janus.start(config, &why) && janus.create_room("far", "pin", &why); });
   if (!started) {
     std::fprintf(stderr, "call_bench: the far server: %s\n", why.c_str());
     return {};
@@ -398,7 +406,8 @@ std::pair<Pictures, Pictures> far_pictures(int percent, int clean_ms, int lossy_
     const std::string token = janus.token();
     wexa_rtc_enter_room(p->host, 1, p->user.c_str(), token.c_str(), "far", "pin", 1, 0, 1, 1);
   }
-  if (poll_until({&a, &b}, [&] { return b.count("remoteFrames") > 15; }, 15000)) {
+  if (poll_until(
+          {&a, &b}, [&] { return b.count("remoteFrames") > 15; }, 15000)) {
     seen.first = watch_pictures(b, "alice", clean_ms, {&a, &b});
     link.set_loss_percent(percent);
     seen.second = watch_pictures(b, "alice", lossy_ms, {&a, &b});
@@ -434,7 +443,8 @@ int call_figures() {
   std::vector<std::shared_ptr<bench_call::TracingSdk>> engines;
   const auto factory = [url, &engines] {
     auto engine = std::make_shared<bench_call::TracingSdk>(
-        std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(native::call::webrtc::engine::Options{url}));
+        std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+            native::call::webrtc::engine::Options{url}));
     engines.push_back(engine);
     return engine;
   };
@@ -449,25 +459,30 @@ int call_figures() {
 
   // The publisher alone: its whole process, 640×360 at 15 fps and the tone.
   enter(a);
-  if (!poll_until({&a}, [&] { return a.count("localFrames") > 15; }, 10000)) {
+  if (!poll_until(
+          {&a}, [&] { return a.count("localFrames") > 15; }, 10000)) {
     std::fprintf(stderr, "call_bench: the publisher did not start\n");
     return 1;
   }
-  poll_until({&a}, [] { return false; }, 2000);
+  poll_until(
+      {&a}, [] { return false; }, 2000);
   const double cpu0 = cpu_seconds();
   const auto t_cpu = Clock::now();
-  poll_until({&a}, [] { return false; }, 8000);
+  poll_until(
+      {&a}, [] { return false; }, 8000);
   const double cpu_pct = (cpu_seconds() - cpu0) * 1000.0 / ms_since(t_cpu) * 100.0;
 
   // Join to the first remote picture: the DTLS certificate is made, the publisher is in.
   const auto t_join = Clock::now();
   enter(b);
   double first_frame = -1;
-  if (poll_until({&a, &b}, [&] { return b.count("remoteFrames") > 0; }, 10000)) {
+  if (poll_until(
+          {&a, &b}, [&] { return b.count("remoteFrames") > 0; }, 10000)) {
     first_frame = ms_since(t_join);
   }
-  poll_until({&a, &b}, [&] { return a.count("remoteFrames") > 0 && b.count("decodedAudioFrames") > 0; },
-             10000);
+  poll_until(
+      {&a, &b}, [&] { return a.count("remoteFrames") > 0 && b.count("decodedAudioFrames") > 0; },
+      10000);
 
   // Round trips through the server: alice sends, bob echoes, one message in flight and a 5 ms
   // pause after each, as the spike measured.
@@ -542,11 +557,15 @@ int call_figures() {
   const auto sb = b.count("decodedAudioFrames");
   const auto t_kill = Clock::now();
   double recover = -1;
-  if (janus.restart(&why) &&
-      poll_until({&a, &b}, [&] {
-        return a.count("remoteFrames") > fa + 3 && b.count("remoteFrames") > fb + 3 &&
-               a.count("decodedAudioFrames") > sa + 10 && b.count("decodedAudioFrames") > sb + 10;
-      }, 10000)) {
+  if (janus.restart(&why) && poll_until(
+                                 {&a, &b},
+                                 [&] {
+                                   return a.count("remoteFrames") > fa + 3 &&
+                                          b.count("remoteFrames") > fb + 3 &&
+                                          a.count("decodedAudioFrames") > sa + 10 &&
+                                          b.count("decodedAudioFrames") > sb + 10;
+                                 },
+                                 10000)) {
     recover = ms_since(t_kill);
   }
 
@@ -556,11 +575,12 @@ int call_figures() {
     return v[std::min(v.size() - 1, v.size() * q / 100)];
   };
   std::printf("%-34s %9s %9s\n", "round-trip part, µs", "p50", "p99");
-  for (const auto& [name, v] : {std::pair<const char*, std::vector<double>*>{"send call", &send_call},
-                                {"alice to bob's engine", &wire_ab},
-                                {"bob's engine to his read", &hop_b},
-                                {"bob to alice's engine", &wire_ba},
-                                {"alice's engine to her read", &hop_a}}) {
+  for (const auto& [name, v] :
+       {std::pair<const char*, std::vector<double>*>{"send call", &send_call},
+        {"alice to bob's engine", &wire_ab},
+        {"bob's engine to his read", &hop_b},
+        {"bob to alice's engine", &wire_ba},
+        {"alice's engine to her read", &hop_a}}) {
     std::printf("%-34s %9.0f %9.0f\n", name, pct(*v, 50), pct(*v, 99));
   }
   std::printf("%-28s %10s\n", "figure", "value");
@@ -589,7 +609,8 @@ int call_figures() {
   const double cold = median(cold_prepared);
   bench::print_goal("call_cold_first_frame_ms", cold < 0 ? 1e9 : cold, 400, true);
   // At its pace: a loss run with few pictures counts as all damaged.
-  bench::print_goal("call_damaged_frames_3pct", lossy.frames < 20 * 15 / 2 ? 100.0 : lossy.damaged_pct(), 1, true);
+  bench::print_goal("call_damaged_frames_3pct",
+                    lossy.frames < 20 * 15 / 2 ? 100.0 : lossy.damaged_pct(), 1, true);
   bench::print_goal("room_message_p99_ms", p99 < 0 || rtts.size() < 1000 ? 1e9 : p99, 6, true);
   bench::print_goal("call_publisher_cpu_pct", cpu_pct, 25, true);
   bench::print_goal("call_recover_ms", recover < 0 ? 1e9 : recover, 1000, true);

@@ -128,7 +128,8 @@ class TracingSdk final : public CallSdk {
   void select_screen_capture_target(const native::call::ShareTarget& t) override {
     inner_->select_screen_capture_target(t);
   }
-  std::vector<native::call::ScreenSource> screen_sources(std::uint32_t w, std::uint32_t h) override {
+  std::vector<native::call::ScreenSource> screen_sources(std::uint32_t w,
+                                                         std::uint32_t h) override {
     return inner_->screen_sources(w, h);
   }
   void remove_all_excluded_windows() override { inner_->remove_all_excluded_windows(); }

@@ -1,10 +1,10 @@
-// The classroom window: a full frame at 1300 × 900 (the UI thread's CPU time) with every header button, the bottom bar,
-// twelve overlapping material windows, permit notices and the star toast; a live class in which
-// nothing changes, the room pushing an equal record on each of its renders while the clock
-// ticks (frames drawn per clock second); and the program's classroom check from start to its
-// first painted frame on a private X server. Then a board of thirty material windows with the
-// tool column: one full frame of them with their control strips, and a window dragged by its
-// title, from the pointer event to the frame that shows it moved.
+// The classroom window: a full frame at 1300 × 900 (the UI thread's CPU time) with every header
+// button, the bottom bar, twelve overlapping material windows, permit notices and the star toast; a
+// live class in which nothing changes, the room pushing an equal record on each of its renders
+// while the clock ticks (frames drawn per clock second); and the program's classroom check from
+// start to its first painted frame on a private X server. Then a board of thirty material windows
+// with the tool column: one full frame of them with their control strips, and a window dragged by
+// its title, from the pointer event to the frame that shows it moved.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,8 +27,8 @@
 #ifdef PELU_BENCH_WINDOW_MOVE
 #include "window_move.hpp"
 #endif
-#include "spawn_timing.hpp"
 #include "desktop/scene/media/scripted_backend.hpp"
+#include "spawn_timing.hpp"
 #include "support/call/x_server.hpp"
 
 namespace {
@@ -83,14 +83,16 @@ void BM_FullFrame(benchmark::State& state) {
   Window w;
   w.app.update(w.view, [](ClassroomView& v, ClassroomView::Cx& cx) {
     v.apply_room_state(busy_teacher(0), cx);
-    v.permit_notices = std::vector<classroom::PermitNotice>{
-        {"pen", "老师已授权你操作，可以写字、点课件了", true}, {"mic-off", "老师已关闭你的麦克风", false}};
+    v.permit_notices =
+        std::vector<classroom::PermitNotice>{{"pen", "老师已授权你操作，可以写字、点课件了", true},
+                                             {"mic-off", "老师已关闭你的麦克风", false}};
     v.star_shown_at = cx.foreground().now();
     v.popover = classroom::ClassroomPopover::RecordingQuality;
     cx.update(v.board, [](scene::Board& b, scene::Board::Cx& bcx) {
       for (int i = 0; i < 12; ++i)
         b.model.doc.insert_object(scene::ImageContent{}, "课件图片 " + std::to_string(i + 1),
-                                  scene::make_rect(60.f + 70 * i, 40.f + 35 * i, 360, 240), std::nullopt);
+                                  scene::make_rect(60.f + 70 * i, 40.f + 35 * i, 360, 240),
+                                  std::nullopt);
       b.objects_changed(bcx);
     });
   });
@@ -130,10 +132,12 @@ void thirty_windows(Window& w) {
     cx.update(v.board, [](scene::Board& b, scene::Board::Cx& bcx) {
       const auto pages = std::make_shared<const std::vector<scene::Vec2>>(8, scene::Vec2{595, 842});
       for (int i = 0; i < 30; ++i) {
-        const scene::Rect r = scene::make_rect(20.f + 170 * (i % 6), 40.f + 150 * (i / 6), 200, 130);
+        const scene::Rect r =
+            scene::make_rect(20.f + 170 * (i % 6), 40.f + 150 * (i / 6), 200, 130);
         const std::string title = "材料 " + std::to_string(i + 1);
         if (i % 3 == 0)
-          b.model.doc.insert_object(scene::PdfContent{pages, scene::Id::new_v4(), 0}, title, r, std::nullopt);
+          b.model.doc.insert_object(scene::PdfContent{pages, scene::Id::new_v4(), 0}, title, r,
+                                    std::nullopt);
         else if (i % 3 == 1)
           b.model.doc.insert_object(scene::VideoContent{}, title, r, std::nullopt);
         else
@@ -203,7 +207,9 @@ struct Room {
   gui::Entity<ClassroomView> view;
   int second = 0;
   gui::AnyElement render(gui::Window&, gui::Context<Room>& cx) {
-    cx.update(view, [&](ClassroomView& v, ClassroomView::Cx& vcx) { v.apply_room_state(busy_teacher(second), vcx); });
+    cx.update(view, [&](ClassroomView& v, ClassroomView::Cx& vcx) {
+      v.apply_room_state(busy_teacher(second), vcx);
+    });
     return gui::into_element(gui::div().size_full().child(gui::into_element(view)));
   }
 };
@@ -245,10 +251,13 @@ BENCHMARK(BM_IdleClass)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Milliseconds from spawning the program until it reports its first painted frame.
 double first_frame(const std::string& display) {
   std::vector<std::string> env_text = {"PATH=" + std::string(std::getenv("PATH")),
-                                       "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none",
-                                       "DISPLAY=" + display, "WEXA_BENCH_FIRST_FRAME=1",
+                                       "QT_QPA_PLATFORM=xcb",
+                                       "QT_XCB_GL_INTEGRATION=none",
+                                       "DISPLAY=" + display,
+                                       "WEXA_BENCH_FIRST_FRAME=1",
                                        "HOME=" + std::filesystem::temp_directory_path().string()};
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) env_text.push_back("XDG_RUNTIME_DIR=" + std::string(runtime));
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+    env_text.push_back("XDG_RUNTIME_DIR=" + std::string(runtime));
   return bench::ms_until_mark(PELUCLASS_PATH, {"--classroom-ui-smoke"}, std::move(env_text),
                               "FIRST_FRAME");
 }
@@ -278,16 +287,23 @@ std::vector<double> remote_frame_ms;  // a held picture until its tile is painte
 
 void call_of_two(Window& w) {
   auto backend = std::make_shared<scene::media::testing::ScriptedBackend>();
-  backend->script = {{"phase", 2}, {"mic", true}, {"camera", true}, {"remotePresent", true},
-                     {"remoteUser", "u-other"}, {"remoteAudio", true}, {"remoteVideo", true}, {"rtt", 60}};
+  backend->script = {{"phase", 2},
+                     {"mic", true},
+                     {"camera", true},
+                     {"remotePresent", true},
+                     {"remoteUser", "u-other"},
+                     {"remoteAudio", true},
+                     {"remoteVideo", true},
+                     {"rtt", 60}};
   w.app.update(w.view, [](ClassroomView& v, ClassroomView::Cx& cx) {
     v.apply_room_state(busy_teacher(0), cx);
     v.media_room = "room-1";
     v.show_placed_videos = true;
     cx.update(v.board, [](scene::Board& b, scene::Board::Cx& bcx) {
       for (int i = 0; i < 2; ++i)
-        b.model.doc.windows.push_back({base::json::Json{{"roomKey", "room-1"}, {"userId", i == 0 ? "u-own" : "u-other"}},
-                                       scene::Id::new_v4(), scene::make_rect(300.f + 330 * i, 150, 320, 320)});
+        b.model.doc.windows.push_back(
+            {base::json::Json{{"roomKey", "room-1"}, {"userId", i == 0 ? "u-own" : "u-other"}},
+             scene::Id::new_v4(), scene::make_rect(300.f + 330 * i, 150, 320, 320)});
       b.objects_changed(bcx);
     });
   });
@@ -314,8 +330,9 @@ void BM_CallFrame(benchmark::State& state) {
       std::fill(pixels.begin(), pixels.end(), static_cast<std::uint8_t>(sequence * 7));
       w.app.update(w.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
         for (const char* user : {"u-own", "u-other"})
-          m.frames[{"room-1", user}] = {sequence, gui::ImageData::from_pixels(pixels, 640, 360,
-                                                                              gui::ImageData::Format::Bgra)};
+          m.frames[{"room-1", user}] = {
+              sequence,
+              gui::ImageData::from_pixels(pixels, 640, 360, gui::ImageData::Format::Bgra)};
         cx.notify();
       });
     }
@@ -334,7 +351,12 @@ void BM_CallFrame(benchmark::State& state) {
     state.SetIterationTime(ms / 1000);
   }
 }
-BENCHMARK(BM_CallFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -350,13 +372,17 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (!frame_ms.empty()) bench::print_goal("classroom_frame_ms", median(frame_ms), 8, true);
   if (idle_ratio >= 0) bench::print_goal("classroom_idle_frames_per_tick", idle_ratio, 1, true);
-  if (!first_frames.empty()) bench::print_goal("classroom_first_frame_ms", median(first_frames), 400, true);
-  if (!drag_frame_ms.empty()) bench::print_goal("window_drag_frame_ms", median(drag_frame_ms), 16.7, true);
+  if (!first_frames.empty())
+    bench::print_goal("classroom_first_frame_ms", median(first_frames), 400, true);
+  if (!drag_frame_ms.empty())
+    bench::print_goal("window_drag_frame_ms", median(drag_frame_ms), 16.7, true);
   if (!windows_frame_ms.empty())
     bench::print_goal("material_windows_frame_ms", median(windows_frame_ms), 8, true);
   if (!call_frame_ms[0].empty() && !call_frame_ms[1].empty())
-    bench::print_goal("call_pictures_frame_ratio", median(call_frame_ms[1]) / median(call_frame_ms[0]), 1.5, true);
-  if (!remote_frame_ms.empty()) bench::print_goal("remote_frame_to_tile_ms", median(remote_frame_ms), 33, true);
+    bench::print_goal("call_pictures_frame_ratio",
+                      median(call_frame_ms[1]) / median(call_frame_ms[0]), 1.5, true);
+  if (!remote_frame_ms.empty())
+    bench::print_goal("remote_frame_to_tile_ms", median(remote_frame_ms), 33, true);
 #ifdef PELU_BENCH_WINDOW_MOVE
   // 1e9 stands for a run that could not measure.
   const auto moves = bench::classroom::window_move_times(20);
@@ -364,8 +390,10 @@ int main(int argc, char** argv) {
   std::sort(seen.begin(), seen.end());
   const double p95 = seen.empty() ? 1e9 : seen[std::min(seen.size() - 1, seen.size() * 95 / 100)];
   if (moves) {
-    std::printf("window moves seen by the student: median %.1f ms, p95 %.1f ms; the insert beside them %.1f ms\n",
-                median(moves->move_ms), p95, moves->insert_seen_ms);
+    std::printf(
+        "window moves seen by the student: median %.1f ms, p95 %.1f ms; the insert beside them "
+        "%.1f ms\n",
+        median(moves->move_ms), p95, moves->insert_seen_ms);
   }
   bench::print_goal("window_move_seen_p95_ms", p95, 1000, true);
 #endif

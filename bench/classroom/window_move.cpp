@@ -49,28 +49,36 @@ std::optional<WindowMoveTimes> window_move_times(int moves) {
       if (w.object != id) continue;
       auto title = s.driver->bounds(gui::ElementId("material-title", w.index));
       if (!title) return std::nullopt;
-      return gui::Point{title->origin.x + title->size.width * 0.5f, title->origin.y + title->size.height * 0.5f};
+      return gui::Point{title->origin.x + title->size.width * 0.5f,
+                        title->origin.y + title->size.height * 0.5f};
     }
     return std::nullopt;
   };
 
-  if (!until([&] {
-        return app.read(view(teacher).live_document).can_edit_materials && app.read(view(student).live_document).room &&
-               !view(student).state.pending;
-      }, std::chrono::seconds(30))) {
+  if (!until(
+          [&] {
+            return app.read(view(teacher).live_document).can_edit_materials &&
+                   app.read(view(student).live_document).room && !view(student).state.pending;
+          },
+          std::chrono::seconds(30))) {
     return failed("in class");
   }
   WindowMoveTimes times;
   const auto inserted = Clock::now();
-  view(teacher).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-    s.insert_object(cloud_scene::ClassMaterial{"一", lesson.pictures.at(0)}, scene::Vec2{120, 100}, cx);
-  });
+  view(teacher).live_document.update(
+      app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+        s.insert_object(cloud_scene::ClassMaterial{"一", lesson.pictures.at(0)},
+                        scene::Vec2{120, 100}, cx);
+      });
   std::optional<base::Uuid> id;
-  if (!until([&] {
-        for (const auto& [key, material] : app.read(view(teacher).live_document).replica.objects)
-          if (material.source == lesson.pictures[0]) id = key;
-        return id && frame(teacher, *id) && frame(teacher, *id) == frame(student, *id);
-      }, std::chrono::seconds(30))) {
+  if (!until(
+          [&] {
+            for (const auto& [key, material] :
+                 app.read(view(teacher).live_document).replica.objects)
+              if (material.source == lesson.pictures[0]) id = key;
+            return id && frame(teacher, *id) && frame(teacher, *id) == frame(student, *id);
+          },
+          std::chrono::seconds(30))) {
     return failed("insert");
   }
   times.insert_seen_ms = std::chrono::duration<double, std::milli>(Clock::now() - inserted).count();
@@ -86,8 +94,10 @@ std::optional<WindowMoveTimes> window_move_times(int moves) {
     app.run_until_idle();
     const auto target = frame(teacher, *id);
     if (!target) return failed("moved away");
-    if (!until([&] { return frame(student, *id) == target; }, std::chrono::seconds(10))) return failed("move");
-    times.move_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - released).count());
+    if (!until([&] { return frame(student, *id) == target; }, std::chrono::seconds(10)))
+      return failed("move");
+    times.move_ms.push_back(
+        std::chrono::duration<double, std::milli>(Clock::now() - released).count());
     // The teacher's own write confirmed before the next drag, as a hand would pause.
     (void)until([&] { return !view(teacher).state.pending; }, std::chrono::seconds(5));
   }

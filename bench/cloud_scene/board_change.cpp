@@ -37,8 +37,8 @@ void run_board_change() {
   std::vector<scene::SceneObject> objects;
   for (int i = 0; i < 4096; ++i) {
     const base::Uuid id = base::Uuid::new_v4();
-    scene::SceneObject o = stroke_object(id, static_cast<float>(i % 64) * 50,
-                                         static_cast<float>(i / 64) * 20);
+    scene::SceneObject o =
+        stroke_object(id, static_cast<float>(i % 64) * 50, static_cast<float>(i / 64) * 20);
     model::ink::Head head;
     head.id = id;
     head.author_participant_id = *ink.own_participant;
@@ -66,10 +66,12 @@ void run_board_change() {
     std::map<base::Uuid, base::json::Json> now;
     for (const scene::SceneObject& o : on_board)
       if (o.as<scene::TextContent>())
-        if (auto record = cloud_scene::texts::record_of(o, nullptr)) now.emplace(o.id, std::move(*record));
+        if (auto record = cloud_scene::texts::record_of(o, nullptr))
+          now.emplace(o.id, std::move(*record));
     cloud_scene::texts::queue_edits(now, board_texts, nullptr, {shared, revisions, saves});
     board_texts = std::move(now);
-    cloud_scene::ink::capture(ink, {on_board, std::nullopt, cuts, false, nullptr, nullptr, nullptr});
+    cloud_scene::ink::capture(ink,
+                              {on_board, std::nullopt, cuts, false, nullptr, nullptr, nullptr});
     (void)cloud_scene::ink::project(ink, {on_board, nullptr});
   };
   pass(board);  // the first projection hands every stroke to the board

@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/cloud_scene/cloud_scene.hpp"
-#include "goal.hpp"
 #include "board_change.hpp"
+#include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/native/web/engine.hpp"
+#include "goal.hpp"
 #include "ink_commit.hpp"
 #include "ink_handoff.hpp"
-#include "desktop/native/web/engine.hpp"
 #include "material_stall.hpp"
 #include "settled_check.hpp"
 #if PELU_BENCH_WITH_SERVICE
@@ -65,8 +65,8 @@ control::room::RoomState class_state(bool moved, std::uint64_t revision,
                           {"participantId", id_text(7, i)},
                           {"placement", placement(i, 600)},
                           {"sceneRevision", "1"}});
-    participants.push_back(
-        Json{{"id", id_text(7, i)}, {"version", "1"}, {"status", "present"}, {"canPublishVideo", true}});
+    participants.push_back(Json{
+        {"id", id_text(7, i)}, {"version", "1"}, {"status", "present"}, {"canPublishVideo", true}});
   }
   Json texts = Json::array();
   for (int i = 0; i < 512; ++i)
@@ -86,7 +86,9 @@ control::room::RoomState class_state(bool moved, std::uint64_t revision,
 
 using Board = cloud_bench::SceneWindow;
 
-Board fresh(gui::App& app) { return cloud_bench::open_scene_window(app); }
+Board fresh(gui::App& app) {
+  return cloud_bench::open_scene_window(app);
+}
 
 double timed(const std::function<void()>& work) {
   const double start = bench::thread_cpu_seconds();
@@ -199,7 +201,8 @@ int main() {
   if (shares.empty()) {
     std::printf("share to student: the class could not be set up\n");
   } else {
-    std::printf("share to student: %zu pictures, median %.0f ms\n", shares.size(), bench::median(shares));
+    std::printf("share to student: %zu pictures, median %.0f ms\n", shares.size(),
+                bench::median(shares));
     bench::print_goal("share_to_student_ms", bench::median(shares), 1000, true);
   }
   cloud_bench::run_ink_handoff();

@@ -32,7 +32,6 @@ constexpr int kStrokes = 4096;
 constexpr int kBatch = 16;
 constexpr int kPoints = 200;
 
-
 }  // namespace
 
 ClassInk make_class(int strokes) {
@@ -43,8 +42,10 @@ ClassInk make_class(int strokes) {
     const std::string id = id_text(20, i);
     c.heads.push_back(Json{{"id", id},
                            {"authorParticipantId", id_text(7, 1)},
-                           {"placement", Json{{"x", at(rng)}, {"y", at(rng) * 0.7f},
-                                              {"width", 120.0f}, {"height", 120.0f},
+                           {"placement", Json{{"x", at(rng)},
+                                              {"y", at(rng) * 0.7f},
+                                              {"width", 120.0f},
+                                              {"height", 120.0f},
                                               {"zIndex", i}}},
                            {"size", Json{{"x", 120.0f}, {"y", 120.0f}}},
                            {"width", 3.0f},
@@ -82,9 +83,10 @@ control::room::RoomState state_of(const ClassInk& c, int strokes, std::uint64_t 
 namespace {
 
 control::room::RoomHandle handle() {
-  return control::room::RoomHandle{nullptr,
-                                   *control::ControlClient::create("https://classroom.example.com"),
-                                   "t", "s", "connection", "1"};
+  return control::room::RoomHandle{
+      nullptr,      *control::ControlClient::create("https://classroom.example.com"),
+      "t",          "s",
+      "connection", "1"};
 }
 
 }  // namespace
@@ -109,8 +111,9 @@ double apply_until_read(gui::App& app, Side& s, const control::room::RoomState& 
     timed([&](CloudScene& scene, CloudScene::Cx&) {
       auto job = scene.ink.choose_job();
       if (!job) return;
-      start = cloud_scene::ink::TaskStart{*job, std::nullopt, scene.ink.heads_before(*job),
-                                          scene.ink.generation, "connection", "1"};
+      start = cloud_scene::ink::TaskStart{
+          *job,         std::nullopt, scene.ink.heads_before(*job), scene.ink.generation,
+          "connection", "1"};
       scene.ink.active = true;
     });
     if (!start) return spent;
@@ -199,12 +202,14 @@ void run_ink_commit() {
   const double frame_after = bench::median(frame);
   std::printf("ink commit of %d strokes on %d: %.2f ms; the same state built fresh %.2f ms\n",
               kBatch, kStrokes, commit_ms, rebuild_ms);
-  std::printf("of which the ink list applied %.2f ms, one projection onto the board %.2f ms "
-              "(its objects built %.2f ms)\n",
-              bench::median(list_ms), bench::median(projection_ms), bench::median(build_ms));
-  std::printf("first frame after the commit (the board's ink in tiles before it) %.2f ms; tile "
-              "renders after it %llu\n",
-              frame_after, static_cast<unsigned long long>(tile_renders));
+  std::printf(
+      "of which the ink list applied %.2f ms, one projection onto the board %.2f ms "
+      "(its objects built %.2f ms)\n",
+      bench::median(list_ms), bench::median(projection_ms), bench::median(build_ms));
+  std::printf(
+      "first frame after the commit (the board's ink in tiles before it) %.2f ms; tile "
+      "renders after it %llu\n",
+      frame_after, static_cast<unsigned long long>(tile_renders));
   bench::print_goal("ink_commit_to_board_ms", commit_ms, 16.7, true);
   bench::print_goal("ink_commit_vs_rebuild", commit_ms / rebuild_ms, 0.1, true);
   bench::print_goal("ink_frame_after_commit_ms", frame_after, 16.7, true);

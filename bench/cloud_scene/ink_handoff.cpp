@@ -45,8 +45,7 @@ bool student_drew(const bench::ClassPair& p, const Uuid& id) {
 // The stroke record as the board's capture writes it.
 Json stroke_record(const Uuid& id, float x, float y) {
   Json points = Json::array();
-  for (int i = 0; i <= 20; ++i)
-    points.push_back(Json{{"x", 5.0 * i}, {"y", i % 2 ? 4.0 : 0.0}});
+  for (int i = 0; i <= 20; ++i) points.push_back(Json{{"x", 5.0 * i}, {"y", i % 2 ? 4.0 : 0.0}});
   return Json{{"id", id.to_string()},
               {"placement", {{"x", x}, {"y", y}, {"width", 100.0}, {"height", 4.0}, {"zIndex", 1}}},
               {"size", {{"x", 100.0}, {"y", 4.0}}},
@@ -102,7 +101,8 @@ void run_ink_handoff() {
   const auto handle = p.teach.room->handle();
   for (int i = 0; handle && i < kStrokes; ++i) {
     const Uuid id = Uuid::new_v4();
-    const Json record = stroke_record(id, 700 + static_cast<float>(i % 10) * 20, 20.0f + (i / 10) * 12.0f);
+    const Json record =
+        stroke_record(id, 700 + static_cast<float>(i % 10) * 20, 20.0f + (i / 10) * 12.0f);
     const auto start = Clock::now();
     std::atomic<bool> answered{false};
     std::expected<Json, std::string> answer = std::unexpected(std::string("no answer"));
@@ -112,7 +112,8 @@ void run_ink_handoff() {
     });
     const bool reached = p.until([&] {
       return answered.load() && answer &&
-             student_state_holds(p, id, cloud_scene::member(*answer, "revision").get<std::string>());
+             student_state_holds(p, id,
+                                 cloud_scene::member(*answer, "revision").get<std::string>());
     });
     submitter.join();
     if (!reached) break;
@@ -122,11 +123,13 @@ void run_ink_handoff() {
     std::printf("ink handoff: %zu strokes handed over, %zu bare\n", handoff.size(), bare.size());
     return;
   }
-  std::printf("ink handoff: %zu strokes, pen-up to the student's frame median %.1f ms p95 %.1f ms; "
-              "bare submit to the student's state median %.1f ms p95 %.1f ms\n",
-              handoff.size(), bench::median(handoff), p95(handoff), bench::median(bare), p95(bare));
+  std::printf(
+      "ink handoff: %zu strokes, pen-up to the student's frame median %.1f ms p95 %.1f ms; "
+      "bare submit to the student's state median %.1f ms p95 %.1f ms\n",
+      handoff.size(), bench::median(handoff), p95(handoff), bench::median(bare), p95(bare));
   bench::print_goal("ink_handoff_p95_ms", p95(handoff), kHandoffLimitMs, true);
-  bench::print_goal("ink_handoff_vs_commit", bench::median(handoff) / bench::median(bare), 1.5, true);
+  bench::print_goal("ink_handoff_vs_commit", bench::median(handoff) / bench::median(bare), 1.5,
+                    true);
   pair.reset();
   for (auto& window : windows) app.close_window(window);
   app.run_until_idle();

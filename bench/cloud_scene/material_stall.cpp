@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "board_window.hpp"
-#include "ink_commit.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/content_loader.hpp"
+#include "ink_commit.hpp"
 #include "rounds.hpp"
 #include "support/pdf_fixture.hpp"
 
@@ -23,7 +23,9 @@ using base::json::Json;
 using cloud_scene::CloudScene;
 
 // Ids of kind 0: "00000000-0000-4000-8000-{n}".
-std::string id_text(int n) { return cloud_bench::id_text(0, n); }
+std::string id_text(int n) {
+  return cloud_bench::id_text(0, n);
+}
 
 std::vector<std::uint8_t> big_jpeg() {
   QImage image(6000, 4000, QImage::Format_RGB32);
@@ -39,16 +41,21 @@ std::vector<std::uint8_t> big_jpeg() {
 }
 
 Json material(int n, Json at) {
-  return Json{{"id", id_text(n)},          {"assetVersionId", id_text(100 + n)},
-              {"manifestId", id_text(200 + n)}, {"sourcePreparationSnapshotId", id_text(300)},
-              {"sourceItemId", id_text(400 + n)}, {"placement", std::move(at)},
-              {"sceneRevision", "1"},      {"label", "素材"}};
+  return Json{{"id", id_text(n)},
+              {"assetVersionId", id_text(100 + n)},
+              {"manifestId", id_text(200 + n)},
+              {"sourcePreparationSnapshotId", id_text(300)},
+              {"sourceItemId", id_text(400 + n)},
+              {"placement", std::move(at)},
+              {"sceneRevision", "1"},
+              {"label", "素材"}};
 }
 
 }  // namespace
 
 StallFigures material_load_stall(gui::App& app) {
-  const auto pdf = std::make_shared<const std::vector<std::uint8_t>>(test_pdf::make(1, 600, 760, false, 60u << 20));
+  const auto pdf = std::make_shared<const std::vector<std::uint8_t>>(
+      test_pdf::make(1, 600, 760, false, 60u << 20));
   const auto jpeg = std::make_shared<const std::vector<std::uint8_t>>(big_jpeg());
   const Json pdf_manifest{{"kind", "pdf"}, {"pages", Json::array({{{"pageId", id_text(500)}}})}};
   const Json jpeg_manifest{{"kind", "image"}};
@@ -56,7 +63,8 @@ StallFigures material_load_stall(gui::App& app) {
 
   gui::Entity<scene::Board> board;
   auto window = board_bench::open_board_window(app, board);
-  auto scene = app.new_entity<CloudScene>([&](CloudScene::Cx& cx) { return CloudScene::make(board, "course", cx); });
+  auto scene = app.new_entity<CloudScene>(
+      [&](CloudScene::Cx& cx) { return CloudScene::make(board, "course", cx); });
   scene.update(app, [&](CloudScene& s, CloudScene::Cx&) {
     // The downloads are left out: the bytes are at hand, the rest is the real load.
     s.load_board_material = [=](const cloud_scene::MaterialLoadRequest& r) {
@@ -70,8 +78,10 @@ StallFigures material_load_stall(gui::App& app) {
   const Json snapshot{{"revision", "1"},
                       {"materials", Json::array({material(1, at1), material(2, at2)})},
                       {"liveVideos", Json::array()}};
-  const control::room::RoomHandle handle{nullptr, *control::ControlClient::create("https://classroom.example.com"),
-                                         id_text(901), id_text(902), id_text(900), "1"};
+  const control::room::RoomHandle handle{
+      nullptr,      *control::ControlClient::create("https://classroom.example.com"),
+      id_text(901), id_text(902),
+      id_text(900), "1"};
   const auto arrived = [&] {
     return app.read(scene).images.contains(base::Uuid::parse(id_text(102)).value()) &&
            app.read(scene).pdf_pages.contains(base::Uuid::parse(id_text(101)).value());
@@ -89,8 +99,8 @@ StallFigures material_load_stall(gui::App& app) {
   {
     const double start = board_bench::thread_cpu_ms();
     scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-      s.apply_snapshot(handle, true, Json{{"id", id_text(1000)}, {"version", "1"}}, Json::array(), nullptr,
-                       snapshot, cx);
+      s.apply_snapshot(handle, true, Json{{"id", id_text(1000)}, {"version", "1"}}, Json::array(),
+                       nullptr, snapshot, cx);
     });
     out.longest_ms = board_bench::thread_cpu_ms() - start;
   }
@@ -99,7 +109,8 @@ StallFigures material_load_stall(gui::App& app) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   for (int i = 0; i < 30; ++i) out.longest_ms = std::max(out.longest_ms, turn());  // pages render
-  out.load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  out.load_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
   if (!arrived()) std::fprintf(stderr, "the materials never arrived\n");
   std::vector<double> settled;
   for (int i = 0; i < 30; ++i) settled.push_back(turn());

@@ -27,18 +27,20 @@ control::room::RoomState full_class(const ClassInk& ink) {
   control::room::RoomState state = state_of(ink, kStrokes, 10);
   Json scene = state.scene_value();
   for (int i = 0; i < kMaterials; ++i) {
-    scene["materials"].push_back(Json{
-        {"id", id_text(1, i)},
-        {"assetVersionId", id_text(2, i)},
-        {"manifestId", id_text(3, i)},
-        {"sourcePreparationSnapshotId", id_text(4, 0)},
-        {"sourceItemId", id_text(5, i)},
-        {"placement", Json{{"x", 20.0f + static_cast<float>(i % 16) * 70.0f},
-                           {"y", 20.0f + static_cast<float>(i / 16) * 90.0f},
-                           {"width", 60.0f}, {"height", 45.0f}, {"zIndex", i}}},
-        {"sceneRevision", "1"},
-        {"label", "素材"},
-        {"manifest", {{"kind", "image"}}}});
+    scene["materials"].push_back(
+        Json{{"id", id_text(1, i)},
+             {"assetVersionId", id_text(2, i)},
+             {"manifestId", id_text(3, i)},
+             {"sourcePreparationSnapshotId", id_text(4, 0)},
+             {"sourceItemId", id_text(5, i)},
+             {"placement", Json{{"x", 20.0f + static_cast<float>(i % 16) * 70.0f},
+                                {"y", 20.0f + static_cast<float>(i / 16) * 90.0f},
+                                {"width", 60.0f},
+                                {"height", 45.0f},
+                                {"zIndex", i}}},
+             {"sceneRevision", "1"},
+             {"label", "素材"},
+             {"manifest", {{"kind", "image"}}}});
   }
   for (int i = 0; i < kTexts; ++i)
     scene["texts"].push_back(Json{{"id", id_text(8, i)}, {"revision", "1"}, {"text", "你好"}});
@@ -87,10 +89,11 @@ void run_settled_check() {
   }
   const bool at_rest = settled(app, s);
   const auto& cache = app.read(s.board).ink_cache();
-  std::printf("settled class: %zu board objects, %zu pictures, settled %s; ink cache %zu "
-              "tessellations, %zu meshes\n",
-              app.read(s.board).model.doc.objects.size(), app.read(s.scene).images.size(),
-              at_rest ? "yes" : "no", cache.tessellations.size(), cache.meshes.size());
+  std::printf(
+      "settled class: %zu board objects, %zu pictures, settled %s; ink cache %zu "
+      "tessellations, %zu meshes\n",
+      app.read(s.board).model.doc.objects.size(), app.read(s.scene).images.size(),
+      at_rest ? "yes" : "no", cache.tessellations.size(), cache.meshes.size());
 
   std::vector<double> check, status;
   std::size_t status_bytes = 0;

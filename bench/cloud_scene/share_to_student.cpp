@@ -1,13 +1,13 @@
 #include "share_to_student.hpp"
 
+#include <unistd.h>
 #include <QImage>
 #include <chrono>
 #include <cstdio>
-#include <optional>
-#include <random>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
+#include <optional>
+#include <random>
 
 #include "class_pair.hpp"
 
@@ -40,7 +40,8 @@ std::vector<double> share_to_student_ms(int pictures) {
   bench::ClassSide& learn = pair->learn;
   const auto until = [&](const std::function<bool()>& done) { return pair->until(done); };
 
-  const auto folder = std::filesystem::temp_directory_path() / ("pelu-share-bench-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("pelu-share-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   std::vector<double> out;
   for (int i = 0; i < pictures; ++i) {
@@ -48,15 +49,19 @@ std::vector<double> share_to_student_ms(int pictures) {
     write_picture(path, static_cast<unsigned>(i));
     const std::size_t before = app.read(learn.scene).images.size();
     const auto start = std::chrono::steady_clock::now();
-    teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(path, std::nullopt, cx); });
+    teach.scene.update(
+        app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(path, std::nullopt, cx); });
     if (!until([&] { return app.read(learn.scene).images.size() > before; })) {
       std::fprintf(stderr, "picture %d never reached the student: %s\n", i,
                    app.read(teach.scene).pending_inserts.empty()
-                       ? "" : app.read(teach.scene).pending_inserts[0].failure.value_or("").c_str());
+                       ? ""
+                       : app.read(teach.scene).pending_inserts[0].failure.value_or("").c_str());
       break;
     }
     app.run_until_parked();  // the student's board paints it
-    out.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    out.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   pair.reset();
   for (auto& window : windows) app.close_window(window);

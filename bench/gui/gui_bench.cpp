@@ -9,9 +9,9 @@
 #include <QSvgRenderer>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -107,7 +107,11 @@ LayoutId build_chain(LayoutEngine& e, int depth) {
     std::vector<LayoutId> kids;
     for (int i = 0; i < 4; ++i)
       kids.push_back(e.request_measured(
-          leaf_s, [](auto, auto, Size) { return Size{12, 10}; }, 8));
+          leaf_s,
+          [](auto, auto, Size) {
+            return Size{12, 10};
+          },
+          8));
     if (has_inner) kids.push_back(inner);
     level.direction = d % 2 ? FlexDirection::Column : FlexDirection::Row;
     level.grow = d % 3 == 0 ? 1.f : 0.f;
@@ -124,8 +128,9 @@ LayoutId build_nested(LayoutEngine& e, int level) {
   s.direction = level % 2 ? FlexDirection::Column : FlexDirection::Row;
   s.gap_x = px(1);
   if (level == 0)
-    return e.request_measured(LayoutStyle::from(s, 16),
-                              [](auto, auto, Size) { return Size{6, 4}; });
+    return e.request_measured(LayoutStyle::from(s, 16), [](auto, auto, Size) {
+      return Size{6, 4};
+    });
   std::vector<LayoutId> kids;
   for (int i = 0; i < 10; ++i) kids.push_back(build_nested(e, level - 1));
   s.grow = 1;
@@ -153,9 +158,9 @@ void BM_LayoutDepth14(benchmark::State& state) {
     e.clear();
     e.compute(build_chain(e, 14), {1300, 900});
   }
-  state.counters["measures_per_node"] =
-      static_cast<double>(e.measure_calls()) / static_cast<double>(e.node_count()) /
-      static_cast<double>(state.iterations());
+  state.counters["measures_per_node"] = static_cast<double>(e.measure_calls()) /
+                                        static_cast<double>(e.node_count()) /
+                                        static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LayoutDepth14)->Unit(benchmark::kMicrosecond);
 
@@ -166,9 +171,9 @@ void BM_LayoutNested10k(benchmark::State& state) {
     e.compute(build_nested(e, 4), {1300, 900});
   }
   state.counters["nodes"] = static_cast<double>(e.node_count());
-  state.counters["measures_per_node"] =
-      static_cast<double>(e.measure_calls()) / static_cast<double>(e.node_count()) /
-      static_cast<double>(state.iterations());
+  state.counters["measures_per_node"] = static_cast<double>(e.measure_calls()) /
+                                        static_cast<double>(e.node_count()) /
+                                        static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LayoutNested10k)->Unit(benchmark::kMillisecond);
 
@@ -181,8 +186,8 @@ BENCHMARK(BM_Layout1000)->Unit(benchmark::kMicrosecond);
 struct Clock {
   int ticks = 0;
   AnyElement render(Window&, Context<Clock>&) {
-    return into_element(div().text_size(13).text_color(rgb(0x26374B)).child(
-        "课时 " + std::to_string(ticks)));
+    return into_element(
+        div().text_size(13).text_color(rgb(0x26374B)).child("课时 " + std::to_string(ticks)));
   }
 };
 
@@ -195,20 +200,22 @@ struct Product {
         div().w(px(220)).flex_shrink_0().flex_col().gap(px(4)).p(px(12)).border_r(1).border_color(
             rgb(0xDDE5EE));
     for (int i = 0; i < 12; ++i)
-      side.child(div()
-                     .id(ElementId("nav", static_cast<std::uint64_t>(i)))
-                     .flex_row()
-                     .items_center()
-                     .gap(px(8))
-                     .padding_x(px(10))
-                     .h(px(32))
-                     .rounded(px(6))
-                     .cursor_pointer()
-                     .hover([](StyleBuilder& s) { s.bg(rgb(0xEAF2F9)); })
-                     .child(div().size(px(16)).rounded_full().bg(rgb(0x4D7396)))
-                     .child(i == 11 ? into_element(clock)
-                                    : into_element(div().text_size(13).text_color(rgb(0x26374B)).child(
-                                          "导航 entry"))));
+      side.child(
+          div()
+              .id(ElementId("nav", static_cast<std::uint64_t>(i)))
+              .flex_row()
+              .items_center()
+              .gap(px(8))
+              .padding_x(px(10))
+              .h(px(32))
+              .rounded(px(6))
+              .cursor_pointer()
+              .hover([](StyleBuilder& s) { s.bg(rgb(0xEAF2F9)); })
+              .child(div().size(px(16)).rounded_full().bg(rgb(0x4D7396)))
+              .child(i == 11
+                         ? into_element(clock)
+                         : into_element(
+                               div().text_size(13).text_color(rgb(0x26374B)).child("导航 entry"))));
     Div main = div().flex_1().flex_col().gap(px(12)).p(px(24)).overflow_y_scroll().id("main");
     for (int r = 0; r < 12; ++r) {
       Div card = div()
@@ -393,13 +400,16 @@ struct LongListRun {
 };
 
 // What this thread itself spends, whatever else the shared machine runs meanwhile.
-double thread_cpu_ms() { return bench::thread_cpu_seconds() * 1e3; }
+double thread_cpu_ms() {
+  return bench::thread_cpu_seconds() * 1e3;
+}
 
 // The line icons of the built-in table: those whose root strokes in the element's colour.
 std::vector<std::string_view> line_icons() {
   std::vector<std::string_view> names;
   for (const auto& entry : ::app::asset_table())
-    if (entry.name.ends_with(".svg") && entry.bytes.find("viewBox=\"0 0 24 24\" fill=") != std::string_view::npos &&
+    if (entry.name.ends_with(".svg") &&
+        entry.bytes.find("viewBox=\"0 0 24 24\" fill=") != std::string_view::npos &&
         entry.bytes.find("stroke=\"currentColor\"") != std::string_view::npos)
       names.push_back(entry.name);
   return names;
@@ -510,16 +520,16 @@ int main(int argc, char** argv) {
   constexpr int kRounds = 15, kLayouts = 4, kListFrames = 40;
   LayoutEngine nested;
   LongListRun long_list;
-  const auto rounds = bench::interleaved_seconds(
-      kRounds,
-      {[&] {
-         for (int i = 0; i < kLayouts; ++i) {
-           nested.clear();
-           nested.compute(build_nested(nested, 4), {1300, 900});
-         }
-       },
-       [&] { long_list.frames(kListFrames); }},
-      bench::Timing::thread_cpu);
+  const auto rounds =
+      bench::interleaved_seconds(kRounds,
+                                 {[&] {
+                                    for (int i = 0; i < kLayouts; ++i) {
+                                      nested.clear();
+                                      nested.compute(build_nested(nested, 4), {1300, 900});
+                                    }
+                                  },
+                                  [&] { long_list.frames(kListFrames); }},
+                                 bench::Timing::thread_cpu);
   bench::print_goal("layout_nested_10k_ms", bench::median(rounds[0]) * 1e3 / kLayouts, 10, true);
   setup.draw();
   const int n = 100;

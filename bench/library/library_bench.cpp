@@ -49,7 +49,8 @@ std::string hex(std::string_view bytes) {
 }
 
 double ms_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 struct Screen {
@@ -92,7 +93,8 @@ void give_thumbnails(gui::App& app, const Screen& s) {
   app.update(s.view, [&](LibraryView& v, LibraryView::Cx& cx) {
     std::size_t i = 0;
     for (const auto& asset : v.library->assets)
-      if (asset.current_version_id) v.thumbnails[*asset.current_version_id] = pictures[i++ % pictures.size()];
+      if (asset.current_version_id)
+        v.thumbnails[*asset.current_version_id] = pictures[i++ % pictures.size()];
     cx.notify();
   });
 }
@@ -144,7 +146,8 @@ ViewerFigures viewer_figures(gui::App& app, const Screen& s) {
     return v.viewer ? std::get_if<Pdf>(&v.viewer->shown) : nullptr;
   };
   auto start = std::chrono::steady_clock::now();
-  app.update(s.view, [](LibraryView& v, LibraryView::Cx& cx) { v.open_viewer(v.library->assets[0], cx); });
+  app.update(s.view,
+             [](LibraryView& v, LibraryView::Cx& cx) { v.open_viewer(v.library->assets[0], cx); });
   out.stall_ms = ms_since(start);
   run_until(app, s, out.stall_ms, [&] { return pdf() && pdf()->image; });
   std::vector<double> turns;
@@ -208,9 +211,10 @@ double prep_drag_frame(gui::App& app, const Screen& s) {
     (void)app.update_window(s.window, [](gui::Window& w, gui::App& a) { w.draw(a); });
     if (step > 5) frames.push_back(ms_since(t));
   }
-  const bool dragging = app.update_window(s.window, [](gui::Window& w, gui::App&) {
-    return w.active_drag().has_value();
-  }).value_or(false);
+  const bool dragging =
+      app.update_window(s.window,
+                        [](gui::Window& w, gui::App&) { return w.active_drag().has_value(); })
+          .value_or(false);
   send(gui::KeyDownEvent{{"escape", {}}, false, ""});
   send(gui::MouseUpEvent{start, gui::MouseButton::Left, {}});
   if (!dragging) throw std::runtime_error("the item was not dragged");
@@ -250,16 +254,15 @@ int main() {
     Screen search = open_screen(app, *client, service.tenant(), kSearchCourse);
     for (int warm = 0; warm < 5; ++warm) (void)frame_ms(app, search);
     // Keystrokes typed and taken back: "素材 1", "素材 12", … each one frame.
-    const std::vector<std::string> typed = {"素", "素材", "素材 ", "素材 1", "素材 12", "素材 1",
-                                            "素材 ", "素材", "素", ""};
+    const std::vector<std::string> typed = {"素",     "素材",  "素材 ", "素材 1", "素材 12",
+                                            "素材 1", "素材 ", "素材",  "素",     ""};
     // Until the frame is drawn; what the keystroke leaves pending runs afterwards, off the clock.
     std::vector<double> keys;
     for (int round = 0; round < 6; ++round) {
       for (const auto& text : typed) {
         const auto start = std::chrono::steady_clock::now();
-        app.update(app.read(search.view).search, [&](library::TextInput& t, library::TextInput::Cx& c) {
-          t.set_text(text, c);
-        });
+        app.update(app.read(search.view).search,
+                   [&](library::TextInput& t, library::TextInput::Cx& c) { t.set_text(text, c); });
         (void)app.update_window(search.window, [](gui::Window& w, gui::App& a) { w.draw(a); });
         keys.push_back(ms_since(start));
         app.run_until_parked();
@@ -269,9 +272,10 @@ int main() {
     const double idle_ms = frame_ms(app, search);
     std::printf("500 materials with thumbnails at 1300 x 900: median frame %.2f ms of %zu\n",
                 grid_ms, frames.size());
-    std::printf("search over 2,000 materials: median keystroke to frame %.2f ms of %zu "
-                "(an unchanged frame of the same screen %.2f ms)\n",
-                key_ms, keys.size(), idle_ms);
+    std::printf(
+        "search over 2,000 materials: median keystroke to frame %.2f ms of %zu "
+        "(an unchanged frame of the same screen %.2f ms)\n",
+        key_ms, keys.size(), idle_ms);
     bench::print_goal("library_grid_frame_ms", grid_ms, 8, true);
     bench::print_goal("library_search_keystroke_ms", key_ms, 8, true);
     app.close_window(search.window);
@@ -279,16 +283,18 @@ int main() {
 
     Screen viewer = open_screen(app, *client, service.tenant(), kViewerCourse);
     const ViewerFigures figures = viewer_figures(app, viewer);
-    std::printf("viewer on the 4-page test PDF: median page turn to the new page %.2f ms, longest "
-                "UI-thread stall while opening and turning %.2f ms (longest work %.2f ms, longest "
-                "frame %.2f ms; the most UI-thread CPU time in one %.2f ms)\n",
-                figures.turn_ms, figures.stall_ms, g_longest_work, g_longest_frame, g_most_cpu);
+    std::printf(
+        "viewer on the 4-page test PDF: median page turn to the new page %.2f ms, longest "
+        "UI-thread stall while opening and turning %.2f ms (longest work %.2f ms, longest "
+        "frame %.2f ms; the most UI-thread CPU time in one %.2f ms)\n",
+        figures.turn_ms, figures.stall_ms, g_longest_work, g_longest_frame, g_most_cpu);
     bench::print_goal("viewer_page_turn_ms", figures.turn_ms, 100, true);
     bench::print_goal("viewer_ui_stall_ms", figures.stall_ms, 8, true);
     app.update(viewer.view, [](LibraryView& v, LibraryView::Cx& cx) { v.close_viewer(cx); });
     const double drag_ms = prep_drag_frame(app, viewer);
-    std::printf("an item dragged across a preparation of 200 items: median frame per move %.2f ms\n",
-                drag_ms);
+    std::printf(
+        "an item dragged across a preparation of 200 items: median frame per move %.2f ms\n",
+        drag_ms);
     bench::print_goal("prep_drag_frame_ms", drag_ms, 8, true);
     app.close_window(viewer.window);
     app.run_until_idle();

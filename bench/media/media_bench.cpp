@@ -46,8 +46,8 @@ double player_cpu_pct(const std::filesystem::path& clip, double seconds) {
   while (Clock::now() - start < std::chrono::duration<double>(seconds)) {
     wexa_video_status(player);
     std::uint32_t w = 0, h = 0;
-    if (wexa_video_read_frame(player, buffer.data(), static_cast<std::uint32_t>(buffer.size()),
-                              &w, &h) > 0)
+    if (wexa_video_read_frame(player, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &w,
+                              &h) > 0)
       ++frames;
     next += std::chrono::microseconds(16'667);
     std::this_thread::sleep_until(next);  // the UI's frame clock
@@ -55,8 +55,7 @@ double player_cpu_pct(const std::filesystem::path& clip, double seconds) {
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const double cpu = cpu_seconds(RUSAGE_SELF) - cpu0;
   wexa_video_close(player);
-  std::printf("%-34s %8.1f %% (%d frames shown)\n", "player 720p30 cpu", 100 * cpu / wall,
-              frames);
+  std::printf("%-34s %8.1f %% (%d frames shown)\n", "player 720p30 cpu", 100 * cpu / wall, frames);
   return 100 * cpu / wall;
 }
 

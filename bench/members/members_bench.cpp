@@ -79,7 +79,8 @@ int main() {
     };
     load_once();
     std::vector<std::string> targets;
-    for (const auto& r : service.requests()) targets.push_back(r["target"].get<std::string>().substr(1));
+    for (const auto& r : service.requests())
+      targets.push_back(r["target"].get<std::string>().substr(1));
     if (targets.size() != kMembers / kPageSize) throw std::runtime_error("not 40 pages");
     auto raw_once = [&] {
       for (const auto& target : targets) {
@@ -108,8 +109,9 @@ int main() {
     std::vector<double> frames;
     for (int i = 0; i < 60; ++i) frames.push_back(frame_ms());
 
-    std::printf("2,000 members in 40 pages: view load median %.1f ms, raw GETs %.1f ms (%d rounds)\n",
-                bench::median(times[0]) * 1e3, bench::median(times[1]) * 1e3, kRounds);
+    std::printf(
+        "2,000 members in 40 pages: view load median %.1f ms, raw GETs %.1f ms (%d rounds)\n",
+        bench::median(times[0]) * 1e3, bench::median(times[1]) * 1e3, kRounds);
     std::printf("members view at 1300 x 900 over 2,000 rows: median frame %.2f ms of %zu\n",
                 bench::median(frames), frames.size());
     bench::print_goal("members_load_vs_raw", bench::median(ratios), 1.3, true);

@@ -48,7 +48,8 @@ QImage screenshot(int w, int h) {
                QColor::fromRgb(random() & 0xffffff));
   }
   p.setPen(Qt::black);
-  for (int y = 20; y < h; y += 24) p.drawText(10, y, QString("第 %1 行 · lesson notes 2026-12-28").arg(y));
+  for (int y = 20; y < h; y += 24)
+    p.drawText(10, y, QString("第 %1 行 · lesson notes 2026-12-28").arg(y));
   return image;
 }
 
@@ -60,7 +61,9 @@ QByteArray png_of(const QImage& image) {
   return out;
 }
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // The prepared picture's time against decode + PNG encode of the same bytes, median over rounds.
 double prepare_vs_codec(const QByteArray& png, const std::filesystem::path& root) {
@@ -68,7 +71,8 @@ double prepare_vs_codec(const QByteArray& png, const std::filesystem::path& root
   const std::string bytes(png.constData(), static_cast<std::size_t>(png.size()));
   const auto times = bench::interleaved_seconds(
       5, {[&] {
-            auto path = paste::prepare_pasted_file(paste::PastedPicture{paste::PictureEncoding::Encoded, bytes}, context);
+            auto path = paste::prepare_pasted_file(
+                paste::PastedPicture{paste::PictureEncoding::Encoded, bytes}, context);
             if (!path) std::fprintf(stderr, "prepare failed: %s\n", path.error().c_str());
           },
           [&] {
@@ -96,8 +100,9 @@ double ui_stall_ms(gui::App& app, const QByteArray& png) {
   gui::WindowOptions o;
   o.size = {1300, 900};
   auto handle = app.open_window<classroom::ClassroomView>(o, [&](gui::Window&, gui::App& a) {
-    view = a.new_entity<classroom::ClassroomView>(
-        [&](classroom::ClassroomView::Cx& cx) { return classroom::ClassroomView("课堂", media, cx); });
+    view = a.new_entity<classroom::ClassroomView>([&](classroom::ClassroomView::Cx& cx) {
+      return classroom::ClassroomView("课堂", media, cx);
+    });
     return view;
   });
   gui::TestDriver driver(app, handle);
@@ -109,10 +114,13 @@ double ui_stall_ms(gui::App& app, const QByteArray& png) {
     s.is_teacher = true;
     return s;
   };
-  link.send_local_file = [&](const std::filesystem::path&, std::optional<gui::Point>, gui::App&) { sent_at = Clock::now(); };
+  link.send_local_file = [&](const std::filesystem::path&, std::optional<gui::Point>, gui::App&) {
+    sent_at = Clock::now();
+  };
   view.update(app, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& cx) {
     workspace::room::ClassroomRoomState s;
-    s.connected = s.is_teacher = s.shared_room = s.room_live = s.operation_allowed = s.can_write_board = true;
+    s.connected = s.is_teacher = s.shared_room = s.room_live = s.operation_allowed =
+        s.can_write_board = true;
     v.apply_room_state(s, cx);
     v.attach_cloud(v.board, std::move(link), cx);
   });

@@ -45,9 +45,10 @@ PasteToStudent paste_to_student(const QByteArray& png, int rounds) {
       student_window = board_bench::open_board_window(a, board);
       return board;
     }
-    teacher.media = a.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-      return scene::media::MediaSession(cx, scene::media::MediaServices{});
-    });
+    teacher.media =
+        a.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
+          return scene::media::MediaSession(cx, scene::media::MediaServices{});
+        });
     gui::WindowOptions o;
     o.size = {1300, 900};
     teacher.handle = a.open_window<classroom::ClassroomView>(o, [&](gui::Window&, gui::App& w) {
@@ -69,7 +70,8 @@ PasteToStudent paste_to_student(const QByteArray& png, int rounds) {
   };
   teacher.view.update(app, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& cx) {
     workspace::room::ClassroomRoomState s;
-    s.connected = s.is_teacher = s.shared_room = s.room_live = s.operation_allowed = s.can_write_board = true;
+    s.connected = s.is_teacher = s.shared_room = s.room_live = s.operation_allowed =
+        s.can_write_board = true;
     v.apply_room_state(s, cx);
     v.attach_cloud(scene, std::move(link), cx);
   });
@@ -105,7 +107,9 @@ PasteToStudent paste_to_student(const QByteArray& png, int rounds) {
                },
                [&] {
                  reaches_student([&] {
-                   scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(file, std::nullopt, cx); });
+                   scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+                     s.send_local_file(file, std::nullopt, cx);
+                   });
                  });
                }});
   PasteToStudent out;

@@ -9,7 +9,7 @@ namespace paste_bench {
 struct PasteToStudent {
   double paste_ms = 0;  // medians over the rounds
   double send_ms = 0;
-  double ratio = 0;     // median of paste / send per round; 0 when the class could not be set up
+  double ratio = 0;  // median of paste / send per round; 0 when the class could not be set up
 };
 
 PasteToStudent paste_to_student(const QByteArray& png, int rounds);

@@ -1,7 +1,7 @@
 #include "check_run.hpp"
 
-#include <QImage>
 #include <fmt/format.h>
+#include <QImage>
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +25,9 @@ using Clock = std::chrono::steady_clock;
 using product::ProductRoot;
 namespace check = product::check;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 struct Run {
   gui::App& app;
@@ -101,25 +103,27 @@ void check_run(gui::App& app, testing_support::LocalService& service) {
         throw std::runtime_error("home: " + home.error());
     if (step == 6) run.free_board();
     if (step == 21)
-      run.wait([&] { return check::recent_material_shown(app, window, root, check::kRenamedMaterial); },
-               200, "recent material");
+      run.wait(
+          [&] { return check::recent_material_shown(app, window, root, check::kRenamedMaterial); },
+          200, "recent material");
     if (const double took = ms(Clock::now() - step_started); took > 100)
       slow += fmt::format(" {}:{:.0f}", step, took);
   }
   std::printf("steps over 100 ms (step:ms):%s\n", slow.c_str());
   const auto whole = Clock::now() - started;
   const auto tasks = app.read(root).task_time + library_tasks;
-  std::printf("product check, steps 0 to 22 with a picture: %.0f ms; its product and library tasks "
-              "%.0f ms\n",
-              ms(whole), ms(tasks));
+  std::printf(
+      "product check, steps 0 to 22 with a picture: %.0f ms; its product and library tasks "
+      "%.0f ms\n",
+      ms(whole), ms(tasks));
   bench::print_goal("product_check_vs_tasks", ms(whole) / ms(tasks), 2, true);
 
   // One settle poll with the library open on 500 materials of the check's course.
   std::string course;
   for (const auto& c : app.read(root).courses())
     if (c.title == check::kCheckCourseTitle) course = c.id;
-  service.assets(nlohmann::ordered_json{{"seed", {{"count", 500}, {"courseId", course}}},
-                                        {"pageSize", 500}});
+  service.assets(
+      nlohmann::ordered_json{{"seed", {{"count", 500}, {"courseId", course}}}, {"pageSize", 500}});
   app.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
     r.classroom.reset();
     r.open_course_library(course, cx);

@@ -87,9 +87,10 @@ void course_page_frames(gui::App& a) {
   const double median =
       page_frames(a, teacher_with_lessons(300), {product::ProductRoute::Page::Course, "c1"},
                   product::FormPicker::Date);
-  std::printf("course page of 300 lessons with the date picker open at 1300 x 900: median frame "
-              "%.2f ms of 60\n",
-              median);
+  std::printf(
+      "course page of 300 lessons with the date picker open at 1300 x 900: median frame "
+      "%.2f ms of 60\n",
+      median);
   bench::print_goal("course_page_frame_ms", median, 8, true);
 }
 

@@ -28,7 +28,9 @@ using Clock = std::chrono::steady_clock;
 using product::ProductRoot;
 constexpr int kRounds = 9;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -59,9 +61,8 @@ void guest_entries(gui::App& app, testing_support::LocalService& service) {
       r.device_id = "bench-guest";
       r.join_form = product::JoinForm{};
       r.join_form->code = *code;
-      cx.update(r.guest_name_input, [](product::TextInput& t, product::TextInput::Cx& c) {
-        t.set_text("小客人", c);
-      });
+      cx.update(r.guest_name_input,
+                [](product::TextInput& t, product::TextInput::Cx& c) { t.set_text("小客人", c); });
     });
     (void)app.update_window(window, [](gui::Window& w, gui::App& a) { w.draw(a); });
     const auto start = Clock::now();
@@ -85,7 +86,9 @@ void guest_entries(gui::App& app, testing_support::LocalService& service) {
     entries.push_back(ms(Clock::now() - start));
     opened.push_back(ms(*made - start));
     app.update(root, [](ProductRoot& r, ProductRoot::Cx& cx) {
-      if (r.classroom) cx.update(*r.classroom, [](product::ClassView& v, product::ClassView::Cx& c) { v.leave_room(c); });
+      if (r.classroom)
+        cx.update(*r.classroom,
+                  [](product::ClassView& v, product::ClassView::Cx& c) { v.leave_room(c); });
     });
     app.run_until_idle();
     app.close_window(window);
@@ -98,8 +101,8 @@ void guest_entries(gui::App& app, testing_support::LocalService& service) {
     if (!anonymous) throw std::runtime_error("no client");
     auto guest = control::quick::join_as_guest(*anonymous, *code, "小客人", "bench-guest");
     if (!guest) throw std::runtime_error("guest login: " + guest.error());
-    auto room = control::room::RoomClient::join_default(open, guest->client, guest->entry.tenant_id,
-                                                        guest->entry.lesson.id, false, "bench-guest");
+    auto room = control::room::RoomClient::join_default(
+        open, guest->client, guest->entry.tenant_id, guest->entry.lesson.id, false, "bench-guest");
     if (!room) throw std::runtime_error("guest join: " + room.error());
     joins.push_back(ms(Clock::now() - direct));
     room->leave();
@@ -111,10 +114,11 @@ void guest_entries(gui::App& app, testing_support::LocalService& service) {
     saves.push_back(ms(Clock::now() - t));
   }
   std::printf("the guest name saved: median %.1f ms\n", median(saves));
-  std::printf("guest entry from 进入课堂 to the class view's first frame: median %.1f ms (the class "
-              "view made after %.1f ms); the guest login and room join called directly: median "
-              "%.1f ms (of %d)\n",
-              median(entries), median(opened), median(joins), kRounds);
+  std::printf(
+      "guest entry from 进入课堂 to the class view's first frame: median %.1f ms (the class "
+      "view made after %.1f ms); the guest login and room join called directly: median "
+      "%.1f ms (of %d)\n",
+      median(entries), median(opened), median(joins), kRounds);
   bench::print_goal("guest_entry_vs_join", median(entries) / median(joins), 1.3, true);
   held->leave();
 }

@@ -25,11 +25,14 @@ namespace phase = product::check::phase;
 void fill(gui::App& app, const gui::Entity<Board>& board) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> x(0, 1650), y(0, 880), d(-3, 3);
-  app.update(board, [&](Board& b, Board::Cx& cx) { b.insert_pdf(scene::BuiltinPdf{}, scene::Vec2{0, 0}, cx); });
+  app.update(board, [&](Board& b, Board::Cx& cx) {
+    b.insert_pdf(scene::BuiltinPdf{}, scene::Vec2{0, 0}, cx);
+  });
   app.run_until_idle(std::chrono::seconds(60));
   app.update(board, [&](Board& b, Board::Cx& cx) {
     const scene::SceneObject pdf = b.model.doc.objects[0];
-    for (int i = 1; i < 4; ++i) b.insert_object(pdf.content, "PDF", 200, 150, scene::Vec2{x(rng), y(rng)}, cx);
+    for (int i = 1; i < 4; ++i)
+      b.insert_object(pdf.content, "PDF", 200, 150, scene::Vec2{x(rng), y(rng)}, cx);
     std::vector<std::uint8_t> pixels(64 * 64 * 4, 0x80);
     for (int i = 0; i < 196; ++i) {
       const scene::Id key = scene::Id::new_v4();
@@ -44,8 +47,9 @@ void fill(gui::App& app, const gui::Entity<Board>& board) {
         p = {std::clamp(p.x + d(rng), 0.0f, 60.0f), std::clamp(p.y + d(rng) + 1, 0.0f, 60.0f)};
         points.push_back(p);
       }
-      b.insert_object(scene::InkContent{scene::make_points(std::move(points)), {60, 60}, 0xDF8A72, 3},
-                      "笔迹", 60, 60, scene::Vec2{x(rng), y(rng)}, cx);
+      b.insert_object(
+          scene::InkContent{scene::make_points(std::move(points)), {60, 60}, 0xDF8A72, 3}, "笔迹",
+          60, 60, scene::Vec2{x(rng), y(rng)}, cx);
     }
     b.model.picked.reset();
   });
@@ -114,8 +118,9 @@ void phase_poll(gui::App& app) {
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
   const double median = bench::median(times);
-  std::printf("phase poll: 200 objects, 2000 strokes, 4 PDF views on two boards: %.2f ms (median of 30)\n",
-              median);
+  std::printf(
+      "phase poll: 200 objects, 2000 strokes, 4 PDF views on two boards: %.2f ms (median of 30)\n",
+      median);
   bench::print_goal("cloud_phase_poll_ms", median, 16.7, true);
   app.close_window(teacher_window);
   app.close_window(student_window);

@@ -6,8 +6,9 @@
 // sweep from 800 to 1400 px wide; the signed-in home page's frames and a route change's; a
 // pasted class link read until the join form names the class's teacher; the product window's
 // check against its own tasks' time, and one poll of its phase comparison over two large
-// boards; a guest's entry through the join form against the room join it makes; the students page of 500
-// students and a keystroke in its search; a student's record of 300 lessons and homework by tab.
+// boards; a guest's entry through the join form against the room join it makes; the students page
+// of 500 students and a keystroke in its search; a student's record of 300 lessons and homework by
+// tab.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -23,23 +24,23 @@
 #include <QWidget>
 #include <vector>
 
-#include "core/control/account_data.hpp"
-#include "core/control/quick/quick_class.hpp"
 #include "check_run.hpp"
-#include "phase_poll.hpp"
-#include "guest_entry.hpp"
-#include "product_window.hpp"
-#include "course_frames.hpp"
-#include "students_frames.hpp"
-#include "desktop/app/assets.hpp"
+#include "core/control/account_data.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/menus/cache.hpp"
-#include "desktop/product/sidebar/entries.hpp"
+#include "core/control/quick/quick_class.hpp"
+#include "course_frames.hpp"
+#include "desktop/app/assets.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/product/sidebar/entries.hpp"
 #include "goal.hpp"
+#include "guest_entry.hpp"
 #include "local_service.hpp"
+#include "phase_poll.hpp"
+#include "product_window.hpp"
 #include "rounds.hpp"
+#include "students_frames.hpp"
 
 namespace {
 
@@ -79,12 +80,13 @@ void write_large_cached_menu() {
   base::json::Json items = base::json::Json::array();
   const char* pages[] = {"home", "courses", "schedule", "preparations", "materials", "account"};
   for (int i = 0; i < 200; ++i) {
-    items.push_back({{"id", "item-" + std::to_string(i)},
-                     {"title", {{"zh", "  菜单项 " + std::to_string(i) + std::string(180, 'x')},
-                                {"en", "Item"}}},
-                     {"icon", "folder"},
-                     {"section", i % 3 == 0 ? "more" : "main"},
-                     {"target", {{"kind", "native"}, {"page", pages[i % 6]}}}});
+    items.push_back(
+        {{"id", "item-" + std::to_string(i)},
+         {"title",
+          {{"zh", "  菜单项 " + std::to_string(i) + std::string(180, 'x')}, {"en", "Item"}}},
+         {"icon", "folder"},
+         {"section", i % 3 == 0 ? "more" : "main"},
+         {"target", {{"kind", "native"}, {"page", pages[i % 6]}}}});
   }
   const base::json::Json menu = {{"role", "teacher"}, {"version", 9}, {"items", items}};
   control::menus::save_cached(
@@ -106,7 +108,8 @@ double apply_account(const control::AccountData& data) {
   // The recent materials and the menu fetch finish off the clock.
   if (!bench_app->run_until_idle(std::chrono::seconds(60))) throw std::runtime_error("apply hung");
   const product::ProductRoot& r = bench_app->read(*root);
-  if (r.sidebar_entries.empty() || r.courses().size() != 100) throw std::runtime_error("not applied");
+  if (r.sidebar_entries.empty() || r.courses().size() != 100)
+    throw std::runtime_error("not applied");
   return spent;
 }
 
@@ -134,7 +137,8 @@ void BM_LoadDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double draw_ms(gui::App& a, gui::AnyWindowHandle window, const gui::Entity<product::ProductRoot>& r) {
+double draw_ms(gui::App& a, gui::AnyWindowHandle window,
+               const gui::Entity<product::ProductRoot>& r) {
   a.update(r, [](product::ProductRoot&, product::ProductRoot::Cx& cx) { cx.notify(); });
   const auto start = std::chrono::steady_clock::now();
   (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
@@ -167,9 +171,10 @@ void sign_in_frames(gui::App& a) {
     a.run_until_idle();
     worst = std::max(worst, draw_ms(a, window, page));
   }
-  std::printf("sign-in page at 1300 x 900: median frame %.2f ms of 60; resize sweep 800-1400 px: "
-              "worst frame %.2f ms\n",
-              median, worst);
+  std::printf(
+      "sign-in page at 1300 x 900: median frame %.2f ms of 60; resize sweep 800-1400 px: "
+      "worst frame %.2f ms\n",
+      median, worst);
   bench::print_goal("signin_frame_ms", median, 8, true);
   bench::print_goal("signin_resize_frame_ms", worst, 16.7, true);
   a.close_window(window);
@@ -231,20 +236,22 @@ void home_frames(gui::App& a, control::AccountData data) {
     for (auto page : {product::ProductRoute::Page::Account, product::ProductRoute::Page::Home}) {
       const auto start = std::chrono::steady_clock::now();
       a.update(view, [&](product::ProductRoot& r, product::ProductRoot::Cx& cx) {
-        r.select_sidebar_section(r.sidebar_entries[page == product::ProductRoute::Page::Home ? 0 : 1],
-                                 cx);
+        r.select_sidebar_section(
+            r.sidebar_entries[page == product::ProductRoute::Page::Home ? 0 : 1], cx);
       });
       (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
       switches.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
     }
   }
   std::sort(switches.begin(), switches.end());
   const double worst_switch = switches.back();
-  std::printf("home page of %zu courses and %zu lessons at 1300 x 900: median frame %.2f ms of 60; "
-              "route changes home/account: worst %.2f ms of %zu\n",
-              a.read(view).courses().size(), a.read(view).lessons().size(), median, worst_switch,
-              switches.size());
+  std::printf(
+      "home page of %zu courses and %zu lessons at 1300 x 900: median frame %.2f ms of 60; "
+      "route changes home/account: worst %.2f ms of %zu\n",
+      a.read(view).courses().size(), a.read(view).lessons().size(), median, worst_switch,
+      switches.size());
   bench::print_goal("home_frame_ms", median, 8, true);
   bench::print_goal("page_switch_ms", worst_switch, 100, true);
   a.close_window(window);
@@ -272,9 +279,8 @@ void link_lookups(gui::App& a, const testing_support::LocalService& service) {
     });
     (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
     const auto start = std::chrono::steady_clock::now();
-    a.update(view, [](product::ProductRoot& r, product::ProductRoot::Cx& cx) {
-      r.submit_join_link(cx);
-    });
+    a.update(view,
+             [](product::ProductRoot& r, product::ProductRoot::Cx& cx) { r.submit_join_link(cx); });
     const auto give_up = start + std::chrono::seconds(30);
     for (;;) {
       a.run_until_parked();
@@ -286,12 +292,14 @@ void link_lookups(gui::App& a, const testing_support::LocalService& service) {
     }
     (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
     lookups.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(lookups.begin(), lookups.end());
-  std::printf("class link read until the form names the teacher: median %.2f ms, worst %.2f ms "
-              "of %zu\n",
-              lookups[lookups.size() / 2], lookups.back(), lookups.size());
+  std::printf(
+      "class link read until the form names the teacher: median %.2f ms, worst %.2f ms "
+      "of %zu\n",
+      lookups[lookups.size() / 2], lookups.back(), lookups.size());
   bench::print_goal("quick_link_lookup_ms", lookups[lookups.size() / 2], 100, true);
   a.close_window(window);
   view = {};
@@ -317,9 +325,8 @@ int main(int argc, char** argv) {
     root = application.new_entity<product::ProductRoot>([](product::ProductRoot::Cx& cx) {
       return product::ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
     });
-    application.update(*root, [](product::ProductRoot& r, product::ProductRoot::Cx& cx) {
-      r.connect(cx);
-    });
+    application.update(
+        *root, [](product::ProductRoot& r, product::ProductRoot::Cx& cx) { r.connect(cx); });
     application.run_until_idle(std::chrono::seconds(30));
     application.update(*root, [](product::ProductRoot& r, product::ProductRoot::Cx&) {
       if (!r.client || !control::dev_login(*r.client, "teacher"))
@@ -336,18 +343,20 @@ int main(int argc, char** argv) {
       gate = std::min(gate, seconds_of(through_the_gate));
       plain = std::min(plain, seconds_of(direct));
     }
-    std::printf("account reload through the gate: %.1f ms; the load called directly: %.1f ms "
-                "(best of %d)\n",
-                gate * 1000, plain * 1000, kRounds);
+    std::printf(
+        "account reload through the gate: %.1f ms; the load called directly: %.1f ms "
+        "(best of %d)\n",
+        gate * 1000, plain * 1000, kRounds);
     bench::print_goal("product_task_vs_direct", gate / plain, 1.1, true);
 
     control::AccountData hundred = *application.read(*root).data;
     hundred.courses.resize(100);
     std::vector<double> applied;
     for (int round = 0; round < 15; ++round) applied.push_back(apply_account(hundred));
-    std::printf("an account of 100 courses and 1,000 lessons applied: %.2f ms of UI-thread CPU "
-                "(median of %zu)\n",
-                bench::median(applied) * 1000, applied.size());
+    std::printf(
+        "an account of 100 courses and 1,000 lessons applied: %.2f ms of UI-thread CPU "
+        "(median of %zu)\n",
+        bench::median(applied) * 1000, applied.size());
     bench::print_goal("product_apply_ui_ms", bench::median(applied) * 1000, 8, true);
     root.reset();
     application.run_until_idle();

@@ -36,10 +36,15 @@ model::service::Roster roster_of(int count) {
     s.display_name = std::string(names[i % 8]) + std::to_string(i);
     s.courses.push_back({{}, "c" + std::to_string(i % 12), "课程 " + std::to_string(i % 12), {}});
     if (i % 5 != 0)
-      s.next_lesson = model::service::NextLesson{{}, "l", "第 2 课", kSince + (i % 97) * 3'600'000LL};
+      s.next_lesson =
+          model::service::NextLesson{{}, "l", "第 2 课", kSince + (i % 97) * 3'600'000LL};
     if (i % 3 == 0) s.last_class = model::service::LastClass{{}, kSince + 3'600'000, i % 2 == 0};
-    s.homework = {{}, static_cast<std::uint32_t>(i % 3), static_cast<std::uint32_t>(i % 4),
-                  static_cast<std::uint32_t>(i % 2), 3, static_cast<std::uint32_t>(i % 4)};
+    s.homework = {{},
+                  static_cast<std::uint32_t>(i % 3),
+                  static_cast<std::uint32_t>(i % 4),
+                  static_cast<std::uint32_t>(i % 2),
+                  3,
+                  static_cast<std::uint32_t>(i % 4)};
     s.stars = i % 40;
     if (i % 2 == 0) {
       model::study::Literacy lit;
@@ -159,8 +164,10 @@ model::service::Profile busy_profile(const std::string& id) {
     held.ended_at = held.started_at + 45 * 60'000;
     held.attended = i % 7 != 0;
     for (int r = 0; r < i % 3; ++r)
-      held.recordings.push_back({{}, "r" + std::to_string(i) + "-" + std::to_string(r),
-                                 held.started_at, *held.ended_at,
+      held.recordings.push_back({{},
+                                 "r" + std::to_string(i) + "-" + std::to_string(r),
+                                 held.started_at,
+                                 *held.ended_at,
                                  std::string("https://media.peluclass.example/r.mp4")});
     p.lessons.push_back(std::move(held));
     model::service::Homework h;
@@ -184,7 +191,11 @@ model::service::Profile busy_profile(const std::string& id) {
   file.plan->goal = "认识 300 个常用字";
   file.plan->needs = {"口语", "认字"};
   for (int i = 0; i < 20; ++i)
-    file.timeline.push_back({{}, "2025-09-01", i == 0 ? "start" : "follow", "第 " + std::to_string(i) + " 次沟通", "顺利"});
+    file.timeline.push_back({{},
+                             "2025-09-01",
+                             i == 0 ? "start" : "follow",
+                             "第 " + std::to_string(i) + " 次沟通",
+                             "顺利"});
   file.books.push_back({{}, "轻松学中文 1", "课本", "current", 12, 5, "第 6 课开始"});
   file.books.push_back({{}, "轻松学中文 2", "课本", "next", 30, 0, std::nullopt});
   file.package = model::service::Package{{}, 40, "2025-09-01", 30, 10};
@@ -193,9 +204,11 @@ model::service::Profile busy_profile(const std::string& id) {
   literacy.literacy.tested = 120;
   literacy.literacy.counts.stable = 85;
   const char* review = "人口大小山水火木日月田土上下左右中天地王";
-  for (std::size_t i = 0; i + 3 <= std::strlen(review); i += 3) literacy.review.emplace_back(review + i, 3);
+  for (std::size_t i = 0; i + 3 <= std::strlen(review); i += 3)
+    literacy.review.emplace_back(review + i, 3);
   for (int i = 0; i < 40; ++i)
-    literacy.tests.push_back({{}, "t" + std::to_string(i), kSince - i * 86'400'000LL, "app", 20, 17});
+    literacy.tests.push_back(
+        {{}, "t" + std::to_string(i), kSince - i * 86'400'000LL, "app", 20, 17});
   return p;
 }
 
@@ -254,7 +267,8 @@ namespace product_bench {
 namespace {
 
 // The signed-in student "me" on `page` with `own` as their loaded study data.
-void show_as_student(ProductRoot& r, product::ProductRoute::Page page, model::service::Profile own) {
+void show_as_student(ProductRoot& r, product::ProductRoute::Page page,
+                     model::service::Profile own) {
   r.data = teacher();
   r.data->account.memberships[0].role = "student";
   r.route = {page, ""};
@@ -311,7 +325,8 @@ void family_lessons_frames(gui::App& a) {
   a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
     model::service::Profile own = busy_profile("me");
     own.lessons.resize(200);
-    for (std::size_t i = 0; i < own.lessons.size(); ++i) own.lessons[i].course_id = "c" + std::to_string(i % 12);
+    for (std::size_t i = 0; i < own.lessons.size(); ++i)
+      own.lessons[i].course_id = "c" + std::to_string(i % 12);
     show_as_student(r, product::ProductRoute::Page::Lessons, std::move(own));
     for (int i = 0; i < 13; ++i) {
       control::Course c;
@@ -331,7 +346,8 @@ void family_lessons_frames(gui::App& a) {
   });
   gui::TestDriver driver(a, window);
   driver.draw();
-  if (!driver.bounds("family-course-c11")) throw std::runtime_error("the family lessons page did not draw");
+  if (!driver.bounds("family-course-c11"))
+    throw std::runtime_error("the family lessons page did not draw");
   for (int warm = 0; warm < 3; ++warm) driver.draw();
   std::vector<double> frames;
   for (int i = 0; i < 30; ++i) {

@@ -20,24 +20,31 @@ using realtime::MessageKind;
 // Class events (stream 2) on `events`, every live stream on `live`.
 class SplitTransport final : public realtime::EventTransport {
  public:
-  SplitTransport(std::shared_ptr<realtime::EventTransport> events, std::shared_ptr<realtime::EventTransport> live)
+  SplitTransport(std::shared_ptr<realtime::EventTransport> events,
+                 std::shared_ptr<realtime::EventTransport> live)
       : events_(std::move(events)), live_(std::move(live)) {}
   // The class events' path answers; asking the live one reads the relay's datagrams.
   realtime::TransportState state() override {
     (void)live_->state();
     return events_->state();
   }
-  std::optional<std::size_t> limits(MessageKind kind, bool reliable) override { return of(kind).limits(kind, reliable); }
+  std::optional<std::size_t> limits(MessageKind kind, bool reliable) override {
+    return of(kind).limits(kind, reliable);
+  }
   std::expected<void, realtime::SendError> send(MessageKind kind, bool reliable,
                                                 std::span<const std::uint8_t> payload) override {
     return of(kind).send(kind, reliable, payload);
   }
-  std::optional<realtime::RelayMessage> receive(MessageKind kind) override { return of(kind).receive(kind); }
+  std::optional<realtime::RelayMessage> receive(MessageKind kind) override {
+    return of(kind).receive(kind);
+  }
   void set_enabled(bool enabled) override {
     events_->set_enabled(enabled);
     live_->set_enabled(enabled);
   }
-  void update_relay(const realtime::RelayEndpoint& endpoint) override { live_->update_relay(endpoint); }
+  void update_relay(const realtime::RelayEndpoint& endpoint) override {
+    live_->update_relay(endpoint);
+  }
 
  private:
   realtime::EventTransport& of(MessageKind kind) {
@@ -75,7 +82,8 @@ class FloodTransport final : public realtime::EventTransport {
       ink.colour = 0xDF8A72;
       ink.width = 3;
       for (int k = 0; k < 100; ++k)
-        ink.points.push_back({x + 0.5f * static_cast<float>(k), y + static_cast<float>((k + round_) % 7)});
+        ink.points.push_back(
+            {x + 0.5f * static_cast<float>(k), y + static_cast<float>((k + round_) % 7)});
       realtime::live::text_live::LiveTextPacket text;
       text.session_id = session_;
       text.media_epoch = epoch_;
@@ -146,7 +154,8 @@ inline std::vector<std::string> add_writers(base::json::Json& document, int coun
                                         {"status", "present"},
                                         {"canWriteBoard", true},
                                         {"version", "1"}});
-    document["mediaPlan"]["bindings"].push_back({{"vendorUserId", vendor}, {"participantId", participant}});
+    document["mediaPlan"]["bindings"].push_back(
+        {{"vendorUserId", vendor}, {"participantId", participant}});
     ids.push_back(vendor);
   }
   return ids;

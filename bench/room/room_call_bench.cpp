@@ -2,10 +2,10 @@
 // local classroom service's own Janus: from the two room views' first render to both calls
 // connected (both engines in the room), against two bare media sessions joining a room of the
 // same kind with the service's grants, in the same run. Then screen sharing with twenty windows
-// open on a private X server: the teacher's picker from the click on "share-screen" until drawn with its thumbnails, against
-// the call host's own listing of them, with the UI thread's longest turn meanwhile; and from
-// picking a window until the student's classroom paints its picture, against the same share
-// between the two bare sessions.
+// open on a private X server: the teacher's picker from the click on "share-screen" until drawn
+// with its thumbnails, against the call host's own listing of them, with the UI thread's longest
+// turn meanwhile; and from picking a window until the student's classroom paints its picture,
+// against the same share between the two bare sessions.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "call/tracing_sdk.hpp"
 #include "core/checks/live_parts.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/media/credentials.hpp"
@@ -23,17 +24,16 @@
 #include "desktop/gui/testing/tree_dump.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/screen_source.hpp"
+#include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "desktop/room/room_rules.hpp"
 #include "desktop/room/room_view.hpp"
-#include "support/local_class.hpp"
-#include "call/tracing_sdk.hpp"
 #include "goal.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
 #include "support/call/media_namespace.hpp"
 #include "support/call/x_server.hpp"
-#include "desktop/native/call/webrtc/screen_source.hpp"
-#include "desktop/native/call/webrtc/x11_capture.hpp"
+#include "support/local_class.hpp"
 
 namespace {
 
@@ -43,8 +43,8 @@ using base::json::Json;
 using scene::media::MediaSession;
 constexpr int kRounds = 3;
 constexpr int kWindows = 20;
-std::vector<double> grant_ms;  // each grant request of the bare joins
-std::vector<double> mute_ms;   // the teacher's "action-audio" until its tile shows "mic-off"
+std::vector<double> grant_ms;        // each grant request of the bare joins
+std::vector<double> mute_ms;         // the teacher's "action-audio" until its tile shows "mic-off"
 std::vector<double> picker_ms;       // "share-screen" until the picker shows every thumbnail
 std::vector<double> host_list_ms;    // the teacher's call host listing the same sources
 std::vector<double> ui_turn_ms;      // the UI thread's longest turn while the picker opened
@@ -53,7 +53,9 @@ std::vector<double> host_share_ms;   // the same share between two bare sessions
 std::vector<double> views_seen_ms;   // until both room views' own polls show their calls connected
 std::vector<double> bare_seen_ms;    // until both bare sessions' polls show theirs
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Every call engine the sessions make, in order, each stamping when it entered its room; held
 // weakly, so that each goes with its call.
@@ -157,11 +159,15 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
   // The windows' first frames are already asked for: they draw in the first step, as they would
   // in the program (a frame drawn here by hand came on top of them).
   const auto start = Clock::now();
-  views_seen_ms.push_back(run_until(app, [&] {
-    for (int i = 0; i < 2; ++i)
-      if (!app.read(views[i]).call_is_ours(app) || app.read(sessions[i]).phase() != 2) return false;
-    return true;
-  }, start));
+  views_seen_ms.push_back(run_until(
+      app,
+      [&] {
+        for (int i = 0; i < 2; ++i)
+          if (!app.read(views[i]).call_is_ours(app) || app.read(sessions[i]).phase() != 2)
+            return false;
+        return true;
+      },
+      start));
   const double took = entered_ms(first_engine, start);
   {
     // In the call: the teacher mutes the student from the student's tile (tile 1), a room command,
@@ -177,10 +183,13 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
     };
     try {
       // The teacher's board puts the pictures up on joining: the column lists them on request.
-      (void)run_until(app, [&] {
-        teacher.draw();
-        return teacher.bounds(gui::ElementId("toggle-video-strip")).has_value();
-      }, Clock::now());
+      (void)run_until(
+          app,
+          [&] {
+            teacher.draw();
+            return teacher.bounds(gui::ElementId("toggle-video-strip")).has_value();
+          },
+          Clock::now());
       (void)teacher.click(gui::ElementId("toggle-video-strip"));
       (void)run_until(app, shows(false), Clock::now());
       const auto at = teacher.bounds(gui::ElementId(gui::SharedString("camera"), 1));
@@ -188,7 +197,8 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
         teacher.mouse_move({at->origin.x + 50, at->origin.y + 40});
         teacher.draw();
         const auto pressed = Clock::now();
-        if (teacher.click(gui::ElementId("action-audio"))) mute_ms.push_back(run_until(app, shows(true), pressed));
+        if (teacher.click(gui::ElementId("action-audio")))
+          mute_ms.push_back(run_until(app, shows(true), pressed));
       }
     } catch (const std::runtime_error&) {
       // The tile never showed the change within the limit: no figure this round.
@@ -242,15 +252,20 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
           const std::string picker = gui::block_in_dump(teacher.dump(), "screen-sources");
           std::size_t images = 0;
           // A thumbnail is drawn as a canvas in its dark area.
-          for (auto at = picker.find("canvas ["); at != std::string::npos; at = picker.find("canvas [", at + 1)) ++images;
+          for (auto at = picker.find("canvas ["); at != std::string::npos;
+               at = picker.find("canvas [", at + 1))
+            ++images;
           drawn = images >= thumbnails;
         }
         if (!drawn) std::this_thread::sleep_for(1ms);
       }
       if (!drawn) {
         const auto& held = app.read(sessions[0]).screen_sources;
-        std::fprintf(stderr, "room_call_bench: picker not drawn (clicked %d, listed %zu, held %zu, thumbnails %zu)\n%s\n",
-                     clicked ? 1 : 0, listed.sources.size(), held ? held->sources.size() : 0, thumbnails,
+        std::fprintf(stderr,
+                     "room_call_bench: picker not drawn (clicked %d, listed %zu, held %zu, "
+                     "thumbnails %zu)\n%s\n",
+                     clicked ? 1 : 0, listed.sources.size(), held ? held->sources.size() : 0,
+                     thumbnails,
                      gui::block_in_dump(teacher.dump(), "screen-picker").substr(0, 3000).c_str());
       }
       if (drawn) {
@@ -266,24 +281,31 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
       if (drawn && window) {
         const auto picked = Clock::now();
         if (teacher.click(gui::ElementId("screen-source", *window))) {
-          share_frame_ms.push_back(run_until(app, [&] {
-            student.draw();
-            const std::string remote = gui::block_in_dump(student.dump(), "remote-share");
-            return app.read(sessions[1]).remote_screen && remote.find("canvas") != std::string::npos &&
-                   remote.find("正在接收共享画面…") == std::string::npos;
-          }, picked));
+          share_frame_ms.push_back(run_until(
+              app,
+              [&] {
+                student.draw();
+                const std::string remote = gui::block_in_dump(student.dump(), "remote-share");
+                return app.read(sessions[1]).remote_screen &&
+                       remote.find("canvas") != std::string::npos &&
+                       remote.find("正在接收共享画面…") == std::string::npos;
+              },
+              picked));
         }
-        app.update(sessions[0], [](MediaSession& m, MediaSession::Cx& cx) { m.stop_screen_share(cx); });
-        (void)run_until(app, [&] { return !app.read(sessions[1]).remote_screen; }, Clock::now());
+        app.update(sessions[0],
+                   [](MediaSession& m, MediaSession::Cx& cx) { m.stop_screen_share(cx); });
+        (void)run_until(
+            app, [&] { return !app.read(sessions[1]).remote_screen; }, Clock::now());
       }
     } catch (const std::runtime_error&) {
       // No picture within the limit: no figure this round.
     }
   }
-  for (auto& v : views) v.update(app, [](room::RoomView& r, room::RoomView::Cx& cx) { r.leave_room(cx); });
-  (void)run_until(app, [&] {
-    return app.read(sessions[0]).phase() != 2 && app.read(sessions[1]).phase() != 2;
-  }, Clock::now());
+  for (auto& v : views)
+    v.update(app, [](room::RoomView& r, room::RoomView::Cx& cx) { r.leave_room(cx); });
+  (void)run_until(
+      app, [&] { return app.read(sessions[0]).phase() != 2 && app.read(sessions[1]).phase() != 2; },
+      Clock::now());
   for (auto w : windows) app.close_window(w);
   app.run_until_idle();
   return took;
@@ -300,25 +322,31 @@ double bare_hosts(gui::App& app, testing_support::LocalService& service, int rou
     scene::media::CallCredentials credentials;
   };
   // The development identities' user ids, which their grants name as the participants.
-  std::vector<Party> parties{{"teacher", "0d5e7a4c-1f2b-4a3c-8d9e-6b7a5c4d3e21", "u_bench_t" + std::to_string(round)},
-                             {"student", "9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d", "u_bench_s" + std::to_string(round)}};
-  const Json plan{{"provider", "trtc"},
-                  {"mediaEpoch", "2"},
-                  {"providerRoomId", room_id},
-                  {"bindings", Json::array({{{"participantId", parties[0].participant}, {"vendorUserId", parties[0].vendor}},
-                                            {{"participantId", parties[1].participant}, {"vendorUserId", parties[1].vendor}}})}};
+  std::vector<Party> parties{
+      {"teacher", "0d5e7a4c-1f2b-4a3c-8d9e-6b7a5c4d3e21", "u_bench_t" + std::to_string(round)},
+      {"student", "9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d", "u_bench_s" + std::to_string(round)}};
+  const Json plan{
+      {"provider", "trtc"},
+      {"mediaEpoch", "2"},
+      {"providerRoomId", room_id},
+      {"bindings",
+       Json::array(
+           {{{"participantId", parties[0].participant}, {"vendorUserId", parties[0].vendor}},
+            {{"participantId", parties[1].participant}, {"vendorUserId", parties[1].vendor}}})}};
   for (Party& p : parties) {
     auto client = control::ControlClient::create(service.address());
     if (!client || !control::dev_login(*client, p.role)) throw std::runtime_error("no sign-in");
     service.set_classroom(Json{{"vendorUserId", p.vendor}, {"providerRoomId", room_id}});
-    const control::room::RoomHandle handle{nullptr, *client, service.tenant(), session, "c-" + p.role, "l-1"};
+    const control::room::RoomHandle handle{nullptr, *client,       service.tenant(),
+                                           session, "c-" + p.role, "l-1"};
     const auto asked = Clock::now();
     auto checked = control::media::credentials(handle, plan, p.participant);
     grant_ms.push_back(ms(Clock::now() - asked));
     if (!checked) throw std::runtime_error("grant: " + checked.error());
-    p.credentials = {checked->grant.vendor_user_id, checked->grant.token, checked->grant.private_map_key,
-                     checked->checked.app_id, checked->server.signalling, checked->server.feed_main,
-                     checked->server.feed_screen, checked->server.feed_key};
+    p.credentials = {checked->grant.vendor_user_id,  checked->grant.token,
+                     checked->grant.private_map_key, checked->checked.app_id,
+                     checked->server.signalling,     checked->server.feed_main,
+                     checked->server.feed_screen,    checked->server.feed_key};
     p.media = new_session(app);
   }
   service.set_classroom();
@@ -331,9 +359,12 @@ double bare_hosts(gui::App& app, testing_support::LocalService& service, int rou
     });
     if (!joined) throw std::runtime_error("join: " + joined.error());
   }
-  bare_seen_ms.push_back(run_until(app, [&] {
-    return app.read(parties[0].media).phase() == 2 && app.read(parties[1].media).phase() == 2;
-  }, start));
+  bare_seen_ms.push_back(run_until(
+      app,
+      [&] {
+        return app.read(parties[0].media).phase() == 2 && app.read(parties[1].media).phase() == 2;
+      },
+      start));
   const double took = entered_ms(first_engine, start);
   try {
     // The host's own share: its first window, until the other session holds a picture of it.
@@ -341,19 +372,25 @@ double bare_hosts(gui::App& app, testing_support::LocalService& service, int rou
     if (const auto shared = first_window(backend->screen_sources())) {
       const auto picked = Clock::now();
       if (backend->set_screen_share(*shared)) {
-        host_share_ms.push_back(run_until(app, [&] { return app.read(parties[1].media).remote_screen.has_value(); }, picked));
+        host_share_ms.push_back(run_until(
+            app, [&] { return app.read(parties[1].media).remote_screen.has_value(); }, picked));
         backend->stop_screen_share();
-        (void)run_until(app, [&] { return !app.read(parties[1].media).remote_screen; }, Clock::now());
+        (void)run_until(
+            app, [&] { return !app.read(parties[1].media).remote_screen; }, Clock::now());
       }
     }
   } catch (const std::runtime_error&) {
     // No picture within the limit: no figure this round.
   }
   for (Party& p : parties)
-    app.update(p.media, [](MediaSession& s, MediaSession::Cx& cx) { s.leave(__FILE__, __LINE__, cx); });
-  (void)run_until(app, [&] {
-    return app.read(parties[0].media).phase() != 2 && app.read(parties[1].media).phase() != 2;
-  }, Clock::now());
+    app.update(p.media,
+               [](MediaSession& s, MediaSession::Cx& cx) { s.leave(__FILE__, __LINE__, cx); });
+  (void)run_until(
+      app,
+      [&] {
+        return app.read(parties[0].media).phase() != 2 && app.read(parties[1].media).phase() != 2;
+      },
+      Clock::now());
   return took;
 }
 
@@ -386,9 +423,9 @@ int main() {
     x.window("窗口 " + std::to_string(i + 1), 40 + (i % 5) * 360, 40 + (i / 5) * 250, 320, 200,
              0x204060u + static_cast<std::uint32_t>(i) * 0x060402u, 4242);
   try {
-    testing_support::LocalService service(std::vector<std::string>{
-        "--media-address", testing_support::kMediaAddress, "--media-interface",
-        testing_support::kMediaInterface});
+    testing_support::LocalService service(
+        std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                                 "--media-interface", testing_support::kMediaInterface});
     native::call::set_sdk_factory([] {
       auto engine = std::make_shared<bench_call::TracingSdk>(
           std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
@@ -405,33 +442,43 @@ int main() {
       bare.push_back(bare_hosts(app, service, round));
       views.push_back(room_views(app, service));
     }
-    std::printf("two room views, first render to both calls connected: median %.1f ms; two bare "
-                "media sessions joining: median %.1f ms (of %d)\n",
-                median(views), median(bare), kRounds);
+    std::printf(
+        "two room views, first render to both calls connected: median %.1f ms; two bare "
+        "media sessions joining: median %.1f ms (of %d)\n",
+        median(views), median(bare), kRounds);
     // The same as each side's status poll shows it. This bench steps that poll with its manual
     // clock only once the UI thread and the pool are quiet, so windows drawing their frames see
     // it far later than the program's poll, which runs every 16 ms whatever the frames do.
-    std::printf("the same until the sessions' own polls showed it: views median %.1f ms, bare "
-                "median %.1f ms\n",
-                median(views_seen_ms), median(bare_seen_ms));
-  std::printf("one grant request (the service makes the Janus room): median %.1f ms\n",
-              median(grant_ms));
+    std::printf(
+        "the same until the sessions' own polls showed it: views median %.1f ms, bare "
+        "median %.1f ms\n",
+        median(views_seen_ms), median(bare_seen_ms));
+    std::printf("one grant request (the service makes the Janus room): median %.1f ms\n",
+                median(grant_ms));
     bench::print_goal("room_call_ready_vs_call_join", median(views) / median(bare), 1.5, true);
     // Missing figures (no tile, no press) count as missed.
-    if (!mute_ms.empty()) std::printf("mute seen in the teacher's tile: median %.1f ms of %zu\n", median(mute_ms), mute_ms.size());
+    if (!mute_ms.empty())
+      std::printf("mute seen in the teacher's tile: median %.1f ms of %zu\n", median(mute_ms),
+                  mute_ms.size());
     bench::print_goal("mute_seen_ms", mute_ms.empty() ? 1e9 : median(mute_ms), 1000, true);
     const auto figure = [](const std::vector<double>& v) { return v.empty() ? 1e9 : median(v); };
-    std::printf("screen picker with %d windows: median %.1f ms; the host's own listing: median %.1f ms; "
-                "longest UI turn: median %.1f ms\n",
-                kWindows, figure(picker_ms), figure(host_list_ms), figure(ui_turn_ms));
-    std::printf("a picked window until the student paints it: median %.1f ms; between two bare "
-                "sessions: median %.1f ms\n",
-                figure(share_frame_ms), figure(host_share_ms));
-    bench::print_goal("screen_picker_open_vs_sources",
-                      picker_ms.empty() || host_list_ms.empty() ? 1e9 : median(picker_ms) / median(host_list_ms), 1.2, true);
+    std::printf(
+        "screen picker with %d windows: median %.1f ms; the host's own listing: median %.1f ms; "
+        "longest UI turn: median %.1f ms\n",
+        kWindows, figure(picker_ms), figure(host_list_ms), figure(ui_turn_ms));
+    std::printf(
+        "a picked window until the student paints it: median %.1f ms; between two bare "
+        "sessions: median %.1f ms\n",
+        figure(share_frame_ms), figure(host_share_ms));
+    bench::print_goal(
+        "screen_picker_open_vs_sources",
+        picker_ms.empty() || host_list_ms.empty() ? 1e9 : median(picker_ms) / median(host_list_ms),
+        1.2, true);
     bench::print_goal("screen_picker_ui_stall_ms", figure(ui_turn_ms), 16.7, true);
     bench::print_goal("screen_share_first_frame_vs_host",
-                      share_frame_ms.empty() || host_share_ms.empty() ? 1e9 : median(share_frame_ms) / median(host_share_ms),
+                      share_frame_ms.empty() || host_share_ms.empty()
+                          ? 1e9
+                          : median(share_frame_ms) / median(host_share_ms),
                       1.2, true);
     native::call::webrtc::set_screen_source_factory({});
     native::call::set_sdk_factory({});

@@ -62,8 +62,8 @@ bool over_relay(testing_support::LocalService& service, bench::RoomSide& side, g
     (*relay)->receive();
     std::this_thread::yield();
   }
-  auto live = std::make_shared<transport::dual::DualTransport>(std::make_shared<room::QuietTransport>(), *relay,
-                                                               transport::dual::PathMode::RelayOnly);
+  auto live = std::make_shared<transport::dual::DualTransport>(
+      std::make_shared<room::QuietTransport>(), *relay, transport::dual::PathMode::RelayOnly);
   side.view.update(app, [&](room::RoomView& v, room::RoomView::Cx&) {
     v.event_transport = std::make_shared<bench::SplitTransport>(v.event_transport, live);
   });
@@ -84,7 +84,8 @@ int main() {
     return pair->until(done, limit, false, std::chrono::microseconds(200));
   };
   const auto in_call = [&](const bench::RoomSide& s) { return pair->in_call(s); };
-  if (!until([&] { return in_call(teacher) && in_call(student); }, std::chrono::seconds(30))) return failed("call");
+  if (!until([&] { return in_call(teacher) && in_call(student); }, std::chrono::seconds(30)))
+    return failed("call");
 
   const auto student_board = app.read(app.read(student.view).classroom).board;
   const auto teacher_board = app.read(app.read(teacher.view).classroom).board;
@@ -106,7 +107,8 @@ int main() {
         b.model.pointer_down(40, 40);
       });
       points = 1;
-      if (!until([&] { return preview_points() == 0 || preview_points() == 1; }, std::chrono::seconds(10)))
+      if (!until([&] { return preview_points() == 0 || preview_points() == 1; },
+                 std::chrono::seconds(10)))
         return failed("new stroke");
     }
     student_board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
@@ -114,22 +116,27 @@ int main() {
     });
     ++points;
     const std::uint64_t before = app.read(student.view).live_ink.send.sequence();
-    if (!until([&] { return app.read(student.view).live_ink.send.sequence() != before; }, std::chrono::seconds(5)))
+    if (!until([&] { return app.read(student.view).live_ink.send.sequence() != before; },
+               std::chrono::seconds(5)))
       return failed("send");
     const auto sent = Clock::now();
     const std::size_t expected = static_cast<std::size_t>(points);
-    if (!until([&] { return preview_points() >= expected; }, std::chrono::seconds(5))) return failed("preview");
+    if (!until([&] { return preview_points() >= expected; }, std::chrono::seconds(5)))
+      return failed("preview");
     teacher.driver->draw();
     samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
   }
-  std::printf("live stroke, student's send to teacher's painted preview, %zu moves: p50 %.3f ms, p99 %.3f ms\n",
-              samples.size(), quantile(samples, 0.5), quantile(samples, 0.99));
+  std::printf(
+      "live stroke, student's send to teacher's painted preview, %zu moves: p50 %.3f ms, p99 %.3f "
+      "ms\n",
+      samples.size(), quantile(samples, 0.5), quantile(samples, 0.99));
   const double sent_to_painted_p95 = quantile(samples, 0.95);
   bench::print_goal("live_stroke_sent_to_painted_p99_ms", quantile(samples, 0.99), 50, true);
   student_board.update(app, [](scene::Board& b, scene::Board::Cx& cx) { b.finish_gesture(cx); });
 
   // 2. The pen at the student, over the relay, until the teacher has painted it.
-  if (!over_relay(service, student, app, "bench-live-room") || !over_relay(service, teacher, app, "bench-live-room"))
+  if (!over_relay(service, student, app, "bench-live-room") ||
+      !over_relay(service, teacher, app, "bench-live-room"))
     return failed("relay");
   // From here the clock follows real time with the foreground's work only: a save still waiting
   // for its answer in the background must not hold the pumps up.
@@ -158,7 +165,9 @@ int main() {
     moved.assign(1, Clock::now());
     covered = 1;
   };
-  const auto stroke_id = [&] { return std::get<scene::gesture::Ink>(app.read(student_board).model.gesture).id; };
+  const auto stroke_id = [&] {
+    return std::get<scene::gesture::Ink>(app.read(student_board).model.gesture).id;
+  };
   begin_stroke();
   auto next_move = Clock::now();
   const auto deadline = Clock::now() + std::chrono::seconds(120);
@@ -167,7 +176,9 @@ int main() {
     // A pen sampled every 8 ms; a new stroke every 90 points, once the last one is seen.
     if (Clock::now() >= next_move && moved.size() < 90) {
       const float k = static_cast<float>(moved.size());
-      student_board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.model.pointer_move(40 + 3 * k, 300 + 20 * std::sin(0.2f * k)); });
+      student_board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+        b.model.pointer_move(40 + 3 * k, 300 + 20 * std::sin(0.2f * k));
+      });
       moved.push_back(Clock::now());
       next_move += std::chrono::milliseconds(8);
     }
@@ -190,9 +201,11 @@ int main() {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   const double pen_p95 = quantile(seen, 0.95);
-  std::printf("pen move at the student to painted at the teacher over the relay, %zu moves: p50 %.1f ms, p95 %.1f ms, "
-              "max %.1f ms (peer: the in-process pair's send to painted p95 %.1f ms; the gate is 75 ms)\n",
-              seen.size(), quantile(seen, 0.5), pen_p95, quantile(seen, 1.0), sent_to_painted_p95);
+  std::printf(
+      "pen move at the student to painted at the teacher over the relay, %zu moves: p50 %.1f ms, "
+      "p95 %.1f ms, "
+      "max %.1f ms (peer: the in-process pair's send to painted p95 %.1f ms; the gate is 75 ms)\n",
+      seen.size(), quantile(seen, 0.5), pen_p95, quantile(seen, 1.0), sent_to_painted_p95);
   bench::print_goal("live_pen_to_peer_p95_ms", pen_p95, 150, true);
   student_board.update(app, [](scene::Board& b, scene::Board::Cx& cx) { b.finish_gesture(cx); });
 
@@ -204,7 +217,8 @@ int main() {
     Json document = v.state.document_value();
     const auto writers = bench::add_writers(document, 32);
     v.state.document = std::make_shared<const Json>(std::move(document));
-    flood = std::make_shared<bench::FloodTransport>(v.event_transport, writers, scope->session_id, scope->media_epoch);
+    flood = std::make_shared<bench::FloodTransport>(v.event_transport, writers, scope->session_id,
+                                                    scope->media_epoch);
     v.event_transport = flood;
   });
   const auto timed_pumps = [&](bool flooding, int pumps) -> std::optional<std::vector<double>> {
@@ -229,17 +243,19 @@ int main() {
   if (!busy) return failed("flood packets");
   const auto& shown = app.read(teacher_board).previews();
   if (shown.strokes.size() != 32 || shown.texts.size() != 32 || shown.pointers.size() != 32) {
-    std::fprintf(stderr, "board shows %zu strokes, %zu texts, %zu pointers\n", shown.strokes.size(), shown.texts.size(),
-                 shown.pointers.size());
+    std::fprintf(stderr, "board shows %zu strokes, %zu texts, %zu pointers\n", shown.strokes.size(),
+                 shown.texts.size(), shown.pointers.size());
     return failed("flood previews");
   }
   const std::size_t reads = app.read(teacher.view).live_shared.writers.reads() - reads_before;
   const auto quiet = timed_pumps(false, 300);
-  std::printf("teacher's live pump, 32 writers streaming strokes of 100 points, texts and pointers: p50 %.3f ms, "
-              "p95 %.3f ms, max %.3f ms; nothing arriving (peer): p50 %.3f ms, p95 %.3f ms; "
-              "writers read %zu times in 300 pumps\n",
-              quantile(*busy, 0.5), quantile(*busy, 0.95), quantile(*busy, 1.0), quantile(*quiet, 0.5),
-              quantile(*quiet, 0.95), reads);
+  std::printf(
+      "teacher's live pump, 32 writers streaming strokes of 100 points, texts and pointers: p50 "
+      "%.3f ms, "
+      "p95 %.3f ms, max %.3f ms; nothing arriving (peer): p50 %.3f ms, p95 %.3f ms; "
+      "writers read %zu times in 300 pumps\n",
+      quantile(*busy, 0.5), quantile(*busy, 0.95), quantile(*busy, 1.0), quantile(*quiet, 0.5),
+      quantile(*quiet, 0.95), reads);
   bench::print_goal("live_pump_ms", quantile(*busy, 0.95), 8, true);
   pair.reset();
   return 0;

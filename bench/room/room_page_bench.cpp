@@ -12,11 +12,11 @@
 #include "desktop/app/assets.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
-#include "desktop/room/room_view.hpp"
 #include "desktop/gui/testing/tree_dump.hpp"
+#include "desktop/room/room_view.hpp"
 #include "goal.hpp"
-#include "room_pair.hpp"
 #include "local_service.hpp"
+#include "room_pair.hpp"
 #include "support/fake_realtime.hpp"
 #include "support/room_client_probe.hpp"
 
@@ -46,8 +46,9 @@ control::room::RoomState big_class() {
   s.document = std::make_shared<const Json>(std::move(d));
   Json messages = Json::array();
   for (int i = 0; i < 500; ++i) {
-    messages.push_back(Json{{"senderParticipantId", i % 3 == 0 ? "p-1" : "s-" + std::to_string(i % 39)},
-                            {"text", "第 " + std::to_string(i) + " 条消息：今天我们学习“你好”和“谢谢”的写法。"}});
+    messages.push_back(
+        Json{{"senderParticipantId", i % 3 == 0 ? "p-1" : "s-" + std::to_string(i % 39)},
+             {"text", "第 " + std::to_string(i) + " 条消息：今天我们学习“你好”和“谢谢”的写法。"}});
   }
   s.messages = std::make_shared<const Json>(std::move(messages));
   return s;
@@ -93,45 +94,57 @@ double chat_seen_ms() {
       cx.notify();
     });
   }
-  if (!pair->view(teacher).event_transport || !pair->view(student).event_transport) return failed("the loopback pair");
+  if (!pair->view(teacher).event_transport || !pair->view(student).event_transport)
+    return failed("the loopback pair");
   const auto step = [&] { pair->step(); };
   const auto until = [&](const std::function<bool()>& done, std::chrono::seconds limit) {
     return pair->until(done, limit);
   };
   const auto& read = [&](bench::RoomSide& s) -> const room::RoomView& { return pair->view(s); };
   // Both in class and in step.
-  if (!until([&] {
-        const std::string id = read(student).state.participant.value("id", std::string());
-        return !id.empty() && read(teacher).state.document_value().value("participants", Json()).dump().find(id) !=
-                                  std::string::npos && !read(student).state.pending &&
-               read(student).state.sync_notice.empty();
-      }, std::chrono::seconds(20))) {
+  if (!until(
+          [&] {
+            const std::string id = read(student).state.participant.value("id", std::string());
+            return !id.empty() &&
+                   read(teacher)
+                           .state.document_value()
+                           .value("participants", Json())
+                           .dump()
+                           .find(id) != std::string::npos &&
+                   !read(student).state.pending && read(student).state.sync_notice.empty();
+          },
+          std::chrono::seconds(20))) {
     return failed("step 6");
   }
   // The student's client takes submissions once it is in step with the teacher's: a first
   // message is sent again until it arrives.
   const auto send = [&](const std::string& text) {
-    app.update(read(student).chat_input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
-      t.set_text(text, cx);
-    });
+    app.update(read(student).chat_input,
+               [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+                 t.set_text(text, cx);
+               });
     student.view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { v.send_chat(cx); });
   };
   bool warm = false;
   for (int attempt = 0; attempt < 20 && !warm; ++attempt) {
     send("热身");
-    warm = until([&] { return teacher.driver->dump().find("热身") != std::string::npos; }, std::chrono::seconds(1));
+    warm = until([&] { return teacher.driver->dump().find("热身") != std::string::npos; },
+                 std::chrono::seconds(1));
   }
-  if (!warm || !until([&] { return !read(student).state.pending; }, std::chrono::seconds(10))) return failed("warm-up");
+  if (!warm || !until([&] { return !read(student).state.pending; }, std::chrono::seconds(10)))
+    return failed("warm-up");
   double best = 1e9;
   for (int round = 0; round < 5; ++round) {
     const std::string text = "第" + std::to_string(round) + "句：老师好";
-    app.update(read(student).chat_input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
-      t.set_text(text, cx);
-    });
+    app.update(read(student).chat_input,
+               [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+                 t.set_text(text, cx);
+               });
     step();
     const auto sent = std::chrono::steady_clock::now();
     student.view.update(app, [](room::RoomView& v, room::RoomView::Cx& cx) { v.send_chat(cx); });
-    if (!until([&] { return teacher.driver->dump().find(text) != std::string::npos; }, std::chrono::seconds(10))) {
+    if (!until([&] { return teacher.driver->dump().find(text) != std::string::npos; },
+               std::chrono::seconds(10))) {
       return failed("step 8");
     }
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - sent;
@@ -169,9 +182,10 @@ int main(int argc, char** argv) {
   auto window = app.open_window<room::RoomView>(o, [&](gui::Window&, gui::App& a) {
     view = a.new_entity<room::RoomView>([&](room::RoomView::Cx& cx) {
       return room::RoomView::make(
-          control::room::RoomClientProbe::make(*control::ControlClient::create("https://classroom.example.com"),
-                                               "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11",
-                                               std::make_unique<testing_support::FakeLink>(fake)),
+          control::room::RoomClientProbe::make(
+              *control::ControlClient::create("https://classroom.example.com"),
+              "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11",
+              std::make_unique<testing_support::FakeLink>(fake)),
           "课堂", "course", media, cx, std::move(services));
     });
     return view;

@@ -47,11 +47,13 @@ std::pair<double, double> smoke_run(const char* mark = "SMOKE_OK") {
   const auto root = std::filesystem::temp_directory_path() / "pelu-studio-bench";
   for (const char* sub : {"home", "logs", "tmp"}) std::filesystem::create_directories(root / sub);
   const std::string log = (root / "smoke.err").string();
-  std::vector<std::string> env = {
-      "PATH=/usr/bin:/bin", "HOME=" + (root / "home").string(),
-      "WEXA_LOG_DIR=" + (root / "logs").string(), "TMPDIR=" + (root / "tmp").string(),
-      "XDG_RUNTIME_DIR=" + (root / "tmp").string(), "QT_QPA_PLATFORM=offscreen",
-      "WEXA_BENCH_SMOKE_WAITS=" + log};
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin",
+                                  "HOME=" + (root / "home").string(),
+                                  "WEXA_LOG_DIR=" + (root / "logs").string(),
+                                  "TMPDIR=" + (root / "tmp").string(),
+                                  "XDG_RUNTIME_DIR=" + (root / "tmp").string(),
+                                  "QT_QPA_PLATFORM=offscreen",
+                                  "WEXA_BENCH_SMOKE_WAITS=" + log};
   const double run = bench::ms_until_mark(PELUCLASS_PATH, {"--smoke"}, env, mark);
   double waits = -1;
   if (FILE* f = std::fopen(log.c_str(), "r")) {

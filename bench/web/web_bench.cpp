@@ -137,7 +137,8 @@ struct Bench {
     page->setHtml(kPage);
     wait_until([&] {
       if (!loaded) return false;
-      const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      const QImage shot =
+          view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
       return native::web::is_nonblank(
           {shot.constBits(), static_cast<std::size_t>(shot.sizeInBytes())});
     });
@@ -248,7 +249,8 @@ int main(int argc, char** argv) {
     {
       std::ofstream big(b.dir / "big.bin", std::ios::binary);
       std::vector<char> chunk(1 << 20, 'x');
-      for (int i = 0; i < 64; ++i) big.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      for (int i = 0; i < 64; ++i)
+        big.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
     stall = b.scheme_stall_ms();
     whole = b.whole_read_stall_ms();

@@ -48,15 +48,14 @@ int main(int argc, char** argv) {
       [](const app::Arguments&, gui::Window& window, gui::App& a) -> std::optional<gui::AnyView> {
         return scene_checks::start_scene_rtc_smoke(window, a, app::end_process());
       });
-  app::set_content_starter(
-      app::RootContent::CoursewareCheck,
-      [](const app::Arguments& arguments, gui::Window& window,
-         gui::App& a) -> std::optional<gui::AnyView> {
-        const auto folder = app::read_start_flags(arguments).courseware_check;
-        if (!folder) return std::nullopt;
-        return scene::courseware_check::start_courseware_check(window, a, *folder,
-                                                               app::end_process());
-      });
+  app::set_content_starter(app::RootContent::CoursewareCheck,
+                           [](const app::Arguments& arguments, gui::Window& window,
+                              gui::App& a) -> std::optional<gui::AnyView> {
+                             const auto folder = app::read_start_flags(arguments).courseware_check;
+                             if (!folder) return std::nullopt;
+                             return scene::courseware_check::start_courseware_check(
+                                 window, a, *folder, app::end_process());
+                           });
   app::set_content_starter(
       app::RootContent::VideoObjectCheck,
       [](const app::Arguments&, gui::Window& window, gui::App& a) -> std::optional<gui::AnyView> {
@@ -73,8 +72,8 @@ int main(int argc, char** argv) {
       [](const app::Arguments& arguments, gui::Window& window,
          gui::App& a) -> std::optional<gui::AnyView> {
         const bool smoke = app::has_argument(arguments, "--smoke");
-        auto host = studio::host_calls(native::call::rtc_create_host(
-            native::window_native_handle(window)));
+        auto host =
+            studio::host_calls(native::call::rtc_create_host(native::window_native_handle(window)));
         auto opened = studio::open_studio(window, a, std::move(host), smoke);
         const gui::Entity<studio::Board> board = a.read(opened).board;
         a.update(board, [](studio::Board& b, studio::Board::Cx&) {
@@ -89,30 +88,27 @@ int main(int argc, char** argv) {
           state->rtc = rtc;
           state->last_line = a.foreground().now();
           auto env = std::make_shared<studio::RtcSmokeEnv>(studio::rtc_smoke_env(a.read(opened)));
-          app::media_check_driver(a, window.handle(),
-                                  [opened, state, env](gui::Window&, gui::App& running) {
-                                    return running.update(opened, [&](studio::Studio& s,
-                                                                      studio::Studio::Cx& cx) {
-                                      return studio::report_rtc_smoke(s, *state, *env, cx);
-                                    });
-                                  });
+          app::media_check_driver(
+              a, window.handle(), [opened, state, env](gui::Window&, gui::App& running) {
+                return running.update(opened, [&](studio::Studio& s, studio::Studio::Cx& cx) {
+                  return studio::report_rtc_smoke(s, *state, *env, cx);
+                });
+              });
         }
         if (smoke) {
-          app::run_smoke_steps(a, window.handle(),
-                               [board](gui::Window&, gui::App& running, std::uint8_t step) {
-                                 return running.update(board, [&](studio::Board& b,
-                                                                  studio::Board::Cx& cx) {
-                                   return b.run_smoke_step(step, running, cx);
-                                 });
-                               });
+          app::run_smoke_steps(
+              a, window.handle(), [board](gui::Window&, gui::App& running, std::uint8_t step) {
+                return running.update(board, [&](studio::Board& b, studio::Board::Cx& cx) {
+                  return b.run_smoke_step(step, running, cx);
+                });
+              });
         }
         return gui::AnyView(opened);
       });
-  app::set_content_starter(app::RootContent::Product,
-                           [](const app::Arguments& arguments, gui::Window&, gui::App& app) {
-                             return std::optional<gui::AnyView>(
-                                 product::new_root_view(arguments, app));
-                           });
+  app::set_content_starter(
+      app::RootContent::Product, [](const app::Arguments& arguments, gui::Window&, gui::App& app) {
+        return std::optional<gui::AnyView>(product::new_root_view(arguments, app));
+      });
   // The call hosts' engine (a host without one reports "SDK_MISSING") and their window probe.
   native::call::set_window_probe(
       [](std::intptr_t window) { return wexa_window_is_visible(window) == 1; });
@@ -125,7 +121,8 @@ int main(int argc, char** argv) {
         native::call::webrtc::engine::Options{});
   });
   // The certificate takes up to a second to make: the running copy makes it before any join.
-  app::set_start_preparation([] { native::call::webrtc::engine::WebRtcCallSdk::prepare_in_background(); });
+  app::set_start_preparation(
+      [] { native::call::webrtc::engine::WebRtcCallSdk::prepare_in_background(); });
 #endif
   return app::main(std::vector<std::string>(argv, argv + argc));
 }

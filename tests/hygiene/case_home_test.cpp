@@ -50,8 +50,9 @@ std::string slurp(const fs::path& path) {
 // Starts the launcher over a program; its output goes to `output`.
 pid_t launch(const fs::path& root, const fs::path& kept, const std::vector<std::string>& command,
              const fs::path& output) {
-  std::vector<std::string> arguments = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$OUT\" 2>&1",
-                                        kLauncher, root.string(), kept.string()};
+  std::vector<std::string> arguments = {
+      "/bin/sh", "-c",          "exec \"$0\" \"$@\" >\"$OUT\" 2>&1",
+      kLauncher, root.string(), kept.string()};
   arguments.insert(arguments.end(), command.begin(), command.end());
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());
@@ -127,12 +128,12 @@ TEST(CaseHome, AFailingCaseKeepsWhatItLeftNamedAfterTheCase) {
   const fs::path root = scratch.path() / "homes";
   const fs::path kept = scratch.path() / "kept";
   const fs::path out = scratch.path() / "out";
-  const pid_t failing = launch(
-      root, kept,
-      {"/bin/sh", "-c", "mkdir \"$HOME/locked\" && echo x >\"$HOME/evidence\" && "
-                        "chmod 0 \"$HOME/locked\"; exit 3",
-       "--gtest_filter=Suite/Case.Name/1"},
-      out);
+  const pid_t failing = launch(root, kept,
+                               {"/bin/sh", "-c",
+                                "mkdir \"$HOME/locked\" && echo x >\"$HOME/evidence\" && "
+                                "chmod 0 \"$HOME/locked\"; exit 3",
+                                "--gtest_filter=Suite/Case.Name/1"},
+                               out);
   EXPECT_EQ(exit_code(failing), 3);  // the case's own status
   EXPECT_TRUE(fs::is_empty(root));
   const auto kept_files = files_in(kept);

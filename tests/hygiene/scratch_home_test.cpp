@@ -36,8 +36,8 @@ TEST(ScratchHome, HomeAndXdgFoldersAreScratchFolders) {
   const passwd* user = getpwuid(getuid());
   ASSERT_NE(user, nullptr);
   EXPECT_NE(fs::weakly_canonical(home), fs::weakly_canonical(user->pw_dir));
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                           "XDG_RUNTIME_DIR"}) {
+  for (const char* name :
+       {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
     const std::string folder = env(name);
     ASSERT_FALSE(folder.empty()) << name;
     EXPECT_TRUE(fs::is_directory(folder)) << name;
@@ -57,8 +57,9 @@ TEST(ScratchHome, QtWritesItsSettingsIntoTheScratchHome) {
   // Run outside the launcher, the test writes nothing.
   ASSERT_FALSE(home.empty());
   ASSERT_NE(fs::weakly_canonical(home), fs::weakly_canonical(user->pw_dir));
-  for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::AppDataLocation,
-                              QStandardPaths::CacheLocation, QStandardPaths::RuntimeLocation}) {
+  for (const auto location :
+       {QStandardPaths::GenericConfigLocation, QStandardPaths::AppDataLocation,
+        QStandardPaths::CacheLocation, QStandardPaths::RuntimeLocation}) {
     const std::string path = QStandardPaths::writableLocation(location).toStdString();
     EXPECT_TRUE(inside(path, home)) << path;
   }

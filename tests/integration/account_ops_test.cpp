@@ -73,13 +73,14 @@ TEST_F(AccountLoad, WithoutMembershipsOnlyTheAccountIsAsked) {
 
 TEST_F(AccountLoad, StudioIdsCompareByteForByte) {
   const std::string other = "0e9d8c7b-6a5f-4e3d-8c2b-1a0f9e8d7c6b";
-  service.set_memberships({{{"tenantId", other}, {"role", "student"}},
-                           {{"tenantId", tenant()}, {"role", "teacher"}}});
+  service.set_memberships(
+      {{{"tenantId", other}, {"role", "student"}}, {{"tenantId", tenant()}, {"role", "teacher"}}});
   std::string upper = tenant();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::size_t asked_other = 0;
   for (const std::optional<std::string>& asked :
-       {std::optional<std::string>(upper), std::optional<std::string>(), std::optional<std::string>("x")}) {
+       {std::optional<std::string>(upper), std::optional<std::string>(),
+        std::optional<std::string>("x")}) {
     // The first membership's studio is one this service does not have: its list fails.
     auto data = control::load_account_data(*client, asked);
     ASSERT_FALSE(data);
@@ -155,7 +156,8 @@ TEST_F(Enrollments, ListRemoveAndRestoreWithTheVersionsSeen) {
   const auto again = control::list_enrollments(*client, tenant(), course);
   EXPECT_EQ((*again)[1].enrollment.status, "removed");
   EXPECT_EQ((*again)[1].enrollment.version, "2");
-  ASSERT_TRUE(control::set_enrollment_status(*client, tenant(), course, (*again)[1].enrollment, true));
+  ASSERT_TRUE(
+      control::set_enrollment_status(*client, tenant(), course, (*again)[1].enrollment, true));
   EXPECT_EQ((*control::list_enrollments(*client, tenant(), course))[1].enrollment.status, "active");
 }
 
@@ -176,10 +178,12 @@ TEST_F(Enrollments, ARepeatAfterALostAnswerGetsTheFirstAnswer) {
 TEST_F(Enrollments, TheVersionTextGoesBackUnchanged) {
   control::Enrollment enrollment{{}, "u1", "teacher", "active", "18446744073709551616000"};
   const auto body = control::enrollment_change(enrollment, true);
-  EXPECT_EQ(base::json::dump(body),
-            R"({"userId":"u1","role":"student","status":"active","expectedVersion":"18446744073709551616000"})");
-  EXPECT_EQ(base::json::dump(control::enrollment_change(enrollment, false)),
-            R"({"userId":"u1","role":"student","status":"removed","expectedVersion":"18446744073709551616000"})");
+  EXPECT_EQ(
+      base::json::dump(body),
+      R"({"userId":"u1","role":"student","status":"active","expectedVersion":"18446744073709551616000"})");
+  EXPECT_EQ(
+      base::json::dump(control::enrollment_change(enrollment, false)),
+      R"({"userId":"u1","role":"student","status":"removed","expectedVersion":"18446744073709551616000"})");
 }
 
 TEST_F(Enrollments, ANonUuidTenantSendsNothing) {
@@ -212,9 +216,9 @@ TEST_F(ClassroomAccess, RefusedOnceTheEnrolmentIsRemoved) {
 
 TEST_F(ClassroomAccess, BadPathsAndNoLoginSendNothing) {
   const std::string good = "v1/tenants/" + tenant() + "/sessions/s1";
-  for (const std::string& path : {std::string("v1/tenant/") + tenant() + "/sessions/s1",
-                                 "v1/tenants/" + tenant() + "/../sessions/s1", std::string(),
-                                 "/" + good}) {
+  for (const std::string& path :
+       {std::string("v1/tenant/") + tenant() + "/sessions/s1",
+        "v1/tenants/" + tenant() + "/../sessions/s1", std::string(), "/" + good}) {
     EXPECT_FALSE(control::check_classroom_access(*client, path)) << path;
   }
   auto signed_out = *ControlClient::create(service.address());
@@ -285,23 +289,29 @@ TEST_F(StudyRecords, RosterAndOneStudentWithTheSinceTime) {
   const std::string student = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
   auto profile = control::study::load_student(*client, tenant(), student, 0);
   ASSERT_TRUE(profile) << profile.error();
-  EXPECT_EQ(service.requests().back()["target"], tenant_path("study/students/" + student + "?since=0"));
+  EXPECT_EQ(service.requests().back()["target"],
+            tenant_path("study/students/" + student + "?since=0"));
   ASSERT_FALSE(profile->courses.empty());
-  EXPECT_TRUE(control::study::has_teacher(profile->courses[0], "0b4f5a52-6a1e-4c83-9d2e-1f7a3c9e5b10"));
-  EXPECT_FALSE(control::study::has_teacher(profile->courses[0], "0B4F5A52-6A1E-4C83-9D2E-1F7A3C9E5B10"));
+  EXPECT_TRUE(
+      control::study::has_teacher(profile->courses[0], "0b4f5a52-6a1e-4c83-9d2e-1f7a3c9e5b10"));
+  EXPECT_FALSE(
+      control::study::has_teacher(profile->courses[0], "0B4F5A52-6A1E-4C83-9D2E-1F7A3C9E5B10"));
 }
 
 TEST_F(StudyRecords, StudentIdsMustReadAsUuidsAndGoUnchanged) {
   EXPECT_EQ(control::study::load_student(*client, tenant(), "s1", 0).error(), "学生编号无效");
   EXPECT_EQ(control::study::load_student(*client, tenant(), "", 0).error(), "学生编号无效");
-  EXPECT_EQ(control::study::load_student(*client, "t", "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a", 0).error(),
-            "机构编号无效");
+  EXPECT_EQ(
+      control::study::load_student(*client, "t", "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a", 0).error(),
+      "机构编号无效");
   EXPECT_EQ(control::study::load_roster(*client, "t", 0).error(), "机构编号无效");
   EXPECT_TRUE(service.requests().empty());
-  for (const std::string id : {"3C9E5B100B4F4A528A1E4C839D2E1F7A", "3C9E5B10-0B4F-4A52-8A1E-4C839D2E1F7A"}) {
+  for (const std::string id :
+       {"3C9E5B100B4F4A528A1E4C839D2E1F7A", "3C9E5B10-0B4F-4A52-8A1E-4C839D2E1F7A"}) {
     // Accepted, sent as written; this service knows the student only by the canonical text.
     EXPECT_EQ(control::study::load_student(*client, tenant(), id, 5).error(), "学生不存在");
-    EXPECT_EQ(service.requests().back()["target"], tenant_path("study/students/" + id + "?since=5"));
+    EXPECT_EQ(service.requests().back()["target"],
+              tenant_path("study/students/" + id + "?since=5"));
   }
 }
 

@@ -97,7 +97,8 @@ TEST_F(AssetLibrary, NewestFirstAcrossCourses) {
   add({Json{{"courseId", kCourse}, {"name", "utc"}, {"createdAt", "2026-01-01T02:00:00Z"}},
        Json{{"courseId", kCourse}, {"name", "undated"}, {"createdAt", "yesterday"}},
        Json{{"courseId", kCourse}, {"name", "newest"}, {"createdAt", "2026-03-01T00:00:00Z"}},
-       Json{{"courseId", kOtherCourse}, {"name", "beijing"},
+       Json{{"courseId", kOtherCourse},
+            {"name", "beijing"},
             {"createdAt", "2026-01-01T10:00:00+08:00"}}});
   auto all = mat::list_course_assets(*client, service.tenant(), {kCourse, kOtherCourse}, 10);
   ASSERT_TRUE(all) << all.error();
@@ -161,8 +162,8 @@ TEST_F(AssetLibrary, AnswerIdsBecomeEncodedSegments) {
   EXPECT_FALSE(mat::delete_asset(*client, service.tenant(), odd));
   const auto requests = service.requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0]["target"], "/asset-api/v1/tenants/" + service.tenant() +
-                                       "/assets/a%2Fb%3Fc%23d/delete");
+  EXPECT_EQ(requests[0]["target"],
+            "/asset-api/v1/tenants/" + service.tenant() + "/assets/a%2Fb%3Fc%23d/delete");
 }
 
 TEST_F(AssetLibrary, PreviewReadsTheOriginalAfterTheThumbnail) {
@@ -170,7 +171,8 @@ TEST_F(AssetLibrary, PreviewReadsTheOriginalAfterTheThumbnail) {
   auto preview = mat::read_asset_preview(*client, service.tenant(), kCourse, assets[0]);
   ASSERT_TRUE(preview) << preview.error();
   EXPECT_EQ(std::string(preview->second.begin(), preview->second.end()), "the picture");
-  const auto grant = service.requests_to("/asset-api/v1/tenants/" + service.tenant() + "/read-grants");
+  const auto grant =
+      service.requests_to("/asset-api/v1/tenants/" + service.tenant() + "/read-grants");
   ASSERT_EQ(grant.size(), 1u);
   const Json body = Json::parse(grant[0]["body"].get<std::string>());
   EXPECT_EQ(body["renditionIds"], Json::array({assets[0].id + "-original"}));
@@ -230,10 +232,12 @@ TEST_F(AssetLibrary, ThumbnailsComeFromTheCacheOrInBatchesOf200) {
   ASSERT_TRUE(first) << first.error();
   ASSERT_EQ(first->size(), 450u);
   for (const auto& t : *first) EXPECT_TRUE(t.bytes) << t.asset_version_id;
-  const auto batches = service.requests_to("/asset-api/v1/tenants/" + service.tenant() + "/thumbnail-grants");
+  const auto batches =
+      service.requests_to("/asset-api/v1/tenants/" + service.tenant() + "/thumbnail-grants");
   ASSERT_EQ(batches.size(), 3u);
   std::vector<std::size_t> sizes;
-  for (const auto& b : batches) sizes.push_back(Json::parse(b["body"].get<std::string>())["assetIds"].size());
+  for (const auto& b : batches)
+    sizes.push_back(Json::parse(b["body"].get<std::string>())["assetIds"].size());
   EXPECT_EQ(sizes, (std::vector<std::size_t>{200, 200, 50}));
 
   // Everything cached: no request at all, even with a tenant that is no UUID.
@@ -248,7 +252,8 @@ TEST_F(AssetLibrary, ThumbnailsComeFromTheCacheOrInBatchesOf200) {
   EXPECT_EQ(mat::thumbnail_grants(*client, "not-a-tenant", kCourse, assets, cache).error(),
             "机构编号无效");
   auto bad = add({Json{{"courseId", kCourse}, {"thumbnailSha", std::string(64, 'a')}}});
-  auto again = mat::thumbnail_grants(*client, service.tenant(), kCourse, {assets[5], bad[0]}, cache);
+  auto again =
+      mat::thumbnail_grants(*client, service.tenant(), kCourse, {assets[5], bad[0]}, cache);
   ASSERT_TRUE(again) << again.error();
   ASSERT_EQ(again->size(), 2u);
   EXPECT_TRUE((*again)[0].bytes);

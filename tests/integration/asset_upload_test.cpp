@@ -10,8 +10,8 @@
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/materials/upload.hpp"
-#include "support/upload_files.hpp"
 #include "local_service.hpp"
+#include "support/upload_files.hpp"
 
 namespace {
 
@@ -30,7 +30,8 @@ class AssetUpload : public ::testing::Test {
  protected:
   void SetUp() override {
     service.reset();
-    client.emplace(*ControlClient::create(service.address(), control::ClientOptions{.clock = &clock}));
+    client.emplace(
+        *ControlClient::create(service.address(), control::ClientOptions{.clock = &clock}));
     ASSERT_TRUE(control::dev_login(*client, "teacher"));
     service.reset();
   }
@@ -40,8 +41,8 @@ class AssetUpload : public ::testing::Test {
     return path;
   }
   mat::UploadInput input(const fs::path& path) {
-    return mat::UploadInput{*client, tenant, kCourse, path, cancel, progress,
-                            [this] { clock.advance_ms(1000); }};
+    return mat::UploadInput{
+        *client, tenant, kCourse, path, cancel, progress, [this] { clock.advance_ms(1000); }};
   }
   std::expected<mat::Asset, std::string> upload(const fs::path& path) {
     return mat::upload_asset(input(path), [this](std::string_view t) { texts.emplace_back(t); });
@@ -65,9 +66,11 @@ class AssetUpload : public ::testing::Test {
 };
 
 TEST_F(AssetUpload, SendsTheFileAndWaitsForTheNewVersion) {
-  service.assets(Json{{"switches", {{"states", Json::array({"sealing", "processing", "ready"})},
-                                    {"requiredHeaders", Json::array({Json{{"name", "Content-Type"}, {"value", "image/png"}},
-                                                                     Json{{"name", "x-oss-meta-a"}, {"value", "1"}}})}}}});
+  service.assets(Json{
+      {"switches",
+       {{"states", Json::array({"sealing", "processing", "ready"})},
+        {"requiredHeaders", Json::array({Json{{"name", "Content-Type"}, {"value", "image/png"}},
+                                         Json{{"name", "x-oss-meta-a"}, {"value", "1"}}})}}}});
   const std::string bytes = png_bytes(300'000);
   auto asset = upload(file("cat.png", bytes));
   ASSERT_TRUE(asset) << asset.error();
@@ -75,10 +78,10 @@ TEST_F(AssetUpload, SendsTheFileAndWaitsForTheNewVersion) {
   EXPECT_EQ(asset->name, "cat.png");
   EXPECT_EQ(progress.total.load(), bytes.size());
   EXPECT_EQ(progress.sent.load(), bytes.size());
-  EXPECT_EQ(texts, (std::vector<std::string>{"正在校验素材…", "正在上传素材…", "正在确认上传…",
-                                             "上传完成，服务器正在处理…",
-                                             "排队等待服务器处理…（已等待 0 秒）",
-                                             "素材已保存到课程素材库"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "正在校验素材…", "正在上传素材…", "正在确认上传…", "上传完成，服务器正在处理…",
+                "排队等待服务器处理…（已等待 0 秒）", "素材已保存到课程素材库"}));
   const auto creations = to("uploads");
   ASSERT_EQ(creations.size(), 1u);
   const Json created = Json::parse(creations[0]["body"].get<std::string>());
@@ -104,11 +107,14 @@ TEST_F(AssetUpload, SendsTheFileAndWaitsForTheNewVersion) {
 }
 
 TEST_F(AssetUpload, PresentationsKeepTheirFileNameAndReportTheConversion) {
-  service.assets(Json{{"switches", {{"states", Json::array({"converting", "failed"})}, {"failureCode", "PPTX2H5_ENCRYPTED"}}}});
+  service.assets(Json{
+      {"switches",
+       {{"states", Json::array({"converting", "failed"})}, {"failureCode", "PPTX2H5_ENCRYPTED"}}}});
   auto failed = upload(file("lesson.pptx", zip_with("ppt/presentation.xml")));
-  EXPECT_EQ(failed.error(),
-            "PPT 转换未完成：PPT 设置了打开密码，请取消密码后另存为 .pptx 再上传（PPTX2H5_ENCRYPTED）"
-            "；若后台处理已完成，可在素材卡片点击恢复版本");
+  EXPECT_EQ(
+      failed.error(),
+      "PPT 转换未完成：PPT 设置了打开密码，请取消密码后另存为 .pptx 再上传（PPTX2H5_ENCRYPTED）"
+      "；若后台处理已完成，可在素材卡片点击恢复版本");
   const Json created = Json::parse(to("assets")[0]["body"].get<std::string>());
   EXPECT_EQ(created["name"], "lesson");
   EXPECT_EQ(created["kind"], "presentation");
@@ -123,7 +129,9 @@ TEST_F(AssetUpload, PresentationsKeepTheirFileNameAndReportTheConversion) {
 }
 
 TEST_F(AssetUpload, ARequiredContentLengthOtherThanTheSizeSendsNothing) {
-  service.assets(Json{{"switches", {{"requiredHeaders", Json::array({Json{{"name", "Content-Length"}, {"value", "5"}}})}}}});
+  service.assets(Json{
+      {"switches",
+       {{"requiredHeaders", Json::array({Json{{"name", "Content-Length"}, {"value", "5"}}})}}}});
   auto result = upload(file("a.png", png_bytes(1000)));
   EXPECT_EQ(result.error(), "文件上传未完成；可以刷新素材库后重试；未提交的上传已取消，可重新上传");
   EXPECT_EQ(service.asset_state()["storePuts"], 0);
@@ -149,7 +157,8 @@ TEST_F(AssetUpload, AStoreRefusalAbortsOnlyAnUploadStillUploading) {
 }
 
 TEST_F(AssetUpload, AFailedUploadRecordTakesTheNewAssetBack) {
-  service.set_fault(Json{{"path", "/asset-api/v1/tenants/" + service.tenant() + "/uploads"}, {"status", 500}});
+  service.set_fault(
+      Json{{"path", "/asset-api/v1/tenants/" + service.tenant() + "/uploads"}, {"status", 500}});
   auto result = upload(file("a.png", png_bytes(1000)));
   ASSERT_FALSE(result);
   Json assets = service.asset_state()["assets"];
@@ -186,8 +195,10 @@ TEST_F(AssetUpload, TheWaitEndsAfter900Seconds) {
   service.assets(Json{{"switches", {{"states", Json::array({"processing"})}}}});
   auto result = upload(file("a.png", png_bytes(1000)));
   EXPECT_EQ(result.error(), "处理仍在后台进行，稍后刷新素材库即可看到");
-  EXPECT_EQ(service.requests_to("/asset-api/v1/tenants/" + service.tenant() + "/uploads/" + upload_id()).size(),
-            900u);
+  EXPECT_EQ(
+      service.requests_to("/asset-api/v1/tenants/" + service.tenant() + "/uploads/" + upload_id())
+          .size(),
+      900u);
 }
 
 TEST_F(AssetUpload, FilesOutsideTheLimitsOrLinksSendNothing) {

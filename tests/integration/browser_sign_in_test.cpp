@@ -213,12 +213,12 @@ TEST_F(BrowserSignInTest, NoCallbackWithinThreeMinutesTimesOut) {
     EXPECT_FALSE(done.load());  // exactly 180 s is not yet over
     clock.advance_ms(1);
   });
-  auto signed_in = control::auth::browser_login(
-      timed, control::auth::new_cancel_flag(),
-      [&](const std::string&) -> std::expected<void, std::string> {
-        browser_shown.set(clock.reads());
-        return {};
-      });
+  auto signed_in =
+      control::auth::browser_login(timed, control::auth::new_cancel_flag(),
+                                   [&](const std::string&) -> std::expected<void, std::string> {
+                                     browser_shown.set(clock.reads());
+                                     return {};
+                                   });
   done = true;
   mover.join();
   ASSERT_FALSE(signed_in);

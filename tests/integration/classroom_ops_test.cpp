@@ -103,7 +103,8 @@ TEST_F(ClassroomOps, OpensWithThePolicyAndJoins) {
 TEST_F(ClassroomOps, FreeBoardJoinsItsLessonAlone) {
   int made = 0;
   const control::room::FreeBoardMaker maker =
-      [&](const ControlClient&, std::string_view) -> std::expected<model::study::Lesson, std::string> {
+      [&](const ControlClient&,
+          std::string_view) -> std::expected<model::study::Lesson, std::string> {
     ++made;
     model::study::Lesson lesson;
     lesson.id = kLesson;
@@ -116,12 +117,11 @@ TEST_F(ClassroomOps, FreeBoardJoinsItsLessonAlone) {
   EXPECT_EQ(board->second.title, "自由白板");
   const auto posts = service.requests_to(base() + "sessions");
   ASSERT_EQ(posts.size(), 1u);
-  EXPECT_NE(posts[0]["body"].get<std::string>().find(R"("maxParticipants":1,)"),
-            std::string::npos);
-  EXPECT_EQ(control::room::RoomClient::start_free_board(opener(), maker, *client, "studio",
-                                                        "device-1")
-                .error(),
-            "机构编号无效");
+  EXPECT_NE(posts[0]["body"].get<std::string>().find(R"("maxParticipants":1,)"), std::string::npos);
+  EXPECT_EQ(
+      control::room::RoomClient::start_free_board(opener(), maker, *client, "studio", "device-1")
+          .error(),
+      "机构编号无效");
   EXPECT_EQ(made, 1);
 }
 
@@ -196,11 +196,12 @@ class MediaGrant : public ClassroomOps {
     service.reset();
   }
   Json plan(Json participant_id = kTeacher) const {
-    return Json{{"provider", "trtc"},
-                {"mediaEpoch", "2"},
-                {"providerRoomId", "room_e1f2a3b4"},
-                {"bindings", Json::array({{{"participantId", participant_id},
-                                           {"vendorUserId", kTeacherMedia}}})}};
+    return Json{
+        {"provider", "trtc"},
+        {"mediaEpoch", "2"},
+        {"providerRoomId", "room_e1f2a3b4"},
+        {"bindings",
+         Json::array({{{"participantId", participant_id}, {"vendorUserId", kTeacherMedia}}})}};
   }
   std::expected<control::media::CheckedGrant, std::string> grant(const Json& switches) {
     service.set_classroom(switches);
@@ -344,7 +345,8 @@ TEST_F(MediaGrant, AddingMaterials) {
   EXPECT_EQ(fake->submitted.back().first, "live-videos");
   EXPECT_EQ(base::json::dump(fake->submitted.back().second),
             R"({"instanceId":"bbbbbbbb-cccc-4ddd-8eee-ffffffffffff","placement":null,)"
-            R"("expectedSceneRevision":"17","participantId":")" + kTeacher + R"("})");
+            R"("expectedSceneRevision":"17","participantId":")" +
+                kTeacher + R"("})");
 
   model::board::Source file{model::board::Source::File{kSnapshot, kSnapshot, kSnapshot, kItem}};
   service.set_classroom({{"item", false}});
@@ -354,16 +356,16 @@ TEST_F(MediaGrant, AddingMaterials) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : body.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"instanceId", "placement", "expectedSceneRevision",
-                                            "preparationSnapshotId", "itemId", "source",
-                                            "manifest", "item"}));
+                                            "preparationSnapshotId", "itemId", "source", "manifest",
+                                            "item"}));
   EXPECT_TRUE(body["item"].is_null());
   EXPECT_EQ(body["manifest"]["manifestId"], "m-" + kItem.to_string());
   EXPECT_EQ(body["source"], file.serialize());
   const auto posts = service.requests_to(material_path);
   ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0]["body"].get<std::string>(),
-            R"({"preparationSnapshotId":")" + kSnapshot.to_string() + R"(","itemId":")" +
-                kItem.to_string() + R"("})");
+  EXPECT_EQ(posts[0]["body"].get<std::string>(), R"({"preparationSnapshotId":")" +
+                                                     kSnapshot.to_string() + R"(","itemId":")" +
+                                                     kItem.to_string() + R"("})");
 }
 
 TEST_F(MediaGrant, MaterialContent) {
@@ -390,8 +392,8 @@ TEST_F(MediaGrant, MaterialContent) {
   EXPECT_EQ(bytes->size(), 3u);
   ASSERT_EQ(files.grants.size(), 1u);
   EXPECT_EQ(base::json::dump(files.grants[0].second),
-            R"({"kind":"realtime","path":")" + base().substr(1) + "sessions/" +
-                handle->session_id + R"(/realtime/material","source":{"preparationSnapshotId":")" +
+            R"({"kind":"realtime","path":")" + base().substr(1) + "sessions/" + handle->session_id +
+                R"(/realtime/material","source":{"preparationSnapshotId":")" +
                 kSnapshot.to_string() + R"(","itemId":")" + item + R"("}})");
 }
 

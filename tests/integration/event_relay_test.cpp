@@ -105,8 +105,8 @@ TEST(EventRelay, GrantCarriesTheRelayTicket) {
   auto client = *ControlClient::create(service.address());
   ASSERT_TRUE(control::dev_login(client, "teacher"));
   const std::string path = "v1/tenants/" + service.tenant() + "/sessions/relay-grant/credentials";
-  auto grant = client.request<Json>("POST", path,
-                                    Json{{"connectionId", "c1"}, {"leaseTerm", "1"}, {"mediaEpoch", "2"}});
+  auto grant = client.request<Json>(
+      "POST", path, Json{{"connectionId", "c1"}, {"leaseTerm", "1"}, {"mediaEpoch", "2"}});
   ASSERT_TRUE(grant) << grant.error();
   ASSERT_TRUE((*grant)["relay"].is_object());
   EXPECT_EQ((*grant)["relay"]["address"], "127.0.0.1:" + std::to_string(service.relay_port()));
@@ -358,8 +358,8 @@ TEST(EventRelay, TheSharedPlanIsTheGrantedOne) {
     const realtime::client::RealtimeState state = p.client->state();
     const Json& plan = (*state.snapshot)["mediaPlan"];
     const std::string participant = state.participant["id"];
-    const control::room::RoomHandle handle{nullptr, p.control, service.tenant(), session,
-                                           state.connection_id, state.lease_term};
+    const control::room::RoomHandle handle{nullptr, p.control,           service.tenant(),
+                                           session, state.connection_id, state.lease_term};
     auto checked = control::media::credentials(handle, plan, participant);
     ASSERT_TRUE(checked) << role << ": " << checked.error() << "\n" << plan.dump();
     ASSERT_EQ(plan["bindings"].size(), 1u) << plan.dump();
@@ -371,7 +371,8 @@ TEST(EventRelay, TheSharedPlanIsTheGrantedOne) {
     const auto& relay = *checked->grant.relay;
     auto sender = confirmed_client(
         Json{{"address", relay.address}, {"ticket", relay.ticket}, {"key", relay.key}});
-    auto listener = confirmed_client(service.relay_ticket(session, std::string("listener-") + role));
+    auto listener =
+        confirmed_client(service.relay_ticket(session, std::string("listener-") + role));
     ASSERT_TRUE(sender->confirmed() && listener->confirmed()) << role;
     ASSERT_TRUE(sender->send(MessageKind::RealtimeEvents, std::vector<std::uint8_t>{'{', '}'}));
     const auto got = take_within(*listener, MessageKind::RealtimeEvents, std::chrono::seconds(2));

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <latch>
+#include <set>
 #include <thread>
 
 #include "../core/control/temp_folder.hpp"

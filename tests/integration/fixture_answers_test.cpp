@@ -192,22 +192,21 @@ TEST_F(FixtureAnswersTest, StudyRosterAndProfiles) {
   service.clear_faults();
 
   service.set_roster("empty");
-  auto empty = client->request<service_records::Roster>(
-      "GET", tenant_path("study/students?since=-5"));
+  auto empty =
+      client->request<service_records::Roster>("GET", tenant_path("study/students?since=-5"));
   ASSERT_TRUE(empty) << empty.error();
   EXPECT_EQ(empty->since, -5);
   EXPECT_TRUE(empty->students.empty());
 
   for (const auto& name : {"study-student.profile.json", "study-student.minimal.profile.json",
-                            "study-student.own.profile.json"}) {
+                           "study-student.own.profile.json"}) {
     SCOPED_TRACE(name);
     const auto expected = fixture<service_records::Profile>(name);
     const std::string path =
         tenant_path("study/students/" + expected.student.user_id + "?since=1766332800000");
     EXPECT_EQ(client->request<service_records::Profile>("GET", path), expected);
-    service.set_fault(
-        {{"path", "/" + tenant_path("study/students/" + expected.student.user_id)},
-         {"chunked", true}});
+    service.set_fault({{"path", "/" + tenant_path("study/students/" + expected.student.user_id)},
+                       {"chunked", true}});
     EXPECT_EQ(client->request<service_records::Profile>("GET", path), expected);
     service.clear_faults();
     EXPECT_EQ(raw_answer("GET", path), fixture_json(name));
@@ -247,8 +246,7 @@ TEST_F(FixtureAnswersTest, PreparationsAndTheirList) {
   ASSERT_TRUE(listed) << listed.error();
   EXPECT_EQ(listed->title, (*summaries)[0].title);
   EXPECT_EQ(listed->items, sample.items);
-  EXPECT_FALSE(
-      client->request<service_records::Preparation>("GET", base + "preparations/unknown"));
+  EXPECT_FALSE(client->request<service_records::Preparation>("GET", base + "preparations/unknown"));
 }
 
 TEST_F(FixtureAnswersTest, IdentityProviderDiscoveryAndToken) {

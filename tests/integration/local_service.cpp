@@ -147,8 +147,12 @@ void LocalService::set_enrollments(const std::string& course, const Json& member
 void LocalService::set_roster(const std::string& roster) {
   call("POST", "/_control/study", Json{{"roster", roster}});
 }
-void LocalService::set_pdf_views(const Json& spec) { call("POST", "/_control/pdf-views", spec); }
-Json LocalService::pdf_views() { return call("GET", "/_control/pdf-views"); }
+void LocalService::set_pdf_views(const Json& spec) {
+  call("POST", "/_control/pdf-views", spec);
+}
+Json LocalService::pdf_views() {
+  return call("GET", "/_control/pdf-views");
+}
 void LocalService::set_checks(const Json& switches) {
   call("POST", "/_control/checks", switches);
 }

@@ -238,11 +238,12 @@ TEST_F(LoginLifecycleTest, SignOutOpensOnlyAnEndSessionEndpointOnTheProvidersOri
     std::vector<std::string> warnings;
     base::log::set_sink([&](const base::log::Record& r) { warnings.emplace_back(r.message); });
     // A browser that cannot be opened: the sign-out stays done and says so once.
-    auto done = control::auth::logout(*client, control::auth::new_cancel_flag(),
-                                      [&](const std::string& address) -> std::expected<void, std::string> {
-                                        opened.push_back(address);
-                                        return std::unexpected("无法打开系统浏览器");
-                                      });
+    auto done =
+        control::auth::logout(*client, control::auth::new_cancel_flag(),
+                              [&](const std::string& address) -> std::expected<void, std::string> {
+                                opened.push_back(address);
+                                return std::unexpected("无法打开系统浏览器");
+                              });
     base::log::set_sink({});
     ASSERT_TRUE(done) << done.error();
     EXPECT_FALSE(client->session().value());
@@ -280,7 +281,8 @@ TEST_F(LoginLifecycleTest, SignOutWaitsForTheBrowsersReturnWithItsState) {
       *client, control::auth::new_cancel_flag(),
       [&](const std::string& address) -> std::expected<void, std::string> {
         std::map<std::string, std::string> query;
-        for (auto& [name, value] : base::form::decode(base::Url::parse(address)->query().value_or("")))
+        for (auto& [name, value] :
+             base::form::decode(base::Url::parse(address)->query().value_or("")))
           query[name] = value;
         auto back = base::Url::parse(query["post_logout_redirect_uri"]);
         browser = std::thread([&answers, back = *back, state = query["state"]] {
@@ -418,8 +420,7 @@ TEST_F(LoginLifecycleTest, PasswordSignInSendsOnlyAddressAndPassword) {
   ASSERT_TRUE(verified) << verified.error();
   const auto sent = service.requests_to("/v1/auth/email/password");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0]["body"],
-            R"({"email":"learner@peluclass.test","password":"[redacted]"})");
+  EXPECT_EQ(sent[0]["body"], R"({"email":"learner@peluclass.test","password":"[redacted]"})");
   EXPECT_EQ(sent[0]["authorization"], "");
   EXPECT_EQ(sent[0]["idempotencyKey"], "");
   EXPECT_TRUE(service.requests_to("/v1/auth/email/verify").empty());

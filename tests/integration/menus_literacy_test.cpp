@@ -57,12 +57,14 @@ TEST_F(MenuLoad, ServiceThenSameUsersCacheThenBuiltIn) {
   const auto cache = control::menus::cache_file_name(menus, client->address_text(), "desktop");
   ASSERT_TRUE(std::filesystem::exists(cache));
 
-  service.set_fault({{"path", "/v1/tenants/" + tenant() + "/menu"}, {"status", 503}, {"body", "{}"}});
+  service.set_fault(
+      {{"path", "/v1/tenants/" + tenant() + "/menu"}, {"status", 503}, {"body", "{}"}});
   EXPECT_EQ(control::menus::load(*client, menus, tenant(), "u1", "student", "desktop").version, 3u);
   const auto other = control::menus::load(*client, menus, tenant(), "u2", "student", "desktop");
   EXPECT_EQ(ids(other), (std::vector<std::string>{"lessons", "homework", "record", "freeboard"}));
   // Another client kind has a cache file of its own.
-  EXPECT_EQ(control::menus::load(*client, menus, tenant(), "u1", "teacher", "ios").items.size(), 3u);
+  EXPECT_EQ(control::menus::load(*client, menus, tenant(), "u1", "teacher", "ios").items.size(),
+            3u);
 }
 
 TEST_F(MenuLoad, AStudentGetsTheStudentMenu) {
@@ -92,7 +94,8 @@ class LiteracyUpload : public SignedIn {
   }
   void record_test(std::uint32_t marks, std::int64_t started_at, const std::string& student) {
     std::vector<literacy::Pending> list = literacy::load_marks(file());
-    for (std::uint32_t seq = 1; seq <= marks; ++seq) list.push_back(entry(seq, started_at, student));
+    for (std::uint32_t seq = 1; seq <= marks; ++seq)
+      list.push_back(entry(seq, started_at, student));
     ASSERT_TRUE(literacy::save_marks(file(), list));
   }
   std::vector<Json> tests_of(const std::string& student) {
@@ -102,7 +105,8 @@ class LiteracyUpload : public SignedIn {
     return found;
   }
   std::string marks_path_of(const Json& test) const {
-    return "/v1/tenants/" + tenant() + "/literacy/tests/" + test["id"].get<std::string>() + "/marks";
+    return "/v1/tenants/" + tenant() + "/literacy/tests/" + test["id"].get<std::string>() +
+           "/marks";
   }
   std::string tests_path(const std::string& student) const {
     return "/v1/tenants/" + tenant() + "/literacy/students/" + student + "/tests";
@@ -150,10 +154,10 @@ TEST_F(LiteracyUpload, ANetworkErrorKeepsItAllAndTheRepeatCreatesNoSecondTest) {
   // with the key the upload uses, the service hands the upload the same test.
   literacy::UploadSummary first;
   {
-    auto created = literacy::post_json(*client, tests_path(student).substr(1),
-                                       Json{{"startedAt", 1'700'000'000'000}, {"shuffled", false},
-                                            {"source", "app"}},
-                                       literacy::test_key(tenant(), student, 1'700'000'000'000));
+    auto created = literacy::post_json(
+        *client, tests_path(student).substr(1),
+        Json{{"startedAt", 1'700'000'000'000}, {"shuffled", false}, {"source", "app"}},
+        literacy::test_key(tenant(), student, 1'700'000'000'000));
     ASSERT_TRUE(created && *created);
     const std::string marks = "/v1/tenants/" + tenant() + "/literacy/tests/" +
                               (**created)["id"].get<std::string>() + "/marks";
@@ -230,7 +234,8 @@ TEST_F(LiteracyUpload, TheLiteracyRequestsOwnRules) {
   ASSERT_TRUE(refused) << refused.error();
   EXPECT_FALSE(refused->has_value());
   service.set_fault({{"path", path}, {"status", 500}, {"body", "{}"}});
-  EXPECT_EQ(literacy::post_json(*client, path.substr(1), body, "k").error(), "服务暂时无法完成请求");
+  EXPECT_EQ(literacy::post_json(*client, path.substr(1), body, "k").error(),
+            "服务暂时无法完成请求");
   EXPECT_EQ(service.requests().back()["idempotencyKey"], "k");
 }
 

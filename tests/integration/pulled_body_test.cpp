@@ -15,14 +15,15 @@ TEST(PulledBody, IsSentPieceByPieceWithItsLength) {
   int reads = 0;
   control::HttpAgent agent({});
   control::HttpRequest request{.method = "PUT", .url = service.origin() + "/v1/_test/echo"};
-  request.pulled = control::PulledBody{[&](char* into, std::size_t room) {
-                                         ++reads;
-                                         const std::size_t n = std::min({room, std::size_t{3}, text.size() - at});
-                                         std::copy_n(text.data() + at, n, into);
-                                         at += n;
-                                         return n;
-                                       },
-                                       text.size()};
+  request.pulled = control::PulledBody{
+      [&](char* into, std::size_t room) {
+        ++reads;
+        const std::size_t n = std::min({room, std::size_t{3}, text.size() - at});
+        std::copy_n(text.data() + at, n, into);
+        at += n;
+        return n;
+      },
+      text.size()};
   auto answer = agent.send(request, 1 << 16);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 201);

@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(QuickClassTest, ATokenThatCannotBeAHeaderIsAFormatError) {
-  for (const std::string& token : {std::string("a b"), std::string("a\r\nX: 1"), std::string(),
-                                   std::string(16'385, 'a')}) {
+  for (const std::string& token :
+       {std::string("a b"), std::string("a\r\nX: 1"), std::string(), std::string(16'385, 'a')}) {
     Json answer = Json::parse(R"({"accessToken":"","expiresAt":"2030-01-01T00:00:00Z",
       "tenantId":"t","role":"student","lesson":{"id":"l","courseId":"c","title":"t",
       "startsAt":"s","endsAt":"e","timeZone":"UTC","status":"scheduled","version":"1"}})");
@@ -170,7 +170,8 @@ TEST_F(QuickClassTest, AnonymousFailuresHaveTheirOwnTexts) {
                        {"body", Json{{"message", long_message}}.dump()}});
     EXPECT_EQ(run(), std::string(200, 'x'));
     service.set_fault({{"path", class_path(tail)}, {"drop", true}});
-    EXPECT_EQ(run(), guest ? "无法连接课堂服务，请检查网络" : "无法连接课堂服务，请检查服务地址和网络");
+    EXPECT_EQ(run(),
+              guest ? "无法连接课堂服务，请检查网络" : "无法连接课堂服务，请检查服务地址和网络");
   }
   // A code cannot leave its segment.
   service.clear_faults();

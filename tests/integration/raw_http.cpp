@@ -133,7 +133,8 @@ std::string header_of(std::string_view answer, std::string_view name) {
   for (std::size_t at = head.find("\r\n"); at != std::string_view::npos;) {
     at += 2;
     const auto end = head.find("\r\n", at);
-    const std::string_view line = head.substr(at, end == std::string_view::npos ? head.npos : end - at);
+    const std::string_view line =
+        head.substr(at, end == std::string_view::npos ? head.npos : end - at);
     const auto colon = line.find(':');
     if (colon == name.size() &&
         std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {

@@ -34,9 +34,8 @@ class RealtimeCheckpointTest : public ::testing::Test {
     EXPECT_TRUE(answer.has_value());
     realtime::client::OpenOptions options;
     options.recovery_folder = folder.path();
-    auto opened = realtime::client::RealtimeClient::open(*client, service.tenant(),
-                                                         session_path(session), *answer, nullptr,
-                                                         options);
+    auto opened = realtime::client::RealtimeClient::open(
+        *client, service.tenant(), session_path(session), *answer, nullptr, options);
     EXPECT_TRUE(opened.has_value()) << opened.error();
     return std::move(*opened);
   }
@@ -87,7 +86,8 @@ TEST_F(RealtimeCheckpointTest, AFailedWriteSetsTheRetryNoticeUntilAWriteSucceeds
   };
   ASSERT_TRUE(eventually(rt, notice, 10));
   service.set_realtime_service(Json{{"session", "cp-2"}, {"failPut", false}});
-  EXPECT_TRUE(eventually(rt, [&](const auto& s) { return !notice(s); }, 10));
+  EXPECT_TRUE(eventually(
+      rt, [&](const auto& s) { return !notice(s); }, 10));
   EXPECT_EQ(service.realtime_service("cp-2")["lastSequence"], "1");
 }
 
@@ -98,7 +98,8 @@ TEST_F(RealtimeCheckpointTest, OnlyAForbiddenProbeClosesTheClient) {
   service.set_realtime_service(Json{{"session", "cp-3"}, {"forbidden", true}});
   EXPECT_TRUE(control::check_classroom_access(*client, session_path("cp-3")));
   auto rt = join("cp-3");
-  ASSERT_TRUE(eventually(rt, [](const auto& s) { return s.is_closed; }, 10));
+  ASSERT_TRUE(eventually(
+      rt, [](const auto& s) { return s.is_closed; }, 10));
   EXPECT_EQ(rt.state().notice, "你的课程访问权限已被移除，请联系老师");
   rt.threads_done()->wait();
   EXPECT_EQ(service.realtime_service("cp-3")["writes"].back(), "leave");

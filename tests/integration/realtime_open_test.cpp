@@ -32,8 +32,9 @@ class RealtimeOpenTest : public ::testing::Test {
     if (!checkpoint) return std::unexpected("checkpoint: " + checkpoint.error());
     realtime::client::OpenOptions options;
     options.recovery_folder = folder.path();
-    return realtime::client::RealtimeClient::open(*client, service.tenant(), session_path(session), *answer,
-                                          checkpoint->value("checkpoint", Json()), options);
+    return realtime::client::RealtimeClient::open(*client, service.tenant(), session_path(session),
+                                                  *answer, checkpoint->value("checkpoint", Json()),
+                                                  options);
   }
 
   LocalService& service = LocalService::get();

@@ -132,7 +132,8 @@ TEST_F(RealtimeReconnect, AClosedConnectionJoinsAgainKeepingItsDocument) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!rt.state().connected && std::chrono::steady_clock::now() < until) {
       clock.advance_ms(5'000);
-      eventually(rt, [](const auto& s) { return s.connected; }, std::chrono::milliseconds(500));
+      eventually(
+          rt, [](const auto& s) { return s.connected; }, std::chrono::milliseconds(500));
     }
     ASSERT_TRUE(rt.state().connected);
     auto answer = cut.get();

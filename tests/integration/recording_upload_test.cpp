@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "../core/control/temp_folder.hpp"
+#include "core/base/digest.hpp"
 #include "core/base/uuid.hpp"
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
-#include "core/base/digest.hpp"
 #include "core/control/recordings/live.hpp"
 #include "core/control/recordings/pending.hpp"
 #include "core/control/recordings/store.hpp"
@@ -34,7 +34,8 @@ void write_mp4(const fs::path& path, std::uint64_t size, std::uint8_t seed = 1) 
   for (std::uint64_t at = 0; at < size; at += block.size()) {
     for (std::size_t i = 0; i < block.size(); ++i)
       block[i] = static_cast<char>((at / kMiB) * 31 + i * 7 + seed);
-    out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - at)));
+    out.write(block.data(),
+              static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - at)));
   }
 }
 
@@ -92,11 +93,11 @@ TEST_F(RecordingUpload, SendsEveryPartAndCompletes) {
   const fs::path record = add_recording(20 * kMiB);
   // The report comes before the pass ends, while the progress is still shown.
   std::optional<rec::RecordingUploadProgress> shown;
-  auto done = rec::upload_pending(*client, temp.path(), nullptr,
-                                  [&](std::string_view event, Json fields) {
-                                    shown = rec::upload_progress();
-                                    events.push_back(Json{{"event", event}, {"data", fields}});
-                                  });
+  auto done =
+      rec::upload_pending(*client, temp.path(), nullptr, [&](std::string_view event, Json fields) {
+        shown = rec::upload_progress();
+        events.push_back(Json{{"event", event}, {"data", fields}});
+      });
   ASSERT_TRUE(shown);
   EXPECT_TRUE(shown->active);
   EXPECT_EQ(shown->sent, 20 * kMiB);
@@ -132,13 +133,14 @@ TEST_F(RecordingUpload, ASecondPassWhileOneRunsReturnsAtOnce) {
   std::latch inside(1), release(1);
   std::optional<std::expected<std::size_t, std::string>> first;
   std::thread running([&] {
-    first = rec::upload_pending(*client, temp.path(),
-                                [&](const fs::path&) {
-                                  inside.count_down();
-                                  release.wait();
-                                  return false;
-                                },
-                                nullptr);
+    first = rec::upload_pending(
+        *client, temp.path(),
+        [&](const fs::path&) {
+          inside.count_down();
+          release.wait();
+          return false;
+        },
+        nullptr);
   });
   inside.wait();
   EXPECT_TRUE(rec::upload_running());
@@ -154,9 +156,11 @@ TEST_F(RecordingUpload, LeavesTheActiveRecordingAndOtherServicesAlone) {
   const fs::path active = add_recording(kMiB, Json::object(), "20250301T090000Z");
   const fs::path other =
       add_recording(kMiB, Json{{"server", "https://other.example/"}, {"uploaded", true}});
-  fs::last_write_time(rec::mp4_of(other), fs::file_time_type::clock::now() - std::chrono::days(900));
+  fs::last_write_time(rec::mp4_of(other),
+                      fs::file_time_type::clock::now() - std::chrono::days(900));
   auto done = rec::upload_pending(
-      *client, temp.path(), [&](const fs::path& mp4) { return mp4 == rec::mp4_of(active); }, nullptr);
+      *client, temp.path(), [&](const fs::path& mp4) { return mp4 == rec::mp4_of(active); },
+      nullptr);
   ASSERT_TRUE(done);
   EXPECT_EQ(*done, 0u);
   EXPECT_TRUE(fs::exists(rec::mp4_of(other)));
@@ -199,8 +203,8 @@ TEST_F(RecordingUpload, AReadyPlanSendsNothing) {
 
 TEST_F(RecordingUpload, PlansWithoutAUsablePartSizeFail) {
   const fs::path record = add_recording(kMiB);
-  for (const Json& part_bytes : {Json(0), Json("8388608"), Json(nullptr), Json(-1),
-                                 Json(64 * kMiB + 1)}) {
+  for (const Json& part_bytes :
+       {Json(0), Json("8388608"), Json(nullptr), Json(-1), Json(64 * kMiB + 1)}) {
     service.set_recording_switches({{"partBytes", part_bytes}});
     EXPECT_EQ(pass().error(), "录像上传计划无效") << part_bytes.dump();
   }
@@ -282,8 +286,8 @@ TEST_P(RecordingStoreFault, StopsThePartsAndSkipsTheCompletion) {
   EXPECT_EQ(state["completes"], 0);
   EXPECT_LE(state["puts"].get<int>(), 5);
   EXPECT_FALSE(record_at(record).contains("uploaded"));
-  EXPECT_EQ(events.at(0), (Json{{"event", "recording-upload-failed"},
-                                {"data", {{"error", GetParam().error}}}}));
+  EXPECT_EQ(events.at(0),
+            (Json{{"event", "recording-upload-failed"}, {"data", {{"error", GetParam().error}}}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -400,8 +404,9 @@ TEST_F(LiveUpload, SendsPartTwoAtEighteenMegabytesPacedAndKeepsTheStopsKeys) {
   EXPECT_EQ(service.recordings()["puts"], 1);
   const auto registration = service.requests_to(recordings_path());
   ASSERT_EQ(registration.size(), 1u);
-  EXPECT_EQ(registration[0]["body"],
-            R"({"recordingId":")" + id + R"(","live":true,"startedAt":"2025-03-01T08:00:00+00:00"})");
+  EXPECT_EQ(
+      registration[0]["body"],
+      R"({"recordingId":")" + id + R"(","live":true,"startedAt":"2025-03-01T08:00:00+00:00"})");
   EXPECT_GE(clock.steady_ms() - start, 51'000);  // 8 MiB at 163,840 B/s
   EXPECT_TRUE(events.empty());
 }
@@ -416,8 +421,11 @@ TEST_F(LiveUpload, FillsTheFirstGap) {
   run(record, 60'000);
   std::vector<std::string> sent;
   const auto requests = service.requests();
-  for (const auto& r : std::vector<Json>(requests.begin() + static_cast<std::ptrdiff_t>(seen), requests.end()))
-    if (r["method"] == "PUT") sent.push_back(r["path"].get<std::string>().substr(r["path"].get<std::string>().rfind('/') + 1));
+  for (const auto& r :
+       std::vector<Json>(requests.begin() + static_cast<std::ptrdiff_t>(seen), requests.end()))
+    if (r["method"] == "PUT")
+      sent.push_back(
+          r["path"].get<std::string>().substr(r["path"].get<std::string>().rfind('/') + 1));
   // last = 5: the gap 3 first, then 5.
   EXPECT_EQ(sent, (std::vector<std::string>{"3", "5"}));
 }

@@ -49,11 +49,11 @@ TEST(ServiceBudget, RequestLogKeepsWholeRecordsWithinItsBound) {
   EXPECT_LE(kept(service, "requestLog"), bound);
   // The oldest went, the latest stayed.
   EXPECT_TRUE(service.requests_to("/v1/unknown-0/" + std::string(5000, 'p')).empty());
-  EXPECT_EQ(service
-                .requests_to("/v1/unknown-" + std::to_string(requests - 1) + "/" +
-                             std::string(5000, 'p'))
-                .size(),
-            1u);
+  EXPECT_EQ(
+      service
+          .requests_to("/v1/unknown-" + std::to_string(requests - 1) + "/" + std::string(5000, 'p'))
+          .size(),
+      1u);
 }
 
 TEST(ServiceBudget, DiagnosticsUploadsThatUnpackLargeStayWithinTheirBound) {
@@ -70,9 +70,10 @@ TEST(ServiceBudget, DiagnosticsUploadsThatUnpackLargeStayWithinTheirBound) {
     const Json body{{"name", "media-20250301T081530Z-" + std::to_string(i) + ".jsonl"},
                     {"device", "d1"},
                     {"data", data}};
-    auto answer = client.Post("/v1/tenants/" + service.tenant() + "/diagnostics",
-                              {{"Authorization", bearer}, {"Idempotency-Key", "k" + std::to_string(i)}},
-                              body.dump(), "application/json");
+    auto answer =
+        client.Post("/v1/tenants/" + service.tenant() + "/diagnostics",
+                    {{"Authorization", bearer}, {"Idempotency-Key", "k" + std::to_string(i)}},
+                    body.dump(), "application/json");
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->status, 201) << answer->body;
     EXPECT_LE(kept(service, "diagnostics"), bound);
@@ -137,7 +138,8 @@ TEST(ServiceBudget, StorePutsAreRefusedBeforeTheirBody) {
   LocalService service(std::vector<std::string>{});
   const std::string host = "Host: 127.0.0.1:" + std::to_string(service.port()) + "\r\n";
   const std::string length = "Content-Length: " + std::to_string(32 * 1024 * 1024) + "\r\n";
-  for (const std::string target : {"/store/uploads/no-such-upload", "/store/recordings/no-such/1"}) {
+  for (const std::string target :
+       {"/store/uploads/no-such-upload", "/store/recordings/no-such/1"}) {
     RawConnection connection(service.port());
     // The head alone: an answer can only come before the body.
     connection.send("PUT " + target + " HTTP/1.1\r\n" + host + length + "\r\n");

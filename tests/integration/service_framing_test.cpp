@@ -26,23 +26,26 @@ constexpr auto kAnswerTime = 8s;
 const std::string kSmuggledPath = "/v1/_test/echo/smuggled";
 const std::string kSmuggled = "GET " + kSmuggledPath + " HTTP/1.1\r\nHost: {host}\r\n\r\n";
 // What follows every case on its connection; served only when the connection stays open.
-const std::string kNext = "GET /v1/_test/echo/next HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n";
+const std::string kNext =
+    "GET /v1/_test/echo/next HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n";
 
 struct FramingCase {
   std::string name;
   std::string bytes;  // "{host}" is 127.0.0.1:PORT, "{port}" PORT, "{bearer}" a teacher's token
   int status;
-  bool closes;              // the request after it is not served
-  std::string contains{};   // the first answer holds this text
+  bool closes;             // the request after it is not served
+  std::string contains{};  // the first answer holds this text
 };
 
 void PrintTo(const FramingCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-std::string filled(std::string text, const std::vector<std::pair<std::string, std::string>>& marks) {
+std::string filled(std::string text,
+                   const std::vector<std::pair<std::string, std::string>>& marks) {
   for (const auto& [mark, value] : marks)
-    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+    for (auto at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size()))
       text.replace(at, mark.size(), value);
   return text;
 }
@@ -63,8 +66,10 @@ std::string nested(int depth) {
 }
 
 std::string post(const std::string& target, const std::string& body) {
-  return "POST " + target + " HTTP/1.1\r\nHost: {host}\r\nContent-Type: application/json\r\n"
-         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  return "POST " + target +
+         " HTTP/1.1\r\nHost: {host}\r\nContent-Type: application/json\r\n"
+         "Content-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 std::vector<FramingCase> framing_cases() {
@@ -80,8 +85,8 @@ std::vector<FramingCase> framing_cases() {
       {"bare_lf_ends_the_request_line", "GET /v1/_test/echo HTTP/1.1\nHost: {host}\r\n\r\n", 400,
        true},
       {"nul_in_the_target", with_nul(get("/v1/_test/echo@x")), 400, true},
-      {"nul_in_a_field_value", with_nul(get("/v1/_test/echo", "Host: {host}\r\nX-A: a@b\r\n")),
-       400, true},
+      {"nul_in_a_field_value", with_nul(get("/v1/_test/echo", "Host: {host}\r\nX-A: a@b\r\n")), 400,
+       true},
       {"lone_cr_in_a_field_value", get("/v1/_test/echo", "Host: {host}\r\nX-A: a\rb\r\n"), 400,
        true},
       {"cr_in_the_target", get("/v1/_test/echo\rx"), 400, true},
@@ -99,7 +104,8 @@ std::vector<FramingCase> framing_cases() {
              char size[16];
              std::snprintf(size, sizeof size, "%zx", kSmuggled.size());
              return std::string(size);
-           }() + "\r\n" + kSmuggled + "\r\n0\r\n\r\n",
+           }() +
+           "\r\n" + kSmuggled + "\r\n0\r\n\r\n",
        411, true},
       {"part_number_past_64_bits",
        "PUT /store/recordings/r1/99999999999999999999999 HTTP/1.1\r\nHost: {host}\r\n"

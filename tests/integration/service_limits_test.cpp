@@ -56,9 +56,8 @@ void PrintTo(const HostileCase& c, std::ostream* out) {
 }
 
 std::string with_token(std::string text, const std::string& token, int port) {
-  for (const auto& [mark, value] :
-       {std::pair<std::string, std::string>{"{token}", token},
-        {"{host}", "127.0.0.1:" + std::to_string(port)}})
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{token}", token},
+                                    {"{host}", "127.0.0.1:" + std::to_string(port)}})
     for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
       text.replace(at, mark.size(), value);
   return text;
@@ -76,8 +75,7 @@ std::vector<HostileCase> hostile_cases() {
       {"client_id_with_evil_mode",
        json_post("/_control/sign-in", R"({"clientId":"stolen","mode":"evil"})", kToken), 400},
       {"client_id_with_bad_lifetime",
-       json_post("/_control/sign-in", R"({"clientId":"stolen","emailExpiresIn":-5})", kToken),
-       400},
+       json_post("/_control/sign-in", R"({"clientId":"stolen","emailExpiresIn":-5})", kToken), 400},
       {"endless_fault_delay",
        json_post("/_control/faults", R"({"path":"/v1/auth/config","delayMs":999999999})", kToken),
        400},
@@ -99,8 +97,7 @@ std::vector<HostileCase> hostile_cases() {
                "20000\r\n" + std::string(0x20000, ' ') + "\r\n0\r\n\r\n"),
        413},
       {"deeply_nested_body", json_post("/dev/login", std::string(10000, '[')), 400},
-      {"negative_content_length",
-       request("POST", "/dev/login", "Content-Length: -1\r\n"), 400},
+      {"negative_content_length", request("POST", "/dev/login", "Content-Length: -1\r\n"), 400},
       {"two_content_lengths",
        request("POST", "/dev/login", "Content-Length: 2\r\nContent-Length: 3\r\n", "{}"), 400},
       {"length_and_chunked",
@@ -108,8 +105,8 @@ std::vector<HostileCase> hostile_cases() {
        400},
       {"unknown_transfer_coding",
        request("POST", "/dev/login", "Transfer-Encoding: gzip\r\n", "{}"), 400},
-      {"header_of_100_kb", request("GET", "/v1/auth/config", "X-Pad: " + std::string(100000, 'a') + "\r\n"),
-       431},
+      {"header_of_100_kb",
+       request("GET", "/v1/auth/config", "X-Pad: " + std::string(100000, 'a') + "\r\n"), 431},
       {"request_line_of_10_kb", request("GET", "/v1/" + std::string(10000, 'a')), 414},
       {"garbage_request_line", "GARBAGE\r\n\r\n", 400},
       {"header_line_without_name", request("GET", "/v1/auth/config", ": nameless\r\n"), 400},
@@ -118,8 +115,7 @@ std::vector<HostileCase> hostile_cases() {
       {"invented_method", request("BREW", "/v1/account"), 405, "GET, HEAD"},
       // Routes are told apart by their plain start before their expression: a path that only
       // starts like a plain route, and one a route with a pattern takes.
-      {"wrong_method_past_a_plain_route", request("DELETE", "/v1/account/bootstrap"), 405,
-       "POST"},
+      {"wrong_method_past_a_plain_route", request("DELETE", "/v1/account/bootstrap"), 405, "POST"},
       {"wrong_method_on_a_pattern_route", request("DELETE", "/v1/tenants/any/courses"), 405,
        "GET, HEAD, POST"},
       {"control_without_token", json_post("/_control/studio", R"({"count":1})"), 403},
@@ -197,8 +193,8 @@ class ServiceTest : public ::testing::Test {
 TEST_F(ServiceTest, ResetTakesNoBodyAndRestoresTheStartingSignIn) {
   service.set_sign_in({{"mode", "email"}, {"clientId", "other"}});
   RawConnection connection(service.port());
-  connection.send(with_token(request("POST", "/_control/reset", kToken), service.test_token(),
-                             service.port()));
+  connection.send(
+      with_token(request("POST", "/_control/reset", kToken), service.test_token(), service.port()));
   EXPECT_EQ(testing_support::status_of(connection.read_until_closed(kAnswerTime)), 204);
   httplib::Client client("127.0.0.1", service.port());
   auto config = client.Get("/v1/auth/config");
@@ -210,8 +206,9 @@ TEST_F(ServiceTest, ResetTakesNoBodyAndRestoresTheStartingSignIn) {
 TEST_F(ServiceTest, KeepsServingRequestsOnOneConnectionAfterAnAnswer) {
   // Pipelined: the second request is already buffered when the first is answered.
   RawConnection connection(service.port());
-  const std::string get = "GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1:" +
-                          std::to_string(service.port()) + "\r\n\r\n";
+  const std::string get =
+      "GET /v1/auth/config HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service.port()) +
+      "\r\n\r\n";
   connection.send(get + get);
   EXPECT_EQ(testing_support::status_of(connection.read_answer(kAnswerTime)), 200);
   EXPECT_EQ(testing_support::status_of(connection.read_answer(kAnswerTime)), 200);
@@ -271,8 +268,8 @@ TEST(TestControls, AreAbsentWithoutTheTestOption) {
   LocalService plain(std::vector<std::string>{}, false);
   EXPECT_TRUE(plain.test_token().empty());
   httplib::Client client("127.0.0.1", plain.port());
-  for (const char* path : {"/_control/requests", "/_control/stats", "/_test/email-code",
-                           "/v1/_test/echo"}) {
+  for (const char* path :
+       {"/_control/requests", "/_control/stats", "/_test/email-code", "/v1/_test/echo"}) {
     auto answer = client.Get(path);
     ASSERT_TRUE(answer) << path;
     EXPECT_EQ(answer->status, 404) << path;
@@ -304,8 +301,8 @@ TEST_F(ServiceTest, RecordedRequestsCarryNoSecrets) {
   service.set_sign_in({{"mode", "email"}});
   httplib::Client client("127.0.0.1", service.port());
   const std::string email = "secret-check@example.com";
-  auto code_answer = client.Post("/v1/auth/email/code", Json{{"email", email}}.dump(),
-                                 "application/json");
+  auto code_answer =
+      client.Post("/v1/auth/email/code", Json{{"email", email}}.dump(), "application/json");
   ASSERT_TRUE(code_answer);
   const std::string challenge = Json::parse(code_answer->body)["challenge"];
   const std::string code = Json::parse(client.Get("/_test/email-code")->body)["code"];
@@ -321,10 +318,10 @@ TEST_F(ServiceTest, RecordedRequestsCarryNoSecrets) {
                          Json{{"password", password}}.dump(), "application/json");
   ASSERT_TRUE(set);
   EXPECT_EQ(set->status, 200);
-  client.Post("/v1/auth/email/refresh", Json{{"refreshToken", refresh}}.dump(),
-              "application/json");
-  client.Post("/oidc/token", "grant_type=refresh_token&client_id=peluclass-desktop&refresh_token=" + refresh +
-                                 "&code_verifier=" + password,
+  client.Post("/v1/auth/email/refresh", Json{{"refreshToken", refresh}}.dump(), "application/json");
+  client.Post("/oidc/token",
+              "grant_type=refresh_token&client_id=peluclass-desktop&refresh_token=" + refresh +
+                  "&code_verifier=" + password,
               "application/x-www-form-urlencoded");
 
   const std::string log = Json(service.requests()).dump();
@@ -343,17 +340,17 @@ TEST_F(ServiceTest, WrongEmailCodesSpendTheChallenge) {
   service.set_sign_in({{"mode", "email"}});
   httplib::Client client("127.0.0.1", service.port());
   const std::string email = "guess@example.com";
-  auto code_answer = client.Post("/v1/auth/email/code", Json{{"email", email}}.dump(),
-                                 "application/json");
+  auto code_answer =
+      client.Post("/v1/auth/email/code", Json{{"email", email}}.dump(), "application/json");
   ASSERT_TRUE(code_answer);
   const std::string challenge = Json::parse(code_answer->body)["challenge"];
   const std::string code = Json::parse(client.Get("/_test/email-code")->body)["code"];
   const std::string wrong = code == "000000" ? "111111" : "000000";
   const auto verify = [&](const std::string& guess) {
-    auto answer = client.Post(
-        "/v1/auth/email/verify",
-        Json{{"email", email}, {"challenge", challenge}, {"code", guess}}.dump(),
-        "application/json");
+    auto answer =
+        client.Post("/v1/auth/email/verify",
+                    Json{{"email", email}, {"challenge", challenge}, {"code", guess}}.dump(),
+                    "application/json");
     return answer ? answer->status : 0;
   };
   for (int i = 0; i < 5; ++i) EXPECT_EQ(verify(wrong), 401);

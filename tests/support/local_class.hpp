@@ -26,22 +26,23 @@ struct LocalClass {
 
 // `service` is needed only for pictures (it stores their files); a class of a service this
 // process did not start has none.
-inline std::expected<LocalClass, std::string> make_local_class(LocalService* service,
-                                                                const control::ControlClient& teacher,
-                                                                const control::ControlClient& student,
-                                                                const std::string& title,
-                                                                const std::vector<std::string>& picture_names) {
+inline std::expected<LocalClass, std::string> make_local_class(
+    LocalService* service, const control::ControlClient& teacher,
+    const control::ControlClient& student, const std::string& title,
+    const std::vector<std::string>& picture_names) {
   using base::json::Json;
   namespace mat = control::materials;
   auto teacher_account = control::load_account_data(teacher, std::nullopt);
   auto student_account = control::load_account_data(student, std::nullopt);
-  if (!teacher_account || !teacher_account->studio) return std::unexpected(std::string("no teacher account"));
+  if (!teacher_account || !teacher_account->studio)
+    return std::unexpected(std::string("no teacher account"));
   if (!student_account) return std::unexpected(std::string("no student account"));
   LocalClass out;
   out.tenant = *teacher_account->studio;
   const std::string studio = *control::tenant_path(out.tenant, "");
   auto course = teacher.request<Json>(
-      "POST", studio + "courses", Json{{"title", title}, {"teacherIds", Json::array({teacher_account->account.user.id})}});
+      "POST", studio + "courses",
+      Json{{"title", title}, {"teacherIds", Json::array({teacher_account->account.user.id})}});
   if (!course) return std::unexpected("course: " + course.error());
   out.course_id = (*course)["id"];
   auto enrolled = teacher.request<Json>("PUT", studio + "courses/" + out.course_id + "/enrollments",
@@ -52,9 +53,11 @@ inline std::expected<LocalClass, std::string> make_local_class(LocalService* ser
   if (!enrolled) return std::unexpected("enrollment: " + enrolled.error());
 
   if (!picture_names.empty()) {
-    if (service == nullptr) return std::unexpected(std::string("pictures need the service's own files"));
+    if (service == nullptr)
+      return std::unexpected(std::string("pictures need the service's own files"));
     Json add = Json::array();
-    for (const std::string& name : picture_names) add.push_back({{"courseId", out.course_id}, {"name", name}});
+    for (const std::string& name : picture_names)
+      add.push_back({{"courseId", out.course_id}, {"name", name}});
     service->assets(Json{{"add", add}});
     auto prep = mat::create_preparation(teacher, out.tenant, out.course_id, title);
     if (!prep) return std::unexpected("preparation: " + prep.error());
@@ -95,14 +98,15 @@ inline std::expected<LocalClass, std::string> make_local_class(LocalService* ser
   return out;
 }
 
-inline std::expected<LocalClass, std::string> make_local_class(LocalService& service, const control::ControlClient& teacher,
-                                                                const control::ControlClient& student, const std::string& title,
-                                                                const std::vector<std::string>& picture_names = {}) {
+inline std::expected<LocalClass, std::string> make_local_class(
+    LocalService& service, const control::ControlClient& teacher,
+    const control::ControlClient& student, const std::string& title,
+    const std::vector<std::string>& picture_names = {}) {
   return make_local_class(&service, teacher, student, title, picture_names);
 }
-inline std::expected<LocalClass, std::string> make_local_class(const control::ControlClient& teacher,
-                                                                const control::ControlClient& student,
-                                                                const std::string& title) {
+inline std::expected<LocalClass, std::string> make_local_class(
+    const control::ControlClient& teacher, const control::ControlClient& student,
+    const std::string& title) {
   return make_local_class(nullptr, teacher, student, title, {});
 }
 

@@ -2,8 +2,8 @@
 // Small PDF files made at test time: n blank pages of a given size in points, with a correct
 // cross-reference table, a variant whose standard security handler wants a password, and one
 // grown by an unreferenced stream to about `at_least` bytes; and pages filled each with a colour.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,8 +25,8 @@ struct Writer {
       std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
       out += line;
     }
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R" + trailer_extra +
-           " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R" +
+           trailer_extra + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return {out.begin(), out.end()};
   }
 };
@@ -41,7 +41,7 @@ inline std::vector<std::uint8_t> make(int pages, double width = 595, double heig
   w.object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
   const std::string stream = "0.5 g 10 10 50 50 re f";
   w.object("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
-         "\nendstream");
+           "\nendstream");
   char box[96];
   std::snprintf(box, sizeof box, "[0 0 %g %g]", width, height);
   for (int i = 0; i < pages; ++i)
@@ -49,14 +49,14 @@ inline std::vector<std::uint8_t> make(int pages, double width = 595, double heig
   if (at_least > w.out.size() + 512) {
     const std::size_t padding = at_least - w.out.size() - 512;
     w.object("<< /Length " + std::to_string(padding) + " >>\nstream\n" + std::string(padding, 'x') +
-           "\nendstream");
+             "\nendstream");
   }
   std::string trailer_extra;
   if (password) {
     // /U does not match the empty user password, so opening needs the real one.
     const std::string filler(64, 'A');
     w.object("<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O <" + filler + "> /U <" + filler +
-           "> >>");
+             "> >>");
     trailer_extra = " /Encrypt " + std::to_string(w.offsets.size()) + " 0 R /ID [<" +
                     std::string(32, '1') + "> <" + std::string(32, '1') + ">]";
   }
@@ -68,7 +68,8 @@ struct Rgb {
 };
 
 // Pages of `width` × `height` points, each filled with its own colour.
-inline std::vector<std::uint8_t> filled(const std::vector<Rgb>& colours, double width, double height) {
+inline std::vector<std::uint8_t> filled(const std::vector<Rgb>& colours, double width,
+                                        double height) {
   Writer w;
   // 1: catalog, 2: page tree, then each page's content and the page.
   w.object("<< /Type /Catalog /Pages 2 0 R >>");
@@ -79,9 +80,11 @@ inline std::vector<std::uint8_t> filled(const std::vector<Rgb>& colours, double 
   std::snprintf(box, sizeof box, "[0 0 %g %g]", width, height);
   for (const Rgb& c : colours) {
     char fill[160];
-    std::snprintf(fill, sizeof fill, "%.3f %.3f %.3f rg 0 0 %g %g re f", c.r, c.g, c.b, width, height);
+    std::snprintf(fill, sizeof fill, "%.3f %.3f %.3f rg 0 0 %g %g re f", c.r, c.g, c.b, width,
+                  height);
     const std::string stream = fill;
-    w.object("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+    w.object("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
+             "\nendstream");
     w.object("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) + " /Contents " +
              std::to_string(w.offsets.size()) + " 0 R >>");
   }

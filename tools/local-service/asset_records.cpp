@@ -48,7 +48,10 @@ std::string sha256_hex(const std::string& bytes) {
 }
 
 Json asset_record(const ServiceAsset& a) {
-  Json record{{"id", a.id}, {"courseId", a.course}, {"name", a.name}, {"kind", a.kind},
+  Json record{{"id", a.id},
+              {"courseId", a.course},
+              {"name", a.name},
+              {"kind", a.kind},
               {"createdAt", a.created_at}};
   if (a.version) record["currentVersionId"] = *a.version;
   record["revision"] = std::to_string(a.revision);
@@ -56,7 +59,9 @@ Json asset_record(const ServiceAsset& a) {
 }
 
 Json upload_record(const ServiceUpload& u) {
-  Json record{{"id", u.id}, {"assetId", u.asset}, {"state", u.state},
+  Json record{{"id", u.id},
+              {"assetId", u.asset},
+              {"state", u.state},
               {"revision", std::to_string(u.revision)}};
   return record;
 }
@@ -65,14 +70,17 @@ Json manifest_of(const ServiceAsset& a) {
   const auto blob = [](const std::string& bytes) {
     return Json{{"bytes", std::to_string(bytes.size())}, {"sha256", sha256_hex(bytes)}};
   };
-  Json manifest{{"manifestId", a.manifest_id},
-              {"kind", a.kind},
-              {"renditions", Json::array({Json{{"id", a.id + "-thumbnail"},
-                                                {"role", "thumbnail"},
-                                                {"blob", blob(a.thumbnail)}},
-                                          Json{{"id", a.id + "-original"},
-                                                {"role", "original"},
-                                                {"blob", a.original_file ? Json{{"bytes", std::to_string(a.original_file->size)}, {"sha256", a.original_file->sha256}} : blob(a.original)}}})}};
+  Json manifest{
+      {"manifestId", a.manifest_id},
+      {"kind", a.kind},
+      {"renditions",
+       Json::array(
+           {Json{{"id", a.id + "-thumbnail"}, {"role", "thumbnail"}, {"blob", blob(a.thumbnail)}},
+            Json{{"id", a.id + "-original"},
+                 {"role", "original"},
+                 {"blob", a.original_file ? Json{{"bytes", std::to_string(a.original_file->size)},
+                                                 {"sha256", a.original_file->sha256}}
+                                          : blob(a.original)}}})}};
   if (a.kind == "pdf") {
     // An upload's pages were counted when it was stored; a seeded PDF's are read from its bytes.
     if (!a.page_ids.empty()) {
@@ -80,7 +88,8 @@ Json manifest_of(const ServiceAsset& a) {
       for (const auto& id : a.page_ids) pages.push_back(Json{{"pageId", id}});
       manifest["pages"] = std::move(pages);
     } else {
-      const auto bytes = a.original_file ? read_stored(*a.original_file) : std::optional<std::string>(a.original);
+      const auto bytes =
+          a.original_file ? read_stored(*a.original_file) : std::optional<std::string>(a.original);
       manifest["pages"] = pdf_page_list(a.manifest_id, bytes ? pdf_page_count(*bytes) : 0);
     }
   }
@@ -88,11 +97,10 @@ Json manifest_of(const ServiceAsset& a) {
     manifest["content"] = Json{{"adapterId", "isolated-web-v1"}, {"url", *a.link_url}};
   // A video plays from the original itself, with the length the service read from it.
   if (a.kind == "video" && a.duration_ms) {
-    manifest["renditions"].push_back(
-        Json{{"id", a.id + "-playback"},
-             {"role", "video_playback"},
-             {"blob", manifest["renditions"][1]["blob"]},
-             {"video", Json{{"durationMs", *a.duration_ms}}}});
+    manifest["renditions"].push_back(Json{{"id", a.id + "-playback"},
+                                          {"role", "video_playback"},
+                                          {"blob", manifest["renditions"][1]["blob"]},
+                                          {"video", Json{{"durationMs", *a.duration_ms}}}});
   }
   return manifest;
 }
@@ -101,13 +109,15 @@ namespace {
 
 std::uint64_t big_endian(const std::string& bytes, std::size_t at, int width) {
   std::uint64_t v = 0;
-  for (int i = 0; i < width; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  for (int i = 0; i < width; ++i)
+    v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
   return v;
 }
 
 // The payload of the first box of `type` among the boxes in [begin, end).
-std::optional<std::pair<std::size_t, std::size_t>> find_box(const std::string& bytes, std::size_t begin,
-                                                            std::size_t end, std::string_view type) {
+std::optional<std::pair<std::size_t, std::size_t>> find_box(const std::string& bytes,
+                                                            std::size_t begin, std::size_t end,
+                                                            std::string_view type) {
   std::size_t at = begin;
   while (at + 8 <= end) {
     std::uint64_t size = big_endian(bytes, at, 4);
@@ -120,7 +130,8 @@ std::optional<std::pair<std::size_t, std::size_t>> find_box(const std::string& b
       size = end - at;
     }
     if (size < header || size > end - at) return std::nullopt;
-    if (bytes.compare(at + 4, 4, type) == 0) return std::pair{at + header, at + static_cast<std::size_t>(size)};
+    if (bytes.compare(at + 4, 4, type) == 0)
+      return std::pair{at + header, at + static_cast<std::size_t>(size)};
     at += static_cast<std::size_t>(size);
   }
   return std::nullopt;
@@ -136,19 +147,22 @@ std::optional<std::uint64_t> mp4_duration_ms(const std::string& bytes) {
   const std::size_t at = mvhd->first;
   const bool wide = bytes[at] == 1;
   const std::uint64_t scale = big_endian(bytes, at + (wide ? 20 : 12), 4);
-  const std::uint64_t duration = wide ? big_endian(bytes, at + 24, 8) : big_endian(bytes, at + 16, 4);
+  const std::uint64_t duration =
+      wide ? big_endian(bytes, at + 24, 8) : big_endian(bytes, at + 16, 4);
   if (scale == 0 || duration > UINT64_MAX / 1000) return std::nullopt;
   return duration * 1000 / scale;
 }
 
 std::vector<std::string> pdf_page_ids(const std::string& bytes) {
   std::vector<std::string> ids;
-  for (std::size_t at = bytes.find("/Type"); at != std::string::npos; at = bytes.find("/Type", at + 1)) {
+  for (std::size_t at = bytes.find("/Type"); at != std::string::npos;
+       at = bytes.find("/Type", at + 1)) {
     std::size_t p = at + 5;
     while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == '\n' || bytes[p] == '\r')) ++p;
     if (bytes.compare(p, 5, "/Page") != 0) continue;
     const std::size_t after = p + 5;
-    if (after < bytes.size() && std::isalnum(static_cast<unsigned char>(bytes[after]))) continue;  // "/Pages"
+    if (after < bytes.size() && std::isalnum(static_cast<unsigned char>(bytes[after])))
+      continue;  // "/Pages"
     ids.push_back(new_uuid());
   }
   return ids;

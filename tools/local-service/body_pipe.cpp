@@ -10,9 +10,8 @@ bool BodyPipe::read(const std::function<bool(const char*, std::size_t)>& take) {
   start_();
   lock.lock();
   for (;;) {
-    changed_.wait(lock, [this] {
-      return !pieces_.empty() || finished_ || failure_ != Failure::none;
-    });
+    changed_.wait(lock,
+                  [this] { return !pieces_.empty() || finished_ || failure_ != Failure::none; });
     if (pieces_.empty()) return failure_ == Failure::none;
     std::string piece = std::move(pieces_.front());
     pieces_.pop_front();

@@ -38,8 +38,8 @@ struct Classes {
   std::map<std::string, QuickRoom> quick;                // by join code
   std::map<std::string, std::int64_t> guest_expiry;      // guest token -> Unix seconds
   std::int64_t guest_lifetime_s = 3600;
-  std::optional<std::string> guest_expires_at;  // sent in place of the real expiry when set
-  bool refuse_guests = false;                   // every guest entry refused, on purpose
+  std::optional<std::string> guest_expires_at;         // sent in place of the real expiry when set
+  bool refuse_guests = false;                          // every guest entry refused, on purpose
   std::map<std::string, LiteracyTestRecord> literacy;  // by test id
   // Answers of keyed writes, by route and Idempotency-Key, so that a repeat gets the first.
   std::map<std::string, Json> replies;

@@ -75,13 +75,13 @@ std::optional<std::string> ExternalIssuer::subject_of(const std::string& access_
   if (!endpoint) return std::nullopt;
   auto client = client_for(port_);
   client.set_basic_auth(introspection_client_, introspection_secret_);
-  auto answer = client.Post(*endpoint,
-                            httplib::Params{{"token", access_token},
-                                            {"token_type_hint", "access_token"}});
+  auto answer = client.Post(
+      *endpoint, httplib::Params{{"token", access_token}, {"token_type_hint", "access_token"}});
   if (!answer || answer->status != 200) return std::nullopt;
   const auto info = nlohmann::json::parse(answer->body, nullptr, false);
   try {
-    if (!info.is_object() || !info.contains("active") || info["active"] != true) return std::nullopt;
+    if (!info.is_object() || !info.contains("active") || info["active"] != true)
+      return std::nullopt;
     if (info.value("client_id", "") != client_id_) return std::nullopt;
     if (info.contains("iss") && info.value("iss", "") != issuer_) return std::nullopt;
     if (info.contains("token_type") && info.value("token_type", "") != "Bearer")

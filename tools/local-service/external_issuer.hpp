@@ -30,8 +30,8 @@ class ExternalIssuer {
   std::string introspection_secret_;
   std::string origin_;  // "http://127.0.0.1:PORT"
   int port_ = 0;
-  std::string path_;  // of the issuer, without trailing "/"
-  std::mutex mutex_;  // guards endpoint_
+  std::string path_;                     // of the issuer, without trailing "/"
+  std::mutex mutex_;                     // guards endpoint_
   std::optional<std::string> endpoint_;  // path on origin_, once discovered
 };
 

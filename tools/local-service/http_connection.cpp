@@ -207,7 +207,8 @@ void HttpConnection::read_body() {
   http::async_read_some(socket_, in_, *parser_,
                         [self = shared_from_this()](const error_code& ec, std::size_t) {
                           if (self->closed_) return;
-                          if (ec == http::error::body_limit) return self->refuse(413, "请求内容过大");
+                          if (ec == http::error::body_limit)
+                            return self->refuse(413, "请求内容过大");
                           if (ec && self->timed_out_) return self->refuse(408, "请求超时");
                           if (ec && peer_ended(ec)) return self->close();
                           if (ec) return self->refuse(400, "请求格式无效");
@@ -239,9 +240,8 @@ void HttpConnection::dispatch() {
       httplib::detail::parse_query_text(req.body, req.params);
   }
   auto self = shared_from_this();
-  context_.serve(exchange_, [self] {
-    asio::post(self->socket_.get_executor(), [self] { self->answer(); });
-  });
+  context_.serve(exchange_,
+                 [self] { asio::post(self->socket_.get_executor(), [self] { self->answer(); }); });
 }
 
 void HttpConnection::start_stream() {
@@ -271,25 +271,27 @@ void HttpConnection::read_stream() {
   }
   reading_stream_ = true;
   arm(stall_limit());
-  http::async_read_some(
-      socket_, in_, *parser_, [self = shared_from_this()](const error_code& ec, std::size_t) {
-        self->reading_stream_ = false;
-        if (self->closed_) return;
-        // Answered meanwhile, without the rest of the body.
-        if (self->lingering_) return self->drain();
-        if (!self->exchange_) return;
-        BodyPipe& pipe = *self->exchange_->body;
-        std::string& piece = self->parser_->get().body();
-        pipe.push(std::exchange(piece, std::string()));
-        if (ec == http::error::body_limit) return pipe.fail(BodyPipe::Failure::too_large);
-        if (ec && self->timed_out_) return pipe.fail(BodyPipe::Failure::timed_out);
-        if (ec) return pipe.fail(BodyPipe::Failure::closed);
-        if (self->parser_->is_done()) {
-          self->disarm();
-          return pipe.finish();
-        }
-        self->read_stream();
-      });
+  http::async_read_some(socket_, in_, *parser_,
+                        [self = shared_from_this()](const error_code& ec, std::size_t) {
+                          self->reading_stream_ = false;
+                          if (self->closed_) return;
+                          // Answered meanwhile, without the rest of the body.
+                          if (self->lingering_) return self->drain();
+                          if (!self->exchange_) return;
+                          BodyPipe& pipe = *self->exchange_->body;
+                          std::string& piece = self->parser_->get().body();
+                          pipe.push(std::exchange(piece, std::string()));
+                          if (ec == http::error::body_limit)
+                            return pipe.fail(BodyPipe::Failure::too_large);
+                          if (ec && self->timed_out_)
+                            return pipe.fail(BodyPipe::Failure::timed_out);
+                          if (ec) return pipe.fail(BodyPipe::Failure::closed);
+                          if (self->parser_->is_done()) {
+                            self->disarm();
+                            return pipe.finish();
+                          }
+                          self->read_stream();
+                        });
 }
 
 void HttpConnection::answer() {
@@ -304,8 +306,8 @@ void HttpConnection::answer() {
   }
   // What is left of a body must not be read as the next request.
   const bool unread = exchange.body_unread || !parser_->is_done();
-  const bool keep = keep_alive_ && !unread &&
-                    !same_text(exchange.res.get_header_value("Connection"), "close");
+  const bool keep =
+      keep_alive_ && !unread && !same_text(exchange.res.get_header_value("Connection"), "close");
   out_ = wire_answer(exchange.res, {exchange.req.method == "HEAD", keep, exchange.chunked});
   write(keep ? After::next_request : After::linger);
 }

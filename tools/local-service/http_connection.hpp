@@ -1,9 +1,9 @@
 #pragma once
-// One TCP connection, read and written on one of the connections' threads at a time (its strand): Boost.Beast parses each
-// request, after the head has passed the service's own framing checks and the route table, and
-// reads its body (a streamed route's piece by piece, as its handler asks); the handler runs on
-// a worker and its answer is written back here. Slow or idle peers cost a socket and a small
-// buffer, never a worker; a request that is refused unread gets its answer and then the
+// One TCP connection, read and written on one of the connections' threads at a time (its strand):
+// Boost.Beast parses each request, after the head has passed the service's own framing checks and
+// the route table, and reads its body (a streamed route's piece by piece, as its handler asks); the
+// handler runs on a worker and its answer is written back here. Slow or idle peers cost a socket
+// and a small buffer, never a worker; a request that is refused unread gets its answer and then the
 // connection closes, after draining what the peer still sends for a little while.
 #include <utility>  // Asio's coroutine header needs it first
 

@@ -5,17 +5,17 @@
 
 #include <atomic>
 #include <csignal>
-#include <memory>
-#include <thread>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "fixtures.hpp"
-#include "relay.hpp"
 #include "janus/janus_child.hpp"
+#include "relay.hpp"
 #include "server.hpp"
 
 namespace {
@@ -153,8 +153,7 @@ int main(int argc, char** argv) {
       if (janus.start(media, &media_error)) {
         state.janus = &janus;
       } else {
-        std::fprintf(stderr, "local-classroom-service: no media server: %s\n",
-                     media_error.c_str());
+        std::fprintf(stderr, "local-classroom-service: no media server: %s\n", media_error.c_str());
       }
     }
     state.sign_in.mode = sign_in;
@@ -204,7 +203,8 @@ int main(int argc, char** argv) {
     if (test_controls) std::printf("test-token=%s\n", options.test_token.c_str());
     if (state.janus != nullptr) std::printf("media-signalling=%s\n", janus.url().c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "local-classroom-service: listening on http://127.0.0.1:%d/ (sign-in: %s%s)\n",
+    std::fprintf(stderr,
+                 "local-classroom-service: listening on http://127.0.0.1:%d/ (sign-in: %s%s)\n",
                  bound, sign_in.c_str(), test_controls ? ", test controls on" : "");
     return server.run() ? 0 : 1;
   } catch (const local_service::FixtureMismatch& e) {

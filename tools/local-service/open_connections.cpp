@@ -73,7 +73,8 @@ void OpenConnections::make_room(const HttpConnection* keep, const std::string& p
       if (older) victim = it;
     }
     if (victim == entries_.end()) return;
-    if (auto connection = victim->second.connection.lock()) to_close.push_back(std::move(connection));
+    if (auto connection = victim->second.connection.lock())
+      to_close.push_back(std::move(connection));
     erase(victim);
   }
 }

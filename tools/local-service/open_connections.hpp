@@ -1,6 +1,6 @@
 #pragma once
-// The service's open connections, from any of the connections' threads. Those waiting for bytes (idle
-// between requests, or a head or body under way) are bounded in total and per peer address:
+// The service's open connections, from any of the connections' threads. Those waiting for bytes
+// (idle between requests, or a head or body under way) are bounded in total and per peer address:
 // past a bound the oldest slow one is closed first, then the oldest idle one. A connection whose
 // request is being handled is never closed for room.
 #include <chrono>

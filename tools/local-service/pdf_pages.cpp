@@ -9,7 +9,9 @@ namespace local_service {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
 
 // A name ends at white space or a delimiter; "/Pages" is a longer name, not "/Page".
 bool name_ends(std::string_view bytes, std::size_t at) {
@@ -23,7 +25,8 @@ bool name_ends(std::string_view bytes, std::size_t at) {
 std::size_t pdf_page_count(std::string_view bytes) {
   if (!bytes.starts_with("%PDF-")) return 0;
   std::size_t count = 0;
-  for (std::size_t at = bytes.find("/Type"); at != std::string_view::npos; at = bytes.find("/Type", at + 1)) {
+  for (std::size_t at = bytes.find("/Type"); at != std::string_view::npos;
+       at = bytes.find("/Type", at + 1)) {
     std::size_t name = at + 5;
     if (!name_ends(bytes, name)) continue;  // "/TypeX"
     while (name < bytes.size() && is_space(bytes[name])) ++name;
@@ -39,8 +42,9 @@ nlohmann::ordered_json pdf_page_list(const std::string& manifest_id, std::size_t
     std::string hex = sha256_hex(manifest_id + "/page/" + std::to_string(i)).substr(0, 32);
     hex[12] = '4';
     hex[16] = "89ab"[std::stoi(hex.substr(16, 1), nullptr, 16) & 3];
-    pages.push_back({{"pageId", hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) +
-                                    "-" + hex.substr(16, 4) + "-" + hex.substr(20)}});
+    pages.push_back(
+        {{"pageId", hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+                        hex.substr(16, 4) + "-" + hex.substr(20)}});
   }
   return pages;
 }

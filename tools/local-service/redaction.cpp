@@ -22,9 +22,9 @@ constexpr std::string_view kRedacted = "[redacted]";
 
 // Member and form field names whose values are credentials.
 constexpr std::array<std::string_view, 11> kSecretNames = {
-    "password",     "oidcPassword",  "code",        "code_verifier", "refreshToken",
-    "refresh_token", "accessToken",  "access_token", "client_secret", "id_token",
-    "token"};
+    "password",      "oidcPassword",  "code",        "code_verifier",
+    "refreshToken",  "refresh_token", "accessToken", "access_token",
+    "client_secret", "id_token",      "token"};
 
 bool is_secret(std::string_view name) {
   return std::find(kSecretNames.begin(), kSecretNames.end(), name) != kSecretNames.end();
@@ -67,8 +67,9 @@ std::string redacted_authorization(const std::string& value) {
   if (value.empty()) return value;
   const auto space = value.find(' ');
   const std::string scheme = space == std::string::npos ? "" : value.substr(0, space);
-  const std::string_view credential =
-      space == std::string::npos ? std::string_view(value) : std::string_view(value).substr(space + 1);
+  const std::string_view credential = space == std::string::npos
+                                          ? std::string_view(value)
+                                          : std::string_view(value).substr(space + 1);
   return (scheme.empty() ? "" : scheme + " ") + "redacted-" + fingerprint(credential);
 }
 

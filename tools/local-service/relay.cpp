@@ -34,8 +34,9 @@ constexpr std::uint64_t kWindow = 1024;
 using crypto::random_bytes;
 
 // The first 16 bytes of HMAC-SHA256 over the parts.
-std::array<unsigned char, 16> tag16(const std::string& key,
-                                    std::initializer_list<std::pair<const unsigned char*, std::size_t>> parts) {
+std::array<unsigned char, 16> tag16(
+    const std::string& key,
+    std::initializer_list<std::pair<const unsigned char*, std::size_t>> parts) {
   std::vector<unsigned char> joined;
   for (const auto& [data, size] : parts) joined.insert(joined.end(), data, data + size);
   unsigned char full[EVP_MAX_MD_SIZE];
@@ -58,9 +59,7 @@ struct Address {
   bool operator==(const Address& o) const {
     return addr.sin_port == o.addr.sin_port && addr.sin_addr.s_addr == o.addr.sin_addr.s_addr;
   }
-  std::uint64_t key() const {
-    return (std::uint64_t{addr.sin_addr.s_addr} << 16) | addr.sin_port;
-  }
+  std::uint64_t key() const { return (std::uint64_t{addr.sin_addr.s_addr} << 16) | addr.sin_port; }
 };
 
 // Datagrams per source address and second: a member's own address may send a class's live
@@ -77,9 +76,9 @@ struct Member {
   std::string key;
   // Where its packets go: the address of its first hello, moved only by a packet under its key.
   std::optional<Address> confirmed;
-  std::uint64_t highest = 0;         // replay window of the packets it sent
+  std::uint64_t highest = 0;  // replay window of the packets it sent
   std::array<std::uint64_t, kWindow / 64> seen{};
-  std::uint64_t out_sequence = 0;    // of the packets forwarded to it
+  std::uint64_t out_sequence = 0;  // of the packets forwarded to it
 
   bool accept(std::uint64_t s) {
     const auto bit = [&](std::uint64_t v) -> std::uint64_t& { return seen[(v % kWindow) / 64]; };
@@ -106,21 +105,20 @@ struct Member {
 struct EventRelay::Impl {
   using SendTo = std::function<void(const Address&, std::vector<unsigned char>)>;
   // One datagram, with the mutex held.
-  void handle(const unsigned char* d, std::size_t size, const Address& from,
-              const SendTo& send_to);
+  void handle(const unsigned char* d, std::size_t size, const Address& from, const SendTo& send_to);
 
   std::mutex mutex;
-  std::map<std::string, Member> members;                       // ticket prefix -> member
-  std::list<std::string> order;                                // prefixes, oldest first
+  std::map<std::string, Member> members;                                 // ticket prefix -> member
+  std::list<std::string> order;                                          // prefixes, oldest first
   std::map<std::pair<std::string, std::string>, std::string> by_sender;  // (class, sender)
-  std::map<std::string, std::set<std::string>> classes;        // class -> prefixes
+  std::map<std::string, std::set<std::string>> classes;                  // class -> prefixes
   std::deque<std::pair<Address, std::vector<unsigned char>>> backlog;
   std::unordered_map<std::uint64_t, std::size_t> member_addresses;  // -> members bound there
   std::unordered_map<std::uint64_t, std::uint32_t> source_packets;  // in the current second
   std::chrono::steady_clock::time_point second_start{};
   std::uint64_t forwarded = 0, confirmed = 0, bad_tag = 0, unknown_ticket = 0, unconfirmed = 0,
-                replayed = 0, malformed = 0, backlog_dropped = 0, rebound = 0,
-                hello_refused = 0, source_limited = 0;
+                replayed = 0, malformed = 0, backlog_dropped = 0, rebound = 0, hello_refused = 0,
+                source_limited = 0;
 
   void bind(Member& member, const Address& to) {
     if (member.confirmed) unbind(member);
@@ -139,8 +137,8 @@ struct EventRelay::Impl {
       source_packets.clear();
       second_start = now;
     }
-    const std::uint32_t limit = member_addresses.contains(from.key()) ? kMemberPacketsPerSecond
-                                                                      : kStrangerPacketsPerSecond;
+    const std::uint32_t limit =
+        member_addresses.contains(from.key()) ? kMemberPacketsPerSecond : kStrangerPacketsPerSecond;
     return ++source_packets[from.key()] <= limit;
   }
 
@@ -193,7 +191,8 @@ std::optional<RelayGrant> EventRelay::issue(const std::string& class_session,
                                             const std::string& sender) {
   if (sender.empty() || sender.size() > 255) return std::nullopt;
   std::lock_guard lock(impl_->mutex);
-  if (const auto old = impl_->by_sender.find({class_session, sender}); old != impl_->by_sender.end())
+  if (const auto old = impl_->by_sender.find({class_session, sender});
+      old != impl_->by_sender.end())
     impl_->forget(std::string(old->second));
   if (impl_->classes[class_session].size() >= kSendersPerClass) return std::nullopt;
   while (impl_->members.size() >= kTickets) impl_->forget(std::string(impl_->order.front()));
@@ -214,11 +213,16 @@ std::optional<RelayGrant> EventRelay::issue(const std::string& class_session,
 
 Json EventRelay::stats() {
   std::lock_guard lock(impl_->mutex);
-  return Json{{"forwarded", impl_->forwarded},     {"confirmed", impl_->confirmed},
-              {"badTag", impl_->bad_tag},          {"unknownTicket", impl_->unknown_ticket},
-              {"unconfirmed", impl_->unconfirmed}, {"replayed", impl_->replayed},
-              {"malformed", impl_->malformed},     {"backlogDropped", impl_->backlog_dropped},
-              {"rebound", impl_->rebound},         {"helloRefused", impl_->hello_refused},
+  return Json{{"forwarded", impl_->forwarded},
+              {"confirmed", impl_->confirmed},
+              {"badTag", impl_->bad_tag},
+              {"unknownTicket", impl_->unknown_ticket},
+              {"unconfirmed", impl_->unconfirmed},
+              {"replayed", impl_->replayed},
+              {"malformed", impl_->malformed},
+              {"backlogDropped", impl_->backlog_dropped},
+              {"rebound", impl_->rebound},
+              {"helloRefused", impl_->hello_refused},
               {"sourceLimited", impl_->source_limited}};
 }
 

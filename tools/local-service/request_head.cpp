@@ -77,8 +77,7 @@ std::optional<RequestHead> parse_head(std::string_view text, Refusal& refusal) {
     at = line_end + 2;
     if (field.empty()) break;  // the head's end
     const auto colon = field.find(':');
-    if (colon == std::string_view::npos || !is_token(field.substr(0, colon)) ||
-        has_control(field))
+    if (colon == std::string_view::npos || !is_token(field.substr(0, colon)) || has_control(field))
       return refuse(refusal, "请求头格式无效");
     const std::string_view name = field.substr(0, colon);
     const std::string_view value = trimmed(field.substr(colon + 1));
@@ -88,8 +87,7 @@ std::optional<RequestHead> parse_head(std::string_view text, Refusal& refusal) {
       head.host = std::string(value);
     } else if (same_name(name, "Content-Length")) {
       if (value.empty() || value.size() > kMaxLengthDigits ||
-          !std::all_of(value.begin(), value.end(),
-                       [](char c) { return c >= '0' && c <= '9'; }))
+          !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return refuse(refusal, "Content-Length 无效");
       const std::size_t length = std::stoull(std::string(value));
       if (head.content_length && *head.content_length != length)
@@ -102,8 +100,7 @@ std::optional<RequestHead> parse_head(std::string_view text, Refusal& refusal) {
       head.chunked = true;
     }
   }
-  if (head.chunked && head.content_length)
-    return refuse(refusal, "请求同时声明了两种长度");
+  if (head.chunked && head.content_length) return refuse(refusal, "请求同时声明了两种长度");
   if (!has_host) return refuse(refusal, "缺少请求头 Host");
   return head;
 }

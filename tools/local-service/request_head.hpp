@@ -1,6 +1,6 @@
 #pragma once
-// The head of one request, read and checked before the HTTP parser sees it: the framing must be sound,
-// and what it announces must fit the route, or the request is refused unread.
+// The head of one request, read and checked before the HTTP parser sees it: the framing must be
+// sound, and what it announces must fit the route, or the request is refused unread.
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -51,9 +51,8 @@ std::pair<std::string, bool> literal_start(std::string_view pattern) {
 
 }  // namespace
 
-std::size_t RouteTable::add(std::string method, const std::string& pattern,
-                            std::size_t body_limit, bool fallback,
-                            std::chrono::seconds request_time, bool streamed) {
+std::size_t RouteTable::add(std::string method, const std::string& pattern, std::size_t body_limit,
+                            bool fallback, std::chrono::seconds request_time, bool streamed) {
   auto [literal, only_literal] = literal_start(pattern);
   entries_.push_back({std::move(method), std::regex(pattern), std::move(literal), only_literal,
                       body_limit, fallback, request_time, streamed});

@@ -12,12 +12,12 @@ namespace local_service {
 
 // What the head of a request may go on to.
 struct RouteCheck {
-  bool allowed = false;     // false: answer 405 with `allow`
-  std::string allow;        // "GET, HEAD, POST"
+  bool allowed = false;  // false: answer 405 with `allow`
+  std::string allow;     // "GET, HEAD, POST"
   std::size_t body_limit = 0;
   std::chrono::seconds request_time{0};  // 0: the usual limits::kRequestTime
-  bool streamed = false;    // the handler reads the body itself, piece by piece
-  std::size_t route = 0;    // the route's number, in the order they were added
+  bool streamed = false;                 // the handler reads the body itself, piece by piece
+  std::size_t route = 0;                 // the route's number, in the order they were added
   const std::regex* pattern = nullptr;
 };
 

@@ -16,8 +16,8 @@ namespace local_service {
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 // A PUT's handler that reads the body itself, piece by piece.
-using StreamHandler = std::function<void(const httplib::Request&, httplib::Response&,
-                                         const httplib::ContentReader&)>;
+using StreamHandler =
+    std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>;
 // What serves a route: one of the two.
 struct RouteHandler {
   Handler plain;
@@ -68,8 +68,8 @@ void add_session_routes(Routes& routes, State& state);
 void add_classroom_routes(Routes& routes, State& state, bool test_controls);
 // Switches that make the service wrong on purpose for the self-checks.
 struct CheckSwitches {
-  std::atomic<bool> stale_save_accepted{false};  // a preparation save ignores its revision
-  std::atomic<bool> open_library{false};         // anyone signed in reads any course's library
+  std::atomic<bool> stale_save_accepted{false};       // a preparation save ignores its revision
+  std::atomic<bool> open_library{false};              // anyone signed in reads any course's library
   std::atomic<bool> former_controller_writes{false};  // a PDF view takes steps from anyone
   std::atomic<bool> resend_new_revision{false};       // a resent PDF view step is a new one
   std::atomic<bool> lesson_version_unchanged{false};  // a lesson update keeps its version
@@ -83,7 +83,8 @@ CheckSwitches& check_switches();
 // lock.
 std::optional<Json> seeded_preparation(const State& state, const std::string& id);
 // A published preparation's items, kept by snapshot id for the classroom's material requests.
-void remember_snapshot(const std::string& snapshot, const Json& items, const Json& stages = Json::array());
+void remember_snapshot(const std::string& snapshot, const Json& items,
+                       const Json& stages = Json::array());
 // A published version as "preparation-snapshots/{id}" answers it: its file items and stages.
 std::optional<Json> snapshot_answer(const std::string& snapshot);
 // The published item (without its private teacher note) and its asset version, when known.

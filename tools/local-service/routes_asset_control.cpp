@@ -61,7 +61,8 @@ std::optional<ServiceAsset> asset_of(const Json& spec) {
   a.original = spec.value("original", std::string("original bytes"));
   a.thumbnail = spec.value("thumbnail", "thumbnail of " + a.id);
   // A real picture's bytes cannot travel as a JSON text; they come as hexadecimal digits.
-  for (auto [key, field] : {std::pair{"thumbnailHex", &a.thumbnail}, std::pair{"originalHex", &a.original}}) {
+  for (auto [key, field] :
+       {std::pair{"thumbnailHex", &a.thumbnail}, std::pair{"originalHex", &a.original}}) {
     if (!spec.contains(key)) continue;
     auto bytes = from_hex(spec, key);
     if (!bytes) return std::nullopt;
@@ -81,74 +82,76 @@ std::optional<ServiceAsset> asset_of(const Json& spec) {
 }  // namespace
 
 void add_asset_control_routes(Routes& routes, State& state) {
-  routes.control("POST", "/_control/assets", [&state](const httplib::Request& req,
-                                                      httplib::Response& res) {
-    auto spec = json_body(req, res);
-    if (!spec) return;
-    if (!spec->is_object()) return send_message(res, 400, "asset control must be an object");
-    std::lock_guard lock(state.mutex);
-    AssetService& service = state.asset_service;
-    AssetSwitches switches = service.switches;
-    if (spec->contains("switches"))
-      if (auto error = apply_switches((*spec)["switches"], switches)) return send_message(res, 400, *error);
-    std::vector<ServiceAsset> added;
-    if (spec->contains("add")) {
-      if (!(*spec)["add"].is_array() || (*spec)["add"].size() > kMaxSeeded)
-        return send_message(res, 400, "add must be an array of at most 10000");
-      for (const auto& item : (*spec)["add"]) {
-        auto asset = asset_of(item);
-        if (!asset) return send_message(res, 400, "bad asset");
-        added.push_back(std::move(*asset));
-      }
-    }
-    if (spec->contains("seed")) {
-      const Json& seed = (*spec)["seed"];
-      const std::size_t count = seed.value("count", std::size_t{0});
-      if (count > kMaxSeeded || !seed.value("courseId", Json()).is_string())
-        return send_message(res, 400, "bad seed");
-      for (std::size_t i = 0; i < count; ++i)
-        added.push_back(*asset_of(Json{{"courseId", seed["courseId"]},
-                                       {"name", "素材 " + std::to_string(i + 1)}}));
-    }
-    if (spec->contains("pageSize")) {
-      const auto size = (*spec)["pageSize"];
-      if (!size.is_number_unsigned() || size.get<std::size_t>() == 0)
-        return send_message(res, 400, "bad pageSize");
-      service.page_size = size.get<std::size_t>();
-    }
-    service.switches = std::move(switches);
-    Json records = Json::array();
-    for (auto& asset : added) {
-      Json record = asset_record(asset);
-      if (asset.version) record["manifest"] = manifest_of(asset);
-      records.push_back(std::move(record));
-      service.assets.push_back(std::move(asset));
-    }
-    send_json(res, 200, Json{{"assets", records}});
-  });
-  routes.control("GET", "/_control/assets", [&state](const httplib::Request&,
-                                                     httplib::Response& res) {
-    std::lock_guard lock(state.mutex);
-    const AssetService& service = state.asset_service;
-    Json assets = Json::array();
-    for (const auto& asset : service.assets) {
-      Json record = asset_record(asset);
-      record["deleted"] = asset.deleted;
-      assets.push_back(std::move(record));
-    }
-    Json uploads = Json::object();
-    for (const auto& [id, upload] : service.uploads) {
-      Json record = upload_record(upload);
-      record["received"] = upload.received ? upload.received->size : 0;
-      record["receivedSha256"] = upload.received ? upload.received->sha256 : sha256_hex("");
-      uploads[id] = std::move(record);
-    }
-    send_json(res, 200, Json{{"assets", assets},
-                             {"uploads", uploads},
-                             {"storePuts", service.store_puts},
-                             {"storeGets", service.store_gets},
-                             {"lastPutHeaders", service.last_put_headers}});
-  });
+  routes.control(
+      "POST", "/_control/assets", [&state](const httplib::Request& req, httplib::Response& res) {
+        auto spec = json_body(req, res);
+        if (!spec) return;
+        if (!spec->is_object()) return send_message(res, 400, "asset control must be an object");
+        std::lock_guard lock(state.mutex);
+        AssetService& service = state.asset_service;
+        AssetSwitches switches = service.switches;
+        if (spec->contains("switches"))
+          if (auto error = apply_switches((*spec)["switches"], switches))
+            return send_message(res, 400, *error);
+        std::vector<ServiceAsset> added;
+        if (spec->contains("add")) {
+          if (!(*spec)["add"].is_array() || (*spec)["add"].size() > kMaxSeeded)
+            return send_message(res, 400, "add must be an array of at most 10000");
+          for (const auto& item : (*spec)["add"]) {
+            auto asset = asset_of(item);
+            if (!asset) return send_message(res, 400, "bad asset");
+            added.push_back(std::move(*asset));
+          }
+        }
+        if (spec->contains("seed")) {
+          const Json& seed = (*spec)["seed"];
+          const std::size_t count = seed.value("count", std::size_t{0});
+          if (count > kMaxSeeded || !seed.value("courseId", Json()).is_string())
+            return send_message(res, 400, "bad seed");
+          for (std::size_t i = 0; i < count; ++i)
+            added.push_back(*asset_of(
+                Json{{"courseId", seed["courseId"]}, {"name", "素材 " + std::to_string(i + 1)}}));
+        }
+        if (spec->contains("pageSize")) {
+          const auto size = (*spec)["pageSize"];
+          if (!size.is_number_unsigned() || size.get<std::size_t>() == 0)
+            return send_message(res, 400, "bad pageSize");
+          service.page_size = size.get<std::size_t>();
+        }
+        service.switches = std::move(switches);
+        Json records = Json::array();
+        for (auto& asset : added) {
+          Json record = asset_record(asset);
+          if (asset.version) record["manifest"] = manifest_of(asset);
+          records.push_back(std::move(record));
+          service.assets.push_back(std::move(asset));
+        }
+        send_json(res, 200, Json{{"assets", records}});
+      });
+  routes.control(
+      "GET", "/_control/assets", [&state](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(state.mutex);
+        const AssetService& service = state.asset_service;
+        Json assets = Json::array();
+        for (const auto& asset : service.assets) {
+          Json record = asset_record(asset);
+          record["deleted"] = asset.deleted;
+          assets.push_back(std::move(record));
+        }
+        Json uploads = Json::object();
+        for (const auto& [id, upload] : service.uploads) {
+          Json record = upload_record(upload);
+          record["received"] = upload.received ? upload.received->size : 0;
+          record["receivedSha256"] = upload.received ? upload.received->sha256 : sha256_hex("");
+          uploads[id] = std::move(record);
+        }
+        send_json(res, 200,
+                  Json{{"assets", assets},
+                       {"uploads", uploads},
+                       {"storePuts", service.store_puts},
+                       {"storeGets", service.store_gets},
+                       {"lastPutHeaders", service.last_put_headers}});
+      });
 }
 
 }  // namespace local_service

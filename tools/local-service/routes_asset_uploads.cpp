@@ -59,8 +59,10 @@ void advance(AssetService& service, ServiceUpload& upload) {
       // The processing of the two kinds whose manifests say more than their bytes.
       if (asset->kind == "pdf" || asset->kind == "video") {
         const std::string bytes = read_stored(*upload.received, upload.received->size).value_or("");
-        if (asset->kind == "pdf") asset->page_ids = pdf_page_ids(bytes);
-        else asset->duration_ms = mp4_duration_ms(bytes);
+        if (asset->kind == "pdf")
+          asset->page_ids = pdf_page_ids(bytes);
+        else
+          asset->duration_ms = mp4_duration_ms(bytes);
       }
     }
     ++asset->revision;
@@ -89,7 +91,8 @@ void add_asset_upload_routes(Routes& routes, State& state) {
         !(*body)["sha256"].is_string())
       return send_message(res, 422, "上传信息无效");
     std::lock_guard lock(state.mutex);
-    if (!find_asset(state.asset_service, (*body)["assetId"])) return send_message(res, 404, "素材不存在");
+    if (!find_asset(state.asset_service, (*body)["assetId"]))
+      return send_message(res, 404, "素材不存在");
     ServiceUpload upload;
     upload.id = new_uuid();
     upload.asset = (*body)["assetId"];
@@ -107,53 +110,51 @@ void add_asset_upload_routes(Routes& routes, State& state) {
     advance(service, found->second);
     send_json(res, 200, record_with_failure(service, found->second));
   });
-  routes.post(kUploads + "/([^/]+)/(tickets|complete|abort)",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                if (!asset_tenant(state, req, res)) return;
-                auto body = json_body(req, res);
-                if (!body) return;
-                std::lock_guard lock(state.mutex);
-                AssetService& service = state.asset_service;
-                auto found = service.uploads.find(req.matches[2]);
-                if (found == service.uploads.end()) return send_message(res, 404, "上传不存在");
-                ServiceUpload& upload = found->second;
-                const std::string action = req.matches[3];
-                if (action == "tickets") {
-                  if (*body != Json{{"partNumbers", Json::array({1})}})
-                    return send_message(res, 422, "分片编号无效");
-                  const std::string url =
-                      service.switches.ticket_url.value_or(service_origin() + "/store/uploads/" + upload.id);
-                  return send_json(res, 200,
-                                   Json{{"items", Json::array({Json{{"partNumber", 1},
-                                                                    {"url", url},
-                                                                    {"requiredHeaders",
-                                                                     service.switches.required_headers}}})}});
-                }
-                if (!fresh_revision(*body, upload.revision, res)) return;
-                if (upload.state != "uploading") return send_message(res, 409, "上传状态已改变");
-                if (action == "abort") {
-                  upload.state = "aborted";
-                } else {
-                  if (!upload.stored || !upload.received ||
-                      upload.received->size != upload.bytes ||
-                      upload.received->sha256 != upload.sha256)
-                    return send_message(res, 409, "上传内容不完整");
-                  upload.state = "sealing";
-                }
-                ++upload.revision;
-                send_json(res, 200, upload_record(upload));
-              });
-  routes.get(kUploads + "/([^/]+)/progress",
-             [&state](const httplib::Request& req, httplib::Response& res) {
-               if (!asset_tenant(state, req, res)) return;
-               std::lock_guard lock(state.mutex);
-               auto found = state.asset_service.uploads.find(req.matches[2]);
-               if (found == state.asset_service.uploads.end())
-                 return send_message(res, 404, "上传不存在");
-               send_json(res, 200,
-                         Json{{"confirmedParts",
-                               found->second.stored ? Json::array({1}) : Json::array()}});
-             });
+  routes.post(kUploads + "/([^/]+)/(tickets|complete|abort)", [&state](const httplib::Request& req,
+                                                                       httplib::Response& res) {
+    if (!asset_tenant(state, req, res)) return;
+    auto body = json_body(req, res);
+    if (!body) return;
+    std::lock_guard lock(state.mutex);
+    AssetService& service = state.asset_service;
+    auto found = service.uploads.find(req.matches[2]);
+    if (found == service.uploads.end()) return send_message(res, 404, "上传不存在");
+    ServiceUpload& upload = found->second;
+    const std::string action = req.matches[3];
+    if (action == "tickets") {
+      if (*body != Json{{"partNumbers", Json::array({1})}})
+        return send_message(res, 422, "分片编号无效");
+      const std::string url =
+          service.switches.ticket_url.value_or(service_origin() + "/store/uploads/" + upload.id);
+      return send_json(
+          res, 200,
+          Json{{"items",
+                Json::array({Json{{"partNumber", 1},
+                                  {"url", url},
+                                  {"requiredHeaders", service.switches.required_headers}}})}});
+    }
+    if (!fresh_revision(*body, upload.revision, res)) return;
+    if (upload.state != "uploading") return send_message(res, 409, "上传状态已改变");
+    if (action == "abort") {
+      upload.state = "aborted";
+    } else {
+      if (!upload.stored || !upload.received || upload.received->size != upload.bytes ||
+          upload.received->sha256 != upload.sha256)
+        return send_message(res, 409, "上传内容不完整");
+      upload.state = "sealing";
+    }
+    ++upload.revision;
+    send_json(res, 200, upload_record(upload));
+  });
+  routes.get(kUploads + "/([^/]+)/progress", [&state](const httplib::Request& req,
+                                                      httplib::Response& res) {
+    if (!asset_tenant(state, req, res)) return;
+    std::lock_guard lock(state.mutex);
+    auto found = state.asset_service.uploads.find(req.matches[2]);
+    if (found == state.asset_service.uploads.end()) return send_message(res, 404, "上传不存在");
+    send_json(res, 200,
+              Json{{"confirmedParts", found->second.stored ? Json::array({1}) : Json::array()}});
+  });
 }
 
 }  // namespace local_service

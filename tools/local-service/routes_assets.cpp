@@ -13,8 +13,9 @@ constexpr const char* kPageShape = "preparations.page-summary.json";
 const std::string kBase = R"(/asset-api/v1/tenants/([^/]+)/)";
 
 Json store_grant(const std::string& asset, const std::string& file) {
-  return Json{{"url", service_origin() + "/store/assets/" + asset + "/" + file + "?sig=local"},
-              {"headers", Json::array({Json{{"name", "x-oss-date"}, {"value", "20261227T000000Z"}}})}};
+  return Json{
+      {"url", service_origin() + "/store/assets/" + asset + "/" + file + "?sig=local"},
+      {"headers", Json::array({Json{{"name", "x-oss-date"}, {"value", "20261227T000000Z"}}})}};
 }
 
 void list_assets(State& state, const httplib::Request& req, httplib::Response& res) {
@@ -34,7 +35,8 @@ void list_assets(State& state, const httplib::Request& req, httplib::Response& r
     if (asset.course == course && !asset.deleted) items.push_back(asset_record(asset));
   if (service.switches.repeat_cursor) {
     Json first = Json::array();
-    for (std::size_t i = 0; i < items.size() && i < service.page_size; ++i) first.push_back(items[i]);
+    for (std::size_t i = 0; i < items.size() && i < service.page_size; ++i)
+      first.push_back(items[i]);
     return send_json(res, 200, Json{{"items", first}, {"nextCursor", "again"}});
   }
   send_page(req, res, state.fixtures.at(kPageShape), items, service.page_size);
@@ -57,13 +59,14 @@ void add_asset_routes(Routes& routes, State& state) {
   routes.get(kBase + "assets", [&state](const httplib::Request& req, httplib::Response& res) {
     list_assets(state, req, res);
   });
-  routes.get(kBase + "assets/([^/]+)", [&state](const httplib::Request& req, httplib::Response& res) {
-    if (!asset_tenant(state, req, res)) return;
-    std::lock_guard lock(state.mutex);
-    ServiceAsset* asset = find_asset(state.asset_service, req.matches[2]);
-    if (!asset) return send_message(res, 404, "素材不存在");
-    send_json(res, 200, asset_record(*asset));
-  });
+  routes.get(kBase + "assets/([^/]+)",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               if (!asset_tenant(state, req, res)) return;
+               std::lock_guard lock(state.mutex);
+               ServiceAsset* asset = find_asset(state.asset_service, req.matches[2]);
+               if (!asset) return send_message(res, 404, "素材不存在");
+               send_json(res, 200, asset_record(*asset));
+             });
   routes.post(kBase + "assets", [&state](const httplib::Request& req, httplib::Response& res) {
     if (!asset_tenant(state, req, res)) return;
     auto body = json_body(req, res);
@@ -160,86 +163,86 @@ void add_asset_routes(Routes& routes, State& state) {
     }
     send_json(res, 200, Json{{"items", items}});
   });
-  routes.post(kBase + "thumbnail-grants",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                if (!asset_tenant(state, req, res)) return;
-                auto body = json_body(req, res);
-                if (!body) return;
-                if (!body->is_object() || !(*body)["assetIds"].is_array() ||
-                    (*body)["assetIds"].size() > 200)
-                  return send_message(res, 422, "缩略图请求无效");
-                std::lock_guard lock(state.mutex);
-                Json items = Json::array();
-                for (const auto& id : (*body)["assetIds"]) {
-                  if (!id.is_string()) continue;
-                  ServiceAsset* asset = find_asset(state.asset_service, id);
-                  if (!asset || !asset->version) continue;
-                  Json item = store_grant(asset->id, "thumbnail");
-                  item["assetVersionId"] = *asset->version;
-                  item["blob"] = Json{{"bytes", std::to_string(asset->thumbnail.size())},
-                                      {"sha256", asset->thumbnail_sha.value_or(sha256_hex(asset->thumbnail))}};
-                  items.push_back(std::move(item));
-                }
-                send_json(res, 200, Json{{"items", items}});
-              });
+  routes.post(kBase + "thumbnail-grants", [&state](const httplib::Request& req,
+                                                   httplib::Response& res) {
+    if (!asset_tenant(state, req, res)) return;
+    auto body = json_body(req, res);
+    if (!body) return;
+    if (!body->is_object() || !(*body)["assetIds"].is_array() || (*body)["assetIds"].size() > 200)
+      return send_message(res, 422, "缩略图请求无效");
+    std::lock_guard lock(state.mutex);
+    Json items = Json::array();
+    for (const auto& id : (*body)["assetIds"]) {
+      if (!id.is_string()) continue;
+      ServiceAsset* asset = find_asset(state.asset_service, id);
+      if (!asset || !asset->version) continue;
+      Json item = store_grant(asset->id, "thumbnail");
+      item["assetVersionId"] = *asset->version;
+      item["blob"] = Json{{"bytes", std::to_string(asset->thumbnail.size())},
+                          {"sha256", asset->thumbnail_sha.value_or(sha256_hex(asset->thumbnail))}};
+      items.push_back(std::move(item));
+    }
+    send_json(res, 200, Json{{"items", items}});
+  });
   // A new preparation plans the four steps of a 45-minute lesson, as the service does.
   const auto default_stages = [] {
     Json stages = Json::array();
-    for (auto [kind, minutes] : {std::pair{"warmup", 5}, std::pair{"review", 9}, std::pair{"teach", 22},
-                                 std::pair{"wrapup", 9}})
+    for (auto [kind, minutes] : {std::pair{"warmup", 5}, std::pair{"review", 9},
+                                 std::pair{"teach", 22}, std::pair{"wrapup", 9}})
       stages.push_back(Json{{"kind", kind}, {"minutes", minutes}});
     return stages;
   };
-  routes.post(kBase + "preparations", [&state, default_stages](const httplib::Request& req, httplib::Response& res) {
+  routes.post(kBase + "preparations", [&state, default_stages](const httplib::Request& req,
+                                                               httplib::Response& res) {
     if (!asset_tenant(state, req, res)) return;
     auto body = json_body(req, res);
     if (!body) return;
     if (!body->is_object() || !(*body)["courseId"].is_string() || !(*body)["title"].is_string())
       return send_message(res, 422, "备课信息无效");
-    const Json preparation = filled(state.fixtures.at("preparation.preparation.json"),
-                                    {{"/id", new_uuid()},
-                                     {"/title", (*body)["title"]},
-                                     {"/revision", "1"},
-                                     {"/stages", default_stages()},
-                                     {"/items", Json::array()}});
+    const Json preparation =
+        filled(state.fixtures.at("preparation.preparation.json"), {{"/id", new_uuid()},
+                                                                   {"/title", (*body)["title"]},
+                                                                   {"/revision", "1"},
+                                                                   {"/stages", default_stages()},
+                                                                   {"/items", Json::array()}});
     std::lock_guard lock(state.mutex);
     state.asset_service.preparations[preparation["id"]] = preparation;
-    state.asset_service.preparation_courses.emplace_back(preparation["id"], (*body)["courseId"].get<std::string>());
+    state.asset_service.preparation_courses.emplace_back(preparation["id"],
+                                                         (*body)["courseId"].get<std::string>());
     send_json(res, 200, preparation);
   });
-  routes.post(kBase + "preparations/([^/]+)/(save|publish)",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                if (!asset_tenant(state, req, res)) return;
-                auto body = json_body(req, res);
-                if (!body) return;
-                std::lock_guard lock(state.mutex);
-                const std::string id = req.matches[2];
-                auto found = state.asset_service.preparations.find(id);
-                // A seeded one is published as read, and kept once saved.
-                std::optional<Json> seeded;
-                if (found == state.asset_service.preparations.end()) seeded = seeded_preparation(state, id);
-                if (found == state.asset_service.preparations.end() && !seeded)
-                  return send_message(res, 404, "备课不存在");
-                Json& preparation = seeded ? *seeded : found->second;
-                const std::uint64_t revision = std::stoull(preparation["revision"].get<std::string>());
-                if (!check_switches().stale_save_accepted.load() &&
-                    !fresh_revision(*body, revision, res))
-                  return;
-                if (req.matches[3] == "publish") {
-                  const std::string snapshot = new_uuid();
-                  remember_snapshot(snapshot, preparation["items"], preparation["stages"]);
-                  return send_json(res, 200, Json{{"id", snapshot}, {"preparationId", preparation["id"]}});
-                }
-                if (!(*body)["title"].is_string() || !(*body)["stages"].is_array() ||
-                    !(*body)["items"].is_array())
-                  return send_message(res, 422, "备课信息无效");
-                preparation["title"] = (*body)["title"];
-                preparation["revision"] = std::to_string(revision + 1);
-                preparation["stages"] = (*body)["stages"];
-                preparation["items"] = (*body)["items"];
-                if (seeded) state.asset_service.preparations[id] = preparation;
-                send_json(res, 200, preparation);
-              });
+  routes.post(kBase + "preparations/([^/]+)/(save|publish)", [&state](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+    if (!asset_tenant(state, req, res)) return;
+    auto body = json_body(req, res);
+    if (!body) return;
+    std::lock_guard lock(state.mutex);
+    const std::string id = req.matches[2];
+    auto found = state.asset_service.preparations.find(id);
+    // A seeded one is published as read, and kept once saved.
+    std::optional<Json> seeded;
+    if (found == state.asset_service.preparations.end()) seeded = seeded_preparation(state, id);
+    if (found == state.asset_service.preparations.end() && !seeded)
+      return send_message(res, 404, "备课不存在");
+    Json& preparation = seeded ? *seeded : found->second;
+    const std::uint64_t revision = std::stoull(preparation["revision"].get<std::string>());
+    if (!check_switches().stale_save_accepted.load() && !fresh_revision(*body, revision, res))
+      return;
+    if (req.matches[3] == "publish") {
+      const std::string snapshot = new_uuid();
+      remember_snapshot(snapshot, preparation["items"], preparation["stages"]);
+      return send_json(res, 200, Json{{"id", snapshot}, {"preparationId", preparation["id"]}});
+    }
+    if (!(*body)["title"].is_string() || !(*body)["stages"].is_array() ||
+        !(*body)["items"].is_array())
+      return send_message(res, 422, "备课信息无效");
+    preparation["title"] = (*body)["title"];
+    preparation["revision"] = std::to_string(revision + 1);
+    preparation["stages"] = (*body)["stages"];
+    preparation["items"] = (*body)["items"];
+    if (seeded) state.asset_service.preparations[id] = preparation;
+    send_json(res, 200, preparation);
+  });
 }
 
 }  // namespace local_service

@@ -58,7 +58,8 @@ std::optional<Json> snapshot_answer(const std::string& snapshot) {
                          {"stage", entry.value("stage", Json("teach"))}});
   }
   const auto stages = kept.stages.find(snapshot);
-  return Json{{"items", std::move(items)}, {"stages", stages != kept.stages.end() ? stages->second : Json::array()}};
+  return Json{{"items", std::move(items)},
+              {"stages", stages != kept.stages.end() ? stages->second : Json::array()}};
 }
 
 std::optional<std::pair<Json, std::string>> snapshot_item(const std::string& snapshot,
@@ -225,9 +226,8 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
     }
     // Made now, so that the course starts without the studio's sample student.
     auto& members = course_enrollments(state, course["id"]);
-    std::erase_if(members, [](const Json& member) {
-      return member["enrollment"]["role"] != "teacher";
-    });
+    std::erase_if(members,
+                  [](const Json& member) { return member["enrollment"]["role"] != "teacher"; });
     send_json(res, 201, course);
   });
   routes.post(studio + "lessons", [&state](const httplib::Request& req, httplib::Response& res) {
@@ -252,7 +252,7 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
     send_json(res, 201, lesson);
   });
   routes.post(studio + "invitations", [&state](const httplib::Request& req,
-                                                httplib::Response& res) {
+                                               httplib::Response& res) {
     auto who = require_login(state, req, res);
     if (!who) return;
     auto body = json_body(req, res);
@@ -260,8 +260,7 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
     if (who->role != "teacher") return send_message(res, 403, "没有此操作权限");
     // Without "courseId" the invitation is to the studio alone.
     if (!body->is_object() || !text_of(*body, "email") || !text_of(*body, "role") ||
-        (body->contains("courseId") && !text_of(*body, "courseId")) ||
-        (*body)["role"] != "student")
+        (body->contains("courseId") && !text_of(*body, "courseId")) || (*body)["role"] != "student")
       return send_message(res, 422, "邀请信息无效");
     const std::string course = body->value("courseId", std::string());
     if (!course.empty() && !is_created(course)) return send_message(res, 404, "课程不存在");
@@ -277,66 +276,66 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
     sent["status"] = "pending";
     send_json(res, 201, sent);
   });
-  routes.post(studio + "invitations/decline", [&state](const httplib::Request& req,
-                                                        httplib::Response& res) {
-    auto who = require_login(state, req, res);
-    if (!who) return;
-    auto body = json_body(req, res);
-    if (!body) return;
-    if (!body->is_object() || !text_of(*body, "id"))
-      return send_message(res, 422, "邀请信息无效");
-    CourseBook& book = course_book();
-    std::lock_guard lock(book.mutex);
-    for (auto it = book.invitations.begin(); it != book.invitations.end(); ++it) {
-      if (it->id != (*body)["id"]) continue;
-      if (who->role != "student" || it->email != test_student_email())
-        return send_message(res, 403, "邀请不属于当前用户");
-      const std::string id = it->id;
-      book.invitations.erase(it);
-      return send_json(res, 200, Json{{"id", id}, {"status", "declined"}});
-    }
-    send_message(res, 404, "邀请不存在");
-  });
-  routes.post(studio + "invitations/accept", [&state](const httplib::Request& req,
-                                                       httplib::Response& res) {
-    auto who = require_login(state, req, res);
-    if (!who) return;
-    auto body = json_body(req, res);
-    if (!body) return;
-    if (!body->is_object() || !text_of(*body, "id"))
-      return send_message(res, 422, "邀请信息无效");
-    std::optional<Invitation> accepted;
-    {
-      CourseBook& book = course_book();
-      std::lock_guard lock(book.mutex);
-      for (auto it = book.invitations.begin(); it != book.invitations.end(); ++it) {
-        if (it->id != (*body)["id"]) continue;
-        if (who->role != "student" || it->email != test_student_email())
-          return send_message(res, 403, "邀请不属于当前用户");
-        accepted = *it;
-        book.invitations.erase(it);
-        break;
-      }
-    }
-    if (!accepted) return send_message(res, 404, "邀请不存在");
-    if (accepted->course.empty())
-      return send_json(res, 200, Json{{"id", accepted->id}, {"status", "accepted"}});
-    std::lock_guard lock(state.mutex);
-    auto& members = course_enrollments(state, accepted->course);
-    Json member = members.empty() ? Json{{"enrollment", Json::object()}} : members.front();
-    member["enrollment"]["userId"] = who->user_id;
-    member["enrollment"]["role"] = "student";
-    member["enrollment"]["status"] = "active";
-    member["enrollment"]["version"] = "1";
-    member["displayName"] = who->display_name;
-    members.push_back(member);
-    send_json(res, 200, Json{{"id", accepted->id}, {"status", "accepted"}});
-  });
+  routes.post(studio + "invitations/decline",
+              [&state](const httplib::Request& req, httplib::Response& res) {
+                auto who = require_login(state, req, res);
+                if (!who) return;
+                auto body = json_body(req, res);
+                if (!body) return;
+                if (!body->is_object() || !text_of(*body, "id"))
+                  return send_message(res, 422, "邀请信息无效");
+                CourseBook& book = course_book();
+                std::lock_guard lock(book.mutex);
+                for (auto it = book.invitations.begin(); it != book.invitations.end(); ++it) {
+                  if (it->id != (*body)["id"]) continue;
+                  if (who->role != "student" || it->email != test_student_email())
+                    return send_message(res, 403, "邀请不属于当前用户");
+                  const std::string id = it->id;
+                  book.invitations.erase(it);
+                  return send_json(res, 200, Json{{"id", id}, {"status", "declined"}});
+                }
+                send_message(res, 404, "邀请不存在");
+              });
+  routes.post(
+      studio + "invitations/accept", [&state](const httplib::Request& req, httplib::Response& res) {
+        auto who = require_login(state, req, res);
+        if (!who) return;
+        auto body = json_body(req, res);
+        if (!body) return;
+        if (!body->is_object() || !text_of(*body, "id"))
+          return send_message(res, 422, "邀请信息无效");
+        std::optional<Invitation> accepted;
+        {
+          CourseBook& book = course_book();
+          std::lock_guard lock(book.mutex);
+          for (auto it = book.invitations.begin(); it != book.invitations.end(); ++it) {
+            if (it->id != (*body)["id"]) continue;
+            if (who->role != "student" || it->email != test_student_email())
+              return send_message(res, 403, "邀请不属于当前用户");
+            accepted = *it;
+            book.invitations.erase(it);
+            break;
+          }
+        }
+        if (!accepted) return send_message(res, 404, "邀请不存在");
+        if (accepted->course.empty())
+          return send_json(res, 200, Json{{"id", accepted->id}, {"status", "accepted"}});
+        std::lock_guard lock(state.mutex);
+        auto& members = course_enrollments(state, accepted->course);
+        Json member = members.empty() ? Json{{"enrollment", Json::object()}} : members.front();
+        member["enrollment"]["userId"] = who->user_id;
+        member["enrollment"]["role"] = "student";
+        member["enrollment"]["status"] = "active";
+        member["enrollment"]["version"] = "1";
+        member["displayName"] = who->display_name;
+        members.push_back(member);
+        send_json(res, 200, Json{{"id", accepted->id}, {"status", "accepted"}});
+      });
   // A lesson or course update names the version it saw; a student may change neither.
   for (const char* kind : {"lessons", "courses"}) {
     const bool lesson = std::string_view(kind) == "lessons";
     routes.put(studio + kind + "/([^/]+)", [&state, lesson](const httplib::Request& req,
-                                                           httplib::Response& res) {
+                                                            httplib::Response& res) {
       auto who = require_login(state, req, res);
       if (!who) return;
       auto body = json_body(req, res);
@@ -354,8 +353,7 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
         for (const auto& [key, value] : body->items())
           if (key != "expectedVersion") record[key] = value;
         if (!(lesson && check_switches().lesson_version_unchanged.load()))
-          record["version"] =
-              std::to_string(std::stoull(record["version"].get<std::string>()) + 1);
+          record["version"] = std::to_string(std::stoull(record["version"].get<std::string>()) + 1);
         return send_json(res, 200, record);
       }
       send_message(res, 404, lesson ? "课次不存在" : "课程不存在");
@@ -365,25 +363,26 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
   // {"staleSaveAccepted", "openLibrary", "formerControllerWrites", "resendNewRevision",
   // "lessonVersionUnchanged", "staleLessonAccepted", "studentOpensClass",
   // "newLeaseAfterDisconnect"}: members not given are false.
-  routes.control("POST", "/_control/checks", [](const httplib::Request& req,
-                                                httplib::Response& res) {
-    auto spec = json_body(req, res);
-    if (!spec) return;
-    if (!spec->is_object()) return send_message(res, 400, "check switches must be an object");
-    try {
-      check_switches().stale_save_accepted = spec->value("staleSaveAccepted", false);
-      check_switches().open_library = spec->value("openLibrary", false);
-      check_switches().former_controller_writes = spec->value("formerControllerWrites", false);
-      check_switches().resend_new_revision = spec->value("resendNewRevision", false);
-      check_switches().lesson_version_unchanged = spec->value("lessonVersionUnchanged", false);
-      check_switches().stale_lesson_accepted = spec->value("staleLessonAccepted", false);
-      check_switches().student_opens_class = spec->value("studentOpensClass", false);
-      check_switches().new_lease_after_disconnect = spec->value("newLeaseAfterDisconnect", false);
-    } catch (const std::exception& e) {
-      return send_message(res, 400, e.what());
-    }
-    res.status = 204;
-  });
+  routes.control(
+      "POST", "/_control/checks", [](const httplib::Request& req, httplib::Response& res) {
+        auto spec = json_body(req, res);
+        if (!spec) return;
+        if (!spec->is_object()) return send_message(res, 400, "check switches must be an object");
+        try {
+          check_switches().stale_save_accepted = spec->value("staleSaveAccepted", false);
+          check_switches().open_library = spec->value("openLibrary", false);
+          check_switches().former_controller_writes = spec->value("formerControllerWrites", false);
+          check_switches().resend_new_revision = spec->value("resendNewRevision", false);
+          check_switches().lesson_version_unchanged = spec->value("lessonVersionUnchanged", false);
+          check_switches().stale_lesson_accepted = spec->value("staleLessonAccepted", false);
+          check_switches().student_opens_class = spec->value("studentOpensClass", false);
+          check_switches().new_lease_after_disconnect =
+              spec->value("newLeaseAfterDisconnect", false);
+        } catch (const std::exception& e) {
+          return send_message(res, 400, e.what());
+        }
+        res.status = 204;
+      });
 }
 
 }  // namespace local_service

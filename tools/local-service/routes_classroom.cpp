@@ -13,17 +13,17 @@ namespace local_service {
 namespace {
 
 struct ClassroomSwitches {
-  bool race_open = false;          // a POST "sessions" finds the lesson opened meanwhile: 409
-  std::string refuse_join;         // "once", or "reopen": refused once, the second time after
-                                   // the lesson got another session
-  bool checkpoint_key = true;      // the checkpoint answer carries "checkpoint"
-  std::int64_t expires_in = 120;   // the grant's lifetime, seconds after the Date header
-  std::string date = "now";        // the grant answer's Date: "now", "none" or "bad"
+  bool race_open = false;         // a POST "sessions" finds the lesson opened meanwhile: 409
+  std::string refuse_join;        // "once", or "reopen": refused once, the second time after
+                                  // the lesson got another session
+  bool checkpoint_key = true;     // the checkpoint answer carries "checkpoint"
+  std::int64_t expires_in = 120;  // the grant's lifetime, seconds after the Date header
+  std::string date = "now";       // the grant answer's Date: "now", "none" or "bad"
   std::optional<std::string> vendor_user_id;  // none: the caller's own media user id
   std::string provider_room_id = "room_e1f2a3b4";
-  Json grant = Json::object();     // members that replace the grant's
+  Json grant = Json::object();             // members that replace the grant's
   std::optional<std::string> manifest_id;  // the material answer's manifestId
-  bool item = true;                // the material answer carries "item"
+  bool item = true;                        // the material answer carries "item"
   std::string kind = "image";
 };
 
@@ -120,43 +120,44 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
   if (test_controls)
     routes.control("POST", "/_control/classroom",
                    [](const httplib::Request& req, httplib::Response& res) {
-    auto spec = json_body(req, res);
-    if (!spec) return;
-    Classroom& room = classroom();
-    std::lock_guard lock(room.mutex);
-    read_switches(*spec, room.switches);
-    room.active.clear();
-    room.sessions.clear();
-    room.stages.clear();
-    room.refused = false;
-    res.status = 204;
-  });
+                     auto spec = json_body(req, res);
+                     if (!spec) return;
+                     Classroom& room = classroom();
+                     std::lock_guard lock(room.mutex);
+                     read_switches(*spec, room.switches);
+                     room.active.clear();
+                     room.sessions.clear();
+                     room.stages.clear();
+                     room.refused = false;
+                     res.status = 204;
+                   });
 
-  routes.get(kTenantPath + R"(lessons/([^/]+)/active-session)",
-             [&state](const httplib::Request& req, httplib::Response& res) {
-    auto who = require_login(state, req, res);
-    if (!who) return;
-    std::optional<std::string> active;
-    {
-      Classroom& room = classroom();
-      std::lock_guard lock(room.mutex);
-      const auto found = room.active.find(req.matches[2]);
-      if (found != room.active.end()) active = found->second.value("id", std::string());
-    }
-    // A class whose checkpoint says it has ended is no longer active.
-    if (active && class_ended(state, *active)) {
-      Classroom& room = classroom();
-      std::lock_guard lock(room.mutex);
-      room.active.erase(req.matches[2]);
-    }
-    Classroom& room = classroom();
-    std::lock_guard lock(room.mutex);
-    if (who->role == "student" && check_switches().student_opens_class.load() &&
-        !room.active.contains(req.matches[2]))
-      open(room, req.matches[2], Json{{"maxParticipants", 2}});
-    const auto found = room.active.find(req.matches[2]);
-    send_json(res, 200, Json{{"session", found == room.active.end() ? Json() : found->second}});
-  });
+  routes.get(
+      kTenantPath + R"(lessons/([^/]+)/active-session)",
+      [&state](const httplib::Request& req, httplib::Response& res) {
+        auto who = require_login(state, req, res);
+        if (!who) return;
+        std::optional<std::string> active;
+        {
+          Classroom& room = classroom();
+          std::lock_guard lock(room.mutex);
+          const auto found = room.active.find(req.matches[2]);
+          if (found != room.active.end()) active = found->second.value("id", std::string());
+        }
+        // A class whose checkpoint says it has ended is no longer active.
+        if (active && class_ended(state, *active)) {
+          Classroom& room = classroom();
+          std::lock_guard lock(room.mutex);
+          room.active.erase(req.matches[2]);
+        }
+        Classroom& room = classroom();
+        std::lock_guard lock(room.mutex);
+        if (who->role == "student" && check_switches().student_opens_class.load() &&
+            !room.active.contains(req.matches[2]))
+          open(room, req.matches[2], Json{{"maxParticipants", 2}});
+        const auto found = room.active.find(req.matches[2]);
+        send_json(res, 200, Json{{"session", found == room.active.end() ? Json() : found->second}});
+      });
 
   routes.post(kTenantPath + "sessions", [&state](const httplib::Request& req,
                                                  httplib::Response& res) {
@@ -174,54 +175,54 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
     send_json(res, 201, open(room, lesson, (*body)["policy"]));
   });
 
-  routes.post(kSessionPath + "/credentials", [&state](const httplib::Request& req,
-                                                      httplib::Response& res) {
-    auto who = require_login(state, req, res);
-    if (!who) return;
-    auto body = json_body(req, res);
-    if (!body) return;
-    if (!body->is_object() || !(*body)["connectionId"].is_string() ||
-        !(*body)["leaseTerm"].is_string())
-      return send_message(res, 422, "凭证请求无效");
-    Classroom& room = classroom();
-    std::lock_guard lock(room.mutex);
-    Json grant = state.fixtures.at("session-credentials.no-relay.grant.json");
-    const std::time_t now = std::time(nullptr);
-    grant["classSessionId"] = req.matches[2];
-    grant["participantId"] = who->user_id;
-    grant["mediaEpoch"] = (*body)["mediaEpoch"].is_string() ? (*body)["mediaEpoch"] : Json("");
-    const std::string media_user = media_user_id(who->user_id);
-    grant["vendorUserId"] = room.switches.vendor_user_id.value_or(media_user);
-    grant["providerRoomId"] = room.switches.provider_room_id;
-    grant["expiresAt"] = utc_text(now + room.switches.expires_in, "%Y-%m-%dT%H:%M:%SZ");
-    if (state.relay != nullptr) {
-      if (const auto relay = state.relay->issue(req.matches[2], media_user))
-        grant["relay"] = {{"address", relay->address}, {"ticket", relay->ticket},
-                          {"key", relay->key}};
-    }
-    if (state.janus != nullptr) {
-      // A real room: the class's VideoRoom with the map key as its pin, a token signed for
-      // this participant's call, and where to reach the server. The test switches below may
-      // still replace any of them.
-      std::string error;
-      if (!state.janus->create_room(grant["providerRoomId"], grant["privateMapKey"], &error))
-        return send_message(res, 503, "媒体服务器不可用");
-      grant["token"] = state.janus->token(12 * 3600);
-      grant["signalling"] = state.janus->url();
-      // The feeds this participant publishes under, signed, and the key that checks everyone's.
-      const std::string room_id = grant["providerRoomId"];
-      const std::string user = grant["vendorUserId"];
-      grant["feeds"] = {{"main", state.janus->feed_assignment(room_id, user, 'm')},
-                        {"screen", state.janus->feed_assignment(room_id, user, 's')},
-                        {"key", state.janus->feed_key()}};
-    }
-    for (const auto& [key, value] : room.switches.grant.items()) grant[key] = value;
-    if (room.switches.date == "now")
-      res.set_header("Date", utc_text(now, "%a, %d %b %Y %H:%M:%S GMT"));
-    else if (room.switches.date == "bad")
-      res.set_header("Date", "yesterday");
-    send_json(res, 200, grant);
-  });
+  routes.post(
+      kSessionPath + "/credentials", [&state](const httplib::Request& req, httplib::Response& res) {
+        auto who = require_login(state, req, res);
+        if (!who) return;
+        auto body = json_body(req, res);
+        if (!body) return;
+        if (!body->is_object() || !(*body)["connectionId"].is_string() ||
+            !(*body)["leaseTerm"].is_string())
+          return send_message(res, 422, "凭证请求无效");
+        Classroom& room = classroom();
+        std::lock_guard lock(room.mutex);
+        Json grant = state.fixtures.at("session-credentials.no-relay.grant.json");
+        const std::time_t now = std::time(nullptr);
+        grant["classSessionId"] = req.matches[2];
+        grant["participantId"] = who->user_id;
+        grant["mediaEpoch"] = (*body)["mediaEpoch"].is_string() ? (*body)["mediaEpoch"] : Json("");
+        const std::string media_user = media_user_id(who->user_id);
+        grant["vendorUserId"] = room.switches.vendor_user_id.value_or(media_user);
+        grant["providerRoomId"] = room.switches.provider_room_id;
+        grant["expiresAt"] = utc_text(now + room.switches.expires_in, "%Y-%m-%dT%H:%M:%SZ");
+        if (state.relay != nullptr) {
+          if (const auto relay = state.relay->issue(req.matches[2], media_user))
+            grant["relay"] = {
+                {"address", relay->address}, {"ticket", relay->ticket}, {"key", relay->key}};
+        }
+        if (state.janus != nullptr) {
+          // A real room: the class's VideoRoom with the map key as its pin, a token signed for
+          // this participant's call, and where to reach the server. The test switches below may
+          // still replace any of them.
+          std::string error;
+          if (!state.janus->create_room(grant["providerRoomId"], grant["privateMapKey"], &error))
+            return send_message(res, 503, "媒体服务器不可用");
+          grant["token"] = state.janus->token(12 * 3600);
+          grant["signalling"] = state.janus->url();
+          // The feeds this participant publishes under, signed, and the key that checks everyone's.
+          const std::string room_id = grant["providerRoomId"];
+          const std::string user = grant["vendorUserId"];
+          grant["feeds"] = {{"main", state.janus->feed_assignment(room_id, user, 'm')},
+                            {"screen", state.janus->feed_assignment(room_id, user, 's')},
+                            {"key", state.janus->feed_key()}};
+        }
+        for (const auto& [key, value] : room.switches.grant.items()) grant[key] = value;
+        if (room.switches.date == "now")
+          res.set_header("Date", utc_text(now, "%a, %d %b %Y %H:%M:%S GMT"));
+        else if (room.switches.date == "bad")
+          res.set_header("Date", "yesterday");
+        send_json(res, 200, grant);
+      });
 
   const auto stage_answer = [&state](Classroom& room, const std::string& session) {
     Json stage = state.fixtures.at("session-stage.class-stage.json");
@@ -229,13 +230,13 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
     if (found != room.stages.end()) stage["stage"] = found->second;
     return stage;
   };
-  routes.get(kSessionPath + "/stage", [&state, stage_answer](const httplib::Request& req,
-                                                             httplib::Response& res) {
-    if (!require_login(state, req, res)) return;
-    Classroom& room = classroom();
-    std::lock_guard lock(room.mutex);
-    send_json(res, 200, stage_answer(room, req.matches[2]));
-  });
+  routes.get(kSessionPath + "/stage",
+             [&state, stage_answer](const httplib::Request& req, httplib::Response& res) {
+               if (!require_login(state, req, res)) return;
+               Classroom& room = classroom();
+               std::lock_guard lock(room.mutex);
+               send_json(res, 200, stage_answer(room, req.matches[2]));
+             });
   routes.post(kSessionPath + "/stage", [&state, stage_answer](const httplib::Request& req,
                                                               httplib::Response& res) {
     const auto who = require_login(state, req, res);
@@ -275,10 +276,10 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
             for (const char* file : {"original", "thumbnail"})
               if (rendition == asset.id + "-" + file)
                 items.push_back(Json{
-                    {"url", service_origin() + "/store/assets/" + asset.id + "/" + file +
-                                "?sig=local"},
-                    {"headers", Json::array({Json{{"name", "x-oss-date"},
-                                                  {"value", "20261227T000000Z"}}})}});
+                    {"url",
+                     service_origin() + "/store/assets/" + asset.id + "/" + file + "?sig=local"},
+                    {"headers",
+                     Json::array({Json{{"name", "x-oss-date"}, {"value", "20261227T000000Z"}}})}});
           answer["items"] = std::move(items);
         }
         return send_json(res, 200, answer);

@@ -38,12 +38,11 @@ bool member_record(const Json& member) {
 
 // The settings `spec` asks for, on top of `current`; an error text for any bad member.
 std::expected<SignInSettings, std::string> sign_in_settings(const Json& spec,
-                                                           SignInSettings current) {
+                                                            SignInSettings current) {
   if (!spec.is_object()) return std::unexpected("sign-in settings must be an object");
-  static const std::set<std::string> known = {"mode",          "clientId",    "audience",
-                                              "oidcPassword",  "oidcExpiresIn", "oidcRefresh",
-                                              "oidcRotate",    "oidcRefreshPolicy",
-                                              "emailExpiresIn"};
+  static const std::set<std::string> known = {
+      "mode",        "clientId",   "audience",          "oidcPassword",  "oidcExpiresIn",
+      "oidcRefresh", "oidcRotate", "oidcRefreshPolicy", "emailExpiresIn"};
   for (const auto& [name, value] : spec.items())
     if (!known.contains(name)) return std::unexpected("unknown sign-in setting " + name);
   SignInSettings s = std::move(current);
@@ -53,8 +52,8 @@ std::expected<SignInSettings, std::string> sign_in_settings(const Json& spec,
     s.audience = member_or(spec, "audience", s.audience);
     s.oidc_password = member_or(spec, "oidcPassword", s.oidc_password);
     if (auto found = spec.find("oidcExpiresIn"); found != spec.end())
-      s.oidc_expires_in = found->is_null() ? std::nullopt
-                                           : std::optional<std::int64_t>(found->get<std::int64_t>());
+      s.oidc_expires_in =
+          found->is_null() ? std::nullopt : std::optional<std::int64_t>(found->get<std::int64_t>());
     s.oidc_refresh = member_or(spec, "oidcRefresh", s.oidc_refresh);
     s.oidc_rotate = member_or(spec, "oidcRotate", s.oidc_rotate);
     s.oidc_refresh_policy = member_or(spec, "oidcRefreshPolicy", s.oidc_refresh_policy);
@@ -83,106 +82,114 @@ void add_control_routes(Routes& routes, State& state) {
                    if (auto error = state.faults.set(*spec)) return send_message(res, 400, *error);
                    res.status = 204;
                  });
-  routes.control("DELETE", "/_control/faults", [&state](const httplib::Request&,
-                                                        httplib::Response& res) {
-    std::lock_guard lock(state.mutex);
-    state.faults.clear();
-    res.status = 204;
-  });
-  routes.control("GET", "/_control/requests", [&state](const httplib::Request&,
-                                                       httplib::Response& res) {
-    Json list = Json::array();
-    std::lock_guard lock(state.mutex);
-    for (const auto& r : state.requests) {
-      list.push_back(Json{{"sequence", r.sequence},
-                          {"connection", r.connection},
-                          {"method", r.method},
-                          {"path", r.path},
-                          {"target", r.target},
-                          {"idempotencyKey", r.idempotency_key},
-                          {"authorization", r.authorization},
-                          {"contentType", r.content_type},
-                          {"body", r.body}});
-    }
-    send_json(res, 200, list);
-  });
-  routes.control("GET", "/_control/stats", [&state](const httplib::Request&,
-                                                    httplib::Response& res) {
-    std::lock_guard lock(state.mutex);
-    send_json(res, 200,
-              Json{{"connections", state.connections},
-                   {"requests", state.requests.size()},
-                   {"keptBytes", state.kept_bytes()},
-                   {"byteBudgets", state.byte_budgets()}});
-  });
+  routes.control("DELETE", "/_control/faults",
+                 [&state](const httplib::Request&, httplib::Response& res) {
+                   std::lock_guard lock(state.mutex);
+                   state.faults.clear();
+                   res.status = 204;
+                 });
+  routes.control("GET", "/_control/requests",
+                 [&state](const httplib::Request&, httplib::Response& res) {
+                   Json list = Json::array();
+                   std::lock_guard lock(state.mutex);
+                   for (const auto& r : state.requests) {
+                     list.push_back(Json{{"sequence", r.sequence},
+                                         {"connection", r.connection},
+                                         {"method", r.method},
+                                         {"path", r.path},
+                                         {"target", r.target},
+                                         {"idempotencyKey", r.idempotency_key},
+                                         {"authorization", r.authorization},
+                                         {"contentType", r.content_type},
+                                         {"body", r.body}});
+                   }
+                   send_json(res, 200, list);
+                 });
+  routes.control("GET", "/_control/stats",
+                 [&state](const httplib::Request&, httplib::Response& res) {
+                   std::lock_guard lock(state.mutex);
+                   send_json(res, 200,
+                             Json{{"connections", state.connections},
+                                  {"requests", state.requests.size()},
+                                  {"keptBytes", state.kept_bytes()},
+                                  {"byteBudgets", state.byte_budgets()}});
+                 });
   // Forgets requests, faults, uploads and which realtime connections are live (so that a test
   // disconnect waits for no earlier test's), restores the sign-in, membership and guest settings
   // the service started with, and restarts the connection count at this one. It takes no body.
-  routes.control("POST", "/_control/reset", [&state](const httplib::Request&,
-                                                     httplib::Response& res) {
-    std::lock_guard lock(state.mutex);
-    state.requests.clear();
-    state.requests.shrink_to_fit();
-    state.recorded_bytes = 0;
-    state.faults.clear();
-    state.uploads.clear();
-    state.upload_bytes = 0;
-    state.recordings.clear();
-    state.recording_switches = RecordingSwitches{};
-    state.store_puts = 0;
-    state.recording_completes = 0;
-    state.asset_service = AssetService{};
-    state.sign_in = state.start_sign_in;
-    state.roster_empty = false;
-    state.classes.reset_settings();
-    state.identity_switches = IdentitySwitches{};
-    for (auto& [session, room] : state.realtime) room.live_connection_of_device.clear();
-    state.connections = 0;
-    res.status = 204;
-  });
+  routes.control("POST", "/_control/reset",
+                 [&state](const httplib::Request&, httplib::Response& res) {
+                   std::lock_guard lock(state.mutex);
+                   state.requests.clear();
+                   state.requests.shrink_to_fit();
+                   state.recorded_bytes = 0;
+                   state.faults.clear();
+                   state.uploads.clear();
+                   state.upload_bytes = 0;
+                   state.recordings.clear();
+                   state.recording_switches = RecordingSwitches{};
+                   state.store_puts = 0;
+                   state.recording_completes = 0;
+                   state.asset_service = AssetService{};
+                   state.sign_in = state.start_sign_in;
+                   state.roster_empty = false;
+                   state.classes.reset_settings();
+                   state.identity_switches = IdentitySwitches{};
+                   for (auto& [session, room] : state.realtime)
+                     room.live_connection_of_device.clear();
+                   state.connections = 0;
+                   res.status = 204;
+                 });
   // {"ready", "partBytes", "parts", "partStatus": {"n": status}, "resetAfter", "storeDelayMs",
   // "redirect", "lessonRecordings"}: replaces the recording switches.
   routes.control("POST", "/_control/recordings",
                  [&state](const httplib::Request& req, httplib::Response& res) {
-    auto spec = json_body(req, res);
-    if (!spec) return;
-    if (!spec->is_object()) return send_message(res, 400, "recording switches must be an object");
-    RecordingSwitches s;
-    try {
-      s.ready = spec->value("ready", false);
-      if (spec->contains("partBytes")) s.part_bytes = (*spec)["partBytes"];
-      if (spec->contains("parts")) s.parts = (*spec)["parts"].get<std::vector<std::uint64_t>>();
-      if (spec->contains("partStatus"))
-        for (const auto& [key, value] : (*spec)["partStatus"].items())
-          s.part_status[std::stoull(key)] = value.get<int>();
-      if (spec->contains("resetAfter")) s.reset_after = (*spec)["resetAfter"].get<std::uint64_t>();
-      s.store_delay_ms = spec->value("storeDelayMs", std::int64_t{0});
-      s.redirect = spec->value("redirect", false);
-      if (spec->contains("lessonRecordings")) s.lesson_recordings = (*spec)["lessonRecordings"];
-    } catch (const std::exception& e) {
-      return send_message(res, 400, e.what());
-    }
-    std::lock_guard lock(state.mutex);
-    state.recording_switches = std::move(s);
-    res.status = 204;
-  });
+                   auto spec = json_body(req, res);
+                   if (!spec) return;
+                   if (!spec->is_object())
+                     return send_message(res, 400, "recording switches must be an object");
+                   RecordingSwitches s;
+                   try {
+                     s.ready = spec->value("ready", false);
+                     if (spec->contains("partBytes")) s.part_bytes = (*spec)["partBytes"];
+                     if (spec->contains("parts"))
+                       s.parts = (*spec)["parts"].get<std::vector<std::uint64_t>>();
+                     if (spec->contains("partStatus"))
+                       for (const auto& [key, value] : (*spec)["partStatus"].items())
+                         s.part_status[std::stoull(key)] = value.get<int>();
+                     if (spec->contains("resetAfter"))
+                       s.reset_after = (*spec)["resetAfter"].get<std::uint64_t>();
+                     s.store_delay_ms = spec->value("storeDelayMs", std::int64_t{0});
+                     s.redirect = spec->value("redirect", false);
+                     if (spec->contains("lessonRecordings"))
+                       s.lesson_recordings = (*spec)["lessonRecordings"];
+                   } catch (const std::exception& e) {
+                     return send_message(res, 400, e.what());
+                   }
+                   std::lock_guard lock(state.mutex);
+                   state.recording_switches = std::move(s);
+                   res.status = 204;
+                 });
   // The recordings the service holds, with the file store's and completion counters.
-  routes.control("GET", "/_control/recordings",
-                 [&state](const httplib::Request&, httplib::Response& res) {
-    std::lock_guard lock(state.mutex);
-    Json recordings = Json::object();
-    for (const auto& [id, r] : state.recordings) {
-      Json parts = Json::object();
-      for (const auto& [n, part] : r.parts)
-        parts[std::to_string(n)] = Json{{"bytes", part.bytes}, {"sha256", part.sha256}};
-      recordings[id] = Json{{"session", r.session}, {"bytes", r.bytes},  {"live", r.live},
-                            {"complete", r.complete}, {"parts", parts}};
-    }
-    send_json(res, 200,
-              Json{{"puts", state.store_puts},
-                   {"completes", state.recording_completes},
-                   {"recordings", recordings}});
-  });
+  routes.control(
+      "GET", "/_control/recordings", [&state](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(state.mutex);
+        Json recordings = Json::object();
+        for (const auto& [id, r] : state.recordings) {
+          Json parts = Json::object();
+          for (const auto& [n, part] : r.parts)
+            parts[std::to_string(n)] = Json{{"bytes", part.bytes}, {"sha256", part.sha256}};
+          recordings[id] = Json{{"session", r.session},
+                                {"bytes", r.bytes},
+                                {"live", r.live},
+                                {"complete", r.complete},
+                                {"parts", parts}};
+        }
+        send_json(res, 200,
+                  Json{{"puts", state.store_puts},
+                       {"completes", state.recording_completes},
+                       {"recordings", recordings}});
+      });
   // {"mode", "clientId", "audience", "oidcPassword", "oidcExpiresIn" (null: left out),
   // "oidcRefresh", "oidcRotate", "oidcRefreshPolicy", "emailExpiresIn"}: members not given keep
   // their value.
@@ -201,7 +208,8 @@ void add_control_routes(Routes& routes, State& state) {
                  [&state](const httplib::Request& req, httplib::Response& res) {
                    auto spec = json_body(req, res);
                    if (!spec) return;
-                   if (!spec->is_object()) return send_message(res, 400, "studio must be an object");
+                   if (!spec->is_object())
+                     return send_message(res, 400, "studio must be an object");
                    std::size_t count = 0, page_size = 0;
                    try {
                      count = member_or(*spec, "count", std::size_t{3});
@@ -250,31 +258,31 @@ void add_control_routes(Routes& routes, State& state) {
                    res.status = 204;
                  });
   // {"roster": "empty" | "full"}: which roster fixture the roster request answers with.
-  routes.control("POST", "/_control/study",
-                 [&state](const httplib::Request& req, httplib::Response& res) {
-                   auto spec = json_body(req, res);
-                   if (!spec) return;
-                   const std::string roster =
-                       spec->is_object() && spec->contains("roster") && (*spec)["roster"].is_string()
-                           ? (*spec)["roster"].get<std::string>()
-                           : "";
-                   if (roster != "empty" && roster != "full")
-                     return send_message(res, 400, "roster must be \"empty\" or \"full\"");
+  routes.control(
+      "POST", "/_control/study", [&state](const httplib::Request& req, httplib::Response& res) {
+        auto spec = json_body(req, res);
+        if (!spec) return;
+        const std::string roster =
+            spec->is_object() && spec->contains("roster") && (*spec)["roster"].is_string()
+                ? (*spec)["roster"].get<std::string>()
+                : "";
+        if (roster != "empty" && roster != "full")
+          return send_message(res, 400, "roster must be \"empty\" or \"full\"");
+        std::lock_guard lock(state.mutex);
+        state.roster_empty = roster == "empty";
+        res.status = 204;
+      });
+  routes.control("GET", "/_control/uploads",
+                 [&state](const httplib::Request&, httplib::Response& res) {
+                   Json list = Json::array();
                    std::lock_guard lock(state.mutex);
-                   state.roster_empty = roster == "empty";
-                   res.status = 204;
+                   for (const auto& u : state.uploads)
+                     list.push_back(Json{{"name", u.name},
+                                         {"device", u.device},
+                                         {"content", u.content},
+                                         {"idempotencyKey", u.idempotency_key}});
+                   send_json(res, 200, list);
                  });
-  routes.control("GET", "/_control/uploads", [&state](const httplib::Request&,
-                                                      httplib::Response& res) {
-    Json list = Json::array();
-    std::lock_guard lock(state.mutex);
-    for (const auto& u : state.uploads)
-      list.push_back(Json{{"name", u.name},
-                          {"device", u.device},
-                          {"content", u.content},
-                          {"idempotencyKey", u.idempotency_key}});
-    send_json(res, 200, list);
-  });
 }
 
 void add_test_routes(Routes& routes) {

@@ -65,29 +65,27 @@ std::optional<std::string> gunzip(const std::string& data) {
 void add_diagnostics_routes(Routes& routes, State& state) {
   routes.post(
       R"(/v1/tenants/([^/]+)/diagnostics)",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                if (!require_login(state, req, res)) return;
-                auto body = json_body(req, res);
-                if (!body) return;
-                const std::string key = req.get_header_value("Idempotency-Key");
-                if (key.empty()) return send_message(res, 400, "缺少 Idempotency-Key");
-                if (!body->is_object() || !(*body)["name"].is_string() ||
-                    !(*body)["device"].is_string() || !(*body)["data"].is_string())
-                  return send_message(res, 422, "诊断日志格式无效");
-                auto packed = decode_base64((*body)["data"].get<std::string>());
-                auto content = packed ? gunzip(*packed) : std::nullopt;
-                if (!content) return send_message(res, 422, "诊断日志无法解压");
-                std::lock_guard lock(state.mutex);
-                if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
-                bool repeat = false;
-                for (const auto& upload : state.uploads)
-                  repeat = repeat || upload.idempotency_key == key;
-                if (!repeat)
-                  state.keep_upload({(*body)["name"].get<std::string>(),
-                                     (*body)["device"].get<std::string>(), std::move(*content),
-                                     key});
-                send_json(res, 201, Json{{"received", (*body)["name"]}});
-              },
+      [&state](const httplib::Request& req, httplib::Response& res) {
+        if (!require_login(state, req, res)) return;
+        auto body = json_body(req, res);
+        if (!body) return;
+        const std::string key = req.get_header_value("Idempotency-Key");
+        if (key.empty()) return send_message(res, 400, "缺少 Idempotency-Key");
+        if (!body->is_object() || !(*body)["name"].is_string() || !(*body)["device"].is_string() ||
+            !(*body)["data"].is_string())
+          return send_message(res, 422, "诊断日志格式无效");
+        auto packed = decode_base64((*body)["data"].get<std::string>());
+        auto content = packed ? gunzip(*packed) : std::nullopt;
+        if (!content) return send_message(res, 422, "诊断日志无法解压");
+        std::lock_guard lock(state.mutex);
+        if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
+        bool repeat = false;
+        for (const auto& upload : state.uploads) repeat = repeat || upload.idempotency_key == key;
+        if (!repeat)
+          state.keep_upload({(*body)["name"].get<std::string>(),
+                             (*body)["device"].get<std::string>(), std::move(*content), key});
+        send_json(res, 201, Json{{"received", (*body)["name"]}});
+      },
       limits::kUploadBody);
 }
 

@@ -62,16 +62,16 @@ void add_enrollment_routes(Routes& routes, State& state) {
       if (enrollment["version"] != (*body)["expectedVersion"])
         return send_message(res, 409, "数据已改变，请刷新后重试");
       enrollment["status"] = status;
-      enrollment["version"] = std::to_string(std::stoull(enrollment["version"].get<std::string>()) + 1);
+      enrollment["version"] =
+          std::to_string(std::stoull(enrollment["version"].get<std::string>()) + 1);
       if (!key.empty()) state.classes.keep_reply(reply_key, enrollment);
       return send_json(res, 200, enrollment);
     }
     if ((*body)["expectedVersion"] == "0") {
       // A first enrolment: the user joins the course at version "1".
       auto& members = course_enrollments(state, req.matches[2]);
-      Json member = members.empty()
-                        ? first_item(state.fixtures.at(kMemberPage), "/items")
-                        : members.front();
+      Json member =
+          members.empty() ? first_item(state.fixtures.at(kMemberPage), "/items") : members.front();
       Json& enrollment = member["enrollment"];
       enrollment["userId"] = (*body)["userId"];
       enrollment["role"] = "student";

@@ -31,7 +31,8 @@ void add_literacy_routes(Routes& routes, State& state) {
                 Json answer{{"id", id}, {"startedAt", (*body)["startedAt"]}};
                 state.classes.keep_reply(key, answer);
                 send_json(res, 201, answer);
-              }, 4 * 1024);
+              },
+              4 * 1024);
   routes.post(R"(/v1/tenants/([^/]+)/literacy/tests/([^/]+)/marks)",
               [&state](const httplib::Request& req, httplib::Response& res) {
                 if (!require_login(state, req, res)) return;
@@ -46,15 +47,15 @@ void add_literacy_routes(Routes& routes, State& state) {
                 auto test = state.classes.literacy.find(req.matches[2]);
                 if (req.matches[1] != state.tenant_id || test == state.classes.literacy.end())
                   return send_message(res, 404, "测试不存在");
-                const std::string key =
-                    "literacy-marks:" + req.get_header_value("Idempotency-Key");
+                const std::string key = "literacy-marks:" + req.get_header_value("Idempotency-Key");
                 if (const Json* kept = state.classes.reply(key)) return send_json(res, 200, *kept);
                 ++test->second.mark_requests;
                 test->second.marks += marks.size();
                 Json answer{{"accepted", marks.size()}};
                 state.classes.keep_reply(key, answer);
                 send_json(res, 200, answer);
-              }, 1024 * 1024);
+              },
+              1024 * 1024);
 }
 
 }  // namespace local_service

@@ -4,19 +4,19 @@
 namespace local_service {
 
 void add_menu_routes(Routes& routes, State& state) {
-  routes.get(R"(/v1/tenants/([^/]+)/menu)", [&state](const httplib::Request& req,
-                                                      httplib::Response& res) {
-    auto who = require_login(state, req, res);
-    if (!who) return;
-    const std::string client = req.get_param_value("client");
-    if (client != "desktop" && client != "ios" && client != "android")
-      return send_message(res, 400, "client 无效");
-    std::lock_guard lock(state.mutex);
-    if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
-    send_json(res, 200,
-              state.fixtures.at(who->role == "student" ? "tenant-menu.student.menu.json"
-                                                       : "tenant-menu.teacher.menu.json"));
-  });
+  routes.get(
+      R"(/v1/tenants/([^/]+)/menu)", [&state](const httplib::Request& req, httplib::Response& res) {
+        auto who = require_login(state, req, res);
+        if (!who) return;
+        const std::string client = req.get_param_value("client");
+        if (client != "desktop" && client != "ios" && client != "android")
+          return send_message(res, 400, "client 无效");
+        std::lock_guard lock(state.mutex);
+        if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
+        send_json(res, 200,
+                  state.fixtures.at(who->role == "student" ? "tenant-menu.student.menu.json"
+                                                           : "tenant-menu.teacher.menu.json"));
+      });
 }
 
 }  // namespace local_service

@@ -80,129 +80,119 @@ void add_quick_routes(Routes& routes, State& state) {
                   return filled(state.fixtures.at(kFreeBoard), {{"/id", new_uuid()}});
                 });
               });
-  routes.post(R"(/v1/tenants/([^/]+)/quick-class)",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                auto who = require_login(state, req, res);
-                if (!who) return;
-                // A teacher has one quick class until it ends: starting again brings it back,
-                // with its link and its student.
-                std::vector<std::string> own;
-                {
-                  std::lock_guard lock(state.mutex);
-                  for (const auto& [code, room] : state.classes.quick)
-                    if (room.teacher_id == who->user_id && !room.ended) own.push_back(code);
-                }
-                std::optional<std::string> open_code;
-                for (const std::string& code : own)
-                  if (quick_class_ended(state, code) == false) open_code = code;
-                std::lock_guard lock(state.mutex);
-                if (!known_tenant(state, req, res)) return;
-                keyed_answer(state, req, res, "quick-class", [&] {
-                  const Json& sample = state.fixtures.at(kQuickClass);
-                  if (const auto found = open_code ? state.classes.quick.find(*open_code)
-                                                   : state.classes.quick.end();
-                      found != state.classes.quick.end()) {
-                    return filled(sample, {{"/link", "peluclass://join/" + found->first},
-                                           {"/lesson", found->second.lesson},
-                                           {"/student", nullptr}});
-                  }
-                  const std::string code = new_join_code();
-                  Json lesson = filled(sample.at("lesson"), {{"/id", new_uuid()}});
-                  state.classes.quick[code] = {lesson, who->user_id, who->display_name, false};
-                  return filled(sample, {{"/link", "peluclass://join/" + code},
-                                         {"/lesson", lesson},
-                                         {"/student", nullptr}});
-                });
-              });
-  routes.get(R"(/v1/quick-classes/([^/]+))",
-             [&state](const httplib::Request& req, httplib::Response& res) {
-               const auto ended = quick_class_ended(state, req.matches[1]);
-               std::lock_guard lock(state.mutex);
-               auto found = state.classes.quick.find(req.matches[1]);
-               if (!ended || found == state.classes.quick.end())
-                 return send_message(res, 404, "课堂不存在");
-               send_json(res, 200,
-                         filled(state.fixtures.at(kAbout),
-                                {{"/teacherName", found->second.teacher_name},
-                                 {"/open", !*ended},
-                                 {"/taken", found->second.taken}}));
-             });
-  routes.post(R"(/v1/quick-classes/([^/]+)/guest)",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                auto body = json_body(req, res);
-                if (!body) return;
-                if (!body->is_object() || !(*body)["name"].is_string() ||
-                    !(*body)["deviceId"].is_string())
-                  return send_message(res, 422, "加入请求无效");
-                if (quick_class_ended(state, req.matches[1]).value_or(false))
-                  return send_message(res, 410, "这节课已经结束");
-                std::lock_guard lock(state.mutex);
-                if (state.classes.refuse_guests)
-                  return send_message(res, 403, "老师暂时不让新同学进入");
-                auto found = state.classes.quick.find(req.matches[1]);
-                if (found == state.classes.quick.end())
-                  return send_message(res, 404, "课堂不存在");
-                found->second.taken = true;
-                const Identity guest{new_uuid(), (*body)["name"].get<std::string>(), "student"};
-                const std::string token = state.issue_token(guest);
-                const std::int64_t expiry =
-                    static_cast<std::int64_t>(std::time(nullptr)) + state.classes.guest_lifetime_s;
-                state.classes.guest_expiry[token] = expiry;
-                send_json(res, 200,
-                          filled(state.fixtures.at(kGuest),
-                                 {{"/accessToken", token},
-                                  {"/expiresAt",
-                                   state.classes.guest_expires_at.value_or(utc_text(expiry))},
-                                  {"/tenantId", state.tenant_id},
-                                  {"/role", "student"},
-                                  {"/lesson", found->second.lesson}}));
-              });
-  routes.post(R"(/v1/quick-classes/([^/]+)/join)",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                auto who = require_login(state, req, res);
-                if (!who) return;
-                std::lock_guard lock(state.mutex);
-                auto found = state.classes.quick.find(req.matches[1]);
-                if (found == state.classes.quick.end())
-                  return send_message(res, 404, "课堂不存在");
-                const bool teacher = found->second.teacher_id == who->user_id;
-                send_json(res, 200,
-                          filled(state.fixtures.at(kEntry),
-                                 {{"/tenantId", state.tenant_id},
-                                  {"/role", teacher ? "teacher" : "student"},
-                                  {"/lesson", found->second.lesson}}));
-              });
+  routes.post(R"(/v1/tenants/([^/]+)/quick-class)", [&state](const httplib::Request& req,
+                                                             httplib::Response& res) {
+    auto who = require_login(state, req, res);
+    if (!who) return;
+    // A teacher has one quick class until it ends: starting again brings it back,
+    // with its link and its student.
+    std::vector<std::string> own;
+    {
+      std::lock_guard lock(state.mutex);
+      for (const auto& [code, room] : state.classes.quick)
+        if (room.teacher_id == who->user_id && !room.ended) own.push_back(code);
+    }
+    std::optional<std::string> open_code;
+    for (const std::string& code : own)
+      if (quick_class_ended(state, code) == false) open_code = code;
+    std::lock_guard lock(state.mutex);
+    if (!known_tenant(state, req, res)) return;
+    keyed_answer(state, req, res, "quick-class", [&] {
+      const Json& sample = state.fixtures.at(kQuickClass);
+      if (const auto found =
+              open_code ? state.classes.quick.find(*open_code) : state.classes.quick.end();
+          found != state.classes.quick.end()) {
+        return filled(sample, {{"/link", "peluclass://join/" + found->first},
+                               {"/lesson", found->second.lesson},
+                               {"/student", nullptr}});
+      }
+      const std::string code = new_join_code();
+      Json lesson = filled(sample.at("lesson"), {{"/id", new_uuid()}});
+      state.classes.quick[code] = {lesson, who->user_id, who->display_name, false};
+      return filled(
+          sample,
+          {{"/link", "peluclass://join/" + code}, {"/lesson", lesson}, {"/student", nullptr}});
+    });
+  });
+  routes.get(R"(/v1/quick-classes/([^/]+))", [&state](const httplib::Request& req,
+                                                      httplib::Response& res) {
+    const auto ended = quick_class_ended(state, req.matches[1]);
+    std::lock_guard lock(state.mutex);
+    auto found = state.classes.quick.find(req.matches[1]);
+    if (!ended || found == state.classes.quick.end()) return send_message(res, 404, "课堂不存在");
+    send_json(res, 200,
+              filled(state.fixtures.at(kAbout), {{"/teacherName", found->second.teacher_name},
+                                                 {"/open", !*ended},
+                                                 {"/taken", found->second.taken}}));
+  });
+  routes.post(R"(/v1/quick-classes/([^/]+)/guest)", [&state](const httplib::Request& req,
+                                                             httplib::Response& res) {
+    auto body = json_body(req, res);
+    if (!body) return;
+    if (!body->is_object() || !(*body)["name"].is_string() || !(*body)["deviceId"].is_string())
+      return send_message(res, 422, "加入请求无效");
+    if (quick_class_ended(state, req.matches[1]).value_or(false))
+      return send_message(res, 410, "这节课已经结束");
+    std::lock_guard lock(state.mutex);
+    if (state.classes.refuse_guests) return send_message(res, 403, "老师暂时不让新同学进入");
+    auto found = state.classes.quick.find(req.matches[1]);
+    if (found == state.classes.quick.end()) return send_message(res, 404, "课堂不存在");
+    found->second.taken = true;
+    const Identity guest{new_uuid(), (*body)["name"].get<std::string>(), "student"};
+    const std::string token = state.issue_token(guest);
+    const std::int64_t expiry =
+        static_cast<std::int64_t>(std::time(nullptr)) + state.classes.guest_lifetime_s;
+    state.classes.guest_expiry[token] = expiry;
+    send_json(res, 200,
+              filled(state.fixtures.at(kGuest),
+                     {{"/accessToken", token},
+                      {"/expiresAt", state.classes.guest_expires_at.value_or(utc_text(expiry))},
+                      {"/tenantId", state.tenant_id},
+                      {"/role", "student"},
+                      {"/lesson", found->second.lesson}}));
+  });
+  routes.post(R"(/v1/quick-classes/([^/]+)/join)", [&state](const httplib::Request& req,
+                                                            httplib::Response& res) {
+    auto who = require_login(state, req, res);
+    if (!who) return;
+    std::lock_guard lock(state.mutex);
+    auto found = state.classes.quick.find(req.matches[1]);
+    if (found == state.classes.quick.end()) return send_message(res, 404, "课堂不存在");
+    const bool teacher = found->second.teacher_id == who->user_id;
+    send_json(res, 200,
+              filled(state.fixtures.at(kEntry), {{"/tenantId", state.tenant_id},
+                                                 {"/role", teacher ? "teacher" : "student"},
+                                                 {"/lesson", found->second.lesson}}));
+  });
   // The realtime client's probe: refused with {"code": "FORBIDDEN"} once the caller's enrolment
   // in the lesson's course has been removed, or while the class's "forbidden" switch is on; a
   // 410 {"code": "CONNECTION_CLOSED"} when "connectionId" names a connection the test disconnect
   // closed.
-  routes.get(R"(/v1/tenants/([^/]+)/sessions/([^/]+))",
-             [&state](const httplib::Request& req, httplib::Response& res) {
-               auto who = require_login(state, req, res);
-               if (!who) return;
-               wait_for_class_switch(state, req.matches[2]);
-               std::lock_guard lock(state.mutex);
-               if (!known_tenant(state, req, res)) return;
-               RealtimeClass& room = class_of(state, req.matches[2]);
-               room.probes += 1;
-               if (room.forbidden)
-                 return send_json(res, 403,
-                                  Json{{"code", "FORBIDDEN"}, {"message", "你已无权访问该课程"}});
-               const std::string course = course_of_lesson(state, req.matches[2]);
-               if (!course.empty()) {
-                 for (const Json& member : course_enrollments(state, course)) {
-                   const Json& enrollment = member["enrollment"];
-                   if (enrollment["userId"] == who->user_id && enrollment["status"] == "removed")
-                     return send_json(res, 403, Json{{"code", "FORBIDDEN"}});
-                 }
-               }
-               const std::string connection = req.get_param_value("connectionId");
-               if (room.closed_connections.contains(connection) &&
-                   room.connection_owner[connection] == who->user_id)
-                 return send_json(res, 410,
-                                  Json{{"code", "CONNECTION_CLOSED"}, {"message", "连接已断开"}});
-               send_json(res, 200, Json{{"id", req.matches[2]}, {"lessonId", req.matches[2]}});
-             });
+  routes.get(R"(/v1/tenants/([^/]+)/sessions/([^/]+))", [&state](const httplib::Request& req,
+                                                                 httplib::Response& res) {
+    auto who = require_login(state, req, res);
+    if (!who) return;
+    wait_for_class_switch(state, req.matches[2]);
+    std::lock_guard lock(state.mutex);
+    if (!known_tenant(state, req, res)) return;
+    RealtimeClass& room = class_of(state, req.matches[2]);
+    room.probes += 1;
+    if (room.forbidden)
+      return send_json(res, 403, Json{{"code", "FORBIDDEN"}, {"message", "你已无权访问该课程"}});
+    const std::string course = course_of_lesson(state, req.matches[2]);
+    if (!course.empty()) {
+      for (const Json& member : course_enrollments(state, course)) {
+        const Json& enrollment = member["enrollment"];
+        if (enrollment["userId"] == who->user_id && enrollment["status"] == "removed")
+          return send_json(res, 403, Json{{"code", "FORBIDDEN"}});
+      }
+    }
+    const std::string connection = req.get_param_value("connectionId");
+    if (room.closed_connections.contains(connection) &&
+        room.connection_owner[connection] == who->user_id)
+      return send_json(res, 410, Json{{"code", "CONNECTION_CLOSED"}, {"message", "连接已断开"}});
+    send_json(res, 200, Json{{"id", req.matches[2]}, {"lessonId", req.matches[2]}});
+  });
 }
 
 }  // namespace local_service

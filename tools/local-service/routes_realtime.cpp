@@ -35,11 +35,11 @@ RealtimeClass& class_of(State& state, const std::string& session) {
 Json participant_record(const Identity& who) {
   const bool teacher = who.role == "teacher";
   // "userId": whose records (the literacy marks) a class's participant is.
-  return Json{{"id", who.user_id},       {"userId", who.user_id}, {"displayName", who.display_name},
-              {"role", who.role},        {"canPublishAudio", true},
-              {"canPublishVideo", true}, {"canShareScreen", teacher},
-              {"canWriteBoard", true},   {"canEditMaterials", teacher},
-              {"status", "present"},     {"version", "1"}};
+  return Json{
+      {"id", who.user_id},         {"userId", who.user_id},   {"displayName", who.display_name},
+      {"role", who.role},          {"canPublishAudio", true}, {"canPublishVideo", true},
+      {"canShareScreen", teacher}, {"canWriteBoard", true},   {"canEditMaterials", teacher},
+      {"status", "present"},       {"version", "1"}};
 }
 
 namespace {
@@ -140,9 +140,8 @@ void add_realtime_routes(Routes& routes, State& state) {
                                        {"status", "active"}}}};
                 send_json(res, 200,
                           Json{{"publicKey", base64(room.public_key)},
-                               {"identity",
-                                identity_envelope(room, state.identity_switches, *who, session,
-                                                  connection, term)},
+                               {"identity", identity_envelope(room, state.identity_switches, *who,
+                                                              session, connection, term)},
                                {"snapshot", std::move(snapshot)}});
               });
   routes.get(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/checkpoint)",
@@ -183,25 +182,26 @@ void add_realtime_control_routes(Routes& routes, State& state) {
                  });
   // {"session", "sender"}: a relay ticket for any sender id of a class, as a grant would carry;
   // {"address", "ticket", "key"}. 409 when the class has its 64 senders, 404 without a relay.
-  routes.control("POST", "/_control/relay/ticket",
-                 [&state](const httplib::Request& req, httplib::Response& res) {
-                   auto spec = json_body(req, res);
-                   if (!spec) return;
-                   if (!spec->is_object() || !(*spec)["session"].is_string() ||
-                       !(*spec)["sender"].is_string())
-                     return send_message(res, 400, "a ticket needs its session and sender");
-                   if (state.relay == nullptr) return send_message(res, 404, "no relay");
-                   const auto grant = state.relay->issue((*spec)["session"], (*spec)["sender"]);
-                   if (!grant) return send_message(res, 409, "the class has all its senders");
-                   send_json(res, 200, Json{{"address", grant->address}, {"ticket", grant->ticket},
-                                            {"key", grant->key}});
-                 });
+  routes.control(
+      "POST", "/_control/relay/ticket",
+      [&state](const httplib::Request& req, httplib::Response& res) {
+        auto spec = json_body(req, res);
+        if (!spec) return;
+        if (!spec->is_object() || !(*spec)["session"].is_string() || !(*spec)["sender"].is_string())
+          return send_message(res, 400, "a ticket needs its session and sender");
+        if (state.relay == nullptr) return send_message(res, 404, "no relay");
+        const auto grant = state.relay->issue((*spec)["session"], (*spec)["sender"]);
+        if (!grant) return send_message(res, 409, "the class has all its senders");
+        send_json(
+            res, 200,
+            Json{{"address", grant->address}, {"ticket", grant->ticket}, {"key", grant->key}});
+      });
   // The relay's counters.
-  routes.control("GET", "/_control/relay", [&state](const httplib::Request&,
-                                                    httplib::Response& res) {
-    if (state.relay == nullptr) return send_message(res, 404, "no relay");
-    send_json(res, 200, state.relay->stats());
-  });
+  routes.control("GET", "/_control/relay",
+                 [&state](const httplib::Request&, httplib::Response& res) {
+                   if (state.relay == nullptr) return send_message(res, 404, "no relay");
+                   send_json(res, 200, state.relay->stats());
+                 });
   // {"session", "checkpoint"}: stores a class's checkpoint as the teacher's writes will.
   routes.control("POST", "/_control/realtime-checkpoint",
                  [&state](const httplib::Request& req, httplib::Response& res) {

@@ -18,34 +18,33 @@ void wait_for_class_switch(State& state, const std::string& session) {
 
 void add_realtime_service_routes(Routes& routes, State& state) {
   // {"connectionId", "leaseTerm", "checkpoint": {"connectionId", "leaseTerm", "checkpoint": doc}}
-  routes.put(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/checkpoint)",
-             [&state](const httplib::Request& req, httplib::Response& res) {
-               if (!require_login(state, req, res)) return;
-               auto body = json_body(req, res);
-               if (!body) return;
-               const std::string session = req.matches[2];
-               wait_for_class_switch(state, session);
-               const Json* outer = body->is_object() && body->contains("checkpoint")
-                                       ? &(*body)["checkpoint"]
-                                       : nullptr;
-               const Json* document =
-                   outer != nullptr && outer->is_object() && outer->contains("checkpoint")
-                       ? &(*outer)["checkpoint"]
-                       : nullptr;
-               if (!body->is_object() || !(*body)["connectionId"].is_string() ||
-                   !(*body)["leaseTerm"].is_string() || document == nullptr ||
-                   !document->is_object())
-                 return send_message(res, 422, "恢复点请求无效");
-               std::lock_guard lock(state.mutex);
-               if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
-               RealtimeClass& room = class_of(state, session);
-               room.puts += 1;
-               room.writes.emplace_back("put");
-               if (room.fail_put) return send_message(res, 503, "恢复点暂时无法保存");
-               room.checkpoint = *document;
-               room.last_sequence = document->contains("sequence") ? (*document)["sequence"] : Json();
-               send_json(res, 200, Json{{"saved", true}});
-             });
+  routes.put(
+      R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/checkpoint)",
+      [&state](const httplib::Request& req, httplib::Response& res) {
+        if (!require_login(state, req, res)) return;
+        auto body = json_body(req, res);
+        if (!body) return;
+        const std::string session = req.matches[2];
+        wait_for_class_switch(state, session);
+        const Json* outer =
+            body->is_object() && body->contains("checkpoint") ? &(*body)["checkpoint"] : nullptr;
+        const Json* document =
+            outer != nullptr && outer->is_object() && outer->contains("checkpoint")
+                ? &(*outer)["checkpoint"]
+                : nullptr;
+        if (!body->is_object() || !(*body)["connectionId"].is_string() ||
+            !(*body)["leaseTerm"].is_string() || document == nullptr || !document->is_object())
+          return send_message(res, 422, "恢复点请求无效");
+        std::lock_guard lock(state.mutex);
+        if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
+        RealtimeClass& room = class_of(state, session);
+        room.puts += 1;
+        room.writes.emplace_back("put");
+        if (room.fail_put) return send_message(res, 503, "恢复点暂时无法保存");
+        room.checkpoint = *document;
+        room.last_sequence = document->contains("sequence") ? (*document)["sequence"] : Json();
+        send_json(res, 200, Json{{"saved", true}});
+      });
   routes.post(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/leave)",
               [&state](const httplib::Request& req, httplib::Response& res) {
                 if (!require_login(state, req, res)) return;

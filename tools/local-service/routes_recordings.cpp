@@ -21,8 +21,7 @@ std::string part_url(const std::string& id, std::uint64_t n) {
   return service_origin() + "/store/recordings/" + id + "/" + std::to_string(n);
 }
 
-Json part_list(const std::string& id,
-               const std::vector<std::uint64_t>& numbers) {
+Json part_list(const std::string& id, const std::vector<std::uint64_t>& numbers) {
   Json parts = Json::array();
   for (auto n : numbers) parts.push_back(Json{{"number", n}, {"url", part_url(id, n)}});
   return parts;
@@ -77,22 +76,24 @@ void add_recording_routes(Routes& routes, State& state) {
   routes.post(base, [&state](const httplib::Request& req, httplib::Response& res) {
     register_recording(state, req, res);
   });
-  routes.post(base + "/([^/]+)/parts", [&state](const httplib::Request& req, httplib::Response& res) {
-    if (!require_login(state, req, res)) return;
-    auto body = json_body(req, res);
-    if (!body) return;
-    if (!body->is_object() || !(*body)["numbers"].is_array())
-      return send_message(res, 422, "分片编号无效");
-    std::vector<std::uint64_t> numbers;
-    for (const auto& n : (*body)["numbers"]) {
-      if (!n.is_number_unsigned() || n.get<std::uint64_t>() == 0)
-        return send_message(res, 422, "分片编号无效");
-      numbers.push_back(n.get<std::uint64_t>());
-    }
-    std::lock_guard lock(state.mutex);
-    if (!state.recordings.contains(req.matches[3])) return send_message(res, 404, "录像不存在");
-    send_json(res, 200, Json{{"parts", part_list(req.matches[3], numbers)}});
-  });
+  routes.post(base + "/([^/]+)/parts",
+              [&state](const httplib::Request& req, httplib::Response& res) {
+                if (!require_login(state, req, res)) return;
+                auto body = json_body(req, res);
+                if (!body) return;
+                if (!body->is_object() || !(*body)["numbers"].is_array())
+                  return send_message(res, 422, "分片编号无效");
+                std::vector<std::uint64_t> numbers;
+                for (const auto& n : (*body)["numbers"]) {
+                  if (!n.is_number_unsigned() || n.get<std::uint64_t>() == 0)
+                    return send_message(res, 422, "分片编号无效");
+                  numbers.push_back(n.get<std::uint64_t>());
+                }
+                std::lock_guard lock(state.mutex);
+                if (!state.recordings.contains(req.matches[3]))
+                  return send_message(res, 404, "录像不存在");
+                send_json(res, 200, Json{{"parts", part_list(req.matches[3], numbers)}});
+              });
   routes.post(base + "/([^/]+)/complete",
               [&state](const httplib::Request& req, httplib::Response& res) {
                 if (!require_login(state, req, res)) return;
@@ -123,69 +124,74 @@ void add_recording_routes(Routes& routes, State& state) {
                std::lock_guard lock(state.mutex);
                const Json& lists = state.recording_switches.lesson_recordings;
                const std::string lesson = req.matches[2];
-               send_json(res, 200,
-                         Json{{"recordings", lists.contains(lesson) ? lists[lesson] : Json::array()}});
+               send_json(
+                   res, 200,
+                   Json{{"recordings", lists.contains(lesson) ? lists[lesson] : Json::array()}});
              });
 }
 
 void add_file_store_routes(Routes& routes, State& state) {
-  routes.put_streamed(R"(/store/recordings/([^/]+)/(\d+))", [&state](const httplib::Request& req,
-                                                          httplib::Response& res,
-                                                          const httplib::ContentReader& reader) {
-    const std::string id = req.matches[1];
-    const std::string digits = req.matches[2];
-    std::uint64_t number = 0;
-    if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec != std::errc())
-      return send_message(res, 400, "分片编号无效");
-    RecordingSwitches switches;
-    {
-      std::lock_guard lock(state.mutex);
-      ++state.store_puts;
-      switches = state.recording_switches;
-      // Only a registered recording's parts are taken: checked before a byte of the body.
-      if (!req.has_header("Content-Length")) return send_message(res, 411, "缺少 Content-Length");
-      if (!state.recordings.contains(id)) return send_message(res, 404, "录像不存在");
-    }
-    const std::uint64_t declared = std::stoull(req.get_header_value("Content-Length"));
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr);
-    std::uint64_t received = 0;
-    bool dropped = false;
-    reader([&](const char* data, std::size_t length) {
-      if (switches.store_delay_ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(switches.store_delay_ms));
-      if (switches.reset_after && received + length >= *switches.reset_after) {
-        dropped = true;
-        return false;
-      }
-      EVP_DigestUpdate(hash.get(), data, length);
-      received += length;
-      return true;
-    });
-    if (dropped) return drop_connection();
-    if (switches.redirect) {
-      res.status = 307;
-      res.set_header("Location", part_url(id, number + 1000));
-      return;
-    }
-    if (auto status = switches.part_status.find(number); status != switches.part_status.end())
-      return send_message(res, status->second, "分片被拒绝");
-    if (received != declared) return send_message(res, 400, "分片长度与 Content-Length 不符");
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digest_length = 0;
-    EVP_DigestFinal_ex(hash.get(), digest, &digest_length);
-    std::string hex;
-    for (unsigned int i = 0; i < digest_length; ++i) {
-      char pair[3];
-      std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-      hex += pair;
-    }
-    std::lock_guard lock(state.mutex);
-    auto found = state.recordings.find(id);
-    if (found == state.recordings.end()) return send_message(res, 404, "录像不存在");
-    found->second.parts[number] = StoredPart{received, hex};
-    res.status = 200;
-  }, limits::kStoreBody, limits::kStoreTime);
+  routes.put_streamed(
+      R"(/store/recordings/([^/]+)/(\d+))",
+      [&state](const httplib::Request& req, httplib::Response& res,
+               const httplib::ContentReader& reader) {
+        const std::string id = req.matches[1];
+        const std::string digits = req.matches[2];
+        std::uint64_t number = 0;
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec != std::errc())
+          return send_message(res, 400, "分片编号无效");
+        RecordingSwitches switches;
+        {
+          std::lock_guard lock(state.mutex);
+          ++state.store_puts;
+          switches = state.recording_switches;
+          // Only a registered recording's parts are taken: checked before a byte of the body.
+          if (!req.has_header("Content-Length"))
+            return send_message(res, 411, "缺少 Content-Length");
+          if (!state.recordings.contains(id)) return send_message(res, 404, "录像不存在");
+        }
+        const std::uint64_t declared = std::stoull(req.get_header_value("Content-Length"));
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(),
+                                                                     &EVP_MD_CTX_free);
+        EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr);
+        std::uint64_t received = 0;
+        bool dropped = false;
+        reader([&](const char* data, std::size_t length) {
+          if (switches.store_delay_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(switches.store_delay_ms));
+          if (switches.reset_after && received + length >= *switches.reset_after) {
+            dropped = true;
+            return false;
+          }
+          EVP_DigestUpdate(hash.get(), data, length);
+          received += length;
+          return true;
+        });
+        if (dropped) return drop_connection();
+        if (switches.redirect) {
+          res.status = 307;
+          res.set_header("Location", part_url(id, number + 1000));
+          return;
+        }
+        if (auto status = switches.part_status.find(number); status != switches.part_status.end())
+          return send_message(res, status->second, "分片被拒绝");
+        if (received != declared) return send_message(res, 400, "分片长度与 Content-Length 不符");
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int digest_length = 0;
+        EVP_DigestFinal_ex(hash.get(), digest, &digest_length);
+        std::string hex;
+        for (unsigned int i = 0; i < digest_length; ++i) {
+          char pair[3];
+          std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+          hex += pair;
+        }
+        std::lock_guard lock(state.mutex);
+        auto found = state.recordings.find(id);
+        if (found == state.recordings.end()) return send_message(res, 404, "录像不存在");
+        found->second.parts[number] = StoredPart{received, hex};
+        res.status = 200;
+      },
+      limits::kStoreBody, limits::kStoreTime);
 }
 
 }  // namespace local_service

@@ -42,8 +42,8 @@ void add_studio_routes(Routes& routes, State& state) {
                [&state, kind](const httplib::Request& req, httplib::Response& res) {
                  auto who = require_login(state, req, res);
                  if (!who) return;
-                 const std::vector<Json> items =
-                     kind == "courses" ? visible_courses(state, *who) : visible_lessons(state, *who);
+                 const std::vector<Json> items = kind == "courses" ? visible_courses(state, *who)
+                                                                   : visible_lessons(state, *who);
                  std::lock_guard lock(state.mutex);
                  if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
                  // Every page is shaped like the course page fixture, the one with a cursor.

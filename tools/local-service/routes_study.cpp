@@ -42,9 +42,9 @@ std::optional<Json> seeded_preparation(const State& state, const std::string& id
   if (sample.at("id") == id) return sample;
   for (const Json& summary : state.preparations) {
     if (summary.at("id") != id) continue;
-    return filled(sample, {{"/title", summary.at("title")},
-                           {"/revision", summary.at("revision")},
-                           {"/id", id}});
+    return filled(
+        sample,
+        {{"/title", summary.at("title")}, {"/revision", summary.at("revision")}, {"/id", id}});
   }
   return std::nullopt;
 }
@@ -56,8 +56,7 @@ void add_study_routes(Routes& routes, State& state) {
                const auto since = since_of(req, res);
                if (!since) return;
                std::lock_guard lock(state.mutex);
-               const Json& roster =
-                   state.fixtures.at(state.roster_empty ? kEmptyRoster : kRoster);
+               const Json& roster = state.fixtures.at(state.roster_empty ? kEmptyRoster : kRoster);
                send_json(res, 200, filled(roster, {{"/since", *since}}));
              });
   routes.get(R"(/v1/tenants/([^/]+)/study/students/([^/]+))",

@@ -38,7 +38,8 @@ std::string appcast(const std::string& origin, const UpdateKeys* keys,
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/"
       "sparkle\">\n<channel>\n<title>PeluClass</title>\n"
-      "<item>\n<title>0.36.3</title>\n<enclosure url=\"" + origin +
+      "<item>\n<title>0.36.3</title>\n<enclosure url=\"" +
+      origin +
       "/updates/test/old.deb\" sparkle:version=\"1\" sparkle:shortVersionString=\"0.36.3\" "
       "length=\"1\" type=\"application/octet-stream\" sparkle:edSignature=\"\"/>\n</item>\n";
   if (keys)
@@ -64,9 +65,9 @@ void add_update_routes(Routes& routes, bool test_controls) {
   auto keys = make_keys();
   auto feed = [keys](bool good) {
     return [keys, good](const httplib::Request&, httplib::Response& res) {
-      res.set_content(appcast(service_origin(), keys.get(),
-                              good ? keys->signature : keys->bad_signature),
-                      "application/rss+xml");
+      res.set_content(
+          appcast(service_origin(), keys.get(), good ? keys->signature : keys->bad_signature),
+          "application/rss+xml");
     };
   };
   routes.get("/updates/windows/x64/appcast.xml", feed(true));

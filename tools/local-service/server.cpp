@@ -53,8 +53,7 @@ std::string path_of(const httplib::Request& req) {
 bool same_secret(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
 }
 
@@ -93,25 +92,25 @@ struct Server::Network {
 };
 
 void Server::Network::accept() {
-  acceptor.async_accept(asio::make_strand(io), [this](const boost::system::error_code& ec,
-                                                      asio::ip::tcp::socket socket) {
-    if (!acceptor.is_open()) return;
-    if (ec) {
-      // Out of descriptors, mostly: try again in a moment rather than spin.
-      accept_pause.expires_after(std::chrono::milliseconds(10));
-      accept_pause.async_wait([this](const boost::system::error_code& wait) {
-        if (!wait) accept();
-      });
-      return;
-    }
-    std::uint64_t id = 0;
-    {
-      std::lock_guard lock(state.mutex);
-      id = ++state.connections;
-    }
-    std::make_shared<HttpConnection>(std::move(socket), id, context)->start();
-    accept();
-  });
+  acceptor.async_accept(asio::make_strand(io),
+                        [this](const boost::system::error_code& ec, asio::ip::tcp::socket socket) {
+                          if (!acceptor.is_open()) return;
+                          if (ec) {
+                            // Out of descriptors, mostly: try again in a moment rather than spin.
+                            accept_pause.expires_after(std::chrono::milliseconds(10));
+                            accept_pause.async_wait([this](const boost::system::error_code& wait) {
+                              if (!wait) accept();
+                            });
+                            return;
+                          }
+                          std::uint64_t id = 0;
+                          {
+                            std::lock_guard lock(state.mutex);
+                            id = ++state.connections;
+                          }
+                          std::make_shared<HttpConnection>(std::move(socket), id, context)->start();
+                          accept();
+                        });
 }
 
 // On a worker: the route's handler, with the connection's number and socket at hand.
@@ -213,8 +212,8 @@ void Routes::fallback(Handler handler) {
 void Routes::control(const std::string& method, const std::string& pattern, Handler handler) {
   const std::size_t body_limit = method == "POST" ? limits::kControlBody : 0;
   const std::size_t route = table_.add(method, pattern, body_limit);
-  Handler checked = [token = test_token_, handler = std::move(handler)](
-                        const httplib::Request& req, httplib::Response& res) {
+  Handler checked = [token = test_token_, handler = std::move(handler)](const httplib::Request& req,
+                                                                        httplib::Response& res) {
     if (!same_secret(req.get_header_value("X-Test-Token"), token))
       return send_message(res, 403, "需要测试令牌");
     handler(req, res);
@@ -232,23 +231,28 @@ void drop_connection() {
   if (tls_socket >= 0) ::shutdown(tls_socket, SHUT_RDWR);
 }
 
-void Routes::put_streamed(const std::string& pattern, StreamHandler handler,
-                          std::size_t body_limit, std::chrono::seconds request_time) {
+void Routes::put_streamed(const std::string& pattern, StreamHandler handler, std::size_t body_limit,
+                          std::chrono::seconds request_time) {
   const std::size_t route = table_.add("PUT", pattern, body_limit, false, request_time, true);
   handlers_.resize(route + 1);
   handlers_[route].streamed = [&state = state_, handler = std::move(handler)](
-                         const httplib::Request& req, httplib::Response& res,
-                         const httplib::ContentReader& reader) {
+                                  const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) {
     {
       std::lock_guard lock(state.mutex);
-      state.record({0, current_connection(), req.method, req.path, req.target,
+      state.record({0,
+                    current_connection(),
+                    req.method,
+                    req.path,
+                    req.target,
                     req.get_header_value("Idempotency-Key"),
                     redacted_authorization(req.get_header_value("Authorization")),
-                    req.get_header_value("Content-Type"), {}});
+                    req.get_header_value("Content-Type"),
+                    {}});
     }
     // The body is there unless the head said none; the handler may answer before reading it.
-    const bool has_body = req.has_header("Transfer-Encoding") ||
-                          req.get_header_value("Content-Length") != "0";
+    const bool has_body =
+        req.has_header("Transfer-Encoding") || req.get_header_value("Content-Length") != "0";
     bool read_whole = !has_body;
     const httplib::ContentReader tracked(
         [&](httplib::ContentReceiver receiver) {
@@ -331,7 +335,8 @@ bool Server::run() {
   Network& network = *network_;
   network.accept();
   std::vector<std::thread> threads;
-  for (unsigned i = 1; i < Network::threads(); ++i) threads.emplace_back([&network] { network.io.run(); });
+  for (unsigned i = 1; i < Network::threads(); ++i)
+    threads.emplace_back([&network] { network.io.run(); });
   network.io.run();
   for (auto& thread : threads) thread.join();
   finished_ = true;

@@ -68,9 +68,9 @@ State::State(const Fixtures& answers)
 }
 
 void State::seed_student_timetable(std::int64_t now_unix_ms) {
-  auto made = student_timetable(first_item(fixtures.at("tenant-courses.page-course.json"), "/items"),
-                                first_item(fixtures.at("tenant-lessons.page-lesson.json"), "/items"),
-                                now_unix_ms);
+  auto made = student_timetable(
+      first_item(fixtures.at("tenant-courses.page-course.json"), "/items"),
+      first_item(fixtures.at("tenant-lessons.page-lesson.json"), "/items"), now_unix_ms);
   student_courses = std::move(made.courses);
   student_lessons = std::move(made.lessons);
 }
@@ -119,8 +119,9 @@ namespace {
 // Keeps `value` under `key`, forgetting the oldest keys beyond `limit`: sign-ins and joins
 // come from outside, and a service that runs for hours must not grow with each one.
 template <class Map>
-typename Map::mapped_type& remember(Map& map, std::deque<std::string>& order, const std::string& key,
-                                    typename Map::mapped_type value, std::size_t limit) {
+typename Map::mapped_type& remember(Map& map, std::deque<std::string>& order,
+                                    const std::string& key, typename Map::mapped_type value,
+                                    std::size_t limit) {
   while (order.size() >= limit) {
     map.erase(order.front());
     order.pop_front();
@@ -169,8 +170,10 @@ std::size_t upload_size(const Upload& u) {
 
 // A copy, not resize: a cut string keeps its whole allocation.
 void cut(std::string& text, std::size_t size) {
-  if (text.size() > size) text = text.substr(0, size);
-  else if (text.capacity() > text.size() + 64) text.shrink_to_fit();
+  if (text.size() > size)
+    text = text.substr(0, size);
+  else if (text.capacity() > text.size() + 64)
+    text.shrink_to_fit();
 }
 
 }  // namespace
@@ -178,9 +181,9 @@ void cut(std::string& text, std::size_t size) {
 void State::record(RecordedRequest request) {
   constexpr std::size_t kMaxBody = 64 * 1024;
   cut(request.body, kMaxBody);
-  for (std::string* text : {&request.method, &request.path, &request.target,
-                            &request.idempotency_key, &request.authorization,
-                            &request.content_type})
+  for (std::string* text :
+       {&request.method, &request.path, &request.target, &request.idempotency_key,
+        &request.authorization, &request.content_type})
     cut(*text, text->size());
   const std::size_t size = record_bytes(request);
   while (!requests.empty() && (requests.size() >= limits::kRequestLogEntries ||

@@ -88,7 +88,7 @@ struct SignInSettings {
   // The client's policy grants "offline_access" (a refresh token) without asking for consent;
   // off, only an authorization request with "prompt=consent" gets one, as a standard provider.
   bool oidc_refresh_policy = true;
-  bool oidc_rotate = true;                                 // a refresh replaces the token
+  bool oidc_rotate = true;  // a refresh replaces the token
   std::int64_t email_expires_in = 900;
 };
 
@@ -152,8 +152,8 @@ struct ServiceRecording {
 // How the recording endpoints and the file store misbehave; tests set them through
 // /_control/recordings, a reset clears them.
 struct RecordingSwitches {
-  bool ready = false;                   // every registration answers "ready": true
-  std::optional<Json> part_bytes;       // "partBytes" as sent (0, "8388608", 4194304, ...)
+  bool ready = false;              // every registration answers "ready": true
+  std::optional<Json> part_bytes;  // "partBytes" as sent (0, "8388608", 4194304, ...)
   std::optional<std::vector<std::uint64_t>> parts;  // the parts a plan lists
   std::map<std::uint64_t, int> part_status;         // a part's PUT answered with this status
   std::optional<std::uint64_t> reset_after;         // a PUT's connection closes after N bytes
@@ -187,7 +187,7 @@ class State {
   // student before the studio's.
   std::vector<Json> student_courses;
   std::vector<Json> student_lessons;
-  bool roster_empty = false;       // the roster answers with no students
+  bool roster_empty = false;  // the roster answers with no students
   std::size_t page_size = 2;
 
   // The issuer that the sign-in configuration names in place of /oidc; its tokens are checked

@@ -58,8 +58,7 @@ class StoreWriter {
 };
 
 // The file's bytes, or at most `limit` of them from the start; nullopt when it cannot be read.
-std::optional<std::string> read_stored(const StoredFile& file,
-                                       std::uint64_t limit = UINT64_MAX);
+std::optional<std::string> read_stored(const StoredFile& file, std::uint64_t limit = UINT64_MAX);
 // A second name for the same bytes (a hard link, else a copy), so that either may be removed.
 std::optional<StoredFile> share_stored(const StoredFile& file);
 void remove_stored(const StoredFile& file);

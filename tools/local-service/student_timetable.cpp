@@ -50,8 +50,7 @@ StudentTimetable student_timetable(const Json& course_sample, const Json& lesson
        45 * kMinute},
       {"4e5f6a7b-8c9d-4e0f-9a1b-2c3d4e5f6a7b", kHsk, "第 2 课 · 数字", -24 * 60 * kMinute,
        45 * kMinute},
-      {"5f6a7b8c-9d0e-4f1a-8b2c-3d4e5f6a7b8c", kHsk, "第 3 课 · 家人", -15 * kMinute,
-       45 * kMinute},
+      {"5f6a7b8c-9d0e-4f1a-8b2c-3d4e5f6a7b8c", kHsk, "第 3 课 · 家人", -15 * kMinute, 45 * kMinute},
       {"6a7b8c9d-0e1f-4a2b-9c3d-4e5f6a7b8c9d", kReading, "", 90'000, 45 * kMinute},
       // Later ones, so that a service left running still has a next lesson.
       {"7b8c9d0e-1f2a-4b3c-8d4e-5f6a7b8c9d0e", kHsk, "第 4 课 · 颜色", 24 * 60 * kMinute,
@@ -61,14 +60,15 @@ StudentTimetable student_timetable(const Json& course_sample, const Json& lesson
   };
   for (const LessonPlan& l : lessons) {
     const std::int64_t start = now_unix_ms + l.starts_after_ms;
-    Json lesson = filled(lesson_sample, {{"/id", l.id},
-                                         {"/courseId", l.course},
-                                         {"/title", l.title},
-                                         {"/startsAt", utc_text(start / 1000, kUtcSeconds)},
-                                         {"/endsAt", utc_text((start + l.length_ms) / 1000, kUtcSeconds)},
-                                         {"/timeZone", "Asia/Shanghai"},
-                                         {"/status", "scheduled"},
-                                         {"/version", "1"}});
+    Json lesson =
+        filled(lesson_sample, {{"/id", l.id},
+                               {"/courseId", l.course},
+                               {"/title", l.title},
+                               {"/startsAt", utc_text(start / 1000, kUtcSeconds)},
+                               {"/endsAt", utc_text((start + l.length_ms) / 1000, kUtcSeconds)},
+                               {"/timeZone", "Asia/Shanghai"},
+                               {"/status", "scheduled"},
+                               {"/version", "1"}});
     made.lessons.push_back(std::move(lesson));
   }
   return made;

@@ -8,9 +8,9 @@
 namespace local_service {
 
 struct WireOptions {
-  bool head_only = false;   // a HEAD request: the head alone, its length the body's
-  bool keep_alive = true;   // else "Connection: close"
-  bool chunked = false;     // the body in small chunks, with no declared length
+  bool head_only = false;  // a HEAD request: the head alone, its length the body's
+  bool keep_alive = true;  // else "Connection: close"
+  bool chunked = false;    // the body in small chunks, with no declared length
 };
 
 // A status of -1 (a handler that set none) is 200.

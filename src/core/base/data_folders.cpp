@@ -51,7 +51,6 @@ std::filesystem::path recovery_dir() {
   return join_folder(home_dir(), ".peluclass/classroom-recovery");
 }
 
-
 std::optional<std::filesystem::path> recordings_dir(std::span<const std::string> arguments) {
   if (auto folder = env("WEXA_RECORDING_DIR")) return std::filesystem::path(*folder);
   for (const auto& argument : arguments)

@@ -49,8 +49,8 @@ bool is_deviation(char32_t c) {
 // never join what stands before them. Those that do are the combining marks (some vowel signs
 // among them are starters) and the Hangul vowel and final jamo.
 bool safe_cut_before(char32_t c) {
-  const bool jamo = (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) ||
-                    (c >= 0xD7B0 && c <= 0xD7FF);
+  const bool jamo =
+      (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF);
   return !jamo && !uc_is_general_category(c, UC_CATEGORY_M);
 }
 
@@ -232,8 +232,8 @@ std::optional<Text> lookup(const Text& piece, const Text& before, const Text& af
   const std::unique_ptr<uint8_t, Freer> answer(raw);
   if (rc != IDN2_OK || !answer) return std::nullopt;
   auto mapped = decode_answer(reinterpret_cast<const char*>(answer.get()));
-  if (!mapped || mapped->size() < before.size() + after.size() ||
-      !mapped->starts_with(before) || !mapped->ends_with(after)) {
+  if (!mapped || mapped->size() < before.size() + after.size() || !mapped->starts_with(before) ||
+      !mapped->ends_with(after)) {
     return std::nullopt;
   }
   return mapped->substr(before.size(), mapped->size() - before.size() - after.size());

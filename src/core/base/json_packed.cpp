@@ -87,7 +87,9 @@ Json PackedBuilder::finish() && {
                       kPackedRecordsSubtype);
 }
 
-bool is_packed(const Json& value) { return PackedRecords::of(value).has_value(); }
+bool is_packed(const Json& value) {
+  return PackedRecords::of(value).has_value();
+}
 
 std::optional<Json> packed(const Json& list) {
   if (!list.is_array() || list.empty() || !list[0].is_object()) return std::nullopt;

@@ -25,7 +25,8 @@ std::optional<Json> packed_list(simdjson::dom::array list) {
   using Type = simdjson::dom::element_type;
   simdjson::dom::element first;
   simdjson::dom::object fields;
-  if (list.at(0).get(first) != simdjson::SUCCESS || first.get_object().get(fields) != simdjson::SUCCESS)
+  if (list.at(0).get(first) != simdjson::SUCCESS ||
+      first.get_object().get(fields) != simdjson::SUCCESS)
     return std::nullopt;
   std::string_view keys[kMaxPackedKeys];
   std::size_t width = 0;
@@ -146,7 +147,8 @@ void fill_object(Json& out, simdjson::dom::object object, const Way& way) {
 std::optional<Json> made(simdjson::dom::element root, const Way& way) {
   std::optional<Json> out;
   place(
-      root, [&out](auto&& value) -> Json& { return out.emplace(std::forward<decltype(value)>(value)); },
+      root,
+      [&out](auto&& value) -> Json& { return out.emplace(std::forward<decltype(value)>(value)); },
       way);
   return out;
 }

@@ -353,7 +353,8 @@ class OnDemand {
         std::string_view names[kMaxPackedKeys];
         for (std::size_t i = 0; i < width; ++i) names[i] = keys[i];
         // A record's text is longer than its packed values.
-        if (!builder.begin(std::span(names, width), text_size / (8 * std::max<std::size_t>(width, 1)) + 1))
+        if (!builder.begin(std::span(names, width),
+                           text_size / (8 * std::max<std::size_t>(width, 1)) + 1))
           return std::nullopt;
         for (std::size_t i = 0; i < width; ++i) builder.add(firsts[i]);
         first = false;
@@ -369,7 +370,6 @@ class OnDemand {
   simdjson::ondemand::parser apart_;
   std::vector<std::vector<std::pair<std::string, Json>>> scratch_;
 };
-
 
 }  // namespace
 
@@ -387,7 +387,8 @@ std::optional<std::optional<Json>> read_on_demand(std::string_view text, bool pa
   od::parser parser;
   od::document doc;
   od::json_type type;
-  if (parser.iterate(view).get(doc) != simdjson::SUCCESS || doc.type().get(type) != simdjson::SUCCESS ||
+  if (parser.iterate(view).get(doc) != simdjson::SUCCESS ||
+      doc.type().get(type) != simdjson::SUCCESS ||
       (type != od::json_type::array && type != od::json_type::object))
     return std::nullopt;
   od::value root;
@@ -400,6 +401,5 @@ std::optional<std::optional<Json>> read_on_demand(std::string_view text, bool pa
     return std::optional<Json>(parse(text));
   return std::optional<Json>(std::move(out));
 }
-
 
 }  // namespace base::json

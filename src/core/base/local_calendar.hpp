@@ -1,8 +1,8 @@
 #pragma once
 // An instant as the computer's local date and time: the one conversion every page's times go
 // through, so every page agrees on which instants have a date.
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 
 namespace base {

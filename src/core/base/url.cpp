@@ -481,7 +481,8 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
   // Most links need neither step, and are read where they are.
   std::string owned;
   std::string_view text = raw;
-  if (std::any_of(raw.begin(), raw.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; })) {
+  if (std::any_of(raw.begin(), raw.end(),
+                  [](char c) { return c == '\t' || c == '\n' || c == '\r'; })) {
     owned.reserve(raw.size());
     for (char c : raw) {
       if (c != '\t' && c != '\n' && c != '\r') owned.push_back(c);
@@ -686,7 +687,8 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
             if (e == '@' || e == '/' || e == '?' || e == '#' || (e == '\\' && special())) break;
             ++end;
           }
-          buffer.append(text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
+          buffer.append(
+              text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
           p = end - 1;
         }
         break;
@@ -718,7 +720,8 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
             if (e == ']') inside_brackets = false;
             ++end;
           }
-          buffer.append(text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
+          buffer.append(
+              text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
           p = end - 1;
         }
         break;
@@ -888,7 +891,8 @@ std::optional<Url> UrlParser::run(std::string_view raw, const Url* base) {
           const std::size_t hash = text.find('#', static_cast<std::size_t>(p));
           const std::ptrdiff_t end =
               hash == std::string_view::npos ? size : static_cast<std::ptrdiff_t>(hash);
-          buffer.append(text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
+          buffer.append(
+              text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)));
           p = end - 1;
         }
         break;

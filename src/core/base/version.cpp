@@ -2,6 +2,8 @@
 
 namespace base {
 
-std::string_view version() { return PELU_VERSION; }
+std::string_view version() {
+  return PELU_VERSION;
+}
 
 }  // namespace base

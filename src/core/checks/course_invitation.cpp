@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "core/base/rfc3339.hpp"
-#include "core/control/account_data.hpp"
 #include "core/checks/latest_time.hpp"
 #include "core/checks/live_room.hpp"
 #include "core/checks/refusal.hpp"
 #include "core/checks/settings.hpp"
+#include "core/control/account_data.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/service_address.hpp"
 
@@ -26,7 +26,9 @@ std::string text_of(const Json& value, const char* key) {
   return member.is_string() ? member.get<std::string>() : std::string();
 }
 
-std::string utc(std::int64_t unix_ms) { return base::rfc3339::format_utc(unix_ms); }
+std::string utc(std::int64_t unix_ms) {
+  return base::rfc3339::format_utc(unix_ms);
+}
 
 bool lists_course(const AccountData& data, const std::string& id) {
   for (const auto& course : data.courses)
@@ -73,10 +75,9 @@ std::expected<void, std::string> run_course_invitation_check(const LiveParts& li
   std::int64_t base_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-  if (auto latest = latest_time(teacher_data->lessons,
-                                [](const Lesson& lesson) -> const std::string& {
-                                  return lesson.ends_at;
-                                }))
+  if (auto latest =
+          latest_time(teacher_data->lessons,
+                      [](const Lesson& lesson) -> const std::string& { return lesson.ends_at; }))
     base_ms = latest->unix_ms();
   const std::int64_t first_start = base_ms + 2 * kHourMs;
   const std::int64_t first_end = first_start + 2'700'000;
@@ -108,8 +109,8 @@ std::expected<void, std::string> run_course_invitation_check(const LiveParts& li
   if (!waiting || lists_course(*invited, course_id))
     return Failure("邀请未出现在对方账号，或未经同意已获得课程");
 
-  if (auto accepted = student->request<Json>("POST", p + "invitations/accept",
-                                             Json{{"id", invitation_id}});
+  if (auto accepted =
+          student->request<Json>("POST", p + "invitations/accept", Json{{"id", invitation_id}});
       !accepted)
     return Failure(accepted.error());
   auto joined = load_account_data(*student, std::nullopt);
@@ -126,8 +127,7 @@ std::expected<void, std::string> run_course_invitation_check(const LiveParts& li
   if (!first) return Failure(first.error());
   const std::string first_id = text_of(*first, "id");
   const std::string lesson_path = p + "lessons/" + path_segment(first_id);
-  const Json update =
-      schedule(*first, "调整主题", "scheduled", member_or_null(*first, "version"));
+  const Json update = schedule(*first, "调整主题", "scheduled", member_or_null(*first, "version"));
 
   forget_status();
   auto by_student = student->request<Json>("PUT", lesson_path, update);
@@ -140,10 +140,10 @@ std::expected<void, std::string> run_course_invitation_check(const LiveParts& li
   auto stale = teacher->request<Json>("PUT", lesson_path, update);
   if (auto refused = expect_http_refusal(stale, "覆盖了过期版本"); !refused)
     return Failure(refused.error());
-  if (auto cancelled = teacher->request<Json>(
-          "PUT", lesson_path,
-          schedule(*updated, text_of(*updated, "title"), "cancelled",
-                   member_or_null(*updated, "version")));
+  if (auto cancelled =
+          teacher->request<Json>("PUT", lesson_path,
+                                 schedule(*updated, text_of(*updated, "title"), "cancelled",
+                                          member_or_null(*updated, "version")));
       !cancelled)
     return Failure(cancelled.error());
 
@@ -157,14 +157,13 @@ std::expected<void, std::string> run_course_invitation_check(const LiveParts& li
   if (!second) return Failure(second.error());
   const std::string second_id = text_of(*second, "id");
 
-  if (auto live_room = run_live_room_check(live, *teacher, *student, tenant, second_id);
-      !live_room)
+  if (auto live_room = run_live_room_check(live, *teacher, *student, tenant, second_id); !live_room)
     return live_room;
 
   bool closed = false;
   for (int attempt = 0; attempt < 100 && !closed; ++attempt) {
-    auto active = teacher->request<Json>(
-        "GET", p + "lessons/" + path_segment(second_id) + "/active-session");
+    auto active =
+        teacher->request<Json>("GET", p + "lessons/" + path_segment(second_id) + "/active-session");
     if (!active) return Failure(active.error());
     closed = member_or_null(*active, "session").is_null();
     if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(100));

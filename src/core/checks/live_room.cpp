@@ -13,7 +13,9 @@ namespace {
 using base::json::member_or_null;
 using Failure = std::unexpected<std::string>;
 
-bool connected(const room::RoomState& state) { return state.joined && !state.left; }
+bool connected(const room::RoomState& state) {
+  return state.joined && !state.left;
+}
 
 bool holds_message(const room::RoomState& state, const std::string& id) {
   if (!state.messages || !state.messages->is_array()) return false;
@@ -34,8 +36,8 @@ bool raised_hand(const room::RoomState& state) {
   return false;
 }
 
-room::JoinRequest join_request(const std::string& tenant, const std::string& lesson,
-                               bool may_open, std::string device) {
+room::JoinRequest join_request(const std::string& tenant, const std::string& lesson, bool may_open,
+                               std::string device) {
   return {tenant, lesson, may_open, std::move(device), false, false};
 }
 

@@ -19,8 +19,9 @@ inline constexpr const char* kRoomSmokeOk =
 inline constexpr const char* kChatText = "你好，来自真实 Vorn 客户端 🪴";
 
 // Prints its result lines; the failure text otherwise.
-std::expected<void, std::string> run_live_room_check(const LiveParts& live, control::ControlClient teacher,
-                                                     control::ControlClient student, std::string tenant,
-                                                     std::string lesson);
+std::expected<void, std::string> run_live_room_check(const LiveParts& live,
+                                                     control::ControlClient teacher,
+                                                     control::ControlClient student,
+                                                     std::string tenant, std::string lesson);
 
 }  // namespace checks

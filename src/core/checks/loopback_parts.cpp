@@ -8,8 +8,9 @@ namespace checks {
 LiveParts loopback_parts() {
   LiveParts parts;
   parts.open = realtime::room_link::opener();
-  parts.link = [](const control::room::RoomClient& first, const control::room::RoomClient& second)
-      -> std::expected<LinkedRooms, std::string> {
+  parts.link =
+      [](const control::room::RoomClient& first,
+         const control::room::RoomClient& second) -> std::expected<LinkedRooms, std::string> {
     auto pair = transport::loopback::loopback_transports(first, second);
     if (!pair) return std::unexpected(pair.error());
     const transport::loopback::LoopbackTransport* a = pair->first.get();

@@ -7,12 +7,12 @@
 
 #include "core/base/rfc3339.hpp"
 #include "core/base/uuid.hpp"
-#include "core/control/account_data.hpp"
 #include "core/checks/pictures.hpp"
 #include "core/checks/pump.hpp"
 #include "core/checks/refusal.hpp"
 #include "core/checks/settings.hpp"
 #include "core/checks/upload_together.hpp"
+#include "core/control/account_data.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/materials/library.hpp"
 #include "core/control/materials/reads.hpp"
@@ -145,7 +145,8 @@ std::expected<Library, std::string> library_steps(const std::string& address,
   if (!original) return Failure(original.error());
   if (*readback != *original) return Failure("readback bytes differ");
 
-  auto preparation = control::materials::create_preparation(*teacher, tenant, *course, "植物观察 · 备课");
+  auto preparation =
+      control::materials::create_preparation(*teacher, tenant, *course, "植物观察 · 备课");
   if (!preparation) return Failure(preparation.error());
   auto first = control::materials::get_manifest(*teacher, tenant, *ready);
   if (!first) return Failure(first.error());
@@ -184,16 +185,15 @@ std::expected<Library, std::string> library_steps(const std::string& address,
   if (auto in = dev_login(*student, "student"); !in) return Failure(in.error());
   forget_status();
   auto private_library = control::materials::list_course_library(*student, tenant, *course);
-  if (auto refused =
-          expect_http_refusal(private_library, "student can read private preparation");
+  if (auto refused = expect_http_refusal(private_library, "student can read private preparation");
       !refused)
     return Failure(refused.error());
   auto student_account = load_account_data(*student, std::nullopt);
   if (!student_account) return Failure(student_account.error());
 
-  return Library{*teacher,     tenant,         *course,
-                 *readback,    *preparation,   *snapshot,
-                 *student,     student_account->account.user.id, teacher_id};
+  return Library{*teacher,     tenant,    *course,  *readback,
+                 *preparation, *snapshot, *student, student_account->account.user.id,
+                 teacher_id};
 }
 
 std::expected<room::RoomHandle, std::string> handle_of(const room::RoomClient& room) {
@@ -212,13 +212,13 @@ Done scene_steps(const LiveParts& live, Library& lib) {
   if (!enrolled) return Failure(enrolled.error());
 
   const auto starts = std::chrono::system_clock::now() + std::chrono::hours(10);
-  auto lesson = lib.teacher.request<Json>(
-      "POST", studio + "lessons",
-      Json{{"courseId", lib.course},
-           {"title", "图片协同课堂"},
-           {"startsAt", rfc3339_utc(starts)},
-           {"endsAt", rfc3339_utc(starts + std::chrono::minutes(45))},
-           {"timeZone", "Pacific/Auckland"}});
+  auto lesson =
+      lib.teacher.request<Json>("POST", studio + "lessons",
+                                Json{{"courseId", lib.course},
+                                     {"title", "图片协同课堂"},
+                                     {"startsAt", rfc3339_utc(starts)},
+                                     {"endsAt", rfc3339_utc(starts + std::chrono::minutes(45))},
+                                     {"timeZone", "Pacific/Auckland"}});
   if (!lesson) return Failure(lesson.error());
   auto lesson_id = text_member(*lesson, "id", "lesson answer has no id");
   if (!lesson_id) return Failure(lesson_id.error());
@@ -258,7 +258,7 @@ Done scene_steps(const LiveParts& live, Library& lib) {
   const base::Uuid material = base::Uuid::new_v4();
 
   auto added = control::scene::add_from_preparation(*teacher, source, material,
-                                           placement(30, 60, 400, 300, 0), "0");
+                                                    placement(30, 60, 400, 300, 0), "0");
   if (!added) return Failure(added.error());
   for (const room::RoomClient* watched : {&*student_room, &*teacher_room})
     if (auto seen = wait_until(pair, *watched, scene_revision("1")); !seen)
@@ -279,7 +279,8 @@ Done scene_steps(const LiveParts& live, Library& lib) {
     auto student = handle_of(*student_room);
     if (!student) return Failure(student.error());
     auto attempt = run_while_pumping(pair, [&] {
-      return control::scene::set_placement(*student, control::scene::ObjectKind::material, material, "1", moved_to);
+      return control::scene::set_placement(*student, control::scene::ObjectKind::material, material,
+                                           "1", moved_to);
     });
     if (auto refused = expect_realtime_reject(attempt, "学生改动了老师控制的素材"); !refused)
       return Failure(refused.error());
@@ -289,8 +290,8 @@ Done scene_steps(const LiveParts& live, Library& lib) {
   if (!added_revision) return Failure(added_revision.error());
   auto teacher_move = handle_of(*teacher_room);
   if (!teacher_move) return Failure(teacher_move.error());
-  auto moved = control::scene::set_placement(*teacher_move, control::scene::ObjectKind::material, material,
-                                    *added_revision, moved_to);
+  auto moved = control::scene::set_placement(*teacher_move, control::scene::ObjectKind::material,
+                                             material, *added_revision, moved_to);
   if (!moved) return Failure(moved.error());
   auto after_move = wait_until(pair, *student_room, scene_revision("2"));
   if (!after_move) return Failure(after_move.error());
@@ -318,8 +319,8 @@ Done scene_steps(const LiveParts& live, Library& lib) {
   if (!moved_revision) return Failure(moved_revision.error());
   auto teacher_remove = handle_of(*teacher_room);
   if (!teacher_remove) return Failure(teacher_remove.error());
-  if (auto removed = control::scene::remove_object(*teacher_remove, control::scene::ObjectKind::material, material,
-                                          *moved_revision);
+  if (auto removed = control::scene::remove_object(
+          *teacher_remove, control::scene::ObjectKind::material, material, *moved_revision);
       !removed)
     return Failure(removed.error());
   auto after_remove = wait_until(pair, *student_room, scene_revision("3"));

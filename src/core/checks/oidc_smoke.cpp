@@ -5,10 +5,10 @@
 
 #include "core/base/rfc3339.hpp"
 #include "core/base/utf8.hpp"
-#include "core/control/account_data.hpp"
 #include "core/checks/course_invitation.hpp"
 #include "core/checks/live_room.hpp"
 #include "core/control/account.hpp"
+#include "core/control/account_data.hpp"
 #include "core/control/auth/browser_login.hpp"
 #include "core/control/auth/browser_runner.hpp"
 #include "core/control/auth/private_folder.hpp"

@@ -72,12 +72,14 @@ std::expected<void, std::string> run() {
 
   auto v3 = student.update(*instance, *u1);
   if (!v3) return Failure(v3.error());
-  if (auto taken = control::pdf_view::validate_state(*sync, *v3); !taken) return Failure(taken.error());
+  if (auto taken = control::pdf_view::validate_state(*sync, *v3); !taken)
+    return Failure(taken.error());
   if (!(sync->shown_anchor(identity, 0) == a2)) return Failure("迟到确认回退了本地视野");
 
   auto v4 = student.update(*instance, *u2);
   if (!v4) return Failure(v4.error());
-  if (auto taken = control::pdf_view::validate_state(*sync, *v4); !taken) return Failure(taken.error());
+  if (auto taken = control::pdf_view::validate_state(*sync, *v4); !taken)
+    return Failure(taken.error());
   if (sync->pending && Controller::held_by(sync->state.controller, identity, 0))
     return Failure("确认后仍保留待提交视野");
 

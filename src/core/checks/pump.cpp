@@ -17,7 +17,9 @@ bool revision_is(const room::RoomState& state, std::string_view revision) {
 
 }  // namespace
 
-void plain_sleep(std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }
+void plain_sleep(std::chrono::milliseconds pause) {
+  std::this_thread::sleep_for(pause);
+}
 
 void pump(const PumpPair& pair) {
   pair.first.pump_transport(pair.first_end);
@@ -35,8 +37,9 @@ std::expected<room::RoomState, std::string> wait_until(const PumpPair& pair,
     sleep(kWaitPause);
   }
   const room::RoomState last = watched.state();
-  return std::unexpected("课堂测试超时: " + text_or_empty(member_or_null(last.session(), "status")) +
-                         " / " + last.sync_notice);
+  return std::unexpected(
+      "课堂测试超时: " + text_or_empty(member_or_null(last.session(), "status")) + " / " +
+      last.sync_notice);
 }
 
 Condition scene_revision(std::string revision) {
@@ -54,8 +57,7 @@ room::Json cut_request(const room::RoomState& state) {
 
 Condition back_with_lease(std::string lease_term) {
   return [lease_term = std::move(lease_term)](const room::RoomState& state) {
-    return state.joined && !state.left && state.leaseTerm == lease_term &&
-           revision_is(state, "2");
+    return state.joined && !state.left && state.leaseTerm == lease_term && revision_is(state, "2");
   };
 }
 

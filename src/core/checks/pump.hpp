@@ -38,10 +38,9 @@ inline constexpr std::chrono::milliseconds kPumpPause{20};
 
 // Pumps, then tests; 50 ms between attempts. After 300 failed attempts:
 // "课堂测试超时: {session status} / {sync notice}".
-std::expected<control::room::RoomState, std::string> wait_until(const PumpPair& pair,
-                                                       const control::room::RoomClient& watched,
-                                                       const Condition& condition,
-                                                       const Sleep& sleep = plain_sleep);
+std::expected<control::room::RoomState, std::string> wait_until(
+    const PumpPair& pair, const control::room::RoomClient& watched, const Condition& condition,
+    const Sleep& sleep = plain_sleep);
 
 // The scene's "revision" is exactly this text.
 Condition scene_revision(std::string revision);

@@ -16,8 +16,12 @@ ClientOptions observed_options() {
   return options;
 }
 
-int last_status() { return g_last_status; }
-void forget_status() { g_last_status = 0; }
+int last_status() {
+  return g_last_status;
+}
+void forget_status() {
+  g_last_status = 0;
+}
 
 bool is_realtime_reject(std::string_view error) {
   return error != "同步队列繁忙" && error != "操作尚未确认，请核对同步状态" &&

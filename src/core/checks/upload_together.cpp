@@ -7,7 +7,8 @@
 namespace checks {
 using namespace control;
 
-std::expected<control::materials::Asset, std::string> upload_quietly(const control::materials::UploadInput& input) {
+std::expected<control::materials::Asset, std::string> upload_quietly(
+    const control::materials::UploadInput& input) {
   return control::materials::upload_asset(input, [](std::string_view) {});
 }
 
@@ -30,11 +31,11 @@ std::expected<std::vector<control::materials::Asset>, std::string> upload_togeth
         threads.emplace_back([&, i] {
           try {
             results[i].emplace(upload(control::materials::UploadInput{.client = client,
-                                                             .tenant = tenant,
-                                                             .course_id = course_id,
-                                                             .path = paths[i],
-                                                             .cancel = cancel,
-                                                             .progress = *progress[i]}));
+                                                                      .tenant = tenant,
+                                                                      .course_id = course_id,
+                                                                      .path = paths[i],
+                                                                      .cancel = cancel,
+                                                                      .progress = *progress[i]}));
           } catch (...) {
             results[i].reset();
           }

@@ -18,7 +18,8 @@ inline constexpr std::string_view kSendPanickedText = "send panicked";
 using Uploader = std::function<std::expected<control::materials::Asset, std::string>(
     const control::materials::UploadInput& input)>;
 // control::materials::upload_asset, its progress texts dropped.
-std::expected<control::materials::Asset, std::string> upload_quietly(const control::materials::UploadInput& input);
+std::expected<control::materials::Asset, std::string> upload_quietly(
+    const control::materials::UploadInput& input);
 
 // The assets in the order of the paths, or the first error in that order ("send panicked" for a
 // thread that ended abnormally). Returns once every thread has ended.

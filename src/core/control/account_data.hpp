@@ -28,7 +28,7 @@ struct AccountData {
 // another. The studio is the membership whose tenantId equals `studio` byte for byte, else the
 // first one; without memberships only the account is asked for. Blocking; the first failure ends
 // the load and nothing gathered is returned.
-std::expected<AccountData, std::string> load_account_data(
-    const ControlClient& client, const std::optional<std::string>& studio);
+std::expected<AccountData, std::string> load_account_data(const ControlClient& client,
+                                                          const std::optional<std::string>& studio);
 
 }  // namespace control

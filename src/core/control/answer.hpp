@@ -31,8 +31,9 @@ struct AnswerReader {
     if (!read) return std::nullopt;
     return std::move(*read);
   }
-  static std::optional<T> read_stream(model::wire::ByteStream& body)
-    requires requires { T::from_reader(body); }
+  static std::optional<T> read_stream(model::wire::ByteStream& body) requires requires {
+    T::from_reader(body);
+  }
   {
     auto read = T::from_reader(body);
     if (!read) return std::nullopt;

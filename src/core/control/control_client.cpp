@@ -207,7 +207,7 @@ std::expected<ControlClient::Outgoing, std::string> ControlClient::signed_in_key
 }
 
 std::expected<HttpAnswer, std::string> ControlClient::exchange(const Outgoing& outgoing,
-                                                             BodyConsumer* consumer) const {
+                                                               BodyConsumer* consumer) const {
   auto answer = shared_->agent->send(outgoing.request, kSuccessBodyLimit, consumer);
   if (!answer) return std::unexpected("网络请求未完成，请刷新后核对结果");
   return std::move(*answer);

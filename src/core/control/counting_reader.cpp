@@ -9,9 +9,7 @@
 #include <cstring>
 
 namespace control {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 CountingReader::Result<CountingReader> CountingReader::open(const std::filesystem::path& path,
                                                             Counter counter) {

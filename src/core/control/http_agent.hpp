@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,10 +85,9 @@ class HttpAgent {
 
  private:
   std::optional<HttpAnswer> perform(const HttpRequest& request, std::size_t body_limit,
-                                 BodyConsumer* consumer = nullptr);
+                                    BodyConsumer* consumer = nullptr);
 
  public:
-
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -6,7 +6,8 @@
 
 namespace control {
 
-std::int64_t local_deadline(std::string_view earlier, std::string_view later, const base::Clock& clock) {
+std::int64_t local_deadline(std::string_view earlier, std::string_view later,
+                            const base::Clock& clock) {
   const std::int64_t now = clock.steady_ms();
   const auto a = base::rfc3339::parse_ms(earlier);
   const auto b = base::rfc3339::parse_ms(later);

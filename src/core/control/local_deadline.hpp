@@ -10,6 +10,7 @@ namespace control {
 
 // now − (later − earlier) in monotonic ms, for two RFC 3339 times; now when either does not
 // read, when later is before earlier, or when the result cannot be held.
-std::int64_t local_deadline(std::string_view earlier, std::string_view later, const base::Clock& clock);
+std::int64_t local_deadline(std::string_view earlier, std::string_view later,
+                            const base::Clock& clock);
 
 }  // namespace control

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 #include "core/base/digest.hpp"
 #include "core/base/private_file.hpp"
 

@@ -9,8 +9,8 @@ std::expected<Url, std::string> normalize_service_address(std::string_view addre
   address = base::utf8::trim_white_space(address);
   auto url = Url::parse(address);
   if (!url) return std::unexpected("请输入有效服务地址");
-  if (!url->host() || url->host()->empty() || !url->username().empty() || !url->password().empty() ||
-      url->query() || url->fragment())
+  if (!url->host() || url->host()->empty() || !url->username().empty() ||
+      !url->password().empty() || url->query() || url->fragment())
     return std::unexpected("服务地址格式无效");
   if (url->scheme() == "https") return *url;
   if (url->scheme() == "http" && is_loopback_host(*url)) return *url;

@@ -19,8 +19,7 @@ std::string studio_path_unchecked(std::string_view tenant, std::string_view part
   return out;
 }
 
-std::expected<std::string, std::string> studio_path(std::string_view tenant,
-                                                    std::string_view parts,
+std::expected<std::string, std::string> studio_path(std::string_view tenant, std::string_view parts,
                                                     std::initializer_list<std::string_view> ids) {
   if (auto checked = tenant_path(tenant, parts); !checked) return std::unexpected(checked.error());
   return studio_path_unchecked(tenant, parts, ids);

@@ -25,7 +25,8 @@ bool hanzi_code_point(char32_t c) {
 bool one_hanzi(std::string_view text) {
   if (text.empty()) return false;
   const auto decoded = base::utf8::decode(text, 0);
-  return decoded.code_point && decoded.length == text.size() && hanzi_code_point(*decoded.code_point);
+  return decoded.code_point && decoded.length == text.size() &&
+         hanzi_code_point(*decoded.code_point);
 }
 
 // A JSON integer that fits 64 signed bits; a fraction or exponent form is no whole number.
@@ -48,8 +49,9 @@ std::optional<std::uint32_t> whole_in(const Json* value, std::int64_t low, std::
 
 bool within_test(std::int64_t at, std::int64_t started_at) {
   // Compared as at - start without forming the bounds, which could wrap near the range's ends.
-  if (at >= started_at) return static_cast<std::uint64_t>(at) - static_cast<std::uint64_t>(started_at) <=
-                               static_cast<std::uint64_t>(kAfterStartMs);
+  if (at >= started_at)
+    return static_cast<std::uint64_t>(at) - static_cast<std::uint64_t>(started_at) <=
+           static_cast<std::uint64_t>(kAfterStartMs);
   return static_cast<std::uint64_t>(started_at) - static_cast<std::uint64_t>(at) <=
          static_cast<std::uint64_t>(kBeforeStartMs);
 }

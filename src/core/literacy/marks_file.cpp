@@ -138,10 +138,9 @@ std::string marks_text(const std::vector<Pending>& list) {
 
 MarksFile::MarksFile(std::filesystem::path path, Report report, RenameAt rename)
     : path_(std::move(path)),
-      report_(report ? std::move(report)
-                     : Report([](std::string_view event, Json data) {
-                         media_diagnostics::record(event, std::move(data));
-                       })),
+      report_(report ? std::move(report) : Report([](std::string_view event, Json data) {
+        media_diagnostics::record(event, std::move(data));
+      })),
       rename_(rename != nullptr ? rename : &::renameat) {}
 
 // Opens the file's folder (created 0700 with its parents when missing; a link in its place is

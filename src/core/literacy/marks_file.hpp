@@ -51,7 +51,9 @@ class MarksFile {
   std::expected<void, std::string> update_if(
       const std::function<bool(std::vector<Pending>&)>& change) const;
   // Hands an event to the file's report (a diagnostics event by default).
-  void report(std::string_view event, base::json::Json data) const { report_(event, std::move(data)); }
+  void report(std::string_view event, base::json::Json data) const {
+    report_(event, std::move(data));
+  }
 
   const std::filesystem::path& path() const { return path_; }
 

@@ -11,17 +11,21 @@ namespace {
 std::string heading(std::string_view kind) {
   if (kind == "presentation") return "PPT 转换未完成";
   std::string_view label = "图片";
-  if (kind == "pdf") label = "PDF";
-  else if (kind == "video") label = "视频";
-  else if (kind == "web_link") label = "网页";
-  else if (kind == "web_package") label = "课件";
+  if (kind == "pdf")
+    label = "PDF";
+  else if (kind == "video")
+    label = "视频";
+  else if (kind == "web_link")
+    label = "网页";
+  else if (kind == "web_package")
+    label = "课件";
   return std::string(label) + "处理未完成";
 }
 
 bool is_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // The text without Unicode white space at either end, cut to its first `limit` characters.

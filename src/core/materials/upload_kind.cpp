@@ -95,8 +95,8 @@ std::optional<std::vector<std::string>> directory_names(const ReadAt& source, st
                                zip::read_u16(directory, pos + 30) +
                                zip::read_u16(directory, pos + 32);
     if (pos + zip::kCentralFixed + name_length > directory.size()) return std::nullopt;
-    const std::string_view raw(reinterpret_cast<const char*>(directory.data() + pos + zip::kCentralFixed),
-                               name_length);
+    const std::string_view raw(
+        reinterpret_cast<const char*>(directory.data() + pos + zip::kCentralFixed), name_length);
     // Replacement characters only change invalid names, never one of the 20 ASCII bytes sought.
     names.emplace_back(raw);
     pos = next;

@@ -24,7 +24,6 @@ using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> 
 // ZIP. The error is the sentence the teacher is shown.
 std::expected<UploadKind, std::string> detect_upload_kind(std::string_view name,
                                                           std::span<const std::uint8_t> header,
-                                                          const ReadAt& source,
-                                                          std::uint64_t size);
+                                                          const ReadAt& source, std::uint64_t size);
 
 }  // namespace materials

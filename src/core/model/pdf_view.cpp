@@ -84,8 +84,8 @@ bool Controller::held_by(const std::optional<Controller>& c, const LeaseIdentity
                          std::int64_t now) {
   if (!c) return false;
   if (c->participant_id != who.participant_id ||
-      c->participant_version != who.participant_version ||
-      c->connection_id != who.connection_id || c->lease_term != who.lease_term)
+      c->participant_version != who.participant_version || c->connection_id != who.connection_id ||
+      c->lease_term != who.lease_term)
     return false;
   const auto expires = expiry_ms(c->expires_at);
   return expires && now < *expires;

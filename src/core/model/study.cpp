@@ -31,8 +31,7 @@ constexpr wire::Embedded kGuestEntryEmbedded{kEntryKeys, &read_embedded_entry};
 
 void read_embedded_literacy(std::string_view kept, int depth, void* record) {
   wire::Reader reader(kept, depth);
-  wire::read_record(reader, Literacy::schema(),
-                    &static_cast<LiteracyDetail*>(record)->literacy);
+  wire::read_record(reader, Literacy::schema(), &static_cast<LiteracyDetail*>(record)->literacy);
 }
 constexpr wire::Embedded kLiteracyDetailEmbedded{kLiteracyKeys, &read_embedded_literacy};
 

@@ -23,9 +23,9 @@ inline constexpr std::size_t kRememberedCompleted = 32;
 // fragment was its last; otherwise nothing (the fragment was kept, or dropped and counted in
 // outbound.dropped_fragments). Fragments may come in any order, and a message sent again under
 // the same id fills the holes of the first sending; a message is given once (its last
-// kRememberedCompleted ids are remembered). A new message of a sender that holds kMaxPartialPerSender open
-// ones replaces that sender's oldest; with every slot taken, it replaces the message that has
-// waited longest for its next fragment.
+// kRememberedCompleted ids are remembered). A new message of a sender that holds
+// kMaxPartialPerSender open ones replaces that sender's oldest; with every slot taken, it replaces
+// the message that has waited longest for its next fragment.
 std::optional<base::json::Json> accept_fragment(Outbound& outbound, std::string_view sender,
                                                 std::span<const std::uint8_t> packet,
                                                 std::int64_t now_ms);

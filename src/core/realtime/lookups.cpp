@@ -1,6 +1,5 @@
 #include "core/realtime/lookups.hpp"
 
-
 namespace realtime {
 
 using base::json::Json;

@@ -1,10 +1,10 @@
 #include "core/realtime/recovery.hpp"
 
+#include "core/base/data_folders.hpp"
+#include "core/base/digest.hpp"
 #include "core/base/json_reader.hpp"
 #include "core/base/json_writer.hpp"
 #include "core/base/private_file.hpp"
-#include "core/base/data_folders.hpp"
-#include "core/base/digest.hpp"
 
 namespace realtime {
 
@@ -19,7 +19,8 @@ std::filesystem::path recovery_point_path(const std::filesystem::path& folder,
 
 std::filesystem::path recovery_point_path(std::string_view service_address, std::string_view tenant,
                                           std::string_view room, std::string_view participant) {
-  return recovery_point_path(base::data_folders::recovery_dir(), service_address, tenant, room, participant);
+  return recovery_point_path(base::data_folders::recovery_dir(), service_address, tenant, room,
+                             participant);
 }
 
 std::expected<void, std::string> save_recovery_point(const std::filesystem::path& path,

@@ -113,9 +113,10 @@ std::expected<RtcCredentials, std::string> load_credentials(const base::Clock& c
     std::string hex = base::Uuid::new_v4().to_string();
     std::erase(hex, '-');
     const std::string user_id = std::string(kLocalUserPrefix) + hex.substr(0, 16);
-    RtcCredentials made{user_id, make_user_sig(trim(*secret), user_id, *app_id, now,
-                                               kMadeSigLifetime),
-                        {}, *app_id};
+    RtcCredentials made{user_id,
+                        make_user_sig(trim(*secret), user_id, *app_id, now, kMadeSigLifetime),
+                        {},
+                        *app_id};
     return made;
   }
 
@@ -127,10 +128,10 @@ std::expected<RtcCredentials, std::string> load_credentials(const base::Clock& c
   if (!document) return Failure(document.error());
   const auto* app = base::json::member(*document, "TLS.sdkappid");
   const auto* identifier = base::json::member(*document, "TLS.identifier");
-  const bool app_matches = app && app->is_number_integer() &&
-                           !(app->is_number_integer() && !app->is_number_unsigned() &&
-                             app->get<std::int64_t>() < 0) &&
-                           non_negative(app) == *app_id;
+  const bool app_matches =
+      app && app->is_number_integer() &&
+      !(app->is_number_integer() && !app->is_number_unsigned() && app->get<std::int64_t>() < 0) &&
+      non_negative(app) == *app_id;
   if (!app_matches || !identifier || !identifier->is_string() ||
       identifier->get<std::string>() != *user_id)
     return Failure("UserSig 与 AppID / UserID 不匹配");

@@ -3,7 +3,9 @@
 namespace rtc_auth {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 bool is_key_char(char c, bool first) {
   const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
   return letter || (!first && ((c >= '0' && c <= '9') || c == '.'));
@@ -65,12 +67,20 @@ std::optional<std::string> read_value(Cursor& in) {
         if (in.done()) return std::nullopt;
         c = in.take();
         switch (c) {
-          case 'n': value += '\n'; break;
-          case 't': value += '\t'; break;
-          case 'r': value += '\r'; break;
+          case 'n':
+            value += '\n';
+            break;
+          case 't':
+            value += '\t';
+            break;
+          case 'r':
+            value += '\r';
+            break;
           case '"':
           case '\\':
-          case '$': value += c; break;
+          case '$':
+            value += c;
+            break;
           default:
             value += '\\';
             value += c;

@@ -25,8 +25,7 @@ std::optional<std::string> unbase64(std::string_view text) {
   std::size_t length = 0;
   const char* end = nullptr;
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
-                        text.size(), nullptr, &length, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+                        text.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size())
     return std::nullopt;
   bytes.resize(length);
@@ -107,9 +106,12 @@ std::string make_user_sig(std::string_view secret_key, std::string_view user_id,
   const std::string packed = deflate_level6(base::json::dump(document));
   std::string text = base64(reinterpret_cast<const unsigned char*>(packed.data()), packed.size());
   for (char& c : text) {
-    if (c == '+') c = '*';
-    else if (c == '/') c = '-';
-    else if (c == '=') c = '_';
+    if (c == '+')
+      c = '*';
+    else if (c == '/')
+      c = '-';
+    else if (c == '=')
+      c = '_';
   }
   return text;
 }
@@ -117,17 +119,23 @@ std::string make_user_sig(std::string_view secret_key, std::string_view user_id,
 std::expected<base::json::Json, std::string> open_user_sig(std::string_view sig) {
   std::string text(sig);
   for (char& c : text) {
-    if (c == '*') c = '+';
-    else if (c == '-') c = '/';
-    else if (c == '_') c = '=';
+    if (c == '*')
+      c = '+';
+    else if (c == '-')
+      c = '/';
+    else if (c == '_')
+      c = '=';
   }
   auto packed = unbase64(text);
   if (!packed) return std::unexpected(std::string("UserSig 格式无效"));
   std::string document;
   switch (inflate_limited(*packed, kMaxSigDocument, document)) {
-    case Inflated::broken: return std::unexpected(std::string("UserSig 解压失败"));
-    case Inflated::too_large: return std::unexpected(std::string("UserSig 过大"));
-    case Inflated::ok: break;
+    case Inflated::broken:
+      return std::unexpected(std::string("UserSig 解压失败"));
+    case Inflated::too_large:
+      return std::unexpected(std::string("UserSig 过大"));
+    case Inflated::ok:
+      break;
   }
   auto parsed = base::json::parse(document);
   if (!parsed) return std::unexpected(std::string("UserSig 数据无效"));

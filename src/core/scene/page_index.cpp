@@ -23,7 +23,9 @@ std::uint64_t id_bits(const Id& id) {
   return mix(lo) ^ mix(hi + 0x632be59bd9b4e019ULL);
 }
 
-std::uint64_t float_bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint64_t float_bits(float f) {
+  return std::bit_cast<std::uint32_t>(f);
+}
 
 // Pages -1 (above the strip) to kLastPage + 1 (below it), as bucket numbers from 0.
 constexpr std::int32_t kBuckets = std::int32_t(board::kLastPage) + 3;
@@ -159,8 +161,8 @@ void PageIndex::place(const SceneDocument& doc, const Id& id) {
   const std::optional<InkGroup> ink =
       object->as<InkContent>() ? std::optional(ink_group_of(*object)) : std::nullopt;
   auto it = entries_.find(id);
-  if (it != entries_.end() &&
-      (it->second.parent != parent || it->second.ink != ink || it->second.kind != kind_of(*object))) {
+  if (it != entries_.end() && (it->second.parent != parent || it->second.ink != ink ||
+                               it->second.kind != kind_of(*object))) {
     forget(id);
     it = entries_.end();
   }

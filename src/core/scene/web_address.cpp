@@ -1,7 +1,7 @@
 #include "core/scene/web_address.hpp"
 
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 

@@ -13,7 +13,8 @@ bool has_argument(const Arguments& arguments, std::string_view option) {
 StartFlags read_start_flags(const Arguments& arguments) {
   StartFlags flags;
   const auto check = std::find(arguments.begin(), arguments.end(), "--courseware-check");
-  if (check != arguments.end() && check + 1 != arguments.end()) flags.courseware_check = *(check + 1);
+  if (check != arguments.end() && check + 1 != arguments.end())
+    flags.courseware_check = *(check + 1);
   flags.smoke = has_argument(arguments, "--smoke");
   flags.classroom_ui = has_argument(arguments, "--classroom-ui-smoke");
   flags.text = has_argument(arguments, "--text-smoke");

@@ -11,8 +11,9 @@ class BuiltInAssets final : public gui::AssetSource {
  public:
   std::string_view load(std::string_view path) const override {
     const auto table = asset_table();
-    auto it = std::lower_bound(table.begin(), table.end(), path,
-                               [](const AssetEntry& e, std::string_view name) { return e.name < name; });
+    auto it =
+        std::lower_bound(table.begin(), table.end(), path,
+                         [](const AssetEntry& e, std::string_view name) { return e.name < name; });
     if (it == table.end() || it->name != path) return {};
     return it->bytes;
   }

@@ -81,7 +81,8 @@ std::expected<void, std::string> register_board_fonts(gui::TextSystem& text_syst
     if (!bytes) return std::unexpected(kRegisterFailed);
     const auto added = text_system.register_font(*bytes);
     if (!added || std::find(added->begin(), added->end(), family) == added->end()) {
-      if (added) for (const auto& name : *added) text_system.unregister_font(name);
+      if (added)
+        for (const auto& name : *added) text_system.unregister_font(name);
       return std::unexpected(kRegisterFailed);
     }
     ours.insert(family);
@@ -114,7 +115,8 @@ std::expected<std::string, std::string> probe_board_fonts(gui::TextSystem& text_
     const std::string resolved =
         text_system.resolve_family(workspace::input::board_font(key.font, false, kProbeSize));
     if (resolved != expected) {
-      if (key.program_font) return std::unexpected("bundled " + expected + " fell back to " + resolved);
+      if (key.program_font)
+        return std::unexpected("bundled " + expected + " fell back to " + resolved);
       auto data = base::json::Json::object();
       data["family"] = expected;
       data["resolved"] = resolved.empty() ? base::json::Json(nullptr) : base::json::Json(resolved);

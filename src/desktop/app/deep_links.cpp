@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "desktop/app/arguments.hpp"
+#include "desktop/native/boundary.hpp"
 #include "desktop/native/single_instance.hpp"
 #include "desktop/native/wexa.h"
-#include "desktop/native/boundary.hpp"
 
 namespace app {
 

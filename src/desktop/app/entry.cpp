@@ -28,7 +28,7 @@ namespace {
 // While the UI runs, a quit signal quits it on the UI thread, so the quit observers run.
 std::mutex running_mutex;
 gui::App* running_app = nullptr;  // guarded by running_mutex
-int quit_signal = 0;               // guarded by running_mutex
+int quit_signal = 0;              // guarded by running_mutex
 
 std::function<void()>& start_preparation() {
   static std::function<void()> prepare;

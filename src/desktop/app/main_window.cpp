@@ -43,8 +43,8 @@ void report_first_frame(gui::AnyWindowHandle window, gui::App& app) {
   app.foreground()
       .spawn([&app, window]() -> gui::Task<void> {
         for (;;) {
-          auto frames = app.update_window(
-              window, [](gui::Window& w, gui::App&) { return w.frame_count(); });
+          auto frames =
+              app.update_window(window, [](gui::Window& w, gui::App&) { return w.frame_count(); });
           if (!frames) co_return;
           if (*frames > 0) break;
           co_await app.foreground().timer(std::chrono::milliseconds(1));
@@ -68,10 +68,10 @@ MainWindowRun run_main_window(const StartFlags& flags, const Arguments& argument
                  gui::KeyBinding("shift-tab", PreviousFocus{}, kWorkbenchContext)});
   MainWindowRun run;
   if (flags.smoke || flags.classroom_ui) run.watchdog = smoke_timeout(app);
-  run.window = app.open_window<WindowRoot>(
-      main_window_options(flags), [&](gui::Window& window, gui::App& a) {
-        return build_root_view(flags, arguments, window, a);
-      });
+  run.window = app.open_window<WindowRoot>(main_window_options(flags),
+                                           [&](gui::Window& window, gui::App& a) {
+                                             return build_root_view(flags, arguments, window, a);
+                                           });
 
   if (has_argument(arguments, "--tray-smoke")) {
     run.tray = tray::install(run.window, app);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/control/auth/email_smoke.hpp"
-#include "core/checks/oidc_smoke.hpp"
 #include "core/checks/course_invitation.hpp"
-#include "core/checks/material_smoke.hpp"
-#include "core/checks/pdf_view.hpp"
 #include "core/checks/live_parts.hpp"
+#include "core/checks/material_smoke.hpp"
+#include "core/checks/oidc_smoke.hpp"
+#include "core/checks/pdf_view.hpp"
+#include "core/control/auth/email_smoke.hpp"
 
 namespace app {
 namespace {
@@ -30,8 +30,7 @@ std::expected<void, std::string> oidc_provider_smoke() {
 std::span<const OneShotCheck> one_shot_checks() {
   static const OneShotCheck checks[] = {
       {"--email-auth-smoke", "EMAIL_AUTH_SMOKE_FAILED: ", &control::auth::run_email_auth_smoke},
-      {"--oidc-provider-smoke",
-       "OIDC_PROVIDER_SMOKE_FAILED: ", &oidc_provider_smoke},
+      {"--oidc-provider-smoke", "OIDC_PROVIDER_SMOKE_FAILED: ", &oidc_provider_smoke},
       {"--material-smoke", "MATERIAL_SMOKE_FAILED: ", &material_smoke},
       {"--pdf-view-smoke", "PDF_VIEW_SMOKE_FAILED: ", &checks::pdf_view::run},
       {"--control-smoke", "CONTROL_SMOKE_FAILED: ", &control_smoke},

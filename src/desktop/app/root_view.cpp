@@ -41,8 +41,8 @@ std::string_view content_id(RootContent content) {
 
 std::vector<std::string> product_checks(const Arguments& arguments) {
   std::vector<std::string> checks;
-  for (const char* option : {"--login-ui-smoke", "--product-ui-smoke", "--family-ui-smoke",
-                             "--classroom-media-smoke"})
+  for (const char* option :
+       {"--login-ui-smoke", "--product-ui-smoke", "--family-ui-smoke", "--classroom-media-smoke"})
     if (has_argument(arguments, option)) checks.emplace_back(option);
   return checks;
 }

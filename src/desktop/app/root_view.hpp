@@ -14,8 +14,8 @@
 namespace app {
 
 enum class RootContent {
-  CoursewareCheck,   // a board with the courseware entry check
-  TextCheck,         // a board with one of the board checks
+  CoursewareCheck,  // a board with the courseware entry check
+  TextCheck,        // a board with one of the board checks
   VideoObjectCheck,
   SceneImportChecks,
   SceneRtcCheck,

@@ -26,34 +26,33 @@ void smoke_timeout_watchdog(gui::App& app, EndProcess end) {
 }
 
 gui::Task<void> smoke_steps(gui::App& app, gui::AnyWindowHandle window, SmokeStep step) {
-  return app.foreground()
-      .spawn([&app, window, step = std::move(step)]() -> gui::Task<void> {
-        std::uint8_t index = 0;
-        // The bench compares the whole run with the time spent waiting here.
-        std::chrono::duration<double, std::milli> waited{0};
-        for (;;) {
-          const auto before = std::chrono::steady_clock::now();
-          co_await app.foreground().timer(32ms);
-          waited += std::chrono::steady_clock::now() - before;
-          auto done = app.update_window(window, [&](gui::Window& w, gui::App& a) {
-            w.refresh();
-            w.draw(a);
-            return step(w, a, index);
-          });
-          if (!done) co_return;  // the window or the app is gone
-          if (!*done) continue;
-          if (index == 15) {
-            if (const char* file = std::getenv("WEXA_BENCH_SMOKE_WAITS")) {
-              if (FILE* out = std::fopen(file, "w")) {
-                std::fprintf(out, "%.3f\n", waited.count());
-                std::fclose(out);
-              }
-            }
-            co_return;
-          }
-          ++index;
-        }
+  return app.foreground().spawn([&app, window, step = std::move(step)]() -> gui::Task<void> {
+    std::uint8_t index = 0;
+    // The bench compares the whole run with the time spent waiting here.
+    std::chrono::duration<double, std::milli> waited{0};
+    for (;;) {
+      const auto before = std::chrono::steady_clock::now();
+      co_await app.foreground().timer(32ms);
+      waited += std::chrono::steady_clock::now() - before;
+      auto done = app.update_window(window, [&](gui::Window& w, gui::App& a) {
+        w.refresh();
+        w.draw(a);
+        return step(w, a, index);
       });
+      if (!done) co_return;  // the window or the app is gone
+      if (!*done) continue;
+      if (index == 15) {
+        if (const char* file = std::getenv("WEXA_BENCH_SMOKE_WAITS")) {
+          if (FILE* out = std::fopen(file, "w")) {
+            std::fprintf(out, "%.3f\n", waited.count());
+            std::fclose(out);
+          }
+        }
+        co_return;
+      }
+      ++index;
+    }
+  });
 }
 
 void run_smoke_steps(gui::App& app, gui::AnyWindowHandle window, SmokeStep step) {

@@ -28,7 +28,7 @@ inline void require(bool holds, std::string_view sentence) {
 namespace detail {
 template <class T>
 std::string shown(const T& value) {
-  if constexpr (requires(std::ostream& o) { o << value; }) {
+  if constexpr (requires(std::ostream & o) { o << value; }) {
     std::ostringstream out;
     out << value;
     return out.str();

@@ -60,22 +60,22 @@ void force_frame(gui::Window& window, gui::App& app) {
 
 gui::Task<void> run_steps(gui::App& app, gui::AnyWindowHandle window, Waits& waits, StepLoop loop,
                           Step step) {
-  return app.foreground().spawn([&app, window, &waits, loop = std::move(loop),
-                                 step = std::move(step)]() -> gui::Task<void> {
-    const gui::TimePoint start = app.foreground().now();
-    for (;;) {
-      if (limit_reached(start, app.foreground().now(), loop.limit)) fail(loop.timeout());
-      co_await waits.pause(loop.interval);
-      auto outcome = app.update_window(window, [&](gui::Window& w, gui::App& a) {
-        return caught([&] {
-          force_frame(w, a);
-          return step(w, a);
-        });
+  return app.foreground().spawn(
+      [&app, window, &waits, loop = std::move(loop), step = std::move(step)]() -> gui::Task<void> {
+        const gui::TimePoint start = app.foreground().now();
+        for (;;) {
+          if (limit_reached(start, app.foreground().now(), loop.limit)) fail(loop.timeout());
+          co_await waits.pause(loop.interval);
+          auto outcome = app.update_window(window, [&](gui::Window& w, gui::App& a) {
+            return caught([&] {
+              force_frame(w, a);
+              return step(w, a);
+            });
+          });
+          if (!outcome) fail(outcome.error());
+          if (thrown_again(std::move(*outcome))) co_return;
+        }
       });
-      if (!outcome) fail(outcome.error());
-      if (thrown_again(std::move(*outcome))) co_return;
-    }
-  });
 }
 
 }  // namespace check_support

@@ -45,11 +45,9 @@ gui::Task<void> run_steps(gui::App& app, gui::AnyWindowHandle window, Waits& wai
 // A step whose body runs inside an update of the entity too (the board, the view checked).
 template <class T, class F>
 Step entity_step(gui::Entity<T> entity, F body) {
-  return [entity = std::move(entity), body = std::move(body)](gui::Window&,
-                                                              gui::App& app) mutable {
-    return thrown_again(entity.update(app, [&](T& t, gui::Context<T>& cx) {
-      return caught([&] { return body(t, cx); });
-    }));
+  return [entity = std::move(entity), body = std::move(body)](gui::Window&, gui::App& app) mutable {
+    return thrown_again(entity.update(
+        app, [&](T& t, gui::Context<T>& cx) { return caught([&] { return body(t, cx); }); }));
   };
 }
 

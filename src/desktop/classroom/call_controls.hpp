@@ -43,6 +43,7 @@ gui::Div call_group(const CallSwitches& s, CallCx& cx);
 // "toggle-video-strip": whether the camera column also lists the pictures already on the board.
 gui::Div video_strip_toggle(bool showing_placed, CallCx& cx);
 // The camera menu (one group, no titles) or the microphone menu (microphone and speaker).
-gui::Div device_menu(ClassroomPopover which, const gui::App& app, const ClassroomView& view, CallCx& cx);
+gui::Div device_menu(ClassroomPopover which, const gui::App& app, const ClassroomView& view,
+                     CallCx& cx);
 
 }  // namespace classroom

@@ -45,7 +45,8 @@ std::uint64_t unsigned_key(const base::json::Json& status, const char* key) {
 
 // A stage window record names whose call picture it shows.
 bool has_window_for(const scene::SceneDocument& doc, const scene::media::FrameKey& user) {
-  return std::ranges::any_of(doc.windows, [&](const scene::SceneWindow& w) { return stage_feed(w) == user; });
+  return std::ranges::any_of(doc.windows,
+                             [&](const scene::SceneWindow& w) { return stage_feed(w) == user; });
 }
 
 gui::Div dark_text_button(gui::Div button, std::uint32_t rgb = 0xC5D4E3) {
@@ -58,19 +59,25 @@ ClassroomView::ClassroomView(std::string title_text, gui::Entity<MediaSession> s
     : title(std::move(title_text)), media(std::move(session)) {
   board = cx.new_entity<scene::Board>([](scene::Board::Cx& bcx) { return scene::Board(bcx); });
   link_input = cx.new_entity<workspace::input::TextInput>([](workspace::input::TextInput::Cx& icx) {
-    return workspace::input::TextInput::make(icx, gui::SharedString(""), gui::SharedString("https://…"));
+    return workspace::input::TextInput::make(icx, gui::SharedString(""),
+                                             gui::SharedString("https://…"));
   });
-  subscriptions_.push_back(cx.observe(board, [](ClassroomView& v, const gui::Entity<scene::Board>&, Cx& vcx) {
-    if (!std::exchange(v.insets_notify_ours_, false)) vcx.notify();
-  }));
+  subscriptions_.push_back(
+      cx.observe(board, [](ClassroomView& v, const gui::Entity<scene::Board>&, Cx& vcx) {
+        if (!std::exchange(v.insets_notify_ours_, false)) vcx.notify();
+      }));
   // A press inside a courseware page reaches the page's own window, not the board: the page's
   // report of it is what closes the open panel.
   subscriptions_.push_back(cx.subscribe<scene::CoursewarePointer>(
-      board, [](ClassroomView& v, const scene::CoursewarePointer&, Cx& vcx) { v.close_panel_on_page_pointer(vcx); }));
+      board, [](ClassroomView& v, const scene::CoursewarePointer&, Cx& vcx) {
+        v.close_panel_on_page_pointer(vcx);
+      }));
   subscriptions_.push_back(cx.subscribe<scene::media::MediaStateChanged>(
-      media, [](ClassroomView&, const scene::media::MediaStateChanged&, Cx& vcx) { vcx.notify(); }));
+      media,
+      [](ClassroomView&, const scene::media::MediaStateChanged&, Cx& vcx) { vcx.notify(); }));
   subscriptions_.push_back(cx.subscribe<scene::media::MediaFramesChanged>(
-      media, [](ClassroomView&, const scene::media::MediaFramesChanged&, Cx& vcx) { vcx.notify(); }));
+      media,
+      [](ClassroomView&, const scene::media::MediaFramesChanged&, Cx& vcx) { vcx.notify(); }));
 }
 
 // --- the pushed class state
@@ -101,7 +108,8 @@ void ClassroomView::apply_room_state(RoomState state, Cx& cx) {
   // Writing and typing need only the right to write, as the status line's "可书写和打字" says;
   // the materials wait for the operation grant.
   const bool writable = state.can_write_board;
-  cx.update(board, [writable](scene::Board& b, scene::Board::Cx& bcx) { b.set_editable(writable, bcx); });
+  cx.update(board,
+            [writable](scene::Board& b, scene::Board::Cx& bcx) { b.set_editable(writable, bcx); });
   room_state = std::move(state);
   cx.notify();
 }
@@ -155,7 +163,8 @@ void ClassroomView::press_share_screen(Cx& cx) {
   const MediaSession& m = cx.read(media);
   if (true_key(m.status, "sharing")) {
     cx.update(media, [](MediaSession& s, MediaSession::Cx& scx) { s.stop_screen_share(scx); });
-  } else if (!(m.status.is_object() && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string())) {
+  } else if (!(m.status.is_object() && m.status.contains("remoteScreen") &&
+               m.status["remoteScreen"].is_string())) {
     cx.update(media, [](MediaSession& s, MediaSession::Cx& scx) { s.refresh_screen_sources(scx); });
     popover = ClassroomPopover::None;
     // The session refuses without the call or the permission: then nothing is listing.
@@ -172,7 +181,9 @@ bool ClassroomView::close_popover(Cx& cx) {
   return true;
 }
 
-void ClassroomView::close_panel_on_page_pointer(Cx& cx) { (void)close_popover(cx); }
+void ClassroomView::close_panel_on_page_pointer(Cx& cx) {
+  (void)close_popover(cx);
+}
 
 void ClassroomView::step_page(int delta, Cx& cx) {
   cx.update(board, [delta](scene::Board& b, scene::Board::Cx& bcx) {
@@ -202,7 +213,8 @@ void ClassroomView::choose_recording_quality(std::uint32_t lines, Cx& cx) {
 
 void ClassroomView::select_device(scene::media::DeviceKind kind, const std::string& device_id,
                                   Cx& cx) {
-  cx.update(media, [&](MediaSession& m, MediaSession::Cx& mcx) { m.select_device(kind, device_id, mcx); });
+  cx.update(media,
+            [&](MediaSession& m, MediaSession::Cx& mcx) { m.select_device(kind, device_id, mcx); });
   cx.notify();
 }
 
@@ -211,7 +223,8 @@ void ClassroomView::dismiss_send(const std::string& send_id, Cx& cx) {
   cx.notify();
 }
 
-void ClassroomView::place_live_video(const LiveDrag& picture, std::optional<gui::Point> at, Cx& cx) {
+void ClassroomView::place_live_video(const LiveDrag& picture, std::optional<gui::Point> at,
+                                     Cx& cx) {
   hovered_key.reset();
   hovered_bar_key.reset();
   if (cloud && cloud->place_live_video) cloud->place_live_video(picture, at, cx.app());
@@ -274,8 +287,8 @@ bool ClassroomView::teaching_ready(const gui::App& app) const {
   return cloud && cloud->state && cloud->state(app).has_failed_work();
 }
 
-std::vector<DeviceGroup> ClassroomView::device_selector_rows(std::span<const scene::media::DeviceKind> kinds,
-                                                            const gui::App& app) const {
+std::vector<DeviceGroup> ClassroomView::device_selector_rows(
+    std::span<const scene::media::DeviceKind> kinds, const gui::App& app) const {
   using scene::media::DeviceKind;
   const MediaSession& m = app.read(media);
   std::vector<DeviceGroup> rows;
@@ -331,8 +344,8 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
       std::string selected;
       for (const auto& choice : *live.recording_qualities)
         if (choice.lines == live.recording_lines) selected = choice.label;
-      bar.child(ui::toggle_button("recording-size", "", popover == ClassroomPopover::RecordingQuality,
-                                  cx,
+      bar.child(ui::toggle_button("recording-size", "",
+                                  popover == ClassroomPopover::RecordingQuality, cx,
                                   [](ClassroomView& v, gui::Window&, Cx& vcx) {
                                     v.toggle_popover(ClassroomPopover::RecordingQuality, vcx);
                                   })
@@ -353,12 +366,11 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
                                   }));
     }
     if (live.shared_room) {
-      bar.child(ui::icon_label_button("members", "people",
-                                      live.is_teacher ? "课堂成员与学生操作授权" : "课堂成员",
-                                      live.members_panel_open, true, cx,
-                                      [](ClassroomView&, gui::Window&, Cx& vcx) {
-                                        vcx.emit(ClassroomEvent{ToggleMembersPanel{}});
-                                      }));
+      bar.child(ui::icon_label_button(
+          "members", "people", live.is_teacher ? "课堂成员与学生操作授权" : "课堂成员",
+          live.members_panel_open, true, cx, [](ClassroomView&, gui::Window&, Cx& vcx) {
+            vcx.emit(ClassroomEvent{ToggleMembersPanel{}});
+          }));
       bar.child(ui::icon_label_button("messages", "chat", "课堂消息", live.messages_panel_open,
                                       true, cx, [](ClassroomView&, gui::Window&, Cx& vcx) {
                                         vcx.emit(ClassroomEvent{ToggleMessagesPanel{}});
@@ -382,12 +394,15 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
     sw.camera_on = true_key(m.status, "camera");
     sw.audio_allowed = m.microphone_allowed;
     sw.video_allowed = m.camera_allowed;
-    sw.mic_level = sw.mic_on && sw.phase == 2 ? std::min<std::uint64_t>(unsigned_key(m.status, "micVolume"), 100) : 0;
+    sw.mic_level = sw.mic_on && sw.phase == 2
+                       ? std::min<std::uint64_t>(unsigned_key(m.status, "micVolume"), 100)
+                       : 0;
     sw.camera_health = m.camera.health;
     sw.popover = popover;
     sw.share_allowed = m.screen_allowed;
     sw.sharing = true_key(m.status, "sharing");
-    sw.remote_sharing = m.status.is_object() && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string();
+    sw.remote_sharing = m.status.is_object() && m.status.contains("remoteScreen") &&
+                        m.status["remoteScreen"].is_string();
     bar.child(call_group(sw, cx));
   } else if (room_state && room_state->media_action == 1) {
     bar.child(ui::text("正在连接音视频…", 12, 0xAAB8C6).id("classroom-call-line"));
@@ -418,10 +433,10 @@ gui::Div ClassroomView::bottom_bar(const std::string& status, const gui::App& ap
                      .border_t(1)
                      .border_color(ui::color(0x30383E));
   if (teaching_ready(app)) {
-    const char* label = student_view()                           ? "同步问题"
-                        : !room_state                            ? "已发送"
+    const char* label = student_view()            ? "同步问题"
+                        : !room_state             ? "已发送"
                         : room_state->shared_room ? "本课备课"
-                                                                 : "已发送";
+                                                  : "已发送";
     bar.child(ui::toggle_button("drawer", "", popover == ClassroomPopover::PrepTray, cx,
                                 [](ClassroomView& v, gui::Window&, Cx& vcx) {
                                   v.toggle_popover(ClassroomPopover::PrepTray, vcx);
@@ -435,25 +450,30 @@ gui::Div ClassroomView::bottom_bar(const std::string& status, const gui::App& ap
   }
   const bool fixed_frame = b.fixed_frame().has_value();
   if (!fixed_frame)
-    bar.child(ui::toggle_button("board-prev", "↑", false, cx,
-                                [](ClassroomView& v, gui::Window&, Cx& vcx) { v.step_page(-1, vcx); })
-                  .w(px(28))
-                  .h(px(28))
-                  .padding_x(px(0)));
+    bar.child(
+        ui::toggle_button("board-prev", "↑", false, cx,
+                          [](ClassroomView& v, gui::Window&, Cx& vcx) { v.step_page(-1, vcx); })
+            .w(px(28))
+            .h(px(28))
+            .padding_x(px(0)));
   bar.child(ui::text_string(page_label(b.model.visible_pages()), 12, 0xC5D4E3).id("page-label"));
   if (!fixed_frame)
-    bar.child(ui::toggle_button("board-next", "↓", false, cx,
-                                [](ClassroomView& v, gui::Window&, Cx& vcx) { v.step_page(1, vcx); })
-                  .w(px(28))
-                  .h(px(28))
-                  .padding_x(px(0)));
+    bar.child(
+        ui::toggle_button("board-next", "↓", false, cx,
+                          [](ClassroomView& v, gui::Window&, Cx& vcx) { v.step_page(1, vcx); })
+            .w(px(28))
+            .h(px(28))
+            .padding_x(px(0)));
   bar.child(ui::vertical_divider(true));
-  bar.child(ui::text_string(status, 12, 0x95A4B0).id("status-line").flex_1().min_w(px(0)).truncate());
+  bar.child(
+      ui::text_string(status, 12, 0x95A4B0).id("status-line").flex_1().min_w(px(0)).truncate());
   if (!cloud && b.model.selection.empty() && b.model.picked && b.reads_apart(*b.model.picked)) {
-    bar.child(ui::toggle_button("pdf-follow", "恢复跟随", false, cx, [](ClassroomView& v, gui::Window&, Cx& vcx) {
-      vcx.update(v.board, [](scene::Board& board, scene::Board::Cx& bcx) { board.follow_reading(bcx); });
-      vcx.notify();
-    }));
+    bar.child(ui::toggle_button(
+        "pdf-follow", "恢复跟随", false, cx, [](ClassroomView& v, gui::Window&, Cx& vcx) {
+          vcx.update(v.board,
+                     [](scene::Board& board, scene::Board::Cx& bcx) { board.follow_reading(bcx); });
+          vcx.notify();
+        }));
   }
   if (cloud && cloud->state) {
     const std::string reading = cloud->state(app).reading_sync_message;
@@ -467,13 +487,13 @@ gui::Div ClassroomView::bottom_bar(const std::string& status, const gui::App& ap
     }
   }
   if (!fixed_frame) {
-    bar.child(ui::toggle_button("zoom-out", "−", false, cx,
-                                [](ClassroomView& v, gui::Window&, Cx& vcx) {
-                                  v.zoom_by(0.86956525f, vcx);
-                                }));
+    bar.child(ui::toggle_button(
+        "zoom-out", "−", false, cx,
+        [](ClassroomView& v, gui::Window&, Cx& vcx) { v.zoom_by(0.86956525f, vcx); }));
     bar.child(ui::text_string(zoom_label(b.model.zoom), 12, 0xC5D4E3).id("zoom-label"));
-    bar.child(ui::toggle_button("zoom-in", "＋", false, cx,
-                                [](ClassroomView& v, gui::Window&, Cx& vcx) { v.zoom_by(1.15f, vcx); }));
+    bar.child(
+        ui::toggle_button("zoom-in", "＋", false, cx,
+                          [](ClassroomView& v, gui::Window&, Cx& vcx) { v.zoom_by(1.15f, vcx); }));
   }
   return bar;
 }
@@ -506,16 +526,21 @@ gui::Div dark_card() {
 gui::Div ClassroomView::share_view(Cx& cx) {
   namespace screen = workspace::classroom_screen;
   const MediaSession& m = cx.read(media);
-  gui::Div cover = gui::div().absolute().inset(px(0)).occlude().flex().items_center().justify_center();
+  gui::Div cover =
+      gui::div().absolute().inset(px(0)).occlude().flex().items_center().justify_center();
   if (true_key(m.status, "sharing")) {
-    const std::string* name = m.status.is_object() && m.status.contains("screenName") && m.status["screenName"].is_string()
+    const std::string* name = m.status.is_object() && m.status.contains("screenName") &&
+                                      m.status["screenName"].is_string()
                                   ? &m.status["screenName"].get_ref<const std::string&>()
                                   : nullptr;
     return std::move(cover)
         .bg(ui::color(0xEEF2F6))
         .child(screen::own_share_card(name ? std::string_view(*name) : std::string_view(), cx,
                                       [](ClassroomView& v, gui::Window&, Cx& c) {
-                                        c.update(v.media, [](MediaSession& s, MediaSession::Cx& sc) { s.stop_screen_share(sc); });
+                                        c.update(v.media,
+                                                 [](MediaSession& s, MediaSession::Cx& sc) {
+                                                   s.stop_screen_share(sc);
+                                                 });
                                         c.notify();
                                       }));
   }
@@ -525,7 +550,8 @@ gui::Div ClassroomView::share_view(Cx& cx) {
     for (const auto& p : room_state->participants)
       if (!sharer.empty() && p.vendor_user_id == sharer) name = p.label;
   }
-  const gui::Image frame = m.remote_screen && m.remote_screen->user_id == sharer ? m.remote_screen->image : nullptr;
+  const gui::Image frame =
+      m.remote_screen && m.remote_screen->user_id == sharer ? m.remote_screen->image : nullptr;
   return std::move(cover).child(screen::remote_share_view(frame, name));
 }
 
@@ -543,9 +569,10 @@ gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div>
                       .overflow_hidden();
   {
     gui::WeakEntity<ClassroomView> weak = cx.weak_entity();
-    area.on_drop<MaterialDrag>([weak](const MaterialDrag& drag, gui::Point at, gui::Window&, gui::App& a) {
-      (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { v.drop_material(drag, at, vcx); });
-    });
+    area.on_drop<MaterialDrag>(
+        [weak](const MaterialDrag& drag, gui::Point at, gui::Window&, gui::App& a) {
+          (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { v.drop_material(drag, at, vcx); });
+        });
     area.on_drop<LiveDrag>([weak](const LiveDrag& drag, gui::Point at, gui::Window&, gui::App& a) {
       (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { v.place_live_video(drag, at, vcx); });
     });
@@ -562,35 +589,45 @@ gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div>
     const auto frame = [&b, &rects, link, &cx](const MaterialWindow& w, float width, float height,
                                                std::optional<gui::Bounds> shown) {
       const scene::SceneObject* o = b.model.doc.get(w.object);
-      return o ? material_window(b, w.index, *o, width, height, shown, rects, link, cx) : gui::div();
+      return o ? material_window(b, w.index, *o, width, height, shown, rects, link, cx)
+               : gui::div();
     };
     for (gui::AnyElement& w :
          material_window_elements(place_material_windows(b.model, b.minimized, controls), frame))
       area.child(std::move(w));
   }
   if (!screen_visible) {
-    for (gui::AnyElement& w : stage_windows(b, app.read(media), tiles, cx)) area.child(scene::web::occluder(std::move(w), rects));
+    for (gui::AnyElement& w : stage_windows(b, app.read(media), tiles, cx))
+      area.child(scene::web::occluder(std::move(w), rects));
   }
   if (b.input().tools && !screen_visible) {
     const float h = b.model.viewport.y;
-    area.child(scene::web::occluder(tool_column(b, student_view(),
-                                      popover == ClassroomPopover::Imports || popover == ClassroomPopover::WebLink,
-                                      cx),
-                          rects));
+    area.child(scene::web::occluder(
+        tool_column(b, student_view(),
+                    popover == ClassroomPopover::Imports || popover == ClassroomPopover::WebLink,
+                    cx),
+        rects));
     if (popover == ClassroomPopover::PenOptions && b.model.tool == scene::Tool::Pen)
-      area.child(scene::web::occluder(pen_options(b, cx).absolute().right(px(kToolColumnReach)).top(px(pen_options_top(h))), rects));
+      area.child(scene::web::occluder(
+          pen_options(b, cx).absolute().right(px(kToolColumnReach)).top(px(pen_options_top(h))),
+          rects));
     if (popover == ClassroomPopover::EraserOptions && b.model.tool == scene::Tool::Eraser)
-      area.child(
-          scene::web::occluder(eraser_options(b, cx).absolute().right(px(kToolColumnReach)).top(px(eraser_options_top(h))), rects));
+      area.child(scene::web::occluder(eraser_options(b, cx)
+                                          .absolute()
+                                          .right(px(kToolColumnReach))
+                                          .top(px(eraser_options_top(h))),
+                                      rects));
   }
   if (b.input().tools && !screen_visible) {
     const bool lesson_class = room_state && room_state->shared_room;
-    if (popover == ClassroomPopover::Imports) area.child(scene::web::occluder(imports_menu(b, lesson_class, cx), rects));
+    if (popover == ClassroomPopover::Imports)
+      area.child(scene::web::occluder(imports_menu(b, lesson_class, cx), rects));
     if (popover == ClassroomPopover::WebLink)
       area.child(scene::web::occluder(web_link_dialog(*this, lesson_class, cx), rects));
   }
   if (!screen_visible) {
-    if (auto strip = minimized_strip(b, cx)) area.child(scene::web::occluder(std::move(*strip), rects));
+    if (auto strip = minimized_strip(b, cx))
+      area.child(scene::web::occluder(std::move(*strip), rects));
     if (auto bar = selection_bar(b, cx)) area.child(scene::web::occluder(std::move(*bar), rects));
   }
   if (camera_column) area.child(scene::web::occluder(std::move(*camera_column), rects));
@@ -601,7 +638,8 @@ gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div>
     else if (room_state && room_state->is_teacher && room_state->shared_room)
       area.child(empty_board_hint("开始这堂课", "从本课备课拖入素材，或直接在白板上书写。", left));
     else
-      area.child(empty_board_hint("开始书写", "从「＋」发送 PPT、PDF、图片或视频，或直接在白板上书写。", left));
+      area.child(empty_board_hint("开始书写",
+                                  "从「＋」发送 PPT、PDF、图片或视频，或直接在白板上书写。", left));
   }
   if (cloud && cloud->current_transfer && !screen_visible) {
     // The 0.3 s wait is looked at on each frame; nothing schedules one for it.
@@ -615,7 +653,8 @@ gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div>
   }
   if (cloud && cloud->sends) {
     const std::vector<SendEntry> sends = cloud->sends(app);
-    if (!sends.empty()) area.child(scene::web::occluder(transfer_list(sends, b.model.viewport.x, cx), rects));
+    if (!sends.empty())
+      area.child(scene::web::occluder(transfer_list(sends, b.model.viewport.x, cx), rects));
   }
 
   // Notices strip along the lower edge: the class's notice and the poor-network advice.
@@ -641,28 +680,28 @@ gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div>
                       .child(ui::text_string("对方画面到达不稳（丢包 " + std::to_string(loss) +
                                                  "%），建议先让学生关闭摄像头",
                                              12, 0xE0ABA6)));
-    area.child(scene::web::occluder(ui::row()
-                              .absolute()
-                              .left(px(0))
-                              .right(px(0))
-                              .bottom(px(12))
-                              .justify_center()
-                              .child(std::move(strip)),
-                          rects));
+    area.child(scene::web::occluder(
+        ui::row().absolute().left(px(0)).right(px(0)).bottom(px(12)).justify_center().child(
+            std::move(strip)),
+        rects));
   }
 
   if (permit_notices) {
-    gui::Div card = dark_card().id("permit-notices").padding_x(px(18)).padding_y(px(12)).gap(px(10));
+    gui::Div card =
+        dark_card().id("permit-notices").padding_x(px(18)).padding_y(px(12)).gap(px(10));
     for (std::size_t i = 0; i < permit_notices->size(); ++i)
       card.child(permission_notice((*permit_notices)[i], i, notice_serial, window));
     area.child(scene::web::occluder(
-        ui::row().absolute().left(px(0)).right(px(0)).top(px(12)).justify_center().child(std::move(card)),
+        ui::row().absolute().left(px(0)).right(px(0)).top(px(12)).justify_center().child(
+            std::move(card)),
         rects));
   }
   if (popover == ClassroomPopover::PrepTray) {
     PreparationTray tray;
-    if (cloud && cloud->preparation) tray = cloud->preparation(app);
-    else tray.panel.teacher = !student_view();
+    if (cloud && cloud->preparation)
+      tray = cloud->preparation(app);
+    else
+      tray.panel.teacher = !student_view();
     area.child(scene::web::occluder(preparation_tray(tray, cx), rects));
   }
   return gui::into_element(std::move(area));
@@ -676,8 +715,10 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
   const gui::TimePoint now = cx.foreground().now();
 
   // The list "share-screen" asked for opens the picker, unless another popover opened meanwhile.
-  if (screen_picker_wanted && (popover != ClassroomPopover::None || m.screen_sources || !m.listing_screen_sources())) {
-    if (popover == ClassroomPopover::None && m.screen_sources) popover = ClassroomPopover::ScreenPicker;
+  if (screen_picker_wanted &&
+      (popover != ClassroomPopover::None || m.screen_sources || !m.listing_screen_sources())) {
+    if (popover == ClassroomPopover::None && m.screen_sources)
+      popover = ClassroomPopover::ScreenPicker;
     screen_picker_wanted = false;
   }
   // Closing rules first, before anything is drawn.
@@ -685,24 +726,26 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
   popover = settle_popover(popover, facts);
   if (drops_screen_sources(popover, facts)) {
     cx.defer([](ClassroomView& v, Cx& vcx) {
-      vcx.update(v.media, [](MediaSession& s, MediaSession::Cx& scx) { s.clear_screen_sources(scx); });
+      vcx.update(v.media,
+                 [](MediaSession& s, MediaSession::Cx& scx) { s.clear_screen_sources(scx); });
     });
   }
 
   // Call facts.
   const bool belongs = call_belongs(app);
   const std::uint64_t phase = unsigned_key(m.status, "phase");
-  const bool screen_visible =
-      belongs && phase == 2 &&
-      (true_key(m.status, "sharing") ||
-       (m.status.is_object() && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string()));
+  const bool screen_visible = belongs && phase == 2 &&
+                              (true_key(m.status, "sharing") ||
+                               (m.status.is_object() && m.status.contains("remoteScreen") &&
+                                m.status["remoteScreen"].is_string()));
   const std::vector<scene::media::FrameKey> users =
       belongs ? m.remote_users() : std::vector<scene::media::FrameKey>{};
   const bool all_placed = !users.empty() && std::ranges::all_of(users, [&](const auto& u) {
     return has_window_for(b.model.doc, u);
   });
-  const ColumnLayout column = camera_column_layout(
-      {room_state && room_state->shared_room, phase, all_placed, show_placed_videos, screen_visible});
+  const ColumnLayout column =
+      camera_column_layout({room_state && room_state->shared_room, phase, all_placed,
+                            show_placed_videos, screen_visible});
   const float right_inset = b.input().tools && !screen_visible ? kToolColumnReach : 0;
   if (b.left_inset != column.reserved_width || b.right_inset != right_inset) {
     // Set now rather than after the frame: the board is laid out below, so this frame draws it
@@ -746,7 +789,8 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
     // Ahead of the board, which takes every key while focused.
     root.capture_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
       bool pasted = false;
-      (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { pasted = v.paste_from_clipboard(e, w, vcx); });
+      (void)weak.update(
+          a, [&](ClassroomView& v, Cx& vcx) { pasted = v.paste_from_clipboard(e, w, vcx); });
       if (pasted) w.stop_propagation();
     });
     root.on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
@@ -761,13 +805,14 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
   t.own_user_id = m.user_id;
   if (room_state) t.members = room_state->participants;
   t.voice = {true_key(m.status, "mic"), !true_key(m.status, "remoteAudio"), m.local_speaking,
-              m.remote_speaking};
+             m.remote_speaking};
   t.camera_health = m.camera.health;
   t.camera_on = true_key(m.status, "camera");
   t.rtt = unsigned_key(m.status, "rtt");
   t.loss = unsigned_key(m.status, "downLoss");
   t.quality = call_quality(phase, t.rtt, t.loss);
-  t.remote_screen = screen_visible && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string();
+  t.remote_screen =
+      screen_visible && m.status.contains("remoteScreen") && m.status["remoteScreen"].is_string();
   t.student_view = student_view();
   t.teacher_controls = teacher_controls();
   t.hovered_key = hovered_key;
@@ -784,7 +829,8 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
       const bool placed = has_window_for(b.model.doc, u);
       if (unplaced_only && placed) continue;
       // A picture only while the call says the video is there: never a frozen last frame.
-      gui::Image frame = std::ranges::find(with_video, u) != with_video.end() ? m.frame_image(u) : gui::Image{};
+      gui::Image frame =
+          std::ranges::find(with_video, u) != with_video.end() ? m.frame_image(u) : gui::Image{};
       feeds.push_back({u.first, u.second, std::move(frame)});
       on_board.push_back(placed);
     }
@@ -795,7 +841,8 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
 
   // Floating layers.
   const scene::web::OverlayRects& rects = b.overlay_rects;
-  if (popover == ClassroomPopover::RecordingQuality && room_state && room_state->recording_qualities) {
+  if (popover == ClassroomPopover::RecordingQuality && room_state &&
+      room_state->recording_qualities) {
     gui::Div menu = dark_card()
                         .id("recording-quality-menu")
                         .occlude()
@@ -824,32 +871,32 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
         sources, m.screen_sources->permission, b.bounds.size.width, b.bounds.size.height, cx,
         [](ClassroomView& v, std::uint32_t index, gui::Window&, Cx& c) {
           v.popover = ClassroomPopover::None;
-          c.update(v.media, [index](MediaSession& s, MediaSession::Cx& sc) { s.start_screen_share(index, sc); });
+          c.update(v.media, [index](MediaSession& s, MediaSession::Cx& sc) {
+            s.start_screen_share(index, sc);
+          });
           c.notify();
         },
         [](ClassroomView& v, gui::Window&, Cx& c) { (void)v.close_popover(c); }));
   }
-  if ((popover == ClassroomPopover::CameraDevices || popover == ClassroomPopover::MicrophoneDevices) && belongs &&
-      phase == 2)
+  if ((popover == ClassroomPopover::CameraDevices ||
+       popover == ClassroomPopover::MicrophoneDevices) &&
+      belongs && phase == 2)
     root.child(scene::web::occluder(device_menu(popover, app, *this, cx), rects));
   if (star_shown_at && now - *star_shown_at < kStarToast) {
     const std::uint64_t stars = room_state ? room_state->own_reward_count : 0;
-    gui::Div toast = dark_card()
-                         .id("star-toast")
-                         .items_center()
-                         .padding_x(px(40))
-                         .padding_y(px(28))
-                         .gap(px(10))
-                         .child(ui::icon("star").size(px(128)).text_color(ui::color(0xF0C75A)))
-                         .child(ui::text("老师给你一颗小星星！", 20, 0xFAF3DC).font_weight(ui::kSemibold))
-                         .child(ui::text_string("本节课已获得 " + std::to_string(stars) + " 颗", 14, 0xD9CFB3));
-    root.child(scene::web::occluder(ui::row()
-                              .absolute()
-                              .inset(px(0))
-                              .justify_center()
-                              .items_center()
-                              .child(std::move(toast)),
-                          rects));
+    gui::Div toast =
+        dark_card()
+            .id("star-toast")
+            .items_center()
+            .padding_x(px(40))
+            .padding_y(px(28))
+            .gap(px(10))
+            .child(ui::icon("star").size(px(128)).text_color(ui::color(0xF0C75A)))
+            .child(ui::text("老师给你一颗小星星！", 20, 0xFAF3DC).font_weight(ui::kSemibold))
+            .child(ui::text_string("本节课已获得 " + std::to_string(stars) + " 颗", 14, 0xD9CFB3));
+    root.child(scene::web::occluder(
+        ui::row().absolute().inset(px(0)).justify_center().items_center().child(std::move(toast)),
+        rects));
   }
   return gui::into_element(std::move(root));
 }

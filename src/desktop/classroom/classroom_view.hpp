@@ -41,19 +41,22 @@ struct SharedBoardLink {
   std::function<SharedBoardState(const gui::App&)> state;
   std::function<std::vector<SendEntry>(const gui::App&)> sends;
   std::function<void(gui::App&)> sync_shared_reading;
-  std::function<void(const std::string& text, std::optional<gui::Point> at, gui::App&)> insert_object;
+  std::function<void(const std::string& text, std::optional<gui::Point> at, gui::App&)>
+      insert_object;
   std::function<void(const std::string& send_id, gui::App&)> dismiss_send;
   // Minimising and restoring a shared material go to the class (only a teacher who may edit
   // materials).
   std::function<void(const scene::Id& object, bool minimized, gui::App&)> minimize_material;
   // A courseware page's two lines (who operates it, its status), when the class has them; the
   // reload that applies the class's courseware state afresh.
-  std::function<std::optional<std::pair<std::string, std::string>>(const scene::Id& object, const gui::App&)>
+  std::function<std::optional<std::pair<std::string, std::string>>(const scene::Id& object,
+                                                                   const gui::App&)>
       courseware_status;
   std::function<void(const scene::Id& object, gui::App&)> reload_courseware;
   // A local file sent into the class and placed at the board point (board units) or its own
   // default place; the shared board view checks and uploads it with its own messages.
-  std::function<void(const std::filesystem::path& file, std::optional<gui::Point> board_point, gui::App&)>
+  std::function<void(const std::filesystem::path& file, std::optional<gui::Point> board_point,
+                     gui::App&)>
       send_local_file;
   // A web page put on the board; the refusal text when the address or the user may not.
   std::function<std::optional<std::string>(const std::string& address, gui::App&)> insert_web_page;
@@ -61,7 +64,8 @@ struct SharedBoardLink {
   std::function<std::optional<CurrentTransfer>(const gui::App&)> current_transfer;
   // A participant's call picture put on the board as a window, at the board point or its
   // default place; the shared board view checks who may and whether the picture is live.
-  std::function<void(const LiveDrag& picture, std::optional<gui::Point> at, gui::App&)> place_live_video;
+  std::function<void(const LiveDrag& picture, std::optional<gui::Point> at, gui::App&)>
+      place_live_video;
   // A shared call picture taken off the board (the board's own record would come back with the
   // next shared refresh).
   std::function<void(const scene::Id& window, gui::App&)> recall_video;
@@ -98,9 +102,8 @@ class ClassroomView {
   // Attaches the shared board; `observed` is its entity, whose changes redraw the view.
   template <class U>
   void attach_cloud(const gui::Entity<U>& observed, SharedBoardLink link, Cx& cx) {
-    cloud_observation_ = cx.observe(observed, [](ClassroomView&, const gui::Entity<U>&, Cx& vcx) {
-      vcx.notify();
-    });
+    cloud_observation_ =
+        cx.observe(observed, [](ClassroomView&, const gui::Entity<U>&, Cx& vcx) { vcx.notify(); });
     cloud = std::move(link);
     cx.notify();
   }
@@ -152,8 +155,8 @@ class ClassroomView {
   // A call picture onto the board (a tile's button or keys, or its drop at `at`).
   void place_live_video(const LiveDrag& picture, std::optional<gui::Point> at, Cx& cx);
   // A stage window pressed (`code` 0 moves it, else the grip's resize) and taken off the board.
-  void press_stage_window(const scene::Id& id, gui::Point at, std::uint32_t code, gui::Window& window,
-                          Cx& cx);
+  void press_stage_window(const scene::Id& id, gui::Point at, std::uint32_t code,
+                          gui::Window& window, Cx& cx);
   void recall_video(const scene::Id& id, Cx& cx);
   // The preparation tray: a version pinned, an item put at the board's default place, a button
   // of the sync problem panel.

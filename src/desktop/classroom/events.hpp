@@ -44,10 +44,9 @@ struct SetRecording {
   bool on = false;  // the new state
 };
 
-using ClassroomEvent =
-    std::variant<Leave, SetHandRaised, ToggleMembersPanel, ToggleMessagesPanel, RequestEndClass,
-                 RetryMediaConnection, SetPermission, GiveReward, SetRecordingQuality,
-                 SetRecording>;
+using ClassroomEvent = std::variant<Leave, SetHandRaised, ToggleMembersPanel, ToggleMessagesPanel,
+                                    RequestEndClass, RetryMediaConnection, SetPermission,
+                                    GiveReward, SetRecordingQuality, SetRecording>;
 
 // A camera tile dragged from the camera column.
 struct LiveDrag {

@@ -51,8 +51,11 @@ gui::Div light_panel(const char* id, float width) {
       .shadow({{{0, 10}, 24, -4, gui::rgba(0x00000040)}});
 }
 
-gui::Div menu_item(const char* id, const char* label, Cx& cx, std::function<void(ClassroomView&, gui::Window&, Cx&)> run) {
-  return ui::text_button(id, label, false, cx, std::move(run)).text_color(ui::color(kLinkAccent)).self_stretch();
+gui::Div menu_item(const char* id, const char* label, Cx& cx,
+                   std::function<void(ClassroomView&, gui::Window&, Cx&)> run) {
+  return ui::text_button(id, label, false, cx, std::move(run))
+      .text_color(ui::color(kLinkAccent))
+      .self_stretch();
 }
 
 }  // namespace
@@ -64,8 +67,12 @@ std::vector<ImportEntry> import_entries(bool restricted) {
   return out;
 }
 
-float imports_menu_top(float h) { return std::min(tool_column_top(h) + 281, std::max(h - 220, 8.0f)); }
-float web_link_dialog_top(float h) { return std::min(tool_column_top(h) + 281, std::max(h - 190, 8.0f)); }
+float imports_menu_top(float h) {
+  return std::min(tool_column_top(h) + 281, std::max(h - 220, 8.0f));
+}
+float web_link_dialog_top(float h) {
+  return std::min(tool_column_top(h) + 281, std::max(h - 190, 8.0f));
+}
 
 std::optional<std::string> web_link_address(std::string_view typed) {
   constexpr std::string_view blanks = " \t\n\v\f\r";
@@ -85,7 +92,8 @@ void ClassroomView::choose_import(const ImportEntry& entry, gui::Window& window,
   options.title = entry.confirm;
   options.accept_label = entry.confirm;
   auto prompt = gui::prompt_for_paths(cx.app(), options, &window);
-  cx.spawn([prompt = std::move(prompt)](gui::WeakEntity<ClassroomView> weak, gui::App& app) mutable {
+  cx.spawn([prompt = std::move(prompt)](gui::WeakEntity<ClassroomView> weak,
+                                        gui::App& app) mutable {
       return file_chooser_task(std::move(prompt), weak, app);
     }).detach();
   cx.notify();
@@ -110,7 +118,9 @@ void ClassroomView::add_web_link(Cx& cx) {
   } else {
     popover = ClassroomPopover::None;
     web_link_error.clear();
-    cx.update(link_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& tcx) { t.set_text("", tcx); });
+    cx.update(link_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& tcx) {
+      t.set_text("", tcx);
+    });
   }
   cx.notify();
 }
@@ -121,39 +131,43 @@ gui::Div imports_menu(const scene::Board& b, bool lesson_class, Cx& cx) {
                  .justify_between()
                  .items_center()
                  .child(ui::text("发送本机文件", 13, 0x22303C).font_weight(ui::kSemibold))
-                 .child(ui::icon_label_button("close-imports", "close", "关闭", false, false, cx,
-                                              [](ClassroomView& v, gui::Window&, Cx& vcx) {
-                                                (void)v.close_popover(vcx);
-                                              })));
+                 .child(ui::icon_label_button(
+                     "close-imports", "close", "关闭", false, false, cx,
+                     [](ClassroomView& v, gui::Window&, Cx& vcx) { (void)v.close_popover(vcx); })));
   for (const ImportEntry& entry : import_entries(b.import_restricted))
-    menu.child(menu_item(entry.id, entry.label, cx, [entry](ClassroomView& v, gui::Window& w, Cx& vcx) {
-      v.choose_import(entry, w, vcx);
-    }));
-  menu.child(ui::text(lesson_class ? "上传后学生会自动接收，最大 64 MB" : "最大 64 MB", 11, 0x6B7A88));
+    menu.child(menu_item(
+        entry.id, entry.label, cx,
+        [entry](ClassroomView& v, gui::Window& w, Cx& vcx) { v.choose_import(entry, w, vcx); }));
+  menu.child(
+      ui::text(lesson_class ? "上传后学生会自动接收，最大 64 MB" : "最大 64 MB", 11, 0x6B7A88));
   menu.child(gui::div().h(px(1)).bg(ui::color(0xE1E6EB)));
   menu.child(menu_item("web-link", "网页链接", cx, [](ClassroomView& v, gui::Window& w, Cx& vcx) {
     v.open_web_link_dialog(w, vcx);
   }));
-  return std::move(menu).on_mouse_down_out([weak = cx.weak_entity()](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
-    (void)weak.update(a, [](ClassroomView& v, Cx& vcx) { (void)v.close_popover(vcx); });
-  });
+  return std::move(menu).on_mouse_down_out(
+      [weak = cx.weak_entity()](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
+        (void)weak.update(a, [](ClassroomView& v, Cx& vcx) { (void)v.close_popover(vcx); });
+      });
 }
 
 gui::Div web_link_dialog(const ClassroomView& v, bool lesson_class, Cx& cx) {
   const scene::Board& b = cx.read(v.board);
-  gui::Div dialog = light_panel("web-link-dialog", 340).top(px(web_link_dialog_top(b.model.viewport.y)));
+  gui::Div dialog =
+      light_panel("web-link-dialog", 340).top(px(web_link_dialog_top(b.model.viewport.y)));
   dialog.child(ui::text("打开网页", 13, 0x22303C).font_weight(ui::kSemibold));
   const auto weak = cx.weak_entity();
   dialog.child(gui::div()
                    .id("web-link-field")
                    .on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
                      if (e.keystroke.key != "enter") return;
-                     (void)weak.update(a, [](ClassroomView& view, Cx& vcx) { view.add_web_link(vcx); });
+                     (void)weak.update(
+                         a, [](ClassroomView& view, Cx& vcx) { view.add_web_link(vcx); });
                      w.stop_propagation();
                    })
                    .child(v.link_input));
-  dialog.child(ui::text(lesson_class ? "网页会出现在白板上，每个人在自己的电脑上浏览，滚动和点击不同步。"
-                                     : "网页会出现在白板上。",
+  dialog.child(ui::text(lesson_class
+                            ? "网页会出现在白板上，每个人在自己的电脑上浏览，滚动和点击不同步。"
+                            : "网页会出现在白板上。",
                         11, 0x6B7A88));
   if (!v.web_link_error.empty())
     dialog.child(ui::text_string(v.web_link_error, 12, 0xC0392B).id("web-link-error"));
@@ -161,12 +175,17 @@ gui::Div web_link_dialog(const ClassroomView& v, bool lesson_class, Cx& cx) {
                    .justify_end()
                    .gap(px(8))
                    .child(ui::text_button("web-cancel", "取消", false, cx,
-                                          [](ClassroomView& view, gui::Window&, Cx& vcx) { (void)view.close_popover(vcx); }))
+                                          [](ClassroomView& view, gui::Window&, Cx& vcx) {
+                                            (void)view.close_popover(vcx);
+                                          }))
                    .child(ui::text_button("web-open", "打开", true, cx,
-                                          [](ClassroomView& view, gui::Window&, Cx& vcx) { view.add_web_link(vcx); })));
-  return std::move(dialog).on_mouse_down_out([weak](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
-    (void)weak.update(a, [](ClassroomView& view, Cx& vcx) { (void)view.close_popover(vcx); });
-  });
+                                          [](ClassroomView& view, gui::Window&, Cx& vcx) {
+                                            view.add_web_link(vcx);
+                                          })));
+  return std::move(dialog).on_mouse_down_out(
+      [weak](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
+        (void)weak.update(a, [](ClassroomView& view, Cx& vcx) { (void)view.close_popover(vcx); });
+      });
 }
 
 }  // namespace classroom

@@ -32,6 +32,7 @@ float web_link_dialog_top(float h);
 std::optional<std::string> web_link_address(std::string_view typed);
 
 gui::Div imports_menu(const scene::Board& b, bool lesson_class, gui::Context<ClassroomView>& cx);
-gui::Div web_link_dialog(const ClassroomView& v, bool lesson_class, gui::Context<ClassroomView>& cx);
+gui::Div web_link_dialog(const ClassroomView& v, bool lesson_class,
+                         gui::Context<ClassroomView>& cx);
 
 }  // namespace classroom

@@ -35,7 +35,8 @@ std::array<HandleBox, 8> resize_handle_boxes(float w, float h) {
     const auto [top, height] = span(dy, h, t);
     gui::Cursor cursor = gui::Cursor::ResizeLeftRight;
     if (dx == 0) cursor = gui::Cursor::ResizeUpDown;
-    if (dx != 0 && dy != 0) cursor = dx == dy ? gui::Cursor::ResizeDiagonal : gui::Cursor::ResizeAntiDiagonal;
+    if (dx != 0 && dy != 0)
+      cursor = dx == dy ? gui::Cursor::ResizeDiagonal : gui::Cursor::ResizeAntiDiagonal;
     out[i] = {dx, dy, {{left, top}, {width, height}}, cursor};
   }
   return out;
@@ -101,7 +102,9 @@ std::string play_time(double position, double duration) {
   return minutes_seconds(position) + " / " + minutes_seconds(duration);
 }
 
-double seek_back(double position) { return std::max(position - 5, 0.0); }
+double seek_back(double position) {
+  return std::max(position - 5, 0.0);
+}
 
 double seek_forward(double position, double duration) {
   const double target = position + 5;
@@ -187,7 +190,9 @@ void ClassroomView::control_video(const scene::Id& id, VideoControl control, Cx&
       case VideoControl::PlayPause:
         b.control_video(id, s.playing ? VideoCommand::Pause : VideoCommand::Play, 0, bcx);
         break;
-      case VideoControl::Back: b.control_video(id, VideoCommand::Seek, seek_back(s.position), bcx); break;
+      case VideoControl::Back:
+        b.control_video(id, VideoCommand::Seek, seek_back(s.position), bcx);
+        break;
       case VideoControl::Forward:
         b.control_video(id, VideoCommand::Seek, seek_forward(s.position, s.duration), bcx);
         break;
@@ -209,7 +214,8 @@ void ClassroomView::set_material_sound(const scene::Id& id, bool muted, int leve
 }
 
 void ClassroomView::web_action(const scene::Id& id, std::uint32_t action, Cx& cx) {
-  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.activate_web_page(id, action, bcx); });
+  cx.update(board,
+            [&](scene::Board& b, scene::Board::Cx& bcx) { b.activate_web_page(id, action, bcx); });
   cx.notify();
 }
 
@@ -243,16 +249,19 @@ gui::Div page_stepper(const char* id, std::uint64_t index, std::string label, bo
                       std::function<void(ClassroomView&, Cx&)> prev,
                       std::function<void(ClassroomView&, Cx&)> next, Cx& cx) {
   gui::Div row = ui::row().w(px(120)).flex_shrink_0().items_center().justify_between();
-  auto step = [&](const char* suffix, const char* arrow, std::function<void(ClassroomView&, Cx&)> run) {
+  auto step = [&](const char* suffix, const char* arrow,
+                  std::function<void(ClassroomView&, Cx&)> run) {
     if (!enabled) return gui::div().w(px(28)).h(px(24)).flex_shrink_0();
-    return ui::toggle_button(gui::ElementId(std::string(id) + suffix, index), arrow, false, cx,
-                             [run = std::move(run)](ClassroomView& v, gui::Window&, Cx& vcx) { run(v, vcx); })
+    return ui::toggle_button(
+               gui::ElementId(std::string(id) + suffix, index), arrow, false, cx,
+               [run = std::move(run)](ClassroomView& v, gui::Window&, Cx& vcx) { run(v, vcx); })
         .w(px(28))
         .h(px(24))
         .padding_x(px(0));
   };
   row.child(step("-prev", "‹", std::move(prev)));
-  row.child(ui::text_string(std::move(label), 11, 0xC5D4E3).id(gui::ElementId(std::string(id) + "-label", index)));
+  row.child(ui::text_string(std::move(label), 11, 0xC5D4E3)
+                .id(gui::ElementId(std::string(id) + "-label", index)));
   row.child(step("-next", "›", std::move(next)));
   return row;
 }
@@ -267,15 +276,18 @@ gui::Div small_text(std::string text, std::uint32_t rgb, bool padded) {
 
 gui::Div plain_icon_button(gui::ElementId id, const char* icon, const char* hint_text, Cx& cx,
                            std::function<void(ClassroomView&, Cx&)> run) {
-  return ui::icon_label_button(std::move(id), icon, hint_text, false, true, cx,
-                               [run = std::move(run)](ClassroomView& v, gui::Window&, Cx& vcx) { run(v, vcx); })
+  return ui::icon_label_button(
+             std::move(id), icon, hint_text, false, true, cx,
+             [run = std::move(run)](ClassroomView& v, gui::Window&, Cx& vcx) { run(v, vcx); })
       .size(px(26));
 }
 
-void add_volume(std::vector<gui::AnyElement>& out, const char* id, std::uint64_t index, bool muted, int level,
-                const char* mute_hint, const char* unmute_hint, const scene::Id& object, Cx& cx) {
+void add_volume(std::vector<gui::AnyElement>& out, const char* id, std::uint64_t index, bool muted,
+                int level, const char* mute_hint, const char* unmute_hint, const scene::Id& object,
+                Cx& cx) {
   ui::VolumeControl volume = ui::volume_control(
-      gui::SharedString(std::string(id) + "-" + std::to_string(index)), muted, level, mute_hint, unmute_hint, cx,
+      gui::SharedString(std::string(id) + "-" + std::to_string(index)), muted, level, mute_hint,
+      unmute_hint, cx,
       [object, muted, level](ClassroomView& v, bool m, int l, gui::Window&, Cx& vcx) {
         if (m != muted || l != level) v.set_material_sound(object, m, l, vcx);
       });
@@ -308,23 +320,27 @@ std::vector<gui::AnyElement> material_controls(const scene::Board& b, std::uint6
     if (!p) return out;
     const scene::video::VideoStatus& s = p->state;
     if (!s.error.empty()) {
-      out.push_back(gui::into_element(small_text(s.error, 0xE0ABA6, false).id(gui::ElementId("video-error", index))));
+      out.push_back(gui::into_element(
+          small_text(s.error, 0xE0ABA6, false).id(gui::ElementId("video-error", index))));
       return out;
     }
     if (!s.ready) return out;
     auto seek = [&](const char* element, const char* label, VideoControl control) {
-      return gui::into_element(control_button(ui::toggle_button(
-          gui::ElementId(element, index), label, false, cx,
-          [id, control](ClassroomView& v, gui::Window&, Cx& vcx) { v.control_video(id, control, vcx); })));
+      return gui::into_element(
+          control_button(ui::toggle_button(gui::ElementId(element, index), label, false, cx,
+                                           [id, control](ClassroomView& v, gui::Window&, Cx& vcx) {
+                                             v.control_video(id, control, vcx);
+                                           })));
     };
     if (!control_lock) {
       out.push_back(gui::into_element(plain_icon_button(
-          gui::ElementId("video-play", index), s.playing ? "pause" : "play", s.playing ? "暂停" : "播放", cx,
+          gui::ElementId("video-play", index), s.playing ? "pause" : "play",
+          s.playing ? "暂停" : "播放", cx,
           [id](ClassroomView& v, Cx& vcx) { v.control_video(id, VideoControl::PlayPause, vcx); })));
       out.push_back(seek("video-back", "−5s", VideoControl::Back));
     }
-    out.push_back(gui::into_element(
-        small_text(play_time(s.position, s.duration), 0xC5D4E3, true).id(gui::ElementId("video-time", index))));
+    out.push_back(gui::into_element(small_text(play_time(s.position, s.duration), 0xC5D4E3, true)
+                                        .id(gui::ElementId("video-time", index))));
     if (!control_lock) out.push_back(seek("video-forward", "+5s", VideoControl::Forward));
     const int level = static_cast<int>(std::lround(std::clamp(s.volume, 0.0, 1.0) * 100));
     add_volume(out, "video-volume", index, s.muted, level, "静音素材", "开启素材声音", id, cx);
@@ -336,46 +352,50 @@ std::vector<gui::AnyElement> material_controls(const scene::Board& b, std::uint6
     if (host->second.courseware()) {
       if (const auto pages = b.courseware_page_info(id)) {
         out.push_back(gui::into_element(page_stepper(
-            "deck", index, std::to_string(pages->page) + " / " + std::to_string(pages->count), pages->operable,
-            [id](ClassroomView& v, Cx& vcx) { v.turn_courseware(id, -1, vcx); },
+            "deck", index, std::to_string(pages->page) + " / " + std::to_string(pages->count),
+            pages->operable, [id](ClassroomView& v, Cx& vcx) { v.turn_courseware(id, -1, vcx); },
             [id](ClassroomView& v, Cx& vcx) { v.turn_courseware(id, 1, vcx); }, cx)));
       }
       if (cloud && cloud->courseware_status) {
         if (auto lines = cloud->courseware_status(id, cx.app())) {
           if (!lines->first.empty())
-            out.push_back(gui::into_element(
-                small_text(std::move(lines->first), 0xC5D4E3, true).id(gui::ElementId("courseware-status", index))));
-          out.push_back(gui::into_element(plain_icon_button(gui::ElementId("courseware-reload", index), "refresh",
-                                                            "重新加载课件", cx, [id](ClassroomView& v, Cx& vcx) {
-                                                              v.reload_courseware(id, vcx);
-                                                            })));
+            out.push_back(gui::into_element(small_text(std::move(lines->first), 0xC5D4E3, true)
+                                                .id(gui::ElementId("courseware-status", index))));
+          out.push_back(gui::into_element(plain_icon_button(
+              gui::ElementId("courseware-reload", index), "refresh", "重新加载课件", cx,
+              [id](ClassroomView& v, Cx& vcx) { v.reload_courseware(id, vcx); })));
           if (!lines->second.empty())
-            out.push_back(gui::into_element(
-                small_text(std::move(lines->second), 0xE0ABA6, true).id(gui::ElementId("courseware-notice", index))));
+            out.push_back(gui::into_element(small_text(std::move(lines->second), 0xE0ABA6, true)
+                                                .id(gui::ElementId("courseware-notice", index))));
         }
       }
-      add_volume(out, "courseware-volume", index, host->second.muted, host->second.volume, "课件静音",
-                 "打开课件声音", id, cx);
+      add_volume(out, "courseware-volume", index, host->second.muted, host->second.volume,
+                 "课件静音", "打开课件声音", id, cx);
       return out;
     }
     const bool operated = b.embedded().operating && b.embedded().operated_page == id;
     out.push_back(gui::into_element(control_button(ui::toggle_button(
         gui::ElementId("web-interact", index), operated ? "结束网页操作" : "操作网页", operated, cx,
-        [id, operated](ClassroomView& v, gui::Window&, Cx& vcx) { v.web_action(id, operated ? 0 : 4, vcx); }))));
-    out.push_back(gui::into_element(plain_icon_button(gui::ElementId("web-reload", index), "redo", "重新加载网页",
-                                                      cx, [id](ClassroomView& v, Cx& vcx) { v.web_action(id, 1, vcx); })));
+        [id, operated](ClassroomView& v, gui::Window&, Cx& vcx) {
+          v.web_action(id, operated ? 0 : 4, vcx);
+        }))));
+    out.push_back(gui::into_element(
+        plain_icon_button(gui::ElementId("web-reload", index), "redo", "重新加载网页", cx,
+                          [id](ClassroomView& v, Cx& vcx) { v.web_action(id, 1, vcx); })));
   }
   return out;
 }
 
-gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene::SceneObject& o, float width,
-                         float height, std::optional<gui::Bounds> shown, const scene::web::OverlayRects& rects,
-                         const SharedBoardLink* cloud, Cx& cx) {
+gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene::SceneObject& o,
+                         float width, float height, std::optional<gui::Bounds> shown,
+                         const scene::web::OverlayRects& rects, const SharedBoardLink* cloud,
+                         Cx& cx) {
   const auto visible = [&shown](gui::Bounds box) { return !shown || shown->intersects(box); };
   const WindowLocks locks = window_locks(b, o.id);
   const bool strip_shown = visible({{0, height - kControlStrip}, {width, kControlStrip}});
   std::vector<gui::AnyElement> controls =
-      strip_shown ? material_controls(b, index, o, locks.controls, cloud, cx) : std::vector<gui::AnyElement>{};
+      strip_shown ? material_controls(b, index, o, locks.controls, cloud, cx)
+                  : std::vector<gui::AnyElement>{};
   const bool selected = b.model.picked == o.id;
   const scene::Id id = o.id;
   const gui::WeakEntity<ClassroomView> weak = cx.weak_entity();
@@ -389,7 +409,10 @@ gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene
                              .gap(px(8))
                              .items_center()
                              .overflow_hidden()
-                             .child(ui::icon(kind_icon(b, o)).size(px(13)).flex_shrink_0().text_color(ui::color(0x9FB3C6)))
+                             .child(ui::icon(kind_icon(b, o))
+                                        .size(px(13))
+                                        .flex_shrink_0()
+                                        .text_color(ui::color(0x9FB3C6)))
                              .child(ui::text_string(o.title, 12, 0xC5D4E3).min_w(px(0)).truncate());
   gui::Div title = ui::row()
                        .occlude()
@@ -405,13 +428,17 @@ gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene
                        .bg(ui::color(0x30383E));
   if (!locks.window) {
     title_group.cursor(gui::Cursor::OpenHand)
-        .on_mouse_down(gui::MouseButton::Left, [weak, id](const gui::MouseDownEvent& e, gui::Window& w, gui::App& a) {
-          (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { v.press_material(id, e.position, gesture_code(0, 0), w, vcx); });
-        });
+        .on_mouse_down(gui::MouseButton::Left,
+                       [weak, id](const gui::MouseDownEvent& e, gui::Window& w, gui::App& a) {
+                         (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) {
+                           v.press_material(id, e.position, gesture_code(0, 0), w, vcx);
+                         });
+                       });
   }
   title.child(std::move(title_group));
   if (!locks.window) {
-    title.child(plain_icon_button(gui::ElementId("material-minimize", index), "minimize", "最小化", cx,
+    title.child(plain_icon_button(gui::ElementId("material-minimize", index), "minimize", "最小化",
+                                  cx,
                                   [id](ClassroomView& v, Cx& vcx) { v.minimize_material(id, vcx); })
                     .size(px(24)));
     title.child(plain_icon_button(gui::ElementId("material-close", index), "close", "移除", cx,
@@ -423,9 +450,9 @@ gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene
                        .id(gui::ElementId("material-frame", index))
                        .position_relative()
                        .w(px(width))
-                       .h(px(height))
-                       ;
-  if (visible({{0, 0}, {width, kTitleStrip}})) frame.child(scene::web::occluder(std::move(title), rects));
+                       .h(px(height));
+  if (visible({{0, 0}, {width, kTitleStrip}}))
+    frame.child(scene::web::occluder(std::move(title), rects));
   if (!controls.empty()) {
     gui::Div bar = ui::row()
                        .id(gui::ElementId("material-controls", index))
@@ -460,46 +487,53 @@ gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene
       continue;
     }
     const std::uint32_t code = gesture_code(h.dx, h.dy);
-    frame.child(gui::div()
-                    .id(gui::ElementId("material-handle", index * 8 + n++))
-                    .occlude()
-                    .absolute()
-                    .left(px(h.box.origin.x))
-                    .top(px(h.box.origin.y))
-                    .w(px(h.box.size.width))
-                    .h(px(h.box.size.height))
-                    .cursor(h.cursor)
-                    .on_mouse_down(gui::MouseButton::Left,
-                                   [weak, id, code](const gui::MouseDownEvent& e, gui::Window& w, gui::App& a) {
-                                     (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) {
-                                       v.press_material(id, e.position, code, w, vcx);
-                                     });
-                                   }));
+    frame.child(
+        gui::div()
+            .id(gui::ElementId("material-handle", index * 8 + n++))
+            .occlude()
+            .absolute()
+            .left(px(h.box.origin.x))
+            .top(px(h.box.origin.y))
+            .w(px(h.box.size.width))
+            .h(px(h.box.size.height))
+            .cursor(h.cursor)
+            .on_mouse_down(gui::MouseButton::Left, [weak, id, code](const gui::MouseDownEvent& e,
+                                                                    gui::Window& w, gui::App& a) {
+              (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) {
+                v.press_material(id, e.position, code, w, vcx);
+              });
+            }));
   }
   return frame;
 }
 
-gui::Div minimized_chip(const scene::Board& b, std::uint64_t index, const scene::SceneObject& o, Cx& cx) {
-  gui::Div chip = ui::row()
-                      .id(gui::ElementId("minimized", index))
-                      .occlude()
-                      .h(px(30))
-                      .min_w(px(0))
-                      .max_w(px(180))
-                      .padding_x(rems(0.5f))
-                      .gap(rems(0.5f))
-                      .items_center()
-                      .overflow_hidden()
-                      .rounded(rems(0.375f))
-                      .bg(ui::color(0x30383E))
-                      .border(1)
-                      .border_color(ui::color(0x424D59))
-                      .child(ui::icon(kind_icon(b, o)).size(px(14)).flex_shrink_0().text_color(ui::color(0x9FB3C6)))
-                      .child(ui::text_string(o.title, 12, 0xC5D4E3).min_w(px(0)).overflow_hidden().truncate());
+gui::Div minimized_chip(const scene::Board& b, std::uint64_t index, const scene::SceneObject& o,
+                        Cx& cx) {
+  gui::Div chip =
+      ui::row()
+          .id(gui::ElementId("minimized", index))
+          .occlude()
+          .h(px(30))
+          .min_w(px(0))
+          .max_w(px(180))
+          .padding_x(rems(0.5f))
+          .gap(rems(0.5f))
+          .items_center()
+          .overflow_hidden()
+          .rounded(rems(0.375f))
+          .bg(ui::color(0x30383E))
+          .border(1)
+          .border_color(ui::color(0x424D59))
+          .child(ui::icon(kind_icon(b, o))
+                     .size(px(14))
+                     .flex_shrink_0()
+                     .text_color(ui::color(0x9FB3C6)))
+          .child(ui::text_string(o.title, 12, 0xC5D4E3).min_w(px(0)).overflow_hidden().truncate());
   if (b.is_locked(o.id)) return chip;
   const gui::WeakEntity<ClassroomView> weak = cx.weak_entity();
   return std::move(chip).cursor_pointer().on_mouse_down(
-      gui::MouseButton::Left, [weak, id = o.id](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
+      gui::MouseButton::Left,
+      [weak, id = o.id](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
         (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { v.restore_material(id, vcx); });
       });
 }

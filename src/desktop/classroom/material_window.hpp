@@ -75,8 +75,8 @@ gui::Div material_window(const scene::Board& board, std::uint64_t index,
                          const SharedBoardLink* cloud, gui::Context<ClassroomView>& cx);
 
 // The chip of the `index`-th minimised object in the strip; a locked one cannot be pressed.
-gui::Div minimized_chip(const scene::Board& board, std::uint64_t index, const scene::SceneObject& object,
-                        gui::Context<ClassroomView>& cx);
+gui::Div minimized_chip(const scene::Board& board, std::uint64_t index,
+                        const scene::SceneObject& object, gui::Context<ClassroomView>& cx);
 // The strip over the board's lower left, when the minimised list names existing objects.
 std::optional<gui::Div> minimized_strip(const scene::Board& board, gui::Context<ClassroomView>& cx);
 

@@ -43,7 +43,9 @@ gui::Div window_frame(const MaterialWindow& w, const WindowFrame& frame,
                       std::optional<gui::Bounds> shown = std::nullopt) {
   const float width = w.rect.size.width - 2 * kWindowMargin;
   const float height = w.rect.size.height - 2 * kWindowMargin;
-  if (shown) shown->origin = {shown->origin.x - w.rect.origin.x - kWindowMargin, shown->origin.y - w.rect.origin.y - kWindowMargin};
+  if (shown)
+    shown->origin = {shown->origin.x - w.rect.origin.x - kWindowMargin,
+                     shown->origin.y - w.rect.origin.y - kWindowMargin};
   return gui::div()
       .w(px(w.rect.size.width))
       .h(px(w.rect.size.height))
@@ -72,10 +74,12 @@ std::vector<MaterialWindow> place_material_windows(
     const bool controls = has_controls && has_controls(o);
     const float h = frame->size.y * z + kTitleStrip + (controls ? kControlsStrip : 0);
     if (x >= W || y >= H || x + w <= 0 || y + h <= 0) continue;
-    out.push_back({o.id, i, o.title,
-                   {{x - kWindowMargin, y - kWindowMargin},
-                    {w + 2 * kWindowMargin, h + 2 * kWindowMargin}},
-                   controls});
+    out.push_back(
+        {o.id,
+         i,
+         o.title,
+         {{x - kWindowMargin, y - kWindowMargin}, {w + 2 * kWindowMargin, h + 2 * kWindowMargin}},
+         controls});
   }
   return out;
 }
@@ -111,19 +115,19 @@ std::vector<gui::AnyElement> material_window_elements(const std::vector<Material
                                           .child(window_frame(w, frame))));
       continue;
     }
-    out.push_back(gui::into_element(
-        gui::div()
-            .id(gui::ElementId("material-part", part_number++))
-            .absolute()
-            .left(px(piece.part.origin.x))
-            .top(px(piece.part.origin.y))
-            .w(px(piece.part.size.width))
-            .h(px(piece.part.size.height))
-            .overflow_hidden()
-            .child(window_frame(w, frame, piece.part)
-                       .absolute()
-                       .left(px(w.rect.origin.x - piece.part.origin.x))
-                       .top(px(w.rect.origin.y - piece.part.origin.y)))));
+    out.push_back(
+        gui::into_element(gui::div()
+                              .id(gui::ElementId("material-part", part_number++))
+                              .absolute()
+                              .left(px(piece.part.origin.x))
+                              .top(px(piece.part.origin.y))
+                              .w(px(piece.part.size.width))
+                              .h(px(piece.part.size.height))
+                              .overflow_hidden()
+                              .child(window_frame(w, frame, piece.part)
+                                         .absolute()
+                                         .left(px(w.rect.origin.x - piece.part.origin.x))
+                                         .top(px(w.rect.origin.y - piece.part.origin.y)))));
   }
   return out;
 }

@@ -23,7 +23,7 @@ struct MaterialWindow {
   scene::Id object;
   std::size_t index = 0;  // the object's place in the board's list
   std::string title;
-  gui::Bounds rect;  // grown by the margin on every side
+  gui::Bounds rect;       // grown by the margin on every side
   bool controls = false;  // with a control strip below the material
 };
 

@@ -19,7 +19,8 @@ struct NoticePair {
 };
 const std::array<NoticePair, 4>& notice_table() {
   static const std::array<NoticePair, 4> table{{
-      {{"pen", "老师已授权你操作，可以写字、点课件了", true}, {"lock", "老师已收回操作授权", false}},
+      {{"pen", "老师已授权你操作，可以写字、点课件了", true},
+       {"lock", "老师已收回操作授权", false}},
       {{"mic", "老师允许你开麦了", true}, {"mic-off", "老师已关闭你的麦克风", false}},
       {{"camera", "老师允许你开摄像头了", true}, {"camera-off", "老师已关闭你的摄像头", false}},
       {{"screen", "老师允许你共享屏幕了", true}, {"screen", "老师已收回屏幕共享", false}},
@@ -63,8 +64,10 @@ class Transformed final : public gui::Element {
 }  // namespace
 
 KnownGrants grants_of(const workspace::room::ClassroomRoomState& s) {
-  return {static_cast<std::uint8_t>(s.operation_allowed), static_cast<std::uint8_t>(s.can_publish_audio),
-          static_cast<std::uint8_t>(s.can_publish_video), static_cast<std::uint8_t>(s.can_share_screen)};
+  return {static_cast<std::uint8_t>(s.operation_allowed),
+          static_cast<std::uint8_t>(s.can_publish_audio),
+          static_cast<std::uint8_t>(s.can_publish_video),
+          static_cast<std::uint8_t>(s.can_share_screen)};
 }
 
 std::vector<PermitNotice> permit_notices_for(const KnownGrants& known, const KnownGrants& now) {
@@ -88,7 +91,8 @@ Wiggle permit_icon_wiggle(float p) {
 gui::Div permission_notice(const PermitNotice& notice, std::size_t index, std::uint64_t serial,
                            gui::Window& window) {
   const gui::ElementId icon_id("permit-icon", index + 4 * serial);
-  const float progress = window.animation_progress(icon_id, {kPermitIconWiggle, gui::Easing::Linear});
+  const float progress =
+      window.animation_progress(icon_id, {kPermitIconWiggle, gui::Easing::Linear});
   const std::uint32_t tone = notice.granted ? 0x9EC694 : 0xE5B072;
   gui::Div icon = gui::div().id(icon_id).size(px(18)).child(
       ui::icon(notice.icon).size(px(18)).text_color(ui::color(tone)));

@@ -29,7 +29,9 @@ bool ClassroomView::paste_from_clipboard(const gui::KeyDownEvent& e, gui::Window
   const scene::Board& b = cx.read(board);
   if (!b.focus.is_focused(window)) return false;
   const auto notify_board = [&](std::string_view text) {
-    cx.update(board, [&](scene::Board& bd, scene::Board::Cx& bcx) { bd.set_notice(std::string(text), bcx); });
+    cx.update(board, [&](scene::Board& bd, scene::Board::Cx& bcx) {
+      bd.set_notice(std::string(text), bcx);
+    });
   };
   if (!b.editable()) {
     notify_board(paste::kNotEditable);
@@ -47,15 +49,17 @@ bool ClassroomView::paste_from_clipboard(const gui::KeyDownEvent& e, gui::Window
           b.bounds.size.width, b.bounds.size.height, b.left_inset, b.model.zoom));
       float offset = 0;
       for (auto& path : paste::pasted_paths(content.bytes)) {
-        check_paste_allowed(paste::PastedFile{std::move(path)}, base + gui::Point{offset, offset}, cx);
+        check_paste_allowed(paste::PastedFile{std::move(path)}, base + gui::Point{offset, offset},
+                            cx);
         offset += paste::kFileCascade;
       }
       return true;
     }
     case native::ClipboardKind::Picture:
     case native::ClipboardKind::Bitmap: {
-      const auto encoding = content.kind == native::ClipboardKind::Picture ? paste::PictureEncoding::Encoded
-                                                                           : paste::PictureEncoding::Bitmap;
+      const auto encoding = content.kind == native::ClipboardKind::Picture
+                                ? paste::PictureEncoding::Encoded
+                                : paste::PictureEncoding::Bitmap;
       check_paste_allowed(paste::PastedPicture{encoding, std::move(content.bytes)}, point, cx);
       return true;
     }
@@ -65,7 +69,9 @@ bool ClassroomView::paste_from_clipboard(const gui::KeyDownEvent& e, gui::Window
         notify_board(text.error());
         return true;
       }
-      cx.update(board, [&](scene::Board& bd, scene::Board::Cx& bcx) { bd.paste_text(*text, point, window, bcx); });
+      cx.update(board, [&](scene::Board& bd, scene::Board::Cx& bcx) {
+        bd.paste_text(*text, point, window, bcx);
+      });
       return true;
     }
     case native::ClipboardKind::None:
@@ -80,7 +86,9 @@ void ClassroomView::check_paste_allowed(workspace::paste::PastePayload payload,
   // Outside a live class a picture or file has nowhere to go, and nothing is said.
   if (!cloud || !cloud->send_local_file) return;
   const auto notify_board = [&](std::string_view text) {
-    cx.update(board, [&](scene::Board& bd, scene::Board::Cx& bcx) { bd.set_notice(std::string(text), bcx); });
+    cx.update(board, [&](scene::Board& bd, scene::Board::Cx& bcx) {
+      bd.set_notice(std::string(text), bcx);
+    });
   };
   if (!cloud->state || !cloud->state(cx.app()).is_teacher) {
     notify_board(paste::kTeacherOnly);
@@ -91,19 +99,24 @@ void ClassroomView::check_paste_allowed(workspace::paste::PastePayload payload,
     return;
   }
   const scene::Board& b = cx.read(board);
-  const gui::Point view = point.value_or(
-      paste::default_paste_point(b.bounds.size.width, b.bounds.size.height, b.left_inset, b.model.zoom));
-  const gui::Point board_point = paste::to_board_point(view, {b.model.pan.x, b.model.pan.y}, b.model.zoom);
-  gui::Task<PasteOutcome> job = cx.background().spawn(
-      [payload = std::move(payload)]() mutable { return paste::prepare_pasted_file(std::move(payload)); });
-  cx.spawn([job = std::move(job), board_point](gui::WeakEntity<ClassroomView> weak, gui::App& app) mutable {
+  const gui::Point view = point.value_or(paste::default_paste_point(
+      b.bounds.size.width, b.bounds.size.height, b.left_inset, b.model.zoom));
+  const gui::Point board_point =
+      paste::to_board_point(view, {b.model.pan.x, b.model.pan.y}, b.model.zoom);
+  gui::Task<PasteOutcome> job = cx.background().spawn([payload = std::move(payload)]() mutable {
+    return paste::prepare_pasted_file(std::move(payload));
+  });
+  cx.spawn([job = std::move(job), board_point](gui::WeakEntity<ClassroomView> weak,
+                                               gui::App& app) mutable {
       return paste_task(std::move(job), weak, app, board_point);
     }).detach();
 }
 
 void ClassroomView::finish_paste(PasteOutcome outcome, gui::Point board_point, Cx& cx) {
   if (!outcome) {
-    cx.update(board, [&](scene::Board& bd, scene::Board::Cx& bcx) { bd.set_notice(outcome.error(), bcx); });
+    cx.update(board, [&](scene::Board& bd, scene::Board::Cx& bcx) {
+      bd.set_notice(outcome.error(), bcx);
+    });
     return;
   }
   // A class left while the file was prepared: the file goes nowhere.

@@ -27,7 +27,14 @@ struct PreparationTray {
 
 // The panel's buttons, answered by the shared board's operations of the same names.
 enum class SyncAction : std::uint8_t {
-  RefreshPreparation, RetryInk, DiscardInk, RetryText, DiscardText, RetryScene, DiscardScene, RetryImages,
+  RefreshPreparation,
+  RetryInk,
+  DiscardInk,
+  RetryText,
+  DiscardText,
+  RetryScene,
+  DiscardScene,
+  RetryImages,
 };
 
 // "第一课 · 12 项 · v3".
@@ -38,7 +45,8 @@ struct MaterialDragBadge {
   gui::AnyElement render(gui::Window&, gui::Context<MaterialDragBadge>&);
 };
 
-gui::Div version_row(const PreparationVersion& version, std::size_t index, gui::Context<ClassroomView>& cx);
+gui::Div version_row(const PreparationVersion& version, std::size_t index,
+                     gui::Context<ClassroomView>& cx);
 gui::Div item_row(const std::string& text, std::size_t index, gui::Context<ClassroomView>& cx);
 // The "prep-tray" panel, 580 wide and at most 380 high, at the board's lower left.
 gui::Div preparation_tray(const PreparationTray& tray, gui::Context<ClassroomView>& cx);

@@ -37,17 +37,19 @@ std::string send_progress_line(const SendEntry& e) {
 
 gui::Div send_status_card(const SendEntry& entry, ViewCx& cx) {
   const bool failed = entry.failure.has_value();
-  gui::Div first = ui::row().gap(rems(0.5f)).child(
-      ui::text_string(std::string(failed ? "发送失败" : "正在发送") + " " + entry.name, 12, 0xE6EEF6)
-          .flex_1()
-          .min_w(px(0))
-          .truncate());
+  gui::Div first =
+      ui::row()
+          .gap(rems(0.5f))
+          .child(ui::text_string(std::string(failed ? "发送失败" : "正在发送") + " " + entry.name,
+                                 12, 0xE6EEF6)
+                     .flex_1()
+                     .min_w(px(0))
+                     .truncate());
   if (failed) {
     const std::string id = entry.id;
-    first.child(ui::toggle_button(gui::ElementId("dismiss-send-" + id), "关闭", false, cx,
-                                  [id](ClassroomView& v, gui::Window&, ViewCx& vcx) {
-                                    v.dismiss_send(id, vcx);
-                                  }));
+    first.child(ui::toggle_button(
+        gui::ElementId("dismiss-send-" + id), "关闭", false, cx,
+        [id](ClassroomView& v, gui::Window&, ViewCx& vcx) { v.dismiss_send(id, vcx); }));
   }
   gui::Div card = ui::column()
                       .p(rems(0.75f))
@@ -58,15 +60,19 @@ gui::Div send_status_card(const SendEntry& entry, ViewCx& cx) {
                                {{0, 4}, 6, -4, gui::rgba(0x0000001A)}})
                       .child(std::move(first));
   if (failed) return std::move(card).child(ui::text_string(*entry.failure, 11, 0xE0ABA6));
-  return std::move(card).child(progress_bar(send_fraction(entry.sent, entry.total))).child(
-      ui::text_string(send_progress_line(entry), 11, 0xA7BAC8));
+  return std::move(card)
+      .child(progress_bar(send_fraction(entry.sent, entry.total)))
+      .child(ui::text_string(send_progress_line(entry), 11, 0xA7BAC8));
 }
 
 const char* device_kind_name(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::Camera: return "摄像头";
-    case DeviceKind::Microphone: return "麦克风";
-    case DeviceKind::Speaker: return "扬声器";
+    case DeviceKind::Camera:
+      return "摄像头";
+    case DeviceKind::Microphone:
+      return "麦克风";
+    case DeviceKind::Speaker:
+      return "扬声器";
   }
   return "";
 }
@@ -74,9 +80,12 @@ const char* device_kind_name(DeviceKind kind) {
 namespace {
 workspace::ui::DeviceKind row_kind(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::Camera: return workspace::ui::DeviceKind::camera;
-    case DeviceKind::Microphone: return workspace::ui::DeviceKind::microphone;
-    case DeviceKind::Speaker: return workspace::ui::DeviceKind::speaker;
+    case DeviceKind::Camera:
+      return workspace::ui::DeviceKind::camera;
+    case DeviceKind::Microphone:
+      return workspace::ui::DeviceKind::microphone;
+    case DeviceKind::Speaker:
+      return workspace::ui::DeviceKind::speaker;
   }
   return workspace::ui::DeviceKind::camera;
 }
@@ -86,7 +95,8 @@ gui::Div device_group(const DeviceGroup& group, bool headings, ViewCx& cx) {
   const std::string name = device_kind_name(group.kind);
   gui::Div column = ui::column().gap(rems(0.25f)).items_stretch();
   if (headings) column.child(ui::text_string(name, 11, 0x98A9B9).mt(rems(0.25f)));
-  if (group.selection_missing) column.child(ui::text_string("所选" + name + "未连接", 11, 0xAD6547));
+  if (group.selection_missing)
+    column.child(ui::text_string("所选" + name + "未连接", 11, 0xAD6547));
   gui::Div list = ui::column()
                       .id(workspace::room::device_list_id(row_kind(group.kind)))
                       .items_stretch()

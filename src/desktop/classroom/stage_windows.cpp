@@ -25,34 +25,44 @@ std::optional<scene::media::FrameKey> stage_feed(const scene::SceneWindow& recor
     const auto room = c.find("roomKey");
     const auto user = c.find("userId");
     if (user == c.end() || !user->is_string()) return std::nullopt;
-    return scene::media::FrameKey{room != c.end() && room->is_string() ? room->get<std::string>() : std::string(),
-                                  user->get<std::string>()};
+    return scene::media::FrameKey{
+        room != c.end() && room->is_string() ? room->get<std::string>() : std::string(),
+        user->get<std::string>()};
   }
   if (c.is_array() && c.size() == 2 && c[0].is_string() && c[1].is_string())
     return scene::media::FrameKey{c[0].get<std::string>(), c[1].get<std::string>()};
   return std::nullopt;
 }
 
-std::string stage_hover_key(const scene::Id& id) { return "window:" + id.to_string(); }
+std::string stage_hover_key(const scene::Id& id) {
+  return "window:" + id.to_string();
+}
 
 std::vector<gui::AnyElement> corner_grips(const scene::Id& window, TileCx& cx) {
-  static constexpr std::array<std::pair<int, int>, 4> kCorners{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
+  static constexpr std::array<std::pair<int, int>, 4> kCorners{
+      {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
   std::vector<gui::AnyElement> grips;
   for (std::size_t i = 0; i < kCorners.size(); ++i) {
     const auto [dx, dy] = kCorners[i];
-    gui::Div grip = gui::div()
-                        .id(gui::ElementId(gui::SharedString("stage-grip"), i))
-                        .absolute()
-                        .size(px(16))
-                        .border_color(ui::color(0xF4F8FC))
-                        .cursor(dx == dy ? gui::Cursor::ResizeDiagonal : gui::Cursor::ResizeAntiDiagonal);
-    if (dx < 0) grip.left(px(0)).border_l(2);
-    else grip.right(px(0)).border_r(2);
-    if (dy < 0) grip.top(px(0)).border_t(2);
-    else grip.bottom(px(0)).border_b(2);
+    gui::Div grip =
+        gui::div()
+            .id(gui::ElementId(gui::SharedString("stage-grip"), i))
+            .absolute()
+            .size(px(16))
+            .border_color(ui::color(0xF4F8FC))
+            .cursor(dx == dy ? gui::Cursor::ResizeDiagonal : gui::Cursor::ResizeAntiDiagonal);
+    if (dx < 0)
+      grip.left(px(0)).border_l(2);
+    else
+      grip.right(px(0)).border_r(2);
+    if (dy < 0)
+      grip.top(px(0)).border_t(2);
+    else
+      grip.bottom(px(0)).border_b(2);
     const std::uint32_t code = gesture_code(dx, dy);
     grip.on_mouse_down(gui::MouseButton::Left,
-                       [weak = cx.weak_entity(), window, code](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
+                       [weak = cx.weak_entity(), window, code](const gui::MouseDownEvent& e,
+                                                               gui::Window& w, gui::App& app) {
                          (void)weak.update(app, [&](ClassroomView& v, TileCx& vcx) {
                            v.press_stage_window(window, e.position, code, w, vcx);
                          });
@@ -63,7 +73,8 @@ std::vector<gui::AnyElement> corner_grips(const scene::Id& window, TileCx& cx) {
   return grips;
 }
 
-std::vector<gui::AnyElement> stage_windows(const scene::Board& board, const scene::media::MediaSession& media,
+std::vector<gui::AnyElement> stage_windows(const scene::Board& board,
+                                           const scene::media::MediaSession& media,
                                            const TileInputs& in, TileCx& cx) {
   std::vector<gui::AnyElement> out;
   const float board_height = board.model.viewport.y;
@@ -92,7 +103,10 @@ std::vector<gui::AnyElement> stage_windows(const scene::Board& board, const scen
     const auto with_video = media.users_with_video({*feed});
     gui::Image frame = with_video.empty() ? gui::Image{} : media.frame_image(*feed);
     if (frame)
-      w.child(gui::div().id("stage-picture").size_full().child(gui::img(frame).size_full().rounded(rems(0.375f))));
+      w.child(gui::div()
+                  .id("stage-picture")
+                  .size_full()
+                  .child(gui::img(frame).size_full().rounded(rems(0.375f))));
     else
       w.child(ui::row()
                   .id("stage-waiting")
@@ -101,11 +115,14 @@ std::vector<gui::AnyElement> stage_windows(const scene::Board& board, const scen
                   .items_center()
                   .justify_center()
                   .child(ui::text("等待视频…", 12, 0xAAB8C6)));
-    w.child(gui::div().absolute().left(px(8)).bottom(px(8)).child(name_tag(f.name, f.mic_off, f.speaking)));
+    w.child(gui::div().absolute().left(px(8)).bottom(px(8)).child(
+        name_tag(f.name, f.mic_off, f.speaking)));
     w.on_hover([weak = cx.weak_entity(), key](bool entered, gui::Window&, gui::App& app) {
       (void)weak.update(app, [&](ClassroomView& v, TileCx& vcx) {
-        if (entered) v.hovered_key = key;
-        else if (v.hovered_key == key) v.hovered_key.reset();
+        if (entered)
+          v.hovered_key = key;
+        else if (v.hovered_key == key)
+          v.hovered_key.reset();
         vcx.notify();
       });
     });
@@ -114,7 +131,8 @@ std::vector<gui::AnyElement> stage_windows(const scene::Board& board, const scen
     if (!locked) {
       w.cursor(gui::Cursor::OpenHand)
           .on_mouse_down(gui::MouseButton::Left,
-                         [weak = cx.weak_entity(), id](const gui::MouseDownEvent& e, gui::Window& win, gui::App& app) {
+                         [weak = cx.weak_entity(), id](const gui::MouseDownEvent& e,
+                                                       gui::Window& win, gui::App& app) {
                            (void)weak.update(app, [&](ClassroomView& v, TileCx& vcx) {
                              v.press_stage_window(id, e.position, 0, win, vcx);
                            });
@@ -128,12 +146,13 @@ std::vector<gui::AnyElement> stage_windows(const scene::Board& board, const scen
           "action-close", "close", "收回画面", false, true, cx,
           [id](ClassroomView& v, gui::Window&, TileCx& vcx) { v.recall_video(id, vcx); })));
     if (f.member && in.teacher_controls && !f.member->is_teacher) {
-      for (gui::AnyElement& b : student_grant_buttons(f.member->id, !f.mic_off, f.member->operation_allowed, cx))
+      for (gui::AnyElement& b :
+           student_grant_buttons(f.member->id, !f.mic_off, f.member->operation_allowed, cx))
         actions.push_back(std::move(b));
     }
     if (hovered && !actions.empty())
-      w.child(video_window_bar(key, stage_bar_top(board_height, rect.position.y, rect.size.y), rect.size.x,
-                               std::move(actions), cx));
+      w.child(video_window_bar(key, stage_bar_top(board_height, rect.position.y, rect.size.y),
+                               rect.size.x, std::move(actions), cx));
     out.push_back(gui::into_element(std::move(w)));
   }
   return out;

@@ -26,7 +26,8 @@ std::string stage_hover_key(const scene::Id& id);
 std::vector<gui::AnyElement> corner_grips(const scene::Id& window, TileCx& cx);
 
 // One element per video window record of the board, in record order.
-std::vector<gui::AnyElement> stage_windows(const scene::Board& board, const scene::media::MediaSession& media,
+std::vector<gui::AnyElement> stage_windows(const scene::Board& board,
+                                           const scene::media::MediaSession& media,
                                            const TileInputs& in, TileCx& cx);
 
 }  // namespace classroom

@@ -17,13 +17,18 @@ std::string sync_problem_text(const SharedBoardState& s) {
 std::optional<std::string> camera_failure_text(media_diagnostics::CameraHealth health) {
   using media_diagnostics::CameraHealth;
   switch (health) {
-    case CameraHealth::Missing: return "未检测到摄像头 · 请连接摄像头，再点“重试摄像头”";
+    case CameraHealth::Missing:
+      return "未检测到摄像头 · 请连接摄像头，再点“重试摄像头”";
     case CameraHealth::SelectedMissing:
       return "所选摄像头未连接 · 请重新连接，或点摄像头旁的箭头选择其他设备";
-    case CameraHealth::SelectionFailed: return "无法启用所选摄像头 · 请检查设备占用，或选择其他摄像头";
-    case CameraHealth::NoFrames: return "摄像头没有画面 · 请检查连接、供电或是否被占用，再重试";
-    case CameraHealth::Interrupted: return "摄像头画面已中断 · 请检查摄像头连接，再点“重试摄像头”";
-    default: return std::nullopt;
+    case CameraHealth::SelectionFailed:
+      return "无法启用所选摄像头 · 请检查设备占用，或选择其他摄像头";
+    case CameraHealth::NoFrames:
+      return "摄像头没有画面 · 请检查连接、供电或是否被占用，再重试";
+    case CameraHealth::Interrupted:
+      return "摄像头画面已中断 · 请检查摄像头连接，再点“重试摄像头”";
+    default:
+      return std::nullopt;
   }
 }
 
@@ -46,7 +51,8 @@ std::optional<std::string> call_status_text(const CallNotices& call) {
 
 namespace {
 bool message_leads(const StatusInputs& in) {
-  return !in.board_message.empty() && in.board_message_at && in.now - *in.board_message_at < kBoardMessageLead;
+  return !in.board_message.empty() && in.board_message_at &&
+         in.now - *in.board_message_at < kBoardMessageLead;
 }
 }  // namespace
 

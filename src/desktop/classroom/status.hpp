@@ -53,11 +53,11 @@ std::optional<std::string> call_status_text(const CallNotices& call);
 inline constexpr std::chrono::seconds kBoardMessageLead{5};
 
 struct StatusInputs {
-  std::string notice;                      // the view's own; empty when none
-  std::optional<std::string> sync_text;    // with a shared board
+  std::string notice;                    // the view's own; empty when none
+  std::optional<std::string> sync_text;  // with a shared board
   std::string board_message;
   std::optional<gui::TimePoint> board_message_at;
-  std::optional<std::string> call_text;    // only for a call that belongs to the class
+  std::optional<std::string> call_text;  // only for a call that belongs to the class
   gui::TimePoint now{};
 };
 std::string status_text(const StatusInputs& in);

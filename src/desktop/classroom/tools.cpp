@@ -16,8 +16,12 @@ using Cx = ClassroomView::Cx;
 
 // --- geometry
 
-float tool_column_top(float h) { return std::max((h - kToolColumnHeight) / 2, 12.0f); }
-float pen_options_top(float h) { return std::min(tool_column_top(h) + 40, std::max(h - 144, 12.0f)); }
+float tool_column_top(float h) {
+  return std::max((h - kToolColumnHeight) / 2, 12.0f);
+}
+float pen_options_top(float h) {
+  return std::min(tool_column_top(h) + 40, std::max(h - 144, 12.0f));
+}
 float eraser_options_top(float h) {
   return std::min(tool_column_top(h) + 150, std::max(h - 90, 12.0f));
 }
@@ -38,7 +42,9 @@ gui::Point selection_bar_position(const scene::Rect& frame, float z, scene::Vec2
 
 // --- options
 
-bool is_highlighter(std::uint32_t pen_color) { return pen_color >= 0x01000000; }
+bool is_highlighter(std::uint32_t pen_color) {
+  return pen_color >= 0x01000000;
+}
 
 PenSetting with_mode(PenSetting pen, bool highlighter) {
   const std::uint32_t rgb = pen.color & 0xFFFFFF;
@@ -171,7 +177,9 @@ gui::Div tool_button(const char* id, const char* icon, const char* label, bool a
                                });
 }
 
-gui::Div column_divider() { return gui::div().h(px(1)).w(px(24)).flex_shrink_0().bg(ui::color(0x424D59)); }
+gui::Div column_divider() {
+  return gui::div().h(px(1)).w(px(24)).flex_shrink_0().bg(ui::color(0x424D59));
+}
 
 gui::Div panel() {
   return ui::column()
@@ -219,32 +227,39 @@ gui::Div tool_column(const scene::Board& b, bool student, bool imports_open, Cx&
                         .bg(ui::color(0x30383E))
                         .border(1)
                         .border_color(ui::color(0x424D59));
-  column.child(tool_button("select", "pointer", "选择 / 移动 · V", m.tool == Tool::Select, cx, Tool::Select));
+  column.child(tool_button("select", "pointer", "选择 / 移动 · V", m.tool == Tool::Select, cx,
+                           Tool::Select));
   column.child(tool_button("box-select", "select-box", "框选 · M", m.tool == Tool::BoxSelect, cx,
                            Tool::BoxSelect));
-  column.child(opening(tool_button("pen", "pen", "画笔 · P", m.tool == Tool::Pen && !m.rectangle, cx, Tool::Pen),
-                       ClassroomPopover::PenOptions, weak));
   column.child(opening(
-      tool_button("box-pen", "rect", "矩形框 · R", m.tool == Tool::Pen && m.rectangle, cx, Tool::Pen, true),
+      tool_button("pen", "pen", "画笔 · P", m.tool == Tool::Pen && !m.rectangle, cx, Tool::Pen),
       ClassroomPopover::PenOptions, weak));
-  column.child(tool_button("eraser", "eraser", "橡皮擦 · E", m.tool == Tool::Eraser, cx, Tool::Eraser));
+  column.child(opening(tool_button("box-pen", "rect", "矩形框 · R",
+                                   m.tool == Tool::Pen && m.rectangle, cx, Tool::Pen, true),
+                       ClassroomPopover::PenOptions, weak));
+  column.child(
+      tool_button("eraser", "eraser", "橡皮擦 · E", m.tool == Tool::Eraser, cx, Tool::Eraser));
   column.child(tool_button("text", "text", "文字 · T", m.tool == Tool::Text, cx, Tool::Text));
-  if (!fixed_frame) column.child(tool_button("pan", "hand", "漫游 · H", m.tool == Tool::Pan, cx, Tool::Pan));
+  if (!fixed_frame)
+    column.child(tool_button("pan", "hand", "漫游 · H", m.tool == Tool::Pan, cx, Tool::Pan));
   column.child(column_divider());
   // This platform's undo and redo keys.
-  column.child(ui::icon_label_button("undo", "undo", "撤销 · Ctrl+Z", false, true, cx,
-                                     [](ClassroomView& v, gui::Window&, Cx& vcx) { v.step_history(false, vcx); }));
-  column.child(ui::icon_label_button("redo", "redo", "重做 · Ctrl+Shift+Z", false, true, cx,
-                                     [](ClassroomView& v, gui::Window&, Cx& vcx) { v.step_history(true, vcx); }));
+  column.child(ui::icon_label_button(
+      "undo", "undo", "撤销 · Ctrl+Z", false, true, cx,
+      [](ClassroomView& v, gui::Window&, Cx& vcx) { v.step_history(false, vcx); }));
+  column.child(ui::icon_label_button(
+      "redo", "redo", "重做 · Ctrl+Shift+Z", false, true, cx,
+      [](ClassroomView& v, gui::Window&, Cx& vcx) { v.step_history(true, vcx); }));
   column.child(column_divider());
   if (!student)
-    column.child(ui::icon_label_button("add-material", "plus", "发送本机文件或网页", imports_open, true, cx,
-                                       [](ClassroomView& v, gui::Window&, Cx& vcx) {
+    column.child(ui::icon_label_button("add-material", "plus", "发送本机文件或网页", imports_open,
+                                       true, cx, [](ClassroomView& v, gui::Window&, Cx& vcx) {
                                          v.toggle_popover(ClassroomPopover::Imports, vcx);
                                        }));
   if (!fixed_frame)
-    column.child(ui::icon_label_button("fit-board", "expand", "适应白板", false, true, cx,
-                                       [](ClassroomView& v, gui::Window&, Cx& vcx) { v.fit_board(vcx); }));
+    column.child(
+        ui::icon_label_button("fit-board", "expand", "适应白板", false, true, cx,
+                              [](ClassroomView& v, gui::Window&, Cx& vcx) { v.fit_board(vcx); }));
   // Placed by layout rather than from the board's last known height, which the first frame and
   // a resized window do not have yet: a slot of the column's reference height, centred 12 px
   // clear of both edges, its top max((H − 431) / 2, 12), shrinking to H − 24.
@@ -258,11 +273,8 @@ gui::Div tool_column(const scene::Board& b, bool student, bool imports_open, Cx&
       .justify_center()
       .pt(px(12))
       .pb(px(12))
-      .child(gui::div()
-                 .h(px(kToolColumnHeight))
-                 .min_h(px(34))
-                 .flex_shrink()
-                 .child(std::move(column)));
+      .child(
+          gui::div().h(px(kToolColumnHeight)).min_h(px(34)).flex_shrink().child(std::move(column)));
 }
 
 gui::Div pen_options(const scene::Board& b, Cx& cx) {
@@ -315,11 +327,12 @@ gui::Div pen_options(const scene::Board& b, Cx& cx) {
       .child(std::move(modes))
       .child(std::move(colors))
       .child(gui::div().h(px(1)).bg(ui::color(0x424D59)))
-      .child(ui::row()
-                 .items_center()
-                 .justify_between()
-                 .child(ui::text("粗细", 12, 0xAFBFD0))
-                 .child(ui::text_string(width_text(m.pen_width), 12, 0xAFBFD0).id("pen-width-value")))
+      .child(
+          ui::row()
+              .items_center()
+              .justify_between()
+              .child(ui::text("粗细", 12, 0xAFBFD0))
+              .child(ui::text_string(width_text(m.pen_width), 12, 0xAFBFD0).id("pen-width-value")))
       .child(std::move(widths));
 }
 
@@ -327,7 +340,8 @@ gui::Div eraser_options(const scene::Board& b, Cx& cx) {
   gui::Div sizes = ui::row().gap(rems(0.25f)).items_center();
   for (std::size_t i = 0; i < kEraserSizes.size(); ++i) {
     const EraserSize e = kEraserSizes[i];
-    sizes.child(ui::toggle_button(gui::ElementId("eraser-size", i), "", e.size == b.model.eraser_width, cx,
+    sizes.child(ui::toggle_button(gui::ElementId("eraser-size", i), "",
+                                  e.size == b.model.eraser_width, cx,
                                   [size = e.size](ClassroomView& v, gui::Window&, Cx& vcx) {
                                     v.set_eraser_size(size, vcx);
                                   })
@@ -346,7 +360,10 @@ gui::Div eraser_options(const scene::Board& b, Cx& cx) {
                                .border_color(ui::color(0xEAF2F9)))
                     .child(ui::text(e.label, 12, 0xEAF2F9)));
   }
-  return closing_outside(panel(), cx.weak_entity()).id("eraser-options").child(ui::text("橡皮大小", 12, 0xAFBFD0)).child(std::move(sizes));
+  return closing_outside(panel(), cx.weak_entity())
+      .id("eraser-options")
+      .child(ui::text("橡皮大小", 12, 0xAFBFD0))
+      .child(std::move(sizes));
 }
 
 std::optional<gui::Div> selection_bar(const scene::Board& b, Cx& cx) {
@@ -357,8 +374,9 @@ std::optional<gui::Div> selection_bar(const scene::Board& b, Cx& cx) {
   const gui::Point at = selection_bar_position(*frame, b.model.zoom, b.model.pan, b.model.viewport);
   const std::string label = object->as<scene::InkContent>() ? std::string("笔迹") : object->title;
   auto button = [&](const char* id, const char* text, SelectionEdit edit) {
-    return ui::text_button(id, text, false, cx,
-                           [edit](ClassroomView& v, gui::Window&, Cx& vcx) { v.edit_selected(edit, vcx); })
+    return ui::text_button(
+               id, text, false, cx,
+               [edit](ClassroomView& v, gui::Window&, Cx& vcx) { v.edit_selected(edit, vcx); })
         .h(px(26))
         .self_center();
   };

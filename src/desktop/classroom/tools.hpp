@@ -32,8 +32,8 @@ gui::Point selection_bar_position(const scene::Rect& frame, float zoom, scene::V
 
 // --- options
 inline constexpr std::uint32_t kHighlightAlpha = 0x5C;
-inline constexpr std::array<std::uint32_t, 5> kPenColors = {0xD36D61, 0x78A9CF, 0x9EC694,
-                                                            0xE5CB72, 0xE5E7E1};
+inline constexpr std::array<std::uint32_t, 5> kPenColors = {0xD36D61, 0x78A9CF, 0x9EC694, 0xE5CB72,
+                                                            0xE5E7E1};
 inline constexpr std::array<float, 5> kPenWidths = {1, 3, 6, 10, 16};
 struct EraserSize {
   float size;

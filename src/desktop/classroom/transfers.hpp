@@ -41,8 +41,10 @@ std::string transfer_card_line(std::uint64_t done, std::uint64_t total);
 // The card waits 0.3 s, so a quick transfer shows none.
 bool transfer_card_due(gui::TimePoint started, gui::TimePoint now);
 
-gui::Div transfer_card(const CurrentTransfer& transfer, std::string_view label, bool teacher, gui::Point at);
+gui::Div transfer_card(const CurrentTransfer& transfer, std::string_view label, bool teacher,
+                       gui::Point at);
 // One row per send, 300 wide, centred on the board (kept 8 px from its left edge).
-gui::Div transfer_list(const std::vector<SendEntry>& sends, float board_width, gui::Context<ClassroomView>& cx);
+gui::Div transfer_list(const std::vector<SendEntry>& sends, float board_width,
+                       gui::Context<ClassroomView>& cx);
 
 }  // namespace classroom

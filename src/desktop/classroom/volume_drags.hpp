@@ -19,10 +19,12 @@ struct VolumeTrack {
   float start = 0, end = 0;  // logical window pixels
 };
 // Finds the light track pixels inside the bar rectangle of the window's capture.
-using TrackFinder = std::function<std::optional<VolumeTrack>(const native::WindowCapture&, native::LogicalRect)>;
+using TrackFinder =
+    std::function<std::optional<VolumeTrack>(const native::WindowCapture&, native::LogicalRect)>;
 
 inline constexpr std::string_view kVideoTrackMissing = "the video's bar shows its volume track";
-inline constexpr std::string_view kCoursewareTrackMissing = "the courseware's bar shows its volume track";
+inline constexpr std::string_view kCoursewareTrackMissing =
+    "the courseware's bar shows its volume track";
 
 struct PostedDrag {
   float x = 0, y = 0, dx = 0, dy = 0;
@@ -30,7 +32,8 @@ struct PostedDrag {
 };
 
 // The bar under the object in window pixels: at least 120 wide, 32 high.
-native::LogicalRect volume_bar_rect(scene::Rect frame, float zoom, scene::Vec2 pan, gui::Point board_origin);
+native::LogicalRect volume_bar_rect(scene::Rect frame, float zoom, scene::Vec2 pan,
+                                    gui::Point board_origin);
 // From 80 % to 30 % of the track along the bar's middle line.
 PostedDrag track_drag(VolumeTrack track, native::LogicalRect bar);
 // From the track's middle to 20 px left of its start.
@@ -38,10 +41,13 @@ PostedDrag mute_drag(VolumeTrack track, native::LogicalRect bar);
 
 // The steps on the classroom window: "window not found" when it is gone, `missing` when no
 // track is found, an unknown object as a fault of the check ("object not found").
-std::expected<VolumeTrack, std::string> drag_volume_track(gui::App& app, gui::WindowHandle<ClassroomView> window,
-                                                          const scene::Id& object, const TrackFinder& find,
+std::expected<VolumeTrack, std::string> drag_volume_track(gui::App& app,
+                                                          gui::WindowHandle<ClassroomView> window,
+                                                          const scene::Id& object,
+                                                          const TrackFinder& find,
                                                           std::string_view missing);
-std::expected<void, std::string> drag_volume_to_mute(gui::App& app, gui::WindowHandle<ClassroomView> window,
+std::expected<void, std::string> drag_volume_to_mute(gui::App& app,
+                                                     gui::WindowHandle<ClassroomView> window,
                                                      const scene::Id& object, VolumeTrack track);
 
 }  // namespace classroom

@@ -51,10 +51,11 @@ LayoutEdits layout_edits(const LayoutInput& input) {
     if (f == frames.end()) {
       // Only what the board was handed and no longer holds is a deletion; a material the board
       // has not been given yet stays the class's.
-      const bool on_board = input.doc.get(e.id) != nullptr ||
-                            std::ranges::any_of(input.doc.windows,
-                                                [&](const auto& w) { return w.id == e.id; });
-      if (input.shared_ids.contains(e.id) && !on_board) edits.track.emplace_back(e.id, std::nullopt);
+      const bool on_board =
+          input.doc.get(e.id) != nullptr ||
+          std::ranges::any_of(input.doc.windows, [&](const auto& w) { return w.id == e.id; });
+      if (input.shared_ids.contains(e.id) && !on_board)
+        edits.track.emplace_back(e.id, std::nullopt);
       continue;
     }
     const std::int32_t z = raised && *raised == e.id ? new_z : e.placement.z_index;

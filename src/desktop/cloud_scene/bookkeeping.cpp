@@ -149,15 +149,16 @@ void CloudScene::push_reading_to_board(Cx& cx) {
       if (!version) continue;
       const auto list = pdf_pages.find(*version);
       if (list == pdf_pages.end()) continue;
-      const auto anchor = now && lease_identity ? sync.shown_anchor(*lease_identity, *now)
-                                                : sync.state.anchor;
+      const auto anchor =
+          now && lease_identity ? sync.shown_anchor(*lease_identity, *now) : sync.state.anchor;
       const auto page = index_of(list->second, anchor.page_id);
       if (!page) continue;
-      views.push_back({id, *page,
-                       {static_cast<float>(anchor.point.x), static_cast<float>(anchor.point.y)},
-                       {static_cast<float>(anchor.viewport.x),
-                        static_cast<float>(anchor.viewport.y)},
-                       static_cast<float>(anchor.zoom)});
+      views.push_back(
+          {id,
+           *page,
+           {static_cast<float>(anchor.point.x), static_cast<float>(anchor.point.y)},
+           {static_cast<float>(anchor.viewport.x), static_cast<float>(anchor.viewport.y)},
+           static_cast<float>(anchor.zoom)});
     }
   }
   if (last_reading_ == views) return;

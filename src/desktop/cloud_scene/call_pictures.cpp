@@ -48,9 +48,8 @@ void CloudScene::place_call_pictures(Cx& cx) {
   for (const Uuid& participant : candidates) {
     placed_pictures.insert(participant);
     const auto listed = replica.listed_objects();
-    if (std::ranges::any_of(listed, [&](const ListedObject& o) {
-          return o.live && o.source_id == participant;
-        }))
+    if (std::ranges::any_of(
+            listed, [&](const ListedObject& o) { return o.live && o.source_id == participant; }))
       continue;
     const scene::Board& b = cx.read(board);
     add_to_replica(call_picture(participant), b.model.free_window_frame(b.right_inset), cx);
@@ -58,7 +57,8 @@ void CloudScene::place_call_pictures(Cx& cx) {
   }
 }
 
-void CloudScene::place_call_picture(const std::string& provider_room, const std::string& vendor_user,
+void CloudScene::place_call_picture(const std::string& provider_room,
+                                    const std::string& vendor_user,
                                     std::optional<scene::Vec2> point, Cx& cx) {
   const auto binding = std::ranges::find_if(video_bindings, [&](const auto& b) {
     return b.second.first == provider_room && b.second.second == vendor_user;

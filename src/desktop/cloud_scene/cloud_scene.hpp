@@ -34,9 +34,9 @@
 #include "desktop/cloud_scene/clock_receipt.hpp"
 #include "desktop/cloud_scene/courseware/control.hpp"
 #include "desktop/cloud_scene/courseware/instance_row.hpp"
-#include "desktop/cloud_scene/insert.hpp"
 #include "desktop/cloud_scene/ink/sync.hpp"
 #include "desktop/cloud_scene/ink/upload.hpp"
+#include "desktop/cloud_scene/insert.hpp"
 #include "desktop/cloud_scene/material_load.hpp"
 #include "desktop/cloud_scene/reading/request.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
@@ -75,7 +75,8 @@ struct PendingInsert {
   std::optional<std::string> failure;
   std::shared_ptr<materials::CancelFlag> cancel = std::make_shared<materials::CancelFlag>(false);
   // A local file's bytes taken by its upload, for the transfer list.
-  std::shared_ptr<materials::TransferProgress> transfer = std::make_shared<materials::TransferProgress>();
+  std::shared_ptr<materials::TransferProgress> transfer =
+      std::make_shared<materials::TransferProgress>();
   static PendingInsert make(const Uuid& id, std::string label, std::string_view progress);
   std::string progress_text() const { return progress ? progress->read() : std::string(); }
   bool operator==(const PendingInsert&) const = default;
@@ -164,8 +165,8 @@ class CloudScene {
                          bool is_folder, std::optional<scene::Vec2> point, Cx& cx);
   // A web page by its address: nothing, or the text for the address box (a refused address, no
   // connection); the placeholder shows the rest.
-  std::optional<std::string> insert_web_page(std::string_view address, std::optional<scene::Vec2> point,
-                                             Cx& cx);
+  std::optional<std::string> insert_web_page(std::string_view address,
+                                             std::optional<scene::Vec2> point, Cx& cx);
   // A file or folder of this machine; a refusal goes to the notice.
   void send_local_file(const std::filesystem::path& path, std::optional<scene::Vec2> point, Cx& cx);
   // A participant's call picture dropped at a point of the board (board units).
@@ -184,11 +185,13 @@ class CloudScene {
   void load_lesson_preparation(Cx& cx);
   void pin_preparation_version(std::string id, Cx& cx);
   void auto_pin_preparation(Cx& cx);
-  void finish_preparation_load(std::expected<control::materials::CourseLibrary, std::string> answer, Cx& cx);
+  void finish_preparation_load(std::expected<control::materials::CourseLibrary, std::string> answer,
+                               Cx& cx);
   void finish_pin(std::string title, std::expected<PinnedVersion, std::string> answer, Cx& cx);
 
   // --- the shared PDF reading (shared_reading.cpp)
-  std::optional<model::pdf_view::Anchor> reading_anchor(const Uuid& material, const scene::PdfView& view) const;
+  std::optional<model::pdf_view::Anchor> reading_anchor(const Uuid& material,
+                                                        const scene::PdfView& view) const;
   void publish_reading_state(const Uuid& material, reading::ReadingRequest request, Cx& cx);
   void retry_shared_reading(Cx& cx);
   std::string reading_debug_text() const;
@@ -209,8 +212,8 @@ class CloudScene {
   // --- the refresh (refresh.cpp)
   void sync_from_document(Cx& cx);
   void sync_board_objects(Cx& cx);
-  void finish_material_load(MaterialLoadResult result, const Uuid& asset_version, const Uuid& object,
-                            Cx& cx);
+  void finish_material_load(MaterialLoadResult result, const Uuid& asset_version,
+                            const Uuid& object, Cx& cx);
   void fit_pending_objects(Cx& cx);
   void retry_material_loads(Cx& cx);
   // (object id, asset version id) of the shared materials in view, topmost first, the selected
@@ -320,7 +323,8 @@ class CloudScene {
     std::optional<std::uint64_t> page;
     scene::Rect area;
   };
-  std::optional<LiveAnchor> live_anchor(const scene::SceneDocument& doc, const std::optional<Uuid>& parent,
+  std::optional<LiveAnchor> live_anchor(const scene::SceneDocument& doc,
+                                        const std::optional<Uuid>& parent,
                                         const std::optional<Uuid>& page) const;
   // Where another participant's live text goes on a board holding `doc`: none once the board
   // holds the saved text, or when its parent or page is not there.
@@ -335,8 +339,9 @@ class CloudScene {
   // Where another participant's live stroke is anchored on a board holding `doc`: its parent's
   // (or parent page's) area, (0, 0, 1, 1) when free; none once the board holds the committed
   // ink, or when the parent or page is not shown here.
-  std::optional<scene::Rect> live_stroke_placement(const scene::SceneDocument& doc,
-                                                   const realtime::live::ink_live::LiveInkPacket& stroke) const {
+  std::optional<scene::Rect> live_stroke_placement(
+      const scene::SceneDocument& doc,
+      const realtime::live::ink_live::LiveInkPacket& stroke) const {
     return live_text_frame(doc, stroke.stroke_id, stroke.parent_id, stroke.page_id);
   }
 

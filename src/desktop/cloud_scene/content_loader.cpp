@@ -24,10 +24,9 @@ bool is_text(const Json& value, std::string_view text) {
 }
 
 MaterialLoadResult package_folder(const std::filesystem::path& folder) {
-  return MaterialLoadResult{
-      std::nullopt, loaded::WebPage{scene::SharedWebSource{
-                        std::string(scene::web_address::kDefaultEntry),
-                        scene::CoursewarePackage{folder.string(), false}}}};
+  return MaterialLoadResult{std::nullopt, loaded::WebPage{scene::SharedWebSource{
+                                              std::string(scene::web_address::kDefaultEntry),
+                                              scene::CoursewarePackage{folder.string(), false}}}};
 }
 
 MaterialLoadResult web_link(const Json& manifest, const ContentSources& sources) {
@@ -56,9 +55,9 @@ MaterialLoadResult pdf(const Json& manifest, std::vector<std::uint8_t> bytes,
   sizes->reserve(cached->pages.size());
   for (const auto& page : cached->pages) sizes->push_back({page.width, page.height});
   return MaterialLoadResult{
-      std::nullopt,
-      loaded::Pdf{scene::PdfDocument{std::move(cached->source), std::move(cached->name), std::move(sizes)},
-                  std::move(*ids)}};
+      std::nullopt, loaded::Pdf{scene::PdfDocument{std::move(cached->source),
+                                                   std::move(cached->name), std::move(sizes)},
+                                std::move(*ids)}};
 }
 
 MaterialLoadResult video(std::vector<std::uint8_t> bytes) {
@@ -75,16 +74,17 @@ MaterialLoadResult video(std::vector<std::uint8_t> bytes) {
 }
 
 gui::Image fitted(const QImage& image, int side) {
-  const QImage scaled = image.width() > side || image.height() > side
-                            ? image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                            : image;
+  const QImage scaled =
+      image.width() > side || image.height() > side
+          ? image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+          : image;
   return gui::ImageData::from_qimage(scaled);
 }
 
 MaterialLoadResult picture(const std::vector<std::uint8_t>& bytes, bool large) {
   if (bytes.empty()) return failed(kPictureFormat);
-  auto image = scene::read_picture(
-      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+  auto image = scene::read_picture(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size())));
   if (!image) return failed(kPictureDecode);
   loaded::Picture out{fitted(*image, kPreviewSide), large ? fitted(*image, kLargeSide) : nullptr};
   return MaterialLoadResult{std::nullopt, std::move(out)};
@@ -97,7 +97,8 @@ std::expected<std::vector<base::Uuid>, std::string> manifest_page_ids(const Json
   if (!pages.is_array()) return std::unexpected(std::string(kPdfNoPageIds));
   for (const Json& page : pages) {
     const Json& id = member(page, "pageId");
-    auto parsed = id.is_string() ? base::Uuid::parse(id.get_ref<const std::string&>()) : std::nullopt;
+    auto parsed =
+        id.is_string() ? base::Uuid::parse(id.get_ref<const std::string&>()) : std::nullopt;
     if (!parsed) return std::unexpected(std::string(kPdfBadPageId));
     ids.push_back(*parsed);
   }
@@ -116,7 +117,8 @@ MaterialLoadResult content_of(const Json& manifest, std::vector<std::uint8_t> by
     return package_folder(*folder);
   }
   if (is_text(kind, "web_link")) return web_link(manifest, sources);
-  if (is_text(kind, "pdf")) return pdf(manifest, std::move(bytes), label.empty() ? std::string(kPdfDefaultLabel) : label);
+  if (is_text(kind, "pdf"))
+    return pdf(manifest, std::move(bytes), label.empty() ? std::string(kPdfDefaultLabel) : label);
   if (is_text(kind, "video")) return video(std::move(bytes));
   return picture(bytes, large);
 }
@@ -125,7 +127,8 @@ MaterialLoadResult load_material_content(const MaterialLoadRequest& request,
                                          const ContentSources& sources) {
   const std::string id = request.object.to_string();
   auto& files = *sources.files;
-  if (auto folder = control::scene::read_material(request.room, files, id)) return package_folder(*folder);
+  if (auto folder = control::scene::read_material(request.room, files, id))
+    return package_folder(*folder);
 
   std::optional<control::scene::MaterialContent> content;
   if (request.local_file) {
@@ -138,11 +141,14 @@ MaterialLoadResult load_material_content(const MaterialLoadRequest& request,
     control::scene::Progress unused;
     auto fetched = control::scene::material_content(request.room, files, id,
                                                     request.progress ? *request.progress : unused);
-    if (!fetched) result = failed(fetched.error());
-    else content = std::move(*fetched);
+    if (!fetched)
+      result = failed(fetched.error());
+    else
+      content = std::move(*fetched);
   }
   if (content)
-    result = content_of(content->manifest, std::move(content->bytes), request.title, request.near, sources);
+    result = content_of(content->manifest, std::move(content->bytes), request.title, request.near,
+                        sources);
   if (std::holds_alternative<loaded::Failure>(result.content)) {
     if (auto scene = control::scene::read_scene(request.room)) result.scene = std::move(*scene);
   }

@@ -39,7 +39,8 @@ struct ContentSources {
 };
 
 // The "pageId" of every element in order; an empty array gives none.
-std::expected<std::vector<base::Uuid>, std::string> manifest_page_ids(const base::json::Json& pages);
+std::expected<std::vector<base::Uuid>, std::string> manifest_page_ids(
+    const base::json::Json& pages);
 
 // The content the manifest's kind makes of the original's bytes (a web link uses none).
 MaterialLoadResult content_of(const base::json::Json& manifest, std::vector<std::uint8_t> bytes,

@@ -15,7 +15,9 @@ namespace cloud_scene {
 
 namespace cw = cloud_scene::courseware;
 
-bool CloudScene::is_courseware_object(const Uuid& id) const { return courseware_shown(id); }
+bool CloudScene::is_courseware_object(const Uuid& id) const {
+  return courseware_shown(id);
+}
 
 bool CloudScene::is_courseware_controller() const {
   return cw::is_controller(participants_for_courseware, own_participant_text, teacher);
@@ -59,7 +61,9 @@ void CloudScene::sync_courseware_control(Cx& cx) {
     } else {
       c.page_path.reset();
       c.connected = false;
-      cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.open_courseware_path(id, path, bcx); });
+      cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+        b.open_courseware_path(id, path, bcx);
+      });
     }
   }
   if (grants != control_grants) {
@@ -107,7 +111,8 @@ void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent& event,
     const bool off_path = !connect->path || *connect->path != shared_path;
     if (controller && (revision == 0 || (!connect->was_loading && off_path))) {
       std::optional<Json> state;
-      if (connect->path && connect->data) state = cw::valid_page_state(*connect->path, *connect->data);
+      if (connect->path && connect->data)
+        state = cw::valid_page_state(*connect->path, *connect->data);
       if (state) {
         c.applied_hash = ::courseware::state_hash(*state);
         c.pending = std::move(state);
@@ -134,13 +139,14 @@ void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent& event,
     if (!c.restoring_hash || answer->id != c.restore_id) return;
     const std::string taken = std::move(*c.restoring_hash);
     c.restoring_hash.reset();
-    const bool same = answer->path && answer->data &&
-                      cw::page_state_hash(*answer->path, *answer->data) == taken;
+    const bool same =
+        answer->path && answer->data && cw::page_state_hash(*answer->path, *answer->data) == taken;
     if (same) {
       c.applied_hash = taken;
       c.mismatches = 0;
       c.status.clear();
-    } else if (const bool first = c.mismatches == 0; (c.mismatches = static_cast<std::uint8_t>(std::min(c.mismatches + 1, 255)), first)) {
+    } else if (const bool first = c.mismatches == 0;
+               (c.mismatches = static_cast<std::uint8_t>(std::min(c.mismatches + 1, 255)), first)) {
       c.connected = false;
       cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
         b.reload_courseware_page(event.object_id, bcx);

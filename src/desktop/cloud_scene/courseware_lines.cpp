@@ -35,8 +35,8 @@ std::string grantee_name(const Json& participants, const std::string& id, const 
 }  // namespace
 
 std::optional<std::pair<std::string, std::string>> courseware_status(const CloudScene& scene,
-                                                                      const gui::App& app,
-                                                                      const Uuid& object) {
+                                                                     const gui::App& app,
+                                                                     const Uuid& object) {
   const scene::Board& board = app.read(scene.board);
   const auto host = board.embedded().page_hosts.find(object);
   if (host == board.embedded().page_hosts.end() || !host->second.courseware()) return std::nullopt;
@@ -46,8 +46,9 @@ std::optional<std::pair<std::string, std::string>> courseware_status(const Cloud
   const std::string& own = scene.own_participant_text;
   std::string control;
   if (editor) {
-    control = *editor == own ? std::string("老师已授权你操作")
-                             : grantee_name(scene.participants_for_courseware, *editor, own) + "已授权操作";
+    control = *editor == own
+                  ? std::string("老师已授权你操作")
+                  : grantee_name(scene.participants_for_courseware, *editor, own) + "已授权操作";
   } else if (!scene.teacher) {
     control = "跟随老师";
   }
@@ -71,7 +72,8 @@ void reload_courseware(CloudScene& scene, const Uuid& object, CloudScene::Cx& cx
     record->second.connected = false;
     record->second.mismatches = 0;
   }
-  cx.update(scene.board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.reload_courseware_page(object, bcx); });
+  cx.update(scene.board,
+            [&](scene::Board& b, scene::Board::Cx& bcx) { b.reload_courseware_page(object, bcx); });
   cx.notify();
 }
 

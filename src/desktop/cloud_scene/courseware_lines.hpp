@@ -13,8 +13,8 @@ namespace cloud_scene {
 // "{who}已授权操作" or empty, and the courseware's error. None when the board shows no courseware
 // page for the object or the class has no courseware record of it.
 std::optional<std::pair<std::string, std::string>> courseware_status(const CloudScene& scene,
-                                                                      const gui::App& app,
-                                                                      const Uuid& object);
+                                                                     const gui::App& app,
+                                                                     const Uuid& object);
 
 // Forgets the courseware's status, its connection and its mismatch count, and has the board
 // reload its page.

@@ -15,8 +15,10 @@ namespace {
 gui::Task<void> save_task(gui::WeakEntity<CloudScene> weak, gui::App& app, RoomHandle room, Uuid id,
                           Json body, Json sent) {
   const std::string path = "materials/" + id.to_string() + "/courseware";
-  gui::Task<std::expected<Json, std::string>> job = app.background().spawn(
-      [room, path, body = std::move(body)]() mutable { return control::scene::submit(room, path, std::move(body)); });
+  gui::Task<std::expected<Json, std::string>> job =
+      app.background().spawn([room, path, body = std::move(body)]() mutable {
+        return control::scene::submit(room, path, std::move(body));
+      });
   const auto outcome = co_await job;
   (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
     s.finish_courseware_save(id, room.connectionId, std::move(sent), outcome, cx);

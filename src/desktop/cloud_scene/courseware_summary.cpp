@@ -10,7 +10,8 @@ std::vector<courseware::InstanceRow> CloudScene::courseware_revisions() const {
   std::vector<courseware::InstanceRow> rows;
   rows.reserve(coursewares.size());
   for (const auto& [id, c] : coursewares)
-    rows.push_back(courseware::instance_row(id, c.record, c.applied_hash, participants_for_courseware));
+    rows.push_back(
+        courseware::instance_row(id, c.record, c.applied_hash, participants_for_courseware));
   // Ids compare as their 16 bytes, which is their order as unsigned big-endian numbers.
   std::ranges::sort(rows, {}, &courseware::InstanceRow::id);
   return rows;

@@ -3,8 +3,8 @@
 // probes the checks read. Only self-checks call these; a failed assertion ends the run.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -80,7 +80,8 @@ scene::Vec2 stroke_start(const scene::Board& b, const Uuid& id) {
 
 // Where a drag takes a material: inside its corner, clear of the test stroke.
 scene::Vec2 grip_point(const scene::Rect& r) {
-  return {r.position.x + std::min(12.0f, r.size.x / 4), r.position.y + std::min(12.0f, r.size.y / 4)};
+  return {r.position.x + std::min(12.0f, r.size.x / 4),
+          r.position.y + std::min(12.0f, r.size.y / 4)};
 }
 
 // The test pictures outlive the step: their sends read them afterwards.
@@ -108,7 +109,8 @@ std::vector<std::pair<Uuid, std::uint64_t>> CloudScene::pdf_instance_pages(Cx& c
 
 std::vector<std::pair<Uuid, std::uint64_t>> CloudScene::check_list(Cx& cx) const {
   std::vector<std::pair<Uuid, std::uint64_t>> out;
-  for (const auto& [key, view] : cx.read(board).model.doc.pdf_views) out.emplace_back(key, view.page);
+  for (const auto& [key, view] : cx.read(board).model.doc.pdf_views)
+    out.emplace_back(key, view.page);
   std::ranges::sort(out);
   return out;
 }
@@ -146,9 +148,10 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
   };
   const auto on_board = [&](auto&& action) {
     // A failure comes back out of the board's update as a value and is thrown again here.
-    return check_support::thrown_again(cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-      return check_support::caught([&] { return action(b, bcx); });
-    }));
+    return check_support::thrown_again(
+        cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+          return check_support::caught([&] { return action(b, bcx); });
+        }));
   };
   switch (step) {
     case 0: {
@@ -169,7 +172,8 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
         const scene::Rect before = board_frame(b, material.id);
         drag(b, material.id, grip_point(before), {110, 35}, bcx);
-        require(!(board_frame(b, material.id).position == before.position), "drag waited for server");
+        require(!(board_frame(b, material.id).position == before.position),
+                "drag waited for server");
       });
       return;
     }
@@ -321,11 +325,13 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
         };
         const auto view = view_of();
         const scene::Rect frame = board_frame(b, material.id);
-        const bool scrolled = b.scroll_pdf(material.id, 0, -120, scene::PdfZoomRequest{0, 0, 1.3f}, bcx);
+        const bool scrolled =
+            b.scroll_pdf(material.id, 0, -120, scene::PdfZoomRequest{0, 0, 1.3f}, bcx);
         b.turn_pdf_page(material.id, 2, bcx);
         require(!scrolled, "a student read the PDF apart");
         const auto now = view_of();
-        const bool same_view = now.has_value() == view.has_value() && (!now || now->same_position(*view));
+        const bool same_view =
+            now.has_value() == view.has_value() && (!now || now->same_position(*view));
         require(same_view && board_frame(b, material.id) == frame, "a student moved the PDF");
       });
       return;
@@ -397,7 +403,8 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
         b.model.tool = scene::Tool::Select;
         for (const auto& handle : handles) {
           const scene::Vec2 at = to_view(b, handle.at);
-          b.press_handle(material.id, {at.x + b.bounds.origin.x, at.y + b.bounds.origin.y}, handle.grip, bcx);
+          b.press_handle(material.id, {at.x + b.bounds.origin.x, at.y + b.bounds.origin.y},
+                         handle.grip, bcx);
           b.pointer_move(at.x + 90, at.y + 40, true, bcx);
           b.pointer_up(at.x + 90, at.y + 40, bcx);
         }
@@ -452,10 +459,12 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
       // The turn goes through the window bar's stepper, which shows only for a deck of pages
       // and turns only with the page's grant.
       const auto pages = b.courseware_page_info(id);
-      require(pages && pages->count > 1 && pages->operable, "the deck offers its pages to the window bar");
+      require(pages && pages->count > 1 && pages->operable,
+              "the deck offers its pages to the window bar");
       on_board([&](scene::Board& bd, scene::Board::Cx&) { bd.turn_courseware_page(id, 1); });
     }
-    if (step >= 10000 && teacher) b.click_page_element(id, static_cast<std::uint32_t>(step - 10000));
+    if (step >= 10000 && teacher)
+      b.click_page_element(id, static_cast<std::uint32_t>(step - 10000));
     return;
   }
   fail(std::string(kUnreachable));

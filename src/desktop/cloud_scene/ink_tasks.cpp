@@ -17,8 +17,8 @@ namespace {
 
 gui::Task<void> run_ink_task(gui::WeakEntity<CloudScene> weak, gui::App& app,
                              ink::Submitter submitter, ink::TaskStart start) {
-  gui::Task<ink::UploadResult> job = app.background().spawn(
-      [submitter, job = start.job, steps = start.steps] {
+  gui::Task<ink::UploadResult> job =
+      app.background().spawn([submitter, job = start.job, steps = start.steps] {
         return ink::run_upload(submitter, job, steps);
       });
   ink::UploadResult result = std::move(co_await job);
@@ -48,18 +48,19 @@ void CloudScene::apply_ink_snapshot(const Json& snapshot, Cx& cx) {
 }
 
 CloudScene::InkProjectionKey CloudScene::ink_projection_key(const scene::Board& b) const {
-  return {b.model.doc.objects.version(), listed_objects.size(), pdf_pages.size(),
-          ink.pending.size(),           ink.changes.size(),    ink.queued.has_value()};
+  return {b.model.doc.objects.version(),
+          listed_objects.size(),
+          pdf_pages.size(),
+          ink.pending.size(),
+          ink.changes.size(),
+          ink.queued.has_value()};
 }
 
 void CloudScene::capture_board_ink(Cx& cx) {
   const scene::Board& b = cx.read(board);
   // Mid-gesture the board is not finished: nothing is recorded and nothing handed back.
   if (!std::holds_alternative<scene::gesture::Idle>(b.model.gesture)) return;
-  ink::capture(ink, {b.model.doc.objects,
-                     b.model.selected(),
-                     b.model.cut_origins(),
-                     teacher,
+  ink::capture(ink, {b.model.doc.objects, b.model.selected(), b.model.cut_origins(), teacher,
                      [this](const Uuid& parent) {
                        return std::ranges::any_of(
                            listed_objects, [&](const ListedObject& o) { return o.id == parent; });
@@ -83,7 +84,8 @@ void CloudScene::undo_redo_ink(bool redo, Cx& cx) {
     const std::string line = ink::history_trace_line(ink, redo, answer.notice);
     std::fputs(line.c_str(), stderr);
   }
-  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(answer.notice, bcx); });
+  cx.update(board,
+            [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(answer.notice, bcx); });
   status_text = answer.notice;
   cx.notify();
 }
@@ -102,8 +104,9 @@ void CloudScene::project_ink(Cx& cx) {
     last_ink_projection_.reset();  // behind: the next list projects whatever it holds
     return;
   }
-  ink::Projection projection = ink::project(
-      ink, {b.model.doc.objects, [this](const Uuid& parent) { return page_ids_of_parent(parent); }});
+  ink::Projection projection = ink::project(ink, {b.model.doc.objects, [this](const Uuid& parent) {
+                                                    return page_ids_of_parent(parent);
+                                                  }});
   cx.update(board, [&](scene::Board& board_, scene::Board::Cx& bcx) {
     board_.apply_shared_ink(projection.objects, projection.owned, bcx);
   });
@@ -138,7 +141,9 @@ void CloudScene::cloud_ink_main(ink::UploadResult result, ink::TaskStart start, 
           replica.apply_snapshot(std::move(*snapshot));
       },
       [this](const Uuid& id) { return replica.objects.contains(id); },
-      [](std::string_view event, Json fields) { media_diagnostics::record(event, std::move(fields)); },
+      [](std::string_view event, Json fields) {
+        media_diagnostics::record(event, std::move(fields));
+      },
   };
   const ink::Completion done = ink::complete_task(ink, result, start, hooks);
   if (done.project) {

@@ -37,12 +37,9 @@ bool CloudScene::ensure_can_insert(Cx& cx) {
 
 Uuid CloudScene::add_to_replica(const ClassMaterial& content, const scene::Rect& box, Cx& cx) {
   const Uuid id = Uuid::new_v4();
-  const model::board::Placement placement{{},
-                                          box.position.x,
-                                          box.position.y,
-                                          box.size.x,
-                                          box.size.y,
-                                          next_z_index(replica.listed_objects())};
+  const model::board::Placement placement{
+      {},         box.position.x, box.position.y,
+      box.size.x, box.size.y,     next_z_index(replica.listed_objects())};
   replica.add_material(id, control::scene_replica::Proposal{content.source, content.label},
                        placement);
   sync_listed_objects(cx);
@@ -59,7 +56,8 @@ void CloudScene::insert_object(ClassMaterial content, std::optional<scene::Vec2>
     bcx.notify();
   });
   const scene::Vec2 at = point.value_or(scene::Vec2{});
-  pending_fits[id] = PendingFit{point.has_value(), scene::make_rect(at.x, at.y, kDropWidth, kDropHeight)};
+  pending_fits[id] =
+      PendingFit{point.has_value(), scene::make_rect(at.x, at.y, kDropWidth, kDropHeight)};
   fit_pending_objects(cx);
   sync_from_document(cx);
 }
@@ -85,7 +83,8 @@ void CloudScene::finish_web_page(const Uuid& id, std::expected<ClassMaterial, st
   cx.notify();
 }
 
-void CloudScene::finish_local_file(const Uuid& id, std::expected<SharedLocalFile, std::string> result,
+void CloudScene::finish_local_file(const Uuid& id,
+                                   std::expected<SharedLocalFile, std::string> result,
                                    bool is_folder, std::optional<scene::Vec2> point, Cx& cx) {
   if (!result) {
     show_failure(pending_inserts, id, std::move(result.error()));

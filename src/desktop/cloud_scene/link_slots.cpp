@@ -38,7 +38,8 @@ workspace::ui::SyncPanelInputs sync_panel_inputs(const CloudScene& cloud) {
   in.teacher = cloud.teacher;
   in.preparation_hint = cloud.status_text;
   const InkSync& ink = cloud.ink;
-  in.ink_pending = !ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job || ink.active;
+  in.ink_pending =
+      !ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job || ink.active;
   in.ink_save_error = ink.failure;
   in.ink_load_error = ink.load_failure;
   in.text_problem = cloud.text_failure;
@@ -53,8 +54,8 @@ workspace::ui::SyncPanelInputs sync_panel_inputs(const CloudScene& cloud) {
   return in;
 }
 
-void insert_prepared_item(CloudScene& cloud, const std::string& text, std::optional<scene::Vec2> point,
-                          CloudScene::Cx& cx) {
+void insert_prepared_item(CloudScene& cloud, const std::string& text,
+                          std::optional<scene::Vec2> point, CloudScene::Cx& cx) {
   const auto item = std::ranges::find(cloud.pinned_items, text, &ClassMaterial::label);
   if (item == cloud.pinned_items.end()) return;
   cloud.insert_object(*item, point, cx);
@@ -70,7 +71,9 @@ void recall_call_picture(CloudScene& cloud, const Uuid& object, CloudScene::Cx& 
   if (listed == cloud.listed_objects.end() || !listed->live) return;
   if (!cloud.teacher || !cloud.can_edit_materials || !cloud.room) {
     cloud.status_text = kNoLayoutRight;
-    cx.update(cloud.board, [](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(std::string(kNoLayoutRight), bcx); });
+    cx.update(cloud.board, [](scene::Board& b, scene::Board::Cx& bcx) {
+      b.set_notice(std::string(kNoLayoutRight), bcx);
+    });
     cx.notify();
     return;
   }

@@ -37,8 +37,8 @@ workspace::ui::SyncPanelInputs sync_panel_inputs(const CloudScene& cloud);
 
 // The prepared item whose label is `text`, from the pinned version, onto the board; an item no
 // longer pinned goes nowhere.
-void insert_prepared_item(CloudScene& cloud, const std::string& text, std::optional<scene::Vec2> point,
-                          CloudScene::Cx& cx);
+void insert_prepared_item(CloudScene& cloud, const std::string& text,
+                          std::optional<scene::Vec2> point, CloudScene::Cx& cx);
 
 // A view point of the board (pixels from its top-left) in board units.
 scene::Vec2 board_point(const scene::Board& board, float view_x, float view_y);

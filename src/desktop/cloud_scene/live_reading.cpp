@@ -13,7 +13,8 @@ std::optional<LiveViewPacket> CloudScene::live_reading_to_publish(
   const auto now = lease_clock();
   if (!now || !lease_identity || pending_readings.empty()) return std::nullopt;
   // The view changed last is the one being read.
-  const auto newest = std::ranges::max_element(pending_readings, {}, [](const auto& e) { return e.second; });
+  const auto newest =
+      std::ranges::max_element(pending_readings, {}, [](const auto& e) { return e.second; });
   const auto sync = pdf_views.find(newest->first);
   if (sync == pdf_views.end()) return std::nullopt;
   const auto step = control::pdf_view::state_held_by(sync->second, *lease_identity, *now);
@@ -31,7 +32,8 @@ std::optional<LiveViewPacket> CloudScene::live_reading_to_publish(
   return p;
 }
 
-bool CloudScene::accept_live_reading(const LiveViewPacket& packet, const model::pdf_view::LeaseIdentity& sender,
+bool CloudScene::accept_live_reading(const LiveViewPacket& packet,
+                                     const model::pdf_view::LeaseIdentity& sender,
                                      const control::pdf_view::LiveChannel& scope, Cx& cx) {
   const auto now = lease_clock();
   if (!now) return false;
@@ -40,9 +42,10 @@ bool CloudScene::accept_live_reading(const LiveViewPacket& packet, const model::
   if (sync == pdf_views.end() ||
       !LiveViewPacket::matches_view(packet, sync->second.state, sender, scope, *now))
     return false;
-  return accept_live_reading(sync->first, packet.asset_version_id,
-                             control::pdf_view::ViewUpdate{packet.control_epoch, packet.sequence, packet.anchor},
-                             sender, cx);
+  return accept_live_reading(
+      sync->first, packet.asset_version_id,
+      control::pdf_view::ViewUpdate{packet.control_epoch, packet.sequence, packet.anchor}, sender,
+      cx);
 }
 
 void CloudScene::forget_live_readings(Cx& cx) {

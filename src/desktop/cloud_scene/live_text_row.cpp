@@ -29,7 +29,8 @@ std::optional<LiveTextRow> live_text_row(const realtime::live::text_live::LiveTe
     // Too long to travel: the board's own copy, if it has one.
     row.text = std::move(*own);
   }
-  row.frame = scene::make_rect(entry.x, entry.y, entry.box_width, kLiveTextLineFactor * entry.font_size);
+  row.frame =
+      scene::make_rect(entry.x, entry.y, entry.box_width, kLiveTextLineFactor * entry.font_size);
   row.font_size = entry.font_size;
   row.colour = entry.colour;
   row.bold = entry.bold;
@@ -49,7 +50,8 @@ std::optional<LiveTextRow> author_role_label(const realtime::live::text_live::Li
       },
       [&shared](const base::Uuid& parent) { return shared.page_ids_of_parent(parent); }};
   return live_text_row(entry, vendor_user_id,
-                       workspace::room::live::participant_for_vendor_user(document, vendor_user_id), lookups);
+                       workspace::room::live::participant_for_vendor_user(document, vendor_user_id),
+                       lookups);
 }
 
 }  // namespace cloud_scene

@@ -14,8 +14,12 @@
 #include "core/realtime/live/text_live.hpp"
 #include "core/scene/types.hpp"
 
-namespace scene { class Board; }
-namespace cloud_scene { class CloudScene; }
+namespace scene {
+class Board;
+}
+namespace cloud_scene {
+class CloudScene;
+}
 
 namespace cloud_scene {
 
@@ -61,7 +65,7 @@ std::optional<LiveTextRow> live_text_row(const realtime::live::text_live::LiveTe
 // the board and the shared board view.
 std::optional<LiveTextRow> author_role_label(const realtime::live::text_live::LiveTextPacket& entry,
                                              std::string_view vendor_user_id,
-                                             const base::json::Json& document, const scene::Board& board,
-                                             const CloudScene& shared);
+                                             const base::json::Json& document,
+                                             const scene::Board& board, const CloudScene& shared);
 
 }  // namespace cloud_scene

@@ -10,10 +10,10 @@
 #include <QString>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstring>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace cloud_scene {
@@ -48,7 +48,8 @@ std::optional<NewFile> create_new(std::string_view prefix, std::string_view suff
 }
 
 bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
-  return base::write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return base::write_all(
+      fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ namespace {
 // A folder that is ours alone: made 0700 when new, else a real directory of this user, 0700.
 std::expected<fs::path, std::string> own_folder(const fs::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected("mkdir");
-  struct stat st{};
+  struct stat st {};
   // Another user's folder, or a link, under our name is not ours to write into.
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
     return std::unexpected("cache folder not private");
@@ -99,12 +100,14 @@ std::expected<fs::path, std::string> make_process_folder() {
   if (!user) return user;
   remove_dead_cache_folders(*user);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const fs::path folder = *user / (std::string(kProcessPrefix) + std::to_string(::getpid()) + "-" + random_part());
+    const fs::path folder =
+        *user / (std::string(kProcessPrefix) + std::to_string(::getpid()) + "-" + random_part());
     if (::mkdir(folder.c_str(), 0700) != 0) {
       if (errno == EEXIST) continue;
       return std::unexpected("mkdir");
     }
-    const int fd = ::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open((folder / kLockName).c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (fd >= 0) ::close(fd);
       fs::remove_all(folder, ec);
@@ -123,8 +126,9 @@ std::size_t remove_dead_cache_folders(const fs::path& parent) {
   for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path folder = it->path();
     if (!folder.filename().string().starts_with(kProcessPrefix)) continue;
-    struct stat st{};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      continue;
     const int fd = ::open((folder / kLockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       std::error_code time_ec;
@@ -149,7 +153,8 @@ std::expected<fs::path, std::string> private_cache_folder() {
   // Someone removed it: made again, private, and locked again (that descriptor is kept too).
   auto again = own_folder(*folder);
   if (!again) return again;
-  const int fd = ::open((*folder / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      ::open((*folder / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (fd >= 0) ::close(fd);
     return std::unexpected("cache lock");
@@ -160,7 +165,8 @@ std::expected<fs::path, std::string> private_cache_folder() {
 std::expected<PdfDocument, std::string> check_pdf_pages(std::string name, pdf::PdfSource source) {
   auto sizes = pdf::open_checked(source);
   if (!sizes) return std::unexpected(sizes.error());
-  if (sizes->empty() || sizes->size() > pdf::kMaxPages) return std::unexpected(std::string(kPdfPageCount));
+  if (sizes->empty() || sizes->size() > pdf::kMaxPages)
+    return std::unexpected(std::string(kPdfPageCount));
   PdfDocument out{std::move(source), std::move(name), {}};
   for (const auto& page : *sizes) {
     if (!std::isfinite(page.width) || !(page.width > 0) || !std::isfinite(page.height) ||
@@ -196,7 +202,8 @@ std::expected<PdfDocument, std::string> check_pdf_size(const fs::path& path) {
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
-    if (done == bytes.size() && done <= kMaxLocalPdfBytes) bytes.resize(std::min<std::size_t>(done * 2, kMaxLocalPdfBytes + 1));
+    if (done == bytes.size() && done <= kMaxLocalPdfBytes)
+      bytes.resize(std::min<std::size_t>(done * 2, kMaxLocalPdfBytes + 1));
   }
   ::close(fd);
   if (done > kMaxLocalPdfBytes) return std::unexpected(std::string(kLocalPdfTooBig));
@@ -226,12 +233,13 @@ std::expected<PdfDocument, std::string> cache_shared_pdf(std::string name,
   }
   bytes = {};
   // The file and its share of the budget go with the last holder of the path.
-  std::shared_ptr<const fs::path> held(new fs::path(file->path), [size, &budget](const fs::path* p) {
-    std::error_code ec;
-    fs::remove(*p, ec);
-    budget.give_back(size);
-    delete p;
-  });
+  std::shared_ptr<const fs::path> held(new fs::path(file->path),
+                                       [size, &budget](const fs::path* p) {
+                                         std::error_code ec;
+                                         fs::remove(*p, ec);
+                                         budget.give_back(size);
+                                         delete p;
+                                       });
   return check_pdf_pages(std::move(name), pdf::CachedFile{std::move(held)});
 }
 
@@ -250,6 +258,8 @@ std::expected<SharedVideo, std::string> cache_class_video(std::vector<std::uint8
   return std::make_shared<const CachedVideo>(std::move(file->path));
 }
 
-std::uint64_t pdf_cache_bytes() { return pdf_budget().used(); }
+std::uint64_t pdf_cache_bytes() {
+  return pdf_budget().used();
+}
 
 }  // namespace cloud_scene

@@ -16,7 +16,8 @@ std::vector<PreparationItem> preparation_items(
   std::vector<PreparationItem> out;
   out.reserve(fetched.size());
   for (const auto& item : fetched)
-    out.push_back({item.id, item.asset_version_id, item.manifest_id, item.label, item.stage, false});
+    out.push_back(
+        {item.id, item.asset_version_id, item.manifest_id, item.label, item.stage, false});
   return out;
 }
 

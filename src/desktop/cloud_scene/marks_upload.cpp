@@ -13,16 +13,18 @@ namespace {
 constexpr std::chrono::seconds kMarksRetry{20};
 
 constexpr std::string_view kUnreadableMark = "这份课件的记录不能上传，请更新课件";
-constexpr std::string_view kSeveralStudents = "课堂里有几个学生，记录没有上传：测完在成绩单复制记录，贴到官网";
+constexpr std::string_view kSeveralStudents =
+    "课堂里有几个学生，记录没有上传：测完在成绩单复制记录，贴到官网";
 
 // The scene's marks file, or this user's own when it names none.
-std::expected<std::filesystem::path, std::string> marks_file_path(const std::filesystem::path& given) {
+std::expected<std::filesystem::path, std::string> marks_file_path(
+    const std::filesystem::path& given) {
   if (!given.empty()) return given;
   return literacy::marks_path();
 }
 
-literacy::UploadSummary upload(const std::filesystem::path& given, const control::ControlClient& client,
-                               const std::string& tenant) {
+literacy::UploadSummary upload(const std::filesystem::path& given,
+                               const control::ControlClient& client, const std::string& tenant) {
   const auto path = marks_file_path(given);
   if (!path) return literacy::UploadSummary{path.error(), 0, 0, 0};
   return literacy::upload_pending(literacy::MarksFile(*path), client, tenant);
@@ -38,24 +40,27 @@ std::expected<std::size_t, std::string> record(const std::filesystem::path& give
   return literacy::pending_count(file, entry.tenant);
 }
 
-gui::Task<void> record_task(gui::WeakEntity<CloudScene> weak, gui::App& app, std::filesystem::path file,
-                            model::service::Pending entry) {
+gui::Task<void> record_task(gui::WeakEntity<CloudScene> weak, gui::App& app,
+                            std::filesystem::path file, model::service::Pending entry) {
   gui::Task<std::expected<std::size_t, std::string>> job =
       app.background().spawn([file, entry] { return record(file, entry); });
   auto pending = co_await job;
-  (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.finish_literacy_record(std::move(pending), cx); });
+  (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.finish_literacy_record(std::move(pending), cx);
+  });
 }
 
 // Uploads until nothing waits, every 20 s while marks are left; held by the scene, so a retry
 // still waiting goes with it.
-gui::Task<void> marks_upload_task(gui::WeakEntity<CloudScene> weak, gui::App& app, std::filesystem::path file,
-                                  control::ControlClient client, std::string tenant) {
+gui::Task<void> marks_upload_task(gui::WeakEntity<CloudScene> weak, gui::App& app,
+                                  std::filesystem::path file, control::ControlClient client,
+                                  std::string tenant) {
   for (;;) {
     gui::Task<literacy::UploadSummary> job =
         app.background().spawn([file, client, tenant] { return upload(file, client, tenant); });
     const auto result = co_await job;
-    const auto next =
-        weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { return s.finish_marks_upload(result, cx); });
+    const auto next = weak.update(
+        app, [&](CloudScene& s, CloudScene::Cx& cx) { return s.finish_marks_upload(result, cx); });
     if (!next) co_return;
     const auto [again, pending] = *next;
     if (!again && !pending) co_return;
@@ -72,8 +77,8 @@ gui::Task<void> marks_upload_task(gui::WeakEntity<CloudScene> weak, gui::App& ap
 
 // Marks a class before this one left waiting start their upload; the file is read off the UI
 // thread.
-gui::Task<void> marks_scan_task(gui::WeakEntity<CloudScene> weak, gui::App& app, std::filesystem::path file,
-                                std::string tenant) {
+gui::Task<void> marks_scan_task(gui::WeakEntity<CloudScene> weak, gui::App& app,
+                                std::filesystem::path file, std::string tenant) {
   gui::Task<bool> job = app.background().spawn([file, tenant] {
     const auto path = marks_file_path(file);
     return path && literacy::pending_count(literacy::MarksFile(*path), tenant) > 0;
@@ -87,7 +92,8 @@ gui::Task<void> marks_scan_task(gui::WeakEntity<CloudScene> weak, gui::App& app,
 void CloudScene::scan_pending_marks(Cx& cx) {
   if (!room || marks_scan_done) return;
   marks_scan_done = true;
-  cx.spawn([file = marks_file, tenant = room->tenant](gui::WeakEntity<CloudScene> weak, gui::App& app) {
+  cx.spawn([file = marks_file, tenant = room->tenant](gui::WeakEntity<CloudScene> weak,
+                                                      gui::App& app) {
       return marks_scan_task(weak, app, file, tenant);
     }).detach();
 }
@@ -133,7 +139,8 @@ void CloudScene::record_literacy_mark(const Uuid& object, const Json& data, Cx& 
   entry.shuffled = mark->shuffled;
   entry.mark = mark->mark;
   // The file's read-modify-write takes its lock: off the UI thread.
-  cx.spawn([file = marks_file, entry = std::move(entry)](gui::WeakEntity<CloudScene> weak, gui::App& app) {
+  cx.spawn([file = marks_file, entry = std::move(entry)](gui::WeakEntity<CloudScene> weak,
+                                                         gui::App& app) {
       return record_task(weak, app, file, entry);
     }).detach();
 }
@@ -149,11 +156,13 @@ void CloudScene::finish_literacy_record(std::expected<std::size_t, std::string> 
   start_marks_upload(cx);
 }
 
-std::pair<bool, bool> CloudScene::finish_marks_upload(const literacy::UploadSummary& result, Cx& cx) {
+std::pair<bool, bool> CloudScene::finish_marks_upload(const literacy::UploadSummary& result,
+                                                      Cx& cx) {
   marks_in_flight = false;
   marks_uploaded += result.uploaded;
   marks_pending = result.remaining;
-  if (result.dropped > 0) marks_notice = fmt::format("{} 条识字记录服务器不收，已放弃", result.dropped);
+  if (result.dropped > 0)
+    marks_notice = fmt::format("{} 条识字记录服务器不收，已放弃", result.dropped);
   const std::pair answer{marks_again, result.remaining > 0};
   marks_again = false;
   cx.notify();

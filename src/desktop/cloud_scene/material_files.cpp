@@ -24,11 +24,13 @@ std::expected<std::vector<std::uint8_t>, std::string> CachedMaterialFiles::image
   return bytes;
 }
 
-std::expected<control::scene::Rendition, std::string> CachedMaterialFiles::original_rendition(const Json& manifest) {
+std::expected<control::scene::Rendition, std::string> CachedMaterialFiles::original_rendition(
+    const Json& manifest) {
   auto original = ::materials::original_rendition(manifest);
   if (!original) return std::unexpected(original.error());
   const Json* rendition = ::materials::find_original(manifest);
-  auto size_text = ::materials::string_field(base::json::member_or_null(*rendition, "blob"), "bytes");
+  auto size_text =
+      ::materials::string_field(base::json::member_or_null(*rendition, "blob"), "bytes");
   if (!size_text) return std::unexpected(size_text.error());
   const auto size = ::materials::parse_size(*size_text);
   if (!size) return std::unexpected(std::string(control::scene::kBadSizeText));
@@ -40,8 +42,8 @@ std::expected<void, std::string> CachedMaterialFiles::check_rendition(
   return ::materials::check_rendition(manifest, bytes);
 }
 
-std::optional<std::filesystem::path> CachedMaterialFiles::cached_folder(std::string_view manifest_id,
-                                                                        std::string_view sha256) {
+std::optional<std::filesystem::path> CachedMaterialFiles::cached_folder(
+    std::string_view manifest_id, std::string_view sha256) {
   return courseware::package::cached_folder(cache_, manifest_id, sha256);
 }
 

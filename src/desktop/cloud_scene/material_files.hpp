@@ -19,7 +19,8 @@ class CachedMaterialFiles final : public control::scene::MaterialFiles {
   std::expected<std::vector<std::uint8_t>, std::string> image_read_grant(
       const control::ControlClient& control, std::string_view tenant, const Json& manifest,
       const Json& grant_source, control::scene::Progress& progress) override;
-  std::expected<control::scene::Rendition, std::string> original_rendition(const Json& manifest) override;
+  std::expected<control::scene::Rendition, std::string> original_rendition(
+      const Json& manifest) override;
   std::expected<void, std::string> check_rendition(const Json& manifest,
                                                    std::span<const std::uint8_t> bytes) override;
   std::optional<std::filesystem::path> cached_folder(std::string_view manifest_id,

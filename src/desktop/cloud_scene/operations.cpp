@@ -56,8 +56,8 @@ OperationResult send_object_operation(const ObjectOperation& operation, const ba
   OperationResult result{std::unexpected(std::string()), std::nullopt, false};
   switch (job.kind) {
     case JobKind::Move:
-      result.outcome = control::scene::set_placement(room, collection(job.source), job.id,
-                                                     job.expected, placement_or_null(job.placement));
+      result.outcome = control::scene::set_placement(
+          room, collection(job.source), job.id, job.expected, placement_or_null(job.placement));
       break;
     case JobKind::Remove:
       result.outcome =

@@ -47,8 +47,13 @@ std::optional<std::string> CloudScene::insert_web_page(std::string_view address,
   auto parsed = scene::web_address::parse(address);
   if (!parsed) return parsed.error();
   if (!room || !teacher) return std::string(kPageOffline);
-  PendingInsert placeholder = PendingInsert::make(Uuid::new_v4(), web_page_title(*parsed), kSavingPageText);
-  WebLinkJob job{*room, course_id, placeholder.label, *parsed, placeholder.progress,
+  PendingInsert placeholder =
+      PendingInsert::make(Uuid::new_v4(), web_page_title(*parsed), kSavingPageText);
+  WebLinkJob job{*room,
+                 course_id,
+                 placeholder.label,
+                 *parsed,
+                 placeholder.progress,
                  stage_since ? stage : model::preparation::LessonStage::teach};
   const Uuid id = placeholder.id;
   pending_inserts.push_back(std::move(placeholder));
@@ -60,8 +65,8 @@ std::optional<std::string> CloudScene::insert_web_page(std::string_view address,
   return std::nullopt;
 }
 
-void CloudScene::send_local_file(const std::filesystem::path& path, std::optional<scene::Vec2> point,
-                                 Cx& cx) {
+void CloudScene::send_local_file(const std::filesystem::path& path,
+                                 std::optional<scene::Vec2> point, Cx& cx) {
   if (!room || !teacher) {
     status_text = kFileOffline;
     cx.notify();
@@ -69,7 +74,8 @@ void CloudScene::send_local_file(const std::filesystem::path& path, std::optiona
   }
   const std::string name = path.filename().string();
   PendingInsert placeholder = PendingInsert::make(
-      Uuid::new_v4(), !name.empty() && base::utf8::is_valid(name) ? name : std::string(kUnnamedFile),
+      Uuid::new_v4(),
+      !name.empty() && base::utf8::is_valid(name) ? name : std::string(kUnnamedFile),
       kCheckingFileText);
   std::error_code ec;
   LocalFileJob job{*room,

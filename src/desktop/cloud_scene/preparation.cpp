@@ -24,16 +24,19 @@ std::expected<PinnedVersion, std::string> pin_job(const RoomHandle& room, const 
   return PinnedVersion{std::move(version->first), std::move(version->second)};
 }
 
-gui::Task<void> preparation_load_task(gui::WeakEntity<CloudScene> weak, gui::App& app, RoomHandle room,
-                                      std::string course) {
+gui::Task<void> preparation_load_task(gui::WeakEntity<CloudScene> weak, gui::App& app,
+                                      RoomHandle room, std::string course) {
   gui::Task<std::expected<control::materials::CourseLibrary, std::string>> job =
-      app.background().spawn([room, course] { return fetch_course_library(room.control, room.tenant, course); });
+      app.background().spawn(
+          [room, course] { return fetch_course_library(room.control, room.tenant, course); });
   auto answer = co_await job;
-  (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.finish_preparation_load(std::move(answer), cx); });
+  (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.finish_preparation_load(std::move(answer), cx);
+  });
 }
 
-gui::Task<void> pin_task(gui::WeakEntity<CloudScene> weak, gui::App& app, RoomHandle room, std::string id,
-                         std::string title) {
+gui::Task<void> pin_task(gui::WeakEntity<CloudScene> weak, gui::App& app, RoomHandle room,
+                         std::string id, std::string title) {
   gui::Task<std::expected<PinnedVersion, std::string>> job =
       app.background().spawn([room, id] { return pin_job(room, id); });
   auto answer = co_await job;
@@ -55,8 +58,8 @@ void CloudScene::load_lesson_preparation(Cx& cx) {
   cx.notify();
 }
 
-void CloudScene::finish_preparation_load(std::expected<control::materials::CourseLibrary, std::string> answer,
-                                         Cx& cx) {
+void CloudScene::finish_preparation_load(
+    std::expected<control::materials::CourseLibrary, std::string> answer, Cx& cx) {
   preparation_busy = false;
   if (!answer) {
     preparation_error = std::move(answer.error());
@@ -70,7 +73,8 @@ void CloudScene::finish_preparation_load(std::expected<control::materials::Cours
   cx.notify();
 }
 
-std::optional<std::string> newest_preparation(const std::vector<control::materials::Summary>& list) {
+std::optional<std::string> newest_preparation(
+    const std::vector<control::materials::Summary>& list) {
   const control::materials::Summary* chosen = nullptr;
   std::optional<std::int64_t> chosen_at;
   for (const auto& p : list) {
@@ -101,14 +105,15 @@ void CloudScene::pin_preparation_version(std::string id, Cx& cx) {
   status_text = kPinningText;
   const auto listed = std::ranges::find(preparations, id, &control::materials::Summary::id);
   std::string title = listed != preparations.end() ? listed->title : std::string();
-  cx.spawn([room = *room, id = std::move(id), title = std::move(title)](gui::WeakEntity<CloudScene> weak,
-                                                                         gui::App& app) {
+  cx.spawn([room = *room, id = std::move(id), title = std::move(title)](
+               gui::WeakEntity<CloudScene> weak, gui::App& app) {
       return pin_task(weak, app, room, id, title);
     }).detach();
   cx.notify();
 }
 
-void CloudScene::finish_pin(std::string title, std::expected<PinnedVersion, std::string> answer, Cx& cx) {
+void CloudScene::finish_pin(std::string title, std::expected<PinnedVersion, std::string> answer,
+                            Cx& cx) {
   preparation_busy = false;
   if (!answer) {
     preparation_error = std::move(answer.error());

@@ -104,8 +104,9 @@ void CloudScene::sync_board_objects(Cx& cx) {
   bool new_view = false;
   {
     const scene::Board& b = cx.read(board);
-    ViewKey key{listing_generation_, board_changes_, b.model.pan, b.model.zoom, b.model.picked,
-                b.bounds.origin.x, b.bounds.origin.y, b.bounds.size.width, b.bounds.size.height};
+    ViewKey key{listing_generation_, board_changes_,      b.model.pan,
+                b.model.zoom,        b.model.picked,      b.bounds.origin.x,
+                b.bounds.origin.y,   b.bounds.size.width, b.bounds.size.height};
     if (view_key_ != key) {
       view_key_ = key;
       new_view = true;
@@ -139,8 +140,8 @@ void CloudScene::sync_board_objects(Cx& cx) {
     if (!near.contains(key)) picture.full.reset();
 
   const auto shown_of = [](const MaterialPicture& p) { return p.full ? p.full : p.preview; };
-  const bool same_pictures = std::ranges::equal(
-      images, last_pictures_, [&](const auto& now, const auto& last) {
+  const bool same_pictures =
+      std::ranges::equal(images, last_pictures_, [&](const auto& now, const auto& last) {
         return now.first == last.first && shown_of(now.second) == last.second;
       });
   if (!same_pictures) {
@@ -148,8 +149,9 @@ void CloudScene::sync_board_objects(Cx& cx) {
     for (const auto& [key, picture] : images) last_pictures_.emplace(key, shown_of(picture));
     ++picture_pushes;
     std::unordered_map<scene::Id, gui::Image, scene::IdHash> pictures(last_pictures_.begin(),
-                                                                       last_pictures_.end());
-    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_pictures(pictures, bcx); });
+                                                                      last_pictures_.end());
+    cx.update(board,
+              [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_pictures(pictures, bcx); });
   }
 
   if (material_load_busy || !room) return;
@@ -169,11 +171,11 @@ void CloudScene::sync_board_objects(Cx& cx) {
 void CloudScene::start_material_load(const Uuid& object, const Uuid& asset_version, bool near,
                                      Cx& cx) {
   material_load_busy = true;
-  material_load = MaterialLoad{std::make_shared<control::scene::Progress>(), object,
-                               time->steady_ms()};
+  material_load =
+      MaterialLoad{std::make_shared<control::scene::Progress>(), object, time->steady_ms()};
   start_progress_tick(cx);
-  MaterialLoadRequest request{*room, object, asset_version, std::nullopt,
-                              material_load->progress, "课堂 PDF", near};
+  MaterialLoadRequest request{
+      *room, object, asset_version, std::nullopt, material_load->progress, "课堂 PDF", near};
   if (auto file = local_files.find(asset_version); file != local_files.end())
     request.local_file = file->second;
   if (auto listed = std::ranges::find(listed_objects, object, &ListedObject::id);
@@ -256,7 +258,8 @@ void CloudScene::fit_pending_objects(Cx& cx) {
   bool changed = false;
   for (const auto& [id, fit] : std::map(pending_fits)) {
     const auto listed = std::ranges::find(listed_objects, id, &ListedObject::id);
-    if (listed == listed_objects.end() || listed->live || load_failures.contains(listed->source_id)) {
+    if (listed == listed_objects.end() || listed->live ||
+        load_failures.contains(listed->source_id)) {
       pending_fits.erase(id);
       continue;
     }
@@ -265,7 +268,8 @@ void CloudScene::fit_pending_objects(Cx& cx) {
     pending_fits.erase(id);
     scene::Rect box = fit.box;
     const auto web = web_pages.find(listed->source_id);
-    if ((web != web_pages.end() && !std::holds_alternative<scene::PlainAddress>(web->second.entry)) ||
+    if ((web != web_pages.end() &&
+         !std::holds_alternative<scene::PlainAddress>(web->second.entry)) ||
         !fit.at_point)
       box = b.model.content_rect(28, 32);
     float width = std::min(box.size.x, box.size.y * *aspect);

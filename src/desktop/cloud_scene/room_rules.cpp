@@ -62,8 +62,8 @@ bool same_bindings(const VideoBindings& a, const VideoBindings& b) {
   return true;
 }
 
-std::optional<model::pdf_view::LeaseIdentity> lease_identity(const Json& participant,
-                                                             const control::room::RoomHandle& room) {
+std::optional<model::pdf_view::LeaseIdentity> lease_identity(
+    const Json& participant, const control::room::RoomHandle& room) {
   const auto id = uuid_text(member(participant, "id"));
   const auto version = decimal(member(participant, "version"));
   const auto connection = base::Uuid::parse(room.connectionId);

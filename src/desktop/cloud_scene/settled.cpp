@@ -44,8 +44,8 @@ bool in_view(const scene::Board& b, const scene::Rect& r) {
 
 // The shared state's "revision": decimal digits with one optional "+", 1 up to 2^64 − 1.
 bool saved_revision(const Json& shared) {
-  const Json* revision = shared.is_object() && shared.contains("revision") ? &shared["revision"]
-                                                                          : nullptr;
+  const Json* revision =
+      shared.is_object() && shared.contains("revision") ? &shared["revision"] : nullptr;
   if (!revision || !revision->is_string()) return false;
   const auto value = control::scene_replica::read_revision(revision->get_ref<const std::string&>());
   return value && *value > 0;
@@ -107,7 +107,8 @@ bool CloudScene::courseware_shown(const Uuid& id) const {
       listed_objects, [&](const ListedObject& o) { return o.id == id && !o.live; });
   if (listed == listed_objects.end()) return false;
   const auto page = web_pages.find(listed->source_id);
-  return page != web_pages.end() && !std::holds_alternative<scene::PlainAddress>(page->second.entry);
+  return page != web_pages.end() &&
+         !std::holds_alternative<scene::PlainAddress>(page->second.entry);
 }
 
 bool CloudScene::board_materials_loaded(const scene::Board& b) const {

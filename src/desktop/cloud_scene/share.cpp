@@ -33,10 +33,10 @@ std::expected<std::pair<std::string, model::preparation::Item>, std::string> pub
   if (!library) return Failure(library.error());
   const auto found = std::ranges::find(library->preparations, kClassImportTitle,
                                        &control::materials::Summary::title);
-  auto preparation =
-      found != library->preparations.end()
-          ? control::materials::get_preparation(client, room.tenant, found->id)
-          : control::materials::create_preparation(client, room.tenant, course_id, kClassImportTitle);
+  auto preparation = found != library->preparations.end()
+                         ? control::materials::get_preparation(client, room.tenant, found->id)
+                         : control::materials::create_preparation(client, room.tenant, course_id,
+                                                                  kClassImportTitle);
   if (!preparation) return Failure(preparation.error());
   preparation->items.push_back(*item);
   auto saved = control::materials::save_preparation(client, room.tenant, *preparation);
@@ -48,7 +48,8 @@ std::expected<std::pair<std::string, model::preparation::Item>, std::string> pub
 
 }  // namespace
 
-std::expected<std::pair<std::vector<ClassMaterial>, std::vector<model::preparation::Stage>>, std::string>
+std::expected<std::pair<std::vector<ClassMaterial>, std::vector<model::preparation::Stage>>,
+              std::string>
 class_materials(const control::room::RoomHandle& room, std::string_view snapshot_id) {
   const auto id = base::Uuid::parse(snapshot_id);
   if (!id) return Failure(std::string(kBadSnapshotText));
@@ -57,10 +58,10 @@ class_materials(const control::room::RoomHandle& room, std::string_view snapshot
   std::vector<ClassMaterial> out;
   out.reserve(snapshot->items.size());
   for (const auto& item : snapshot->items) {
-    out.push_back(ClassMaterial{
-        item.label,
-        model::board::Source{model::board::Source::File{item.asset_version_id, item.manifest_id, *id, item.id}},
-        item.stage});
+    out.push_back(ClassMaterial{item.label,
+                                model::board::Source{model::board::Source::File{
+                                    item.asset_version_id, item.manifest_id, *id, item.id}},
+                                item.stage});
   }
   return std::pair{std::move(out), std::move(snapshot->stages)};
 }

@@ -25,7 +25,8 @@ inline constexpr std::string_view kBadVersionText = "素材版本无效";
 inline constexpr std::string_view kSharedItemMissingText = "备课版本中找不到刚共享的素材";
 
 // The published version's items as board materials, with its stages.
-std::expected<std::pair<std::vector<ClassMaterial>, std::vector<model::preparation::Stage>>, std::string>
+std::expected<std::pair<std::vector<ClassMaterial>, std::vector<model::preparation::Stage>>,
+              std::string>
 class_materials(const control::room::RoomHandle& room, std::string_view snapshot_id);
 
 // The snapshot's entry for the item: by its id, else the last of its asset version.

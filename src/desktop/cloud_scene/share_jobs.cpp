@@ -39,14 +39,16 @@ void seed_courseware_cache(const std::filesystem::path& archive, const ClassMate
 // The first `limit` characters; an invalid byte counts as one.
 std::string first_characters(std::string_view text, std::size_t limit) {
   std::size_t pos = 0;
-  for (std::size_t n = 0; n < limit && pos < text.size(); ++n) pos += base::utf8::decode(text, pos).length;
+  for (std::size_t n = 0; n < limit && pos < text.size(); ++n)
+    pos += base::utf8::decode(text, pos).length;
   return std::string(text.substr(0, pos));
 }
 
 }  // namespace
 
 std::string packed_text(std::size_t files, std::size_t skipped) {
-  const std::string left_out = skipped > 0 ? "（跳过 " + std::to_string(skipped) + " 个非网页文件）" : "";
+  const std::string left_out =
+      skipped > 0 ? "（跳过 " + std::to_string(skipped) + " 个非网页文件）" : "";
   return "已打包 " + std::to_string(files) + " 个文件" + left_out + "，正在上传…";
 }
 
@@ -69,7 +71,7 @@ std::expected<SharedLocalFile, std::string> share_local_file(const LocalFileJob&
     upload = packed->archive;
   }
   const control::materials::UploadInput input{job.room.control, job.room.tenant, job.course_id,
-                                              upload, *job.cancel, *job.transfer};
+                                              upload,           *job.cancel,     *job.transfer};
   auto asset = control::materials::upload_asset_from_board(input, *job.progress);
   if (!asset) return Failure(asset.error());
   auto shared = share_into_class(job.room, job.course_id, job.stage, *asset, *job.progress);

@@ -36,7 +36,8 @@ struct LocalFileJob {
   model::preparation::LessonStage stage = model::preparation::LessonStage::teach;
   std::filesystem::path courseware_cache;
   // The bytes the upload has taken, which the sender's transfer list shows.
-  std::shared_ptr<materials::TransferProgress> transfer = std::make_shared<materials::TransferProgress>();
+  std::shared_ptr<materials::TransferProgress> transfer =
+      std::make_shared<materials::TransferProgress>();
 };
 
 struct WebLinkJob {

@@ -21,21 +21,22 @@ std::optional<Uuid> file_version(const model::board::Material& m) {
   return file->asset_version_id;
 }
 
-gui::Task<void> reading_task(gui::WeakEntity<CloudScene> weak, gui::App& app, RoomHandle room, Uuid material,
-                             reading::ReadingRequest request, std::optional<scene::PdfView> captured) {
+gui::Task<void> reading_task(gui::WeakEntity<CloudScene> weak, gui::App& app, RoomHandle room,
+                             Uuid material, reading::ReadingRequest request,
+                             std::optional<scene::PdfView> captured) {
   gui::Task<reading::RequestResult> job = app.background().spawn(
       [room, material, request] { return reading::control_request_task(room, material, request); });
   auto result = co_await job;
   (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-    s.apply_reading_answer(std::move(result.refetched), std::move(result.answer), room.connectionId, material,
-                           std::move(captured), cx);
+    s.apply_reading_answer(std::move(result.refetched), std::move(result.answer), room.connectionId,
+                           material, std::move(captured), cx);
   });
 }
 
 }  // namespace
 
-std::optional<model::pdf_view::Anchor> CloudScene::reading_anchor(const Uuid& material,
-                                                                  const scene::PdfView& view) const {
+std::optional<model::pdf_view::Anchor> CloudScene::reading_anchor(
+    const Uuid& material, const scene::PdfView& view) const {
   const auto object = replica.objects.find(material);
   if (object == replica.objects.end() || pdf_pages.empty()) return std::nullopt;
   const auto version = file_version(object->second);
@@ -59,10 +60,13 @@ void CloudScene::record_local_reading(const Uuid& material, const scene::PdfView
   if (sync == pdf_views.end()) return;
   const auto now = lease_clock();
   if (now && lease_identity &&
-      control::pdf_view::Controller::held_by(sync->second.state.controller, *lease_identity, *now)) {
+      control::pdf_view::Controller::held_by(sync->second.state.controller, *lease_identity,
+                                             *now)) {
     auto step = sync->second.next_update(*anchor, *lease_identity, *now);
-    if (step) pending_readings.insert_or_assign(material, time->steady_ms());
-    else reading_failure = std::move(step.error());
+    if (step)
+      pending_readings.insert_or_assign(material, time->steady_ms());
+    else
+      reading_failure = std::move(step.error());
   }
   cx.notify();
 }
@@ -72,7 +76,8 @@ void CloudScene::sync_shared_reading(Cx& cx) {
   if (!now || !lease_identity) return;
   std::erase_if(pending_readings, [&](const auto& entry) {
     const auto sync = pdf_views.find(entry.first);
-    return sync == pdf_views.end() || !control::pdf_view::state_held_by(sync->second, *lease_identity, *now);
+    return sync == pdf_views.end() ||
+           !control::pdf_view::state_held_by(sync->second, *lease_identity, *now);
   });
   push_reading_to_board(cx);
   if (reading_busy || !reading_failure.empty() || !room) return;
@@ -81,13 +86,15 @@ void CloudScene::sync_shared_reading(Cx& cx) {
   const std::int64_t steady = time->steady_ms();
   for (const auto& [material, changed] : pending_readings) {
     if (steady - changed < kPublishPauseMs) continue;
-    if (auto step = control::pdf_view::state_held_by(pdf_views.at(material), *lease_identity, *now)) {
+    if (auto step =
+            control::pdf_view::state_held_by(pdf_views.at(material), *lease_identity, *now)) {
       publish_reading_state(material, reading::Update{*step}, cx);
       return;
     }
   }
   for (const auto& [material, sync] : pdf_views) {
-    if (!control::pdf_view::Controller::held_by(sync.state.controller, *lease_identity, *now)) continue;
+    if (!control::pdf_view::Controller::held_by(sync.state.controller, *lease_identity, *now))
+      continue;
     const auto expires = model::pdf_view::expiry_ms(sync.state.controller->expires_at);
     if (expires && *expires - *now < kRenewBeforeMs) {
       publish_reading_state(material, reading::renewal(sync.state), cx);
@@ -97,7 +104,8 @@ void CloudScene::sync_shared_reading(Cx& cx) {
 }
 
 void CloudScene::claim_reading_control(Cx& cx) {
-  if (!teacher || reading_busy || !reading_failure.empty() || !lease_identity || pdf_pages.empty()) return;
+  if (!teacher || reading_busy || !reading_failure.empty() || !lease_identity || pdf_pages.empty())
+    return;
   const auto now = lease_clock();
   for (const auto& [id, object] : replica.objects) {
     const auto version = file_version(object);
@@ -113,7 +121,8 @@ void CloudScene::claim_reading_control(Cx& cx) {
   }
 }
 
-void CloudScene::publish_reading_state(const Uuid& material, reading::ReadingRequest request, Cx& cx) {
+void CloudScene::publish_reading_state(const Uuid& material, reading::ReadingRequest request,
+                                       Cx& cx) {
   if (!room || reading_busy) return;
   std::optional<scene::PdfView> captured;
   if (const auto* claim = std::get_if<reading::Claim>(&request);
@@ -122,8 +131,8 @@ void CloudScene::publish_reading_state(const Uuid& material, reading::ReadingReq
     if (const auto found = views.find(material); found != views.end()) captured = found->second;
   }
   reading_busy = true;
-  cx.spawn([room = *room, material, request = std::move(request), captured](gui::WeakEntity<CloudScene> weak,
-                                                                            gui::App& app) {
+  cx.spawn([room = *room, material, request = std::move(request), captured](
+               gui::WeakEntity<CloudScene> weak, gui::App& app) {
       return reading_task(weak, app, room, material, request, captured);
     }).detach();
   cx.notify();
@@ -143,8 +152,9 @@ std::string CloudScene::reading_debug_text() const {
     views += fmt::format("({}, {})", sync.state.control_epoch,
                          c ? "Some(" + c->participant_id.to_string() + ")" : std::string("None"));
   }
-  return fmt::format("teacher={} busy={} error={} identity={} clock={} views=[{}]", teacher, reading_busy,
-                     reading_failure, lease_identity.has_value(), lease_clock().has_value(), views);
+  return fmt::format("teacher={} busy={} error={} identity={} clock={} views=[{}]", teacher,
+                     reading_busy, reading_failure, lease_identity.has_value(),
+                     lease_clock().has_value(), views);
 }
 
 ReadingProbe CloudScene::reading_probe(Cx& cx) const {
@@ -152,17 +162,19 @@ ReadingProbe CloudScene::reading_probe(Cx& cx) const {
   if (pdf_views.empty()) return probe;
   const auto& [material, sync] = *pdf_views.begin();
   const std::int64_t now = lease_clock().value_or(std::numeric_limits<std::int64_t>::max());
-  probe.lease_held =
-      lease_identity && control::pdf_view::Controller::held_by(sync.state.controller, *lease_identity, now);
+  probe.lease_held = lease_identity && control::pdf_view::Controller::held_by(sync.state.controller,
+                                                                              *lease_identity, now);
   probe.control_epoch = sync.state.control_epoch;
   probe.sequence = sync.state.sequence;
   const auto& views = cx.read(board).model.doc.pdf_views;
   const auto shown = views.find(material);
-  const auto on_board = shown == views.end() ? std::nullopt : reading_anchor(material, shown->second);
+  const auto on_board =
+      shown == views.end() ? std::nullopt : reading_anchor(material, shown->second);
   if (!on_board) return probe;
   using model::pdf_view::Anchor;
   const Anchor remote = sync.remote_or_local(now);
-  probe.board_shows_remote = !Anchor::eq(remote, sync.state.anchor) && Anchor::eq(*on_board, remote);
+  probe.board_shows_remote =
+      !Anchor::eq(remote, sync.state.anchor) && Anchor::eq(*on_board, remote);
   probe.board_shows_state = Anchor::eq(*on_board, sync.state.anchor);
   return probe;
 }

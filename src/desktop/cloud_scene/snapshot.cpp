@@ -57,11 +57,14 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
     // Shared courseware and videos answer to the teacher and to a student granted the operation
     // (board and materials both); without it the board refuses their play, pause and seek.
     const bool operate = teacher || (flag(participant, "canWriteBoard") && edit);
-    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_courseware_operation(operate, bcx); });
+    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+      b.set_courseware_operation(operate, bcx);
+    });
   }
   room = handle;
 
-  VideoBindings bindings = handle ? cloud_scene::video_bindings(participants, media_plan) : VideoBindings{};
+  VideoBindings bindings =
+      handle ? cloud_scene::video_bindings(participants, media_plan) : VideoBindings{};
   if (!same_bindings(video_bindings, bindings)) {
     video_bindings = std::move(bindings);
     listed_objects.clear();

@@ -9,9 +9,11 @@ namespace cloud_scene {
 namespace {
 
 gui::Task<void> stage_fetch_task(gui::WeakEntity<CloudScene> weak, gui::App& app, RoomHandle room) {
-  gui::Task<stages::StageAnswer> job = app.background().spawn([room] { return stages::fetch_stage_task(room); });
+  gui::Task<stages::StageAnswer> job =
+      app.background().spawn([room] { return stages::fetch_stage_task(room); });
   auto answer = co_await job;
-  (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.finish_stage_fetch(std::move(answer), cx); });
+  (void)weak.update(
+      app, [&](CloudScene& s, CloudScene::Cx& cx) { s.finish_stage_fetch(std::move(answer), cx); });
 }
 
 gui::Task<void> stage_change_task(gui::WeakEntity<CloudScene> weak, gui::App& app, RoomHandle room,
@@ -19,7 +21,9 @@ gui::Task<void> stage_change_task(gui::WeakEntity<CloudScene> weak, gui::App& ap
   gui::Task<stages::StageAnswer> job =
       app.background().spawn([room, stage] { return stages::set_stage_task(room, stage); });
   auto answer = co_await job;
-  (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.finish_stage_change(std::move(answer), cx); });
+  (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.finish_stage_change(std::move(answer), cx);
+  });
 }
 
 }  // namespace
@@ -32,7 +36,8 @@ void CloudScene::refresh_stage(Cx& cx) {
     }).detach();
 }
 
-void CloudScene::finish_stage_fetch(std::expected<model::service::ClassStage, std::string> answer, Cx& cx) {
+void CloudScene::finish_stage_fetch(std::expected<model::service::ClassStage, std::string> answer,
+                                    Cx& cx) {
   if (!answer) {
     stage_error = std::move(answer.error());
   } else {
@@ -54,7 +59,8 @@ void CloudScene::set_stage(model::preparation::LessonStage next, Cx& cx) {
   cx.notify();
 }
 
-void CloudScene::finish_stage_change(std::expected<model::service::ClassStage, std::string> answer, Cx& cx) {
+void CloudScene::finish_stage_change(std::expected<model::service::ClassStage, std::string> answer,
+                                     Cx& cx) {
   if (!answer) {
     refresh_stage(cx);
     stage_error = std::move(answer.error());

@@ -10,7 +10,9 @@ namespace cloud_scene {
 
 namespace {
 
-bool idle(const scene::Board& b) { return std::holds_alternative<scene::gesture::Idle>(b.model.gesture); }
+bool idle(const scene::Board& b) {
+  return std::holds_alternative<scene::gesture::Idle>(b.model.gesture);
+}
 
 texts::TextBook book_of(CloudScene& s) {
   return {s.shared_texts, s.text_revisions, s.pending_text_saves};
@@ -155,7 +157,8 @@ void CloudScene::finish_text_save(texts::SaveStart start, texts::SaveAnswer answ
                               texts::failure_fields(start, error, shared_texts.contains(start.id)));
     text_failure = failure_text(error);
     failed_text = start.id;
-    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(text_failure, bcx); });
+    cx.update(board,
+              [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(text_failure, bcx); });
   }
   sync_texts(cx);
   cx.notify();
@@ -174,7 +177,8 @@ texts::PageRef CloudScene::resolve_text_page(const Uuid& parent,
 }
 
 std::optional<Json> CloudScene::text_record(const scene::SceneObject& object) const {
-  return texts::record_of(object, [this](const Uuid& parent) { return parent_pages(*this, parent); });
+  return texts::record_of(object,
+                          [this](const Uuid& parent) { return parent_pages(*this, parent); });
 }
 
 std::uint64_t CloudScene::object_revision(const Uuid& id) const {
@@ -182,9 +186,9 @@ std::uint64_t CloudScene::object_revision(const Uuid& id) const {
   return found == shared_texts.end() ? 0 : texts::revision_number(found->second);
 }
 
-std::optional<CloudScene::LiveAnchor> CloudScene::live_anchor(const scene::SceneDocument& doc,
-                                                           const std::optional<Uuid>& parent,
-                                                           const std::optional<Uuid>& page) const {
+std::optional<CloudScene::LiveAnchor> CloudScene::live_anchor(
+    const scene::SceneDocument& doc, const std::optional<Uuid>& parent,
+    const std::optional<Uuid>& page) const {
   if (!parent) return LiveAnchor{std::nullopt, scene::make_rect(0, 0, 1, 1)};
   const scene::SceneObject* holder = doc.get(*parent);
   if (holder == nullptr) return std::nullopt;
@@ -202,7 +206,8 @@ std::optional<CloudScene::LiveAnchor> CloudScene::live_anchor(const scene::Scene
   return LiveAnchor{number, *area};
 }
 
-std::optional<scene::Rect> CloudScene::live_text_frame(const scene::SceneDocument& doc, const Uuid& id,
+std::optional<scene::Rect> CloudScene::live_text_frame(const scene::SceneDocument& doc,
+                                                       const Uuid& id,
                                                        const std::optional<Uuid>& parent,
                                                        const std::optional<Uuid>& page) const {
   if (doc.get(id) != nullptr) return std::nullopt;  // the saved text takes over

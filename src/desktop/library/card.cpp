@@ -93,8 +93,8 @@ struct DragLabel {
 
 gui::Div card_menu(const Asset& asset, Cx& cx) {
   return floating_menu("card-menu", 42, 12, 132)
-      .on_mouse_down_out(cx.listener(
-          [](LibraryView& v, const gui::MouseDownEvent&, gui::Window&, Cx& c) {
+      .on_mouse_down_out(
+          cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window&, Cx& c) {
             v.card_menu.reset();
             c.notify();
           }))
@@ -121,32 +121,33 @@ gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window
           .position_relative()
           .border_color(ui::color(selected ? palette::kAccent : 0xFFFFFF))
           .bg(ui::color(selected ? palette::kPale : 0xFFFFFF))
-          .on_click(cx.listener([id](LibraryView& v, const gui::ClickEvent& e, gui::Window& w,
-                                     Cx& c) {
-            v.selected = id;
-            v.add_menu_open = false;
-            v.grid_focus.focus(w);
-            if (e.up.click_count >= 2) {
-              if (const Asset* a = v.find_asset(id)) {
-                const Asset chosen = *a;
-                v.open_viewer(chosen, c);
-                v.viewer_focus.focus(w);
-              }
-            }
-            c.notify();
-          }))
-          .on_drag<AssetDrag>(AssetDrag{asset},
-                              [](const AssetDrag& d, gui::Point, gui::Window&, gui::App& app) -> gui::AnyView {
-                                return app.new_entity<DragLabel>(DragLabel{d.asset.name});
-                              })
-          .on_mouse_down(gui::MouseButton::Right,
-                         cx.listener([id](LibraryView& v, const gui::MouseDownEvent&,
-                                          gui::Window& w, Cx& c) {
-                           v.selected = id;
-                           v.card_menu = id;
-                           v.grid_focus.focus(w);
-                           c.notify();
-                         }))
+          .on_click(
+              cx.listener([id](LibraryView& v, const gui::ClickEvent& e, gui::Window& w, Cx& c) {
+                v.selected = id;
+                v.add_menu_open = false;
+                v.grid_focus.focus(w);
+                if (e.up.click_count >= 2) {
+                  if (const Asset* a = v.find_asset(id)) {
+                    const Asset chosen = *a;
+                    v.open_viewer(chosen, c);
+                    v.viewer_focus.focus(w);
+                  }
+                }
+                c.notify();
+              }))
+          .on_drag<AssetDrag>(
+              AssetDrag{asset},
+              [](const AssetDrag& d, gui::Point, gui::Window&, gui::App& app) -> gui::AnyView {
+                return app.new_entity<DragLabel>(DragLabel{d.asset.name});
+              })
+          .on_mouse_down(
+              gui::MouseButton::Right,
+              cx.listener([id](LibraryView& v, const gui::MouseDownEvent&, gui::Window& w, Cx& c) {
+                v.selected = id;
+                v.card_menu = id;
+                v.grid_focus.focus(w);
+                c.notify();
+              }))
           .child(ui::column()
                      .items_stretch()
                      .w_full()
@@ -159,7 +160,8 @@ gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window
                      .child(ui::text_string(asset_subtitle(asset), 10, palette::kMuted)
                                 .line_height(px(15))
                                 .truncate()));
-  if (!selected) card.hover([](gui::StyleBuilder& s) { s.border_color(ui::color(palette::kBorder)); });
+  if (!selected)
+    card.hover([](gui::StyleBuilder& s) { s.border_color(ui::color(palette::kBorder)); });
   if (selected || menu_open) {
     gui::Div more = ui::icon_label_button(gui::ElementId("asset-more-" + asset.id), "more",
                                           gui::SharedString("重命名或删除"), menu_open, false, cx,

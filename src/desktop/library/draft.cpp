@@ -26,8 +26,8 @@ Preparation with_pending_texts(Preparation draft, const PendingTexts& texts) {
       item->teacher_note = texts.note.empty() ? std::nullopt : std::optional(texts.note);
   }
   if (texts.goal_stage) {
-    auto stage = std::ranges::find(draft.stages, *texts.goal_stage,
-                                   &model::preparation::Stage::kind);
+    auto stage =
+        std::ranges::find(draft.stages, *texts.goal_stage, &model::preparation::Stage::kind);
     if (stage != draft.stages.end()) stage->goal = goal_text(texts.goal);
   }
   return draft;
@@ -46,7 +46,8 @@ std::string draft_json(const Preparation& preparation) {
 }
 
 void sort_by_stage(std::vector<Item>& items) {
-  std::ranges::stable_sort(items, {}, [](const Item& item) { return static_cast<int>(item.stage); });
+  std::ranges::stable_sort(items, {},
+                           [](const Item& item) { return static_cast<int>(item.stage); });
 }
 
 void remove_item(std::vector<Item>& items, std::string_view id) {
@@ -62,10 +63,14 @@ bool uses_asset(const Preparation& preparation, std::string_view asset_id) {
 
 std::string_view stage_name(LessonStage stage) {
   switch (stage) {
-    case LessonStage::warmup: return "暖场";
-    case LessonStage::review: return "温故";
-    case LessonStage::teach: return "新知";
-    case LessonStage::wrapup: return "收尾";
+    case LessonStage::warmup:
+      return "暖场";
+    case LessonStage::review:
+      return "温故";
+    case LessonStage::teach:
+      return "新知";
+    case LessonStage::wrapup:
+      return "收尾";
   }
   return "新知";
 }

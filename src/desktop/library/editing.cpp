@@ -111,7 +111,8 @@ void LibraryView::change_minutes(LessonStage stage, int delta, Cx& cx) {
     auto plan = std::ranges::find(draft->stages, stage, &model::preparation::Stage::kind);
     if (plan != draft->stages.end()) {
       const std::int64_t wanted = static_cast<std::int64_t>(plan->minutes) + delta;
-      plan->minutes = static_cast<std::uint32_t>(std::clamp<std::int64_t>(wanted, kMinMinutes, kMaxMinutes));
+      plan->minutes =
+          static_cast<std::uint32_t>(std::clamp<std::int64_t>(wanted, kMinMinutes, kMaxMinutes));
     }
   }
   active_stage = stage;

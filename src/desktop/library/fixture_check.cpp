@@ -30,7 +30,8 @@ struct CheckFailed {
 
 template <class T>
 void expect_equal(const T& found, const T& wanted, const char* what) {
-  if (found != wanted) throw CheckFailed{fmt::format("{}: found {}, expected {}", what, found, wanted)};
+  if (found != wanted)
+    throw CheckFailed{fmt::format("{}: found {}, expected {}", what, found, wanted)};
 }
 
 void set_text(const gui::Entity<TextInput>& input, std::string_view text, Cx& cx) {
@@ -38,7 +39,8 @@ void set_text(const gui::Entity<TextInput>& input, std::string_view text, Cx& cx
 }
 
 const Asset& first_asset(const LibraryView& view) {
-  if (!view.library || view.library->assets.empty()) throw CheckFailed{"no material in the library"};
+  if (!view.library || view.library->assets.empty())
+    throw CheckFailed{"no material in the library"};
   return view.library->assets.front();
 }
 
@@ -136,7 +138,8 @@ void check_saved(LibraryView& view, Cx& cx) {
   const Item& first = first_item(view);
   expect_equal(first.teacher_note.value_or("<none>"), std::string(kNote), "the first item's note");
   const auto& stages = open_draft(view).stages;
-  const auto review = std::ranges::find(stages, LessonStage::review, &model::preparation::Stage::kind);
+  const auto review =
+      std::ranges::find(stages, LessonStage::review, &model::preparation::Stage::kind);
   if (review == stages.end()) throw CheckFailed{"no review stage"};
   expect_equal(fmt::format("({}, {}, {})", word(first.stage), review->minutes,
                            review->goal.value_or("<none>")),
@@ -221,16 +224,36 @@ std::expected<void, std::string> LibraryView::run_fixture_check(unsigned step, g
   }
   try {
     switch (step) {
-      case 0: add_fixture(*this, cx); break;
-      case 1: choose_preparation(std::nullopt, cx); break;
-      case 2: add_asset_to_stage(first_asset(*this), LessonStage::review, cx); break;
-      case 3: edit_preparation(*this, cx); break;
-      case 4: check_saved(*this, cx); break;
-      case 5: open_first(*this, cx); break;
-      case 6: check_viewer_then_rename(*this, cx); break;
-      case 7: check_rename_then_link(*this, cx); break;
-      case 8: delete_link(*this, cx); break;
-      case 9: finish(*this, cx); break;
+      case 0:
+        add_fixture(*this, cx);
+        break;
+      case 1:
+        choose_preparation(std::nullopt, cx);
+        break;
+      case 2:
+        add_asset_to_stage(first_asset(*this), LessonStage::review, cx);
+        break;
+      case 3:
+        edit_preparation(*this, cx);
+        break;
+      case 4:
+        check_saved(*this, cx);
+        break;
+      case 5:
+        open_first(*this, cx);
+        break;
+      case 6:
+        check_viewer_then_rename(*this, cx);
+        break;
+      case 7:
+        check_rename_then_link(*this, cx);
+        break;
+      case 8:
+        delete_link(*this, cx);
+        break;
+      case 9:
+        finish(*this, cx);
+        break;
     }
   } catch (const CheckFailed& failed) {
     cx.notify();

@@ -1,14 +1,14 @@
 #include "desktop/library/library_view.hpp"
 
+#include <fmt/format.h>
 #include <QString>
 #include <algorithm>
 #include <chrono>
-#include <fmt/format.h>
 
 #include "core/control/materials/thumbnails.hpp"
+#include "core/scene/web_address.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/library/presentation.hpp"
-#include "core/scene/web_address.hpp"
 
 namespace library {
 namespace {
@@ -50,8 +50,8 @@ using Decoded = std::vector<std::pair<std::string, std::optional<Picture>>>;
 gui::Task<void> await_thumbnails(gui::WeakEntity<LibraryView> weak, gui::App& app, Course course,
                                  std::vector<Asset> assets) {
   gui::Task<std::expected<Decoded, std::string>> job =
-      app.background().spawn([course = std::move(course), assets = std::move(assets)]()
-                                 -> std::expected<Decoded, std::string> {
+      app.background().spawn([course = std::move(course),
+                              assets = std::move(assets)]() -> std::expected<Decoded, std::string> {
         auto fetched = control::materials::thumbnail_grants(course.client, course.tenant,
                                                             course.course_id, assets);
         if (!fetched) return std::unexpected(fetched.error());
@@ -65,8 +65,8 @@ gui::Task<void> await_thumbnails(gui::WeakEntity<LibraryView> weak, gui::App& ap
         for (auto& thumbnail : *fetched) {
           std::optional<Picture> picture;
           if (thumbnail.bytes) {
-            auto decoded = load_image_checked(std::move(*thumbnail.bytes), kThumbnailWidth,
-                                              kThumbnailHeight);
+            auto decoded =
+                load_image_checked(std::move(*thumbnail.bytes), kThumbnailWidth, kThumbnailHeight);
             if (decoded) picture = std::move(*decoded);
           }
           out.emplace_back(std::move(thumbnail.asset_version_id), std::move(picture));
@@ -120,9 +120,8 @@ LibraryView LibraryView::make(ControlClient client, std::string tenant, std::str
   view.progress = std::make_shared<materials::ProgressText>();
   cx.defer([](LibraryView& v, Cx& c) {
     v.reload_library(c);
-    v.progress_relay = c.spawn([](gui::WeakEntity<LibraryView> weak, gui::App& app) {
-      return relay_progress(weak, app);
-    });
+    v.progress_relay = c.spawn(
+        [](gui::WeakEntity<LibraryView> weak, gui::App& app) { return relay_progress(weak, app); });
   });
   return view;
 }
@@ -261,7 +260,8 @@ void LibraryView::finish_task(LibraryOutcome outcome, Cx& cx) {
           constexpr bool opened = std::is_same_v<T, Opened>;
           saved = draft_json(o.preparation);
           if constexpr (opened) {
-            cx.update(title, [&](TextInput& t, TextInput::Cx& c) { t.set_text(o.preparation.title, c); });
+            cx.update(title,
+                      [&](TextInput& t, TextInput::Cx& c) { t.set_text(o.preparation.title, c); });
             editing_note.reset();
             editing_goal.reset();
           }
@@ -283,42 +283,47 @@ void LibraryView::finish_task(LibraryOutcome outcome, Cx& cx) {
 }
 
 void LibraryView::reload_library(Cx& cx) {
-  run_task("正在读取课程素材…", [course = course] { return reload(course); }, cx);
+  run_task(
+      "正在读取课程素材…", [course = course] { return reload(course); }, cx);
 }
 
 void LibraryView::delete_asset(const Asset& asset, Cx& cx) {
   dialog.reset();
   if (viewer && viewer->asset.id == asset.id) close_viewer(cx);
-  run_task("正在删除素材…",
-           [course = course, asset] { return delete_and_reload(course, asset); }, cx);
+  run_task(
+      "正在删除素材…", [course = course, asset] { return delete_and_reload(course, asset); }, cx);
 }
 
 void LibraryView::rename_asset(const Asset& asset, Cx& cx) {
-  const std::string name = QString::fromStdString(cx.read(asset_name).text()).trimmed().toStdString();
+  const std::string name =
+      QString::fromStdString(cx.read(asset_name).text()).trimmed().toStdString();
   if (name.empty()) return refuse("请输入素材名称", cx);
   dialog.reset();
   cx.notify();
   if (name == asset.name) return;
-  run_task("正在重命名素材…",
-           [course = course, asset, name] { return rename_and_reload(course, asset, name); }, cx);
+  run_task(
+      "正在重命名素材…",
+      [course = course, asset, name] { return rename_and_reload(course, asset, name); }, cx);
 }
 
 void LibraryView::choose_preparation(std::optional<std::string> id, Cx& cx) {
   std::optional<Preparation> unsaved;
   if (dirty(cx.app())) unsaved = edited_draft(cx.app());
-  run_task("正在打开备课…",
-           [course = course, id = std::move(id), unsaved = std::move(unsaved)] {
-             return open_preparation(course, id, unsaved);
-           },
-           cx);
+  run_task(
+      "正在打开备课…",
+      [course = course, id = std::move(id), unsaved = std::move(unsaved)] {
+        return open_preparation(course, id, unsaved);
+      },
+      cx);
 }
 
 void LibraryView::save_preparation(Cx& cx) {
   auto edited = edited_draft(cx.app());
   if (!edited) return;
-  run_task("正在保存备课…",
-           [course = course, edited = std::move(*edited)] { return save_and_reload(course, edited); },
-           cx);
+  run_task(
+      "正在保存备课…",
+      [course = course, edited = std::move(*edited)] { return save_and_reload(course, edited); },
+      cx);
 }
 
 void LibraryView::close_library(Cx& cx) {
@@ -327,11 +332,12 @@ void LibraryView::close_library(Cx& cx) {
     cx.emit(CloseLibrary{});
     return;
   }
-  run_task("保存后返回课程…",
-           [course = course, edited = std::move(*edited_draft(cx.app()))] {
-             return save_for_return(course, edited);
-           },
-           cx);
+  run_task(
+      "保存后返回课程…",
+      [course = course, edited = std::move(*edited_draft(cx.app()))] {
+        return save_for_return(course, edited);
+      },
+      cx);
 }
 
 void LibraryView::add_asset_to_stage(const Asset& asset, LessonStage stage, Cx& cx) {
@@ -339,22 +345,24 @@ void LibraryView::add_asset_to_stage(const Asset& asset, LessonStage stage, Cx& 
   if (!edited) return refuse("先新建或打开一份备课", cx);
   if (edited->items.size() >= kMaxItems) return refuse("每份备课最多 200 项", cx);
   active_stage = stage;
-  run_task("正在加入备课…",
-           [course = course, asset, stage, edited = std::move(*edited)] {
-             return add_to_preparation(course, asset, stage, edited);
-           },
-           cx);
+  run_task(
+      "正在加入备课…",
+      [course = course, asset, stage, edited = std::move(*edited)] {
+        return add_to_preparation(course, asset, stage, edited);
+      },
+      cx);
 }
 
 void LibraryView::upload_paths(std::vector<std::string> paths, Cx& cx) {
   if (paths.empty()) return;
   std::vector<std::filesystem::path> entries(paths.begin(), paths.end());
-  run_task("准备上传素材…",
-           [course = course, entries = std::move(entries), progress = progress,
-            cancel = upload_cancel, waiting = waiting] {
-             return upload_materials(course, entries, *progress, *cancel, waiting);
-           },
-           cx);
+  run_task(
+      "准备上传素材…",
+      [course = course, entries = std::move(entries), progress = progress, cancel = upload_cancel,
+       waiting = waiting] {
+        return upload_materials(course, entries, *progress, *cancel, waiting);
+      },
+      cx);
 }
 
 void LibraryView::save_web_link(Cx& cx) {
@@ -363,20 +371,22 @@ void LibraryView::save_web_link(Cx& cx) {
   std::string name = cx.read(link_name).text();
   if (QString::fromStdString(name).trimmed().isEmpty()) return refuse("请输入网页素材名称", cx);
   dialog.reset();
-  run_task("正在保存网页素材…",
-           [course = course, name = std::move(name), url = std::move(*address)] {
-             return add_web_link(course, name, url);
-           },
-           cx);
+  run_task(
+      "正在保存网页素材…",
+      [course = course, name = std::move(name), url = std::move(*address)] {
+        return add_web_link(course, name, url);
+      },
+      cx);
 }
 
 void LibraryView::publish_preparation(Cx& cx) {
   if (dirty(cx.app())) return refuse("请先保存当前修改，再发布课堂快照", cx);
   auto edited = edited_draft(cx.app());
   if (!edited) return;
-  run_task("正在发布备课快照…",
-           [course = course, edited = std::move(*edited)] { return publish_snapshot(course, edited); },
-           cx);
+  run_task(
+      "正在发布备课快照…",
+      [course = course, edited = std::move(*edited)] { return publish_snapshot(course, edited); },
+      cx);
 }
 
 void LibraryView::load_thumbnails(Cx& cx) {

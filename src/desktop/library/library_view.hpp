@@ -106,8 +106,8 @@ class LibraryView {
   void step_viewer(int delta, Cx& cx);
   void turn_viewer_page(int delta, Cx& cx);
   void close_viewer(Cx& cx);
-  void apply_viewer_material(const std::string& id, std::expected<LoadedMaterial, std::string> result,
-                             Cx& cx);
+  void apply_viewer_material(const std::string& id,
+                             std::expected<LoadedMaterial, std::string> result, Cx& cx);
   // `drawn`: the page already scaled to the size it is drawn at, when known.
   void apply_viewer_page(const std::string& id, std::uint32_t page,
                          std::expected<gui::Image, std::string> result, Cx& cx,

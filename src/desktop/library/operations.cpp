@@ -1,7 +1,7 @@
 #include "desktop/library/operations.hpp"
 
-#include <chrono>
 #include <fmt/format.h>
+#include <chrono>
 #include <thread>
 
 #include "core/control/materials/paths.hpp"
@@ -52,9 +52,9 @@ std::string waiting_text(std::size_t total, const std::vector<Pending>& pending,
                          std::int64_t seconds) {
   std::string names;
   for (const auto& p : pending) names += "「" + p.name + "」";
-  const std::string text =
-      total >= 2 ? fmt::format("已处理 {}/{} · 服务器正在处理 {}", total - pending.size(), total, names)
-                 : fmt::format("服务器正在处理 {}", names);
+  const std::string text = total >= 2 ? fmt::format("已处理 {}/{} · 服务器正在处理 {}",
+                                                    total - pending.size(), total, names)
+                                      : fmt::format("服务器正在处理 {}", names);
   if (queued > 0) return fmt::format("{}，{} 个排队中（已等待 {} 秒）", text, queued, seconds);
   return fmt::format("{}（已等待 {} 秒）", text, seconds);
 }
@@ -111,7 +111,9 @@ std::string packed_text(std::size_t files, std::size_t skipped) {
   return fmt::format("已打包 {} 个文件{}，正在上传…", files, left_out);
 }
 
-LibraryOutcome reload(const Course& course) { return reloaded_or_failed(course); }
+LibraryOutcome reload(const Course& course) {
+  return reloaded_or_failed(course);
+}
 
 LibraryOutcome delete_and_reload(const Course& course, const Asset& asset) {
   if (auto done = mat::delete_asset(course.client, course.tenant, asset); !done)
@@ -119,7 +121,8 @@ LibraryOutcome delete_and_reload(const Course& course, const Asset& asset) {
   return reloaded_or_failed(course);
 }
 
-LibraryOutcome rename_and_reload(const Course& course, const Asset& asset, const std::string& name) {
+LibraryOutcome rename_and_reload(const Course& course, const Asset& asset,
+                                 const std::string& name) {
   if (auto done = mat::rename_asset(course.client, course.tenant, asset, name); !done)
     return Failed{done.error()};
   return reloaded_or_failed(course);
@@ -160,7 +163,8 @@ LibraryOutcome add_to_preparation(const Course& course, const Asset& asset, Less
   return Added{std::move(edited)};
 }
 
-LibraryOutcome upload_materials(const Course& course, const std::vector<std::filesystem::path>& paths,
+LibraryOutcome upload_materials(const Course& course,
+                                const std::vector<std::filesystem::path>& paths,
                                 materials::ProgressText& progress,
                                 const materials::CancelFlag& cancel, const Waiting& waiting) {
   const std::size_t count = paths.size();

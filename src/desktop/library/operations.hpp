@@ -82,7 +82,8 @@ LibraryOutcome save_for_return(const Course& course, const Preparation& edited);
 // Nothing is written: the item joins the edited preparation, last of its stage.
 LibraryOutcome add_to_preparation(const Course& course, const Asset& asset, LessonStage stage,
                                   Preparation edited);
-LibraryOutcome upload_materials(const Course& course, const std::vector<std::filesystem::path>& paths,
+LibraryOutcome upload_materials(const Course& course,
+                                const std::vector<std::filesystem::path>& paths,
                                 materials::ProgressText& progress,
                                 const materials::CancelFlag& cancel, const Waiting& waiting = {});
 LibraryOutcome add_web_link(const Course& course, const std::string& name, const std::string& url);

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "desktop/gui/app/context_impl.hpp"
+#include "desktop/gui/elements/canvas.hpp"
 #include "desktop/library/presentation.hpp"
 #include "desktop/library/screen_parts.hpp"
 #include "desktop/workspace/ui/buttons.hpp"
-#include "desktop/gui/elements/canvas.hpp"
 
 namespace library {
 namespace ui = workspace::ui;
@@ -18,7 +18,9 @@ using Cx = LibraryView::Cx;
 
 namespace {
 
-float dimmed(bool busy) { return busy ? 0.5f : 1.0f; }
+float dimmed(bool busy) {
+  return busy ? 0.5f : 1.0f;
+}
 
 std::vector<gui::BoxShadow> extra_large_shadow() {
   return {{{0, 20}, 25, -5, gui::rgba(0x0000001A)}, {{0, 8}, 10, -6, gui::rgba(0x0000001A)}};
@@ -72,10 +74,11 @@ gui::Div viewer_picture(gui::Image image, Cx& cx) {
   return gui::div().size_full().child(
       gui::canvas([](gui::Bounds b, gui::Window&, gui::App&) { return b; },
                   [image = std::move(image), weak](gui::Bounds, gui::Bounds& b, gui::Window& w,
-                                                    gui::App& app) {
+                                                   gui::App& app) {
                     if (!image || image->width() <= 0 || image->height() <= 0) return;
-                    const float scale = std::min(b.size.width / static_cast<float>(image->width()),
-                                                 b.size.height / static_cast<float>(image->height()));
+                    const float scale =
+                        std::min(b.size.width / static_cast<float>(image->width()),
+                                 b.size.height / static_cast<float>(image->height()));
                     const gui::Size size{image->width() * scale, image->height() * scale};
                     const gui::Point at{b.origin.x + (b.size.width - size.width) / 2,
                                         b.origin.y + (b.size.height - size.height) / 2};
@@ -109,9 +112,10 @@ gui::Div pdf_view(const shown::Pdf& pdf, Cx& cx) {
       .child(ui::row()
                  .justify_center()
                  .gap(rems(0.75f))
-                 .child(dark_button("pdf-prev", "arrow", "上一页 ↑", pdf.page == 0 ? 0.3f : 1.0f, cx,
-                                    [](LibraryView& v, Cx& c) { v.turn_viewer_page(-1, c); }))
-                 .child(ui::text_string(fmt::format("第 {} / {} 页", pdf.page + 1, count), 12, 0xDCE4EC))
+                 .child(dark_button("pdf-prev", "arrow", "上一页 ↑", pdf.page == 0 ? 0.3f : 1.0f,
+                                    cx, [](LibraryView& v, Cx& c) { v.turn_viewer_page(-1, c); }))
+                 .child(ui::text_string(fmt::format("第 {} / {} 页", pdf.page + 1, count), 12,
+                                        0xDCE4EC))
                  .child(dark_button("pdf-next", "chevron", "下一页 ↓",
                                     pdf.page + 1 < count ? 1.0f : 0.3f, cx,
                                     [](LibraryView& v, Cx& c) { v.turn_viewer_page(1, c); })));
@@ -135,7 +139,8 @@ gui::Div dialog_overlay(LibraryView& view, Cx& cx) {
   gui::Div action;
   if (std::holds_alternative<dialog::Link>(*view.dialog)) {
     card.child(title("添加网页链接")).child(view.link_name).child(view.link_url);
-    card.child(ui::text("只保存网址；上课时每个人在自己的电脑上浏览，操作不同步。", 11, palette::kMuted));
+    card.child(
+        ui::text("只保存网址；上课时每个人在自己的电脑上浏览，操作不同步。", 11, palette::kMuted));
     action = primary("save-web", "保存", dimmed(view.busy), cx,
                      [](LibraryView& v, gui::Window&, Cx& c) { v.save_web_link(c); });
   } else if (auto* rename = std::get_if<dialog::Rename>(&*view.dialog)) {
@@ -147,8 +152,9 @@ gui::Div dialog_overlay(LibraryView& view, Cx& cx) {
   } else {
     const Asset asset = std::get<dialog::Delete>(*view.dialog).asset;
     card.child(title(fmt::format("删除「{}」？", asset.name)));
-    card.child(ui::text("删除后素材库里不再显示，也不能再放进备课。放进过备课（包括已发布）的素材不能删除。",
-                        12, palette::kMuted));
+    card.child(ui::text(
+        "删除后素材库里不再显示，也不能再放进备课。放进过备课（包括已发布）的素材不能删除。", 12,
+        palette::kMuted));
     action = primary("confirm-delete", "删除", 1.0f, cx,
                      [asset](LibraryView& v, gui::Window&, Cx& c) { v.delete_asset(asset, c); })
                  .bg(ui::color(palette::kError))
@@ -177,10 +183,11 @@ gui::Div dialog_overlay(LibraryView& view, Cx& cx) {
       .bg(gui::rgba(0x16202B99))
       .occlude()
       // A press beside the card keeps the keys with the screen, so Escape still closes it.
-      .on_mouse_down(gui::MouseButton::Left,
-                     cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window& w, Cx&) {
-                       if (!w.focused()) v.grid_focus.focus(w);
-                     }))
+      .on_mouse_down(
+          gui::MouseButton::Left,
+          cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window& w, Cx&) {
+            if (!w.focused()) v.grid_focus.focus(w);
+          }))
       .child(std::move(card));
 }
 
@@ -193,15 +200,18 @@ gui::Div viewer_overlay(LibraryView& view, Cx& cx) {
   const bool has_previous = listed && k > 0;
   const bool has_next = listed && k + 1 < visible.size();
   const std::string subtitle = asset_subtitle(viewer.asset);
-  const std::string position = listed && visible.size() > 1
-                                   ? fmt::format("{} · 第 {} / {} 个", subtitle, k + 1, visible.size())
-                                   : subtitle;
+  const std::string position =
+      listed && visible.size() > 1
+          ? fmt::format("{} · 第 {} / {} 个", subtitle, k + 1, visible.size())
+          : subtitle;
   gui::Div bar = ui::row()
                      .h(px(56))
                      .flex_shrink_0()
                      .padding_x(rems(1.25f))
                      .gap(rems(0.75f))
-                     .child(ui::icon(kind_icon(viewer.asset.kind).icon).size(px(18)).text_color(ui::color(0xDCE4EC)))
+                     .child(ui::icon(kind_icon(viewer.asset.kind).icon)
+                                .size(px(18))
+                                .text_color(ui::color(0xDCE4EC)))
                      .child(ui::text_string(viewer.asset.name, 14, 0xF2F6F9)
                                 .font_weight(600)
                                 .min_w(px(0))
@@ -227,9 +237,10 @@ gui::Div viewer_overlay(LibraryView& view, Cx& cx) {
                   .opacity(dimmed(view.busy))
                   .child(gui::SharedString(fmt::format("加入{}", stage_name(view.active_stage)))));
   }
-  bar.child(dark_button("viewer-close", "close", "关闭预览 Esc", 1.0f, cx,
-                        [](LibraryView& v, Cx& c) { v.close_viewer(c); })
-                .self_center());
+  bar.child(
+      dark_button("viewer-close", "close", "关闭预览 Esc", 1.0f, cx, [](LibraryView& v, Cx& c) {
+        v.close_viewer(c);
+      }).self_center());
 
   gui::Div stage = stage_content();
   std::visit(
@@ -260,7 +271,8 @@ gui::Div viewer_overlay(LibraryView& view, Cx& cx) {
       .occlude()
       .on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
         bool taken = false;
-        (void)weak.update(app, [&](LibraryView& v, Cx& c) { taken = v.viewer_key(e.keystroke.key, c); });
+        (void)weak.update(app,
+                          [&](LibraryView& v, Cx& c) { taken = v.viewer_key(e.keystroke.key, c); });
         if (taken) w.stop_propagation();
       })
       .child(std::move(bar))

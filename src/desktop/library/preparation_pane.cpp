@@ -22,7 +22,9 @@ constexpr LessonStage kStages[] = {LessonStage::warmup, LessonStage::review, Les
 constexpr const char* kHints[] = {"和学生聊几句，快速暖场", "复习上一次课", "新课教学",
                                   "总结收尾，布置作业"};
 
-float dimmed(bool busy) { return busy ? 0.5f : 1.0f; }
+float dimmed(bool busy) {
+  return busy ? 0.5f : 1.0f;
+}
 
 std::vector<gui::BoxShadow> medium_shadow() {
   return {{{0, 4}, 6, -1, gui::rgba(0x0000001A)}, {{0, 2}, 4, -2, gui::rgba(0x0000001A)}};
@@ -58,10 +60,8 @@ gui::Div title_row(LibraryView& view, Cx& cx) {
 }
 
 gui::Div tabs(LibraryView& view, Cx& cx) {
-  gui::Div row = ui::row()
-                     .id(gui::ElementId("preparation-tabs"))
-                     .gap(rems(0.25f))
-                     .overflow_x_scroll();
+  gui::Div row =
+      ui::row().id(gui::ElementId("preparation-tabs")).gap(rems(0.25f)).overflow_x_scroll();
   for (const auto& summary : view.library->preparations)
     row.child(preparation_chip(view, summary, cx));
   return row;
@@ -95,19 +95,22 @@ gui::Div item_card(LibraryView& view, const Item& item, std::size_t n, bool firs
           .border(1)
           .border_color(ui::color(palette::kBorder))
           .rounded(rems(0.375f))
-          .on_drag<PrepDrag>(PrepDrag{item.id},
-                             [](const PrepDrag&, gui::Point, gui::Window&, gui::App& app) -> gui::AnyView {
-                               return app.new_entity<OrderBadge>(OrderBadge{});
-                             })
-          .on_drop<PrepDrag>([weak, id, stage](const PrepDrag& dragged, gui::Point, gui::Window&,
-                                               gui::App& app) {
-            // Taken here either way, so the stage around does not move it to its end.
-            if (dragged.id == id) return;
-            (void)weak.update(app, [&](LibraryView& v, Cx& c) { v.move_item(dragged.id, stage, id, c); });
-          })
+          .on_drag<PrepDrag>(
+              PrepDrag{item.id},
+              [](const PrepDrag&, gui::Point, gui::Window&, gui::App& app) -> gui::AnyView {
+                return app.new_entity<OrderBadge>(OrderBadge{});
+              })
+          .on_drop<PrepDrag>(
+              [weak, id, stage](const PrepDrag& dragged, gui::Point, gui::Window&, gui::App& app) {
+                // Taken here either way, so the stage around does not move it to its end.
+                if (dragged.id == id) return;
+                (void)weak.update(
+                    app, [&](LibraryView& v, Cx& c) { v.move_item(dragged.id, stage, id, c); });
+              })
           .child(ui::row()
                      .gap(rems(0.5f))
-                     .child(ui::text_string(fmt::format("⠿  {}", n), 11, palette::kMuted).line_height(px(18)))
+                     .child(ui::text_string(fmt::format("⠿  {}", n), 11, palette::kMuted)
+                                .line_height(px(18)))
                      .child(ui::text_string(item.label, 12, palette::kInk)
                                 .line_height(px(18))
                                 .flex_grow()
@@ -120,13 +123,13 @@ gui::Div item_card(LibraryView& view, const Item& item, std::size_t n, bool firs
   actions.child(small_button(gui::ElementId("down-" + id), "↓", last_of_all ? 0.3f : base, cx,
                              [id](LibraryView& v, Cx& c) { v.move_item_step(id, false, c); }));
   const std::string note = item.teacher_note.value_or("");
-  actions.child(small_button(gui::ElementId("note-" + id), "笔记", base, cx,
-                             [id, note](LibraryView& v, Cx& c) { v.select_note_item(id, note, c); }));
-  actions.child(ui::icon_label_button(gui::ElementId("remove-" + id), "close",
-                                      gui::SharedString("从备课移除"), false, false, cx,
-                                      [id](LibraryView& v, gui::Window&, Cx& c) {
-                                        v.remove_preparation_item(id, c);
-                                      })
+  actions.child(
+      small_button(gui::ElementId("note-" + id), "笔记", base, cx,
+                   [id, note](LibraryView& v, Cx& c) { v.select_note_item(id, note, c); }));
+  actions.child(ui::icon_label_button(
+                    gui::ElementId("remove-" + id), "close", gui::SharedString("从备课移除"), false,
+                    false, cx,
+                    [id](LibraryView& v, gui::Window&, Cx& c) { v.remove_preparation_item(id, c); })
                     .size(px(23)));
   card.child(std::move(actions));
   if (item.teacher_note)
@@ -140,8 +143,8 @@ gui::Div item_card(LibraryView& view, const Item& item, std::size_t n, bool firs
 // row carries its stage's frame and takes its stage's drops and clicks.
 struct PrepRow {
   enum Kind { head, item, end } kind;
-  std::size_t stage;  // index into kStages
-  std::size_t at = 0;  // the item's index in the draft
+  std::size_t stage;       // index into kStages
+  std::size_t at = 0;      // the item's index in the draft
   std::size_t number = 0;  // within its stage, from 1
   bool first_of_all = false, last_of_all = false;
   bool empty = false;  // an end of a stage without items
@@ -158,8 +161,8 @@ std::vector<PrepRow> prep_rows(const Preparation& draft) {
       if (items[k].stage != stage) continue;
       const bool first = stage == LessonStage::warmup && n == 0;
       const bool last = stage == LessonStage::wrapup &&
-                        std::none_of(items.begin() + static_cast<std::ptrdiff_t>(k) + 1, items.end(),
-                                     [&](const Item& x) { return x.stage == stage; });
+                        std::none_of(items.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                                     items.end(), [&](const Item& x) { return x.stage == stage; });
       rows.push_back({PrepRow::item, i, k, ++n, first, last});
     }
     rows.push_back({PrepRow::end, i, 0, 0, false, false, n == 0});
@@ -185,38 +188,38 @@ gui::Div stage_frame(LibraryView& view, const PrepRow& row, Cx& cx) {
   const LessonStage stage = kStages[row.stage];
   const bool active = view.active_stage == stage;
   gui::WeakEntity<LibraryView> weak = cx.weak_entity();
-  gui::Div frame =
-      ui::column()
-          .items_stretch()
-          .padding_x(rems(0.5f))
-          .pb(rems(0.5f))
-          .gap(rems(0.5f))
-          .border_l(1)
-          .border_r(1)
-          .border_color(ui::color(active ? palette::kAccent : 0xD4DED6))
-          .bg(ui::color(active ? 0xFFFFFF : 0xF7FAF7))
-          .drag_over<AssetDrag>([](gui::StyleBuilder& s) {
-            s.bg(ui::color(palette::kPale)).border_color(ui::color(palette::kAccent));
-          })
-          .drag_over<PrepDrag>([](gui::StyleBuilder& s) {
-            s.bg(ui::color(palette::kPale)).border_color(ui::color(palette::kAccent));
-          })
-          .on_drop<AssetDrag>([weak, stage](const AssetDrag& dragged, gui::Point, gui::Window&,
-                                            gui::App& app) {
-            (void)weak.update(app, [&](LibraryView& v, Cx& c) {
-              if (!v.busy) v.add_asset_to_stage(dragged.asset, stage, c);
-            });
-          })
-          .on_drop<PrepDrag>([weak, stage](const PrepDrag& dragged, gui::Point, gui::Window&,
-                                           gui::App& app) {
-            (void)weak.update(app, [&](LibraryView& v, Cx& c) {
-              v.move_item(dragged.id, stage, std::nullopt, c);
-            });
-          })
-          .on_click(cx.listener([stage](LibraryView& v, const gui::ClickEvent&, gui::Window&, Cx& c) {
-            v.active_stage = stage;
-            c.notify();
-          }));
+  gui::Div frame = ui::column()
+                       .items_stretch()
+                       .padding_x(rems(0.5f))
+                       .pb(rems(0.5f))
+                       .gap(rems(0.5f))
+                       .border_l(1)
+                       .border_r(1)
+                       .border_color(ui::color(active ? palette::kAccent : 0xD4DED6))
+                       .bg(ui::color(active ? 0xFFFFFF : 0xF7FAF7))
+                       .drag_over<AssetDrag>([](gui::StyleBuilder& s) {
+                         s.bg(ui::color(palette::kPale)).border_color(ui::color(palette::kAccent));
+                       })
+                       .drag_over<PrepDrag>([](gui::StyleBuilder& s) {
+                         s.bg(ui::color(palette::kPale)).border_color(ui::color(palette::kAccent));
+                       })
+                       .on_drop<AssetDrag>([weak, stage](const AssetDrag& dragged, gui::Point,
+                                                         gui::Window&, gui::App& app) {
+                         (void)weak.update(app, [&](LibraryView& v, Cx& c) {
+                           if (!v.busy) v.add_asset_to_stage(dragged.asset, stage, c);
+                         });
+                       })
+                       .on_drop<PrepDrag>([weak, stage](const PrepDrag& dragged, gui::Point,
+                                                        gui::Window&, gui::App& app) {
+                         (void)weak.update(app, [&](LibraryView& v, Cx& c) {
+                           v.move_item(dragged.id, stage, std::nullopt, c);
+                         });
+                       })
+                       .on_click(cx.listener(
+                           [stage](LibraryView& v, const gui::ClickEvent&, gui::Window&, Cx& c) {
+                             v.active_stage = stage;
+                             c.notify();
+                           }));
   if (row.kind == PrepRow::head)
     frame.id(gui::ElementId("stage", row.stage))
         .pt(rems(0.5f))
@@ -239,14 +242,14 @@ gui::Div stage_head(LibraryView& view, const PrepRow& row, Cx& cx) {
   const auto plan = std::ranges::find(draft.stages, stage, &Stage::kind);
   const bool has_plan = plan != draft.stages.end();
   gui::Div section = stage_frame(view, row, cx);
-  gui::Div header = ui::row()
-                        .gap(rems(0.25f))
-                        .child(ui::text_string(fmt::format("{} {}", i + 1, stage_name(stage)), 13,
-                                               palette::kInk)
-                                   .font_weight(600))
-                        .child(ui::text_string(has_plan ? fmt::format(" · {} 分钟", plan->minutes) : "",
-                                               12, palette::kInk))
-                        .child(gui::div().flex_grow());
+  gui::Div header =
+      ui::row()
+          .gap(rems(0.25f))
+          .child(ui::text_string(fmt::format("{} {}", i + 1, stage_name(stage)), 13, palette::kInk)
+                     .font_weight(600))
+          .child(ui::text_string(has_plan ? fmt::format(" · {} 分钟", plan->minutes) : "", 12,
+                                 palette::kInk))
+          .child(gui::div().flex_grow());
   if (has_plan) {
     const float o = dimmed(view.busy);
     header.child(small_button(gui::ElementId("less", i), "−", o, cx,
@@ -313,7 +316,8 @@ gui::AnyElement stage_list(LibraryView& view, Cx& cx) {
                     // Rows of this frame's draft: a changed draft re-renders before it is read.
                     for (std::size_t r = begin; r < std::min(end, rows->size()); ++r) {
                       const PrepRow& row = (*rows)[r];
-                      if (!v.draft || (row.kind == PrepRow::item && row.at >= v.draft->items.size()))
+                      if (!v.draft ||
+                          (row.kind == PrepRow::item && row.at >= v.draft->items.size()))
                         out.push_back(gui::into_element(gui::div()));
                       else
                         out.push_back(prep_row(v, row, c));
@@ -334,8 +338,8 @@ gui::Div editor(LibraryView& view, Cx& cx) {
   column.child(
       ui::row()
           .gap(rems(0.25f))
-          .child(ui::text_string(fmt::format("{} 份素材 · 共 {} 分钟 · {}", draft.items.size(), minutes,
-                                             view.dirty(cx.app()) ? "待保存" : "已保存"),
+          .child(ui::text_string(fmt::format("{} 份素材 · 共 {} 分钟 · {}", draft.items.size(),
+                                             minutes, view.dirty(cx.app()) ? "待保存" : "已保存"),
                                  11, palette::kMuted))
           .child(gui::div().flex_grow())
           .child(ui::text_button(gui::ElementId("save-preparation"), "保存", true, cx,
@@ -360,14 +364,15 @@ gui::Div editor(LibraryView& view, Cx& cx) {
                    .rounded(rems(0.5f))
                    .child(stage_list(view, cx)));
   if (view.editing_note) {
-    column.child(ui::column()
-                     .items_stretch()
-                     .gap(rems(0.5f))
-                     .child(ui::text("课前备注 · 学生不可见", 12, palette::kInk))
-                     .child(view.note)
-                     .child(ui::text_button(gui::ElementId("apply-note"), "完成备注", false, cx,
-                                            [](LibraryView& v, gui::Window&, Cx& c) { v.finish_note(c); })
-                                .opacity(dimmed(view.busy))));
+    column.child(
+        ui::column()
+            .items_stretch()
+            .gap(rems(0.5f))
+            .child(ui::text("课前备注 · 学生不可见", 12, palette::kInk))
+            .child(view.note)
+            .child(ui::text_button(gui::ElementId("apply-note"), "完成备注", false, cx,
+                                   [](LibraryView& v, gui::Window&, Cx& c) { v.finish_note(c); })
+                       .opacity(dimmed(view.busy))));
   }
   column.child(ui::text("上课时打开「本课备课」，点击或拖入白板。", 11, palette::kMuted));
   return column;
@@ -375,7 +380,9 @@ gui::Div editor(LibraryView& view, Cx& cx) {
 
 }  // namespace
 
-float preparation_pane_width(bool wide) { return wide ? 340 : 305; }
+float preparation_pane_width(bool wide) {
+  return wide ? 340 : 305;
+}
 
 gui::Div preparation_pane(LibraryView& view, bool wide, Cx& cx) {
   gui::Div pane = ui::column()

@@ -1,12 +1,12 @@
 #include "desktop/library/presentation.hpp"
 
+#include <fmt/format.h>
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <fmt/format.h>
 
 #include "desktop/scene/picture_reader.hpp"
 
@@ -83,17 +83,20 @@ std::optional<std::int64_t> rfc3339_seconds(std::string_view t) {
 
 }  // namespace
 
-std::string_view kind_label(std::string_view kind) { return row_of(kind).label; }
+std::string_view kind_label(std::string_view kind) {
+  return row_of(kind).label;
+}
 
-KindIcon kind_icon(std::string_view kind) { return row_of(kind).icon; }
+KindIcon kind_icon(std::string_view kind) {
+  return row_of(kind).icon;
+}
 
 std::string_view filter_kind(std::string_view kind) {
   return kind == "presentation" ? std::string_view("web_package") : kind;
 }
 
 std::string asset_subtitle(const Asset& asset) {
-  if (!asset.current_version_id)
-    return asset.kind == "presentation" ? "正在转换 PPT…" : "正在处理";
+  if (!asset.current_version_id) return asset.kind == "presentation" ? "正在转换 PPT…" : "正在处理";
   const std::string label(kind_label(asset.kind));
   const auto seconds = rfc3339_seconds(asset.created_at);
   if (!seconds) return label;
@@ -159,7 +162,8 @@ QImage box_shrink(const QImage& source, Extent to) {
     for (int x = 0; x < to.width; ++x) {
       const std::uint64_t n = counts[x];
       for (int c = 0; c < 4; ++c)
-        dst[x * 4 + c] = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(x) * 4 + c] + n / 2) / n);
+        dst[x * 4 + c] =
+            static_cast<std::uint8_t>((sums[static_cast<std::size_t>(x) * 4 + c] + n / 2) / n);
     }
   }
   return out;

@@ -26,10 +26,12 @@ struct Chip {
   std::optional<std::string_view> code;
   const char* label;
 };
-constexpr Chip kChips[] = {{std::nullopt, "全部"}, {"pdf", "PDF"},  {"web_package", "课件"},
+constexpr Chip kChips[] = {{std::nullopt, "全部"}, {"pdf", "PDF"},    {"web_package", "课件"},
                            {"image", "图片"},      {"video", "视频"}, {"web_link", "网页"}};
 
-float busy_opacity(bool busy) { return busy ? 0.5f : 1.0f; }
+float busy_opacity(bool busy) {
+  return busy ? 0.5f : 1.0f;
+}
 
 gui::Div header(LibraryView& view, Cx& cx) {
   return ui::row()
@@ -48,9 +50,9 @@ gui::Div header(LibraryView& view, Cx& cx) {
                  .opacity(busy_opacity(view.busy)))
       .child(ui::text_string(fmt::format("备课空间  /  {}", view.course_title), 13, palette::kInk))
       .child(gui::div().flex_grow().flex_basis(px(0)))
-      .child(ui::icon_label_button(gui::ElementId("refresh-library"), "refresh",
-                                   gui::SharedString("刷新素材库"), false, false, cx,
-                                   [](LibraryView& v, gui::Window&, Cx& c) { v.reload_library(c); }));
+      .child(ui::icon_label_button(
+          gui::ElementId("refresh-library"), "refresh", gui::SharedString("刷新素材库"), false,
+          false, cx, [](LibraryView& v, gui::Window&, Cx& c) { v.reload_library(c); }));
 }
 
 gui::Div add_menu(Cx& cx) {
@@ -64,11 +66,11 @@ gui::Div add_menu(Cx& cx) {
                           });
   };
   return floating_menu("add-menu", 36, 0, 260)
-      .on_mouse_down_out(cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window&,
-                                        Cx& c) {
-        v.add_menu_open = false;
-        c.notify();
-      }))
+      .on_mouse_down_out(
+          cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window&, Cx& c) {
+            v.add_menu_open = false;
+            c.notify();
+          }))
       .child(entry("add-files", "file", "上传文件", "图片、PDF、MP4 视频或 PPTX，可多选",
                    [](LibraryView& v, gui::Window& w, Cx& c) { v.pick_files(&w, c); }))
       .child(entry("add-courseware", "folder", "课件文件夹", "根目录有 index.html 的网页课件",
@@ -95,7 +97,8 @@ gui::Div pane_header(LibraryView& view, bool wide, Cx& cx) {
                      .border_color(ui::color(palette::kBorder))
                      .child(ui::text("素材库", 14, palette::kInk).font_weight(600));
   if (view.library && !view.library->assets.empty())
-    row.child(ui::text_string(fmt::format("{} 份", view.library->assets.size()), 11, palette::kMuted));
+    row.child(
+        ui::text_string(fmt::format("{} 份", view.library->assets.size()), 11, palette::kMuted));
   return std::move(row)
       .child(gui::div().flex_grow().flex_basis(px(0)))
       .child(gui::div().w(px(wide ? 200 : 150)).child(view.search))
@@ -159,41 +162,43 @@ gui::Div grid_scroller(LibraryView& view, bool wide, gui::Window& window, Cx& cx
   if (rows > 0) {
     gui::WeakEntity<LibraryView> weak = cx.weak_entity();
     scroller.child(
-        gui::uniform_list(
-            "library-grid", rows, kCardHeight + kCardGap,
-            [weak, visible, columns, wide](std::size_t begin, std::size_t end, gui::Window& w,
-                                           gui::App& app) {
-              std::vector<gui::AnyElement> out;
-              (void)weak.update(app, [&](LibraryView& v, Cx& c) {
-                for (std::size_t r = begin; r < end; ++r) {
-                  gui::Div row = gui::div()
-                                     .id(gui::ElementId("library-row", r))
-                                     .flex()
-                                     .flex_row()
-                                     .items_start()
-                                     .gap(px(kCardGap))
-                                     .h(px(kCardHeight + kCardGap));
-                  // Positions of this frame's list: a newer list re-renders before it is read.
-                  for (std::size_t i = r * columns; i < std::min(visible->size(), (r + 1) * columns); ++i)
-                    if (v.library && (*visible)[i] < v.library->assets.size())
-                      row.child(view_card(v, v.library->assets[(*visible)[i]], wide, w, c));
-                  out.push_back(gui::into_element(std::move(row)));
-                }
-              });
-              return out;
-            })
+        gui::uniform_list("library-grid", rows, kCardHeight + kCardGap,
+                          [weak, visible, columns, wide](std::size_t begin, std::size_t end,
+                                                         gui::Window& w, gui::App& app) {
+                            std::vector<gui::AnyElement> out;
+                            (void)weak.update(app, [&](LibraryView& v, Cx& c) {
+                              for (std::size_t r = begin; r < end; ++r) {
+                                gui::Div row = gui::div()
+                                                   .id(gui::ElementId("library-row", r))
+                                                   .flex()
+                                                   .flex_row()
+                                                   .items_start()
+                                                   .gap(px(kCardGap))
+                                                   .h(px(kCardHeight + kCardGap));
+                                // Positions of this frame's list: a newer list re-renders before it
+                                // is read.
+                                for (std::size_t i = r * columns;
+                                     i < std::min(visible->size(), (r + 1) * columns); ++i)
+                                  if (v.library && (*visible)[i] < v.library->assets.size())
+                                    row.child(
+                                        view_card(v, v.library->assets[(*visible)[i]], wide, w, c));
+                                out.push_back(gui::into_element(std::move(row)));
+                              }
+                            });
+                            return out;
+                          })
             .track_scroll(view.grid_scroll)
             .flex_grow()
             .min_h(px(0)));
   }
   if (view.library && view.library->assets.empty()) {
-    scroller.child(ui::column()
-                       .gap(rems(0.5f))
-                       .padding_y(rems(2.5f))
-                       .child(ui::icon("cloud").size(px(36)).text_color(ui::color(0xA9B8C6)))
-                       .child(ui::text("把文件拖到这里，或点「＋ 添加」", 14, palette::kInk))
-                       .child(ui::text("PDF、PPT、图片、视频、课件文件夹或网页链接", 12,
-                                       palette::kMuted)));
+    scroller.child(
+        ui::column()
+            .gap(rems(0.5f))
+            .padding_y(rems(2.5f))
+            .child(ui::icon("cloud").size(px(36)).text_color(ui::color(0xA9B8C6)))
+            .child(ui::text("把文件拖到这里，或点「＋ 添加」", 14, palette::kInk))
+            .child(ui::text("PDF、PPT、图片、视频、课件文件夹或网页链接", 12, palette::kMuted)));
   } else if (view.library && visible->empty()) {
     scroller.child(ui::text("没有符合条件的素材", 13, palette::kMuted).padding_y(rems(1.5f)));
   }
@@ -202,18 +207,19 @@ gui::Div grid_scroller(LibraryView& view, bool wide, gui::Window& window, Cx& cx
 
 gui::Div footer(LibraryView& view, Cx& cx) {
   const Asset* chosen = view.selected ? view.find_asset(*view.selected) : nullptr;
-  gui::Div row = ui::row()
-                     .padding_x(rems(1))
-                     .padding_y(rems(0.75f))
-                     .gap(rems(0.5f))
-                     .border_t(1)
-                     .border_color(ui::color(palette::kBorder))
-                     .child(ui::text_string(chosen ? chosen->name : "双击素材预览，或拖到右侧备课区",
-                                            11, palette::kMuted)
-                                .line_height(px(16))
-                                .flex_grow()
-                                .min_w(px(0))
-                                .truncate());
+  gui::Div row =
+      ui::row()
+          .padding_x(rems(1))
+          .padding_y(rems(0.75f))
+          .gap(rems(0.5f))
+          .border_t(1)
+          .border_color(ui::color(palette::kBorder))
+          .child(ui::text_string(chosen ? chosen->name : "双击素材预览，或拖到右侧备课区", 11,
+                                 palette::kMuted)
+                     .line_height(px(16))
+                     .flex_grow()
+                     .min_w(px(0))
+                     .truncate());
   if (!chosen || !chosen->current_version_id) return row;
   const Asset asset = *chosen;
   row.child(ui::text_button(gui::ElementId("preview-selected"), "预览", false, cx,
@@ -285,7 +291,7 @@ gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
                       .text_color(ui::color(palette::kInk))
                       .track_focus(grid_focus)
                       .on_key_down([weak = cx.weak_entity()](const gui::KeyDownEvent& e,
-                                                            gui::Window& w, gui::App& app) {
+                                                             gui::Window& w, gui::App& app) {
                         bool taken = false;
                         (void)weak.update(app, [&](LibraryView& v, Cx& c) {
                           taken = v.screen_key(e.keystroke.key, w, c);
@@ -306,16 +312,16 @@ gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
                          .padding_y(rems(0.5f))));
   }
   root.child(under(gui::div()
-                 .flex()
-                 .flex_row()
-                 .items_start()
-                 .flex_grow()
-                 .flex_basis(px(0))
-                 .min_h(px(0))
-                 .p(rems(1.5f))
-                 .gap(rems(1.5f))
-                 .child(materials_pane(*this, wide, window, cx))
-                 .child(preparation_pane(*this, wide, cx))));
+                       .flex()
+                       .flex_row()
+                       .items_start()
+                       .flex_grow()
+                       .flex_basis(px(0))
+                       .min_h(px(0))
+                       .p(rems(1.5f))
+                       .gap(rems(1.5f))
+                       .child(materials_pane(*this, wide, window, cx))
+                       .child(preparation_pane(*this, wide, cx))));
   if (dialog) root.child(dialog_overlay(*this, cx));
   if (viewer) root.child(viewer_overlay(*this, cx));
   return gui::into_element(std::move(root));

@@ -40,8 +40,10 @@ std::expected<gui::Image, std::string> render_page(const cloud_scene::PdfDocumen
 }
 
 std::expected<LoadedMaterial, std::string> web_link(const Json& manifest) {
-  const Json* content = manifest.is_object() && manifest.contains("content") ? &manifest["content"] : nullptr;
-  if (!content || !content->is_object() || !content->contains("url") || !(*content)["url"].is_string())
+  const Json* content =
+      manifest.is_object() && manifest.contains("content") ? &manifest["content"] : nullptr;
+  if (!content || !content->is_object() || !content->contains("url") ||
+      !(*content)["url"].is_string())
     return std::unexpected(std::string(kNoWebAddress));
   auto address = scene::web_address::parse((*content)["url"].get<std::string>());
   if (!address) return std::unexpected(address.error());
@@ -54,17 +56,22 @@ std::expected<LoadedMaterial, std::string> web_link(const Json& manifest) {
 gui::Task<void> await_material(gui::WeakEntity<LibraryView> weak, gui::App& app, Course course,
                                Asset asset) {
   const std::string id = asset.id;
-  gui::Task<std::expected<LoadedMaterial, std::string>> job = app.background().spawn(
-      [course = std::move(course), asset = std::move(asset)] { return load_viewer_material(course, asset); });
+  gui::Task<std::expected<LoadedMaterial, std::string>> job =
+      app.background().spawn([course = std::move(course), asset = std::move(asset)] {
+        return load_viewer_material(course, asset);
+      });
   auto result = co_await job;
-  const bool alive = weak.update(app, [&](LibraryView& view, LibraryView::Cx& cx) {
-    view.apply_viewer_material(id, std::move(result), cx);
-  }).has_value();
+  const bool alive = weak.update(app,
+                                 [&](LibraryView& view, LibraryView::Cx& cx) {
+                                   view.apply_viewer_material(id, std::move(result), cx);
+                                 })
+                         .has_value();
   if (!alive) {
     if (result) {
       if (auto* picture = std::get_if<loaded::Picture>(&*result); picture && picture->image)
         app.drop_image(picture->image->id());
-      if (auto* pdf = std::get_if<loaded::Pdf>(&*result); pdf && pdf->page) app.drop_image(pdf->page->id());
+      if (auto* pdf = std::get_if<loaded::Pdf>(&*result); pdf && pdf->page)
+        app.drop_image(pdf->page->id());
     }
   }
 }
@@ -76,7 +83,8 @@ struct RenderedPage {
 
 // A page of another size than the one before it is scaled once it is first drawn instead.
 gui::Image scaled_like(const gui::Image& page, int width, int height) {
-  if (!page || width <= 0 || height <= 0 || page->width() <= 0 || page->height() <= 0) return nullptr;
+  if (!page || width <= 0 || height <= 0 || page->width() <= 0 || page->height() <= 0)
+    return nullptr;
   const double was = static_cast<double>(width) / height;
   const double is = static_cast<double>(page->width()) / page->height();
   if (std::abs(was - is) > 2.0 / std::min(width, height)) return nullptr;
@@ -87,16 +95,19 @@ gui::Image scaled_like(const gui::Image& page, int width, int height) {
 gui::Task<void> await_page(gui::WeakEntity<LibraryView> weak, gui::App& app,
                            cloud_scene::PdfDocument document, std::string id, std::uint32_t page,
                            int drawn_width, int drawn_height) {
-  gui::Task<RenderedPage> job = app.background().spawn(
-      [document = std::move(document), page, drawn_width, drawn_height] {
+  gui::Task<RenderedPage> job =
+      app.background().spawn([document = std::move(document), page, drawn_width, drawn_height] {
         RenderedPage out{render_viewer_page(document, page), nullptr};
         if (out.page) out.drawn = scaled_like(*out.page, drawn_width, drawn_height);
         return out;
       });
   RenderedPage result = co_await job;
-  const bool alive = weak.update(app, [&](LibraryView& view, LibraryView::Cx& cx) {
-    view.apply_viewer_page(id, page, std::move(result.page), cx, std::move(result.drawn));
-  }).has_value();
+  const bool alive = weak.update(app,
+                                 [&](LibraryView& view, LibraryView::Cx& cx) {
+                                   view.apply_viewer_page(id, page, std::move(result.page), cx,
+                                                          std::move(result.drawn));
+                                 })
+                         .has_value();
   if (!alive && result.page && *result.page) app.drop_image((*result.page)->id());
   if (!alive && result.drawn) app.drop_image(result.drawn->id());
 }
@@ -104,9 +115,13 @@ gui::Task<void> await_page(gui::WeakEntity<LibraryView> weak, gui::App& app,
 }  // namespace
 
 // The one courseware cache, so that the board opens the packages the library unpacked.
-std::filesystem::path courseware_cache_folder() { return base::data_folders::courseware_cache_dir(); }
+std::filesystem::path courseware_cache_folder() {
+  return base::data_folders::courseware_cache_dir();
+}
 
-const scene::web_address::CoursewareHosts& courseware_hosts() { return scene::web_address::configured_hosts(); }
+const scene::web_address::CoursewareHosts& courseware_hosts() {
+  return scene::web_address::configured_hosts();
+}
 
 pdf::PixelSize page_render_size(pdf::PageSize page) {
   const double w = page.width, h = page.height;
@@ -121,8 +136,10 @@ std::expected<LoadedMaterial, std::string> load_viewer_material(const Course& co
       control::materials::read_asset_preview(course.client, course.tenant, course.course_id, asset);
   if (!fetched) return std::unexpected(fetched.error());
   auto& [manifest, bytes] = *fetched;
-  const Json* kind_field = manifest.is_object() && manifest.contains("kind") ? &manifest["kind"] : nullptr;
-  const std::string kind = kind_field && kind_field->is_string() ? kind_field->get<std::string>() : "";
+  const Json* kind_field =
+      manifest.is_object() && manifest.contains("kind") ? &manifest["kind"] : nullptr;
+  const std::string kind =
+      kind_field && kind_field->is_string() ? kind_field->get<std::string>() : "";
   if (kind == "web_link") return web_link(manifest);
   if (kind == "web_package") {
     auto original = ::materials::original_rendition(manifest);
@@ -170,9 +187,12 @@ gui::Task<void> scale_viewer_picture(gui::WeakEntity<LibraryView> weak, gui::App
   });
   gui::Image scaled = co_await job;
   const std::uint64_t id = source->id();
-  const bool alive = weak.update(app, [&](LibraryView& view, LibraryView::Cx& cx) {
-    view.apply_drawn_picture(id, width, height, std::move(scaled), cx);
-  }).has_value();
+  const bool alive =
+      weak.update(app,
+                  [&](LibraryView& view, LibraryView::Cx& cx) {
+                    view.apply_drawn_picture(id, width, height, std::move(scaled), cx);
+                  })
+          .has_value();
   if (!alive && scaled) app.drop_image(scaled->id());
 }
 
@@ -285,11 +305,12 @@ void LibraryView::close_viewer(Cx& cx) {
 
 void LibraryView::apply_viewer_material(const std::string& id,
                                         std::expected<LoadedMaterial, std::string> result, Cx& cx) {
-  const bool wanted = viewer && viewer->asset.id == id &&
-                      std::holds_alternative<shown::Loading>(viewer->shown);
+  const bool wanted =
+      viewer && viewer->asset.id == id && std::holds_alternative<shown::Loading>(viewer->shown);
   if (!wanted) {
     if (result) {
-      if (auto* picture = std::get_if<loaded::Picture>(&*result)) hand_back(picture->image, cx.app());
+      if (auto* picture = std::get_if<loaded::Picture>(&*result))
+        hand_back(picture->image, cx.app());
       if (auto* pdf = std::get_if<loaded::Pdf>(&*result)) hand_back(pdf->page, cx.app());
     }
     cx.notify();
@@ -303,14 +324,15 @@ void LibraryView::apply_viewer_material(const std::string& id,
     viewer->shown = shown::Pdf{std::move(pdf->document), 0, std::move(pdf->page)};
   } else if (auto* v = std::get_if<loaded::Video>(&*result)) {
     auto file = v->file;
-    viewer->shown = shown::Video{cx.new_entity<library_video::Preview>(
-        [&](library_video::Preview::Cx& c) {
+    viewer->shown =
+        shown::Video{cx.new_entity<library_video::Preview>([&](library_video::Preview::Cx& c) {
           return library_video::Preview(file->path().string(), file, c);
         })};
   } else if (auto* w = std::get_if<loaded::Web>(&*result)) {
-    viewer->shown = shown::Web{cx.new_entity<library_web::Preview>([&](library_web::Preview::Cx& c) {
-      return library_web::Preview(std::move(w->address), std::move(w->origin), c);
-    })};
+    viewer->shown =
+        shown::Web{cx.new_entity<library_web::Preview>([&](library_web::Preview::Cx& c) {
+          return library_web::Preview(std::move(w->address), std::move(w->origin), c);
+        })};
   }
   cx.notify();
 }
@@ -330,7 +352,8 @@ void LibraryView::apply_viewer_page(const std::string& id, std::uint32_t page,
       pdf->image = std::move(*result);
       if (drawn && pdf->image) {
         if (viewer_drawn.ready) cx.app().drop_image(viewer_drawn.ready->id());
-        viewer_drawn = DrawnPicture{pdf->image->id(), drawn->width(), drawn->height(), std::move(drawn)};
+        viewer_drawn =
+            DrawnPicture{pdf->image->id(), drawn->width(), drawn->height(), std::move(drawn)};
       }
     } else {
       hand_back(*result, cx.app());
@@ -364,7 +387,8 @@ std::expected<bool, std::string> LibraryView::is_settled(const gui::App& app) co
           return preview.status.ready && preview.frame != nullptr;
         } else if constexpr (std::is_same_v<T, shown::Web>) {
           const auto& preview = s.view.read(app);
-          return preview.status.ready && preview.status.error.empty() && preview.snapshot != nullptr;
+          return preview.status.ready && preview.status.error.empty() &&
+                 preview.snapshot != nullptr;
         } else {
           return std::unexpected("library preview failed: " + s.message);
         }

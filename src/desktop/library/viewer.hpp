@@ -43,8 +43,8 @@ struct Failed {
   std::string message;
 };
 }  // namespace shown
-using Shown = std::variant<shown::Loading, shown::Image, shown::Pdf, shown::Video, shown::Web,
-                           shown::Failed>;
+using Shown =
+    std::variant<shown::Loading, shown::Image, shown::Pdf, shown::Video, shown::Web, shown::Failed>;
 
 struct Viewer {
   Asset asset;

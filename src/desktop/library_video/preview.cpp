@@ -1,7 +1,7 @@
 #include "desktop/library_video/preview.hpp"
 
-#include <chrono>
 #include <fmt/format.h>
+#include <chrono>
 
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/pdf/pdf.hpp"
@@ -41,7 +41,8 @@ Preview::Preview(std::string video_path, std::shared_ptr<const void> holder, Cx&
     p.player.reset();
   });
   gui::App& app = cx.app();
-  tick_task_ = app.foreground().spawn([weak = cx.weak_entity(), &app] { return tick_loop(weak, app); });
+  tick_task_ =
+      app.foreground().spawn([weak = cx.weak_entity(), &app] { return tick_loop(weak, app); });
 }
 
 gui::AnyElement Preview::render(gui::Window&, Cx& cx) {
@@ -67,20 +68,17 @@ gui::AnyElement Preview::render(gui::Window&, Cx& cx) {
           .gap(rems(0.5f))
           .child(std::move(area))
           .child(ui::text_string(line, 12, 0xDCE4EC))
-          .child(ui::row()
-                     .gap(rems(0.5f))
-                     .child(ui::text_button(gui::ElementId("preview-play"), playing ? "暂停" : "播放",
-                                            true, cx,
-                                            [playing](Preview& p, gui::Window&, Cx& c) {
-                                              p.toggle_play(playing, c);
-                                            }))
-                     .child(ui::toggle_button(gui::ElementId("preview-start"), "回到开头", false, cx,
-                                              [](Preview& p, gui::Window&, Cx& c) { p.restart(c); }))
-                     .child(ui::toggle_button(gui::ElementId("preview-mute"),
-                                              muted ? "开启声音" : "静音", false, cx,
-                                              [muted](Preview& p, gui::Window&, Cx& c) {
-                                                p.toggle_mute(muted, c);
-                                              }))));
+          .child(
+              ui::row()
+                  .gap(rems(0.5f))
+                  .child(ui::text_button(
+                      gui::ElementId("preview-play"), playing ? "暂停" : "播放", true, cx,
+                      [playing](Preview& p, gui::Window&, Cx& c) { p.toggle_play(playing, c); }))
+                  .child(ui::toggle_button(gui::ElementId("preview-start"), "回到开头", false, cx,
+                                           [](Preview& p, gui::Window&, Cx& c) { p.restart(c); }))
+                  .child(ui::toggle_button(
+                      gui::ElementId("preview-mute"), muted ? "开启声音" : "静音", false, cx,
+                      [muted](Preview& p, gui::Window&, Cx& c) { p.toggle_mute(muted, c); }))));
 }
 
 void Preview::command(VideoCommand c, double value, Cx& cx) {
@@ -94,7 +92,9 @@ void Preview::toggle_play(bool shown_playing, Cx& cx) {
   command(shown_playing ? VideoCommand::Pause : VideoCommand::Play, 0, cx);
 }
 
-void Preview::restart(Cx& cx) { command(VideoCommand::Seek, 0, cx); }
+void Preview::restart(Cx& cx) {
+  command(VideoCommand::Seek, 0, cx);
+}
 
 void Preview::toggle_mute(bool shown_muted, Cx& cx) {
   command(VideoCommand::Mute, shown_muted ? 0.0 : 1.0, cx);

@@ -38,7 +38,8 @@ Preview::Preview(std::string page_address, WebOrigin page_origin, Cx& cx)
     p.page.reset();
   });
   gui::App& app = cx.app();
-  poll_task_ = app.foreground().spawn([weak = cx.weak_entity(), &app] { return poll_loop(weak, app); });
+  poll_task_ =
+      app.foreground().spawn([weak = cx.weak_entity(), &app] { return poll_loop(weak, app); });
 }
 
 gui::AnyElement Preview::render(gui::Window& window, Cx& cx) {
@@ -104,11 +105,11 @@ void Preview::poll(Cx& cx) {
   if (!page) return;
   native::WebStatus next = native::web_page_state(*page);
   if (next.frames != status.frames) {
-    const std::uint32_t height =
-        std::clamp(page->height(), kMinSnapshotHeight, kMaxSnapshotHeight);
+    const std::uint32_t height = std::clamp(page->height(), kMinSnapshotHeight, kMaxSnapshotHeight);
     const std::size_t bytes = std::size_t{kSnapshotWidth} * height * 4;
     std::vector<std::uint8_t> buffer(bytes, 0);
-    if (wexa_web_take_snapshot(page->handle(), buffer.data(), static_cast<std::uint32_t>(bytes)) >= 1) {
+    if (wexa_web_take_snapshot(page->handle(), buffer.data(), static_cast<std::uint32_t>(bytes)) >=
+        1) {
       gui::Image image = pdf::image_from_bgra(std::move(buffer), kSnapshotWidth, height);
       if (image) {
         if (snapshot) cx.app().drop_image(snapshot->id());

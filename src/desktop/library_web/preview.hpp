@@ -21,7 +21,8 @@ inline constexpr std::uint32_t kSnapshotWidth = 1024;
 inline constexpr std::uint32_t kMinSnapshotHeight = 256;
 inline constexpr std::uint32_t kMaxSnapshotHeight = 4096;
 inline constexpr std::string_view kExternalNotice = "独立网页预览 · 登录与操作不会发送给其他人";
-inline constexpr std::string_view kCoursewareNotice = "课件预览 · 这里的操作只在本机，不会同步给学生";
+inline constexpr std::string_view kCoursewareNotice =
+    "课件预览 · 这里的操作只在本机，不会同步给学生";
 
 std::string_view notice_text(const WebOrigin& origin);
 

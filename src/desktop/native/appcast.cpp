@@ -39,8 +39,7 @@ std::string decode_entities(std::string_view text) {
 }
 
 std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
-  for (std::size_t at = tag.find(name); at != std::string_view::npos;
-       at = tag.find(name, at + 1)) {
+  for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
     const bool starts = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\n' ||
                                    tag[at - 1] == '\t' || tag[at - 1] == '\r');
     std::size_t p = at + name.size();
@@ -128,9 +127,10 @@ std::expected<std::vector<AppcastItem>, std::string> parse_appcast(std::string_v
     item.version = attribute(tag, "sparkle:version")
                        .or_else([&] { return element_text(body, "sparkle:version"); })
                        .value_or("");
-    item.short_version = attribute(tag, "sparkle:shortVersionString")
-                             .or_else([&] { return element_text(body, "sparkle:shortVersionString"); })
-                             .value_or(item.version);
+    item.short_version =
+        attribute(tag, "sparkle:shortVersionString")
+            .or_else([&] { return element_text(body, "sparkle:shortVersionString"); })
+            .value_or(item.version);
     if (auto length = attribute(tag, "length")) {
       std::uint64_t n = 0;
       auto [p, ec] = std::from_chars(length->data(), length->data() + length->size(), n);
@@ -148,7 +148,8 @@ int compare_versions(std::string_view a, std::string_view b) {
   auto next = [](std::string_view& s) {
     std::uint64_t n = 0;
     std::size_t i = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') n = n * 10 + static_cast<unsigned>(s[i++] - '0');
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+      n = n * 10 + static_cast<unsigned>(s[i++] - '0');
     while (i < s.size() && (s[i] < '0' || s[i] > '9')) ++i;
     s.remove_prefix(i);
     return n;
@@ -180,8 +181,7 @@ bool verify_signature(const PublicKey& key, std::string_view data, std::string_v
                         nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       length != sizeof signature)
     return false;
-  return crypto_sign_verify_detached(signature,
-                                     reinterpret_cast<const unsigned char*>(data.data()),
+  return crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(data.data()),
                                      data.size(), key.data()) == 0;
 }
 

@@ -14,8 +14,7 @@ const char* wexa_empty_text(...) {
 namespace native {
 
 std::expected<std::string, std::string> c_string(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos)
-    return std::unexpected("text holds a NUL byte");
+  if (text.find('\0') != std::string_view::npos) return std::unexpected("text holds a NUL byte");
   return std::string(text);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The desktop side of the native boundary: texts carried across, and the hooks that do nothing
 // on this platform.
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <algorithm>
 
 #include <nlohmann/json.hpp>
 

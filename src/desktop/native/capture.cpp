@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-
 #include "core/base/private_file.hpp"
 #include "desktop/native/wexa.h"
 
@@ -21,7 +20,8 @@ std::optional<WindowCapture> capture_widget(QWidget* widget) {
   if (image.isNull()) return std::nullopt;
   WindowCapture c;
   c.scale = static_cast<float>(image.width()) / static_cast<float>(widget->width());
-  c.top_inset = std::max(0, static_cast<int>(std::lround(image.height() - widget->height() * c.scale)));
+  c.top_inset =
+      std::max(0, static_cast<int>(std::lround(image.height() - widget->height() * c.scale)));
   c.image = std::move(image);
   return c;
 }
@@ -29,7 +29,8 @@ std::optional<WindowCapture> capture_widget(QWidget* widget) {
 // The PNG beside `path` under a temporary name, then renamed over it; into a folder that exists,
 // since nothing but that one file is written.
 bool write_png(const QImage& image, const std::filesystem::path& path) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::error_code ec;
   if (!path.has_filename() || !std::filesystem::is_directory(folder, ec)) return false;
   QByteArray png;
@@ -53,7 +54,8 @@ std::uint64_t count_color_pixels(const WindowCapture& c, LogicalRect rect, std::
   const auto cut = [](float v) { return static_cast<long long>(std::max(0.0f, v)); };
   const long long width = c.image.width(), height = c.image.height();
   const long long x0 = cut(rect.x * s), x1 = std::min(width, x0 + cut(rect.width * s));
-  const long long y0 = cut(rect.y * s) + c.top_inset, y1 = std::min(height, y0 + cut(rect.height * s));
+  const long long y0 = cut(rect.y * s) + c.top_inset,
+                  y1 = std::min(height, y0 + cut(rect.height * s));
   const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
             b = static_cast<int>(rgb & 0xFF);
   std::uint64_t n = 0;
@@ -69,7 +71,8 @@ std::uint64_t count_color_pixels(const WindowCapture& c, LogicalRect rect, std::
   return n;
 }
 
-std::optional<std::uint64_t> window_region_has_color(gui::Window& window, LogicalRect rect, std::uint32_t rgb) {
+std::optional<std::uint64_t> window_region_has_color(gui::Window& window, LogicalRect rect,
+                                                     std::uint32_t rgb) {
   const auto capture = capture_window_image(window);
   if (!capture) return std::nullopt;
   return count_color_pixels(*capture, rect, rgb);

@@ -15,8 +15,8 @@ namespace native {
 inline constexpr int kColorTolerance = 24;
 
 struct WindowCapture {
-  QImage image;      // RGBA, 8 bits a channel, the whole window
-  float scale = 1;   // device pixels per logical pixel
+  QImage image;       // RGBA, 8 bits a channel, the whole window
+  float scale = 1;    // device pixels per logical pixel
   int top_inset = 0;  // pixel rows above the window's content
 };
 
@@ -31,7 +31,8 @@ std::optional<WindowCapture> capture_window_image(gui::Window& window);
 // the colour 0xRRGGBB; alpha is not looked at.
 std::uint64_t count_color_pixels(const WindowCapture& capture, LogicalRect rect, std::uint32_t rgb);
 // The same on a fresh capture; none when none could be taken.
-std::optional<std::uint64_t> window_region_has_color(gui::Window& window, LogicalRect rect, std::uint32_t rgb);
+std::optional<std::uint64_t> window_region_has_color(gui::Window& window, LogicalRect rect,
+                                                     std::uint32_t rgb);
 
 // A PNG of the window at exactly `path`: written beside it under a temporary name, then renamed
 // over it. False when it could not be captured or written.

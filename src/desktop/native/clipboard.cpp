@@ -46,8 +46,8 @@ ClipboardContent clipboard_read() {
   }
   const bool has_text = data->hasText();
   // Rich text from a document editor carries a picture of the same content: the text is wanted.
-  const bool rich = data->hasHtml() || data->hasFormat("text/rtf") ||
-                    data->hasFormat("application/rtf");
+  const bool rich =
+      data->hasHtml() || data->hasFormat("text/rtf") || data->hasFormat("application/rtf");
   if (!(has_text && rich)) {
     for (const char* format : {"image/png", "image/jpeg"}) {
       const QByteArray picture = data->data(format);

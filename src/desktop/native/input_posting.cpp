@@ -2,9 +2,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QWidget>
 #include <QProcess>
 #include <QStringList>
+#include <QWidget>
 #include <cmath>
 
 #include "desktop/native/wexa.h"
@@ -27,7 +27,8 @@ std::optional<std::string> real_input_refusal(std::intptr_t window) {
 
 std::optional<std::string> post_mouse_move(std::intptr_t window, float x, float y) {
   if (auto refused = real_input_refusal(window)) return refused;
-  const int code = QProcess::execute("xdotool", {"mousemove", "--window", QString::number(window), pixels(x), pixels(y)});
+  const int code = QProcess::execute(
+      "xdotool", {"mousemove", "--window", QString::number(window), pixels(x), pixels(y)});
   if (code == -2) return "xdotool could not be started";
   if (code != 0) return "xdotool failed with exit code " + std::to_string(code);
   return std::nullopt;
@@ -45,10 +46,18 @@ std::optional<std::string> post_drag(std::intptr_t window, float x, float y, flo
   if (auto refused = real_input_refusal(window)) return refused;
   // xdotool goes through the XTEST extension: the server delivers the events like a mouse's.
   // Every argument is a number formed here.
-  const QStringList arguments = {"mousemove",  "--window",  QString::number(window),
-                                 pixels(x),    pixels(y),   "mousedown",
-                                 "1",          "mousemove_relative", "--",
-                                 pixels(dx),   pixels(dy),  "mouseup",
+  const QStringList arguments = {"mousemove",
+                                 "--window",
+                                 QString::number(window),
+                                 pixels(x),
+                                 pixels(y),
+                                 "mousedown",
+                                 "1",
+                                 "mousemove_relative",
+                                 "--",
+                                 pixels(dx),
+                                 pixels(dy),
+                                 "mouseup",
                                  "1"};
   const int code = QProcess::execute("xdotool", arguments);
   if (code == -2) return "xdotool could not be started";

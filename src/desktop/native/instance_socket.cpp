@@ -22,7 +22,7 @@ constexpr std::string_view kScheme = "peluclass:";
 
 bool private_dir(const char* dir) {
   ::mkdir(dir, 0700);  // an existing one is checked below like a new one
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dir, &st) != 0) return false;
   return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
 }
@@ -30,7 +30,8 @@ bool private_dir(const char* dir) {
 // Whether a folder path of `written` bytes and its longest file name fit in a socket address.
 bool fits(int written) {
   constexpr std::size_t longest = sizeof "/instance.sock";
-  return written > 0 && static_cast<std::size_t>(written) + longest <= sizeof(sockaddr_un::sun_path);
+  return written > 0 &&
+         static_cast<std::size_t>(written) + longest <= sizeof(sockaddr_un::sun_path);
 }
 
 long long now_ms() {
@@ -84,8 +85,7 @@ bool has_link_scheme(std::string_view text) {
 
 bool instance_folder(char (&out)[kInstancePathRoom]) {
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
-    if (fits(std::snprintf(out, sizeof out, "%s/PeluClass", xdg)) && private_dir(out))
-      return true;
+    if (fits(std::snprintf(out, sizeof out, "%s/PeluClass", xdg)) && private_dir(out)) return true;
   }
   const char* tmp = std::getenv("TMPDIR");
   const char* base = tmp && *tmp == '/' ? tmp : "/tmp";

@@ -56,12 +56,11 @@ int wexa_tray_create(const unsigned char* small_png, std::uint32_t small_len,
   QObject::connect(t.menu->addAction(QString::fromUtf8("退出 PeluClass")), &QAction::triggered,
                    [] { wexa_tray_set_request(2); });
   t.icon->setContextMenu(t.menu.get());
-  QObject::connect(t.icon.get(), &QSystemTrayIcon::activated,
-                   [](QSystemTrayIcon::ActivationReason reason) {
-                     if (reason == QSystemTrayIcon::Trigger ||
-                         reason == QSystemTrayIcon::DoubleClick)
-                       wexa_tray_set_request(1);
-                   });
+  QObject::connect(
+      t.icon.get(), &QSystemTrayIcon::activated, [](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+          wexa_tray_set_request(1);
+      });
   t.icon->show();
   return 1;
 }

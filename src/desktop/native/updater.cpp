@@ -8,9 +8,9 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
-#include <cctype>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -66,7 +66,7 @@ std::optional<std::string> keep_package(const VerifiedUpdate& update) {
   const auto dir = *data / "PeluClass" / "updates";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  struct stat st{};
+  struct stat st {};
   if (::chmod(dir.c_str(), 0700) != 0 || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
       st.st_uid != ::getuid())
     return std::nullopt;

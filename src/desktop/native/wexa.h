@@ -51,8 +51,7 @@ std::uint32_t wexa_pdf_page_count(PdfHandle* handle);
 int wexa_pdf_page_size(PdfHandle* handle, std::uint32_t index, float* width, float* height);
 // Writes width x height x 4 bytes when they fit in `capacity`; 0 without touching the buffer.
 int wexa_pdf_render_page(PdfHandle* handle, std::uint32_t index, std::uint32_t width,
-                         std::uint32_t height, unsigned char* destination,
-                         std::uint64_t capacity);
+                         std::uint32_t height, unsigned char* destination, std::uint64_t capacity);
 void wexa_pdf_close(PdfHandle* handle);
 
 // --- video players on the board
@@ -77,8 +76,8 @@ int wexa_media_read_frame(const char* path, std::int64_t time_ms, unsigned char*
 // units, a width or height of 0 for the whole window) into a new fragmented MP4 at `path`; 1 when
 // it runs, else 0 with the reason in the status. The status text is valid on the calling thread
 // until its next call. Stop finishes the file and returns when every thread has ended.
-int wexa_recording_start(std::intptr_t window, const char* path, double x, double y,
-                         double width, double height, int lines);
+int wexa_recording_start(std::intptr_t window, const char* path, double x, double y, double width,
+                         double height, int lines);
 const char* wexa_recording_status();
 void wexa_recording_set_crop(double x, double y, double width, double height);
 void wexa_recording_stop();
@@ -100,5 +99,4 @@ void wexa_web_navigate(void* page, const char* target);
 void wexa_web_action(void* page, int code);
 void wexa_web_click_element(void* page, std::uint32_t index);
 void wexa_web_close(void* page);
-
 }

@@ -18,11 +18,17 @@ StepResult post(gui::App& app, gui::AnyWindowHandle window, Plan plan) {
 
 }  // namespace
 
-PostedDrag drag_between(gui::Point from, gui::Point to) { return {from.x, from.y, to.x - from.x, to.y - from.y}; }
+PostedDrag drag_between(gui::Point from, gui::Point to) {
+  return {from.x, from.y, to.x - from.x, to.y - from.y};
+}
 
-PostedDrag edge_drag_left(gui::Point edge) { return {edge.x + 2, edge.y, -200, 0}; }
+PostedDrag edge_drag_left(gui::Point edge) {
+  return {edge.x + 2, edge.y, -200, 0};
+}
 
-PostedDrag corner_press(gui::Size content) { return {content.width - 48, content.height - 48, 0, 0}; }
+PostedDrag corner_press(gui::Size content) {
+  return {content.width - 48, content.height - 48, 0, 0};
+}
 
 StepResult step_pointer_move(gui::App& app, gui::AnyWindowHandle window, gui::Point to) {
   return app.update_window(window, [&](gui::Window& w, gui::App&) {

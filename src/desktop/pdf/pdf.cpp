@@ -56,8 +56,7 @@ std::expected<Document, std::string> open_document(const PdfSource& source) {
   }
   if (!bytes || bytes->size() > std::numeric_limits<std::uint32_t>::max())
     return std::unexpected(kOpenFailed);
-  PdfHandle* handle =
-      wexa_pdf_open(bytes->data(), static_cast<std::uint32_t>(bytes->size()));
+  PdfHandle* handle = wexa_pdf_open(bytes->data(), static_cast<std::uint32_t>(bytes->size()));
   if (!handle) return std::unexpected(kOpenFailed);
   return Document(handle);
 }

@@ -25,24 +25,26 @@ void ProductRoot::enter_lesson(control::Lesson lesson, bool as_teacher, bool che
   auto context = class_entry_context(cx);
   if (!context) return;
   record_event("class-entering", Json{{"lessonId", lesson.id}, {"teacher", as_teacher}});
-  run_task("正在进入课堂…",
-           [open = realtime_opener, context = std::move(*context), lesson = std::move(lesson),
-            as_teacher, check_preparation] {
-             return lesson_entry_work(open, context.client, context.studio, lesson, as_teacher,
-                                      check_preparation, context.device_id);
-           },
-           cx);
+  run_task(
+      "正在进入课堂…",
+      [open = realtime_opener, context = std::move(*context), lesson = std::move(lesson),
+       as_teacher, check_preparation] {
+        return lesson_entry_work(open, context.client, context.studio, lesson, as_teacher,
+                                 check_preparation, context.device_id);
+      },
+      cx);
 }
 
 void ProductRoot::open_free_board(Cx& cx) {
   auto context = class_entry_context(cx);
   if (!context) return;
   record_event("class-entering", Json{{"freeBoard", true}});
-  run_task("正在打开自由白板…",
-           [open = realtime_opener, context = std::move(*context)] {
-             return free_board_work(open, context.client, context.studio, context.device_id);
-           },
-           cx);
+  run_task(
+      "正在打开自由白板…",
+      [open = realtime_opener, context = std::move(*context)] {
+        return free_board_work(open, context.client, context.studio, context.device_id);
+      },
+      cx);
 }
 
 }  // namespace product

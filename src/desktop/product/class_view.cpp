@@ -11,8 +11,8 @@ gui::Entity<ClassView> make_class_view(control::room::RoomClient room, std::stri
                                        gui::Entity<scene::media::MediaSession> media_session,
                                        std::optional<std::string> class_link, gui::App& app) {
   return app.new_entity<ClassView>([&](ClassView::Cx& cx) {
-    ClassView view = ClassView::make(std::move(room), std::move(lesson_title),
-                                     std::move(course_id), std::move(media_session), cx);
+    ClassView view = ClassView::make(std::move(room), std::move(lesson_title), std::move(course_id),
+                                     std::move(media_session), cx);
     view.invite_link = std::move(class_link);
     view.invite_link_copied = view.invite_link.has_value();
     return view;

@@ -20,8 +20,8 @@ constexpr std::uint32_t kHoverBorder = 0xC9D6E4;
 
 bool is_white_space(char32_t c) {
   return (c >= 0x9 && c <= 0xD) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // The code point at the front of `text` and its length in bytes; a stray byte stands alone.
@@ -76,8 +76,8 @@ gui::Div card_frame(gui::Div card) {
   });
 }
 
-gui::Div course_card(ProductRoot& root, const control::Course& course,
-                     const control::Lesson* next, ProductRoot::Cx& cx) {
+gui::Div course_card(ProductRoot& root, const control::Course& course, const control::Lesson* next,
+                     ProductRoot::Cx& cx) {
   const bool archived = !courses::is_active(course);
   const bool teacher = teaches(root, course);
   const CourseColours colours = course_colours(course);
@@ -96,52 +96,51 @@ gui::Div course_card(ProductRoot& root, const control::Course& course,
                       .child(ui::text_string(monogram(course.title), 20, ui::palette::kWhite)
                                  .font_weight(ui::kSemibold));
   if (teacher)
-    tile.child(gui::div()
-                   .id("course-badge-" + course.id)
-                   .absolute()
-                   .right(px(-6))
-                   .bottom(px(-6))
-                   .size(px(18))
-                   .rounded_full()
-                   .border(2)
-                   .border_color(ui::color(ui::palette::kWhite))
-                   .bg(ui::color(kTeacherBadge))
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .child(ui::icon("people").size(px(10)).text_color(ui::color(ui::palette::kWhite))));
-  gui::Div cover = gui::div()
-                       .id("course-cover-" + course.id)
-                       .position_relative()
-                       .w_full()
-                       .h(px(140))
-                       .flex_shrink_0()
-                       .rounded(px(11))
-                       .bg(gui::Fill::linear_gradient(135, ui::color(colours.from),
-                                                      ui::color(colours.to)))
-                       .child(std::move(tile));
+    tile.child(
+        gui::div()
+            .id("course-badge-" + course.id)
+            .absolute()
+            .right(px(-6))
+            .bottom(px(-6))
+            .size(px(18))
+            .rounded_full()
+            .border(2)
+            .border_color(ui::color(ui::palette::kWhite))
+            .bg(ui::color(kTeacherBadge))
+            .flex()
+            .items_center()
+            .justify_center()
+            .child(ui::icon("people").size(px(10)).text_color(ui::color(ui::palette::kWhite))));
+  gui::Div cover =
+      gui::div()
+          .id("course-cover-" + course.id)
+          .position_relative()
+          .w_full()
+          .h(px(140))
+          .flex_shrink_0()
+          .rounded(px(11))
+          .bg(gui::Fill::linear_gradient(135, ui::color(colours.from), ui::color(colours.to)))
+          .child(std::move(tile));
   gui::Div footer =
       ui::row()
           .child(ui::text(teacher ? "我是老师" : "我是学生", 11,
                           archived ? ui::palette::kMuted : ui::palette::kAccent))
           .child(gui::div().flex_1())
           .child(ui::icon("more").size(px(16)).text_color(ui::color(ui::palette::kMuted)));
-  gui::Div body = ui::column()
-                      .flex_1()
-                      .min_h(px(0))
-                      .pt(px(36))
-                      .padding_x(px(10))
-                      .gap(px(6))
-                      .child(ui::text_string(course.title, 15.5f, ui::palette::kInk)
-                                 .min_w(px(0))
-                                 .truncate())
-                      .child(ui::text_string(next_lesson_line(course, next), 12.5f,
-                                             ui::palette::kMuted)
-                                 .id("course-next-" + course.id)
-                                 .min_w(px(0))
-                                 .truncate())
-                      .child(gui::div().flex_1())
-                      .child(std::move(footer));
+  gui::Div body =
+      ui::column()
+          .flex_1()
+          .min_h(px(0))
+          .pt(px(36))
+          .padding_x(px(10))
+          .gap(px(6))
+          .child(ui::text_string(course.title, 15.5f, ui::palette::kInk).min_w(px(0)).truncate())
+          .child(ui::text_string(next_lesson_line(course, next), 12.5f, ui::palette::kMuted)
+                     .id("course-next-" + course.id)
+                     .min_w(px(0))
+                     .truncate())
+          .child(gui::div().flex_1())
+          .child(std::move(footer));
   gui::Div card =
       busy_aware_button(root.busy, "course-" + course.id, cx,
                         [id = course.id](ProductRoot& r, gui::Window&, ProductRoot::Cx& c) {
@@ -155,8 +154,11 @@ gui::Div course_card(ProductRoot& root, const control::Course& course,
           .bg(ui::color(ui::palette::kWhite))
           .border_color(ui::color(ui::palette::kLine))
           .rounded(px(16))
-          .child(ui::column().w(relative(1)).h(relative(1)).child(std::move(cover)).child(
-              std::move(body)));
+          .child(ui::column()
+                     .w(relative(1))
+                     .h(relative(1))
+                     .child(std::move(cover))
+                     .child(std::move(body)));
   return card_frame(std::move(card));
 }
 

@@ -42,7 +42,7 @@ bool teaches(const ProductRoot& root, const control::Course& course);
 gui::Div card_frame(gui::Div card);
 
 // "course-{id}", 244 × 292; a click (not while busy) opens the course page.
-gui::Div course_card(ProductRoot& root, const control::Course& course,
-                     const control::Lesson* next, ProductRoot::Cx& cx);
+gui::Div course_card(ProductRoot& root, const control::Course& course, const control::Lesson* next,
+                     ProductRoot::Cx& cx);
 
 }  // namespace product::presentation

@@ -6,10 +6,10 @@
 #include "core/control/studio_path.hpp"
 
 #include "desktop/product/course_card.hpp"
-#include "desktop/product/product_root.hpp"
 #include "desktop/product/lesson_form.hpp"
-#include "desktop/product/lesson_times.hpp"
 #include "desktop/product/lesson_row.hpp"
+#include "desktop/product/lesson_times.hpp"
+#include "desktop/product/product_root.hpp"
 #include "desktop/product/schedule_pickers.hpp"
 #include "desktop/product/studio_lessons.hpp"
 #include "desktop/product/widgets.hpp"
@@ -55,21 +55,20 @@ gui::AnyElement lesson_list(ProductRoot& root, const std::vector<const control::
   rows->reserve(list.size());
   for (const control::Lesson* l : list) rows->push_back(static_cast<std::size_t>(l - all.data()));
   gui::WeakEntity<ProductRoot> weak = cx.weak_entity();
-  gui::ListElement rows_list =
-      gui::list("lesson-list", rows->size(), root.lesson_row_heights,
-                [weak, rows](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
-                  std::vector<gui::AnyElement> out;
-                  (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
-                    const auto lessons = r.lessons();
-                    for (std::size_t i = begin; i < end && i < rows->size(); ++i)
-                      if ((*rows)[i] < lessons.size())
-                        out.push_back(
-                            gui::into_element(schedule::lesson_row(r, lessons[(*rows)[i]], c)));
-                      else
-                        out.push_back(gui::into_element(gui::div()));
-                  });
-                  return out;
-                });
+  gui::ListElement rows_list = gui::list(
+      "lesson-list", rows->size(), root.lesson_row_heights,
+      [weak, rows](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
+        std::vector<gui::AnyElement> out;
+        (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
+          const auto lessons = r.lessons();
+          for (std::size_t i = begin; i < end && i < rows->size(); ++i)
+            if ((*rows)[i] < lessons.size())
+              out.push_back(gui::into_element(schedule::lesson_row(r, lessons[(*rows)[i]], c)));
+            else
+              out.push_back(gui::into_element(gui::div()));
+        });
+        return out;
+      });
   if (limit) return gui::into_element(std::move(rows_list).h(px(std::min(height, *limit))));
   return gui::into_element(std::move(rows_list).flex_1().min_h(px(0)));
 }
@@ -92,9 +91,9 @@ gui::Div lesson_form(ProductRoot& root, Cx& cx) {
                      .child(schedule::labeled_row(root, "schedule-day", "日期",
                                                   schedule::form_date_text(form.date, this_year),
                                                   FormPicker::Date, cx))
-                     .child(schedule::labeled_row(
-                         root, "schedule-time", "开始",
-                         schedule::minute_of_day_text(form.start_minute), FormPicker::Time, cx))
+                     .child(schedule::labeled_row(root, "schedule-time", "开始",
+                                                  schedule::minute_of_day_text(form.start_minute),
+                                                  FormPicker::Time, cx))
                      .child(ui::column()
                                 .gap(rems(0.5f))
                                 .child(ui::text("时长", 12, ui::palette::kMuted))
@@ -102,26 +101,28 @@ gui::Div lesson_form(ProductRoot& root, Cx& cx) {
   if (form.open_picker == FormPicker::Date)
     card.child(schedule::date_picker(root, today ? today->date() : form.date, cx));
   if (form.open_picker == FormPicker::Time) card.child(schedule::time_picker(root, cx));
-  card.child(ui::text_string(
-                 schedule::form_summary_text(form, this_year, schedule::system_zone_name()), 12,
-                 ui::palette::kMuted)
-                 .id("lesson-form-summary"));
+  card.child(
+      ui::text_string(schedule::form_summary_text(form, this_year, schedule::system_zone_name()),
+                      12, ui::palette::kMuted)
+          .id("lesson-form-summary"));
   const std::string course_id = root.route.id;
-  gui::Div buttons = ui::row().gap(rems(0.75f)).child(gated_text_button(
-      root, "save-lesson", root.editing_lesson ? "保存改期" : "添加课次", true, cx,
-      [course_id](ProductRoot& r, gui::Window&, Cx& c) { r.save_lesson(course_id, c); }));
+  gui::Div buttons =
+      ui::row()
+          .gap(rems(0.75f))
+          .child(gated_text_button(
+              root, "save-lesson", root.editing_lesson ? "保存改期" : "添加课次", true, cx,
+              [course_id](ProductRoot& r, gui::Window&, Cx& c) { r.save_lesson(course_id, c); }));
   if (root.editing_lesson)
-    buttons.child(gated_text_button(root, "new-lesson", "改为新课次", false, cx,
-                                    [](ProductRoot& r, gui::Window&, Cx&) {
-                                      r.editing_lesson.reset();
-                                    }));
+    buttons.child(
+        gated_text_button(root, "new-lesson", "改为新课次", false, cx,
+                          [](ProductRoot& r, gui::Window&, Cx&) { r.editing_lesson.reset(); }));
   return std::move(card).child(std::move(buttons));
 }
 
 }  // namespace
 
 gui::Div ProductRoot::render_schedule_page(const std::string& course_id, gui::Window& window,
-                                          Cx& cx) {
+                                           Cx& cx) {
   if (!user()) return render_auth_card(cx);
   const control::Course* found = nullptr;
   for (const control::Course& c : courses())
@@ -130,8 +131,9 @@ gui::Div ProductRoot::render_schedule_page(const std::string& course_id, gui::Wi
       break;
     }
   if (!found)
-    return ui::column().id("course-page").child(
-        ui::text("课程不可用", 24, ui::palette::kInk).font_weight(ui::kSemibold));
+    return ui::column()
+        .id("course-page")
+        .child(ui::text("课程不可用", 24, ui::palette::kInk).font_weight(ui::kSemibold));
   const control::Course course = *found;
   const bool teacher = presentation::teaches(*this, course);
   const bool manages = teacher || manages_studio(*this);
@@ -144,45 +146,42 @@ gui::Div ProductRoot::render_schedule_page(const std::string& course_id, gui::Wi
     return a->starts_at < b->starts_at;
   });
 
-  gui::Div page =
-      ui::column()
-          .id("course-page")
-          .gap(rems(1.25f))
-          .child(ui::row()
-                     .gap(rems(0.75f))
-                     .child(ui::text_string(course.title, 24, ui::palette::kInk)
-                                .font_weight(ui::kSemibold))
-                     .child(gui::div().flex_1())
-                     .child(gated_text_button(*this, "back", "返回课程", false, cx,
-                                              [](ProductRoot& r, gui::Window&, Cx&) {
-                                                r.route = ProductRoute{ProductRoute::Page::Courses,
-                                                                       ""};
-                                                r.invitation_notice.reset();
-                                              })));
+  gui::Div page = ui::column()
+                      .id("course-page")
+                      .gap(rems(1.25f))
+                      .child(ui::row()
+                                 .gap(rems(0.75f))
+                                 .child(ui::text_string(course.title, 24, ui::palette::kInk)
+                                            .font_weight(ui::kSemibold))
+                                 .child(gui::div().flex_1())
+                                 .child(gated_text_button(
+                                     *this, "back", "返回课程", false, cx,
+                                     [](ProductRoot& r, gui::Window&, Cx&) {
+                                       r.route = ProductRoute{ProductRoute::Page::Courses, ""};
+                                       r.invitation_notice.reset();
+                                     })));
   if (manages && active)
-    page.child(gated_text_button(*this, "open-library", "课程素材与备课", true, cx,
-                                 [course](ProductRoot& r, gui::Window&, Cx& c) {
-                                   r.open_course_library(course, c);
-                                 }));
+    page.child(gated_text_button(
+        *this, "open-library", "课程素材与备课", true, cx,
+        [course](ProductRoot& r, gui::Window&, Cx& c) { r.open_course_library(course, c); }));
   if (teacher)
-    page.child(gated_text_button(*this, "open-members", "课程成员", false, cx,
-                                 [course](ProductRoot& r, gui::Window&, Cx& c) {
-                                   r.open_members_view(course, c);
-                                 }));
+    page.child(gated_text_button(
+        *this, "open-members", "课程成员", false, cx,
+        [course](ProductRoot& r, gui::Window&, Cx& c) { r.open_members_view(course, c); }));
   if (manages)
-    page.child(field_row("课程名称", course_title_input)
-                   .id("rename-row")
-                   .child(gated_text_button(*this, "rename", "保存名称", false, cx,
-                                            [course](ProductRoot& r, gui::Window&, Cx& c) {
-                                              r.request_rename_course(course, c);
-                                            })
-                              .h(px(40)))
-                   .child(gated_text_button(*this, "archive", active ? "归档" : "恢复课程", false,
-                                            cx,
-                                            [course](ProductRoot& r, gui::Window&, Cx& c) {
-                                              r.request_toggle_course_archive(course, c);
-                                            })
-                              .h(px(40))));
+    page.child(
+        field_row("课程名称", course_title_input)
+            .id("rename-row")
+            .child(gated_text_button(*this, "rename", "保存名称", false, cx,
+                                     [course](ProductRoot& r, gui::Window&, Cx& c) {
+                                       r.request_rename_course(course, c);
+                                     })
+                       .h(px(40)))
+            .child(gated_text_button(*this, "archive", active ? "归档" : "恢复课程", false, cx,
+                                     [course](ProductRoot& r, gui::Window&, Cx& c) {
+                                       r.request_toggle_course_archive(course, c);
+                                     })
+                       .h(px(40))));
   if (manages && active)
     page.child(field_row("邀请学生", invitee_email_input)
                    .id("invite-row")
@@ -204,9 +203,12 @@ gui::Div ProductRoot::render_schedule_page(const std::string& course_id, gui::Wi
 
 gui::Div ProductRoot::render_studio_schedule(Cx& cx) {
   const auto list = schedule::lessons_by_start(lessons());
-  gui::Div page = ui::column().id("studio-schedule").gap(rems(1)).child(
-      ui::text("课程表", 24, ui::palette::kInk).font_weight(ui::kSemibold));
-  if (list.empty()) return std::move(page).child(ui::text("暂时没有课次。", 14, ui::palette::kMuted));
+  gui::Div page = ui::column()
+                      .id("studio-schedule")
+                      .gap(rems(1))
+                      .child(ui::text("课程表", 24, ui::palette::kInk).font_weight(ui::kSemibold));
+  if (list.empty())
+    return std::move(page).child(ui::text("暂时没有课次。", 14, ui::palette::kMuted));
   return std::move(page).h_full().child(lesson_list(*this, list, std::nullopt, cx));
 }
 

@@ -1,10 +1,10 @@
 // The courses page: the studio's courses as cards under a filter and, for staff, a create form;
 // beside or above them the signed-in user's next lessons.
-#include "desktop/product/courses/filter.hpp"
-#include "desktop/product/upcoming_lesson_row.hpp"
 #include "desktop/product/course_card.hpp"
+#include "desktop/product/courses/filter.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/students/course_filter_menu.hpp"
+#include "desktop/product/upcoming_lesson_row.hpp"
 #include "desktop/product/widgets.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
@@ -21,7 +21,8 @@ namespace {
 constexpr std::size_t kPanelRows = 6;
 
 const char* empty_text(const ProductRoot& root, std::size_t shown) {
-  if (!root.tenant_id()) return "尚未加入课程。请老师用你登录的这个邮箱发送邀请，再在这里点击同意。";
+  if (!root.tenant_id())
+    return "尚未加入课程。请老师用你登录的这个邮箱发送邀请，再在这里点击同意。";
   if (root.courses().empty())
     return root.is_staff() ? "还没有课程。点右上角“创建课程”，开始你的第一门课。"
                            : "老师为你安排课程后，会显示在这里。";
@@ -36,23 +37,23 @@ gui::Div filter_menu(ProductRoot& root, Cx& cx) {
     r.course_filter_open = false;
     c.notify();
   });
-  gui::Div menu = ui::column()
-                      .id("course-filter-menu")
-                      .occlude()  // the cards under it take no press
-                      .w(px(132))
-                      .padding_y(rems(0.25f))
-                      .bg(ui::color(ui::palette::kWhite))
-                      .border(1)
-                      .border_color(ui::color(ui::palette::kLine))
-                      .rounded(rems(0.5f))
-                      .shadow({{{0, 10}, 15, -3, gui::rgba(0x0000001A)},
-                               {{0, 4}, 6, -4, gui::rgba(0x0000001A)}})
-                      .on_mouse_down_out([close](const gui::MouseDownEvent&, gui::Window& w,
-                                                 gui::App& a) {
-                        // Only closes: a press on the filter control must not open it again.
-                        close(w, a);
-                        w.stop_propagation();
-                      });
+  gui::Div menu =
+      ui::column()
+          .id("course-filter-menu")
+          .occlude()  // the cards under it take no press
+          .w(px(132))
+          .padding_y(rems(0.25f))
+          .bg(ui::color(ui::palette::kWhite))
+          .border(1)
+          .border_color(ui::color(ui::palette::kLine))
+          .rounded(rems(0.5f))
+          .shadow(
+              {{{0, 10}, 15, -3, gui::rgba(0x0000001A)}, {{0, 4}, 6, -4, gui::rgba(0x0000001A)}})
+          .on_mouse_down_out([close](const gui::MouseDownEvent&, gui::Window& w, gui::App& a) {
+            // Only closes: a press on the filter control must not open it again.
+            close(w, a);
+            w.stop_propagation();
+          });
   for (const CourseFilter value : courses::filter_items) {
     const bool current = value == root.course_list_filter;
     menu.child(students::drop_down_entry(
@@ -69,33 +70,32 @@ gui::Div filter_menu(ProductRoot& root, Cx& cx) {
 }
 
 gui::Div header_row(ProductRoot& root, std::size_t shown, bool staff, Cx& cx) {
-  gui::Div control =
-      busy_aware_button(root.busy, "course-filter", cx,
-                        [](ProductRoot& r, gui::Window&, Cx& c) {
-                          r.course_filter_open = !r.course_filter_open;
-                          c.notify();
-                        })
-          .h(px(32))
-          .padding_x(rems(0.5f))
-          .padding_y(px(0))
-          .border_color(ui::color(ui::palette::kLine))
-          .flex_row()
-          .items_center()
-          .child(ui::row()
-                     .gap(rems(0.25f))
-                     .child(ui::text(courses::filter_label(root.course_list_filter), 15,
-                                     ui::palette::kInk)
-                                .font_weight(ui::kSemibold))
-                     .child(ui::text("▾", 12, ui::palette::kMuted)));
+  gui::Div control = busy_aware_button(root.busy, "course-filter", cx,
+                                       [](ProductRoot& r, gui::Window&, Cx& c) {
+                                         r.course_filter_open = !r.course_filter_open;
+                                         c.notify();
+                                       })
+                         .h(px(32))
+                         .padding_x(rems(0.5f))
+                         .padding_y(px(0))
+                         .border_color(ui::color(ui::palette::kLine))
+                         .flex_row()
+                         .items_center()
+                         .child(ui::row()
+                                    .gap(rems(0.25f))
+                                    .child(ui::text(courses::filter_label(root.course_list_filter),
+                                                    15, ui::palette::kInk)
+                                               .font_weight(ui::kSemibold))
+                                    .child(ui::text("▾", 12, ui::palette::kMuted)));
   gui::Div anchor = gui::div().position_relative().child(std::move(control));
   if (root.course_filter_open) anchor.child(filter_menu(root, cx));
-  gui::Div row = ui::row()
-                     .gap(rems(0.75f))
-                     .child(std::move(anchor))
-                     .child(ui::text_string(std::to_string(shown) + " 门课程", 12,
-                                            ui::palette::kMuted)
-                                .id("course-count"))
-                     .child(gui::div().flex_1());
+  gui::Div row =
+      ui::row()
+          .gap(rems(0.75f))
+          .child(std::move(anchor))
+          .child(ui::text_string(std::to_string(shown) + " 门课程", 12, ui::palette::kMuted)
+                     .id("course-count"))
+          .child(gui::div().flex_1());
   if (staff)
     row.child(busy_aware_button(root.busy, "course-create", cx,
                                 [](ProductRoot& r, gui::Window&, Cx& c) {
@@ -127,11 +127,10 @@ gui::Div create_form(ProductRoot& root, Cx& cx) {
       .border_color(ui::color(ui::palette::kLine))
       .rounded(rems(0.5f))
       .child(labeled_field("新课程名称", root.new_course_title_input).flex_1())
-      .child(gated_text_button(root, "create-course", "创建课程", true, cx,
-                               [](ProductRoot& r, gui::Window&, Cx& c) {
-                                 r.request_create_course(c);
-                               })
-                 .h(px(40)));
+      .child(
+          gated_text_button(root, "create-course", "创建课程", true, cx,
+                            [](ProductRoot& r, gui::Window&, Cx& c) { r.request_create_course(c); })
+              .h(px(40)));
 }
 
 gui::Div todo_panel(ProductRoot& root, const std::vector<const control::Lesson*>& upcoming,
@@ -184,13 +183,14 @@ gui::Div ProductRoot::render_courses_page(bool wide, Cx& cx) {
   const auto upcoming = upcoming_lessons();
   const auto shown = courses::match_courses(courses(), course_list_filter);
   const bool staff = is_staff();
-  gui::Div column = ui::column()
-                        .id("courses-page")
-                        .flex_1()
-                        .min_w(px(0))
-                        .gap(rems(1.25f))
-                        .child(ui::text("我的课程", 24, ui::palette::kInk).font_weight(ui::kSemibold))
-                        .child(header_row(*this, shown.size(), staff, cx));
+  gui::Div column =
+      ui::column()
+          .id("courses-page")
+          .flex_1()
+          .min_w(px(0))
+          .gap(rems(1.25f))
+          .child(ui::text("我的课程", 24, ui::palette::kInk).font_weight(ui::kSemibold))
+          .child(header_row(*this, shown.size(), staff, cx));
   if (course_create_open && staff) column.child(create_form(*this, cx));
   if (const char* text = empty_text(*this, shown.size()))
     column.child(ui::text(text, 14, ui::palette::kMuted).id("courses-empty"));
@@ -206,7 +206,12 @@ gui::Div ProductRoot::render_courses_page(bool wide, Cx& cx) {
   }
   column.child(std::move(grid));
   gui::Div panel = todo_panel(*this, upcoming, wide, cx);
-  if (wide) return ui::row().items_start().gap(rems(1.75f)).child(std::move(column)).child(std::move(panel));
+  if (wide)
+    return ui::row()
+        .items_start()
+        .gap(rems(1.75f))
+        .child(std::move(column))
+        .child(std::move(panel));
   return ui::column().gap(rems(1.5f)).child(std::move(panel)).child(std::move(column));
 }
 

@@ -54,9 +54,11 @@ std::string local_day_with(std::optional<std::int64_t> at, const char* suffix) {
   return number(local->fields.tm_mon + 1) + "月" + number(local->fields.tm_mday) + "日" + suffix;
 }
 
-std::string course_teacher_line(const model::service::Profile* profile, std::string_view course_id) {
+std::string course_teacher_line(const model::service::Profile* profile,
+                                std::string_view course_id) {
   if (!profile) return "";
-  const auto course = std::ranges::find(profile->courses, course_id, &model::service::StudyCourse::id);
+  const auto course =
+      std::ranges::find(profile->courses, course_id, &model::service::StudyCourse::id);
   if (course == profile->courses.end()) return "";
   std::vector<std::string> names;
   for (const model::service::Person& teacher : course->teachers)

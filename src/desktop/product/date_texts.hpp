@@ -20,7 +20,8 @@ std::string minutes_text(std::int64_t ms);
 std::string teacher_display_name(const std::string& name);
 // True when the text is present and holds more than white space.
 bool has_text(const std::optional<std::string>& text);
-// The local "{}月{}日" of the time followed by the suffix; "" without a time or outside the calendar.
+// The local "{}月{}日" of the time followed by the suffix; "" without a time or outside the
+// calendar.
 std::string local_day_with(std::optional<std::int64_t> at, const char* suffix);
 // A video's length: "{} 秒" below 59.5 s, else "{} 分 {} 秒"; whole seconds rounded, at least 1.
 std::string duration_text(std::int64_t ms);

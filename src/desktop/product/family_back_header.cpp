@@ -7,8 +7,7 @@ namespace product::family {
 
 gui::Div back_header(ProductRoot& root, ProductRoot::Cx& cx) {
   namespace ui = workspace::ui;
-  const std::string label =
-      "‹ " + root.section_title(sidebar::SidebarSection::Lessons, "课程");
+  const std::string label = "‹ " + root.section_title(sidebar::SidebarSection::Lessons, "课程");
   return busy_aware_button(root.busy, "family-back", cx,
                            [](ProductRoot& r, gui::Window&, ProductRoot::Cx& c) {
                              r.selected_lesson.reset();

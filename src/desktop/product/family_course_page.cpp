@@ -1,7 +1,7 @@
 // A student's page of one course: its picture, title and teachers, the course's next lesson with
 // "进入课堂", and the classes already held, month by month.
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "desktop/product/date_texts.hpp"
 #include "desktop/product/family_back_header.hpp"
@@ -42,8 +42,10 @@ gui::Div next_lesson_card(ProductRoot& root, std::string_view course_id,
     end = home::parse_local_time((*first)->ends_at);
   }
   if (!start || !end)
-    return padded_card(ui::column().id("family-course-next").padding_y(rems(1)).child(
-        ui::text("这门课暂时没有排课。", 13, ui::palette::kMuted)));
+    return padded_card(ui::column()
+                           .id("family-course-next")
+                           .padding_y(rems(1))
+                           .child(ui::text("这门课暂时没有排课。", 13, ui::palette::kMuted)));
   const control::Lesson& lesson = **first;
   const auto day = start->date();
   std::string when;
@@ -81,8 +83,12 @@ gui::AnyElement ProductRoot::render_family_course_page(const std::string& course
   const std::string title = course_title_of(courses(), profile, course_id);
   const std::string teachers = course_teacher_line(profile, course_id);
   const char* cover = cover_name(courses(), course_id);
-  gui::Div who = ui::column().gap(rems(0.25f)).min_w(px(0)).child(
-      ui::text_string(title, 24, ui::palette::kInk).id("family-course-title").font_weight(ui::kSemibold));
+  gui::Div who = ui::column()
+                     .gap(rems(0.25f))
+                     .min_w(px(0))
+                     .child(ui::text_string(title, 24, ui::palette::kInk)
+                                .id("family-course-title")
+                                .font_weight(ui::kSemibold));
   if (!teachers.empty()) who.child(ui::text_string(teachers, 13, ui::palette::kMuted));
   gui::Div page =
       ui::column()
@@ -90,18 +96,19 @@ gui::AnyElement ProductRoot::render_family_course_page(const std::string& course
           .max_w(px(760))
           .gap(rems(0.75f))
           .child(family::back_header(*this, cx))
-          .child(ui::row()
-                     .items_center()
-                     .gap(rems(1))
-                     .child(ui::column()
-                                .id(gui::ElementId(std::string("family-course-picture-") + cover))
-                                .w(px(60))
-                                .h(px(60))
-                                .rounded(rems(0.375f))
-                                .flex_shrink_0()
-                                .overflow_hidden()
-                                .child(login::picture(cx.app(), std::string(cover) + ".svg", 60, 60)))
-                     .child(std::move(who)));
+          .child(
+              ui::row()
+                  .items_center()
+                  .gap(rems(1))
+                  .child(ui::column()
+                             .id(gui::ElementId(std::string("family-course-picture-") + cover))
+                             .w(px(60))
+                             .h(px(60))
+                             .rounded(rems(0.375f))
+                             .flex_shrink_0()
+                             .overflow_hidden()
+                             .child(login::picture(cx.app(), std::string(cover) + ".svg", 60, 60)))
+                  .child(std::move(who)));
   if (auto retry = render_students_retry(cx)) page.child(std::move(*retry));
   page.child(ui::text("下一节课", 12, ui::palette::kMuted).mt(rems(0.75f)))
       .child(next_lesson_card(*this, course_id, title, cx));
@@ -114,8 +121,11 @@ gui::AnyElement ProductRoot::render_family_course_page(const std::string& course
       page.child(std::move(e));
   } else {
     page.child(ui::text("已上的课", 12, ui::palette::kMuted).mt(rems(0.75f)))
-        .child(padded_card(ui::column().id("family-course-held").padding_y(rems(1)).child(
-            ui::text(profile ? "这门课还没有上过。" : "正在加载…", 13, ui::palette::kMuted))));
+        .child(padded_card(ui::column()
+                               .id("family-course-held")
+                               .padding_y(rems(1))
+                               .child(ui::text(profile ? "这门课还没有上过。" : "正在加载…", 13,
+                                               ui::palette::kMuted))));
   }
   return gui::into_element(std::move(page));
 }

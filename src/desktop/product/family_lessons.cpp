@@ -1,7 +1,7 @@
 #include "desktop/product/family_lessons.hpp"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "desktop/product/date_texts.hpp"
 #include "desktop/product/lesson_times.hpp"
@@ -55,7 +55,8 @@ namespace family {
 std::vector<std::string> course_teacher_names(const std::vector<model::service::Person>& teachers) {
   std::vector<std::string> out;
   out.reserve(teachers.size());
-  for (const model::service::Person& t : teachers) out.push_back(teacher_display_name(t.display_name));
+  for (const model::service::Person& t : teachers)
+    out.push_back(teacher_display_name(t.display_name));
   return out;
 }
 
@@ -63,7 +64,8 @@ std::string progress_fact(const model::service::Profile* profile, std::string_vi
                           std::span<const control::Lesson* const> upcoming) {
   if (profile) {
     const auto held = std::ranges::count_if(
-        profile->lessons, [&](const model::service::HeldClass& h) { return h.course_id == course_id; });
+        profile->lessons,
+        [&](const model::service::HeldClass& h) { return h.course_id == course_id; });
     if (held > 0) return fmt::format("已上 {} 节课", held);
   }
   const auto first = std::ranges::find_if(
@@ -119,8 +121,8 @@ gui::Div course_card(ProductRoot& root, const control::Course& course,
 
 std::vector<gui::AnyElement> held_lessons_by_month(
     ProductRoot& root,
-    const std::vector<std::pair<std::chrono::year_month_day,
-                                std::vector<model::service::HeldClass>>>& groups,
+    const std::vector<
+        std::pair<std::chrono::year_month_day, std::vector<model::service::HeldClass>>>& groups,
     ProductRoot::Cx& cx) {
   std::vector<gui::AnyElement> out;
   for (const auto& [month, classes] : groups) {
@@ -146,8 +148,9 @@ std::vector<gui::AnyElement> held_lessons_by_month(
       std::optional<gui::AnyElement> parts;
       if (auto panel = student::lesson_recordings_panel(root, held, cx))
         parts = gui::into_element(std::move(panel->mb(rems(0.75f))));
-      rows.child(lesson_row(HistoryLesson{held.started_at, held.ended_at, held.attended, held.title},
-                            i, std::move(play), std::move(parts)));
+      rows.child(
+          lesson_row(HistoryLesson{held.started_at, held.ended_at, held.attended, held.title}, i,
+                     std::move(play), std::move(parts)));
     }
     out.push_back(gui::into_element(ui::card(std::move(rows))));
   }

@@ -43,8 +43,8 @@ gui::Div course_card(ProductRoot& root, const control::Course& course,
 // recordings button when one plays and, while unfolded, its parts.
 std::vector<gui::AnyElement> held_lessons_by_month(
     ProductRoot& root,
-    const std::vector<std::pair<std::chrono::year_month_day,
-                                std::vector<model::service::HeldClass>>>& groups,
+    const std::vector<
+        std::pair<std::chrono::year_month_day, std::vector<model::service::HeldClass>>>& groups,
     ProductRoot::Cx& cx);
 
 }  // namespace family

@@ -1,7 +1,7 @@
 // A student's lessons page: the next lesson with its countdown and "进入课堂", the latest class
 // to watch again, and the student's active courses as cards.
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "desktop/product/date_texts.hpp"
 #include "desktop/product/family_lessons.hpp"
@@ -51,12 +51,8 @@ std::optional<NextLesson> first_readable(std::span<const control::Lesson* const>
 gui::Div next_lesson_card(ProductRoot& root, const std::optional<NextLesson>& next,
                           const Profile* profile, Cx& cx) {
   const char* cover = next ? cover_name(root.courses(), next->lesson->course_id) : "reading";
-  gui::Div column = ui::column()
-                        .flex_1()
-                        .h_full()
-                        .min_w(px(0))
-                        .padding_y(rems(1))
-                        .padding_x(rems(1.25f));
+  gui::Div column =
+      ui::column().flex_1().h_full().min_w(px(0)).padding_y(rems(1)).padding_x(rems(1.25f));
   if (next) {
     const control::Lesson& lesson = *next->lesson;
     const control::Course* course = course_by_id(root.courses(), lesson.course_id);
@@ -85,14 +81,14 @@ gui::Div next_lesson_card(ProductRoot& root, const std::optional<NextLesson>& ne
                    .mt(rems(0.25f))
                    .min_w(px(0))
                    .truncate())
-        .child(ui::text_string(
-                   join_with_dots(own_title ? std::optional<std::string_view>(course_title)
-                                            : std::nullopt,
-                                  course_teacher_line(profile, lesson.course_id)),
-                   13, ui::palette::kMuted)
-                   .mt(rems(0.25f))
-                   .min_w(px(0))
-                   .truncate())
+        .child(
+            ui::text_string(join_with_dots(own_title ? std::optional<std::string_view>(course_title)
+                                                     : std::nullopt,
+                                           course_teacher_line(profile, lesson.course_id)),
+                            13, ui::palette::kMuted)
+                .mt(rems(0.25f))
+                .min_w(px(0))
+                .truncate())
         .child(gui::div().flex_1())
         .child(ui::row().child(enter_classroom_button(root.busy, "family-enter", lesson, cx)));
   } else {
@@ -111,17 +107,18 @@ gui::Div next_lesson_card(ProductRoot& root, const std::optional<NextLesson>& ne
                                  .h_full()
                                  .flex_shrink_0()
                                  .p(rems(0.5f))
-                                 .child(ui::column().rounded(rems(0.375f)).overflow_hidden().child(
-                                     login::picture(cx.app(), std::string(cover) + ".svg", 220,
-                                                    192))))
+                                 .child(ui::column()
+                                            .rounded(rems(0.375f))
+                                            .overflow_hidden()
+                                            .child(login::picture(
+                                                cx.app(), std::string(cover) + ".svg", 220, 192))))
                       .child(std::move(column)));
 }
 
 gui::Div replay_button(ProductRoot& root, const HeldClass& held, Cx& cx) {
-  return busy_aware_button(root.busy, "family-replay", cx,
-                           [held](ProductRoot& r, gui::Window&, Cx& c) {
-                             r.on_lesson_recordings_click(held, c);
-                           })
+  return busy_aware_button(
+             root.busy, "family-replay", cx,
+             [held](ProductRoot& r, gui::Window&, Cx& c) { r.on_lesson_recordings_click(held, c); })
       .w_full()
       .padding_x(rems(0.5f))
       .flex_row()
@@ -140,9 +137,9 @@ gui::Div replay_button(ProductRoot& root, const HeldClass& held, Cx& cx) {
                  .flex_1()
                  .min_w(px(0))
                  .child(ui::text("完整回放", 14, ui::palette::kInk))
-                 .child(ui::text_string(join_with_dots("整节课录像",
-                                                       minutes_text(recorded_length_ms(held))),
-                                        12, ui::palette::kMuted)))
+                 .child(ui::text_string(
+                     join_with_dots("整节课录像", minutes_text(recorded_length_ms(held))), 12,
+                     ui::palette::kMuted)))
       .child(ui::icon("chevron").size(px(14)).text_color(ui::color(ui::palette::kMuted)));
 }
 
@@ -151,20 +148,19 @@ gui::Div latest_lesson_card(ProductRoot& root, const Profile* profile, bool sett
   gui::Div body = ui::column().id("family-latest");
   if (!profile || profile->lessons.empty()) {
     body.child(title_with_caption("最近一节课", std::nullopt))
-        .child(ui::text(settled ? "上完第一节课后，会显示在这里；有录像的课可以回看。" : "正在加载…", 13,
-                        ui::palette::kMuted)
-                   .mt(rems(0.75f)));
+        .child(
+            ui::text(settled ? "上完第一节课后，会显示在这里；有录像的课可以回看。" : "正在加载…",
+                     13, ui::palette::kMuted)
+                .mt(rems(0.75f)));
     return padded_card(std::move(body));
   }
   const HeldClass& held = profile->lessons.front();
   std::optional<std::string> caption;
-  if (const auto day = ms_to_local_date(held.started_at)) caption = month_day_weekday_text(day->date());
+  if (const auto day = ms_to_local_date(held.started_at))
+    caption = month_day_weekday_text(day->date());
   const std::string course_title = study_course_title(*profile, held.course_id);
   const bool own_title = !held.title.empty();
-  gui::Div section = ui::column()
-                         .pt(rems(0.5f))
-                         .border_t(1)
-                         .border_color(ui::color(0xEEF2F6));
+  gui::Div section = ui::column().pt(rems(0.5f)).border_t(1).border_color(ui::color(0xEEF2F6));
   if (model::service::has_playable_recording(held))
     section.child(replay_button(root, held, cx));
   else
@@ -174,13 +170,13 @@ gui::Div latest_lesson_card(ProductRoot& root, const Profile* profile, bool sett
                  .id("family-latest-title")
                  .font_weight(ui::kSemibold)
                  .mt(rems(0.75f)))
-      .child(ui::text_string(
-                 join_with_dots(own_title ? std::optional<std::string_view>(course_title)
-                                          : std::nullopt,
-                                course_teacher_line(profile, held.course_id)),
-                 12, ui::palette::kMuted)
-                 .mt(rems(0.25f))
-                 .mb(rems(0.75f)))
+      .child(
+          ui::text_string(join_with_dots(own_title ? std::optional<std::string_view>(course_title)
+                                                   : std::nullopt,
+                                         course_teacher_line(profile, held.course_id)),
+                          12, ui::palette::kMuted)
+              .mt(rems(0.25f))
+              .mb(rems(0.75f)))
       .child(std::move(section));
   if (auto parts = student::lesson_recordings_panel(root, held, cx))
     body.child(std::move(parts->id("family-latest-parts").mt(rems(0.5f))));
@@ -192,8 +188,9 @@ gui::Div courses_section(ProductRoot& root, const Profile* profile,
   const auto active = active_courses(root.courses());
   gui::Div section = ui::column().id("family-courses").gap(rems(0.75f));
   section.child(title_with_caption(
-      "我的课程", active.empty() ? std::nullopt
-                                 : std::optional<std::string>(fmt::format("{} 门", active.size()))));
+      "我的课程", active.empty()
+                      ? std::nullopt
+                      : std::optional<std::string>(fmt::format("{} 门", active.size()))));
   if (active.empty()) {
     section.child(ui::text("老师为你安排课程后，会显示在这里。", 13, ui::palette::kMuted));
     return section;
@@ -212,8 +209,10 @@ gui::AnyElement ProductRoot::render_family_lessons_page(float viewport_width, Cx
   const Profile* profile = own && *own ? **own : nullptr;
   const auto upcoming = upcoming_lessons();
   const auto next = first_readable(upcoming);
-  gui::Div page = ui::column().id("family-lessons").child(
-      ui::text("课程", 24, ui::palette::kInk).font_weight(ui::kSemibold).mb(rems(1.5f)));
+  gui::Div page =
+      ui::column()
+          .id("family-lessons")
+          .child(ui::text("课程", 24, ui::palette::kInk).font_weight(ui::kSemibold).mb(rems(1.5f)));
   if (auto retry = render_students_retry(cx)) page.child(std::move(*retry));
   gui::Div next_card = next_lesson_card(*this, next, profile, cx);
   gui::Div latest = latest_lesson_card(*this, profile, own.has_value(), cx);
@@ -223,8 +222,8 @@ gui::AnyElement ProductRoot::render_family_lessons_page(float viewport_width, Cx
     side.push_back(gui::into_element(std::move(latest)));
     page.child(two_column_layout(
         true,
-        gui::into_element(ui::column().gap(rems(1.25f)).child(std::move(next_card)).child(
-            std::move(courses))),
+        gui::into_element(
+            ui::column().gap(rems(1.25f)).child(std::move(next_card)).child(std::move(courses))),
         std::move(side), true, 320));
   } else {
     page.child(ui::column()

@@ -30,12 +30,13 @@ gui::AnyElement ProductRoot::render_family_record_page(bool wide, Cx& cx) {
   const auto own = own_student_data();
   const model::service::Profile* profile = own && *own ? **own : nullptr;
   const model::service::StudentFile* file = profile && profile->file ? &*profile->file : nullptr;
-  const std::string name = profile ? profile->student.display_name
-                                   : (user() ? user()->display_name : std::string());
-  gui::Div page = ui::column().id("family-record").child(
-      ui::text_string(name + "的学习档案", 24, ui::palette::kInk)
-          .font_weight(ui::kSemibold)
-          .mb(rems(1)));
+  const std::string name =
+      profile ? profile->student.display_name : (user() ? user()->display_name : std::string());
+  gui::Div page = ui::column()
+                      .id("family-record")
+                      .child(ui::text_string(name + "的学习档案", 24, ui::palette::kInk)
+                                 .font_weight(ui::kSemibold)
+                                 .mb(rems(1)));
   if (auto retry = render_students_retry(cx)) page.child(std::move(*retry));
   page.child(ui::row()
                  .id("family-record-tabs")
@@ -46,14 +47,21 @@ gui::AnyElement ProductRoot::render_family_record_page(bool wide, Cx& cx) {
   const char* empty = own ? "老师还没有填写。" : "正在加载…";
   gui::Div body;
   switch (family_record_tab) {
-    case 1: body = family_study::render_profile_notes(file, empty, wide); break;
-    case 2: body = family_study::render_textbook_progress(file, empty, wide); break;
+    case 1:
+      body = family_study::render_profile_notes(file, empty, wide);
+      break;
+    case 2:
+      body = family_study::render_textbook_progress(file, empty, wide);
+      break;
     case 3:
       body = family_study::render_literacy(
           *this, profile,
-          own ? "还没有识字记录。老师建好字库、做过识字测试后，会显示在这里。" : "正在加载…", wide, cx);
+          own ? "还没有识字记录。老师建好字库、做过识字测试后，会显示在这里。" : "正在加载…", wide,
+          cx);
       break;
-    default: body = family_study::render_class_status(profile, file, empty, wide); break;
+    default:
+      body = family_study::render_class_status(profile, file, empty, wide);
+      break;
   }
   return gui::into_element(std::move(page).child(std::move(body).mt(rems(1.25f))));
 }

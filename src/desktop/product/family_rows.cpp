@@ -27,8 +27,7 @@ template <class R>
 HomeworkReview view_of(const R& review, std::span<const model::service::ReviewMark> marks) {
   HomeworkReview view;
   view.marks = marks;
-  if (has_text(review.comment))
-    view.comment = *review.comment;
+  if (has_text(review.comment)) view.comment = *review.comment;
   if (review.reviewer.display_name && !review.reviewer.display_name->empty())
     view.reviewer = *review.reviewer.display_name;
   view.reviewed_at = review.reviewed_at;
@@ -63,7 +62,9 @@ std::string due_text(const model::service::Profile& profile, const Homework& hom
       else if (homework.work)
         day = local_day_with(homework.work->finished_at, "交");
       break;
-    default: day = local_day_with(homework.due_at, "前"); break;
+    default:
+      day = local_day_with(homework.due_at, "前");
+      break;
   }
   const std::string parts[] = {lesson, day};
   return join_with_dots(parts);
@@ -71,10 +72,14 @@ std::string due_text(const model::service::Profile& profile, const Homework& hom
 
 const char* family_status_label(const Homework& homework) {
   switch (homework.status) {
-    case HomeworkStatus::submitted: return "等老师看";
-    case HomeworkStatus::reviewed: return "已点评";
-    case HomeworkStatus::returned: return "请再交一次";
-    default: return homework.work && homework.work->answered > 0 ? "做到一半" : "待完成";
+    case HomeworkStatus::submitted:
+      return "等老师看";
+    case HomeworkStatus::reviewed:
+      return "已点评";
+    case HomeworkStatus::returned:
+      return "请再交一次";
+    default:
+      return homework.work && homework.work->answered > 0 ? "做到一半" : "待完成";
   }
 }
 
@@ -87,34 +92,34 @@ gui::Div homework_row(const Homework& homework, const std::optional<std::string>
   else
     status = tone_pill(Tone::Info).child(std::string(family_status_label(homework)));
   const bool selected = selected_id && *selected_id == homework.id;
-  gui::Div row = busy_aware_button(root.busy, "family-homework-" + homework.id, cx,
-                                   [id = homework.id](ProductRoot& r, gui::Window&,
-                                                      gui::Context<ProductRoot>& c) {
-                                     r.selected_homework = id;
-                                     c.notify();
-                                   })
-                     .w_full()
-                     .padding_y(px(10))
-                     .padding_x(rems(0.75f))
-                     .border(0)
-                     .flex_row()
-                     .items_center()
-                     .gap(rems(0.75f))
-                     .bg(selected ? ui::color(ui::palette::kPale) : gui::transparent_black())
-                     .child(ui::column()
-                                .flex_1()
-                                .flex_basis(px(0))
+  gui::Div row =
+      busy_aware_button(
+          root.busy, "family-homework-" + homework.id, cx,
+          [id = homework.id](ProductRoot& r, gui::Window&, gui::Context<ProductRoot>& c) {
+            r.selected_homework = id;
+            c.notify();
+          })
+          .w_full()
+          .padding_y(px(10))
+          .padding_x(rems(0.75f))
+          .border(0)
+          .flex_row()
+          .items_center()
+          .gap(rems(0.75f))
+          .bg(selected ? ui::color(ui::palette::kPale) : gui::transparent_black())
+          .child(ui::column()
+                     .flex_1()
+                     .flex_basis(px(0))
+                     .min_w(px(0))
+                     .gap(px(2))
+                     .child(ui::text_string(homework.title, 14, ui::palette::kInk)
+                                .font_weight(ui::kSemibold)
                                 .min_w(px(0))
-                                .gap(px(2))
-                                .child(ui::text_string(homework.title, 14, ui::palette::kInk)
-                                           .font_weight(ui::kSemibold)
-                                           .min_w(px(0))
-                                           .truncate())
-                                .child(ui::text_string(due_text(profile, homework), 12,
-                                                       ui::palette::kMuted)
-                                           .min_w(px(0))
-                                           .truncate()))
-                     .child(std::move(status));
+                                .truncate())
+                     .child(ui::text_string(due_text(profile, homework), 12, ui::palette::kMuted)
+                                .min_w(px(0))
+                                .truncate()))
+          .child(std::move(status));
   return std::move(row).hover([selected](gui::StyleBuilder& s) {
     s.bg(ui::color(selected ? ui::palette::kPale : 0xF4F7FB));
   });

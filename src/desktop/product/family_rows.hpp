@@ -28,8 +28,10 @@ struct HomeworkReview {
 
 std::optional<HomeworkReview> review_of(const model::service::Homework& homework);
 // The lesson's title and "{}月{}日交" (handed in) or "{}月{}日前" (due), " · " between them.
-std::string due_text(const model::service::Profile& profile, const model::service::Homework& homework);
-// "等老师看", "已点评", "请再交一次", "做到一半" or "待完成": the label of a homework without a review.
+std::string due_text(const model::service::Profile& profile,
+                     const model::service::Homework& homework);
+// "等老师看", "已点评", "请再交一次", "做到一半" or "待完成": the label of a homework without a
+// review.
 const char* family_status_label(const model::service::Homework& homework);
 
 // A full-width row, pale while it is the selected homework; activating it selects the homework

@@ -212,13 +212,12 @@ gui::Div unprepared_prompt(ProductRoot& root, const control::Lesson& lesson, Cx&
   return window_overlay(
       "unprepared-prompt",
       overlay_dialog(420)
-                 .child(ui::text("这节课还没有备课素材", 17, ui::palette::kInk)
-                            .font_weight(ui::kSemibold))
-                 .child(ui::text_string("课程「" + (course ? course->title : lesson.title) +
-                                            "」里还没有 PPT、PDF 等素材。现在去准备素材吗？",
-                                        13, ui::palette::kMuted)
-                            .line_height(px(22)))
-                 .child(std::move(buttons)));
+          .child(ui::text("这节课还没有备课素材", 17, ui::palette::kInk).font_weight(ui::kSemibold))
+          .child(ui::text_string("课程「" + (course ? course->title : lesson.title) +
+                                     "」里还没有 PPT、PDF 等素材。现在去准备素材吗？",
+                                 13, ui::palette::kMuted)
+                     .line_height(px(22)))
+          .child(std::move(buttons)));
 }
 
 }  // namespace

@@ -24,21 +24,23 @@ std::optional<std::string> string_member(const Json& row, const char* key) {
 
 void ProductRoot::open_lesson_recordings(const std::string& lesson_id, Cx& cx) {
   if (busy || !client || !data || !tenant_id()) return;
-  run_task("正在读取录像…",
-           [client = *client, studio = *tenant_id(), lesson_id] {
-             return recordings_work(client, studio, lesson_id);
-           },
-           cx);
+  run_task(
+      "正在读取录像…",
+      [client = *client, studio = *tenant_id(), lesson_id] {
+        return recordings_work(client, studio, lesson_id);
+      },
+      cx);
 }
 
 void ProductRoot::switch_studio(std::string studio_id, Cx& cx) {
   if (busy || !client) return;
   route = ProductRoute{};
-  run_task("正在切换工作室…",
-           [client = *client, studio = std::optional<std::string>(std::move(studio_id))] {
-             return reload_work(client, studio);
-           },
-           cx);
+  run_task(
+      "正在切换工作室…",
+      [client = *client, studio = std::optional<std::string>(std::move(studio_id))] {
+        return reload_work(client, studio);
+      },
+      cx);
 }
 
 void ProductRoot::sign_out(Cx& cx) {
@@ -51,7 +53,8 @@ void ProductRoot::sign_out(Cx& cx) {
   cx.update(media_session, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& c) {
     m.leave(__FILE__, __LINE__, c);
   });
-  run_task("正在退出…", [copy = std::move(copy)] { return sign_out_work(copy); }, cx);
+  run_task(
+      "正在退出…", [copy = std::move(copy)] { return sign_out_work(copy); }, cx);
 }
 
 void ProductRoot::open_listed_recording(const Json& row, Cx& cx) {
@@ -109,9 +112,9 @@ void ProductRoot::open_schedule_this_month(Cx& cx) {
   const std::time_t now = static_cast<std::time_t>(clock->unix_ms() / 1000);
   std::tm local{};
   ::localtime_r(&now, &local);
-  calendar_month = std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
-                                               std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                                               std::chrono::day{1}};
+  calendar_month = std::chrono::year_month_day{
+      std::chrono::year{local.tm_year + 1900},
+      std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)}, std::chrono::day{1}};
   selected_lesson.reset();
   route = ProductRoute{ProductRoute::Page::Schedule, ""};
   load_own_study_data(cx);
@@ -132,13 +135,21 @@ void ProductRoot::open_student_alert(const StudentAlert& alert, Cx& cx) {
   if (busy) return;
   using K = StudentAlert::Kind;
   switch (alert.kind) {
-    case K::Review: open_student(alert.student_id, 0, cx); break;
-    case K::Record: open_student(alert.student_id, 5, cx); break;
-    case K::Lessons: open_student(alert.student_id, 4, cx); break;
+    case K::Review:
+      open_student(alert.student_id, 0, cx);
+      break;
+    case K::Record:
+      open_student(alert.student_id, 5, cx);
+      break;
+    case K::Lessons:
+      open_student(alert.student_id, 4, cx);
+      break;
     case K::AssignReview:
       open_study_page(control::site::StudyPage::AssignHomework(alert.student_id), cx);
       break;
-    case K::Schedule: open_course(alert.course_id, cx); break;
+    case K::Schedule:
+      open_course(alert.course_id, cx);
+      break;
   }
 }
 

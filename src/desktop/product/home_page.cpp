@@ -236,9 +236,10 @@ std::vector<HomeCourseCard> course_rows(
                         std::ranges::find(c->teacher_ids, user_id) != c->teacher_ids.end()};
     if (const auto next = next_lessons.find(c->id); next != next_lessons.end())
       card.next_time = format_lesson_time(next->second->starts_at, now_unix_ms);
-    card.scheduled_count = static_cast<std::size_t>(std::ranges::count_if(lessons, [&](const control::Lesson& l) {
-      return l.course_id == c->id && l.status == "scheduled";
-    }));
+    card.scheduled_count =
+        static_cast<std::size_t>(std::ranges::count_if(lessons, [&](const control::Lesson& l) {
+          return l.course_id == c->id && l.status == "scheduled";
+        }));
     rows.push_back(std::move(card));
   }
   return rows;

@@ -19,7 +19,8 @@ struct HomeworkEntry {
   std::optional<std::int64_t> deadline_ms;
 };
 
-// "待批改", "已批改" ("待点评", "已点评" for a review), "要重交", "逾期" past the deadline, else "没交".
+// "待批改", "已批改" ("待点评", "已点评" for a review), "要重交", "逾期" past the deadline, else
+// "没交".
 std::string_view status_word(const HomeworkEntry& entry, std::int64_t now_ms);
 // "{title} · {word}" of every entry of the lesson, in order; entries without a lesson are skipped.
 std::vector<std::string> status_label_for(std::span<const HomeworkEntry> entries,

@@ -17,9 +17,9 @@ gui::Task<void> lookup_task(gui::WeakEntity<ProductRoot> weak, gui::App& app,
                             control::ClientOptions options, std::string code) {
   // A named task: a temporary inside the co_await expression is destroyed twice by this
   // compiler.
-  gui::Task<quick::Lookup> job = app.background().spawn(
-      [connected = std::move(connected), address = std::move(address),
-       options = std::move(options), code = std::move(code)] {
+  gui::Task<quick::Lookup> job =
+      app.background().spawn([connected = std::move(connected), address = std::move(address),
+                              options = std::move(options), code = std::move(code)] {
         return quick::look_up_quick_class(connected, address, options, code);
       });
   quick::Lookup result = co_await job;
@@ -74,8 +74,8 @@ void ProductRoot::submit_join_link(Cx& cx) {
 void ProductRoot::look_up_join_code(std::string code, Cx& cx) {
   // Connected, the class is read where it would be joined, whatever the address field says.
   cx.spawn([connected = client, address = cx.read(service_address_input).text(),
-            options = client_options, code = std::move(code)](gui::WeakEntity<ProductRoot> weak,
-                                                              gui::App& app) mutable {
+            options = client_options,
+            code = std::move(code)](gui::WeakEntity<ProductRoot> weak, gui::App& app) mutable {
       return lookup_task(weak, app, std::move(connected), std::move(address), std::move(options),
                          std::move(code));
     }).detach();
@@ -120,12 +120,13 @@ void ProductRoot::join_by_name(Cx& cx) {
   std::optional<control::ControlClient> own = client;
   std::string address = cx.read(service_address_input).text();
   record_event("class-entering", Json{{"quickClass", true}, {"guest", true}});
-  run_task("正在进入课堂…",
-           [open = realtime_opener, own = std::move(own), address = std::move(address),
-            options = client_options, code = *join_form->code, name, device = device_id] {
-             return guest_join_work(open, own, address, options, code, name, device);
-           },
-           cx);
+  run_task(
+      "正在进入课堂…",
+      [open = realtime_opener, own = std::move(own), address = std::move(address),
+       options = client_options, code = *join_form->code, name, device = device_id] {
+        return guest_join_work(open, own, address, options, code, name, device);
+      },
+      cx);
   // Saved while the entry already runs on the pool: the file's flush to disk is not on the
   // entry's way, and the name is still saved before the press is answered.
   quick::save_guest_name(name);
@@ -136,23 +137,24 @@ void ProductRoot::enter_quick_class(Cx& cx) {
   if (raise_class_window(*this, cx)) return;
   end_running_call(*this, cx);
   record_event("class-entering", Json{{"quickClass", true}, {"guest", false}});
-  run_task("正在进入课堂…",
-           [open = realtime_opener, own = *client, code = *join_form->code, device = device_id] {
-             return quick_class_entry_work(open, own, code, device);
-           },
-           cx);
+  run_task(
+      "正在进入课堂…",
+      [open = realtime_opener, own = *client, code = *join_form->code, device = device_id] {
+        return quick_class_entry_work(open, own, code, device);
+      },
+      cx);
 }
 
 void ProductRoot::start_quick_class(Cx& cx) {
   auto context = class_entry_context(cx);
   if (!context) return;
   record_event("class-entering", Json{{"quickClass", true}});
-  run_task("正在打开快速上课…",
-           [open = realtime_opener, context = std::move(*context)] {
-             return quick_class_start_work(open, context.client, context.studio,
-                                           context.device_id);
-           },
-           cx);
+  run_task(
+      "正在打开快速上课…",
+      [open = realtime_opener, context = std::move(*context)] {
+        return quick_class_start_work(open, context.client, context.studio, context.device_id);
+      },
+      cx);
 }
 
 void ProductRoot::sign_in_to_join(Cx& cx) {

@@ -122,8 +122,8 @@ std::string form_date_text(year_month_day date, year this_year) {
 std::string form_summary_text(const ScheduleForm& form, year this_year, const std::string& zone) {
   const int end = form.start_minute + form.duration_minutes;
   return form_date_text(form.date, this_year) + "\u3000" + minute_of_day_text(form.start_minute) +
-         "\u2013" + minute_of_day_text(end) + (end >= kMinutesPerDay ? "（次日）" : "") +
-         "\u3000" + zone + " 时间";
+         "\u2013" + minute_of_day_text(end) + (end >= kMinutesPerDay ? "（次日）" : "") + "\u3000" +
+         zone + " 时间";
 }
 
 }  // namespace product::schedule

@@ -11,8 +11,7 @@
 
 namespace product::schedule {
 
-inline constexpr const char* kSkippedStartText =
-    "这个时间因夏令时调整不存在，请换一个开始时间";
+inline constexpr const char* kSkippedStartText = "这个时间因夏令时调整不存在，请换一个开始时间";
 
 // The computer's IANA zone name: from TZ, else /etc/timezone, else the /etc/localtime link;
 // "UTC" when none reads.

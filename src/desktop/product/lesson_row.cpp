@@ -16,13 +16,13 @@ namespace {
 
 // A plain or filled text button, dimmed and inert while a task runs.
 template <class F>
-gui::Div row_button(const ProductRoot& root, std::string id, const char* label, bool filled,
-                    Cx& cx, F handler) {
-  gui::Div b = ui::text_button(std::move(id), label, filled, cx,
-                               [handler = std::move(handler)](ProductRoot& r, gui::Window&,
-                                                              Cx& c) mutable {
-                                 if (!r.busy) handler(r, c);
-                               });
+gui::Div row_button(const ProductRoot& root, std::string id, const char* label, bool filled, Cx& cx,
+                    F handler) {
+  gui::Div b =
+      ui::text_button(std::move(id), label, filled, cx,
+                      [handler = std::move(handler)](ProductRoot& r, gui::Window&, Cx& c) mutable {
+                        if (!r.busy) handler(r, c);
+                      });
   if (root.busy) b.opacity(home::kDisabledOpacity).cursor(gui::Cursor::Arrow);
   return b;
 }
@@ -60,25 +60,23 @@ gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx) {
   const bool teacher = teaches_course(root, lesson.course_id);
 
   gui::Div line = ui::row().gap(rems(1)).padding_y(rems(1));
-  line.child(ui::column()
-                 .flex_1()
-                 .gap(rems(0.5f))
-                 .child(ui::text_string(lesson.title, 16, ui::palette::kInk))
-                 .child(ui::text_string(ui::time_label::date(lesson.starts_at), 13,
-                                        ui::palette::kMuted))
-                 .child(ui::text_string(lesson.time_zone + "\u3000" +
-                                            (scheduled ? "已排课" : "已取消"),
-                                        12, ui::palette::kMuted)));
+  line.child(
+      ui::column()
+          .flex_1()
+          .gap(rems(0.5f))
+          .child(ui::text_string(lesson.title, 16, ui::palette::kInk))
+          .child(ui::text_string(ui::time_label::date(lesson.starts_at), 13, ui::palette::kMuted))
+          .child(ui::text_string(lesson.time_zone + "\u3000" + (scheduled ? "已排课" : "已取消"),
+                                 12, ui::palette::kMuted)));
   if (scheduled)
     line.child(row_button(root, "enter-" + lesson.id, "进入课堂", true, cx,
                           [row = ListedLesson{lesson, teacher}](ProductRoot& r, Cx& c) {
                             r.enter_listed_lesson(row, c);
                           }));
   if (lesson_started(lesson, now))
-    line.child(row_button(root, "replay-" + lesson.id, "回放", false, cx,
-                          [id = lesson.id](ProductRoot& r, Cx& c) {
-                            r.open_lesson_recordings(id, c);
-                          }));
+    line.child(
+        row_button(root, "replay-" + lesson.id, "回放", false, cx,
+                   [id = lesson.id](ProductRoot& r, Cx& c) { r.open_lesson_recordings(id, c); }));
   if (teacher)
     line.child(row_button(root, "edit-" + lesson.id, "编辑", false, cx,
                           [lesson](ProductRoot& r, Cx& c) { r.edit_lesson(lesson, c); }));
@@ -93,8 +91,9 @@ gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx) {
                        .child(std::move(line));
   if (root.lesson_recordings && root.lesson_recordings->lesson_id == lesson.id) {
     if (root.lesson_recordings->recordings.empty())
-      block.child(ui::text("这节课还没有录像。老师下课后，录像会自动上传。", 12, ui::palette::kMuted)
-                      .pb(rems(1)));
+      block.child(
+          ui::text("这节课还没有录像。老师下课后，录像会自动上传。", 12, ui::palette::kMuted)
+              .pb(rems(1)));
     else
       block.child(ui::row()
                       .flex_wrap()

@@ -66,13 +66,14 @@ gui::Div lesson_row(const HistoryLesson& lesson, std::size_t index,
       row_frame(index)
           .child(date_badge(start ? static_cast<unsigned>(start->fields.tm_mday) : 0,
                             start ? weekday_label(start->fields.tm_wday) : std::string(), false))
-          .child(ui::column()
-                     .items_start()
-                     .gap(px(2))
-                     .flex_grow()
-                     .min_w(px(0))
-                     .child(ui::text_string(std::move(title), 14, palette::kInk).truncate())
-                     .child(ui::text_string(lesson_details(lesson), 12, palette::kMuted).truncate()));
+          .child(
+              ui::column()
+                  .items_start()
+                  .gap(px(2))
+                  .flex_grow()
+                  .min_w(px(0))
+                  .child(ui::text_string(std::move(title), 14, palette::kInk).truncate())
+                  .child(ui::text_string(lesson_details(lesson), 12, palette::kMuted).truncate()));
   if (play)
     row.child(gui::div().flex().items_center().child(std::move(*play)));
   else

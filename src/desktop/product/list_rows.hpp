@@ -32,8 +32,7 @@ gui::Div done_row(const DoneItem& item, std::size_t index);
 // `play`: the students pages' recording button when some recording plays, else "无录像" shows;
 // `recordings`: the lesson's recordings panel, placed under the row.
 gui::Div lesson_row(const HistoryLesson& lesson, std::size_t index,
-                    std::optional<gui::AnyElement> play,
-                    std::optional<gui::AnyElement> recordings);
+                    std::optional<gui::AnyElement> play, std::optional<gui::AnyElement> recordings);
 gui::Div info_row(const InfoPair& pair, std::size_t index);
 // Step `number` of a course with `done` steps completed: filled, next or later.
 gui::Div progress_step(std::uint64_t number, std::uint64_t done);

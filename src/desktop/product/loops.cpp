@@ -20,8 +20,7 @@ std::optional<AccountRefreshInput> read_account_refresh_input(ProductRoot& root,
   }
   const bool class_fills_window = root.classroom && !root.class_window;
   if (root.busy || class_fills_window || !root.user() || !root.client) return std::nullopt;
-  return AccountRefreshInput{*root.client, root.user()->id, root.tenant_id(),
-                             root.task_generation};
+  return AccountRefreshInput{*root.client, root.user()->id, root.tenant_id(), root.task_generation};
 }
 
 UploadInput read_upload_input(const ProductRoot& root) {
@@ -79,8 +78,7 @@ void start_uploads(gui::App& app, UploadInput input, std::vector<std::string> ar
   if (auto folder = control::recordings_dir(arguments)) {
     app.background().submit([client = *input.client, folder = *folder] {
       (void)control::recordings::upload_pending(
-          client, folder, &recording::is_recording_path,
-          [](std::string_view event, Json fields) {
+          client, folder, &recording::is_recording_path, [](std::string_view event, Json fields) {
             media_diagnostics::record(event, std::move(fields));
           });
     });

@@ -24,21 +24,22 @@ gui::Div nav_button(const ProductRoot& root, std::string id, std::string_view ic
   using gui::rems;
   const std::uint32_t text = selected ? ui::palette::kAccent : ui::palette::kMuted;
   const gui::Color back = ui::color(selected ? ui::palette::kPale : ui::palette::kWhite);
-  gui::Div b = ui::text_button(std::move(id), "", false, cx,
-                               [handler = std::move(handler)](ProductRoot& r, gui::Window& w,
-                                                              ProductRoot::Cx& c) mutable {
-                                 if (!r.busy) handler(r, w, c);
-                               })
-                   .w_full()
-                   .padding_y(rems(0.75f))
-                   .bg(back)
-                   .border_color(back)
-                   .text_color(ui::color(text))
-                   .child(ui::row()
-                              .gap(rems(0.75f))
-                              .child(ui::icon(icon_asset).size(px(18)).text_color(
-                                  ui::color(ui::palette::kInk)))
-                              .child(ui::text_string(std::move(title), 12, text)));
+  gui::Div b =
+      ui::text_button(std::move(id), "", false, cx,
+                      [handler = std::move(handler)](ProductRoot& r, gui::Window& w,
+                                                     ProductRoot::Cx& c) mutable {
+                        if (!r.busy) handler(r, w, c);
+                      })
+          .w_full()
+          .padding_y(rems(0.75f))
+          .bg(back)
+          .border_color(back)
+          .text_color(ui::color(text))
+          .child(
+              ui::row()
+                  .gap(rems(0.75f))
+                  .child(ui::icon(icon_asset).size(px(18)).text_color(ui::color(ui::palette::kInk)))
+                  .child(ui::text_string(std::move(title), 12, text)));
   if (root.busy) b.opacity(0.45f).cursor(gui::Cursor::Arrow);
   return b;
 }
@@ -53,9 +54,11 @@ std::vector<gui::AnyElement> nav_buttons(const std::vector<Entry>& entries, bool
   std::vector<gui::AnyElement> out;
   for (const Entry& entry : entries) {
     if (entry.more != more || !nav_visible(entry.section, role)) continue;
-    out.push_back(gui::into_element(nav_button(
-        root, "nav-" + entry.id, entry.icon, entry.title, is_current(root, entry), cx,
-        [entry, select](ProductRoot& r, gui::Window&, ProductRoot::Cx& c) { select(r, entry, c); })));
+    out.push_back(gui::into_element(
+        nav_button(root, "nav-" + entry.id, entry.icon, entry.title, is_current(root, entry), cx,
+                   [entry, select](ProductRoot& r, gui::Window&, ProductRoot::Cx& c) {
+                     select(r, entry, c);
+                   })));
   }
   return out;
 }

@@ -35,8 +35,8 @@ gui::AnyElement ProductRoot::render_personal_page(Cx& cx) {
   const auto own = own_student_data();
   const model::service::Profile* profile = own && *own ? **own : nullptr;
   const model::service::StudentFile* file = profile && profile->file ? &*profile->file : nullptr;
-  const std::string name = profile ? profile->student.display_name
-                                   : (user() ? user()->display_name : std::string());
+  const std::string name =
+      profile ? profile->student.display_name : (user() ? user()->display_name : std::string());
   std::vector<InfoPair> rows{{"中文名", name}};
   std::optional<std::string> english;
   if (file) {
@@ -47,22 +47,31 @@ gui::AnyElement ProductRoot::render_personal_page(Cx& cx) {
     if (const auto birth = read_day(file->birth_date)) {
       rows.push_back({"出生日期", date_text(*birth)});
       if (const auto today = local_time_of_ms(clock->unix_ms()))
-        if (auto age = family::age_text(*birth, today->date(), true)) rows.push_back({"年龄", *age});
+        if (auto age = family::age_text(*birth, today->date(), true))
+          rows.push_back({"年龄", *age});
     }
     if (has_text(file->country)) rows.push_back({"所在国家", *file->country});
     if (!file->interests.empty()) rows.push_back({"兴趣爱好", joined(file->interests, "、")});
   }
-  gui::Div who = ui::column().gap(rems(0.25f)).flex_shrink().min_w(px(0)).child(
-      ui::text_string(name, 20, ui::palette::kInk).font_weight(ui::kSemibold));
+  gui::Div who =
+      ui::column()
+          .gap(rems(0.25f))
+          .flex_shrink()
+          .min_w(px(0))
+          .child(ui::text_string(name, 20, ui::palette::kInk).font_weight(ui::kSemibold));
   if (english) who.child(ui::text_string(*english, 13, ui::palette::kMuted));
-  const char* note = file ? "资料由老师填写，需要修改请告诉老师。"
+  const char* note = file   ? "资料由老师填写，需要修改请告诉老师。"
                      : !own ? "正在加载…"
                             : "其他资料老师还没有填写。";
   std::string host;
   if (client && client->base_address().host()) host = *client->base_address().host();
 
-  gui::Div page = ui::column().id("personal-page").max_w(px(640)).gap(rems(1)).child(
-      ui::text("个人资料", 24, ui::palette::kInk).font_weight(ui::kSemibold));
+  gui::Div page =
+      ui::column()
+          .id("personal-page")
+          .max_w(px(640))
+          .gap(rems(1))
+          .child(ui::text("个人资料", 24, ui::palette::kInk).font_weight(ui::kSemibold));
   if (auto retry = render_students_retry(cx)) page.child(std::move(*retry));
   gui::Div account = ui::card(ui::column().id("personal-account").p(rems(1.25f)).gap(rems(1)))
                          .child(check_updates_button(busy, cx));

@@ -79,12 +79,12 @@ ProductRoot ProductRoot::make(const std::vector<std::string>& arguments, Cx& cx)
   root.studio_region_input = input(cx, "nz", "机构地区");
   root.invitee_email_input = input(cx, "", "对方的邮箱");
   root.student_search_input = input(cx, "", "搜索学生");
-  root.search_observation_ = cx.observe(
-      root.student_search_input,
-      [](ProductRoot&, const gui::Entity<TextInput>&, Cx& c) { c.notify(); });
+  root.search_observation_ =
+      cx.observe(root.student_search_input,
+                 [](ProductRoot&, const gui::Entity<TextInput>&, Cx& c) { c.notify(); });
   root.schedule_form = default_schedule_form(root.clock->unix_ms() / 1000);
-  root.calendar_month = root.schedule_form.date.year() / root.schedule_form.date.month() /
-                        std::chrono::day(1);
+  root.calendar_month =
+      root.schedule_form.date.year() / root.schedule_form.date.month() / std::chrono::day(1);
   root.realtime_opener = realtime::room_link::opener();
   root.class_window_opener = &open_classroom_window;
   // Recording uploads still running at the end are asked to stop; the next start sends the rest.
@@ -142,8 +142,7 @@ bool ProductRoot::is_staff() const {
   if (!studio) return false;
   for (const auto& membership : memberships()) {
     if (membership.tenant_id != *studio) continue;
-    return membership.role == "owner" || membership.role == "admin" ||
-           membership.role == "teacher";
+    return membership.role == "owner" || membership.role == "admin" || membership.role == "teacher";
   }
   return false;
 }
@@ -205,28 +204,29 @@ void ProductRoot::connect(Cx& cx) {
   email_challenge.reset();
   for (auto* field : {&code_input, &password, &password_confirm})
     cx.update(*field, [](TextInput& t, TextInput::Cx& c) { t.clear(c); });
-  run_task(kConnectingText,
-           [address = std::move(address), options = client_options] {
-             return start_up_work(address, options);
-           },
-           cx);
+  run_task(
+      kConnectingText,
+      [address = std::move(address), options = client_options] {
+        return start_up_work(address, options);
+      },
+      cx);
 }
 
 void ProductRoot::reload_account_data(Cx& cx) {
   if (!client) return;
   // The students data of the route is the students pages' own to reload.
-  run_task("正在加载课程…",
-           [client = *client, studio = tenant_id()] { return reload_work(client, studio); }, cx);
+  run_task(
+      "正在加载课程…",
+      [client = *client, studio = tenant_id()] { return reload_work(client, studio); }, cx);
 }
 
 void ProductRoot::run_save_request(std::string path, std::string method, Json body, Cx& cx) {
   if (!client) return;
-  run_task("正在保存…",
-           [client = *client, studio = tenant_id(), path = std::move(path),
-            method = std::move(method), body = std::move(body)] {
-             return save_work(client, studio, path, method, body);
-           },
-           cx);
+  run_task(
+      "正在保存…",
+      [client = *client, studio = tenant_id(), path = std::move(path), method = std::move(method),
+       body = std::move(body)] { return save_work(client, studio, path, method, body); },
+      cx);
 }
 
 std::uint64_t ProductRoot::resend_wait_seconds(Cx& cx) const {

@@ -27,16 +27,16 @@
 #include "desktop/product/class_view.hpp"
 #include "desktop/product/courses/filter.hpp"
 #include "desktop/product/quick/join_form.hpp"
-#include "desktop/workspace/members/members_view.hpp"
+#include "desktop/product/sidebar/entries.hpp"
 #include "desktop/product/site/site_page.hpp"
 #include "desktop/product/students/load_slot.hpp"
 #include "desktop/product/students/settings.hpp"
 #include "desktop/product/students/table.hpp"
-#include "desktop/product/sidebar/entries.hpp"
 #include "desktop/product/task_result.hpp"
 #include "desktop/product/window_parts.hpp"
 #include "desktop/scene/media/media_session.hpp"
 #include "desktop/workspace/input/text_input.hpp"
+#include "desktop/workspace/members/members_view.hpp"
 
 namespace library {
 class LibraryView;
@@ -250,8 +250,8 @@ class ProductRoot {
   void open_landing_section(Cx& cx);
   void select_sidebar_section(const sidebar::SidebarEntry& entry, Cx& cx);
   // A site page, or a failure for the status line; `entry` the web entry kept lit.
-  void open_site_page(std::expected<base::Url, std::string> page,
-                      std::optional<std::string> entry, Cx& cx);
+  void open_site_page(std::expected<base::Url, std::string> page, std::optional<std::string> entry,
+                      Cx& cx);
   void load_own_study_data(Cx& cx);
   std::string role_in_studio() const;
   bool entry_is_current(const sidebar::SidebarEntry& entry) const;
@@ -291,7 +291,8 @@ class ProductRoot {
   std::shared_ptr<gui::ListHeights> alert_row_heights = std::make_shared<gui::ListHeights>(64);
   // The same for a student's record: its lessons and its homework.
   std::shared_ptr<gui::ListHeights> student_lesson_heights = std::make_shared<gui::ListHeights>(50);
-  std::shared_ptr<gui::ListHeights> student_homework_heights = std::make_shared<gui::ListHeights>(64);
+  std::shared_ptr<gui::ListHeights> student_homework_heights =
+      std::make_shared<gui::ListHeights>(64);
   bool recording_upload_active = false;
   // The 20 s account refresh and the 2 s upload check; they end with the root.
   gui::Task<void> refresh_loop;
@@ -445,9 +446,9 @@ class ProductRoot {
   std::optional<LessonRecordings> lesson_recordings;
   std::optional<std::string> selected_lesson;
   std::optional<std::string> selected_homework;  // of the family homework page
-  bool homework_done_tab = false;                 // the family homework page shows 已完成
+  bool homework_done_tab = false;                // the family homework page shows 已完成
   std::uint8_t auth_panel = 0;
-  std::uint8_t family_record_tab = 0;  // of a student's record page, 0 to 3
+  std::uint8_t family_record_tab = 0;            // of a student's record page, 0 to 3
   std::chrono::year_month_day calendar_month{};  // the first day of the timetable's month
   courses::CourseFilter course_list_filter = courses::CourseFilter::All;
   bool course_filter_open = false;

@@ -48,14 +48,13 @@ OpenResult open_local_file(const fs::path& file) {
 }
 
 SystemOpeners system_openers() {
-  return {.address = [](const std::string& address) {
-            return control::auth::open_system_browser(address);
-          },
-          .file = &open_local_file};
+  return {
+      .address =
+          [](const std::string& address) { return control::auth::open_system_browser(address); },
+      .file = &open_local_file};
 }
 
-void ProductRoot::open_recording(std::string recording_id, std::optional<std::string> url,
-                                 Cx& cx) {
+void ProductRoot::open_recording(std::string recording_id, std::optional<std::string> url, Cx& cx) {
   followed_up("open_recording");
   follow_ups_.back() += " " + recording_id + " " + url.value_or("(none)");
   OpenResult opened = std::unexpected(std::string(kCannotOpenText));

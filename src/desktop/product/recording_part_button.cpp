@@ -20,9 +20,9 @@ std::string json_local_time_text(const Json& object, const char* key) {
 gui::Div recording_part_button(ProductRoot& root, const Json& recording, std::size_t n,
                                const std::string& lesson_id, ProductRoot::Cx& cx) {
   namespace ui = workspace::ui;
-  const std::string label = fmt::format("第 {} 段 · {}–{}", n + 1,
-                                        json_local_time_text(recording, "startedAt"),
-                                        json_local_time_text(recording, "endedAt"));
+  const std::string label =
+      fmt::format("第 {} 段 · {}–{}", n + 1, json_local_time_text(recording, "startedAt"),
+                  json_local_time_text(recording, "endedAt"));
   return busy_aware_button(root.busy, fmt::format("replay-{}-{}", lesson_id, n), cx,
                            [recording](ProductRoot& r, gui::Window&, ProductRoot::Cx& c) {
                              r.open_listed_recording(recording, c);

@@ -9,7 +9,8 @@
 namespace product {
 
 std::vector<gui::AnyElement> recording_part_rows(
-    const std::vector<model::service::Recording>& recordings, bool busy, gui::Context<ProductRoot>& cx) {
+    const std::vector<model::service::Recording>& recordings, bool busy,
+    gui::Context<ProductRoot>& cx) {
   namespace ui = workspace::ui;
   std::vector<gui::AnyElement> out;
   std::size_t n = 0;

@@ -33,8 +33,11 @@ gui::Div two_column_layout(bool wide, gui::AnyElement main, std::vector<gui::Any
 }
 
 gui::Div title_with_caption(const char* title, std::optional<std::string> caption) {
-  gui::Div row = ui::row().items_baseline().gap(rems(0.75f)).child(
-      ui::text(title, 16, ui::palette::kInk).font_weight(ui::kSemibold).min_w(px(0)));
+  gui::Div row =
+      ui::row()
+          .items_baseline()
+          .gap(rems(0.75f))
+          .child(ui::text(title, 16, ui::palette::kInk).font_weight(ui::kSemibold).min_w(px(0)));
   if (caption) row.child(ui::text_string(std::move(*caption), 12, ui::palette::kMuted));
   return row;
 }

@@ -63,8 +63,7 @@ gui::Div form_chip(ProductRoot& root, std::string id, std::string label, bool ch
       .rounded(rems(0.375f));
 }
 
-gui::Div month_step_button(ProductRoot& root, const char* id, const char* label, int step,
-                           Cx& cx) {
+gui::Div month_step_button(ProductRoot& root, const char* id, const char* label, int step, Cx& cx) {
   return form_chip(root, id, label, false, cx, [step](ScheduleForm& f) {
     const year_month next = f.shown_month.year() / f.shown_month.month() + months(step);
     const year_month_day first = next / day(1);
@@ -134,8 +133,8 @@ gui::Div labeled_row(ProductRoot& root, const char* id, const char* caption, std
 gui::Div duration_chips(ProductRoot& root, Cx& cx) {
   gui::Div row = ui::row().h(px(40)).gap(rems(0.25f));
   for (const int n : {30, 45, 60, 90})
-    row.child(form_chip(root, "schedule-length-" + std::to_string(n),
-                        std::to_string(n) + " 分钟", root.schedule_form.duration_minutes == n, cx,
+    row.child(form_chip(root, "schedule-length-" + std::to_string(n), std::to_string(n) + " 分钟",
+                        root.schedule_form.duration_minutes == n, cx,
                         [n](ScheduleForm& f) { f.duration_minutes = n; }));
   return row;
 }
@@ -149,9 +148,8 @@ gui::Div time_picker(ProductRoot& root, Cx& cx) {
     for (int c = 0; c < 8; ++c) {
       const int h = r * 8 + c;
       row.child(form_chip(root, "schedule-hour-" + std::to_string(h), two_digits(h),
-                          minute / 60 == h, cx, [h](ScheduleForm& f) {
-                            f.start_minute = h * 60 + f.start_minute % 60;
-                          }));
+                          minute / 60 == h, cx,
+                          [h](ScheduleForm& f) { f.start_minute = h * 60 + f.start_minute % 60; }));
     }
     panel.child(std::move(row));
   }

@@ -17,11 +17,10 @@ namespace {
 gui::Task<void> menu_task(gui::WeakEntity<ProductRoot> weak, gui::App& app,
                           control::ControlClient client, std::string studio, std::string user,
                           std::string role, std::string key, std::uint64_t generation) {
-  gui::Task<sidebar::Entries> job = app.background().spawn([client = std::move(client),
-                                                            studio = std::move(studio),
-                                                            user = std::move(user), role] {
-    return sidebar::fetch_menu_entries(client, sidebar::menus_dir(), studio, user, role);
-  });
+  gui::Task<sidebar::Entries> job = app.background().spawn(
+      [client = std::move(client), studio = std::move(studio), user = std::move(user), role] {
+        return sidebar::fetch_menu_entries(client, sidebar::menus_dir(), studio, user, role);
+      });
   sidebar::Entries entries = co_await job;
   // Gone with the window: the entries go with it.
   (void)weak.update(app, [&](ProductRoot& root, ProductRoot::Cx& cx) {
@@ -36,18 +35,30 @@ std::optional<std::string> landing_id(const sidebar::Entries& entries, std::stri
 
 std::optional<Page> page_of(SidebarSection section) {
   switch (section) {
-    case SidebarSection::Lessons: return Page::Lessons;
-    case SidebarSection::Homework: return Page::Homework;
-    case SidebarSection::Record: return Page::Record;
-    case SidebarSection::Personal: return Page::Personal;
-    case SidebarSection::Schedule: return Page::Schedule;
-    case SidebarSection::Home: return Page::Home;
-    case SidebarSection::Courses: return Page::Courses;
-    case SidebarSection::Preparations: return Page::Preparations;
-    case SidebarSection::Materials: return Page::Materials;
-    case SidebarSection::Account: return Page::Account;
-    case SidebarSection::Students: return Page::Students;
-    default: return std::nullopt;
+    case SidebarSection::Lessons:
+      return Page::Lessons;
+    case SidebarSection::Homework:
+      return Page::Homework;
+    case SidebarSection::Record:
+      return Page::Record;
+    case SidebarSection::Personal:
+      return Page::Personal;
+    case SidebarSection::Schedule:
+      return Page::Schedule;
+    case SidebarSection::Home:
+      return Page::Home;
+    case SidebarSection::Courses:
+      return Page::Courses;
+    case SidebarSection::Preparations:
+      return Page::Preparations;
+    case SidebarSection::Materials:
+      return Page::Materials;
+    case SidebarSection::Account:
+      return Page::Account;
+    case SidebarSection::Students:
+      return Page::Students;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -127,13 +138,14 @@ void ProductRoot::select_sidebar_section(const SidebarEntry& entry, Cx& cx) {
       return;
     case SidebarSection::Web: {
       if (!user() || !tenant_id()) return;
-      auto target = sidebar::web_entry_target(entry, control::site::website_base(), user()->id,
-                                              *tenant_id());
+      auto target =
+          sidebar::web_entry_target(entry, control::site::website_base(), user()->id, *tenant_id());
       if (!target) {
         open_site_page(std::unexpected(std::move(target.error())), std::nullopt, cx);
       } else if (auto* page = std::get_if<sidebar::SitePageTarget>(&*target)) {
         open_site_page(std::move(page->url), entry.id, cx);
-      } else if (auto opened = openers.address(std::get<sidebar::BrowserTarget>(*target).url.href());
+      } else if (auto opened =
+                     openers.address(std::get<sidebar::BrowserTarget>(*target).url.href());
                  !opened) {
         status_is_error = true;
         status = std::move(opened.error());
@@ -219,8 +231,7 @@ bool ProductRoot::entry_is_current(const SidebarEntry& entry) const {
              (shown == Page::Schedule && !has_sidebar_section(SidebarSection::Schedule));
     case SidebarSection::Courses:
       return shown == Page::Courses ||
-             (shown == Page::Course &&
-              !(student && has_sidebar_section(SidebarSection::Lessons)));
+             (shown == Page::Course && !(student && has_sidebar_section(SidebarSection::Lessons)));
     case SidebarSection::Students:
       return shown == Page::Students || shown == Page::Student;
     case SidebarSection::Freeboard:

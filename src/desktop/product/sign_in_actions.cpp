@@ -2,8 +2,8 @@
 // progress text and a work to the task gate.
 #include "core/control/auth/browser_login.hpp"
 #include "desktop/product/login/checks.hpp"
-#include "desktop/product/sign_in_elements.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/product/sign_in_elements.hpp"
 #include "desktop/product/works.hpp"
 
 namespace product {
@@ -22,9 +22,12 @@ void focus(gui::Window& window, const gui::Entity<TextInput>& field, Cx& cx) {
 
 const gui::Entity<TextInput>& input_of(const ProductRoot& root, LoginField field) {
   switch (field) {
-    case LoginField::Email: return root.email;
-    case LoginField::Code: return root.code_input;
-    case LoginField::Password: return root.password;
+    case LoginField::Email:
+      return root.email;
+    case LoginField::Code:
+      return root.code_input;
+    case LoginField::Password:
+      return root.password;
   }
   return root.email;
 }
@@ -75,12 +78,11 @@ void ProductRoot::start_browser_sign_in(std::optional<std::string> identity, Cx&
   status_field.reset();
   // A fresh flag per attempt: cancelling one never touches the next.
   browser_sign_in_cancel = control::auth::new_cancel_flag();
-  run_task("正在登录，请在浏览器完成验证…",
-           [client = *client, identity = std::move(identity), cancel = browser_sign_in_cancel,
-            browser = browser_step] {
-             return browser_sign_in_work(client, identity, cancel, browser);
-           },
-           cx);
+  run_task(
+      "正在登录，请在浏览器完成验证…",
+      [client = *client, identity = std::move(identity), cancel = browser_sign_in_cancel,
+       browser = browser_step] { return browser_sign_in_work(client, identity, cancel, browser); },
+      cx);
 }
 
 void ProductRoot::send_email_code(Cx& cx) {
@@ -94,11 +96,12 @@ void ProductRoot::send_email_code(Cx& cx) {
     return;
   }
   if (!client) return;
-  run_task("正在发送验证码…",
-           [client = *client, address = login::sign_in_email(cx.read(email).text()), now] {
-             return email_code_work(client, address, now);
-           },
-           cx);
+  run_task(
+      "正在发送验证码…",
+      [client = *client, address = login::sign_in_email(cx.read(email).text()), now] {
+        return email_code_work(client, address, now);
+      },
+      cx);
 }
 
 void ProductRoot::submit_code_sign_in(Cx& cx) {
@@ -111,12 +114,13 @@ void ProductRoot::submit_code_sign_in(Cx& cx) {
   std::optional<std::string> secret;
   if (password_login) secret = cx.read(password).text();
   clear(password, cx);
-  run_task("正在登录…",
-           [client = *client, address = std::move(address), challenge = std::move(challenge),
-            code = std::move(code), secret = std::move(secret)] {
-             return email_sign_in_work(client, address, challenge, code, secret);
-           },
-           cx);
+  run_task(
+      "正在登录…",
+      [client = *client, address = std::move(address), challenge = std::move(challenge),
+       code = std::move(code), secret = std::move(secret)] {
+        return email_sign_in_work(client, address, challenge, code, secret);
+      },
+      cx);
 }
 
 void ProductRoot::submit_new_password(Cx& cx) {
@@ -131,9 +135,10 @@ void ProductRoot::submit_new_password(Cx& cx) {
   }
   if (!client) return;
   status_field.reset();
-  run_task("正在设置密码…",
-           [client = *client, first = std::move(first)] { return set_password_work(client, first); },
-           cx);
+  run_task(
+      "正在设置密码…",
+      [client = *client, first = std::move(first)] { return set_password_work(client, first); },
+      cx);
 }
 
 void ProductRoot::on_auth_submit(gui::Window& window, Cx& cx) {
@@ -194,24 +199,25 @@ void ProductRoot::send_studio_invitation(std::optional<std::string> course_id, C
   auto path = tenant_endpoint("invitations");
   if (!path || !client) return;
   invitation_notice.reset();
-  run_task("正在发送邀请…",
-           [client = *client, studio = tenant_id(), path = std::move(*path),
-            address = std::move(address), course_id = std::move(course_id)] {
-             return studio_invitation_work(client, studio, path, address, course_id);
-           },
-           cx);
+  run_task(
+      "正在发送邀请…",
+      [client = *client, studio = tenant_id(), path = std::move(*path),
+       address = std::move(address), course_id = std::move(course_id)] {
+        return studio_invitation_work(client, studio, path, address, course_id);
+      },
+      cx);
 }
 
 void ProductRoot::respond_to_invitation(model::service::PendingInvitation invitation, bool accept,
                                         Cx& cx) {
   if (!client) return;
   std::optional<std::string> load = accept ? std::optional(invitation.tenant_id) : tenant_id();
-  run_task(accept ? "正在加入课程…" : "正在拒绝邀请…",
-           [client = *client, invitation = std::move(invitation), accept, load = std::move(load)] {
-             return invitation_answer_work(client, invitation.tenant_id, invitation.id, accept,
-                                           load);
-           },
-           cx);
+  run_task(
+      accept ? "正在加入课程…" : "正在拒绝邀请…",
+      [client = *client, invitation = std::move(invitation), accept, load = std::move(load)] {
+        return invitation_answer_work(client, invitation.tenant_id, invitation.id, accept, load);
+      },
+      cx);
   if (accept) route = ProductRoute{};
 }
 

@@ -32,12 +32,12 @@ std::optional<gui::Div> auth_field_error(const ProductRoot& root, LoginField fie
 
 std::optional<gui::Div> auth_status_line(const ProductRoot& root) {
   if (root.status.empty() || root.status_field) return std::nullopt;
-  gui::Div line = ui::text_string(root.status, 12, root.status_is_error ? colors::kErrorRed
-                                                                        : colors::kMuted)
-                      .id("auth-status")
-                      .w_full()
-                      .line_height(px(20))
-                      .mb(rems(0.75f));
+  gui::Div line =
+      ui::text_string(root.status, 12, root.status_is_error ? colors::kErrorRed : colors::kMuted)
+          .id("auth-status")
+          .w_full()
+          .line_height(px(20))
+          .mb(rems(0.75f));
   if (root.status_is_error)
     line.bg(ui::color(colors::kErrorBackground)).p(rems(0.75f)).rounded(rems(0.375f));
   return line;
@@ -112,18 +112,16 @@ gui::Div development_form(const ProductRoot& root, Cx& cx) {
 gui::Div browser_form(const ProductRoot& root, Cx& cx) {
   gui::Div form = ui::column().w_full().items_stretch();
   add(form, login::auth_status_line(root));
-  form.child(auth_button(root, "auth-browser", "通过浏览器登录", true, root.client.has_value(), cx,
-                         [](ProductRoot& r, gui::Window&, Cx& c) {
-                           r.start_browser_sign_in(std::nullopt, c);
-                         }));
+  form.child(auth_button(
+      root, "auth-browser", "通过浏览器登录", true, root.client.has_value(), cx,
+      [](ProductRoot& r, gui::Window&, Cx& c) { r.start_browser_sign_in(std::nullopt, c); }));
   if (root.busy)
-    form.child(ui::text_button("auth-cancel", "取消等待", false, cx,
-                               [](ProductRoot& r, gui::Window&, Cx& c) {
-                                 r.cancel_browser_sign_in(c);
-                               })
-                   .self_center()
-                   .mt(rems(0.75f))
-                   .hover([](gui::StyleBuilder& s) { s.bg(ui::color(colors::kPaleHover)); }));
+    form.child(
+        ui::text_button("auth-cancel", "取消等待", false, cx,
+                        [](ProductRoot& r, gui::Window&, Cx& c) { r.cancel_browser_sign_in(c); })
+            .self_center()
+            .mt(rems(0.75f))
+            .hover([](gui::StyleBuilder& s) { s.bg(ui::color(colors::kPaleHover)); }));
   return form;
 }
 
@@ -154,41 +152,38 @@ gui::Div email_form(const ProductRoot& root, Cx& cx) {
                    .mt(rems(1))
                    .mb(rems(0.5f))
                    .child(ui::text("密码", 12, colors::kInk))
-                   .child(auth_button(root, "auth-forgot", "忘记密码？", false, true, cx,
-                                      [](ProductRoot& r, gui::Window& w, Cx& c) {
-                                        r.forgot_password(w, c);
-                                      })));
+                   .child(auth_button(
+                       root, "auth-forgot", "忘记密码？", false, true, cx,
+                       [](ProductRoot& r, gui::Window& w, Cx& c) { r.forgot_password(w, c); })));
     const bool revealed = cx.read(root.password).password_visible();
-    form.child(login::auth_field(root, LoginField::Password)
-                   .id("auth-password")
-                   .child(gui::div().flex_1().min_w(px(0)).child(root.password))
-                   .child(auth_button(root, "auth-reveal", revealed ? "隐藏" : "显示", false, true,
-                                      cx,
-                                      [](ProductRoot& r, gui::Window&, Cx& c) {
-                                        r.toggle_password_reveal(c);
-                                      })
-                              .padding_x(rems(0.75f))));
+    form.child(
+        login::auth_field(root, LoginField::Password)
+            .id("auth-password")
+            .child(gui::div().flex_1().min_w(px(0)).child(root.password))
+            .child(auth_button(
+                       root, "auth-reveal", revealed ? "隐藏" : "显示", false, true, cx,
+                       [](ProductRoot& r, gui::Window&, Cx& c) { r.toggle_password_reveal(c); })
+                       .padding_x(rems(0.75f))));
     add(form, login::auth_field_error(root, LoginField::Password));
   } else {
     form.child(label("验证码").mt(rems(1.25f)));
     const std::uint64_t wait = wait_seconds(root, cx);
     const std::string send_label =
         wait > 0 ? std::to_string(wait) + " 秒后重发" : std::string("获取验证码");
-    gui::Div send = auth_button(root, "auth-send", "", false, reachable && wait == 0, cx,
-                                [](ProductRoot& r, gui::Window& w, Cx& c) {
-                                  r.press_send_code(w, c);
-                                })
-                        .h(px(22))
-                        .padding_x(rems(0.75f))
-                        .padding_y(px(0))
-                        .rounded(px(0))
-                        .border(0)
-                        .border_l(1)
-                        .border_color(ui::color(colors::kFieldBorder))
-                        .flex_row()
-                        .items_center()
-                        .whitespace_nowrap()
-                        .child(ui::text_string(send_label, 12, colors::kAccent));
+    gui::Div send =
+        auth_button(root, "auth-send", "", false, reachable && wait == 0, cx,
+                    [](ProductRoot& r, gui::Window& w, Cx& c) { r.press_send_code(w, c); })
+            .h(px(22))
+            .padding_x(rems(0.75f))
+            .padding_y(px(0))
+            .rounded(px(0))
+            .border(0)
+            .border_l(1)
+            .border_color(ui::color(colors::kFieldBorder))
+            .flex_row()
+            .items_center()
+            .whitespace_nowrap()
+            .child(ui::text_string(send_label, 12, colors::kAccent));
     form.child(login::auth_field(root, LoginField::Code)
                    .id("auth-code")
                    .child(gui::div().flex_1().min_w(px(0)).child(root.code_input))
@@ -223,13 +218,18 @@ gui::Div email_form(const ProductRoot& root, Cx& cx) {
 gui::Div auth_card(ProductRoot& root, Cx& cx) {
   gui::Div card = ui::column().id("auth-card").w_full().items_stretch();
   card.child(ui::text("欢迎来到 佩露中文", 27, colors::kInk).font_weight(ui::kSemibold));
-  card.child(ui::text("登录后，开始你的下一堂课。", 13, colors::kMuted)
-                 .mt(rems(0.75f))
-                 .mb(rems(1.75f)));
+  card.child(
+      ui::text("登录后，开始你的下一堂课。", 13, colors::kMuted).mt(rems(0.75f)).mb(rems(1.75f)));
   switch (form_of(root)) {
-    case Form::Development: card.child(development_form(root, cx)); break;
-    case Form::Email: card.child(email_form(root, cx)); break;
-    case Form::Browser: card.child(browser_form(root, cx)); break;
+    case Form::Development:
+      card.child(development_form(root, cx));
+      break;
+    case Form::Email:
+      card.child(email_form(root, cx));
+      break;
+    case Form::Browser:
+      card.child(browser_form(root, cx));
+      break;
   }
   return card;
 }

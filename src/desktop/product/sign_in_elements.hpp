@@ -46,8 +46,8 @@ gui::Div auth_button(const ProductRoot& root, gui::ElementId id, const char* lab
   using gui::px;
   const bool on = enabled && !root.busy;
   gui::Div b = ui::text_button(std::move(id), label, false, cx,
-                               [on, handler = std::move(handler)](
-                                   ProductRoot& r, gui::Window& w, ProductRoot::Cx& c) mutable {
+                               [on, handler = std::move(handler)](ProductRoot& r, gui::Window& w,
+                                                                  ProductRoot::Cx& c) mutable {
                                  if (!on || r.busy) return;
                                  handler(r, w, c);
                                });

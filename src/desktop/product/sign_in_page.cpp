@@ -3,9 +3,9 @@
 // settings or the sign-in help in place of the card.
 #include <string>
 
-#include "desktop/product/sign_in_elements.hpp"
 #include "desktop/product/login/page_measures.hpp"
 #include "desktop/product/login/pictures.hpp"
+#include "desktop/product/sign_in_elements.hpp"
 
 namespace product::login {
 
@@ -59,8 +59,7 @@ std::vector<gui::AnyElement> sample_portraits(gui::App& app) {
 std::vector<gui::AnyElement> sample_tool_icons() {
   std::vector<gui::AnyElement> icons;
   for (const char* name : {"pointer", "pen", "eraser", "text"})
-    icons.push_back(
-        gui::into_element(ui::icon(name).size(px(15)).text_color(ui::color(0xC4C4C8))));
+    icons.push_back(gui::into_element(ui::icon(name).size(px(15)).text_color(ui::color(0xC4C4C8))));
   return icons;
 }
 
@@ -96,12 +95,8 @@ gui::Div sample_lesson(const login::PageMeasures& m, gui::App& app) {
                          "想去看看远方的世界。"};
   for (int i = 0; i < m.reading_lines; ++i) lines.child(ui::text(texts[i], 10, kStory));
   page.child(std::move(lines));
-  page.child(gui::div()
-                 .absolute()
-                 .right(px(12))
-                 .bottom(px(15))
-                 .child(login::picture(app, "login-sprout.svg", 0.25f * m.picture_width,
-                                       0.65f * m.lesson_page_height)));
+  page.child(gui::div().absolute().right(px(12)).bottom(px(15)).child(login::picture(
+      app, "login-sprout.svg", 0.25f * m.picture_width, 0.65f * m.lesson_page_height)));
 
   gui::Div tools = ui::column()
                        .gap(rems(0.5f))
@@ -137,7 +132,8 @@ gui::Div sample_lesson(const login::PageMeasures& m, gui::App& app) {
                  .justify_between()
                  .border_b(1)
                  .border_color(ui::color(0x3D3E40))
-                 .child(ui::text_string(std::string("‹  ") + kSampleStudent + "的中文阅读", 8, 0xC4C4C7))
+                 .child(ui::text_string(std::string("‹  ") + kSampleStudent + "的中文阅读", 8,
+                                        0xC4C4C7))
                  .child(ui::text("课堂示意", 8, 0xC4C4C7)))
       .child(std::move(strip))
       .child(ui::row()
@@ -172,13 +168,13 @@ gui::Div brand_column(ProductRoot& root, const login::PageMeasures& m, Cx& cx) {
       .padding_y(px(28))
       .child(login::brand_logo(cx.app()))
       .child(gui::div().flex_1())
-      .child(ui::column()
-                 .id("brand-headline")
-                 .items_start()
-                 .gap(rems(0.5f))
-                 .child(ui::text("把好奇心，", headline, colors::kInk).font_weight(ui::kSemibold))
-                 .child(ui::text("带进每一堂课。", headline, colors::kInk)
-                            .font_weight(ui::kSemibold)))
+      .child(
+          ui::column()
+              .id("brand-headline")
+              .items_start()
+              .gap(rems(0.5f))
+              .child(ui::text("把好奇心，", headline, colors::kInk).font_weight(ui::kSemibold))
+              .child(ui::text("带进每一堂课。", headline, colors::kInk).font_weight(ui::kSemibold)))
       .child(ui::text("专为海外中文教育设计", 13, colors::kMuted).mt(rems(1.25f)))
       .child(ui::text("从准备一节课，到一起完成一幅板书。", 13, colors::kMuted)
                  .mt(rems(0.5f))
@@ -198,7 +194,8 @@ gui::Div brand_column(ProductRoot& root, const login::PageMeasures& m, Cx& cx) {
 
 gui::Div panel(ProductRoot& root, Cx& cx) {
   const bool settings = root.auth_panel == 1;
-  gui::Div p = ui::column().id(settings ? "auth-settings-panel" : "auth-help-panel")
+  gui::Div p = ui::column()
+                   .id(settings ? "auth-settings-panel" : "auth-help-panel")
                    .w_full()
                    .items_stretch();
   p.child(ui::text(settings ? "连接设置" : "登录帮助", 25, colors::kInk)

@@ -7,10 +7,10 @@
 #include "desktop/product/recording_parts.hpp"
 #include "desktop/product/student/record.hpp"
 #include "desktop/product/student_pieces.hpp"
+#include "desktop/product/students/week.hpp"
+#include "desktop/product/students_page.hpp"
 #include "desktop/product/study_plan_tab.hpp"
 #include "desktop/product/study_tabs.hpp"
-#include "desktop/product/students_page.hpp"
-#include "desktop/product/students/week.hpp"
 #include "desktop/product/widgets.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
@@ -34,46 +34,46 @@ gui::Div weighted(float weight) {
   return ui::row().flex_grow(weight).flex_shrink().flex_basis(px(0)).min_w(px(0));
 }
 
-gui::Div pill(std::string text, Tone tone) { return students::tag_pill(std::move(text), tone); }
+gui::Div pill(std::string text, Tone tone) {
+  return students::tag_pill(std::move(text), tone);
+}
 
 void open_homework(ProductRoot& r, const std::string& id, Cx& c) {
   r.open_study_page(control::site::StudyPage::Homework(id), c);
 }
 
-gui::Div homework_button(ProductRoot& root, const Homework& h, const std::string& id,
-                         bool filled, Cx& cx) {
+gui::Div homework_button(ProductRoot& root, const Homework& h, const std::string& id, bool filled,
+                         Cx& cx) {
   const bool submitted = h.status == model::study::HomeworkStatus::submitted;
-  gui::Div b = gated_text_button(root, id, submitted ? student::review_verb(h.kind) : "查看",
-                                 filled, cx,
-                                 [hid = h.id](ProductRoot& r, gui::Window&, Cx& c) {
-                                   open_homework(r, hid, c);
-                                 })
+  gui::Div b = gated_text_button(
+                   root, id, submitted ? student::review_verb(h.kind) : "查看", filled, cx,
+                   [hid = h.id](ProductRoot& r, gui::Window&, Cx& c) { open_homework(r, hid, c); })
                    .flex_shrink_0();
-  if (!filled) b.bg(ui::color(ui::palette::kWhite)).border(1).border_color(ui::color(ui::palette::kLine));
+  if (!filled)
+    b.bg(ui::color(ui::palette::kWhite)).border(1).border_color(ui::color(ui::palette::kLine));
   return b;
 }
 
-gui::Div homework_row(ProductRoot& root, const Homework& h, std::size_t index,
-                      std::int64_t now_ms, Cx& cx) {
+gui::Div homework_row(ProductRoot& root, const Homework& h, std::size_t index, std::int64_t now_ms,
+                      Cx& cx) {
   const auto status = student::homework_status(h, now_ms);
-  gui::Div row = ui::row()
-                     .id("student-homework-row-" + h.id)
-                     .flex_wrap()
-                     .items_center()
-                     .gap(rems(0.75f))
-                     .padding_y(rems(0.75f))
-                     .child(ui::column()
-                                .flex_1()
-                                .min_w(px(220))
-                                .gap(px(2))
-                                .child(ui::text_string(h.title, 13, ui::palette::kInk)
-                                           .font_weight(ui::kSemibold))
-                                .child(ui::text_string(student::homework_meta_line(h), 12,
-                                                       ui::palette::kMuted)))
-                     .child(pill(status.text, static_cast<Tone>(status.tone)))
-                     .child(homework_button(root, h, "student-homework-" + h.id,
-                                            h.status == model::study::HomeworkStatus::submitted,
-                                            cx));
+  gui::Div row =
+      ui::row()
+          .id("student-homework-row-" + h.id)
+          .flex_wrap()
+          .items_center()
+          .gap(rems(0.75f))
+          .padding_y(rems(0.75f))
+          .child(
+              ui::column()
+                  .flex_1()
+                  .min_w(px(220))
+                  .gap(px(2))
+                  .child(ui::text_string(h.title, 13, ui::palette::kInk).font_weight(ui::kSemibold))
+                  .child(ui::text_string(student::homework_meta_line(h), 12, ui::palette::kMuted)))
+          .child(pill(status.text, static_cast<Tone>(status.tone)))
+          .child(homework_button(root, h, "student-homework-" + h.id,
+                                 h.status == model::study::HomeworkStatus::submitted, cx));
   if (index > 0) row.border_t(1).border_color(ui::color(kRowLine));
   return row;
 }
@@ -114,22 +114,21 @@ gui::Div lesson_row(ProductRoot& root, const Profile& profile, const HeldClass& 
   const bool playable = model::service::has_playable_recording(held);
   gui::Div recording = weighted(kLessonWeights[5]);
   if (playable) {
-    recording.child(
-        busy_aware_button(root.busy, "student-replay-" + held.session_id, cx,
-                          [held](ProductRoot& r, gui::Window&, Cx& c) {
-                            r.on_lesson_recordings_click(held, c);
-                          })
-            .h(px(28))
-            .padding_x(rems(0.5f))
-            .padding_y(px(0))
-            .flex_row()
-            .items_center()
-            .gap(rems(0.25f))
-            .bg(ui::color(ui::palette::kWhite))
-            .border(1)
-            .border_color(ui::color(ui::palette::kLine))
-            .child(ui::icon("play").size(px(12)))
-            .child(ui::text("回放", 12, ui::palette::kInk)));
+    recording.child(busy_aware_button(root.busy, "student-replay-" + held.session_id, cx,
+                                      [held](ProductRoot& r, gui::Window&, Cx& c) {
+                                        r.on_lesson_recordings_click(held, c);
+                                      })
+                        .h(px(28))
+                        .padding_x(rems(0.5f))
+                        .padding_y(px(0))
+                        .flex_row()
+                        .items_center()
+                        .gap(rems(0.25f))
+                        .bg(ui::color(ui::palette::kWhite))
+                        .border(1)
+                        .border_color(ui::color(ui::palette::kLine))
+                        .child(ui::icon("play").size(px(12)))
+                        .child(ui::text("回放", 12, ui::palette::kInk)));
   } else {
     recording.child(ui::text("没录", 12, ui::palette::kMuted));
   }
@@ -138,20 +137,25 @@ gui::Div lesson_row(ProductRoot& root, const Profile& profile, const HeldClass& 
           .items_center()
           .gap(rems(0.75f))
           .padding_y(px(11))
-          .child(weighted(kLessonWeights[0]).child(
-              ui::text_string(students::short_date(held.started_at), 13, ui::palette::kInk)))
-          .child(weighted(kLessonWeights[1]).child(ui::text_string(held.title, 13, ui::palette::kInk)
-                                                       .font_weight(ui::kSemibold)
-                                                       .min_w(px(0))
-                                                       .truncate()))
-          .child(weighted(kLessonWeights[2]).child(ui::text_string(
-              minutes ? std::to_string(*minutes) + " 分钟" : std::string("—"), 13,
-              ui::palette::kMuted)))
-          .child(weighted(kLessonWeights[3]).child(
-              held.attended ? pill("到课", Tone::Good) : pill("缺课", Tone::Alert)))
-          .child(weighted(kLessonWeights[4]).child(ui::text_string(
-              student::lesson_homework_text(held, profile.homework, now_ms), 12, 0x4F6276)
-                                                       .min_w(px(0))))
+          .child(weighted(kLessonWeights[0])
+                     .child(ui::text_string(students::short_date(held.started_at), 13,
+                                            ui::palette::kInk)))
+          .child(weighted(kLessonWeights[1])
+                     .child(ui::text_string(held.title, 13, ui::palette::kInk)
+                                .font_weight(ui::kSemibold)
+                                .min_w(px(0))
+                                .truncate()))
+          .child(weighted(kLessonWeights[2])
+                     .child(ui::text_string(
+                         minutes ? std::to_string(*minutes) + " 分钟" : std::string("—"), 13,
+                         ui::palette::kMuted)))
+          .child(weighted(kLessonWeights[3])
+                     .child(held.attended ? pill("到课", Tone::Good) : pill("缺课", Tone::Alert)))
+          .child(weighted(kLessonWeights[4])
+                     .child(ui::text_string(
+                                student::lesson_homework_text(held, profile.homework, now_ms), 12,
+                                0x4F6276)
+                                .min_w(px(0))))
           .child(std::move(recording));
   gui::Div row = ui::column()
                      .id("student-lesson-" + held.session_id)
@@ -176,19 +180,18 @@ gui::AnyElement profile_rows(const char* id, std::size_t count,
   for (std::size_t i = 0; i < count && height < kMaxHeight; ++i) height += heights->height(i);
   gui::WeakEntity<ProductRoot> weak = cx.weak_entity();
   return gui::into_element(
-      gui::list(id, count, heights,
-                [weak, count, row](std::size_t begin, std::size_t end, gui::Window&,
-                                   gui::App& app) {
-                  std::vector<gui::AnyElement> out;
-                  (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
-                    const auto shown = r.student_data_for(r.route.id);
-                    const Profile* profile = shown && *shown ? **shown : nullptr;
-                    for (std::size_t i = begin; i < end && i < count; ++i)
-                      out.push_back(profile ? row(r, *profile, i, c)
-                                            : gui::into_element(gui::div()));
-                  });
-                  return out;
-                })
+      gui::list(
+          id, count, heights,
+          [weak, count, row](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
+            std::vector<gui::AnyElement> out;
+            (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
+              const auto shown = r.student_data_for(r.route.id);
+              const Profile* profile = shown && *shown ? **shown : nullptr;
+              for (std::size_t i = begin; i < end && i < count; ++i)
+                out.push_back(profile ? row(r, *profile, i, c) : gui::into_element(gui::div()));
+            });
+            return out;
+          })
           .h(px(std::min(height, kMaxHeight))));
 }
 
@@ -205,30 +208,31 @@ gui::Div lessons_table(ProductRoot& root, const Profile& profile, std::int64_t n
     header.child(weighted(kLessonWeights[i]).child(ui::text(captions[i], 12, ui::palette::kMuted)));
   gui::Div rows = ui::column().min_w(px(680)).w_full().child(std::move(header));
   if (!profile.lessons.empty())
-    rows.child(profile_rows("student-lesson-rows", profile.lessons.size(),
-                            root.student_lesson_heights, cx,
-                            [now_ms](ProductRoot& r, const Profile& p, std::size_t i, Cx& c) {
-                              return i < p.lessons.size()
-                                         ? gui::into_element(lesson_row(r, p, p.lessons[i], now_ms, c))
-                                         : gui::into_element(gui::div());
-                            }));
+    rows.child(profile_rows(
+        "student-lesson-rows", profile.lessons.size(), root.student_lesson_heights, cx,
+        [now_ms](ProductRoot& r, const Profile& p, std::size_t i, Cx& c) {
+          return i < p.lessons.size() ? gui::into_element(lesson_row(r, p, p.lessons[i], now_ms, c))
+                                      : gui::into_element(gui::div());
+        }));
   if (profile.lessons.empty())
     rows.child(ui::text("还没有上过课。", 13, ui::palette::kMuted).text_center().padding_y(px(28)));
-  return ui::card(gui::div().id("student-lessons").w_full().overflow_x_scroll().child(std::move(rows)));
+  return ui::card(
+      gui::div().id("student-lessons").w_full().overflow_x_scroll().child(std::move(rows)));
 }
 
 gui::Div homework_list(ProductRoot& root, const Profile& profile, std::int64_t now_ms, Cx& cx) {
-  gui::Div card = ui::card(ui::column().id("student-homework").padding_x(rems(1.25f)).padding_y(rems(0.25f)));
+  gui::Div card =
+      ui::card(ui::column().id("student-homework").padding_x(rems(1.25f)).padding_y(rems(0.25f)));
   if (profile.homework.empty())
     card.child(ui::text("还没有作业。", 13, ui::palette::kMuted).padding_y(rems(1)));
   else
-    card.child(profile_rows("student-homework-rows", profile.homework.size(),
-                            root.student_homework_heights, cx,
-                            [now_ms](ProductRoot& r, const Profile& p, std::size_t i, Cx& c) {
-                              return i < p.homework.size()
-                                         ? gui::into_element(homework_row(r, p.homework[i], i, now_ms, c))
-                                         : gui::into_element(gui::div());
-                            }));
+    card.child(profile_rows(
+        "student-homework-rows", profile.homework.size(), root.student_homework_heights, cx,
+        [now_ms](ProductRoot& r, const Profile& p, std::size_t i, Cx& c) {
+          return i < p.homework.size()
+                     ? gui::into_element(homework_row(r, p.homework[i], i, now_ms, c))
+                     : gui::into_element(gui::div());
+        }));
   return card;
 }
 
@@ -238,13 +242,14 @@ gui::Div overview(ProductRoot& root, const Profile& profile, bool wide, Cx& cx) 
   if (!waiting.empty()) {
     gui::Div card =
         ui::card(ui::column().id("student-review").padding_x(rems(1.25f)).padding_y(rems(0.25f)))
-            .child(ui::row()
-                       .items_center()
-                       .gap(rems(0.5f))
-                       .pt(rems(0.75f))
-                       .pb(rems(0.5f))
-                       .child(ui::text("等你批改", 16, ui::palette::kInk).font_weight(ui::kSemibold))
-                       .child(ui::badge_string(std::to_string(waiting.size()))));
+            .child(
+                ui::row()
+                    .items_center()
+                    .gap(rems(0.5f))
+                    .pt(rems(0.75f))
+                    .pb(rems(0.5f))
+                    .child(ui::text("等你批改", 16, ui::palette::kInk).font_weight(ui::kSemibold))
+                    .child(ui::badge_string(std::to_string(waiting.size()))));
     for (const Homework* h : waiting) card.child(review_row(root, *h, cx));
     body.child(std::move(card));
   }
@@ -283,25 +288,28 @@ std::optional<std::int64_t> next_lesson_of(const ProductRoot& root, const Profil
         break;
       }
   for (const control::Lesson* lesson : root.upcoming_lessons())
-    if (std::ranges::any_of(profile.courses, [&](const auto& c) { return c.id == lesson->course_id; }))
+    if (std::ranges::any_of(profile.courses,
+                            [&](const auto& c) { return c.id == lesson->course_id; }))
       return base::rfc3339::parse_ms(lesson->starts_at);
   return std::nullopt;
 }
 
 gui::Div header(ProductRoot& root, const Profile& profile, const std::string& student_id,
                 std::int64_t now_ms, Cx& cx) {
-  gui::Div pills = ui::row()
-                       .flex_wrap()
-                       .items_center()
-                       .gap(px(6))
-                       .mt(px(2))
-                       .child(pill(student::attendance_text(profile.lessons), Tone::Muted))
-                       .child(tone_pill(Tone::Muted)
-                                  .id("student-stars")
-                                  .child(ui::icon("star").size(px(12)).text_color(ui::color(0xD9A21B)))
-                                  .child(std::to_string(profile.stars)));
+  gui::Div pills =
+      ui::row()
+          .flex_wrap()
+          .items_center()
+          .gap(px(6))
+          .mt(px(2))
+          .child(pill(student::attendance_text(profile.lessons), Tone::Muted))
+          .child(tone_pill(Tone::Muted)
+                     .id("student-stars")
+                     .child(ui::icon("star").size(px(12)).text_color(ui::color(0xD9A21B)))
+                     .child(std::to_string(profile.stars)));
   if (profile.literacy)
-    pills.child(pill("认稳 " + std::to_string(profile.literacy->literacy.counts.stable) + " 字", Tone::Good));
+    pills.child(pill("认稳 " + std::to_string(profile.literacy->literacy.counts.stable) + " 字",
+                     Tone::Good));
   return ui::row()
       .id("student-header")
       .flex_wrap()
@@ -314,10 +322,10 @@ gui::Div header(ProductRoot& root, const Profile& profile, const std::string& st
                  .gap(rems(0.25f))
                  .child(ui::text_string(profile.student.display_name, 24, ui::palette::kInk)
                             .font_weight(ui::kSemibold))
-                 .child(ui::text_string(student::course_line(profile.courses,
-                                                             next_lesson_of(root, profile, student_id),
-                                                             now_ms),
-                                        13, ui::palette::kMuted))
+                 .child(ui::text_string(
+                     student::course_line(profile.courses,
+                                          next_lesson_of(root, profile, student_id), now_ms),
+                     13, ui::palette::kMuted))
                  .child(std::move(pills)))
       .child(gated_text_button(root, "student-assign", "布置作业", true, cx,
                                [student_id](ProductRoot& r, gui::Window&, Cx& c) {
@@ -328,30 +336,37 @@ gui::Div header(ProductRoot& root, const Profile& profile, const std::string& st
 }
 
 gui::Div tab_row(ProductRoot& root, const Profile& profile, Cx& cx) {
-  gui::Div row = ui::row().id("student-tabs").items_center().gap(rems(0.25f)).border_b(1).border_color(
-      ui::color(ui::palette::kLine));
+  gui::Div row = ui::row()
+                     .id("student-tabs")
+                     .items_center()
+                     .gap(rems(0.25f))
+                     .border_b(1)
+                     .border_color(ui::color(ui::palette::kLine));
   for (std::uint8_t i = 0; i < 6; ++i) {
     const bool shown = root.student_tab == i;
-    gui::Div tab = busy_aware_button(root.busy, std::string("student-tab-") + kTabs[i], cx,
-                                     [i](ProductRoot& r, gui::Window&, Cx& c) {
-                                       r.student_tab = i;
-                                       r.selected_lesson.reset();
-                                       c.notify();
-                                     })
-                       .h(px(40))
-                       .padding_x(px(14))
-                       .padding_y(px(0))
-                       .rounded(px(0))
-                       .flex_row()
-                       .items_center()
-                       .gap(rems(0.25f))
-                       .border(0)
-                       .border_b(2)
-                       .border_color(shown ? ui::color(ui::palette::kAccent) : gui::transparent_black())
-                       .child(ui::text(kTabs[i], 14, shown ? ui::palette::kInk : ui::palette::kMuted)
-                                  .font_weight(shown ? ui::kSemibold : 400));
-    if (i == 4) tab.child(ui::text_string(std::to_string(profile.lessons.size()), 11, ui::palette::kMuted));
-    if (i == 5) tab.child(ui::text_string(std::to_string(profile.homework.size()), 11, ui::palette::kMuted));
+    gui::Div tab =
+        busy_aware_button(root.busy, std::string("student-tab-") + kTabs[i], cx,
+                          [i](ProductRoot& r, gui::Window&, Cx& c) {
+                            r.student_tab = i;
+                            r.selected_lesson.reset();
+                            c.notify();
+                          })
+            .h(px(40))
+            .padding_x(px(14))
+            .padding_y(px(0))
+            .rounded(px(0))
+            .flex_row()
+            .items_center()
+            .gap(rems(0.25f))
+            .border(0)
+            .border_b(2)
+            .border_color(shown ? ui::color(ui::palette::kAccent) : gui::transparent_black())
+            .child(ui::text(kTabs[i], 14, shown ? ui::palette::kInk : ui::palette::kMuted)
+                       .font_weight(shown ? ui::kSemibold : 400));
+    if (i == 4)
+      tab.child(ui::text_string(std::to_string(profile.lessons.size()), 11, ui::palette::kMuted));
+    if (i == 5)
+      tab.child(ui::text_string(std::to_string(profile.homework.size()), 11, ui::palette::kMuted));
     row.child(std::move(tab));
   }
   return row;
@@ -362,16 +377,18 @@ gui::Div tab_row(ProductRoot& root, const Profile& profile, Cx& cx) {
 gui::AnyElement ProductRoot::render_student_page(bool wide, gui::Window&, Cx& cx) {
   const std::string student_id = route.id;
   gui::Div page =
-      ui::column().id("student-page").gap(rems(1)).child(
-          gated_text_button(*this, "student-back", "‹ 我的学生", false, cx,
-                            [](ProductRoot& r, gui::Window&, Cx& c) {
-                              r.route = ProductRoute{ProductRoute::Page::Students, ""};
-                              r.students_menu = students::StudentsMenu::Closed;
-                              r.load_students(c);
-                            })
-              .self_start()
-              .padding_x(rems(0.25f))
-              .text_color(ui::color(ui::palette::kAccent)));
+      ui::column()
+          .id("student-page")
+          .gap(rems(1))
+          .child(gated_text_button(*this, "student-back", "‹ 我的学生", false, cx,
+                                   [](ProductRoot& r, gui::Window&, Cx& c) {
+                                     r.route = ProductRoute{ProductRoute::Page::Students, ""};
+                                     r.students_menu = students::StudentsMenu::Closed;
+                                     r.load_students(c);
+                                   })
+                     .self_start()
+                     .padding_x(rems(0.25f))
+                     .text_color(ui::color(ui::palette::kAccent)));
   const auto shown = student_data_for(student_id);
   if (!shown)
     return gui::into_element(std::move(page).child(
@@ -384,7 +401,9 @@ gui::AnyElement ProductRoot::render_student_page(bool wide, gui::Window&, Cx& cx
   const std::int64_t now_ms = clock->unix_ms();
   page.child(header(*this, profile, student_id, now_ms, cx)).child(tab_row(*this, profile, cx));
   switch (student_tab) {
-    case 0: page.child(overview(*this, profile, wide, cx)); break;
+    case 0:
+      page.child(overview(*this, profile, wide, cx));
+      break;
     case 1:
       page.child(family_study::render_profile_notes(profile.file ? &*profile.file : nullptr,
                                                     "还没有填写。", wide));
@@ -399,9 +418,15 @@ gui::AnyElement ProductRoot::render_student_page(bool wide, gui::Window&, Cx& cx
       else
         page.child(literacy_records(*this, profile, cx));
       break;
-    case 4: page.child(lessons_table(*this, profile, now_ms, cx)); break;
-    case 5: page.child(homework_list(*this, profile, now_ms, cx)); break;
-    default: page.child(ui::text("还没有填写。", 13, ui::palette::kMuted).id("student-tab-body")); break;
+    case 4:
+      page.child(lessons_table(*this, profile, now_ms, cx));
+      break;
+    case 5:
+      page.child(homework_list(*this, profile, now_ms, cx));
+      break;
+    default:
+      page.child(ui::text("还没有填写。", 13, ui::palette::kMuted).id("student-tab-body"));
+      break;
   }
   return gui::into_element(std::move(page));
 }

@@ -54,12 +54,8 @@ gui::Div literacy_bar(const model::study::Counts& counts, float height) {
       {counts.untested, 0}};
   for (const auto& [count, rgb] : segments) {
     if (count == 0) continue;
-    gui::Div part = gui::div()
-                        .h_full()
-                        .min_w(px(0))
-                        .flex_basis(px(0))
-                        .flex_shrink()
-                        .flex_grow(static_cast<float>(count));
+    gui::Div part = gui::div().h_full().min_w(px(0)).flex_basis(px(0)).flex_shrink().flex_grow(
+        static_cast<float>(count));
     if (rgb != 0) part.bg(ui::color(rgb));
     bar.child(std::move(part));
   }
@@ -76,7 +72,8 @@ std::vector<std::pair<std::string, Tone>> homework_tags(const model::service::Ro
   if (h.to_review > 0) tags.emplace_back("待批改 " + std::to_string(h.to_review), Tone::Info);
   if (h.overdue > 0) {
     tags.emplace_back("逾期 " + std::to_string(h.overdue), Tone::Alert);
-    if (h.open > h.overdue) tags.emplace_back("没交 " + std::to_string(h.open - h.overdue), Tone::Alert);
+    if (h.open > h.overdue)
+      tags.emplace_back("没交 " + std::to_string(h.open - h.overdue), Tone::Alert);
   } else if (h.open > 0) {
     tags.emplace_back("没交 " + std::to_string(h.open), Tone::Alert);
   }

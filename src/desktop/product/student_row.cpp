@@ -35,33 +35,32 @@ gui::Div weighted_header_cells(const std::vector<const char*>& captions,
                                const std::vector<float>& weights) {
   gui::Div cells = ui::row().flex_1().min_w(px(0)).gap(rems(0.75f));
   for (std::size_t i = 0; i < captions.size() && i < weights.size(); ++i)
-    cells.child(cell(weights[i]).child(
-        ui::text(captions[i], 12, ui::palette::kMuted).min_w(px(0)).truncate()));
+    cells.child(cell(weights[i])
+                    .child(ui::text(captions[i], 12, ui::palette::kMuted).min_w(px(0)).truncate()));
   return cells;
 }
 
-gui::Div student_row(ProductRoot& root, const model::service::RosterStudent& s,
-                     std::int64_t now_ms, Cx& cx) {
+gui::Div student_row(ProductRoot& root, const model::service::RosterStudent& s, std::int64_t now_ms,
+                     Cx& cx) {
   const bool busy = root.busy;
   auto open = ui::detail::activation(cx, [id = s.user_id](ProductRoot& r, gui::Window&, Cx& c) {
     if (r.busy) return;
     r.open_student(id, 0, c);
   });
-  gui::Div row = ui::row()
-                     .id("student-" + s.user_id)
-                     .w_full()
-                     .padding_x(rems(1.25f))
-                     .padding_y(rems(1))
-                     .gap(rems(0.75f))
-                     .border_b(1)
-                     .border_color(ui::color(0xEEF2F6))
-                     .focusable()
-                     .on_click([open](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
-                       open(w, a);
-                     })
-                     .on_key_down([open](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
-                       if (ui::detail::is_activation_key(e)) open(w, a);
-                     });
+  gui::Div row =
+      ui::row()
+          .id("student-" + s.user_id)
+          .w_full()
+          .padding_x(rems(1.25f))
+          .padding_y(rems(1))
+          .gap(rems(0.75f))
+          .border_b(1)
+          .border_color(ui::color(0xEEF2F6))
+          .focusable()
+          .on_click([open](const gui::ClickEvent&, gui::Window& w, gui::App& a) { open(w, a); })
+          .on_key_down([open](const gui::KeyDownEvent& e, gui::Window& w, gui::App& a) {
+            if (ui::detail::is_activation_key(e)) open(w, a);
+          });
   if (busy)
     row.opacity(0.45f).cursor(gui::Cursor::Arrow);
   else
@@ -116,9 +115,9 @@ gui::Div student_row(ProductRoot& root, const model::service::RosterStudent& s,
     literacy.child(ui::text("还没测", 12, ui::palette::kMuted));
   else
     literacy.child(literacy_bar(s.literacy->counts, 8).w(px(56)).flex_shrink_0())
-        .child(ui::text_string(std::to_string(s.literacy->counts.stable) + " / " +
-                                   std::to_string(s.literacy->tested),
-                               12, ui::palette::kInk));
+        .child(ui::text_string(
+            std::to_string(s.literacy->counts.stable) + " / " + std::to_string(s.literacy->tested),
+            12, ui::palette::kInk));
   row.child(std::move(literacy));
   // Stars.
   row.child(cell(kWeights[5])

@@ -17,8 +17,8 @@ using model::service::Roster;
 gui::Task<void> roster_task(gui::WeakEntity<ProductRoot> weak, gui::App& app,
                             control::ControlClient client, std::string studio, std::int64_t since,
                             std::uint64_t generation) {
-  gui::Task<std::expected<Roster, std::string>> job = app.background().spawn(
-      [client = std::move(client), studio = std::move(studio), since] {
+  gui::Task<std::expected<Roster, std::string>> job =
+      app.background().spawn([client = std::move(client), studio = std::move(studio), since] {
         return control::study::load_roster(client, studio, since);
       });
   std::expected<Roster, std::string> result = co_await job;
@@ -28,8 +28,8 @@ gui::Task<void> roster_task(gui::WeakEntity<ProductRoot> weak, gui::App& app,
 }
 
 gui::Task<void> student_task(gui::WeakEntity<ProductRoot> weak, gui::App& app,
-                             control::ControlClient client, std::string studio,
-                             std::string student, std::int64_t since, std::uint64_t generation) {
+                             control::ControlClient client, std::string studio, std::string student,
+                             std::int64_t since, std::uint64_t generation) {
   gui::Task<std::expected<Profile, std::string>> job = app.background().spawn(
       [client = std::move(client), studio = std::move(studio), student, since] {
         return control::study::load_student(client, studio, student, since);
@@ -61,8 +61,8 @@ void ProductRoot::load_students(Cx& cx) {
   const std::string key = roster_key();
   if (!client || key.empty()) return;
   const std::uint64_t generation = roster_slot.begin(key);
-  cx.spawn([client = *client, studio = *tenant_id(), since = since_now(*this),
-            generation](gui::WeakEntity<ProductRoot> weak, gui::App& app) mutable {
+  cx.spawn([client = *client, studio = *tenant_id(), since = since_now(*this), generation](
+               gui::WeakEntity<ProductRoot> weak, gui::App& app) mutable {
       return roster_task(weak, app, std::move(client), std::move(studio), since, generation);
     }).detach();
   cx.notify();

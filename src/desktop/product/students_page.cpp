@@ -37,32 +37,28 @@ const char* sort_label(StudentSort sort) {
   return sort == StudentSort::Name ? "按名字排" : "按下次上课排";
 }
 
-gui::Div review_panel(ProductRoot& root, const Roster& roster, const WeekFigures& figures,
-                      Cx& cx) {
+gui::Div review_panel(ProductRoot& root, const Roster& roster, const WeekFigures& figures, Cx& cx) {
   const auto queue = review_queue(roster);
-  const std::string names = queue.empty() ? std::string("学生交了作业，会显示在这里")
-                                          : review_queue_labels(queue);
+  const std::string names =
+      queue.empty() ? std::string("学生交了作业，会显示在这里") : review_queue_labels(queue);
   gui::Div panel =
       ui::notice_panel(ui::row().id("students-review").items_center())
           .child(ui::icon("pen").size(px(28)).text_color(ui::color(ui::palette::kAccent)))
-          .child(ui::column()
-                     .flex_1()
-                     .min_w(px(0))
-                     .gap(rems(0.25f))
-                     .child(ui::text("待批改", 11, ui::palette::kAccent))
-                     .child(ui::text_string(figures.to_review > 0
-                                                ? std::to_string(figures.to_review) +
-                                                      " 份作业等你批改"
-                                                : std::string("没有等你批改的作业"),
-                                            18, ui::palette::kInk))
-                     .child(ui::text_string(names, 11, ui::palette::kMuted)
-                                .min_w(px(0))
-                                .truncate()));
+          .child(
+              ui::column()
+                  .flex_1()
+                  .min_w(px(0))
+                  .gap(rems(0.25f))
+                  .child(ui::text("待批改", 11, ui::palette::kAccent))
+                  .child(ui::text_string(figures.to_review > 0
+                                             ? std::to_string(figures.to_review) + " 份作业等你批改"
+                                             : std::string("没有等你批改的作业"),
+                                         18, ui::palette::kInk))
+                  .child(ui::text_string(names, 11, ui::palette::kMuted).min_w(px(0)).truncate()));
   if (figures.to_review > 0)
-    panel.child(gated_text_button(root, "students-review-all", "去批改", true, cx,
-                                  [](ProductRoot& r, gui::Window&, Cx&) {
-                                    r.student_filter = StudentFilter::ToReview;
-                                  }));
+    panel.child(gated_text_button(
+        root, "students-review-all", "去批改", true, cx,
+        [](ProductRoot& r, gui::Window&, Cx&) { r.student_filter = StudentFilter::ToReview; }));
   return panel;
 }
 
@@ -74,23 +70,22 @@ gui::Div week_block(const Roster& roster, const WeekFigures& figures) {
   gui::Div header = ui::section_header("本周");
   if (auto label = week_label(roster.since))
     header.child(ui::text_string(std::move(*label), 11, ui::palette::kMuted));
-  gui::Div classes = stat_card("calendar", "上课")
-                         .child(stat_value(std::to_string(roster.week.classes), "节"))
-                         .child(detail_line("到课 " + std::to_string(roster.week.attended) +
-                                            " 人次 · 缺课 " + std::to_string(roster.week.missed) +
-                                            " 人次"));
+  gui::Div classes =
+      stat_card("calendar", "上课")
+          .child(stat_value(std::to_string(roster.week.classes), "节"))
+          .child(detail_line("到课 " + std::to_string(roster.week.attended) + " 人次 · 缺课 " +
+                             std::to_string(roster.week.missed) + " 人次"));
   gui::Div homework = stat_card("file", "作业");
   if (figures.given > 0)
-    homework.child(ui::row()
-                       .mt(rems(0.75f))
-                       .items_baseline()
-                       .gap(rems(0.25f))
-                       .child(ui::text_string(std::to_string(figures.handed_in), 28,
-                                              ui::palette::kInk)
-                                  .font_weight(ui::kSemibold))
-                       .child(ui::text_string("/ " + std::to_string(figures.given), 15,
-                                              ui::palette::kMuted))
-                       .child(ui::text("交了", 13, ui::palette::kInk)));
+    homework.child(
+        ui::row()
+            .mt(rems(0.75f))
+            .items_baseline()
+            .gap(rems(0.25f))
+            .child(ui::text_string(std::to_string(figures.handed_in), 28, ui::palette::kInk)
+                       .font_weight(ui::kSemibold))
+            .child(ui::text_string("/ " + std::to_string(figures.given), 15, ui::palette::kMuted))
+            .child(ui::text("交了", 13, ui::palette::kInk)));
   else
     homework.child(stat_value("0", "份"));
   homework.child(detail_line(homework_detail(figures)));
@@ -140,17 +135,16 @@ gui::Div course_filter(ProductRoot& root,
   std::string label = "全部课程";
   for (const auto& [id, title] : choices)
     if (root.students_course_id && *root.students_course_id == id) label = title;
-  gui::Div anchor = gui::div().position_relative().child(
-      ui::card(menu_button(root, "students-course", std::move(label), 38, 13,
-                           StudentsMenu::Course, cx)));
+  gui::Div anchor = gui::div().position_relative().child(ui::card(
+      menu_button(root, "students-course", std::move(label), 38, 13, StudentsMenu::Course, cx)));
   if (root.students_menu == StudentsMenu::Course) {
     std::vector<CourseFilterItem> items{{"", "全部课程", !root.students_course_id}};
-    for (CourseFilterItem& item : course_filter_items(choices, root)) items.push_back(std::move(item));
+    for (CourseFilterItem& item : course_filter_items(choices, root))
+      items.push_back(std::move(item));
     anchor.child(course_filter_menu(
         items, false, root.busy, cx,
         [](ProductRoot& r, const std::string& id, gui::Window&, Cx& c) {
-          r.students_course_id =
-              id.empty() ? std::nullopt : std::optional<std::string>(id);
+          r.students_course_id = id.empty() ? std::nullopt : std::optional<std::string>(id);
           r.students_menu = StudentsMenu::Closed;
           c.notify();
         },
@@ -166,8 +160,7 @@ gui::Div sort_control(ProductRoot& root, Cx& cx) {
   gui::Div menu = drop_down_panel("students-sort-menu", 150, cx, close_menu);
   for (const StudentSort value : {StudentSort::NextLesson, StudentSort::Name})
     menu.child(drop_down_entry(
-        busy_aware_button(root.busy, "students-sort-" + std::to_string(static_cast<int>(value)),
-                          cx,
+        busy_aware_button(root.busy, "students-sort-" + std::to_string(static_cast<int>(value)), cx,
                           [value](ProductRoot& r, gui::Window&, Cx& c) {
                             r.student_sort = value;
                             r.students_menu = StudentsMenu::Closed;
@@ -180,24 +173,25 @@ gui::Div sort_control(ProductRoot& root, Cx& cx) {
 
 gui::Div status_chip(ProductRoot& root, const Chip& chip, std::size_t count, Cx& cx) {
   const bool active = chip.value == root.student_filter;
-  gui::Div b = busy_aware_button(root.busy, std::string("students-filter-") + chip.label, cx,
-                                 [value = chip.value](ProductRoot& r, gui::Window&, Cx& c) {
-                                   r.student_filter = value;
-                                   c.notify();
-                                 })
-                   .h(px(30))
-                   .padding_x(rems(0.75f))
-                   .padding_y(px(0))
-                   .flex_row()
-                   .items_center()
-                   .gap(rems(0.25f))
-                   .rounded_full()
-                   .border(1)
-                   .border_color(ui::color(active ? ui::palette::kAccent : ui::palette::kLine))
-                   .bg(ui::color(active ? ui::palette::kAccent : ui::palette::kWhite))
-                   .child(ui::text(chip.label, 12, active ? ui::palette::kWhite : ui::palette::kInk))
-                   .child(ui::text_string(std::to_string(count), 12,
-                                          active ? 0xDCE7F1 : ui::palette::kMuted));
+  gui::Div b =
+      busy_aware_button(root.busy, std::string("students-filter-") + chip.label, cx,
+                        [value = chip.value](ProductRoot& r, gui::Window&, Cx& c) {
+                          r.student_filter = value;
+                          c.notify();
+                        })
+          .h(px(30))
+          .padding_x(rems(0.75f))
+          .padding_y(px(0))
+          .flex_row()
+          .items_center()
+          .gap(rems(0.25f))
+          .rounded_full()
+          .border(1)
+          .border_color(ui::color(active ? ui::palette::kAccent : ui::palette::kLine))
+          .bg(ui::color(active ? ui::palette::kAccent : ui::palette::kWhite))
+          .child(ui::text(chip.label, 12, active ? ui::palette::kWhite : ui::palette::kInk))
+          .child(
+              ui::text_string(std::to_string(count), 12, active ? 0xDCE7F1 : ui::palette::kMuted));
   if (!active) b.hover([](gui::StyleBuilder& s) { s.bg(ui::color(ui::palette::kPale)); });
   return b;
 }
@@ -214,7 +208,8 @@ gui::AnyElement table_rows(ProductRoot& root, const Roster& roster,
                            const std::vector<const model::service::RosterStudent*>& shown,
                            std::int64_t now_ms, Cx& cx) {
   constexpr float kMaxHeight = 620;
-  if (root.student_row_heights->size() != shown.size()) root.student_row_heights->reset(shown.size());
+  if (root.student_row_heights->size() != shown.size())
+    root.student_row_heights->reset(shown.size());
   float height = 0;
   for (std::size_t i = 0; i < shown.size() && height < kMaxHeight; ++i)
     height += root.student_row_heights->height(i);
@@ -225,28 +220,28 @@ gui::AnyElement table_rows(ProductRoot& root, const Roster& roster,
   for (const auto* s : shown) rows->push_back(static_cast<std::size_t>(s - roster.students.data()));
   gui::WeakEntity<ProductRoot> weak = cx.weak_entity();
   return gui::into_element(
-      gui::list("students-rows", rows->size(), root.student_row_heights,
-                [weak, rows, now_ms](std::size_t begin, std::size_t end, gui::Window&,
-                                     gui::App& app) {
-                  std::vector<gui::AnyElement> out;
-                  (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
-                    const auto data = r.students_data();
-                    const Roster* current = data && *data ? **data : nullptr;
-                    for (std::size_t i = begin; i < end && i < rows->size(); ++i)
-                      if (current && (*rows)[i] < current->students.size())
-                        out.push_back(gui::into_element(
-                            student_row(r, current->students[(*rows)[i]], now_ms, c)));
-                      else
-                        out.push_back(gui::into_element(gui::div()));
-                  });
-                  return out;
-                })
+      gui::list(
+          "students-rows", rows->size(), root.student_row_heights,
+          [weak, rows, now_ms](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
+            std::vector<gui::AnyElement> out;
+            (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
+              const auto data = r.students_data();
+              const Roster* current = data && *data ? **data : nullptr;
+              for (std::size_t i = begin; i < end && i < rows->size(); ++i)
+                if (current && (*rows)[i] < current->students.size())
+                  out.push_back(
+                      gui::into_element(student_row(r, current->students[(*rows)[i]], now_ms, c)));
+                else
+                  out.push_back(gui::into_element(gui::div()));
+            });
+            return out;
+          })
           .h(px(std::min(height, kMaxHeight))));
 }
 
 gui::Div table(ProductRoot& root, const Roster& roster,
-               const std::vector<const model::service::RosterStudent*>& shown, std::string_view role,
-               std::int64_t now_ms, Cx& cx) {
+               const std::vector<const model::service::RosterStudent*>& shown,
+               std::string_view role, std::int64_t now_ms, Cx& cx) {
   gui::Div rows = ui::column().min_w(px(660)).w_full();
   rows.child(ui::row()
                  .gap(rems(0.75f))
@@ -266,7 +261,8 @@ gui::Div table(ProductRoot& root, const Roster& roster,
                    .padding_x(rems(1.25f)));
   else
     rows.child(table_rows(root, roster, shown, now_ms, cx));
-  return ui::card(gui::div().id("students-table").w_full().overflow_x_scroll().child(std::move(rows)));
+  return ui::card(
+      gui::div().id("students-table").w_full().overflow_x_scroll().child(std::move(rows)));
 }
 
 gui::Div alert_row(ProductRoot& root, const AlertItem& item, Cx& cx) {
@@ -309,13 +305,14 @@ gui::Div today_lesson_row(ProductRoot& root, const control::Lesson& lesson) {
       .border_b(1)
       .border_color(ui::color(0xEEF2F6))
       .child(ui::text_string(std::move(when), 12, ui::palette::kAccent).flex_shrink_0())
-      .child(ui::column()
-                 .flex_1()
-                 .min_w(px(0))
-                 .child(ui::text_string(lesson.title, 13, ui::palette::kInk).min_w(px(0)).truncate())
-                 .child(ui::text_string(std::move(course), 11, ui::palette::kMuted)
-                            .min_w(px(0))
-                            .truncate()));
+      .child(
+          ui::column()
+              .flex_1()
+              .min_w(px(0))
+              .child(ui::text_string(lesson.title, 13, ui::palette::kInk).min_w(px(0)).truncate())
+              .child(ui::text_string(std::move(course), 11, ui::palette::kMuted)
+                         .min_w(px(0))
+                         .truncate()));
 }
 
 // Every student of the roster needing attention, most urgent reason first (stable).
@@ -355,8 +352,11 @@ gui::AnyElement alert_list(ProductRoot& root, std::vector<AlertItem> items, Cx& 
 gui::Div side_column(ProductRoot& root, const Roster& roster, std::int64_t now_ms, Cx& cx) {
   std::vector<AlertItem> items = attention_items(root, roster);
   gui::Div attention = ui::column().id("students-attention").gap(rems(0.25f));
-  gui::Div head = ui::row().gap(rems(0.5f)).mb(rems(0.5f)).child(
-      ui::text("需要留意", 16, ui::palette::kInk).font_weight(ui::kSemibold));
+  gui::Div head =
+      ui::row()
+          .gap(rems(0.5f))
+          .mb(rems(0.5f))
+          .child(ui::text("需要留意", 16, ui::palette::kInk).font_weight(ui::kSemibold));
   if (!items.empty()) head.child(ui::badge_string(std::to_string(items.size())));
   attention.child(std::move(head));
   if (items.empty())
@@ -377,10 +377,14 @@ gui::Div side_column(ProductRoot& root, const Roster& roster, std::int64_t now_m
                                                 r.open_schedule_this_month(c);
                                               })))
           .child(ui::text_string(month_day_text(now_ms), 11, ui::palette::kMuted));
-  if (today.empty()) lessons.child(ui::text("今天没有课。", 12, ui::palette::kMuted).mt(rems(0.5f)));
+  if (today.empty())
+    lessons.child(ui::text("今天没有课。", 12, ui::palette::kMuted).mt(rems(0.5f)));
   for (const control::Lesson* lesson : today) lessons.child(today_lesson_row(root, *lesson));
-  return ui::column().id("students-side").gap(rems(2)).child(std::move(attention)).child(
-      std::move(lessons));
+  return ui::column()
+      .id("students-side")
+      .gap(rems(2))
+      .child(std::move(attention))
+      .child(std::move(lessons));
 }
 
 }  // namespace
@@ -395,10 +399,9 @@ gui::Div failure_card(ProductRoot& root, std::string_view error, Cx& cx,
       .rounded(rems(0.375f))
       .bg(ui::color(0xFBECEA))
       .child(ui::text_string("读不到：" + std::string(error), 12, 0xB74444).flex_1().min_w(px(0)))
-      .child(gated_text_button(root, "students-retry", "重试", false, cx,
-                               [retry = std::move(retry)](ProductRoot& r, gui::Window&, Cx& c) {
-                                 retry(r, c);
-                               }));
+      .child(gated_text_button(
+          root, "students-retry", "重试", false, cx,
+          [retry = std::move(retry)](ProductRoot& r, gui::Window&, Cx& c) { retry(r, c); }));
 }
 
 std::vector<CourseFilterItem> course_filter_items(
@@ -429,8 +432,7 @@ gui::Div render_students_page(ProductRoot& root, const Roster& roster, bool wide
   const WeekFigures figures = week_figures(roster);
   const auto choices = course_choices(roster);
   const TableQuery query{root.students_course_id, root.student_filter,
-                         search_key(cx.read(root.student_search_input).text()),
-                         root.student_sort};
+                         search_key(cx.read(root.student_search_input).text()), root.student_sort};
   const std::vector<std::string>* folded =
       query.search.empty()
           ? nullptr
@@ -445,8 +447,8 @@ gui::Div render_students_page(ProductRoot& root, const Roster& roster, bool wide
                              .child(course_filter(root, choices, cx));
   gui::Div chips = ui::row().flex_wrap().gap(rems(0.5f)).id("students-chips");
   for (const Chip& chip : kChips)
-    chips.child(status_chip(root, chip, chip_count(roster, root.students_course_id, chip.value, week),
-                            cx));
+    chips.child(
+        status_chip(root, chip, chip_count(roster, root.students_course_id, chip.value, week), cx));
   chips.child(gui::div().flex_1()).child(sort_control(root, cx));
 
   gui::Div legend = ui::row().id("students-legend").flex_wrap().gap(rems(1)).mt(rems(0.75f));
@@ -457,20 +459,19 @@ gui::Div render_students_page(ProductRoot& root, const Roster& roster, bool wide
                                                    {0xE3E8EE, "还没测"}}}))
     legend.child(std::move(entry));
 
-  gui::Div main = ui::column()
-                      .id("students-page")
-                      .flex_1()
-                      .min_w(px(0))
-                      .child(ui::page_title("我的学生",
-                                            students_subtitle(role, root.courses(),
-                                                              root.user()->id,
+  gui::Div main =
+      ui::column()
+          .id("students-page")
+          .flex_1()
+          .min_w(px(0))
+          .child(ui::page_title("我的学生", students_subtitle(role, root.courses(), root.user()->id,
                                                               roster.students.size())))
-                      .child(review_panel(root, roster, figures, cx))
-                      .child(week_block(roster, figures))
-                      .child(std::move(list_header))
-                      .child(std::move(chips).mb(rems(0.75f)))
-                      .child(table(root, roster, shown, role, now_ms, cx))
-                      .child(std::move(legend));
+          .child(review_panel(root, roster, figures, cx))
+          .child(week_block(roster, figures))
+          .child(std::move(list_header))
+          .child(std::move(chips).mb(rems(0.75f)))
+          .child(table(root, roster, shown, role, now_ms, cx))
+          .child(std::move(legend));
   gui::Div side = side_column(root, roster, now_ms, cx);
   if (wide)
     return ui::row()
@@ -478,9 +479,13 @@ gui::Div render_students_page(ProductRoot& root, const Roster& roster, bool wide
         .gap(rems(1.75f))
         .child(std::move(main))
         .child(ui::side_panel(std::move(side)));
-  return ui::column().child(std::move(main)).child(
-      std::move(side).mt(rems(2)).pt(rems(1.5f)).border_t(1).border_color(
-          ui::color(ui::palette::kLine)));
+  return ui::column()
+      .child(std::move(main))
+      .child(std::move(side)
+                 .mt(rems(2))
+                 .pt(rems(1.5f))
+                 .border_t(1)
+                 .border_color(ui::color(ui::palette::kLine)));
 }
 
 }  // namespace product

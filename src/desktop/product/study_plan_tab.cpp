@@ -19,7 +19,9 @@ using gui::rems;
 
 namespace {
 
-bool blank(const std::string& text) { return base::utf8::trim_white_space(text).empty(); }
+bool blank(const std::string& text) {
+  return base::utf8::trim_white_space(text).empty();
+}
 
 }  // namespace
 
@@ -29,8 +31,9 @@ gui::Div communication_row(const model::service::TimelineEntry& entry, std::size
       ui::column()
           .gap(px(2))
           .padding_y(rems(0.75f))
-          .child(ui::text_string(join_with_dots(std::string_view(entry.when), std::string_view(kind)),
-                                 12, ui::palette::kMuted))
+          .child(
+              ui::text_string(join_with_dots(std::string_view(entry.when), std::string_view(kind)),
+                              12, ui::palette::kMuted))
           .child(ui::text_string(entry.title, 14, ui::palette::kInk).font_weight(ui::kSemibold));
   if (entry.detail && !blank(*entry.detail))
     row.child(ui::text_string(*entry.detail, 12, ui::palette::kMuted).line_height(px(20)));
@@ -51,12 +54,13 @@ gui::Div render_profile_notes(const model::service::StudentFile* file, const cha
   const bool goal = plan && plan->goal && !blank(*plan->goal);
   const bool needs = plan && !plan->needs.empty();
   gui::Div main = padded_card(ui::column().id("study-plan"))
-                      .child(title_with_caption("当前重点",
-                                                plan ? confirmed_caption(plan->confirmed_on)
-                                                     : std::nullopt));
+                      .child(title_with_caption(
+                          "当前重点", plan ? confirmed_caption(plan->confirmed_on) : std::nullopt));
   if (goal)
     main.child(ui::text("阶段目标", 12, ui::palette::kMuted).mt(rems(1)))
-        .child(ui::text_string(*plan->goal, 14, ui::palette::kInk).line_height(px(23)).mt(rems(0.25f)));
+        .child(ui::text_string(*plan->goal, 14, ui::palette::kInk)
+                   .line_height(px(23))
+                   .mt(rems(0.25f)));
   if (needs) {
     main.child(ui::text("家长需求", 12, ui::palette::kMuted).mt(rems(1.25f)));
     for (std::size_t i = 0; i < plan->needs.size(); ++i)
@@ -65,12 +69,12 @@ gui::Div render_profile_notes(const model::service::StudentFile* file, const cha
   if (!goal && !needs) main.child(ui::text(placeholder, 13, ui::palette::kMuted).mt(rems(0.75f)));
 
   const std::size_t talks = file ? file->timeline.size() : 0;
-  gui::Div side = ui::card(ui::column().id("study-talks").pt(rems(1.25f)).padding_x(rems(1.25f)).pb(
-                      rems(0.5f)))
-                      .child(title_with_caption("沟通记录", talks ? std::optional<std::string>(
-                                                                        std::to_string(talks) + " 条")
-                                                                  : std::nullopt)
-                                 .pb(rems(0.25f)));
+  gui::Div side =
+      ui::card(ui::column().id("study-talks").pt(rems(1.25f)).padding_x(rems(1.25f)).pb(rems(0.5f)))
+          .child(title_with_caption(
+                     "沟通记录", talks ? std::optional<std::string>(std::to_string(talks) + " 条")
+                                       : std::nullopt)
+                     .pb(rems(0.25f)));
   if (talks == 0)
     side.child(ui::text(placeholder, 13, ui::palette::kMuted).mt(rems(0.5f)).mb(rems(0.75f)));
   for (std::size_t i = 0; i < talks; ++i) side.child(communication_row(file->timeline[i], i));
@@ -97,8 +101,12 @@ gui::Div progress_bar(std::uint64_t done, std::uint64_t total) {
 gui::Div current_book_card(const model::service::Book& book) {
   const std::uint32_t lessons = book.lessons.value_or(0);
   const std::uint32_t done = book.lessons_done ? std::min(lessons, *book.lessons_done) : 0;
-  gui::Div titles = ui::column().flex_1().min_w(px(0)).gap(rems(0.25f)).child(
-      ui::text_string(book.title, 20, ui::palette::kInk).font_weight(ui::kSemibold));
+  gui::Div titles =
+      ui::column()
+          .flex_1()
+          .min_w(px(0))
+          .gap(rems(0.25f))
+          .child(ui::text_string(book.title, 20, ui::palette::kInk).font_weight(ui::kSemibold));
   if (book.detail && !book.detail->empty())
     titles.child(ui::text_string(*book.detail, 13, ui::palette::kMuted));
   gui::Div head = ui::row().items_end().gap(rems(1)).mt(rems(0.5f)).child(std::move(titles));
@@ -169,8 +177,11 @@ gui::Div render_textbook_progress(const model::service::StudentFile* file, const
     sides.push_back(gui::into_element(std::move(card)));
   }
   if (!done.empty()) {
-    gui::Div card = ui::card(ui::column().id("study-books-done").pt(rems(1.25f)).padding_x(
-                        rems(1.25f)).pb(rems(0.5f)))
+    gui::Div card = ui::card(ui::column()
+                                 .id("study-books-done")
+                                 .pt(rems(1.25f))
+                                 .padding_x(rems(1.25f))
+                                 .pb(rems(0.5f)))
                         .child(ui::text("已完成", 12, ui::palette::kMuted).pb(rems(0.25f)));
     for (std::size_t i = 0; i < done.size(); ++i)
       card.child(done_row({done[i]->title, done[i]->detail}, i));

@@ -34,13 +34,14 @@ gui::Div literacy_test_row(const LiteracyTest& test, std::size_t index) {
   gui::Div row = ui::row().padding_y(rems(0.75f)).gap(rems(0.75f));
   if (index > 0) row.border_t(1).border_color(ui::color(0xEEF2F6));
   return std::move(row)
-      .child(ui::column()
-                 .items_start()
-                 .gap(px(2))
-                 .flex_grow()
-                 .min_w(px(0))
-                 .child(ui::text_string(literacy_date_text(test.taken_at), 14, palette::kInk))
-                 .child(ui::text_string(fmt::format("测了 {} 字", test.tested), 12, palette::kMuted)))
+      .child(
+          ui::column()
+              .items_start()
+              .gap(px(2))
+              .flex_grow()
+              .min_w(px(0))
+              .child(ui::text_string(literacy_date_text(test.taken_at), 14, palette::kInk))
+              .child(ui::text_string(fmt::format("测了 {} 字", test.tested), 12, palette::kMuted)))
       .child(ui::text_string(fmt::format("认对 {}", test.correct), 14, palette::kAccentDark)
                  .font_weight(ui::kSemibold));
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "desktop/product/date_texts.hpp"
-#include "desktop/product/family_study/count_card.hpp"
 #include "desktop/product/family_rows.hpp"
+#include "desktop/product/family_study/count_card.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/row_blocks.hpp"
 #include "desktop/product/study_plan_tab.hpp"
@@ -54,7 +54,8 @@ std::vector<gui::Div> facts(const model::service::Profile* profile,
   if (file && has_text(file->entry_level))
     cells.push_back(fact_cell(
         "入学时基础",
-        gui::into_element(ui::text_string(*file->entry_level, 14, ui::palette::kInk).line_height(px(22))),
+        gui::into_element(
+            ui::text_string(*file->entry_level, 14, ui::palette::kInk).line_height(px(22))),
         std::nullopt));
   return cells;
 }
@@ -69,8 +70,8 @@ gui::Div stars_card(const model::service::Profile* profile) {
           .child(ui::column()
                      .gap(px(2))
                      .child(ui::text("收获的星星", 12, ui::palette::kMuted))
-                     .child(ui::text_string(std::to_string(profile ? profile->stars : 0) + " 颗", 22,
-                                            ui::palette::kInk)
+                     .child(ui::text_string(std::to_string(profile ? profile->stars : 0) + " 颗",
+                                            22, ui::palette::kInk)
                                 .font_weight(ui::kSemibold))
                      .child(ui::text("来自老师点评过的作业", 12, ui::palette::kMuted))));
 }
@@ -117,8 +118,8 @@ gui::Div review_card(ProductRoot& root, const model::service::Profile& profile,
   if (!literacy.literacy.bank_id.empty()) bank = literacy.literacy.bank_id;
   gui::Div practise =
       busy_aware_button(root.busy, "family-practise", cx,
-                        [student = profile.student.user_id, bank](
-                            ProductRoot& r, gui::Window&, gui::Context<ProductRoot>& c) {
+                        [student = profile.student.user_id, bank](ProductRoot& r, gui::Window&,
+                                                                  gui::Context<ProductRoot>& c) {
                           r.open_practice_page(student, bank, c);
                         })
           .h(px(36))
@@ -138,17 +139,19 @@ gui::Div review_card(ProductRoot& root, const model::service::Profile& profile,
   gui::Div chips = ui::row().flex_wrap().gap(px(10));
   for (const std::string& z : literacy.review) chips.child(hanzi_tile(z, 52, 0xF4F7FB));
   return padded_card(ui::column().id("family-review").gap(rems(1)))
-      .child(ui::row()
-                 .items_start()
-                 .gap(rems(1))
-                 .child(ui::column()
-                            .flex_1()
-                            .min_w(px(0))
-                            .gap(rems(0.25f))
-                            .child(ui::text("需要复习", 16, ui::palette::kInk).font_weight(ui::kSemibold))
-                            .child(ui::text("上次测试没认出来的字，和记得还不牢的字。", 12,
-                                            ui::palette::kMuted)))
-                 .child(std::move(practise)))
+      .child(
+          ui::row()
+              .items_start()
+              .gap(rems(1))
+              .child(
+                  ui::column()
+                      .flex_1()
+                      .min_w(px(0))
+                      .gap(rems(0.25f))
+                      .child(ui::text("需要复习", 16, ui::palette::kInk).font_weight(ui::kSemibold))
+                      .child(ui::text("上次测试没认出来的字，和记得还不牢的字。", 12,
+                                      ui::palette::kMuted)))
+              .child(std::move(practise)))
       .child(std::move(chips));
 }
 
@@ -170,11 +173,13 @@ gui::Div render_literacy(ProductRoot& root, const model::service::Profile* profi
                      .child(character_count_card("已测", literacy.literacy.tested))
                      .child(character_count_card("认得稳", literacy.literacy.counts.stable)));
   if (!literacy.review.empty()) main.child(review_card(root, *profile, cx));
-  gui::Div side = ui::card(ui::column().id("family-tests").pt(rems(1.25f)).padding_x(rems(1.25f)).pb(
-                      rems(0.5f)))
-                      .child(title_with_caption("测试记录", std::nullopt).pb(rems(0.25f)));
+  gui::Div side =
+      ui::card(
+          ui::column().id("family-tests").pt(rems(1.25f)).padding_x(rems(1.25f)).pb(rems(0.5f)))
+          .child(title_with_caption("测试记录", std::nullopt).pb(rems(0.25f)));
   if (literacy.tests.empty())
-    side.child(ui::text("还没有测试记录。", 13, ui::palette::kMuted).mt(rems(0.5f)).mb(rems(0.75f)));
+    side.child(
+        ui::text("还没有测试记录。", 13, ui::palette::kMuted).mt(rems(0.5f)).mb(rems(0.75f)));
   for (std::size_t i = 0; i < literacy.tests.size(); ++i) {
     const auto& test = literacy.tests[i];
     side.child(literacy_test_row({test.at, test.tested, test.right}, i));

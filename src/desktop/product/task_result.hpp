@@ -51,9 +51,9 @@ struct Recordings {
   std::vector<Json> recordings;  // in the service's order
 };
 
-using ProductTaskOutcome = std::variant<StartUp, AccountLoaded, InvitationSent, SignedOut, CodeSent,
-                                        PasswordSet, RoomJoined, LessonWithoutPreparation,
-                                        Recordings>;
+using ProductTaskOutcome =
+    std::variant<StartUp, AccountLoaded, InvitationSent, SignedOut, CodeSent, PasswordSet,
+                 RoomJoined, LessonWithoutPreparation, Recordings>;
 using ProductTaskResult = std::expected<ProductTaskOutcome, std::string>;
 
 }  // namespace product

@@ -47,8 +47,13 @@ gui::Div day_cell(const MonthCell& cell, std::optional<year_month_day> next_day,
   char id[48];
   std::snprintf(id, sizeof id, "family-day-%04d-%02u-%02u", static_cast<int>(cell.date.year()),
                 static_cast<unsigned>(cell.date.month()), static_cast<unsigned>(cell.date.day()));
-  return gui::div().id(std::string(id)).h(px(40)).flex().items_center().justify_center().child(
-      std::move(mark).child(std::move(text)));
+  return gui::div()
+      .id(std::string(id))
+      .h(px(40))
+      .flex()
+      .items_center()
+      .justify_center()
+      .child(std::move(mark).child(std::move(text)));
 }
 
 gui::Div month_button(ProductRoot& root, const char* id, const char* label, const char* hint,
@@ -79,26 +84,26 @@ gui::Div month_lesson_row(const control::Lesson& lesson, const LocalTime& start,
     }
   const bool own_title = !lesson.title.empty();
   const bool next = next_id && *next_id == lesson.id;
-  gui::Div row = ui::row()
-                     .id("month-lesson-" + lesson.id)
-                     .gap(rems(0.75f))
-                     .padding_y(rems(0.75f))
-                     .child(date_badge(static_cast<unsigned>(start.fields.tm_mday),
-                                       "周" + std::string(weekday_name(start.date())), next))
-                     .child(ui::column()
-                                .flex_1()
+  gui::Div row =
+      ui::row()
+          .id("month-lesson-" + lesson.id)
+          .gap(rems(0.75f))
+          .padding_y(rems(0.75f))
+          .child(date_badge(static_cast<unsigned>(start.fields.tm_mday),
+                            "周" + std::string(weekday_name(start.date())), next))
+          .child(ui::column()
+                     .flex_1()
+                     .min_w(px(0))
+                     .gap(rems(0.25f))
+                     .child(ui::text_string(own_title ? lesson.title : course_title, 14,
+                                            ui::palette::kInk)
                                 .min_w(px(0))
-                                .gap(rems(0.25f))
-                                .child(ui::text_string(own_title ? lesson.title : course_title, 14,
-                                                       ui::palette::kInk)
-                                           .min_w(px(0))
-                                           .truncate())
-                                .child(ui::text_string(
-                                    join_with_dots(format_local(start, "%H:%M"),
-                                                   own_title ? std::optional<std::string_view>(
-                                                                   course_title)
-                                                             : std::nullopt),
-                                    12, ui::palette::kMuted)));
+                                .truncate())
+                     .child(ui::text_string(
+                         join_with_dots(format_local(start, "%H:%M"),
+                                        own_title ? std::optional<std::string_view>(course_title)
+                                                  : std::nullopt),
+                         12, ui::palette::kMuted)));
   if (position > 0) row.border_t(1).border_color(ui::color(kRowLine));
   if (next) row.child(tone_pill(Tone::Info).child("下一节"));
   return row;
@@ -141,7 +146,8 @@ std::vector<std::pair<const control::Lesson*, LocalTime>> month_lessons(
 year_month_day shifted_month(year_month_day first, int delta) {
   const year_month moved = first.year() / first.month() + months(delta);
   const year_month_day out = moved / std::chrono::day(1);
-  return out.ok() && moved.year() >= year::min() + years(1) && moved.year() <= year::max() - years(1)
+  return out.ok() && moved.year() >= year::min() + years(1) &&
+                 moved.year() <= year::max() - years(1)
              ? out
              : first;
 }
@@ -169,29 +175,26 @@ gui::Div render_timetable(ProductRoot& root, bool wide, Cx& cx) {
   gui::Div grid = gui::div().id("family-days").grid_cols(7).gap_y(px(2));
   for (const MonthCell& cell : month_cells(first))
     grid.child(day_cell(cell, next_day, days, today));
-  gui::Div calendar =
-      ui::card(ui::column()
-                   .id("family-calendar")
-                   .w(px(364))
-                   .flex_shrink_0()
-                   .p(rems(1.25f))
-                   .child(ui::row()
-                              .child(month_button(root, "family-month-back", "‹", "上个月", -1, cx))
-                              .child(gui::div().flex_1())
-                              .child(ui::text_string(
-                                         std::to_string(static_cast<int>(first.year())) + "年" +
-                                             std::to_string(static_cast<unsigned>(first.month())) +
-                                             "月",
-                                         15, ui::palette::kInk)
-                                         .font_weight(ui::kSemibold))
-                              .child(gui::div().flex_1())
-                              .child(month_button(root, "family-month-on", "›", "下个月", 1, cx)))
-                   .child(std::move(heads))
-                   .child(std::move(grid)));
-  gui::Div list = ui::card(ui::column()
-                               .id("family-month-list")
-                               .padding_y(rems(0.5f))
-                               .padding_x(rems(1.25f)));
+  gui::Div calendar = ui::card(
+      ui::column()
+          .id("family-calendar")
+          .w(px(364))
+          .flex_shrink_0()
+          .p(rems(1.25f))
+          .child(ui::row()
+                     .child(month_button(root, "family-month-back", "‹", "上个月", -1, cx))
+                     .child(gui::div().flex_1())
+                     .child(ui::text_string(
+                                std::to_string(static_cast<int>(first.year())) + "年" +
+                                    std::to_string(static_cast<unsigned>(first.month())) + "月",
+                                15, ui::palette::kInk)
+                                .font_weight(ui::kSemibold))
+                     .child(gui::div().flex_1())
+                     .child(month_button(root, "family-month-on", "›", "下个月", 1, cx)))
+          .child(std::move(heads))
+          .child(std::move(grid)));
+  gui::Div list =
+      ui::card(ui::column().id("family-month-list").padding_y(rems(0.5f)).padding_x(rems(1.25f)));
   if (lessons.empty())
     list.child(ui::text("这个月没有课。", 13, ui::palette::kMuted).padding_y(rems(0.75f)));
   for (std::size_t i = 0; i < lessons.size(); ++i)

@@ -21,8 +21,9 @@ gui::Div upcoming_lesson_row(ProductRoot& root, const control::Lesson& lesson,
       break;
     }
   const auto* user = root.user();
-  const bool teaches = course && user &&
-                       std::ranges::find(course->teacher_ids, user->id) != course->teacher_ids.end();
+  const bool teaches =
+      course && user &&
+      std::ranges::find(course->teacher_ids, user->id) != course->teacher_ids.end();
   gui::Div lines =
       ui::column()
           .flex_1()
@@ -33,11 +34,11 @@ gui::Div upcoming_lesson_row(ProductRoot& root, const control::Lesson& lesson,
           .child(ui::text_string(course ? course->title : std::string(), 11, ui::palette::kMuted)
                      .min_w(px(0))
                      .truncate());
-  gui::Div enter = gated_text_button(root, "todo-enter-" + lesson.id, "进入教室", true, cx,
-                                     [lesson, teaches](ProductRoot& r, gui::Window&,
-                                                       ProductRoot::Cx& c) {
-                                       r.enter_lesson(lesson, teaches, teaches, c);
-                                     });
+  gui::Div enter =
+      gated_text_button(root, "todo-enter-" + lesson.id, "进入教室", true, cx,
+                        [lesson, teaches](ProductRoot& r, gui::Window&, ProductRoot::Cx& c) {
+                          r.enter_lesson(lesson, teaches, teaches, c);
+                        });
   return ui::row()
       .id("todo-" + lesson.id)
       .p(rems(0.75f))

@@ -7,7 +7,6 @@ namespace product::courses {
 
 // The start with its offset, the title, the course's title (empty when the course is not
 // loaded) and "todo-enter-{id}"; the user enters as teacher when among the course's teachers.
-gui::Div upcoming_lesson_row(ProductRoot& root, const control::Lesson& lesson,
-                             ProductRoot::Cx& cx);
+gui::Div upcoming_lesson_row(ProductRoot& root, const control::Lesson& lesson, ProductRoot::Cx& cx);
 
 }  // namespace product::courses

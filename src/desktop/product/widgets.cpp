@@ -37,10 +37,9 @@ gui::Div overlay_dialog(float width) {
 
 gui::Div check_updates_button(bool busy, gui::Context<ProductRoot>& cx) {
   namespace ui = workspace::ui;
-  gui::Div button = ui::text_button("check-updates", "检查更新", false, cx,
-                                    [](ProductRoot& r, gui::Window&, gui::Context<ProductRoot>& c) {
-                                      r.check_updates(c);
-                                    });
+  gui::Div button = ui::text_button(
+      "check-updates", "检查更新", false, cx,
+      [](ProductRoot& r, gui::Window&, gui::Context<ProductRoot>& c) { r.check_updates(c); });
   if (busy) button.opacity(home::kDisabledOpacity).cursor(gui::Cursor::Arrow);
   return ui::row()
       .id("version-row")
@@ -56,8 +55,8 @@ std::vector<gui::AnyElement> family_record_tabs(const ProductRoot& root,
   std::vector<gui::AnyElement> tabs;
   for (std::uint8_t i = 0; i < std::size(kFamilyRecordTabs); ++i) {
     const bool current = root.family_record_tab == i;
-    gui::Div label = ui::text(kFamilyRecordTabs[i], 14,
-                              current ? ui::palette::kInk : ui::palette::kMuted);
+    gui::Div label =
+        ui::text(kFamilyRecordTabs[i], 14, current ? ui::palette::kInk : ui::palette::kMuted);
     if (current) label.font_weight(ui::kSemibold);
     tabs.push_back(gui::into_element(
         busy_aware_button(root.busy, std::string("family-record-") + kFamilyRecordTabs[i], cx,
@@ -89,10 +88,11 @@ gui::Div family_timetable_button(bool busy, gui::Context<ProductRoot>& cx) {
                            })
       .padding_x(rems(0.5f))
       .padding_y(rems(0.25f))
-      .child(ui::row()
-                 .gap(rems(0.25f))
-                 .child(ui::icon("calendar").size(px(14)).text_color(ui::color(ui::palette::kAccent)))
-                 .child(ui::text("查看课表", 12, ui::palette::kAccent)));
+      .child(
+          ui::row()
+              .gap(rems(0.25f))
+              .child(ui::icon("calendar").size(px(14)).text_color(ui::color(ui::palette::kAccent)))
+              .child(ui::text("查看课表", 12, ui::palette::kAccent)));
 }
 
 }  // namespace product

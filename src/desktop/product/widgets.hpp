@@ -98,7 +98,8 @@ gui::Div choice_chip(bool busy, gui::ElementId id, std::string label, bool selec
 
 // The tabs of a student's record page, in their order; the current one is the root's
 // `family_record_tab`.
-inline constexpr const char* kFamilyRecordTabs[4] = {"学习概览", "学习计划", "教材进度", "识字记录"};
+inline constexpr const char* kFamilyRecordTabs[4] = {"学习概览", "学习计划", "教材进度",
+                                                     "识字记录"};
 
 // "family-record-{label}" per tab, 40 px high; the current tab in semibold ink over a 2 px
 // accent line. A click (not while busy) makes the tab current.

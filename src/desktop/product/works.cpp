@@ -164,8 +164,8 @@ ProductTaskResult lesson_entry_work(const RealtimeOpener& open, const ControlCli
   if (check_preparation) {
     // A library that cannot be read is no reason to keep the class closed.
     if (auto library = control::materials::list_course_library(client, studio, lesson.course_id)) {
-      const bool prepared =
-          std::ranges::any_of(library->preparations, [](const auto& p) { return p.item_count != 0; });
+      const bool prepared = std::ranges::any_of(library->preparations,
+                                                [](const auto& p) { return p.item_count != 0; });
       if (!prepared) return LessonWithoutPreparation{lesson};
     }
   }
@@ -189,8 +189,7 @@ ProductTaskResult quick_class_entry_work(const RealtimeOpener& open, const Contr
     if (auto quick = control::quick::create_quick_class(client, entry->tenant_id))
       link = std::move(quick->link);
   }
-  return joined(open, client, entry->tenant_id, entry->lesson, teacher, device_id,
-                std::move(link));
+  return joined(open, client, entry->tenant_id, entry->lesson, teacher, device_id, std::move(link));
 }
 
 ProductTaskResult guest_join_work(const RealtimeOpener& open,
@@ -206,8 +205,8 @@ ProductTaskResult guest_join_work(const RealtimeOpener& open,
   }
   auto guest = control::quick::join_as_guest(*own, code, name, device_id);
   if (!guest) return failed(std::move(guest.error()));
-  return joined(open, guest->client, guest->entry.tenant_id, guest->entry.lesson, false,
-                device_id, std::nullopt);
+  return joined(open, guest->client, guest->entry.tenant_id, guest->entry.lesson, false, device_id,
+                std::nullopt);
 }
 
 void start_diagnostics_upload(gui::App& app, const ControlClient& client, std::string studio,

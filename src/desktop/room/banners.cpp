@@ -59,7 +59,8 @@ std::vector<gui::Div> banners(RoomView& view, Cx& cx) {
   std::vector<gui::Div> out;
   if (view.confirm_end_class) {
     out.push_back(question("结束本节课堂？所有人将退出通话。")
-                      .child(button("cancel-end", "继续上课", cx, [](RoomView& v, Cx&) { v.confirm_end_class = false; }))
+                      .child(button("cancel-end", "继续上课", cx,
+                                    [](RoomView& v, Cx&) { v.confirm_end_class = false; }))
                       .child(button("confirm-end", "确认下课", cx, [](RoomView& v, Cx& c) {
                         v.confirm_end_class = false;
                         v.end_class(c);
@@ -81,26 +82,30 @@ std::vector<gui::Div> banners(RoomView& view, Cx& cx) {
     const char* label = !ending ? "仍然离开" : solo ? "仍然清空" : "仍然下课";
     out.push_back(question("还有" + view.leave_blocked_prompt->kinds + "没有保存，" + action +
                            "后这些改动会丢失。")
-                      .child(button("stay-unsaved", "留下重试", cx, [](RoomView& v, Cx& c) { v.stay_to_retry(c); }))
+                      .child(button("stay-unsaved", "留下重试", cx,
+                                    [](RoomView& v, Cx& c) { v.stay_to_retry(c); }))
                       .child(button("leave-unsaved", label, cx, [ending](RoomView& v, Cx& c) {
                         v.leave_despite_unsaved(ending, c);
                       })));
   }
   if (view.state.is_ended() && !view.is_solo()) {
     const Json& document = view.state.document_value();
-    const Json participants = document.is_object() ? document.value("participants", Json()) : Json();
-    const Json own = view.state.participant.is_object() ? view.state.participant.value("id", Json()) : Json();
-    out.push_back(ui::row()
-                      .id("class-ended")
-                      .items_center()
-                      .padding_x(rems(1))
-                      .padding_y(rems(0.5f))
-                      .gap(rems(0.5f))
-                      .bg(ui::color(0x2F3A33))
-                      .child(ui::icon("star").size(px(14)).text_color(ui::color(0xF0C75A)))
-                      .child(ui::text_string(class_ended_text(participants, reward_counts(document), own),
-                                             12, 0xE6EFE6)
-                                 .id("class-ended-text")));
+    const Json participants =
+        document.is_object() ? document.value("participants", Json()) : Json();
+    const Json own =
+        view.state.participant.is_object() ? view.state.participant.value("id", Json()) : Json();
+    out.push_back(
+        ui::row()
+            .id("class-ended")
+            .items_center()
+            .padding_x(rems(1))
+            .padding_y(rems(0.5f))
+            .gap(rems(0.5f))
+            .bg(ui::color(0x2F3A33))
+            .child(ui::icon("star").size(px(14)).text_color(ui::color(0xF0C75A)))
+            .child(ui::text_string(class_ended_text(participants, reward_counts(document), own), 12,
+                                   0xE6EFE6)
+                       .id("class-ended-text")));
   }
   return out;
 }

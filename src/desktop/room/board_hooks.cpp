@@ -39,8 +39,9 @@ void RoomView::scroll_first_pdf(Cx& cx) {
 void RoomView::draw_test_stroke(std::uint64_t step, Cx& cx) {
   on_board(*this, cx, [step](scene::Board& b, scene::Board::Cx& bcx) {
     const scene::SceneObject* pdf = first_pdf(b);
-    const scene::Vec2 origin = pdf ? scene::Vec2{pdf->frame.position.x + 40, pdf->frame.position.y + 30}
-                                   : scene::Vec2{60, 60};
+    const scene::Vec2 origin =
+        pdf ? scene::Vec2{pdf->frame.position.x + 40, pdf->frame.position.y + 30}
+            : scene::Vec2{60, 60};
     if (step == 0) {
       b.model.set_tool(scene::Tool::Pen);
       b.model.pointer_down(origin.x, origin.y);
@@ -54,7 +55,8 @@ void RoomView::draw_test_stroke(std::uint64_t step, Cx& cx) {
 }
 
 void RoomView::set_board_marker(std::optional<scene::Vec2> at, Cx& cx) {
-  on_board(*this, cx, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_pointer_marker(at, bcx); });
+  on_board(*this, cx,
+           [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_pointer_marker(at, bcx); });
 }
 
 void RoomView::drive_pdf_test(std::uint64_t step, Cx& cx) {
@@ -64,8 +66,12 @@ void RoomView::drive_pdf_test(std::uint64_t step, Cx& cx) {
     const scene::Rect frame = pdf->frame;
     b.model.picked = id;
     switch (step) {
-      case 0: b.turn_pdf_page(id, 1, bcx); break;
-      case 1: b.turn_pdf_page(id, -1, bcx); break;
+      case 0:
+        b.turn_pdf_page(id, 1, bcx);
+        break;
+      case 1:
+        b.turn_pdf_page(id, -1, bcx);
+        break;
       case 2: {
         b.model.set_tool(scene::Tool::Select);
         const float x = frame.right() - 10;
@@ -75,7 +81,9 @@ void RoomView::drive_pdf_test(std::uint64_t step, Cx& cx) {
         b.finish_gesture(bcx);
         break;
       }
-      default: b.commit_pending_erase(bcx); break;
+      default:
+        b.commit_pending_erase(bcx);
+        break;
     }
   });
 }
@@ -87,7 +95,8 @@ InkSummary pdf_page_ink_summary(const RoomView& view, const gui::App& app) {
   InkSummary out;
   for (const scene::SceneObject& object : board.model.doc.objects) {
     if (object.as<scene::InkContent>() == nullptr) continue;
-    check_support::require(object.attachment && object.attachment->page == 0u, "ink escaped original PDF page");
+    check_support::require(object.attachment && object.attachment->page == 0u,
+                           "ink escaped original PDF page");
     ++out.strokes;
     out.on_board += board.model.doc.frame(object).has_value();
   }

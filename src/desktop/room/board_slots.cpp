@@ -21,14 +21,30 @@ scene::Vec2 dropped_at(const CloudScene& s, gui::Point at, const gui::App& app) 
 void run_action(classroom::SyncAction action, CloudScene& s, CloudScene::Cx& cx) {
   using classroom::SyncAction;
   switch (action) {
-    case SyncAction::RefreshPreparation: s.load_lesson_preparation(cx); break;
-    case SyncAction::RetryInk: s.retry_ink(cx); break;
-    case SyncAction::DiscardInk: s.discard_ink_changes(cx); break;
-    case SyncAction::RetryText: s.sync_texts(cx); break;
-    case SyncAction::DiscardText: s.discard_unsaved_texts(cx); break;
-    case SyncAction::RetryScene: s.retry_scene(cx); break;
-    case SyncAction::DiscardScene: s.discard_scene(cx); break;
-    case SyncAction::RetryImages: s.retry_material_loads(cx); break;
+    case SyncAction::RefreshPreparation:
+      s.load_lesson_preparation(cx);
+      break;
+    case SyncAction::RetryInk:
+      s.retry_ink(cx);
+      break;
+    case SyncAction::DiscardInk:
+      s.discard_ink_changes(cx);
+      break;
+    case SyncAction::RetryText:
+      s.sync_texts(cx);
+      break;
+    case SyncAction::DiscardText:
+      s.discard_unsaved_texts(cx);
+      break;
+    case SyncAction::RetryScene:
+      s.retry_scene(cx);
+      break;
+    case SyncAction::DiscardScene:
+      s.discard_scene(cx);
+      break;
+    case SyncAction::RetryImages:
+      s.retry_material_loads(cx);
+      break;
   }
   cx.notify();
 }
@@ -66,17 +82,19 @@ classroom::SharedBoardLink board_slots(gui::WeakEntity<CloudScene> weak) {
   link.dismiss_send = [weak](const std::string& send_id, gui::App& app) {
     const auto id = base::Uuid::parse(send_id);
     if (!id) return;
-    (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.dismiss_failed_insert(*id, cx); });
+    (void)weak.update(app,
+                      [&](CloudScene& s, CloudScene::Cx& cx) { s.dismiss_failed_insert(*id, cx); });
   };
-  link.insert_object = [weak](const std::string& text, std::optional<gui::Point> at, gui::App& app) {
+  link.insert_object = [weak](const std::string& text, std::optional<gui::Point> at,
+                              gui::App& app) {
     (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
       std::optional<scene::Vec2> point;
       if (at) point = dropped_at(s, *at, cx.app());
       cloud_scene::insert_prepared_item(s, text, point, cx);
     });
   };
-  link.send_local_file = [weak](const std::filesystem::path& file, std::optional<gui::Point> board_point,
-                                gui::App& app) {
+  link.send_local_file = [weak](const std::filesystem::path& file,
+                                std::optional<gui::Point> board_point, gui::App& app) {
     (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
       std::optional<scene::Vec2> point;
       if (board_point) point = scene::Vec2{board_point->x, board_point->y};
@@ -94,8 +112,9 @@ classroom::SharedBoardLink board_slots(gui::WeakEntity<CloudScene> weak) {
     std::optional<classroom::CurrentTransfer> out;
     (void)weak.read_with(app, [&](const CloudScene& s) {
       if (auto load = cloud_scene::current_load(s))
-        out = classroom::CurrentTransfer{load->done, load->total, load->object,
-                                         gui::TimePoint(std::chrono::milliseconds(load->started_ms))};
+        out =
+            classroom::CurrentTransfer{load->done, load->total, load->object,
+                                       gui::TimePoint(std::chrono::milliseconds(load->started_ms))};
     });
     return out;
   };
@@ -122,7 +141,8 @@ classroom::SharedBoardLink board_slots(gui::WeakEntity<CloudScene> weak) {
     return tray;
   };
   link.pin_preparation_version = [weak](const std::string& version_id, gui::App& app) {
-    (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.pin_preparation_version(version_id, cx); });
+    (void)weak.update(
+        app, [&](CloudScene& s, CloudScene::Cx& cx) { s.pin_preparation_version(version_id, cx); });
   };
   link.run_sync_action = [weak](classroom::SyncAction action, gui::App& app) {
     (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { run_action(action, s, cx); });

@@ -42,7 +42,8 @@ void RoomView::handle_room_action(std::uint64_t action, Cx& cx) {
   switch (action) {
     case 27:
     case 62:
-      set_participant_permission(required_student(state.document_value())["id"], "operation", true, cx);
+      set_participant_permission(required_student(state.document_value())["id"], "operation", true,
+                                 cx);
       return;
     case 101:
       handle_classroom_event(classroom::ToggleMembersPanel{}, cx);
@@ -62,9 +63,10 @@ void RoomView::handle_room_action(std::uint64_t action, Cx& cx) {
     default:
       if (!live_document) return;
       // A failing step comes back out of the document's update and stops the check here.
-      check_support::thrown_again(cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
-        return check_support::caught([&] { s.courseware_fixture_step(action, scx); });
-      }));
+      check_support::thrown_again(cx.update(
+          live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
+            return check_support::caught([&] { s.courseware_fixture_step(action, scx); });
+          }));
       return;
   }
 }
@@ -125,7 +127,9 @@ MediaCheckSnapshot RoomView::media_check_snapshot(const gui::App& app) const {
   return out;
 }
 
-control::room::RoomHandle RoomView::room_handle() const { return check_support::unwrap(room.handle()); }
+control::room::RoomHandle RoomView::room_handle() const {
+  return check_support::unwrap(room.handle());
+}
 
 bool RoomView::smoke_menu_open(const gui::App& app) const {
   return app.read(classroom).popover != classroom::ClassroomPopover::None;
@@ -136,8 +140,8 @@ bool RoomView::board_revision_settled(Cx& cx) {
   check_support::require(state.last_error.empty(), "room control: " + state.last_error);
   if (!live_document) return false;
   std::uint64_t applied = 0;
-  const bool at_rest =
-      check_support::thrown_again(cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
+  const bool at_rest = check_support::thrown_again(
+      cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
         return check_support::caught([&] {
           applied = s.replica.applied_revision;
           return s.is_settled(scx);
@@ -150,7 +154,8 @@ bool RoomView::board_revision_settled(Cx& cx) {
   return shown && *shown == applied;
 }
 
-std::optional<gui::Point> RoomView::first_live_item_screen_origin(float fx, float fy, const gui::App& app) const {
+std::optional<gui::Point> RoomView::first_live_item_screen_origin(float fx, float fy,
+                                                                  const gui::App& app) const {
   const scene::Board& b = app.read(app.read(classroom).board);
   const auto& hosts = b.embedded().page_hosts;
   // The board's record of an open page window, holding its page; a shown-page entry of the
@@ -162,21 +167,24 @@ std::optional<gui::Point> RoomView::first_live_item_screen_origin(float fx, floa
   for (const scene::SceneObject& o : b.model.doc.objects) {
     if (!o.as<scene::WebContent>() || !live(o)) continue;
     const float zoom = b.model.zoom;
-    return gui::Point{b.bounds.origin.x + b.model.pan.x + zoom * (o.frame.position.x + fx * o.frame.size.x),
-                      b.bounds.origin.y + b.model.pan.y + zoom * (o.frame.position.y + fy * o.frame.size.y)};
+    return gui::Point{
+        b.bounds.origin.x + b.model.pan.x + zoom * (o.frame.position.x + fx * o.frame.size.x),
+        b.bounds.origin.y + b.model.pan.y + zoom * (o.frame.position.y + fy * o.frame.size.y)};
   }
   return std::nullopt;
 }
 
-std::optional<gui::Point> RoomView::deck_point_in_window(float fx, float fy, const gui::App& app) const {
+std::optional<gui::Point> RoomView::deck_point_in_window(float fx, float fy,
+                                                         const gui::App& app) const {
   const scene::Board& b = app.read(app.read(classroom).board);
   const auto& pages = b.embedded().page_hosts;
   for (const scene::SceneObject& o : b.model.doc.objects) {
     const auto page = pages.find(o.id);
     if (page == pages.end() || !page->second.courseware()) continue;
     const float zoom = b.model.zoom;
-    return gui::Point{b.bounds.origin.x + b.model.pan.x + zoom * (o.frame.position.x + fx * o.frame.size.x),
-                      b.bounds.origin.y + b.model.pan.y + zoom * (o.frame.position.y + fy * o.frame.size.y)};
+    return gui::Point{
+        b.bounds.origin.x + b.model.pan.x + zoom * (o.frame.position.x + fx * o.frame.size.x),
+        b.bounds.origin.y + b.model.pan.y + zoom * (o.frame.position.y + fy * o.frame.size.y)};
   }
   return std::nullopt;
 }
@@ -187,7 +195,9 @@ void RoomView::open_first_courseware(Cx& cx) {
   const auto& instances = cx.read(live_document).coursewares;
   if (instances.empty()) return;
   const scene::Id first = instances.begin()->first;
-  cx.update(classroom, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) { v.select_object(first, c); });
+  cx.update(classroom, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
+    v.select_object(first, c);
+  });
 }
 
 }  // namespace room

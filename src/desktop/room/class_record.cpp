@@ -51,14 +51,16 @@ bool recording::quality_fits(std::uint32_t lines, float w, float h, float scale)
   return height >= l;
 }
 
-std::optional<std::string> class_timer(const Json& session, std::chrono::system_clock::time_point now) {
+std::optional<std::string> class_timer(const Json& session,
+                                       std::chrono::system_clock::time_point now) {
   const Json& origin = member(session, "clockOrigin");
   if (!origin.is_string()) return std::nullopt;
   const auto at = base::rfc3339::parse(origin.get_ref<const std::string&>());
   if (!at) return std::nullopt;
   const auto since = now.time_since_epoch();
   const auto now_s = std::chrono::floor<std::chrono::seconds>(since);
-  const std::int64_t now_nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - now_s).count();
+  const std::int64_t now_nanos =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(since - now_s).count();
   // Whole seconds, truncated toward zero; a future origin reads as no time.
   std::int64_t whole = now_s.count() - at->seconds;
   if (whole > 0 && now_nanos < static_cast<std::int64_t>(at->nanos)) --whole;
@@ -172,7 +174,7 @@ ClassroomRoomState class_record(const control::room::RoomState& state, const Rec
     }
   }
 
-  r.notice_line = !in.command_notice.empty() ? in.command_notice
+  r.notice_line = !in.command_notice.empty()   ? in.command_notice
                   : !state.sync_notice.empty() ? state.sync_notice
                                                : in.notice;
   const auto counts = reward_counts(document);
@@ -203,13 +205,16 @@ ClassroomRoomState class_record(const control::room::RoomState& state, const Rec
   r.members_panel_open = in.members_panel;
   r.messages_panel_open = in.messages_panel;
   r.room_live = live;
-  r.hand_state = (teacher || !live || !open) ? 2 : hand_raised(member(document, "hands"), own_id) ? 1 : 0;
+  r.hand_state = (teacher || !live || !open)                      ? 2
+                 : hand_raised(member(document, "hands"), own_id) ? 1
+                                                                  : 0;
   if (!live || solo || in.own_call_running) {
     r.media_action = 0;
   } else {
     r.media_action = (in.grant_in_flight || in.media_join_wanted) ? 1 : 2;
   }
-  r.recording_switch = (teacher && live && open && !solo) ? (recording::is_enabled(session) ? 1 : 0) : 2;
+  r.recording_switch =
+      (teacher && live && open && !solo) ? (recording::is_enabled(session) ? 1 : 0) : 2;
   return r;
 }
 

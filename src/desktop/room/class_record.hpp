@@ -55,7 +55,8 @@ bool quality_fits(std::uint32_t lines, float w, float h, float scale);
 }  // namespace recording
 
 // "mm:ss" under an hour, else "h:mm:ss"; none without an RFC 3339 "clockOrigin".
-std::optional<std::string> class_timer(const Json& session, std::chrono::system_clock::time_point now);
+std::optional<std::string> class_timer(const Json& session,
+                                       std::chrono::system_clock::time_point now);
 
 // Some entry of `hands` names the participant with "raised" exactly true.
 bool hand_raised(const Json& hands, const Json& id);

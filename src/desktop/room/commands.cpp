@@ -139,13 +139,12 @@ void RoomView::set_participant_permission(const Json& participant_id, std::strin
   for (const Json& p : participants) {
     if (!p.is_object() || !p.contains("id") || p["id"] != participant_id) continue;
     if (!text_is(p, "role", "student") || !text_is(p, "status", "present")) continue;
-    const auto copy = [&](std::string_view key) { return p.contains(key) ? p[std::string(key)] : Json(); };
-    Json body{{"participantId", p["id"]},
-              {"audio", copy("canPublishAudio")},
-              {"video", copy("canPublishVideo")},
-              {"screen", copy("canShareScreen")},
-              {"board", copy("canWriteBoard")},
-              {"materials", copy("canEditMaterials")}};
+    const auto copy = [&](std::string_view key) {
+      return p.contains(key) ? p[std::string(key)] : Json();
+    };
+    Json body{{"participantId", p["id"]},         {"audio", copy("canPublishAudio")},
+              {"video", copy("canPublishVideo")}, {"screen", copy("canShareScreen")},
+              {"board", copy("canWriteBoard")},   {"materials", copy("canEditMaterials")}};
     if (name == "operation") {
       body["board"] = allowed;
       body["materials"] = allowed;
@@ -201,7 +200,8 @@ void RoomView::handle_classroom_event(const classroom::ClassroomEvent& event, Cx
             if (!target || !target->first) return;
             const bool synthetic = target->second;
             (void)app->update_window(*target->first, [&](gui::Window& w, gui::App& a) {
-              (void)weak.update(a, [&](RoomView& rv, Cx& rc) { rv.request_media_grant(synthetic, w, rc); });
+              (void)weak.update(
+                  a, [&](RoomView& rv, Cx& rc) { rv.request_media_grant(synthetic, w, rc); });
             });
           });
         } else if constexpr (std::is_same_v<E, classroom::SetPermission>) {

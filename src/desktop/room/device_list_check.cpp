@@ -23,9 +23,18 @@ struct SampleKind {
 };
 
 constexpr std::array<SampleKind, 3> kSamples = {{
-    {"cameraDevices", "cameraSelectedId", {{{"facetime", "FaceTime 高清摄像头（内建）"}, {"ugreen", "UGREEN Camera 2K"}}}, "facetime"},
-    {"micDevices", "micSelectedId", {{{"built-in", "MacBook Pro 麦克风"}, {"headset", "USB 耳机麦克风"}}}, "built-in"},
-    {"speakerDevices", "speakerSelectedId", {{{"built-in", "MacBook Pro 扬声器"}, {"headset", "USB 耳机"}}}, "built-in"},
+    {"cameraDevices",
+     "cameraSelectedId",
+     {{{"facetime", "FaceTime 高清摄像头（内建）"}, {"ugreen", "UGREEN Camera 2K"}}},
+     "facetime"},
+    {"micDevices",
+     "micSelectedId",
+     {{{"built-in", "MacBook Pro 麦克风"}, {"headset", "USB 耳机麦克风"}}},
+     "built-in"},
+    {"speakerDevices",
+     "speakerSelectedId",
+     {{{"built-in", "MacBook Pro 扬声器"}, {"headset", "USB 耳机"}}},
+     "built-in"},
 }};
 
 // One step: the body inside an update of the view in its window; a gone window fails the check.
@@ -34,7 +43,8 @@ void step(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view, gui::A
   auto outcome = app.update_window(window, [&](gui::Window&, gui::App& a) {
     (void)view.update(a, [&](RoomView& v, RoomView::Cx& cx) { body(v, cx); });
   });
-  if (!outcome) check_support::fail(std::string(check_support::kErrUnwrapped) + ": " + outcome.error());
+  if (!outcome)
+    check_support::fail(std::string(check_support::kErrUnwrapped) + ": " + outcome.error());
 }
 
 void show_list(RoomView& v, RoomView::Cx& cx, std::optional<DeviceKind> list) {
@@ -72,7 +82,8 @@ void set_sample_devices(const gui::Entity<MediaSession>& media, bool on, gui::Ap
   });
 }
 
-void open_check_with_devices(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view, gui::App& app) {
+void open_check_with_devices(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view,
+                             gui::App& app) {
   step(window, view, app, [](RoomView& v, RoomView::Cx& cx) {
     v.device_check_pending = true;
     cx.notify();
@@ -88,11 +99,14 @@ void close_check(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view,
   });
 }
 
-void open_microphone_list(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view, gui::App& app) {
-  step(window, view, app, [](RoomView& v, RoomView::Cx& cx) { show_list(v, cx, DeviceKind::Microphone); });
+void open_microphone_list(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view,
+                          gui::App& app) {
+  step(window, view, app,
+       [](RoomView& v, RoomView::Cx& cx) { show_list(v, cx, DeviceKind::Microphone); });
 }
 
-void close_device_list(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view, gui::App& app) {
+void close_device_list(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view,
+                       gui::App& app) {
   step(window, view, app, [](RoomView& v, RoomView::Cx& cx) { show_list(v, cx, std::nullopt); });
 }
 

@@ -19,13 +19,17 @@ base::json::Json device_entry(std::string_view id, std::string_view name);
 
 // On: the six list and selection keys of the sample set, replacing what they held. Off: the six
 // removed from a status that is an object (anything else is left alone). Observers repaint.
-void set_sample_devices(const gui::Entity<scene::media::MediaSession>& media, bool on, gui::App& app);
+void set_sample_devices(const gui::Entity<scene::media::MediaSession>& media, bool on,
+                        gui::App& app);
 
 // The self-check's four steps, in the order it runs them; each an update of the view inside its
 // window, a failure of the check when that window is gone.
-void open_check_with_devices(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view, gui::App& app);
+void open_check_with_devices(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view,
+                             gui::App& app);
 void close_check(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view, gui::App& app);
-void open_microphone_list(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view, gui::App& app);
-void close_device_list(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view, gui::App& app);
+void open_microphone_list(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view,
+                          gui::App& app);
+void close_device_list(gui::AnyWindowHandle window, const gui::Entity<RoomView>& view,
+                       gui::App& app);
 
 }  // namespace room::device_list_check

@@ -36,7 +36,8 @@ std::optional<LiveChannel> live_channel_for(const control::room::RoomState& stat
   const Json& epoch = member_or_null(plan, "mediaEpoch");
   if (!session_id.is_string() || !epoch.is_string()) return std::nullopt;
   const auto session = base::Uuid::parse(session_id.get_ref<const std::string&>());
-  const auto media_epoch = control::scene_replica::read_revision(epoch.get_ref<const std::string&>());
+  const auto media_epoch =
+      control::scene_replica::read_revision(epoch.get_ref<const std::string&>());
   if (!session || !media_epoch) return std::nullopt;
   if (transport->state() != realtime::TransportState::Connected) return std::nullopt;
   if (!transport->limits(stream, false)) return std::nullopt;

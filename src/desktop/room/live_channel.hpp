@@ -28,7 +28,8 @@ struct LiveChannel {
   bool room_messages = false;
 };
 
-// `transport` is the view's own when it holds one (a free board's, a linked pair's), else the call's.
+// `transport` is the view's own when it holds one (a free board's, a linked pair's), else the
+// call's.
 std::optional<LiveChannel> live_channel_for(const control::room::RoomState& state,
                                             const scene::media::MediaSession& media,
                                             std::string_view call_id,

@@ -44,7 +44,8 @@ void RoomView::sync_live_cursors(Cx& cx) {
   if (!channel) {
     live_cursors.remote.clear();
     live_cursors.send.forget();
-    cx.update(board, [](scene::Board& b, scene::Board::Cx& bcx) { b.set_remote_pointers({}, bcx); });
+    cx.update(board,
+              [](scene::Board& b, scene::Board::Cx& bcx) { b.set_remote_pointers({}, bcx); });
     return;
   }
   if (live_cursors.scope != channel->scope) {
@@ -53,12 +54,14 @@ void RoomView::sync_live_cursors(Cx& cx) {
     live_cursors.scope = channel->scope;
   }
   const Json& document = state.document_value();
-  const live::Writers& writers = live_shared.writers.get(state.document, channel->local_vendor_user_id);
+  const live::Writers& writers =
+      live_shared.writers.get(state.document, channel->local_vendor_user_id);
   live_cursors.remote.prune(writers, now);
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LivePointer);
     if (!message) break;
-    if (const auto cursor = live::check_cursor_message(message->sender, message->payload, writers, channel->scope))
+    if (const auto cursor =
+            live::check_cursor_message(message->sender, message->payload, writers, channel->scope))
       live_cursors.remote.accept(message->sender, *cursor, now);
   }
 
@@ -79,8 +82,10 @@ void RoomView::sync_live_cursors(Cx& cx) {
     b.set_remote_pointers(std::move(pointers), bcx);
     const scene::SceneModel& m = b.model;
     const auto& input = b.input();
-    const std::optional<scene::Vec2> at = input.pointer_override ? *input.pointer_override : input.pointer;
-    if (at && member_or_null(state.participant, "canWriteBoard") == true) local.position = live::PointXY{at->x, at->y};
+    const std::optional<scene::Vec2> at =
+        input.pointer_override ? *input.pointer_override : input.pointer;
+    if (at && member_or_null(state.participant, "canWriteBoard") == true)
+      local.position = live::PointXY{at->x, at->y};
     if (m.tool == scene::Tool::Eraser) {
       local.eraser_width = m.eraser_width / m.zoom;
       local.eraser_state = std::holds_alternative<scene::gesture::Erase>(m.gesture) ? 1 : 0;

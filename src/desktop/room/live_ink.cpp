@@ -43,25 +43,28 @@ std::optional<live::StrokeAnchor> anchor_of(const std::optional<scene::Attachmen
   const auto page = shared.page_id_of(attachment->parent, attachment->page.has_value(),
                                       attachment->page.value_or(0));
   if (!page) return std::nullopt;
-  return live::StrokeAnchor{attachment->parent, *page, attachment->base_size.x, attachment->base_size.y};
+  return live::StrokeAnchor{attachment->parent, *page, attachment->base_size.x,
+                            attachment->base_size.y};
 }
 
 // `path` holds the eraser's points the result refers to.
-live::LocalGesture local_gesture(const scene::Gesture& gesture, const cloud_scene::CloudScene& shared,
+live::LocalGesture local_gesture(const scene::Gesture& gesture,
+                                 const cloud_scene::CloudScene& shared,
                                  std::vector<live::PointXY>& path) {
   if (const auto* erase = std::get_if<scene::gesture::Erase>(&gesture)) {
     path = to_points(erase->pass.points, {0, 0});
     return live::LocalEraser{erase->pass.id, erase->pass.width, path};
   }
   if (const auto* ink = std::get_if<scene::gesture::Ink>(&gesture); ink && !ink->rectangle_start)
-    return live::LocalStroke{ink->id, to_points(ink->points, {0, 0}), anchor_of(ink->attachment, shared),
-                             ink->color, ink->width};
+    return live::LocalStroke{ink->id, to_points(ink->points, {0, 0}),
+                             anchor_of(ink->attachment, shared), ink->color, ink->width};
   return std::monostate{};
 }
 
 }  // namespace
 
-std::optional<LiveChannel> RoomView::live_channel(realtime::MessageKind stream, const gui::App& app) const {
+std::optional<LiveChannel> RoomView::live_channel(realtime::MessageKind stream,
+                                                  const gui::App& app) const {
   return live_channel_for(state, app.read(media), call_id, event_transport, stream);
 }
 
@@ -93,14 +96,16 @@ void RoomView::sync_live_ink(Cx& cx) {
     live_ink.scope = channel->scope;
   }
   const Json& document = state.document_value();
-  const live::Writers& writers = live_shared.writers.get(state.document, channel->local_vendor_user_id);
+  const live::Writers& writers =
+      live_shared.writers.get(state.document, channel->local_vendor_user_id);
   live_ink.strokes.prune(writers, now);
   live_ink.erasers.prune(writers, now);
 
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LiveInk);
     if (!message) break;
-    const auto receipt = live::check_ink_message(message->sender, message->payload, writers, channel->scope);
+    const auto receipt =
+        live::check_ink_message(message->sender, message->payload, writers, channel->scope);
     if (const auto* dropped = std::get_if<live::Dropped>(&receipt))
       record_ink_preview_dropped(dropped->reason, dropped->detail, now);
     else if (const auto* erase = std::get_if<live::LiveErasePacket>(&receipt))
@@ -120,7 +125,8 @@ void RoomView::sync_live_ink(Cx& cx) {
     }
     scene::IdSet out;
     if (!teacher && !id) return out;
-    for (const auto& object : cx.read(live_document).ink_ids_by_author(id, teacher)) out.insert(object);
+    for (const auto& object : cx.read(live_document).ink_ids_by_author(id, teacher))
+      out.insert(object);
     return out;
   };
   const auto current = [&](const std::string& sender, std::uint64_t version) {
@@ -132,7 +138,8 @@ void RoomView::sync_live_ink(Cx& cx) {
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
     std::vector<std::pair<std::string, base::Uuid>> committed;
     for (const auto& [sender, entry] : live_ink.strokes.strokes())
-      if (b.model.doc.get(entry.stroke.stroke_id)) committed.emplace_back(sender, entry.stroke.stroke_id);
+      if (b.model.doc.get(entry.stroke.stroke_id))
+        committed.emplace_back(sender, entry.stroke.stroke_id);
     for (const auto& [sender, id] : committed) live_ink.strokes.commit(sender, id);
 
     std::vector<LiveStrokePreview> previews;
@@ -142,8 +149,13 @@ void RoomView::sync_live_ink(Cx& cx) {
       // Kept, unshown, while this board does not show the stroke's parent or page.
       const auto anchor = shared.live_stroke_placement(b.model.doc, p);
       if (!anchor) continue;
-      previews.push_back(LiveStrokePreview{p.stroke_id, p.parent_id, to_vecs(p.points), *anchor,
-                                           {p.base_width, p.base_height}, p.colour, p.width});
+      previews.push_back(LiveStrokePreview{p.stroke_id,
+                                           p.parent_id,
+                                           to_vecs(p.points),
+                                           *anchor,
+                                           {p.base_width, p.base_height},
+                                           p.colour,
+                                           p.width});
     }
     b.set_live_strokes(std::move(previews), bcx);
 
@@ -151,13 +163,15 @@ void RoomView::sync_live_ink(Cx& cx) {
     for (const auto& [sender, entry] : live_ink.erasers.erasers()) {
       if (!current(sender, entry.version)) continue;
       erasers.push_back(LiveEraser{entry.gesture_id, to_vecs(entry.points), entry.width,
-                                   static_cast<std::uint8_t>(entry.ended ? 1 : 0), erasable_of(sender)});
+                                   static_cast<std::uint8_t>(entry.ended ? 1 : 0),
+                                   erasable_of(sender)});
     }
     b.set_live_ink(erasers, bcx);
     const auto finished = b.finished_live_erasers();
     std::vector<std::pair<std::string, base::Uuid>> done;
     for (const auto& [sender, entry] : live_ink.erasers.erasers())
-      if (std::ranges::find(finished, entry.gesture_id) != finished.end()) done.emplace_back(sender, entry.gesture_id);
+      if (std::ranges::find(finished, entry.gesture_id) != finished.end())
+        done.emplace_back(sender, entry.gesture_id);
     for (const auto& [sender, id] : done) live_ink.erasers.commit(sender, id);
   });
 

@@ -31,8 +31,9 @@ void RoomView::sync_live_reading(Cx& cx) {
     if (!message) break;
     const auto packet = LiveViewPacket::decode(message->payload);
     if (!packet) continue;
-    const auto sender = live::reading_sender(document, message->sender, channel->local_vendor_user_id,
-                                             packet->connection_id, packet->lease_term);
+    const auto sender =
+        live::reading_sender(document, message->sender, channel->local_vendor_user_id,
+                             packet->connection_id, packet->lease_term);
     if (!sender) continue;
     cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
       (void)s.accept_live_reading(*packet, *sender, scope, scx);

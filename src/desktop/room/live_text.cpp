@@ -27,7 +27,8 @@ std::optional<LiveTextPacket> from_edit(const scene::SceneObject& object, std::s
   p.text_id = object.id;
   p.text = std::string(typed);
   if (marked && marked->end <= 0xFFFF && marked->start <= marked->end)
-    p.selection = text_live::Selection{static_cast<std::uint16_t>(marked->start), static_cast<std::uint16_t>(marked->end)};
+    p.selection = text_live::Selection{static_cast<std::uint16_t>(marked->start),
+                                       static_cast<std::uint16_t>(marked->end)};
   p.x = object.frame.position.x;
   p.y = object.frame.position.y;
   p.box_width = object.frame.size.x;
@@ -48,8 +49,8 @@ std::optional<LiveTextPacket> from_edit(const scene::SceneObject& object, std::s
 
 // A peer's live text row as a board object placed like the text it becomes; none while this
 // board does not show its parent or page.
-std::optional<LiveTextPreview> preview_of(const cloud_scene::LiveTextRow& row, const LiveTextPacket& p,
-                                          const scene::SceneDocument& doc,
+std::optional<LiveTextPreview> preview_of(const cloud_scene::LiveTextRow& row,
+                                          const LiveTextPacket& p, const scene::SceneDocument& doc,
                                           const cloud_scene::CloudScene& shared) {
   const auto anchor = shared.live_anchor(doc, p.parent_id, p.page_id);
   if (!anchor) return std::nullopt;
@@ -64,7 +65,9 @@ std::optional<LiveTextPreview> preview_of(const cloud_scene::LiveTextRow& row, c
   object.title = row.kind;
   object.content = std::move(content);
   object.frame = row.frame;
-  if (p.parent_id) object.attachment = scene::Attachment{anchor->page, *p.parent_id, {p.base_width, p.base_height}};
+  if (p.parent_id)
+    object.attachment =
+        scene::Attachment{anchor->page, *p.parent_id, {p.base_width, p.base_height}};
   std::optional<gui::ByteRange> composing;
   if (p.selection) composing = gui::ByteRange{p.selection->start, p.selection->end};
   return LiveTextPreview{composing, std::move(object), row.author};
@@ -101,20 +104,23 @@ void RoomView::sync_live_text(Cx& cx) {
     live_text.scope = channel->scope;
   }
   const Json& document = state.document_value();
-  const live::Writers& writers = live_shared.writers.get(state.document, channel->local_vendor_user_id);
+  const live::Writers& writers =
+      live_shared.writers.get(state.document, channel->local_vendor_user_id);
   live_text.remote.prune(writers, now);
 
   const cloud_scene::CloudScene& shared = cx.read(live_document);
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LiveText);
     if (!message) break;
-    const auto packet = live::check_text_message(message->sender, message->payload, writers, channel->scope);
+    const auto packet =
+        live::check_text_message(message->sender, message->payload, writers, channel->scope);
     if (!packet) continue;
     const Json* author = live::participant_for_vendor_user(document, message->sender);
     if (!author) continue;
     // A student types only into boxes of its own.
     if (const auto owner = shared.object_author(packet->text_id);
-        owner && member_or_null(*author, "id") != owner->to_string() && member_or_null(*author, "role") != "teacher")
+        owner && member_or_null(*author, "id") != owner->to_string() &&
+        member_or_null(*author, "role") != "teacher")
       continue;
     live_text.remote.accept(message->sender, *packet, now);
   }
@@ -138,13 +144,16 @@ void RoomView::sync_live_text(Cx& cx) {
     if (editing && entry.text.text_id == *editing) continue;  // our own box shows as we type it
     const auto row = cloud_scene::author_role_label(entry.text, sender, document, read, shared);
     if (!row) continue;
-    if (auto p = preview_of(*row, entry.text, read.model.doc, shared)) previews.push_back(std::move(*p));
+    if (auto p = preview_of(*row, entry.text, read.model.doc, shared))
+      previews.push_back(std::move(*p));
   }
   std::ranges::sort(previews, [](const LiveTextPreview& a, const LiveTextPreview& b) {
     return a.object.id.bytes < b.object.id.bytes;
   });
   if (!same_previews(previews, read.previews().texts))
-    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_live_texts(std::move(previews), bcx); });
+    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+      b.set_live_texts(std::move(previews), bcx);
+    });
 
   live::TextSendInput in;
   in.now = now;
@@ -168,7 +177,8 @@ void RoomView::sync_live_text(Cx& cx) {
   if (!packet) return;
   const auto bytes = text_live::encode_packet(*packet);
   if (!bytes || !live_shared.budget.take(now, channel->room_messages)) return;
-  if (channel->transport->send(realtime::MessageKind::LiveText, false, *bytes)) live_text.send.sent(*packet, now);
+  if (channel->transport->send(realtime::MessageKind::LiveText, false, *bytes))
+    live_text.send.sent(*packet, now);
 }
 
 }  // namespace room

@@ -22,7 +22,9 @@ std::string participant_id_of(const RoomState& s) {
   return id.is_string() ? id.get<std::string>() : std::string();
 }
 
-const Json& plan_of(const RoomState& s) { return member(s.document_value(), "mediaPlan"); }
+const Json& plan_of(const RoomState& s) {
+  return member(s.document_value(), "mediaPlan");
+}
 
 // The answer still belongs to the room as it is now.
 bool still_fits(const RoomState& fresh, const GrantJob& job) {
@@ -96,10 +98,9 @@ void RoomView::request_media_grant(bool synthetic, gui::Window& w, Cx& cx) {
   synthetic_media = synthetic;
   // The request goes out now, not when the waiting task first runs on a later turn behind the
   // frames queued before it.
-  gui::Task<GrantAnswer> answer =
-      cx.app().background().spawn([fetch = services_.fetch_grant, job] {
-        return fetch(job.handle, job.media_plan, job.participant_id);
-      });
+  gui::Task<GrantAnswer> answer = cx.app().background().spawn([fetch = services_.fetch_grant, job] {
+    return fetch(job.handle, job.media_plan, job.participant_id);
+  });
   tasks_.push_back(cx.spawn([answer = std::move(answer), job = std::move(job)](
                                 gui::WeakEntity<RoomView> weak, gui::App& app) mutable {
     return await_grant(weak, app, std::move(answer), std::move(job));
@@ -163,7 +164,8 @@ void RoomView::leave_media_call(Cx& cx) {
   grant_in_flight = false;
   grant_expires_at.reset();
   if (call_is_ours(cx.app())) {
-    cx.update(media, [](MediaSession& m, MediaSession::Cx& mcx) { m.leave(__FILE__, __LINE__, mcx); });
+    cx.update(media,
+              [](MediaSession& m, MediaSession::Cx& mcx) { m.leave(__FILE__, __LINE__, mcx); });
   }
   cx.notify();
 }
@@ -181,10 +183,10 @@ std::optional<std::pair<gui::AnyWindowHandle, bool>> RoomView::apply_media_plan_
   const bool ended = fresh.is_ended();
   const bool authority = fresh.media_authority_changed;
   // The same document is the same plan: most polls find nothing new and skip the comparison.
-  const bool moved = ended || authority ||
-                     (fresh.document != state.document &&
-                      !realtime::same_media_binding(plan_of(fresh), plan_of(state),
-                                                    participant_id_of(fresh)));
+  const bool moved =
+      ended || authority ||
+      (fresh.document != state.document &&
+       !realtime::same_media_binding(plan_of(fresh), plan_of(state), participant_id_of(fresh)));
   if (moved) {
     const bool active = call_active(cx.app());
     const bool reconnect = !ended && (media_join_wanted || grant_in_flight || active);
@@ -252,7 +254,8 @@ void RoomView::apply_grant_refresh(GrantAnswer answer, const GrantJob& job, Cx& 
   std::expected<void, std::string> renewed;
   if (!answer) {
     renewed = std::unexpected(answer.error());
-  } else if (grant_expires_at && at < *grant_expires_at && answer->remaining > gui::Duration::zero()) {
+  } else if (grant_expires_at && at < *grant_expires_at &&
+             answer->remaining > gui::Duration::zero()) {
     renewed = cx.update(media, [&](MediaSession& m, MediaSession::Cx& mcx) {
       return m.update_media_grant(call_id, answer->grant, mcx);
     });

@@ -1,7 +1,7 @@
 // The side panels (members with the class link, messages with the chat input), their rows, the
 // level meters and the device check's cover.
-#include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
+#include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/room/device_check.hpp"
 #include "desktop/room/page.hpp"
 #include "desktop/room/room_view.hpp"
@@ -23,7 +23,8 @@ bool is_text(const Json& value, std::string_view key, std::string_view text) {
   return v.is_string() && v.get_ref<const std::string&>() == text;
 }
 
-gui::Div header(const char* title, Cx& cx, const char* close_id, const char* hint, SidePanel which) {
+gui::Div header(const char* title, Cx& cx, const char* close_id, const char* hint,
+                SidePanel which) {
   return ui::row()
       .h(px(48))
       .padding_x(rems(1))
@@ -33,8 +34,8 @@ gui::Div header(const char* title, Cx& cx, const char* close_id, const char* hin
       .border_color(ui::color(ui::palette::kLine))
       .child(ui::text(title, 14, ui::palette::kInk))
       .child(gui::div().flex_1())
-      .child(ui::icon_label_button(close_id, "close", gui::SharedString(std::string(hint)), false, false, cx,
-                                   [which](RoomView& v, gui::Window&, Cx& c) {
+      .child(ui::icon_label_button(close_id, "close", gui::SharedString(std::string(hint)), false,
+                                   false, cx, [which](RoomView& v, gui::Window&, Cx& c) {
                                      v.panel = v.panel == which ? SidePanel::None : which;
                                      c.notify();
                                    }));
@@ -66,8 +67,13 @@ gui::Div participant_row(const Json& p, std::uint64_t i, const RowInputs& in, Cx
   const bool me = id == in.local_id;
   const bool teacher = is_text(p, "role", "teacher");
 
-  gui::Div status = ui::row().items_center().gap(rems(0.5f)).child(ui::text(
-      raised ? "正在举手" : is_text(p, "status", "present") ? "在线" : "已离开", 11, ui::palette::kMuted));
+  gui::Div status = ui::row()
+                        .items_center()
+                        .gap(rems(0.5f))
+                        .child(ui::text(raised                            ? "正在举手"
+                                        : is_text(p, "status", "present") ? "在线"
+                                                                          : "已离开",
+                                        11, ui::palette::kMuted));
   if (stars > 0) {
     status.child(ui::row()
                      .items_center()
@@ -90,18 +96,21 @@ gui::Div participant_row(const Json& p, std::uint64_t i, const RowInputs& in, Cx
                                  .flex_1()
                                  .min_w(px(0))
                                  .gap(rems(0.25f))
-                                 .child(ui::text_string(std::string(teacher ? "老师" : "学生") + (me ? "（我）" : ""),
-                                                        13, ui::palette::kInk))
+                                 .child(ui::text_string(
+                                     std::string(teacher ? "老师" : "学生") + (me ? "（我）" : ""),
+                                     13, ui::palette::kInk))
                                  .child(std::move(status)));
   if (manageable) {
-    line.child(ui::icon_label_button(gui::ElementId("reward", i), "star", gui::SharedString(std::string("奖励一颗小星星")),
-                                     false, false, cx,
+    line.child(ui::icon_label_button(gui::ElementId("reward", i), "star",
+                                     gui::SharedString(std::string("奖励一颗小星星")), false, false,
+                                     cx,
                                      [id_text](RoomView& v, gui::Window&, Cx& c) {
                                        v.give_reward(id_text, c);
                                        c.notify();
                                      })
                    .size(px(26)));
-    line.child(ui::text_button(gui::ElementId("permissions", i), expanded ? "音视频 ▴" : "音视频 ▾", false, cx,
+    line.child(ui::text_button(gui::ElementId("permissions", i), expanded ? "音视频 ▴" : "音视频 ▾",
+                               false, cx,
                                [id_text, expanded](RoomView& v, gui::Window&, Cx& c) {
                                  if (expanded) {
                                    v.expanded_participant.reset();
@@ -122,14 +131,17 @@ gui::Div participant_row(const Json& p, std::uint64_t i, const RowInputs& in, Cx
                      .child(std::move(line));
   if (!manageable) return row;
   const auto toggle = [&](const char* name, const char* label, bool on, const char* permission) {
-    return ui::switch_row(gui::SharedString(std::string(name) + "-" + std::to_string(i)), label, on, cx,
-                          [value = id, permission = std::string(permission), on](RoomView& v, gui::Window&, Cx& c) {
-                            v.set_participant_permission(value, permission, !on, c);
-                            c.notify();
-                          });
+    return ui::switch_row(
+        gui::SharedString(std::string(name) + "-" + std::to_string(i)), label, on, cx,
+        [value = id, permission = std::string(permission), on](RoomView& v, gui::Window&, Cx& c) {
+          v.set_participant_permission(value, permission, !on, c);
+          c.notify();
+        });
   };
-  row.child(toggle("student-operation", "授权操作",
-                   cloud_scene::flag(p, "canWriteBoard") && cloud_scene::flag(p, "canEditMaterials"), "operation"));
+  row.child(
+      toggle("student-operation", "授权操作",
+             cloud_scene::flag(p, "canWriteBoard") && cloud_scene::flag(p, "canEditMaterials"),
+             "operation"));
   row.child(ui::text("写字、点 PPT 和网页课件、播放视频", 10, ui::palette::kMuted));
   if (expanded) {
     row.child(toggle("audio", "麦克风", cloud_scene::flag(p, "canPublishAudio"), "audio"));
@@ -142,7 +154,8 @@ gui::Div participant_row(const Json& p, std::uint64_t i, const RowInputs& in, Cx
 gui::Div chat_row(const Json& message, const Json& local_id) {
   const bool mine = member(message, "senderParticipantId") == local_id;
   const Json& text = member(message, "text");
-  gui::Div bubble = ui::text_string(text.is_string() ? text.get<std::string>() : std::string(), 13, ui::palette::kInk)
+  gui::Div bubble = ui::text_string(text.is_string() ? text.get<std::string>() : std::string(), 13,
+                                    ui::palette::kInk)
                         .p(rems(0.75f))
                         .rounded(rems(0.375f))
                         .bg(ui::color(mine ? ui::palette::kPale : ui::palette::kWhite));
@@ -165,8 +178,11 @@ gui::Div level_meter(std::uint32_t level, std::uint32_t segments, std::uint32_t 
                      float height, float space) {
   gui::Div meter = ui::row().gap(px(space));
   for (std::uint32_t k = 0; k < segments; ++k) {
-    meter.child(gui::div().w(px(width)).h(px(height)).rounded(px(1)).bg(
-        ui::color(k * step < level ? 0x86B6DC : 0x41494B)));
+    meter.child(gui::div()
+                    .w(px(width))
+                    .h(px(height))
+                    .rounded(px(1))
+                    .bg(ui::color(k * step < level ? 0x86B6DC : 0x41494B)));
   }
   return meter;
 }
@@ -195,7 +211,8 @@ gui::Div members_panel(RoomView& view, Cx& cx) {
                                .rounded(rems(0.375f))
                                .bg(ui::color(ui::palette::kPale)))
                     .child(ui::row().items_center().child(
-                        ui::text_button("copy-invite", view.invite_link_copied ? "已复制" : "复制链接", true, cx,
+                        ui::text_button("copy-invite",
+                                        view.invite_link_copied ? "已复制" : "复制链接", true, cx,
                                         [link](RoomView& v, gui::Window&, Cx& c) {
                                           gui::write_to_clipboard({.text = link});
                                           v.invite_link_copied = true;
@@ -204,9 +221,11 @@ gui::Div members_panel(RoomView& view, Cx& cx) {
                             .h(px(28))
                             .padding_x(rems(0.75f))
                             .text_size(12)))
-                    .child(ui::text("发给学生：点开链接、填名字就能进来，不用注册。", 11, ui::palette::kMuted)));
+                    .child(ui::text("发给学生：点开链接、填名字就能进来，不用注册。", 11,
+                                    ui::palette::kMuted)));
   }
-  const auto counts = std::make_shared<const std::vector<std::pair<Json, std::uint64_t>>>(reward_counts(document));
+  const auto counts =
+      std::make_shared<const std::vector<std::pair<Json, std::uint64_t>>>(reward_counts(document));
   const bool can_act = view.state.joined && !view.state.pending && !view.state.is_ended();
   const std::size_t count = participants.is_array() ? participants.size() : 0;
   const auto key = std::tuple{view.state.revision, view.expanded_participant, can_act};
@@ -218,28 +237,33 @@ gui::Div members_panel(RoomView& view, Cx& cx) {
   const std::shared_ptr<const Json> held = view.state.document;
   const gui::WeakEntity<RoomView> weak = cx.weak_entity();
   panel.child(
-      gui::list("room-participants", count, view.participant_heights,
-                [weak, held, counts](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
-                  std::vector<gui::AnyElement> rows;
-                  (void)weak.update(app, [&](RoomView& v, Cx& c) {
-                    const Json& doc = held ? *held : v.state.document_value();
-                    const Json& list = member(doc, "participants");
-                    if (!list.is_array()) return;
-                    const bool act = v.state.joined && !v.state.pending && !v.state.is_ended();
-                    const Json& own = member(v.state.participant, "id");
-                    const RowInputs in{doc, v.is_teacher(), act, *counts, own, v.expanded_participant};
-                    for (std::size_t i = begin; i < std::min(end, list.size()); ++i) {
-                      rows.push_back(gui::into_element(gui::div().padding_x(rems(1)).pt(rems(i == 0 ? 0.25f : 0.0f)).child(
-                          participant_row(list[i], i, in, c))));
-                    }
-                  });
-                  return rows;
-                })
+      gui::list(
+          "room-participants", count, view.participant_heights,
+          [weak, held, counts](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
+            std::vector<gui::AnyElement> rows;
+            (void)weak.update(app, [&](RoomView& v, Cx& c) {
+              const Json& doc = held ? *held : v.state.document_value();
+              const Json& list = member(doc, "participants");
+              if (!list.is_array()) return;
+              const bool act = v.state.joined && !v.state.pending && !v.state.is_ended();
+              const Json& own = member(v.state.participant, "id");
+              const RowInputs in{doc, v.is_teacher(), act, *counts, own, v.expanded_participant};
+              for (std::size_t i = begin; i < std::min(end, list.size()); ++i) {
+                rows.push_back(gui::into_element(gui::div()
+                                                     .padding_x(rems(1))
+                                                     .pt(rems(i == 0 ? 0.25f : 0.0f))
+                                                     .child(participant_row(list[i], i, in, c))));
+              }
+            });
+            return rows;
+          })
           .flex_1()
           .min_h(px(0)));
-  panel.child(ui::text("授权后学生可以写字、点 PPT 和网页课件、播放视频，随时可以收回。课件的位置和大小、PDF 的翻页始终由老师决定。",
-                       11, ui::palette::kMuted)
-                  .p(rems(1)));
+  panel.child(
+      ui::text("授权后学生可以写字、点 PPT "
+               "和网页课件、播放视频，随时可以收回。课件的位置和大小、PDF 的翻页始终由老师决定。",
+               11, ui::palette::kMuted)
+          .p(rems(1)));
   return panel;
 }
 
@@ -249,12 +273,13 @@ gui::Div messages_panel(RoomView& view, Cx& cx) {
   const std::size_t count = messages && messages->is_array() ? messages->size() : 0;
   gui::AnyElement list;
   if (count == 0) {
-    list = gui::into_element(ui::column()
-                                 .id("room-messages")
-                                 .flex_1()
-                                 .min_h(px(0))
-                                 .p(rems(1))
-                                 .child(ui::text("课堂消息会显示在这里。", 12, ui::palette::kMuted)));
+    list =
+        gui::into_element(ui::column()
+                              .id("room-messages")
+                              .flex_1()
+                              .min_h(px(0))
+                              .p(rems(1))
+                              .child(ui::text("课堂消息会显示在这里。", 12, ui::palette::kMuted)));
   } else {
     // Messages only ever join the end of the list: the rows measured before keep their heights.
     if (count < view.measured_messages) {
@@ -268,8 +293,10 @@ gui::Div messages_panel(RoomView& view, Cx& cx) {
                   [messages, own](std::size_t begin, std::size_t end, gui::Window&, gui::App&) {
                     std::vector<gui::AnyElement> rows;
                     for (std::size_t i = begin; i < std::min(end, messages->size()); ++i) {
-                      rows.push_back(gui::into_element(
-                          gui::div().padding_x(rems(1)).pt(rems(i == 0 ? 1.0f : 0.75f)).child(chat_row((*messages)[i], own))));
+                      rows.push_back(gui::into_element(gui::div()
+                                                           .padding_x(rems(1))
+                                                           .pt(rems(i == 0 ? 1.0f : 0.75f))
+                                                           .child(chat_row((*messages)[i], own))));
                     }
                     return rows;
                   })
@@ -277,8 +304,8 @@ gui::Div messages_panel(RoomView& view, Cx& cx) {
             .min_h(px(0)));
   }
   const bool live = view.state.joined && !view.state.pending && !view.state.is_ended();
-  gui::Div send = ui::icon_label_button("send", "send", gui::SharedString(std::string("发送消息")), true, false, cx,
-                                        [](RoomView& v, gui::Window&, Cx& c) {
+  gui::Div send = ui::icon_label_button("send", "send", gui::SharedString(std::string("发送消息")),
+                                        true, false, cx, [](RoomView& v, gui::Window&, Cx& c) {
                                           v.send_chat(c);
                                           c.notify();
                                         });

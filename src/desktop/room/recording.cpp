@@ -92,12 +92,11 @@ void tick(RoomView& view, gui::Window& window, RoomView::Cx& cx) {
         break;
     }
   }
-  std::uint32_t lines = choose_lines(configured_lines(**services.folder), board.width,
-                                     board.height, window.scale_factor());
-  if (cannot_write ||
-      !services.recorder.start(native::window_native_handle(window), mp4.string(),
-                               {board.x, board.y, board.width, board.height},
-                               static_cast<std::int32_t>(lines))) {
+  std::uint32_t lines = choose_lines(configured_lines(**services.folder), board.width, board.height,
+                                     window.scale_factor());
+  if (cannot_write || !services.recorder.start(native::window_native_handle(window), mp4.string(),
+                                               {board.x, board.y, board.width, board.height},
+                                               static_cast<std::int32_t>(lines))) {
     if (!cannot_write) {
       // The empty record claimed for this start is no recording; a refusing recorder leaves no
       // MP4, and one it found there is not this start's to remove.

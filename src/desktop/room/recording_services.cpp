@@ -46,7 +46,9 @@ Recorder native_recorder() {
   r.start = [](std::intptr_t window, const std::string& path, native::RecordingRegion board,
                std::int32_t lines) { return native::recording_start(window, path, board, lines); };
   r.status = [] { return native::recording_status(); };
-  r.set_crop = [](native::RecordingRegion b) { wexa_recording_set_crop(b.x, b.y, b.width, b.height); };
+  r.set_crop = [](native::RecordingRegion b) {
+    wexa_recording_set_crop(b.x, b.y, b.width, b.height);
+  };
   r.stop = [] { wexa_recording_stop(); };
   return r;
 }

@@ -31,7 +31,8 @@ bool has_argument(std::span<const std::string> arguments, std::string_view wante
 bool device_check_wanted(bool solo, std::span<const std::string> arguments,
                          const std::optional<std::string>& env_value) {
   if (solo) return false;
-  if (has_argument(arguments, kMediaSmokeArgument) || has_argument(arguments, kProductSmokeArgument)) {
+  if (has_argument(arguments, kMediaSmokeArgument) ||
+      has_argument(arguments, kProductSmokeArgument)) {
     return false;
   }
   return !(env_value && base::utf8::is_valid(*env_value) && *env_value == "0");

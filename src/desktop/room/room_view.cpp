@@ -48,14 +48,16 @@ void request_in(const gui::WeakEntity<RoomView>& weak, gui::App& app,
                 const std::pair<gui::AnyWindowHandle, bool>& ask) {
   const bool synthetic = ask.second;
   (void)app.update_window(ask.first, [&](gui::Window& w, gui::App& a) {
-    (void)weak.update(a, [&](RoomView& v, RoomView::Cx& cx) { v.request_media_grant(synthetic, w, cx); });
+    (void)weak.update(
+        a, [&](RoomView& v, RoomView::Cx& cx) { v.request_media_grant(synthetic, w, cx); });
   });
 }
 
 gui::Task<void> room_poll(gui::WeakEntity<RoomView> weak, gui::App& app) {
   for (;;) {
     co_await app.foreground().timer(kRoomPollPeriod);
-    auto ask = weak.update(app, [](RoomView& v, RoomView::Cx& cx) { return v.apply_media_plan_update(cx); });
+    auto ask = weak.update(
+        app, [](RoomView& v, RoomView::Cx& cx) { return v.apply_media_plan_update(cx); });
     if (!ask) co_return;
     if (*ask) request_in(weak, app, **ask);
   }
@@ -117,8 +119,10 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
   const bool solo = state.is_solo();
   std::string call = make_call_id(state.document_value());
 
-  auto classroom_view = cx.new_entity<classroom::ClassroomView>(
-      [&](classroom::ClassroomView::Cx& c) { return classroom::ClassroomView(std::move(title), media, c); });
+  auto classroom_view =
+      cx.new_entity<classroom::ClassroomView>([&](classroom::ClassroomView::Cx& c) {
+        return classroom::ClassroomView(std::move(title), media, c);
+      });
   cx.update(classroom_view, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx&) {
     v.media_room = call;
   });
@@ -131,16 +135,20 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
                                              gui::SharedString(std::string(kChatPlaceholder)));
   });
 
-  RoomView view(std::move(room), std::move(state), std::move(call), classroom_view, document,
-                input, std::move(media), std::move(services));
+  RoomView view(std::move(room), std::move(state), std::move(call), classroom_view, document, input,
+                std::move(media), std::move(services));
   view.next_grant_refresh_at = view.now(cx.app());
   // The first update of the board gets the whole room state, handle or not.
   view.apply_to_board(view.state, cx);
-  cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.load_lesson_preparation(c); });
+  cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) {
+    s.load_lesson_preparation(c);
+  });
   // The teacher of a class leads its stages (and its preparation is pinned once one is known);
   // a free board has none.
   if (view.is_teacher() && !solo) {
-    cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.refresh_stage(c); });
+    cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) {
+      s.refresh_stage(c);
+    });
   }
   cx.update(classroom_view, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
     v.attach_cloud(document, board_slots(document.downgrade()), c);
@@ -153,9 +161,8 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
   view.tasks_.push_back(cx.spawn([](gui::WeakEntity<RoomView> weak, gui::App& app) {
     return every(weak, app, kClockPeriod, [](RoomView& v, Cx& c) { v.clock_pass(c); });
   }));
-  view.tasks_.push_back(cx.spawn([](gui::WeakEntity<RoomView> weak, gui::App& app) {
-    return room_poll(weak, app);
-  }));
+  view.tasks_.push_back(
+      cx.spawn([](gui::WeakEntity<RoomView> weak, gui::App& app) { return room_poll(weak, app); }));
   view.tasks_.push_back(cx.spawn([](gui::WeakEntity<RoomView> weak, gui::App& app) {
     return every(weak, app, kLivePumpPeriod, [](RoomView& v, Cx& c) { v.live_pump(c); });
   }));
@@ -168,14 +175,16 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
     app.background().spawn([off] { off(false); }).detach();
     ++v.keep_awake_calls;
     if (v.call_is_ours(app)) {
-      app.update(v.media, [](MediaSession& m, MediaSession::Cx& mcx) { m.leave(__FILE__, __LINE__, mcx); });
+      app.update(v.media,
+                 [](MediaSession& m, MediaSession::Cx& mcx) { m.leave(__FILE__, __LINE__, mcx); });
     }
   });
 
   const auto& arguments = *view.services_.arguments;
   view.synthetic_media = has_argument(arguments, kMediaSmokeArgument);
   view.media_join_wanted = !solo && !has_argument(arguments, kProductSmokeArgument);
-  view.device_check_pending = device_check_wanted(solo, arguments, *view.services_.device_check_env);
+  view.device_check_pending =
+      device_check_wanted(solo, arguments, *view.services_.device_check_env);
   if (solo) view.event_transport = std::make_shared<QuietTransport>();
   return view;
 }
@@ -241,16 +250,19 @@ gui::AnyElement RoomView::render(gui::Window& w, Cx& cx) {
                     .border_l(1)
                     .border_color(gui::rgb(0xDDE5EE))
                     .flex_col()
-                    .child(panel == SidePanel::Members ? members_panel(*this, cx) : messages_panel(*this, cx)));
+                    .child(panel == SidePanel::Members ? members_panel(*this, cx)
+                                                       : messages_panel(*this, cx)));
   }
   if (device_check_pending && !state.is_ended()) stage.child(device_check_cover(*this, cx));
 
   gui::Div root = gui::div().id("room-view").size_full().flex_col().font_family("Noto Sans CJK SC");
-  root.on_key_down([weak = cx.weak_entity()](const gui::KeyDownEvent& e, gui::Window& win, gui::App& a) {
-    bool closed = false;
-    (void)weak.update(a, [&](RoomView& v, Cx& c) { closed = v.dismiss_overlays(e.keystroke.key, c); });
-    if (closed) win.stop_propagation();
-  });
+  root.on_key_down(
+      [weak = cx.weak_entity()](const gui::KeyDownEvent& e, gui::Window& win, gui::App& a) {
+        bool closed = false;
+        (void)weak.update(
+            a, [&](RoomView& v, Cx& c) { closed = v.dismiss_overlays(e.keystroke.key, c); });
+        if (closed) win.stop_propagation();
+      });
   for (gui::Div& banner : banners(*this, cx)) root.child(std::move(banner));
   root.child(gui::div().flex().flex_1().min_h(gui::px(0)).child(std::move(stage)));
   return gui::into_element(std::move(root));
@@ -308,9 +320,10 @@ void RoomView::adopt(RoomState fresh, Cx& cx) {
     if (!fresh.last_error.empty()) {
       pending_chat_text.reset();
     } else if (auto sent = std::exchange(pending_chat_text, std::nullopt)) {
-      cx.update(chat_input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
-        if (t.text() == *sent) t.set_text("", c);
-      });
+      cx.update(chat_input,
+                [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+                  if (t.text() == *sent) t.set_text("", c);
+                });
     }
   }
   apply_to_board(fresh, cx);
@@ -331,7 +344,9 @@ bool RoomView::call_active(const gui::App& app) const {
   return phase == 1 || phase == 2;
 }
 
-void RoomView::record(std::string_view event, Json data) const { services_.record(event, std::move(data)); }
+void RoomView::record(std::string_view event, Json data) const {
+  services_.record(event, std::move(data));
+}
 
 RoomView::TimePoint RoomView::now(const gui::App& app) const {
   return const_cast<gui::App&>(app).foreground().now();

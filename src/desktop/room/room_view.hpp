@@ -23,11 +23,11 @@
 #include "core/model/service/grant.hpp"
 #include "core/realtime/event_transport.hpp"
 #include "desktop/classroom/classroom_view.hpp"
-#include "desktop/room/class_record.hpp"
-#include "desktop/room/recording_services.hpp"
-#include "desktop/room/live_channel.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/gui/gui.hpp"
+#include "desktop/room/class_record.hpp"
+#include "desktop/room/live_channel.hpp"
+#include "desktop/room/recording_services.hpp"
 #include "desktop/scene/media/media_session.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 #include "desktop/workspace/room/live/board_viewport.hpp"
@@ -58,9 +58,9 @@ struct GrantOffer {
 };
 using GrantAnswer = std::expected<GrantOffer, std::string>;
 // Blocks for the service's answer; runs on the background executor.
-using GrantFetcher = std::function<GrantAnswer(const control::room::RoomHandle& handle,
-                                               const Json& media_plan,
-                                               const std::string& participant_id)>;
+using GrantFetcher =
+    std::function<GrantAnswer(const control::room::RoomHandle& handle, const Json& media_plan,
+                              const std::string& participant_id)>;
 // control::media::credentials, with the expiry as time left.
 GrantAnswer fetch_media_grant(const control::room::RoomHandle& handle, const Json& media_plan,
                               const std::string& participant_id);
@@ -69,11 +69,11 @@ GrantAnswer fetch_media_grant(const control::room::RoomHandle& handle, const Jso
 struct RoomServices {
   GrantFetcher fetch_grant = fetch_media_grant;
   // The machine's keep-awake switch; may block for a second, so it runs off the UI thread.
-  std::function<void(bool on)> keep_awake;  // the desktop session's unless given
-  media_diagnostics::RecordSink record;     // media_diagnostics::record unless given
+  std::function<void(bool on)> keep_awake;            // the desktop session's unless given
+  media_diagnostics::RecordSink record;               // media_diagnostics::record unless given
   std::optional<std::vector<std::string>> arguments;  // the process's unless given
   std::optional<std::optional<std::string>> device_check_env;  // WEXA_DEVICE_CHECK unless given
-  recording::RecordingServices recording;  // the teacher's local recording
+  recording::RecordingServices recording;                      // the teacher's local recording
 };
 
 // The values a grant request or refresh was started from, kept for its answer.
@@ -208,7 +208,8 @@ class RoomView {
   // The live document has applied the scene's revision and holds nothing in flight.
   bool board_revision_settled(Cx& cx);
   // The screen point at fractions (fx, fy) of the first object showing a web page on the board.
-  std::optional<gui::Point> first_live_item_screen_origin(float fx, float fy, const gui::App& app) const;
+  std::optional<gui::Point> first_live_item_screen_origin(float fx, float fy,
+                                                          const gui::App& app) const;
   // The window point at fractions (fx, fy) of the deck: the first object, in drawing order, that
   // the board shows through a courseware page window. None without one; never clamped.
   std::optional<gui::Point> deck_point_in_window(float fx, float fy, const gui::App& app) const;
@@ -235,7 +236,8 @@ class RoomView {
   // Stream 1: the PDF controller's reading position out, the others' to the shared board
   // (live_reading.cpp).
   void sync_live_reading(Cx& cx);
-  // Stream 4: other writers' pointers with their role badge, the local pointer out (live_cursors.cpp).
+  // Stream 4: other writers' pointers with their role badge, the local pointer out
+  // (live_cursors.cpp).
   void sync_live_cursors(Cx& cx);
   void record_ink_preview_dropped(std::string_view reason, std::string_view detail, TimePoint now);
   // The pump's last step: the teacher's board view out, the class's viewport onto a student's.

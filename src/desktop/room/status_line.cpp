@@ -16,7 +16,8 @@ gui::Div status_line(std::string_view icon_name, std::string title, std::string 
   return ui::row()
       .items_start()
       .gap(rems(0.75f))
-      .child(ui::icon(icon_name).size(px(16)).mt(px(1)).text_color(ui::color(ui::palette::kDarkIcon)))
+      .child(
+          ui::icon(icon_name).size(px(16)).mt(px(1)).text_color(ui::color(ui::palette::kDarkIcon)))
       .child(ui::column()
                  .flex_grow()
                  .flex_basis(gui::relative(0))
@@ -33,11 +34,8 @@ gui::Div status_line(std::string_view icon_name, std::string title, std::string 
                                        .truncate()))
                  .child(ui::row()
                             .gap(rems(0.5f))
-                            .child(gui::div()
-                                       .size(px(7))
-                                       .rounded_full()
-                                       .flex_shrink_0()
-                                       .bg(ui::color(dot)))
+                            .child(gui::div().size(px(7)).rounded_full().flex_shrink_0().bg(
+                                ui::color(dot)))
                             .child(ui::text_string(std::move(state_text), 11,
                                                    ui::palette::kDarkText))));
 }

@@ -133,8 +133,9 @@ gui::AnyElement Board::render(gui::Window& window, Cx& cx) {
     });
   });
   d.on_scroll_wheel([weak](const gui::ScrollWheelEvent& e, gui::Window&, gui::App& app) {
-    (void)weak.update(
-        app, [&](Board& b, Cx& c) { b.on_wheel({e.position, e.delta, e.lines, e.modifiers}, c); });
+    (void)weak.update(app, [&](Board& b, Cx& c) {
+      b.on_wheel({e.position, e.delta, e.lines, e.modifiers}, c);
+    });
   });
   if (auto cursor = cursor_style(window.mouse_position())) d.cursor(*cursor);
   d.child(gui::canvas([](gui::Bounds b, gui::Window& w, gui::App&) { return w.insert_hitbox(b); },
@@ -146,8 +147,8 @@ gui::AnyElement Board::render(gui::Window& window, Cx& cx) {
                       })
               .size_full());
   for (const RemotePointer& mark : live_.pointers) {
-    d.child(remote_pointer(mark, mark.x * model.zoom + model.pan.x,
-                           mark.y * model.zoom + model.pan.y));
+    d.child(
+        remote_pointer(mark, mark.x * model.zoom + model.pan.x, mark.y * model.zoom + model.pan.y));
   }
   if (auto editor = render_text_editor(cx)) d.child(std::move(*editor));
   return gui::into_element(std::move(d));

@@ -90,7 +90,7 @@ struct BoardCounts {
   std::uint64_t draws = 0;
   std::uint64_t frames = 0;
   std::uint64_t pdf_page_paints = 0;
-  std::uint64_t live_paints = 0;  // others' strokes and texts in progress painted
+  std::uint64_t live_paints = 0;   // others' strokes and texts in progress painted
   std::uint64_t movie_paints = 0;  // video objects painted with a frame
 };
 
@@ -184,8 +184,7 @@ class Board {
   float paint_text_onto(QPainter& painter, const SceneObject& object, float x, float y, float w,
                         std::optional<gui::ByteRange> composing, Cx& cx) const;
   // Places a pasted text as if typed with the text tool; at: element pixels, or the default.
-  void paste_text(std::string_view text, std::optional<gui::Point> at, gui::Window& window,
-                  Cx& cx);
+  void paste_text(std::string_view text, std::optional<gui::Point> at, gui::Window& window, Cx& cx);
   std::optional<TextEditor> text_editor;
 
   // --- view geometry and paging
@@ -244,7 +243,6 @@ class Board {
   static std::size_t overlay_slot(const std::vector<VisibleObject>& visible,
                                   const IdSet& leading_pictures, std::optional<Id> parent);
 
-
   // --- web pages and courseware (board_web.cpp, board_courseware.cpp)
   void update_web_pages(gui::Window& window, Cx& cx);
   void sync_web_pages(Cx& cx);
@@ -296,8 +294,7 @@ class Board {
   void apply_shared_objects(const std::vector<SharedRecord>& records, bool may_edit,
                             const SharedNames& names, Cx& cx);
   void apply_shared_ink(const std::vector<SceneObject>& objects, const IdSet& known, Cx& cx);
-  void follow_shared_pdf_pages(const std::unordered_map<Id, std::uint64_t, IdHash>& pages,
-                               Cx& cx);
+  void follow_shared_pdf_pages(const std::unordered_map<Id, std::uint64_t, IdHash>& pages, Cx& cx);
   void attach_shared_pdf(const Id& key, PdfDocument document, Cx& cx);
   void attach_shared_video(const Id& key, std::shared_ptr<const std::string> file, Cx& cx);
   void retain_shared_pdfs(const IdSet& keys, Cx& cx);

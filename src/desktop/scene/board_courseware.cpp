@@ -46,7 +46,8 @@ void Board::on_courseware_message(const Id& id, WebPageHost& host, bool& changed
             host.turn_pages = m.turn_pages;
             const bool was_loading = host.loading;
             host.loading = false;
-            events.push_back({id, CoursewareConnect{std::move(m.path), std::move(m.data), was_loading}});
+            events.push_back(
+                {id, CoursewareConnect{std::move(m.path), std::move(m.data), was_loading}});
             changed = true;
           } else if constexpr (std::is_same_v<T, web::Pointer>) {
             ++media_.courseware_pointer_reports;
@@ -84,10 +85,10 @@ void Board::poll_native_views(Cx& cx) {
     if (new_frames) {
       const std::size_t bytes = std::size_t{kPagePixelWidth} * host.design_height * 4;
       std::vector<std::uint8_t> buffer(bytes, 0);
-      if (wexa_web_take_snapshot(host.handle(), buffer.data(),
-                                 static_cast<std::uint32_t>(bytes)) >= 1) {
-        gui::Image image = pdf::image_from_bgra(std::move(buffer), kPagePixelWidth,
-                                                host.design_height);
+      if (wexa_web_take_snapshot(host.handle(), buffer.data(), static_cast<std::uint32_t>(bytes)) >=
+          1) {
+        gui::Image image =
+            pdf::image_from_bgra(std::move(buffer), kPagePixelWidth, host.design_height);
         if (image) {
           if (host.snapshot) app.drop_image(host.snapshot->id());
           host.snapshot = std::move(image);

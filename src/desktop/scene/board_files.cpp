@@ -83,22 +83,21 @@ void Board::insert_pdf(PdfInsertSource source, std::optional<Vec2> position, Cx&
         pages_.pdfs.emplace(document, PdfDocument(doc->second));
       }
       const PdfDocument& shown = pages_.pdfs.at(document);
-      insert_object(PdfContent{shown.sizes, document, 0}, shown.label, first.x, first.y,
-                    position, cx);
+      insert_object(PdfContent{shown.sizes, document, 0}, shown.label, first.x, first.y, position,
+                    cx);
       return;
     }
   }
   pages_.loading_file = true;
   notice = "正在读取 PDF…";
   objects_changed(cx);
-  cx.spawn([source = std::move(source), key = std::move(key), position](
-               gui::WeakEntity<Board> weak, gui::App& app) {
+  cx.spawn([source = std::move(source), key = std::move(key), position](gui::WeakEntity<Board> weak,
+                                                                        gui::App& app) {
       return load_pdf(weak, app, source, key, position);
     }).detach();
 }
 
-void Board::apply_pdf(std::string key, std::optional<Vec2> position, PdfOpenResult result,
-                      Cx& cx) {
+void Board::apply_pdf(std::string key, std::optional<Vec2> position, PdfOpenResult result, Cx& cx) {
   pages_.loading_file = false;
   if (!result) {
     notice = result.error();

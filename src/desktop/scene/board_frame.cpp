@@ -156,9 +156,8 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
     return at ? overlay_slot(visible, layout.leading, at->parent) : layout.free_slot;
   };
   for (const LiveStrokePreview& stroke : live_.strokes) {
-    frame.stroke_slots.push_back(stroke.parent
-                                     ? overlay_slot(visible, layout.leading, stroke.parent)
-                                     : layout.free_slot);
+    frame.stroke_slots.push_back(
+        stroke.parent ? overlay_slot(visible, layout.leading, stroke.parent) : layout.free_slot);
   }
   if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture))
     frame.pen_slot = slot_of(ink->attachment);
@@ -227,8 +226,7 @@ void Board::paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx) {
   paint_selection(window);
 }
 
-void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window& window,
-                         Cx& cx) {
+void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window& window, Cx& cx) {
   const VisibleObject& v = frame.visible[index];
   const SceneObject& o = *v.object;
   gui::Bounds clip = bounds;
@@ -326,7 +324,8 @@ void Board::paint_live_text_parts(const LiveTextPreview& entry,
 }
 
 const VisibleLayout& Board::visible_layout() {
-  VisibleLayout::Source source = VisibleLayout::Source::of(model.doc, model.pan, model.zoom, bounds);
+  VisibleLayout::Source source =
+      VisibleLayout::Source::of(model.doc, model.pan, model.zoom, bounds);
   if (layout_.source && *layout_.source == source) return layout_;
   layout_.visible = visible_objects();
   layout_.leading = object_index().background_images(model.doc);
@@ -372,8 +371,10 @@ void Board::drop_gone_meshes() {
       ink_.readiness_drops += ink_.meshes.erase(id) + ink_.tessellations.erase(id);
     }
   } else {
-    ink_.readiness_drops += std::erase_if(ink_.meshes, [&](const auto& e) { return !model.doc.get(e.first); });
-    ink_.readiness_drops += std::erase_if(ink_.tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
+    ink_.readiness_drops +=
+        std::erase_if(ink_.meshes, [&](const auto& e) { return !model.doc.get(e.first); });
+    ink_.readiness_drops +=
+        std::erase_if(ink_.tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
   }
   ink_.meshes_swept = objects.cursor();
 }

@@ -13,7 +13,9 @@ void Board::set_hidden(std::vector<Id> next, Cx& cx) {
   for (const Id& id : next) {
     if (!before.contains(id)) newly.push_back(id);
   }
-  auto is_new = [&](const Id& id) { return std::find(newly.begin(), newly.end(), id) != newly.end(); };
+  auto is_new = [&](const Id& id) {
+    return std::find(newly.begin(), newly.end(), id) != newly.end();
+  };
   if (const auto* one = std::get_if<gesture::MoveOne>(&model.gesture); one && is_new(one->id)) {
     model.finish_gesture();
   }

@@ -114,27 +114,28 @@ const std::vector<gui::Bounds>& Board::annotation_cover(const SceneObject& objec
     area = area.intersect(clip);
     runs = covered(pixel_box(area), [&](QPainter& p) {
       p.setClipRect(QRectF(area.origin.x, area.origin.y, area.size.width, area.size.height));
-      paint_text_onto(p, object, frame->position.x, frame->position.y, frame->size.x, std::nullopt, cx);
+      paint_text_onto(p, object, frame->position.x, frame->position.y, frame->size.x, std::nullopt,
+                      cx);
     });
   }
   return holes_.keep(object.id, key.h, std::move(runs));
 }
 
 void Board::stroke_cover(const std::vector<Vec2>& points, float width, const Rect& area, Vec2 base,
-                         gui::Bounds clip, gui::Window& window, std::vector<gui::Bounds>& out) const {
+                         gui::Bounds clip, gui::Window& window,
+                         std::vector<gui::Bounds>& out) const {
   if (points.empty() || !(base.x > 0) || !(base.y > 0)) return;
   const Vec2 scale{area.size.x / base.x, area.size.y / base.y};
   const gui::MeshTransform t = ink_mesh::transform(
       {model.zoom, model.pan, {bounds.origin.x, bounds.origin.y}}, area.position, scale);
   const float half = width * 0.5f * std::max(std::abs(t.scale.x), std::abs(t.scale.y));
-  const float lod = ink_mesh::level_of_detail(
-      std::max(std::abs(t.scale.x), std::abs(t.scale.y)) * window.scale_factor());
+  const float lod = ink_mesh::level_of_detail(std::max(std::abs(t.scale.x), std::abs(t.scale.y)) *
+                                              window.scale_factor());
   auto mesh = ink_mesh::tessellate(points, width, lod);
   if (!mesh) return;
   const gui::Bounds box = grown(points_box(points, t), half + 2).intersect(clip);
-  auto runs = covered(pixel_box(box), [&](QPainter& p) {
-    ink_mesh::paint_onto(p, *mesh, t, kCover, box);
-  });
+  auto runs =
+      covered(pixel_box(box), [&](QPainter& p) { ink_mesh::paint_onto(p, *mesh, t, kCover, box); });
   out.insert(out.end(), runs.begin(), runs.end());
 }
 

@@ -73,8 +73,7 @@ void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window&
   window.count_paint();
 }
 
-void Board::apply_scaled(std::uint64_t source, int width, int height, gui::Image scaled,
-                         Cx& cx) {
+void Board::apply_scaled(std::uint64_t source, int width, int height, gui::Image scaled, Cx& cx) {
   if (pages_.scales_in_flight > 0) --pages_.scales_in_flight;
   auto sizes = pages_.display_rasters.find(source);
   if (sizes == pages_.display_rasters.end() || !scaled) return;

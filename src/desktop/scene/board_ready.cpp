@@ -7,8 +7,8 @@ namespace scene {
 
 bool Board::all_ink_ready() const {
   const ink_tiles::ReadinessStamp stamp{model.doc.objects.cursor(), model.doc.objects.version(),
-                                        ink_.tessellations.size(), ink_.meshes.size(),
-                                        ink_.tiled_ids.id_count(), ink_.readiness_drops,
+                                        ink_.tessellations.size(),  ink_.meshes.size(),
+                                        ink_.tiled_ids.id_count(),  ink_.readiness_drops,
                                         ink_.tiled_ids.losses()};
   if (ink_.all_ready && ink_.all_ready->stamp == stamp) return ink_.all_ready->ready;
   const bool ready = std::ranges::all_of(model.doc.objects, [&](const SceneObject& object) {

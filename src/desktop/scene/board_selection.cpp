@@ -36,10 +36,9 @@ void Board::paint_selection_marks(const VisibleObject& v, gui::Window& window) c
 
 void Board::paint_selection(gui::Window& window) const {
   if (const auto* box = std::get_if<gesture::SelectBox>(&model.gesture)) {
-    const Rect r = make_rect(std::min(box->start.x, box->current.x),
-                             std::min(box->start.y, box->current.y),
-                             std::fabs(box->current.x - box->start.x),
-                             std::fabs(box->current.y - box->start.y));
+    const Rect r = make_rect(
+        std::min(box->start.x, box->current.x), std::min(box->start.y, box->current.y),
+        std::fabs(box->current.x - box->start.x), std::fabs(box->current.y - box->start.y));
     window.paint_quad(to_window(r), gui::Fill(gui::rgba(0x87B8DD26)), gui::Edges<float>::all(1),
                       kMark, gui::BorderStyle::Dashed, gui::Corners<float>::all(2));
   }

@@ -35,7 +35,8 @@ bool gesture_moves(const Gesture& g, const Id& id) {
 
 // A window's title as its record names it: the two names given for its source, or no name and
 // the source's id text.
-bool same_title(const base::json::Json& title, const std::string& first, const std::string& second) {
+bool same_title(const base::json::Json& title, const std::string& first,
+                const std::string& second) {
   return title.is_array() && title.size() == 2 && title[0].is_string() && title[1].is_string() &&
          title[0].get_ref<const std::string&>() == first &&
          title[1].get_ref<const std::string&>() == second;
@@ -113,8 +114,9 @@ void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool 
                             : std::ranges::find(previous, r.id, &SceneWindow::id);
         if (current != previous.end()) frame = current->frame;
       }
-      if (kept && (n != names.end() ? same_title(previous[at].content, n->second.first, n->second.second)
-                                    : same_id_title(previous[at].content, r.source))) {
+      if (kept &&
+          (n != names.end() ? same_title(previous[at].content, n->second.first, n->second.second)
+                            : same_id_title(previous[at].content, r.source))) {
         windows.push_back(std::move(previous[at]));
         windows.back().frame = frame;
       } else if (n != names.end()) {
@@ -140,8 +142,8 @@ void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool 
       o.content = VideoContent{r.source, 0};
     } else if (auto pdf = pages_.pdfs.find(r.source);
                pdf != pages_.pdfs.end() && pdf->second.sizes) {
-      o.content = PdfContent{std::make_shared<const std::vector<Vec2>>(*pdf->second.sizes),
-                             r.source, 0};
+      o.content =
+          PdfContent{std::make_shared<const std::vector<Vec2>>(*pdf->second.sizes), r.source, 0};
     } else {
       o.content = ImageContent{r.source};
     }
@@ -214,8 +216,8 @@ void Board::follow_shared_pdf_pages(const std::unordered_map<Id, std::uint64_t, 
 }
 
 void Board::attach_shared_pdf(const Id& key, PdfDocument document, Cx& cx) {
-  PageSizes sizes = std::make_shared<const std::vector<Vec2>>(
-      document.sizes ? *document.sizes : std::vector<Vec2>{});
+  PageSizes sizes = std::make_shared<const std::vector<Vec2>>(document.sizes ? *document.sizes
+                                                                             : std::vector<Vec2>{});
   document.sizes = sizes;
   pages_.pdfs.insert_or_assign(key, std::move(document));
   pages_.shared_pdf_keys.insert(key);

@@ -123,7 +123,9 @@ void Board::control_video(const Id& id, video::VideoCommand command, double valu
   double position = before.position;
   bool playing = before.playing;
   switch (command) {
-    case VideoCommand::Pause: playing = false; break;
+    case VideoCommand::Pause:
+      playing = false;
+      break;
     case VideoCommand::Play:
       for (auto& [other_id, other] : media_.videos) {
         if (!other.player) continue;
@@ -138,7 +140,8 @@ void Board::control_video(const Id& id, video::VideoCommand command, double valu
                                       : before.position;
       break;
     case VideoCommand::Mute:
-    case VideoCommand::Volume: break;
+    case VideoCommand::Volume:
+      break;
   }
   VideoPlayer& entry = media_.videos.find(id)->second;
   if (entry.player) {
@@ -238,7 +241,8 @@ void Board::poll_videos(Cx& cx) {
       }
     }
     if (auto frame = video::read_frame(*entry.player, media_.frame_buffer)) {
-      gui::Image image = pdf::image_from_bgra(std::move(frame->pixels), frame->width, frame->height);
+      gui::Image image =
+          pdf::image_from_bgra(std::move(frame->pixels), frame->width, frame->height);
       if (image) {
         if (entry.image) app.drop_image(entry.image->id());
         entry.image = std::move(image);

@@ -99,8 +99,8 @@ std::vector<float> page_occluders(const PagePlacement& placement,
           cy < pg.origin.y + pg.size.height && cy + ch > pg.origin.y)) {
       continue;
     }
-    out.insert(out.end(), {0.0f, (cx - pg.origin.x) / s - 1, (cy - pg.origin.y) / s - 1,
-                           cw / s + 2, ch / s + 2});
+    out.insert(out.end(), {0.0f, (cx - pg.origin.x) / s - 1, (cy - pg.origin.y) / s - 1, cw / s + 2,
+                           ch / s + 2});
   }
   return out;
 }
@@ -203,7 +203,8 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
 
     if (host.courseware() && is_minimized != host.hidden_announced) {
       host.hidden_announced = is_minimized;
-      web::post_message(host.handle(), web::volume_message(is_minimized || host.muted, host.volume));
+      web::post_message(host.handle(),
+                        web::volume_message(is_minimized || host.muted, host.volume));
     }
   }
   ++media_.web_sync_passes;
@@ -277,8 +278,8 @@ void Board::navigate_web_page(const Id& id, const std::string& entry, Cx& cx) {
 void Board::open_courseware_path(const Id& id, std::string_view path, Cx& cx) {
   auto host = media_.page_hosts.find(id);
   if (host == media_.page_hosts.end() || !host->second.page || !host->second.courseware()) return;
-  const auto target = web_address::courseware_entry_target(web_address::source_kind(host->second.entry),
-                                                           host->second.address, path);
+  const auto target = web_address::courseware_entry_target(
+      web_address::source_kind(host->second.entry), host->second.address, path);
   if (!target) return;
   host->second.loading = true;
   wexa_web_navigate(host->second.handle(), target->c_str());

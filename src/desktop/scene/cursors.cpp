@@ -97,8 +97,12 @@ std::array<CursorLayer, 3> eraser_cursor_layers() {
 }
 
 gui::AnyElement live_eraser_pointer(const std::string& name, float x, float y) {
-  gui::Div box = gui::div().absolute().left(gui::px(x - 17)).top(gui::px(y - 17)).w(gui::px(34)).h(
-      gui::px(34));
+  gui::Div box = gui::div()
+                     .absolute()
+                     .left(gui::px(x - 17))
+                     .top(gui::px(y - 17))
+                     .w(gui::px(34))
+                     .h(gui::px(34));
   for (const CursorLayer& layer : eraser_cursor_layers())
     box.child(icon(layer.asset, layer.tint, 0, 0, 34));
   box.child(cursors::name_badge(name, 30, -4));
@@ -142,9 +146,12 @@ void Board::set_remote_pointers(std::vector<RemotePointer> pointers, Cx& cx) {
 gui::AnyElement Board::remote_pointer(const RemotePointer& mark, float x, float y) const {
   if (mark.eraser) return ink_paint::live_eraser_pointer(mark.name, x, y);
   if (mark.cursor) {
-    gui::Div box =
-        gui::div().absolute().left(gui::px(x - 4.2f)).top(gui::px(y - 2.1f)).w(gui::px(20)).h(
-            gui::px(20));
+    gui::Div box = gui::div()
+                       .absolute()
+                       .left(gui::px(x - 4.2f))
+                       .top(gui::px(y - 2.1f))
+                       .w(gui::px(20))
+                       .h(gui::px(20));
     haloed(box, "cursor.svg", kArrow, 20);
     box.child(cursors::name_badge(mark.name, 18, 14));
     return gui::into_element(std::move(box));

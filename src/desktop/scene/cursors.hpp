@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/scene/types.hpp"
-#include "desktop/gui/window/element.hpp"
 #include "desktop/gui/layout/geometry.hpp"
 #include "desktop/gui/layout/style.hpp"
+#include "desktop/gui/window/element.hpp"
 
 namespace scene {
 

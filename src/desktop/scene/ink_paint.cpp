@@ -43,8 +43,7 @@ void stroke_mesh(Board& board, const std::vector<Vec2>& points, std::uint32_t co
                   ink_mesh::ink_color(color), window);
 }
 
-void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& window,
-                      bool counted) {
+void paint_ink_object(Board& board, const VisibleObject& entry, gui::Window& window, bool counted) {
   const SceneObject& object = *entry.object;
   const auto* ink = object.as<InkContent>();
   if (!ink || !ink->points) return;

@@ -22,8 +22,7 @@ struct PlacedMesh {
   gui::MeshTransform transform;
   gui::Color color;
 };
-std::optional<PlacedMesh> placed_mesh(Board& board, const VisibleObject& entry,
-                                      float window_scale);
+std::optional<PlacedMesh> placed_mesh(Board& board, const VisibleObject& entry, float window_scale);
 
 // Paints only the stretches of an ink object made of the segments (points i, i + 1) that
 // `reaches` picks, tessellated for the occasion and not cached, within clip (the painter's

@@ -70,8 +70,8 @@ void remember_shown(Board& board, const TileSpot& spot, std::uint64_t content,
   shown.strokes.clear();
   shown.strokes.reserve(in.size());
   for (const TileStroke* t : in) {
-    shown.strokes.push_back({t->signature, t->min_x, t->min_y, t->max_x, t->max_y, points(t),
-                             t->sx, t->sy, t->tx, t->ty, t->width});
+    shown.strokes.push_back({t->signature, t->min_x, t->min_y, t->max_x, t->max_y, points(t), t->sx,
+                             t->sy, t->tx, t->ty, t->width});
   }
 }
 
@@ -157,7 +157,9 @@ class CellMask {
   static constexpr int kCell = 8;
   // (left, top): the square's corner from the group origin, device pixels.
   CellMask(const SquarePart& part, double left, double top)
-      : part_(part), left_(left), top_(top),
+      : part_(part),
+        left_(left),
+        top_(top),
         columns_((part.x1 - part.x0 + kCell - 1) / kCell),
         rows_((part.y1 - part.y0 + kCell - 1) / kCell),
         marked_(std::size_t(columns_) * std::size_t(rows_), 0) {}
@@ -186,8 +188,7 @@ class CellMask {
  private:
   // The cells round segment (a, b), widened past its ink and anti-aliasing; false when none.
   bool cells(const Reach& r, Vec2 a, Vec2 b, int& c0, int& r0, int& c1, int& r1) const {
-    const double reach =
-        double(r.width) * std::max(std::abs(r.sx), std::abs(r.sy)) / 2 + 2;
+    const double reach = double(r.width) * std::max(std::abs(r.sx), std::abs(r.sy)) / 2 + 2;
     const double ax = double(a.x) * r.sx + r.tx - left_, bx = double(b.x) * r.sx + r.tx - left_;
     const double ay = double(a.y) * r.sy + r.ty - top_, by = double(b.y) * r.sy + r.ty - top_;
     const double x0 = std::min(ax, bx) - reach - part_.x0, x1 = std::max(ax, bx) + reach - part_.x0;
@@ -299,11 +300,10 @@ void draft(Board& board, const TileSpot& spot, std::uint64_t content, const Unde
     sy1 = std::max(sy1, double(t->max_y) - top);
   }
   auto device = [&](double v) { return int(std::clamp(v, 0.0, double(kTileSize))); };
-  const SquarePart part{
-      device(std::floor(std::max(sx0, double(patch.at.left()) * k - x))),
-      device(std::floor(std::max(sy0, double(patch.at.top()) * k - y))),
-      device(std::ceil(std::min(sx1, double(patch.at.right()) * k - x))),
-      device(std::ceil(std::min(sy1, double(patch.at.bottom()) * k - y)))};
+  const SquarePart part{device(std::floor(std::max(sx0, double(patch.at.left()) * k - x))),
+                        device(std::floor(std::max(sy0, double(patch.at.top()) * k - y))),
+                        device(std::ceil(std::min(sx1, double(patch.at.right()) * k - x))),
+                        device(std::ceil(std::min(sy1, double(patch.at.bottom()) * k - y)))};
   if (part.empty()) return;  // nothing of them in the patch
   const std::uint64_t identity = draft_identity(
       content ^ (under.tile->image->id() * 0x9e3779b97f4a7c15ULL), drawn,
@@ -365,7 +365,9 @@ std::optional<std::vector<TileImage>> reuse_settled(InkCache& cache, const InkGr
 
 }  // namespace
 
-InkGroupKey group_of(const SceneObject& object) { return ink_group_of(object); }
+InkGroupKey group_of(const SceneObject& object) {
+  return ink_group_of(object);
+}
 
 bool cut_by_an_eraser(const Board& board, const SceneObject& object) {
   const auto* ink = object.as<InkContent>();
@@ -502,9 +504,9 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
         auto slot_of = [&](const TileStroke* t) { return slots[std::size_t(t - strokes.data())]; };
         if (under.tile && under.dirty) {
           const auto& d = *under.dirty;
-          const gui::Bounds part{{float((double(d[0]) + double(ox)) / k),
-                                  float((double(d[1]) + double(oy)) / k)},
-                                 {(d[2] - d[0]) / k, (d[3] - d[1]) / k}};
+          const gui::Bounds part{
+              {float((double(d[0]) + double(ox)) / k), float((double(d[1]) + double(oy)) / k)},
+              {(d[2] - d[0]) / k, (d[3] - d[1]) / k}};
           patch.at = square.intersect(part);
           tiles.push_back({square, under.tile->image, patch.at});
           for (const TileStroke* t : in) {

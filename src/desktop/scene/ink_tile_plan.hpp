@@ -26,7 +26,7 @@ struct MeshPatch {
   gui::Bounds at;
   std::vector<std::size_t> strokes;  // indices into the visible objects, in drawing order
   gui::Bounds square;                // the tile's whole square
-  gui::Image drawn;  // the strokes already filled into a raster, when made
+  gui::Image drawn;                  // the strokes already filled into a raster, when made
   gui::Bounds drawn_at;  // where that raster goes: the part of the square the strokes reach
 };
 

@@ -14,7 +14,7 @@
 
 namespace scene {
 
-inline constexpr std::uint64_t kPictureFileBytes = 33'554'432;      // 32 MiB
+inline constexpr std::uint64_t kPictureFileBytes = 33'554'432;  // 32 MiB
 inline constexpr std::uint32_t kPictureSide = 2048;
 inline constexpr std::uint64_t kPdfFileBytes = 128'000'000;  // 128 MB
 inline constexpr std::uint32_t kPageSide = 2048;

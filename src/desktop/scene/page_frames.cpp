@@ -5,8 +5,8 @@
 
 namespace scene {
 
-std::vector<PageFrame> page_frames(const std::vector<PageFrameInput>& objects, float zoom,
-                                   Vec2 pan, Vec2 origin, const Rect& visible) {
+std::vector<PageFrame> page_frames(const std::vector<PageFrameInput>& objects, float zoom, Vec2 pan,
+                                   Vec2 origin, const Rect& visible) {
   std::vector<PageFrame> out;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const PageFrameInput& o = objects[i];
@@ -30,8 +30,7 @@ std::vector<PageFrame> page_frames(const std::vector<PageFrameInput>& objects, f
   return out;
 }
 
-std::vector<gui::TextRun> text_runs(const std::vector<TextSegment>& segments,
-                                    std::uint32_t color) {
+std::vector<gui::TextRun> text_runs(const std::vector<TextSegment>& segments, std::uint32_t color) {
   std::vector<gui::TextRun> out;
   for (const TextSegment& s : segments) {
     if (s.length == 0) continue;

@@ -14,8 +14,8 @@ inline constexpr float kPageDesignWidth = 1024;
 inline constexpr float kPageDesignHeight = 768;
 
 struct PageFrameInput {
-  Rect frame;                         // board units
-  bool placed = false;                // the board places a page for this object
+  Rect frame;                        // board units
+  bool placed = false;               // the board places a page for this object
   std::optional<float> page_height;  // reported by the page, CSS pixels
 };
 
@@ -26,8 +26,8 @@ struct PageFrame {
 };
 
 // objects: in drawing order; board_origin and visible: window pixels.
-std::vector<PageFrame> page_frames(const std::vector<PageFrameInput>& objects, float zoom,
-                                   Vec2 pan, Vec2 board_origin, const Rect& visible);
+std::vector<PageFrame> page_frames(const std::vector<PageFrameInput>& objects, float zoom, Vec2 pan,
+                                   Vec2 board_origin, const Rect& visible);
 
 struct TextSegment {
   std::size_t length = 0;  // bytes
@@ -35,7 +35,6 @@ struct TextSegment {
 };
 
 // One run per non-empty segment; underlined ones in the text colour.
-std::vector<gui::TextRun> text_runs(const std::vector<TextSegment>& segments,
-                                    std::uint32_t color);
+std::vector<gui::TextRun> text_runs(const std::vector<TextSegment>& segments, std::uint32_t color);
 
 }  // namespace scene

@@ -54,8 +54,8 @@ float measure_height(gui::TextSystem& shaper, const TextContent& text, float wra
   for (;;) {
     const std::size_t nl = all.find('\n', start);
     const std::size_t end = nl == std::string_view::npos ? all.size() : nl;
-    auto shaped = shaper.shape_wrapped(all.substr(start, end - start), font,
-                                       std::max(wrap_width, 1.f), {});
+    auto shaped =
+        shaper.shape_wrapped(all.substr(start, end - start), font, std::max(wrap_width, 1.f), {});
     rows += std::max(shaped ? shaped->row_count() : 0, 1);
     if (nl == std::string_view::npos) break;
     start = nl + 1;
@@ -98,8 +98,7 @@ void Board::on_board_press(const gui::MouseDownEvent& e, gui::Window& window, Cx
   pointer_down(x, y, hit, cx);
 }
 
-void Board::text_tool_press(float x, float y, std::optional<Id> hit, gui::Window& window,
-                            Cx& cx) {
+void Board::text_tool_press(float x, float y, std::optional<Id> hit, gui::Window& window, Cx& cx) {
   finish_text_edit(cx);
   if (locks_.text_grant_mode == 0 || locks_.board_write == 0) {
     set_notice(text_edit::kNotGranted, cx);
@@ -128,7 +127,8 @@ void Board::text_tool_press(float x, float y, std::optional<Id> hit, gui::Window
     if (const auto* pdf = parent->as<PdfContent>()) {
       for (const PdfPageRect& page : model.doc.pdf_pages_on_board(*parent)) {
         const Rect& r = page.rect;
-        if (p.x < r.position.x || p.x > r.right() || p.y < r.position.y || p.y > r.bottom()) continue;
+        if (p.x < r.position.x || p.x > r.right() || p.y < r.position.y || p.y > r.bottom())
+          continue;
         if (!pdf->page_sizes || page.page >= pdf->page_sizes->size() || !(r.size.x > 0) ||
             !(r.size.y > 0))
           break;
@@ -190,14 +190,14 @@ void Board::open_text_editor(SceneObject object, std::optional<SceneObject> comm
   editor.input = input;
   const gui::WeakEntity<Board> weak = cx.weak_entity();
   const gui::FocusHandle handle = cx.read(input).focus_handle;
-  editor.focus_subscription = window.on_focus_out(handle, [weak, handle](gui::Window&,
-                                                                         gui::App& app) {
-    (void)weak.update(app, [&](Board& b, Cx& c) {
-      // Only the editor that owns this input finishes on its focus loss.
-      if (b.text_editor && c.read(b.text_editor->input).focus_handle == handle)
-        b.finish_text_edit(c);
-    });
-  });
+  editor.focus_subscription =
+      window.on_focus_out(handle, [weak, handle](gui::Window&, gui::App& app) {
+        (void)weak.update(app, [&](Board& b, Cx& c) {
+          // Only the editor that owns this input finishes on its focus loss.
+          if (b.text_editor && c.read(b.text_editor->input).focus_handle == handle)
+            b.finish_text_edit(c);
+        });
+      });
   model.picked = editor.object.id;
   text_editor = std::move(editor);
   refresh_text_style(cx);
@@ -332,8 +332,8 @@ void Board::paste_text(std::string_view text, std::optional<gui::Point> at, gui:
   const float z = model.zoom;
   const float w = bounds.size.width;
   const float h = bounds.size.height;
-  const gui::Point p = at.value_or(
-      gui::Point{left_inset + (w - left_inset) * 0.5f + 0.5f * z * -360.f, h * 0.5f + 0.5f * z * -70.f});
+  const gui::Point p = at.value_or(gui::Point{
+      left_inset + (w - left_inset) * 0.5f + 0.5f * z * -360.f, h * 0.5f + 0.5f * z * -70.f});
   const Tool tool = model.tool;
   // A paste onto a text goes into that text.
   std::optional<Id> hit = model.doc.object_at(model.to_board({p.x, p.y}), true);

@@ -42,7 +42,7 @@ enum Action : std::uint8_t {
 };
 
 inline constexpr std::array<std::uint32_t, 6> kPalette = {0xD36D61, 0x78A9CF, 0x9EC694,
-                                                         0xE5CB72, 0xE5E7E1, 0x243449};
+                                                          0xE5CB72, 0xE5E7E1, 0x243449};
 inline constexpr std::array<TextFont, 4> kFonts = {TextFont::Sans, TextFont::Kai, TextFont::Song,
                                                    TextFont::Round};
 inline constexpr std::array<std::string_view, 4> kFontLabels = {"默认", "楷体", "宋体", "圆体"};

@@ -38,13 +38,13 @@ float Board::paint_text_onto(QPainter& painter, const SceneObject& object, float
       const std::size_t ms = std::clamp(composing->start, start, end) - start;
       const std::size_t me = std::clamp(composing->end, start, end) - start;
       if (me > ms) {
-        for (gui::TextRun r : {gui::TextRun{ms}, gui::TextRun{me - ms, true},
-                               gui::TextRun{end - start - me}})
+        for (gui::TextRun r :
+             {gui::TextRun{ms}, gui::TextRun{me - ms, true}, gui::TextRun{end - start - me}})
           if (r.len > 0) runs.push_back(r);
       }
     }
-    auto shaped = cx.app().text_system().shape_wrapped(all.substr(start, end - start), font,
-                                                       wrap, runs);
+    auto shaped =
+        cx.app().text_system().shape_wrapped(all.substr(start, end - start), font, wrap, runs);
     const int rows = std::max(shaped ? shaped->row_count() : 0, 1);
     if (shaped) shaped->paint(painter, {origin.x, origin.y + height}, row, color);
     height += static_cast<float>(rows) * row;

@@ -30,14 +30,13 @@ constexpr gui::Color kCurrentSwatch = gui::rgb(0xFFFFFF);
 // A left press that starts the editor's press (clickable controls act on release).
 void press_starts_drag(gui::Div& d, gui::WeakEntity<Board> weak, bool clickable,
                        std::uint8_t action) {
-  d.on_mouse_down(gui::MouseButton::Left,
-                  [weak, clickable, action](const gui::MouseDownEvent& e, gui::Window& w,
-                                            gui::App& app) {
-                    (void)weak.update(app, [&](Board& b, Board::Cx& cx) {
-                      b.start_text_band_drag(clickable, action, e.position.x, e.position.y, cx);
-                    });
-                    w.stop_propagation();
-                  });
+  d.on_mouse_down(gui::MouseButton::Left, [weak, clickable, action](const gui::MouseDownEvent& e,
+                                                                    gui::Window& w, gui::App& app) {
+    (void)weak.update(app, [&](Board& b, Board::Cx& cx) {
+      b.start_text_band_drag(clickable, action, e.position.x, e.position.y, cx);
+    });
+    w.stop_propagation();
+  });
 }
 
 gui::Div separator() {
@@ -50,17 +49,17 @@ gui::Div with_hint(gui::Div d, const char* text) {
 
 gui::Div style_button(const gui::WeakEntity<Board>& weak, std::uint8_t action, const char* icon,
                       const char* tooltip, bool active, bool disabled) {
-  gui::Div d = gui::div()
-                   .id(gui::ElementId(gui::SharedString("text-style"), action))
-                   .w(px(22))
-                   .h(px(22))
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .flex_shrink_0()
-                   .rounded(rems(0.25f))
-                   .child(workspace::ui::icon(icon).size(px(14)).text_color(disabled ? kDisabled
-                                                                                     : kInk));
+  gui::Div d =
+      gui::div()
+          .id(gui::ElementId(gui::SharedString("text-style"), action))
+          .w(px(22))
+          .h(px(22))
+          .flex()
+          .items_center()
+          .justify_center()
+          .flex_shrink_0()
+          .rounded(rems(0.25f))
+          .child(workspace::ui::icon(icon).size(px(14)).text_color(disabled ? kDisabled : kInk));
   if (active) d.bg(kActive);
   if (!disabled) {
     d.cursor_pointer();
@@ -104,10 +103,8 @@ std::optional<gui::AnyElement> Board::render_text_editor(Cx& cx) {
                           });
                           w.stop_propagation();
                         });
-  overlay.on_mouse_up(gui::MouseButton::Left,
-                      [](const gui::MouseUpEvent&, gui::Window& w, gui::App&) {
-                        w.stop_propagation();
-                      });
+  overlay.on_mouse_up(gui::MouseButton::Left, [](const gui::MouseUpEvent&, gui::Window& w,
+                                                 gui::App&) { w.stop_propagation(); });
   overlay.on_scroll_wheel(
       [](const gui::ScrollWheelEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
   overlay.child(gui::div()
@@ -155,25 +152,24 @@ std::optional<gui::AnyElement> Board::render_text_editor(Cx& cx) {
                      .cursor(hand);
   press_starts_drag(bar, weak, false, 0);
 
-  const auto label_of = [](TextFont f) {
-    return std::string(text_edit::kFontLabels[f.value]);
-  };
+  const auto label_of = [](TextFont f) { return std::string(text_edit::kFontLabels[f.value]); };
   const gui::FontSpec current = workspace::input::board_font(shown.font, false, 13);
-  gui::Div selector = gui::div()
-                          .id("text-font")
-                          .flex_row()
-                          .items_center()
-                          .gap(rems(0.25f))
-                          .h(px(22))
-                          .padding_x(rems(0.25f))
-                          .rounded(rems(0.25f))
-                          .flex_shrink_0()
-                          .cursor_pointer()
-                          .child(gui::div()
-                                     .font_family(current.family)
-                                     .font_weight(current.weight)
-                                     .child(label_of(shown.font)))
-                          .child(workspace::ui::icon("chevron-down").size(px(11)).text_color(kChevron));
+  gui::Div selector =
+      gui::div()
+          .id("text-font")
+          .flex_row()
+          .items_center()
+          .gap(rems(0.25f))
+          .h(px(22))
+          .padding_x(rems(0.25f))
+          .rounded(rems(0.25f))
+          .flex_shrink_0()
+          .cursor_pointer()
+          .child(gui::div()
+                     .font_family(current.family)
+                     .font_weight(current.weight)
+                     .child(label_of(shown.font)))
+          .child(workspace::ui::icon("chevron-down").size(px(11)).text_color(kChevron));
   if (ed.font_menu) {
     selector.bg(kActive);
   } else {
@@ -199,8 +195,7 @@ std::optional<gui::AnyElement> Board::render_text_editor(Cx& cx) {
                           .border_color(c == shown.color ? kCurrentSwatch : kSeparator)
                           .bg(gui::rgb(c))
                           .cursor_pointer();
-    press_starts_drag(swatch, weak, true,
-                      static_cast<std::uint8_t>(text_edit::kFirstColor + i));
+    press_starts_drag(swatch, weak, true, static_cast<std::uint8_t>(text_edit::kFirstColor + i));
     bar.child(with_hint(std::move(swatch), "文字颜色"));
   }
   bar.child(separator());
@@ -212,18 +207,18 @@ std::optional<gui::AnyElement> Board::render_text_editor(Cx& cx) {
 
   if (ed.font_menu) {
     const gui::Color shade = gui::rgba(0x0000001A);
-    gui::Div list = gui::div()
-                        .id("text-font-list")
-                        .absolute()
-                        .left(px(0))
-                        .top(px(bar_top + 28))
-                        .flex_col()
-                        .p(rems(0.25f))
-                        .gap(rems(0.25f))
-                        .rounded(rems(0.375f))
-                        .shadow({gui::BoxShadow{{0, 4}, 6, -1, shade},
-                                 gui::BoxShadow{{0, 2}, 4, -2, shade}})
-                        .bg(kBar);
+    gui::Div list =
+        gui::div()
+            .id("text-font-list")
+            .absolute()
+            .left(px(0))
+            .top(px(bar_top + 28))
+            .flex_col()
+            .p(rems(0.25f))
+            .gap(rems(0.25f))
+            .rounded(rems(0.375f))
+            .shadow({gui::BoxShadow{{0, 4}, 6, -1, shade}, gui::BoxShadow{{0, 2}, 4, -2, shade}})
+            .bg(kBar);
     for (std::size_t f = 0; f < text_edit::kFonts.size(); ++f) {
       const TextFont face = text_edit::kFonts[f];
       const gui::FontSpec spec = workspace::input::board_font(face, false, 15);

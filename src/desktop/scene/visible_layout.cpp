@@ -6,7 +6,9 @@ namespace scene {
 
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t bits(float f) {
+  return std::bit_cast<std::uint32_t>(f);
+}
 
 }  // namespace
 
@@ -18,9 +20,9 @@ VisibleLayout::Source VisibleLayout::Source::of(const SceneDocument& doc, Vec2 p
   s.hidden = doc.hidden;
   s.readings.reserve(doc.pdf_views.size());
   for (const auto& [id, view] : doc.pdf_views) {
-    s.readings.emplace(id, Reading{view.layout().get(), view.page, bits(view.point.x),
-                                   bits(view.point.y), bits(view.viewport.x),
-                                   bits(view.viewport.y), bits(view.zoom)});
+    s.readings.emplace(
+        id, Reading{view.layout().get(), view.page, bits(view.point.x), bits(view.point.y),
+                    bits(view.viewport.x), bits(view.viewport.y), bits(view.zoom)});
   }
   s.web_pages = doc.web_pages;
   s.pan_x = bits(pan.x);

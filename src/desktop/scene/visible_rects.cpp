@@ -4,7 +4,8 @@
 
 namespace scene {
 
-std::vector<gui::Bounds> visible_rects(gui::Bounds rect, const std::vector<gui::Bounds>& occluders) {
+std::vector<gui::Bounds> visible_rects(gui::Bounds rect,
+                                       const std::vector<gui::Bounds>& occluders) {
   std::vector<gui::Bounds> pieces{rect};
   for (const gui::Bounds& o : occluders) {
     std::vector<gui::Bounds> next;

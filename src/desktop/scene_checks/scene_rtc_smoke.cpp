@@ -63,7 +63,9 @@ std::pair<std::string, std::string> window_source(const scene::SceneWindow& w) {
 
 }  // namespace
 
-const MediaSession& SceneRtcSmoke::session(Board::Cx& cx) const { return cx.app().read(media_); }
+const MediaSession& SceneRtcSmoke::session(Board::Cx& cx) const {
+  return cx.app().read(media_);
+}
 
 bool SceneRtcSmoke::dwelt(Board::Cx& cx, std::chrono::milliseconds ms) const {
   return cx.foreground().now() - step_started_ >= ms;
@@ -136,9 +138,8 @@ bool SceneRtcSmoke::close_and_resize(Board& b, Board::Cx& cx) {
   audio_mark_ = decoded_audio(m);
   b.close_window(b.model.doc.windows.front().id, cx);
   if (PELU_FAULT("scene-rtc-delete-view-hangs-up")) {
-    media_.update(cx.app(), [](MediaSession& s, MediaSession::Cx& mcx) {
-      s.leave(__FILE__, __LINE__, mcx);
-    });
+    media_.update(cx.app(),
+                  [](MediaSession& s, MediaSession::Cx& mcx) { s.leave(__FILE__, __LINE__, mcx); });
   }
   const scene::SceneWindow* second = nullptr;
   for (const scene::SceneWindow& w : b.model.doc.windows)
@@ -181,13 +182,12 @@ bool SceneRtcSmoke::leave(Board::Cx& cx) {
   if (!dwelt(cx, 2s) || session(cx).ui_frames <= frames_mark_ + 5) return false;
   const MediaSession& m = session(cx);
   require(audio_grew(m, audio_mark_), "audio stopped after deleting all views");
-  check_support::write_line(fmt::format(
-      "LIVE_OBJECTS_OK frames={} duplicate_views=true movie_concurrent=true "
-      "delete_all_keeps_call=true decoded_audio_frames={}",
-      m.ui_frames, json_text(m, "decodedAudioFrames")));
-  media_.update(cx.app(), [](MediaSession& s, MediaSession::Cx& mcx) {
-    s.leave(__FILE__, __LINE__, mcx);
-  });
+  check_support::write_line(
+      fmt::format("LIVE_OBJECTS_OK frames={} duplicate_views=true movie_concurrent=true "
+                  "delete_all_keeps_call=true decoded_audio_frames={}",
+                  m.ui_frames, json_text(m, "decodedAudioFrames")));
+  media_.update(cx.app(),
+                [](MediaSession& s, MediaSession::Cx& mcx) { s.leave(__FILE__, __LINE__, mcx); });
   joined_ = false;
   step_ = 5;
   return false;
@@ -204,9 +204,8 @@ bool SceneRtcSmoke::left(Board::Cx& cx) {
 bool SceneRtcSmoke::leave_if_joined(gui::App& app) {
   if (!joined_) return false;
   joined_ = false;
-  media_.update(app, [](MediaSession& s, MediaSession::Cx& mcx) {
-    s.leave(__FILE__, __LINE__, mcx);
-  });
+  media_.update(app,
+                [](MediaSession& s, MediaSession::Cx& mcx) { s.leave(__FILE__, __LINE__, mcx); });
   return true;
 }
 
@@ -214,8 +213,7 @@ bool SceneRtcSmoke::call_ended(gui::App& app) const {
   return scene::media::unsigned_key(app.read(media_).status, "phase").value_or(0) == 0;
 }
 
-gui::AnyView start_scene_rtc_smoke(gui::Window& window, gui::App& app,
-                                   check_support::Ending end) {
+gui::AnyView start_scene_rtc_smoke(gui::Window& window, gui::App& app, check_support::Ending end) {
   const auto [media, board] = scene::checks::new_bare_board(app);
   const std::intptr_t native = native::window_native_handle(window);
   check_support::start_check(

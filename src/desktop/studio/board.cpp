@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/pdf/test_pdf.hpp"
 #include "desktop/gui/platform/prompts.hpp"
+#include "desktop/pdf/test_pdf.hpp"
 #include "desktop/scene/loaders.hpp"
 
 namespace studio {
@@ -26,9 +26,8 @@ gui::Task<> open_in_background(gui::WeakEntity<Board> weak, gui::App& app,
   gui::Task<PdfOpenResult> job =
       app.background().spawn([path = std::move(path)] { return open_pdf_worker(path); });
   PdfOpenResult result = std::move(co_await job);
-  (void)weak.update(app, [&](Board& b, Board::Cx& cx) {
-    b.on_pdf_opened(generation, std::move(result), cx);
-  });
+  (void)weak.update(
+      app, [&](Board& b, Board::Cx& cx) { b.on_pdf_opened(generation, std::move(result), cx); });
 }
 
 gui::Task<> render_in_background(gui::WeakEntity<Board> weak, gui::App& app,
@@ -55,8 +54,8 @@ gui::Task<> await_choice(gui::WeakEntity<Board> weak, gui::App& app,
 PdfOpenResult open_pdf_worker(const std::optional<std::filesystem::path>& path) {
   scene::PdfOpenResult opened =
       path ? scene::open_pdf(scene::PdfInsertSource(*path))
-           : scene::PdfOpenResult(scene::OpenedPdf{pdf::from_bytes(pdf::test_pdf_copy()),
-                                                   std::string(pdf::kTestPdfName), {}});
+           : scene::PdfOpenResult(scene::OpenedPdf{
+                 pdf::from_bytes(pdf::test_pdf_copy()), std::string(pdf::kTestPdfName), {}});
   if (!opened) return std::unexpected(opened.error());
   if (!path) {
     // The built-in file is known good, but its sizes still come from the opener.
@@ -169,8 +168,11 @@ void Board::on_pdf_opened(std::uint64_t generation, PdfOpenResult result, Cx& cx
     model = scene::CardModel::with_page_sizes(result->page_sizes);
     status = result->name;
     const std::size_t pages = result->page_sizes.size();
-    pdf = BoardPdf{std::move(result->document), std::move(result->name),
-                   std::move(result->page_sizes), {{0, std::move(result->first_page)}}, false};
+    pdf = BoardPdf{std::move(result->document),
+                   std::move(result->name),
+                   std::move(result->page_sizes),
+                   {{0, std::move(result->first_page)}},
+                   false};
     failed_page.reset();
     stroke_paths_key.reset();
     fit_view(cx);
@@ -190,8 +192,8 @@ void Board::request_page(Cx& cx) {
   }
   if (pdf->rendering || failed_page == page) return;
   pdf->rendering = true;
-  cx.spawn([document = pdf->document, sizes = pdf->page_sizes, page,
-            generation = load_generation](gui::WeakEntity<Board> weak, gui::App& app) {
+  cx.spawn([document = pdf->document, sizes = pdf->page_sizes, page, generation = load_generation](
+               gui::WeakEntity<Board> weak, gui::App& app) {
       return render_in_background(weak, app, document, sizes, page, generation);
     }).detach();
 }
@@ -372,14 +374,12 @@ gui::AnyElement Board::render(gui::Window&, Cx& cx) {
                    .track_focus(focus_handle)
                    .size_full()
                    .overflow_hidden();
-  d.on_mouse_down(gui::MouseButton::Left,
-                  [weak](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
-                    (void)weak.update(app,
-                                      [&](Board& b, Cx& c) { b.on_mouse_down(e.position, w, c); });
-                  });
+  d.on_mouse_down(
+      gui::MouseButton::Left, [weak](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
+        (void)weak.update(app, [&](Board& b, Cx& c) { b.on_mouse_down(e.position, w, c); });
+      });
   d.on_mouse_move([weak](const gui::MouseMoveEvent& e, gui::Window&, gui::App& app) {
-    (void)weak.update(app,
-                      [&](Board& b, Cx& c) { b.on_mouse_move(e.position, e.dragging(), c); });
+    (void)weak.update(app, [&](Board& b, Cx& c) { b.on_mouse_move(e.position, e.dragging(), c); });
   });
   d.on_mouse_up(gui::MouseButton::Left,
                 [weak](const gui::MouseUpEvent& e, gui::Window&, gui::App& app) {
@@ -390,17 +390,16 @@ gui::AnyElement Board::render(gui::Window&, Cx& cx) {
     (void)weak.update(app, [&](Board& b, Cx& c) { b.on_mouse_up_out(c); });
   });
   d.on_scroll_wheel([weak](const gui::ScrollWheelEvent& e, gui::Window&, gui::App& app) {
-    (void)weak.update(app, [&](Board& b, Cx& c) {
-      b.on_scroll(e.position, e.delta, e.modifiers, c);
-    });
+    (void)weak.update(app,
+                      [&](Board& b, Cx& c) { b.on_scroll(e.position, e.delta, e.modifiers, c); });
   });
   d.on_key_down([weak](const gui::KeyDownEvent& e, gui::Window&, gui::App& app) {
     (void)weak.update(app, [&](Board& b, Cx& c) { b.on_key_down(e.keystroke, c); });
   });
   d.child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
                       [weak](gui::Bounds bounds, int&, gui::Window& w, gui::App& app) {
-                        (void)weak.update(
-                            app, [&](Board& b, Cx&) { b.paint_frame(bounds, w, app); });
+                        (void)weak.update(app,
+                                          [&](Board& b, Cx&) { b.paint_frame(bounds, w, app); });
                       })
               .size_full());
   return gui::into_element(std::move(d));

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
-#include <functional>
-#include <span>
-#include <string_view>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -106,7 +106,7 @@ class Board {
   };
   std::vector<StrokePath> stroke_paths;
   std::optional<StrokePathKey> stroke_paths_key;  // none: invalid
-  QImage stroke_raster;  // the finished strokes as drawn for that key
+  QImage stroke_raster;                           // the finished strokes as drawn for that key
   // The grid dots as drawn for a cell, offset and canvas; redrawn only when one of them changes.
   struct GridKey {
     float cell = 0;
@@ -166,8 +166,8 @@ class Board {
   void paint_frame(gui::Bounds bounds, gui::Window& window, gui::App& app);
   void paint(gui::Window& window, gui::App& app);
   std::optional<StrokePath> stroke_path(std::optional<std::uint64_t> card, float width,
-                                            std::uint32_t color,
-                                            std::span<const scene::Vec2> points) const;
+                                        std::uint32_t color,
+                                        std::span<const scene::Vec2> points) const;
   std::vector<StrokePath> build_stroke_paths() const;
   static void paint_stroke(QPainter& painter, const StrokePath& path);
 

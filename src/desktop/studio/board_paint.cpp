@@ -86,8 +86,8 @@ void Board::paint_frame(gui::Bounds bounds, gui::Window& window, gui::App& app) 
   canvas_size = bounds.size;
   const auto start = std::chrono::steady_clock::now();
   window.with_content_mask(bounds, [&] { paint(window, app); });
-  paint_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                 .count();
+  paint_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (draws++ == 0 && write_line) write_line("GUI_PAINT_OK: native canvas rendered\n");
 }
 
@@ -110,10 +110,10 @@ void Board::paint(gui::Window& window, gui::App& app) {
       const GridKey key{cell, ox, oy, canvas_origin, canvas_size, scale};
       if (grid_key != key) {
         grid_key = key;
-        grid_raster = QImage(
-            QSize(std::max(1, static_cast<int>(std::ceil(canvas_size.width * scale))),
-                  std::max(1, static_cast<int>(std::ceil(canvas_size.height * scale)))),
-            QImage::Format_ARGB32_Premultiplied);
+        grid_raster =
+            QImage(QSize(std::max(1, static_cast<int>(std::ceil(canvas_size.width * scale))),
+                         std::max(1, static_cast<int>(std::ceil(canvas_size.height * scale)))),
+                   QImage::Format_ARGB32_Premultiplied);
         grid_raster.setDevicePixelRatio(scale);
         grid_raster.fill(Qt::transparent);
         QPainter layer(&grid_raster);
@@ -176,8 +176,8 @@ void Board::paint(gui::Window& window, gui::App& app) {
     live_chunked_points = c;
     for (const auto& piece : live_chunks) paint_stroke(window.painter(), piece);
     if (c < points.size()) {
-      if (auto tail =
-              stroke_path(draw->stroke.card, draw->stroke.width, draw->stroke.color, all.subspan(c)))
+      if (auto tail = stroke_path(draw->stroke.card, draw->stroke.width, draw->stroke.color,
+                                  all.subspan(c)))
         paint_stroke(window.painter(), *tail);
     }
   }
@@ -212,12 +212,11 @@ void Board::paint_demo_card(gui::Window& window, gui::App& app, std::size_t inde
     lines(kReadingLines);
     for (int n = 1; n <= 2; ++n) {
       const float y = n == 1 ? 391 : 439;
-      draw_text(window, app, {at.x + 29, at.y + y}, std::to_string(n) + ". It needs", 14,
-                0x80958A);
+      draw_text(window, app, {at.x + 29, at.y + y}, std::to_string(n) + ". It needs", 14, 0x80958A);
       fill(window, box({128, y + 25}, {295, 1}), 0xDCE4D5, 0);
     }
-    draw_text(window, app, {at.x + 28, at.y + 482}, "在这页上写写画画；选择素材后拖动，笔迹会跟随。",
-              11, 0x80958A);
+    draw_text(window, app, {at.x + 28, at.y + 482},
+              "在这页上写写画画；选择素材后拖动，笔迹会跟随。", 11, 0x80958A);
   } else if (index == 1) {
     lines(kNoteLines);
   } else if (index == 2) {
@@ -260,8 +259,8 @@ void Board::draw_text(gui::Window& window, gui::App& app, scene::Vec2 at, std::s
 }
 
 std::optional<StrokePath> Board::stroke_path(std::optional<std::uint64_t> card, float width,
-                                                 std::uint32_t color,
-                                                 std::span<const scene::Vec2> points) const {
+                                             std::uint32_t color,
+                                             std::span<const scene::Vec2> points) const {
   if (points.empty()) return std::nullopt;
   scene::Vec2 offset{0, 0};
   const auto& cards = model.doc().cards;
@@ -284,8 +283,8 @@ std::optional<StrokePath> Board::stroke_path(std::optional<std::uint64_t> card, 
 
 void Board::paint_stroke(QPainter& painter, const StrokePath& path) {
   painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setPen(QPen(gui::to_qcolor(path.color), path.width, Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
+  painter.setPen(
+      QPen(gui::to_qcolor(path.color), path.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.setBrush(Qt::NoBrush);
   painter.drawPolyline(path.points);
 }

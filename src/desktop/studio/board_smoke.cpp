@@ -1,10 +1,10 @@
 // The unattended "--smoke" run over the test board: sixteen steps that draw, move, zoom, undo,
 // page through the PDF and stress the page, each waiting for the picture of the page it stands
 // on, then checks of what the run must have shown.
+#include <fmt/format.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fmt/format.h>
 
 #include "desktop/studio/board.hpp"
 
@@ -18,8 +18,8 @@ namespace {
   std::abort();
 }
 
-#define SMOKE_CHECK(condition) \
-  do {                         \
+#define SMOKE_CHECK(condition)          \
+  do {                                  \
     if (!(condition)) fail(#condition); \
   } while (false)
 
@@ -37,9 +37,9 @@ bool Board::run_smoke_step(std::uint8_t step, gui::App& app, Cx& cx) {
       std::abort();
     }
     SMOKE_CHECK(pdf && pdf->cache.size() <= kCachedPages);
-    const std::string line =
-        fmt::format("SMOKE_OK frames={} pdf_paints={} strokes={} cached_pages={} cpu_paint_ms={:.2f}\n",
-                    draws, pdf_paints, strokes, pdf->cache.size(), paint_ms);
+    const std::string line = fmt::format(
+        "SMOKE_OK frames={} pdf_paints={} strokes={} cached_pages={} cpu_paint_ms={:.2f}\n", draws,
+        pdf_paints, strokes, pdf->cache.size(), paint_ms);
     if (write_line) write_line(line);
     // Not from inside the window's own update, where its close cannot run.
     app.foreground().post([&app] { app.quit(); });

@@ -61,16 +61,18 @@ bool media_flows(const Json& s, const RtcSmokeEnv& env) {
            positive(s, "rxFps") && is_true(s, "firstAudio") && positive(s, "rxAudio");
   }
   if (!(is_true(s, "firstAudio") && positive(s, "rxAudio"))) return false;
-  return *env.real_mic != "1" || (is_text(s, "micCapture", "system") && is_text(s, "micUnit", "running"));
+  return *env.real_mic != "1" ||
+         (is_text(s, "micCapture", "system") && is_text(s, "micUnit", "running"));
 }
 
 std::expected<bool, std::string> rtc_step(Studio& studio, RtcSmokeState& state,
-                                          const RtcSmokeEnv& env, const Json& s,
-                                          gui::TimePoint now, Studio::Cx& cx) {
+                                          const RtcSmokeEnv& env, const Json& s, gui::TimePoint now,
+                                          Studio::Cx& cx) {
   if (state.stage == 0) {
     if (env.real_mic == "1") {
       if (env.real_join) {
-        if (auto joined = env.real_join(studio.room); !joined) return std::unexpected(joined.error());
+        if (auto joined = env.real_join(studio.room); !joined)
+          return std::unexpected(joined.error());
       }
     } else {
       studio.join(true, cx);
@@ -87,14 +89,17 @@ std::expected<bool, std::string> rtc_step(Studio& studio, RtcSmokeState& state,
       if (const Json* devices = key(s, "micDevices"); devices && devices->is_array()) {
         for (const Json& d : *devices) {
           const Json* name = key(d, "name");
-          if (name && name->is_string() && name->get<std::string>().find(*env.mic) != std::string::npos) {
-            if (const Json* id = key(d, "id"); id && id->is_string()) chosen = id->get<std::string>();
+          if (name && name->is_string() &&
+              name->get<std::string>().find(*env.mic) != std::string::npos) {
+            if (const Json* id = key(d, "id"); id && id->is_string())
+              chosen = id->get<std::string>();
             break;
           }
         }
       }
       const bool selected = chosen && env.select_microphone && env.select_microphone(*chosen);
-      write(env, "RTC_MIC " + (chosen ? "Some(" + Json(*chosen).dump() + ")" : std::string("None")) +
+      write(env, "RTC_MIC " +
+                     (chosen ? "Some(" + Json(*chosen).dump() + ")" : std::string("None")) +
                      " selected=" + (selected ? "true" : "false"));
     }
   }
@@ -119,16 +124,16 @@ std::expected<bool, std::string> rtc_step(Studio& studio, RtcSmokeState& state,
     return false;
   }
   if (is_true(s, "exitSeen")) {
-    write(env,
-          "RTC_SMOKE_OK native_macos=true synthetic=true hardware_capture=false exit_callback=true");
+    write(
+        env,
+        "RTC_SMOKE_OK native_macos=true synthetic=true hardware_capture=false exit_callback=true");
     return true;
   }
   return false;
 }
 
 std::expected<bool, std::string> embed_step(Studio& studio, RtcSmokeState& state,
-                                            const RtcSmokeEnv& env, const Json& s,
-                                            Studio::Cx& cx) {
+                                            const RtcSmokeEnv& env, const Json& s, Studio::Cx& cx) {
   switch (state.stage) {
     case 0:
       if (is_true(s, "webReady") && is_true(s, "videoReady")) {
@@ -214,8 +219,8 @@ RtcSmokeEnv rtc_smoke_env(const Studio& studio) {
   env.real_join = [host](const std::string& room) -> std::expected<void, std::string> {
     auto loaded = rtc_auth::load_credentials();
     if (!loaded) return std::unexpected(loaded.error());
-    return native::call::rtc_enter_room(host, development_credentials(*loaded), room, false,
-                                        false, true, false);
+    return native::call::rtc_enter_room(host, development_credentials(*loaded), room, false, false,
+                                        true, false);
   };
   return env;
 }
@@ -224,8 +229,8 @@ std::expected<bool, std::string> report_rtc_smoke(Studio& studio, RtcSmokeState&
                                                   const RtcSmokeEnv& env, Studio::Cx& cx) {
   const Json s = studio.host.status ? studio.host.status() : Json();
   const gui::TimePoint now = cx.foreground().now();
-  auto result = state.rtc ? rtc_step(studio, state, env, s, now, cx)
-                          : embed_step(studio, state, env, s, cx);
+  auto result =
+      state.rtc ? rtc_step(studio, state, env, s, now, cx) : embed_step(studio, state, env, s, cx);
   if (!result || *result) return result;
   if (now - state.last_line >= 5s) {
     state.last_line = now;

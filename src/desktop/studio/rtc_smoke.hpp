@@ -26,8 +26,8 @@ struct RtcSmokeState {
 
 // What the steps reach outside the studio; tests hand in their own.
 struct RtcSmokeEnv {
-  std::optional<std::string> real_mic;  // WEXA_RTC_REAL_MIC
-  std::optional<std::string> mic;       // WEXA_RTC_MIC
+  std::optional<std::string> real_mic;          // WEXA_RTC_REAL_MIC
+  std::optional<std::string> mic;               // WEXA_RTC_MIC
   std::function<void(std::string_view)> write;  // one line, its break included
   std::function<bool(const std::string& device_id)> select_microphone;
   // WEXA_RTC_REAL_MIC=1: the real microphone with the development credentials, camera off.

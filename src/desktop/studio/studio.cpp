@@ -7,9 +7,9 @@
 
 #include "core/rtc_auth/credentials.hpp"
 #include "core/rtc_auth/user_sig.hpp"
+#include "desktop/gui/platform/prompts.hpp"
 #include "desktop/native/boundary.hpp"
 #include "desktop/native/call/wexa_call.h"
-#include "desktop/gui/platform/prompts.hpp"
 #include "desktop/native/studio_hooks.hpp"
 #include "desktop/studio/studio_page.hpp"
 
@@ -65,8 +65,8 @@ bool switched(const Json& status, const char* key) {
 
 StudioHost host_calls(native::call::HostHandle handle) {
   StudioHost host{handle, {}, {}};
-  host.enter_room = [handle](const native::call::RtcCredentials& credentials,
-                             std::string_view room, bool synthetic) {
+  host.enter_room = [handle](const native::call::RtcCredentials& credentials, std::string_view room,
+                             bool synthetic) {
     return native::call::rtc_enter_room(handle, credentials, room, synthetic, synthetic, true,
                                         true);
   };
@@ -109,7 +109,8 @@ Studio Studio::make(StudioHost host, Cx& cx) {
   s.host = std::move(host);
   native::platform_text_hook(s.host.handle.get(), test_video_path().string());
   native::platform_text_hook(s.host.handle.get(), kTestPage);
-  s.poll = cx.spawn([](gui::WeakEntity<Studio> weak, gui::App& app) { return poll_loop(weak, app); });
+  s.poll =
+      cx.spawn([](gui::WeakEntity<Studio> weak, gui::App& app) { return poll_loop(weak, app); });
   const char* room = std::getenv("WEXA_RTC_TEST_ROOM");
   s.room = room ? room : kDefaultRoom;
   return s;
@@ -136,8 +137,7 @@ void Studio::join(bool synthetic, Cx& cx) {
   }
   notice.clear();
   if (host.enter_room) {
-    if (auto entered = host.enter_room(development_credentials(*loaded), room, synthetic);
-        !entered)
+    if (auto entered = host.enter_room(development_credentials(*loaded), room, synthetic); !entered)
       notice = entered.error();
   }
 #else

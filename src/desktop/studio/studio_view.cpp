@@ -1,7 +1,7 @@
 // The studio's element tree: header, call panel, scene bar, tool bar, the board or the media
 // region beside the sidebar, and the bottom bar.
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "desktop/native/boundary.hpp"
 #include "desktop/native/studio_hooks.hpp"
@@ -54,7 +54,7 @@ gui::Div button(const char* id, std::string label, ButtonStyle style, bool activ
       .whitespace_nowrap()
       .hover([hover](gui::StyleBuilder& s) { s.bg(ui::color(hover)); })
       .on_click(cx.listener([handler = std::move(handler)](Studio& s, const gui::ClickEvent&,
-                                                          gui::Window& w, Studio::Cx& c) {
+                                                           gui::Window& w, Studio::Cx& c) {
         handler(s, w, c);
         c.notify();
       }))
@@ -70,8 +70,8 @@ gui::Div lines(std::string text, float size, std::uint32_t color, float line_hei
   std::size_t start = 0;
   while (true) {
     const std::size_t end = text.find('\n', start);
-    column.child(ui::text_string(text.substr(start, end - start), size, color)
-                     .line_height(px(line_height)));
+    column.child(
+        ui::text_string(text.substr(start, end - start), size, color).line_height(px(line_height)));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -127,7 +127,8 @@ gui::AnyElement Studio::render(gui::Window&, Cx& cx) {
                     native::studio_show_scene(s.host.handle.get(), static_cast<int>(target));
                     if (target != StudioScene::Video) return;
                     const Json now = s.host.status ? s.host.status() : Json();
-                    if (!is_true(now, "videoPlaying")) native::studio_play_video(s.host.handle.get(), 0);
+                    if (!is_true(now, "videoPlaying"))
+                      native::studio_play_video(s.host.handle.get(), 0);
                   });
   };
 
@@ -156,48 +157,45 @@ gui::AnyElement Studio::render(gui::Window&, Cx& cx) {
           .p(rems(0.75f))
           .border_b(1)
           .border_color(ui::color(kLine))
-          .child(ui::column()
-                     .w(px(340))
-                     .flex_shrink_0()
-                     .gap(rems(0.25f))
-                     .child(ui::text_string("我的画面" + std::string(35, ' ') + "对方画面", 11,
-                                            kMuted)
-                                .whitespace_nowrap())
-                     .child(native_region("rtc-preview", native_host, 0)))
+          .child(
+              ui::column()
+                  .w(px(340))
+                  .flex_shrink_0()
+                  .gap(rems(0.25f))
+                  .child(ui::text_string("我的画面" + std::string(35, ' ') + "对方画面", 11, kMuted)
+                             .whitespace_nowrap())
+                  .child(native_region("rtc-preview", native_host, 0)))
           .child(
               ui::column()
                   .flex_grow()
                   .flex_basis(gui::relative(0))
                   .min_w(px(0))
                   .gap(rems(0.5f))
-                  .child(ui::row()
-                             .items_center()
-                             .gap(rems(0.5f))
-                             .child(ui::text_string("腾讯 TRTC · 房间 " + room, 12, kInk))
-                             .child(button("room", "修改", ButtonStyle::Panel, false, cx,
-                                           [](Studio& s, gui::Window&, Cx& c) { s.change_room(c); })))
                   .child(
                       ui::row()
+                          .items_center()
                           .gap(rems(0.5f))
-                          .child(button("rtc-join", "加入通话", ButtonStyle::Panel,
-                                        in_room(status),
-                                        cx, [](Studio& s, gui::Window&, Cx& c) { s.join(false, c); }))
-                          .child(button("rtc-synthetic", "测试画面", ButtonStyle::Panel, false, cx,
-                                        [](Studio& s, gui::Window&, Cx& c) { s.join(true, c); }))
-                          .child(button("rtc-mic",
-                                        is_true(status, "mic")
-                                            ? "静音"
-                                            : "开麦",
-                                        ButtonStyle::Panel, false, cx,
-                                        [](Studio& s, gui::Window&, Cx&) { s.switch_microphone(); }))
-                          .child(button("rtc-camera",
-                                        is_true(status, "camera")
-                                            ? "关摄像头"
-                                            : "开摄像头",
-                                        ButtonStyle::Panel, false, cx,
-                                        [](Studio& s, gui::Window&, Cx&) { s.switch_camera(); }))
-                          .child(button("rtc-leave", "离开", ButtonStyle::Panel, false, cx,
-                                        [](Studio& s, gui::Window&, Cx&) { s.leave(); })))
+                          .child(ui::text_string("腾讯 TRTC · 房间 " + room, 12, kInk))
+                          .child(button("room", "修改", ButtonStyle::Panel, false, cx,
+                                        [](Studio& s, gui::Window&, Cx& c) { s.change_room(c); })))
+                  .child(ui::row()
+                             .gap(rems(0.5f))
+                             .child(button(
+                                 "rtc-join", "加入通话", ButtonStyle::Panel, in_room(status), cx,
+                                 [](Studio& s, gui::Window&, Cx& c) { s.join(false, c); }))
+                             .child(button("rtc-synthetic", "测试画面", ButtonStyle::Panel, false,
+                                           cx,
+                                           [](Studio& s, gui::Window&, Cx& c) { s.join(true, c); }))
+                             .child(button(
+                                 "rtc-mic", is_true(status, "mic") ? "静音" : "开麦",
+                                 ButtonStyle::Panel, false, cx,
+                                 [](Studio& s, gui::Window&, Cx&) { s.switch_microphone(); }))
+                             .child(button("rtc-camera",
+                                           is_true(status, "camera") ? "关摄像头" : "开摄像头",
+                                           ButtonStyle::Panel, false, cx,
+                                           [](Studio& s, gui::Window&, Cx&) { s.switch_camera(); }))
+                             .child(button("rtc-leave", "离开", ButtonStyle::Panel, false, cx,
+                                           [](Studio& s, gui::Window&, Cx&) { s.leave(); })))
                   .child(ui::text_string(status_line(), 11, kGreen).id("rtc-status"))
                   .child(ui::text_string(statistics_line(), 10, kMuted).id("rtc-stats")));
 
@@ -218,8 +216,8 @@ gui::AnyElement Studio::render(gui::Window&, Cx& cx) {
                         [](Studio& s, gui::Window& w, Cx& c) { s.await_video_choice(w, c); }))
           .child(button("open-web", "输入网址", ButtonStyle::Panel, false, cx,
                         [](Studio& s, gui::Window&, Cx& c) {
-                          const std::string address = native::ask_text(
-                              s.host.handle.get(), 1, "https://example.com/");
+                          const std::string address =
+                              native::ask_text(s.host.handle.get(), 1, "https://example.com/");
                           if (address.empty()) return;
                           native::platform_text_hook(s.host.handle.get(), address);
                           s.show_scene(StudioScene::Web, c);
@@ -249,12 +247,12 @@ gui::AnyElement Studio::render(gui::Window&, Cx& cx) {
           .child(ui::row()
                      .items_center()
                      .gap(rems(0.5f))
-                     .child(button("pen", "画笔  P", ButtonStyle::Tool, tool == scene::Tool::Pen, cx,
-                                   on_board(BoardCommand::Pen)))
+                     .child(button("pen", "画笔  P", ButtonStyle::Tool, tool == scene::Tool::Pen,
+                                   cx, on_board(BoardCommand::Pen)))
                      .child(button("select", "选择  V", ButtonStyle::Tool,
                                    tool == scene::Tool::Select, cx, on_board(BoardCommand::Select)))
-                     .child(button("pan", "漫游  H", ButtonStyle::Tool, tool == scene::Tool::Pan, cx,
-                                   on_board(BoardCommand::Pan)))
+                     .child(button("pan", "漫游  H", ButtonStyle::Tool, tool == scene::Tool::Pan,
+                                   cx, on_board(BoardCommand::Pan)))
                      .child(divider(21))
                      .child(button("undo", "撤销", ButtonStyle::Tool, false, cx,
                                    on_board(BoardCommand::Undo)))
@@ -289,7 +287,8 @@ gui::AnyElement Studio::render(gui::Window&, Cx& cx) {
             .border(2)
             .border_color(ui::color(model.pen_color == color ? 0xFFFFFF : color))
             .on_click(cx.listener([color](Studio& s, const gui::ClickEvent&, gui::Window&, Cx& c) {
-              c.update(s.board, [&](Board& board, Board::Cx& bcx) { board.set_pen_color(color, bcx); });
+              c.update(s.board,
+                       [&](Board& board, Board::Cx& bcx) { board.set_pen_color(color, bcx); });
               c.notify();
             })));
   }
@@ -308,8 +307,8 @@ gui::AnyElement Studio::render(gui::Window&, Cx& cx) {
           .child(ui::text("体验一下操作手感", 13, kInk).font_weight(600))
           .child(ui::text_string(scene_status_line(b.status), 11, kGreen).id("scene-status"))
           .child(ui::text("高密度笔迹 · 保留全部移动点", 11, kGreen))
-          .child(lines("画笔：在课件上写字、画圈。\n选择：拖动 PDF 页面。\n漫游：拖动整个画布。", 12,
-                       kMuted, 24))
+          .child(lines("画笔：在课件上写字、画圈。\n选择：拖动 PDF 页面。\n漫游：拖动整个画布。",
+                       12, kMuted, 24))
           .child(gui::div()
                      .border_t(1)
                      .border_color(ui::color(kLine))
@@ -321,8 +320,8 @@ gui::AnyElement Studio::render(gui::Window&, Cx& cx) {
                                    on_board(BoardCommand::Thin)))
                      .child(button("thick", "粗", ButtonStyle::Tool, model.pen_width == 7.0f, cx,
                                    on_board(BoardCommand::Thick))))
-          .child(lines("滚轮 / 双指：平移画布\n⌘ + 滚轮：以指针为中心缩放\n⌘Z / ⇧⌘Z：撤销 / 重做", 11,
-                       kMuted, 22))
+          .child(lines("滚轮 / 双指：平移画布\n⌘ + 滚轮：以指针为中心缩放\n⌘Z / ⇧⌘Z：撤销 / 重做",
+                       11, kMuted, 22))
           .child(ui::text("当前页状态", 11, kMuted)
                      .mt(rems(0.75f))
                      .border_t(1)
@@ -330,15 +329,17 @@ gui::AnyElement Studio::render(gui::Window&, Cx& cx) {
                      .pt(rems(1)))
           .child(ui::text_string(fmt::format("{} 笔  /  {} 点", strokes, points), 21, kInk)
                      .id("board-counts"))
-          .child(lines(fmt::format("最近一次画布构建：{:.2f} ms\n已绘制 {} 帧\n仅 CPU 绘制指令耗时，\n"
-                                   "不是输入到屏幕的延迟。",
-                                   build_ms, frames),
-                       11, kMuted, 21)
-                     .id("board-build"))
+          .child(
+              lines(fmt::format("最近一次画布构建：{:.2f} ms\n已绘制 {} 帧\n仅 CPU 绘制指令耗时，\n"
+                                "不是输入到屏幕的延迟。",
+                                build_ms, frames),
+                    11, kMuted, 21)
+                  .id("board-build"))
           .child(button("stress", "添加 100 笔测试", ButtonStyle::Tool, false, cx,
                         on_board(BoardCommand::StressStrokes)))
           .child(gui::div().flex_grow())
-          .child(lines("视频 / 网页先体验播放与交互，\n批注仅在 PDF 画布中生效。\n重新打开或关闭会清空批注。",
+          .child(lines("视频 / 网页先体验播放与交互，\n批注仅在 PDF "
+                       "画布中生效。\n重新打开或关闭会清空批注。",
                        10, 0x99A691, 20));
 
   gui::AnyElement content =
@@ -365,48 +366,48 @@ gui::AnyElement Studio::render(gui::Window&, Cx& cx) {
                      .text_size(12)
                      .text_color(ui::color(kInk))
                      .flex_shrink_0()
-                     .on_click(cx.listener(
-                         [](Studio& s, const gui::ClickEvent&, gui::Window& w, Cx& c) {
-                           c.update(s.board,
-                                    [&](Board& board, Board::Cx& bcx) { board.await_pdf_choice(w, bcx); });
+                     .on_click(
+                         cx.listener([](Studio& s, const gui::ClickEvent&, gui::Window& w, Cx& c) {
+                           c.update(s.board, [&](Board& board, Board::Cx& bcx) {
+                             board.await_pdf_choice(w, bcx);
+                           });
                          }))
                      .child("打开 PDF"))
           .child(button("demo-pdf", "测试 PDF", ButtonStyle::Tool, false, cx,
                         on_board(BoardCommand::TestPdf)))
           .child(button("previous", "上一页", ButtonStyle::Tool, false, cx,
                         on_board(BoardCommand::PreviousPage)))
-          .child(ui::text_string(fmt::format("{} / {}", model.page + 1, model.pages.size()), 12,
-                                 kInk)
-                     .id("page-label"))
+          .child(
+              ui::text_string(fmt::format("{} / {}", model.page + 1, model.pages.size()), 12, kInk)
+                  .id("page-label"))
           .child(button("next", "下一页", ButtonStyle::Tool, false, cx,
                         on_board(BoardCommand::NextPage)))
           .child(gui::div().flex_grow())
           .child(ui::text("每页独立批注 · 本次打开期间保留", 10, kMuted));
 
-  return gui::into_element(
-      ui::column()
-          .id("studio-root")
-          .size_full()
-          .font_family("Segoe UI")
-          .text_color(ui::color(kInk))
-          .bg(ui::color(0xFFFFFF))
-          .child(std::move(header))
-          .child(std::move(call_panel))
-          .child(std::move(scene_bar))
-          .child(std::move(tool_bar))
-          .child(gui::div()
-                     .flex_row()
-                     .flex_grow()
-                     .flex_basis(gui::relative(0))
-                     .min_h(px(0))
-                     .child(gui::div()
-                                .flex_row()
-                                .flex_grow()
-                                .flex_basis(gui::relative(0))
-                                .min_w(px(0))
-                                .child(std::move(content)))
-                     .child(std::move(sidebar)))
-          .child(std::move(bottom_bar)));
+  return gui::into_element(ui::column()
+                               .id("studio-root")
+                               .size_full()
+                               .font_family("Segoe UI")
+                               .text_color(ui::color(kInk))
+                               .bg(ui::color(0xFFFFFF))
+                               .child(std::move(header))
+                               .child(std::move(call_panel))
+                               .child(std::move(scene_bar))
+                               .child(std::move(tool_bar))
+                               .child(gui::div()
+                                          .flex_row()
+                                          .flex_grow()
+                                          .flex_basis(gui::relative(0))
+                                          .min_h(px(0))
+                                          .child(gui::div()
+                                                     .flex_row()
+                                                     .flex_grow()
+                                                     .flex_basis(gui::relative(0))
+                                                     .min_w(px(0))
+                                                     .child(std::move(content)))
+                                          .child(std::move(sidebar)))
+                               .child(std::move(bottom_bar)));
 }
 
 gui::Entity<Studio> open_studio(gui::Window& window, gui::App& app, StudioHost host, bool smoke) {

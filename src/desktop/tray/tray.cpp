@@ -33,8 +33,8 @@ UploadProgress progress_now(gui::App& app) {
 
 bool uploading(gui::App& app) {
   auto* state = app.try_global<UploadState>();
-  const bool running = state && state->running ? state->running()
-                                               : control::recordings::upload_running();
+  const bool running =
+      state && state->running ? state->running() : control::recordings::upload_running();
   return running || progress_now(app).active;
 }
 
@@ -121,14 +121,14 @@ void quit_app(gui::App& app) {
 }
 
 void install_menus(gui::App& app) {
-  app.on_action<CheckForUpdates>([](const CheckForUpdates&, gui::App&) {
-    wexa_update_check_with_ui();
-  });
+  app.on_action<CheckForUpdates>(
+      [](const CheckForUpdates&, gui::App&) { wexa_update_check_with_ui(); });
   app.on_action<Quit>([](const Quit&, gui::App& a) { quit_app(a); });
-  gui::set_menus(app, {gui::Menu{kMenuName,
-                                 {gui::MenuItem::action_item("检查更新…", CheckForUpdates{}),
-                                  gui::MenuItem::separator(),
-                                  gui::MenuItem::action_item("退出 PeluClass · 佩露中文", Quit{})}}});
+  gui::set_menus(app,
+                 {gui::Menu{kMenuName,
+                            {gui::MenuItem::action_item("检查更新…", CheckForUpdates{}),
+                             gui::MenuItem::separator(),
+                             gui::MenuItem::action_item("退出 PeluClass · 佩露中文", Quit{})}}});
   app.on_quit([](gui::App&) { wexa_update_cleanup(); });
   wexa_update_start();
 }

@@ -56,27 +56,27 @@ TEST(DomainToAscii, Table) {
 
 TEST(DomainToAscii, Refusals) {
   const std::string refused[] = {
-      "\uFDD0zyx.com",           // noncharacters
+      "\uFDD0zyx.com",  // noncharacters
       "\uFFFFy",
-      "a\u2025b",                // two dot leader
-      "a\u202Eb.com",            // right-to-left override
-      "\u0301a.é",               // a label that starts with a combining mark
-      "a\u200Db",                // ZWJ not after a virama
-      "a\u200Cb",                // ZWNJ without joining letters around it
-      "0a.\u05D0",               // bidi domain: an LTR label must start with a letter
-      "a\u05D0",                 // LTR and RTL in one label
-      "\u05D0\u0661\u0031",      // RTL label with both European and Arabic digits
-      "xn--a.é",                 // decodes to a control character
-      "xn--zz-é.com",            // an "xn--" label holding more than ASCII
-      "xn--o-vbb.é",             // decodes to text that is not NFC
-      "xn--ascii-.é",            // decodes to ASCII only
-      "xn--xn--a-ecp.é",         // not Punycode
-      "é\xFF",                   // invalid UTF-8
-      std::string("é\0x", 4),    // NUL
+      "a\u2025b",              // two dot leader
+      "a\u202Eb.com",          // right-to-left override
+      "\u0301a.é",             // a label that starts with a combining mark
+      "a\u200Db",              // ZWJ not after a virama
+      "a\u200Cb",              // ZWNJ without joining letters around it
+      "0a.\u05D0",             // bidi domain: an LTR label must start with a letter
+      "a\u05D0",               // LTR and RTL in one label
+      "\u05D0\u0661\u0031",    // RTL label with both European and Arabic digits
+      "xn--a.é",               // decodes to a control character
+      "xn--zz-é.com",          // an "xn--" label holding more than ASCII
+      "xn--o-vbb.é",           // decodes to text that is not NFC
+      "xn--ascii-.é",          // decodes to ASCII only
+      "xn--xn--a-ecp.é",       // not Punycode
+      "é\xFF",                 // invalid UTF-8
+      std::string("é\0x", 4),  // NUL
   };
   for (const std::string& domain : refused) {
-    EXPECT_FALSE(domain_to_ascii(domain)) << testing::PrintToString(domain) << " gives "
-                                          << domain_to_ascii(domain).value_or("");
+    EXPECT_FALSE(domain_to_ascii(domain))
+        << testing::PrintToString(domain) << " gives " << domain_to_ascii(domain).value_or("");
   }
 }
 

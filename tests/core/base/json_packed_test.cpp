@@ -24,7 +24,8 @@ struct Case {
 const Case kCases[] = {
     {R"([{"x":1.0,"y":2.5},{"x":-0.0,"y":0.1}])", true},
     {R"([{"x":1777.75,"y":-3.25}])", true},
-    {R"([{"x":0.10000000149011612,"y":1e300},{"x":5e-324,"y":-1.5e-7},{"x":2.5E+3,"y":1E-2}])", true},
+    {R"([{"x":0.10000000149011612,"y":1e300},{"x":5e-324,"y":-1.5e-7},{"x":2.5E+3,"y":1E-2}])",
+     true},
     {R"([{"y":1.0,"x":2.0},{"y":3.0,"x":4.0}])", true},  // keys in the order given
     {R"([{"p":1.0},{"p":2.0}])", true},
     {R"([{"a":1.0,"b":2.0,"c":3.0,"d":4.0,"e":5.0,"f":6.0,"g":7.0,"h":8.0}])", true},
@@ -52,37 +53,37 @@ TEST(JsonPacked, AListOnTheWayIsHeldPackedAndReadsWritesAndComparesAsThePlainLis
     SCOPED_TRACE(list);
     // The same list on the way, beside the way and deeper than it; in a short text and a long one.
     for (const std::string& pad : {std::string(), std::string(20'000, 'p')}) {
-    const std::string text = std::string(R"({"inkContent":{"a":)") + list + R"(,"b":{"c":)" + list +
-                             R"(}},"points":)" + list + R"(,"pad":")" + pad + "\"}";
-    const auto plain = base::json::parse(text);
-    ASSERT_TRUE(plain);
-    for (const bool padded : {false, true}) {
-      const std::string buffer = text + std::string(base::json::kReadPadding, ' ');
-      const auto read =
-          padded ? base::json::parse_long_padded(std::string_view(buffer).substr(0, text.size()), kWay)
-                 : base::json::parse_long(text, kWay);
-      ASSERT_TRUE(read);
-      EXPECT_EQ(base::json::is_packed((*read)["inkContent"]["a"]), packs);
-      EXPECT_FALSE(base::json::is_packed((*read)["points"]));
-      EXPECT_FALSE(base::json::is_packed(base::json::member_at(*read, {"inkContent", "b", "c"})));
-      EXPECT_EQ(base::json::dump(*read), base::json::dump(*plain));
-      EXPECT_EQ(*base::json::dump_valid(*read), base::json::dump(*plain));
-      std::string pieces;
-      base::json::dump_to(*read, [&pieces](std::string_view piece) { pieces += piece; });
-      EXPECT_EQ(pieces, base::json::dump(*plain));
-      EXPECT_TRUE(base::json::strict_equal(*read, *plain));
-      EXPECT_TRUE(base::json::strict_equal(*plain, *read));
-      EXPECT_EQ(base::json::unpacked(*read), *plain);
-      // Packing the plain list gives the same block.
-      const auto block = base::json::packed((*plain)["inkContent"]["a"]);
-      if (packs) {
-        ASSERT_TRUE(block);
-        EXPECT_EQ(*block, (*read)["inkContent"]["a"]);
+      const std::string text = std::string(R"({"inkContent":{"a":)") + list + R"(,"b":{"c":)" +
+                               list + R"(}},"points":)" + list + R"(,"pad":")" + pad + "\"}";
+      const auto plain = base::json::parse(text);
+      ASSERT_TRUE(plain);
+      for (const bool padded : {false, true}) {
+        const std::string buffer = text + std::string(base::json::kReadPadding, ' ');
+        const auto read = padded ? base::json::parse_long_padded(
+                                       std::string_view(buffer).substr(0, text.size()), kWay)
+                                 : base::json::parse_long(text, kWay);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(base::json::is_packed((*read)["inkContent"]["a"]), packs);
+        EXPECT_FALSE(base::json::is_packed((*read)["points"]));
+        EXPECT_FALSE(base::json::is_packed(base::json::member_at(*read, {"inkContent", "b", "c"})));
+        EXPECT_EQ(base::json::dump(*read), base::json::dump(*plain));
+        EXPECT_EQ(*base::json::dump_valid(*read), base::json::dump(*plain));
+        std::string pieces;
+        base::json::dump_to(*read, [&pieces](std::string_view piece) { pieces += piece; });
+        EXPECT_EQ(pieces, base::json::dump(*plain));
+        EXPECT_TRUE(base::json::strict_equal(*read, *plain));
+        EXPECT_TRUE(base::json::strict_equal(*plain, *read));
+        EXPECT_EQ(base::json::unpacked(*read), *plain);
+        // Packing the plain list gives the same block.
+        const auto block = base::json::packed((*plain)["inkContent"]["a"]);
+        if (packs) {
+          ASSERT_TRUE(block);
+          EXPECT_EQ(*block, (*read)["inkContent"]["a"]);
+        }
+        if (block) {
+          EXPECT_EQ(base::json::unpacked(*block), (*plain)["inkContent"]["a"]);
+        }
       }
-      if (block) {
-        EXPECT_EQ(base::json::unpacked(*block), (*plain)["inkContent"]["a"]);
-      }
-    }
     }
   }
 }
@@ -127,19 +128,21 @@ TEST(JsonPacked, APackedListDiffersFromAnyOtherList) {
   EXPECT_FALSE(base::json::strict_equal(a, (*read)["inkContent"]["b"]));
   EXPECT_FALSE(base::json::strict_equal(a, (*read)["inkContent"]["c"]));
   EXPECT_FALSE(base::json::strict_equal(a, Json::parse(R"([{"x":1,"y":2}])")));
-  EXPECT_FALSE(base::json::strict_equal(a, Json::parse(R"([{"x":1.0,"y":2.0},{"x":1.0,"y":2.0}])")));
+  EXPECT_FALSE(
+      base::json::strict_equal(a, Json::parse(R"([{"x":1.0,"y":2.0},{"x":1.0,"y":2.0}])")));
   EXPECT_FALSE(base::json::strict_equal(a, Json::binary({1, 2, 3})));
   // A binary value that is not ours is not read as a packed list.
   EXPECT_FALSE(base::json::is_packed(Json::binary({1, 1, 'x'}, base::json::kPackedRecordsSubtype)));
-  EXPECT_FALSE(base::json::is_packed(Json::binary({1, 1, 'x', 0}, base::json::kPackedRecordsSubtype)));
+  EXPECT_FALSE(
+      base::json::is_packed(Json::binary({1, 1, 'x', 0}, base::json::kPackedRecordsSubtype)));
   EXPECT_FALSE(base::json::is_packed(Json::binary({0}, base::json::kPackedRecordsSubtype)));
   EXPECT_FALSE(base::json::is_packed(Json::binary({}, base::json::kPackedRecordsSubtype)));
   EXPECT_FALSE(base::json::is_packed(Json::binary({2, 1, 'x'}, 1)));
 }
 
 TEST(JsonPacked, AViewReadsTheRecordsInOrder) {
-  const auto read =
-      base::json::parse_long(R"({"inkContent":{"s":[{"x":1.5,"y":-2.0},{"x":3.0,"y":4.25}]}})", kWay);
+  const auto read = base::json::parse_long(
+      R"({"inkContent":{"s":[{"x":1.5,"y":-2.0},{"x":3.0,"y":4.25}]}})", kWay);
   ASSERT_TRUE(read);
   const auto view = base::json::PackedRecords::of((*read)["inkContent"]["s"]);
   ASSERT_TRUE(view);

@@ -139,11 +139,33 @@ TEST(JsonDump, WritesWhatTheLibraryWrites) {
   const auto library = [](const Json& v) {
     return v.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
   };
-  const double fractions[] = {0.0, -0.0, 0.25, -0.25, 2.0, -3.5, 1777.75, 0.1, 1.0 / 3.0,
-                              1e15, 1e16, 1e17, 1e21, 1e22, 123456789012345678.0, 1e-5,
-                              1e-7, 5e-324, 2.2250738585072014e-308, 1.7976931308623157e308,
-                              static_cast<double>(0.1f), static_cast<double>(1777.123f),
-                              1073741823.75, 1073741824.0, -1073741824.25, 0.125, 1e-300,
+  const double fractions[] = {0.0,
+                              -0.0,
+                              0.25,
+                              -0.25,
+                              2.0,
+                              -3.5,
+                              1777.75,
+                              0.1,
+                              1.0 / 3.0,
+                              1e15,
+                              1e16,
+                              1e17,
+                              1e21,
+                              1e22,
+                              123456789012345678.0,
+                              1e-5,
+                              1e-7,
+                              5e-324,
+                              2.2250738585072014e-308,
+                              1.7976931308623157e308,
+                              static_cast<double>(0.1f),
+                              static_cast<double>(1777.123f),
+                              1073741823.75,
+                              1073741824.0,
+                              -1073741824.25,
+                              0.125,
+                              1e-300,
                               std::numeric_limits<double>::infinity()};
   Json numbers = Json::array();
   for (const double d : fractions) numbers.push_back(d);
@@ -152,8 +174,16 @@ TEST(JsonDump, WritesWhatTheLibraryWrites) {
   numbers.push_back(std::numeric_limits<std::uint64_t>::max());
   numbers.push_back(0u);
   numbers.push_back(-1);
-  const std::string texts[] = {"", "plain", "q\"uote", "back\\slash", "tab\tnl\nnul" + std::string(1, '\0'),
-                               "\x01\x1f\x7f", "日本語 é", "bad \xff byte", "cut \xe6\x97", "\xed\xa0\x80"};
+  const std::string texts[] = {"",
+                               "plain",
+                               "q\"uote",
+                               "back\\slash",
+                               "tab\tnl\nnul" + std::string(1, '\0'),
+                               "\x01\x1f\x7f",
+                               "日本語 é",
+                               "bad \xff byte",
+                               "cut \xe6\x97",
+                               "\xed\xa0\x80"};
   Json strings = Json::array();
   Json keyed = Json::object();
   for (const std::string& t : texts) {
@@ -161,8 +191,16 @@ TEST(JsonDump, WritesWhatTheLibraryWrites) {
     keyed[t] = t;
   }
   const Json values[] = {
-      numbers, strings, keyed, Json(), Json(true), Json(false), Json::array(), Json::object(),
-      Json{{"scene", {{"ink", Json::array({Json{{"x", 1.5}, {"y", -2}}})}, {"empty", Json::object()}}},
+      numbers,
+      strings,
+      keyed,
+      Json(),
+      Json(true),
+      Json(false),
+      Json::array(),
+      Json::object(),
+      Json{{"scene",
+            {{"ink", Json::array({Json{{"x", 1.5}, {"y", -2}}})}, {"empty", Json::object()}}},
            {"list", Json::array({Json::array(), Json::array({nullptr})})}},
       Json::binary({1, 2, 3}),
   };
@@ -173,7 +211,8 @@ TEST(JsonDump, WritesWhatTheLibraryWrites) {
   Json drawn = Json::array();
   for (int i = 0; i < 20'000; ++i) {
     drawn.push_back(std::bit_cast<double>(random()));
-    drawn.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 8'000'000) - 4'000'000) / 4.0);
+    drawn.push_back(
+        static_cast<double>(static_cast<std::int64_t>(random() % 8'000'000) - 4'000'000) / 4.0);
   }
   for (int q = -40'000; q <= 40'000; ++q) drawn.push_back(q / 4.0);
   drawn.push_back(keyed);
@@ -309,9 +348,14 @@ TEST(JsonParse, RefusesInvalidTextWithoutThrowing) {
 TEST(JsonParse, RefusesAnythingAfterTheValue) {
   using namespace std::string_literals;
   const std::string refused[] = {
-      "[1]\0garbage"s,    "{\"a\":1}\0{\"b\""s, "[1]\0"s,  "\0[1]"s,    "1\0"s,
-      "\"a\"\0\"b\""s,     "[1,\0 2]"s,           "\"a\0b\""s, "[1] \0 "s,  "true\0"s,
-      "[1] [2]"s,        "{} x"s,              "1 2"s,     "null,"s,     "[1]\x01"s,
+      "[1]\0garbage"s, "{\"a\":1}\0{\"b\""s,
+      "[1]\0"s,        "\0[1]"s,
+      "1\0"s,          "\"a\"\0\"b\""s,
+      "[1,\0 2]"s,     "\"a\0b\""s,
+      "[1] \0 "s,      "true\0"s,
+      "[1] [2]"s,      "{} x"s,
+      "1 2"s,          "null,"s,
+      "[1]\x01"s,
   };
   for (const std::string& text : refused) {
     EXPECT_FALSE(base::json::parse(text).has_value()) << testing::PrintToString(text);
@@ -356,15 +400,35 @@ TEST(JsonParseLong, ReadsAsParseDoes) {
       R"({"b":1,"a":{"z":[],"y":{}},"b":2})",
       R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,"k12":12,"k13":13,"k14":14,"k15":15,"k16":16,"k3":"again","k17":17,"k16":"again"})",
       R"(["\ud83d\ude00 é", "a\u0000b", "\"\\\/\b\f\n\r\t", true, false, null])",
-      R"("\ud800")", "[1,]", "{\"a\":1} x", "\"\xff\"", "1e400", "[1]\0"s, "[[[[]]]]",
-      "[\"\xff\"]", "{\"\xc3\":1}", "[1] ]", "[1,[2]", "{\"a\" 1}", "[tru]", "[nul]", "[01]", "[1.]",
-      "[-]", "[1e]", "{\"a\":1,}", R"({"a":[{"x":1.0,"y":2.0}]})",
+      R"("\ud800")",
+      "[1,]",
+      "{\"a\":1} x",
+      "\"\xff\"",
+      "1e400",
+      "[1]\0"s,
+      "[[[[]]]]",
+      "[\"\xff\"]",
+      "{\"\xc3\":1}",
+      "[1] ]",
+      "[1,[2]",
+      "{\"a\" 1}",
+      "[tru]",
+      "[nul]",
+      "[01]",
+      "[1.]",
+      "[-]",
+      "[1e]",
+      "{\"a\":1,}",
+      R"({"a":[{"x":1.0,"y":2.0}]})",
       std::string(200, '[') + std::string(200, ']'),
       // At the depth limit and one past it (the padded text nests one more).
-      std::string(126, '[') + std::string(126, ']'), std::string(127, '[') + std::string(127, ']'),
+      std::string(126, '[') + std::string(126, ']'),
+      std::string(127, '[') + std::string(127, ']'),
       std::string(128, '[') + std::string(128, ']'),
-      std::string(63, '[') + std::string(63, '{') + "\"k\":1" + std::string(63, '}') + std::string(63, ']'),
-      std::string(64, '[') + std::string(63, '{') + "\"k\":1" + std::string(63, '}') + std::string(64, ']'),
+      std::string(63, '[') + std::string(63, '{') + "\"k\":1" + std::string(63, '}') +
+          std::string(63, ']'),
+      std::string(64, '[') + std::string(63, '{') + "\"k\":1" + std::string(63, '}') +
+          std::string(64, ']'),
   };
   for (const std::string& value : cases) {
     // Alone, inside a long list, and after one (refused as parse() refuses it).
@@ -393,7 +457,8 @@ TEST(JsonParseLong, ReadsAsParseDoes) {
         }
         const auto padded_on_demand =
             base::json::parse_long_padded(std::string_view(buffer).substr(0, text.size()), kWay);
-        ASSERT_EQ(padded_on_demand.has_value(), expected.has_value()) << value << " then " << int{junk};
+        ASSERT_EQ(padded_on_demand.has_value(), expected.has_value())
+            << value << " then " << int{junk};
         if (expected) {
           EXPECT_EQ(base::json::dump(*padded_on_demand), base::json::dump(*expected)) << value;
         }

@@ -29,9 +29,12 @@ TEST(Utf8, ReplaceInvalidKeepsGoodSequencesAndMarksEachBadByte) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", "plain"},
       {"你好", "你好"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE4\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // cut inside a character
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // overlong
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xE4\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},                    // cut inside a character
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                    // overlong
       {"\xED\xA0\x80x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},  // a surrogate
       {"", ""},
   };
@@ -65,7 +68,8 @@ TEST(Utf8, TrimTakesUnicodeWhiteSpaceFromBothEndsOnly) {
       {"\u200Bx\xFF", "\u200Bx\xFF"},
       {"\u1680\u2028y\u205F", "y"},
   };
-  for (const auto& [text, want] : cases) EXPECT_EQ(base::utf8::trim_white_space(text), want) << want;
+  for (const auto& [text, want] : cases)
+    EXPECT_EQ(base::utf8::trim_white_space(text), want) << want;
 }
 
 }  // namespace

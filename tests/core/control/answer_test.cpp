@@ -112,10 +112,10 @@ TEST(Answer, StreamedBodiesReadLikeBodiesInMemory) {
        {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{roster.size() + 2}}) {
     EXPECT_EQ(control::read_response<Roster>({200, roster + " x", false, declared}).error(),
               "服务返回的数据格式不正确");
-    EXPECT_EQ(control::read_response<Roster>(
-                  {200, roster.substr(0, roster.size() - 1), false, declared})
-                  .error(),
-              "服务返回的数据格式不正确");
+    EXPECT_EQ(
+        control::read_response<Roster>({200, roster.substr(0, roster.size() - 1), false, declared})
+            .error(),
+        "服务返回的数据格式不正确");
   }
 }
 

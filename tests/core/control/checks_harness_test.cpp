@@ -50,7 +50,8 @@ class Pumping : public ::testing::Test {
       last_pause_ = pause;
     };
   }
-  control::ControlClient control_ = *control::ControlClient::create("https://classroom.example.com");
+  control::ControlClient control_ =
+      *control::ControlClient::create("https://classroom.example.com");
   std::shared_ptr<FakeRealtime> teacher_ = std::make_shared<FakeRealtime>();
   std::shared_ptr<FakeRealtime> student_ = std::make_shared<FakeRealtime>();
   int sleeps_ = 0;
@@ -62,8 +63,7 @@ TEST_F(Pumping, WaitThatAlreadyHoldsReturnsAfterOnePumpWithoutSleeping) {
   auto teacher = room(teacher_);
   auto student = room(student_);
   const PumpPair pair{teacher, student, nullptr, nullptr};
-  auto state = checks::wait_until(pair, student, checks::scene_revision("1"),
-                                           counting_sleep());
+  auto state = checks::wait_until(pair, student, checks::scene_revision("1"), counting_sleep());
   ASSERT_TRUE(state) << state.error();
   EXPECT_EQ(sleeps_, 0);
   EXPECT_EQ(teacher_->pumps, 1);
@@ -92,8 +92,7 @@ TEST_F(Pumping, WaitThatNeverHoldsMakes300AttemptsAndNamesStatusAndNotice) {
     auto teacher = room(teacher_);
     auto student = room(student_);
     auto state = checks::wait_until({teacher, student, nullptr, nullptr}, student,
-                                             checks::scene_revision("1"),
-                                             counting_sleep());
+                                    checks::scene_revision("1"), counting_sleep());
     ASSERT_FALSE(state);
     EXPECT_EQ(state.error(), c.expected);
     EXPECT_EQ(sleeps_, 300);
@@ -183,7 +182,7 @@ TEST(SameNamePictures, TwoPrivatePicturesOfOneNameAndTwoColours) {
     folder = pictures->folder();
     EXPECT_EQ(folder.parent_path(), tmp.path());
     EXPECT_TRUE(folder.filename().string().starts_with("pelu-same-name-"));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     const auto& paths = pictures->paths();
@@ -309,8 +308,7 @@ TEST(Refusals, RealtimeRejectIsNotABusyQueueOrAMissingReceipt) {
         std::expected<int, std::string>(std::unexpected(text)), "moved");
     EXPECT_EQ(judged.has_value(), reject) << text;
   }
-  EXPECT_EQ(checks::expect_realtime_reject(std::expected<int, std::string>(1), "moved")
-                .error(),
+  EXPECT_EQ(checks::expect_realtime_reject(std::expected<int, std::string>(1), "moved").error(),
             "moved");
 }
 

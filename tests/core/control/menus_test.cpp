@@ -46,15 +46,13 @@ TEST_P(MenuVersion, OnlyANonNegativeWholeNumberCounts) {
   EXPECT_EQ(menu->version, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MenuVersion,
-                         ::testing::Values(VersionCase{"Seven", "7", 7},
-                                           VersionCase{"Zero", "0", 0},
-                                           VersionCase{"Negative", "-1", 1},
-                                           VersionCase{"Fraction", "2.5", 1},
-                                           VersionCase{"Text", "\"7\"", 1},
-                                           VersionCase{"Beyond32Bits", "4294967296", 1},
-                                           VersionCase{"Missing", nullptr, 1}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, MenuVersion,
+    ::testing::Values(VersionCase{"Seven", "7", 7}, VersionCase{"Zero", "0", 0},
+                      VersionCase{"Negative", "-1", 1}, VersionCase{"Fraction", "2.5", 1},
+                      VersionCase{"Text", "\"7\"", 1}, VersionCase{"Beyond32Bits", "4294967296", 1},
+                      VersionCase{"Missing", nullptr, 1}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MenuDocument, ItemsMustBeAnArrayAndBadItemsAreLeftOut) {
   EXPECT_FALSE(Menu::from_value(parse(R"({"version":3})")));
@@ -63,10 +61,11 @@ TEST(MenuDocument, ItemsMustBeAnArrayAndBadItemsAreLeftOut) {
   auto empty = Menu::from_value(parse(R"({"items":[]})"));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->items.empty());
-  const std::string mixed = std::string(R"({"role":"teacher","items":[)") + kItem +
-                            R"(,{"id":"x","title":{"zh":"X"},"section":"side","target":{"kind":"native","page":"x"}},)"
-                            R"({"id":"w","title":{"zh":"W"},"section":"more","target":{"kind":"web","url":"//evil.example/"}},)"
-                            R"({"id":"c","title":{"zh":"C"},"section":"more","clients":["ios"],"target":{"kind":"web","url":"/c"}}]})";
+  const std::string mixed =
+      std::string(R"({"role":"teacher","items":[)") + kItem +
+      R"(,{"id":"x","title":{"zh":"X"},"section":"side","target":{"kind":"native","page":"x"}},)"
+      R"({"id":"w","title":{"zh":"W"},"section":"more","target":{"kind":"web","url":"//evil.example/"}},)"
+      R"({"id":"c","title":{"zh":"C"},"section":"more","clients":["ios"],"target":{"kind":"web","url":"/c"}}]})";
   auto menu = Menu::from_value(parse(mixed.c_str()));
   ASSERT_TRUE(menu);
   EXPECT_EQ(menu->role, "teacher");
@@ -90,14 +89,15 @@ TEST_P(DefaultMenu, ItemsForTheClient) {
   EXPECT_EQ(menu.version, 1u);
 }
 
-const std::vector<std::string> kStaffDesktop = {"home",         "courses",   "students",
-                                                "schedule",     "preparations", "materials",
-                                                "quick-class",  "freeboard", "account"};
+const std::vector<std::string> kStaffDesktop = {"home",        "courses",      "students",
+                                                "schedule",    "preparations", "materials",
+                                                "quick-class", "freeboard",    "account"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DefaultMenu,
     ::testing::Values(
-        DefaultCase{"StudentDesktop", "student", "desktop", {"lessons", "homework", "record", "freeboard"}},
+        DefaultCase{
+            "StudentDesktop", "student", "desktop", {"lessons", "homework", "record", "freeboard"}},
         DefaultCase{"TeacherDesktop", "teacher", "desktop", kStaffDesktop},
         DefaultCase{"AdminDesktop", "admin", "desktop", kStaffDesktop},
         DefaultCase{"OwnerDesktop", "owner", "desktop", kStaffDesktop},
@@ -184,7 +184,8 @@ TEST_F(MenuResolve, ServiceMenuIsCachedWholeAndUsedByTheSameUserOnly) {
   EXPECT_EQ(kept->tenant, "t1");
   std::ifstream in(cache());
   const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, std::string(R"({"user":"u1","tenant":"t1","menu":)") + base::json::dump(service) + "}");
+  EXPECT_EQ(text,
+            std::string(R"({"user":"u1","tenant":"t1","menu":)") + base::json::dump(service) + "}");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "menus" / "c.part"));
 
   // The service fails: the same user's cache (whatever role), another user's built-in menu.

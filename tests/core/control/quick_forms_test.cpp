@@ -18,8 +18,8 @@ TEST(GuestToken, OnlyTokenCharactersOfAllowedLength) {
   EXPECT_FALSE(usable_access_token(std::string(16'385, 'a')));
   EXPECT_FALSE(usable_access_token(""));
   EXPECT_FALSE(usable_access_token("=="));
-  EXPECT_FALSE(usable_access_token("ab=c"));               // "=" only at the end
-  EXPECT_FALSE(usable_access_token("abc\r\nX-Evil: 1"));   // no header can be smuggled in
+  EXPECT_FALSE(usable_access_token("ab=c"));              // "=" only at the end
+  EXPECT_FALSE(usable_access_token("abc\r\nX-Evil: 1"));  // no header can be smuggled in
   EXPECT_FALSE(usable_access_token("two words"));
   EXPECT_FALSE(usable_access_token("t\xc3\xa9"));
 }

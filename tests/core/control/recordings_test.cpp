@@ -60,12 +60,14 @@ TEST(RecordingStore, SavesOnlyTheWritersKeysOverTheFile) {
   write(path, R"({"server":"https://a/","note":"keep","startedAt":"t0"})");
   // A live save that read the record before the stop wrote "endedAt" and "uploaded".
   auto stale = *rec::read_record(path);
-  write(path, R"({"server":"https://a/","note":"keep","startedAt":"t0","endedAt":"t1","uploaded":true})");
+  write(path,
+        R"({"server":"https://a/","note":"keep","startedAt":"t0","endedAt":"t1","uploaded":true})");
   stale["parts"] = Json{{"2", "abc"}};
   stale["note"] = "changed";  // not the writer's key: the file's value stays
   ASSERT_TRUE(rec::save_record(path, stale, {"parts"}));
-  EXPECT_EQ(read(path),
-            R"({"server":"https://a/","note":"keep","startedAt":"t0","endedAt":"t1","uploaded":true,"parts":{"2":"abc"}})");
+  EXPECT_EQ(
+      read(path),
+      R"({"server":"https://a/","note":"keep","startedAt":"t0","endedAt":"t1","uploaded":true,"parts":{"2":"abc"}})");
   // Nothing to merge with: the record is written whole.
   const fs::path fresh = temp.path() / "s/2.json";
   ASSERT_TRUE(rec::save_record(fresh, Json{{"a", 1}}, {}));
@@ -153,7 +155,8 @@ TEST(ThrottledReader, PacesWhileRecordingAndPausesOnABadNetwork) {
   rec::note_network_quality(0, 0, t.clock);
   bool recording = true;
   auto bytes = std::make_shared<const std::vector<std::uint8_t>>(rec::kLivePartBytes, 7);
-  rec::ThrottledReader reader(bytes, [&] { return recording; }, t.timing());
+  rec::ThrottledReader reader(
+      bytes, [&] { return recording; }, t.timing());
   std::vector<char> into(65'536);
   EXPECT_EQ(reader.read(into.data(), into.size()), 16'384u);
   EXPECT_EQ(t.slept, 0);  // the first read never waits

@@ -41,9 +41,8 @@ TEST(RoomState, OpenAndEnded) {
     bool unconfirmed, open, ended;
   };
   const Case cases[] = {
-      {"live", false, true, false},  {"ending", false, false, false},
-      {"ended", false, false, true}, {"ended", true, false, false},
-      {Json(), false, true, false},  {Json(3), false, true, false},
+      {"live", false, true, false},  {"ending", false, false, false}, {"ended", false, false, true},
+      {"ended", true, false, false}, {Json(), false, true, false},    {Json(3), false, true, false},
   };
   for (const auto& c : cases) {
     Json session{{"id", "s"}};
@@ -89,15 +88,16 @@ TEST(Viewport, Ranges) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const std::pair<Viewport, bool> cases[] = {
-      {{0, 0, 1, 1}, true},           {{-1e6f, -1000, 100000, 100000}, true},
-      {{1e6f, 20000, 1, 1}, true},    {{1.1e6f, 0, 10, 10}, false},
-      {{0, -1001, 10, 10}, false},    {{0, 20001, 10, 10}, false},
-      {{0, 0, 0.5f, 10}, false},      {{0, 0, 10, 100001}, false},
-      {{nan, 0, 10, 10}, false},      {{0, inf, 10, 10}, false},
+      {{0, 0, 1, 1}, true},        {{-1e6f, -1000, 100000, 100000}, true},
+      {{1e6f, 20000, 1, 1}, true}, {{1.1e6f, 0, 10, 10}, false},
+      {{0, -1001, 10, 10}, false}, {{0, 20001, 10, 10}, false},
+      {{0, 0, 0.5f, 10}, false},   {{0, 0, 10, 100001}, false},
+      {{nan, 0, 10, 10}, false},   {{0, inf, 10, 10}, false},
       {{0, 0, nan, 10}, false},
   };
   for (const auto& [v, kept] : cases) {
-    EXPECT_EQ(control::room::viewport_kept(v, "teacher"), kept) << v.x << " " << v.y << " " << v.width;
+    EXPECT_EQ(control::room::viewport_kept(v, "teacher"), kept)
+        << v.x << " " << v.y << " " << v.width;
   }
   EXPECT_FALSE(control::room::viewport_kept({0, 0, 10, 10}, "student"));
   EXPECT_FALSE(control::room::viewport_kept({0, 0, 10, 10}, "Teacher"));
@@ -107,11 +107,11 @@ class Room : public ::testing::Test {
  protected:
   void SetUp() override { fake_->state = joined_state(); }
   control::room::RoomClient room() {
-    return control::room::RoomClientProbe::make(
-        control_, "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11",
-        std::make_unique<testing_support::FakeLink>(fake_));
+    return control::room::RoomClientProbe::make(control_, "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11",
+                                                std::make_unique<testing_support::FakeLink>(fake_));
   }
-  control::ControlClient control_ = *control::ControlClient::create("https://classroom.example.com");
+  control::ControlClient control_ =
+      *control::ControlClient::create("https://classroom.example.com");
   std::shared_ptr<FakeRealtime> fake_ = std::make_shared<FakeRealtime>();
 };
 
@@ -124,8 +124,9 @@ TEST_F(Room, HandleCarriesTheSessionAndConnection) {
   EXPECT_EQ(handle->leaseTerm, "3");
   EXPECT_EQ(handle->tenant, "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11");
   EXPECT_EQ(handle->realtime.get(), fake_.get());
-  EXPECT_EQ(room.ids(), (std::pair<std::string, std::string>{
-                            "https://classroom.example.com/", "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11"}));
+  EXPECT_EQ(room.ids(),
+            (std::pair<std::string, std::string>{"https://classroom.example.com/",
+                                                 "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11"}));
 }
 
 TEST_F(Room, HandleRefusals) {

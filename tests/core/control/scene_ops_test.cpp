@@ -23,8 +23,12 @@ constexpr std::string_view kIdText = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
 class SceneOps : public ::testing::Test {
  protected:
   control::room::RoomHandle handle() {
-    return {fake_, *control::ControlClient::create("https://classroom.example.com"),
-            "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11", "s-1", "c-1", "3"};
+    return {fake_,
+            *control::ControlClient::create("https://classroom.example.com"),
+            "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11",
+            "s-1",
+            "c-1",
+            "3"};
   }
   const std::pair<std::string, Json>& last() const { return fake_->submitted.back(); }
   std::shared_ptr<FakeRealtime> fake_ = std::make_shared<FakeRealtime>();
@@ -55,7 +59,9 @@ TEST_F(SceneOps, PathsAndBodies) {
       {[&] { return control::scene::set_playback(h, kId, "6", false, 0); },
        "materials/" + id + "/playback",
        R"({"expectedObjectRevision":"6","playing":false,"positionMs":0})"},
-      {[&] { return control::scene::submit(h, "texts/" + id, Json{{"b", 1}, {"a", 2}}); },
+      {[&] {
+         return control::scene::submit(h, "texts/" + id, Json{{"b", 1}, {"a", 2}});
+       },
        "texts/" + id, R"({"b":1,"a":2})"},
   };
   for (const auto& c : cases) {
@@ -76,7 +82,8 @@ TEST_F(SceneOps, RefusalsAndTheReceiptLimit) {
   fake_->script.push_back(testing_support::Refusal{});
   EXPECT_EQ(control::scene::remove_object(h, ObjectKind::material, kId, "1").error(), "操作被拒绝");
   fake_->queue_full = true;
-  EXPECT_EQ(control::scene::remove_object(h, ObjectKind::material, kId, "1").error(), "同步队列繁忙");
+  EXPECT_EQ(control::scene::remove_object(h, ObjectKind::material, kId, "1").error(),
+            "同步队列繁忙");
   fake_->queue_full = false;
 
   fake_->script.push_back(testing_support::Silence{});
@@ -92,7 +99,8 @@ TEST_F(SceneOps, RefusalsAndTheReceiptLimit) {
 TEST_F(SceneOps, Reads) {
   auto h = handle();
   fake_->resources["scene"] = Json{{"revision", "9"}};
-  fake_->resources["ink/" + std::string(kIdText)] = Json{{"head", {{"id", kIdText}}}, {"points", nullptr}};
+  fake_->resources["ink/" + std::string(kIdText)] =
+      Json{{"head", {{"id", kIdText}}}, {"points", nullptr}};
   EXPECT_EQ((*control::scene::read_scene(h))["revision"], "9");
   EXPECT_TRUE((*control::scene::read_ink(h, kId))["points"].is_null());
   fake_->resources.clear();

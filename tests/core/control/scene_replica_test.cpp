@@ -316,7 +316,6 @@ TEST(LayoutUndoRedo, RefusedReplayAndDeletedObject) {
   EXPECT_TRUE(r.history.undo.empty());
 }
 
-
 // The board's refresh lists the replica again only when its listing count moved: every write
 // that changes the list must move it, and the reads an idle refresh makes must not.
 struct CountCase {
@@ -350,17 +349,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CountCase{"SnapshotMovesOne",
                   [](SceneReplica& r) {
-                    r.apply_snapshot(snapshot("5", {material(1, at(7), "5"), material(2, at(0), "4")},
+                    r.apply_snapshot(snapshot("5",
+                                              {material(1, at(7), "5"), material(2, at(0), "4")},
                                               {material(3, at(0, 1), "4", true)}));
                   },
                   true},
         CountCase{"SnapshotSameAgain",
-                  [](SceneReplica& r) { r.apply_snapshot(snapshot("4", {material(1, at(0), "3"), material(2, at(0), "4")}, {material(3, at(0, 1), "4", true)})); },
+                  [](SceneReplica& r) {
+                    r.apply_snapshot(snapshot("4",
+                                              {material(1, at(0), "3"), material(2, at(0), "4")},
+                                              {material(3, at(0, 1), "4", true)}));
+                  },
                   false},
         CountCase{"LocalMove", [](SceneReplica& r) { r.set_local_placement(id(1), at(40)); }, true},
-        CountCase{"LocalRemove", [](SceneReplica& r) { r.set_local_placement(id(2), std::nullopt); }, true},
+        CountCase{"LocalRemove",
+                  [](SceneReplica& r) { r.set_local_placement(id(2), std::nullopt); }, true},
         CountCase{"AddMaterial",
-                  [](SceneReplica& r) { r.add_material(id(8), Proposal{kFile, "图片"}, at(5)); },
+                  [](SceneReplica& r) {
+                    r.add_material(id(8), Proposal{kFile, "图片"}, at(5));
+                  },
                   true},
         CountCase{"MoveCommitted",
                   [](SceneReplica& r) {
@@ -417,8 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         CountCase{"ObjectWrittenInPlace",
                   [](SceneReplica& r) { r.objects.at(id(1)).label = "生词卡"; }, true},
-        CountCase{"ObjectSetByKey", [](SceneReplica& r) { r.objects[id(1)] = material(1, at(3), "3"); }, true},
-        CountCase{"LocalSetByKey", [](SceneReplica& r) { r.local_placements[id(2)] = at(9); }, true},
+        CountCase{"ObjectSetByKey",
+                  [](SceneReplica& r) { r.objects[id(1)] = material(1, at(3), "3"); }, true},
+        CountCase{"LocalSetByKey", [](SceneReplica& r) { r.local_placements[id(2)] = at(9); },
+                  true},
         CountCase{"ReplicaAssignedOver", [](SceneReplica& r) { r = SceneReplica{}; }, true},
         CountCase{"EqualReplicaAssignedOver", [](SceneReplica& r) { r = counted_class(); }, false}),
     [](const ::testing::TestParamInfo<CountCase>& p) { return p.param.name; });

@@ -42,8 +42,8 @@ CallbackOutcome read_request(const std::string& request, bool close_after = true
     if (close_after) ::shutdown(fds[1], SHUT_WR);
   });
   const auto redirect = *base::Url::parse("http://127.0.0.1:4321/callback");
-  auto outcome = read_callback(fds[0], redirect, "the-state", "http://127.0.0.1:9/oidc",
-                               base::system_clock());
+  auto outcome =
+      read_callback(fds[0], redirect, "the-state", "http://127.0.0.1:9/oidc", base::system_clock());
   ::close(fds[0]);
   writer.join();
   ::close(fds[1]);
@@ -343,7 +343,8 @@ TEST(OpenSystemBrowser, StartsXdgOpenWithTheNormalisedAddress) {
   std::string got;
   if (std::FILE* file = std::fopen(record.c_str(), "r")) {
     char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) got.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      got.append(buffer, n);
     std::fclose(file);
   }
   EXPECT_EQ(got, "1\nhttps://id.example.com/a%20b?x=1;$(touch%20pwned)&y=`id`\n");

@@ -3,10 +3,10 @@
 #include <fstream>
 
 #include "core/checks/latest_time.hpp"
-#include "core/transport/loopback/vendor_user.hpp"
 #include "core/control/counting_reader.hpp"
 #include "core/control/int_field.hpp"
 #include "core/control/mark_fields.hpp"
+#include "core/transport/loopback/vendor_user.hpp"
 #include "temp_folder.hpp"
 
 using base::json::Json;

@@ -19,7 +19,9 @@ const std::string kVersion = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
 RawEntry file(std::string name, std::string_view text, std::uint16_t method = zipf::kDeflated) {
   return {.name = std::move(name), .data = bytes_of(text), .method = method};
 }
-RawEntry index_page() { return file("index.html", "<html></html>"); }
+RawEntry index_page() {
+  return file("index.html", "<html></html>");
+}
 
 struct Mutation {
   std::string name;
@@ -27,7 +29,9 @@ struct Mutation {
   std::string error;
 };
 
-void PrintTo(const Mutation& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Mutation& m, std::ostream* os) {
+  *os << m.name;
+}
 
 class BrokenArchive : public ::testing::TestWithParam<Mutation> {};
 
@@ -50,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {index_page(), with(file("a.js", "x"), [](RawEntry& e) { e.method = 12; })},
                  "课件包压缩方式不受支持"},
         Mutation{"stored_size_mismatch",
-                 {index_page(), with(file("a.png", "abc", zipf::kStored),
-                                     [](RawEntry& e) { e.size = 2; })},
+                 {index_page(),
+                  with(file("a.png", "abc", zipf::kStored), [](RawEntry& e) { e.size = 2; })},
                  "课件文件校验失败：a.png"},
         Mutation{"bad_crc",
                  {index_page(), with(file("a.js", "abc"), [](RawEntry& e) { e.crc = 7; })},
@@ -62,24 +66,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "课件内容超过大小限制"},
         // Declares 100 bytes, would inflate to 64 MiB: stops at 101 and fails the length check.
         Mutation{"bomb",
-                 {index_page(),
-                  with(file("a.js", std::string(67'108'864, 'a')), [](RawEntry& e) { e.size = 100; })},
+                 {index_page(), with(file("a.js", std::string(67'108'864, 'a')),
+                                     [](RawEntry& e) { e.size = 100; })},
                  "课件文件校验失败：a.js"},
         Mutation{"truncated_stream",
                  {index_page(), with(file("a.js", std::string(5000, 'q')),
-                                     [](RawEntry& e) { e.packed_override = {0x4b, 0x4c}; })},
+                                     [](RawEntry& e) {
+                                       e.packed_override = {0x4b, 0x4c};
+                                     })},
                  "课件包已损坏"},
-        Mutation{"case_duplicate", {index_page(), file("a/B.js", "1"), file("a/b.js", "2")},
+        Mutation{"case_duplicate",
+                 {index_page(), file("a/B.js", "1"), file("a/b.js", "2")},
                  "课件包含不允许的文件：a/b.js"},
-        Mutation{"macosx", {index_page(), file("__MACOSX/._index.html", "")},
+        Mutation{"macosx",
+                 {index_page(), file("__MACOSX/._index.html", "")},
                  "课件包含不允许的文件：__MACOSX/._index.html"},
-        Mutation{"dot_git", {index_page(), file(".git/config", "")},
+        Mutation{"dot_git",
+                 {index_page(), file(".git/config", "")},
                  "课件包含不允许的文件：.git/config"},
-        Mutation{"extension", {index_page(), file("tools.bin", "")},
-                 "课件包含不允许的文件：tools.bin"},
-        Mutation{"no_extension", {index_page(), file("README", "")},
-                 "课件包含不允许的文件：README"},
-        Mutation{"parent_segment", {index_page(), file("a/../../x.js", "")},
+        Mutation{
+            "extension", {index_page(), file("tools.bin", "")}, "课件包含不允许的文件：tools.bin"},
+        Mutation{
+            "no_extension", {index_page(), file("README", "")}, "课件包含不允许的文件：README"},
+        Mutation{"parent_segment",
+                 {index_page(), file("a/../../x.js", "")},
                  "课件包含不允许的文件：a/../../x.js"},
         Mutation{"only_capital_index", {file("Index.html", "")}, "课件包缺少 index.html"},
         Mutation{"index_in_subfolder", {file("a/index.html", "")}, "课件包缺少 index.html"},
@@ -108,8 +118,8 @@ TEST(PackageReader, FolderEntriesAreSkippedAndLibzipArchivesRead) {
   ASSERT_EQ(entries->size(), 1u);
 
   TempFolder temp;
-  const auto archive = libzip_write(temp.path() / "l.zip", {{"index.html", "<b>x</b>"},
-                                                            {"js/app.js", std::string(9000, 'j')}});
+  const auto archive = libzip_write(
+      temp.path() / "l.zip", {{"index.html", "<b>x</b>"}, {"js/app.js", std::string(9000, 'j')}});
   auto read = package::read_archive(archive);
   ASSERT_TRUE(read) << read.error();
   ASSERT_EQ(read->size(), 2u);

@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 namespace zipf = courseware::package::zip;
 
-inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes bytes_of(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 inline void write_file(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());

@@ -88,9 +88,9 @@ TEST(PackageWriter, OrderSkipsAndMethods) {
   const auto listed = list(read_bytes(packed->archive));
   std::vector<std::string> names;
   for (const auto& e : listed) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Index.js", "a.PNG", "app.js", "css/a.css",
-                                             "empty.txt", "index.html", "lib/tools/y.js",
-                                             "main.JS"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Index.js", "a.PNG", "app.js", "css/a.css", "empty.txt",
+                                      "index.html", "lib/tools/y.js", "main.JS"}));
   // .DS_Store, .git, README, __MACOSX, deep (name over 512 bytes), link.js, linked, notes.md,
   // q?.js, tools, we#ird.js
   EXPECT_EQ(packed->skipped, 11u);

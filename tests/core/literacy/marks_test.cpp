@@ -27,8 +27,9 @@ Pending entry(std::uint32_t seq, std::int64_t started_at = kT0, std::string tena
 }
 
 Json page_message() {
-  return Json{{"hanzi", "好"}, {"t0", kT0}, {"at", kT0 + 5000}, {"seq", 3},
-              {"correct", false}, {"ms", 900}, {"attempt", 2}, {"shuffled", true}, {"flipped", true}};
+  return Json{{"hanzi", "好"}, {"t0", kT0},        {"at", kT0 + 5000},
+              {"seq", 3},      {"correct", false}, {"ms", 900},
+              {"attempt", 2},  {"shuffled", true}, {"flipped", true}};
 }
 
 TEST(PageMark, AValidMessageGivesEveryField) {
@@ -71,22 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"Compatibility", "hanzi", "\uF900", true},
         RuleCase{"ExtensionG", "hanzi", "\U000323AF", true},
         RuleCase{"BeyondExtensionH", "hanzi", "\U000323B0", false},
-        RuleCase{"HanziMissing", "hanzi", nullptr, false},
-        RuleCase{"StartZero", "t0", 0, false},
+        RuleCase{"HanziMissing", "hanzi", nullptr, false}, RuleCase{"StartZero", "t0", 0, false},
         RuleCase{"StartFraction", "t0", 1.5e12, false},
         RuleCase{"AtEarliest", "at", kT0 - 60'000, true},
         RuleCase{"AtTooEarly", "at", kT0 - 60'001, false},
         RuleCase{"AtLatest", "at", kT0 + 86'400'000, true},
-        RuleCase{"AtTooLate", "at", kT0 + 86'400'001, false},
-        RuleCase{"SeqZero", "seq", 0, false},
-        RuleCase{"SeqLast", "seq", 5000, true},
-        RuleCase{"SeqBeyond", "seq", 5001, false},
-        RuleCase{"SeqWholeFraction", "seq", 3.0, false},
-        RuleCase{"SeqText", "seq", "3", false},
-        RuleCase{"MsLongest", "ms", 600'000, true},
-        RuleCase{"MsBeyond", "ms", 600'001, false},
-        RuleCase{"MsNegative", "ms", -1, false},
-        RuleCase{"AttemptBeyond", "attempt", 100, false},
+        RuleCase{"AtTooLate", "at", kT0 + 86'400'001, false}, RuleCase{"SeqZero", "seq", 0, false},
+        RuleCase{"SeqLast", "seq", 5000, true}, RuleCase{"SeqBeyond", "seq", 5001, false},
+        RuleCase{"SeqWholeFraction", "seq", 3.0, false}, RuleCase{"SeqText", "seq", "3", false},
+        RuleCase{"MsLongest", "ms", 600'000, true}, RuleCase{"MsBeyond", "ms", 600'001, false},
+        RuleCase{"MsNegative", "ms", -1, false}, RuleCase{"AttemptBeyond", "attempt", 100, false},
         RuleCase{"AttemptZero", "attempt", 0, false},
         RuleCase{"CorrectNumber", "correct", 1, false},
         RuleCase{"CorrectMissing", "correct", nullptr, false}),
@@ -145,8 +140,12 @@ TEST(RemoveMarks, ByIdentityWithOrderKept) {
 }
 
 Json participant(const char* user, const char* role, const char* status, bool grant = false) {
-  return Json{{"id", std::string("p-") + user}, {"userId", user}, {"role", role},
-              {"status", status}, {"canWriteBoard", grant}, {"canEditMaterials", grant}};
+  return Json{{"id", std::string("p-") + user},
+              {"userId", user},
+              {"role", role},
+              {"status", status},
+              {"canWriteBoard", grant},
+              {"canEditMaterials", grant}};
 }
 
 struct StudentCase {
@@ -164,22 +163,27 @@ TEST_P(MarksStudent, GrantedElseTheOnePresent) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MarksStudent,
     ::testing::Values(
-        StudentCase{"GrantedBeatsPresent",
-                    {participant("t", "teacher", "present", true), participant("a", "student", "present"),
-                     participant("b", "student", "present", true)},
-                    "b"},
+        StudentCase{
+            "GrantedBeatsPresent",
+            {participant("t", "teacher", "present", true), participant("a", "student", "present"),
+             participant("b", "student", "present", true)},
+            "b"},
         StudentCase{"OnePresent",
                     {participant("a", "student", "left"), participant("b", "student", "present")},
                     "b"},
-        StudentCase{"TwoPresentNoneGranted",
-                    {participant("a", "student", "present"), participant("b", "student", "present")},
-                    std::nullopt},
+        StudentCase{
+            "TwoPresentNoneGranted",
+            {participant("a", "student", "present"), participant("b", "student", "present")},
+            std::nullopt},
         // The only student, not present: no result (the class's marks are nobody's).
         StudentCase{"OnlyStudentAway", {participant("a", "student", "left")}, std::nullopt},
         StudentCase{"TeacherAlone", {participant("t", "teacher", "present", true)}, std::nullopt},
         StudentCase{"GrantedWithoutUserId",
-                    {Json{{"role", "student"}, {"status", "present"}, {"canWriteBoard", true},
-                          {"canEditMaterials", true}, {"userId", ""}},
+                    {Json{{"role", "student"},
+                          {"status", "present"},
+                          {"canWriteBoard", true},
+                          {"canEditMaterials", true},
+                          {"userId", ""}},
                      participant("b", "student", "present")},
                     std::nullopt},
         StudentCase{"NoParticipants", {}, std::nullopt}),

@@ -18,8 +18,9 @@ constexpr const char* kLimit =
 constexpr const char* kUnknown = "服务器未能转换这份 PPT，请稍后重试";
 
 TEST(ProcessingFailure, PresentationCodesGiveTheirReasons) {
-  EXPECT_EQ(processing_failure_text("presentation", "failed", "PPTX2H5_ENCRYPTED", nullopt),
-            "PPT 转换未完成：PPT 设置了打开密码，请取消密码后另存为 .pptx 再上传（PPTX2H5_ENCRYPTED）");
+  EXPECT_EQ(
+      processing_failure_text("presentation", "failed", "PPTX2H5_ENCRYPTED", nullopt),
+      "PPT 转换未完成：PPT 设置了打开密码，请取消密码后另存为 .pptx 再上传（PPTX2H5_ENCRYPTED）");
   for (const char* code : {"PPTX_TOO_MANY_SLIDES", "LIMIT", "PPTX2H5_SLIDE_LIMIT_EXCEEDED",
                            "PPTX2H5_PPTX_PPTX_TOO_BIG"})
     EXPECT_EQ(processing_failure_text("presentation", "failed", code, nullopt),
@@ -35,7 +36,8 @@ TEST(ProcessingFailure, PresentationCodesGiveTheirReasons) {
 }
 
 TEST(ProcessingFailure, MessagesAndOtherKinds) {
-  EXPECT_EQ(processing_failure_text("image", "expired", nullopt, nullopt), "图片处理未完成：expired");
+  EXPECT_EQ(processing_failure_text("image", "expired", nullopt, nullopt),
+            "图片处理未完成：expired");
   EXPECT_EQ(processing_failure_text("video", "failed", "CODEC", nullopt), "视频处理未完成：CODEC");
   // Spaces only, the ideographic one included, count as no message.
   EXPECT_EQ(processing_failure_text("pdf", "failed", "X", "\u3000 \t\u3000"), "PDF处理未完成：X");

@@ -28,7 +28,8 @@ TEST_P(TransferUrl, FollowsTheFileStoreRule) {
 INSTANTIATE_TEST_SUITE_P(
     Files, TransferUrl,
     ::testing::Values(
-        UrlCase{"https_with_query", "https://svc.example/", "https://store.example/p?sig=1", nullptr},
+        UrlCase{"https_with_query", "https://svc.example/", "https://store.example/p?sig=1",
+                nullptr},
         UrlCase{"loopback_http", "http://127.0.0.1:9/", "http://127.0.0.1:7/p", nullptr},
         UrlCase{"loopback_v6", "http://localhost:9/", "http://[::1]:7/p", nullptr},
         UrlCase{"localhost_store", "http://127.0.0.1:9/", "http://localhost:7/p",

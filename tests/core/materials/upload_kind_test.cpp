@@ -72,8 +72,10 @@ Bytes archive(const std::vector<std::string>& names, bool zip64 = false, bool en
   return out;
 }
 
-std::expected<materials::UploadKind, std::string> detect(const std::string& name, const Bytes& file) {
-  const Bytes header(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(12, file.size())));
+std::expected<materials::UploadKind, std::string> detect(const std::string& name,
+                                                         const Bytes& file) {
+  const Bytes header(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min<std::size_t>(12, file.size())));
   const materials::ReadAt source = [&file](std::uint64_t at, std::span<std::uint8_t> into) {
     if (at > file.size() || into.size() > file.size() - at) return false;
     std::memcpy(into.data(), file.data() + at, into.size());

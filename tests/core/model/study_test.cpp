@@ -169,8 +169,8 @@ TEST(StudyRecords, LiteracyDetailReadsEmbeddedLiteracy) {
   ASSERT_TRUE(without_bank) << without_bank.error().text();
   EXPECT_EQ(without_bank->literacy.bank_id, "");
   // The summary's keys in a nested object are not the summary: its title is missing.
-  EXPECT_EQ(read_everywhere<LiteracyDetail>(
-                R"({"literacy":{)" + summary + R"(},"chars":[],"review":[],"medianRightMs":1})")
+  EXPECT_EQ(read_everywhere<LiteracyDetail>(R"({"literacy":{)" + summary +
+                                            R"(},"chars":[],"review":[],"medianRightMs":1})")
                 .error()
                 .message,
             "missing field `bankTitle`");

@@ -204,8 +204,7 @@ StudyCourse study_course() {
 }
 
 study::Literacy bank_summary() {
-  return study::Literacy{{},          kBank, "常用字 300", 300, 120,
-                         {{}, 80, 15, 10, 8, 7, 180}, -2, 1};
+  return study::Literacy{{}, kBank, "常用字 300", 300, 120, {{}, 80, 15, 10, 8, 7, 180}, -2, 1};
 }
 
 TEST(ServiceFixtures, Roster) {
@@ -222,8 +221,8 @@ TEST(ServiceFixtures, Roster) {
                      HomeworkCounts{{}, 1, 2, 1, 3, 1},
                      12,
                      bank_summary()},
-       RosterStudent{{}, kOtherStudent, "Lily", {}, std::nullopt, std::nullopt, {}, 0,
-                     std::nullopt}}};
+       RosterStudent{
+           {}, kOtherStudent, "Lily", {}, std::nullopt, std::nullopt, {}, 0, std::nullopt}}};
   EXPECT_EQ(read_fixture<Roster>("study-students.roster.json"), roster);
   EXPECT_EQ(read_fixture<Roster>("study-students.empty.roster.json"),
             (Roster{{}, 1766332800000, {}, {}}));
@@ -233,19 +232,20 @@ TEST(ServiceFixtures, Profiles) {
   Profile profile;
   profile.student = Person{{}, kStudent, "小明"};
   profile.courses = {study_course()};
-  profile.lessons = {HeldClass{{},
-                               kLessonId,
-                               kCourseId,
-                               "第 1 课 · 你好",
-                               "c1d2e3f4-a5b6-4c7d-8e9f-0a1b2c3d4e5f",
-                               1766714400000,
-                               1766717100000,
-                               true,
-                               {Recording{{},
-                                          "e5f6a7b8-c9d0-4e1f-8a2b-3c4d5e6f7a80",
-                                          1766714460000,
-                                          1766717040000,
-                                          "https://media.peluclass.example/recordings/e5f6a7b8.mp4"}}}};
+  profile.lessons = {
+      HeldClass{{},
+                kLessonId,
+                kCourseId,
+                "第 1 课 · 你好",
+                "c1d2e3f4-a5b6-4c7d-8e9f-0a1b2c3d4e5f",
+                1766714400000,
+                1766717100000,
+                true,
+                {Recording{{},
+                           "e5f6a7b8-c9d0-4e1f-8a2b-3c4d5e6f7a80",
+                           1766714460000,
+                           1766717040000,
+                           "https://media.peluclass.example/recordings/e5f6a7b8.mp4"}}}};
   Homework read;
   read.id = "f1e2d3c4-b5a6-4978-8695-a4b3c2d1e0f9";
   read.course_id = kCourseId;
@@ -285,7 +285,8 @@ TEST(ServiceFixtures, Profiles) {
       {study::Char{{}, "你", study::LiteracyStatus::stable},
        study::Char{{}, "好", study::LiteracyStatus::failed}},
       {"好"},
-      {study::LiteracyTest{{}, "d4c3b2a1-0f9e-4d8c-8b7a-6f5e4d3c2b1a", 1766718000000, "app", 20, 17}},
+      {study::LiteracyTest{
+          {}, "d4c3b2a1-0f9e-4d8c-8b7a-6f5e4d3c2b1a", 1766718000000, "app", 20, 17}},
       bank_summary()};
   StudentFile file;
   file.english_name = "Ming";
@@ -305,9 +306,9 @@ TEST(ServiceFixtures, Profiles) {
   EXPECT_EQ(read_fixture<Profile>("study-student.profile.json"), profile);
   EXPECT_EQ(class_minutes(profile.lessons[0]), 45);
 
-  EXPECT_EQ(read_fixture<Profile>("study-student.minimal.profile.json"),
-            (Profile{{}, Person{{}, kOtherStudent, "Lily"}, {}, {}, {}, 0, std::nullopt,
-                     std::nullopt}));
+  EXPECT_EQ(
+      read_fixture<Profile>("study-student.minimal.profile.json"),
+      (Profile{{}, Person{{}, kOtherStudent, "Lily"}, {}, {}, {}, 0, std::nullopt, std::nullopt}));
 }
 
 TEST(ServiceFixtures, Preparations) {
@@ -320,7 +321,8 @@ TEST(ServiceFixtures, Preparations) {
       "9a8b7c6d-5e4f-4a3b-9c2d-1e0f2a3b4c5d",
       "第 1 课 · 你好",
       "7",
-      {Stage{{}, LessonStage::warmup, 5, "打招呼"}, Stage{{}, LessonStage::teach, 30, std::nullopt}},
+      {Stage{{}, LessonStage::warmup, 5, "打招呼"},
+       Stage{{}, LessonStage::teach, 30, std::nullopt}},
       {Item{{},
             "11111111-2222-4333-8444-555555555555",
             "你好 课件",

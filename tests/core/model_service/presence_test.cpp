@@ -127,8 +127,9 @@ TEST(SignInRecords, DiscoveryKeepsOnlyItsThreeMembers) {
   EXPECT_EQ(read_ok<Discovery>(text).issuer, "https://id.example/");
   EXPECT_EQ(read_ok<Discovery>(text).revocation_endpoint, std::nullopt);
   EXPECT_EQ(read_ok<Discovery>(text).end_session_endpoint, std::nullopt);
-  const auto both = read_ok<Discovery>(R"({"issuer":"i","authorization_endpoint":"a","token_endpoint":"t",)"
-                                       R"("revocation_endpoint":"r","end_session_endpoint":"e"})");
+  const auto both =
+      read_ok<Discovery>(R"({"issuer":"i","authorization_endpoint":"a","token_endpoint":"t",)"
+                         R"("revocation_endpoint":"r","end_session_endpoint":"e"})");
   EXPECT_EQ(both.revocation_endpoint, "r");
   EXPECT_EQ(both.end_session_endpoint, "e");
   check<Discovery>({{R"({"issuer":"i","authorization_endpoint":"a"})", Failure::missing_field,

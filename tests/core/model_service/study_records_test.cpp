@@ -79,7 +79,11 @@ TEST(StudyRecordLengths, WorkReviewAndDefaultsAtTheArrayEnd) {
   EXPECT_EQ(review->reviewed_at, 0);
   const auto book = read_everywhere<Book>(R"(["轻松学中文"])");
   ASSERT_TRUE(book);
-  EXPECT_EQ(*book, [] { Book b; b.title = "轻松学中文"; return b; }());
+  EXPECT_EQ(*book, [] {
+    Book b;
+    b.title = "轻松学中文";
+    return b;
+  }());
   for (const char* empty : {"{}", "[]"}) {
     EXPECT_EQ(*read_everywhere<StudentFile>(empty), StudentFile{}) << empty;
     EXPECT_EQ(*read_everywhere<Reviewer>(empty), Reviewer{}) << empty;
@@ -99,8 +103,7 @@ TEST(StudyRecordNulls, NullIsNoneOnlyWhereTheFieldIsOptional) {
   EXPECT_FALSE(read_everywhere<HeldClass>(
       R"({"lessonId":"l","courseId":null,"title":"t","sessionId":"s","startedAt":1,)"
       R"("attended":true,"recordings":[]})"));
-  const std::string homework =
-      R"({"id":"h","kind":"read","title":"t","chars":[],"status":"open")";
+  const std::string homework = R"({"id":"h","kind":"read","title":"t","chars":[],"status":"open")";
   const auto plain = read_everywhere<Homework>(homework + "}");
   ASSERT_TRUE(plain) << plain.error().text();
   EXPECT_EQ(plain->created_by, Person{});
@@ -124,9 +127,8 @@ TEST(StudyRecordValues, RangesAndForms) {
   const auto review = [](const std::string& stars) {
     return R"({"stars":)" + stars + R"(,"notes":[],"marks":[]})";
   };
-  for (const auto& [stars, reads] :
-       {Case{"255", true}, Case{"256", false}, Case{"-1", false}, Case{"3.0", false},
-        Case{"\"3\"", false}}) {
+  for (const auto& [stars, reads] : {Case{"255", true}, Case{"256", false}, Case{"-1", false},
+                                     Case{"3.0", false}, Case{"\"3\"", false}}) {
     EXPECT_EQ(bool(read_everywhere<Review>(review(stars))), reads) << stars;
     EXPECT_EQ(bool(read_everywhere<WorkReview>(std::string("[") + stars + ",null]")), reads)
         << stars;
@@ -134,8 +136,7 @@ TEST(StudyRecordValues, RangesAndForms) {
   for (const auto& [count, reads] : {Case{"4294967295", true}, Case{"4294967296", false}}) {
     EXPECT_EQ(bool(read_everywhere<Work>(std::string(R"({"answered":)") + count + "}")), reads);
     EXPECT_EQ(bool(read_everywhere<Book>(std::string(R"({"lessons":)") + count + "}")), reads);
-    EXPECT_EQ(bool(read_everywhere<HomeworkCounts>(std::string("[0,0,0,0,") + count + "]")),
-              reads);
+    EXPECT_EQ(bool(read_everywhere<HomeworkCounts>(std::string("[0,0,0,0,") + count + "]")), reads);
   }
   const auto summary = [](const std::string& count) {
     return R"({"id":"p","title":"t","revision":"7","itemCount":)" + count + "}";
@@ -145,21 +146,21 @@ TEST(StudyRecordValues, RangesAndForms) {
         Case{"-1", false}, Case{"3.5", false}, Case{"1e3", false}}) {
     EXPECT_EQ(bool(read_everywhere<Summary>(summary(count))), reads) << count;
   }
-  const auto notes = read_everywhere<Review>(
-      R"({"stars":1,"notes":[1,"a",null,{"x":[true]}],"marks":[]})");
+  const auto notes =
+      read_everywhere<Review>(R"({"stars":1,"notes":[1,"a",null,{"x":[true]}],"marks":[]})");
   ASSERT_TRUE(notes);
   EXPECT_EQ(notes->notes, 4u);
   for (const char* bad : {R"("text")", "null", "{}"}) {
-    EXPECT_FALSE(read_everywhere<Review>(std::string(R"({"stars":1,"marks":[],"notes":)") + bad +
-                                         "}"))
+    EXPECT_FALSE(
+        read_everywhere<Review>(std::string(R"({"stars":1,"marks":[],"notes":)") + bad + "}"))
         << bad;
   }
   EXPECT_FALSE(read_everywhere<Homework>(
       R"({"id":"h","kind":"Read","title":"t","chars":[],"status":"open"})"));
   EXPECT_FALSE(read_everywhere<Preparation>(R"({"id":"p","title":"t","revision":7,"items":[]})"));
-  EXPECT_EQ(read_everywhere<Preparation>(R"({"id":"p","title":"t","revision":"7","items":[]})")
-                ->revision,
-            "7");
+  EXPECT_EQ(
+      read_everywhere<Preparation>(R"({"id":"p","title":"t","revision":"7","items":[]})")->revision,
+      "7");
   EXPECT_FALSE(read_everywhere<LastClass>(R"({"startedAt":1,"attended":1})"));
   EXPECT_FALSE(read_everywhere<NextLesson>(
       R"({"lessonId":"l","title":"t","startsAt":"2026-12-21T10:00:00Z"})"));

@@ -38,8 +38,9 @@ TEST(BusClass, StudentSubmissionConvergesOverRoomMessages) {
   };
   for (int i = 0; i < 400 && !settled(); ++i) round();
   ASSERT_TRUE(settled());
-  auto reply = room.submit(2, "control/chat.send",
-                           Json{{"messageId", "00000000-0000-4000-8000-000000000001"}, {"text", "好"}});
+  auto reply =
+      room.submit(2, "control/chat.send",
+                  Json{{"messageId", "00000000-0000-4000-8000-000000000001"}, {"text", "好"}});
   for (int i = 0; i < 400 && !(settled() && room.document(0)["sequence"] == "1"); ++i) round();
   const auto answer = reply.try_take();
   ASSERT_TRUE(answer.has_value());

@@ -49,7 +49,8 @@ TEST(ClassRun, AStudentJoiningAfterAStrokeReadsAndCutsItsPointsAsTheTeacherDoes)
   test::LoopbackClass room(0);
   ASSERT_TRUE(settle(room));
   const std::string id = "00000000-0000-4000-8000-000000000001";
-  Json stroke = Json::parse(R"({"placement": {"x": 10, "y": 20, "width": 100, "height": 50, "zIndex": 1},
+  Json stroke =
+      Json::parse(R"({"placement": {"x": 10, "y": 20, "width": 100, "height": 50, "zIndex": 1},
       "color": 4278190080, "width": 2.5, "size": {"x": 100, "y": 50},
       "points": [{"x": 0.5, "y": 0.0}, {"x": 10.25, "y": -1.5}, {"x": 20.0, "y": 3.1}]})");
   stroke["id"] = id;
@@ -61,7 +62,8 @@ TEST(ClassRun, AStudentJoiningAfterAStrokeReadsAndCutsItsPointsAsTheTeacherDoes)
   // The participants list differs in order between the two: the board's parts are compared.
   const auto board = [&room](std::size_t i) {
     const Json doc = room.document(i);
-    return base::json::dump(Json::array({doc["sequence"], doc["scene"], doc["inkContent"], doc["removed"]}));
+    return base::json::dump(
+        Json::array({doc["sequence"], doc["scene"], doc["inkContent"], doc["removed"]}));
   };
   for (int i = 0; i < 400 && board(1) != board(0); ++i) room.round();
   ASSERT_EQ(board(1), board(0));

@@ -88,12 +88,27 @@ TEST(DocumentEdit, CountedTextLengthIsTheWrittenLength) {
   odd["bad\xff"] = std::string("\xc3\x28 tail");
   for (const Json& value :
        {J(R"({"a": [1, -2, 3.25, 1e300, 0.1, null, true, false, "x\"\u0001\u00e9"]})"),
-        J("12345678901234567890"), J(R"("中文")"), J("[]"), J("{}"), odd,
-        base::json::f32_value(0.1f), Json(-0.0), J("1e-7"), J(R"("")"), J(R"("plain text")"),
-        J(R"("tab\there")"), J(R"("\u007f~ ")"), J("0"), J("-9223372036854775808"),
-        J("18446744073709551615"), J(R"([[], {}, [[0]], {"a": {"b": [-1, "c"]}}])"),
-        J(R"({"k\"q": 1, "é": 2})"), J(R"({"n": [1, 2.5]})"), Json(std::int64_t{-10}),
-        Json(std::uint64_t{10}), Json(std::int64_t{9})}) {
+        J("12345678901234567890"),
+        J(R"("中文")"),
+        J("[]"),
+        J("{}"),
+        odd,
+        base::json::f32_value(0.1f),
+        Json(-0.0),
+        J("1e-7"),
+        J(R"("")"),
+        J(R"("plain text")"),
+        J(R"("tab\there")"),
+        J(R"("\u007f~ ")"),
+        J("0"),
+        J("-9223372036854775808"),
+        J("18446744073709551615"),
+        J(R"([[], {}, [[0]], {"a": {"b": [-1, "c"]}}])"),
+        J(R"({"k\"q": 1, "é": 2})"),
+        J(R"({"n": [1, 2.5]})"),
+        Json(std::int64_t{-10}),
+        Json(std::uint64_t{10}),
+        Json(std::int64_t{9})}) {
     EXPECT_EQ(Edit::text_size(value), base::json::dump(value).size()) << base::json::dump(value);
   }
 }

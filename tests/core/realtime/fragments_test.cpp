@@ -164,7 +164,8 @@ TEST(Fragments, DropsAndCountsMalformedPackets) {
 
 // The fragments of an arbitrary byte stream under id, as queue_event would frame a zlib stream.
 std::vector<Frame> frames_of_stream(const std::vector<std::uint8_t>& stream, std::uint8_t id) {
-  const std::size_t count = (stream.size() + realtime::kEventChunkBytes - 1) / realtime::kEventChunkBytes;
+  const std::size_t count =
+      (stream.size() + realtime::kEventChunkBytes - 1) / realtime::kEventChunkBytes;
   std::vector<Frame> frames;
   for (std::size_t i = 0; i < count; ++i) {
     Frame f = {'P', 'C', 'E', '1'};

@@ -29,9 +29,9 @@ struct JournalTest : ::testing::Test {
   void SetUp() override {
     for (int n = 1; n <= 3; ++n) {
       const std::uint64_t after = document::sequence(room.doc.value());
-      Json commit{{"id", oid(100 + n)}, {"author", "s1"}, {"path", "ink"},
-                  {"body", Classroom::stroke(oid(n))}, {"at", room.at},
-                  {"connections", room.connections}};
+      Json commit{{"id", oid(100 + n)}, {"author", "s1"},
+                  {"path", "ink"},      {"body", Classroom::stroke(oid(n))},
+                  {"at", room.at},      {"connections", room.connections}};
       auto reply = room.run("s1", "ink", commit["body"]);
       ASSERT_TRUE(reply.has_value());
       room.doc.record_receipt(oid(100 + n), *reply);
@@ -98,9 +98,9 @@ TEST_F(JournalTest, BrokenForeignOrDetachedRecordsAreNeverApplied) {
 
 TEST_F(JournalTest, IsPrivateAndNeverFollowsALink) {
   ASSERT_TRUE(append_journal(point, {records[0]}));
-  EXPECT_EQ(std::filesystem::status(journal_path(point)).permissions() &
-                std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(
+      std::filesystem::status(journal_path(point)).permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   remove_journal(point);
   const auto target = folder.path() / "elsewhere";
   std::ofstream(target) << "";

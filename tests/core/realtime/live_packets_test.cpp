@@ -187,7 +187,8 @@ TEST(LiveText, SelectionStaysOnCharacterBoundaries) {
 
 TEST(LiveText, FlagsAndChecks) {
   const auto good = *text_live::encode_packet(text("hi"));
-  EXPECT_FALSE(text_live::decode_packet(std::vector<std::uint8_t>(good.begin(), good.begin() + 134)));
+  EXPECT_FALSE(
+      text_live::decode_packet(std::vector<std::uint8_t>(good.begin(), good.begin() + 134)));
   auto big = *text_live::encode_packet(text(std::string(775, 'a')));
   big.push_back('a');
   EXPECT_FALSE(text_live::decode_packet(big));

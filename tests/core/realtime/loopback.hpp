@@ -128,8 +128,8 @@ struct LoopbackClass {
     m.client.reset();
     m.end->inbox.clear();
     realtime::client::OpenOptions options{&clock, folder.path() / "recovery", true};
-    auto opened = realtime::client::RealtimeClient::open(control, "ten", "v1/tenants/ten/sessions/s",
-                                                         join_answer(m), checkpoint, options);
+    auto opened = realtime::client::RealtimeClient::open(
+        control, "ten", "v1/tenants/ten/sessions/s", join_answer(m), checkpoint, options);
     EXPECT_TRUE(opened.has_value()) << (opened ? "" : opened.error());
     m.client.emplace(std::move(*opened));
   }
@@ -158,7 +158,8 @@ struct LoopbackClass {
                                                       base::json::Json body) {
     base::OneShot<realtime::client::SubmitReply> slot;
     auto input = core(i).input;
-    EXPECT_TRUE(input.try_send(realtime::client::input::Submit{path, std::move(body), slot.sender()}));
+    EXPECT_TRUE(
+        input.try_send(realtime::client::input::Submit{path, std::move(body), slot.sender()}));
     return slot;
   }
 
@@ -176,7 +177,7 @@ struct LoopbackClass {
   static std::filesystem::path memory_folder() {
     std::error_code ec;
     return std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                          : std::filesystem::temp_directory_path();
+                                                         : std::filesystem::temp_directory_path();
   }
 
   control::ControlClient control;

@@ -313,8 +313,7 @@ TEST(ObjectsLifecycle, RestoreKeepsTheKindTheObjectWasRemovedFrom) {
     const char* path;
     const char* list;
   };
-  const Kind kinds[] = {{"ink", "ink"}, {"materials", "materials"},
-                        {"live-videos", "liveVideos"}};
+  const Kind kinds[] = {{"ink", "ink"}, {"materials", "materials"}, {"live-videos", "liveVideos"}};
   for (const Kind& from : kinds) {
     Classroom room;
     const std::string id = oid(60);

@@ -22,9 +22,9 @@ TEST(PointList, ReadsNumbersAtFloatPrecisionOrNothing) {
 }
 
 TEST(PointList, APackedListReadsAsThePlainOne) {
-  for (const char* list : {R"([{"x": 1.0, "y": 2.5}, {"x": 0.1, "y": -3e10}])",
-                           R"([{"y": 0.1, "x": 1.0}])", R"([{"x": 1.0, "y": 2.0, "p": 0.5}])",
-                           R"([{"x": 1.0}, {"x": 2.0}])", R"([{"y": 1.0}])"}) {
+  for (const char* list :
+       {R"([{"x": 1.0, "y": 2.5}, {"x": 0.1, "y": -3e10}])", R"([{"y": 0.1, "x": 1.0}])",
+        R"([{"x": 1.0, "y": 2.0, "p": 0.5}])", R"([{"x": 1.0}, {"x": 2.0}])", R"([{"y": 1.0}])"}) {
     SCOPED_TRACE(list);
     const Json plain = Json::parse(list);
     const auto block = base::json::packed(plain);

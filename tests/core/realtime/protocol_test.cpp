@@ -59,26 +59,33 @@ class PeerProtocol : public ::testing::Test {
              std::uint64_t sequence = 0, bool synced = true) const {
     Json payload = test::identity_payload(role, id);
     payload["connection"]["leaseTerm"] = lease;
-    Json message{{"type", "hello"}, {"proof", test::envelope(key, payload.dump())},
-                 {"sequence", sequence}, {"synced", synced}, {"clockMs", clock.unix_ms()}};
+    Json message{{"type", "hello"},
+                 {"proof", test::envelope(key, payload.dump())},
+                 {"sequence", sequence},
+                 {"synced", synced},
+                 {"clockMs", clock.unix_ms()}};
     return stamped(std::move(message), 0);
   }
   Json chat(int n) const {
-    return Json{{"messageId", "11111111-2222-4333-8444-" + std::string(12 - std::to_string(n).size(), '0') +
-                                  std::to_string(n)},
-                {"text", "hi " + std::to_string(n)}};
+    return Json{
+        {"messageId", "11111111-2222-4333-8444-" + std::string(12 - std::to_string(n).size(), '0') +
+                          std::to_string(n)},
+        {"text", "hi " + std::to_string(n)}};
   }
   // A teacher's commit numbered sequence, made by applying it on a teacher worker's copy.
   Json commit_message(std::uint64_t sequence, int n, std::uint64_t term = 3) const {
-    return stamped(Json{{"type", "commit"}, {"sequence", sequence}, {"id", "op-" + std::to_string(n)},
-                        {"author", "t"}, {"path", "control/chat.send"}, {"body", chat(n)},
-                        {"at", "2026-05-28T10:00:00.000Z"}, {"connections", Json::object()}},
-                 term);
+    return stamped(Json{{"type", "commit"},
+                        {"sequence", sequence},
+                        {"id", "op-" + std::to_string(n)},
+                        {"author", "t"},
+                        {"path", "control/chat.send"},
+                        {"body", chat(n)},
+                        {"at", "2026-05-28T10:00:00.000Z"},
+                        {"connections", Json::object()}},
+                   term);
   }
   std::uint64_t sequence() const { return realtime::document::sequence(w->document.value()); }
-  void set_sequence(std::uint64_t s) {
-    w->document.edit_value()["sequence"] = std::to_string(s);
-  }
+  void set_sequence(std::uint64_t s) { w->document.edit_value()["sequence"] = std::to_string(s); }
   // The decoded messages the worker queued, oldest first; the queue is emptied.
   std::vector<Json> sent() {
     std::vector<Json> out;
@@ -243,7 +250,8 @@ TEST_F(PeerProtocol, AStudentWhoseFirstHelloAndTheTeachersWereLostIsInStepBefore
     while (!from.outbound.frames.empty()) {
       auto frame = std::move(from.outbound.frames.front());
       from.outbound.frames.pop_front();
-      if (auto m = realtime::accept_fragment(reader, sender, frame, 0)) to.receive(sender, std::move(*m));
+      if (auto m = realtime::accept_fragment(reader, sender, frame, 0))
+        to.receive(sender, std::move(*m));
     }
   };
   const auto in_step = [&] {
@@ -300,8 +308,11 @@ TEST_F(PeerProtocol, TeacherSequencesProposalsAndAnswersDuplicatesWithReceipts) 
   make("teacher", "t", 3);
   w->receive("vendor-s1", hello("student", "s1", "3"));
   sent();
-  Json proposal = stamped(Json{{"type", "proposal"}, {"id", kChatId}, {"path", "control/chat.send"},
-                               {"body", chat(1)}, {"base", 0}},
+  Json proposal = stamped(Json{{"type", "proposal"},
+                               {"id", kChatId},
+                               {"path", "control/chat.send"},
+                               {"body", chat(1)},
+                               {"base", 0}},
                           3);
   w->receive("vendor-s1", proposal);
   EXPECT_EQ(sequence(), 1u);
@@ -357,8 +368,10 @@ TEST_F(PeerProtocol, BaseWindowEdges) {
     const std::uint64_t before = sequence();
     char id[40];
     std::snprintf(id, sizeof id, "41111111-2222-4333-8444-%012d", ++n);
-    w->receive("vendor-s1", stamped(Json{{"type", "proposal"}, {"id", id},
-                                         {"path", "control/chat.send"}, {"body", chat(n)},
+    w->receive("vendor-s1", stamped(Json{{"type", "proposal"},
+                                         {"id", id},
+                                         {"path", "control/chat.send"},
+                                         {"body", chat(n)},
                                          {"base", c.base}},
                                     3));
     EXPECT_EQ(sequence(), before + (c.committed ? 1 : 0)) << c.base;
@@ -373,8 +386,10 @@ TEST_F(PeerProtocol, SaveFailureLeavesDocumentAndSequenceAndRejects) {
   std::filesystem::create_directories(folder.path() / "missing-folder");
   std::ofstream(folder.path() / "missing-folder" / "deeper") << "a file in the way";
   const std::string before = base::json::dump(w->document.value());
-  w->receive("vendor-s1", stamped(Json{{"type", "proposal"}, {"id", kChatId},
-                                       {"path", "control/chat.send"}, {"body", chat(1)},
+  w->receive("vendor-s1", stamped(Json{{"type", "proposal"},
+                                       {"id", kChatId},
+                                       {"path", "control/chat.send"},
+                                       {"body", chat(1)},
                                        {"base", 0}},
                                   3));
   EXPECT_EQ(base::json::dump(w->document.value()), before);
@@ -397,12 +412,11 @@ TEST_F(PeerProtocol, CatchUpReplaysUnderLossAndSendsOneSnapshotAgainUntilItIsTak
     std::vector<std::string> out;
     for (const Json& m : sent())
       out.push_back(m["type"].get<std::string>() + (m.contains("sequence") && m["type"] == "commit"
-                                                         ? std::to_string(m["sequence"].get<int>())
-                                                         : ""));
+                                                        ? std::to_string(m["sequence"].get<int>())
+                                                        : ""));
     return out;
   };
-  const std::vector<std::string> six_to_ten{"commit6", "commit7", "commit8", "commit9",
-                                            "commit10"};
+  const std::vector<std::string> six_to_ten{"commit6", "commit7", "commit8", "commit9", "commit10"};
   // A peer still at 5 after a replay most likely lost the replayed commit 6: it is replayed
   // again, and only after the repeats does the peer get the document.
   for (int i = 0; i <= realtime::client::kReplayRepeats; ++i)
@@ -499,8 +513,11 @@ TEST_F(PeerProtocol, AnUnansweredProposalGoesAgainAfter8SecondsAndIsCounted) {
   EXPECT_EQ(tick_after(4'001).size(), 1u);
   EXPECT_EQ(resent(), 2u);
 
-  w->receive("vendor-t", stamped(Json{{"type", "receipt"}, {"id", first[0]["id"]}, {"author", "s1"},
-                                      {"sequence", sequence()}}, 3));
+  w->receive("vendor-t", stamped(Json{{"type", "receipt"},
+                                      {"id", first[0]["id"]},
+                                      {"author", "s1"},
+                                      {"sequence", sequence()}},
+                                 3));
   ASSERT_TRUE(reply.try_take().has_value());
   EXPECT_TRUE(tick_after(9'000).empty());
   EXPECT_EQ(resent(), 2u);
@@ -601,13 +618,19 @@ TEST_F(PeerProtocol, TheLastOperationErrorFollowsTheAnswersOfOwnOperations) {
   };
   base::OneShot<realtime::client::SubmitReply> refused, taken;
   const std::string first = proposal_id(2, refused);
-  w->receive("vendor-t", stamped(Json{{"type", "reject"}, {"id", first}, {"author", "s1"}, {"error", "学生不存在"}}, 3));
+  w->receive(
+      "vendor-t",
+      stamped(Json{{"type", "reject"}, {"id", first}, {"author", "s1"}, {"error", "学生不存在"}},
+              3));
   EXPECT_EQ(w->core.state->value.operation_error, "学生不存在");
   EXPECT_EQ(w->core.state->value.notice, "学生不存在");
   const std::uint64_t revision = w->core.state->value.revision;
 
   const std::string second = proposal_id(3, taken);
-  w->receive("vendor-t", stamped(Json{{"type", "receipt"}, {"id", second}, {"author", "s1"}, {"sequence", sequence()}}, 3));
+  w->receive(
+      "vendor-t",
+      stamped(Json{{"type", "receipt"}, {"id", second}, {"author", "s1"}, {"sequence", sequence()}},
+              3));
   ASSERT_TRUE(taken.try_take().has_value());
   EXPECT_EQ(w->core.state->value.operation_error, "");
   EXPECT_EQ(w->core.state->value.notice, "学生不存在");
@@ -644,8 +667,10 @@ TEST_F(PeerProtocol, AfterATermChangeOnlyTheNewTermsSnapshotRejoinsTheLine) {
   Json teacher_doc = realtime::document::from_snapshot(test::join_answer(key)["snapshot"]).value();
   teacher_doc["participants"] = w->document.value()["participants"];
   teacher_doc["sequence"] = "5";
-  w->receive("vendor-t", stamped(Json{{"type", "snapshot"}, {"target", "vendor-s1"},
-                                      {"document", teacher_doc}, {"connections", Json::object()}},
+  w->receive("vendor-t", stamped(Json{{"type", "snapshot"},
+                                      {"target", "vendor-s1"},
+                                      {"document", teacher_doc},
+                                      {"connections", Json::object()}},
                                  4));
   EXPECT_EQ(sequence(), 5u);
   EXPECT_TRUE(w->synced);
@@ -655,8 +680,10 @@ TEST_F(PeerProtocol, AfterATermChangeOnlyTheNewTermsSnapshotRejoinsTheLine) {
   EXPECT_EQ(base::json::dump(*kept), ours);
   // Within the same term a lower snapshot is refused.
   teacher_doc["sequence"] = "2";
-  w->receive("vendor-t", stamped(Json{{"type", "snapshot"}, {"target", "vendor-s1"},
-                                      {"document", teacher_doc}, {"connections", Json::object()}},
+  w->receive("vendor-t", stamped(Json{{"type", "snapshot"},
+                                      {"target", "vendor-s1"},
+                                      {"document", teacher_doc},
+                                      {"connections", Json::object()}},
                                  4));
   EXPECT_EQ(sequence(), 5u);
   EXPECT_EQ(w->core.state->value.notice, "老师恢复点落后于本机，等待恢复完整课堂");
@@ -816,8 +843,10 @@ TEST_F(PeerProtocol, AGroupOfCommitsIsSavedOnceOrRejectedWhole) {
     const char* ids[] = {"21111111-2222-4333-8444-555555555555",
                          "31111111-2222-4333-8444-555555555555"};
     for (int n = 0; n < 2; ++n) {
-      w->receive("vendor-s1", stamped(Json{{"type", "proposal"}, {"id", ids[n]},
-                                           {"path", "control/chat.send"}, {"body", chat(n + 1)},
+      w->receive("vendor-s1", stamped(Json{{"type", "proposal"},
+                                           {"id", ids[n]},
+                                           {"path", "control/chat.send"},
+                                           {"body", chat(n + 1)},
                                            {"base", 0}},
                                       3));
       EXPECT_TRUE(sent().empty()) << "nothing leaves before the group is saved";
@@ -857,8 +886,10 @@ TEST_F(PeerProtocol, ATurnsSaveRunsWhileTheNextIsSequencedAndItsGroupGoesOutOnce
     const char* ids[] = {"41111111-2222-4333-8444-555555555555",
                          "51111111-2222-4333-8444-555555555555"};
     const auto propose = [&](int n) {
-      w->receive("vendor-s1", stamped(Json{{"type", "proposal"}, {"id", ids[n]},
-                                           {"path", "control/chat.send"}, {"body", chat(n + 1)},
+      w->receive("vendor-s1", stamped(Json{{"type", "proposal"},
+                                           {"id", ids[n]},
+                                           {"path", "control/chat.send"},
+                                           {"body", chat(n + 1)},
                                            {"base", 0}},
                                       3));
     };
@@ -929,9 +960,8 @@ TEST_F(PeerProtocol, AStudentPublishesTheCommitsOfATurnOnceBeforeAnsweringThem) 
   student_following_teacher();
   const auto published_sequence = [&] {
     std::uint64_t at = 0;
-    w->core.document->with([&](auto& version) {
-      at = realtime::document::sequence(version->to_json());
-    });
+    w->core.document->with(
+        [&](auto& version) { at = realtime::document::sequence(version->to_json()); });
     return at;
   };
   const auto proposal_id = [&](int n, base::OneShot<realtime::client::SubmitReply>& reply) {

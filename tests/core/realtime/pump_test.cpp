@@ -5,15 +5,15 @@
 
 #include <deque>
 
-#include "core/realtime/fragments.hpp"
 #include "core/realtime/client/worker.hpp"
+#include "core/realtime/fragments.hpp"
 
 namespace {
 
 using base::json::Json;
 using realtime::Frame;
-using realtime::client::RealtimeInput;
 using realtime::TransportState;
+using realtime::client::RealtimeInput;
 
 // A transport the test controls: its state, what it has received, and whether it takes frames.
 class MemoryTransport final : public realtime::EventTransport {
@@ -154,8 +154,8 @@ TEST_F(WorkerTest, StampsMessagesAndMovesFramesWhileTheQueueHasRoom) {
 TEST_F(WorkerTest, CloseAnswersWaitingSubmissionsAndSendsNothingMore) {
   base::OneShot<realtime::client::SubmitReply> reply;
   worker.synced = worker.ready = true;  // a student past the gate: its proposal waits
-  ASSERT_TRUE(
-      worker.core.input.try_send(realtime::client::input::Submit{"texts", Json::object(), reply.sender()}));
+  ASSERT_TRUE(worker.core.input.try_send(
+      realtime::client::input::Submit{"texts", Json::object(), reply.sender()}));
   EXPECT_TRUE(worker.step(std::chrono::milliseconds(0)));
   const std::size_t sent_before_close = worker.outgoing.size();  // the proposal
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(worker.send_message(Json{{"n", i}}));
@@ -190,8 +190,8 @@ TEST_F(WorkerTest, ATeacherHandsItsUnstoredDocumentToTheCheckpointThreadAtClose)
 TEST_F(WorkerTest, EndsAtOnceWhenThePumpIsGone) {
   base::OneShot<realtime::client::SubmitReply> reply;
   worker.synced = worker.ready = true;  // a student past the gate: its proposal waits
-  ASSERT_TRUE(
-      worker.core.input.try_send(realtime::client::input::Submit{"texts", Json::object(), reply.sender()}));
+  ASSERT_TRUE(worker.core.input.try_send(
+      realtime::client::input::Submit{"texts", Json::object(), reply.sender()}));
   ASSERT_TRUE(worker.send_message(Json{{"n", 1}}));
   worker.outgoing.close();
   EXPECT_FALSE(worker.step(std::chrono::milliseconds(0)));

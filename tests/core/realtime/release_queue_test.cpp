@@ -148,9 +148,9 @@ TEST(ReleaseQueue, AReaderDroppingTheLastReplacedVersionLeavesItToTheWorker) {
   if (watch.expired()) watch = held;
   const std::string before = base::json::dump(held->to_json());
 
-  auto reply = room.submit(0, "control/chat.send",
-                           base::json::Json{{"messageId", "00000000-0000-4000-8000-000000000001"},
-                                            {"text", "你好"}});
+  auto reply = room.submit(
+      0, "control/chat.send",
+      base::json::Json{{"messageId", "00000000-0000-4000-8000-000000000001"}, {"text", "你好"}});
   for (int i = 0; i < 400 && room.document(1)["messages"].size() != 1; ++i) room.round();
   ASSERT_EQ(room.document(1)["messages"].size(), 1u);
   ASSERT_EQ(state->messages.size(), 0u);  // what the reader holds did not change

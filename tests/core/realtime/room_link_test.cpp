@@ -5,8 +5,8 @@
 #include "core/realtime/room_link/room_link.hpp"
 
 #include "classroom_fixture.hpp"
-#include "loopback.hpp"
 #include "core/realtime/document/document.hpp"
+#include "loopback.hpp"
 
 namespace {
 

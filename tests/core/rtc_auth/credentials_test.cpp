@@ -48,8 +48,8 @@ std::string packed_sig(const Json& document) {
 }
 
 Json sig_document(std::int64_t time, std::int64_t expire) {
-  return Json{{"TLS.ver", "2.0"},    {"TLS.identifier", "ling_01"}, {"TLS.sdkappid", 1400000001},
-              {"TLS.time", time},    {"TLS.expire", expire},        {"TLS.sig", "AAAA"}};
+  return Json{{"TLS.ver", "2.0"}, {"TLS.identifier", "ling_01"}, {"TLS.sdkappid", 1400000001},
+              {"TLS.time", time}, {"TLS.expire", expire},        {"TLS.sig", "AAAA"}};
 }
 
 class Credentials : public ::testing::Test {
@@ -81,7 +81,8 @@ TEST_F(Credentials, NothingGivenWantsAnAppId) {
 
 TEST_F(Credentials, FileSizeLimit) {
   const std::string head = "TRTC_SDK_APP_ID=7\nTRTC_SECRET_KEY=k\n#";
-  std::string text = head + std::string(rtc_auth::kMaxCredentialsFile - head.size() - 1, 'x') + "\n";
+  std::string text =
+      head + std::string(rtc_auth::kMaxCredentialsFile - head.size() - 1, 'x') + "\n";
   ASSERT_EQ(text.size(), 65'536u);
   write(text);
   EXPECT_TRUE(load().has_value());
@@ -116,8 +117,8 @@ TEST_F(Credentials, MadeSignatureDecodesToTheOrderedDocument) {
   ASSERT_TRUE(document) << document.error();
   std::vector<std::string> keys;
   for (const auto& [key, value] : document->items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"TLS.ver", "TLS.identifier", "TLS.sdkappid",
-                                            "TLS.time", "TLS.expire", "TLS.sig"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"TLS.ver", "TLS.identifier", "TLS.sdkappid", "TLS.time",
+                                            "TLS.expire", "TLS.sig"}));
   EXPECT_EQ((*document)["TLS.expire"], 3600);
   EXPECT_EQ((*document)["TLS.time"], kNow);
   EXPECT_EQ((*document)["TLS.identifier"], made->user_id);

@@ -132,7 +132,9 @@ TEST(PageIndex, AgreesWithAWalkOfTheDocumentThroughALesson) {
        }},
       {"and redone", [](SceneModel& m) { m.doc.redo(); }},
       {"strokes removed",
-       [](SceneModel& m) { m.doc.remove_objects({id_of(14), id_of(15), id_of(30)}); }},
+       [](SceneModel& m) {
+         m.doc.remove_objects({id_of(14), id_of(15), id_of(30)});
+       }},
       {"and restored", [](SceneModel& m) { m.doc.undo(); }},
       {"the PDF turned to its second page", [&](SceneModel& m) { m.doc.set_pdf_page(pdf_id, 1); }},
       {"the PDF moved a page down", [&](SceneModel& m) { move_by(m.doc, pdf_id, kPage); }},

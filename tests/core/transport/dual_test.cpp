@@ -64,7 +64,8 @@ struct Paths {
   }
   void forward(std::uint64_t sequence, const std::string& sender,
                const std::vector<std::uint8_t>& payload, std::uint8_t stream = 5) {
-    relay.send(transport::relay::encode_from_relay(endpoint.key, sequence, sender, stream, payload));
+    relay.send(
+        transport::relay::encode_from_relay(endpoint.key, sequence, sender, stream, payload));
   }
   std::optional<realtime::RelayMessage> receive(MessageKind kind = MessageKind::RealtimeEvents) {
     for (int i = 0; i < 2000; ++i) {
@@ -89,13 +90,15 @@ TEST(DualPaths, ModeFromEnvironment) {
     PathMode mode;
   };
   const Case cases[] = {
-      {"relay", true, PathMode::RelayOnly}, {"Relay", true, PathMode::Both},
-      {"trtc", true, PathMode::MediaOnly},  {nullptr, true, PathMode::Both},
+      {"relay", true, PathMode::RelayOnly},  {"Relay", true, PathMode::Both},
+      {"trtc", true, PathMode::MediaOnly},   {nullptr, true, PathMode::Both},
       {"relay", false, PathMode::MediaOnly}, {"\xff", true, PathMode::Both},
   };
   for (const Case& c : cases) {
-    if (c.value) ::setenv("WEXA_EVENT_PATHS", c.value, 1);
-    else ::unsetenv("WEXA_EVENT_PATHS");
+    if (c.value)
+      ::setenv("WEXA_EVENT_PATHS", c.value, 1);
+    else
+      ::unsetenv("WEXA_EVENT_PATHS");
     EXPECT_EQ(transport::dual::mode_from_env(c.relay), c.mode) << (c.value ? c.value : "unset");
   }
   ::setenv("WEXA_EVENT_PATHS", "relay", 1);

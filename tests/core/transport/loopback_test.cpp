@@ -34,8 +34,9 @@ TEST(Loopback, EachEndReceivesTheOthersMessagesInOrderWithTheSendersId) {
     ASSERT_TRUE((s.from_first ? first : second)->send(s.kind, s.reliable, bytes(3, s.fill)));
   // Each stream keeps its own order: the room's events do not take the live packets.
   EXPECT_FALSE(second->receive(MessageKind::LiveText));
-  for (auto [kind, fill] : {std::pair{MessageKind::LivePointer, 4}, std::pair{MessageKind::RealtimeEvents, 1},
-                            std::pair{MessageKind::LiveInk, 2}}) {
+  for (auto [kind, fill] :
+       {std::pair{MessageKind::LivePointer, 4}, std::pair{MessageKind::RealtimeEvents, 1},
+        std::pair{MessageKind::LiveInk, 2}}) {
     auto message = second->receive(kind);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->sender, "vendor-a");
@@ -52,9 +53,9 @@ TEST(Loopback, EachEndReceivesTheOthersMessagesInOrderWithTheSendersId) {
 
 TEST(Loopback, ReportsTheLimitCarriesLargerMessagesAndCountsThem) {
   auto [first, second] = linked_pair("a", "b");
-  for (MessageKind kind : {MessageKind::LiveInk, MessageKind::LivePdfView,
-                           MessageKind::RealtimeEvents, MessageKind::LiveText,
-                           MessageKind::LivePointer})
+  for (MessageKind kind :
+       {MessageKind::LiveInk, MessageKind::LivePdfView, MessageKind::RealtimeEvents,
+        MessageKind::LiveText, MessageKind::LivePointer})
     for (bool reliable : {false, true}) EXPECT_EQ(first->limits(kind, reliable), 910u);
   ASSERT_TRUE(first->send(MessageKind::RealtimeEvents, true, bytes(910, 7)));
   EXPECT_EQ(first->oversized_sends(), 0u);
@@ -70,11 +71,13 @@ TEST(Loopback, ReportsTheLimitCarriesLargerMessagesAndCountsThem) {
 }
 
 // What the second end receives of `count` one-byte messages 0, 1, 2, ... from the first.
-std::vector<int> carried(const Faults& faults, int count, transport::loopback::FaultCounts* counts = nullptr) {
+std::vector<int> carried(const Faults& faults, int count,
+                         transport::loopback::FaultCounts* counts = nullptr) {
   auto [first, second] = linked_pair("a", "b");
   first->faults().set(faults);
   for (int i = 0; i < count; ++i)
-    EXPECT_TRUE(first->send(MessageKind::RealtimeEvents, true, bytes(1, static_cast<std::uint8_t>(i))));
+    EXPECT_TRUE(
+        first->send(MessageKind::RealtimeEvents, true, bytes(1, static_cast<std::uint8_t>(i))));
   std::vector<int> out;
   while (auto m = second->receive(MessageKind::RealtimeEvents)) out.push_back(m->payload.at(0));
   if (counts) *counts = first->faults().counts();
@@ -110,10 +113,12 @@ TEST(Loopback, FaultsFollowTheirSeedAndRates) {
     for (auto [on, n] : {std::pair{c.fewer, counts.dropped}, std::pair{c.more, counts.duplicated},
                          std::pair{c.out_of_order, counts.reordered}})
       EXPECT_EQ(on, n >= 10 && n <= 70) << n;
-    const auto missing = std::ranges::count_if(clean, [&](int i) { return std::ranges::find(got, i) == got.end(); });
+    const auto missing =
+        std::ranges::count_if(clean, [&](int i) { return std::ranges::find(got, i) == got.end(); });
     EXPECT_EQ(c.fewer, missing > 1) << missing;  // a reorder may hold back the last one
     const std::size_t expected = 200 - counts.dropped + counts.duplicated;
-    EXPECT_TRUE(got.size() == expected || (c.out_of_order && got.size() + 1 == expected)) << got.size();
+    EXPECT_TRUE(got.size() == expected || (c.out_of_order && got.size() + 1 == expected))
+        << got.size();
     EXPECT_EQ(c.out_of_order, !std::ranges::is_sorted(got));
   }
 }
@@ -121,7 +126,8 @@ TEST(Loopback, FaultsFollowTheirSeedAndRates) {
 TEST(Loopback, AHeldBackMessageComesRightAfterTheNextOneOfItsStream) {
   auto [first, second] = linked_pair("a", "b");
   first->faults().set({1, 0, 1, 0});  // every message that can be held back is
-  for (std::uint8_t i = 0; i < 4; ++i) ASSERT_TRUE(first->send(MessageKind::RealtimeEvents, true, bytes(1, i)));
+  for (std::uint8_t i = 0; i < 4; ++i)
+    ASSERT_TRUE(first->send(MessageKind::RealtimeEvents, true, bytes(1, i)));
   ASSERT_TRUE(first->send(MessageKind::LiveInk, false, bytes(1, 9)));
   std::vector<int> got;
   while (auto m = second->receive(MessageKind::RealtimeEvents)) got.push_back(m->payload.at(0));

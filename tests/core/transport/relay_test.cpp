@@ -21,15 +21,17 @@ using realtime::MessageKind;
 using realtime::SendError;
 using transport::relay::RelayTransport;
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 TEST(RelayPacket, TagIsTruncatedHmacSha256) {
   // RFC 4231, test case 2.
   const auto key = bytes_of("Jefe");
   const auto data = bytes_of("what do ya want for nothing?");
   const auto whole = transport::relay::packet_tag(key, {data});
-  const auto split = transport::relay::packet_tag(
-      key, {std::span(data).first(7), std::span(data).subspan(7)});
+  const auto split =
+      transport::relay::packet_tag(key, {std::span(data).first(7), std::span(data).subspan(7)});
   EXPECT_EQ(base::hex_lower(whole), "5bdcc146bf60754e6a042426089575c7");
   EXPECT_EQ(whole, split);
   // RFC 4231, test case 6: a key longer than the block is hashed first.
@@ -44,7 +46,8 @@ TEST(RelayPacket, DataToRelayLayout) {
   key.fill(7);
   const std::vector<std::uint8_t> prefix(16, 0x11);
   const std::vector<std::uint8_t> payload(1024, 0x33);
-  const auto packet = transport::relay::encode_to_relay(key, prefix, 0x0102030405060708, 5, payload);
+  const auto packet =
+      transport::relay::encode_to_relay(key, prefix, 0x0102030405060708, 5, payload);
   ASSERT_EQ(packet.size(), 1070u);
   EXPECT_EQ(std::string(packet.begin(), packet.begin() + 4), "PCR1");
   EXPECT_EQ(packet[4], 3);
@@ -116,7 +119,8 @@ struct Connected {
   }
   void forward(std::uint64_t sequence, const std::string& sender, std::uint8_t stream,
                const std::vector<std::uint8_t>& payload) {
-    relay.send(transport::relay::encode_from_relay(endpoint.key, sequence, sender, stream, payload));
+    relay.send(
+        transport::relay::encode_from_relay(endpoint.key, sequence, sender, stream, payload));
   }
   // Takes with the socket read on each try, since loopback delivery may trail the send a little.
   std::optional<realtime::RelayMessage> take(MessageKind kind) {
@@ -143,7 +147,8 @@ TEST(RelayTransport, HelloConfirmSendAndExpiry) {
     const std::vector<std::uint8_t> payload(1024, 0x5A);
     // The confirmation is read on the send.
     std::expected<void, SendError> sent = std::unexpected(SendError::NotConnected);
-    for (int i = 0; i < 2000 && !sent; ++i) sent = c.client->send(MessageKind::RealtimeEvents, payload);
+    for (int i = 0; i < 2000 && !sent; ++i)
+      sent = c.client->send(MessageKind::RealtimeEvents, payload);
     ASSERT_TRUE(sent) << (v6 ? "v6" : "v4");
     std::optional<std::vector<std::uint8_t>> data;
     for (auto d = c.relay.next(); d; d = c.relay.next())
@@ -199,7 +204,8 @@ TEST(RelayTransport, BadDatagramsAreDroppedAndCounted) {
   forged[40] ^= 0xFF;
   c.relay.send(forged);
   // A good tag over an id length of 0: dropped before the replay window sees sequence 9.
-  std::vector<std::uint8_t> no_id = transport::relay::encode_from_relay(c.endpoint.key, 9, "t", 3, payload);
+  std::vector<std::uint8_t> no_id =
+      transport::relay::encode_from_relay(c.endpoint.key, 9, "t", 3, payload);
   no_id[29] = 0;
   const auto tag = transport::relay::packet_tag(
       c.endpoint.key, {std::span(no_id).first(5), std::span(no_id).subspan(21)});
@@ -243,8 +249,9 @@ TEST(RelayTransport, LiveListsKeepTheNewestPerSender) {
   c.forward(300, "x", 2, std::vector<std::uint8_t>(8, 1));
   c.forward(301, "x", 8, std::vector<std::uint8_t>(8, 1));
   for (int i = 0; i < 50; ++i) c.client->receive();
-  for (const auto kind : {MessageKind::LiveInk, MessageKind::LivePdfView, MessageKind::RealtimeEvents,
-                          MessageKind::LiveText, MessageKind::LivePointer})
+  for (const auto kind :
+       {MessageKind::LiveInk, MessageKind::LivePdfView, MessageKind::RealtimeEvents,
+        MessageKind::LiveText, MessageKind::LivePointer})
     EXPECT_FALSE(c.client->take(kind));
 }
 
@@ -286,7 +293,8 @@ TEST(RelayTransport, UpdateEndpointRestartsWindowAndKeepsSequence) {
   EXPECT_EQ(c.client->send(MessageKind::RealtimeEvents, payload).error(), SendError::NotConnected);
   ASSERT_TRUE(second.confirm(renewed.ticket));
   std::expected<void, SendError> sent = std::unexpected(SendError::NotConnected);
-  for (int i = 0; i < 2000 && !sent; ++i) sent = c.client->send(MessageKind::RealtimeEvents, payload);
+  for (int i = 0; i < 2000 && !sent; ++i)
+    sent = c.client->send(MessageKind::RealtimeEvents, payload);
   ASSERT_TRUE(sent);
   std::optional<std::vector<std::uint8_t>> data;
   for (auto d = second.next(); d; d = second.next())

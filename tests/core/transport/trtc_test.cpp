@@ -20,9 +20,7 @@ std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t fill = 1) {
 class StatusHost final : public transport::trtc::RoomMessageHost {
  public:
   bool send_message(int, std::span<const std::uint8_t>) override { return true; }
-  std::size_t receive_message(int, std::span<char>, std::span<std::uint8_t>) override {
-    return 0;
-  }
+  std::size_t receive_message(int, std::span<char>, std::span<std::uint8_t>) override { return 0; }
   std::string status() override { return text; }
   std::string text;
 };
@@ -182,8 +180,8 @@ class QueueHost final : public transport::trtc::RoomMessageHost {
 TEST(TrtcTransport, ReceivedMessagesAreChecked) {
   auto host = std::make_shared<QueueHost>();
   TrtcTransport transport(host);
-  host->queue.push_back({"a", bytes(100)});             // too short for live ink
-  host->queue.push_back({"b\xff", bytes(118)});         // kept, the id mended
+  host->queue.push_back({"a", bytes(100)});                    // too short for live ink
+  host->queue.push_back({"b\xff", bytes(118)});                // kept, the id mended
   host->queue.push_back({std::string(600, 's'), bytes(118)});  // id does not fit: dropped
   EXPECT_FALSE(transport.receive(MessageKind::LiveInk));
   const auto mended = transport.receive(MessageKind::LiveInk);
@@ -207,9 +205,9 @@ TEST(RoomMessageBus, HostRules) {
     bool accepted;
   };
   const Case cases[] = {
-      {5, 1, true},    {5, 910, true},  {5, 911, false}, {5, 0, false},  {3, 117, false},
-      {3, 118, true},  {4, 136, true},  {4, 137, false}, {6, 134, false}, {6, 135, true},
-      {7, 57, true},   {7, 56, false},  {2, 10, false},  {8, 57, false},
+      {5, 1, true},   {5, 910, true}, {5, 911, false}, {5, 0, false},   {3, 117, false},
+      {3, 118, true}, {4, 136, true}, {4, 137, false}, {6, 134, false}, {6, 135, true},
+      {7, 57, true},  {7, 56, false}, {2, 10, false},  {8, 57, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(a->send_message(c.command, std::vector<std::uint8_t>(c.size, 1)), c.accepted)

@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                     f.embed = true;
                     f.studio = true;
                   })},
-        FlagsCase{"studio", {"peluclass", "--studio"}, flags([](StartFlags& f) { f.studio = true; })},
+        FlagsCase{
+            "studio", {"peluclass", "--studio"}, flags([](StartFlags& f) { f.studio = true; })},
         FlagsCase{"no_equals_values", {"peluclass", "--studio=1", "--SMOKE"}, StartFlags{}},
         FlagsCase{"board_checks",
                   {"peluclass", "--text-smoke", "--scene-smoke", "--scene-rtc-smoke",
@@ -85,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"first_of_two", {"p", "other", "peluclass:a", "peluclass:b"}, "peluclass:a"},
         // The 11th byte continues a character that began inside the prefix: no boundary there.
         LinkCase{"continuation_after_prefix", {"p", "peluclass:\x80x"}, std::nullopt},
-        LinkCase{"character_after_prefix", {"p", "peluclass:\xE4\xB8\xAD"},
-                 "peluclass:\xE4\xB8\xAD"}),
+        LinkCase{
+            "character_after_prefix", {"p", "peluclass:\xE4\xB8\xAD"}, "peluclass:\xE4\xB8\xAD"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Arguments, OptionTestSkipsTheProgramPathAndShortDashes) {
@@ -120,14 +121,24 @@ TEST(Arguments, UnknownOptions) {
 
 // Every option the program reads is one the help lists.
 TEST(Arguments, EveryOptionReadIsKnown) {
-  std::vector<std::string> read = {"--courseware-check", "--smoke", "--classroom-ui-smoke",
-                                   "--text-smoke", "--scene-smoke", "--scene-rtc-smoke",
-                                   "--video-object-smoke", "--rtc-smoke", "--embed-smoke",
-                                   "--studio", "--tray-smoke", "--windows-update-smoke",
-                                   "--windows-runtime-smoke", "--help", "--version"};
+  std::vector<std::string> read = {"--courseware-check",
+                                   "--smoke",
+                                   "--classroom-ui-smoke",
+                                   "--text-smoke",
+                                   "--scene-smoke",
+                                   "--scene-rtc-smoke",
+                                   "--video-object-smoke",
+                                   "--rtc-smoke",
+                                   "--embed-smoke",
+                                   "--studio",
+                                   "--tray-smoke",
+                                   "--windows-update-smoke",
+                                   "--windows-runtime-smoke",
+                                   "--help",
+                                   "--version"};
   for (const OneShotCheck& check : one_shot_checks()) read.emplace_back(check.option);
-  for (const char* option : {"--login-ui-smoke", "--product-ui-smoke", "--family-ui-smoke",
-                             "--classroom-media-smoke"}) {
+  for (const char* option :
+       {"--login-ui-smoke", "--product-ui-smoke", "--family-ui-smoke", "--classroom-media-smoke"}) {
     ASSERT_EQ(product_checks({"p", option}), std::vector<std::string>{option});
     read.emplace_back(option);
   }

@@ -29,13 +29,16 @@ const std::map<std::string, Expected>& table() {
   static const std::map<std::string, Expected> expected = [] {
     std::map<std::string, Expected> t;
     for (const char* name :
-         {"arrow", "bold", "book", "calendar", "camera-off", "camera", "chart", "chat", "check",
-          "chevron-down", "chevron", "close", "cloud", "eraser", "expand", "file", "folder",
-          "font-larger", "font-smaller", "globe", "grid", "hand", "highlighter", "home", "image",
-          "lock", "mic-off", "mic", "minimize", "more", "narrower", "network", "pause", "pen",
-          "people", "play", "plus", "pointer", "rect", "redo", "refresh", "screen", "select-box",
-          "send", "settings", "shapes", "slides", "spark", "star", "student", "text", "undo",
-          "volume-low", "volume-mute", "volume", "wider"})
+         {"arrow",        "bold",    "book",     "calendar",     "camera-off",  "camera",
+          "chart",        "chat",    "check",    "chevron-down", "chevron",     "close",
+          "cloud",        "eraser",  "expand",   "file",         "folder",      "font-larger",
+          "font-smaller", "globe",   "grid",     "hand",         "highlighter", "home",
+          "image",        "lock",    "mic-off",  "mic",          "minimize",    "more",
+          "narrower",     "network", "pause",    "pen",          "people",      "play",
+          "plus",         "pointer", "rect",     "redo",         "refresh",     "screen",
+          "select-box",   "send",    "settings", "shapes",       "slides",      "spark",
+          "star",         "student", "text",     "undo",         "volume-low",  "volume-mute",
+          "volume",       "wider"})
       t[std::string(name) + ".svg"] = {Kind::line};
     for (const char* name : {"cursor.svg", "eraser-cursor-fill.svg", "eraser-cursor-sleeve.svg",
                              "eraser-cursor-line.svg"})
@@ -60,7 +63,8 @@ QByteArray bytes_of(std::string_view bytes) {
 // Qt's warnings while a picture is parsed and drawn.
 std::vector<std::string>* g_warnings = nullptr;
 void keep_warning(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (g_warnings && type != QtDebugMsg && type != QtInfoMsg) g_warnings->push_back(text.toStdString());
+  if (g_warnings && type != QtDebugMsg && type != QtInfoMsg)
+    g_warnings->push_back(text.toStdString());
 }
 
 // Draws the SVG into a transparent square image of `side` pixels at the device scale `scale`.
@@ -178,7 +182,9 @@ TEST(BuiltInAssets, EveryEntryLoadsParsesAndFollowsItsStyle) {
       EXPECT_EQ(svg.strokes, std::set<std::string>{});
     } else if (expected.kind == Kind::cursor) {
       const bool arrow = name == "cursor.svg";
-      EXPECT_EQ(svg.fills, std::set<std::string>{arrow ? "currentColor" : name.ends_with("-line.svg") ? "none" : "#000"});
+      EXPECT_EQ(svg.fills, std::set<std::string>{arrow                         ? "currentColor"
+                                                 : name.ends_with("-line.svg") ? "none"
+                                                                               : "#000"});
       if (arrow) {
         EXPECT_EQ(svg.strokes, std::set<std::string>{});
       }
@@ -199,9 +205,9 @@ TEST(BuiltInAssets, EveryEntryLoadsParsesAndFollowsItsStyle) {
 TEST(BuiltInAssets, ANameFindsOnlyItsOwnEntry) {
   const auto source = app::assets();
   EXPECT_FALSE(source->load("pen.svg").empty());
-  for (const char* name : {"icons/pen.svg", "/pen.svg", "Pen.svg", "PEN.SVG", "pen", "pen.svg ",
-                           "pen.svg\n", "./pen.svg", "../icons/pen.svg", "illustrations/space.svg",
-                           "", "icons", "peluclass"})
+  for (const char* name :
+       {"icons/pen.svg", "/pen.svg", "Pen.svg", "PEN.SVG", "pen", "pen.svg ", "pen.svg\n",
+        "./pen.svg", "../icons/pen.svg", "illustrations/space.svg", "", "icons", "peluclass"})
     EXPECT_TRUE(source->load(name).empty()) << '"' << name << '"';
   for (const char* folder : {"", "icons", "illustrations", "/", "."})
     EXPECT_EQ(source->list(folder), std::vector<std::string>{}) << '"' << folder << '"';
@@ -211,8 +217,10 @@ TEST(BuiltInAssets, ANameFindsOnlyItsOwnEntry) {
 TEST(BuiltInAssets, TheStarTakesItsElementsColour) {
   using namespace gui;
   gui::testing::Harness h([](Window&, Context<gui::testing::Root>&) {
-    return into_element(div().size_full().bg(rgb(0xFFFFFF)).child(
-        svg().path("star.svg").size(px(48)).text_color(rgb(0xFF0000))));
+    return into_element(div()
+                            .size_full()
+                            .bg(rgb(0xFFFFFF))
+                            .child(svg().path("star.svg").size(px(48)).text_color(rgb(0xFF0000))));
   });
   h.app.set_assets(::app::assets());
   h.d().draw();

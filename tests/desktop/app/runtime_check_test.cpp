@@ -39,7 +39,8 @@ TEST(RuntimeSelfCheck, EachStepFailsWithItsMessage) {
     std::function<void(RuntimeProbes&, Fixture&)> spoil;
   };
   const Case cases[] = {
-      {"Tencent SDK initialization failed", [](RuntimeProbes& p, Fixture&) { p.call_sdk = [] { return 2; }; }},
+      {"Tencent SDK initialization failed",
+       [](RuntimeProbes& p, Fixture&) { p.call_sdk = [] { return 2; }; }},
       {"PDF worker failed",
        [](RuntimeProbes& p, Fixture&) {
          p.render_test_pdf_page = []() -> std::expected<std::uint32_t, std::string> {

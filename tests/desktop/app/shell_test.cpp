@@ -45,16 +45,19 @@ INSTANTIATE_TEST_SUITE_P(
     Flags, RootSelection,
     ::testing::Values(
         RootCase{"none", {"p"}, RootContent::Product},
-        RootCase{"courseware_over_text", {"p", "--text-smoke", "--courseware-check", "a"},
+        RootCase{"courseware_over_text",
+                 {"p", "--text-smoke", "--courseware-check", "a"},
                  RootContent::CoursewareCheck},
         RootCase{"courseware_without_value", {"p", "--courseware-check"}, RootContent::Product},
         RootCase{"text_over_scene", {"p", "--scene-smoke", "--text-smoke"}, RootContent::TextCheck},
-        RootCase{"video_over_scene", {"p", "--scene-smoke", "--video-object-smoke"},
+        RootCase{"video_over_scene",
+                 {"p", "--scene-smoke", "--video-object-smoke"},
                  RootContent::VideoObjectCheck},
-        RootCase{"scene", {"p", "--scene-smoke", "--scene-rtc-smoke"},
-                 RootContent::SceneImportChecks},
+        RootCase{
+            "scene", {"p", "--scene-smoke", "--scene-rtc-smoke"}, RootContent::SceneImportChecks},
         RootCase{"scene_rtc", {"p", "--scene-rtc-smoke"}, RootContent::SceneRtcCheck},
-        RootCase{"classroom_over_studio", {"p", "--studio", "--classroom-ui-smoke"},
+        RootCase{"classroom_over_studio",
+                 {"p", "--studio", "--classroom-ui-smoke"},
                  RootContent::ClassroomCheck},
         RootCase{"smoke_is_studio", {"p", "--smoke"}, RootContent::Studio}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -226,7 +229,9 @@ TEST(TrayDecisions, QuitDuringAnUploadAsks) {
     auto run = run_main_window(read_start_flags(arguments), arguments, application);
     application.set_global(tray::MainWindow{run.window});
     application.set_global(tray::UploadState{[] { return false; },
-                                             [] { return tray::UploadProgress{true, 1234, 10000}; }});
+                                             [] {
+                                               return tray::UploadProgress{true, 1234, 10000};
+                                             }});
     tray::quit_app(application);
     application.run_until_parked();
     QMessageBox* box = nullptr;
@@ -297,8 +302,9 @@ TEST(TraySelfCheck, WithoutATrayTheCloseQuits) {
   application.set_global(tray::MainWindow{run.window});
   std::string failure;
   ::testing::internal::CaptureStderr();
-  tray::run_tray_check(application, false, [] { return std::uint64_t{0}; },
-                       [&](const std::string& reason) { failure = reason; });
+  tray::run_tray_check(
+      application, false, [] { return std::uint64_t{0}; },
+      [&](const std::string& reason) { failure = reason; });
   application.run_until_parked();
   application.advance_clock(800ms);
   application.run_until_parked();
@@ -315,8 +321,9 @@ TEST(TraySelfCheck, AHiddenWindowFailsTheFirstStep) {
   application.set_global(tray::MainWindow{run.window});
   (void)application.update_window(run.window, [](gui::Window& w, gui::App&) { w.hide(); });
   std::string failure;
-  tray::run_tray_check(application, true, [] { return std::uint64_t{0}; },
-                       [&](const std::string& reason) { failure = reason; });
+  tray::run_tray_check(
+      application, true, [] { return std::uint64_t{0}; },
+      [&](const std::string& reason) { failure = reason; });
   application.run_until_parked();
   application.advance_clock(800ms);
   EXPECT_EQ(failure, "the home window starts shown");
@@ -329,9 +336,8 @@ TEST(WindowHandles, LookupFromInsideItsOwnUpdateFails) {
   auto outside = native::window_hwnd(run.window, application);
   ASSERT_TRUE(outside);
   EXPECT_NE(*outside, 0);
-  auto inner = application.update_window(run.window, [&](gui::Window&, gui::App& a) {
-    return native::window_hwnd(run.window, a);
-  });
+  auto inner = application.update_window(
+      run.window, [&](gui::Window&, gui::App& a) { return native::window_hwnd(run.window, a); });
   ASSERT_TRUE(inner);
   ASSERT_FALSE(*inner);
   EXPECT_EQ(inner->error(), "window not found");

@@ -28,7 +28,8 @@ TEST(CoursewareConversation, DrainJudgesEachEventUnderTheRole) {
   queue.push_back(event(web::PageState{8, "pages/a.html", state(3)}));
   queue.push_back(event(web::Record{Json{{"score", 1}}}));
   queue.push_back(event(web::Error{"课件出错"}));
-  const Drained d = c.drain_events(queue, 8, Role::Follower, [&](const Json& m) { posted.push_back(m); });
+  const Drained d =
+      c.drain_events(queue, 8, Role::Follower, [&](const Json& m) { posted.push_back(m); });
   EXPECT_TRUE(queue.empty());
   EXPECT_TRUE(d.connected);
   ASSERT_TRUE(d.reply.has_value());
@@ -99,9 +100,9 @@ TEST(CoursewareRun, OptionReadings) {
     const char* value;  // nullptr: absent
     std::uint32_t clicks;
   };
-  for (const Case& c : {Case{"+5", 5}, Case{"5x", 60}, Case{"-5", 60}, Case{"+", 60}, Case{"", 60},
-                        Case{"4294967296", 60}, Case{"4294967295", 4294967295u}, Case{"0", 0},
-                        Case{nullptr, 60}}) {
+  for (const Case& c :
+       {Case{"+5", 5}, Case{"5x", 60}, Case{"-5", 60}, Case{"+", 60}, Case{"", 60},
+        Case{"4294967296", 60}, Case{"4294967295", 4294967295u}, Case{"0", 0}, Case{nullptr, 60}}) {
     EXPECT_EQ(click_count(c.value), c.clicks) << (c.value ? c.value : "(absent)");
   }
   EXPECT_EQ(second_shot_path("/tmp/shots.png/cw.png"), "/tmp/shots.png/cw-2.png");

@@ -62,12 +62,15 @@ TEST(SceneFixtures, PrivateFolderIsOursOrRefused) {
   };
   const std::vector<Case> cases = {
       {"made fresh", [] {}, true},
-      {"open to others", [&] { fs::permissions(own, fs::perms::all, fs::perm_options::replace); }, false},
-      {"a link", [&] {
+      {"open to others", [&] { fs::permissions(own, fs::perms::all, fs::perm_options::replace); },
+       false},
+      {"a link",
+       [&] {
          fs::remove_all(own);
          fs::create_directory(temp.path() / "elsewhere");
          fs::create_directory_symlink(temp.path() / "elsewhere", own);
-       }, false},
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,12 +78,15 @@ TEST(SceneFixtures, PrivateFolderIsOursOrRefused) {
     const auto folder = private_temp_folder();
     EXPECT_EQ(folder.has_value(), c.usable) << (folder ? folder->string() : folder.error());
     if (folder) {
-      struct stat st{};
+      struct stat st {};
       ASSERT_EQ(::lstat(folder->c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
   }
-  if (saved) setenv("TMPDIR", old.c_str(), 1); else unsetenv("TMPDIR");
+  if (saved)
+    setenv("TMPDIR", old.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -113,9 +113,9 @@ void expect_live_objects_line(const std::string& line) {
 TEST_F(SceneRtcRun, WindowsVideoAndRemovalsKeepTheCallThenTheLeaveClearsItsPictures) {
   room_->add_peer();
   const SmokeRun r = run();
-  ASSERT_EQ(r.finished.exit_code, 0) << r.finished.err << "\n"
-                                     << r.media_log.substr(0, 6000)
-                                     << room_->janus().log_problems();
+  ASSERT_EQ(r.finished.exit_code, 0)
+      << r.finished.err << "\n"
+      << r.media_log.substr(0, 6000) << room_->janus().log_problems();
   ASSERT_EQ(r.lines.size(), 2u) << r.finished.err;
   expect_live_objects_line(r.lines[0]);
   EXPECT_EQ(r.lines[1], kSmokeOk);
@@ -140,7 +140,8 @@ TEST_F(SceneRtcRun, AJoinThatIsRefusedFailsAtOnceWithTheQuotedReason) {
   const SmokeRun r = run({{"WEXA_RTC_TEST_ROOM", "课堂"}});
   EXPECT_EQ(r.finished.exit_code, 1) << r.finished.err;
   ASSERT_EQ(r.lines.size(), 1u) << r.finished.err;
-  EXPECT_EQ(r.lines[0], "TRTC credentials/join: \"房间名仅支持 1–32 位字母、数字、短横线或下划线\"");
+  EXPECT_EQ(r.lines[0],
+            "TRTC credentials/join: \"房间名仅支持 1–32 位字母、数字、短横线或下划线\"");
 }
 
 // Without the test video the board never paints one and the check times out in step 2 (after

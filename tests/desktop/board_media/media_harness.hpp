@@ -32,10 +32,9 @@ struct MediaBoard : BoardFixture {
           board, [](MediaHeard& s, const CoursewarePageEvent& e, gui::Context<MediaHeard>&) {
             s.pages.push_back(e);
           }));
-      h.subscriptions.push_back(cx.subscribe<CoursewarePointer>(
-          board, [](MediaHeard& s, const CoursewarePointer&, gui::Context<MediaHeard>&) {
-            ++s.pointers;
-          }));
+      h.subscriptions.push_back(
+          cx.subscribe<CoursewarePointer>(board, [](MediaHeard& s, const CoursewarePointer&,
+                                                    gui::Context<MediaHeard>&) { ++s.pointers; }));
       h.subscriptions.push_back(cx.subscribe<EmbeddedViewsChanged>(
           board, [](MediaHeard& s, const EmbeddedViewsChanged&, gui::Context<MediaHeard>&) {
             ++s.embedded;

@@ -19,7 +19,6 @@
 namespace scene {
 namespace {
 
-
 using testing::MediaBoard;
 
 Id add_page(Board& b, Board::Cx& cx, std::string address, WebSource source, Vec2 at,
@@ -67,7 +66,8 @@ TEST(BoardPages, OrdinaryPagesCloseWhenMinimizedAndNeedTheWholePageInViewToOpera
   EXPECT_TRUE(f.b().embedded().page_hosts.at(page).visible);
   // A page being dragged is hidden until the drop.
   f.with([&](Board& b, Board::Cx&) {
-    b.model.gesture = gesture::MoveOne{false, 1, page, make_rect(20, 20, 320, 240), {0, 0}, {1, 1}, {}};
+    b.model.gesture =
+        gesture::MoveOne{false, 1, page, make_rect(20, 20, 320, 240), {0, 0}, {1, 1}, {}};
   });
   f.d().draw();
   EXPECT_FALSE(f.b().embedded().page_hosts.at(page).visible);
@@ -114,10 +114,9 @@ TEST(BoardPages, OccludersAreSentWhenTheyChangeOnly) {
   const PagePlacement p = place_page(b.model.doc.get(page)->frame, b.model.zoom, b.model.pan,
                                      b.bounds, b.embedded().page_hosts.at(page).design_height);
   const Rect af = *b.model.doc.frame(*b.model.doc.get(above));
-  const gui::Bounds above_rect{
-      {af.position.x * b.model.zoom + b.model.pan.x + b.bounds.origin.x,
-       af.position.y * b.model.zoom + b.model.pan.y + b.bounds.origin.y},
-      {af.size.x * b.model.zoom, af.size.y * b.model.zoom}};
+  const gui::Bounds above_rect{{af.position.x * b.model.zoom + b.model.pan.x + b.bounds.origin.x,
+                                af.position.y * b.model.zoom + b.model.pan.y + b.bounds.origin.y},
+                               {af.size.x * b.model.zoom, af.size.y * b.model.zoom}};
   ASSERT_EQ(page_occluders(p, {above_rect}).size(), 5u);  // the picture does overlap the page
   const std::uint64_t cut = occluder_hash(page_occluders(p, {above_rect}));
   EXPECT_EQ(b.embedded().page_hosts.at(page).occluder_hash, cut);
@@ -161,8 +160,8 @@ std::filesystem::path make_package(const std::filesystem::path& root) {
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
   const std::string digest = base::hex_lower(base::sha256(bytes));
-  auto folder = courseware::package::unpack(root / "cache", base::Uuid::new_v4().to_string(),
-                                            digest, bytes);
+  auto folder =
+      courseware::package::unpack(root / "cache", base::Uuid::new_v4().to_string(), digest, bytes);
   EXPECT_TRUE(folder) << (folder ? "" : folder.error());
   return folder ? *folder : std::filesystem::path();
 }
@@ -222,10 +221,13 @@ TEST(BoardPages, ACoursewarePackagesPageTalksToTheBoard) {
     b.turn_courseware_page(page, 1);
     b.set_courseware_page(page, 4, cx);
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] {
-    auto turned = eval(f.b().embedded().page_hosts.at(page).handle(), "document.body.dataset.turned || ''");
-    return turned && turned->toString() == "2";
-  }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto turned = eval(f.b().embedded().page_hosts.at(page).handle(),
+                           "document.body.dataset.turned || ''");
+        return turned && turned->toString() == "2";
+      },
+      20000));
   EXPECT_EQ(f.b().courseware_page_info(page)->page, 4u);
   EXPECT_TRUE(f.b().courseware_page_info(page)->operable);
   f.with([&](Board& b, Board::Cx& cx) { b.set_interaction_grants({}, cx); });
@@ -233,13 +235,13 @@ TEST(BoardPages, ACoursewarePackagesPageTalksToTheBoard) {
   // Courseware control's messages reach the page and its answers come back as events.
   bool posted = false;
   f.with([&](Board& b, Board::Cx&) {
-    posted = b.post_courseware_message(page, {{"type", "role"}, {"role", "controller"}, {"offset", 0}}) &&
+    posted = b.post_courseware_message(page,
+                                       {{"type", "role"}, {"role", "controller"}, {"offset", 0}}) &&
              b.post_courseware_message(page, {{"type", "read"}, {"id", 7}});
   });
   ASSERT_TRUE(posted);
-  ASSERT_TRUE(f.poll_until([&] {
-    return last_event<web::Commit>(f.m()) && last_event<web::PageState>(f.m());
-  }));
+  ASSERT_TRUE(f.poll_until(
+      [&] { return last_event<web::Commit>(f.m()) && last_event<web::PageState>(f.m()); }));
   EXPECT_EQ(last_event<web::Commit>(f.m())->data, web::Json({{"n", 2}}));
   EXPECT_EQ(last_event<web::PageState>(f.m())->id, 7u);
   EXPECT_EQ(last_event<web::PageState>(f.m())->path, "index.html");
@@ -297,7 +299,9 @@ TEST(BoardPages, CoursewareVolumeGrantsAndPointerPresses) {
   // Grants: an empty map lets no courseware page take input.
   ASSERT_TRUE(f.poll_until([&] { return f.b().embedded().page_hosts.at(page).status.shown; }));
   EXPECT_FALSE(f.b().embedded().page_hosts.at(page).status.interactive);
-  f.with([&](Board& b, Board::Cx& cx) { b.set_interaction_grants({{page, true}, {other, false}}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) {
+    b.set_interaction_grants({{page, true}, {other, false}}, cx);
+  });
   ASSERT_TRUE(
       f.poll_until([&] { return f.b().embedded().page_hosts.at(page).status.interactive; }));
   EXPECT_FALSE(f.b().embedded().page_hosts.at(other).status.interactive);
@@ -341,7 +345,8 @@ namespace {
 
 // The page window's cut-out, in the coordinates of the board's window.
 QRegion page_mask(const testing::MediaBoard& f, const Id& page) {
-  const auto* view = static_cast<native::web::Page*>(f.b().embedded().page_hosts.at(page).handle())->view();
+  const auto* view =
+      static_cast<native::web::Page*>(f.b().embedded().page_hosts.at(page).handle())->view();
   return view->mask().translated(view->geometry().topLeft());
 }
 
@@ -360,7 +365,8 @@ TEST(BoardPages, InkAndTextOnACoursewarePageAreCutOutOfItsWindowWhereTheyCover) 
   MediaBoard f;
   Id page;
   f.with([&](Board& b, Board::Cx& cx) {
-    page = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {0, 0}, {512, 384});
+    page = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {0, 0},
+                    {512, 384});
     b.model.pan = {0, 0};
   });
   ASSERT_TRUE(f.poll_until([&] { return f.b().embedded().page_hosts.at(page).status.shown; }));
@@ -371,8 +377,9 @@ TEST(BoardPages, InkAndTextOnACoursewarePageAreCutOutOfItsWindowWhereTheyCover) 
   const Attachment on_page{std::nullopt, page, {512, 384}};
   Id ink, text;
   f.with([&](Board& b, Board::Cx& cx) {
-    ink = b.model.doc.insert_object(InkContent{make_points({{0, 5}, {300, 5}}), {300, 10}, 0xD02020, 10},
-                                    "笔迹", make_rect(100, 95, 300, 10), on_page);
+    ink = b.model.doc.insert_object(
+        InkContent{make_points({{0, 5}, {300, 5}}), {300, 10}, 0xD02020, 10}, "笔迹",
+        make_rect(100, 95, 300, 10), on_page);
     text = b.model.doc.insert_object(TextContent{"批注", 40, 0x2040C0, true, {}}, "文字",
                                      make_rect(100, 250, 300, 60), on_page);
     b.objects_changed(cx);

@@ -34,7 +34,10 @@ TEST(CutCodePoints, NeverSplitsACharacterAndRepairsBadBytes) {
   const std::string cut = web::cut_code_points(chinese, 200);
   EXPECT_EQ(cut.size(), 600u);  // 200 three-byte characters, not 200 bytes
   EXPECT_TRUE(base::utf8::is_valid(cut));
-  EXPECT_EQ(web::cut_code_points("ab\xff" "c", 3), "ab\xEF\xBF\xBD");
+  EXPECT_EQ(web::cut_code_points("ab\xff"
+                                 "c",
+                                 3),
+            "ab\xEF\xBF\xBD");
   EXPECT_EQ(web::cut_code_points("short", 200), "short");
 }
 
@@ -146,7 +149,8 @@ TEST(PageStatus, AFailedReadKeepsThePreviousStatus) {
   previous.frames = 10;
   const native::WebStatus kept = web::next_status("{\"ready\":tr", previous);
   EXPECT_EQ(kept, previous);
-  const native::WebStatus next = web::next_status(R"({"ready":true,"crashes":2,"frames":11})", previous);
+  const native::WebStatus next =
+      web::next_status(R"({"ready":true,"crashes":2,"frames":11})", previous);
   EXPECT_EQ(next.crashes, 2u);
   EXPECT_EQ(next.frames, 11u);
 }
@@ -182,9 +186,9 @@ TEST(PagePlacement, OccludersInPagePixelsWidenedByOne) {
   const PagePlacement p = place_page(make_rect(0, 0, 512, 384), 1.0f, {0, 0}, board, 768);
   ASSERT_FLOAT_EQ(p.scale, 0.5f);
   const std::vector<float> out =
-      page_occluders(p, {gui::Bounds{{100, 50}, {20, 10}},     // overlaps
-                         gui::Bounds{{512, 0}, {10, 10}},      // touches the right edge only
-                         gui::Bounds{{-10, -10}, {10.5f, 20}}}); // overlaps by half a pixel
+      page_occluders(p, {gui::Bounds{{100, 50}, {20, 10}},        // overlaps
+                         gui::Bounds{{512, 0}, {10, 10}},         // touches the right edge only
+                         gui::Bounds{{-10, -10}, {10.5f, 20}}});  // overlaps by half a pixel
   ASSERT_EQ(out.size(), 10u);
   const std::vector<float> first(out.begin(), out.begin() + 5);
   EXPECT_EQ(first, (std::vector<float>{0, 199, 99, 42, 22}));

@@ -92,7 +92,8 @@ TEST(SharedRecords, GesturesOnSharedObjects) {
   BoardFixture f;
   const Id a = id_of(1);
   auto drag_a = [&](Board& board) {
-    board.model.gesture = gesture::MoveOne{false, 1, a, make_rect(0, 0, 200, 150), {0, 0}, {1, 1}, {}};
+    board.model.gesture =
+        gesture::MoveOne{false, 1, a, make_rect(0, 0, 200, 150), {0, 0}, {1, 1}, {}};
     board.model.doc.objects.find_mut(a)->frame = make_rect(40, 0, 200, 150);  // dragged locally
   };
   f.with([&](Board& board, Board::Cx& cx) {
@@ -130,17 +131,18 @@ TEST(SharedRecords, GesturesOnSharedObjects) {
 TEST(SharedRecords, PlaceholdersBecomePdfsAndVideosWhenTheirFilesArrive) {
   BoardFixture f;
   f.with([&](Board& board, Board::Cx& cx) {
-    board.apply_shared_objects({material(1, 11), material(2, 12, 300, "讲义"),
-                                material(3, 13, 600)},
-                               true, {}, cx);
+    board.apply_shared_objects(
+        {material(1, 11), material(2, 12, 300, "讲义"), material(3, 13, 600)}, true, {}, cx);
   });
   ASSERT_TRUE(f.b().model.doc.get(id_of(1))->as<ImageContent>());
   f.with([&](Board& board, Board::Cx& cx) {
     PdfDocument doc;
-    doc.sizes = std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>{{600, 800}, {600, 800}});
+    doc.sizes =
+        std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>{{600, 800}, {600, 800}});
     board.attach_shared_pdf(id_of(11), doc, cx);
     board.attach_shared_pdf(id_of(12), doc, cx);
-    board.attach_shared_video(id_of(13), std::make_shared<const std::string>("/nonexistent.mp4"), cx);
+    board.attach_shared_video(id_of(13), std::make_shared<const std::string>("/nonexistent.mp4"),
+                              cx);
   });
   const Board& b = f.b();
   const SceneObject* pdf = b.model.doc.get(id_of(1));
@@ -155,9 +157,9 @@ TEST(SharedRecords, PlaceholdersBecomePdfsAndVideosWhenTheirFilesArrive) {
   EXPECT_EQ(b.embedded().videos.at(id_of(3)).state.error, "找不到视频文件，请重新插入");
   // A new record whose PDF is held is a PDF at once.
   f.with([&](Board& board, Board::Cx& cx) {
-    board.apply_shared_objects({material(1, 11), material(2, 12, 300, "讲义"), material(3, 13, 600),
-                                material(4, 11, 900)},
-                               true, {}, cx);
+    board.apply_shared_objects(
+        {material(1, 11), material(2, 12, 300, "讲义"), material(3, 13, 600), material(4, 11, 900)},
+        true, {}, cx);
   });
   EXPECT_TRUE(f.b().model.doc.get(id_of(4))->as<PdfContent>());
   // Shared PDF pages: the count itself and the current page change nothing.
@@ -195,7 +197,9 @@ TEST(SharedRecords, StageWindowsTakeTheirNamesOrTheSourceText) {
   });
   EXPECT_EQ(windows[0].content, web::Json::array({"李老师", "user-7"}));
   EXPECT_EQ(windows[1].content, web::Json::array({"", id_of(22).to_string()}));
-  f.with([&](Board& board, Board::Cx& cx) { board.apply_shared_objects({named, unnamed}, true, {}, cx); });
+  f.with([&](Board& board, Board::Cx& cx) {
+    board.apply_shared_objects({named, unnamed}, true, {}, cx);
+  });
   EXPECT_EQ(windows[0].content, web::Json::array({"", id_of(21).to_string()}));
 }
 
@@ -204,7 +208,8 @@ TEST(SharedRecords, StageWindowsTakeTheirNamesOrTheSourceText) {
 TEST(SharedRecords, AListWithOneMoveWritesOnlyTheMovedObject) {
   BoardFixture f;
   std::vector<SharedRecord> records;
-  for (int i = 1; i <= 6; ++i) records.push_back(material(i, 10 + i, 250.0f * static_cast<float>(i)));
+  for (int i = 1; i <= 6; ++i)
+    records.push_back(material(i, 10 + i, 250.0f * static_cast<float>(i)));
   f.with([&](Board& board, Board::Cx& cx) { board.apply_shared_objects(records, true, {}, cx); });
   const std::uint64_t rebuilds = f.b().object_index().rebuilds();
   const ListCursor before = f.b().model.doc.objects.cursor();
@@ -221,7 +226,8 @@ TEST(SharedRecords, AListWithOneMoveWritesOnlyTheMovedObject) {
   std::swap(records[0], records[5]);
   const ListCursor moved = f.b().model.doc.objects.cursor();
   f.with([&](Board& board, Board::Cx& cx) { board.apply_shared_objects(records, true, {}, cx); });
-  EXPECT_EQ(order(f.b()), (std::vector<Id>{id_of(6), id_of(2), id_of(3), id_of(4), id_of(5), id_of(1)}));
+  EXPECT_EQ(order(f.b()),
+            (std::vector<Id>{id_of(6), id_of(2), id_of(3), id_of(4), id_of(5), id_of(1)}));
   EXPECT_TRUE(f.b().model.doc.objects.changed_since(moved)->empty());
   EXPECT_EQ(f.b().object_index().rebuilds(), rebuilds);
 }

@@ -12,7 +12,6 @@
 namespace scene {
 namespace {
 
-
 using testing::MediaBoard;
 using video::VideoCommand;
 
@@ -78,9 +77,8 @@ TEST(BoardVideos, PlaysSeeksAndFollowsTheClass) {
   EXPECT_TRUE(f.state().playing);
   f.control(VideoCommand::Pause);
   f.control(VideoCommand::Seek, 1.0);
-  ASSERT_TRUE(f.poll_until([&] {
-    return !f.state().seeking && std::fabs(f.state().position - 1.0) < 0.05;
-  }));
+  ASSERT_TRUE(f.poll_until(
+      [&] { return !f.state().seeking && std::fabs(f.state().position - 1.0) < 0.05; }));
   // The object's content follows the player.
   const auto* content = f.b().model.doc.get(f.id)->as<VideoContent>();
   EXPECT_NEAR(video_position(*content), 1.0, 0.05);
@@ -90,9 +88,8 @@ TEST(BoardVideos, PlaysSeeksAndFollowsTheClass) {
   f.follow(at + 0.05, false);
   EXPECT_DOUBLE_EQ(f.state().position, at);
   f.follow(at + 0.3, false);
-  ASSERT_TRUE(f.poll_until([&] {
-    return !f.state().seeking && std::fabs(f.state().position - (at + 0.3)) < 0.02;
-  }));
+  ASSERT_TRUE(f.poll_until(
+      [&] { return !f.state().seeking && std::fabs(f.state().position - (at + 0.3)) < 0.02; }));
   EXPECT_FALSE(f.state().playing);
   // Playing: 0.3 s apart is within the threshold, so only the playing state changes.
   const double here = f.state().position;

@@ -39,10 +39,14 @@ TEST(BridgePhase, ReadsOnlyUnsignedIntegersBelowFour) {
     Phase phase;
   };
   const std::vector<Case> cases = {
-      {"two", R"({"phase":2})", 2},       {"zero", R"({"phase":0})", 0},
-      {"seven", R"({"phase":7})", 4},     {"four", R"({"phase":4})", 4},
-      {"negative", R"({"phase":-1})", 4}, {"fraction", R"({"phase":2.0})", 4},
-      {"text", R"({"phase":"2"})", 4},    {"missing", "{}", 4},
+      {"two", R"({"phase":2})", 2},
+      {"zero", R"({"phase":0})", 0},
+      {"seven", R"({"phase":7})", 4},
+      {"four", R"({"phase":4})", 4},
+      {"negative", R"({"phase":-1})", 4},
+      {"fraction", R"({"phase":2.0})", 4},
+      {"text", R"({"phase":"2"})", 4},
+      {"missing", "{}", 4},
       {"array", "[2]", 4},
   };
   for (const auto& c : cases) {

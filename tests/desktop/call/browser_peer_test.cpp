@@ -39,7 +39,8 @@ class BrowserEnvironment : public ::testing::Environment {
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // the tests run as root
     setenv("QTWEBENGINE_CHROMIUM_FLAGS",
            "--use-fake-device-for-media-stream --use-fake-ui-for-media-stream --disable-gpu "
-           "--autoplay-policy=no-user-gesture-required", 1);
+           "--autoplay-policy=no-user-gesture-required",
+           1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app = std::make_unique<QApplication>(argc, argv);
   }
@@ -73,8 +74,8 @@ class BrowserPeer {
     // Every value percent-encoded: the page's reader takes a bare "+" (tokens hold them) for a
     // space.
     QByteArray query;
-    for (const auto& [k, v] : {std::pair{"ws", ws}, {"token", token}, {"room", room},
-                               {"pin", pin}, {"user", user}}) {
+    for (const auto& [k, v] :
+         {std::pair{"ws", ws}, {"token", token}, {"room", room}, {"pin", pin}, {"user", user}}) {
       if (!query.isEmpty()) query += '&';
       query += QByteArray(k) + '=' + QUrl::toPercentEncoding(QString::fromStdString(v));
     }
@@ -90,11 +91,10 @@ class BrowserPeer {
 
   // The page's last reported state; asks for the next one.
   const json& state() {
-    page_->runJavaScript("window.peerState ? window.peerState() : '{}'",
-                         [this](const QVariant& v) {
-                           const auto parsed = json::parse(v.toString().toStdString(), nullptr, false);
-                           if (!parsed.is_discarded()) state_ = parsed;
-                         });
+    page_->runJavaScript("window.peerState ? window.peerState() : '{}'", [this](const QVariant& v) {
+      const auto parsed = json::parse(v.toString().toStdString(), nullptr, false);
+      if (!parsed.is_discarded()) state_ = parsed;
+    });
     return state_;
   }
 
@@ -118,7 +118,10 @@ class BrowserPeerTest : public ::testing::Test {
     ASSERT_TRUE(janus_.create_room("class-9", "pin-9", &error)) << error;
     const std::string url = janus_.url();
     host_ = create_host(
-        1, [url] { return std::make_shared<webrtc::engine::WebRtcCallSdk>(webrtc::engine::Options{url}); },
+        1,
+        [url] {
+          return std::make_shared<webrtc::engine::WebRtcCallSdk>(webrtc::engine::Options{url});
+        },
         base::system_clock());
   }
   void TearDown() override {
@@ -159,51 +162,62 @@ class BrowserPeerTest : public ::testing::Test {
 TEST_F(BrowserPeerTest, EachSideSeesHearsMessagesAndSeesTheOthersShare) {
   const std::string token = janus_.token();
   wexa_rtc_enter_room(host_, 1, "bob", token.c_str(), "class-9", "pin-9", 1, 1, 1, 1);
-  browser_ = std::make_unique<BrowserPeer>(janus_.url(), janus_.token(), "class-9", "pin-9",
-                                           "erin");
+  browser_ =
+      std::make_unique<BrowserPeer>(janus_.url(), janus_.token(), "class-9", "pin-9", "erin");
   ASSERT_TRUE(poll_until([&] { return page_.value("joined", false); }, 20000)) << evidence();
 
   // Pictures and sound both ways.
-  ASSERT_TRUE(poll_until([&] {
-    return count("remoteFrames") > 5 && count("decodedAudioFrames") > 20 &&
-           browser_figure("frames", "bob") > 5 && browser_figure("audio", "bob") > 48000 &&
-           browser_figure("loudness", "bob") > 0.01;
-  }, 20000)) << evidence();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        return count("remoteFrames") > 5 && count("decodedAudioFrames") > 20 &&
+               browser_figure("frames", "bob") > 5 && browser_figure("audio", "bob") > 48000 &&
+               browser_figure("loudness", "bob") > 0.01;
+      },
+      20000))
+      << evidence();
   EXPECT_EQ(status_["remoteUser"], "erin");
 
   // Room messages both ways, named by the feed they came on.
   const std::string text = "hello from bob";
   bool host_got = false;
   bool browser_got = false;
-  ASSERT_TRUE(poll_until([&] {
-    (void)wexa_rtc_send_message(host_, 5, reinterpret_cast<const std::uint8_t*>(text.data()),
-                                static_cast<std::uint32_t>(text.size()));
-    char who[513] = {};
-    std::vector<std::uint8_t> data(910);
-    while (const auto n = wexa_rtc_receive_message(host_, 5, who, sizeof who, data.data(), 910)) {
-      EXPECT_EQ(std::string(who), "erin");
-      EXPECT_EQ(std::string(data.begin(), data.begin() + n), "hello from erin");
-      host_got = true;
-    }
-    for (const auto& m : page_.value("messages", json::array())) {
-      if (m.value("from", "") == "bob" && m.value("command", 0) == 5 &&
-          m.value("text", "") == text) {
-        browser_got = true;
-      }
-    }
-    return host_got && browser_got;
-  }, 15000)) << "host got: " << host_got << " browser got: " << browser_got << "\n" << evidence();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        (void)wexa_rtc_send_message(host_, 5, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                    static_cast<std::uint32_t>(text.size()));
+        char who[513] = {};
+        std::vector<std::uint8_t> data(910);
+        while (const auto n =
+                   wexa_rtc_receive_message(host_, 5, who, sizeof who, data.data(), 910)) {
+          EXPECT_EQ(std::string(who), "erin");
+          EXPECT_EQ(std::string(data.begin(), data.begin() + n), "hello from erin");
+          host_got = true;
+        }
+        for (const auto& m : page_.value("messages", json::array())) {
+          if (m.value("from", "") == "bob" && m.value("command", 0) == 5 &&
+              m.value("text", "") == text) {
+            browser_got = true;
+          }
+        }
+        return host_got && browser_got;
+      },
+      15000))
+      << "host got: " << host_got << " browser got: " << browser_got << "\n"
+      << evidence();
 
   // The browser's share reaches the host as the sub stream.
   std::vector<unsigned char> pixels(1920 * 1080 * 4);
-  ASSERT_TRUE(poll_until([&] {
-    int w = 0;
-    int h = 0;
-    std::uint64_t seq = 0;
-    return status_.value("remoteScreen", "") == "erin" &&
-           wexa_rtc_screen_frame(host_, 0, pixels.data(), static_cast<std::uint32_t>(pixels.size()),
-                                 &w, &h, &seq) > 0;
-  }, 20000)) << evidence();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        int w = 0;
+        int h = 0;
+        std::uint64_t seq = 0;
+        return status_.value("remoteScreen", "") == "erin" &&
+               wexa_rtc_screen_frame(host_, 0, pixels.data(),
+                                     static_cast<std::uint32_t>(pixels.size()), &w, &h, &seq) > 0;
+      },
+      20000))
+      << evidence();
 
   // The host's share reaches the browser.
   auto& engine = *host_->cloud;

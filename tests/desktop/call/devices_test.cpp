@@ -25,7 +25,8 @@ class DevicesTest : public ::testing::Test {
     sdk->manager = &devices;
     sdk->enter_result.reset();
     sdk->exit_reason.reset();
-    host = create_host(1, [this] { return sdk; }, clock);
+    host = create_host(
+        1, [this] { return sdk; }, clock);
     sdk->host_lock = &host->mutex;
     devices.host_lock = &host->mutex;
   }
@@ -79,7 +80,8 @@ TEST_F(DevicesTest, ListsKeepTheEngineOrderWithFallbackNames) {
   devices.plug(speaker, "s1", "");
   devices.current[camera] = "usb-2";
   const json s = in_room();
-  EXPECT_EQ(s["cameraDevices"], json::parse(R"([{"id":"usb-2","name":"Front"},{"id":"","name":"Camera"}])"));
+  EXPECT_EQ(s["cameraDevices"],
+            json::parse(R"([{"id":"usb-2","name":"Front"},{"id":"","name":"Camera"}])"));
   EXPECT_EQ(s["cameraDeviceCount"], 2);
   EXPECT_EQ(s["cameraSelectedId"], "usb-2");
   EXPECT_EQ(s["cameraSelectionMissing"], false);

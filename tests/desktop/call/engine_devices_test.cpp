@@ -27,7 +27,9 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libgstpulseaudio.so\n"
          "leak:libgstximagesrc.so\n";
 }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
 
 namespace native::call::webrtc {
 namespace {
@@ -94,7 +96,8 @@ std::string sink_index(const std::string& name) {
     const std::size_t end = out.find('\n', at);
     const std::string line = out.substr(at, end - at);
     const std::size_t tab = line.find('\t');
-    if (tab != std::string::npos && line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1) == name) {
+    if (tab != std::string::npos &&
+        line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1) == name) {
       return line.substr(0, tab);
     }
     if (end == std::string::npos) break;
@@ -110,7 +113,8 @@ bool stream_on(const std::string& sink) {
     const std::size_t end = out.find('\n', at);
     const std::string line = out.substr(at, end - at);
     const std::size_t tab = line.find('\t');
-    if (tab != std::string::npos && line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1) == sink) {
+    if (tab != std::string::npos &&
+        line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1) == sink) {
       return true;
     }
     if (end == std::string::npos) break;
@@ -155,9 +159,9 @@ TEST_F(EngineDevices, ListsTheServersSinksAndSourcesButNoMonitor) {
 }
 
 TEST_F(EngineDevices, PluggedSpeakerCanBeChosenAndItsLossFallsBackToTheDefault) {
-  const std::string module =
-      SoundServer::pactl_output("load-module module-null-sink sink_name=usb "
-                                "sink_properties=device.description=USB");
+  const std::string module = SoundServer::pactl_output(
+      "load-module module-null-sink sink_name=usb "
+      "sink_properties=device.description=USB");
   ASSERT_FALSE(module.empty());
   ASSERT_TRUE(events_.wait(true, "usb"));
   ASSERT_TRUE(has(devices_.devices(DeviceType::speaker), "usb"));
@@ -263,9 +267,8 @@ TEST_F(EngineDevices, SoundServerGoingAwayEndsTheCaptureWithoutHanging) {
   Latch failed;
   std::atomic<int> failures{0};
   auto capture = DevicePipeline::microphone(
-      devices_.make_element(DeviceType::microphone), [&](const std::int16_t*, std::size_t) {
-        running.open();
-      },
+      devices_.make_element(DeviceType::microphone),
+      [&](const std::int16_t*, std::size_t) { running.open(); },
       [&] {
         failures.fetch_add(1);
         failed.open();
@@ -279,7 +282,8 @@ TEST_F(EngineDevices, SoundServerGoingAwayEndsTheCaptureWithoutHanging) {
   EXPECT_EQ(failures.load(), 1);
 
   GstElement* src = gst_element_factory_make("pulsesrc", nullptr);
-  EXPECT_EQ(DevicePipeline::microphone(src, [](const std::int16_t*, std::size_t) {}, [] {}),
+  EXPECT_EQ(DevicePipeline::microphone(
+                src, [](const std::int16_t*, std::size_t) {}, [] {}),
             nullptr);
   // A new probe no longer lists the dead server's devices.
   devices_.rescan();
@@ -319,8 +323,9 @@ TEST(CameraCapture, ACameraThatCannotBeOpenedIsReportedNotStarted) {
   ASSERT_NE(missing, nullptr);
   g_object_set(missing, "device", "/dev/video-none", nullptr);
   Latch failed;
-  auto capture = DevicePipeline::camera(missing, [](const std::uint8_t*, std::size_t, std::uint32_t,
-                                                    std::uint32_t) {}, [&] { failed.open(); });
+  auto capture = DevicePipeline::camera(
+      missing, [](const std::uint8_t*, std::size_t, std::uint32_t, std::uint32_t) {},
+      [&] { failed.open(); });
   // Refused at the start, or failing right after it: never running.
   if (capture != nullptr) {
     EXPECT_TRUE(failed.wait());

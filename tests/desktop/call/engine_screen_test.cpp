@@ -187,14 +187,14 @@ TEST_F(EngineScreen, ScreenCaptureCutsTheClassWindowOut) {
     t.capture_cursor = false;
     if (cut) t.excluded_windows = {notes_};
     FirstPicture first;
-    auto capture =
-        DevicePipeline::pictures(make_x11_capture_bin(x_.name(), t, 15), first.sink(), first.failure());
+    auto capture = DevicePipeline::pictures(make_x11_capture_bin(x_.name(), t, 15), first.sink(),
+                                            first.failure());
     ASSERT_NE(capture, nullptr);
     ASSERT_TRUE(first.wait()) << cut;
     ASSERT_EQ(first.w, 1920U);
     // The window's middle: black when cut out, else its colour (BT.709 at this size: Y ≈ 82).
     EXPECT_NEAR(first.luma(300, 250), cut ? 16 : 82, 6) << cut;
-    EXPECT_GT(first.luma(1500, 900), 180) << cut;               // the desktop around it
+    EXPECT_GT(first.luma(1500, 900), 180) << cut;  // the desktop around it
   }
 }
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <set>
-#include <optional>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@ class FakeDevices : public DeviceManager {
   std::map<DeviceType, std::vector<DeviceInfo>> attached;
   std::map<DeviceType, std::string> current;
   std::map<DeviceType, bool> following;
-  std::set<std::string> refused;  // ids the engine will not take
+  std::set<std::string> refused;    // ids the engine will not take
   std::mutex* host_lock = nullptr;  // as FakeCallSdk's: a caller holding it hangs
 
   void plug(DeviceType type, std::string id, std::string name = "") {
@@ -42,8 +42,8 @@ class FakeDevices : public DeviceManager {
   int set_current_device(DeviceType type, std::string_view id) override {
     probe();
     const auto& list = attached[type];
-    const bool there = std::any_of(list.begin(), list.end(),
-                                   [&](const DeviceInfo& d) { return d.id == id; });
+    const bool there =
+        std::any_of(list.begin(), list.end(), [&](const DeviceInfo& d) { return d.id == id; });
     if (!there || refused.contains(std::string(id))) return -1;
     current[type] = std::string(id);
     return 0;
@@ -53,8 +53,8 @@ class FakeDevices : public DeviceManager {
     following[type] = follow;
     if (!follow) return;
     const auto& list = attached[type];
-    const auto it = std::find_if(list.begin(), list.end(),
-                                 [](const DeviceInfo& d) { return !d.id.empty(); });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [](const DeviceInfo& d) { return !d.id.empty(); });
     current[type] = it != list.end() ? it->id : std::string();
   }
 
@@ -110,7 +110,9 @@ class FakeCallSdk : public CallSdk {
   int playout_volume = -1;
   ShareTarget share_target;
 
-  void add_listener(CallEvents* l) override { record("add_listener", [&] { listener = l; }); }
+  void add_listener(CallEvents* l) override {
+    record("add_listener", [&] { listener = l; });
+  }
   void remove_listener(CallEvents* l) override {
     record("remove_listener", [&] {
       if (listener == l) listener = nullptr;
@@ -134,7 +136,9 @@ class FakeCallSdk : public CallSdk {
   void stop_local_preview() override { record("stop_local_preview"); }
   void start_local_audio(int) override { record("start_local_audio"); }
   void stop_local_audio() override { record("stop_local_audio"); }
-  void mute_local_audio(bool mute) override { record(mute ? "mute_local_audio" : "unmute_local_audio"); }
+  void mute_local_audio(bool mute) override {
+    record(mute ? "mute_local_audio" : "unmute_local_audio");
+  }
   void mute_all_remote_audio(bool) override { record("mute_all_remote_audio"); }
   void start_remote_view(std::string_view user, Stream s) override {
     record("start_remote_view " + std::string(user) + " " + std::to_string(static_cast<int>(s)));
@@ -162,9 +166,8 @@ class FakeCallSdk : public CallSdk {
     record("send_custom_video_frame", [&] { custom_video.push_back(f); });
   }
   void send_custom_audio_frame(const AudioFrame& f, std::uint64_t) override {
-    record("send_custom_audio_frame", [&] {
-      custom_audio.emplace_back(f.data, f.data + f.length / 2);
-    });
+    record("send_custom_audio_frame",
+           [&] { custom_audio.emplace_back(f.data, f.data + f.length / 2); });
   }
   void set_local_processed_audio_format(std::uint32_t, std::uint32_t, std::uint32_t,
                                         bool) override {

@@ -23,7 +23,8 @@ class HostTest : public ::testing::Test {
     sdk = std::make_shared<FakeCallSdk>();
     sdk->enter_result.reset();  // entry and exit are answered by hand
     sdk->exit_reason.reset();
-    host = create_host(1, [this] { return sdk; }, clock);
+    host = create_host(
+        1, [this] { return sdk; }, clock);
     sdk->host_lock = &host->mutex;
   }
   void TearDown() override {
@@ -51,8 +52,8 @@ class HostTest : public ::testing::Test {
                         std::vector<std::uint8_t>* data = nullptr) {
     std::vector<char> s(sender_capacity + 1, 0);
     std::vector<std::uint8_t> d(data_capacity + 1, 0);
-    const auto n = wexa_rtc_receive_message(host, command, s.data(), sender_capacity, d.data(),
-                                            data_capacity);
+    const auto n =
+        wexa_rtc_receive_message(host, command, s.data(), sender_capacity, d.data(), data_capacity);
     if (sender != nullptr) *sender = s.data();
     if (data != nullptr) data->assign(d.begin(), d.begin() + n);
     return n;
@@ -75,9 +76,9 @@ class HostTest : public ::testing::Test {
     std::uint32_t h = 0;
     std::uint64_t seq = 0;
     int rotation = 0;
-    const int n = wexa_rtc_remote_frame(host, user, 0, buffer.data(),
-                                        static_cast<std::uint32_t>(buffer.size()), &w, &h, &seq,
-                                        &rotation);
+    const int n =
+        wexa_rtc_remote_frame(host, user, 0, buffer.data(),
+                              static_cast<std::uint32_t>(buffer.size()), &w, &h, &seq, &rotation);
     return n > 0 ? seq : 0;
   }
 
@@ -183,9 +184,9 @@ TEST_F(HostTest, ExitKeepsStoresAndReentryReplacesDocumentWithRisingSequence) {
   EXPECT_EQ(s["exitSeen"], true);
   EXPECT_EQ(s["exitReason"], 7);
   EXPECT_EQ(s["remotePresent"], false);
-  EXPECT_EQ(s["error"], -1);  // stays until the next entry
+  EXPECT_EQ(s["error"], -1);               // stays until the next entry
   EXPECT_EQ(frame_sequence("alice"), 0U);  // pictures go with the room
-  EXPECT_EQ(receive(5), 10U);  // messages stay
+  EXPECT_EQ(receive(5), 10U);              // messages stay
   sdk->clear_ops();
   in_room();
   s = status();
@@ -206,14 +207,23 @@ struct CodeCase {
 TEST_F(HostTest, ErrorAndWarningTable) {
   const std::string failure = "腾讯 SDK 错误 (-1314)，请检查网络或设备权限";
   const std::vector<CodeCase> cases = {
-      {"camera_denied", false, -1314,
+      {"camera_denied",
+       false,
+       -1314,
        {{"cameraPermission", "denied"}, {"error", -1314}, {"status", failure}}},
-      {"mic_denied", false, -1317,
-       {{"micPermission", "denied"}, {"error", -1317},
+      {"mic_denied",
+       false,
+       -1317,
+       {{"micPermission", "denied"},
+        {"error", -1317},
         {"status", "腾讯 SDK 错误 (-1317)，请检查网络或设备权限"}}},
-      {"plain_error", false, -2,
+      {"plain_error",
+       false,
+       -2,
        {{"error", -2}, {"status", "腾讯 SDK 错误 (-2)，请检查网络或设备权限"}}},
-      {"screen_capture_error", false, -1308,
+      {"screen_capture_error",
+       false,
+       -1308,
        {{"screenError", -1308}, {"error", nullptr}, {"status", "正在加入腾讯房间…"}}},
       {"screen_capture_error_2", false, -102016, {{"screenError", -102016}, {"error", nullptr}}},
       {"warning_screen", true, 1206, {{"screenError", 1206}, {"warning", nullptr}}},
@@ -286,12 +296,12 @@ struct SizeCase {
 
 std::vector<SizeCase> size_cases() {
   return {
-      {"c5_empty", 5, 0, false},     {"c5_one", 5, 1, true},       {"c5_910", 5, 910, true},
-      {"c5_911", 5, 911, false},     {"c3_117", 3, 117, false},    {"c3_118", 3, 118, true},
-      {"c3_910", 3, 910, true},      {"c3_911", 3, 911, false},    {"c4_135", 4, 135, false},
-      {"c4_136", 4, 136, true},      {"c4_137", 4, 137, false},    {"c6_134", 6, 134, false},
-      {"c6_135", 6, 135, true},      {"c7_56", 7, 56, false},      {"c7_57", 7, 57, true},
-      {"c7_58", 7, 58, false},       {"c8", 8, 100, false},        {"c2", 2, 100, false},
+      {"c5_empty", 5, 0, false}, {"c5_one", 5, 1, true},    {"c5_910", 5, 910, true},
+      {"c5_911", 5, 911, false}, {"c3_117", 3, 117, false}, {"c3_118", 3, 118, true},
+      {"c3_910", 3, 910, true},  {"c3_911", 3, 911, false}, {"c4_135", 4, 135, false},
+      {"c4_136", 4, 136, true},  {"c4_137", 4, 137, false}, {"c6_134", 6, 134, false},
+      {"c6_135", 6, 135, true},  {"c7_56", 7, 56, false},   {"c7_57", 7, 57, true},
+      {"c7_58", 7, 58, false},   {"c8", 8, 100, false},     {"c2", 2, 100, false},
   };
 }
 
@@ -304,7 +314,7 @@ TEST_F(HostTest, ReceivedMessageSizes) {
   message(std::string(128, 'b'), 5, 3);
   EXPECT_EQ(receive(5), 3U);
   message(std::string(129, 'b'), 5, 3);  // over-long sender
-  message("", 5, 3);  // no sender
+  message("", 5, 3);                     // no sender
   EXPECT_EQ(receive(5), 0U);
 }
 
@@ -357,7 +367,7 @@ TEST_F(HostTest, RealtimeQueueOverflowsAt2049) {
   std::vector<std::uint8_t> first;
   EXPECT_EQ(receive(5, nullptr, 513, 910, &first), 1U);  // oldest first
   EXPECT_EQ(first[0], 0);
-  message("bob", 5, 5);  // a place is free again
+  message("bob", 5, 5);                             // a place is free again
   EXPECT_EQ(status()["eventQueueOverflow"], true);  // and the flag stays
   std::size_t count = 0;
   while (receive(5) != 0) ++count;
@@ -371,7 +381,7 @@ TEST_F(HostTest, RealtimeQueueOverflowsAt2049) {
 TEST_F(HostTest, LatestPerSenderWith32SendersLowestFirst) {
   in_room();
   for (int i = 31; i >= 0; --i) message("s" + std::to_string(100 + i), 3, 200, 1);
-  message("s999", 3, 200);  // the 33rd sender
+  message("s999", 3, 200);     // the 33rd sender
   message("s105", 3, 300, 2);  // a held sender updates
   std::string sender;
   std::vector<std::uint8_t> data;
@@ -492,9 +502,11 @@ TEST_F(HostTest, PictureFilters) {
   std::uint64_t seq = 0;
   int rotation = 0;
   EXPECT_EQ(wexa_rtc_remote_frame(host, "bob", 0, small.data(), 10, &uw, &uh, &seq, &rotation), -1);
-  ASSERT_EQ(wexa_rtc_remote_frame(host, "bob", 0, small.data(), 100, &uw, &uh, &seq, &rotation), 64);
+  ASSERT_EQ(wexa_rtc_remote_frame(host, "bob", 0, small.data(), 100, &uw, &uh, &seq, &rotation),
+            64);
   EXPECT_EQ(rotation, 1);
-  EXPECT_EQ(wexa_rtc_remote_frame(host, "bob", seq, small.data(), 100, &uw, &uh, &seq, &rotation), 0);
+  EXPECT_EQ(wexa_rtc_remote_frame(host, "bob", seq, small.data(), 100, &uw, &uh, &seq, &rotation),
+            0);
   // Camera off: no stale local picture is served.
   picture("", Stream::main, 4, 4);
   EXPECT_GT(frame_sequence("alice"), 0U);
@@ -628,7 +640,8 @@ TEST_F(HostTest, SyntheticCameraAndMicrophone) {
   EXPECT_EQ(pic[640 * 360], 128);
   std::int16_t peak = 0;
   for (std::uint64_t c = 0; c < 50; ++c) {
-    for (const auto v : synthetic_sound_chunk(c)) peak = std::max<std::int16_t>(peak, static_cast<std::int16_t>(std::abs(v)));
+    for (const auto v : synthetic_sound_chunk(c))
+      peak = std::max<std::int16_t>(peak, static_cast<std::int16_t>(std::abs(v)));
   }
   EXPECT_GT(peak, 800);
   EXPECT_LE(peak, 1500);
@@ -645,7 +658,8 @@ TEST_F(HostTest, PrivateMapKeyAndSpeakerTest) {
   EXPECT_EQ(wexa_rtc_update_private_map_key(host, "k3"), 1);
   EXPECT_EQ(status()["mapKeyUpdates"], 2);
   ASSERT_EQ(sdk->experimental.size(), 2U);
-  EXPECT_EQ(sdk->experimental[0], R"({"api":"updatePrivateMapKey","params":{"privateMapKey":"k2"}})");
+  EXPECT_EQ(sdk->experimental[0],
+            R"({"api":"updatePrivateMapKey","params":{"privateMapKey":"k2"}})");
   EXPECT_EQ(wexa_rtc_test_speaker(host, "/tmp/a.wav", 100), 1);
   clock.advance_ms(101);
   sdk->clear_ops();

@@ -6,15 +6,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -23,17 +23,16 @@
 
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/host.hpp"
+#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/webrtc/feed_identity.hpp"
 #include "desktop/native/call/webrtc/janus_records.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/screen_source.hpp"
-#include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "desktop/native/call/wexa_call.h"
 #include "janus/janus_child.hpp"
-#include "desktop/native/call/webrtc/screen_source.hpp"
-#include "desktop/native/call/webrtc/x11_capture.hpp"
-#include "support/call/media_namespace.hpp"
 #include "support/call/far_link.hpp"
+#include "support/call/media_namespace.hpp"
 #include "support/call/packet_loss.hpp"
 #include "support/call/picture_check.hpp"
 #include "support/call/sound_server.hpp"
@@ -58,7 +57,9 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libpulse.so\n"
          "leak:libgstpulseaudio.so\n";
 }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
 
 namespace native::call {
 namespace {
@@ -88,9 +89,11 @@ class MediaTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
+    if (!janus_child::installed())
+      GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(ready_) << why_;
-    ASSERT_TRUE(webrtc::engine::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
+    ASSERT_TRUE(webrtc::engine::WebRtcCallSdk::available())
+        << "GStreamer's webrtc elements are missing";
     janus_child::Config config;
     config.address = kAddress;
     config.interface_name = kInterface;
@@ -101,7 +104,10 @@ class MediaTest : public ::testing::Test {
     for (auto* p : {&a_, &b_}) {
       const std::string url = janus_.url();
       p->host = create_host(
-          1, [url] { return std::make_shared<webrtc::engine::WebRtcCallSdk>(webrtc::engine::Options{url}); },
+          1,
+          [url] {
+            return std::make_shared<webrtc::engine::WebRtcCallSdk>(webrtc::engine::Options{url});
+          },
           base::system_clock());
     }
     a_.user = "alice";
@@ -147,9 +153,10 @@ class MediaTest : public ::testing::Test {
   void join_both() {
     enter(a_);
     enter(b_);
-    ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, 5, 20) && sees_and_hears(b_, 5, 20); },
-                           15000))
-        << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+    ASSERT_TRUE(
+        poll_until([&] { return sees_and_hears(a_, 5, 20) && sees_and_hears(b_, 5, 20); }, 15000))
+        << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+        << janus_.log_problems();
   }
 
   bool send(Participant& p, int command, const std::vector<std::uint8_t>& data, int limit_ms) {
@@ -194,10 +201,10 @@ TEST_F(MediaTest, TwoHostsSeeHearAndMessageEachOther) {
   std::uint32_t h = 0;
   std::uint64_t seq = 0;
   int rotation = 0;
-  ASSERT_GT(wexa_rtc_remote_frame(b_.host, "alice", 0, pixels.data(),
-                                  static_cast<std::uint32_t>(pixels.size()), &w, &h, &seq,
-                                  &rotation),
-            0);
+  ASSERT_GT(
+      wexa_rtc_remote_frame(b_.host, "alice", 0, pixels.data(),
+                            static_cast<std::uint32_t>(pixels.size()), &w, &h, &seq, &rotation),
+      0);
   EXPECT_EQ(w, 640U);
   EXPECT_EQ(h, 360U);
   int bright = 0;
@@ -210,22 +217,26 @@ TEST_F(MediaTest, TwoHostsSeeHearAndMessageEachOther) {
 
   // Command 5 in order; command 3 only the latest per sender.
   for (int i = 0; i < 50; ++i) {
-    ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(10 + i, static_cast<std::uint8_t>(i)), 5000)) << i;
+    ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(10 + i, static_cast<std::uint8_t>(i)), 5000))
+        << i;
   }
   for (std::uint8_t v = 1; v <= 3; ++v) {
     ASSERT_TRUE(send(a_, 3, std::vector<std::uint8_t>(200, v), 1000));
   }
   ASSERT_TRUE(send(a_, 5, std::vector<std::uint8_t>(7, 99), 1000));  // after the three
   std::vector<std::vector<std::uint8_t>> got;
-  ASSERT_TRUE(poll_until([&] {
-    std::string sender;
-    std::vector<std::uint8_t> data;
-    while (receive(b_, 5, sender, data) != 0) {
-      EXPECT_EQ(sender, "alice");
-      got.push_back(data);
-    }
-    return got.size() == 51;
-  }, 5000)) << got.size();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        std::string sender;
+        std::vector<std::uint8_t> data;
+        while (receive(b_, 5, sender, data) != 0) {
+          EXPECT_EQ(sender, "alice");
+          got.push_back(data);
+        }
+        return got.size() == 51;
+      },
+      5000))
+      << got.size();
   for (int i = 0; i < 50; ++i) {
     ASSERT_EQ(got[i].size(), 10U + i);
     EXPECT_EQ(got[i][0], i);
@@ -238,7 +249,8 @@ TEST_F(MediaTest, TwoHostsSeeHearAndMessageEachOther) {
   EXPECT_EQ(receive(b_, 3, sender, data), 0U);
 
   wexa_rtc_exit_room(a_.host);
-  ASSERT_TRUE(poll_until([&] { return a_.status["phase"] == 0 && b_.status["remotePresent"] == false; }, 5000))
+  ASSERT_TRUE(poll_until(
+      [&] { return a_.status["phase"] == 0 && b_.status["remotePresent"] == false; }, 5000))
       << b_.status.dump();
 }
 
@@ -264,7 +276,8 @@ TEST_F(MediaTest, RoomMessagesSentAsTheRoomIsEnteredAreTakenAndKeepTheirOrder) {
   };
   const auto send_now = [&](std::size_t size) {
     const auto data = numbered(size);
-    const bool taken = wexa_rtc_send_message(a_.host, 5, data.data(), static_cast<std::uint32_t>(data.size())) == 1;
+    const bool taken = wexa_rtc_send_message(a_.host, 5, data.data(),
+                                             static_cast<std::uint32_t>(data.size())) == 1;
     if (taken) ++next;
     return taken;
   };
@@ -282,13 +295,19 @@ TEST_F(MediaTest, RoomMessagesSentAsTheRoomIsEnteredAreTakenAndKeepTheirOrder) {
   // sending (messages sent before his subscription to Alice was up are not relayed to him).
   std::vector<std::uint16_t> got;
   const std::uint16_t first_later = next;
-  ASSERT_TRUE(poll_until([&] {
-    if (next < first_later + 300 && send(a_, 5, numbered(100), 1000)) ++next;
-    std::string sender;
-    std::vector<std::uint8_t> data;
-    while (receive(b_, 5, sender, data) != 0) got.push_back(static_cast<std::uint16_t>(data[0] << 8 | data[1]));
-    return std::count_if(got.begin(), got.end(), [&](std::uint16_t n) { return n >= first_later; }) >= 10;
-  }, 15000)) << got.size() << " received of " << next << " sent\n" << b_.status.dump();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        if (next < first_later + 300 && send(a_, 5, numbered(100), 1000)) ++next;
+        std::string sender;
+        std::vector<std::uint8_t> data;
+        while (receive(b_, 5, sender, data) != 0)
+          got.push_back(static_cast<std::uint16_t>(data[0] << 8 | data[1]));
+        return std::count_if(got.begin(), got.end(),
+                             [&](std::uint16_t n) { return n >= first_later; }) >= 10;
+      },
+      15000))
+      << got.size() << " received of " << next << " sent\n"
+      << b_.status.dump();
   for (std::size_t i = 1; i < got.size(); ++i) {
     EXPECT_EQ(got[i], got[i - 1] + 1) << "out of order or missing after " << got[i - 1];
   }
@@ -321,7 +340,10 @@ TEST_F(MediaTest, AFeedPosingAsAnotherParticipantIsRefused) {
     const std::string url = janus_.url();
     Participant c{"alice"};
     c.host = create_host(
-        1, [url] { return std::make_shared<webrtc::engine::WebRtcCallSdk>(webrtc::engine::Options{url}); },
+        1,
+        [url] {
+          return std::make_shared<webrtc::engine::WebRtcCallSdk>(webrtc::engine::Options{url});
+        },
         base::system_clock());
     wexa_rtc_set_feeds(c.host, impostor.feed.c_str(), "", key.c_str());
     const std::string token = janus_.token();
@@ -337,18 +359,21 @@ TEST_F(MediaTest, AFeedPosingAsAnotherParticipantIsRefused) {
   // The real alice's message arrives as hers, and none of the impostors' before it. Sent again
   // until it arrives: the server drops what comes before a subscription's channel is open.
   bool arrived = false;
-  ASSERT_TRUE(poll_until([&] {
-    EXPECT_TRUE(send(a_, 5, std::vector<std::uint8_t>(4, 0x01), 5000));
-    std::string sender;
-    std::vector<std::uint8_t> data;
-    while (receive(b_, 5, sender, data) != 0) {
-      EXPECT_EQ(sender, "alice");
-      EXPECT_NE(data[0], 0xEE) << "an impostor's message was taken as alice's";
-      arrived |= data[0] == 0x01;
-    }
-    return arrived;
-  }, 10000)) << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
-             << janus_.log_problems();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        EXPECT_TRUE(send(a_, 5, std::vector<std::uint8_t>(4, 0x01), 5000));
+        std::string sender;
+        std::vector<std::uint8_t> data;
+        while (receive(b_, 5, sender, data) != 0) {
+          EXPECT_EQ(sender, "alice");
+          EXPECT_NE(data[0], 0xEE) << "an impostor's message was taken as alice's";
+          arrived |= data[0] == 0x01;
+        }
+        return arrived;
+      },
+      10000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+      << janus_.log_problems();
 }
 
 TEST_F(MediaTest, RecoversFromJanusRestartsWithMuteKept) {
@@ -362,9 +387,13 @@ TEST_F(MediaTest, RecoversFromJanusRestartsWithMuteKept) {
   const auto sb = b_.count("decodedAudioFrames");
   // No media crosses a dead server: 30 pictures and 100 sound blocks more can only come from
   // the new one.
-  ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, fa + 30, sa + 100) &&
-                                      sees_and_hears(b_, fb + 30, sb + 100); }, 15000))
-      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        return sees_and_hears(a_, fa + 30, sa + 100) && sees_and_hears(b_, fb + 30, sb + 100);
+      },
+      15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+      << janus_.log_problems();
 
   // Bob mutes, then Janus restarts again: Bob's microphone stays muted after the automatic
   // rejoin, while his picture comes back.
@@ -372,9 +401,10 @@ TEST_F(MediaTest, RecoversFromJanusRestartsWithMuteKept) {
   ASSERT_TRUE(janus_.restart(&error)) << error;
   const auto fa2 = a_.count("remoteFrames");
   const auto sb2 = b_.count("decodedAudioFrames");
-  ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, fa2 + 30, 0) &&
-                                      sees_and_hears(b_, 0, sb2 + 100); }, 15000))
-      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  ASSERT_TRUE(poll_until(
+      [&] { return sees_and_hears(a_, fa2 + 30, 0) && sees_and_hears(b_, 0, sb2 + 100); }, 15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+      << janus_.log_problems();
   const auto heard = a_.count("decodedAudioFrames");
   ASSERT_TRUE(poll_until([&] { return a_.count("remoteFrames") > fa2 + 60; }, 10000));
   EXPECT_EQ(b_.status["mic"], false);
@@ -385,18 +415,20 @@ TEST_F(MediaTest, DroppedSignallingLinkIsReclaimedWithoutAGap) {
   join_both();
   // Abort every client connection to the WebSocket, as a network blip does (the kernel sends a
   // reset); Janus keeps the sessions for the reclaim window.
-  const std::string drop = "ss -K dst " + std::string(kAddress) + " dport = :" +
-                           std::to_string(janus_.ws_port()) + " >/dev/null 2>&1";
+  const std::string drop = "ss -K dst " + std::string(kAddress) +
+                           " dport = :" + std::to_string(janus_.ws_port()) + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(drop.c_str()), 0) << "ss -K failed: the kernel lacks socket destroy";
   const auto fa = a_.count("remoteFrames");
   const auto sb = b_.count("decodedAudioFrames");
-  ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, fa + 30, 0) && sees_and_hears(b_, 0, sb + 100); },
-                         10000))
-      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  ASSERT_TRUE(poll_until(
+      [&] { return sees_and_hears(a_, fa + 30, 0) && sees_and_hears(b_, 0, sb + 100); }, 10000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+      << janus_.log_problems();
   // Bob's session was claimed again: he still hears of Alice leaving.
   wexa_rtc_exit_room(a_.host);
   ASSERT_TRUE(poll_until([&] { return b_.status["remotePresent"] == false; }, 10000))
-      << b_.status.dump() << "\n" << janus_.log_problems();
+      << b_.status.dump() << "\n"
+      << janus_.log_problems();
 }
 
 TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem) {
@@ -405,7 +437,8 @@ TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem
   wexa_rtc_enter_room(a_.host, 1, "alice", token.c_str(), "class-7", "pin-7", 1, 0, 0, 0);
   enter(b_);
   ASSERT_TRUE(poll_until([&] { return sees_and_hears(a_, 5, 20); }, 15000))
-      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+      << janus_.log_problems();
   // Alice's messages reach Bob over her channel-only publication; none of her pictures or
   // sound do.
   std::vector<std::vector<std::uint8_t>> got;
@@ -416,14 +449,16 @@ TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem
   };
   // Bob's subscription to her may still be opening: what the server has no channel to Bob for
   // is not relayed, so the first message goes again until one arrives.
-  ASSERT_TRUE(poll_until([&] {
-    if (!send(a_, 5, std::vector<std::uint8_t>(20, 1), 10000)) return false;
-    for (int i = 0; i < 20 && got.empty(); ++i) {
-      take();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return !got.empty();
-  }, 10000));
+  ASSERT_TRUE(poll_until(
+      [&] {
+        if (!send(a_, 5, std::vector<std::uint8_t>(20, 1), 10000)) return false;
+        for (int i = 0; i < 20 && got.empty(); ++i) {
+          take();
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !got.empty();
+      },
+      10000));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // copies still on the way
   take();
   got.resize(1);
@@ -441,8 +476,14 @@ TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem
     b_.poll();
     take();
   }
-  ASSERT_TRUE(poll_until([&] { take(); return sees_and_hears(b_, 5, 20) && got.size() == 20; }, 15000))
-      << "got " << got.size() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        take();
+        return sees_and_hears(b_, 5, 20) && got.size() == 20;
+      },
+      15000))
+      << "got " << got.size() << "\nb: " << b_.status.dump() << "\n"
+      << janus_.log_problems();
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i][0], i + 1) << i;
   EXPECT_EQ(b_.status["remoteUser"], "alice");
 }
@@ -451,7 +492,8 @@ TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem
 std::string write_tone(const std::string& path) {
   std::vector<std::int16_t> pcm(48000 / 2);
   for (std::size_t i = 0; i < pcm.size(); ++i) {
-    pcm[i] = static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * static_cast<double>(i) / 48000));
+    pcm[i] = static_cast<std::int16_t>(
+        8000 * std::sin(2 * 3.14159265 * 440 * static_cast<double>(i) / 48000));
   }
   const auto u32 = [](std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
@@ -486,7 +528,8 @@ TEST_F(MediaTest, ARealHostPlaysTheOthersSoundAtThePlayoutVolumeAndTheSpeakerTes
   wexa_rtc_enter_room(b_.host, 1, "bob", token.c_str(), "class-7", "pin-7", 0, 0, 1, 0);
   // A call of real devices routes no sound blocks to the host: its volume report shows the tone.
   ASSERT_TRUE(poll_until([&] { return b_.count("remoteVolume") > 0; }, 15000))
-      << b_.status.dump() << "\n" << janus_.log_problems();
+      << b_.status.dump() << "\n"
+      << janus_.log_problems();
   // One playback stream, Bob's hearing of Alice, at full volume.
   ASSERT_TRUE(poll_until([&] { return streams().find("100%") != std::string::npos; }, 5000))
       << streams();
@@ -499,7 +542,8 @@ TEST_F(MediaTest, ARealHostPlaysTheOthersSoundAtThePlayoutVolumeAndTheSpeakerTes
   const std::string tone = write_tone(::testing::TempDir() + "/pelu-speaker-test.wav");
   EXPECT_EQ(wexa_rtc_test_speaker(b_.host, (tone + ".missing").c_str(), 1000), 0);
   ASSERT_EQ(wexa_rtc_test_speaker(b_.host, tone.c_str(), 1000), 1);
-  EXPECT_TRUE(poll_until([&] { return !streams().empty(); }, 5000)) << "the test sound did not play";
+  EXPECT_TRUE(poll_until([&] { return !streams().empty(); }, 5000))
+      << "the test sound did not play";
   EXPECT_EQ(wexa_rtc_test_speaker(a_.host, tone.c_str(), 1000), 0);  // never in a synthetic call
   std::remove(tone.c_str());
 }
@@ -516,7 +560,9 @@ struct ShareCase {
   bool moving_bar;
 };
 
-void PrintTo(const ShareCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ShareCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ScreenShareTest : public MediaTest, public ::testing::WithParamInterface<ShareCase> {
  protected:
@@ -545,8 +591,8 @@ TEST_P(ScreenShareTest, TheOtherHostSeesTheSubStreamUntilItStops) {
       GError* error = nullptr;
       GstElement* bin = gst_parse_bin_from_description(
           "videotestsrc is-live=true ! capsfilter caps=video/x-raw,width=800,height=600,"
-          "framerate=10/1", TRUE,
-          &error);
+          "framerate=10/1",
+          TRUE, &error);
       if (error != nullptr) g_error_free(error);
       return bin;
     });
@@ -569,8 +615,8 @@ TEST_P(ScreenShareTest, TheOtherHostSeesTheSubStreamUntilItStops) {
     engine.enable_custom_video_capture(Stream::sub, true);
   } else {
     ShareTarget target;
-    target.kind = c.kind == ShareKind::synthetic ? ShareTarget::Kind::synthetic
-                                                 : ShareTarget::Kind::window;
+    target.kind =
+        c.kind == ShareKind::synthetic ? ShareTarget::Kind::synthetic : ShareTarget::Kind::window;
     target.handle = 0x2a00007;
     target.name = "Notes";
     engine.select_screen_capture_target(target);
@@ -591,19 +637,23 @@ TEST_P(ScreenShareTest, TheOtherHostSeesTheSubStreamUntilItStops) {
   std::vector<unsigned char> pixels(1920 * 1080 * 4);
   std::uint32_t w = 0;
   std::uint32_t h = 0;
-  ASSERT_TRUE(poll_until([&] {
-    feed();
-    int iw = 0;
-    int ih = 0;
-    std::uint64_t seq = 0;
-    if (wexa_rtc_screen_frame(b_.host, 0, pixels.data(), static_cast<std::uint32_t>(pixels.size()),
-                              &iw, &ih, &seq) <= 0) {
-      return false;
-    }
-    w = static_cast<std::uint32_t>(iw);
-    h = static_cast<std::uint32_t>(ih);
-    return true;
-  }, 15000)) << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n" << janus_.log_problems();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        feed();
+        int iw = 0;
+        int ih = 0;
+        std::uint64_t seq = 0;
+        if (wexa_rtc_screen_frame(b_.host, 0, pixels.data(),
+                                  static_cast<std::uint32_t>(pixels.size()), &iw, &ih, &seq) <= 0) {
+          return false;
+        }
+        w = static_cast<std::uint32_t>(iw);
+        h = static_cast<std::uint32_t>(ih);
+        return true;
+      },
+      15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+      << janus_.log_problems();
   EXPECT_EQ(b_.status["remoteScreen"], "alice");
   EXPECT_EQ(w, c.width);
   EXPECT_EQ(h, c.height);
@@ -622,7 +672,12 @@ TEST_P(ScreenShareTest, TheOtherHostSeesTheSubStreamUntilItStops) {
   }
   // Alice's camera goes on beside the share.
   const auto camera = b_.count("remoteFrames");
-  EXPECT_TRUE(poll_until([&] { feed(); return b_.count("remoteFrames") > camera + 10; }, 5000));
+  EXPECT_TRUE(poll_until(
+      [&] {
+        feed();
+        return b_.count("remoteFrames") > camera + 10;
+      },
+      5000));
 
   if (c.kind == ShareKind::fed) {
     engine.enable_custom_video_capture(Stream::sub, false);
@@ -640,7 +695,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"SyntheticScreen", ShareKind::synthetic, 1280, 720, true},
                       ShareCase{"RegisteredCapture", ShareKind::factory, 800, 600, false},
                       ShareCase{"CaptureThatCannotStart", ShareKind::failing, 0, 0, false}),
-    [](const ::testing::TestParamInfo<ShareCase>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<ShareCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // Random loss of the packets the server sends (to both hosts: pictures, sound, feedback), across
 // a link with a home network's round trip: the pictures still arrive at their pace and whole,
@@ -683,8 +740,8 @@ TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
                               &rotation) > 0) {
       seen = seq;
       ++frames;
-      const bool bad = testing_support::pattern_picture_damaged(
-          pixels.data(), static_cast<int>(w), static_cast<int>(h));
+      const bool bad = testing_support::pattern_picture_damaged(pixels.data(), static_cast<int>(w),
+                                                                static_cast<int>(h));
       damaged += bad ? 1 : 0;
     }
     a_.poll();  // the synthetic camera draws on the poll
@@ -744,7 +801,8 @@ TEST(FeedOwner, OnlyTheServiceSignedFeedNamesAParticipant) {
 
 TEST(RoomEvents, JanusRepliesReadAsRecords) {
   const auto read = [](const char* data) {
-    return webrtc::room_event(json{{"janus", "event"}, {"plugindata", {{"data", json::parse(data)}}}});
+    return webrtc::room_event(
+        json{{"janus", "event"}, {"plugindata", {{"data", json::parse(data)}}}});
   };
   const auto joined = read(R"({"videoroom":"joined","room":"class-7","id":"alice.m",
       "private_id":4071,"publishers":[{"id":"bob.m","display":"x","audio_codec":"opus",
@@ -791,7 +849,8 @@ TEST(RoomEvents, JanusEnvelopesReadAsRecords) {
   EXPECT_EQ(trickled->candidate->mline, 1);
   EXPECT_EQ(trickled->candidate->candidate, "candidate:1 1 udp");
   EXPECT_FALSE(trickled->candidate->completed);
-  const auto done = JanusMessage::from_slice(R"({"janus":"trickle","candidate":{"completed":true}})");
+  const auto done =
+      JanusMessage::from_slice(R"({"janus":"trickle","candidate":{"completed":true}})");
   ASSERT_TRUE(done && done->candidate);
   EXPECT_TRUE(done->candidate->completed);
   // The plugin's data that does not read leaves the envelope and its offer standing.
@@ -877,10 +936,13 @@ TEST_F(MediaTest, RealDevicesAreListedLostAndFoundAgain) {
   const std::string token = janus_.token();
   wexa_rtc_enter_room(a_.host, 1, "alice", token.c_str(), "class-7", "pin-7", 0, 0, 1, 0);
   enter(b_);
-  ASSERT_TRUE(poll_until([&] {
-    return a_.status["phase"] == 2 && a_.status.value("micReady", false) &&
-           a_.status.contains("micDevices");
-  }, 15000)) << a_.status.dump();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        return a_.status["phase"] == 2 && a_.status.value("micReady", false) &&
+               a_.status.contains("micDevices");
+      },
+      15000))
+      << a_.status.dump();
   EXPECT_EQ(a_.status["micDevices"], json::parse(R"([{"id":"mic","name":"Mic"}])"));
   EXPECT_EQ(a_.status["micSelectedId"], "mic");
   EXPECT_EQ(a_.status["micSelectionMissing"], false);
@@ -890,16 +952,18 @@ TEST_F(MediaTest, RealDevicesAreListedLostAndFoundAgain) {
   EXPECT_EQ(a_.status["cameraDeviceCount"], 0);
   EXPECT_EQ(a_.status["cameraSelectionMissing"], false);
   // Bob's tone plays on alice's speaker.
-  EXPECT_TRUE(poll_until([&] { return !testing_support::SoundServer::sink_inputs().empty(); }, 10000));
+  EXPECT_TRUE(
+      poll_until([&] { return !testing_support::SoundServer::sink_inputs().empty(); }, 10000));
 
   std::string module = testing_support::SoundServer::pactl_output(
       "load-module module-null-source source_name=headset description=Headset");
   while (!module.empty() && module.back() == '\n') module.pop_back();
   ASSERT_TRUE(poll_until([&] { return a_.status["micDevices"].size() == 2; }, 5000));
   ASSERT_EQ(wexa_rtc_select_microphone(a_.host, "headset"), 1);
-  ASSERT_TRUE(poll_until([&] {
-    return a_.status["micSelectedId"] == "headset" && a_.status.value("micReady", false);
-  }, 5000)) << a_.status.dump();
+  ASSERT_TRUE(poll_until(
+      [&] { return a_.status["micSelectedId"] == "headset" && a_.status.value("micReady", false); },
+      5000))
+      << a_.status.dump();
 
   ASSERT_EQ(testing_support::SoundServer::pactl("unload-module " + module), 0);
   ASSERT_TRUE(poll_until([&] { return a_.status.value("micSelectionMissing", false); }, 3000))
@@ -909,10 +973,13 @@ TEST_F(MediaTest, RealDevicesAreListedLostAndFoundAgain) {
 
   testing_support::SoundServer::pactl(
       "load-module module-null-source source_name=headset description=Headset");
-  ASSERT_TRUE(poll_until([&] {
-    return !a_.status.value("micSelectionMissing", true) &&
-           a_.status.value("micStartRequested", false) && a_.status.value("micReady", false);
-  }, 5000)) << a_.status.dump();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        return !a_.status.value("micSelectionMissing", true) &&
+               a_.status.value("micStartRequested", false) && a_.status.value("micReady", false);
+      },
+      5000))
+      << a_.status.dump();
   EXPECT_EQ(a_.status["micSelectedId"], "headset");
 }
 
@@ -945,7 +1012,8 @@ TEST_F(MediaTest, SharedXvfbWindowReachesTheOtherHost) {
   const json sources = json::parse(wexa_rtc_screen_sources(a_.host));
   EXPECT_EQ(sources["permission"], true);
   std::vector<std::string> names;
-  for (const auto& s : sources["sources"]) names.push_back(s["kind"].get<std::string>() + ":" + s["name"].get<std::string>());
+  for (const auto& s : sources["sources"])
+    names.push_back(s["kind"].get<std::string>() + ":" + s["name"].get<std::string>());
   ASSERT_EQ(names.size(), 2U) << sources.dump();
   EXPECT_EQ(names[0].rfind("screen:", 0), 0U);
   EXPECT_EQ(names[1], "window:Notes");
@@ -959,11 +1027,14 @@ TEST_F(MediaTest, SharedXvfbWindowReachesTheOtherHost) {
   std::vector<unsigned char> pixels(1920 * 1080 * 4);
   int w = 0;
   int h = 0;
-  ASSERT_TRUE(poll_until([&] {
-    std::uint64_t seq = 0;
-    return wexa_rtc_screen_frame(b_.host, 0, pixels.data(), static_cast<std::uint32_t>(pixels.size()),
-                                 &w, &h, &seq) > 0;
-  }, 15000)) << "a: " << a_.status.dump() << "\nb: " << b_.status.dump();
+  ASSERT_TRUE(poll_until(
+      [&] {
+        std::uint64_t seq = 0;
+        return wexa_rtc_screen_frame(b_.host, 0, pixels.data(),
+                                     static_cast<std::uint32_t>(pixels.size()), &w, &h, &seq) > 0;
+      },
+      15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump();
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 360);
   const std::size_t mid = (std::size_t{180} * 640 + 320) * 4;  // BGRA: the window's green
@@ -985,14 +1056,16 @@ constexpr const char* kSubscriptionOffer =
     "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nc=IN IP4 10.77.0.1\r\na=sendonly\r\na=mid:a\r\n"
     "a=rtcp-mux\r\na=ice-ufrag:Ab12\r\na=ice-pwd:Cd34Ef56Gh78Ij90Kl12Mn\r\n"
     "a=fingerprint:sha-256 "
-    "D2:FA:0E:C3:22:59:5E:14:95:69:92:3D:13:B4:84:24:2C:C2:A2:C0:3E:FD:34:8E:5E:EA:6F:AF:52:CE:E6:0F\r\n"
+    "D2:FA:0E:C3:22:59:5E:14:95:69:92:3D:13:B4:84:24:2C:C2:A2:C0:3E:FD:34:8E:5E:EA:6F:AF:52:CE:E6:"
+    "0F\r\n"
     "a=setup:actpass\r\na=rtpmap:111 opus/48000/2\r\na=rtcp-fb:111 transport-cc\r\n"
     "a=extmap:3 http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01\r\n"
     "a=msid:janus janusa\r\na=ssrc:11111111 cname:janus\r\n"
     "m=video 9 UDP/TLS/RTP/SAVPF 96 97\r\nc=IN IP4 10.77.0.1\r\na=sendonly\r\na=mid:v\r\n"
     "a=rtcp-mux\r\na=ice-ufrag:Ab12\r\na=ice-pwd:Cd34Ef56Gh78Ij90Kl12Mn\r\n"
     "a=fingerprint:sha-256 "
-    "D2:FA:0E:C3:22:59:5E:14:95:69:92:3D:13:B4:84:24:2C:C2:A2:C0:3E:FD:34:8E:5E:EA:6F:AF:52:CE:E6:0F\r\n"
+    "D2:FA:0E:C3:22:59:5E:14:95:69:92:3D:13:B4:84:24:2C:C2:A2:C0:3E:FD:34:8E:5E:EA:6F:AF:52:CE:E6:"
+    "0F\r\n"
     "a=setup:actpass\r\na=rtpmap:96 VP8/90000\r\na=rtcp-fb:96 ccm fir\r\na=rtcp-fb:96 nack\r\n"
     "a=rtcp-fb:96 nack pli\r\na=rtcp-fb:96 goog-remb\r\na=rtcp-fb:96 transport-cc\r\n"
     "a=rtpmap:97 rtx/90000\r\na=fmtp:97 apt=96\r\n"
@@ -1002,7 +1075,8 @@ constexpr const char* kSubscriptionOffer =
     "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\nc=IN IP4 10.77.0.1\r\n"
     "a=sendrecv\r\na=mid:d\r\na=ice-ufrag:Ab12\r\na=ice-pwd:Cd34Ef56Gh78Ij90Kl12Mn\r\n"
     "a=fingerprint:sha-256 "
-    "D2:FA:0E:C3:22:59:5E:14:95:69:92:3D:13:B4:84:24:2C:C2:A2:C0:3E:FD:34:8E:5E:EA:6F:AF:52:CE:E6:0F\r\n"
+    "D2:FA:0E:C3:22:59:5E:14:95:69:92:3D:13:B4:84:24:2C:C2:A2:C0:3E:FD:34:8E:5E:EA:6F:AF:52:CE:E6:"
+    "0F\r\n"
     "a=setup:actpass\r\na=sctp-port:5000\r\n";
 
 // The answer's section for `media` ("audio", "video"), up to the next one.
@@ -1065,17 +1139,21 @@ constexpr const char* kTransportCc =
 // go out with, so the server files them, and the requests in them, under the picture (unnamed,
 // it files them under the first report block's medium, often the sound, and resends nothing).
 TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
-  ASSERT_TRUE(webrtc::engine::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
+  ASSERT_TRUE(webrtc::engine::WebRtcCallSdk::available())
+      << "GStreamer's webrtc elements are missing";
   const std::string answer = first_description(webrtc::Role::subscriber, kSubscriptionOffer);
   ASSERT_FALSE(answer.empty());
   expect_lines(answer, {{"video", "a=rtcp-fb:96 nack\r\n", true},
                         {"video", "a=rtcp-fb:96 nack pli", true},
                         {"video", "a=rtcp-fb:96 ccm fir", true},
-                        {"video", "rtx/90000", true}, {"video", "apt=96", true},
-                        {"audio", "nack", false}, {"audio", "rtx/", false},
+                        {"video", "rtx/90000", true},
+                        {"video", "apt=96", true},
+                        {"audio", "nack", false},
+                        {"audio", "rtx/", false},
                         {"video", "a=rtcp-fb:96 transport-cc", true},
                         {"audio", "a=rtcp-fb:111 transport-cc", true},
-                        {"video", " cname:peluclass", true}, {"audio", "a=ssrc:", false}});
+                        {"video", " cname:peluclass", true},
+                        {"audio", "a=ssrc:", false}});
   // The SSRC named is a real one, not 0 (no session yet).
   const std::string video = section(answer, "video");
   const auto at = video.find("a=ssrc:");
@@ -1086,14 +1164,16 @@ TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
 // The publisher offers the same: retransmission of the picture from its own cache, and the
 // transport-wide numbers on both media under one extension id.
 TEST(PublisherOffer, OffersRetransmissionOfThePictureAndTransportWideFeedback) {
-  ASSERT_TRUE(webrtc::engine::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
+  ASSERT_TRUE(webrtc::engine::WebRtcCallSdk::available())
+      << "GStreamer's webrtc elements are missing";
   const std::string offer = first_description(webrtc::Role::publisher, nullptr);
   ASSERT_FALSE(offer.empty());
   const std::string extension = std::string("a=extmap:1 ") + kTransportCc;
   expect_lines(offer, {{"video", "a=rtcp-fb:96 nack\r\n", true},
                        {"video", "a=rtcp-fb:96 nack pli", true},
                        {"video", "rtx/90000", true},
-                       {"audio", "nack", false}, {"audio", "rtx/", false},
+                       {"audio", "nack", false},
+                       {"audio", "rtx/", false},
                        {"video", "a=rtcp-fb:96 transport-cc", true},
                        {"video", extension.c_str(), true},
                        {"audio", "a=rtcp-fb:111 transport-cc", true},

@@ -42,7 +42,8 @@ class ScreenTest : public ::testing::Test {
     sdk = std::make_shared<FakeCallSdk>();
     sdk->enter_result.reset();
     sdk->exit_reason.reset();
-    host = create_host(77, [this] { return sdk; }, clock);
+    host = create_host(
+        77, [this] { return sdk; }, clock);
     sdk->host_lock = &host->mutex;
     set_window_exclusion_hook([this](bool on) { exclusion_calls.push_back(on); });
   }
@@ -82,13 +83,14 @@ class ScreenTest : public ::testing::Test {
 TEST_F(ScreenTest, OwnAndMinimisedWindowsAreNeverOffered) {
   const auto self = static_cast<std::int64_t>(::getpid());
   sdk->sources = {window(11, "Editor", self + 1), screen(5, "HDMI-1"),
-                  window(12, "PeluClass", self), window(13, "Player", self + 2, true),
-                  window(14, "", self + 3), screen(6, "")};
+                  window(12, "PeluClass", self),  window(13, "Player", self + 2, true),
+                  window(14, "", self + 3),       screen(6, "")};
   EXPECT_EQ(sources()["sources"], json::array());  // no engine before the first call
   in_room();
-  EXPECT_EQ(sources(), json::parse(R"({"permission":true,"sources":[)"
-                                   R"({"kind":"window","name":"Editor"},{"kind":"screen","name":"HDMI-1"},)"
-                                   R"({"kind":"window","name":""},{"kind":"screen","name":""}]})"));
+  EXPECT_EQ(sources(),
+            json::parse(R"({"permission":true,"sources":[)"
+                        R"({"kind":"window","name":"Editor"},{"kind":"screen","name":"HDMI-1"},)"
+                        R"({"kind":"window","name":""},{"kind":"screen","name":""}]})"));
   // Positions follow the offered list, not the engine's.
   ASSERT_EQ(wexa_rtc_start_screen_share(host, 2), 1);
   EXPECT_EQ(sdk->target.handle, 14U);
@@ -152,7 +154,7 @@ TEST_F(ScreenTest, StartRulesAndStopReportedOnce) {
   EXPECT_EQ(s["sharing"], false);
   EXPECT_EQ(s["screenStopReason"], 3);
   EXPECT_FALSE(s.contains("screenName"));
-  EXPECT_TRUE(share_source().empty());  // the poll announced the end
+  EXPECT_TRUE(share_source().empty());                 // the poll announced the end
   ASSERT_EQ(wexa_rtc_start_screen_share(host, 1), 1);  // no stop needed first
   EXPECT_FALSE(status().contains("screenStopReason"));
 
@@ -169,7 +171,8 @@ TEST_F(ScreenTest, StartRulesAndStopReportedOnce) {
 TEST_F(ScreenTest, SyntheticScreenIsTheOnlySource) {
   sdk->sources = {screen(5, "HDMI-1")};
   in_room(true);
-  EXPECT_EQ(sources(), json::parse(R"({"permission":true,"sources":[{"kind":"screen","name":"测试画面"}]})"));
+  EXPECT_EQ(sources(),
+            json::parse(R"({"permission":true,"sources":[{"kind":"screen","name":"测试画面"}]})"));
   std::vector<unsigned char> buffer(64);
   int w = 0;
   int h = 0;
@@ -245,7 +248,8 @@ TEST_F(ScreenTest, AnotherHostsEmptyShareDoesNotEndThisOne) {
   in_room();
   sources();
   ASSERT_EQ(wexa_rtc_start_screen_share(host, 0), 1);
-  Host* other = create_host(2, [this] { return sdk; }, clock);
+  Host* other = create_host(
+      2, [this] { return sdk; }, clock);
   wexa_rtc_stop_screen_share(other);
   wexa_rtc_destroy_host(other);
   EXPECT_EQ(share_source(), (ShareSource{5, 0, false}));

@@ -35,7 +35,8 @@ TEST(SoundTrack, StereoAt48kIsTheInputTimesTheScale) {
   EXPECT_DOUBLE_EQ(track->position(), 0.0);
   const auto out = take_all(*track);
   ASSERT_EQ(out.size(), in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(out[i], static_cast<float>(in[i]) * 0.5F) << i;
+  for (std::size_t i = 0; i < in.size(); ++i)
+    EXPECT_EQ(out[i], static_cast<float>(in[i]) * 0.5F) << i;
   EXPECT_DOUBLE_EQ(track->ms(), 62.5);
 }
 
@@ -135,7 +136,8 @@ TEST(SoundTrack, KeepsOnlyTheNewest24000Samples) {
   const auto out = take_all(*track);
   ASSERT_EQ(out.size(), SoundTrack::capacity);
   const std::size_t first = in.size() - SoundTrack::capacity;
-  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], static_cast<float>(in[first + i])) << i;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    ASSERT_EQ(out[i], static_cast<float>(in[first + i])) << i;
   EXPECT_DOUBLE_EQ(track->ms(), 20000 * 1000.0 / 48000);
 }
 

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <condition_variable>
-#include <csignal>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,8 +24,12 @@
 
 // LeakSanitizer: GLib allocates a buffer in its library constructor and keeps it for the
 // process (GLib has no frame pointers, so the slow unwinder is needed to see that frame).
-extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dl_init\n";
+}
+extern "C" const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
 
 namespace native::call::system {
 namespace {
@@ -124,10 +128,11 @@ class BusServices {
     node_ = g_dbus_node_info_new_for_xml(services_xml, nullptr);
     static const GDBusInterfaceVTable vtable = {
         [](GDBusConnection*, const gchar*, const gchar*, const gchar* iface, const gchar* method,
-           GVariant* args, GDBusMethodInvocation* call, gpointer data) {
-          static_cast<BusServices*>(data)->answer(iface, method, args, call);
-        },
-        nullptr, nullptr, {}};
+           GVariant* args, GDBusMethodInvocation* call,
+           gpointer data) { static_cast<BusServices*>(data)->answer(iface, method, args, call); },
+        nullptr,
+        nullptr,
+        {}};
     g_dbus_connection_register_object(bus_, "/org/freedesktop/ScreenSaver", node_->interfaces[0],
                                       &vtable, this, nullptr, nullptr);
     g_dbus_connection_register_object(bus_, "/org/freedesktop/login1", node_->interfaces[1],

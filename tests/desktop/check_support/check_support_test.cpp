@@ -35,9 +35,8 @@ struct Harness {
   Harness() : app({.manual_clock = true}) {
     gui::WindowOptions o;
     o.size = {200, 120};
-    window = app.open_window<Blank>(o, [](gui::Window&, gui::App& a) {
-      return a.new_entity<Blank>(Blank{});
-    });
+    window = app.open_window<Blank>(
+        o, [](gui::Window&, gui::App& a) { return a.new_entity<Blank>(Blank{}); });
     app.run_until_parked();
   }
   // Moves the manual clock in small steps until nothing is left to run.
@@ -76,7 +75,8 @@ TEST(CheckSupport, StepLoopEndsAtItsLimit) {
   const gui::TimePoint start = h.app.foreground().now();
   gui::Duration waited{};
   start_check(
-      h.app, [&](std::string_view line, int code) {
+      h.app,
+      [&](std::string_view line, int code) {
         ended.calls.emplace_back(line, code);
         failed_at = h.app.foreground().now();
       },
@@ -86,7 +86,8 @@ TEST(CheckSupport, StepLoopEndsAtItsLimit) {
           gui::Duration& out;
           ~Count() { out = w.total(); }
         } count{waits, waited};
-        co_await run_steps(h.app, h.window, waits, {2s, 50ms, [&] { return std::string("late at 7"); }},
+        co_await run_steps(h.app, h.window, waits,
+                           {2s, 50ms, [&] { return std::string("late at 7"); }},
                            [&](gui::Window&, gui::App&) {
                              ++steps;
                              return false;
@@ -107,7 +108,8 @@ TEST(CheckSupport, FailedStepGivesBackItsGuardsThenEndsWithOne) {
   bool held = false;
   bool held_at_end = true;
   start_check(
-      h.app, [&](std::string_view line, int code) {
+      h.app,
+      [&](std::string_view line, int code) {
         ended.calls.emplace_back(line, code);
         held_at_end = held;
       },
@@ -189,7 +191,8 @@ TEST(CheckSupport, ShotsReportAndNeverFollowLinks) {
   };
   const std::vector<Case> cases = {
       {temp.path() / "absent", "a", "UI_SHOT failed " + (temp.path() / "absent/a.png").string()},
-      {temp.path() / "shots", "linked", "UI_SHOT failed " + (temp.path() / "shots/linked.png").string()},
+      {temp.path() / "shots", "linked",
+       "UI_SHOT failed " + (temp.path() / "shots/linked.png").string()},
       {temp.path() / "shots", "board", "UI_SHOT ok " + (temp.path() / "shots/board.png").string()},
   };
   for (const Case& c : cases) {

@@ -28,7 +28,8 @@ void set_session(ClassroomFixture& f, bool audio, bool video, CameraHealth healt
 }
 
 TEST(CallControls, LevelDotsAndHoverTexts) {
-  const std::pair<std::uint64_t, std::uint32_t> dots[] = {{0, 0}, {1, 1}, {20, 1}, {21, 2}, {81, 5}, {400, 5}};
+  const std::pair<std::uint64_t, std::uint32_t> dots[] = {{0, 0},  {1, 1},  {20, 1},
+                                                          {21, 2}, {81, 5}, {400, 5}};
   for (const auto& [level, lit] : dots) EXPECT_EQ(lit_dots(level), lit) << level;
   EXPECT_EQ(mic_hint(false, false), "老师已关闭你的麦克风");
   EXPECT_EQ(mic_hint(true, false), "老师已关闭你的麦克风");
@@ -45,12 +46,10 @@ TEST(CallControls, SwitchesOffAlwaysOnOnlyWithPermission) {
     bool on, allowed;
     std::vector<std::string> commands;
   } cases[] = {
-      {"mic", true, false, {"mic 0"}},      // off needs no permission
-      {"mic", false, false, {}},            // the teacher closed it: nothing happens
-      {"mic", false, true, {"mic 1"}},
-      {"camera", true, false, {"camera 0"}},
-      {"camera", false, false, {}},
-      {"camera", false, true, {"camera 1"}},
+      {"mic", true, false, {"mic 0"}},  // off needs no permission
+      {"mic", false, false, {}},        // the teacher closed it: nothing happens
+      {"mic", false, true, {"mic 1"}}, {"camera", true, false, {"camera 0"}},
+      {"camera", false, false, {}},    {"camera", false, true, {"camera 1"}},
   };
   for (const auto& c : cases) {
     ClassroomFixture f;
@@ -59,13 +58,15 @@ TEST(CallControls, SwitchesOffAlwaysOnOnlyWithPermission) {
     f.backend->log.clear();
     ASSERT_TRUE(f.d().click(gui::ElementId(c.id))) << c.id;
     f.app.run_until_parked();
-    EXPECT_EQ(f.backend->commands(), c.commands) << c.id << " on " << c.on << " allowed " << c.allowed;
+    EXPECT_EQ(f.backend->commands(), c.commands)
+        << c.id << " on " << c.on << " allowed " << c.allowed;
   }
 }
 
 TEST(CallControls, CameraRetryOnlyAfterAFailure) {
-  const std::pair<CameraHealth, bool> cases[] = {
-      {CameraHealth::Live, false}, {CameraHealth::Missing, true}, {CameraHealth::Interrupted, true}};
+  const std::pair<CameraHealth, bool> cases[] = {{CameraHealth::Live, false},
+                                                 {CameraHealth::Missing, true},
+                                                 {CameraHealth::Interrupted, true}};
   for (const auto& [health, shown] : cases) {
     ClassroomFixture f;
     f.join_call(joined({}));
@@ -81,10 +82,12 @@ TEST(CallControls, CameraRetryOnlyAfterAFailure) {
 TEST(CallControls, DeviceMenusGroupsTextsAndClicks) {
   ClassroomFixture f;
   // The camera is off, so the flag reaches no camera failure: the menu alone tells it.
-  f.join_call(joined({{"camera", false},
-                      {"cameraSelectionMissing", true},
-                      {"cameraDevices", {{{"id", "c1"}, {"name", "USB 摄像头"}}}},
-                      {"micDevices", {{{"id", "m1"}, {"name", "内置麦克风"}}, {{"id", "m2"}, {"name", "耳机"}}}}}));
+  f.join_call(
+      joined({{"camera", false},
+              {"cameraSelectionMissing", true},
+              {"cameraDevices", {{{"id", "c1"}, {"name", "USB 摄像头"}}}},
+              {"micDevices",
+               {{{"id", "m1"}, {"name", "内置麦克风"}}, {{"id", "m2"}, {"name", "耳机"}}}}}));
   f.d().draw();
   ASSERT_TRUE(f.d().click(gui::ElementId("camera-devices")));
   f.d().draw();

@@ -34,7 +34,8 @@ class ClassroomClass : public cloud_scene::testing::SharedClass {
       return scene::media::MediaSession(cx, std::move(services));
     });
     w.handle = app.open_window<ClassroomView>(o, [&](gui::Window&, gui::App& a) {
-      w.view = a.new_entity<ClassroomView>([&](ClassroomView::Cx& cx) { return ClassroomView("共享白板课", w.media, cx); });
+      w.view = a.new_entity<ClassroomView>(
+          [&](ClassroomView::Cx& cx) { return ClassroomView("共享白板课", w.media, cx); });
       return w.view;
     });
     side.board = app.read(w.view).board;
@@ -43,8 +44,9 @@ class ClassroomClass : public cloud_scene::testing::SharedClass {
   void SetUp() override {
     SharedClass::SetUp();
     if (HasFatalFailure()) return;
-    for (auto [w, side, record] : {std::tuple{&teacher_window, &teach, classroom::testing::teacher()},
-                                   std::tuple{&student_window, &learn, classroom::testing::student(true, true)}}) {
+    for (auto [w, side, record] :
+         {std::tuple{&teacher_window, &teach, classroom::testing::teacher()},
+          std::tuple{&student_window, &learn, classroom::testing::student(true, true)}}) {
       const gui::Entity<cloud_scene::CloudScene> scene = side->scene;
       SharedBoardLink link = room::board_slots(scene.downgrade());
       link.minimize_material = [scene](const scene::Id& id, bool minimized, gui::App& a) {
@@ -121,8 +123,9 @@ class ClassroomClass : public cloud_scene::testing::SharedClass {
     td.mouse_move(pointer);
     td.key_down("v", {.control = true});
     const scene::Board& b = app.read(teach.board);
-    return workspace::paste::to_board_point({pointer.x - b.bounds.origin.x, pointer.y - b.bounds.origin.y},
-                                            {b.model.pan.x, b.model.pan.y}, b.model.zoom);
+    return workspace::paste::to_board_point(
+        {pointer.x - b.bounds.origin.x, pointer.y - b.bounds.origin.y},
+        {b.model.pan.x, b.model.pan.y}, b.model.zoom);
   }
   // Turns until the student's board holds the pasted picture, decoded, at the teacher's frame,
   // fitted to the picture's aspect (`aspect`) and saved; its frame.

@@ -37,7 +37,8 @@ TEST_F(ClassroomClass, TheTeachersPressesMoveAndMinimiseAWindowAndTheStudentsCha
   gui::TestDriver& td = *teacher_window.driver;
   const auto before = td.bounds(gui::ElementId("material-frame", 1));
   ASSERT_TRUE(before);
-  td.drag({before->origin.x + 40, before->origin.y + 10}, {before->origin.x + 90, before->origin.y + 40});
+  td.drag({before->origin.x + 40, before->origin.y + 10},
+          {before->origin.x + 90, before->origin.y + 40});
   td.draw();
   const auto after = td.bounds(gui::ElementId("material-frame", 1));
   ASSERT_TRUE(after);
@@ -55,7 +56,8 @@ TEST_F(ClassroomClass, TheTeachersPressesMoveAndMinimiseAWindowAndTheStudentsCha
 }
 
 TEST_F(ClassroomClass, AScreenshotPastedByTheTeacherShowsOnTheStudentsBoardWhereTheTeacherPutIt) {
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
   QImage shot(640, 360, QImage::Format_RGB32);
   shot.fill(QColor(40, 120, 200));
   const QByteArray png = png_of(shot);
@@ -64,10 +66,12 @@ TEST_F(ClassroomClass, AScreenshotPastedByTheTeacherShowsOnTheStudentsBoardWhere
   // The same place on both boards once the teacher's fit to the picture's aspect has landed:
   // the drop box's left edge at the pasted point, 16:9 inside it.
   const auto frame = pasted_on_both(16.0f / 9.0f);
-  ASSERT_TRUE(frame) << (app.read(teach.scene).pending_inserts.empty()
-                             ? app.read(teach.board).notice
-                             : app.read(teach.scene).pending_inserts[0].failure.value_or("still sending"));
-  EXPECT_TRUE(student_listed("粘贴图片")->title.ends_with(".png")) << student_listed("粘贴图片")->title;
+  ASSERT_TRUE(frame)
+      << (app.read(teach.scene).pending_inserts.empty()
+              ? app.read(teach.board).notice
+              : app.read(teach.scene).pending_inserts[0].failure.value_or("still sending"));
+  EXPECT_TRUE(student_listed("粘贴图片")->title.ends_with(".png"))
+      << student_listed("粘贴图片")->title;
   EXPECT_NEAR(frame->position.x, expected.x, 0.01);
   EXPECT_GE(frame->position.y, expected.y);
 
@@ -75,17 +79,23 @@ TEST_F(ClassroomClass, AScreenshotPastedByTheTeacherShowsOnTheStudentsBoardWhere
   const auto& seen = app.read(learn.scene).images.at(student_listed("粘贴图片")->source_id).preview;
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->image().pixelColor(seen->width() / 2, seen->height() / 2), QColor(40, 120, 200));
-  auto library = cloud_scene::fetch_course_library(*teacher, tenant, app.read(teach.scene).course_id);
+  auto library =
+      cloud_scene::fetch_course_library(*teacher, tenant, app.read(teach.scene).course_id);
   ASSERT_TRUE(library) << library.error();
-  const auto asset = std::ranges::find_if(library->assets, [](const auto& a) { return a.name.starts_with("粘贴图片"); });
+  const auto asset = std::ranges::find_if(
+      library->assets, [](const auto& a) { return a.name.starts_with("粘贴图片"); });
   ASSERT_NE(asset, library->assets.end());
-  auto stored = control::materials::read_image_asset(*teacher, tenant, app.read(teach.scene).course_id, *asset);
+  auto stored = control::materials::read_image_asset(*teacher, tenant,
+                                                     app.read(teach.scene).course_id, *asset);
   ASSERT_TRUE(stored) << stored.error();
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(stored->data()), static_cast<qsizetype>(stored->size())), png);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(stored->data()),
+                       static_cast<qsizetype>(stored->size())),
+            png);
 }
 
 TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheStudent) {
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
   gui::TestDriver& td = *teacher_window.driver;
   teacher_window.view.update(app, [](ClassroomView& v, ClassroomView::Cx& cx) {
     v.toggle_popover(ClassroomPopover::PrepTray, cx);
@@ -96,11 +106,13 @@ TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheSt
   ASSERT_TRUE(until([&] {
     td.draw();
     return td.bounds(gui::ElementId("cloud-prep0")).has_value();
-  })) << app.read(teach.scene).status_text << app.read(teach.scene).preparation_error;
+  })) << app.read(teach.scene).status_text
+      << app.read(teach.scene).preparation_error;
   EXPECT_NE(td.dump().find("本课备课"), std::string::npos);
   EXPECT_NE(td.dump().find("课堂导入 · 2 项"), std::string::npos);
   const auto& listed = app.read(teach.scene).preparations;
-  const auto import = std::ranges::find(listed, std::string("课堂导入"), &control::materials::Summary::title);
+  const auto import =
+      std::ranges::find(listed, std::string("课堂导入"), &control::materials::Summary::title);
   ASSERT_NE(import, listed.end());
   const auto row = [](std::size_t i) { return gui::ElementId("cloud-prep" + std::to_string(i)); };
 
@@ -125,7 +137,8 @@ TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheSt
   ASSERT_TRUE(until([&] {
     td.draw();
     return td.bounds(gui::ElementId("cloud-item1")).has_value();
-  })) << app.read(teach.scene).status_text << app.read(teach.scene).preparation_error;
+  })) << app.read(teach.scene).status_text
+      << app.read(teach.scene).preparation_error;
   EXPECT_NE(td.dump().find(app.read(teach.scene).pinned_items[1].label), std::string::npos);
   EXPECT_EQ(file_materials(learn), 0u);
 
@@ -139,7 +152,8 @@ TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheSt
 }
 
 TEST_F(ClassroomClass, AFileOnItsWayShowsInTheTransferListAndAFailedOneStaysUntilDismissed) {
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
   TempFolder files;
   const auto path = files.path() / "卡片.png";
   QImage image(64, 48, QImage::Format_RGB32);
@@ -149,7 +163,8 @@ TEST_F(ClassroomClass, AFileOnItsWayShowsInTheTransferListAndAFailedOneStaysUnti
   const std::string uploads = "/asset-api/v1/tenants/" + tenant + "/uploads";
   gui::TestDriver& td = *teacher_window.driver;
   const auto send = [&] {
-    teacher_window.view.update(app, [&](ClassroomView& v, ClassroomView::Cx& cx) { v.send_picked_material(path, cx); });
+    teacher_window.view.update(
+        app, [&](ClassroomView& v, ClassroomView::Cx& cx) { v.send_picked_material(path, cx); });
   };
   const auto shows = [&](const std::string& text) {
     td.draw();
@@ -168,7 +183,10 @@ TEST_F(ClassroomClass, AFileOnItsWayShowsInTheTransferListAndAFailedOneStaysUnti
   EXPECT_TRUE(until([&] { return !shows("正在发送"); }));
 
   // A refused upload stays with its error and the file's size until its close button.
-  service.set_fault({{"path", uploads}, {"status", 503}, {"body", R"({"message":"上传服务暂停"})"}, {"times", 1}});
+  service.set_fault({{"path", uploads},
+                     {"status", 503},
+                     {"body", R"({"message":"上传服务暂停"})"},
+                     {"times", 1}});
   send();
   ASSERT_TRUE(until([&] { return shows("发送失败 卡片.png"); }));
   EXPECT_TRUE(shows("上传服务暂停"));
@@ -183,12 +201,15 @@ TEST_F(ClassroomClass, AFileOnItsWayShowsInTheTransferListAndAFailedOneStaysUnti
 }
 
 TEST_F(ClassroomClass, TheTraysPanelShowsTheSharedBoardsProblemsAndItsButtonsAnswerThem) {
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
   // The start's loads end first: one ending later syncs the board, which drops the failure set
   // below for a picture the board does not hold.
   ASSERT_TRUE(app.run_until_idle());
   const auto open_tray = [&](Window& w) {
-    w.view.update(app, [](ClassroomView& v, ClassroomView::Cx& cx) { v.toggle_popover(ClassroomPopover::PrepTray, cx); });
+    w.view.update(app, [](ClassroomView& v, ClassroomView::Cx& cx) {
+      v.toggle_popover(ClassroomPopover::PrepTray, cx);
+    });
   };
   open_tray(teacher_window);
   teach.scene.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
@@ -202,8 +223,8 @@ TEST_F(ClassroomClass, TheTraysPanelShowsTheSharedBoardsProblemsAndItsButtonsAns
   gui::TestDriver& td = *teacher_window.driver;
   td.draw();
   const std::string shown = td.dump();
-  for (const char* text : {"本课备课", "笔迹尚未保存：网络中断", "文字没有保存", "改动仍在本机：版本冲突",
-                           "1 份课件未能加载"})
+  for (const char* text : {"本课备课", "笔迹尚未保存：网络中断", "文字没有保存",
+                           "改动仍在本机：版本冲突", "1 份课件未能加载"})
     EXPECT_NE(shown.find(text), std::string::npos) << text;
   EXPECT_EQ(shown.find("笔迹加载失败"), std::string::npos);  // the save error comes first
 

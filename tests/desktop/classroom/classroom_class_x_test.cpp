@@ -36,17 +36,21 @@ class ClassroomClassOnX : public testing_support::OnX, public ClassroomClass {
 
 TEST_F(ClassroomClassOnX, AScreenshotPastedByTheTeacherShowsInItsColourInBothWindows) {
   ASSERT_TRUE(x.ready());
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
   QImage shot(960, 540, QImage::Format_RGB32);
   shot.fill(QColor(230, 140, 20));
   (void)paste_on_teacher(png_of(shot));
   const auto frame = pasted_on_both(16.0f / 9.0f);
   ASSERT_TRUE(frame) << app.read(teach.board).notice;
   // The teacher's own board draws its copy as well.
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).images.contains(student_listed("粘贴图片")->source_id); }));
+  ASSERT_TRUE(until([&] {
+    return app.read(teach.scene).images.contains(student_listed("粘贴图片")->source_id);
+  }));
   const QImage seen = screen();
   seen.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/pasted-screenshot.png"));
-  const scene::Vec2 middle{frame->position.x + frame->size.x * 0.5f, frame->position.y + frame->size.y * 0.5f};
+  const scene::Vec2 middle{frame->position.x + frame->size.x * 0.5f,
+                           frame->position.y + frame->size.y * 0.5f};
   for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
     const QColor pixel = seen.pixelColor(on_screen(*side, middle, at));
     EXPECT_NEAR(pixel.red(), 230, 12) << at;

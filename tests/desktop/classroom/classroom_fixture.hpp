@@ -18,11 +18,14 @@
 namespace classroom::testing {
 
 inline std::atomic<int> beeps{0};
-inline void count_beep(int) { ++beeps; }
+inline void count_beep(int) {
+  ++beeps;
+}
 
 // Whether a tree dump (or a part of one) holds an element with this id, or this exact text.
 inline bool dump_has_id(const std::string& dump, const std::string& id) {
-  return dump.find("#" + id + " ") != std::string::npos || dump.find("#" + id + "\n") != std::string::npos;
+  return dump.find("#" + id + " ") != std::string::npos ||
+         dump.find("#" + id + "\n") != std::string::npos;
 }
 inline bool dump_has_text(const std::string& dump, const std::string& text) {
   return dump.find("\"" + text + "\"") != std::string::npos;
@@ -79,7 +82,8 @@ struct ClassroomFixture {
     heard = app.new_entity<Heard>([&](gui::Context<Heard>& cx) {
       Heard h;
       h.subscription = cx.subscribe<ClassroomEvent>(
-          view, [](Heard& s, const ClassroomEvent& e, gui::Context<Heard>&) { s.events.push_back(e); });
+          view,
+          [](Heard& s, const ClassroomEvent& e, gui::Context<Heard>&) { s.events.push_back(e); });
       return h;
     });
     driver.emplace(app, handle);
@@ -93,7 +97,8 @@ struct ClassroomFixture {
 
   template <class F>
   decltype(auto) with(F&& f) {
-    return view.update(app, [&](ClassroomView& v, ClassroomView::Cx& cx) -> decltype(auto) { return f(v, cx); });
+    return view.update(
+        app, [&](ClassroomView& v, ClassroomView::Cx& cx) -> decltype(auto) { return f(v, cx); });
   }
   void push(workspace::room::ClassroomRoomState s) {
     with([&](ClassroomView& v, ClassroomView::Cx& cx) { v.apply_room_state(std::move(s), cx); });

@@ -15,11 +15,13 @@ namespace {
 TEST(ImportsMenu, EntriesAndTops) {
   std::vector<std::string> ids;
   for (const auto& e : import_entries(false)) ids.push_back(e.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"pdf", "pptx", "image", "video-file", "courseware-folder"}));
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"pdf", "pptx", "image", "video-file", "courseware-folder"}));
   const auto restricted = import_entries(true);
   ASSERT_EQ(restricted.size(), 1u);
   EXPECT_STREQ(restricted[0].id, "video-file");
-  for (const auto& e : import_entries(false)) EXPECT_EQ(e.folders, std::string_view(e.id) == "courseware-folder");
+  for (const auto& e : import_entries(false))
+    EXPECT_EQ(e.folders, std::string_view(e.id) == "courseware-folder");
 
   const struct {
     float h, menu, dialog;
@@ -49,16 +51,20 @@ struct ImportsClassroom : ClassroomFixture {
   ImportsClassroom() {
     push(teacher());
     SharedBoardLink link;
-    link.send_local_file = [this](const std::filesystem::path& p, std::optional<gui::Point> at, gui::App&) {
+    link.send_local_file = [this](const std::filesystem::path& p, std::optional<gui::Point> at,
+                                  gui::App&) {
       sent.push_back(p);
       EXPECT_FALSE(at);  // a picked file goes to the board's own place
     };
-    link.insert_web_page = [this](const std::string& address, gui::App&) -> std::optional<std::string> {
+    link.insert_web_page = [this](const std::string& address,
+                                  gui::App&) -> std::optional<std::string> {
       addresses.push_back(address);
       if (address.starts_with("https://")) return std::nullopt;
       return std::string("网页地址需要以 https:// 开头");
     };
-    with([&](ClassroomView& v, ClassroomView::Cx& cx) { v.attach_cloud(v.board, std::move(link), cx); });
+    with([&](ClassroomView& v, ClassroomView::Cx& cx) {
+      v.attach_cloud(v.board, std::move(link), cx);
+    });
     d().draw();
   }
   QFileDialog* dialog() {
@@ -84,7 +90,8 @@ struct ImportsClassroom : ClassroomFixture {
 
 TEST(ImportsMenu, ThreePdfsSentInThePickersOrder) {
   ImportsClassroom f;
-  for (const char* name : {"b.pdf", "a.pdf", "c.pdf"}) std::ofstream(f.temp.path() / name) << "%PDF";
+  for (const char* name : {"b.pdf", "a.pdf", "c.pdf"})
+    std::ofstream(f.temp.path() / name) << "%PDF";
   QFileDialog* picker = f.choose("pdf");
   ASSERT_NE(picker, nullptr);
   EXPECT_EQ(picker->fileMode(), QFileDialog::ExistingFiles);
@@ -134,9 +141,10 @@ TEST(WebLinkDialog, OpensClearedRefusalsKeepTheTextAndASuccessCloses) {
   EXPECT_EQ(f.text_of("web-link-error"), "网页地址需要以 https:// 开头");
   EXPECT_EQ(f.app.read(f.v().link_input).text(), "http://example.com/x");
 
-  f.app.update(f.v().link_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
-    t.set_text("  example.com/a  ", cx);
-  });
+  f.app.update(f.v().link_input,
+               [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+                 t.set_text("  example.com/a  ", cx);
+               });
   ASSERT_TRUE(f.d().click(gui::ElementId("web-open")));
   f.d().draw();
   EXPECT_EQ(f.addresses.back(), "https://example.com/a");
@@ -145,7 +153,9 @@ TEST(WebLinkDialog, OpensClearedRefusalsKeepTheTextAndASuccessCloses) {
   EXPECT_EQ(f.app.read(f.v().link_input).text(), "");
 
   // A blank field does nothing at all.
-  f.with([](ClassroomView& v, ClassroomView::Cx& cx) { v.open_popover(ClassroomPopover::WebLink, cx); });
+  f.with([](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.open_popover(ClassroomPopover::WebLink, cx);
+  });
   f.d().draw();
   ASSERT_TRUE(f.d().click(gui::ElementId("web-open")));
   EXPECT_EQ(f.addresses.size(), 2u);

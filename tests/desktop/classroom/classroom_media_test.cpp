@@ -23,13 +23,16 @@ struct MediaClassroom : ClassroomFixture {
     return QTest::qWaitFor(
         [&] {
           app.run_until_idle();
-          app.update(v().board, [](scene::Board& b, scene::Board::Cx& cx) { b.poll_native_views(cx); });
+          app.update(v().board,
+                     [](scene::Board& b, scene::Board::Cx& cx) { b.poll_native_views(cx); });
           d().draw();
           return done();
         },
         30000);
   }
-  const scene::video::VideoStatus& video(const scene::Id& id) { return board().embedded().videos.at(id).state; }
+  const scene::video::VideoStatus& video(const scene::Id& id) {
+    return board().embedded().videos.at(id).state;
+  }
   TempFolder temp;
 };
 
@@ -37,17 +40,22 @@ TEST(RealMaterials, APdfTurnsItsRenderedPagesFromItsWindow) {
   MediaClassroom f;
   const auto path = f.temp.path() / "讲义.pdf";
   const auto bytes = test_pdf::make(3, 400, 300);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.insert_pdf(path, scene::Vec2{80, 80}, cx); });
-  ASSERT_TRUE(f.poll_until([&] { return f.shows("pdf-label[0]") && !f.board().page_cache().page_images.empty(); }));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.insert_pdf(path, scene::Vec2{80, 80}, cx);
+  });
+  ASSERT_TRUE(f.poll_until(
+      [&] { return f.shows("pdf-label[0]") && !f.board().page_cache().page_images.empty(); }));
   EXPECT_EQ(f.text_of("pdf-label[0]"), "1 / 3");
   ASSERT_TRUE(f.d().click(gui::ElementId("pdf-next", 0)));
   ASSERT_TRUE(f.d().click(gui::ElementId("pdf-next", 0)));
   ASSERT_TRUE(f.d().click(gui::ElementId("pdf-next", 0)));  // stays on the last page
   ASSERT_TRUE(f.poll_until([&] {
     const scene::Board& b = f.board();
-    return std::ranges::any_of(b.page_cache().page_images, [](const auto& e) { return e.first.page == 2; });
+    return std::ranges::any_of(b.page_cache().page_images,
+                               [](const auto& e) { return e.first.page == 2; });
   }));
   EXPECT_EQ(f.text_of("pdf-label[0]"), "3 / 3");
   ASSERT_TRUE(f.d().click(gui::ElementId("pdf-prev", 0)));
@@ -59,13 +67,15 @@ TEST(RealMaterials, AVideoPlaysAndSeeksFromItsWindow) {
   MediaClassroom f;
   const auto path = f.temp.path() / "clip.mp4";
   ASSERT_TRUE(fixture_video::h264_aac(path, 320, 240, 3.0));
-  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.insert_video(path, cx); });
+  f.app.update(f.v().board,
+               [&](scene::Board& b, scene::Board::Cx& cx) { b.insert_video(path, cx); });
   ASSERT_EQ(f.board().embedded().videos.size(), 1u);
   const scene::Id id = f.board().embedded().videos.begin()->first;
   ASSERT_TRUE(f.poll_until([&] { return f.video(id).ready && f.shows("video-play[0]"); }));
   EXPECT_EQ(f.text_of("video-time[0]"), "00:00 / 00:03");
   ASSERT_TRUE(f.d().click(gui::ElementId("video-play", 0)));
-  ASSERT_TRUE(f.poll_until([&] { return f.video(id).playing && f.board().embedded().videos.at(id).frames_read >= 3; }));
+  ASSERT_TRUE(f.poll_until(
+      [&] { return f.video(id).playing && f.board().embedded().videos.at(id).frames_read >= 3; }));
   ASSERT_TRUE(f.d().click(gui::ElementId("video-play", 0)));  // now the pause button
   ASSERT_TRUE(f.poll_until([&] { return !f.video(id).playing; }));
   // "+5s" stops at the end, "−5s" at the start.

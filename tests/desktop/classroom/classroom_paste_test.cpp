@@ -38,10 +38,13 @@ struct PasteClassroom : ClassroomFixture {
       s.is_teacher = is_teacher;
       return s;
     };
-    link.send_local_file = [this](const std::filesystem::path& file, std::optional<gui::Point> at, gui::App&) {
+    link.send_local_file = [this](const std::filesystem::path& file, std::optional<gui::Point> at,
+                                  gui::App&) {
       sent.push_back({file, at});
     };
-    with([&](ClassroomView& v, ClassroomView::Cx& cx) { v.attach_cloud(v.board, std::move(link), cx); });
+    with([&](ClassroomView& v, ClassroomView::Cx& cx) {
+      v.attach_cloud(v.board, std::move(link), cx);
+    });
     d().draw();
   }
   gui::Bounds board_bounds() { return *d().bounds(gui::ElementId("object-board")); }
@@ -90,8 +93,22 @@ TEST(ClassroomPaste, RefusalsAndTextsByRoleConnectionAndKey) {
       {"not editable", true, true, false, {.control = true}, "x", paste::kNotEditable, {}},
       {"ctrl+alt+v is not a paste", true, true, true, {.control = true, .alt = true}, "x", "", {}},
       {"student's picture", false, true, true, {.control = true}, "", paste::kTeacherOnly, {}},
-      {"student's text makes a box", false, true, true, {.control = true, .shift = true}, "a\r\nb\rc", "", "a\nb\nc"},
-      {"disconnected teacher's picture", true, false, true, {.control = true}, "", paste::kNotConnected, {}},
+      {"student's text makes a box",
+       false,
+       true,
+       true,
+       {.control = true, .shift = true},
+       "a\r\nb\rc",
+       "",
+       "a\nb\nc"},
+      {"disconnected teacher's picture",
+       true,
+       false,
+       true,
+       {.control = true},
+       "",
+       paste::kNotConnected,
+       {}},
       {"no class: nothing said", std::nullopt, true, true, {.control = true}, "", "", {}},
       {"blank text", true, true, true, {.control = true}, " \r\n ", paste::kEmptyText, {}},
   };
@@ -106,9 +123,12 @@ TEST(ClassroomPaste, RefusalsAndTextsByRoleConnectionAndKey) {
       s.connected = false;
       f.push(s);
     }
-    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.set_editable(c.editable, cx); });
-    if (c.clipboard_text.empty()) set_picture(png);
-    else QGuiApplication::clipboard()->setText(QString::fromStdString(c.clipboard_text));
+    f.app.update(f.v().board,
+                 [&](scene::Board& b, scene::Board::Cx& cx) { b.set_editable(c.editable, cx); });
+    if (c.clipboard_text.empty())
+      set_picture(png);
+    else
+      QGuiApplication::clipboard()->setText(QString::fromStdString(c.clipboard_text));
     const gui::Bounds b = f.board_bounds();
     f.paste_at(b.center(), c.mods);
     ASSERT_TRUE(f.app.run_until_idle());
@@ -183,7 +203,8 @@ TEST(ClassroomPaste, FilesOffTheBoardCascadeFromTheDefaultPoint) {
   ASSERT_TRUE(f.app.run_until_idle());
   ASSERT_EQ(f.sent.size(), 3u);
   const scene::Board& board = f.board();
-  const gui::Point base = paste::default_paste_point(b.size.width, b.size.height, board.left_inset, board.model.zoom);
+  const gui::Point base =
+      paste::default_paste_point(b.size.width, b.size.height, board.left_inset, board.model.zoom);
   // The preparations may end in any order: each file keeps its own place.
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const auto sent = std::ranges::find(f.sent, paths[i], &Sent::file);

@@ -87,16 +87,21 @@ TEST(StatusLine, CallTextsReplaceEachOtherInOrder) {
        "未检测到摄像头 · 请连接摄像头，再点“重试摄像头”"},
       {{Json{{"error", 1}}, CameraHealth::SelectedMissing, "", ""},
        "所选摄像头未连接 · 请重新连接，或点摄像头旁的箭头选择其他设备"},
-      {{Json{}, CameraHealth::SelectionFailed, "", ""}, "无法启用所选摄像头 · 请检查设备占用，或选择其他摄像头"},
-      {{Json{}, CameraHealth::NoFrames, "", ""}, "摄像头没有画面 · 请检查连接、供电或是否被占用，再重试"},
-      {{Json{}, CameraHealth::Interrupted, "", ""}, "摄像头画面已中断 · 请检查摄像头连接，再点“重试摄像头”"},
+      {{Json{}, CameraHealth::SelectionFailed, "", ""},
+       "无法启用所选摄像头 · 请检查设备占用，或选择其他摄像头"},
+      {{Json{}, CameraHealth::NoFrames, "", ""},
+       "摄像头没有画面 · 请检查连接、供电或是否被占用，再重试"},
+      {{Json{}, CameraHealth::Interrupted, "", ""},
+       "摄像头画面已中断 · 请检查摄像头连接，再点“重试摄像头”"},
       {{Json{{"error", 1}}, CameraHealth::Interrupted, "摄像头切换失败", ""}, "摄像头切换失败"},
       {{Json{{"micSelectionMissing", true}}, CameraHealth::Off, "摄像头切换失败", ""},
        "未检测到所选麦克风，请连接设备或在麦克风菜单中重新选择"},
-      {{Json{{"micSelectionMissing", true}}, CameraHealth::Missing, "", "共享已结束"}, "共享已结束"},
+      {{Json{{"micSelectionMissing", true}}, CameraHealth::Missing, "", "共享已结束"},
+       "共享已结束"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(call_status_text(c.call), c.expected) << c.call.status.dump() << static_cast<int>(c.call.camera);
+    EXPECT_EQ(call_status_text(c.call), c.expected)
+        << c.call.status.dump() << static_cast<int>(c.call.camera);
 }
 
 TEST(SyncText, AFailedSaveHidesSavingWhichHidesLoadFailures) {
@@ -170,18 +175,16 @@ TEST(CameraColumn, ReservedWidthAndVisibilityTruthTable) {
     bool shown;
   };
   const Case cases[] = {
-      {{false, 0, false, false, false}, 0, false},    // solo board, no call
-      {{false, 0, false, false, true}, 0, true},      // a screen shows anyway
-      {{false, 2, false, false, false}, 236, true},   // solo board in a call
-      {{false, 2, true, false, false}, 0, false},     // every video placed
-      {{false, 2, true, true, false}, 236, true},     // placed ones listed too
-      {{false, 2, true, false, true}, 0, true},       // screen over placed videos
-      {{false, 1, false, false, false}, 236, true},   // joining
-      {{true, 0, false, false, false}, 236, true},    // a lesson outside a call
-      {{true, 0, true, false, false}, 0, false},
-      {{true, 0, true, true, false}, 236, true},
-      {{true, 2, true, false, false}, 0, false},
-      {{true, 2, true, false, true}, 0, true},
+      {{false, 0, false, false, false}, 0, false},   // solo board, no call
+      {{false, 0, false, false, true}, 0, true},     // a screen shows anyway
+      {{false, 2, false, false, false}, 236, true},  // solo board in a call
+      {{false, 2, true, false, false}, 0, false},    // every video placed
+      {{false, 2, true, true, false}, 236, true},    // placed ones listed too
+      {{false, 2, true, false, true}, 0, true},      // screen over placed videos
+      {{false, 1, false, false, false}, 236, true},  // joining
+      {{true, 0, false, false, false}, 236, true},   // a lesson outside a call
+      {{true, 0, true, false, false}, 0, false},    {{true, 0, true, true, false}, 236, true},
+      {{true, 2, true, false, false}, 0, false},    {{true, 2, true, false, true}, 0, true},
       {{true, 2, false, true, false}, 236, true},
   };
   for (const Case& c : cases) {
@@ -218,7 +221,8 @@ TEST(SendRows, SizesFractionsAndTheProgressLine) {
   EXPECT_EQ(send_fraction(0, 0), 0.f);
   EXPECT_EQ(send_fraction(3, 2), 1.f);
   EXPECT_EQ(send_fraction(1, 2), 0.5f);
-  EXPECT_EQ(send_progress_line({"a.pdf", "正在转换", "1", 1, 2, std::nullopt}), "已上传 50% · 1 KB / 1 KB");
+  EXPECT_EQ(send_progress_line({"a.pdf", "正在转换", "1", 1, 2, std::nullopt}),
+            "已上传 50% · 1 KB / 1 KB");
   EXPECT_EQ(send_progress_line({"a.pdf", "", "1", 512'000, 1'572'864, std::nullopt}),
             "已上传 33% · 500 KB / 1.5 MB");
   EXPECT_EQ(send_progress_line({"a.pdf", "正在转换", "1", 2, 2, std::nullopt}), "正在转换");
@@ -246,16 +250,16 @@ TEST(MaterialWindows, PlacedGrownSkippedAndSplitIntoTheirVisibleArea) {
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0].rect, (gui::Bounds{{94, 66}, {132, 80}}));  // 120 wide, title strip above
 
-  scene::SceneModel outside = model_with({scene::make_rect(1200, 100, 50, 40),
-                                          scene::make_rect(100, -300, 50, 40),
-                                          scene::make_rect(100, 700 + 28, 50, 40)});
+  scene::SceneModel outside =
+      model_with({scene::make_rect(1200, 100, 50, 40), scene::make_rect(100, -300, 50, 40),
+                  scene::make_rect(100, 700 + 28, 50, 40)});
   EXPECT_TRUE(place_material_windows(outside, {}).empty());
   scene::SceneModel minimized = model_with({scene::make_rect(100, 100, 300, 200)});
   EXPECT_TRUE(place_material_windows(minimized, {minimized.doc.objects[0].id}).empty());
 
-  scene::SceneModel three = model_with({scene::make_rect(100, 100, 300, 200),
-                                        scene::make_rect(250, 150, 300, 200),
-                                        scene::make_rect(200, 300, 300, 200)});
+  scene::SceneModel three =
+      model_with({scene::make_rect(100, 100, 300, 200), scene::make_rect(250, 150, 300, 200),
+                  scene::make_rect(200, 300, 300, 200)});
   placed = place_material_windows(three, {});
   ASSERT_EQ(placed.size(), 3u);
   const auto pieces = split_material_windows(placed);
@@ -330,7 +334,8 @@ TEST(SpeakerTest, TheFileHoldsTheTwoTonesAndSilence) {
   EXPECT_EQ(u32(40), 134'400u);
   // Each tone starts at phase 0 with the full envelope 9000 × e⁰.
   const auto expected = [](double t, double hz) {
-    return static_cast<std::int16_t>(9000.0 * std::exp(-6.0 * t) * std::sin(2 * std::numbers::pi * hz * t));
+    return static_cast<std::int16_t>(9000.0 * std::exp(-6.0 * t) *
+                                     std::sin(2 * std::numbers::pi * hz * t));
   };
   EXPECT_EQ(sample(16'800), 0);
   EXPECT_EQ(sample(16'801), expected(1.0 / 48'000, 660));

@@ -19,7 +19,9 @@ struct Sharing : ClassroomFixture {
       m.refresh_screen_sources(cx);
     });
     app.run_until_idle();
-    with([](ClassroomView& v, ClassroomView::Cx& cx) { v.open_popover(ClassroomPopover::ScreenPicker, cx); });
+    with([](ClassroomView& v, ClassroomView::Cx& cx) {
+      v.open_popover(ClassroomPopover::ScreenPicker, cx);
+    });
     d().draw();
   }
 };
@@ -73,7 +75,9 @@ TEST(ClassroomScreenShare, TheOwnCardStopsTheShareAndARemoteShareNamesItsSharer)
     ASSERT_TRUE(f.shows("remote-share")) << sharer;
     const std::string dump = f.d().dump();
     EXPECT_NE(dump.find(caption), std::string::npos) << sharer;
-    EXPECT_EQ(dump.find(sharer == "u-teacher" ? "对方正在共享屏幕" : "老师正在共享屏幕"), std::string::npos) << sharer;
+    EXPECT_EQ(dump.find(sharer == "u-teacher" ? "对方正在共享屏幕" : "老师正在共享屏幕"),
+              std::string::npos)
+        << sharer;
     EXPECT_NE(f.d().dump().find("正在接收共享画面…"), std::string::npos);
   }
 }
@@ -90,7 +94,12 @@ TEST(ClassroomScreenShare, TheHeaderButtonListsStopsOrWaitsByWhoShares) {
   } cases[] = {
       {"idle: lists, then opens the picker", {{"phase", 2}}, true, true, true, {}},
       {"sharing: stops", {{"phase", 2}, {"sharing", true}}, true, true, false, {"stop-share"}},
-      {"another shares: nothing", {{"phase", 2}, {"remoteScreen", "u-other"}}, true, true, false, {}},
+      {"another shares: nothing",
+       {{"phase", 2}, {"remoteScreen", "u-other"}},
+       true,
+       true,
+       false,
+       {}},
       {"not allowed: no button", {{"phase", 2}}, false, false, false, {}},
   };
   for (const auto& c : cases) {
@@ -127,7 +136,9 @@ TEST(ClassroomScreenShare, AListThatArrivesAfterAnotherPopoverOpenedOpensNoPicke
   f.with([](ClassroomView& v, ClassroomView::Cx& cx) { v.press_share_screen(cx); });
   ASSERT_TRUE(f.app.read(f.media).listing_screen_sources());
   // The camera menu opens before the listing answers.
-  f.with([](ClassroomView& v, ClassroomView::Cx& cx) { v.open_popover(ClassroomPopover::CameraDevices, cx); });
+  f.with([](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.open_popover(ClassroomPopover::CameraDevices, cx);
+  });
   f.app.run_until_idle();
   f.d().draw();
   f.app.run_until_idle();

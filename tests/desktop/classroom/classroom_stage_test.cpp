@@ -24,8 +24,8 @@ TEST(StageWindows, BarUnderAboveOrInsideOnA700PixelBoard) {
 scene::Id add_window(ClassroomFixture& f, const std::string& user) {
   const scene::Id id = base::Uuid::new_v4();
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-    b.model.doc.windows.push_back(
-        {base::json::Json{{"roomKey", "room-1"}, {"userId", user}}, id, scene::make_rect(300, 200, 400, 400)});
+    b.model.doc.windows.push_back({base::json::Json{{"roomKey", "room-1"}, {"userId", user}}, id,
+                                   scene::make_rect(300, 200, 400, 400)});
     b.objects_changed(cx);
   });
   f.d().draw();
@@ -39,7 +39,8 @@ void teacher_in_call(ClassroomFixture& f) {
     m.user_id = "u-own";
     m.room = "room-1";
   });
-  f.join_call({{"phase", 2}, {"remotePresent", true}, {"remoteUser", "u-other"}, {"remoteAudio", false}});
+  f.join_call(
+      {{"phase", 2}, {"remotePresent", true}, {"remoteUser", "u-other"}, {"remoteAudio", false}});
 }
 
 TEST(StageWindows, WaitingNameGripsAndRecall) {
@@ -55,7 +56,8 @@ TEST(StageWindows, WaitingNameGripsAndRecall) {
 
   const auto shown = f.d().bounds(gui::ElementId(gui::SharedString("stage-video"), 0));
   ASSERT_TRUE(shown);
-  f.d().mouse_move({shown->origin.x + shown->size.width / 2, shown->origin.y + shown->size.height / 2});
+  f.d().mouse_move(
+      {shown->origin.x + shown->size.width / 2, shown->origin.y + shown->size.height / 2});
   f.d().draw();
   dump = f.d().dump();
   ASSERT_TRUE(dump_has_id(dump, "stage-grip[1]")) << dump;
@@ -76,7 +78,8 @@ TEST(StageWindows, WaitingNameGripsAndRecall) {
   f.d().draw();
 
   // Without a shared board the recall takes the board's own record off.
-  f.d().mouse_move({shown->origin.x + shown->size.width / 2, shown->origin.y + shown->size.height / 2});
+  f.d().mouse_move(
+      {shown->origin.x + shown->size.width / 2, shown->origin.y + shown->size.height / 2});
   f.d().draw();
   ASSERT_TRUE(f.d().click(gui::ElementId("action-close")));
   f.app.run_until_parked();
@@ -102,7 +105,8 @@ TEST(StageWindows, EitherRecordFormShowsThePictureInsteadOfItsTile) {
     if (c.shared) {
       const scene::Id source = base::Uuid::new_v4();
       f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-        b.apply_shared_objects({{base::Uuid::new_v4(), scene::make_rect(300, 200, 400, 400), 0, 1, source, "通话画面"}},
+        b.apply_shared_objects({{base::Uuid::new_v4(), scene::make_rect(300, 200, 400, 400), 0, 1,
+                                 source, "通话画面"}},
                                true, {{source, {"room-1", "u-other"}}}, cx);
       });
       f.d().draw();
@@ -117,7 +121,9 @@ TEST(StageWindows, EitherRecordFormShowsThePictureInsteadOfItsTile) {
     ASSERT_TRUE(f.d().click(gui::ElementId("toggle-video-strip"))) << c.name;
     f.d().draw();
     dump = f.d().dump();
-    EXPECT_TRUE(dump_has_id(dump, "camera[1]")) << c.name << ": asked for, the placed feed is listed\n" << dump;
+    EXPECT_TRUE(dump_has_id(dump, "camera[1]"))
+        << c.name << ": asked for, the placed feed is listed\n"
+        << dump;
     EXPECT_EQ(f.text_of("toggle-video-strip"), "收起已放入的画面 ▴") << c.name;
   }
 }

@@ -13,9 +13,15 @@ namespace {
 using media_diagnostics::CameraHealth;
 using workspace::room::LiveParticipant;
 
-std::string block_of(const std::string& dump, const std::string& id) { return gui::block_in_dump(dump, id); }
-bool has(const std::string& block, const std::string& id) { return dump_has_id(block, id); }
-bool has_text(const std::string& block, const std::string& text) { return dump_has_text(block, text); }
+std::string block_of(const std::string& dump, const std::string& id) {
+  return gui::block_in_dump(dump, id);
+}
+bool has(const std::string& block, const std::string& id) {
+  return dump_has_id(block, id);
+}
+bool has_text(const std::string& block, const std::string& text) {
+  return dump_has_text(block, text);
+}
 
 LiveParticipant member(std::string vendor, std::string id, std::string label, bool teacher) {
   LiveParticipant p;
@@ -54,8 +60,13 @@ void start(ClassroomFixture& f, const Call& call, workspace::room::ClassroomRoom
 }
 
 base::json::Json in_call(base::json::Json extra) {
-  base::json::Json s = {{"phase", 2}, {"mic", true}, {"camera", true}, {"remotePresent", true},
-                        {"remoteUser", "u-other"}, {"remoteAudio", true}, {"remoteVideo", true}};
+  base::json::Json s = {{"phase", 2},
+                        {"mic", true},
+                        {"camera", true},
+                        {"remotePresent", true},
+                        {"remoteUser", "u-other"},
+                        {"remoteAudio", true},
+                        {"remoteVideo", true}};
   for (const auto& [k, v] : extra.items()) s[k] = v;
   return s;
 }
@@ -64,7 +75,7 @@ TEST(CameraTiles, CallQualityFromRoundTripAndLoss) {
   const struct {
     std::uint64_t phase, rtt, loss;
     std::uint8_t quality;
-  } cases[] = {{2, 149, 4, 3}, {2, 150, 4, 2}, {2, 149, 5, 2}, {2, 399, 14, 2},
+  } cases[] = {{2, 149, 4, 3}, {2, 150, 4, 2},  {2, 149, 5, 2}, {2, 399, 14, 2},
                {2, 400, 0, 1}, {2, 100, 15, 1}, {2, 0, 50, 0},  {1, 420, 18, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(call_quality(c.phase, c.rtt, c.loss), c.quality) << c.rtt << " " << c.loss;
@@ -73,7 +84,8 @@ TEST(CameraTiles, CallQualityFromRoundTripAndLoss) {
 TEST(CameraTiles, MemberLookupNameAndMicrophone) {
   LiveParticipant muted = member("u-other", "p2", "学生", false);
   muted.can_publish_audio = false;
-  const LiveParticipant rows[] = {member("", "p0", "老师", true), member("u-own", "p1", "我", false), muted};
+  const LiveParticipant rows[] = {member("", "p0", "老师", true),
+                                  member("u-own", "p1", "我", false), muted};
   const struct {
     const char* user;
     CallVoice voice;
@@ -123,7 +135,10 @@ TEST(CameraTiles, EachTileShowsWhatTheCallAndTheClassSay) {
     std::vector<std::string> own_ids, other_ids, own_absent, other_absent;
   } cases[] = {
       {"pending permission, no frames",
-       {{{"phase", 2}, {"cameraPermission", "pending"}, {"remotePresent", true}, {"remoteUser", "u-other"}},
+       {{{"phase", 2},
+         {"cameraPermission", "pending"},
+         {"remotePresent", true},
+         {"remoteUser", "u-other"}},
         CameraHealth::PermissionPending},
        {},
        false,
@@ -180,8 +195,10 @@ TEST(CameraTiles, EachTileShowsWhatTheCallAndTheClassSay) {
     ASSERT_FALSE(own.empty()) << c.name << "\n" << dump;
     ASSERT_FALSE(other.empty()) << c.name;
     EXPECT_FALSE(has(dump, "camera-placeholder")) << c.name;
-    for (const auto& id : c.own_ids) EXPECT_TRUE(has(own, id)) << c.name << " own " << id << "\n" << own;
-    for (const auto& id : c.other_ids) EXPECT_TRUE(has(other, id)) << c.name << " other " << id << "\n" << other;
+    for (const auto& id : c.own_ids)
+      EXPECT_TRUE(has(own, id)) << c.name << " own " << id << "\n" << own;
+    for (const auto& id : c.other_ids)
+      EXPECT_TRUE(has(other, id)) << c.name << " other " << id << "\n" << other;
     for (const auto& id : c.own_absent) EXPECT_FALSE(has(own, id)) << c.name << " own " << id;
     for (const auto& id : c.other_absent) EXPECT_FALSE(has(other, id)) << c.name << " other " << id;
     if (!c.own_text.empty()) {

@@ -32,15 +32,36 @@ TEST(ToolGeometry, SelectionBarLeftAndTopAreClampedToTheBoard) {
   };
   const std::vector<Case> cases = {
       {"above the object", scene::make_rect(100, 200, 50, 40), 1, {0, 0}, {1000, 800}, {100, 158}},
-      {"zoomed and panned", scene::make_rect(100, 200, 50, 40), 2, {-50, 10}, {1000, 800}, {150, 368}},
-      {"a narrow board keeps it 280 from the right", scene::make_rect(200, 200, 50, 40), 1, {0, 0}, {300, 800},
+      {"zoomed and panned",
+       scene::make_rect(100, 200, 50, 40),
+       2,
+       {-50, 10},
+       {1000, 800},
+       {150, 368}},
+      {"a narrow board keeps it 280 from the right",
+       scene::make_rect(200, 200, 50, 40),
+       1,
+       {0, 0},
+       {300, 800},
        {20, 158}},
-      {"a board narrower than the bar puts it at 8", scene::make_rect(100, 200, 50, 40), 1, {0, 0}, {200, 800},
+      {"a board narrower than the bar puts it at 8",
+       scene::make_rect(100, 200, 50, 40),
+       1,
+       {0, 0},
+       {200, 800},
        {8, 158}},
       {"left of the board", scene::make_rect(-40, 200, 50, 40), 1, {0, 0}, {1000, 800}, {8, 158}},
-      {"at the top: 8 below when 50 more fit", scene::make_rect(100, 10, 50, 40), 1, {0, 0}, {1000, 800},
+      {"at the top: 8 below when 50 more fit",
+       scene::make_rect(100, 10, 50, 40),
+       1,
+       {0, 0},
+       {1000, 800},
        {100, 58}},
-      {"at the top of a short board: clamped to 8", scene::make_rect(100, 10, 50, 40), 1, {0, 0}, {1000, 90},
+      {"at the top of a short board: clamped to 8",
+       scene::make_rect(100, 10, 50, 40),
+       1,
+       {0, 0},
+       {1000, 90},
        {100, 8}},
   };
   for (const Case& c : cases) {
@@ -62,7 +83,8 @@ TEST(PenOptions, ModesMoveTheWidthAndKeepTheColour) {
       {{0x78A9CF, 10}, true, {0x78A9CF | hl, 10}}, {{0x78A9CF | hl, 10}, false, {0x78A9CF, 3}},
       {{0x78A9CF | hl, 6}, false, {0x78A9CF, 6}},  {{0x78A9CF, 1}, false, {0x78A9CF, 1}},
   };
-  for (const Case& c : cases) EXPECT_EQ(with_mode(c.from, c.highlighter), c.expected) << c.from.color << " " << c.from.width;
+  for (const Case& c : cases)
+    EXPECT_EQ(with_mode(c.from, c.highlighter), c.expected) << c.from.color << " " << c.from.width;
   EXPECT_EQ(with_color(0xE5CB72 | hl, 0x9EC694), 0x9EC694 | hl);
   EXPECT_EQ(with_color(0xE5CB72, 0x9EC694), 0x9EC694u);
   EXPECT_FALSE(is_highlighter(0xDF8A72));
@@ -71,7 +93,9 @@ TEST(PenOptions, ModesMoveTheWidthAndKeepTheColour) {
 }
 
 // The board area as the fixture's window lays it out.
-gui::Bounds board_area(ClassroomFixture& f) { return *f.d().bounds(gui::ElementId("object-drop-target")); }
+gui::Bounds board_area(ClassroomFixture& f) {
+  return *f.d().bounds(gui::ElementId("object-drop-target"));
+}
 
 TEST(ToolColumn, ShownWithWritingItsButtonsByRoleAndItsMarksFollowTheTool) {
   ClassroomFixture f;
@@ -122,7 +146,8 @@ TEST(ToolColumn, ShownWithWritingItsButtonsByRoleAndItsMarksFollowTheTool) {
 
 TEST(ToolColumn, UndoAndRedoStepTheBoardsHistoryAndNameThisPlatformsKeys) {
   ClassroomFixture f;
-  for (const auto& [id, hint] : {std::pair{"undo", "撤销 · Ctrl+Z"}, std::pair{"redo", "重做 · Ctrl+Shift+Z"}}) {
+  for (const auto& [id, hint] :
+       {std::pair{"undo", "撤销 · Ctrl+Z"}, std::pair{"redo", "重做 · Ctrl+Shift+Z"}}) {
     const auto button = f.d().bounds(gui::ElementId(id));
     ASSERT_TRUE(button);
     f.d().mouse_move({button->origin.x + 10, button->origin.y + 10});
@@ -130,7 +155,8 @@ TEST(ToolColumn, UndoAndRedoStepTheBoardsHistoryAndNameThisPlatformsKeys) {
     EXPECT_NE(f.d().dump().find(std::string("\"") + hint + "\""), std::string::npos) << id;
   }
   f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx& cx) {
-    (void)b.insert_object(scene::TextContent{"你好", 24, 0x333333}, "文字", 100, 40, scene::Vec2{200, 200}, cx);
+    (void)b.insert_object(scene::TextContent{"你好", 24, 0x333333}, "文字", 100, 40,
+                          scene::Vec2{200, 200}, cx);
   });
   f.d().draw();
   ASSERT_EQ(f.board().model.doc.objects.size(), 1u);
@@ -212,7 +238,8 @@ TEST(ToolOptions, APagesPressReportClosesTheOpenPanel) {
     ASSERT_TRUE(f.d().click(gui::ElementId(tool)));
     f.d().draw();
     ASSERT_NE(f.v().popover, ClassroomPopover::None) << tool;
-    f.app.update(f.v().board, [](scene::Board&, scene::Board::Cx& cx) { cx.emit(scene::CoursewarePointer{}); });
+    f.app.update(f.v().board,
+                 [](scene::Board&, scene::Board::Cx& cx) { cx.emit(scene::CoursewarePointer{}); });
     f.app.run_until_parked();
     f.d().draw();
     EXPECT_EQ(f.v().popover, ClassroomPopover::None) << tool;
@@ -224,9 +251,10 @@ TEST(SelectionBar, ScalesATextWithinItsSizesAndShowsOnlyForAnUnlockedAnnotation)
   ClassroomFixture f;
   scene::Id text, picture;
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-    text = b.insert_object(scene::TextContent{"你好", 100, 0x333333}, "你好", 200, 80, scene::Vec2{200, 200}, cx);
-    picture = b.model.doc.insert_object(scene::ImageContent{}, "图片", scene::make_rect(500, 300, 200, 150),
-                                        std::nullopt);
+    text = b.insert_object(scene::TextContent{"你好", 100, 0x333333}, "你好", 200, 80,
+                           scene::Vec2{200, 200}, cx);
+    picture = b.model.doc.insert_object(scene::ImageContent{}, "图片",
+                                        scene::make_rect(500, 300, 200, 150), std::nullopt);
     b.model.picked = text;
     b.objects_changed(cx);
   });
@@ -254,7 +282,8 @@ TEST(SelectionBar, ScalesATextWithinItsSizesAndShowsOnlyForAnUnlockedAnnotation)
   });
   f.d().draw();
   EXPECT_FALSE(f.shows("selection-bar"));
-  f.with([](ClassroomView& v, ClassroomView::Cx& cx) { v.edit_selected(SelectionEdit::Remove, cx); });
+  f.with(
+      [](ClassroomView& v, ClassroomView::Cx& cx) { v.edit_selected(SelectionEdit::Remove, cx); });
   f.d().draw();
   EXPECT_TRUE(f.board().model.doc.get(text));
 

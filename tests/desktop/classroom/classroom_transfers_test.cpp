@@ -17,7 +17,8 @@ TEST(TransferCard, PlaceAndLine) {
       {{{400, 300}, {200, 100}}, 1, {0, 0}, {380, 312}},
       {{{400, 300}, {200, 100}}, 2, {-100, 10}, {780, 672}},
   };
-  for (const auto& p : places) EXPECT_EQ(transfer_card_position(p.frame, p.zoom, p.pan), p.at) << p.zoom;
+  for (const auto& p : places)
+    EXPECT_EQ(transfer_card_position(p.frame, p.zoom, p.pan), p.at) << p.zoom;
   EXPECT_EQ(transfer_card_line(524'288, 1'048'576), "50% · 512 KB / 1.0 MB");
   EXPECT_EQ(transfer_card_line(0, 0), "0% · 0 KB / 0 KB");
   const gui::TimePoint start{};
@@ -38,10 +39,13 @@ TEST(TransferCard, ShownAfterItsDelayOverTheObjectAndTheListCentred) {
   };
   link.current_transfer = [&](const gui::App&) { return transfer; };
   link.sends = [&](const gui::App&) { return sends; };
-  f.with([&](ClassroomView& v, ClassroomView::Cx& cx) { v.attach_cloud(v.board, std::move(link), cx); });
+  f.with([&](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.attach_cloud(v.board, std::move(link), cx);
+  });
   scene::Id object;
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-    object = b.insert_object(scene::ImageContent{}, "讲义.pdf", 300, 200, scene::Vec2{200, 150}, cx);
+    object =
+        b.insert_object(scene::ImageContent{}, "讲义.pdf", 300, 200, scene::Vec2{200, 150}, cx);
   });
   transfer = CurrentTransfer{1'048'576, 4'194'304, object, f.app.foreground().now()};
   f.d().draw();
@@ -61,7 +65,8 @@ TEST(TransferCard, ShownAfterItsDelayOverTheObjectAndTheListCentred) {
   EXPECT_FLOAT_EQ(card.size.width, 240);
 
   // The object gone: no card. Two sends: one list, 300 wide, in the middle.
-  f.app.update(f.v().board, [&](scene::Board& bd, scene::Board::Cx& cx) { bd.delete_object(object, cx); });
+  f.app.update(f.v().board,
+               [&](scene::Board& bd, scene::Board::Cx& cx) { bd.delete_object(object, cx); });
   sends = {{"a.pdf", "", "s1", 1, 2, std::nullopt}, {"b.png", "", "s2", 0, 10, "文件太大"}};
   f.d().draw();
   EXPECT_FALSE(f.shows("transfer-card"));
@@ -100,7 +105,8 @@ TEST(LiveVideo, APictureGoesToTheSharedBoardAndItsDragBadgeNamesIt) {
   gui::WindowOptions o;
   o.size = {300, 100};
   auto badge = f.app.open_window<LiveDragBadge>(o, [](gui::Window&, gui::App& a) {
-    return a.new_entity<LiveDragBadge>([](gui::Context<LiveDragBadge>&) { return LiveDragBadge{}; });
+    return a.new_entity<LiveDragBadge>(
+        [](gui::Context<LiveDragBadge>&) { return LiveDragBadge{}; });
   });
   gui::TestDriver driver(f.app, badge);
   driver.draw();

@@ -55,7 +55,9 @@ struct TrayClassroom : ClassroomFixture {
       return s;
     };
     link.preparation = [this](const gui::App&) { return tray; };
-    link.pin_preparation_version = [this](const std::string& id, gui::App&) { pinned.push_back(id); };
+    link.pin_preparation_version = [this](const std::string& id, gui::App&) {
+      pinned.push_back(id);
+    };
     link.insert_object = [this](const std::string& text, std::optional<gui::Point> at, gui::App&) {
       inserted.emplace_back(text, at);
     };
@@ -101,7 +103,9 @@ TEST(PreparationTray, TeachersPanelButtonsCallTheirOperations) {
   for (const auto& b : buttons) {
     SCOPED_TRACE(b.id);
     f.actions.clear();
-    f.with([](ClassroomView& v, ClassroomView::Cx& cx) { v.open_popover(ClassroomPopover::PrepTray, cx); });
+    f.with([](ClassroomView& v, ClassroomView::Cx& cx) {
+      v.open_popover(ClassroomPopover::PrepTray, cx);
+    });
     f.d().draw();
     // The panel is taller than the tray: the lower buttons are scrolled to, as a user would.
     const auto shown = *f.d().bounds(gui::ElementId("prep-tray"));
@@ -137,14 +141,18 @@ TEST(PreparationTray, VersionsPinItemsInsertAtTheDefaultPlaceOrTheDropPoint) {
   const auto card = *f.d().bounds(gui::ElementId("cloud-item1"));
   EXPECT_FLOAT_EQ(card.size.width, 144);
   EXPECT_FLOAT_EQ(card.size.height, 108);
-  f.with([](ClassroomView& v, ClassroomView::Cx& cx) { v.open_popover(ClassroomPopover::PrepTray, cx); });
+  f.with([](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.open_popover(ClassroomPopover::PrepTray, cx);
+  });
   f.d().draw();
   ASSERT_TRUE(f.d().click(gui::ElementId("cloud-item1")));
   ASSERT_EQ(f.inserted.size(), 1u);
   EXPECT_EQ(f.inserted[0].first, f.tray.items[1]);
   EXPECT_FALSE(f.inserted[0].second);
 
-  f.with([](ClassroomView& v, ClassroomView::Cx& cx) { v.open_popover(ClassroomPopover::PrepTray, cx); });
+  f.with([](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.open_popover(ClassroomPopover::PrepTray, cx);
+  });
   f.d().draw();
   const auto from = f.d().bounds(gui::ElementId("cloud-item0"))->center();
   const auto board = *f.d().bounds(gui::ElementId("object-drop-target"));

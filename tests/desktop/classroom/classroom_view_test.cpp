@@ -85,7 +85,8 @@ TEST(ClassroomState, AnEqualRecordDrawsNoFrame) {
 TEST(ClassroomState, WithdrawnOperationMakesTheBoardRefuseWritingAtOnce) {
   ClassroomFixture f;
   f.push(student(true, true));
-  f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx&) { b.model.tool = scene::Tool::Pen; });
+  f.app.update(f.v().board,
+               [](scene::Board& b, scene::Board::Cx&) { b.model.tool = scene::Tool::Pen; });
   f.push(student(false, true));
   EXPECT_FALSE(f.board().input().tools);
   EXPECT_EQ(f.board().model.tool, scene::Tool::Select);
@@ -186,7 +187,8 @@ TEST(ClassroomPopovers, EscapeClosesAnOpenOneAndOtherwiseDrawsNothing) {
 TEST(ClassroomStatus, TheBoardMessageLeavesTheLineAtFiveSecondsWithNoOtherEvent) {
   ClassroomFixture f;
   f.with([](ClassroomView& v, ClassroomView::Cx& cx) { v.set_notice("已发送 2 个文件", cx); });
-  f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx& cx) { b.set_notice("此文字暂不可编辑", cx); });
+  f.app.update(f.v().board,
+               [](scene::Board& b, scene::Board::Cx& cx) { b.set_notice("此文字暂不可编辑", cx); });
   f.d().draw();
   EXPECT_EQ(f.text_of("status-line"), "此文字暂不可编辑");
   f.app.advance_clock(4900ms);
@@ -278,8 +280,9 @@ TEST(ClassroomBoard, EmptyBoardHintsByRoleAndTheirLeftEdge) {
 TEST(ClassroomBoard, OverlappingMaterialsAreDrawnInPiecesAndFloatingPartsCutThePages) {
   ClassroomFixture f;
   f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx& cx) {
-    for (const scene::Rect& r : {scene::make_rect(100, 100, 300, 200), scene::make_rect(250, 150, 300, 200),
-                                 scene::make_rect(200, 300, 300, 200)})
+    for (const scene::Rect& r :
+         {scene::make_rect(100, 100, 300, 200), scene::make_rect(250, 150, 300, 200),
+          scene::make_rect(200, 300, 300, 200)})
       b.model.doc.insert_object(scene::ImageContent{}, "图片", r, std::nullopt);
     b.objects_changed(cx);
   });
@@ -291,7 +294,8 @@ TEST(ClassroomBoard, OverlappingMaterialsAreDrawnInPiecesAndFloatingPartsCutTheP
   f.push(student(false, false));
   f.push(student(true, false));
   std::size_t registered = 0;
-  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx&) { registered = b.overlay_rects->size(); });
+  f.app.update(f.v().board,
+               [&](scene::Board& b, scene::Board::Cx&) { registered = b.overlay_rects->size(); });
   const auto before = registered;
   EXPECT_EQ(before, 0u);  // cleared by the board's own frame step
   f.d().draw();
@@ -376,14 +380,17 @@ TEST(ClassroomRows, SendCardsAndDeviceGroups) {
     using scene::media::DeviceKind;
     RowsProbe p{f.view, {}, {}};
     p.sends = {{"讲义.pdf", "", "s1", 1, 2, std::nullopt}, {"图.png", "", "s2", 0, 10, "文件太大"}};
-    p.groups = {{{DeviceKind::Microphone, true, {{"m1", "USB 麦克风", true}, {"m2", "内置", false}}}, true},
-                {{DeviceKind::Camera, false, {}}, false}};
+    p.groups = {
+        {{DeviceKind::Microphone, true, {{"m1", "USB 麦克风", true}, {"m2", "内置", false}}}, true},
+        {{DeviceKind::Camera, false, {}}, false}};
     return p;
   });
   f.with([&](ClassroomView& v, ClassroomView::Cx& cx) {
-    v.attach_cloud(probe, SharedBoardLink{{}, {}, {}, {},
-                                          [&](const std::string& id, gui::App&) { dismissed.push_back(id); }},
-                   cx);
+    v.attach_cloud(
+        probe,
+        SharedBoardLink{
+            {}, {}, {}, {}, [&](const std::string& id, gui::App&) { dismissed.push_back(id); }},
+        cx);
   });
   gui::WindowOptions o;
   o.size = {400, 600};

@@ -10,7 +10,8 @@ namespace {
 
 TEST(VolumeDrags, BarAndDragPoints) {
   // A 300 × 200 object at (100, 50) on a board at (40, 60) in the window, zoom 0.5, pan (10, 20).
-  const native::LogicalRect bar = volume_bar_rect({{100, 50}, {300, 200}}, 0.5f, {10, 20}, {40, 60});
+  const native::LogicalRect bar =
+      volume_bar_rect({{100, 50}, {300, 200}}, 0.5f, {10, 20}, {40, 60});
   EXPECT_FLOAT_EQ(bar.x, 40 + 50 + 10);
   EXPECT_FLOAT_EQ(bar.y, 60 + 125 + 20);
   EXPECT_FLOAT_EQ(bar.width, 150);
@@ -30,7 +31,8 @@ TEST(VolumeDrags, FailuresOfTheWindowSteps) {
   });
   f.d().draw();
   std::optional<native::LogicalRect> asked;
-  const TrackFinder none = [&](const native::WindowCapture&, native::LogicalRect r) -> std::optional<VolumeTrack> {
+  const TrackFinder none = [&](const native::WindowCapture&,
+                               native::LogicalRect r) -> std::optional<VolumeTrack> {
     asked = r;
     return std::nullopt;
   };
@@ -41,17 +43,20 @@ TEST(VolumeDrags, FailuresOfTheWindowSteps) {
   EXPECT_FLOAT_EQ(asked->height, 32);
 
   // A track found: the drag is posted as real input, which this offscreen platform refuses.
-  const TrackFinder found = [](const native::WindowCapture&, native::LogicalRect r) -> std::optional<VolumeTrack> {
+  const TrackFinder found = [](const native::WindowCapture&,
+                               native::LogicalRect r) -> std::optional<VolumeTrack> {
     return VolumeTrack{r.x + 10, r.x + 90};
   };
   auto posted = drag_volume_track(f.app, f.handle, video, found, kCoursewareTrackMissing);
   ASSERT_FALSE(posted);
   EXPECT_EQ(posted.error(), "Unsupported desktop platform");
-  EXPECT_EQ(drag_volume_to_mute(f.app, f.handle, scene::Id::new_v4(), {1, 2}).error(), "object not found");
+  EXPECT_EQ(drag_volume_to_mute(f.app, f.handle, scene::Id::new_v4(), {1, 2}).error(),
+            "object not found");
 
   f.app.close_window(f.handle);
   f.app.run_until_parked();
-  EXPECT_EQ(drag_volume_track(f.app, f.handle, video, found, kVideoTrackMissing).error(), "window not found");
+  EXPECT_EQ(drag_volume_track(f.app, f.handle, video, found, kVideoTrackMissing).error(),
+            "window not found");
   EXPECT_EQ(drag_volume_to_mute(f.app, f.handle, video, {1, 2}).error(), "window not found");
 }
 
@@ -67,10 +72,11 @@ TEST(DeviceRows, EachKindWithItsDevicesAndMissingSelection) {
       {base::json::Json::object(), false, false},
   };
   for (const auto& c : cases) {
-    base::json::Json status = {{"phase", 2},
-                               {"cameraDevices", {{{"id", "c1"}, {"name", "USB 摄像头"}}}},
-                               {"micDevices", {{{"id", "m1"}, {"name", "内置麦克风"}}, {{"id", "m2"}, {"name", "耳机"}}}},
-                               {"speakerSelectionMissing", true}};
+    base::json::Json status = {
+        {"phase", 2},
+        {"cameraDevices", {{{"id", "c1"}, {"name", "USB 摄像头"}}}},
+        {"micDevices", {{{"id", "m1"}, {"name", "内置麦克风"}}, {{"id", "m2"}, {"name", "耳机"}}}},
+        {"speakerSelectionMissing", true}};
     for (const auto& [k, v] : c.extra.items()) status[k] = v;
     f.join_call(status);
     const DeviceKind kinds[] = {DeviceKind::Microphone, DeviceKind::Speaker, DeviceKind::Camera};

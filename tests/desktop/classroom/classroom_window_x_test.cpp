@@ -52,8 +52,8 @@ std::vector<std::uint32_t> frame_pixels(gui::TestDriver& driver, gui::Bounds are
 
 // Lets the window put its frame on the X server: Qt paints the surface from its event loop.
 // Gives up after a bounded number of rounds rather than after a time.
-std::vector<std::uint32_t> shown_on_x(Display* display, std::intptr_t window, gui::TestDriver& driver,
-                                      gui::Bounds area) {
+std::vector<std::uint32_t> shown_on_x(Display* display, std::intptr_t window,
+                                      gui::TestDriver& driver, gui::Bounds area) {
   const std::vector<std::uint32_t> drawn = frame_pixels(driver, area);
   std::vector<std::uint32_t> seen;
   for (int round = 0; round < 400; ++round) {
@@ -103,13 +103,14 @@ TEST(ClassroomWindowOnX, TheCheckWindowShowsItsPartsAndTurnsAPageOnScreen) {
     }
     ASSERT_TRUE(driver.draw());
     std::intptr_t native = 0;
-    (void)app.update_window(window, [&](gui::Window& w, gui::App&) { native = native::window_native_handle(w); });
+    (void)app.update_window(
+        window, [&](gui::Window& w, gui::App&) { native = native::window_native_handle(w); });
     ASSERT_NE(native, 0);
 
     const std::string dump = driver.dump();
-    for (const char* id : {"#classroom-root", "#classroom-header", "#back", "#object-board",
-                           "#classroom-bottom-bar", "#board-prev", "#board-next", "#page-label",
-                           "#zoom-in", "#zoom-out", "#status-line"})
+    for (const char* id :
+         {"#classroom-root", "#classroom-header", "#back", "#object-board", "#classroom-bottom-bar",
+          "#board-prev", "#board-next", "#page-label", "#zoom-in", "#zoom-out", "#status-line"})
       EXPECT_NE(dump.find(id), std::string::npos) << id << "\n" << dump;
     EXPECT_NE(dump.find("课堂界面检查"), std::string::npos);
     const auto label = driver.bounds(gui::ElementId("page-label"));
@@ -120,7 +121,8 @@ TEST(ClassroomWindowOnX, TheCheckWindowShowsItsPartsAndTurnsAPageOnScreen) {
     const std::vector<std::uint32_t> first = shown_on_x(x.display(), native, driver, area);
     ASSERT_EQ(first, frame_pixels(driver, area)) << "the first frame never reached the X server";
     // Drawn text: the label is not one flat colour.
-    EXPECT_GT(std::ranges::count_if(first, [&](std::uint32_t p) { return p != first.front(); }), 20);
+    EXPECT_GT(std::ranges::count_if(first, [&](std::uint32_t p) { return p != first.front(); }),
+              20);
 
     ASSERT_TRUE(driver.click(gui::ElementId("board-next")));
     ASSERT_TRUE(driver.draw());

@@ -75,7 +75,8 @@ TEST(VideoControls, TimeTextAndSeekTargets) {
 }
 
 // A material laid on the fixture's board; its id.
-scene::Id lay(ClassroomFixture& f, scene::Content content, scene::Rect frame, const char* title = "材料") {
+scene::Id lay(ClassroomFixture& f, scene::Content content, scene::Rect frame,
+              const char* title = "材料") {
   scene::Id id;
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
     id = b.model.doc.insert_object(std::move(content), title, frame, std::nullopt);
@@ -86,16 +87,22 @@ scene::Id lay(ClassroomFixture& f, scene::Content content, scene::Rect frame, co
 }
 
 scene::PdfContent three_pages() {
-  return {std::make_shared<const std::vector<scene::Vec2>>(3, scene::Vec2{595, 842}), scene::Id::new_v4(), 0};
+  return {std::make_shared<const std::vector<scene::Vec2>>(3, scene::Vec2{595, 842}),
+          scene::Id::new_v4(), 0};
 }
 
-scene::Rect frame_of(ClassroomFixture& f, const scene::Id& id) { return f.board().model.doc.get(id)->frame; }
+scene::Rect frame_of(ClassroomFixture& f, const scene::Id& id) {
+  return f.board().model.doc.get(id)->frame;
+}
 
 TEST(MaterialWindows, SizesStripsAndTheSelectedBorder) {
   ClassroomFixture f;
-  const scene::Id picture = lay(f, scene::ImageContent{}, scene::make_rect(100, 100, 80, 60), "图片");
+  const scene::Id picture =
+      lay(f, scene::ImageContent{}, scene::make_rect(100, 100, 80, 60), "图片");
   const scene::Id pdf = lay(f, three_pages(), scene::make_rect(400, 200, 300, 200), "讲义.pdf");
-  const auto window = [&](std::uint64_t index) { return f.d().bounds(gui::ElementId("material-frame", index)); };
+  const auto window = [&](std::uint64_t index) {
+    return f.d().bounds(gui::ElementId("material-frame", index));
+  };
   ASSERT_TRUE(window(0) && window(1));
   // An 80 px picture gets a 120 px window, 28 px taller; the PDF's strip adds 32.
   EXPECT_EQ(window(0)->size, (gui::Size{120, 88}));
@@ -112,9 +119,8 @@ TEST(MaterialWindows, SizesStripsAndTheSelectedBorder) {
   ASSERT_TRUE(f.d().click(gui::ElementId("pdf-next", 1)));
   f.d().draw();
   EXPECT_EQ(f.text_of("pdf-label[1]"), "2 / 3");
-  f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx& cx) {
-    b.set_pdf_paging(false, cx);
-  });
+  f.app.update(f.v().board,
+               [](scene::Board& b, scene::Board::Cx& cx) { b.set_pdf_paging(false, cx); });
   f.d().draw();
   EXPECT_FALSE(f.shows("pdf-next[1]"));
   EXPECT_FALSE(f.shows("pdf-prev[1]"));
@@ -134,8 +140,10 @@ TEST(MaterialWindows, SizesStripsAndTheSelectedBorder) {
 
 TEST(MaterialWindows, TitleMovesHandlesResizeMinimiseAndTheStripRestores) {
   ClassroomFixture f;
-  const scene::Id below = lay(f, scene::ImageContent{}, scene::make_rect(800, 520, 200, 150), "下面");
-  const scene::Id id = lay(f, scene::ImageContent{}, scene::make_rect(200, 150, 300, 200), "一张很长很长很长很长很长很长很长的图片名字");
+  const scene::Id below =
+      lay(f, scene::ImageContent{}, scene::make_rect(800, 520, 200, 150), "下面");
+  const scene::Id id = lay(f, scene::ImageContent{}, scene::make_rect(200, 150, 300, 200),
+                           "一张很长很长很长很长很长很长很长的图片名字");
   auto title = f.d().bounds(gui::ElementId("material-title", 1));
   ASSERT_TRUE(title);
   const scene::Rect start = frame_of(f, id);
@@ -178,7 +186,8 @@ TEST(MaterialWindows, TitleMovesHandlesResizeMinimiseAndTheStripRestores) {
   ASSERT_TRUE(f.d().click(gui::ElementId("material-minimize", 0)));
   f.d().draw();
   ASSERT_TRUE(f.shows("minimized[0]"));
-  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.delete_object(below, cx); });
+  f.app.update(f.v().board,
+               [&](scene::Board& b, scene::Board::Cx& cx) { b.delete_object(below, cx); });
   f.d().draw();
   EXPECT_FALSE(f.shows("minimized[0]"));
   ASSERT_TRUE(f.d().click(gui::ElementId("material-close", 0)));
@@ -196,8 +205,8 @@ TEST(MaterialWindows, ALockHoldsAtEveryWayIn) {
       {true, true, false, false},  {true, false, true, true},    {true, false, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "shared " << c.shared << " may edit " << c.may_edit << " operation "
-                                    << c.operation);
+    SCOPED_TRACE(::testing::Message() << "shared " << c.shared << " may edit " << c.may_edit
+                                      << " operation " << c.operation);
     ClassroomFixture f;
     f.push(student(c.operation, true));
     const scene::Id id = lay(f, scene::ImageContent{}, scene::make_rect(300, 200, 300, 200));
@@ -220,13 +229,15 @@ TEST(MaterialWindows, ALockHoldsAtEveryWayIn) {
     f.d().draw();
     EXPECT_EQ(frame_of(f, id) == start, c.locked);
     // Its chip in the strip (minimised from elsewhere, as the class's layout may).
-    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.set_minimized({id}, cx); });
+    f.app.update(f.v().board,
+                 [&](scene::Board& b, scene::Board::Cx& cx) { b.set_minimized({id}, cx); });
     f.d().draw();
     ASSERT_TRUE(f.shows("minimized[0]"));
     (void)f.d().click(gui::ElementId("minimized", 0));
     f.d().draw();
     EXPECT_EQ(f.board().minimized.empty(), !c.locked);
-    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.set_minimized({}, cx); });
+    f.app.update(f.v().board,
+                 [&](scene::Board& b, scene::Board::Cx& cx) { b.set_minimized({}, cx); });
     // The handlers themselves, as a focused button's keys or another path would reach them.
     f.with([&](ClassroomView& v, ClassroomView::Cx& cx) {
       v.minimize_material(id, cx);
@@ -255,15 +266,23 @@ TEST(MaterialWindows, AVideosControlsFollowItsPlayerAndTheControlLock) {
   const std::vector<Case> cases = {
       {"no player", std::nullopt, false, {}, {"material-controls[0]"}},
       {"not ready", scene::video::VideoStatus{}, false, {}, {"material-controls[0]"}},
-      {"an error alone", failed, false, {"material-controls[0]", "video-error[0]"},
+      {"an error alone",
+       failed,
+       false,
+       {"material-controls[0]", "video-error[0]"},
        {"video-play[0]", "video-time[0]", "video-volume[0]"}},
-      {"ready", ready, false, {"video-play[0]", "video-back[0]", "video-time[0]", "video-forward[0]", "video-volume[0]"}, {}},
+      {"ready",
+       ready,
+       false,
+       {"video-play[0]", "video-back[0]", "video-time[0]", "video-forward[0]", "video-volume[0]"},
+       {}},
       {"locked controls", ready, true, {"video-time[0]", "video-volume[0]"}, buttons},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClassroomFixture f;
-    const scene::Id id = lay(f, scene::VideoContent{}, scene::make_rect(300, 200, 320, 180), "视频");
+    const scene::Id id =
+        lay(f, scene::VideoContent{}, scene::make_rect(300, 200, 320, 180), "视频");
     f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
       if (c.player) scene::BoardProbe::media(b).videos[id].state = *c.player;
       if (c.control_lock) scene::BoardProbe::locks(b).shared_ids.insert(id);
@@ -281,19 +300,21 @@ TEST(MaterialWindows, AVideosControlsFollowItsPlayerAndTheControlLock) {
   }
 }
 
-
 TEST(BoardFrame, AFixedFrameLeavesOnlyThePageLabelHoldsTheViewAndPlacesTheStrip) {
   ClassroomFixture f;
-  const scene::Id picture = lay(f, scene::ImageContent{}, scene::make_rect(300, 300, 200, 150), "图片");
+  const scene::Id picture =
+      lay(f, scene::ImageContent{}, scene::make_rect(300, 300, 200, 150), "图片");
   const scene::Viewport frame{100, 100, 800, 600};
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
     b.set_fixed_frame(frame, cx);
     b.set_minimized({picture}, cx);
   });
   f.d().draw();
-  for (const char* gone : {"board-prev", "board-next", "zoom-in", "zoom-out", "zoom-label", "pan", "fit-board"})
+  for (const char* gone :
+       {"board-prev", "board-next", "zoom-in", "zoom-out", "zoom-label", "pan", "fit-board"})
     EXPECT_FALSE(f.shows(gone)) << gone;
-  for (const char* kept : {"page-label", "status-line", "select", "pen"}) EXPECT_TRUE(f.shows(kept)) << kept;
+  for (const char* kept : {"page-label", "status-line", "select", "pen"})
+    EXPECT_TRUE(f.shows(kept)) << kept;
 
   // The frame fills the board, centred, and nothing moves the view off it.
   const scene::SceneModel& m = f.board().model;
@@ -324,12 +345,15 @@ TEST(BoardFrame, AFixedFrameLeavesOnlyThePageLabelHoldsTheViewAndPlacesTheStrip)
   const auto strip = f.d().bounds(gui::ElementId("minimized-bars"));
   const auto area = f.d().bounds(gui::ElementId("object-drop-target"));
   ASSERT_TRUE(strip && area);
-  EXPECT_NEAR(strip->origin.x - area->origin.x, std::max(frame.x * z + pan.x, 0.0f) + 8, 0.5);  // laid out on whole pixels
+  EXPECT_NEAR(strip->origin.x - area->origin.x, std::max(frame.x * z + pan.x, 0.0f) + 8,
+              0.5);  // laid out on whole pixels
   const float frame_bottom = (frame.y + frame.height) * z + pan.y;
-  EXPECT_NEAR(area->bottom() - strip->bottom(), std::max(m.viewport.y - frame_bottom, 0.0f) + 8, 0.5);
+  EXPECT_NEAR(area->bottom() - strip->bottom(), std::max(m.viewport.y - frame_bottom, 0.0f) + 8,
+              0.5);
 
   // Let go: the free board's controls come back and work again.
-  f.app.update(f.v().board, [](scene::Board& b, scene::Board::Cx& cx) { b.set_fixed_frame(std::nullopt, cx); });
+  f.app.update(f.v().board,
+               [](scene::Board& b, scene::Board::Cx& cx) { b.set_fixed_frame(std::nullopt, cx); });
   f.d().draw();
   ASSERT_TRUE(f.d().click(gui::ElementId("zoom-in")));
   f.d().draw();
@@ -340,14 +364,17 @@ TEST(BoardFrame, AFixedFrameLeavesOnlyThePageLabelHoldsTheViewAndPlacesTheStrip)
 TEST(BoardFrame, FollowingAgainUndoesAReadingViewMovedApart) {
   ClassroomFixture f;
   const scene::Id pdf = lay(f, three_pages(), scene::make_rect(300, 200, 300, 200), "讲义.pdf");
-  const scene::Id other = lay(f, scene::ImageContent{}, scene::make_rect(700, 200, 100, 100), "图片");
+  const scene::Id other =
+      lay(f, scene::ImageContent{}, scene::make_rect(700, 200, 100, 100), "图片");
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
     b.model.picked = pdf;
     cx.notify();
   });
   f.d().draw();
   EXPECT_FALSE(f.shows("pdf-follow"));  // no reading view yet
-  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.scroll_pdf(pdf, 0, 120, std::nullopt, cx); });
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.scroll_pdf(pdf, 0, 120, std::nullopt, cx);
+  });
   f.d().draw();
   ASSERT_TRUE(f.shows("pdf-follow"));
   EXPECT_EQ(f.text_of("pdf-follow"), "恢复跟随");
@@ -385,13 +412,16 @@ TEST(BoardFrame, FollowingAgainUndoesAReadingViewMovedApart) {
   EXPECT_TRUE(f.board().model.doc.pdf_views.at(pdf).same_position(*followed));
 
   // With the class's shared board the button is not offered.
-  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) { b.scroll_pdf(pdf, 0, 120, std::nullopt, cx); });
-  f.with([&](ClassroomView& v, ClassroomView::Cx& cx) { v.attach_cloud(f.media, SharedBoardLink{}, cx); });
+  f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.scroll_pdf(pdf, 0, 120, std::nullopt, cx);
+  });
+  f.with([&](ClassroomView& v, ClassroomView::Cx& cx) {
+    v.attach_cloud(f.media, SharedBoardLink{}, cx);
+  });
   f.d().draw();
   EXPECT_TRUE(f.board().reads_apart(pdf));
   EXPECT_FALSE(f.shows("pdf-follow"));
 }
-
 
 TEST(MaterialWindows, ACoursewarePagesStepperStatusAndReload) {
   ClassroomFixture f;
@@ -400,8 +430,9 @@ TEST(MaterialWindows, ACoursewarePagesStepperStatusAndReload) {
   scene::Id id;
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
     id = b.model.doc.insert_object(
-        scene::WebContent{"index.html", scene::CoursewarePackage{"/nowhere", false}, scene::Id::new_v4()}, "课件",
-        scene::make_rect(300, 200, 400, 300), std::nullopt);
+        scene::WebContent{"index.html", scene::CoursewarePackage{"/nowhere", false},
+                          scene::Id::new_v4()},
+        "课件", scene::make_rect(300, 200, 400, 300), std::nullopt);
     scene::WebPageHost host;
     host.entry = scene::CoursewarePackage{"/nowhere", false};
     host.turn_pages = 12;
@@ -413,7 +444,8 @@ TEST(MaterialWindows, ACoursewarePagesStepperStatusAndReload) {
   EXPECT_EQ(f.text_of("deck-label[0]"), "1 / 12");
   EXPECT_FALSE(f.shows("deck-next[0]"));
   EXPECT_TRUE(f.shows("courseware-volume[0]"));
-  for (const char* gone : {"courseware-reload[0]", "courseware-status[0]", "web-interact[0]", "web-reload[0]"})
+  for (const char* gone :
+       {"courseware-reload[0]", "courseware-status[0]", "web-interact[0]", "web-reload[0]"})
     EXPECT_FALSE(f.shows(gone)) << gone;
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
     b.set_interaction_grants({{id, true}}, cx);
@@ -432,7 +464,9 @@ TEST(MaterialWindows, ACoursewarePagesStepperStatusAndReload) {
   auto shared = std::make_shared<Class>();
   SharedBoardLink link;
   link.courseware_status = [shared](const scene::Id&, const gui::App&) { return shared->lines; };
-  link.reload_courseware = [shared](const scene::Id& object, gui::App&) { shared->reloads.push_back(object); };
+  link.reload_courseware = [shared](const scene::Id& object, gui::App&) {
+    shared->reloads.push_back(object);
+  };
   f.with([&](ClassroomView& v, ClassroomView::Cx& cx) { v.attach_cloud(f.media, link, cx); });
   f.d().draw();
   EXPECT_FALSE(f.shows("courseware-reload[0]"));  // no record of it in the class

@@ -37,7 +37,8 @@ gui::AnyElement picker(Stage& s, gui::Context<Stage>& cx) {
 }
 
 struct Fixture {
-  explicit Fixture(Stage initial, std::function<gui::AnyElement(Stage&, gui::Context<Stage>&)> build = picker)
+  explicit Fixture(Stage initial,
+                   std::function<gui::AnyElement(Stage&, gui::Context<Stage>&)> build = picker)
       : app({.manual_clock = true}) {
     app.set_assets(::app::assets());
     gui::WindowOptions o;
@@ -59,14 +60,20 @@ struct Fixture {
   std::optional<gui::TestDriver> driver;
 };
 
-Source screen(std::uint32_t index, std::string name) { return Source{index, std::move(name), nullptr, false}; }
-Source window(std::uint32_t index, std::string name) { return Source{index, std::move(name), nullptr, true}; }
+Source screen(std::uint32_t index, std::string name) {
+  return Source{index, std::move(name), nullptr, false};
+}
+Source window(std::uint32_t index, std::string name) {
+  return Source{index, std::move(name), nullptr, true};
+}
 
 TEST(ScreenPicker, TheDialogFollowsTheBoardViewport) {
-  for (const auto& [w, want] : std::vector<std::pair<float, float>>{{280, 240}, {1000, 696}, {600, 552}, {100, 240}}) {
+  for (const auto& [w, want] :
+       std::vector<std::pair<float, float>>{{280, 240}, {1000, 696}, {600, 552}, {100, 240}}) {
     EXPECT_EQ(picker_width(w), want) << w;
   }
-  for (const auto& [h, want] : std::vector<std::pair<float, float>>{{200, 200}, {100, 200}, {700, 652}}) {
+  for (const auto& [h, want] :
+       std::vector<std::pair<float, float>>{{200, 200}, {100, 200}, {700, 652}}) {
     EXPECT_EQ(picker_max_height(h), want) << h;
   }
   Fixture f(Stage{.sources = {screen(0, "屏幕 1")}, .board_width = 280});
@@ -85,7 +92,8 @@ TEST(ScreenPicker, SectionsAppearOnlyForTheKindsListed) {
     ASSERT_TRUE(f.shows(gui::ElementId("screen-sources")));
     EXPECT_EQ(f.says("\"屏幕\""), c.screens);
     EXPECT_EQ(f.says("\"窗口\""), c.windows);
-    for (const Source& s : c.sources) EXPECT_TRUE(f.shows(gui::ElementId("screen-source", s.index))) << s.name;
+    for (const Source& s : c.sources)
+      EXPECT_TRUE(f.shows(gui::ElementId("screen-source", s.index))) << s.name;
   }
 }
 
@@ -121,10 +129,11 @@ TEST(ScreenShareViews, TheOwnCardNamesTheShareOnlyWhenNamedAndTheRemoteViewItsSh
   const auto own = [](const char* name) {
     return [name](Stage& s, gui::Context<Stage>& cx) {
       (void)s;
-      return gui::into_element(own_share_card(name, cx, [](Stage& st, gui::Window&, gui::Context<Stage>& c) {
-        ++st.stopped;
-        c.notify();
-      }));
+      return gui::into_element(
+          own_share_card(name, cx, [](Stage& st, gui::Window&, gui::Context<Stage>& c) {
+            ++st.stopped;
+            c.notify();
+          }));
     };
   };
   Fixture named(Stage{}, own("记事本"));

@@ -13,7 +13,8 @@ using testing_support::FakeRealtime;
 
 struct AnswerFixture : SceneFixture {
   AnswerFixture() {
-    apply(room(), true, student(), snapshot("1", Json::array({material(1, placement(10, 10, 100, 80))})));
+    apply(room(), true, student(),
+          snapshot("1", Json::array({material(1, placement(10, 10, 100, 80))})));
     settle();
   }
   control::room::RoomHandle room(std::string connection = id_text(900)) {
@@ -106,14 +107,14 @@ TEST(ReadingAnswers, AnAnswerForAnotherConnectionIsDroppedButFreesTheSlot) {
   AnswerFixture f;
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
     s.reading_busy = true;
-    s.apply_reading_answer(std::nullopt, std::unexpected(std::string("失败")), id_text(901),
-                           id(1), std::nullopt, cx);
+    s.apply_reading_answer(std::nullopt, std::unexpected(std::string("失败")), id_text(901), id(1),
+                           std::nullopt, cx);
   });
   EXPECT_FALSE(f.s().reading_busy);
   EXPECT_TRUE(f.s().reading_failure.empty());
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
-    s.apply_reading_answer(std::nullopt, std::unexpected(std::string("失败")), id_text(900),
-                           id(1), std::nullopt, cx);
+    s.apply_reading_answer(std::nullopt, std::unexpected(std::string("失败")), id_text(900), id(1),
+                           std::nullopt, cx);
   });
   EXPECT_EQ(f.s().reading_failure, "失败");
 }
@@ -147,8 +148,10 @@ TEST(ObjectOperations, BodiesAndTheSceneReadOnlyAfterAFailureOrAPlayback) {
   EXPECT_FALSE(removed.scene.has_value());
 
   // The service made the object, but under another id: the answer is refused, the scene read.
-  fake->script.push_back(Json{{"id", id_text(2)}, {"participantId", id_text(1000)},
-                              {"placement", placement(0, 0, 1, 1)}, {"sceneRevision", "6"}});
+  fake->script.push_back(Json{{"id", id_text(2)},
+                              {"participantId", id_text(1000)},
+                              {"placement", placement(0, 0, 1, 1)},
+                              {"sceneRevision", "6"}});
   auto added = send_object_operation({room, job(control::scene_replica::JobKind::Insert), {}});
   ASSERT_FALSE(added.outcome);
   EXPECT_EQ(added.outcome.error(), "服务器返回的对象来源不符");
@@ -182,15 +185,24 @@ TEST(Bookkeeping, PdfPagesAndReadingViewsReachTheBoardOnlyWhenKnown) {
     auto& object = s.replica.objects.at(id(1));
     object.page_id = stray;
     s.pdf_pages[id(101)] = {page0, page1};
-    auto state = control::pdf_view::State::from_value(Json{
-        {"instanceId", id_text(1)}, {"assetVersionId", id_text(101)},
-        {"classSessionId", id_text(902)}, {"revision", "1"}, {"controlEpoch", "1"},
-        {"sequence", "1"},
-        {"anchor", {{"pageId", id_text(501)}, {"point", {{"x", 0.5}, {"y", 0.5}}},
-                    {"viewport", {{"x", 0.5}, {"y", 0.5}}}, {"zoom", 2.0}}},
-        {"controller", {{"participantId", id_text(1000)}, {"participantVersion", "3"},
-                        {"connectionId", id_text(900)}, {"leaseTerm", "1"},
-                        {"expiresAt", "2027-01-15T09:00:00Z"}}}});
+    auto state =
+        control::pdf_view::State::from_value(Json{{"instanceId", id_text(1)},
+                                                  {"assetVersionId", id_text(101)},
+                                                  {"classSessionId", id_text(902)},
+                                                  {"revision", "1"},
+                                                  {"controlEpoch", "1"},
+                                                  {"sequence", "1"},
+                                                  {"anchor",
+                                                   {{"pageId", id_text(501)},
+                                                    {"point", {{"x", 0.5}, {"y", 0.5}}},
+                                                    {"viewport", {{"x", 0.5}, {"y", 0.5}}},
+                                                    {"zoom", 2.0}}},
+                                                  {"controller",
+                                                   {{"participantId", id_text(1000)},
+                                                    {"participantVersion", "3"},
+                                                    {"connectionId", id_text(900)},
+                                                    {"leaseTerm", "1"},
+                                                    {"expiresAt", "2027-01-15T09:00:00Z"}}}});
     ASSERT_TRUE(state);
     ASSERT_FALSE(s.apply_pdf_view_state(*state).has_value());
     s.push_pdf_pages(cx);
@@ -210,7 +222,8 @@ TEST(Bookkeeping, PdfPagesAndReadingViewsReachTheBoardOnlyWhenKnown) {
   };
   EXPECT_FALSE(accept(holder, update));
   f.apply(f.room(), true, student(),
-          Json{{"_receiptTimeMs", 1'800'000'000'000.0}, {"_serverAtReceiptMs", 1'800'000'000'000.0},
+          Json{{"_receiptTimeMs", 1'800'000'000'000.0},
+               {"_serverAtReceiptMs", 1'800'000'000'000.0},
                {"_serverUncertaintyMs", 10}});
   EXPECT_FALSE(accept(forged, update));
   auto off_list = update;
@@ -231,7 +244,8 @@ TEST(Bookkeeping, UnsavedWorkLabelsAndAuthors) {
     s.reading_busy = true;
     s.shared_texts[id(3)] = Json{{"authorParticipantId", ""}};
     s.shared_texts[id(4)] = Json{{"authorParticipantId", id_text(1000)}};
-    s.pending_inserts = {PendingInsert::make(id(5), "a", ""), PendingInsert::make(id(5), "b", "正在保存网页…")};
+    s.pending_inserts = {PendingInsert::make(id(5), "a", ""),
+                         PendingInsert::make(id(5), "b", "正在保存网页…")};
     s.pending_inserts[0].failure = "失败";
     s.discard_unsaved_texts(cx);  // a save in flight: nothing goes
     s.dismiss_failed_insert(id(5), cx);

@@ -9,8 +9,8 @@
 namespace cloud_scene {
 namespace {
 
-using ink::testing::ink_id;
 using control::scene_replica::ListedObject;
+using ink::testing::ink_id;
 
 ListedObject listed(int n, float x, int z, bool live = false) {
   ListedObject o;
@@ -35,7 +35,8 @@ std::string describe(const LayoutEdits& e) {
     out += p ? fmt::format("{} at x={} w={} z={}; ", n, p->x, p->width, p->z_index)
              : fmt::format("{} removed; ", n);
   }
-  for (const auto& id : e.moved) out += fmt::format("fit {} gone; ", std::stoi(id.to_string().substr(24)));
+  for (const auto& id : e.moved)
+    out += fmt::format("fit {} gone; ", std::stoi(id.to_string().substr(24)));
   return out;
 }
 
@@ -50,20 +51,42 @@ struct LayoutCase {
 
 TEST(BoardLayout, TeacherEditsBecomeDesiredLayouts) {
   const std::vector<LayoutCase> cases{
-      {"nothing changed", {listed(1, 0, 1), listed(2, 200, 2)}, {shown(1, 0), shown(2, 200)}, {1, 2}, {}, ""},
+      {"nothing changed",
+       {listed(1, 0, 1), listed(2, 200, 2)},
+       {shown(1, 0), shown(2, 200)},
+       {1, 2},
+       {},
+       ""},
       {"a move and a resize drop their fits",
-       {listed(1, 0, 1), listed(2, 200, 2)}, {shown(1, 30), shown(2, 200, 150)}, {1, 2}, {},
+       {listed(1, 0, 1), listed(2, 200, 2)},
+       {shown(1, 30), shown(2, 200, 150)},
+       {1, 2},
+       {},
        "1 at x=30 w=100 z=1; 2 at x=200 w=150 z=2; fit 1 gone; fit 2 gone; "},
       {"a raise keeps the fit",
-       {listed(1, 0, 1), listed(2, 200, 5)}, {shown(2, 200), shown(1, 0)}, {1, 2}, 1,
+       {listed(1, 0, 1), listed(2, 200, 5)},
+       {shown(2, 200), shown(1, 0)},
+       {1, 2},
+       1,
        "1 at x=0 w=100 z=6; "},
       {"a raise above a live video counts the video's zIndex",
        {listed(1, 0, 1), listed(2, 200, 5), listed(3, 400, 9, true)},
-       {shown(2, 200), shown(3, 400), shown(1, 0)}, {1, 2, 3}, 1, "1 at x=0 w=100 z=10; "},
+       {shown(2, 200), shown(3, 400), shown(1, 0)},
+       {1, 2, 3},
+       1,
+       "1 at x=0 w=100 z=10; "},
       {"a handed material deleted on the board is removed",
-       {listed(1, 0, 1), listed(2, 200, 2)}, {shown(1, 0)}, {1, 2}, {}, "2 removed; "},
+       {listed(1, 0, 1), listed(2, 200, 2)},
+       {shown(1, 0)},
+       {1, 2},
+       {},
+       "2 removed; "},
       {"a material the board was never handed survives",
-       {listed(1, 0, 1), listed(2, 200, 2)}, {shown(1, 30)}, {1}, {}, "1 at x=30 w=100 z=1; fit 1 gone; "},
+       {listed(1, 0, 1), listed(2, 200, 2)},
+       {shown(1, 30)},
+       {1},
+       {},
+       "1 at x=30 w=100 z=1; fit 1 gone; "},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);

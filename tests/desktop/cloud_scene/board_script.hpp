@@ -25,7 +25,8 @@ class MaterialsClass : public SharedClass {
     // Each side its own courseware cache, as two machines have.
     own_cache(teach, teacher_cache);
     own_cache(learn, student_cache);
-    ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+    ASSERT_TRUE(until(
+        [&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
   }
   void own_cache(Side& side, const TempFolder& cache) {
     side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
@@ -51,7 +52,8 @@ class MaterialsClass : public SharedClass {
   std::size_t downloads(const std::string& asset_name) {
     auto library = mat::list_course_library(*teacher, tenant, app.read(teach.scene).course_id);
     for (const auto& a : library->assets)
-      if (a.name == asset_name) return service.requests_to("/store/assets/" + a.id + "/original").size();
+      if (a.name == asset_name)
+        return service.requests_to("/store/assets/" + a.id + "/original").size();
     return 0;
   }
   TempFolder files, teacher_cache, student_cache;
@@ -102,9 +104,11 @@ class BoardScript : public MaterialsClass {
       const auto& all = app.read(side->scene).coursewares;
       if (all.empty()) return false;
       for (const auto& [id, control] : all) {
-        const Json& data = base::json::member_or_null(base::json::member_or_null(control.record, "state"), "data");
+        const Json& data =
+            base::json::member_or_null(base::json::member_or_null(control.record, "state"), "data");
         if (current_step == 61 && base::json::member_or_null(data, "step") != 1) return false;
-        if (current_step == 63 && base::json::member_or_null(data, "picked") != Json::array({"脑"})) return false;
+        if (current_step == 63 && base::json::member_or_null(data, "picked") != Json::array({"脑"}))
+          return false;
       }
     }
     return true;
@@ -135,7 +139,8 @@ class BoardScript : public MaterialsClass {
   bool pages_alike() {
     const auto& mine = app.read(teach.board).embedded().page_hosts;
     const auto& theirs = app.read(learn.board).embedded().page_hosts;
-    if (mine.size() != theirs.size() || app.read(learn.board).embedded().web_sync_passes == 0) return false;
+    if (mine.size() != theirs.size() || app.read(learn.board).embedded().web_sync_passes == 0)
+      return false;
     for (const auto& [id, host] : mine) {
       const native::WebStatus& s = host.status;
       if (s.frames < 1 || !s.ready) return false;
@@ -144,7 +149,8 @@ class BoardScript : public MaterialsClass {
       if (current_step == 18 && (s.frames < 2 || s.interactive)) return false;
     }
     for (const auto& [id, host] : theirs)
-      if (host.status.frames < 1 || !host.status.ready || host.status.title == kPageDone) return false;
+      if (host.status.frames < 1 || !host.status.ready || host.status.title == kPageDone)
+        return false;
     return true;
   }
   static constexpr std::string_view kPageDone = "网页交互完成";
@@ -159,8 +165,9 @@ class BoardScript : public MaterialsClass {
     const std::uint64_t applied = app.read(teach.scene).replica.applied_revision;
     if (revision_baseline && applied <= *revision_baseline) return false;
     return settled(teach) && settled(learn) && !settled_failure &&
-           applied == app.read(learn.scene).replica.applied_revision && shown(teach) == shown(learn) &&
-           same_listing() && same_reading() && courseware_data_shown() && videos_alike() && pages_alike();
+           applied == app.read(learn.scene).replica.applied_revision &&
+           shown(teach) == shown(learn) && same_listing() && same_reading() &&
+           courseware_data_shown() && videos_alike() && pages_alike();
   }
   // Both replicas list the same objects in the same order: id, live mark with its participant,
   // placement and z order (titles may differ).
@@ -182,41 +189,48 @@ class BoardScript : public MaterialsClass {
     }
   }
   // Each PDF's page and reading position, by object id.
-  std::vector<std::tuple<Uuid, std::uint64_t, std::optional<scene::PdfView>>> reading(const Side& side) {
+  std::vector<std::tuple<Uuid, std::uint64_t, std::optional<scene::PdfView>>> reading(
+      const Side& side) {
     std::vector<std::tuple<Uuid, std::uint64_t, std::optional<scene::PdfView>>> out;
     const scene::Board& b = app.read(side.board);
     for (const scene::SceneObject& object : b.model.doc.objects) {
       const auto* pdf = object.as<scene::PdfContent>();
       if (!pdf) continue;
       const auto view = b.model.doc.pdf_views.find(object.id);
-      out.emplace_back(object.id, pdf->page,
-                       view == b.model.doc.pdf_views.end() ? std::nullopt : std::optional(view->second));
+      out.emplace_back(
+          object.id, pdf->page,
+          view == b.model.doc.pdf_views.end() ? std::nullopt : std::optional(view->second));
     }
     std::ranges::sort(out, {}, [](const auto& t) { return std::get<0>(t); });
     return out;
   }
   std::string state() {
-    std::string out = "revisions " + std::to_string(app.read(teach.scene).replica.applied_revision) + "/" +
-                      std::to_string(app.read(learn.scene).replica.applied_revision) +
-                      (revision_baseline ? " after " + std::to_string(*revision_baseline) : std::string()) +
-                      ", teacher settled " + std::string(settled(teach) ? "yes" : "no") + ", student " +
-                      (settled(learn) ? "yes" : "no") + ", shown alike " + (shown(teach) == shown(learn) ? "yes" : "no");
+    std::string out =
+        "revisions " + std::to_string(app.read(teach.scene).replica.applied_revision) + "/" +
+        std::to_string(app.read(learn.scene).replica.applied_revision) +
+        (revision_baseline ? " after " + std::to_string(*revision_baseline) : std::string()) +
+        ", teacher settled " + std::string(settled(teach) ? "yes" : "no") + ", student " +
+        (settled(learn) ? "yes" : "no") + ", shown alike " +
+        (shown(teach) == shown(learn) ? "yes" : "no");
     for (Side* side : {&teach, &learn}) {
       const CloudScene& c = app.read(side->scene);
-      out += "; syncs " + std::to_string(c.pdf_views.size()) + " lease " + (c.lease_identity ? "yes" : "no") +
-             " failure '" + c.reading_failure + "' busy " + (c.reading_busy ? "yes" : "no") + " pdf pages " + std::to_string(c.pdf_pages.size());
+      out += "; syncs " + std::to_string(c.pdf_views.size()) + " lease " +
+             (c.lease_identity ? "yes" : "no") + " failure '" + c.reading_failure + "' busy " +
+             (c.reading_busy ? "yes" : "no") + " pdf pages " + std::to_string(c.pdf_pages.size());
     }
     out += "; teacher notice '" + app.read(teach.board).notice + "'";
     for (Side* side : {&teach, &learn})
       for (const auto& [id, player] : app.read(side->board).embedded().videos)
-        out += "; video " + id.to_string().substr(0, 8) + (player.state.playing ? " playing" : " paused") +
-               " at " + std::to_string(player.state.position) + " ready " + (player.state.ready ? "yes" : "no") +
-               " error '" + player.state.error + "'";
+        out += "; video " + id.to_string().substr(0, 8) +
+               (player.state.playing ? " playing" : " paused") + " at " +
+               std::to_string(player.state.position) + " ready " +
+               (player.state.ready ? "yes" : "no") + " error '" + player.state.error + "'";
     for (Side* side : {&teach, &learn})
       for (const auto& [id, host] : app.read(side->board).embedded().page_hosts)
-        out += "; page " + id.to_string().substr(0, 8) + " frames " + std::to_string(host.status.frames) +
-               " ready " + (host.status.ready ? "yes" : "no") + " operable " + (host.status.interactive ? "yes" : "no") +
-               " title '" + host.status.title + "' error '" + host.status.error + "'";
+        out += "; page " + id.to_string().substr(0, 8) + " frames " +
+               std::to_string(host.status.frames) + " ready " + (host.status.ready ? "yes" : "no") +
+               " operable " + (host.status.interactive ? "yes" : "no") + " title '" +
+               host.status.title + "' error '" + host.status.error + "'";
     for (Side* side : {&teach, &learn})
       for (const auto& [id, control] : app.read(side->scene).coursewares)
         out += "; courseware " + id.to_string().substr(0, 8) + " record " + control.record.dump() +
@@ -224,7 +238,9 @@ class BoardScript : public MaterialsClass {
     for (Side* side : {&teach, &learn})
       for (const auto& [id, page, view] : reading(*side))
         out += "; " + id.to_string().substr(0, 8) + " page " + std::to_string(page) +
-               (view ? " view page " + std::to_string(view->page) + " zoom " + std::to_string(view->zoom) : " no view");
+               (view ? " view page " + std::to_string(view->page) + " zoom " +
+                           std::to_string(view->zoom)
+                     : " no view");
     return out;
   }
   bool same_reading() {
@@ -240,7 +256,8 @@ class BoardScript : public MaterialsClass {
   void rejoin_student() {
     learn.room->leave();
     learn.room.reset();
-    auto joined = RoomClient::join(live.open, *student, {tenant, lesson_id, false, learn.device, false, false});
+    auto joined = RoomClient::join(live.open, *student,
+                                   {tenant, lesson_id, false, learn.device, false, false});
     ASSERT_TRUE(joined) << joined.error();
     learn.room.emplace(std::move(*joined));
     auto linked = live.link(*teach.room, *learn.room);
@@ -259,8 +276,10 @@ class BoardScript : public MaterialsClass {
     own_cache(learn, student_cache);
     app.run_until_idle();
     // The new board restores the saved placements and draws them before the script goes on.
-    ASSERT_TRUE(until([&] { return settled_failure.has_value() || (!shown(learn).empty() && converged()); }))
-        << "the rejoined board never settled: " << state();
+    ASSERT_TRUE(until([&] {
+      return settled_failure.has_value() || (!shown(learn).empty() && converged());
+    })) << "the rejoined board never settled: "
+        << state();
     ASSERT_FALSE(settled_failure.has_value()) << "rejoin: " << *settled_failure;
   }
   // The room checks' order: some steps go to the student first; with PDFs, 7 follows 3; the
@@ -308,12 +327,15 @@ class BoardScript : public MaterialsClass {
       if (a.name == asset["name"]) lesson->items.push_back(*mat::get_manifest(*teacher, tenant, a));
     ASSERT_EQ(lesson->items.size(), 1u);
     ASSERT_TRUE(mat::save_preparation(*teacher, tenant, *lesson));
-    teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.load_lesson_preparation(cx); });
-    ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparations.empty() && !app.read(teach.scene).preparation_busy; }))
-        << app.read(teach.scene).preparation_error;
+    teach.scene.update(app,
+                       [](CloudScene& s, CloudScene::Cx& cx) { s.load_lesson_preparation(cx); });
+    ASSERT_TRUE(until([&] {
+      return !app.read(teach.scene).preparations.empty() && !app.read(teach.scene).preparation_busy;
+    })) << app.read(teach.scene).preparation_error;
     // The script's own preparation first, before the course's seeded ones.
     teach.scene.update(app, [](CloudScene& s, CloudScene::Cx&) {
-      std::ranges::stable_partition(s.preparations, [](const auto& p) { return p.title == "板书脚本"; });
+      std::ranges::stable_partition(s.preparations,
+                                    [](const auto& p) { return p.title == "板书脚本"; });
     });
   }
 };

@@ -37,20 +37,24 @@ class BoardScriptShots : public BoardScript {
   }
   void settled_step(std::uint64_t step) override {
     const QImage shot = screen();
-    shot.save(QString::fromStdString(fmt::format("{}/board-script-{}-{}.png", PELU_BINARY_DIR, list, step)));
+    shot.save(QString::fromStdString(
+        fmt::format("{}/board-script-{}-{}.png", PELU_BINARY_DIR, list, step)));
     ++shots;
     // The empty board, left of everything the script places.
     const QColor empty = shot.pixelColor(on_screen(teach, {20, 640}, 0));
     for (const auto& [id, frame] : shown(teach)) {
-      const scene::Vec2 middle{frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f};
-      const QPoint at_teacher = on_screen(teach, middle, 0), at_student = on_screen(learn, middle, kStudentWindowX);
+      const scene::Vec2 middle{frame.position.x + frame.size.x * 0.5f,
+                               frame.position.y + frame.size.y * 0.5f};
+      const QPoint at_teacher = on_screen(teach, middle, 0),
+                   at_student = on_screen(learn, middle, kStudentWindowX);
       if (!shot.rect().contains(at_teacher) || !shot.rect().contains(at_student)) continue;
       const QColor a = shot.pixelColor(at_teacher), b = shot.pixelColor(at_student);
       if (!apart.contains(step)) {
         EXPECT_TRUE(near(a, b)) << "step " << step << ", object " << id.to_string() << ": teacher "
                                 << a.name().toStdString() << ", student " << b.name().toStdString();
       }
-      EXPECT_FALSE(near(a, empty)) << "step " << step << ", object " << id.to_string() << " not drawn";
+      EXPECT_FALSE(near(a, empty))
+          << "step " << step << ", object " << id.to_string() << " not drawn";
     }
   }
   std::string list;

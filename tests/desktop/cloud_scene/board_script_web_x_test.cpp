@@ -1,7 +1,7 @@
 // The live-room board script's web list with both boards as windows on a private X server and
 // real page windows: one browser engine for the program.
-#include "desktop/native/web_page.hpp"
 #include "board_script_on_x.hpp"
+#include "desktop/native/web_page.hpp"
 // Last: Xlib's macros would reach the headers above.
 #include "support/call/engine_on_x.hpp"
 
@@ -22,7 +22,9 @@ TEST_F(WebBoardScriptOnX, TheWebStepsLookAlikeInBothWindowsAfterEveryStep) {
   list = "web";
   // The teacher's input test scrolls its own page and types into it; the student's stays put.
   apart = {17, 18};
-  prepare(Json{{"name", "网页课堂"}, {"kind", "web_link"}, {"url", std::string(native::kWebFixtureAddress)}});
+  prepare(Json{{"name", "网页课堂"},
+               {"kind", "web_link"},
+               {"url", std::string(native::kWebFixtureAddress)}});
   script({0, 1, 2, 3, 16, 17, 18, 4, 5});
   EXPECT_EQ(shots, 9);
 }

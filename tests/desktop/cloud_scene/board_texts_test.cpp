@@ -15,15 +15,16 @@ namespace {
 using ink::testing::ink_id;
 
 Json text_record(std::string text, float x = 10) {
-  return Json{{"id", ink_id(1).to_string()},
-              {"text", std::move(text)},
-              {"fontSize", 24.0},
-              {"color", 0x333333u},
-              {"bold", false},
-              {"font", "kai"},
-              {"deleted", false},
-              {"placement", {{"x", x}, {"y", 20.0}, {"width", 200.0}, {"height", 40.0}, {"zIndex", 0}}},
-              {"revision", "4"}};
+  return Json{
+      {"id", ink_id(1).to_string()},
+      {"text", std::move(text)},
+      {"fontSize", 24.0},
+      {"color", 0x333333u},
+      {"bold", false},
+      {"font", "kai"},
+      {"deleted", false},
+      {"placement", {{"x", x}, {"y", 20.0}, {"width", 200.0}, {"height", 40.0}, {"zIndex", 0}}},
+      {"revision", "4"}};
 }
 
 std::optional<std::string> shown(const SceneFixture& f, const Uuid& id) {
@@ -52,7 +53,9 @@ TEST(BoardTexts, TheDocumentsRecordsGoOnTheBoardUnlessSomethingHereHoldsThem) {
   load(broken);
   EXPECT_EQ(shown(f, id), "一");
   // A pending save of the id holds the board's text.
-  f.with_scene([&](CloudScene& s, CloudScene::Cx&) { s.pending_text_saves[id] = {"4", text_record("本机")}; });
+  f.with_scene([&](CloudScene& s, CloudScene::Cx&) {
+    s.pending_text_saves[id] = {"4", text_record("本机")};
+  });
   load(text_record("三"));
   EXPECT_EQ(shown(f, id), "一");
   f.with_scene([&](CloudScene& s, CloudScene::Cx&) { s.pending_text_saves.clear(); });
@@ -120,14 +123,16 @@ TEST(BoardTexts, TheInkHistoryHookDeletesTheNewestStepsStroke) {
     EXPECT_EQ(s.ink_history(40, cx), "ink history missing");
     s.ink.enabled = true;
     s.ink.own_participant = ink::testing::kMe;
-    s.ink.apply_document_ink(ink::testing::scene_json("3", {ink::testing::head(1, "2", ink::testing::kMe)}));
+    s.ink.apply_document_ink(
+        ink::testing::scene_json("3", {ink::testing::head(1, "2", ink::testing::kMe)}));
     s.ink.keep_points(ink_id(1), scene::make_points({{0, 0}, {20, 20}}));
     s.project_ink(cx);
     s.hand_ink_grants(cx);
     s.ink.history.record_step({{"2", ink::testing::at(5), ink::testing::at(10), ink_id(1)}});
   });
   ASSERT_TRUE(f.b().model.doc.get(ink_id(1)));
-  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) { EXPECT_EQ(s.ink_history(40, cx), std::nullopt); });
+  f.with_scene(
+      [&](CloudScene& s, CloudScene::Cx& cx) { EXPECT_EQ(s.ink_history(40, cx), std::nullopt); });
   f.app.run_until_idle();
   EXPECT_FALSE(f.b().model.doc.get(ink_id(1)));
   // The board's change event made the removal the shared ink's pending work.
@@ -144,7 +149,8 @@ TEST(BoardTexts, AFailureGoesOnceTheDocumentHoldsTheFailedSave) {
     Json sent = text_record("一");
     for (const char* key : {"id", "revision"}) sent.erase(key);
     s.pending_text_saves[id] = {"3", sent};
-    s.text_failure = "文字未保存：操作尚未确认，请核对同步状态。草稿仍在本机，请重试或重新进入课堂核对。";
+    s.text_failure =
+        "文字未保存：操作尚未确认，请核对同步状态。草稿仍在本机，请重试或重新进入课堂核对。";
     s.failed_text = id;
     s.sync_texts(cx);
     EXPECT_FALSE(s.text_failure.empty());  // the document does not hold it yet
@@ -224,11 +230,13 @@ TEST(BoardTexts, ALiveTextRowNamesItsAuthorsRoleAndItsParentsPageOrIsNone) {
   const Uuid pdf = ink_id(20), picture = ink_id(21), typed = ink_id(24);
   const Uuid page0 = ink_id(30), page1 = ink_id(31), foreign = ink_id(32);
   f.with([&](scene::Board& b, scene::Board::Cx& cx) {
-    b.insert_object(scene::TextContent{"板上全文", 24, 0, false, {}}, "文字", 200, 34, scene::Vec2{5, 5}, cx);
+    b.insert_object(scene::TextContent{"板上全文", 24, 0, false, {}}, "文字", 200, 34,
+                    scene::Vec2{5, 5}, cx);
   });
   const Uuid board_text = f.b().model.doc.objects.back().id;
   f.with_scene([&](CloudScene& s, CloudScene::Cx&) {
-    for (const auto& [object, source] : {std::pair{pdf, ink_id(41)}, std::pair{picture, ink_id(42)}}) {
+    for (const auto& [object, source] :
+         {std::pair{pdf, ink_id(41)}, std::pair{picture, ink_id(42)}}) {
       ListedObject o;
       o.id = object;
       o.source_id = source;
@@ -237,10 +245,12 @@ TEST(BoardTexts, ALiveTextRowNamesItsAuthorsRoleAndItsParentsPageOrIsNone) {
     s.pdf_pages[ink_id(41)] = {page0, page1};
   });
   const Json document{
-      {"participants", Json::array({{{"id", "t"}, {"role", "teacher"}}, {{"id", "s"}, {"role", "student"}}})},
-      {"mediaPlan", {{"bindings", Json::array({{{"participantId", "t"}, {"vendorUserId", "vt"}},
-                                               {{"participantId", "s"}, {"vendorUserId", "vs"}},
-                                               {{"participantId", "gone"}, {"vendorUserId", "vg"}}})}}}};
+      {"participants",
+       Json::array({{{"id", "t"}, {"role", "teacher"}}, {{"id", "s"}, {"role", "student"}}})},
+      {"mediaPlan",
+       {{"bindings", Json::array({{{"participantId", "t"}, {"vendorUserId", "vt"}},
+                                  {{"participantId", "s"}, {"vendorUserId", "vs"}},
+                                  {{"participantId", "gone"}, {"vendorUserId", "vg"}}})}}}};
   const auto entry = [&](std::optional<Uuid> parent, std::optional<Uuid> page, bool omitted = false,
                          Uuid text = ink_id(24)) {
     realtime::live::text_live::LiveTextPacket p;
@@ -270,12 +280,19 @@ TEST(BoardTexts, ALiveTextRowNamesItsAuthorsRoleAndItsParentsPageOrIsNone) {
       {"a student's", entry(std::nullopt, std::nullopt), "vs", "学生"},
       {"a binding without its participant", entry(std::nullopt, std::nullopt), "vg", "学生"},
       {"an unbound sender", entry(std::nullopt, std::nullopt), "nobody", "学生"},
-      {"omitted: the board's own text", entry(std::nullopt, std::nullopt, true, board_text), "vt", "老师", "板上全文"},
-      {"omitted, not on the board", entry(std::nullopt, std::nullopt, true, typed), "vt", "老师", ""},
+      {"omitted: the board's own text", entry(std::nullopt, std::nullopt, true, board_text), "vt",
+       "老师", "板上全文"},
+      {"omitted, not on the board", entry(std::nullopt, std::nullopt, true, typed), "vt", "老师",
+       ""},
       {"on a picture", entry(picture, std::nullopt), "vs", "学生", "正在写", {true, std::nullopt}},
       {"on the PDF's second page", entry(pdf, page1), "vs", "学生", "正在写", {true, 1}},
       {"a page the PDF does not list", entry(pdf, foreign), "vs", std::nullopt},
-      {"a derived page of a parent without a list", entry(picture, *ink::derived_page_id(3)), "vs", "学生", "正在写", {true, 3}},
+      {"a derived page of a parent without a list",
+       entry(picture, *ink::derived_page_id(3)),
+       "vs",
+       "学生",
+       "正在写",
+       {true, 3}},
       {"a plain id on a parent without a list", entry(picture, foreign), "vs", std::nullopt},
   };
   for (const Case& c : cases) {

@@ -140,12 +140,13 @@ TEST(Merges, TextsKeepTheNewerRecordAndNeverGoBack) {
 
 TEST(Merges, PdfViewsNewerThanTheSnapshotStayAndOthersGoWithTheirReadings) {
   SceneFixture f;
-  const Json participants = Json::array(
-      {{{"id", id_text(1000)}, {"version", "3"}, {"status", "present"}}});
-  Json views = Json::array({material(1, placement(0, 0, 10, 10), "1", {{"pdfView", pdf_view(1, "9", controller("3"))}}),
-                            material(2, placement(0, 0, 10, 10), "1", {{"pdfView", pdf_view(2, "2", controller("4"))}}),
-                            material(3, placement(0, 0, 10, 10), "1", {{"pdfView", pdf_view(3, "2")}}),
-                            material(4, placement(0, 0, 10, 10), "1", {{"pdfView", "not a state"}})});
+  const Json participants =
+      Json::array({{{"id", id_text(1000)}, {"version", "3"}, {"status", "present"}}});
+  Json views = Json::array(
+      {material(1, placement(0, 0, 10, 10), "1", {{"pdfView", pdf_view(1, "9", controller("3"))}}),
+       material(2, placement(0, 0, 10, 10), "1", {{"pdfView", pdf_view(2, "2", controller("4"))}}),
+       material(3, placement(0, 0, 10, 10), "1", {{"pdfView", pdf_view(3, "2")}}),
+       material(4, placement(0, 0, 10, 10), "1", {{"pdfView", "not a state"}})});
   f.apply(handle(), true, student(), snapshot("5", views), participants);
   ASSERT_EQ(f.s().pdf_views.size(), 3u);
   f.with_scene([&](CloudScene& s, CloudScene::Cx&) {
@@ -154,8 +155,8 @@ TEST(Merges, PdfViewsNewerThanTheSnapshotStayAndOthersGoWithTheirReadings) {
   });
   // Only material 1 has a controller present under its version; 2's names another version.
   Json only_first = Json::array({material(1, placement(0, 0, 10, 10))});
-  f.apply(handle(), true, student(), snapshot("5", Json::array({material(3, placement(0, 0, 10, 10))})),
-          participants);
+  f.apply(handle(), true, student(),
+          snapshot("5", Json::array({material(3, placement(0, 0, 10, 10))})), participants);
   EXPECT_TRUE(f.s().pdf_views.contains(id(1)));  // revision 9 above the snapshot's 5
   EXPECT_FALSE(f.s().pdf_views.contains(id(2)));
   EXPECT_TRUE(f.s().pdf_views.contains(id(3)));
@@ -169,10 +170,12 @@ TEST(Merges, PdfViewsNewerThanTheSnapshotStayAndOthersGoWithTheirReadings) {
 TEST(Merges, ALivePositionGoesWhenItsControllerRejoinedUnderAnotherVersion) {
   SceneFixture f;
   auto present = [](std::string version) {
-    return Json::array({{{"id", id_text(1000)}, {"version", std::move(version)}, {"status", "present"}}});
+    return Json::array(
+        {{{"id", id_text(1000)}, {"version", std::move(version)}, {"status", "present"}}});
   };
-  const Json snap = snapshot("1", Json::array({material(1, placement(0, 0, 10, 10), "1",
-                                                         {{"pdfView", pdf_view(1, "1", controller("3"))}})}));
+  const Json snap =
+      snapshot("1", Json::array({material(1, placement(0, 0, 10, 10), "1",
+                                          {{"pdfView", pdf_view(1, "1", controller("3"))}})}));
   f.apply(handle(), true, student(), snap, present("3"));
   f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.pdf_views.at(id(1)).remote.emplace(); });
   f.apply(handle(), true, student(), snap, present("3"));
@@ -202,14 +205,15 @@ TEST(Merges, CoursewareInstancesOnlyForWebMaterialsAndGoneWithThem) {
 
 TEST(Merges, ListedObjectsEmptyOnlyWhenTheBindingsChange) {
   SceneFixture f;
-  const Json participants = Json::array(
-      {{{"id", id_text(1000)}, {"status", "present"}, {"canPublishVideo", true}},
-       {{"id", id_text(1001)}, {"status", "away"}, {"canPublishVideo", true}}});
+  const Json participants =
+      Json::array({{{"id", id_text(1000)}, {"status", "present"}, {"canPublishVideo", true}},
+                   {{"id", id_text(1001)}, {"status", "away"}, {"canPublishVideo", true}}});
   auto plan = [](std::string vendor) {
-    return Json{{"providerRoomId", "room-1"},
-                {"bindings", Json::array({{{"participantId", id_text(1000)}, {"vendorUserId", "u0"}},
-                                          {{"participantId", id_text(1000)}, {"vendorUserId", vendor}},
-                                          {{"participantId", id_text(1001)}, {"vendorUserId", "u2"}}})}};
+    return Json{
+        {"providerRoomId", "room-1"},
+        {"bindings", Json::array({{{"participantId", id_text(1000)}, {"vendorUserId", "u0"}},
+                                  {{"participantId", id_text(1000)}, {"vendorUserId", vendor}},
+                                  {{"participantId", id_text(1001)}, {"vendorUserId", "u2"}}})}};
   };
   const Json snap = snapshot("1", Json::array({material(1, placement(10, 10, 100, 80))}));
   // Its call picture was placed before, so the listing holds only the material.
@@ -272,22 +276,24 @@ std::string dump(const CloudScene& s) {
 
 TEST(Merges, TheSameRoomStateTwiceGivesTheSameScene) {
   SceneFixture f;
-  const Json participants = Json::array(
-      {{{"id", id_text(1000)}, {"version", "3"}, {"status", "present"}, {"canPublishVideo", true}}});
-  const Json plan{{"providerRoomId", "r"},
-                  {"bindings", Json::array({{{"participantId", id_text(1000)}, {"vendorUserId", "u"}}})}};
-  const Json snap = snapshot(
-      "4",
-      Json::array({material(1, placement(10, 10, 100, 80), "2",
-                            {{"pdfView", pdf_view(1, "2", controller("3"))},
-                             {"manifest", {{"kind", "pdf"}}}}),
-                   material(2, placement(200, 10, 100, 80), "3",
-                            {{"manifest", {{"kind", "web_link"}}}})}),
-      {{"texts", Json::array({{{"id", id_text(50)}, {"revision", "2"}}})},
-       {"_removedPictures", Json::array({id_text(1000), 5, "x"})},
-       {"_receiptTimeMs", 1'799'999'990'000.0},
-       {"_serverAtReceiptMs", 7'000.0},
-       {"_serverUncertaintyMs", 20.0}});
+  const Json participants = Json::array({{{"id", id_text(1000)},
+                                          {"version", "3"},
+                                          {"status", "present"},
+                                          {"canPublishVideo", true}}});
+  const Json plan{
+      {"providerRoomId", "r"},
+      {"bindings", Json::array({{{"participantId", id_text(1000)}, {"vendorUserId", "u"}}})}};
+  const Json snap = snapshot("4",
+                             Json::array({material(1, placement(10, 10, 100, 80), "2",
+                                                   {{"pdfView", pdf_view(1, "2", controller("3"))},
+                                                    {"manifest", {{"kind", "pdf"}}}}),
+                                          material(2, placement(200, 10, 100, 80), "3",
+                                                   {{"manifest", {{"kind", "web_link"}}}})}),
+                             {{"texts", Json::array({{{"id", id_text(50)}, {"revision", "2"}}})},
+                              {"_removedPictures", Json::array({id_text(1000), 5, "x"})},
+                              {"_receiptTimeMs", 1'799'999'990'000.0},
+                              {"_serverAtReceiptMs", 7'000.0},
+                              {"_serverUncertaintyMs", 20.0}});
   const Json me = student({{"canEditMaterials", true}, {"canWriteBoard", true}});
   f.apply(handle(), false, me, snap, participants, plan);
   const std::string once = dump(f.s());
@@ -363,7 +369,8 @@ TEST(ClockReceipt, OnlyANewerReceiptMovesItAndTheDelayCountsUpToTenSeconds) {
   f.clock.advance_ms(1'500);
   EXPECT_EQ(f.s().server_now(), 5'011'500.0);
   f.apply(std::nullopt, false, student(),
-          Json{{"_receiptTimeMs", wall - 1'000}, {"_serverAtReceiptMs", 100.0},
+          Json{{"_receiptTimeMs", wall - 1'000},
+               {"_serverAtReceiptMs", 100.0},
                {"_serverUncertaintyMs", 40}});
   EXPECT_EQ(f.s().clock.server_at_anchor_ms, 100 + 2'500);  // the wall clock moved 1.5 s too
   f.clock.advance_ms(2'000);
@@ -523,7 +530,6 @@ TEST(BoardMaterials, AReleasedSceneDropsItsLoad) {
   EXPECT_EQ(f.loads(), 1u);
 }
 
-
 // A courseware page's host as the board keeps it after the page connected (this program hosts
 // no browser engine: the host has no page window).
 void host_courseware(SceneFixture& f, const Uuid& object, bool courseware = true) {
@@ -538,8 +544,11 @@ void host_courseware(SceneFixture& f, const Uuid& object, bool courseware = true
 
 TEST(Courseware, StatusLinesByRoleAndTheEditingStudent) {
   auto person = [](int n, const char* role, bool editing) {
-    return Json{{"id", id_text(n)}, {"role", role}, {"status", "present"},
-                {"canWriteBoard", editing}, {"canEditMaterials", editing}};
+    return Json{{"id", id_text(n)},
+                {"role", role},
+                {"status", "present"},
+                {"canWriteBoard", editing},
+                {"canEditMaterials", editing}};
   };
   struct Case {
     const char* what;
@@ -548,12 +557,16 @@ TEST(Courseware, StatusLinesByRoleAndTheEditingStudent) {
     std::string control;
   };
   const std::vector<Case> cases = {
-      {"the teacher, nobody granted", true, Json::array({person(1, "teacher", false), person(1000, "student", false)}), ""},
-      {"a student, nobody granted", false, Json::array({person(1000, "student", false)}), "跟随老师"},
-      {"the granted student", false, Json::array({person(1000, "student", true)}), "老师已授权你操作"},
-      {"the teacher, one student granted", true, Json::array({person(1, "teacher", false), person(1000, "student", true)}),
-       "学生已授权操作"},
-      {"another of two students granted", false, Json::array({person(1000, "student", false), person(1001, "student", true)}),
+      {"the teacher, nobody granted", true,
+       Json::array({person(1, "teacher", false), person(1000, "student", false)}), ""},
+      {"a student, nobody granted", false, Json::array({person(1000, "student", false)}),
+       "跟随老师"},
+      {"the granted student", false, Json::array({person(1000, "student", true)}),
+       "老师已授权你操作"},
+      {"the teacher, one student granted", true,
+       Json::array({person(1, "teacher", false), person(1000, "student", true)}), "学生已授权操作"},
+      {"another of two students granted", false,
+       Json::array({person(1000, "student", false), person(1001, "student", true)}),
        "学生 2已授权操作"},
   };
   for (const Case& c : cases) {
@@ -596,8 +609,9 @@ TEST(Courseware, AReloadClearsTheStatusAndReloadsThePageAndReportedPagesReachThe
     Json page;
     std::optional<std::uint64_t> number;
   };
-  for (const Case& c : {Case{3, 3}, Case{1, 1}, Case{0, std::nullopt}, Case{-2, std::nullopt},
-                        Case{2.5, std::nullopt}, Case{"3", std::nullopt}, Case{nullptr, std::nullopt}}) {
+  for (const Case& c :
+       {Case{3, 3}, Case{1, 1}, Case{0, std::nullopt}, Case{-2, std::nullopt},
+        Case{2.5, std::nullopt}, Case{"3", std::nullopt}, Case{nullptr, std::nullopt}}) {
     SCOPED_TRACE(c.page.dump());
     EXPECT_EQ(courseware_page_number(Json{{"page", c.page}}), c.number);
   }

@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "core/base/digest.hpp"
-#include "desktop/cloud_scene/material_files.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "core/courseware/package/writer.hpp"
 #include "desktop/cloud_scene/content_loader.hpp"
 #include "desktop/cloud_scene/local_cache.hpp"
+#include "desktop/cloud_scene/material_files.hpp"
 #include "support/pdf_fixture.hpp"
 
 namespace cloud_scene::testing {
@@ -31,19 +31,21 @@ Json pages(int count) {
   return list;
 }
 
-Json manifest(std::string kind, std::span<const std::uint8_t> original = {}, Json extra = Json::object()) {
+Json manifest(std::string kind, std::span<const std::uint8_t> original = {},
+              Json extra = Json::object()) {
   Json m{{"kind", std::move(kind)},
          {"manifestId", uuid(77)},
-         {"renditions",
-          Json::array({{{"role", "original"},
-                        {"blob",
-                         {{"bytes", std::to_string(original.size())},
-                          {"sha256", base::hex_lower(base::sha256(original))}}}}})}};
+         {"renditions", Json::array({{{"role", "original"},
+                                      {"blob",
+                                       {{"bytes", std::to_string(original.size())},
+                                        {"sha256", base::hex_lower(base::sha256(original))}}}}})}};
   for (auto& [k, v] : extra.items()) m[k] = v;
   return m;
 }
 
-Json link(Json content) { return manifest("web_link", {}, {{"content", std::move(content)}}); }
+Json link(Json content) {
+  return manifest("web_link", {}, {{"content", std::move(content)}});
+}
 
 std::vector<std::uint8_t> png(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -98,8 +100,10 @@ TEST_P(ContentFailures, GiveTheirText) {
   const auto result = of(c.manifest(), c.bytes());
   const std::string* text = failure(result);
   ASSERT_NE(text, nullptr);
-  if (c.text.empty()) EXPECT_FALSE(text->empty());
-  else EXPECT_EQ(*text, c.text);
+  if (c.text.empty())
+    EXPECT_FALSE(text->empty());
+  else
+    EXPECT_EQ(*text, c.text);
   EXPECT_EQ(pdf_cache_bytes(), held);  // a refused PDF gives its budget back
 }
 
@@ -109,35 +113,63 @@ const auto none = [] { return std::vector<std::uint8_t>{}; };
 INSTANTIATE_TEST_SUITE_P(
     Cases, ContentFailures,
     ::testing::Values(
-        FailureCase{"PdfPagesDiffer", [] { return manifest("pdf", {}, {{"pages", pages(3)}}); },
-                    four_pages, "PDF 页数与清单不符"},
-        FailureCase{"PdfWithoutPages", [] { return manifest("pdf"); }, four_pages, "PDF 清单缺少页码"},
-        FailureCase{"PdfBadPageId",
-                    [] { return manifest("pdf", {}, {{"pages", Json::array({{{"pageId", "x"}}})}}); },
-                    four_pages, "PDF 页码无效"},
-        FailureCase{"PdfEmpty", [] { return manifest("pdf", {}, {{"pages", pages(1)}}); }, none,
-                    "PDF 大小超出限制"},
-        FailureCase{"OtherAdapter",
-                    [] { return link({{"adapterId", "frame-v2"}, {"url", "https://example.com/"}}); },
-                    none, "尚未支持此网页适配器"},
-        FailureCase{"NoAdapter", [] { return link({{"url", "https://example.com/"}}); }, none,
-                    "尚未支持此网页适配器"},
-        FailureCase{"NoUrl", [] { return link({{"adapterId", "isolated-web-v1"}}); }, none, "网页地址缺失"},
-        FailureCase{"PlainHttp",
-                    [] { return link({{"adapterId", "isolated-web-v1"}, {"url", "http://example.com/"}}); },
-                    none, ""},
-        FailureCase{"WithPassword",
+        FailureCase{"PdfPagesDiffer",
                     [] {
-                      return link({{"adapterId", "isolated-web-v1"}, {"url", "https://a:b@example.com/"}});
+                      return manifest("pdf", {}, {{"pages", pages(3)}});
                     },
-                    none, ""},
-        FailureCase{"PictureTooWide", [] { return manifest("image"); }, [] { return png(20000, 10); },
-                    "图片解码失败或超出限制"},
+                    four_pages, "PDF 页数与清单不符"},
+        FailureCase{"PdfWithoutPages", [] { return manifest("pdf"); }, four_pages,
+                    "PDF 清单缺少页码"},
+        FailureCase{"PdfBadPageId",
+                    [] {
+                      return manifest("pdf", {}, {{"pages", Json::array({{{"pageId", "x"}}})}});
+                    },
+                    four_pages, "PDF 页码无效"},
+        FailureCase{"PdfEmpty",
+                    [] {
+                      return manifest("pdf", {}, {{"pages", pages(1)}});
+                    },
+                    none, "PDF 大小超出限制"},
+        FailureCase{"OtherAdapter",
+                    [] {
+                      return link({{"adapterId", "frame-v2"}, {"url", "https://example.com/"}});
+                    },
+                    none, "尚未支持此网页适配器"},
+        FailureCase{"NoAdapter",
+                    [] {
+                      return link({{"url", "https://example.com/"}});
+                    },
+                    none, "尚未支持此网页适配器"},
+        FailureCase{"NoUrl",
+                    [] {
+                      return link({{"adapterId", "isolated-web-v1"}});
+                    },
+                    none, "网页地址缺失"},
+        FailureCase{
+            "PlainHttp",
+            [] {
+              return link({{"adapterId", "isolated-web-v1"}, {"url", "http://example.com/"}});
+            },
+            none, ""},
+        FailureCase{
+            "WithPassword",
+            [] {
+              return link({{"adapterId", "isolated-web-v1"}, {"url", "https://a:b@example.com/"}});
+            },
+            none, ""},
+        FailureCase{"PictureTooWide", [] { return manifest("image"); },
+                    [] { return png(20000, 10); }, "图片解码失败或超出限制"},
         FailureCase{"PictureNotAPicture", [] { return manifest("image"); },
-                    [] { return std::vector<std::uint8_t>{'n', 'o', 't'}; }, "图片解码失败或超出限制"},
+                    [] {
+                      return std::vector<std::uint8_t>{'n', 'o', 't'};
+                    },
+                    "图片解码失败或超出限制"},
         FailureCase{"PictureNoBytes", [] { return manifest("image"); }, none, "图片格式无效"},
         FailureCase{"PackageOfOtherBytes", [] { return manifest("web_package"); },
-                    [] { return std::vector<std::uint8_t>{1, 2, 3}; }, ""}),
+                    [] {
+                      return std::vector<std::uint8_t>{1, 2, 3};
+                    },
+                    ""}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return p.param.name; });
 
 TEST_F(Loader, APdfKeepsItsPageIdsAndFitsItsPages) {
@@ -156,13 +188,15 @@ TEST_F(Loader, APdfKeepsItsPageIdsAndFitsItsPages) {
 }
 
 TEST_F(Loader, AWebLinkIsCheckedAndAHostedOneIsCourseware) {
-  const auto plain = of(link({{"adapterId", "isolated-web-v1"}, {"url", "https://example.com/a?b=1"}}), {});
+  const auto plain =
+      of(link({{"adapterId", "isolated-web-v1"}, {"url", "https://example.com/a?b=1"}}), {});
   const auto* page = std::get_if<loaded::WebPage>(&plain.content);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->page.address, "https://example.com/a?b=1");
   EXPECT_TRUE(std::holds_alternative<scene::PlainAddress>(page->page.entry));
-  const auto hosted = of(
-      link({{"adapterId", "isolated-web-v1"}, {"url", "https://peluclass.com/courseware/hsk1/index.html"}}), {});
+  const auto hosted = of(link({{"adapterId", "isolated-web-v1"},
+                               {"url", "https://peluclass.com/courseware/hsk1/index.html"}}),
+                         {});
   ASSERT_TRUE(std::holds_alternative<loaded::WebPage>(hosted.content));
   EXPECT_TRUE(std::holds_alternative<scene::HostedCourseware>(
       std::get<loaded::WebPage>(hosted.content).page.entry));
@@ -226,7 +260,8 @@ TEST_F(Loader, ACoursewarePackageIsUnpackedOnceAndThenFoundInTheCache) {
   const auto original = files.original_rendition(m);
   ASSERT_TRUE(original.has_value());
   EXPECT_EQ(original->bytes, archive.size());
-  EXPECT_EQ(files.cached_folder(uuid(77), original->sha256), std::filesystem::path(package->folder));
+  EXPECT_EQ(files.cached_folder(uuid(77), original->sha256),
+            std::filesystem::path(package->folder));
   EXPECT_FALSE(files.cached_folder(uuid(77), std::string(64, '0')).has_value());
   EXPECT_TRUE(files.check_rendition(m, archive).has_value());
   std::vector<std::uint8_t> changed = archive;

@@ -23,13 +23,15 @@ using testing_support::Refusal;
 const std::string kTeacher = id_text(1);
 const std::string kStudent = id_text(1000);
 
-Json person(const std::string& id, const char* role, bool editing = false, const char* status = "present") {
-  return Json{{"id", id}, {"userId", "u-" + id.substr(30)}, {"role", role}, {"status", status},
-              {"canWriteBoard", editing}, {"canEditMaterials", editing}};
+Json person(const std::string& id, const char* role, bool editing = false,
+            const char* status = "present") {
+  return Json{{"id", id},         {"userId", "u-" + id.substr(30)}, {"role", role},
+              {"status", status}, {"canWriteBoard", editing},       {"canEditMaterials", editing}};
 }
 
 // The shared record of a state on `path` with `data`.
-Json shared(std::string revision, const std::string& path, const Json& data, Json extra = Json::object()) {
+Json shared(std::string revision, const std::string& path, const Json& data,
+            Json extra = Json::object()) {
   Json r{{"revision", std::move(revision)},
          {"hash", cw::page_state_hash(path, data)},
          {"state", cw::page_state(path, data)}};
@@ -39,9 +41,11 @@ Json shared(std::string revision, const std::string& path, const Json& data, Jso
 
 // Object 1, a courseware package, shown on the board of the teacher (id 1) or the student (1000).
 struct CoursewareFixture : SceneFixture {
-  CoursewareFixture(bool teacher_view, Json record, Json people = nullptr) : teacher_view(teacher_view) {
-    participants = people.is_null() ? Json::array({person(kTeacher, "teacher"), person(kStudent, "student")})
-                                    : std::move(people);
+  CoursewareFixture(bool teacher_view, Json record, Json people = nullptr)
+      : teacher_view(teacher_view) {
+    participants = people.is_null()
+                       ? Json::array({person(kTeacher, "teacher"), person(kStudent, "student")})
+                       : std::move(people);
     push(std::move(record));
     with([&](scene::Board& b, scene::Board::Cx&) {
       scene::WebPageHost host;
@@ -50,7 +54,8 @@ struct CoursewareFixture : SceneFixture {
       scene::BoardProbe::media(b).page_hosts.insert_or_assign(id(1), std::move(host));
     });
     with_scene([&](CloudScene& s, CloudScene::Cx&) {
-      s.web_pages[id(101)] = scene::SharedWebSource{"index.html", scene::CoursewarePackage{"/nowhere", false}};
+      s.web_pages[id(101)] =
+          scene::SharedWebSource{"index.html", scene::CoursewarePackage{"/nowhere", false}};
     });
   }
   // A new document with object 1's shared record.
@@ -60,14 +65,17 @@ struct CoursewareFixture : SceneFixture {
     for (const Json& p : participants)
       if (p["id"] == own) participant = p;
     participant["version"] = "3";
-    Json m = material(1, placement(10, 10, 400, 300), "1",
-                      Json{{"manifest", {{"kind", "web_package"}}}, {"courseware", std::move(record)}});
+    Json m =
+        material(1, placement(10, 10, 400, 300), "1",
+                 Json{{"manifest", {{"kind", "web_package"}}}, {"courseware", std::move(record)}});
     apply(cloud_scene::testing::handle(std::move(connection), fake), teacher_view, participant,
           snapshot(std::to_string(++revision), Json::array({m})), participants);
   }
   template <class E>
   void send(E event) {
-    with_scene([&](CloudScene& s, CloudScene::Cx& cx) { s.follow_courseware_page({id(1), std::move(event)}, cx); });
+    with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+      s.follow_courseware_page({id(1), std::move(event)}, cx);
+    });
   }
   void connect(std::optional<std::string> path, std::optional<Json> data, bool was_loading = true) {
     send(scene::CoursewareConnect{std::move(path), std::move(data), was_loading});
@@ -99,19 +107,23 @@ TEST(CoursewareRoles, TheTeacherLeadsUntilAPresentStudentHoldsBothRights) {
     std::string_view role;
   };
   const std::vector<Case> cases = {
-      {"the teacher, nobody granted", true, Json::array({person(kTeacher, "teacher"), person(kStudent, "student")}),
-       cw::kController},
-      {"a student, nobody granted", false, Json::array({person(kTeacher, "teacher"), person(kStudent, "student")}),
-       cw::kFollower},
+      {"the teacher, nobody granted", true,
+       Json::array({person(kTeacher, "teacher"), person(kStudent, "student")}), cw::kController},
+      {"a student, nobody granted", false,
+       Json::array({person(kTeacher, "teacher"), person(kStudent, "student")}), cw::kFollower},
       {"the teacher while the student holds both", true,
-       Json::array({person(kTeacher, "teacher"), person(kStudent, "student", true)}), cw::kFollower},
-      {"the granted student", false, Json::array({person(kTeacher, "teacher"), person(kStudent, "student", true)}),
+       Json::array({person(kTeacher, "teacher"), person(kStudent, "student", true)}),
+       cw::kFollower},
+      {"the granted student", false,
+       Json::array({person(kTeacher, "teacher"), person(kStudent, "student", true)}),
        cw::kController},
       {"a student while another holds both", false,
-       Json::array({person(kTeacher, "teacher"), person(kStudent, "student"), person(id_text(1001), "student", true)}),
+       Json::array({person(kTeacher, "teacher"), person(kStudent, "student"),
+                    person(id_text(1001), "student", true)}),
        cw::kFollower},
       {"the teacher while the granted student is away", true,
-       Json::array({person(kTeacher, "teacher"), person(kStudent, "student", true, "left")}), cw::kController},
+       Json::array({person(kTeacher, "teacher"), person(kStudent, "student", true, "left")}),
+       cw::kController},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,7 +155,8 @@ TEST(CoursewareChecks, TheDeckStepsNeedPagesOnTheWindowBarAndTheGrant) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Json people = Json::array({person(kTeacher, "teacher"), person(kStudent, "student", c.editing_student)});
+    const Json people =
+        Json::array({person(kTeacher, "teacher"), person(kStudent, "student", c.editing_student)});
     CoursewareFixture f(c.teacher_view, shared("0", "index.html", kData0), people);
     f.with([&](scene::Board& b, scene::Board::Cx&) {
       scene::BoardProbe::media(b).page_hosts.at(id(1)).turn_pages = c.pages;
@@ -164,8 +177,10 @@ TEST(CoursewareRoles, TheTeachersLineNamesTheGrantedStudent) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {Json::array({person(kTeacher, "teacher"), person(kStudent, "student", true)}), "学生已授权操作"},
-      {Json::array({person(kTeacher, "teacher"), person(id_text(1001), "student"), person(kStudent, "student", true)}),
+      {Json::array({person(kTeacher, "teacher"), person(kStudent, "student", true)}),
+       "学生已授权操作"},
+      {Json::array({person(kTeacher, "teacher"), person(id_text(1001), "student"),
+                    person(kStudent, "student", true)}),
        "学生 2已授权操作"},
   };
   for (const Case& c : cases) {
@@ -258,7 +273,9 @@ TEST(CoursewareFollow, TwoMismatchedAnswersReloadOnceThenStopTheRestores) {
 
 TEST(CoursewareFollow, ConnectsAndCommitsReportTheirPageNumber) {
   CoursewareFixture f(false, shared("0", "index.html", kData0));
-  f.with([](scene::Board& b, scene::Board::Cx&) { scene::BoardProbe::media(b).page_hosts.at(id(1)).turn_pages = 9; });
+  f.with([](scene::Board& b, scene::Board::Cx&) {
+    scene::BoardProbe::media(b).page_hosts.at(id(1)).turn_pages = 9;
+  });
   f.connect("index.html", Json{{"page", 3}});
   EXPECT_EQ(f.b().courseware_page_info(id(1))->page, 3u);
   f.connect("index.html", Json{{"page", 0}});
@@ -392,21 +409,31 @@ TEST(CoursewareMessages, FreshOnlyForAnothersRecentChange) {
   };
   for (const Case& c : cases) EXPECT_EQ(cw::is_fresh(c.record, kStudent, c.now), c.fresh) << c.what;
 
-  const Json restore = cw::restore_message(4, Json{{"revision", "+5"}, {"state", {{"path", "a"}}}}, true);
-  EXPECT_EQ(restore.dump(), R"({"type":"restore","id":4,"data":null,"info":{"fresh":true,"at":null,"revision":"+5"}})");
-  EXPECT_EQ(cw::role_message(cw::kFollower, 0).dump(), R"({"type":"role","role":"follower","offset":0.0})");
+  const Json restore =
+      cw::restore_message(4, Json{{"revision", "+5"}, {"state", {{"path", "a"}}}}, true);
+  EXPECT_EQ(
+      restore.dump(),
+      R"({"type":"restore","id":4,"data":null,"info":{"fresh":true,"at":null,"revision":"+5"}})");
+  EXPECT_EQ(cw::role_message(cw::kFollower, 0).dump(),
+            R"({"type":"role","role":"follower","offset":0.0})");
 }
 
 struct LiteracyFixture : CoursewareFixture {
-  LiteracyFixture(bool teacher_view, Json people) : CoursewareFixture(teacher_view, shared("0", "index.html", kData0), std::move(people)) {
-    with_scene([&](CloudScene& s, CloudScene::Cx&) { s.marks_file = folder.path() / "literacy-marks.json"; });
+  LiteracyFixture(bool teacher_view, Json people)
+      : CoursewareFixture(teacher_view, shared("0", "index.html", kData0), std::move(people)) {
+    with_scene([&](CloudScene& s, CloudScene::Cx&) {
+      s.marks_file = folder.path() / "literacy-marks.json";
+    });
   }
-  std::size_t kept() const { return literacy::load_marks(literacy::MarksFile(folder.path() / "literacy-marks.json")).size(); }
+  std::size_t kept() const {
+    return literacy::load_marks(literacy::MarksFile(folder.path() / "literacy-marks.json")).size();
+  }
   TempFolder folder;
 };
 
-const Json kMark{{"hanzi", "山"}, {"t0", 1'700'000'000'000}, {"at", 1'700'000'005'000}, {"seq", 1},
-                 {"correct", true}, {"ms", 1200}, {"attempt", 1}};
+const Json kMark{{"hanzi", "山"}, {"t0", 1'700'000'000'000}, {"at", 1'700'000'005'000},
+                 {"seq", 1},      {"correct", true},         {"ms", 1200},
+                 {"attempt", 1}};
 
 TEST(CoursewareLiteracy, OnlyTheControllersPageRecordsAMarkForTheOneStudent) {
   struct Case {
@@ -419,14 +446,17 @@ TEST(CoursewareLiteracy, OnlyTheControllersPageRecordsAMarkForTheOneStudent) {
     std::size_t kept;
   };
   const std::vector<Case> cases = {
-      {"the teacher with one student", true, Json::array({person(kTeacher, "teacher"), person(kStudent, "student")}),
-       kMark, true, "", 1},
-      {"a follower's page", false, Json::array({person(kTeacher, "teacher"), person(kStudent, "student")}), kMark,
-       false, "", 0},
+      {"the teacher with one student", true,
+       Json::array({person(kTeacher, "teacher"), person(kStudent, "student")}), kMark, true, "", 1},
+      {"a follower's page", false,
+       Json::array({person(kTeacher, "teacher"), person(kStudent, "student")}), kMark, false, "",
+       0},
       {"two students present", true,
-       Json::array({person(kTeacher, "teacher"), person(kStudent, "student"), person(id_text(1001), "student")}),
+       Json::array({person(kTeacher, "teacher"), person(kStudent, "student"),
+                    person(id_text(1001), "student")}),
        kMark, true, "课堂里有几个学生，记录没有上传：测完在成绩单复制记录，贴到官网", 0},
-      {"a mark that does not read", true, Json::array({person(kTeacher, "teacher"), person(kStudent, "student")}),
+      {"a mark that does not read", true,
+       Json::array({person(kTeacher, "teacher"), person(kStudent, "student")}),
        Json{{"hanzi", "山"}}, true, "这份课件的记录不能上传，请更新课件", 0},
   };
   for (const Case& c : cases) {
@@ -439,8 +469,10 @@ TEST(CoursewareLiteracy, OnlyTheControllersPageRecordsAMarkForTheOneStudent) {
     EXPECT_EQ(f.kept(), c.kept);
     if (c.kept > 0) {
       EXPECT_EQ(f.s().marks_uploads_started, 1u);
-      EXPECT_EQ(literacy::load_marks(literacy::MarksFile(f.folder.path() / "literacy-marks.json"))[0].student,
-                "u-" + kStudent.substr(30));
+      EXPECT_EQ(
+          literacy::load_marks(literacy::MarksFile(f.folder.path() / "literacy-marks.json"))[0]
+              .student,
+          "u-" + kStudent.substr(30));
     }
   }
   // Without a class nothing is taken.

@@ -55,7 +55,8 @@ class CoursewareOnX : public SharedClass {
     const scene::Board& b = app.read(side.board);
     const auto* o = b.model.doc.get(id);
     if (!o) return {};
-    const scene::Vec2 p{o->frame.position.x + o->frame.size.x * 0.5f, o->frame.position.y + o->frame.size.y * 0.5f};
+    const scene::Vec2 p{o->frame.position.x + o->frame.size.x * 0.5f,
+                        o->frame.position.y + o->frame.size.y * 0.5f};
     return {static_cast<int>(window_x + p.x * b.model.zoom + b.model.pan.x + b.bounds.origin.x),
             static_cast<int>(p.y * b.model.zoom + b.model.pan.y + b.bounds.origin.y)};
   }
@@ -69,17 +70,22 @@ bool near(QRgb pixel, QColor colour) {
 
 TEST_F(CoursewareOnX, TheStudentsPageFollowsTheTeachersCounterInItsColour) {
   ASSERT_TRUE(testing_support::EngineOnX::display());
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
   TempFolder folder, teacher_cache, student_cache;
-  for (auto [side, cache] : {std::pair{&teach, &teacher_cache}, std::pair{&learn, &student_cache}}) {
+  for (auto [side, cache] :
+       {std::pair{&teach, &teacher_cache}, std::pair{&learn, &student_cache}}) {
     side->scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
       s.courseware_cache = cache->path();
-      s.load_board_material = content_loader(ContentSources{std::make_shared<CachedMaterialFiles>(cache->path()),
-                                                            cache->path(), cx.read(s.board).embedded().courseware_hosts});
+      s.load_board_material = content_loader(
+          ContentSources{std::make_shared<CachedMaterialFiles>(cache->path()), cache->path(),
+                         cx.read(s.board).embedded().courseware_hosts});
     });
   }
   std::ofstream(folder.path() / "index.html") << kCounterPage;
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{60, 60}, cx); });
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(folder.path(), scene::Vec2{60, 60}, cx);
+  });
   std::optional<Uuid> object;
   const std::string last = courseware::page_state_hash("index.html", Json{{"n", 3}});
   const auto shows = [&](const Side& side) {
@@ -97,12 +103,16 @@ TEST_F(CoursewareOnX, TheStudentsPageFollowsTheTeachersCounterInItsColour) {
   // The page windows paint on their own: a few screens until both show the last count.
   for (int i = 0; i < 50; ++i) {
     shot = screen();
-    if (near(shot.pixel(middle(teach, *object, 0)), blue) && near(shot.pixel(middle(learn, *object, 920)), blue)) break;
+    if (near(shot.pixel(middle(teach, *object, 0)), blue) &&
+        near(shot.pixel(middle(learn, *object, 920)), blue))
+      break;
     turn();
   }
   shot.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/shared-courseware.png"));
-  EXPECT_TRUE(near(shot.pixel(middle(teach, *object, 0)), blue)) << std::hex << shot.pixel(middle(teach, *object, 0));
-  EXPECT_TRUE(near(shot.pixel(middle(learn, *object, 920)), blue)) << std::hex << shot.pixel(middle(learn, *object, 920));
+  EXPECT_TRUE(near(shot.pixel(middle(teach, *object, 0)), blue))
+      << std::hex << shot.pixel(middle(teach, *object, 0));
+  EXPECT_TRUE(near(shot.pixel(middle(learn, *object, 920)), blue))
+      << std::hex << shot.pixel(middle(learn, *object, 920));
 }
 
 }  // namespace

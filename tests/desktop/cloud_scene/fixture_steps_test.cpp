@@ -10,8 +10,8 @@
 #include "desktop/cloud_scene/board_probes.hpp"
 #include "desktop/pdf/pdf.hpp"
 #include "scene_fixture.hpp"
-#include "support/pdf_fixture.hpp"
 #include "support/fake_realtime.hpp"
+#include "support/pdf_fixture.hpp"
 
 namespace cloud_scene::testing {
 namespace {
@@ -34,7 +34,8 @@ std::string step(StepFixture& f, std::uint64_t n) {
 }
 
 ClassMaterial item(int n) {
-  return ClassMaterial{"课件", Source{Source::File{id(100 + n), id(200 + n), id(300), id(400 + n)}}};
+  return ClassMaterial{"课件",
+                       Source{Source::File{id(100 + n), id(200 + n), id(300), id(400 + n)}}};
 }
 
 struct RefusalCase {
@@ -61,12 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StepRefusals,
     ::testing::Values(
         RefusalCase{"step31", true, Json::object(), 31, "internal error: entered unreachable code"},
-        RefusalCase{"step42", false, Json::object(), 42, "internal error: entered unreachable code"},
+        RefusalCase{"step42", false, Json::object(), 42,
+                    "internal error: entered unreachable code"},
         RefusalCase{"step6_teacher", true, Json::object(), 6, "assertion failed: !self.teacher"},
         RefusalCase{"step12_teacher", true, Json::object(), 12, "assertion failed: !self.teacher"},
         RefusalCase{"step41_teacher", true, Json::object(), 41, "an authorized student"},
         RefusalCase{"step41_no_right", false, Json::object(), 41, "an authorized student"},
-        RefusalCase{"step10_no_writing", false, Json::object(), 10, "student permission not delivered"},
+        RefusalCase{"step10_no_writing", false, Json::object(), 10,
+                    "student permission not delivered"},
         RefusalCase{"step0_no_preparation", true, Json::object(), 0, "published prep missing"},
         RefusalCase{"step61_no_courseware", true, Json::object(), 61, "courseware missing"},
         RefusalCase{"step10000_no_courseware", true, Json::object(), 10005, "courseware missing"},
@@ -128,12 +131,14 @@ struct TwoPdfs : StepFixture {
       std::vector<Uuid> pages;
       for (int i = 0; i < 5; ++i) pages.push_back(id(500 + 10 * n + i));
       script->results.push_back(MaterialLoadResult{
-          std::nullopt, loaded::Pdf{scene::PdfDocument{pdf::from_bytes(test_pdf::make(5, 600, 760)), "读本", sizes},
+          std::nullopt, loaded::Pdf{scene::PdfDocument{pdf::from_bytes(test_pdf::make(5, 600, 760)),
+                                                       "读本", sizes},
                                     std::move(pages)}});
     }
     const Json teacher{{"id", id_text(1000)}, {"version", "3"}, {"role", "teacher"}};
     apply(room(), true, teacher,
-          snapshot("1", Json::array({material(1, placement(10, 10, 300, 380)), material(2, placement(400, 10, 300, 380))})));
+          snapshot("1", Json::array({material(1, placement(10, 10, 300, 380)),
+                                     material(2, placement(400, 10, 300, 380))})));
     settle();
   }
   void turn(int n, std::int64_t by) {
@@ -148,7 +153,8 @@ TEST(BoardProbes, ThePdfPageStatesAreTheSharedPdfsEachOnItsReadingPageElseItsOwn
   ASSERT_TRUE(f.s().pdf_pages.contains(id(101)) && f.s().pdf_pages.contains(id(102)));
   scene::Id local;
   f.with([&](scene::Board& b, scene::Board::Cx& cx) {
-    local = b.insert_object(scene::PdfContent{f.sizes, Uuid::new_v4(), 3}, "本机", 100, 120, scene::Vec2{800, 10}, cx);
+    local = b.insert_object(scene::PdfContent{f.sizes, Uuid::new_v4(), 3}, "本机", 100, 120,
+                            scene::Vec2{800, 10}, cx);
   });
   f.turn(2, 2);
   const auto states = pdf_page_states(f.b());
@@ -182,14 +188,18 @@ TEST(BoardProbes, AClickSelectsTheTopmostObjectUnderThePointTextsIncluded) {
   scene::testing::BoardFixture f;
   scene::Id lower, upper, text;
   f.with([&](scene::Board& b, scene::Board::Cx& cx) {
-    lower = b.insert_object(scene::ImageContent{Uuid::new_v4()}, "甲", 200, 200, scene::Vec2{100, 100}, cx);
-    upper = b.insert_object(scene::ImageContent{Uuid::new_v4()}, "乙", 200, 200, scene::Vec2{200, 200}, cx);
-    text = b.insert_object(scene::TextContent{"字", 20, 0, false, {}}, "文字", 60, 30, scene::Vec2{600, 300}, cx);
+    lower = b.insert_object(scene::ImageContent{Uuid::new_v4()}, "甲", 200, 200,
+                            scene::Vec2{100, 100}, cx);
+    upper = b.insert_object(scene::ImageContent{Uuid::new_v4()}, "乙", 200, 200,
+                            scene::Vec2{200, 200}, cx);
+    text = b.insert_object(scene::TextContent{"字", 20, 0, false, {}}, "文字", 60, 30,
+                           scene::Vec2{600, 300}, cx);
   });
   const struct {
     scene::Vec2 at;
     std::optional<scene::Id> picked;
-  } cases[] = {{{250, 250}, upper}, {{150, 150}, lower}, {{610, 310}, text}, {{900, 700}, std::nullopt}};
+  } cases[] = {
+      {{250, 250}, upper}, {{150, 150}, lower}, {{610, 310}, text}, {{900, 700}, std::nullopt}};
   for (const auto& c : cases) {
     f.with([&](scene::Board& b, scene::Board::Cx& cx) {
       b.model.set_tool(scene::Tool::Pen);
@@ -199,7 +209,8 @@ TEST(BoardProbes, AClickSelectsTheTopmostObjectUnderThePointTextsIncluded) {
     EXPECT_EQ(f.b().model.tool, scene::Tool::Select);
     EXPECT_TRUE(std::holds_alternative<scene::gesture::Idle>(f.b().model.gesture));
   }
-  EXPECT_EQ(f.b().model.doc.get(upper)->frame.position, (scene::Vec2{200, 200}));  // a click moves nothing
+  EXPECT_EQ(f.b().model.doc.get(upper)->frame.position,
+            (scene::Vec2{200, 200}));  // a click moves nothing
 }
 
 // Step 50 sends the two same-named test pictures from a fresh private folder of the temporary
@@ -219,7 +230,8 @@ TEST(BoardSteps, TheTestPicturesComeFromAPrivateFolderOrEndTheRun) {
   ASSERT_EQ(f.s().pending_inserts.size(), 2u);
   for (const PendingInsert& p : f.s().pending_inserts) EXPECT_EQ(p.label, "同名.png");
   std::vector<std::filesystem::path> made;
-  for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) made.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+    made.push_back(entry.path());
   ASSERT_EQ(made.size(), 1u);
   EXPECT_TRUE(made[0].filename().string().starts_with("pelu-same-name-"));
   EXPECT_EQ(std::filesystem::status(made[0]).permissions(), std::filesystem::perms::owner_all);

@@ -76,7 +76,9 @@ struct Board {
 
   void run() {
     capture(ink, {model.doc.objects, model.selected(), model.cut_origins(), teacher,
-                  [this](const Uuid& parent) { return std::ranges::find(listed, parent) != listed.end(); },
+                  [this](const Uuid& parent) {
+                    return std::ranges::find(listed, parent) != listed.end();
+                  },
                   [this](const Uuid&) { return pages; },
                   [this](std::string_view event, Json fields) {
                     events.push_back(std::string(event) + base::json::dump(fields));
@@ -113,10 +115,10 @@ std::string work(const InkSync& ink) {
   }
   for (const auto& [id, stroke] : ink.pending) {
     const Json* cut = base::json::member(stroke.record, "cut");
-    lines.insert(fmt::format("pending {} z={}{}{}", name_of(id),
-                             stroke.record["placement"]["zIndex"].get<int>(),
-                             cut ? " cut of " + name_of(*Uuid::parse((*cut)["source"].get<std::string>())) : "",
-                             stroke.record.contains("pageId") ? " paged" : ""));
+    lines.insert(fmt::format(
+        "pending {} z={}{}{}", name_of(id), stroke.record["placement"]["zIndex"].get<int>(),
+        cut ? " cut of " + name_of(*Uuid::parse((*cut)["source"].get<std::string>())) : "",
+        stroke.record.contains("pageId") ? " paged" : ""));
   }
   for (const auto& l : lines) out += (out.empty() ? "" : "; ") + l;
   return out;
@@ -131,21 +133,29 @@ struct CaptureCase {
 std::vector<CaptureCase> capture_cases() {
   return {
       {"a new stroke is pending with its move",
-       [](Board& b) { b.draw({{100, 100}, {140, 120}, {180, 100}}); },
+       [](Board& b) {
+         b.draw({{100, 100}, {140, 120}, {180, 100}});
+       },
        "move new x=96.5 w=87 z=0; pending new z=0"},
-      {"a moved held stroke", [](Board& b) {
+      {"a moved held stroke",
+       [](Board& b) {
          b.hold(1, kMe, at(10, 4));
          b.move_frame(1, scene::make_rect(50, 10, 20, 20));
-       }, "move 1 x=50 w=20 z=4"},
-      {"a resized held stroke", [](Board& b) {
+       },
+       "move 1 x=50 w=20 z=4"},
+      {"a resized held stroke",
+       [](Board& b) {
          b.hold(1, kMe, at(10, 4));
          b.move_frame(1, scene::make_rect(10, 10, 40, 20));
-       }, "move 1 x=10 w=40 z=4"},
+       },
+       "move 1 x=10 w=40 z=4"},
       {"an unchanged held stroke records nothing", [](Board& b) { b.hold(1, kMe, at(10, 4)); }, ""},
-      {"a removed held stroke", [](Board& b) {
+      {"a removed held stroke",
+       [](Board& b) {
          b.hold(1, kMe, at(10, 4));
          b.model.doc.objects.erase(0);
-       }, "remove 1"},
+       },
+       "remove 1"},
       {"an eraser cut of a held stroke is a removal and one piece per survivor at its zIndex",
        [](Board& b) {
          b.hold(1, kMe, Placement{{}, 100, 100, 200, 40, 7});
@@ -153,13 +163,16 @@ std::vector<CaptureCase> capture_cases() {
        },
        "move new x=202 w=104 z=7; move new x=94 w=104 z=7; pending new z=7 cut of 1; "
        "pending new z=7 cut of 1; remove 1"},
-      {"a cut of a stroke known only as removed uploads plain strokes", [](Board& b) {
+      {"a cut of a stroke known only as removed uploads plain strokes",
+       [](Board& b) {
          b.hold(1, kMe, Placement{{}, 100, 100, 200, 40, 7});
          b.ink.removed[ink_id(1)] = b.ink.confirmed().at(ink_id(1));
          b.ink.confirm_all({});
          b.erase({200, 80}, {200, 160});
-       }, "move new x=202 w=104 z=7; move new x=94 w=104 z=7; pending new z=7; pending new z=7"},
-      {"orphans of a deleted parent drop their work and send no removal", [](Board& b) {
+       },
+       "move new x=202 w=104 z=7; move new x=94 w=104 z=7; pending new z=7; pending new z=7"},
+      {"orphans of a deleted parent drop their work and send no removal",
+       [](Board& b) {
          b.hold(1, kMe, at(10, 4), false);
          edit_head(b.ink, ink_id(1), [](Head& h) { h.parent_id = kParent; });
          b.ink.changes[ink_id(1)] = PendingChange::move(at(30, 4));
@@ -167,47 +180,61 @@ std::vector<CaptureCase> capture_cases() {
          p.object.attachment = scene::Attachment{std::nullopt, kParent, {100, 100}};
          b.ink.pending[ink_id(2)] = p;
          b.ink.changes[ink_id(2)] = PendingChange::move(at(60, 5));
-       }, ""},
-      {"a student's move of the teacher's stroke records nothing", [](Board& b) {
+       },
+       ""},
+      {"a student's move of the teacher's stroke records nothing",
+       [](Board& b) {
          b.hold(1, kPeer, at(10, 4));
          b.move_frame(1, scene::make_rect(50, 10, 20, 20));
          b.erase({0, 0}, {0, 1});
-       }, ""},
-      {"the teacher's move of a student's stroke is recorded", [](Board& b) {
+       },
+       ""},
+      {"the teacher's move of a student's stroke is recorded",
+       [](Board& b) {
          b.teacher = true;
          b.hold(1, kPeer, at(10, 4));
          b.move_frame(1, scene::make_rect(50, 10, 20, 20));
-       }, "move 1 x=50 w=20 z=4"},
-      {"a stroke on a parent not listed yet waits", [](Board& b) {
+       },
+       "move 1 x=50 w=20 z=4"},
+      {"a stroke on a parent not listed yet waits",
+       [](Board& b) {
          PendingStroke s = stroke_with(ink_id(3), 3, at(10));
          s.object.attachment = scene::Attachment{std::nullopt, kParent, {100, 100}};
          b.model.doc.objects.push_back(parent());
          b.model.doc.objects.push_back(s.object);
-       }, ""},
-      {"a stroke on a listed parent carries it", [](Board& b) {
+       },
+       ""},
+      {"a stroke on a listed parent carries it",
+       [](Board& b) {
          PendingStroke s = stroke_with(ink_id(3), 3, at(10));
          s.object.attachment = scene::Attachment{2, kParent, {100, 100}};
          b.listed = {kParent};
          b.model.doc.objects.push_back(parent());
          b.model.doc.objects.push_back(s.object);
-       }, "move 3 x=10 w=20 z=0; pending 3 z=0 paged"},
-      {"a stroke on a page beyond the parent's page list waits", [](Board& b) {
+       },
+       "move 3 x=10 w=20 z=0; pending 3 z=0 paged"},
+      {"a stroke on a page beyond the parent's page list waits",
+       [](Board& b) {
          PendingStroke s = stroke_with(ink_id(3), 3, at(10));
          s.object.attachment = scene::Attachment{3, kParent, {100, 100}};
          b.listed = {kParent};
          b.pages = std::vector<Uuid>{ink_id(501), ink_id(502), ink_id(503)};
          b.model.doc.objects.push_back(s.object);
-       }, ""},
+       },
+       ""},
       {"a stroke the document dropped while the board still shows it is not written back",
        [](Board& b) {
          b.hold(1, kPeer, at(10, 4));
          b.ink.removed[ink_id(1)] = b.ink.confirmed().at(ink_id(1));
          b.ink.confirm_all({});
-       }, ""},
-      {"writing turned off records nothing", [](Board& b) {
+       },
+       ""},
+      {"writing turned off records nothing",
+       [](Board& b) {
          b.ink.enabled = false;
          b.draw({{100, 100}, {140, 120}});
-       }, ""},
+       },
+       ""},
   };
 }
 

@@ -55,8 +55,8 @@ TEST(InkProjection, AResultForAnotherConnectionChangesNothingButTheTaskFlag) {
     result.answers.push_back(ink::testing::head_json(head(1, "5")));
     result.scene = nullptr;
     const ink::InkJob job{ink::CreateJob{s.ink.pending[ink_id(1)].record, ink_id(1)}};
-    for (const auto& [connection, term] : {std::pair{id_text(901), std::string("1")},
-                                           std::pair{id_text(900), std::string("2")}}) {
+    for (const auto& [connection, term] :
+         {std::pair{id_text(901), std::string("1")}, std::pair{id_text(900), std::string("2")}}) {
       s.ink.active = true;
       s.cloud_ink_main(result, {job, std::nullopt, {}, 0, connection, term}, cx);
       EXPECT_FALSE(s.ink.active);

@@ -11,11 +11,15 @@ inline std::string ink_id_text(int n) {
   std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
   return text;
 }
-inline Uuid ink_id(int n) { return *Uuid::parse(ink_id_text(n)); }
+inline Uuid ink_id(int n) {
+  return *Uuid::parse(ink_id_text(n));
+}
 inline const Uuid kMe = ink_id(9001);
 inline const Uuid kPeer = ink_id(9002);
 
-inline Placement at(float x, int z = 0) { return Placement{{}, x, 10, 20, 20, z}; }
+inline Placement at(float x, int z = 0) {
+  return Placement{{}, x, 10, 20, 20, z};
+}
 
 // Changes a held head through the sync's own write.
 template <class Edit>
@@ -50,8 +54,8 @@ inline PendingStroke stroke_with(const Uuid& id, std::size_t points, Placement p
   s.record["points"] = std::move(list);
   s.object.id = id;
   s.object.title = "笔迹";
-  s.object.content = scene::InkContent{scene::make_points(std::move(board_points)), {20, 20},
-                                       0xDF8A72u, 3.0f};
+  s.object.content =
+      scene::InkContent{scene::make_points(std::move(board_points)), {20, 20}, 0xDF8A72u, 3.0f};
   s.object.frame = scene::make_rect(p.x, p.y, p.width, p.height);
   return s;
 }
@@ -69,8 +73,8 @@ inline PendingStroke line_stroke(const Uuid& id, Placement p, std::size_t points
   s.record["size"] = Json{{"x", p.width}, {"y", p.height}};
   s.record["width"] = 8.0f;
   s.record["points"] = std::move(list);
-  s.object.content = scene::InkContent{scene::make_points(std::move(board_points)),
-                                       {p.width, p.height}, 0xDF8A72u, 8.0f};
+  s.object.content = scene::InkContent{
+      scene::make_points(std::move(board_points)), {p.width, p.height}, 0xDF8A72u, 8.0f};
   return s;
 }
 

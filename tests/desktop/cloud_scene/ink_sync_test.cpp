@@ -58,7 +58,9 @@ TEST_P(NextJob, ChoosesTheWork) {
   EXPECT_EQ(kinds(ink.next_job()), GetParam().expected);
 }
 
-std::string create(int n) { return R"({"job":"create","object":")" + ink_id_text(n) + "\"}"; }
+std::string create(int n) {
+  return R"({"job":"create","object":")" + ink_id_text(n) + "\"}";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NextJob,
@@ -177,9 +179,10 @@ TEST(NextJobCuts, OneHeldStrokeInTwoPiecesIsOneCutWithoutARemoval) {
   ASSERT_EQ(cut.pieces.size(), 2u);
   const Request r = job->request();
   EXPECT_EQ(r.path, "ink/" + ink_id_text(1) + "/cut");
-  EXPECT_EQ(base::json::dump(r.body["pieces"][0]),
-            R"({"from":0.0,"to":2.0,"offset":{"x":-1.0,"y":0.0},"id":")" + ink_id_text(2) +
-                R"(","size":{"x":20.0,"y":20.0},"placement":{"x":0.0,"y":10.0,"width":20.0,"height":20.0,"zIndex":0}})");
+  EXPECT_EQ(
+      base::json::dump(r.body["pieces"][0]),
+      R"({"from":0.0,"to":2.0,"offset":{"x":-1.0,"y":0.0},"id":")" + ink_id_text(2) +
+          R"(","size":{"x":20.0,"y":20.0},"placement":{"x":0.0,"y":10.0,"width":20.0,"height":20.0,"zIndex":0}})");
   EXPECT_EQ(r.body["expectedObjectRevision"], "5");
 }
 
@@ -207,10 +210,11 @@ TEST(InkJobRequests, PathsRevisionsAndTheBatchBody) {
   const Uuid upper = *Uuid::parse("ABCDEF00-0000-4000-8000-000000000001");
   const InkJob move{MoveJob{"12", upper, at(3, 2)}};
   EXPECT_EQ(move.request().path, "ink/abcdef00-0000-4000-8000-000000000001/placement");
-  EXPECT_EQ(base::json::dump(move.request().body),
-            R"({"expectedObjectRevision":"12","placement":{"x":3.0,"y":10.0,"width":20.0,"height":20.0,"zIndex":2}})");
-  const InkJob batch{BatchJob{{InkJob{RemoveJob{"3", ink_id(1)}},
-                               InkJob{RestoreJob{"4", ink_id(2), at(1)}}}}};
+  EXPECT_EQ(
+      base::json::dump(move.request().body),
+      R"({"expectedObjectRevision":"12","placement":{"x":3.0,"y":10.0,"width":20.0,"height":20.0,"zIndex":2}})");
+  const InkJob batch{
+      BatchJob{{InkJob{RemoveJob{"3", ink_id(1)}}, InkJob{RestoreJob{"4", ink_id(2), at(1)}}}}};
   const Request r = batch.request();
   EXPECT_EQ(r.path, "ink/batch");
   ASSERT_EQ(r.body["operations"].size(), 2u);
@@ -248,7 +252,9 @@ TEST_P(Receipts, AreCheckedAgainstTheirJob) {
   }
 }
 
-Json head_receipt(int n, std::string revision) { return head_json(head(n, std::move(revision))); }
+Json head_receipt(int n, std::string revision) {
+  return head_json(head(n, std::move(revision)));
+}
 const InkJob kCreate1{CreateJob{stroke(1).record, ink_id(1)}};
 const InkJob kCreate2{CreateJob{stroke(2).record, ink_id(2)}};
 const InkJob kCut3{CutJob{"5", ink_id(3), {CutPiece{ink_id(1), Json::object()}}}};
@@ -266,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiptCase{"not_a_head", kCreate1, Json{{"id", ink_id_text(1)}}, "笔迹回执无效"},
         ReceiptCase{"batch_one_short", InkJob{BatchJob{{kCreate1, kCreate2}}},
                     Json{{"replies", Json::array({head_receipt(1, "6")})}}, "笔迹回执无效"},
-        ReceiptCase{"cut_without_revision", kCut3, Json{{"id", ink_id_text(3)}}, "笔迹回执缺少版本"},
+        ReceiptCase{"cut_without_revision", kCut3, Json{{"id", ink_id_text(3)}},
+                    "笔迹回执缺少版本"},
         ReceiptCase{"cut_piece_other_id", kCut3,
                     Json{{"id", ink_id_text(3)},
                          {"revision", "8"},
@@ -301,8 +308,8 @@ TEST(ReceiptEffects, AStaleMoveRecordsNothingAndForgetsTheStrokesHistory) {
   ink.history.record_step({HistoryEntry{"8", at(0), at(1), ink_id(3)}});
   ink.history.record_step({HistoryEntry{"2", at(0), at(1), ink_id(4)}});
   const InkJob job{MoveJob{"7", ink_id(3), at(4)}};
-  ASSERT_FALSE(ink.accept_receipt(job, ink.heads_before(job), head_json(head(3, "8", kMe, at(4))),
-                                  false));
+  ASSERT_FALSE(
+      ink.accept_receipt(job, ink.heads_before(job), head_json(head(3, "8", kMe, at(4))), false));
   EXPECT_EQ(ink.confirmed().at(ink_id(3)).revision, "9");
   ASSERT_EQ(ink.history.undo.size(), 1u);
   EXPECT_EQ(ink.history.undo.front().front().id, ink_id(4));
@@ -320,7 +327,10 @@ TEST(ReceiptEffects, ACreateSettlesWithItsBoardPointsAndItsFirstMove) {
   EXPECT_TRUE(ink.pending.empty());
   EXPECT_TRUE(ink.changes.empty());
   EXPECT_EQ(ink.contents().at(ink_id(1)), points);  // the same list, not a copy
-  EXPECT_EQ(ink.status_json(), Json::parse(R"({"creates":0,"changes":0,"history":null,"failed":null,"legacy":false,"error":""})"));
+  EXPECT_EQ(
+      ink.status_json(),
+      Json::parse(
+          R"({"creates":0,"changes":0,"history":null,"failed":null,"legacy":false,"error":""})"));
 }
 
 // --- the document's ink list
@@ -365,8 +375,8 @@ TEST(DocumentInk, AnUnansweredOwnCreateInTheListIsSettled) {
   ink.pending[ink_id(2)] = stroke(2, 2, at(1));
   ink.changes[ink_id(2)] = PendingChange::move(at(6));  // moved after the commit
   ink.pending[ink_id(3)] = stroke(3);                   // a peer's id: never settled by it
-  ink.apply_document_ink(scene_json("5", {head(1, "4", kMe, at(1)), head(2, "5", kMe, at(1)),
-                                          head(3, "5", kPeer)}));
+  ink.apply_document_ink(
+      scene_json("5", {head(1, "4", kMe, at(1)), head(2, "5", kMe, at(1)), head(3, "5", kPeer)}));
   EXPECT_EQ(ink.pending.size(), 1u);
   EXPECT_TRUE(ink.pending.contains(ink_id(3)));
   EXPECT_TRUE(ink.contents().contains(ink_id(1)));
@@ -384,8 +394,8 @@ TEST(DocumentInk, UnansweredPiecesOfAnOthersStrokeInTheListAreSettled) {
   InkSync ink = with_me();
   for (int n : {11, 12}) {
     PendingStroke piece = stroke(n);
-    piece.record["cut"] = Json{{"source", ink_id_text(10)}, {"from", 0}, {"to", 1},
-                               {"offset", Json{{"x", 0}, {"y", 0}}}};
+    piece.record["cut"] = Json{
+        {"source", ink_id_text(10)}, {"from", 0}, {"to", 1}, {"offset", Json{{"x", 0}, {"y", 0}}}};
     ink.pending[ink_id(n)] = std::move(piece);
   }
   ink.pending[ink_id(13)] = stroke(13);  // listed under another source: not this cut's
@@ -397,8 +407,9 @@ TEST(DocumentInk, UnansweredPiecesOfAnOthersStrokeInTheListAreSettled) {
   EXPECT_EQ(ink.pending.size(), 1u);
   EXPECT_TRUE(ink.pending.contains(ink_id(13)));
   EXPECT_TRUE(ink.contents().contains(ink_id(11)));
-  EXPECT_TRUE(ink.create_landed(InkJob{BatchJob{{InkJob{CreateJob{stroke(11).record, ink_id(11)}},
-                                                  InkJob{CreateJob{stroke(12).record, ink_id(12)}}}}}));
+  EXPECT_TRUE(
+      ink.create_landed(InkJob{BatchJob{{InkJob{CreateJob{stroke(11).record, ink_id(11)}},
+                                         InkJob{CreateJob{stroke(12).record, ink_id(12)}}}}}));
 }
 
 // --- the flush's choice
@@ -469,7 +480,8 @@ struct Script {
           return a;
         },
         [](const Uuid& id) -> std::expected<Json, std::string> {
-          return Json{{"head", nullptr}, {"points", Json::array({Json{{"x", 1}, {"y", 2}}})},
+          return Json{{"head", nullptr},
+                      {"points", Json::array({Json{{"x", 1}, {"y", 2}}})},
                       {"id", id.to_string()}};
         },
         [this] { return scene; },
@@ -488,8 +500,12 @@ TaskRun run(InkSync& ink, Script& script) {
   TaskRun out;
   auto job = ink.choose_job();
   if (!job) return out;
-  TaskStart start{*job, ink.legacy ? job->history_steps(ink.pending) : std::nullopt,
-                  ink.heads_before(*job), ink.generation, "c", "1"};
+  TaskStart start{*job,
+                  ink.legacy ? job->history_steps(ink.pending) : std::nullopt,
+                  ink.heads_before(*job),
+                  ink.generation,
+                  "c",
+                  "1"};
   ink.active = true;
   const UploadResult result = run_upload(script.submitter(), start.job, start.steps);
   out.done = complete_task(
@@ -507,9 +523,10 @@ TEST(Completion, AFailedFirstCreateIsKeptWithTheEventsFields) {
   const TaskRun r = run(ink, script);
   ASSERT_EQ(r.events.size(), 1u);
   EXPECT_EQ(r.events[0].first, "ink-write-failed");
-  EXPECT_EQ(base::json::dump(r.events[0].second),
-            R"({"operation":{"job":"create","object":")" + ink_id_text(1) +
-                R"("},"error":"队列繁忙","retry":false,"known":false,"removedByRoom":false,"inRoom":false,"creating":true,"history":null,"roomRevision":7})");
+  EXPECT_EQ(
+      base::json::dump(r.events[0].second),
+      R"({"operation":{"job":"create","object":")" + ink_id_text(1) +
+          R"("},"error":"队列繁忙","retry":false,"known":false,"removedByRoom":false,"inRoom":false,"creating":true,"history":null,"roomRevision":7})");
   EXPECT_EQ(ink.failure, "队列繁忙");
   EXPECT_TRUE(ink.retry_job && ink.retry_job->is<CreateJob>());
   EXPECT_FALSE(ink.choose_job());  // no write until retried
@@ -644,8 +661,8 @@ TEST(Completion, AKeptBatchWithALandedCreateIsRebuiltFromWhatStillWaits) {
     ink.apply_document_ink(scene_json("3", {head(5, "3", kPeer)}));
     ink.pending[ink_id(1)] = stroke(1);
     ink.changes[ink_id(5)] = PendingChange::remove();
-    ink.retry_job = InkJob{BatchJob{{InkJob{CreateJob{stroke(1).record, ink_id(1)}},
-                                     InkJob{RemoveJob{"3", ink_id(5)}}}}};
+    ink.retry_job = InkJob{BatchJob{
+        {InkJob{CreateJob{stroke(1).record, ink_id(1)}}, InkJob{RemoveJob{"3", ink_id(5)}}}}};
     ink.retry_heads = {{ink_id(5), head(5, "3", kPeer)}};
     ink.failure = std::string(kIdTaken);
     const Json reread = scene_json("6", {head(1, "6"), head(5, "4", kPeer)});
@@ -708,8 +725,8 @@ TEST(Completion, AKeptCreateOfAStrokeNoLongerPendingRefusedAsAUsedIdIsDropped) {
     InkSync ink = with_me();
     ink.pending[ink_id(2)] = stroke(2);
     const InkJob first{CreateJob{stroke(1).record, ink_id(1)}};
-    ink.retry_job = batch ? InkJob{BatchJob{{first, InkJob{CreateJob{stroke(3).record, ink_id(3)}}}}}
-                          : first;
+    ink.retry_job =
+        batch ? InkJob{BatchJob{{first, InkJob{CreateJob{stroke(3).record, ink_id(3)}}}}} : first;
     Script script{{std::unexpected(std::string(kIdTaken))}, scene_json("9", {})};
     const TaskRun r = run(ink, script);
     EXPECT_TRUE(ink.failure.empty()) << batch;
@@ -803,7 +820,8 @@ TEST(Completion, AChangeOfAStrokeRemovedElsewhereIsNotRefusedAgainWhileTheDocume
   EXPECT_FALSE(ink.changes.contains(ink_id(1))) << "1 was the removed one";
   ink.failure.clear();
   EXPECT_EQ(kinds(ink.choose_job()), remove2);
-  retry(Json{{"id", ink_id_text(2)}, {"sceneRevision", "5"}}, scene_json("5", {head(1, "2"), head(3, "4")}));
+  retry(Json{{"id", ink_id_text(2)}, {"sceneRevision", "5"}},
+        scene_json("5", {head(1, "2"), head(3, "4")}));
   EXPECT_TRUE(ink.failure.empty());
   EXPECT_TRUE(ink.changes.empty());
   EXPECT_EQ(ink.batch_limit, 2u) << "doubled back by each write that passes";
@@ -847,12 +865,14 @@ TEST(Completion, AReadOfAStrokeRemovedMeanwhileStopsReadsUntilTheListDropsIt) {
   UploadResult read;
   read.scene = nullptr;
   read.contents.push_back({ink_id(1), std::nullopt, "笔迹已删除"});
-  read.contents.push_back({ink_id(2), Json{{"points", Json::array({Json{{"x", 1}, {"y", 2}}})}}, {}});
+  read.contents.push_back(
+      {ink_id(2), Json{{"points", Json::array({Json{{"x", 1}, {"y", 2}}})}}, {}});
   ink.active = true;
   complete_task(ink, read, TaskStart{*ink.choose_job(), {}, {}, 0, "c", "1"}, {});
   EXPECT_EQ(ink.load_failure, "笔迹已删除");
   EXPECT_TRUE(ink.contents().contains(ink_id(2)));
-  ink.apply_document_ink(scene_json("4", {head(1, "2", kPeer), head(2, "3", kPeer), head(3, "4", kPeer)}));
+  ink.apply_document_ink(
+      scene_json("4", {head(1, "2", kPeer), head(2, "3", kPeer), head(3, "4", kPeer)}));
   EXPECT_EQ(ink.load_failure, "笔迹已删除");
   EXPECT_FALSE(ink.choose_job());
   ink.apply_document_ink(scene_json("5", {head(2, "3", kPeer), head(3, "4", kPeer)}));
@@ -889,10 +909,15 @@ TEST_P(ReadCount, EveryWriteKeepsTheCountEqualToAWalk) {
 
 const auto kReadCountCases = ::testing::Values(
     ReadCountCase{"points_of_a_confirmed_stroke",
-                  [](InkSync& i) { i.keep_points(ink_id(2), scene::make_points({{1, 1}})); }, 2},
-    ReadCountCase{"points_again", [](InkSync& i) {
+                  [](InkSync& i) {
+                    i.keep_points(ink_id(2), scene::make_points({{1, 1}}));
+                  },
+                  2},
+    ReadCountCase{"points_again",
+                  [](InkSync& i) {
                     i.keep_points(ink_id(1), scene::make_points({{1, 1}}));
-                  }, 1},
+                  },
+                  1},
     ReadCountCase{"points_of_an_unknown_stroke",
                   [](InkSync& i) { i.keep_points(ink_id(7), scene::make_points({})); }, 1},
     ReadCountCase{"a_head_whose_points_are_held",
@@ -910,7 +935,8 @@ const auto kReadCountCases = ::testing::Values(
                     heads.emplace(ink_id(3), head(3, "6"));
                     heads.emplace(ink_id(4), head(4, "6"));
                     i.confirm_all(std::move(heads));
-                  }, 1},
+                  },
+                  1},
     ReadCountCase{"a_document_that_drops_the_read_stroke",
                   [](InkSync& i) { i.apply_document_ink(scene_json("6", {head(2, "5")})); }, 0},
     ReadCountCase{"a_move_receipt",
@@ -918,32 +944,38 @@ const auto kReadCountCases = ::testing::Values(
                     const InkJob job{MoveJob{"4", ink_id(1), at(4)}};
                     (void)i.accept_receipt(job, i.heads_before(job),
                                            head_json(head(1, "6", kMe, at(4))), true);
-                  }, 1},
+                  },
+                  1},
     ReadCountCase{"a_removal_receipt",
                   [](InkSync& i) {
                     const InkJob job{RemoveJob{"4", ink_id(1)}};
                     (void)i.accept_receipt(job, i.heads_before(job),
-                                           Json{{"id", ink_id_text(1)}, {"sceneRevision", "6"}}, true);
+                                           Json{{"id", ink_id_text(1)}, {"sceneRevision", "6"}},
+                                           true);
                     i.prune();
-                  }, 0},
+                  },
+                  0},
     ReadCountCase{"a_create_receipt_then_its_settling",
                   [](InkSync& i) {
                     i.pending[ink_id(5)] = stroke(5, 3, at(2));
                     auto job = i.next_job();
                     (void)i.accept_receipt(*job, i.heads_before(*job), head_receipt(5, "6"), true);
                     i.settle(*job);
-                  }, 2},
+                  },
+                  2},
     ReadCountCase{"an_own_create_found_in_the_document",
                   [](InkSync& i) {
                     i.pending[ink_id(5)] = stroke(5, 2, at(1));
                     i.apply_document_ink(
                         scene_json("6", {head(1, "4"), head(2, "5"), head(5, "6", kMe, at(1))}));
-                  }, 2},
+                  },
+                  2},
     ReadCountCase{"points_read_by_a_task",
                   [](InkSync& i) {
                     Script script;
                     run(i, script);
-                  }, 2},
+                  },
+                  2},
     ReadCountCase{"local_work_discarded", [](InkSync& i) { i.discard_local_work(); }, 1});
 
 INSTANTIATE_TEST_SUITE_P(Writes, ReadCount, kReadCountCases,
@@ -962,7 +994,8 @@ TEST(InkHistorySteps, BoundedNewEditsEmptyRedoAndForgettingDropsEveryStepNamingT
   EXPECT_FALSE(h.pending);
   h.record_step({HistoryEntry{"3", at(0), at(2), ink_id(7)}});
   EXPECT_TRUE(h.redo.empty());
-  h.record_step({HistoryEntry{"4", at(0), at(2), ink_id(7)}, HistoryEntry{"4", at(0), at(2), ink_id(8)}});
+  h.record_step(
+      {HistoryEntry{"4", at(0), at(2), ink_id(7)}, HistoryEntry{"4", at(0), at(2), ink_id(8)}});
   h.forget_object(ink_id(7));
   EXPECT_TRUE(std::ranges::none_of(h.undo, [](const HistoryStep& step) {
     return std::ranges::any_of(step, [](const HistoryEntry& e) { return e.id == ink_id(7); });
@@ -992,11 +1025,12 @@ struct Board {
   scene::ObjectList objects;
   std::map<Uuid, std::vector<Uuid>> pages;
   Projection project(InkSync& ink) {
-    return ink::project(ink, {objects, [this](const Uuid& parent) -> std::optional<std::vector<Uuid>> {
-                                const auto found = pages.find(parent);
-                                if (found == pages.end()) return std::nullopt;
-                                return found->second;
-                              }});
+    return ink::project(ink,
+                        {objects, [this](const Uuid& parent) -> std::optional<std::vector<Uuid>> {
+                           const auto found = pages.find(parent);
+                           if (found == pages.end()) return std::nullopt;
+                           return found->second;
+                         }});
   }
 };
 
@@ -1038,7 +1072,7 @@ TEST(Projection, ParentsPagesAndUnreadStrokes) {
     ink.keep_points(h.id, scene::make_points({{0, 0}}));
   };
   attached(1, parent, derived_page_id(258));
-  attached(2, parent, ink_id(60));        // neither listed nor derived
+  attached(2, parent, ink_id(60));          // neither listed nor derived
   attached(3, other_parent, std::nullopt);  // parent not on the board
   attached(4, ink_id(52), ink_id(61));      // in its parent's page list, second
   Board board;

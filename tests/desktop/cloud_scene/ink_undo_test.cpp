@@ -33,28 +33,43 @@ struct RefusalCase {
 
 TEST(InkUndo, RefusalsInTheirOrderChangeNothing) {
   const std::vector<RefusalCase> cases{
-      {"no right, even while busy", [](InkSync& i, HistoryRequest&) { i.enabled = false; i.active = true; }, kNoInkRight},
+      {"no right, even while busy",
+       [](InkSync& i, HistoryRequest&) {
+         i.enabled = false;
+         i.active = true;
+       },
+       kNoInkRight},
       {"a task runs", [](InkSync& i, HistoryRequest&) { i.active = true; }, kWaitForSave},
-      {"a change waits", [](InkSync& i, HistoryRequest&) { i.changes[ink_id(9)] = PendingChange::remove(); }, kWaitForSave},
+      {"a change waits",
+       [](InkSync& i, HistoryRequest&) { i.changes[ink_id(9)] = PendingChange::remove(); },
+       kWaitForSave},
       {"a failure stands", [](InkSync& i, HistoryRequest&) { i.failure = "x"; }, kWaitForSave},
       {"a gesture runs", [](InkSync&, HistoryRequest& r) { r.gesture_idle = false; }, kWaitForSave},
       {"nothing to redo", [](InkSync&, HistoryRequest& r) { r.redo = true; }, kNothingToUndo},
       {"a later change by another writer",
-       [](InkSync& i, HistoryRequest&) { edit_head(i, ink_id(2), [](Head& h) { h.revision = "8"; }); }, kHistoryOverwritten},
+       [](InkSync& i, HistoryRequest&) {
+         edit_head(i, ink_id(2), [](Head& h) { h.revision = "8"; });
+       },
+       kHistoryOverwritten},
       {"the last stroke is gone from both maps",
        [](InkSync& i, HistoryRequest&) {
          i.unconfirm(ink_id(3));
          i.history.undo.back()[2].after.reset();  // so the step still matches
        },
        kHistoryGone},
-      {"the last stroke is another's", [](InkSync& i, HistoryRequest&) { edit_head(i, ink_id(3), [](Head& h) { h.author_participant_id = kPeer; }); }, kOnlyOwnInk},
+      {"the last stroke is another's",
+       [](InkSync& i, HistoryRequest&) {
+         edit_head(i, ink_id(3), [](Head& h) { h.author_participant_id = kPeer; });
+       },
+       kOnlyOwnInk},
       {"the last stroke's parent left",
        [](InkSync& i, HistoryRequest& r) {
          edit_head(i, ink_id(3), [](Head& h) { h.parent_id = kParent; });
          r.parent_held = [](const Uuid&) { return false; };
        },
        kParentDeleted},
-      {"the last stroke's points are not read", [](InkSync& i, HistoryRequest&) { i.forget_points(ink_id(3)); }, kWaitForPoints},
+      {"the last stroke's points are not read",
+       [](InkSync& i, HistoryRequest&) { i.forget_points(ink_id(3)); }, kWaitForPoints},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -77,14 +77,17 @@ TEST(LocalCache, EightThreadsAtOnceNeverPassTheBudget) {
         start.arrive_and_wait();
         results[i] = cache_shared_pdf("x.pdf", bytes, budget);
         std::uint64_t used = budget.used(), seen = highest.load();
-        while (used > seen && !highest.compare_exchange_weak(seen, used)) {}
+        while (used > seen && !highest.compare_exchange_weak(seen, used)) {
+        }
         hold.arrive_and_wait();  // every result still held
       });
     }
   }
   EXPECT_LE(highest.load(), 5 * bytes.size());
   EXPECT_EQ(std::ranges::count_if(results, [](const auto& r) { return r.has_value(); }), 5);
-  EXPECT_EQ(std::ranges::count_if(results, [](const auto& r) { return !r && r.error() == kPdfBudgetFull; }), 3);
+  EXPECT_EQ(std::ranges::count_if(results,
+                                  [](const auto& r) { return !r && r.error() == kPdfBudgetFull; }),
+            3);
   results.clear();
   EXPECT_EQ(budget.used(), 0u);
 }
@@ -132,8 +135,9 @@ TEST(LocalCache, ALocalPdfOverItsLimitIsRefusedUnread) {
   const fs::path odd = dir.path() / std::string("\xff\xfe讲义.pdf");
   {
     const auto bytes = test_pdf::make(2, 600, 760);
-    std::ofstream(odd, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(odd, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   const auto opened = check_pdf_size(odd);
   ASSERT_TRUE(opened.has_value()) << opened.error();

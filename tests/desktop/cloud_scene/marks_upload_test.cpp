@@ -22,7 +22,9 @@ model::service::Pending entry(std::uint32_t seq, std::string tenant) {
 
 struct MarksFixture : SceneFixture {
   MarksFixture() {
-    with_scene([&](CloudScene& s, CloudScene::Cx&) { s.marks_file = folder.path() / "literacy-marks.json"; });
+    with_scene([&](CloudScene& s, CloudScene::Cx&) {
+      s.marks_file = folder.path() / "literacy-marks.json";
+    });
   }
   TempFolder folder;
 };
@@ -43,7 +45,8 @@ TEST(MarksUpload, RefusedMarksAreReportedAndWaitingOnesAsked) {
     EXPECT_EQ(s.marks_uploaded, 4u);
     EXPECT_FALSE(s.marks_in_flight);
     s.marks_again = true;
-    EXPECT_EQ(s.finish_marks_upload({std::string("网络错误"), 1, 0, 2}, cx), (std::pair{true, true}));
+    EXPECT_EQ(s.finish_marks_upload({std::string("网络错误"), 1, 0, 2}, cx),
+              (std::pair{true, true}));
     EXPECT_EQ(s.marks_notice, "3 条识字记录服务器不收，已放弃");  // kept: nothing refused now
     EXPECT_EQ(s.marks_uploaded, 5u);
     EXPECT_EQ(s.marks_pending, 2u);
@@ -100,7 +103,7 @@ TEST(MarksUpload, MarksLeftWaitingAreTriedAgainTwentySecondsLater) {
 TEST(MarksUpload, MarksLeftInTheFileStartTheirUploadOnceTheViewHasAClass) {
   struct Case {
     const char* what;
-    std::string tenant;  // of the marks in the file; empty: no file
+    std::string tenant;             // of the marks in the file; empty: no file
     std::vector<bool> with_handle;  // the states handed in
     bool materials;
     std::uint64_t uploads;
@@ -117,11 +120,13 @@ TEST(MarksUpload, MarksLeftInTheFileStartTheirUploadOnceTheViewHasAClass) {
     SCOPED_TRACE(c.what);
     MarksFixture f;
     if (!c.tenant.empty()) {
-      ASSERT_TRUE(literacy::record_mark(literacy::MarksFile(f.folder.path() / "literacy-marks.json"), entry(1, c.tenant)));
+      ASSERT_TRUE(literacy::record_mark(
+          literacy::MarksFile(f.folder.path() / "literacy-marks.json"), entry(1, c.tenant)));
     }
     for (const bool with_handle : c.with_handle) {
       Json snap = c.materials ? snapshot("1", Json::array()) : Json{{"revision", "1"}};
-      f.apply(with_handle ? std::optional(handle()) : std::nullopt, true, student(), std::move(snap));
+      f.apply(with_handle ? std::optional(handle()) : std::nullopt, true, student(),
+              std::move(snap));
       f.settle();
     }
     EXPECT_EQ(f.s().marks_uploads_started, c.uploads);

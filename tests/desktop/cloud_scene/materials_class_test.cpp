@@ -11,20 +11,20 @@
 #include <set>
 #include <tuple>
 
-#include "desktop/cloud_scene/material_files.hpp"
+#include "board_script.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
-#include "desktop/native/web/page.hpp"
-#include "scene_fixture.hpp"
-#include "support/fake_realtime.hpp"
+#include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene/content_loader.hpp"
 #include "desktop/cloud_scene/courseware_lines.hpp"
+#include "desktop/cloud_scene/material_files.hpp"
 #include "desktop/cloud_scene/playback.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
 #include "desktop/media/fixture_video.hpp"
-#include "desktop/check_support/failure.hpp"
-#include "desktop/pdf/test_pdf.hpp"
-#include "board_script.hpp"
+#include "desktop/native/web/page.hpp"
 #include "desktop/native/web_page.hpp"
+#include "desktop/pdf/test_pdf.hpp"
+#include "scene_fixture.hpp"
+#include "support/fake_realtime.hpp"
 #include "support/pdf_fixture.hpp"
 
 namespace cloud_scene::testing {
@@ -39,8 +39,9 @@ TEST_F(MaterialsClass, APictureSentByTheTeacherReachesBothBoardsAndTheTeachersFr
     const auto version = listed("字卡.png");
     return version && app.read(teach.scene).images.contains(*version) &&
            app.read(learn.scene).images.contains(*version);
-  })) << (app.read(teach.scene).pending_inserts.empty() ? failure()
-                                                          : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
+  })) << (app.read(teach.scene).pending_inserts.empty()
+              ? failure()
+              : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
   const Uuid version = *listed("字卡.png");
   EXPECT_TRUE(app.read(teach.scene).pending_inserts.empty());
   EXPECT_EQ(app.read(teach.scene).local_files.at(version), path.string());
@@ -58,23 +59,28 @@ TEST_F(MaterialsClass, APictureSentByTheTeacherReachesBothBoardsAndTheTeachersFr
   ASSERT_TRUE(until([&] { return app.read(teach.scene).images.contains(version); }));
   EXPECT_EQ(downloads("字卡.png"), 2u);
   const auto& again = app.read(teach.scene).images.at(version).preview;
-  EXPECT_EQ(again->image().pixelColor(again->width() / 2, again->height() / 2), QColor(30, 160, 90));
+  EXPECT_EQ(again->image().pixelColor(again->width() / 2, again->height() / 2),
+            QColor(30, 160, 90));
   EXPECT_TRUE(app.read(teach.scene).load_failures.empty());
 }
 
 TEST_F(MaterialsClass, APdfSentByTheTeacherLoadsOnBothBoardsTheTeachersFromItsFile) {
   const auto pdf = files.path() / "课本.pdf";
   const auto pages = test_pdf::make(3, 600, 760);
-  std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(pages.data()),
-                                             static_cast<std::streamsize>(pages.size()));
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+  std::ofstream(pdf, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pages.data()),
+             static_cast<std::streamsize>(pages.size()));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(pdf, scene::Vec2{60, 60}, cx);
+  });
   const auto loaded = [&](const Side& side) {
     const auto book = listed("课本.pdf");
     return book && app.read(side.scene).pdf_pages.contains(*book);
   };
   ASSERT_TRUE(until([&] { return loaded(teach) && loaded(learn); }))
-      << (app.read(teach.scene).pending_inserts.empty() ? failure()
-                                                        : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
+      << (app.read(teach.scene).pending_inserts.empty()
+              ? failure()
+              : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
   const Uuid book = *listed("课本.pdf");
   // Both boards hold the manifest's three page ids, in order, and the document's three pages.
   EXPECT_EQ(app.read(teach.scene).pdf_pages.at(book).size(), 3u);
@@ -84,17 +90,21 @@ TEST_F(MaterialsClass, APdfSentByTheTeacherLoadsOnBothBoardsTheTeachersFromItsFi
   EXPECT_TRUE(app.read(teach.scene).load_failures.empty());
 }
 
-TEST_F(MaterialsClass, AVideoSentByTheTeacherLoadsOnBothBoardsAndTheStudentsPlayerFollowsTheTeachersPlay) {
+TEST_F(MaterialsClass,
+       AVideoSentByTheTeacherLoadsOnBothBoardsAndTheStudentsPlayerFollowsTheTeachersPlay) {
   const auto video = files.path() / "短片.mp4";
   ASSERT_TRUE(fixture_video::h264_aac(video, 320, 180, 2));
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(video, scene::Vec2{60, 60}, cx); });
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(video, scene::Vec2{60, 60}, cx);
+  });
   const auto loaded = [&](const Side& side) {
     const auto clip = listed("短片.mp4");
     return clip && app.read(side.scene).videos.contains(*clip);
   };
   ASSERT_TRUE(until([&] { return loaded(teach) && loaded(learn); }))
-      << (app.read(teach.scene).pending_inserts.empty() ? failure()
-                                                        : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
+      << (app.read(teach.scene).pending_inserts.empty()
+              ? failure()
+              : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
   const Uuid clip = *listed("短片.mp4");
   // Each board plays a private copy of the shared video's bytes.
   for (const Side* side : {&teach, &learn}) {
@@ -106,7 +116,8 @@ TEST_F(MaterialsClass, AVideoSentByTheTeacherLoadsOnBothBoardsAndTheStudentsPlay
   EXPECT_EQ(downloads("短片.mp4"), 1u);  // the student's; the teacher read its own file
   // The shared playback carries the length the service read from the file: 2 s.
   const auto& objects = app.read(learn.scene).listed_objects;
-  const auto object = std::ranges::find(objects, clip, &control::scene_replica::ListedObject::source_id);
+  const auto object =
+      std::ranges::find(objects, clip, &control::scene_replica::ListedObject::source_id);
   ASSERT_NE(object, objects.end());
   const auto& material = app.read(learn.scene).replica.objects.at(object->id);
   ASSERT_TRUE(material.playback);
@@ -116,7 +127,8 @@ TEST_F(MaterialsClass, AVideoSentByTheTeacherLoadsOnBothBoardsAndTheStudentsPlay
   // The teacher plays it: the student's player plays within the follow threshold of the shared
   // playback, as both players read it.
   const Uuid id = object->id;
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.record_local_playback(id, 0, true, cx); });
+  teach.scene.update(
+      app, [&](CloudScene& s, CloudScene::Cx& cx) { s.record_local_playback(id, 0, true, cx); });
   const auto player = [&](const Side& side) -> const scene::VideoPlayer* {
     const auto& videos = app.read(side.board).embedded().videos;
     const auto found = videos.find(id);
@@ -126,8 +138,10 @@ TEST_F(MaterialsClass, AVideoSentByTheTeacherLoadsOnBothBoardsAndTheStudentsPlay
     const auto* p = player(learn);
     const CloudScene& s = app.read(learn.scene);
     if (!p || !p->state.playing || !s.server_now()) return false;
-    const auto targets = playback_targets(s.replica, PlaybackInputs{*s.server_now(), s.time->steady_ms(), {}, true});
-    return !targets.empty() && targets[0].play && std::abs(p->state.position - targets[0].position_s) <= 0.35;
+    const auto targets =
+        playback_targets(s.replica, PlaybackInputs{*s.server_now(), s.time->steady_ms(), {}, true});
+    return !targets.empty() && targets[0].play &&
+           std::abs(p->state.position - targets[0].position_s) <= 0.35;
   };
   EXPECT_TRUE(until(following));
   ASSERT_TRUE(player(teach));
@@ -137,16 +151,21 @@ TEST_F(MaterialsClass, AVideoSentByTheTeacherLoadsOnBothBoardsAndTheStudentsPlay
 TEST_F(MaterialsClass, ACoursewareFolderOpensFromTheTeachersCacheAndTheStudentDownloadsIt) {
   ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
   TempFolder folder;
-  std::ofstream(folder.path() / "index.html") << "<html><body style='background:#1e90ff'></body></html>";
+  std::ofstream(folder.path() / "index.html")
+      << "<html><body style='background:#1e90ff'></body></html>";
   const std::string name = folder.path().filename().string();
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), std::nullopt, cx); });
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(folder.path(), std::nullopt, cx);
+  });
   ASSERT_TRUE(until([&] {
     for (const auto& o : app.read(learn.scene).listed_objects)
-      if (app.read(teach.scene).web_pages.contains(o.source_id) && app.read(learn.scene).web_pages.contains(o.source_id))
+      if (app.read(teach.scene).web_pages.contains(o.source_id) &&
+          app.read(learn.scene).web_pages.contains(o.source_id))
         return true;
     return false;
-  })) << (app.read(teach.scene).pending_inserts.empty() ? failure()
-                                                          : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
+  })) << (app.read(teach.scene).pending_inserts.empty()
+              ? failure()
+              : app.read(teach.scene).pending_inserts[0].failure.value_or(""));
   // The call pictures of the present participants are listed beside it.
   const auto folder_object = std::ranges::find_if(app.read(learn.scene).listed_objects,
                                                   [](const auto& o) { return !o.live; });
@@ -158,12 +177,14 @@ TEST_F(MaterialsClass, ACoursewareFolderOpensFromTheTeachersCacheAndTheStudentDo
     EXPECT_EQ(page.address, "index.html");
     const auto* package = std::get_if<scene::CoursewarePackage>(&page.entry);
     ASSERT_NE(package, nullptr);
-    EXPECT_TRUE(package->folder.starts_with((s == &app.read(teach.scene) ? teacher_cache : student_cache).path().string()));
+    EXPECT_TRUE(package->folder.starts_with(
+        (s == &app.read(teach.scene) ? teacher_cache : student_cache).path().string()));
   }
   auto library = mat::list_course_library(*teacher, tenant, app.read(teach.scene).course_id);
   std::size_t fetched = 0;
   for (const auto& a : library->assets)
-    if (a.kind == "web_package") fetched += service.requests_to("/store/assets/" + a.id + "/original").size();
+    if (a.kind == "web_package")
+      fetched += service.requests_to("/store/assets/" + a.id + "/original").size();
   EXPECT_EQ(fetched, 1u);  // the student's alone
 }
 
@@ -193,7 +214,9 @@ TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrant
   ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
   TempFolder folder;
   std::ofstream(folder.path() / "index.html") << kCounterPage;
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx);
+  });
   std::optional<Uuid> object;
   ASSERT_TRUE(until([&] {
     for (const auto& o : app.read(learn.scene).listed_objects)
@@ -206,7 +229,8 @@ TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrant
   const auto record_hash = [&](const Side& side) {
     const auto& all = app.read(side.scene).coursewares;
     const auto found = all.find(*object);
-    return found == all.end() ? std::string() : courseware::text_member(found->second.record, "hash");
+    return found == all.end() ? std::string()
+                              : courseware::text_member(found->second.record, "hash");
   };
   const auto shown_hash = [&](const Side& side) {
     const auto& all = app.read(side.scene).coursewares;
@@ -215,9 +239,12 @@ TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrant
   };
   ASSERT_TRUE(drawn_until([&] {
     return record_hash(teach) == last && record_hash(learn) == last && shown_hash(learn) == last;
-  })) << "teacher record " << record_hash(teach) << ", student record " << record_hash(learn)
-      << ", student shows " << shown_hash(learn).value_or("-") << ", status '"
-      << (app.read(learn.scene).coursewares.contains(*object) ? app.read(learn.scene).coursewares.at(*object).status : "")
+  })) << "teacher record "
+      << record_hash(teach) << ", student record " << record_hash(learn) << ", student shows "
+      << shown_hash(learn).value_or("-") << ", status '"
+      << (app.read(learn.scene).coursewares.contains(*object)
+              ? app.read(learn.scene).coursewares.at(*object).status
+              : "")
       << "'";
   {
     const CoursewareControl& student = app.read(learn.scene).coursewares.at(*object);
@@ -230,16 +257,17 @@ TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrant
   // The teacher grants the student board writing and material editing: the student's page leads
   // and counts on, and the teacher's page follows.
   const Json own = app.read(learn.scene).own_participant_text;
-  Json rights{{"participantId", own}, {"audio", true}, {"video", true}, {"screen", false},
-              {"board", true}, {"materials", true}};
+  Json rights{{"participantId", own}, {"audio", true}, {"video", true},
+              {"screen", false},      {"board", true}, {"materials", true}};
   auto handle = teach.room->handle();
   ASSERT_TRUE(handle);
   std::expected<Json, std::string> granted = std::unexpected(std::string("no answer"));
-  std::thread grant([&] { granted = control::scene::submit(*handle, "control/participant.permissions", rights); });
-  const std::string sixth = courseware::page_state_hash("index.html", Json{{"n", 6}});
-  const bool swapped = drawn_until([&] {
-    return record_hash(teach) == sixth && shown_hash(teach) == sixth;
+  std::thread grant([&] {
+    granted = control::scene::submit(*handle, "control/participant.permissions", rights);
   });
+  const std::string sixth = courseware::page_state_hash("index.html", Json{{"n", 6}});
+  const bool swapped =
+      drawn_until([&] { return record_hash(teach) == sixth && shown_hash(teach) == sixth; });
   grant.join();
   ASSERT_TRUE(granted) << granted.error();
   ASSERT_TRUE(swapped) << "teacher record " << record_hash(teach) << ", teacher shows "
@@ -285,31 +313,39 @@ TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheServi
     const auto found = object ? all.find(*object) : all.end();
     return found == all.end() ? std::optional<std::string>() : found->second.applied_hash;
   };
-  const auto count = [](int n) { return courseware::page_state_hash("index.html", Json{{"n", n}}); };
+  const auto count = [](int n) {
+    return courseware::page_state_hash("index.html", Json{{"n", n}});
+  };
   ASSERT_TRUE(drawn_until([&] {
     for (const auto& o : app.read(learn.scene).listed_objects)
       if (!o.live && app.read(teach.scene).web_pages.contains(o.source_id)) object = o.id;
     return shown(learn) == count(0);
   }));
   const auto turn_page = [&](std::int64_t dir) {
-    teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, dir); });
+    teach.board.update(
+        app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, dir); });
   };
   turn_page(1);
   ASSERT_TRUE(drawn_until([&] { return shown(learn) == count(1); }));
 
   // A commit while the teacher's connection is cut goes out on the new one.
   const std::string before = teach.room->handle()->connectionId;
-  ASSERT_TRUE(cut_while(teach, [&] { turn_page(1); }, [&] {
-    draw_windows();
-    return teach.room->handle() && teach.room->handle()->connectionId != before && shown(learn) == count(2);
-  })) << "student shows " << shown(learn).value_or("-") << ", teacher status '"
+  ASSERT_TRUE(cut_while(
+      teach, [&] { turn_page(1); },
+      [&] {
+        draw_windows();
+        return teach.room->handle() && teach.room->handle()->connectionId != before &&
+               shown(learn) == count(2);
+      }))
+      << "student shows " << shown(learn).value_or("-") << ", teacher status '"
       << app.read(teach.scene).coursewares.at(*object).status << "'";
   EXPECT_EQ(app.read(teach.scene).coursewares.at(*object).status, "");
 
   // The controller's page records a mark for the one student; it is uploaded.
   turn_page(9);
   ASSERT_TRUE(drawn_until([&] { return app.read(teach.scene).marks_uploaded == 1; }))
-      << "notice '" << app.read(teach.scene).marks_notice << "' " << app.read(teach.scene).participants_for_courseware.dump();
+      << "notice '" << app.read(teach.scene).marks_notice << "' "
+      << app.read(teach.scene).participants_for_courseware.dump();
   EXPECT_TRUE(app.read(teach.scene).literacy_active);
   EXPECT_EQ(app.read(teach.scene).marks_pending, 0u);
   std::size_t posted = 0;
@@ -322,23 +358,29 @@ TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheServi
 }
 
 // The control record of a courseware object on one side, once it has one.
-const CoursewareControl* control_of(const gui::App& app, const Side& side, const std::optional<Uuid>& object) {
+const CoursewareControl* control_of(const gui::App& app, const Side& side,
+                                    const std::optional<Uuid>& object) {
   const auto& all = app.read(side.scene).coursewares;
   const auto found = object ? all.find(*object) : all.end();
   return found == all.end() ? nullptr : &found->second;
 }
 
 // A PDF of `pages` made in `folder`, sent by the teacher from its file.
-void send_pdf(gui::App& app, Side& teach, const std::filesystem::path& folder, const std::string& name, int pages) {
+void send_pdf(gui::App& app, Side& teach, const std::filesystem::path& folder,
+              const std::string& name, int pages) {
   const auto pdf = folder / name;
   const auto bytes = test_pdf::make(pages, 600, 760);
-  std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(pdf, scene::Vec2{60, 60}, cx); });
+  std::ofstream(pdf, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(pdf, scene::Vec2{60, 60}, cx);
+  });
 }
 
 // A value of the script run in the page of an object on one side's board.
-std::optional<QVariant> page_value(const gui::App& app, const Side& side, const Uuid& object, const char* script) {
+std::optional<QVariant> page_value(const gui::App& app, const Side& side, const Uuid& object,
+                                   const char* script) {
   const auto& hosts = app.read(side.board).embedded().page_hosts;
   const auto host = hosts.find(object);
   if (host == hosts.end() || !host->second.handle()) return std::nullopt;
@@ -358,11 +400,17 @@ TEST_F(MaterialsClass, AStudentsPageThatCommitsOnItsOwnMovesNothingAndFollowsThe
   ScopedEnv unset(kDownloadCheckVariable.data(), std::nullopt);
   TempFolder folder;
   std::ofstream(folder.path() / "index.html") << kTurnPage;
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx);
+  });
   std::optional<Uuid> object;
   const auto control = [&](const Side& side) { return control_of(app, side, object); };
-  const auto count = [](int n) { return courseware::page_state_hash("index.html", Json{{"n", n}}); };
-  const auto record_hash = [&](const Side& side) { return courseware::text_member(control(side)->record, "hash"); };
+  const auto count = [](int n) {
+    return courseware::page_state_hash("index.html", Json{{"n", n}});
+  };
+  const auto record_hash = [&](const Side& side) {
+    return courseware::text_member(control(side)->record, "hash");
+  };
   const auto page_count = [&](const Side& side) {
     const auto v = page_value(app, side, *object, "window.state.n");
     return v ? v->toInt() : -1;
@@ -372,12 +420,15 @@ TEST_F(MaterialsClass, AStudentsPageThatCommitsOnItsOwnMovesNothingAndFollowsThe
       if (!o.live && app.read(teach.scene).web_pages.contains(o.source_id)) object = o.id;
     return control(learn) && control(learn)->applied_hash == count(0);
   }));
-  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 1); });
+  teach.board.update(
+      app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 1); });
   ASSERT_TRUE(drawn_until([&] {
-    return control(learn)->applied_hash == count(1) && record_hash(teach) == count(1) && page_count(learn) == 1;
+    return control(learn)->applied_hash == count(1) && record_hash(teach) == count(1) &&
+           page_count(learn) == 1;
   }));
 
-  ASSERT_TRUE(page_value(app, learn, *object, "window.state = {n: 50}; pelu.commit(window.state); 1"));
+  ASSERT_TRUE(
+      page_value(app, learn, *object, "window.state = {n: 50}; pelu.commit(window.state); 1"));
   ASSERT_EQ(page_count(learn), 50);
   for (int i = 0; i < 10; ++i) {
     draw_windows();
@@ -389,9 +440,12 @@ TEST_F(MaterialsClass, AStudentsPageThatCommitsOnItsOwnMovesNothingAndFollowsThe
   EXPECT_FALSE(control(learn)->saved_hash.has_value());
   EXPECT_EQ(control(learn)->status, "");
 
-  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 1); });
-  EXPECT_TRUE(drawn_until([&] { return control(learn)->applied_hash == count(2) && page_count(learn) == 2; }))
-      << "student's page " << page_count(learn);
+  teach.board.update(
+      app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 1); });
+  EXPECT_TRUE(drawn_until([&] {
+    return control(learn)->applied_hash == count(2) && page_count(learn) == 2;
+  })) << "student's page "
+      << page_count(learn);
 }
 
 TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSentThere) {
@@ -399,7 +453,9 @@ TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSen
   TempFolder folder;
   std::ofstream(folder.path() / "index.html") << kTurnPage;
   std::ofstream(folder.path() / "b.html") << kTurnPage;
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx); });
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx);
+  });
   std::optional<Uuid> object;
   const auto control = [&](const Side& side) { return control_of(app, side, object); };
   const std::string first = courseware::page_state_hash("index.html", Json{{"n", 0}});
@@ -408,12 +464,13 @@ TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSen
       if (!o.live && app.read(teach.scene).web_pages.contains(o.source_id)) object = o.id;
     return control(learn) && control(learn)->applied_hash == first;
   }));
-  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 7); });
+  teach.board.update(
+      app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 7); });
   const std::string other = courseware::page_state_hash("b.html", Json{{"n", 0}});
   ASSERT_TRUE(drawn_until([&] {
     return control(learn)->applied_hash == other && control(learn)->page_path == "b.html";
-  })) << "student on " << control(learn)->page_path.value_or("-") << ", record "
-      << control(learn)->record.dump();
+  })) << "student on "
+      << control(learn)->page_path.value_or("-") << ", record " << control(learn)->record.dump();
   EXPECT_EQ(control(teach)->page_path, "b.html");
   EXPECT_EQ(control(learn)->status, "");
 }
@@ -441,17 +498,22 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
     teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { change(b, cx); });
   };
   move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 2, cx); });
-  ASSERT_TRUE(until([&] { return following() && view(learn)->page == 2; })) << app.read(teach.scene).reading_debug_text();
-  move([&](scene::Board& b, scene::Board::Cx& cx) { b.scroll_pdf(*book, 0, -120.0f, std::nullopt, cx); });
+  ASSERT_TRUE(until([&] { return following() && view(learn)->page == 2; }))
+      << app.read(teach.scene).reading_debug_text();
+  move([&](scene::Board& b, scene::Board::Cx& cx) {
+    b.scroll_pdf(*book, 0, -120.0f, std::nullopt, cx);
+  });
   ASSERT_TRUE(until([&] { return following(); })) << app.read(teach.scene).reading_debug_text();
 
   // The teacher's connection is cut; on the new one the teacher claims the lease and leads.
   const std::string before = teach.room->handle()->connectionId;
-  ASSERT_TRUE(cut_while(teach, [] {}, [&] {
-    const auto& identity = app.read(teach.scene).lease_identity;
-    return teach.room->handle() && teach.room->handle()->connectionId != before && identity &&
-           identity->connection_id.to_string() == teach.room->handle()->connectionId;
-  }));
+  ASSERT_TRUE(cut_while(
+      teach, [] {},
+      [&] {
+        const auto& identity = app.read(teach.scene).lease_identity;
+        return teach.room->handle() && teach.room->handle()->connectionId != before && identity &&
+               identity->connection_id.to_string() == teach.room->handle()->connectionId;
+      }));
   // The turn waits for the board the new connection's state gave back, with its reading at rest.
   ASSERT_TRUE(until([&] {
     const CloudScene& s = app.read(teach.scene);
@@ -459,13 +521,15 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
            view(teach) && view(teach)->page == 2;
   }));
   move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
-  ASSERT_TRUE(until([&] { return following() && view(learn)->page == 3; })) << app.read(teach.scene).reading_debug_text();
+  ASSERT_TRUE(until([&] { return following() && view(learn)->page == 3; }))
+      << app.read(teach.scene).reading_debug_text();
   EXPECT_EQ(app.read(teach.scene).reading_failure, "");
   // A turn made while the teacher's claim is still on its way lands: the claim's answer takes the
   // board's page as it is then, not as it was when the claim went out.
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
     const auto& sync = s.pdf_views.at(*book);
-    s.publish_reading_state(*book, reading::Claim{sync.state.control_epoch, s.lease_identity->participant_id}, cx);
+    s.publish_reading_state(
+        *book, reading::Claim{sync.state.control_epoch, s.lease_identity->participant_id}, cx);
   });
   ASSERT_TRUE(app.read(teach.scene).reading_busy);
   move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, -1, cx); });
@@ -477,7 +541,8 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
   EXPECT_EQ(view(learn)->page, 2u);
   EXPECT_EQ(app.read(teach.scene).reading_failure, "");
   // The student's own turn leads nowhere: the teacher's page stays.
-  learn.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
+  learn.board.update(app,
+                     [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
   for (int i = 0; i < 30; ++i) turn();
   EXPECT_EQ(view(teach)->page, 2u);
 }
@@ -495,12 +560,15 @@ TEST_F(MaterialsClass, TheReadingProbesOfBothSidesAgreeOnTheTeachersLeadAndPage)
     return book.has_value() && app.read(teach.board).pdf_page_info(*book);
   }));
   const auto probe = [&](Side& side) {
-    return side.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); });
+    return side.scene.update(app,
+                             [](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); });
   };
   const auto views = [&](Side& side) {
-    return side.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });
+    return side.scene.update(
+        app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });
   };
-  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 2, cx); });
+  teach.board.update(app,
+                     [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 2, cx); });
   ASSERT_TRUE(until([&] {
     const CloudScene& s = app.read(teach.scene);
     const auto shown = views(learn);
@@ -549,11 +617,13 @@ TEST_F(MaterialsClassOnTurnClock, TheTeachersLeaseIsRenewedAcrossAMinuteOfTheCla
   send_pdf(app, teach, files.path(), "长读本.pdf", 3);
   std::optional<Uuid> book;
   const auto probe = [&](Side& side) {
-    return side.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); });
+    return side.scene.update(app,
+                             [](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); });
   };
   ASSERT_TRUE(until([&] {
     for (const auto& o : app.read(learn.scene).listed_objects)
-      if (o.title == "长读本.pdf" && app.read(learn.scene).pdf_pages.contains(o.source_id)) book = o.id;
+      if (o.title == "长读本.pdf" && app.read(learn.scene).pdf_pages.contains(o.source_id))
+        book = o.id;
     return book && probe(teach).lease_held && app.read(learn.scene).pdf_views.contains(*book);
   })) << app.read(teach.scene).reading_debug_text();
   const std::uint64_t epoch = probe(teach).control_epoch;
@@ -568,15 +638,18 @@ TEST_F(MaterialsClassOnTurnClock, TheTeachersLeaseIsRenewedAcrossAMinuteOfTheCla
     turn();
     const ReadingProbe p = probe(teach);
     if (!p.lease_held) ++lost;
-    ASSERT_EQ(p.control_epoch, epoch) << "claimed again after " << room_clock->unix_ms() - start << " ms";
+    ASSERT_EQ(p.control_epoch, epoch)
+        << "claimed again after " << room_clock->unix_ms() - start << " ms";
   }
   EXPECT_EQ(lost, 0);
   EXPECT_GE(expiry(), first_expiry + 45'000);
   EXPECT_EQ(app.read(teach.scene).reading_failure, "");
 
-  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
+  teach.board.update(app,
+                     [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
   ASSERT_TRUE(until([&] {
-    const auto views = learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });
+    const auto views = learn.scene.update(
+        app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });
     return !views.empty() && views[0].page == 1;
   })) << app.read(teach.scene).reading_debug_text();
   EXPECT_EQ(probe(learn).control_epoch, epoch);
@@ -592,7 +665,8 @@ constexpr const char* kClockPage = R"HTML(<!doctype html><html><head><meta chars
 
 // The teacher's board with a real courseware page, handed room states as the room view hands
 // them: the class's first state before any clock receipt, a later one with it.
-TEST(CoursewareClock, APageConnectedBeforeTheClockReceiptReadsTheLocalTimeThenTheServicesAfterAReload) {
+TEST(CoursewareClock,
+     APageConnectedBeforeTheClockReceiptReadsTheLocalTimeThenTheServicesAfterAReload) {
   TempFolder folder;
   std::ofstream(folder.path() / "index.html") << kClockPage;
   SceneFixture f;
@@ -601,12 +675,15 @@ TEST(CoursewareClock, APageConnectedBeforeTheClockReceiptReadsTheLocalTimeThenTh
                         "index.html", scene::CoursewarePackage{folder.path().string(), false}}}});
   auto fake = std::make_shared<testing_support::FakeRealtime>();
   const Json own{{"id", id_text(1)}, {"version", "3"}, {"role", "teacher"}};
-  const Json people = Json::array({Json{{"id", id_text(1)}, {"role", "teacher"}, {"status", "present"}}});
+  const Json people =
+      Json::array({Json{{"id", id_text(1)}, {"role", "teacher"}, {"status", "present"}}});
   const auto state = [&](int revision, Json extra) {
-    const Json courseware = material(1, placement(10, 10, 400, 300), "1",
-                                     Json{{"manifest", {{"kind", "web_package"}}}, {"courseware", Json::object()}});
+    const Json courseware =
+        material(1, placement(10, 10, 400, 300), "1",
+                 Json{{"manifest", {{"kind", "web_package"}}}, {"courseware", Json::object()}});
     f.apply(handle(id_text(900), fake), true, own,
-            snapshot(std::to_string(revision), Json::array({courseware}), std::move(extra)), people);
+            snapshot(std::to_string(revision), Json::array({courseware}), std::move(extra)),
+            people);
   };
   const auto page_shows = [&](const Json& data) {
     return QTest::qWaitFor(
@@ -615,7 +692,8 @@ TEST(CoursewareClock, APageConnectedBeforeTheClockReceiptReadsTheLocalTimeThenTh
           f.settle();
           const auto& all = f.s().coursewares;
           const auto found = all.find(id(1));
-          return found != all.end() && found->second.applied_hash == courseware::page_state_hash("index.html", data);
+          return found != all.end() &&
+                 found->second.applied_hash == courseware::page_state_hash("index.html", data);
         },
         30000);
   };
@@ -625,10 +703,13 @@ TEST(CoursewareClock, APageConnectedBeforeTheClockReceiptReadsTheLocalTimeThenTh
 
   // The service's clock runs 90 s ahead of this machine's.
   const std::int64_t wall = f.clock.unix_ms();
-  state(2, Json{{"_receiptTimeMs", wall}, {"_serverAtReceiptMs", wall + 90'000}, {"_serverUncertaintyMs", 5}});
+  state(2, Json{{"_receiptTimeMs", wall},
+                {"_serverAtReceiptMs", wall + 90'000},
+                {"_serverUncertaintyMs", 5}});
   ASSERT_TRUE(f.s().server_now().has_value());
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { reload_courseware(s, id(1), cx); });
-  EXPECT_TRUE(page_shows(Json{{"role", "controller"}, {"offset", 90'000}})) << f.s().courseware_sync_summary();
+  EXPECT_TRUE(page_shows(Json{{"role", "controller"}, {"offset", 90'000}}))
+      << f.s().courseware_sync_summary();
   f.with([](scene::Board& b, scene::Board::Cx& cx) { b.suspend_media(cx); });
 }
 
@@ -651,17 +732,25 @@ TEST_F(MaterialsClass, AWebLinkIsSharedAndBothBoardsOpenTheCheckedAddress) {
 TEST_F(MaterialsClass, TheTeacherSetsTheStageAndAStudentsPickIsRefusedAndPutBack) {
   for (Side* side : {&teach, &learn})
     side->scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.refresh_stage(cx); });
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).stage_since && app.read(learn.scene).stage_since; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(teach.scene).stage_since && app.read(learn.scene).stage_since; }));
   EXPECT_EQ(app.read(teach.scene).stage, model::preparation::LessonStage::teach);
-  teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.set_stage(model::preparation::LessonStage::review, cx); });
+  teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) {
+    s.set_stage(model::preparation::LessonStage::review, cx);
+  });
   app.run_until_idle();
   EXPECT_EQ(app.read(teach.scene).stage_error, "");
   learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.refresh_stage(cx); });
-  ASSERT_TRUE(until([&] { return app.read(learn.scene).stage == model::preparation::LessonStage::review; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(learn.scene).stage == model::preparation::LessonStage::review; }));
 
-  learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.set_stage(model::preparation::LessonStage::wrapup, cx); });
-  EXPECT_EQ(app.read(learn.scene).stage, model::preparation::LessonStage::wrapup);  // at once, here only
-  ASSERT_TRUE(until([&] { return app.read(learn.scene).stage == model::preparation::LessonStage::review; }));
+  learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) {
+    s.set_stage(model::preparation::LessonStage::wrapup, cx);
+  });
+  EXPECT_EQ(app.read(learn.scene).stage,
+            model::preparation::LessonStage::wrapup);  // at once, here only
+  ASSERT_TRUE(until(
+      [&] { return app.read(learn.scene).stage == model::preparation::LessonStage::review; }));
   EXPECT_EQ(app.read(learn.scene).stage_error, "");  // the read back answered
 }
 
@@ -689,7 +778,8 @@ TEST_F(MaterialsClass, TheNewestPreparationIsPinnedOnceStagesAreFollowedAndEachP
   ASSERT_TRUE(lesson.has_value());
   auto library = mat::list_course_library(*teacher, tenant, course);
   ASSERT_TRUE(library.has_value());
-  for (const auto& asset : library->assets) lesson->items.push_back(*mat::get_manifest(*teacher, tenant, asset));
+  for (const auto& asset : library->assets)
+    lesson->items.push_back(*mat::get_manifest(*teacher, tenant, asset));
   ASSERT_TRUE(mat::save_preparation(*teacher, tenant, *lesson));
 
   learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.load_lesson_preparation(cx); });
@@ -698,14 +788,15 @@ TEST_F(MaterialsClass, TheNewestPreparationIsPinnedOnceStagesAreFollowedAndEachP
     s.refresh_stage(cx);
     s.load_lesson_preparation(cx);
   });
-  ASSERT_TRUE(until([&] { return !app.read(teach.scene).pinned_items.empty(); })) << app.read(teach.scene).preparation_error;
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).pinned_items.empty(); }))
+      << app.read(teach.scene).preparation_error;
   const CloudScene& s = app.read(teach.scene);
   EXPECT_EQ(s.pinned_title, "第 9 课");
   EXPECT_EQ(s.pinned_items.size(), 2u);
   EXPECT_EQ(s.status_text, "已固定备课版本 · 拖入白板即与学生共享");
   EXPECT_EQ(s.pinned_stages.size(), 4u);
-  const auto first_version =
-      std::get<model::board::Source::File>(s.pinned_items[0].source.value).source_preparation_snapshot_id;
+  const auto first_version = std::get<model::board::Source::File>(s.pinned_items[0].source.value)
+                                 .source_preparation_snapshot_id;
 
   // Again by hand, under an id the list does not hold under that title: a new version, no title.
   teach.scene.update(app, [&](CloudScene& v, CloudScene::Cx& cx) {
@@ -715,13 +806,24 @@ TEST_F(MaterialsClass, TheNewestPreparationIsPinnedOnceStagesAreFollowedAndEachP
   ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparation_busy; }));
   const CloudScene& again = app.read(teach.scene);
   EXPECT_EQ(again.pinned_title, "");
-  EXPECT_NE(std::get<model::board::Source::File>(again.pinned_items[0].source.value).source_preparation_snapshot_id,
+  EXPECT_NE(std::get<model::board::Source::File>(again.pinned_items[0].source.value)
+                .source_preparation_snapshot_id,
             first_version);
-  EXPECT_EQ(service.requests_to("/asset-api/v1/tenants/" + tenant + "/preparations/" + lesson->id + "/publish").size(), 2u);
+  EXPECT_EQ(service
+                .requests_to("/asset-api/v1/tenants/" + tenant + "/preparations/" + lesson->id +
+                             "/publish")
+                .size(),
+            2u);
 
   // A pinned item inserted at a drop point reaches the student's board.
-  teach.scene.update(app, [&](CloudScene& v, CloudScene::Cx& cx) { v.insert_object(v.pinned_items[1], scene::Vec2{60, 80}, cx); });
-  ASSERT_TRUE(until([&] { return std::ranges::count_if(app.read(learn.scene).listed_objects, [](const auto& o) { return !o.live; }) == 1 && same_boards(1); })) << failure();
+  teach.scene.update(app, [&](CloudScene& v, CloudScene::Cx& cx) {
+    v.insert_object(v.pinned_items[1], scene::Vec2{60, 80}, cx);
+  });
+  ASSERT_TRUE(until([&] {
+    return std::ranges::count_if(app.read(learn.scene).listed_objects,
+                                 [](const auto& o) { return !o.live; }) == 1 &&
+           same_boards(1);
+  })) << failure();
   EXPECT_EQ(shown(learn)[0].second.position, (scene::Vec2{60, 80}));
 }
 
@@ -732,7 +834,8 @@ namespace cloud_scene::testing {
 namespace {
 
 TEST_F(BoardScript, TheDefaultStepsConvergeOnBothBoards) {
-  prepare(Json{{"name", "板书.png"}, {"originalHex", png_hex(QColor(200, 60, 40))},
+  prepare(Json{{"name", "板书.png"},
+               {"originalHex", png_hex(QColor(200, 60, 40))},
                {"thumbnailHex", png_hex(QColor(200, 60, 40))}});
   script({0, 1, 10, 2, 3, 50, 51, 52, 4, 5});
 }
@@ -741,7 +844,8 @@ TEST_F(BoardScript, TheDefaultStepsConvergeOnBothBoards) {
 // redo brings it back, the enlargement and the delete reach the student's board too. The
 // settled wait compares materials only; the strokes reach the student a moment later.
 TEST_F(BoardScript, TheOwnStrokeHistoryStepsConvergeOnBothBoards) {
-  prepare(Json{{"name", "板书.png"}, {"originalHex", png_hex(QColor(60, 120, 200))},
+  prepare(Json{{"name", "板书.png"},
+               {"originalHex", png_hex(QColor(60, 120, 200))},
                {"thumbnailHex", png_hex(QColor(60, 120, 200))}});
   const auto strokes = [&](const Side& side) {
     std::vector<scene::Rect> out;
@@ -751,7 +855,9 @@ TEST_F(BoardScript, TheOwnStrokeHistoryStepsConvergeOnBothBoards) {
   };
   const auto step_then_alike = [&](std::uint64_t step, std::size_t count) {
     script({step});
-    return until([&] { return strokes(teach).size() == count && strokes(learn) == strokes(teach) && converged(); });
+    return until([&] {
+      return strokes(teach).size() == count && strokes(learn) == strokes(teach) && converged();
+    });
   };
   ASSERT_TRUE(step_then_alike(0, 0));
   ASSERT_TRUE(step_then_alike(1, 0));
@@ -767,11 +873,12 @@ TEST_F(BoardScript, TheOwnStrokeHistoryStepsConvergeOnBothBoards) {
   ASSERT_TRUE(step_then_alike(40, 0)) << "delete";
 }
 
-
 // The PDF list; its step 27 is the room view's own grant to the student, made here as the
 // teacher's client makes it. A granted student still reads the class's page (step 28).
 TEST_F(BoardScript, ThePdfStepsConvergeOnBothBoards) {
-  prepare(Json{{"name", "课堂测试.pdf"}, {"kind", "pdf"}, {"originalHex", hex_of(pdf::test_pdf_bytes())},
+  prepare(Json{{"name", "课堂测试.pdf"},
+               {"kind", "pdf"},
+               {"originalHex", hex_of(pdf::test_pdf_bytes())},
                {"thumbnailHex", png_hex(QColor(240, 240, 240))}});
   EXPECT_TRUE(app.read(teach.board).locks().pdf_paging);
   EXPECT_FALSE(app.read(learn.board).locks().pdf_paging);
@@ -781,7 +888,8 @@ TEST_F(BoardScript, ThePdfStepsConvergeOnBothBoards) {
 // A student granted board and materials still cannot arrange a material: its handles, dragged
 // at the top edge and the lower right corner, and a drag from its middle change neither board.
 TEST_F(BoardScript, AnAuthorizedStudentsArrangingChangesNeitherBoard) {
-  prepare(Json{{"name", "板书.png"}, {"originalHex", png_hex(QColor(40, 160, 120))},
+  prepare(Json{{"name", "板书.png"},
+               {"originalHex", png_hex(QColor(40, 160, 120))},
                {"thumbnailHex", png_hex(QColor(40, 160, 120))}});
   script({0, 1});
   EXPECT_EQ(run(learn, 41), "an authorized student");  // not yet granted
@@ -808,7 +916,9 @@ TEST_F(BoardScript, TheCoursewareStepsConvergeOnBothBoards) {
 // of it, and after the rejoin and the delete both boards hold no page.
 TEST_F(BoardScript, TheWebStepsConvergeOnBothBoards) {
   ScopedEnv web_check("WEXA_WEB_SCENE_TEST", "1");
-  prepare(Json{{"name", "网页课堂"}, {"kind", "web_link"}, {"url", std::string(native::kWebFixtureAddress)}});
+  prepare(Json{{"name", "网页课堂"},
+               {"kind", "web_link"},
+               {"url", std::string(native::kWebFixtureAddress)}});
   script({0, 1, 2, 3, 16, 17, 18, 4, 5});
 }
 
@@ -819,7 +929,9 @@ TEST_F(BoardScript, TheVideoStepsConvergeOnBothBoards) {
   ASSERT_TRUE(fixture_video::h264_aac(video, 320, 180, 10));
   std::ifstream in(video, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  prepare(Json{{"name", "短片.mp4"}, {"kind", "video"}, {"originalHex", hex_of(bytes)},
+  prepare(Json{{"name", "短片.mp4"},
+               {"kind", "video"},
+               {"originalHex", hex_of(bytes)},
                {"thumbnailHex", png_hex(QColor(20, 20, 20))}});
   script({0, 1, 10, 2, 3, 13, 14, 15, 4, 5});
 }

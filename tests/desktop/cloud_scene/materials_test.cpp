@@ -7,10 +7,10 @@
 
 #include "core/base/rfc3339.hpp"
 #include "core/control/scene_replica/layout_undo.hpp"
+#include "core/control/temp_folder.hpp"  // tests/core/control
 #include "desktop/cloud_scene/call_pictures.hpp"
 #include "desktop/cloud_scene/playback.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
-#include "core/control/temp_folder.hpp"  // tests/core/control
 #include "scene_fixture.hpp"
 #include "support/fake_realtime.hpp"
 
@@ -28,18 +28,22 @@ ClassMaterial item(int n, std::string label = "课件") {
 }
 
 struct InsertFixture : SceneFixture {
-  explicit InsertFixture(bool teacher = true, bool with_room = true, Json materials = Json::array()) {
+  explicit InsertFixture(bool teacher = true, bool with_room = true,
+                         Json materials = Json::array()) {
     if (with_room)
-      apply(cloud_scene::testing::handle(id_text(900), fake), teacher, student(), snapshot("1", std::move(materials)));
+      apply(cloud_scene::testing::handle(id_text(900), fake), teacher, student(),
+            snapshot("1", std::move(materials)));
     else
       apply(std::nullopt, teacher, student(), snapshot("1", std::move(materials)));
     settle();
   }
   Uuid insert(ClassMaterial content, std::optional<scene::Vec2> point) {
-    with_scene([&](CloudScene& s, CloudScene::Cx& cx) { s.insert_object(std::move(content), point, cx); });
+    with_scene(
+        [&](CloudScene& s, CloudScene::Cx& cx) { s.insert_object(std::move(content), point, cx); });
     settle();
     EXPECT_EQ(s().replica.pending_materials.size(), 1u);
-    return s().replica.pending_materials.empty() ? Uuid{} : s().replica.pending_materials.begin()->first;
+    return s().replica.pending_materials.empty() ? Uuid{}
+                                                 : s().replica.pending_materials.begin()->first;
   }
   std::shared_ptr<FakeRealtime> fake = std::make_shared<FakeRealtime>();
 };
@@ -57,7 +61,9 @@ class InsertGuard : public ::testing::TestWithParam<GuardCase> {};
 TEST_P(InsertGuard, RefusesWithTheNoticeAndDropsTheContent) {
   const GuardCase& c = GetParam();
   InsertFixture f(c.teacher, c.room);
-  f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.insert_object(item(1), scene::Vec2{1, 2}, cx); });
+  f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
+    s.insert_object(item(1), scene::Vec2{1, 2}, cx);
+  });
   f.settle();
   EXPECT_EQ(f.s().status_text, c.notice);
   EXPECT_TRUE(f.s().replica.pending_materials.empty());
@@ -104,14 +110,16 @@ TEST_P(InsertBox, ThePointsBoxOrTheLargestCentredFourByThree) {
   EXPECT_FLOAT_EQ(box.size.y, c.box.size.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InsertBox,
-    ::testing::Values(
-        BoxCase{scene::Vec2{100, 200}, scene::make_rect(0, 0, 1000, 600),
-                scene::make_rect(100, 200, 420, 315)},
-        BoxCase{std::nullopt, scene::make_rect(0, 0, 1000, 600), scene::make_rect(100, 0, 800, 600)},
-        BoxCase{std::nullopt, scene::make_rect(0, 0, 1000, 900), scene::make_rect(0, 75, 1000, 750)},
-        BoxCase{std::nullopt, scene::make_rect(20, 30, 400, 300), scene::make_rect(20, 30, 400, 300)}));
+INSTANTIATE_TEST_SUITE_P(Cases, InsertBox,
+                         ::testing::Values(BoxCase{scene::Vec2{100, 200},
+                                                   scene::make_rect(0, 0, 1000, 600),
+                                                   scene::make_rect(100, 200, 420, 315)},
+                                           BoxCase{std::nullopt, scene::make_rect(0, 0, 1000, 600),
+                                                   scene::make_rect(100, 0, 800, 600)},
+                                           BoxCase{std::nullopt, scene::make_rect(0, 0, 1000, 900),
+                                                   scene::make_rect(0, 75, 1000, 750)},
+                                           BoxCase{std::nullopt, scene::make_rect(20, 30, 400, 300),
+                                                   scene::make_rect(20, 30, 400, 300)}));
 
 TEST(Insert, AtAPointGoesOnTopIsSelectedAndSent) {
   InsertFixture f(true, true,
@@ -217,12 +225,12 @@ TEST(Placeholders, WebPageTitlesAreTheHostAndPortCutAtSixtyCharacters) {
   struct Case {
     std::string address, title;
   };
-  for (const Case& c : {Case{"https://example.com:8443/a/b?c=1", "example.com:8443"},
-                        Case{"https://example.com#top", "example.com"},
-                        Case{"https://example.com?q", "example.com"},
-                        Case{"https://" + long_host + "/x", long_host.substr(0, 60)},
-                        Case{"https://" + cjk, cjk.substr(0, 180)},
-                        Case{"example.com/path", "example.com"}})
+  for (const Case& c :
+       {Case{"https://example.com:8443/a/b?c=1", "example.com:8443"},
+        Case{"https://example.com#top", "example.com"},
+        Case{"https://example.com?q", "example.com"},
+        Case{"https://" + long_host + "/x", long_host.substr(0, 60)},
+        Case{"https://" + cjk, cjk.substr(0, 180)}, Case{"example.com/path", "example.com"}})
     EXPECT_EQ(web_page_title(c.address), c.title) << c.address;
 }
 
@@ -234,8 +242,10 @@ TEST(Placeholders, ThePackingLineNamesSkippedFilesOnlyWhenThereAreAny) {
 TEST(Placeholders, AWebPageNeedsAnAcceptedAddressAndTheTeachersConnection) {
   InsertFixture student_view(false, true);
   student_view.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
-    EXPECT_EQ(s.insert_web_page("http://example.com/", std::nullopt, cx), "网页仅支持不含账号密码的 HTTPS 地址");
-    EXPECT_EQ(s.insert_web_page("https://example.com/", std::nullopt, cx), "请等待课堂连接恢复后再打开网页");
+    EXPECT_EQ(s.insert_web_page("http://example.com/", std::nullopt, cx),
+              "网页仅支持不含账号密码的 HTTPS 地址");
+    EXPECT_EQ(s.insert_web_page("https://example.com/", std::nullopt, cx),
+              "请等待课堂连接恢复后再打开网页");
   });
   EXPECT_TRUE(student_view.s().pending_inserts.empty());
   EXPECT_EQ(student_view.s().status_text, "");
@@ -245,7 +255,8 @@ TEST(Placeholders, AWebPageNeedsAnAcceptedAddressAndTheTeachersConnection) {
     EXPECT_EQ(s.insert_web_page("https://user:pw@example.com/", std::nullopt, cx),
               "网页仅支持不含账号密码的 HTTPS 地址");
     EXPECT_TRUE(s.pending_inserts.empty());
-    EXPECT_EQ(s.insert_web_page("https://example.com:8443/lesson?x=1", std::nullopt, cx), std::nullopt);
+    EXPECT_EQ(s.insert_web_page("https://example.com:8443/lesson?x=1", std::nullopt, cx),
+              std::nullopt);
   });
   ASSERT_EQ(f.s().pending_inserts.size(), 1u);
   EXPECT_EQ(f.s().pending_inserts[0].label, "example.com:8443");
@@ -259,7 +270,8 @@ TEST(Placeholders, AWebPageNeedsAnAcceptedAddressAndTheTeachersConnection) {
 
 TEST(Placeholders, TwoFilesGiveTwoPlaceholdersAndOneTickThatStopsAfterTheLast) {
   InsertFixture student_view(false, true);
-  student_view.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file("/tmp/a.png", std::nullopt, cx); });
+  student_view.with_scene(
+      [](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file("/tmp/a.png", std::nullopt, cx); });
   EXPECT_EQ(student_view.s().status_text, "请等待课堂连接恢复后再发送文件");
   EXPECT_TRUE(student_view.s().pending_inserts.empty());
 
@@ -337,7 +349,8 @@ TEST_P(SharedPlayback, TheRecordRunsOnTheServiceClockUpToItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SharedPlayback,
-    ::testing::Values(PlaybackCase{"FiveSecondsBack", rfc3339_ms_before(5000), true, true, 15, true},
+    ::testing::Values(PlaybackCase{"FiveSecondsBack", rfc3339_ms_before(5000), true, true, 15,
+                                   true},
                       PlaybackCase{"PastItsEnd", rfc3339_ms_before(70'000), true, true, 60, false},
                       PlaybackCase{"NoRoom", rfc3339_ms_before(5000), true, false, 15, false},
                       PlaybackCase{"Paused", rfc3339_ms_before(5000), false, true, 10, false},
@@ -356,16 +369,17 @@ TEST(SharedPlaybackLocal, TheLocalPlayHoldsTheOthersAtTheirPlayers) {
   EXPECT_EQ(targets[1], (PlaybackTarget{id(2), 23, true}));     // 20 s + 3 s since the change
   in.player_positions.clear();  // no player yet: the shared position, paused
   EXPECT_EQ(playback_targets(replica, in)[0], (PlaybackTarget{id(1), 15, false}));
-
 }
 
 TEST(SharedPlaybackLocal, OnlyAnEditorRecordsAndOneVideoPlaysFromALocalChange) {
   InsertFixture f(false, true);  // a student without material editing
-  f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.record_local_playback(id(1), 100, true, cx); });
+  f.with_scene(
+      [](CloudScene& s, CloudScene::Cx& cx) { s.record_local_playback(id(1), 100, true, cx); });
   EXPECT_TRUE(f.s().replica.playback_requests.empty());
-  InsertFixture t(true, true,
-                  Json::array({material(1, placement(0, 0, 10, 10)), material(2, placement(0, 0, 10, 10)),
-                               material(3, placement(0, 0, 10, 10))}));
+  InsertFixture t(
+      true, true,
+      Json::array({material(1, placement(0, 0, 10, 10)), material(2, placement(0, 0, 10, 10)),
+                   material(3, placement(0, 0, 10, 10))}));
   t.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
     s.record_local_playback(id(1), 100, true, cx);
     s.record_local_playback(id(3), 50, false, cx);
@@ -382,10 +396,13 @@ TEST(SharedPlaybackLocal, OnlyAnEditorRecordsAndOneVideoPlaysFromALocalChange) {
 
 Json roster() {
   const auto present = [](int n, std::string role) {
-    return Json{{"id", id_text(n)}, {"role", std::move(role)}, {"status", "present"},
+    return Json{{"id", id_text(n)},
+                {"role", std::move(role)},
+                {"status", "present"},
                 {"canPublishVideo", true}};
   };
-  return Json::array({present(1001, "student"), present(1002, "teacher"), present(1003, "student")});
+  return Json::array(
+      {present(1001, "student"), present(1002, "teacher"), present(1003, "student")});
 }
 
 Json plan(std::vector<int> participants) {
@@ -441,12 +458,15 @@ TEST(CallPictures, TheFirstPictureKeepsClearOfTheToolColumn) {
   for (const float reach : {0.0f, 80.0f}) {
     InsertFixture f;
     f.app.update(f.board, [&](scene::Board& b, scene::Board::Cx&) { b.right_inset = reach; });
-    f.apply(handle(id_text(900), f.fake), true, student(), snapshot("2", Json::array()), roster(), plan({1001}));
+    f.apply(handle(id_text(900), f.fake), true, student(), snapshot("2", Json::array()), roster(),
+            plan({1001}));
     f.settle();
     ASSERT_EQ(f.s().replica.pending_materials.size(), 1u) << reach;
-    const auto& placed = *f.s().replica.local_placements.at(f.s().replica.pending_materials.begin()->first);
+    const auto& placed =
+        *f.s().replica.local_placements.at(f.s().replica.pending_materials.begin()->first);
     const scene::SceneModel& m = f.app.read(f.board).model;
-    const scene::Rect shown = m.window_rect(scene::make_rect(placed.x, placed.y, placed.width, placed.height));
+    const scene::Rect shown =
+        m.window_rect(scene::make_rect(placed.x, placed.y, placed.width, placed.height));
     const float margin = 0.012f * m.viewport.x;
     EXPECT_NEAR(shown.right(), m.viewport.x - reach - margin, 0.5) << reach;
     EXPECT_NEAR(shown.position.y, margin, 0.5) << reach;
@@ -508,14 +528,16 @@ TEST(LayoutUndo, RefusalsBecomeTheNoticeAndAStepIsSynced) {
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
     s.replica.history.record(id(1), Placement{{}, 10, 10, 100, 80, 0},
                              Placement{{}, 50, 60, 100, 80, 0}, "1");
-    cx.update(s.board, [](scene::Board& b, scene::Board::Cx&) { b.model.gesture = scene::gesture::Ink{}; });
+    cx.update(s.board,
+              [](scene::Board& b, scene::Board::Cx&) { b.model.gesture = scene::gesture::Ink{}; });
     s.undo_redo_layout(false, cx);
   });
   EXPECT_EQ(f.s().status_text, "请先结束当前绘制或拖动");
   EXPECT_TRUE(f.s().replica.local_placements.empty());
 
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
-    cx.update(s.board, [](scene::Board& b, scene::Board::Cx&) { b.model.gesture = scene::gesture::Idle{}; });
+    cx.update(s.board,
+              [](scene::Board& b, scene::Board::Cx&) { b.model.gesture = scene::gesture::Idle{}; });
     s.undo_redo_layout(false, cx);
   });
   f.settle();

@@ -31,8 +31,9 @@ TEST(PreparationJobs, TheLibraryThenAPublishedVersionReadBack) {
 
   auto prep = mat::create_preparation(client, tenant, kCourse, "第 3 课");
   ASSERT_TRUE(prep) << prep.error();
-  Json added = service.assets(Json{{"add", Json::array({{{"courseId", kCourse}, {"name", "字卡.png"}},
-                                                         {{"courseId", kCourse}, {"name", "课文.pdf"}}})}});
+  Json added =
+      service.assets(Json{{"add", Json::array({{{"courseId", kCourse}, {"name", "字卡.png"}},
+                                               {{"courseId", kCourse}, {"name", "课文.pdf"}}})}});
   auto library = fetch_course_library(client, tenant, kCourse);
   ASSERT_TRUE(library) << library.error();
   ASSERT_EQ(library->assets.size(), 2u);
@@ -54,8 +55,11 @@ TEST(PreparationJobs, TheLibraryThenAPublishedVersionReadBack) {
       std::get_if<model::preparation::Source::AssetVersion>(&saved->items[1].source.value);
   ASSERT_NE(version, nullptr);
   EXPECT_EQ((*items)[1].asset_version_id.to_string(), version->asset_version_id);
-  EXPECT_EQ(service.requests_to("/asset-api/v1/tenants/" + tenant + "/preparations/" + prep->id +
-                                "/publish").size(), 1u);
+  EXPECT_EQ(
+      service
+          .requests_to("/asset-api/v1/tenants/" + tenant + "/preparations/" + prep->id + "/publish")
+          .size(),
+      1u);
 }
 
 // The course's seeded preparations, listed before any is made, publish as a made one does, and
@@ -108,8 +112,8 @@ TEST(PreparationJobs, IdsThatAreNoUuidsSendNothing) {
             "备课版本编号无效");
   EXPECT_TRUE(service.requests().empty());
   // A version the service never published.
-  EXPECT_FALSE(fetch_preparation_snapshot(client, service.tenant(),
-                                          "7d1e2f3a-4b5c-4d6e-8f7a-9b0c1d2e3f4a"));
+  EXPECT_FALSE(
+      fetch_preparation_snapshot(client, service.tenant(), "7d1e2f3a-4b5c-4d6e-8f7a-9b0c1d2e3f4a"));
 }
 
 }  // namespace

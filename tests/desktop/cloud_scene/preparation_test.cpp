@@ -22,15 +22,21 @@ TEST(Preparation, TheNewestThatIsNotTheClassImportIsPinnedByItself) {
     std::optional<std::string> chosen;
   };
   const std::vector<Case> cases{
-      {{summary("a", "第 1 课", "2026-12-20T08:00:00Z"), summary("i", "课堂导入", "2026-12-28T08:00:00Z"),
+      {{summary("a", "第 1 课", "2026-12-20T08:00:00Z"),
+        summary("i", "课堂导入", "2026-12-28T08:00:00Z"),
         summary("b", "第 2 课", "2026-12-21T08:00:00Z")},
        "b"},
       {{summary("i", "课堂导入", "2026-12-28T08:00:00Z")}, std::nullopt},
-      {{summary("a", "第 1 课", "2026-12-21T08:00:00Z"), summary("b", "第 2 课", "2026-12-21T16:00:00+08:00")}, "b"},
-      {{summary("a", "第 1 课", "soon"), summary("b", "第 2 课", "2026-01-01T00:00:00Z"), summary("c", "第 3 课", "")},
+      {{summary("a", "第 1 课", "2026-12-21T08:00:00Z"),
+        summary("b", "第 2 课", "2026-12-21T16:00:00+08:00")},
+       "b"},
+      {{summary("a", "第 1 课", "soon"), summary("b", "第 2 课", "2026-01-01T00:00:00Z"),
+        summary("c", "第 3 课", "")},
        "b"},
       {{summary("a", "第 1 课", ""), summary("b", "第 2 课", "later")}, "b"},
-      {{summary("i", "课堂导入 ", "2026-12-28T08:00:00Z"), summary("a", "第 1 课", "2026-12-20T08:00:00Z")}, "i"},
+      {{summary("i", "课堂导入 ", "2026-12-28T08:00:00Z"),
+        summary("a", "第 1 课", "2026-12-20T08:00:00Z")},
+       "i"},
       {{}, std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(newest_preparation(c.list), c.chosen);
 }
@@ -70,7 +76,8 @@ TEST(Preparation, AFailedLoadShowsItsFailureAndNoLoadingLine) {
 TEST(Preparation, TheAutomaticPinWaitsForStagesAndRunsOnce) {
   SceneFixture f;
   f.apply(handle(), true, student(), snapshot("1", Json::array()));
-  const control::materials::CourseLibrary library{{}, {summary("a", "第 1 课", "2026-12-20T08:00:00Z")}};
+  const control::materials::CourseLibrary library{
+      {}, {summary("a", "第 1 课", "2026-12-20T08:00:00Z")}};
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
     s.finish_preparation_load(library, cx);
     EXPECT_EQ(s.status_text, "打开备课后，可拖入或点击插入课件");

@@ -20,7 +20,9 @@ inline std::string id_text(int n) {
   std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
   return text;
 }
-inline Uuid id(int n) { return *Uuid::parse(id_text(n)); }
+inline Uuid id(int n) {
+  return *Uuid::parse(id_text(n));
+}
 
 inline Json placement(float x, float y, float w, float h, int z = 0) {
   return Json{{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"zIndex", z}};
@@ -49,14 +51,13 @@ inline Json snapshot(std::string revision, Json materials, Json extra = Json::ob
 }
 
 // A joined class's handle; no request reaches an address in these tests.
-inline control::room::RoomHandle handle(std::string connection = id_text(900),
-                                        std::shared_ptr<control::room::RealtimeHandle> rt = nullptr) {
-  return control::room::RoomHandle{std::move(rt),
-                                   *control::ControlClient::create("https://classroom.example.com"),
-                                   id_text(901),
-                                   id_text(902),
-                                   std::move(connection),
-                                   "1"};
+inline control::room::RoomHandle handle(
+    std::string connection = id_text(900),
+    std::shared_ptr<control::room::RealtimeHandle> rt = nullptr) {
+  return control::room::RoomHandle{
+      std::move(rt),         *control::ControlClient::create("https://classroom.example.com"),
+      id_text(901),          id_text(902),
+      std::move(connection), "1"};
 }
 
 // The loader's answers, in order; a load without one waits for none and fails.
@@ -84,9 +85,9 @@ inline MaterialLoader scripted(std::shared_ptr<Script> script) {
     script->requests.push_back(request);
     script->released.wait(lock, [&] { return !script->held; });
     if (script->results.empty() && script->pictures) {
-      return MaterialLoadResult{std::nullopt,
-                                loaded::Picture{picture(200, 100),
-                                                request.near ? picture(200, 100) : nullptr}};
+      return MaterialLoadResult{
+          std::nullopt,
+          loaded::Picture{picture(200, 100), request.near ? picture(200, 100) : nullptr}};
     }
     if (script->results.empty()) return MaterialLoadResult{std::nullopt, loaded::Failure{"无脚本"}};
     MaterialLoadResult r = std::move(script->results.front());
@@ -112,14 +113,13 @@ struct SceneFixture : scene::testing::BoardFixture {
   }
   template <class F>
   decltype(auto) with_scene(F&& f) {
-    return scene_entity.update(app, [&](CloudScene& s, CloudScene::Cx& cx) -> decltype(auto) {
-      return f(s, cx);
-    });
+    return scene_entity.update(
+        app, [&](CloudScene& s, CloudScene::Cx& cx) -> decltype(auto) { return f(s, cx); });
   }
   const CloudScene& s() const { return app.read(scene_entity); }
   // The room view's call, with a student or teacher record.
-  void apply(std::optional<control::room::RoomHandle> h, bool teacher, Json participant,
-             Json snap, Json participants = nullptr, Json media_plan = nullptr) {
+  void apply(std::optional<control::room::RoomHandle> h, bool teacher, Json participant, Json snap,
+             Json participants = nullptr, Json media_plan = nullptr) {
     with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
       s.apply_snapshot(std::move(h), teacher, participant, participants, media_plan, snap, cx);
     });

@@ -30,7 +30,8 @@ Outcome check(SceneFixture& f) {
 
 scene::Id add(SceneFixture& f, scene::Content content, scene::Rect frame) {
   return f.with([&](scene::Board& b, scene::Board::Cx& cx) {
-    const scene::Id object = b.model.doc.insert_object(std::move(content), "对象", frame, std::nullopt);
+    const scene::Id object =
+        b.model.doc.insert_object(std::move(content), "对象", frame, std::nullopt);
     b.model.picked.reset();
     b.objects_changed(cx);
     return object;
@@ -98,66 +99,94 @@ void everything_pending(CloudScene& s) {
   s.material_load_busy = true;
 }
 
-control::scene_replica::Job job() { return control::scene_replica::Job{.id = id(3)}; }
+control::scene_replica::Job job() {
+  return control::scene_replica::Job{.id = id(3)};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettledOrder,
     ::testing::Values(
-        SettledCase{"preparation", [](CloudScene& s) {
+        SettledCase{"preparation",
+                    [](CloudScene& s) {
                       everything_pending(s);
                       s.preparation_error = "备课读取失败";
                       s.reading_failure = "later";
-                    }, "备课读取失败"},
-        SettledCase{"reading", [](CloudScene& s) {
+                    },
+                    "备课读取失败"},
+        SettledCase{"reading",
+                    [](CloudScene& s) {
                       everything_pending(s);
                       s.reading_failure = "视野冲突";
                       s.text_failure = "later";
-                    }, "PDF view: 视野冲突"},
-        SettledCase{"replica", [](CloudScene& s) {
+                    },
+                    "PDF view: 视野冲突"},
+        SettledCase{"replica",
+                    [](CloudScene& s) {
                       everything_pending(s);
                       s.replica.failed = std::pair(job(), std::string("版本冲突"));
-                    }, "scene save failed: 版本冲突"},
-        SettledCase{"hydration", [](CloudScene& s) {
+                    },
+                    "scene save failed: 版本冲突"},
+        SettledCase{"hydration",
+                    [](CloudScene& s) {
                       s.load_failures[id(5)] = "下载\"失败\"";
                       s.load_failures[id(4)] = "坏";
-                    }, "image hydration failed: {" + id_text(4) + ": \"坏\", " + id_text(5) +
-                         ": \"下载\\\"失败\\\"\"}"},
-        SettledCase{"text", [](CloudScene& s) {
+                    },
+                    "image hydration failed: {" + id_text(4) + ": \"坏\", " + id_text(5) +
+                        ": \"下载\\\"失败\\\"\"}"},
+        SettledCase{"text",
+                    [](CloudScene& s) {
                       everything_pending(s);
                       s.text_failure = "文字保存失败";
-                    }, "文字保存失败"},
-        SettledCase{"insert", [](CloudScene& s) {
+                    },
+                    "文字保存失败"},
+        SettledCase{"insert",
+                    [](CloudScene& s) {
                       s.pending_inserts.push_back(PendingInsert::make(id(51), "a", ""));
                       s.pending_inserts.push_back(PendingInsert::make(id(52), "b", ""));
                       s.pending_inserts.back().failure = "文件太大";
-                    }, "local file send failed: 文件太大"},
-        SettledCase{"placeholder", [](CloudScene& s) {
+                    },
+                    "local file send failed: 文件太大"},
+        SettledCase{"placeholder",
+                    [](CloudScene& s) {
                       s.pending_inserts.push_back(PendingInsert::make(id(51), "a", "上传中"));
                       s.ink.failure = "behind the placeholder";
-                    }, ""},
-        SettledCase{"ink save", [](CloudScene& s) {
+                    },
+                    ""},
+        SettledCase{"ink save",
+                    [](CloudScene& s) {
                       s.ink.failure = "笔迹冲突";
                       s.ink.load_failure = "later";
                       s.ink.active = true;
-                    }, "ink save: 笔迹冲突"},
-        SettledCase{"ink load", [](CloudScene& s) {
+                    },
+                    "ink save: 笔迹冲突"},
+        SettledCase{"ink load",
+                    [](CloudScene& s) {
                       s.ink.load_failure = "读不到";
                       s.ink.active = true;
-                    }, "ink load: 读不到"},
+                    },
+                    "ink load: 读不到"},
         SettledCase{"ink task", [](CloudScene& s) { s.ink.active = true; }, ""},
-        SettledCase{"ink unprojected", [](CloudScene& s) { s.ink.projected.push_back(id(60)); }, ""},
-        SettledCase{"courseware", [](CloudScene& s) {
+        SettledCase{"ink unprojected", [](CloudScene& s) { s.ink.projected.push_back(id(60)); },
+                    ""},
+        SettledCase{"courseware",
+                    [](CloudScene& s) {
                       s.coursewares[id(71)].status = "保存失败";
                       s.coursewares[id(70)].status = "";
                       s.coursewares[id(72)].status = "页面\"崩溃\"";
                       s.material_load_busy = true;
-                    }, "courseware: [\"保存失败\", \"页面\\\"崩溃\\\"\"]"},
-        SettledCase{"pending texts", [](CloudScene& s) { s.pending_text_saves[id(8)] = texts::PendingTextSave{}; }, ""},
+                    },
+                    "courseware: [\"保存失败\", \"页面\\\"崩溃\\\"\"]"},
+        SettledCase{"pending texts",
+                    [](CloudScene& s) { s.pending_text_saves[id(8)] = texts::PendingTextSave{}; },
+                    ""},
         SettledCase{"preparation busy", [](CloudScene& s) { s.preparation_busy = true; }, ""},
         SettledCase{"replica in flight", [](CloudScene& s) { s.replica.in_flight = job(); }, ""},
-        SettledCase{"desired", [](CloudScene& s) { s.replica.local_placements[id(3)] = std::nullopt; }, ""},
+        SettledCase{"desired",
+                    [](CloudScene& s) { s.replica.local_placements[id(3)] = std::nullopt; }, ""},
         SettledCase{"playback", [](CloudScene& s) { s.replica.playback_requests[id(3)] = {}; }, ""},
-        SettledCase{"minimize", [](CloudScene& s) { s.replica.minimize_requests.emplace_back(id(3), false); }, ""},
+        SettledCase{"minimize",
+                    [](CloudScene& s) { s.replica.minimize_requests.emplace_back(id(3), false); },
+                    ""},
         SettledCase{"load", [](CloudScene& s) { s.material_load_busy = true; }, ""}),
     [](const ::testing::TestParamInfo<SettledCase>& p) {
       std::string n = p.param.name;
@@ -170,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BoardSettled, LoadedMaterialsSettleAndAnUnloadedOneDoesNot) {
   SceneFixture f;
   f.script->pictures = true;
-  f.apply(handle(), true, student(), snapshot("1", Json::array({material(1, placement(10, 10, 100, 80)),
-                                                                 material(2, placement(150, 10, 100, 80))})));
+  f.apply(handle(), true, student(),
+          snapshot("1", Json::array({material(1, placement(10, 10, 100, 80)),
+                                     material(2, placement(150, 10, 100, 80))})));
   f.settle();
   ASSERT_EQ(f.b().model.doc.objects.size(), 2u);
   EXPECT_TRUE(check(f).settled);
@@ -198,9 +228,7 @@ TEST(BoardSettled, OnlyUnreadyInkInViewHoldsTheCheckAndNotDuringAGesture) {
   });
   ASSERT_FALSE(f.b().ink_object_ready(inside));
   EXPECT_FALSE(check(f).settled);
-  f.with([](scene::Board& b, scene::Board::Cx&) {
-    b.model.gesture = scene::gesture::SelectBox{};
-  });
+  f.with([](scene::Board& b, scene::Board::Cx&) { b.model.gesture = scene::gesture::SelectBox{}; });
   EXPECT_TRUE(check(f).settled);
 }
 
@@ -244,7 +272,8 @@ TEST(BoardSettled, AShownPdfPageNeedsItsImageAndAShownVideoItsPlayer) {
   f.settle();
   EXPECT_FALSE(check(f).settled);
   f.with([&](scene::Board& b, scene::Board::Cx&) {
-    BoardProbe::pages(b).page_images[scene::PageKey{document, 0}] = scene::PageImage{picture(6, 8), 192};
+    BoardProbe::pages(b).page_images[scene::PageKey{document, 0}] =
+        scene::PageImage{picture(6, 8), 192};
   });
   EXPECT_TRUE(check(f).settled);
   f.with([&](scene::Board& b, scene::Board::Cx& cx) {
@@ -256,7 +285,8 @@ TEST(BoardSettled, AShownPdfPageNeedsItsImageAndAShownVideoItsPlayer) {
   f.settle();
   EXPECT_TRUE(check(f).settled);
 
-  const scene::Id video = add(f, scene::VideoContent{scene::Id::new_v4()}, scene::make_rect(500, 100, 160, 90));
+  const scene::Id video =
+      add(f, scene::VideoContent{scene::Id::new_v4()}, scene::make_rect(500, 100, 160, 90));
   f.settle();
   ASSERT_FALSE(f.b().embedded().videos.contains(video));
   EXPECT_FALSE(check(f).settled);
@@ -327,7 +357,8 @@ TEST(BoardSettled, AShownCoursewareRestsOnlyConnectedWithNothingOutgoingAndTheSh
       {"another hash shown", hashed, [](CoursewareControl& c) { c.applied_hash = "h3"; }, false},
       {"nothing shown yet", hashed, [](CoursewareControl& c) { c.applied_hash.reset(); }, false},
       {"no hash text, nothing shown", unhashed, [](CoursewareControl&) {}, true},
-      {"no hash text, a hash shown", unhashed, [](CoursewareControl& c) { c.applied_hash = "4"; }, false},
+      {"no hash text, a hash shown", unhashed, [](CoursewareControl& c) { c.applied_hash = "4"; },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -347,8 +378,10 @@ TEST(WebPagesReady, EveryHostedPageReadyWithoutErrorAndCaptured) {
   // The record of a page window is made before its object, so that no real page opens.
   const auto web = [&](int n, scene::WebSource source, bool minimized) {
     f.with([&](scene::Board& b, scene::Board::Cx& cx) {
-      if (minimized) b.minimized.push_back(id(n));
-      else BoardProbe::media(b).page_hosts[id(n)].status.ready = false;
+      if (minimized)
+        b.minimized.push_back(id(n));
+      else
+        BoardProbe::media(b).page_hosts[id(n)].status.ready = false;
       b.model.doc.add_object(scene::SceneObject{
           .title = "网页",
           .content = scene::WebContent{"https://example.invalid/", source, id(100 + n)},
@@ -368,10 +401,10 @@ TEST(WebPagesReady, EveryHostedPageReadyWithoutErrorAndCaptured) {
     bool captured;
     bool answer;
   };
-  for (const HostCase& c : {HostCase{"not ready", false, "", true, false},
-                            HostCase{"error", true, "加载失败", true, false},
-                            HostCase{"no picture", true, "", false, false},
-                            HostCase{"ready", true, "", true, true}}) {
+  for (const HostCase& c :
+       {HostCase{"not ready", false, "", true, false},
+        HostCase{"error", true, "加载失败", true, false},
+        HostCase{"no picture", true, "", false, false}, HostCase{"ready", true, "", true, true}}) {
     f.with([&](scene::Board& b, scene::Board::Cx&) {
       scene::WebPageHost& host = BoardProbe::media(b).page_hosts[page];
       host.status.ready = c.ready;

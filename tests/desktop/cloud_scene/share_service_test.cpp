@@ -8,14 +8,14 @@
 
 #include "core/control/dev_login.hpp"
 #include "core/control/materials/library.hpp"
-#include "desktop/cloud_scene/material_files.hpp"
 #include "core/control/temp_folder.hpp"  // tests/core/control
-#include "support/upload_files.hpp"
+#include "desktop/cloud_scene/material_files.hpp"
+#include "desktop/cloud_scene/operations.hpp"
 #include "desktop/cloud_scene/share.hpp"
 #include "desktop/cloud_scene/share_jobs.hpp"
-#include "desktop/cloud_scene/operations.hpp"
-#include "support/fake_realtime.hpp"
 #include "local_service.hpp"
+#include "support/fake_realtime.hpp"
+#include "support/upload_files.hpp"
 
 namespace cloud_scene {
 namespace {
@@ -33,8 +33,12 @@ struct ShareFixture : ::testing::Test {
     service.reset();
   }
   control::room::RoomHandle room() const {
-    return control::room::RoomHandle{nullptr, client, service.tenant(), "00000000-0000-4000-8000-000000000902",
-                                     "00000000-0000-4000-8000-000000000900", "1"};
+    return control::room::RoomHandle{nullptr,
+                                     client,
+                                     service.tenant(),
+                                     "00000000-0000-4000-8000-000000000902",
+                                     "00000000-0000-4000-8000-000000000900",
+                                     "1"};
   }
   // The course's assets by name after adding these.
   std::map<std::string, mat::Asset> add(Json assets) {
@@ -53,8 +57,10 @@ struct ShareFixture : ::testing::Test {
     return out;
   }
   std::size_t publishes(const std::string& preparation) {
-    return service.requests_to("/asset-api/v1/tenants/" + service.tenant() + "/preparations/" +
-                               preparation + "/publish").size();
+    return service
+        .requests_to("/asset-api/v1/tenants/" + service.tenant() + "/preparations/" + preparation +
+                     "/publish")
+        .size();
   }
   LocalService& service = LocalService::get();
   control::ControlClient client = *control::ControlClient::create(service.address());
@@ -64,7 +70,8 @@ struct ShareFixture : ::testing::Test {
 TEST_F(ShareFixture, TheFirstShareMakesTheImportAndTheNextAppendsToIt) {
   auto assets = add(Json::array({{{"courseId", kCourse}, {"name", "字卡.png"}},
                                  {{"courseId", kCourse}, {"name", "课文.pdf"}, {"kind", "pdf"}}}));
-  auto first = share_into_class(room(), kCourse, LessonStage::review, assets.at("字卡.png"), progress);
+  auto first =
+      share_into_class(room(), kCourse, LessonStage::review, assets.at("字卡.png"), progress);
   ASSERT_TRUE(first.has_value()) << first.error();
   EXPECT_EQ(progress.read(), "正在共享到课堂…");
   EXPECT_EQ(first->label, "字卡.png");
@@ -73,7 +80,8 @@ TEST_F(ShareFixture, TheFirstShareMakesTheImportAndTheNextAppendsToIt) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->asset_version_id.to_string(), *assets.at("字卡.png").current_version_id);
 
-  auto second = share_into_class(room(), kCourse, LessonStage::teach, assets.at("课文.pdf"), progress);
+  auto second =
+      share_into_class(room(), kCourse, LessonStage::teach, assets.at("课文.pdf"), progress);
   ASSERT_TRUE(second.has_value()) << second.error();
   const auto made = imports();
   ASSERT_EQ(made.size(), 1u);
@@ -99,22 +107,28 @@ TEST_F(ShareFixture, OnlyTheExactTitleIsTheImport) {
 }
 
 TEST_F(ShareFixture, AnAssetWithoutAVersionTouchesNoPreparation) {
-  auto assets = add(Json::array({{{"courseId", kCourse}, {"name", "未就绪.png"}, {"noVersion", true}}}));
+  auto assets =
+      add(Json::array({{{"courseId", kCourse}, {"name", "未就绪.png"}, {"noVersion", true}}}));
   const auto before = service.requests().size();
-  const auto shared = share_into_class(room(), kCourse, LessonStage::teach, assets.at("未就绪.png"), progress);
+  const auto shared =
+      share_into_class(room(), kCourse, LessonStage::teach, assets.at("未就绪.png"), progress);
   EXPECT_EQ(shared.error(), "素材尚未就绪，请刷新后重试");
   EXPECT_EQ(service.requests().size(), before);
   EXPECT_TRUE(imports().empty());
 }
 
 TEST_F(ShareFixture, TwoSharesAtOnceEndWithTwoItemsAndTwoVersions) {
-  auto assets = add(Json::array({{{"courseId", kCourse}, {"name", "一.png"}},
-                                 {{"courseId", kCourse}, {"name", "二.png"}}}));
+  auto assets = add(Json::array(
+      {{{"courseId", kCourse}, {"name", "一.png"}}, {{"courseId", kCourse}, {"name", "二.png"}}}));
   std::expected<ClassMaterial, std::string> a = std::unexpected(std::string()), b = a;
   materials::ProgressText other;
   {
-    std::jthread one([&] { a = share_into_class(room(), kCourse, LessonStage::teach, assets.at("一.png"), progress); });
-    std::jthread two([&] { b = share_into_class(room(), kCourse, LessonStage::teach, assets.at("二.png"), other); });
+    std::jthread one([&] {
+      a = share_into_class(room(), kCourse, LessonStage::teach, assets.at("一.png"), progress);
+    });
+    std::jthread two([&] {
+      b = share_into_class(room(), kCourse, LessonStage::teach, assets.at("二.png"), other);
+    });
   }
   ASSERT_TRUE(a.has_value()) << a.error();
   ASSERT_TRUE(b.has_value()) << b.error();
@@ -141,11 +155,18 @@ struct JobFixture : ShareFixture {
     return path;
   }
   LocalFileJob job(const std::filesystem::path& path, bool is_folder) {
-    return LocalFileJob{room(), path, kCourse, shared_progress, std::make_shared<materials::CancelFlag>(false),
-                        is_folder, LessonStage::teach, cache.path()};
+    return LocalFileJob{room(),
+                        path,
+                        kCourse,
+                        shared_progress,
+                        std::make_shared<materials::CancelFlag>(false),
+                        is_folder,
+                        LessonStage::teach,
+                        cache.path()};
   }
   TempFolder files, cache;
-  std::shared_ptr<materials::ProgressText> shared_progress = std::make_shared<materials::ProgressText>();
+  std::shared_ptr<materials::ProgressText> shared_progress =
+      std::make_shared<materials::ProgressText>();
 };
 
 TEST_F(JobFixture, AFileIsUploadedSharedAndReadableLocallyUnlessAPresentation) {
@@ -174,7 +195,8 @@ TEST_F(JobFixture, AFolderIsPackedSharedAndSeededUnlessTheCheckVariableIsSet) {
     ASSERT_TRUE(shared.has_value()) << shared.error();
     EXPECT_FALSE(shared->readable_locally);
     const auto& file = std::get<model::board::Source::File>(shared->material.source.value);
-    EXPECT_TRUE(std::filesystem::exists(cache.path() / file.manifest_id.to_string() / "index.html"));
+    EXPECT_TRUE(
+        std::filesystem::exists(cache.path() / file.manifest_id.to_string() / "index.html"));
   }
   {
     ScopedEnv empty(kDownloadCheckVariable.data(), "");
@@ -198,16 +220,22 @@ TEST_F(JobFixture, ACacheThatCannotBeSeededStillReportsTheShare) {
 }
 
 TEST_F(JobFixture, AWebLinkIsRegisteredAndSharedAndABadTenantSendsNothing) {
-  WebLinkJob link{room(), kCourse, web_page_title("https://example.com/lesson"), "https://example.com/lesson",
-                  shared_progress, LessonStage::review};
+  WebLinkJob link{room(),
+                  kCourse,
+                  web_page_title("https://example.com/lesson"),
+                  "https://example.com/lesson",
+                  shared_progress,
+                  LessonStage::review};
   auto shared = save_web_link(link);
   ASSERT_TRUE(shared.has_value()) << shared.error();
   EXPECT_EQ(shared->label, "example.com");
   EXPECT_EQ(shared->stage, LessonStage::review);
   const auto sent = service.requests_to("/asset-api/v1/tenants/" + service.tenant() + "/web-links");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(Json::parse(sent[0]["body"].get<std::string>()).dump(),
-            Json({{"courseId", kCourse}, {"name", "example.com"}, {"url", "https://example.com/lesson"}}).dump());
+  EXPECT_EQ(
+      Json::parse(sent[0]["body"].get<std::string>()).dump(),
+      Json({{"courseId", kCourse}, {"name", "example.com"}, {"url", "https://example.com/lesson"}})
+          .dump());
 
   link.room.tenant = "tenant-1";
   const auto before = service.requests().size();
@@ -227,10 +255,9 @@ TEST_F(ShareFixture, AnAddAnsweredByAnotherMaterialIsRefused) {
     return std::string(text);
   };
   const auto file = [&](int version, int item) {
-    return model::board::Source{model::board::Source::File{*base::Uuid::parse(id(version)),
-                                                           *base::Uuid::parse(id(20)),
-                                                           *base::Uuid::parse(id(30)),
-                                                           *base::Uuid::parse(id(item))}};
+    return model::board::Source{
+        model::board::Source::File{*base::Uuid::parse(id(version)), *base::Uuid::parse(id(20)),
+                                   *base::Uuid::parse(id(30)), *base::Uuid::parse(id(item))}};
   };
   control::scene_replica::Job job;
   job.id = *base::Uuid::parse(id(1));
@@ -254,8 +281,9 @@ TEST_F(ShareFixture, AnAddAnsweredByAnotherMaterialIsRefused) {
       {"another id", material(id(2), job.source), "服务器返回的对象来源不符"},
       {"another item", material(id(1), file(10, 41)), "服务器返回的对象来源不符"},
       {"another asset version", material(id(1), file(11, 40)), "服务器返回的对象来源不符"},
-      {"a call picture", material(id(1), model::board::Source{model::board::Source::Live{
-                                             *base::Uuid::parse(id(40))}}),
+      {"a call picture",
+       material(id(1),
+                model::board::Source{model::board::Source::Live{*base::Uuid::parse(id(40))}}),
        "服务器返回的对象来源不符"},
       {"no material", Json{{"sceneRevision", "9"}}, "服务器返回的素材无效"},
       {"not an object", Json("done"), "服务器返回的素材无效"},
@@ -293,10 +321,11 @@ TEST(SharedEntry, TheItemsOwnIdElseTheLastOfItsVersion) {
     return *base::Uuid::parse(text);
   };
   const auto entry = [&](std::string label, int version, int item) {
-    return ClassMaterial{std::move(label),
-                         model::board::Source{model::board::Source::File{id(version), id(50), id(60), id(item)}}};
+    return ClassMaterial{std::move(label), model::board::Source{model::board::Source::File{
+                                               id(version), id(50), id(60), id(item)}}};
   };
-  const std::vector<ClassMaterial> entries{entry("甲", 1, 11), entry("乙", 2, 12), entry("丙", 2, 13)};
+  const std::vector<ClassMaterial> entries{entry("甲", 1, 11), entry("乙", 2, 12),
+                                           entry("丙", 2, 13)};
   EXPECT_EQ(shared_entry(entries, id(12), id(9))->label, "乙");
   EXPECT_EQ(shared_entry(entries, id(99), id(2))->label, "丙");
   EXPECT_EQ(shared_entry(entries, id(99), id(9)).error(), "备课版本中找不到刚共享的素材");

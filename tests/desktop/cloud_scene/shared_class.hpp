@@ -7,24 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "core/base/clock.hpp"
 #include "core/base/rfc3339.hpp"
-#include "core/control/account_data.hpp"
+#include "core/checks/live_parts.hpp"
 #include "core/checks/pump.hpp"
+#include "core/control/account_data.hpp"
 #include "core/control/dev_login.hpp"
-#include "core/control/media/credentials.hpp"
 #include "core/control/materials/library.hpp"
-#include "core/model/service/grant.hpp"
+#include "core/control/media/credentials.hpp"
 #include "core/control/scene/objects.hpp"
 #include "core/control/service_address.hpp"
-#include "core/transport/dual/dual_transport.hpp"
-#include "core/checks/live_parts.hpp"
+#include "core/model/service/grant.hpp"
 #include "core/realtime/room_link/room_link.hpp"
+#include "core/transport/dual/dual_transport.hpp"
 #include "core/transport/relay/relay_transport.hpp"
 #include "core/transport/trtc/message_bus.hpp"
 #include "core/transport/trtc/trtc_transport.hpp"
@@ -52,9 +52,8 @@ inline std::expected<std::shared_ptr<realtime::EventTransport>, std::string> rel
   const auto state = room.state();
   auto handle = room.handle();
   if (!handle) return std::unexpected(handle.error());
-  auto granted = control::media::credentials(
-      *handle, member(state.document_value(), "mediaPlan"),
-      member(state.participant, "id").get<std::string>());
+  auto granted = control::media::credentials(*handle, member(state.document_value(), "mediaPlan"),
+                                             member(state.participant, "id").get<std::string>());
   if (!granted) return std::unexpected(granted.error());
   const model::service::Grant& fields = granted->grant;
   auto endpoint = realtime::RelayEndpoint::from_grant(fields);
@@ -103,7 +102,8 @@ class SharedClass : public ::testing::Test {
 
     auto course = teacher->request<Json>(
         "POST", studio + "courses",
-        Json{{"title", "共享白板"}, {"teacherIds", Json::array({teacher_account->account.user.id})}});
+        Json{{"title", "共享白板"},
+             {"teacherIds", Json::array({teacher_account->account.user.id})}});
     ASSERT_TRUE(course) << course.error();
     const std::string course_id = (*course)["id"];
     ASSERT_TRUE(teacher->request<Json>("PUT", studio + "courses/" + course_id + "/enrollments",
@@ -119,9 +119,11 @@ class SharedClass : public ::testing::Test {
     ASSERT_TRUE(prep) << prep.error();
     auto library = fetch_course_library(*teacher, tenant, course_id);
     ASSERT_TRUE(library) << library.error();
-    for (const auto& asset : library->assets) prep->items.push_back(*mat::get_manifest(*teacher, tenant, asset));
+    for (const auto& asset : library->assets)
+      prep->items.push_back(*mat::get_manifest(*teacher, tenant, asset));
     ASSERT_TRUE(mat::save_preparation(*teacher, tenant, *prep));
-    auto published = mat::publish_preparation(*teacher, tenant, *mat::get_preparation(*teacher, tenant, prep->id));
+    auto published = mat::publish_preparation(*teacher, tenant,
+                                              *mat::get_preparation(*teacher, tenant, prep->id));
     ASSERT_TRUE(published) << published.error();
     auto version = fetch_preparation_snapshot(*teacher, tenant, *published);
     ASSERT_TRUE(version) << version.error();
@@ -136,14 +138,21 @@ class SharedClass : public ::testing::Test {
         "POST", studio + "lessons",
         Json{{"courseId", course_id},
              {"title", "共享白板课"},
-             {"startsAt", base::rfc3339::format_utc(std::chrono::duration_cast<std::chrono::milliseconds>(starts.time_since_epoch()).count())},
-             {"endsAt", base::rfc3339::format_utc(std::chrono::duration_cast<std::chrono::milliseconds>((starts + std::chrono::minutes(45)).time_since_epoch()).count())},
+             {"startsAt",
+              base::rfc3339::format_utc(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(starts.time_since_epoch())
+                      .count())},
+             {"endsAt",
+              base::rfc3339::format_utc(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            (starts + std::chrono::minutes(45)).time_since_epoch())
+                                            .count())},
              {"timeZone", "Asia/Shanghai"}});
     ASSERT_TRUE(lesson) << lesson.error();
     lesson_id = (*lesson)["id"];
 
     app.set_assets(::app::assets());
-    for (auto [side, client, opens] : {std::tuple{&teach, &*teacher, true}, std::tuple{&learn, &*student, false}}) {
+    for (auto [side, client, opens] :
+         {std::tuple{&teach, &*teacher, true}, std::tuple{&learn, &*student, false}}) {
       side->device = base::Uuid::new_v4().to_string();
       auto joined = RoomClient::join(live.open, *client,
                                      {tenant, lesson_id, opens, side->device, false, false});
@@ -177,7 +186,8 @@ class SharedClass : public ::testing::Test {
   // Opens the side's window with its board; a fixture may show the board inside another view.
   virtual void open_board(Side& side, const gui::WindowOptions& o) {
     side.window = app.open_window<scene::Board>(o, [&](gui::Window&, gui::App& a) {
-      side.board = a.new_entity<scene::Board>([](scene::Board::Cx& cx) { return scene::Board(cx); });
+      side.board =
+          a.new_entity<scene::Board>([](scene::Board::Cx& cx) { return scene::Board(cx); });
       return side.board;
     });
   }
@@ -217,12 +227,16 @@ class SharedClass : public ::testing::Test {
   // as the room view's grant does; true once the answer came and `arrived` holds.
   bool grant_student(bool materials, const std::function<bool()>& arrived) {
     const Json body{{"participantId", learn.room->state().participant.at("id")},
-                    {"audio", false}, {"video", false}, {"screen", false}, {"board", true},
+                    {"audio", false},
+                    {"video", false},
+                    {"screen", false},
+                    {"board", true},
                     {"materials", materials}};
     std::atomic<bool> answered{false};
     std::expected<Json, std::string> granted = std::unexpected(std::string("no answer"));
     std::thread grant([&] {
-      granted = control::scene::submit(*teach.room->handle(), "control/participant.permissions", body);
+      granted =
+          control::scene::submit(*teach.room->handle(), "control/participant.permissions", body);
       answered = true;
     });
     const bool ok = until([&] { return answered.load() && arrived(); });
@@ -309,8 +323,8 @@ class SharedClass : public ::testing::Test {
     // A client's threads read its clock after the client is released (the last checkpoint
     // and the leave), so after this fixture has gone: the clock is kept for the whole run.
     static auto* kept = new std::vector<std::unique_ptr<base::ManualClock>>();
-    kept->push_back(
-        std::make_unique<base::ManualClock>(base::system_clock().unix_ms(), base::system_clock().steady_ms()));
+    kept->push_back(std::make_unique<base::ManualClock>(base::system_clock().unix_ms(),
+                                                        base::system_clock().steady_ms()));
     room_clock = kept->back().get();
     live.open = realtime::room_link::opener({.clock = room_clock});
   }
@@ -328,7 +342,8 @@ class SharedClass : public ::testing::Test {
 };
 
 inline void SharedClass::add_two() {
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
     s.replica.add_material(first, {sources[0], "一"}, {{}, 40, 40, 200, 150, 0});
     s.replica.add_material(second, {sources[1], "二"}, {{}, 300, 40, 200, 150, 1});

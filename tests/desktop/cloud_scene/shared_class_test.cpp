@@ -30,7 +30,9 @@ TEST_P(SharedClassLinks, TheTeachersMaterialsAndMoveReachBothBoards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SharedClassLinks, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Relay" : "Loopback"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Relay" : "Loopback";
+                         });
 
 // With the service's lease term kept over a rejoin, and with a new one after the cut.
 class SharedClassCuts : public SharedClass, public ::testing::WithParamInterface<bool> {
@@ -52,8 +54,9 @@ class SharedClassCuts : public SharedClass, public ::testing::WithParamInterface
 TEST_P(SharedClassCuts, AStudentDroppedWhileTheTeacherMovesSeesTheNewFrameAfterTheRejoin) {
   ASSERT_NO_FATAL_FAILURE(add_two());
   const auto before = learn.room->state();
-  EXPECT_TRUE(cut_while(learn, [&] { move_first(300); },
-                        [&] { return rejoined(learn, before) && student_shows(300); }));
+  EXPECT_TRUE(cut_while(
+      learn, [&] { move_first(300); },
+      [&] { return rejoined(learn, before) && student_shows(300); }));
   EXPECT_NE(learn.room->state().connectionId, before.connectionId);
   EXPECT_EQ(app.read(learn.scene).room->leaseTerm, expected_term(before.leaseTerm));
   EXPECT_EQ(failure(), "");
@@ -62,8 +65,9 @@ TEST_P(SharedClassCuts, AStudentDroppedWhileTheTeacherMovesSeesTheNewFrameAfterT
 TEST_P(SharedClassCuts, ATeacherDroppedMidMoveDeliversItAfterTheRejoinWithoutARetry) {
   ASSERT_NO_FATAL_FAILURE(add_two());
   const auto before = teach.room->state();
-  EXPECT_TRUE(cut_while(teach, [&] { move_first(320); },
-                        [&] { return rejoined(teach, before) && student_shows(320); }))
+  EXPECT_TRUE(cut_while(
+      teach, [&] { move_first(320); },
+      [&] { return rejoined(teach, before) && student_shows(320); }))
       << failure();
   EXPECT_NE(teach.room->state().connectionId, before.connectionId);
   const CloudScene& s = app.read(teach.scene);
@@ -73,7 +77,9 @@ TEST_P(SharedClassCuts, ATeacherDroppedMidMoveDeliversItAfterTheRejoinWithoutARe
 }
 
 INSTANTIATE_TEST_SUITE_P(Leases, SharedClassCuts, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "NewLease" : "SameLease"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "NewLease" : "SameLease";
+                         });
 
 }  // namespace
 }  // namespace cloud_scene::testing

@@ -53,8 +53,11 @@ class SharedClassOnX : public testing_support::OnX, public SharedText {
   }
   // The placeholder differs from the empty board inside the frame and not just outside it.
   bool shows_frame(const QImage& shot, const Side& side, float window_x, scene::Rect frame) {
-    const QPoint inside = on_screen(side, {frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f}, window_x);
-    const QPoint outside = on_screen(side, {frame.position.x - 12, frame.position.y + frame.size.y * 0.5f}, window_x);
+    const QPoint inside = on_screen(
+        side, {frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f},
+        window_x);
+    const QPoint outside =
+        on_screen(side, {frame.position.x - 12, frame.position.y + frame.size.y * 0.5f}, window_x);
     return shot.pixel(inside) != shot.pixel(outside);
   }
 };
@@ -84,20 +87,25 @@ TEST_F(SharedClassOnX, BothWindowsShowThePlaceholderAtItsSharedFrameAndThenTheMo
 
 TEST_F(SharedClassOnX, APictureTheTeacherSendsShowsInItsColourInBothWindows) {
   ASSERT_TRUE(x.ready());
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
   TempFolder folder;
   const auto path = folder.path() / "绿.png";
   QImage picture(320, 240, QImage::Format_RGB32);
   picture.fill(QColor(20, 170, 60));
   ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(path, scene::Vec2{80, 90}, cx); });
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(path, scene::Vec2{80, 90}, cx);
+  });
   ASSERT_TRUE(until([&] {
-    return !app.read(learn.scene).images.empty() && !app.read(teach.scene).images.empty() && same_boards(1);
+    return !app.read(learn.scene).images.empty() && !app.read(teach.scene).images.empty() &&
+           same_boards(1);
   }));
   const QImage shot = screen();
   shot.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/shared-picture.png"));
   const scene::Rect frame = shown(learn).at(0).second;
-  const scene::Vec2 middle{frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f};
+  const scene::Vec2 middle{frame.position.x + frame.size.x * 0.5f,
+                           frame.position.y + frame.size.y * 0.5f};
   for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
     const QColor seen = shot.pixelColor(on_screen(*side, middle, at));
     EXPECT_NEAR(seen.red(), 20, 12);
@@ -108,7 +116,8 @@ TEST_F(SharedClassOnX, APictureTheTeacherSendsShowsInItsColourInBothWindows) {
 
 TEST_F(SharedClassOnX, AStrokeOfTheTeacherIsInBothWindowsAtTheSamePixels) {
   ASSERT_TRUE(x.ready());
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).ink.enabled; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).ink.enabled; }));
   const Uuid id = Uuid::new_v4();
   const ink::Placement p{{}, 200, 300, 300, 40, 0};
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
@@ -129,7 +138,8 @@ TEST_F(SharedClassOnX, AStrokeOfTheTeacherIsInBothWindowsAtTheSamePixels) {
     EXPECT_NE(shot.pixel(on), shot.pixel(above)) << at;
     EXPECT_GT(ink.red(), ink.blue()) << at;  // the pen's warm colour
   }
-  EXPECT_EQ(shot.pixel(on_screen(teach, {350, 320}, 0)), shot.pixel(on_screen(learn, {350, 320}, 920)));
+  EXPECT_EQ(shot.pixel(on_screen(teach, {350, 320}, 0)),
+            shot.pixel(on_screen(learn, {350, 320}, 920)));
 }
 
 // The student is dropped while it draws one stroke and the teacher another: once it rejoined,
@@ -148,7 +158,10 @@ TEST_F(SharedClassOnX, StrokesDrawnAcrossAStudentsRejoinLookTheSameInBothWindows
   const auto before = learn.room->state().connectionId;
   stroke_on(learn, yours, {{}, 150, 200, 300, 40, 0});
   EXPECT_TRUE(cut_while(
-      learn, [&] { stroke_on(teach, mine, {{}, 150, 450, 300, 40, 0}); },
+      learn,
+      [&] {
+        stroke_on(teach, mine, {{}, 150, 450, 300, 40, 0});
+      },
       [&] {
         return learn.room->state().connectionId != before && idle(learn) && idle(teach) &&
                board_ink(teach) == 3 && board_ink(learn) == 3 && shows_points(learn, mine) &&
@@ -156,15 +169,19 @@ TEST_F(SharedClassOnX, StrokesDrawnAcrossAStudentsRejoinLookTheSameInBothWindows
       }))
       << debug(learn);
   const QImage shot = screen();
-  shot.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/shared-strokes-after-rejoin.png"));
+  shot.save(
+      QString::fromStdString(std::string(PELU_BINARY_DIR) + "/shared-strokes-after-rejoin.png"));
   for (float y : {220.0f, 470.0f}) {
     for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
       const QColor ink(shot.pixel(on_screen(*side, {300, y}, at)));
-      EXPECT_NE(shot.pixel(on_screen(*side, {300, y}, at)), shot.pixel(on_screen(*side, {300, y - 24}, at)))
+      EXPECT_NE(shot.pixel(on_screen(*side, {300, y}, at)),
+                shot.pixel(on_screen(*side, {300, y - 24}, at)))
           << at << " " << y;
       EXPECT_GT(ink.red(), ink.blue()) << at << " " << y;
     }
-    EXPECT_EQ(shot.pixel(on_screen(teach, {300, y}, 0)), shot.pixel(on_screen(learn, {300, y}, 920))) << y;
+    EXPECT_EQ(shot.pixel(on_screen(teach, {300, y}, 0)),
+              shot.pixel(on_screen(learn, {300, y}, 920)))
+        << y;
   }
 }
 
@@ -186,7 +203,8 @@ TEST_F(SharedClassOnX, TextsAndAnErasureOfBothSidesLookTheSameInBothWindows) {
   ASSERT_TRUE(until([&] {
     return text_on(teach, yours) && text_on(learn, mine) && texts_settled(learn) &&
            texts_settled(teach) && idle(learn) && board_ink(teach) == 2;
-  })) << text_debug(learn) << debug(learn);
+  })) << text_debug(learn)
+      << debug(learn);
   teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
     const scene::Erasable all = [](const scene::Id&) { return true; };
     b.model.set_tool(scene::Tool::Eraser);
@@ -235,22 +253,27 @@ TEST_F(SharedClassOnX, TextsAndAnErasureOfBothSidesLookTheSameInBothWindows) {
 // the teacher's does, through the committed reading view.
 TEST_F(SharedClassOnX, ATeachersPdfPageTurnShowsThatPageInBothWindows) {
   ASSERT_TRUE(x.ready());
-  ASSERT_TRUE(until([&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(teach.scene).can_edit_materials && app.read(learn.scene).room; }));
   TempFolder folder;
   const auto path = folder.path() / "三色.pdf";
   const std::vector<QColor> colours{QColor(200, 30, 30), QColor(30, 160, 40), QColor(30, 50, 200)};
   std::vector<test_pdf::Rgb> fills;
   for (const QColor& c : colours) fills.push_back({c.redF(), c.greenF(), c.blueF()});
   const auto bytes = test_pdf::filled(fills, 600, 760);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.send_local_file(path, scene::Vec2{80, 60}, cx); });
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.send_local_file(path, scene::Vec2{80, 60}, cx);
+  });
   ASSERT_TRUE(until([&] {
-    return !app.read(learn.scene).pdf_pages.empty() && !app.read(teach.scene).pdf_pages.empty() && same_boards(1) &&
-           app.read(teach.board).pdf_page_info(shown(teach).at(0).first);
+    return !app.read(learn.scene).pdf_pages.empty() && !app.read(teach.scene).pdf_pages.empty() &&
+           same_boards(1) && app.read(teach.board).pdf_page_info(shown(teach).at(0).first);
   }));
   const Uuid book = shown(learn).at(0).first;
-  // Both windows show `page`'s colour in the middle of the PDF (its pages render in the background).
+  // Both windows show `page`'s colour in the middle of the PDF (its pages render in the
+  // background).
   const auto both_show = [&](std::size_t page, const char* file) {
     QImage shot;
     for (int i = 0; i < 60; ++i) {
@@ -259,8 +282,9 @@ TEST_F(SharedClassOnX, ATeachersPdfPageTurnShowsThatPageInBothWindows) {
       bool alike = true;
       for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
         const scene::Rect frame = app.read(side->board).model.doc.get(book)->frame;
-        const QColor seen = shot.pixelColor(
-            on_screen(*side, {frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f}, at));
+        const QColor seen = shot.pixelColor(on_screen(
+            *side, {frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f},
+            at));
         alike = alike && std::abs(seen.red() - colours[page].red()) <= 16 &&
                 std::abs(seen.green() - colours[page].green()) <= 16 &&
                 std::abs(seen.blue() - colours[page].blue()) <= 16;
@@ -270,17 +294,23 @@ TEST_F(SharedClassOnX, ATeachersPdfPageTurnShowsThatPageInBothWindows) {
     shot.save(QString::fromStdString(std::string(PELU_BINARY_DIR) + "/" + file));
     for (auto [side, at] : {std::pair{&teach, 0.0f}, std::pair{&learn, 920.0f}}) {
       const scene::Rect frame = app.read(side->board).model.doc.get(book)->frame;
-      const QColor seen = shot.pixelColor(
-          on_screen(*side, {frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f}, at));
-      EXPECT_NEAR(seen.red(), colours[page].red(), 16) << file << (side == &teach ? " teacher" : " student");
-      EXPECT_NEAR(seen.green(), colours[page].green(), 16) << file << (side == &teach ? " teacher" : " student");
-      EXPECT_NEAR(seen.blue(), colours[page].blue(), 16) << file << (side == &teach ? " teacher" : " student");
+      const QColor seen = shot.pixelColor(on_screen(
+          *side, {frame.position.x + frame.size.x * 0.5f, frame.position.y + frame.size.y * 0.5f},
+          at));
+      EXPECT_NEAR(seen.red(), colours[page].red(), 16)
+          << file << (side == &teach ? " teacher" : " student");
+      EXPECT_NEAR(seen.green(), colours[page].green(), 16)
+          << file << (side == &teach ? " teacher" : " student");
+      EXPECT_NEAR(seen.blue(), colours[page].blue(), 16)
+          << file << (side == &teach ? " teacher" : " student");
     }
   };
   both_show(0, "shared-pdf.png");
-  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(book, 2, cx); });
+  teach.board.update(app,
+                     [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(book, 2, cx); });
   both_show(2, "shared-pdf-turned.png");
-  const auto views = learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });
+  const auto views = learn.scene.update(
+      app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });
   ASSERT_EQ(views.size(), 1u);
   EXPECT_EQ(views[0].page, 2u);
 }

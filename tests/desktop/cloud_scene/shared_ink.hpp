@@ -82,7 +82,8 @@ class SharedInk : public SharedClass {
   // Both joined with writing allowed, and the student synced with the teacher's document, which
   // it is once a first commit of the teacher reached it: the teacher's first stroke.
   bool joined() {
-    if (!until([&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).ink.enabled; }))
+    if (!until(
+            [&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).ink.enabled; }))
       return false;
     warm = draw(teach, 600, 600);
     if (!until([&] { return app.read(learn.scene).ink.confirmed().contains(warm); })) return false;

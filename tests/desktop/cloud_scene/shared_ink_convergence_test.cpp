@@ -134,27 +134,32 @@ class SharedInkConvergence : public SharedInk, public ::testing::WithParamInterf
       pen(side, at(random), at(random) * 0.75f);
       return;
     }
-    const scene::Id id = mine[std::uniform_int_distribution<std::size_t>(0, mine.size() - 1)(random)];
-    if (kind < 7) move(side, id, at(random) / 20 - 20, at(random) / 20 - 20);
-    else if (kind < 8) remove(side, id);
-    else cut(side, id);
+    const scene::Id id =
+        mine[std::uniform_int_distribution<std::size_t>(0, mine.size() - 1)(random)];
+    if (kind < 7)
+      move(side, id, at(random) / 20 - 20, at(random) / 20 - 20);
+    else if (kind < 8)
+      remove(side, id);
+    else
+      cut(side, id);
   }
 };
 
 TEST_P(SharedInkConvergence, BothBoardsHoldTheDocumentsInkAfterALossyLinkAndRejoins) {
   ASSERT_TRUE(joined());
-  const Faults faults{static_cast<std::uint64_t>(env_or("PELU_CONVERGENCE_SEED", 55)), 0.1, 0.1, 0.1};
+  const Faults faults{static_cast<std::uint64_t>(env_or("PELU_CONVERGENCE_SEED", 55)), 0.1, 0.1,
+                      0.1};
   const int operations = env_or("PELU_CONVERGENCE_OPS", 400);
   // The relay carries what it is given; the loopback pair loses, reorders and duplicates.
-  FaultPlan* link =
-      GetParam() ? nullptr : &dynamic_cast<LoopbackTransport&>(*ends.first).faults();
+  FaultPlan* link = GetParam() ? nullptr : &dynamic_cast<LoopbackTransport&>(*ends.first).faults();
   if (link) link->set(faults);
   const auto plan = [&] {
     if (!link) return "seed " + std::to_string(faults.seed) + " over the relay";
     const auto n = link->counts();
     return "seed " + std::to_string(faults.seed) + " drop/reorder/duplicate 0.1, " +
            std::to_string(n.sent) + " sent, " + std::to_string(n.dropped) + " dropped, " +
-           std::to_string(n.reordered) + " reordered, " + std::to_string(n.duplicated) + " duplicated";
+           std::to_string(n.reordered) + " reordered, " + std::to_string(n.duplicated) +
+           " duplicated";
   };
   std::mt19937_64 random(faults.seed);
   int retries = 0;
@@ -175,8 +180,9 @@ TEST_P(SharedInkConvergence, BothBoardsHoldTheDocumentsInkAfterALossyLinkAndRejo
     if (drops.contains(op)) {
       for (Side* dropped : {&teach, &learn}) {
         const auto before = dropped->room->state().connectionId;
-        ASSERT_TRUE(cut_while(*dropped, [&] { step(*dropped, random); },
-                              [&] { return dropped->room->state().connectionId != before; }))
+        ASSERT_TRUE(cut_while(
+            *dropped, [&] { step(*dropped, random); },
+            [&] { return dropped->room->state().connectionId != before; }))
             << plan();
       }
     }
@@ -204,11 +210,12 @@ TEST_P(SharedInkConvergence, BothBoardsHoldTheDocumentsInkAfterALossyLinkAndRejo
   const Ink held = document();
   ASSERT_TRUE(converged) << plan() << "\nretries " << retries << " after "
                          << ::testing::PrintToString(failures) << "\nsync notices \""
-                         << teach.room->state().sync_notice << "\" \"" << learn.room->state().sync_notice
-                         << "\", revisions " << teach.room->state().revision << " "
-                         << learn.room->state().revision << "\nteacher " << debug(teach)
-                         << "\nstudent " << debug(learn) << "\ndocument " << describe(held)
-                         << "\nteacher's board " << describe(board(teach)) << "\nstudent's board "
+                         << teach.room->state().sync_notice << "\" \""
+                         << learn.room->state().sync_notice << "\", revisions "
+                         << teach.room->state().revision << " " << learn.room->state().revision
+                         << "\nteacher " << debug(teach) << "\nstudent " << debug(learn)
+                         << "\ndocument " << describe(held) << "\nteacher's board "
+                         << describe(board(teach)) << "\nstudent's board "
                          << describe(board(learn));
   // Every stroke with its points, each once: the document's ids are unique by its map.
   EXPECT_GT(held.size(), 10u) << plan();

@@ -6,7 +6,6 @@
 namespace cloud_scene::testing {
 namespace {
 
-
 class SharedInkLinks : public SharedInk, public ::testing::WithParamInterface<bool> {
  protected:
   SharedInkLinks() : SharedInk(GetParam()) {}
@@ -19,7 +18,9 @@ TEST_P(SharedInkLinks, StrokesFromBothSidesReachBothBoardsWithTheirGrants) {
   ASSERT_TRUE(until([&] {
     return shows(learn, mine, 60) && shows(teach, yours, 80) && shows(teach, mine, 60) &&
            shows(learn, yours, 80) && idle(teach) && settled(learn);
-  })) << debug(teach) << "\n" << debug(learn);
+  })) << debug(teach)
+      << "\n"
+      << debug(learn);
   const auto& student = app.read(learn.scene).ink;
   EXPECT_EQ(student.confirmed().size(), 3u);
   EXPECT_EQ(app.read(learn.board).model.doc.get(mine)->title, "共享笔迹");
@@ -76,7 +77,8 @@ TEST_F(SharedInk, ADroppedTeacherLosesNoStrokeAndDoublesNone) {
       [&] {
         const auto now = teach.room->state();
         return now.connectionId != before.connectionId && idle(teach) &&
-               std::ranges::all_of(drawn, [&](const Uuid& id) { return app.read(learn.board).model.doc.get(id); });
+               std::ranges::all_of(
+                   drawn, [&](const Uuid& id) { return app.read(learn.board).model.doc.get(id); });
       }));
   drawn.push_back(draw(teach, 10, 110));
   ASSERT_TRUE(until([&] {
@@ -140,8 +142,9 @@ TEST_P(SharedInkDrops, AStrokeDrawnAcrossTheDropAndTheWaitingOnesArriveOnce) {
       longest = std::max(longest, ink->points->size());
   EXPECT_GE(longest, 20u);
   const Uuid later = draw(side, 40, 500);
-  ASSERT_TRUE(until([&] { return shows(other, later, 500) && idle(side) && board_ink(other) == 6; }))
-      << debug(side);
+  ASSERT_TRUE(until([&] {
+    return shows(other, later, 500) && idle(side) && board_ink(other) == 6;
+  })) << debug(side);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, SharedInkDrops, ::testing::Values(false, true),
@@ -174,11 +177,15 @@ TEST_F(SharedInkAtLimits, StrokesAtTheDocumentsPointLimitsGoAndBeyondThemAreRefu
       ink.changes[id] = PendingChange::move(p);
     });
     if (c.goes) {
-      ASSERT_TRUE(until([&] {
-        const auto* o = app.read(learn.board).model.doc.get(id);
-        const auto* ink = o ? o->as<scene::InkContent>() : nullptr;
-        return ink && ink->points && ink->points->size() == c.points && idle(teach);
-      }, 1000)) << debug(teach) << "\n" << debug(learn);
+      ASSERT_TRUE(until(
+          [&] {
+            const auto* o = app.read(learn.board).model.doc.get(id);
+            const auto* ink = o ? o->as<scene::InkContent>() : nullptr;
+            return ink && ink->points && ink->points->size() == c.points && idle(teach);
+          },
+          1000))
+          << debug(teach) << "\n"
+          << debug(learn);
       continue;
     }
     ASSERT_TRUE(until([&] { return !app.read(teach.scene).ink.failure.empty(); })) << debug(teach);
@@ -205,7 +212,8 @@ TEST_F(SharedInkAtLimits, AClassAtTheDocumentsStrokeLimitRefusesTheNextAndTakesI
   change(teach, [&](InkSync& ink) {
     for (int i = 0; i < 4'094; ++i) {
       const Uuid id = Uuid::new_v4();
-      const Placement p{{}, static_cast<float>(i % 64) * 12, static_cast<float>(i / 64) * 9, 10, 8, 0};
+      const Placement p{{}, static_cast<float>(i % 64) * 12, static_cast<float>(i / 64) * 9, 10, 8,
+                        0};
       ink.pending[id] = ink::testing::stroke_with(id, 2, p);
       ink.changes[id] = PendingChange::move(p);
       many.push_back(id);
@@ -214,12 +222,15 @@ TEST_F(SharedInkAtLimits, AClassAtTheDocumentsStrokeLimitRefusesTheNextAndTakesI
   const auto everywhere = [&](std::size_t n) {
     return board_ink(teach) == n && board_ink(learn) == n && idle(teach);
   };
-  ASSERT_TRUE(until([&] { return everywhere(4'096); }, 1500)) << debug(teach) << "\n" << debug(learn);
+  ASSERT_TRUE(until([&] { return everywhere(4'096); }, 1500)) << debug(teach) << "\n"
+                                                              << debug(learn);
   const Uuid over = draw(teach, 700, 650);
   ASSERT_TRUE(until([&] { return !app.read(teach.scene).ink.failure.empty(); })) << debug(teach);
   EXPECT_EQ(app.read(teach.scene).ink.failure, "对象数量达到上限");
   EXPECT_TRUE(app.read(teach.scene).ink.retry_job);  // kept: room may come
-  change(learn, [&](InkSync& ink) { ink.changes[own] = PendingChange::move({{}, 500, 560, 40, 30, 0}); });
+  change(learn, [&](InkSync& ink) {
+    ink.changes[own] = PendingChange::move({{}, 500, 560, 40, 30, 0});
+  });
   ASSERT_TRUE(until([&] { return shows(teach, own, 560) && settled(learn); })) << debug(learn);
   // The teacher's other window removes one of the strokes.
   const auto room = *teach.room->handle();
@@ -241,16 +252,19 @@ TEST_F(SharedInk, AChangeRefusedForANewerChangeGoesThroughOnTheRetry) {
   ASSERT_TRUE(joined());
   const Uuid moved = draw(teach, 10, 10);
   const Uuid removed = draw(teach, 100, 10);
-  ASSERT_TRUE(until([&] { return shows(learn, moved, 10) && shows(learn, removed, 10) && idle(teach); }));
-  const auto revision = [&](const Uuid& id) { return app.read(teach.scene).ink.confirmed().at(id).revision; };
+  ASSERT_TRUE(
+      until([&] { return shows(learn, moved, 10) && shows(learn, removed, 10) && idle(teach); }));
+  const auto revision = [&](const Uuid& id) {
+    return app.read(teach.scene).ink.confirmed().at(id).revision;
+  };
   const std::string moved_revision = revision(moved), removed_revision = revision(removed);
   std::expected<Json, std::string> move_answer, remove_answer;
   const auto room = *teach.room->handle();
   from_other_window([&] {
-    move_answer = control::scene::submit(
-        room, "ink/" + moved.to_string() + "/placement",
-        Json{{"expectedObjectRevision", moved_revision},
-             {"placement", Placement{{}, 10, 200, 40, 30, 0}.serialize()}});
+    move_answer =
+        control::scene::submit(room, "ink/" + moved.to_string() + "/placement",
+                               Json{{"expectedObjectRevision", moved_revision},
+                                    {"placement", Placement{{}, 10, 200, 40, 30, 0}.serialize()}});
     remove_answer = control::scene::submit(room, "ink/" + removed.to_string() + "/remove",
                                            Json{{"expectedObjectRevision", removed_revision}});
   });
@@ -309,7 +323,9 @@ TEST_F(SharedInk, AnErasedMiddleLeavesTheSamePiecesOnEveryBoard) {
              const auto* o = app.read(learn.board).model.doc.get(id);
              return o && o->as<scene::InkContent>()->points;
            });
-  })) << debug(teach) << "\n" << debug(learn);
+  })) << debug(teach)
+      << "\n"
+      << debug(learn);
   EXPECT_FALSE(app.read(learn.board).model.doc.get(*whole));
   for (const Uuid& id : pieces) {
     const auto* mine = app.read(teach.board).model.doc.get(id);
@@ -351,7 +367,9 @@ TEST_F(SharedInk, AStudentsUndoAndRedoReachTheTeacherUntilTheTeacherChangesTheSt
       << debug(learn);
   EXPECT_EQ(app.read(teach.board).model.doc.get(id)->frame, frame);
 
-  change(teach, [&](InkSync& ink) { ink.changes[id] = PendingChange::move({{}, 100, 400, 40, 30, 0}); });
+  change(teach, [&](InkSync& ink) {
+    ink.changes[id] = PendingChange::move({{}, 100, 400, 40, 30, 0});
+  });
   ASSERT_TRUE(until([&] { return shows(learn, id, 400) && idle(teach); })) << debug(teach);
   history(false);
   EXPECT_EQ(app.read(learn.scene).status_text, "该对象已有后续修改，未覆盖新状态");

@@ -4,9 +4,9 @@
 
 #include "core/base/rfc3339.hpp"
 #include "desktop/pdf/pdf.hpp"
-#include "support/pdf_fixture.hpp"
 #include "scene_fixture.hpp"
 #include "support/fake_realtime.hpp"
+#include "support/pdf_fixture.hpp"
 
 namespace cloud_scene::testing {
 namespace {
@@ -44,7 +44,7 @@ TEST(ReadingClaims, TheTeachersNewestConnectionLeadsAndEveryOtherLeaseIsClaimed)
       {controller(self, now - 1), now, true},
       {controller(self, now - 1), std::nullopt, false},
       {controller(other, now + 30'000), now, true},
-      {controller(older, now + 30'000), now, true},  // a rejoin: the old connection's lease
+      {controller(older, now + 30'000), now, true},   // a rejoin: the old connection's lease
       {controller(newer, now + 30'000), now, false},  // the newer window leads
       {controller(newer, now - 1), now, true},
       {controller(newer, now + 30'000), std::nullopt, false}};
@@ -54,7 +54,8 @@ TEST(ReadingClaims, TheTeachersNewestConnectionLeadsAndEveryOtherLeaseIsClaimed)
 
 TEST(ReadingDebug, AFreshStudentViewSaysItHasNothing) {
   SceneFixture f;
-  EXPECT_EQ(f.s().reading_debug_text(), "teacher=false busy=false error= identity=false clock=false views=[]");
+  EXPECT_EQ(f.s().reading_debug_text(),
+            "teacher=false busy=false error= identity=false clock=false views=[]");
 }
 
 std::vector<Uuid> five_pages() {
@@ -68,10 +69,12 @@ std::vector<Uuid> five_pages() {
 struct ReadingFixture : SceneFixture {
   explicit ReadingFixture(std::int64_t lease_left_ms = 60'000, bool on_board = false) {
     if (on_board) {
-      auto sizes = std::make_shared<const std::vector<scene::Vec2>>(std::vector<scene::Vec2>(5, {600, 760}));
+      auto sizes =
+          std::make_shared<const std::vector<scene::Vec2>>(std::vector<scene::Vec2>(5, {600, 760}));
       script->results.push_back(MaterialLoadResult{
-          std::nullopt,
-          loaded::Pdf{scene::PdfDocument{pdf::from_bytes(test_pdf::make(5, 600, 760)), "读本", sizes}, five_pages()}});
+          std::nullopt, loaded::Pdf{scene::PdfDocument{pdf::from_bytes(test_pdf::make(5, 600, 760)),
+                                                       "读本", sizes},
+                                    five_pages()}});
     }
     Json participant{{"id", id_text(1000)}, {"version", "3"}, {"role", "teacher"}};
     apply(cloud_scene::testing::handle(id_text(900), fake), true, participant,
@@ -99,10 +102,12 @@ struct ReadingFixture : SceneFixture {
     });
   }
   void turn_to(std::uint64_t page) {
-    auto sizes = std::make_shared<const std::vector<scene::Vec2>>(std::vector<scene::Vec2>(7, {600, 760}));
+    auto sizes =
+        std::make_shared<const std::vector<scene::Vec2>>(std::vector<scene::Vec2>(7, {600, 760}));
     auto view = scene::PdfView::create(sizes, page, scene::make_rect(10, 10, 400, 500));
     ASSERT_TRUE(view.has_value());
-    with_scene([&](CloudScene& s, CloudScene::Cx& cx) { s.record_local_reading(id(1), *view, cx); });
+    with_scene(
+        [&](CloudScene& s, CloudScene::Cx& cx) { s.record_local_reading(id(1), *view, cx); });
   }
   void sync() {
     with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.sync_shared_reading(cx); });
@@ -150,7 +155,9 @@ Json claimed(int material) {
               {"controlEpoch", "1"},
               {"sequence", "0"},
               {"anchor",
-               {{"pageId", id_text(500)}, {"point", {{"x", 0.5}, {"y", 0.5}}}, {"viewport", {{"x", 0.5}, {"y", 0.5}}},
+               {{"pageId", id_text(500)},
+                {"point", {{"x", 0.5}, {"y", 0.5}}},
+                {"viewport", {{"x", 0.5}, {"y", 0.5}}},
                 {"zoom", 1.0}}},
               {"controller",
                {{"participantId", id_text(1000)},
@@ -165,8 +172,10 @@ TEST(SharedReading, TheTeacherClaimsTwoNewPdfsLowestIdFirstOnePerPass) {
   auto fake = std::make_shared<FakeRealtime>();
   fake->script.push_back(claimed(1));
   fake->script.push_back(claimed(2));
-  f.apply(handle(id_text(900), fake), true, Json{{"id", id_text(1000)}, {"version", "3"}, {"role", "teacher"}},
-          snapshot("1", Json::array({material(2, placement(500, 10, 400, 500)), material(1, placement(10, 10, 400, 500))})));
+  f.apply(handle(id_text(900), fake), true,
+          Json{{"id", id_text(1000)}, {"version", "3"}, {"role", "teacher"}},
+          snapshot("1", Json::array({material(2, placement(500, 10, 400, 500)),
+                                     material(1, placement(10, 10, 400, 500))})));
   f.settle();
   const auto pass = [&] {
     f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
@@ -182,7 +191,8 @@ TEST(SharedReading, TheTeacherClaimsTwoNewPdfsLowestIdFirstOnePerPass) {
   pass();
   ASSERT_EQ(fake->submitted.size(), 1u);
   EXPECT_EQ(fake->submitted[0].first, "materials/" + id_text(1) + "/view/control");
-  EXPECT_EQ(fake->submitted[0].second, (Json{{"expectedControlEpoch", "0"}, {"ownerParticipantId", id_text(1000)}}));
+  EXPECT_EQ(fake->submitted[0].second,
+            (Json{{"expectedControlEpoch", "0"}, {"ownerParticipantId", id_text(1000)}}));
   pass();
   ASSERT_EQ(fake->submitted.size(), 2u);
   EXPECT_EQ(fake->submitted[1].first, "materials/" + id_text(2) + "/view/control");
@@ -210,12 +220,14 @@ TEST_P(Renewal, ALeaseIsRenewedOnlyBelowTwelveSecondsLeft) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Renewal, ::testing::Values(RenewCase{11'900, true}, RenewCase{12'000, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, Renewal,
+                         ::testing::Values(RenewCase{11'900, true}, RenewCase{12'000, false}));
 
 TEST(SharedReading, AStudentNeverClaimsAndAFailureStopsPublishingUntilTheRetry) {
   SceneFixture f;
   auto fake = std::make_shared<FakeRealtime>();
-  f.apply(handle(id_text(900), fake), false, Json{{"id", id_text(1001)}, {"version", "1"}, {"role", "student"}},
+  f.apply(handle(id_text(900), fake), false,
+          Json{{"id", id_text(1001)}, {"version", "1"}, {"role", "student"}},
           snapshot("1", Json::array({material(1, placement(10, 10, 400, 500))})));
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
     s.clock = ClockReceipt{0.0, static_cast<double>(kServerMs), f.clock.steady_ms(), 1};
@@ -250,7 +262,8 @@ model::pdf_view::Anchor anchor_on(int page) {
 TEST(ReadingProbes, SayWhoLeadsAndWhichPositionTheBoardShows) {
   {
     SceneFixture f;
-    EXPECT_EQ(f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); }), ReadingProbe{});
+    EXPECT_EQ(f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); }),
+              ReadingProbe{});
   }
   const LeaseIdentity other{id(1001), id(600), 1, 9};
   // Another participant leads and has sent page 3 live.
@@ -283,15 +296,20 @@ TEST(ReadingProbes, SayWhoLeadsAndWhichPositionTheBoardShows) {
       {"an expired lease",
        [](ReadingFixture& f) {
          f.with_scene([](CloudScene& s, CloudScene::Cx&) {
-           s.pdf_views.at(id(1)).state.controller->expires_at = base::rfc3339::format_utc(kServerMs - 1);
+           s.pdf_views.at(id(1)).state.controller->expires_at =
+               base::rfc3339::format_utc(kServerMs - 1);
          });
        },
        {false, 2, 7, false, true}},
       {"no clock receipt",
-       [](ReadingFixture& f) { f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.clock.anchor.reset(); }); },
+       [](ReadingFixture& f) {
+         f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.clock.anchor.reset(); });
+       },
        {false, 2, 7, false, true}},
       {"no identity",
-       [](ReadingFixture& f) { f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.lease_identity.reset(); }); },
+       [](ReadingFixture& f) {
+         f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.lease_identity.reset(); });
+       },
        {false, 2, 7, false, true}},
   };
   for (const Case& c : cases) {
@@ -299,7 +317,8 @@ TEST(ReadingProbes, SayWhoLeadsAndWhichPositionTheBoardShows) {
     ReadingFixture f(60'000, true);
     f.sync();
     c.step(f);
-    const auto probe = f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); });
+    const auto probe =
+        f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { return s.reading_probe(cx); });
     EXPECT_EQ(probe.lease_held, c.probe.lease_held);
     EXPECT_EQ(probe.control_epoch, c.probe.control_epoch);
     EXPECT_EQ(probe.sequence, c.probe.sequence);
@@ -318,9 +337,10 @@ TEST(ReadingProbes, WithoutTheMaterialsPagesTheBoardShowsNeither) {
 TEST(ReadingProbes, TheDebugTextListsEachViewsEpochAndController) {
   ReadingFixture f;
   f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.reading_failure = "PDF 视野版本倒退"; });
-  EXPECT_EQ(f.s().reading_debug_text(),
-            "teacher=true busy=false error=PDF 视野版本倒退 identity=true clock=true views=[(2, Some(" + id_text(1000) +
-                "))]");
+  EXPECT_EQ(
+      f.s().reading_debug_text(),
+      "teacher=true busy=false error=PDF 视野版本倒退 identity=true clock=true views=[(2, Some(" +
+          id_text(1000) + "))]");
   f.with_scene([](CloudScene& s, CloudScene::Cx&) {
     s.reading_failure.clear();
     s.pdf_views.at(id(1)).state.controller.reset();
@@ -330,8 +350,9 @@ TEST(ReadingProbes, TheDebugTextListsEachViewsEpochAndController) {
     s.pdf_views.emplace(id(0), second);
     s.clock.server_uncertainty_ms.reset();
   });
-  EXPECT_EQ(f.s().reading_debug_text(), "teacher=true busy=false error= identity=true clock=false views=[(12, Some(" +
-                                            id_text(1001) + ")), (2, None)]");
+  EXPECT_EQ(f.s().reading_debug_text(),
+            "teacher=true busy=false error= identity=true clock=false views=[(12, Some(" +
+                id_text(1001) + ")), (2, None)]");
 }
 
 }  // namespace

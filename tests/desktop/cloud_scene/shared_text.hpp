@@ -18,8 +18,10 @@ class SharedText : public SharedInk {
       side.board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) {
         b.text_tool_press(x, y, hit, w, cx);
         ASSERT_TRUE(b.text_editor) << b.notice;
-        cx.update(b.text_editor->input, [&](workspace::input::TextInput& t,
-                                            workspace::input::TextInput::Cx& c) { t.set_text(text, c); });
+        cx.update(b.text_editor->input,
+                  [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+                    t.set_text(text, c);
+                  });
         b.finish_text_edit(cx);
       });
     });

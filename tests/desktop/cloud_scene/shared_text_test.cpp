@@ -9,13 +9,15 @@ namespace {
 
 TEST_F(SharedText, TextsTypedOnBothBoardsReachTheOtherAndTheDocument) {
   ASSERT_TRUE(joined());
-  ASSERT_TRUE(until([&] { return app.read(learn.scene).texts_enabled && app.read(teach.scene).texts_enabled; }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(learn.scene).texts_enabled && app.read(teach.scene).texts_enabled; }));
   const Uuid mine = write(teach, 100, 400, "老师的字");
   const Uuid yours = write(learn, 500, 400, "学生的字");
   ASSERT_TRUE(until([&] {
     return text_on(learn, mine) == "老师的字" && text_on(teach, yours) == "学生的字" &&
            texts_settled(teach) && texts_settled(learn);
-  })) << text_debug(teach) << text_debug(learn);
+  })) << text_debug(teach)
+      << text_debug(learn);
   const auto record = in_document(teach, yours);
   ASSERT_TRUE(record);
   EXPECT_EQ(member(*record, "authorParticipantId"), member(learn.room->state().participant, "id"));
@@ -27,12 +29,14 @@ TEST_F(SharedText, TextsTypedOnBothBoardsReachTheOtherAndTheDocument) {
 
   // A second edit goes with the revision the first answer gave; the teacher sees it.
   edit(learn, yours, "学生改过的字");
-  ASSERT_TRUE(until([&] { return text_on(teach, yours) == "学生改过的字" && texts_settled(learn); }))
-      << text_debug(learn);
+  ASSERT_TRUE(until([&] {
+    return text_on(teach, yours) == "学生改过的字" && texts_settled(learn);
+  })) << text_debug(learn);
   // Deleted on the student's board (the text emptied): the document marks it deleted and it
   // leaves the teacher's board.
   edit(learn, yours, "  ");
-  ASSERT_TRUE(until([&] { return !text_on(teach, yours) && texts_settled(learn); })) << text_debug(learn);
+  ASSERT_TRUE(until([&] { return !text_on(teach, yours) && texts_settled(learn); }))
+      << text_debug(learn);
   EXPECT_EQ(member(*in_document(teach, yours), "deleted"), true);
   EXPECT_EQ(document_texts(teach).size(), 2u);
 }
@@ -56,8 +60,10 @@ TEST_F(SharedText, ASaveWhoseAnswerWasLostIsTakenAsSaved) {
     };
   });
   const Uuid id = write(learn, 300, 300, "丢了回答");
-  ASSERT_TRUE(until([&] { return dropped->load() == 1 && texts_settled(learn); })) << text_debug(learn);
-  EXPECT_EQ(app.read(learn.scene).text_revisions.at(id), member(*in_document(learn, id), "revision"));
+  ASSERT_TRUE(until([&] { return dropped->load() == 1 && texts_settled(learn); }))
+      << text_debug(learn);
+  EXPECT_EQ(app.read(learn.scene).text_revisions.at(id),
+            member(*in_document(learn, id), "revision"));
   edit(learn, id, "又改了");
   ASSERT_TRUE(until([&] { return text_on(teach, id) == "又改了" && texts_settled(learn); }))
       << text_debug(learn);
@@ -80,12 +86,14 @@ TEST_F(SharedText, ADroppedStudentLosesNoTextAndDoublesNone) {
       [&] {
         return learn.room->state().connectionId != before.connectionId && texts_settled(learn) &&
                idle(learn);
-      })) << text_debug(learn);
+      }))
+      << text_debug(learn);
   written.push_back(write(learn, 100, 460, "第三"));
   ASSERT_TRUE(until([&] {
-    return texts_settled(learn) && std::ranges::all_of(written, [&](const Uuid& id) {
-             return text_on(teach, id).has_value();
-           }) && idle(learn) && board_ink(teach) == 3;
+    return texts_settled(learn) &&
+           std::ranges::all_of(written,
+                               [&](const Uuid& id) { return text_on(teach, id).has_value(); }) &&
+           idle(learn) && board_ink(teach) == 3;
   })) << text_debug(learn);
   EXPECT_EQ(document_texts(teach).size(), 3u);
   for (const Uuid& id : written) EXPECT_EQ(text_on(teach, id), text_on(learn, id));
@@ -96,9 +104,9 @@ TEST_F(SharedText, ADroppedStudentLosesNoTextAndDoublesNone) {
 TEST_F(SharedText, ARefusedSaveHoldsTheQueueUntilRetry) {
   ASSERT_TRUE(joined());
   const Uuid long_text = write(learn, 100, 300, std::string(16385, 'a'));
-  const std::string failure =
-      "文字未保存：文字长度无效。草稿仍在本机，请重试或重新进入课堂核对。";
-  ASSERT_TRUE(until([&] { return app.read(learn.scene).text_failure == failure; })) << text_debug(learn);
+  const std::string failure = "文字未保存：文字长度无效。草稿仍在本机，请重试或重新进入课堂核对。";
+  ASSERT_TRUE(until([&] { return app.read(learn.scene).text_failure == failure; }))
+      << text_debug(learn);
   EXPECT_EQ(app.read(learn.board).notice, failure);
   const Uuid later = write(learn, 100, 500, "后来");
   for (int i = 0; i < 10; ++i) turn();
@@ -133,13 +141,15 @@ TEST_F(SharedText, ATrueConflictKeepsTheDraftAndNeverOverwritesTheNewerText) {
   ASSERT_TRUE(submit_from(teach, "texts/" + id.to_string(),
                           Json{{"expectedObjectRevision", revision}, {"object", teachers}}));
   ASSERT_TRUE(until([&] {
-    return member(*in_document(learn, id), "text") == "老师改的" && text_on(teach, id) == "老师改的";
+    return member(*in_document(learn, id), "text") == "老师改的" &&
+           text_on(teach, id) == "老师改的";
   }));
   EXPECT_EQ(text_on(learn, id), "学生又改");  // a pending save is never overwritten
   learn.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.retry_texts(cx); });
   const std::string failure =
       "文字未保存：文字已修改，请重试。草稿仍在本机，请重试或重新进入课堂核对。";
-  ASSERT_TRUE(until([&] { return app.read(learn.scene).text_failure == failure; })) << text_debug(learn);
+  ASSERT_TRUE(until([&] { return app.read(learn.scene).text_failure == failure; }))
+      << text_debug(learn);
   EXPECT_EQ(text_on(learn, id), "学生又改");
   learn.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.retry_texts(cx); });
   ASSERT_TRUE(until([&] { return app.read(learn.scene).text_failure == failure; }));
@@ -207,7 +217,9 @@ TEST_F(SharedText, BothSidesWritingAtOnceEndWithTheSameBoard) {
   ASSERT_TRUE(until([&] {
     return idle(teach) && idle(learn) && texts_settled(teach) && texts_settled(learn) &&
            strokes(teach) == strokes(learn) && texts(teach) == texts(learn) && student_shows(600);
-  })) << debug(teach) << "\n" << debug(learn) << text_debug(teach) << text_debug(learn);
+  })) << debug(teach)
+      << "\n"
+      << debug(learn) << text_debug(teach) << text_debug(learn);
   EXPECT_EQ(texts(teach).size(), 12u);
   EXPECT_EQ(document_texts(teach).size(), 12u);
   // Every stroke on the boards is the document's own, once.

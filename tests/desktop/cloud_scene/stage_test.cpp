@@ -25,15 +25,18 @@ TEST(LocalDeadline, TheServicesElapsedTimeBeforeNowOrNow) {
     std::string earlier, later;
     std::int64_t expected;
   };
-  for (const Case& c : {Case{"2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z", 1'000'000 - 90'000},
-                        Case{"2026-12-21T10:05:00Z", "2026-12-21T10:05:00Z", 1'000'000},
-                        Case{"2026-12-21T10:07:00Z", "2026-12-21T10:06:30Z", 1'000'000},
-                        Case{"2026-12-21T10:05:00Z", "soon", 1'000'000},
-                        Case{"", "2026-12-21T10:06:30Z", 1'000'000},
-                        Case{"2026-12-21T18:05:00+08:00", "2026-12-21T10:05:01Z", 1'000'000 - 1000}})
-    EXPECT_EQ(control::local_deadline(c.earlier, c.later, clock), c.expected) << c.earlier << " " << c.later;
+  for (const Case& c :
+       {Case{"2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z", 1'000'000 - 90'000},
+        Case{"2026-12-21T10:05:00Z", "2026-12-21T10:05:00Z", 1'000'000},
+        Case{"2026-12-21T10:07:00Z", "2026-12-21T10:06:30Z", 1'000'000},
+        Case{"2026-12-21T10:05:00Z", "soon", 1'000'000},
+        Case{"", "2026-12-21T10:06:30Z", 1'000'000},
+        Case{"2026-12-21T18:05:00+08:00", "2026-12-21T10:05:01Z", 1'000'000 - 1000}})
+    EXPECT_EQ(control::local_deadline(c.earlier, c.later, clock), c.expected)
+        << c.earlier << " " << c.later;
   base::ManualClock early{0, 10};
-  EXPECT_EQ(control::local_deadline("1970-01-01T00:00:00Z", "9999-01-01T00:00:00Z", early), 10 - 253370764800000);
+  EXPECT_EQ(control::local_deadline("1970-01-01T00:00:00Z", "9999-01-01T00:00:00Z", early),
+            10 - 253370764800000);
 }
 
 TEST(Stages, NothingIsFollowedOrSentBeforeTheFirstRefresh) {
@@ -51,7 +54,8 @@ TEST(Stages, APickChangesTheCopyAtOnceAndTheCurrentStageSendsNothing) {
   SceneFixture f;
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
     s.refresh_stage(cx);  // no room yet: followed, nothing asked
-    s.finish_stage_fetch(answer(LessonStage::teach, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"), cx);
+    s.finish_stage_fetch(answer(LessonStage::teach, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"),
+                         cx);
   });
   EXPECT_TRUE(f.s().stage_tracking);
   EXPECT_EQ(f.s().stage_since, f.clock.steady_ms() - 90'000);
@@ -72,17 +76,20 @@ TEST(Stages, OnlyTheAnswerForTheStageStillShownMovesIt) {
   const std::int64_t now = f.clock.steady_ms();
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
     // An answer while no stage is known is dropped.
-    s.finish_stage_change(answer(LessonStage::review, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"), cx);
+    s.finish_stage_change(
+        answer(LessonStage::review, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"), cx);
     EXPECT_FALSE(s.stage_since.has_value());
     // Review picked, then teach before review's answer: review's answer goes, teach's counts.
     s.stage = LessonStage::teach;
     s.stage_since = now;
     s.stage_error = "上次失败";
-    s.finish_stage_change(answer(LessonStage::review, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"), cx);
+    s.finish_stage_change(
+        answer(LessonStage::review, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"), cx);
     EXPECT_EQ(s.stage, LessonStage::teach);
     EXPECT_EQ(s.stage_since, now);
     EXPECT_EQ(s.stage_error, "上次失败");
-    s.finish_stage_change(answer(LessonStage::teach, "2026-12-21T10:06:00Z", "2026-12-21T10:06:30Z"), cx);
+    s.finish_stage_change(
+        answer(LessonStage::teach, "2026-12-21T10:06:00Z", "2026-12-21T10:06:30Z"), cx);
     EXPECT_EQ(s.stage_since, now - 30'000);
     EXPECT_EQ(s.stage_error, "");
     // A reading failure keeps the stage; an unreadable service time puts the start at now.

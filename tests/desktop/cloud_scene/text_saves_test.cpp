@@ -14,13 +14,14 @@ using ink::testing::ink_id;
 const Uuid kParent = ink_id(700);
 
 Json record(std::string text, float x = 10) {
-  return Json{{"text", std::move(text)},
-              {"fontSize", 24.0},
-              {"color", 0x333333u},
-              {"bold", false},
-              {"font", "sans"},
-              {"deleted", false},
-              {"placement", {{"x", x}, {"y", 20.0}, {"width", 200.0}, {"height", 40.0}, {"zIndex", 0}}}};
+  return Json{
+      {"text", std::move(text)},
+      {"fontSize", 24.0},
+      {"color", 0x333333u},
+      {"bold", false},
+      {"font", "sans"},
+      {"deleted", false},
+      {"placement", {{"x", x}, {"y", 20.0}, {"width", 200.0}, {"height", 40.0}, {"zIndex", 0}}}};
 }
 Json stored(Json r, std::string revision, std::string author = "a") {
   r["id"] = "x";
@@ -143,9 +144,24 @@ TEST(TextRecords, ABoardTextAndItsRecordReadBackAsEachOther) {
       {"negative colour", [](Json& j) { j["color"] = -1; }, false},
       {"colour past 32 bits", [](Json& j) { j["color"] = std::uint64_t{1} << 32; }, false},
       {"bold not a flag", [](Json& j) { j["bold"] = 1; }, false},
-      {"parent not a UUID", [](Json& j) { j = attached(j); j["parentId"] = "p"; }, false},
-      {"attached without base size", [](Json& j) { j = attached(j); j.erase("baseSize"); }, false},
-      {"page of no list, not derived", [](Json& j) { j = attached(j); j["pageId"] = ink_id(5).to_string(); }, false},
+      {"parent not a UUID",
+       [](Json& j) {
+         j = attached(j);
+         j["parentId"] = "p";
+       },
+       false},
+      {"attached without base size",
+       [](Json& j) {
+         j = attached(j);
+         j.erase("baseSize");
+       },
+       false},
+      {"page of no list, not derived",
+       [](Json& j) {
+         j = attached(j);
+         j["pageId"] = ink_id(5).to_string();
+       },
+       false},
   };
   for (const Case& c : cases) {
     Json j = record("字");
@@ -204,28 +220,46 @@ TEST(TextSaves, EachWayASaveEnds) {
     std::function<void(const Book&)> check;
   };
   const std::vector<Case> cases{
-      {"saved", [](Book&) {}, {stored(sent, "5"), std::nullopt}, true, SaveOutcome::saved,
+      {"saved",
+       [](Book&) {},
+       {stored(sent, "5"), std::nullopt},
+       true,
+       SaveOutcome::saved,
        [&](const Book& b) {
          EXPECT_TRUE(b.pending.empty());
          EXPECT_EQ(b.revisions.at(id), "5");
          EXPECT_EQ(b.shared.at(id)["revision"], "5");
        }},
-      {"edited during the save", [&](Book& b) { b.pending[id] = {"3", record("一二")}; },
-       {stored(sent, "5"), std::nullopt}, true, SaveOutcome::saved,
-       [&](const Book& b) { EXPECT_EQ(b.pending.at(id), (PendingTextSave{"5", record("一二")})); }},
-      {"an older answer", [&](Book& b) { b.shared[id] = stored(record("别人"), "9"); },
-       {stored(sent, "5"), std::nullopt}, true, SaveOutcome::saved,
+      {"edited during the save",
+       [&](Book& b) {
+         b.pending[id] = {"3", record("一二")};
+       },
+       {stored(sent, "5"), std::nullopt},
+       true,
+       SaveOutcome::saved,
+       [&](const Book& b) {
+         EXPECT_EQ(b.pending.at(id), (PendingTextSave{"5", record("一二")}));
+       }},
+      {"an older answer",
+       [&](Book& b) { b.shared[id] = stored(record("别人"), "9"); },
+       {stored(sent, "5"), std::nullopt},
+       true,
+       SaveOutcome::saved,
        [&](const Book& b) {
          EXPECT_EQ(b.shared.at(id)["text"], "别人");
          EXPECT_TRUE(b.pending.empty());
        }},
-      {"refused", [](Book&) {}, {std::unexpected(std::string("文字已修改，请重试")), std::nullopt},
-       true, SaveOutcome::failed,
+      {"refused",
+       [](Book&) {},
+       {std::unexpected(std::string("文字已修改，请重试")), std::nullopt},
+       true,
+       SaveOutcome::failed,
        [&](const Book& b) { EXPECT_EQ(b.pending.at(id).expected_revision, "3"); }},
       {"refused for another writer's newer text",
        [](Book&) {},
        {std::unexpected(std::string("文字已修改，请重试")), stored(record("老师改"), "8", "s")},
-       true, SaveOutcome::failed,
+       true,
+       SaveOutcome::failed,
        [&](const Book& b) {
          EXPECT_EQ(b.pending.at(id).record, sent);  // the draft stays
          EXPECT_EQ(b.shared.at(id)["text"], "老师改");
@@ -233,24 +267,35 @@ TEST(TextSaves, EachWayASaveEnds) {
       {"refused, but it had landed",
        [](Book&) {},
        {std::unexpected(std::string("文字已修改，请重试")), stored(sent, "6")},
-       true, SaveOutcome::landed,
+       true,
+       SaveOutcome::landed,
        [&](const Book& b) {
          EXPECT_TRUE(b.pending.empty());
          EXPECT_EQ(b.revisions.at(id), "6");
        }},
       {"refused, landed, edited since",
-       [&](Book& b) { b.pending[id] = {"3", record("一二")}; },
+       [&](Book& b) {
+         b.pending[id] = {"3", record("一二")};
+       },
        {std::unexpected(std::string("文字已修改，请重试")), stored(sent, "6")},
-       true, SaveOutcome::landed,
-       [&](const Book& b) { EXPECT_EQ(b.pending.at(id), (PendingTextSave{"6", record("一二")})); }},
-      {"parent left", [](Book&) {}, {stored(sent, "5"), std::nullopt}, false, SaveOutcome::saved,
+       true,
+       SaveOutcome::landed,
+       [&](const Book& b) {
+         EXPECT_EQ(b.pending.at(id), (PendingTextSave{"6", record("一二")}));
+       }},
+      {"parent left",
+       [](Book&) {},
+       {stored(sent, "5"), std::nullopt},
+       false,
+       SaveOutcome::saved,
        [](const Book&) {}},
   };
   for (const Case& c : cases) {
     Book b;
     b.pending[id] = {"3", sent};
     c.before(b);
-    const SaveOutcome got = complete_save({id, {"3", sent}, "c", "l"}, c.answer, c.parent_on_board, b.book());
+    const SaveOutcome got =
+        complete_save({id, {"3", sent}, "c", "l"}, c.answer, c.parent_on_board, b.book());
     EXPECT_EQ(got, c.outcome) << c.name;
     c.check(b);
   }
@@ -276,7 +321,8 @@ TEST(TextSaves, AQueuedSaveTheDocumentHoldsIsSettledBeforeItIsSent) {
 }
 
 TEST(TextSaves, AFailedSaveIsDescribedForTheDiagnostics) {
-  const Json fields = failure_fields({ink_id(1), {"3", attached(record("你好ab"))}, "c", "l"}, "E", true);
+  const Json fields =
+      failure_fields({ink_id(1), {"3", attached(record("你好ab"))}, "c", "l"}, "E", true);
   EXPECT_EQ(fields["object"], ink_id(1).to_string());
   EXPECT_EQ(fields["revision"], "3");
   EXPECT_EQ(fields["textLength"], 4);

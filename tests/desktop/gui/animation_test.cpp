@@ -24,7 +24,7 @@ TEST(Animation, ProgressFollowsTheClockAndFramesStopAtTheEnd) {
   });
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 0.f);  // no time has passed yet
-  h.d().advance(100ms);  // frames come by themselves while it runs
+  h.d().advance(100ms);         // frames come by themselves while it runs
   EXPECT_NEAR(seen.back(), 0.5f, 0.1f);
   h.d().advance(150ms);
   EXPECT_EQ(seen.back(), 1.f);
@@ -57,9 +57,8 @@ TEST(Animation, EasingsStartAndEndInPlace) {
 TEST(Input, MouseUpOutside) {
   std::vector<std::string> log;
   Harness h([&](Window&, Context<Root>&) {
-    return into_element(div().size_full().child(
-        div().id("handle").size(px(50)).on_mouse_up_out(
-            [&](const MouseUpEvent&, Window&, App&) { log.push_back("up outside"); })));
+    return into_element(div().size_full().child(div().id("handle").size(px(50)).on_mouse_up_out(
+        [&](const MouseUpEvent&, Window&, App&) { log.push_back("up outside"); })));
   });
   h.d().mouse_down({20, 20});
   h.d().mouse_up({20, 20});

@@ -61,7 +61,8 @@ TEST(Cache, SvgRastersGoSomeFramesAfterTheirLastUse) {
   QTemporaryDir dir;
   QFile f(dir.filePath("dot.svg"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2 2"><circle cx="1" cy="1" r="1"/></svg>)");
+  f.write(
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2 2"><circle cx="1" cy="1" r="1"/></svg>)");
   f.close();
   int size = 16;
   Harness h([&](Window&, Context<Root>&) {
@@ -94,8 +95,7 @@ TEST(Cache, WindowsAgeOnlyTheirOwnText) {
   auto wb = app.open_window<Label>(o, [&](Window&, App&) { return b; });
   app.run_until_parked();
   // Window b draws many frames while a draws none: a's text must still be cached.
-  for (int i = 0; i < 20; ++i)
-    (void)app.update_window(wb, [](Window& w, App& x) { w.draw(x); });
+  for (int i = 0; i < 20; ++i) (void)app.update_window(wb, [](Window& w, App& x) { w.draw(x); });
   const auto shapes = app.text_system().shape_count();
   (void)app.update_window(wa, [](Window& w, App& x) { w.draw(x); });
   EXPECT_EQ(app.text_system().shape_count(), shapes);
@@ -106,8 +106,7 @@ TEST(Cache, WindowsAgeOnlyTheirOwnText) {
     l.text = "changed";
     cx.notify();
   });
-  for (int i = 0; i < 4; ++i)
-    (void)app.update_window(wb, [](Window& w, App& x) { w.draw(x); });
+  for (int i = 0; i < 4; ++i) (void)app.update_window(wb, [](Window& w, App& x) { w.draw(x); });
   EXPECT_EQ(app.text_system().cached_count(), cached);
   app.close_window(wa);
   app.run_until_parked();
@@ -129,8 +128,8 @@ TEST(Cache, RecordsOnlyForADriverButIdsAlways) {
     return *app.update_window(wh, [](Window& w, App&) { return w.element_records().size(); });
   };
   EXPECT_EQ(records(), 0u);
-  EXPECT_TRUE(app.update_window(wh, [](Window& w, App&) { return w.element_bounds("box"); })
-                  ->has_value());
+  EXPECT_TRUE(
+      app.update_window(wh, [](Window& w, App&) { return w.element_bounds("box"); })->has_value());
   {
     TestDriver d(app, wh);
     EXPECT_NE(d.dump().find("text"), std::string::npos);
@@ -159,16 +158,16 @@ TEST(Ids, DuplicateIdsAreRefusedAndPathsFindEach) {
 TEST(Ids, ClickHoverAndHintWorkWithoutAnId) {
   std::vector<std::string> log;
   Harness h([&](Window&, Context<Root>&) {
-    return into_element(
-        div()
-            .size_full()
-            .flex_row()
-            .child(div().size(px(50)).on_click(
-                [&](const ClickEvent&, Window&, App&) { log.push_back("a"); }))
-            .child(div().size(px(50)).on_click(
-                [&](const ClickEvent&, Window&, App&) { log.push_back("b"); }))
-            .child(div().size(px(50)).on_hover(
-                [&](bool on, Window&, App&) { log.push_back(on ? "in" : "out"); })));
+    return into_element(div()
+                            .size_full()
+                            .flex_row()
+                            .child(div().size(px(50)).on_click(
+                                [&](const ClickEvent&, Window&, App&) { log.push_back("a"); }))
+                            .child(div().size(px(50)).on_click(
+                                [&](const ClickEvent&, Window&, App&) { log.push_back("b"); }))
+                            .child(div().size(px(50)).on_hover([&](bool on, Window&, App&) {
+                              log.push_back(on ? "in" : "out");
+                            })));
   });
   h.d().click({10, 10});
   h.d().click({60, 10});
@@ -184,8 +183,11 @@ TEST(Cache, ShadowRastersAreSharedAndGoOnceUnused) {
   Harness h([&](Window&, Context<Root>&) {
     Div col = div().size_full().flex_col().gap(px(12)).p(px(12));
     for (int i = 0; i < 4; ++i)
-      col.child(div().w(px(static_cast<float>(width))).h(px(20)).bg(rgb(0xFFFFFF)).shadow(
-          {BoxShadow{{0, 1}, 3, 0, rgba(0x00000040)}}));
+      col.child(div()
+                    .w(px(static_cast<float>(width)))
+                    .h(px(20))
+                    .bg(rgb(0xFFFFFF))
+                    .shadow({BoxShadow{{0, 1}, 3, 0, rgba(0x00000040)}}));
     return into_element(std::move(col));
   });
   auto frame = [&] {
@@ -207,7 +209,10 @@ struct Cards {
   AnyElement render(Window&, Context<Cards>&) {
     Div col = div().size_full().flex_col().gap(px(12)).p(px(12));
     for (int i = 0; i < 6; ++i)
-      col.child(div().w(px(60.f + 20.f * static_cast<float>(i % 3))).h(px(30)).bg(rgb(0xFFFFFF))
+      col.child(div()
+                    .w(px(60.f + 20.f * static_cast<float>(i % 3)))
+                    .h(px(30))
+                    .bg(rgb(0xFFFFFF))
                     .shadow({BoxShadow{{0, 2}, 8, 1, rgba(color)}}));
     return into_element(std::move(col));
   }

@@ -199,9 +199,8 @@ TEST(Entity, ABuildThatThrowsLeavesTheAppDeliveringEffects) {
   auto r = app.reserve_entity<Counter>();
   EXPECT_THROW(app.insert_entity(r,
                                  [&](Context<Counter>&) -> Counter {
-                                   app.update(c, [](Counter&, Context<Counter>& cx) {
-                                     cx.notify();
-                                   });
+                                   app.update(c,
+                                              [](Counter&, Context<Counter>& cx) { cx.notify(); });
                                    throw std::runtime_error("bad build");
                                  }),
                std::runtime_error);

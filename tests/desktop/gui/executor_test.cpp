@@ -4,8 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <memory>
-#include <vector>
 #include <latch>
 #include <memory>
 #include <string>

@@ -31,9 +31,8 @@ struct Tools {
             .w(px(60))
             .h(px(20))
             .bg(rgb(0x00FF00))
-            .on_click(cx.listener([](Tools& t, const ClickEvent&, Window&, Context<Tools>&) {
-              ++t.clicks;
-            }))
+            .on_click(cx.listener(
+                [](Tools& t, const ClickEvent&, Window&, Context<Tools>&) { ++t.clicks; }))
             .child(deferred(div().w(px(24)).h(px(24)).bg(rgb(0xFF00FF))).with_priority(1)));
   }
 };
@@ -66,8 +65,9 @@ struct PageWindow {
     if (with_tools) tools = app.new_entity<Tools>(Tools{});
     WindowOptions o;
     o.size = {300, 300};
-    handle = app.open_window<Page>(
-        o, [this](Window&, App& a) { return a.new_entity<Page>(Page{badge, tools}); });
+    handle = app.open_window<Page>(o, [this](Window&, App& a) {
+      return a.new_entity<Page>(Page{badge, tools});
+    });
     app.run_until_parked();
   }
   void recolour(Color c) {
@@ -148,7 +148,9 @@ TEST(Frame, AChildNotifiedFromItsOwnersRenderDrawsInThatFrame) {
     return owner;
   });
   app.run_until_parked();
-  const auto frames = [&] { return *app.update_window(handle, [](Window& w, App&) { return w.frame_count(); }); };
+  const auto frames = [&] {
+    return *app.update_window(handle, [](Window& w, App&) { return w.frame_count(); });
+  };
   const auto before = frames();
   const int renders = app.read(badge).renders;
   app.update(owner, [](Owner& w, Context<Owner>& cx) {
@@ -158,7 +160,11 @@ TEST(Frame, AChildNotifiedFromItsOwnersRenderDrawsInThatFrame) {
   app.run_until_parked();
   EXPECT_EQ(frames(), before + 1);
   EXPECT_EQ(app.read(badge).renders, renders + 1);
-  EXPECT_EQ(*app.update_window(handle, [](Window& w, App&) { return w.pixel({30, 15}); }), rgb(0xFF0000));
+  EXPECT_EQ(*app.update_window(handle,
+                               [](Window& w, App&) {
+                                 return w.pixel({30, 15});
+                               }),
+            rgb(0xFF0000));
   // A notify of the child alone afterwards still draws it.
   app.update(badge, [](Badge& b, Context<Badge>& cx) {
     b.color = rgb(0x00FF00);
@@ -166,7 +172,11 @@ TEST(Frame, AChildNotifiedFromItsOwnersRenderDrawsInThatFrame) {
   });
   app.run_until_parked();
   EXPECT_EQ(frames(), before + 2);
-  EXPECT_EQ(*app.update_window(handle, [](Window& w, App&) { return w.pixel({30, 15}); }), rgb(0x00FF00));
+  EXPECT_EQ(*app.update_window(handle,
+                               [](Window& w, App&) {
+                                 return w.pixel({30, 15});
+                               }),
+            rgb(0x00FF00));
 }
 
 TEST(Frame, APartialFrameLeavesTheSamePixelsAsAFullOne) {
@@ -192,7 +202,7 @@ TEST(Frame, AReusedTreeKeepsItsListenersAndOverlays) {
   const int tools = s.app.read(*s.tools).renders;
   for (int i = 0; i < 3; ++i) {
     s.recolour(i % 2 ? rgb(0xFF0000) : rgb(0x0000FF));
-    EXPECT_EQ(d.pixel({90, 5}), rgb(0x00FF00));  // the button, drawn from its kept tree
+    EXPECT_EQ(d.pixel({90, 5}), rgb(0x00FF00));   // the button, drawn from its kept tree
     EXPECT_EQ(d.pixel({50, 15}), rgb(0xFF00FF));  // and the overlay it keeps open
   }
   // A tree that handed its overlay to the window renders again to draw it next time.
@@ -226,9 +236,8 @@ TEST(Frame, AKeptTreeIsLaidOutAgainWhenWhatItInheritsChanges) {
   auto handle = app.open_window<Panel>(o, [&](Window&, App&) { return panel; });
   app.run_until_parked();
   auto bounds = [&] {
-    return *app.update_window(handle, [](Window& w, App&) {
-      return *w.element_bounds(ElementId("label"));
-    });
+    return *app.update_window(
+        handle, [](Window& w, App&) { return *w.element_bounds(ElementId("label")); });
   };
   const Bounds small = bounds();
   app.update(panel, [](Panel& p, Context<Panel>& cx) {
@@ -272,16 +281,14 @@ TEST(Frame, AThrowingRenderLeavesTheAppDrawingAndDelivering) {
     Subscription sub;
   };
   auto watch = h.app.new_entity<Watch>([&](Context<Watch>& cx) {
-    return Watch{cx.observe(h.root, [&](Watch&, const Entity<testing::Root>&, Context<Watch>&) {
-      ++observed;
-    })};
+    return Watch{cx.observe(
+        h.root, [&](Watch&, const Entity<testing::Root>&, Context<Watch>&) { ++observed; })};
   });
   fail = true;
   h.app.update(h.root, [](testing::Root&, Context<testing::Root>& cx) { cx.notify(); });
   h.app.run_until_parked();  // the posted frame throws: logged, the other jobs still run
-  EXPECT_THROW(
-      (void)h.app.update_window(h.handle, [](Window& w, App& a) { w.draw(a); }),
-      std::runtime_error);
+  EXPECT_THROW((void)h.app.update_window(h.handle, [](Window& w, App& a) { w.draw(a); }),
+               std::runtime_error);
   fail = false;
   h.app.update(h.root, [](testing::Root&, Context<testing::Root>& cx) { cx.notify(); });
   EXPECT_EQ(observed, 2);  // effects still flush

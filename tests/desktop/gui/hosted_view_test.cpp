@@ -66,8 +66,8 @@ TEST(HostedView, ClippedByAScrollingContainer) {
   std::shared_ptr<HostedView> page;
   Harness h(
       [&](Window&, Context<Root>&) {
-        return into_element(div().size_full().child(
-            div().w(px(200)).h(px(100)).overflow_hidden().child(
+        return into_element(
+            div().size_full().child(div().w(px(200)).h(px(100)).overflow_hidden().child(
                 hosted(page).w(px(200)).h(px(300)).flex_shrink_0())));
       },
       {400, 300});

@@ -273,8 +273,9 @@ TEST(Layout, MeasuredLeavesKeepTheirPaddingAndBorder) {
   leaf.display = Display::Flex;
   leaf.padding = Edges<Length>::all(px(5));
   leaf.border_widths = Edges<float>::all(1);
-  const LayoutId l = e.request_measured(LayoutStyle::from(leaf, 16),
-                                        [](auto, auto, Size) { return Size{10, 10}; });
+  const LayoutId l = e.request_measured(LayoutStyle::from(leaf, 16), [](auto, auto, Size) {
+    return Size{10, 10};
+  });
   Style row;
   row.display = Display::Flex;
   row.align_items = AlignItems::Start;
@@ -298,8 +299,12 @@ TEST(Layout, MeasuringStaysLinearAtAnyDepth) {
     for (int d = 0; d < depth; ++d) {
       std::vector<LayoutId> kids;
       for (int i = 0; i < 4; ++i)
-        kids.push_back(e.request_measured(LayoutStyle::from(leaf, 16),
-                                          [](auto, auto, Size) { return Size{12, 10}; }, 8));
+        kids.push_back(e.request_measured(
+            LayoutStyle::from(leaf, 16),
+            [](auto, auto, Size) {
+              return Size{12, 10};
+            },
+            8));
       if (d > 0) kids.push_back(inner);
       level.direction = d % 2 ? FlexDirection::Column : FlexDirection::Row;
       level.grow = d % 3 == 0 ? 1.f : 0.f;

@@ -23,12 +23,12 @@ TEST(List, HundredThousandRowsBuildOnlyWhatShows) {
                          [&](std::size_t begin, std::size_t end, Window&, App&) {
                            std::vector<AnyElement> rows;
                            for (std::size_t i = begin; i < end; ++i, ++built)
-                             rows.push_back(into_element(
-                                 div()
-                                     .id(ElementId("row", i))
-                                     .h(px(20))
-                                     .bg(i % 2 ? rgb(0xFF0000) : rgb(0x0000FF))
-                                     .child(std::to_string(i))));
+                             rows.push_back(
+                                 into_element(div()
+                                                  .id(ElementId("row", i))
+                                                  .h(px(20))
+                                                  .bg(i % 2 ? rgb(0xFF0000) : rgb(0x0000FF))
+                                                  .child(std::to_string(i))));
                            return rows;
                          })
                 .track_scroll(scroll)

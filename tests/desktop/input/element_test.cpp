@@ -206,7 +206,6 @@ TEST_F(Board, NarrowElementStillWrapsAtTwentyPixels) {
   EXPECT_GT(layout.row_count(), 1);
 }
 
-
 // Heights at font 20 px (rows of 28 px): at least two rows, one per line, the empty row after a
 // final line feed included, at most 1600 px.
 struct RowsCase {
@@ -229,18 +228,18 @@ std::string lines(int n) {
   return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Element, BoardRows,
-    ::testing::Values(RowsCase{"empty", "", 56}, RowsCase{"one line", "a", 56},
-                      RowsCase{"three lines", "a\nb\nc", 84},
-                      RowsCase{"two lines", "a\nb", 56},
-                      RowsCase{"two lines and a line feed", "a\nb\n", 84},
-                      RowsCase{"sixty lines", lines(60), 1600}),
-    [](const auto& p) {
-      std::string n;
-      for (char c : std::string(p.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Element, BoardRows,
+                         ::testing::Values(RowsCase{"empty", "", 56}, RowsCase{"one line", "a", 56},
+                                           RowsCase{"three lines", "a\nb\nc", 84},
+                                           RowsCase{"two lines", "a\nb", 56},
+                                           RowsCase{"two lines and a line feed", "a\nb\n", 84},
+                                           RowsCase{"sixty lines", lines(60), 1600}),
+                         [](const auto& p) {
+                           std::string n;
+                           for (char c : std::string(p.param.name))
+                             n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return n;
+                         });
 
 // The text is drawn in the input's text colour, the placeholder in its own grey.
 TEST_F(Board, TextAndPlaceholderColours) {
@@ -256,8 +255,8 @@ TEST_F(Board, TextAndPlaceholderColours) {
     for (float x = para.origin.x; x < para.origin.x + 90; x += 1)
       for (float y = para.origin.y; y < para.origin.y + 56; y += 1) {
         const gui::Color c = d().pixel({x, y});
-        if (std::abs(c.r - int((rgb >> 16) & 0xFF)) < 24 && std::abs(c.g - int((rgb >> 8) & 0xFF)) < 24 &&
-            std::abs(c.b - int(rgb & 0xFF)) < 24)
+        if (std::abs(c.r - int((rgb >> 16) & 0xFF)) < 24 &&
+            std::abs(c.g - int((rgb >> 8) & 0xFF)) < 24 && std::abs(c.b - int(rgb & 0xFF)) < 24)
           return true;
       }
     return false;

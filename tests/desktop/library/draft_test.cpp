@@ -25,7 +25,8 @@ Preparation plan() {
   p.id = "p";
   p.title = "第一课";
   p.revision = "3";
-  for (auto kind : {LessonStage::warmup, LessonStage::review, LessonStage::teach, LessonStage::wrapup})
+  for (auto kind :
+       {LessonStage::warmup, LessonStage::review, LessonStage::teach, LessonStage::wrapup})
     p.stages.push_back(prep::Stage{{}, kind, 5, std::nullopt});
   p.items = {item("x", LessonStage::teach), item("y", LessonStage::teach)};
   return p;
@@ -45,16 +46,31 @@ TEST(PendingTexts, FoldTitleNoteAndGoalByTheirRules) {
   Preparation noted = plan();
   noted.items[0].teacher_note = "old";
   const std::vector<Case> cases = {
-      {"goal trimmed, first 500 kept", {"t", std::nullopt, "", LessonStage::teach, padded},
-       std::string(500, 'g'), std::nullopt, "t"},
-      {"goal counted in characters", {"t", std::nullopt, "", LessonStage::teach, cjk},
-       cjk.substr(0, 500 * 3), std::nullopt, "t"},
-      {"goal of spaces clears it", {"t", std::nullopt, "", LessonStage::teach, " \t\u3000 "},
-       std::nullopt, std::nullopt, "t"},
-      {"note as typed", {"", "x", "  看图说话 ", std::nullopt, ""}, std::nullopt,
-       "  看图说话 ", ""},
-      {"note for an unknown item changes nothing", {"t", "zz", "n", std::nullopt, ""},
-       std::nullopt, std::nullopt, "t"},
+      {"goal trimmed, first 500 kept",
+       {"t", std::nullopt, "", LessonStage::teach, padded},
+       std::string(500, 'g'),
+       std::nullopt,
+       "t"},
+      {"goal counted in characters",
+       {"t", std::nullopt, "", LessonStage::teach, cjk},
+       cjk.substr(0, 500 * 3),
+       std::nullopt,
+       "t"},
+      {"goal of spaces clears it",
+       {"t", std::nullopt, "", LessonStage::teach, " \t\u3000 "},
+       std::nullopt,
+       std::nullopt,
+       "t"},
+      {"note as typed",
+       {"", "x", "  看图说话 ", std::nullopt, ""},
+       std::nullopt,
+       "  看图说话 ",
+       ""},
+      {"note for an unknown item changes nothing",
+       {"t", "zz", "n", std::nullopt, ""},
+       std::nullopt,
+       std::nullopt,
+       "t"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,7 +81,8 @@ TEST(PendingTexts, FoldTitleNoteAndGoalByTheirRules) {
     EXPECT_EQ(out.revision, "3");
   }
   // An empty note removes the one there was.
-  const Preparation cleared = library::with_pending_texts(noted, {"第一课", "x", "", std::nullopt, ""});
+  const Preparation cleared =
+      library::with_pending_texts(noted, {"第一课", "x", "", std::nullopt, ""});
   EXPECT_FALSE(cleared.items[0].teacher_note);
   EXPECT_NE(library::draft_json(cleared), library::draft_json(noted));
 }
@@ -75,8 +92,8 @@ TEST(DraftJson, MembersInOrderAndAnyDifferenceShows) {
   p.stages[0].goal = "热身";
   p.items[0].start_position_ms = 0;
   const std::string text = library::draft_json(p);
-  EXPECT_EQ(text.find(R"({"title":"第一课","stages":[{"kind":"warmup","minutes":5,"goal":"热身"},)"),
-            0u)
+  EXPECT_EQ(
+      text.find(R"({"title":"第一课","stages":[{"kind":"warmup","minutes":5,"goal":"热身"},)"), 0u)
       << text;
   EXPECT_NE(text.find(R"("stage":"teach","startPositionMs":0})"), std::string::npos) << text;
   EXPECT_EQ(text.find("teacherNote"), std::string::npos);

@@ -91,7 +91,8 @@ struct ServiceCourse {
     std::vector<Json> out;
     const auto requests = service.requests();
     for (std::size_t i = since; i < requests.size(); ++i)
-      if (requests[i].value("path", "") == asset_path(tail) && requests[i].value("method", "") == "POST")
+      if (requests[i].value("path", "") == asset_path(tail) &&
+          requests[i].value("method", "") == "POST")
         out.push_back(Json::parse(requests[i].value("body", std::string("{}"))));
     return out;
   }

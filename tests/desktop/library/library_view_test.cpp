@@ -21,9 +21,10 @@ namespace library::testing {
 namespace {
 
 TEST_F(LibraryScreen, FirstLoadThenTheGridChipsAndSearch) {
-  seed(Json::array({{{"name", "Apple 卡片"}, {"kind", "image"}, {"createdAt", "2024-03-01T08:00:00Z"}},
-                    {{"name", "课本第三课"}, {"kind", "pdf"}, {"createdAt", "2024-03-05T08:00:00Z"}},
-                    {{"name", "口语练习"}, {"kind", "presentation"}, {"createdAt", "2024-03-03T08:00:00Z"}}}));
+  seed(Json::array(
+      {{{"name", "Apple 卡片"}, {"kind", "image"}, {"createdAt", "2024-03-01T08:00:00Z"}},
+       {{"name", "课本第三课"}, {"kind", "pdf"}, {"createdAt", "2024-03-05T08:00:00Z"}},
+       {{"name", "口语练习"}, {"kind", "presentation"}, {"createdAt", "2024-03-03T08:00:00Z"}}}));
   // The list's answer held back, so the screen is seen before it.
   service.set_fault({{"path", asset_path("assets")}, {"delayMs", 1500}, {"times", 1}});
   open();
@@ -249,7 +250,8 @@ TEST_F(LibraryScreen, OneTaskAtATimeAndInputsBackAfterAFailure) {
   settle();
   EXPECT_EQ(asset_calls(before), (std::vector<std::string>{"GET assets", "GET preparations"}));
 
-  service.set_fault({{"path", asset_path("assets")}, {"status", 503},
+  service.set_fault({{"path", asset_path("assets")},
+                     {"status", 503},
                      {"body", R"({"message":"素材库暂时无法读取"})"}});
   ASSERT_TRUE(driver->click(gui::ElementId("refresh-library")));
   settle();
@@ -403,7 +405,8 @@ TEST_F(LibraryScreen, UploadFromThePickerShowsProgressThenTheNewCards) {
   // A drop takes the same road; an empty list starts nothing.
   with([](LibraryView& v, LibraryView::Cx& cx) { v.upload_paths({}, cx); });
   EXPECT_FALSE(state().busy);
-  driver->drop_files(centre("library-assets-scroll"), {file("c.png", picture_bytes(64, 64)).string()});
+  driver->drop_files(centre("library-assets-scroll"),
+                     {file("c.png", picture_bytes(64, 64)).string()});
   EXPECT_TRUE(state().busy);
   settle();
   EXPECT_EQ(state().status, "素材已上传");
@@ -412,10 +415,9 @@ TEST_F(LibraryScreen, UploadFromThePickerShowsProgressThenTheNewCards) {
 
 TEST_F(LibraryScreen, EveryVersionAskedForIsAskedOnce) {
   const std::string jpeg = picture_bytes(960, 540, "JPEG");
-  const Json seeded =
-      seed(Json::array({{{"name", "有图"}, {"thumbnailHex", hex(jpeg)}},
-                        {{"name", "坏图"}, {"thumbnail", "not a picture"}},
-                        {{"name", "处理中"}, {"noVersion", true}}}));
+  const Json seeded = seed(Json::array({{{"name", "有图"}, {"thumbnailHex", hex(jpeg)}},
+                                        {{"name", "坏图"}, {"thumbnail", "not a picture"}},
+                                        {{"name", "处理中"}, {"noVersion", true}}}));
   open();
   settle();
   const auto& thumbs = state().thumbnails;

@@ -27,11 +27,17 @@ TEST(LibraryWindowOnX, GridSearchUploadAndCardMenu) {
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
   const Json seeded = course.seed(Json::array(
-      {{{"name", "第三课 课本.pdf"}, {"kind", "pdf"}, {"createdAt", "2024-03-05T08:00:00Z"},
+      {{{"name", "第三课 课本.pdf"},
+        {"kind", "pdf"},
+        {"createdAt", "2024-03-05T08:00:00Z"},
         {"thumbnailHex", hex(picture_bytes(480, 360, "JPEG", QColor(236, 226, 200)))}},
-       {{"name", "水果图片.png"}, {"kind", "image"}, {"createdAt", "2024-03-04T08:00:00Z"},
+       {{"name", "水果图片.png"},
+        {"kind", "image"},
+        {"createdAt", "2024-03-04T08:00:00Z"},
         {"thumbnailHex", hex(picture_bytes(400, 300, "JPEG", QColor(220, 90, 70)))}},
-       {{"name", "口语练习"}, {"kind", "presentation"}, {"createdAt", "2024-03-03T08:00:00Z"},
+       {{"name", "口语练习"},
+        {"kind", "presentation"},
+        {"createdAt", "2024-03-03T08:00:00Z"},
         {"noVersion", true}},
        {{"name", "儿歌视频.mp4"}, {"kind", "video"}, {"createdAt", "2024-03-02T08:00:00Z"}},
        {{"name", "汉字游戏"}, {"kind", "web_package"}, {"createdAt", "2024-03-01T08:00:00Z"}},
@@ -46,7 +52,8 @@ TEST(LibraryWindowOnX, GridSearchUploadAndCardMenu) {
     gui::Entity<LibraryView> view;
     auto window = app.open_window<LibraryView>(options, [&](gui::Window&, gui::App& a) {
       view = a.new_entity<LibraryView>([&](LibraryView::Cx& cx) {
-        return LibraryView::make(*course.client, course.service.tenant(), kCourse, "小明的中文课", cx);
+        return LibraryView::make(*course.client, course.service.tenant(), kCourse, "小明的中文课",
+                                 cx);
       });
       return view;
     });
@@ -55,8 +62,8 @@ TEST(LibraryWindowOnX, GridSearchUploadAndCardMenu) {
     ASSERT_TRUE(app.run_until_idle());
     driver.draw();
     std::string dump = driver.dump();
-    for (const char* text : {"备课空间  /  小明的中文课", "6 份", "全部 6", "课件 2", "正在转换 PPT…",
-                             "PDF · 3月5日"})
+    for (const char* text :
+         {"备课空间  /  小明的中文课", "6 份", "全部 6", "课件 2", "正在转换 PPT…", "PDF · 3月5日"})
       EXPECT_NE(dump.find(text), std::string::npos) << text;
     const std::string pdf_card = "asset-" + seeded[0]["id"].get<std::string>();
     ASSERT_TRUE(driver.bounds(gui::ElementId(pdf_card)));
@@ -78,14 +85,16 @@ TEST(LibraryWindowOnX, GridSearchUploadAndCardMenu) {
     EXPECT_EQ(driver.dump().find("#card-menu"), std::string::npos);
 
     // A search typed into the box.
-    app.update(app.read(view).search, [](TextInput& t, TextInput::Cx& c) { t.set_text("水果", c); });
+    app.update(app.read(view).search,
+               [](TextInput& t, TextInput::Cx& c) { t.set_text("水果", c); });
     driver.draw();
     EXPECT_EQ(app.read(view).visible_assets(app).size(), 1u);
     EXPECT_TRUE(driver.save_png(shots + "/library-search.png"));
     app.update(app.read(view).search, [](TextInput& t, TextInput::Cx& c) { t.set_text("", c); });
 
     // An upload of two files with its progress line, the first one slow to be created.
-    course.service.set_fault({{"path", course.asset_path("assets")}, {"delayMs", 1500}, {"times", 1}});
+    course.service.set_fault(
+        {{"path", course.asset_path("assets")}, {"delayMs", 1500}, {"times", 1}});
     app.update(view, [&](LibraryView& v, LibraryView::Cx& cx) {
       v.upload_paths({course.file("a.png", picture_bytes(64, 64)).string(),
                       course.file("notes.png", "a text file named like a picture").string()},
@@ -115,13 +124,19 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
   ::setenv("DISPLAY", x.name().c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
-  const Json seeded = course.seed(Json::array(
-      {{{"name", "课堂测试.pdf"}, {"kind", "pdf"}, {"createdAt", "2024-03-05T08:00:00Z"},
-        {"originalHex", hex(std::string(pdf::test_pdf_bytes()))}},
-       {{"name", "水果图片.png"}, {"kind", "image"}, {"createdAt", "2024-03-04T08:00:00Z"},
-        {"thumbnailHex", hex(picture_bytes(400, 300, "JPEG", QColor(220, 90, 70)))}},
-       {{"name", "中文网站"}, {"kind", "web_link"}, {"createdAt", "2024-02-28T08:00:00Z"},
-        {"url", "https://example.com/"}}}));
+  const Json seeded = course.seed(
+      Json::array({{{"name", "课堂测试.pdf"},
+                    {"kind", "pdf"},
+                    {"createdAt", "2024-03-05T08:00:00Z"},
+                    {"originalHex", hex(std::string(pdf::test_pdf_bytes()))}},
+                   {{"name", "水果图片.png"},
+                    {"kind", "image"},
+                    {"createdAt", "2024-03-04T08:00:00Z"},
+                    {"thumbnailHex", hex(picture_bytes(400, 300, "JPEG", QColor(220, 90, 70)))}},
+                   {{"name", "中文网站"},
+                    {"kind", "web_link"},
+                    {"createdAt", "2024-02-28T08:00:00Z"},
+                    {"url", "https://example.com/"}}}));
   const std::string shots = std::string(PELU_BINARY_DIR);
   gui::App app({.manual_clock = true});
   app.set_assets(::app::assets());
@@ -131,7 +146,8 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
   gui::Entity<LibraryView> view;
   auto window = app.open_window<LibraryView>(options, [&](gui::Window&, gui::App& a) {
     view = a.new_entity<LibraryView>([&](LibraryView::Cx& cx) {
-      return LibraryView::make(*course.client, course.service.tenant(), kCourse, "小明的中文课", cx);
+      return LibraryView::make(*course.client, course.service.tenant(), kCourse, "小明的中文课",
+                               cx);
     });
     return view;
   });
@@ -144,9 +160,12 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
   ASSERT_TRUE(app.read(view).draft);
   auto centre = [&](const gui::ElementId& id) { return driver.bounds(id)->center(); };
   // Three materials into two stages: warm-up gets the picture, teach the PDF and the link.
-  const auto id = [&](int i) { return gui::ElementId("asset-" + seeded[i]["id"].get<std::string>()); };
+  const auto id = [&](int i) {
+    return gui::ElementId("asset-" + seeded[i]["id"].get<std::string>());
+  };
   for (auto [material, stage] : {std::pair{1, 0}, std::pair{0, 2}, std::pair{2, 2}}) {
-    driver.drag(centre(id(material)), centre(gui::ElementId("stage", static_cast<std::size_t>(stage))));
+    driver.drag(centre(id(material)),
+                centre(gui::ElementId("stage", static_cast<std::size_t>(stage))));
     ASSERT_TRUE(app.run_until_idle());
     driver.draw();
   }
@@ -154,7 +173,8 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
   ASSERT_TRUE(driver.click(gui::ElementId("more", 2)));
   ASSERT_TRUE(driver.click(gui::ElementId("goal", 2)));
   driver.draw();
-  app.update(app.read(view).goal, [](TextInput& t, TextInput::Cx& c) { t.set_text("会说五种水果", c); });
+  app.update(app.read(view).goal,
+             [](TextInput& t, TextInput::Cx& c) { t.set_text("会说五种水果", c); });
   ASSERT_TRUE(driver.click(gui::ElementId("goal-done", 2)));
   driver.draw();
   ASSERT_TRUE(driver.click(gui::ElementId("save-preparation")));
@@ -198,7 +218,8 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
   app.update(view, [](LibraryView& v, LibraryView::Cx& cx) { v.open_link_dialog(cx); });
   driver.draw();
   dump = driver.dump();
-  for (const char* text : {"添加网页链接", "只保存网址；上课时每个人在自己的电脑上浏览，操作不同步。", "取消"})
+  for (const char* text :
+       {"添加网页链接", "只保存网址；上课时每个人在自己的电脑上浏览，操作不同步。", "取消"})
     EXPECT_NE(dump.find(text), std::string::npos) << text;
   const auto card = *driver.bounds(gui::ElementId("library-dialog-card"));
   EXPECT_EQ(card.size.width, 420);

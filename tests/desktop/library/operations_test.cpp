@@ -9,7 +9,6 @@
 namespace library::testing {
 namespace {
 
-
 class LibraryOperations : public ::testing::Test, protected ServiceCourse {
  protected:
   Preparation created() {
@@ -35,26 +34,33 @@ TEST_F(LibraryOperations, EachSendsItsRequestsInOrder) {
   };
   const std::vector<Case> cases = {
       {"reload", [&] { return reload(course()); }, {assets, preps}, 0},
-      {"rename", [&] { return rename_and_reload(course(), asset, "新名字"); },
-       {"POST assets/" + asset.id + "/rename", assets, preps}, 0},
-      {"new preparation, nothing unsaved", [&] { return open_preparation(course(), std::nullopt, std::nullopt); },
-       {"POST preparations", assets, preps}, 2},
+      {"rename",
+       [&] { return rename_and_reload(course(), asset, "新名字"); },
+       {"POST assets/" + asset.id + "/rename", assets, preps},
+       0},
+      {"new preparation, nothing unsaved",
+       [&] { return open_preparation(course(), std::nullopt, std::nullopt); },
+       {"POST preparations", assets, preps},
+       2},
       {"open with unsaved changes saves first",
        [&] { return open_preparation(course(), plan.id, plan); },
-       {"POST preparations/" + plan.id + "/save", "GET preparations/" + plan.id, assets, preps}, 2},
+       {"POST preparations/" + plan.id + "/save", "GET preparations/" + plan.id, assets, preps},
+       2},
       {"add to a stage writes nothing",
        [&] { return add_to_preparation(course(), asset, LessonStage::warmup, plan); },
-       {"GET assets/" + asset.id + "/versions/" + *asset.current_version_id + "/manifest"}, 4},
-      {"web link", [&] { return add_web_link(course(), " 课件网站 ", "https://example.com/"); },
-       {"POST web-links", assets, preps}, 0},
+       {"GET assets/" + asset.id + "/versions/" + *asset.current_version_id + "/manifest"},
+       4},
+      {"web link",
+       [&] { return add_web_link(course(), " 课件网站 ", "https://example.com/"); },
+       {"POST web-links", assets, preps},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     forget_requests();
     const LibraryOutcome outcome = c.run();
-    EXPECT_EQ(outcome.index(), c.outcome) << (std::holds_alternative<Failed>(outcome)
-                                                  ? std::get<Failed>(outcome).message
-                                                  : "");
+    EXPECT_EQ(outcome.index(), c.outcome)
+        << (std::holds_alternative<Failed>(outcome) ? std::get<Failed>(outcome).message : "");
     auto calls = asset_calls(since);
     // The list's paging reads carry their query; compare the paths.
     for (auto& call : calls) call = call.substr(0, call.find('?'));
@@ -67,7 +73,8 @@ TEST_F(LibraryOperations, EachSendsItsRequestsInOrder) {
   forget_requests();
   (void)add_web_link(course(), " 课件网站 ", "https://example.com/");
   const Json link = bodies_since(since, "web-links").at(0);
-  EXPECT_EQ(link, (Json{{"courseId", kCourse}, {"name", " 课件网站 "}, {"url", "https://example.com/"}}));
+  EXPECT_EQ(link,
+            (Json{{"courseId", kCourse}, {"name", " 课件网站 "}, {"url", "https://example.com/"}}));
   EXPECT_EQ(listed().assets.back().kind, "web_link");
 }
 
@@ -87,7 +94,8 @@ TEST_F(LibraryOperations, TheFirstFailureStopsTheRest) {
   forget_requests();
   const LibraryOutcome opened = open_preparation(course(), std::nullopt, old);
   ASSERT_TRUE(std::holds_alternative<Failed>(opened));
-  EXPECT_EQ(asset_calls(since), (std::vector<std::string>{"POST preparations/" + plan.id + "/save"}));
+  EXPECT_EQ(asset_calls(since),
+            (std::vector<std::string>{"POST preparations/" + plan.id + "/save"}));
 
   // A material with no ready version asks nothing.
   Asset pending = first_asset();
@@ -112,7 +120,8 @@ TEST_F(LibraryOperations, TheFirstFailureStopsTheRest) {
 TEST_F(LibraryOperations, AChangeMadeIsKeptWhenOnlyTheReloadFails) {
   Preparation plan = created();
   plan.title = "改过的标题";
-  const Json fault = {{"path", asset_path("assets")}, {"status", 503},
+  const Json fault = {{"path", asset_path("assets")},
+                      {"status", 503},
                       {"body", R"({"message":"素材库暂时无法读取"})"}};
   service.set_fault(fault);
   const LibraryOutcome saved = save_and_reload(course(), plan);
@@ -133,8 +142,8 @@ TEST_F(LibraryOperations, AChangeMadeIsKeptWhenOnlyTheReloadFails) {
   after_creation["skip"] = 1;
   service.set_fault(after_creation);
   const fs::path bad = file("b.png", "a text file named like a picture");
-  const LibraryOutcome uploaded = upload_materials(course(), {file("a.png", picture_bytes(8, 8)), bad},
-                                                   progress, cancel);
+  const LibraryOutcome uploaded =
+      upload_materials(course(), {file("a.png", picture_bytes(8, 8)), bad}, progress, cancel);
   ASSERT_TRUE(std::holds_alternative<Uploaded>(uploaded));
   const Uploaded& u = std::get<Uploaded>(uploaded);
   EXPECT_FALSE(u.library);
@@ -156,7 +165,8 @@ TEST_F(LibraryOperations, AddedItemGoesLastInItsStage) {
     return i;
   };
   plan.items = {make("A", LessonStage::teach), make("B", LessonStage::warmup)};
-  const LibraryOutcome added = add_to_preparation(course(), first_asset(), LessonStage::warmup, plan);
+  const LibraryOutcome added =
+      add_to_preparation(course(), first_asset(), LessonStage::warmup, plan);
   ASSERT_TRUE(std::holds_alternative<Added>(added));
   const auto& items = std::get<Added>(added).preparation.items;
   ASSERT_EQ(items.size(), 3u);
@@ -215,9 +225,9 @@ TEST_F(LibraryOperations, AFolderIsPackedWithoutFollowingLinksOutOfIt) {
 }
 
 TEST_F(LibraryOperations, ProcessingWaitCountsQueuedAndTimesOutAfter900Seconds) {
-  service.assets({{"switches", {{"statesByName", {{"a.png", {"ready"}},
-                                                  {"b.png", {"sealing"}},
-                                                  {"c.png", {"processing"}}}}}}});
+  service.assets({{"switches",
+                   {{"statesByName",
+                     {{"a.png", {"ready"}}, {"b.png", {"sealing"}}, {"c.png", {"processing"}}}}}}});
   std::vector<std::string> texts;
   std::int64_t waited = 0;
   Waiting waiting{&clock, [&] {
@@ -227,15 +237,17 @@ TEST_F(LibraryOperations, ProcessingWaitCountsQueuedAndTimesOutAfter900Seconds) 
                     waited += step;
                     clock.advance_ms(step);
                   }};
-  const LibraryOutcome outcome = upload_materials(
-      course(), {file("a.png", picture_bytes(8, 8)), file("b.png", picture_bytes(9, 9)),
-                 file("c.png", picture_bytes(10, 10))},
-      progress, cancel, waiting);
+  const LibraryOutcome outcome =
+      upload_materials(course(),
+                       {file("a.png", picture_bytes(8, 8)), file("b.png", picture_bytes(9, 9)),
+                        file("c.png", picture_bytes(10, 10))},
+                       progress, cancel, waiting);
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts[0], "已处理 1/3 · 服务器正在处理 「b.png」「c.png」，1 个排队中（已等待 0 秒）");
   EXPECT_EQ(texts[1], "已处理 1/3 · 服务器正在处理 「b.png」「c.png」，1 个排队中（已等待 5 秒）");
   // At 900 s it still waits; past it, it gives up.
-  EXPECT_EQ(texts.back(), "已处理 1/3 · 服务器正在处理 「b.png」「c.png」，1 个排队中（已等待 900 秒）");
+  EXPECT_EQ(texts.back(),
+            "已处理 1/3 · 服务器正在处理 「b.png」「c.png」，1 个排队中（已等待 900 秒）");
   EXPECT_EQ(waited, 900'001);
   ASSERT_TRUE(std::holds_alternative<Uploaded>(outcome));
   EXPECT_EQ(std::get<Uploaded>(outcome).failures,

@@ -81,22 +81,52 @@ struct MoveCase {
 
 TEST_F(Preparing, MovesKeepEveryItemOnceAndTheStageOrder) {
   const std::vector<MoveCase> cases = {
-      {"down from the end of a stage to the top of the next", {{"A", S::review}, {"B", S::review}, {"C", S::teach}},
-       "down B", "A:温故 B:新知 C:新知", S::teach},
-      {"up from the top of a stage to the end of the one before", {{"A", S::review}, {"B", S::teach}, {"C", S::teach}},
-       "up B", "A:温故 B:温故 C:新知", S::review},
-      {"down within a stage", {{"A", S::review}, {"B", S::review}, {"C", S::teach}},
-       "down A", "B:温故 A:温故 C:新知", S::review},
-      {"up on the first warm-up item", {{"A", S::warmup}, {"B", S::teach}}, "up A", "A:暖场 B:新知", std::nullopt},
-      {"down on the last wrap-up item", {{"A", S::teach}, {"B", S::wrapup}}, "down B", "A:新知 B:收尾", std::nullopt},
-      {"down into an empty wrap-up", {{"A", S::teach}, {"B", S::teach}}, "down B", "A:新知 B:收尾", S::wrapup},
+      {"down from the end of a stage to the top of the next",
+       {{"A", S::review}, {"B", S::review}, {"C", S::teach}},
+       "down B",
+       "A:温故 B:新知 C:新知",
+       S::teach},
+      {"up from the top of a stage to the end of the one before",
+       {{"A", S::review}, {"B", S::teach}, {"C", S::teach}},
+       "up B",
+       "A:温故 B:温故 C:新知",
+       S::review},
+      {"down within a stage",
+       {{"A", S::review}, {"B", S::review}, {"C", S::teach}},
+       "down A",
+       "B:温故 A:温故 C:新知",
+       S::review},
+      {"up on the first warm-up item",
+       {{"A", S::warmup}, {"B", S::teach}},
+       "up A",
+       "A:暖场 B:新知",
+       std::nullopt},
+      {"down on the last wrap-up item",
+       {{"A", S::teach}, {"B", S::wrapup}},
+       "down B",
+       "A:新知 B:收尾",
+       std::nullopt},
+      {"down into an empty wrap-up",
+       {{"A", S::teach}, {"B", S::teach}},
+       "down B",
+       "A:新知 B:收尾",
+       S::wrapup},
       {"an id that is gone", {{"A", S::teach}}, "down Z", "A:新知", std::nullopt},
-      {"dragged onto its own row", {{"A", S::warmup}, {"B", S::teach}, {"C", S::teach}},
-       "drag B B", "A:暖场 B:新知 C:新知", std::nullopt},
-      {"dragged onto the first warm-up row", {{"A", S::warmup}, {"B", S::review}, {"C", S::teach}},
-       "drag C A", "C:暖场 A:暖场 B:温故", S::warmup},
-      {"dropped on an empty part of its own stage", {{"A", S::teach}, {"B", S::teach}, {"C", S::wrapup}},
-       "drop A 2", "B:新知 A:新知 C:收尾", S::teach},
+      {"dragged onto its own row",
+       {{"A", S::warmup}, {"B", S::teach}, {"C", S::teach}},
+       "drag B B",
+       "A:暖场 B:新知 C:新知",
+       std::nullopt},
+      {"dragged onto the first warm-up row",
+       {{"A", S::warmup}, {"B", S::review}, {"C", S::teach}},
+       "drag C A",
+       "C:暖场 A:暖场 B:温故",
+       S::warmup},
+      {"dropped on an empty part of its own stage",
+       {{"A", S::teach}, {"B", S::teach}, {"C", S::wrapup}},
+       "drop A 2",
+       "B:新知 A:新知 C:收尾",
+       S::teach},
   };
   open();
   settle();
@@ -117,7 +147,8 @@ TEST_F(Preparing, MovesKeepEveryItemOnceAndTheStageOrder) {
       drag_onto(std::string("prep-item-") + a, std::string("prep-item-") + b);
     } else {
       // Below the stage's rows: the part of the section the rows leave free.
-      auto section = driver->bounds(gui::ElementId("stage", static_cast<std::size_t>(std::stoi(b))));
+      auto section =
+          driver->bounds(gui::ElementId("stage", static_cast<std::size_t>(std::stoi(b))));
       ASSERT_TRUE(section);
       driver->drag(grip(std::string("prep-item-") + a),
                    {section->center().x, section->origin.y + section->size.height - 4});
@@ -268,15 +299,17 @@ TEST_F(Preparing, TypedGoalsAndNotesAreFoldedInBeforeEveryChangeAndSaved) {
 }
 
 TEST_F(Preparing, TheScreensKeysAndTheViewersKeys) {
-  const Json seeded = seed(Json::array({{{"name", "第一张"}, {"createdAt", "2024-03-03T08:00:00Z"}},
-                                        {{"name", "第二张"}, {"createdAt", "2024-03-02T08:00:00Z"}},
-                                        {{"name", "一本书"}, {"kind", "pdf"}, {"createdAt", "2024-03-01T08:00:00Z"}}}));
+  const Json seeded = seed(
+      Json::array({{{"name", "第一张"}, {"createdAt", "2024-03-03T08:00:00Z"}},
+                   {{"name", "第二张"}, {"createdAt", "2024-03-02T08:00:00Z"}},
+                   {{"name", "一本书"}, {"kind", "pdf"}, {"createdAt", "2024-03-01T08:00:00Z"}}}));
   const std::string first = seeded[0]["id"], second = seeded[1]["id"], book = seeded[2]["id"];
   open();
   settle();
   gui::Window& window = *driver->window();
   auto key = [&](const char* name) {
-    return with([&](LibraryView& v, LibraryView::Cx& cx) { return v.screen_key(name, window, cx); });
+    return with(
+        [&](LibraryView& v, LibraryView::Cx& cx) { return v.screen_key(name, window, cx); });
   };
   // Escape closes a dialog and the card menu at once.
   with([&](LibraryView& v, LibraryView::Cx& cx) {

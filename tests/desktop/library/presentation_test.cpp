@@ -63,13 +63,13 @@ TEST(KindPresentation, EveryCodeAndTheFallback) {
     std::uint32_t placeholder;
   };
   for (const Case& c : std::initializer_list<Case>{{"pdf", "PDF", "file", 0xE9EDDF},
-                                                    {"video", "视频", "play", 0xDCE8CB},
-                                                    {"web_link", "网页", "globe", 0xE0EAE8},
-                                                    {"web_package", "课件", "folder", 0xE3E9F2},
-                                                    {"presentation", "课件", "slides", 0xE3E9F2},
-                                                    {"image", "图片", "image", 0xE9E5DC},
-                                                    {"PDF", "图片", "image", 0xE9E5DC},
-                                                    {"", "图片", "image", 0xE9E5DC}}) {
+                                                   {"video", "视频", "play", 0xDCE8CB},
+                                                   {"web_link", "网页", "globe", 0xE0EAE8},
+                                                   {"web_package", "课件", "folder", 0xE3E9F2},
+                                                   {"presentation", "课件", "slides", 0xE3E9F2},
+                                                   {"image", "图片", "image", 0xE9E5DC},
+                                                   {"PDF", "图片", "image", 0xE9E5DC},
+                                                   {"", "图片", "image", 0xE9E5DC}}) {
     SCOPED_TRACE(c.kind);
     EXPECT_EQ(library::kind_label(c.kind), c.label);
     EXPECT_EQ(library::kind_icon(c.kind).icon, c.icon);
@@ -87,9 +87,10 @@ TEST(AssetSubtitle, LocalDateOrTheKindAloneOrTheProcessingText) {
   }
   TimeZone zone("UTC");
   EXPECT_EQ(library::asset_subtitle(late), "PDF · 3月5日");
-  EXPECT_EQ(library::asset_subtitle(asset("c", "video", "2024-12-25 01:02:03.5z")), "视频 · 12月25日");
-  for (const char* bad : {"2024/03/05", "", "2024-03-05", "2024-03-05T23:30:00", "2024-13-05T00:00:00Z",
-                          "2024-03-05T23:30:00Zjunk"}) {
+  EXPECT_EQ(library::asset_subtitle(asset("c", "video", "2024-12-25 01:02:03.5z")),
+            "视频 · 12月25日");
+  for (const char* bad : {"2024/03/05", "", "2024-03-05", "2024-03-05T23:30:00",
+                          "2024-13-05T00:00:00Z", "2024-03-05T23:30:00Zjunk"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(library::asset_subtitle(asset("d", "video", bad)), "视频");
   }
@@ -132,12 +133,12 @@ TEST(LoadImageChecked, FitsTheBoxRefusesOversizeAndGivesBgra) {
     int want_w, want_h;
   };
   for (const Case& c : std::initializer_list<Case>{{4000, 3000, 480, 360, 480, 360},
-                                                    {481, 360, 480, 360, 480, 359},
-                                                    {1000, 100, 480, 360, 480, 48},
-                                                    {100, 2000, 480, 360, 18, 360},
-                                                    {3000, 2, 480, 360, 480, 1},
-                                                    {480, 360, 480, 360, 480, 360},
-                                                    {300, 200, 2048, 2048, 300, 200}}) {
+                                                   {481, 360, 480, 360, 480, 359},
+                                                   {1000, 100, 480, 360, 480, 48},
+                                                   {100, 2000, 480, 360, 18, 360},
+                                                   {3000, 2, 480, 360, 480, 1},
+                                                   {480, 360, 480, 360, 480, 360},
+                                                   {300, 200, 2048, 2048, 300, 200}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     EXPECT_EQ(library::fitted_extent(c.width, c.height, c.box_w, c.box_h),
               (library::Extent{c.want_w, c.want_h}));
@@ -148,7 +149,8 @@ TEST(LoadImageChecked, FitsTheBoxRefusesOversizeAndGivesBgra) {
     EXPECT_EQ(picture->bgra.size(), std::size_t(c.want_w) * c.want_h * 4);
   }
   // Straight alpha, blue first: a JPEG has no alpha, so 255 there.
-  auto png = library::load_image_checked(encoded(3, 2, "PNG", QColor(200, 100, 50, 255)), 2048, 2048);
+  auto png =
+      library::load_image_checked(encoded(3, 2, "PNG", QColor(200, 100, 50, 255)), 2048, 2048);
   ASSERT_TRUE(png);
   EXPECT_EQ(std::vector<std::uint8_t>(png->bgra.begin(), png->bgra.begin() + 4),
             (std::vector<std::uint8_t>{50, 100, 200, 255}));

@@ -68,7 +68,8 @@ TEST(WebPreview, APackageOperatedThenShownThroughItsSnapshots) {
   std::ofstream(temp.path() / "index.html")
       << "<!doctype html><html><body style='margin:0;background:#3a7'><h1>你好</h1></body></html>";
   PreviewWindow<library_web::Preview> w([&](library_web::Preview::Cx& cx) {
-    return library_web::Preview("index.html", library_web::Package{temp.path().string(), false}, cx);
+    return library_web::Preview("index.html", library_web::Package{temp.path().string(), false},
+                                cx);
   });
   EXPECT_TRUE(w.shown("课件预览 · 这里的操作只在本机，不会同步给学生"));
   EXPECT_TRUE(w.shown("操作网页"));
@@ -79,7 +80,8 @@ TEST(WebPreview, APackageOperatedThenShownThroughItsSnapshots) {
   // A poll that finds the same frame count copies nothing.
   const auto frames = w.read().status.frames;
   const auto taken = w.read().snapshots_taken;
-  w.app.update(*w.preview, [](library_web::Preview& p, library_web::Preview::Cx& cx) { p.poll(cx); });
+  w.app.update(*w.preview,
+               [](library_web::Preview& p, library_web::Preview::Cx& cx) { p.poll(cx); });
   if (w.read().status.frames == frames) {
     EXPECT_EQ(w.read().snapshots_taken, taken);
   }

@@ -55,9 +55,8 @@ class LibraryScreen : public ::testing::Test, protected ServiceCourse {
   }
   template <class F>
   decltype(auto) with(F&& f) {
-    return view->update(app, [&](LibraryView& v, LibraryView::Cx& cx) -> decltype(auto) {
-      return f(v, cx);
-    });
+    return view->update(
+        app, [&](LibraryView& v, LibraryView::Cx& cx) -> decltype(auto) { return f(v, cx); });
   }
   const LibraryView& state() { return app.read(*view); }
   bool shown(const std::string& text) { return driver->dump().find(text) != std::string::npos; }

@@ -37,11 +37,14 @@ class Viewing : public LibraryScreen {
 };
 
 TEST_F(Viewing, EachKindOpensAsItsManifestSays) {
-  const std::string picture = add({{"name", "大图"}, {"originalHex", hex(picture_bytes(3000, 1500))}});
+  const std::string picture =
+      add({{"name", "大图"}, {"originalHex", hex(picture_bytes(3000, 1500))}});
   const std::string book = add({{"name", "课本"}, {"kind", "pdf"}, {"originalHex", pdf_hex()}});
   const std::string bare_link = add({{"name", "没地址"}, {"kind", "web_link"}});
-  const std::string link = add({{"name", "外部网页"}, {"kind", "web_link"}, {"url", "https://example.com/a"}});
-  const std::string converting = add({{"name", "口语"}, {"kind", "presentation"}, {"noVersion", true}});
+  const std::string link =
+      add({{"name", "外部网页"}, {"kind", "web_link"}, {"url", "https://example.com/a"}});
+  const std::string converting =
+      add({{"name", "口语"}, {"kind", "presentation"}, {"noVersion", true}});
   const std::string pending = add({{"name", "新图"}, {"noVersion", true}});
   open();
   settle();
@@ -51,9 +54,9 @@ TEST_F(Viewing, EachKindOpensAsItsManifestSays) {
     std::optional<std::string> failure;
     bool requests;
   };
-  for (const Case& c : {Case{converting, "正在转换 PPT…，就绪后才能预览", false},
-                        Case{pending, "正在处理，就绪后才能预览", false},
-                        Case{bare_link, "网页地址缺失", true}}) {
+  for (const Case& c :
+       {Case{converting, "正在转换 PPT…，就绪后才能预览", false},
+        Case{pending, "正在处理，就绪后才能预览", false}, Case{bare_link, "网页地址缺失", true}}) {
     const auto before = mark();
     view(c.id);
     settle();
@@ -222,8 +225,12 @@ TEST_F(Viewing, PagesAreDrawnFromCopiesAtTheirDrawnSize) {
 }
 
 TEST_F(Viewing, TheOverlayBarsAndStepping) {
-  const std::string a = add({{"name", "甲"}, {"createdAt", "2024-03-03T08:00:00Z"}, {"originalHex", hex(picture_bytes(40, 30))}});
-  const std::string b = add({{"name", "乙"}, {"createdAt", "2024-03-02T08:00:00Z"}, {"originalHex", hex(picture_bytes(40, 30))}});
+  const std::string a = add({{"name", "甲"},
+                             {"createdAt", "2024-03-03T08:00:00Z"},
+                             {"originalHex", hex(picture_bytes(40, 30))}});
+  const std::string b = add({{"name", "乙"},
+                             {"createdAt", "2024-03-02T08:00:00Z"},
+                             {"originalHex", hex(picture_bytes(40, 30))}});
   open();
   settle();
   view(a);
@@ -256,9 +263,9 @@ TEST(PageRenderSize, LongerSideAt2048) {
     float w, h;
     std::uint32_t width, height;
   };
-  for (const Case& c : {Case{600, 760, 1617, 2048}, Case{820, 560, 2048, 1399},
-                        Case{std::nanf(""), 500, 1, 2048}, Case{0.01f, 5000, 1, 2048},
-                        Case{std::nanf(""), std::nanf(""), 1, 1}}) {
+  for (const Case& c :
+       {Case{600, 760, 1617, 2048}, Case{820, 560, 2048, 1399}, Case{std::nanf(""), 500, 1, 2048},
+        Case{0.01f, 5000, 1, 2048}, Case{std::nanf(""), std::nanf(""), 1, 1}}) {
     const auto size = page_render_size({c.w, c.h});
     EXPECT_EQ(size.width, c.width) << c.w << "x" << c.h;
     EXPECT_EQ(size.height, c.height) << c.w << "x" << c.h;

@@ -38,8 +38,8 @@ TEST(LiveRoomRows, PresentParticipantsWithTheirBindingHandAndStars) {
   EXPECT_EQ(counts[0].count, 0u);
   EXPECT_EQ(counts[4].participant_id, Json(7));
 
-  const auto rows = workspace::room::participants_from_json(kParticipants, bindings, counts, hands,
-                                                            Json("me"));
+  const auto rows =
+      workspace::room::participants_from_json(kParticipants, bindings, counts, hands, Json("me"));
   const std::vector<LiveParticipant> want = {
       {"", "t", "老师", 0, true, true, true, true, false},
       {"v-me", "me", "我", 0, false, true, false, false, false},

@@ -13,8 +13,8 @@ inline std::string quoted(const std::filesystem::path& path) {
 
 // Runs ffmpeg quietly with `arguments`, writing `out`; true when the file was made.
 inline bool make(const std::filesystem::path& out, const std::string& arguments) {
-  const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments +
-                              " " + quoted(out) + " >/dev/null 2>&1";
+  const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " " +
+                              quoted(out) + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0 && std::filesystem::exists(out);
 }
 
@@ -44,7 +44,8 @@ inline bool vp9_opus(const std::filesystem::path& out, double seconds) {
 inline long ffprobe_frames(const std::filesystem::path& file) {
   const std::string command =
       "ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets "
-      "-of csv=p=0 " + quoted(file);
+      "-of csv=p=0 " +
+      quoted(file);
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return -1;
   long frames = -1;

@@ -45,9 +45,9 @@ TEST(VideoFrameSize, Table) {
   struct Case {
     std::uint32_t cx, cy, w, h;
   };
-  for (const Case c : {Case{1920, 1080, 1280, 720}, Case{1080, 1920, 720, 1280},
-                       Case{1366, 768, 1280, 718}, Case{641, 481, 640, 480}, Case{1, 1, 2, 2},
-                       Case{3840, 2160, 1280, 720}}) {
+  for (const Case c :
+       {Case{1920, 1080, 1280, 720}, Case{1080, 1920, 720, 1280}, Case{1366, 768, 1280, 718},
+        Case{641, 481, 640, 480}, Case{1, 1, 2, 2}, Case{3840, 2160, 1280, 720}}) {
     const auto size = frame_size(c.cx, c.cy);
     EXPECT_EQ(size.width, c.w) << c.cx << "x" << c.cy;
     EXPECT_EQ(size.height, c.h) << c.cx << "x" << c.cy;
@@ -108,8 +108,8 @@ TEST(VideoPlayer, CommandClamps) {
     double value;
     double expected;
   };
-  for (const Seek c : {Seek{1e9, duration}, Seek{-5, 0}, Seek{1.2, 1.2},
-                       Seek{std::nan(""), 1.2}, Seek{INFINITY, 1.2}}) {
+  for (const Seek c : {Seek{1e9, duration}, Seek{-5, 0}, Seek{1.2, 1.2}, Seek{std::nan(""), 1.2},
+                       Seek{INFINITY, 1.2}}) {
     player.command(2, c.value);
     EXPECT_NEAR(settled()["position"].get<double>(), c.expected, 1e-6) << c.value;
   }
@@ -117,13 +117,13 @@ TEST(VideoPlayer, CommandClamps) {
     double value;
     double expected;
   };
-  for (const Volume c : {Volume{1.5, 1}, Volume{-0.2, 0}, Volume{0.4, 0.4},
-                         Volume{std::nan(""), 0.4}}) {
+  for (const Volume c :
+       {Volume{1.5, 1}, Volume{-0.2, 0}, Volume{0.4, 0.4}, Volume{std::nan(""), 0.4}}) {
     player.command(4, c.value);
     EXPECT_DOUBLE_EQ(player.status()["volume"].get<double>(), c.expected) << c.value;
   }
-  for (auto [value, muted] : {std::pair{1.0, true}, std::pair{0.0, false},
-                              std::pair{std::nan(""), true}}) {
+  for (auto [value, muted] :
+       {std::pair{1.0, true}, std::pair{0.0, false}, std::pair{std::nan(""), true}}) {
     player.command(3, value);
     EXPECT_EQ(player.status()["muted"], muted);
   }
@@ -136,9 +136,8 @@ TEST(VideoPlayer, StartPositionAppliesOnce) {
   const auto file = folder.path() / "clip.mp4";
   ASSERT_TRUE(fixture_video::h264_aac(file, 320, 240, 2));
   Player player(file, 1.5);
-  const json s = player.until([](const json& st) {
-    return st["ready"].get<bool>() && !st["seeking"].get<bool>();
-  });
+  const json s = player.until(
+      [](const json& st) { return st["ready"].get<bool>() && !st["seeking"].get<bool>(); });
   EXPECT_NEAR(s["position"].get<double>(), 1.5, 1e-6);
 }
 

@@ -24,21 +24,20 @@ using Json = nlohmann::ordered_json;
 
 Json member(const std::string& id, const char* role, const char* status, const char* name,
             bool available = true, const char* version = "1") {
-  return Json{{"enrollment",
-               {{"userId", id}, {"role", role}, {"status", status}, {"version", version}}},
-              {"displayName", name},
-              {"accountAvailable", available}};
+  return Json{
+      {"enrollment", {{"userId", id}, {"role", role}, {"status", status}, {"version", version}}},
+      {"displayName", name},
+      {"accountAvailable", available}};
 }
 
 // Every kind of row the filter and the counts tell apart.
 Json mixed_course() {
-  return Json::array({member("t-1", "teacher", "active", "王老师"),
-                      member("s-1", "student", "active", "小明"),
-                      member("s-2", "student", "removed", "小红"),
-                      member("s-3", "student", "removed", "小刚", false),
-                      member("s-4", "student", "pending", "小丽"),
-                      member("t-2", "teacher", "removed", "李老师"),
-                      member("s-5", "student", "active", "小华", false)});
+  return Json::array(
+      {member("t-1", "teacher", "active", "王老师"), member("s-1", "student", "active", "小明"),
+       member("s-2", "student", "removed", "小红"),
+       member("s-3", "student", "removed", "小刚", false),
+       member("s-4", "student", "pending", "小丽"), member("t-2", "teacher", "removed", "李老师"),
+       member("s-5", "student", "active", "小华", false)});
 }
 
 struct BackSeen {
@@ -198,8 +197,8 @@ TEST_F(MembersScreen, CountsFilterBadgesAndButtonsFollowRoleStatusAndAccount) {
     EXPECT_TRUE(shown(c.show_removed ? "隐藏已移除" : "显示已移除"));
   }
   // The rows' own words: a removed teacher still reads "老师"; another status reads "学生".
-  const std::pair<std::size_t, const char*> badges[] = {
-      {0, "老师"}, {1, "学生"}, {2, "已移除"}, {3, "已移除"}, {4, "学生"}, {5, "老师"}};
+  const std::pair<std::size_t, const char*> badges[] = {{0, "老师"},   {1, "学生"}, {2, "已移除"},
+                                                        {3, "已移除"}, {4, "学生"}, {5, "老师"}};
   for (auto [at, badge] : badges) EXPECT_STREQ(member_badge(state().members[at]), badge) << at;
   EXPECT_TRUE(shown("恢复报名"));
   EXPECT_TRUE(shown("账号不可用"));
@@ -333,9 +332,8 @@ TEST_F(MembersScreen, InvitationsTrimTheAddressAndLeaveTheListAlone) {
   settle();
   const auto posted = calls(invitations);
   ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0]["body"],
-            std::string(R"({"role":"student","courseId":")") + course +
-                R"(","email":"newkid@pelu.test"})");
+  EXPECT_EQ(posted[0]["body"], std::string(R"({"role":"student","courseId":")") + course +
+                                   R"(","email":"newkid@pelu.test"})");
   EXPECT_EQ(state().notice, "邀请已发送，等待对方同意（48 小时内有效）");
   EXPECT_EQ(state().last_invited_email, "newkid@pelu.test");
   EXPECT_EQ(calls(path()).size(), listed);

@@ -23,7 +23,10 @@ TEST(Boundary, TextsIn) {
 TEST(Boundary, TextsOut) {
   EXPECT_EQ(owned_text(nullptr), "");
   EXPECT_EQ(owned_text("中文"), "中文");
-  EXPECT_EQ(owned_text("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(owned_text("a\xFF"
+                       "b\xC3"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
   EXPECT_TRUE(json_text(nullptr).is_null());
   EXPECT_TRUE(json_text("").is_null());
   EXPECT_TRUE(json_text("{\"phase\":").is_null());
@@ -94,7 +97,8 @@ TEST(Appcast, ReadsItemsAndComparesVersions) {
   EXPECT_EQ((*items)[1].short_version, "0.36.5");
   EXPECT_EQ((*items)[1].url, "b.deb?x=1&y=2");
   EXPECT_FALSE(parse_appcast("<html/>"));
-  EXPECT_FALSE(parse_appcast("<rss><item><enclosure url=\"a\" length=\"x\" sparkle:version=\"1\"/></item></rss>"));
+  EXPECT_FALSE(parse_appcast(
+      "<rss><item><enclosure url=\"a\" length=\"x\" sparkle:version=\"1\"/></item></rss>"));
   EXPECT_LT(compare_versions("1060", "1061"), 0);
   EXPECT_LT(compare_versions("1060", "1060.1"), 0);
   EXPECT_GT(compare_versions("1100", "999"), 0);

@@ -18,8 +18,15 @@ namespace {
 // A 200 × 100 window: a (100, 150, 200) square of 40 at (20, 10) on white.
 struct Swatch {
   gui::AnyElement render(gui::Window&, gui::Context<Swatch>&) {
-    return gui::into_element(gui::div().size_full().bg(gui::rgba(0xFFFFFFFF)).child(
-        gui::div().absolute().left(gui::px(20)).top(gui::px(10)).size(gui::px(40)).bg(gui::rgba(0x6496C8FF))));
+    return gui::into_element(gui::div()
+                                 .size_full()
+                                 .bg(gui::rgba(0xFFFFFFFF))
+                                 .child(gui::div()
+                                            .absolute()
+                                            .left(gui::px(20))
+                                            .top(gui::px(10))
+                                            .size(gui::px(40))
+                                            .bg(gui::rgba(0x6496C8FF))));
   }
 };
 
@@ -36,14 +43,15 @@ TEST(Capture, ColourToleranceAndTheRectangleRule) {
     LogicalRect rect;
     std::uint64_t count;
   } cases[] = {
-      {0x7C96B0, {0, 0, 10, 10}, 100},    // 124, 150, 176: every channel within 24
-      {0x7D96B0, {0, 0, 10, 10}, 0},      // red 125 is 25 away
-      {0x6496C8, {95, 75, 10, 10}, 25},   // partly outside: cut to the picture
-      {0x6496C8, {200, 0, 10, 10}, 0},    // wholly outside
-      {0x6496C8, {-5, 0, 10, 1}, 10},     // a negative start is taken as 0
-      {0x6496C8, {0, 0, 0, 10}, 0},       // empty
+      {0x7C96B0, {0, 0, 10, 10}, 100},   // 124, 150, 176: every channel within 24
+      {0x7D96B0, {0, 0, 10, 10}, 0},     // red 125 is 25 away
+      {0x6496C8, {95, 75, 10, 10}, 25},  // partly outside: cut to the picture
+      {0x6496C8, {200, 0, 10, 10}, 0},   // wholly outside
+      {0x6496C8, {-5, 0, 10, 1}, 10},    // a negative start is taken as 0
+      {0x6496C8, {0, 0, 0, 10}, 0},      // empty
   };
-  for (const auto& c2 : cases) EXPECT_EQ(count_color_pixels(c, c2.rect, c2.rgb), c2.count) << c2.rgb;
+  for (const auto& c2 : cases)
+    EXPECT_EQ(count_color_pixels(c, c2.rect, c2.rgb), c2.count) << c2.rgb;
   // At scale 1.5 with 31 rows above the content: logical (0, 0) is pixel row 31.
   WindowCapture scaled = picture(150, 150, 1.5f, 31);
   for (int y = 0; y < 31; ++y)
@@ -83,7 +91,8 @@ TEST(Capture, TheWindowInMemoryAndAPngOnlyWhereAsked) {
   ASSERT_TRUE(save_window_capture(*window, path));
   EXPECT_EQ(QImage(QString::fromStdString(path.string())).size(), capture->image.size());
   std::size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(temp.path())) files += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(temp.path()))
+    files += e.is_regular_file();
   EXPECT_EQ(files, 1u);  // no temporary file left beside it
 
   // The C entry: our own window's handle and a path; anything else writes nothing.

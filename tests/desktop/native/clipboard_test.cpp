@@ -39,7 +39,8 @@ void put(const Offer& offer) {
     image.fill(Qt::blue);
     data->setImageData(image);
   }
-  if (offer.files) data->setUrls({QUrl::fromLocalFile("/tmp/a b.png"), QUrl::fromLocalFile("/tmp/c.pdf")});
+  if (offer.files)
+    data->setUrls({QUrl::fromLocalFile("/tmp/a b.png"), QUrl::fromLocalFile("/tmp/c.pdf")});
   QGuiApplication::clipboard()->setMimeData(data);
 }
 

@@ -4,12 +4,12 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QWidget>
 #include <QWindow>
 #include <chrono>
 #include <cmath>
 #include <functional>
-#include <QProcess>
-#include <QWidget>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,13 +34,16 @@ struct Pad {
             .id("pad")
             .size_full()
             .bg(gui::rgba(0xFFFFFFFF))
-            .on_mouse_move(cx.listener([](Pad& p, const gui::MouseMoveEvent&, gui::Window&, gui::Context<Pad>&) {
-              if (p.seen.empty() || p.seen.back() != 'm') p.seen += 'm';
-            }))
+            .on_mouse_move(cx.listener(
+                [](Pad& p, const gui::MouseMoveEvent&, gui::Window&, gui::Context<Pad>&) {
+                  if (p.seen.empty() || p.seen.back() != 'm') p.seen += 'm';
+                }))
             .on_mouse_down(gui::MouseButton::Left,
-                           cx.listener([](Pad& p, const gui::MouseDownEvent&, gui::Window&, gui::Context<Pad>&) { p.seen += 'd'; }))
+                           cx.listener([](Pad& p, const gui::MouseDownEvent&, gui::Window&,
+                                          gui::Context<Pad>&) { p.seen += 'd'; }))
             .on_mouse_up(gui::MouseButton::Left,
-                         cx.listener([](Pad& p, const gui::MouseUpEvent&, gui::Window&, gui::Context<Pad>&) { p.seen += 'u'; })));
+                         cx.listener([](Pad& p, const gui::MouseUpEvent&, gui::Window&,
+                                        gui::Context<Pad>&) { p.seen += 'u'; })));
   }
 };
 
@@ -83,12 +86,14 @@ TEST(PostedInputOnX, ADragArrivesInOrderAfterTheCallAndThePointerReadsBack) {
   gui::TestDriver driver(app, handle);
   driver.draw();
   std::intptr_t window = 0;
-  (void)app.update_window(handle, [&](gui::Window& w, gui::App&) { window = window_native_handle(w); });
+  (void)app.update_window(handle,
+                          [&](gui::Window& w, gui::App&) { window = window_native_handle(w); });
   ASSERT_NE(window, 0);
   settle_until(app, [&] { return exposed(window); });
   ASSERT_TRUE(exposed(window));
 
-  EXPECT_EQ(post_drag(window + 1'000'000, 10, 10, 5, 5), std::optional<std::string>("window not found"));
+  EXPECT_EQ(post_drag(window + 1'000'000, 10, 10, 5, 5),
+            std::optional<std::string>("window not found"));
   EXPECT_EQ(post_drag(0, 10, 10, 5, 5), std::optional<std::string>("window handle"));
 
   ASSERT_EQ(post_mouse_move(window, 40, 30), std::nullopt);
@@ -128,10 +133,12 @@ struct Spots {
         gui::div()
             .size_full()
             .bg(gui::rgba(0xFFFFFFFF))
-            .on_mouse_down(gui::MouseButton::Left, cx.listener([](Spots& s, const gui::MouseDownEvent& e, gui::Window&,
-                                                                   gui::Context<Spots>&) { s.downs.push_back(e.position); }))
-            .on_mouse_up(gui::MouseButton::Left, cx.listener([](Spots& s, const gui::MouseUpEvent& e, gui::Window&,
-                                                                 gui::Context<Spots>&) { s.ups.push_back(e.position); })));
+            .on_mouse_down(gui::MouseButton::Left,
+                           cx.listener([](Spots& s, const gui::MouseDownEvent& e, gui::Window&,
+                                          gui::Context<Spots>&) { s.downs.push_back(e.position); }))
+            .on_mouse_up(gui::MouseButton::Left,
+                         cx.listener([](Spots& s, const gui::MouseUpEvent& e, gui::Window&,
+                                        gui::Context<Spots>&) { s.ups.push_back(e.position); })));
   }
 };
 
@@ -154,7 +161,8 @@ TEST(WindowSteps, TheDragsLandWhereTheStepsSay) {
   gui::TestDriver driver(app, handle);
   driver.draw();
   std::intptr_t window = 0;
-  (void)app.update_window(handle, [&](gui::Window& w, gui::App&) { window = window_native_handle(w); });
+  (void)app.update_window(handle,
+                          [&](gui::Window& w, gui::App&) { window = window_native_handle(w); });
   settle_until(app, [&] { return exposed(window); });
   ASSERT_TRUE(exposed(window));
 

@@ -25,7 +25,8 @@ TEST(PasteInput, OnlyControlVWithoutAltPastes) {
 
 TEST(PasteInput, FileListLines) {
   using P = std::filesystem::path;
-  EXPECT_EQ(paste::pasted_paths("/a/b.pdf\n/c d/e.png"), (std::vector<P>{"/a/b.pdf", "/c d/e.png"}));
+  EXPECT_EQ(paste::pasted_paths("/a/b.pdf\n/c d/e.png"),
+            (std::vector<P>{"/a/b.pdf", "/c d/e.png"}));
   EXPECT_EQ(paste::pasted_paths("/a\r\n/b\r\n\n"), (std::vector<P>{"/a", "/b"}));
   EXPECT_EQ(paste::pasted_paths("/x\xff.png"), (std::vector<P>{"/x\xef\xbf\xbd.png"}));
   EXPECT_TRUE(paste::pasted_paths("").empty());

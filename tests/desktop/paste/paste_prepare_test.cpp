@@ -1,22 +1,22 @@
 // Pasted pictures and copied files made into files to send, in a private folder made per test.
-#include "core/base/uuid.hpp"
-#include "desktop/workspace/paste/paste_folder.hpp"
-#include "desktop/workspace/paste/picture_format.hpp"
-#include "desktop/workspace/paste/prepare.hpp"
-#include "desktop/workspace/paste/resample.hpp"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/base/uuid.hpp"
+#include "desktop/workspace/paste/paste_folder.hpp"
+#include "desktop/workspace/paste/picture_format.hpp"
+#include "desktop/workspace/paste/prepare.hpp"
+#include "desktop/workspace/paste/resample.hpp"
 
 namespace {
 
@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using std::chrono::system_clock;
 
-std::string bytes_of(const QByteArray& a) { return {a.constData(), static_cast<std::size_t>(a.size())}; }
+std::string bytes_of(const QByteArray& a) {
+  return {a.constData(), static_cast<std::size_t>(a.size())};
+}
 
 QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
   QByteArray out;
@@ -43,7 +45,8 @@ QImage noise(int w, int h, int noisy_rows, QImage::Format format = QImage::Forma
   std::mt19937 random(7);
   for (int y = 0; y < std::min(h, noisy_rows); ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < w; ++x) row[x] = random() | (format == QImage::Format_RGB32 ? 0xff000000u : 0u);
+    for (int x = 0; x < w; ++x)
+      row[x] = random() | (format == QImage::Format_RGB32 ? 0xff000000u : 0u);
   }
   return image;
 }
@@ -67,7 +70,7 @@ std::string one_colour_gif(int w, int h) {
   };
   put16(w);
   put16(h);
-  out += "\x81\x00\x00"s;                  // a global table of 4 colours
+  out += "\x81\x00\x00"s;  // a global table of 4 colours
   out += "\xc8\x30\x28\0\0\0\0\0\0\0\0\0"s;
   out += "\x2c"s;
   put16(0);
@@ -112,7 +115,9 @@ std::uint32_t crc32(std::string_view bytes) {
 }
 
 // A device-independent bitmap as the clipboard gives it: a BMP file less its file header.
-std::string dib_of(const QImage& image) { return bytes_of(encoded(image, "BMP").mid(14)); }
+std::string dib_of(const QImage& image) {
+  return bytes_of(encoded(image, "BMP").mid(14));
+}
 
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -136,14 +141,16 @@ class PastePrepare : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  std::expected<fs::path, std::string> picture(std::string bytes,
-                                               paste::PictureEncoding encoding = paste::PictureEncoding::Encoded) {
+  std::expected<fs::path, std::string> picture(
+      std::string bytes, paste::PictureEncoding encoding = paste::PictureEncoding::Encoded) {
     return paste::prepare_pasted_file(paste::PastedPicture{encoding, std::move(bytes)}, context_);
   }
   std::expected<fs::path, std::string> file(const fs::path& path) {
     return paste::prepare_pasted_file(paste::PastedFile{path}, context_);
   }
-  static QImage read_back(const fs::path& path) { return QImage(QString::fromStdString(path.string())); }
+  static QImage read_back(const fs::path& path) {
+    return QImage(QString::fromStdString(path.string()));
+  }
 
   fs::path root_;
   paste::PrepareContext context_;
@@ -156,14 +163,24 @@ TEST(PictureFormat, SignaturesTellTheFormatsApart) {
     std::string_view head;
     F format;
   } cases[] = {
-      {"\x89PNG\r\n\x1a\n...."sv, F::Png},  {"\xff\xd8\xff\xe0"sv, F::Jpeg},
-      {"GIF89a"sv, F::Gif},                 {"GIF87a"sv, F::Gif},
-      {"RIFF\0\0\0\0WEBPVP8 "sv, F::WebP},  {"RIFF\0\0\0\0WAVEfmt "sv, F::Unknown},
-      {"II*\0"sv, F::Tiff},                 {"MM\0*"sv, F::Tiff},
-      {"BM6\0\0\0"sv, F::Bmp},              {"P6\n3 2\n"sv, F::Pnm},
-      {"P8\n"sv, F::Unknown},               {"qoif"sv, F::Qoi},
-      {"\0\0\0\x1c" "ftypavif"sv, F::Avif}, {"%PDF-1.7"sv, F::Unknown},
-      {""sv, F::Unknown},                   {"\x89PNG"sv, F::Unknown},
+      {"\x89PNG\r\n\x1a\n...."sv, F::Png},
+      {"\xff\xd8\xff\xe0"sv, F::Jpeg},
+      {"GIF89a"sv, F::Gif},
+      {"GIF87a"sv, F::Gif},
+      {"RIFF\0\0\0\0WEBPVP8 "sv, F::WebP},
+      {"RIFF\0\0\0\0WAVEfmt "sv, F::Unknown},
+      {"II*\0"sv, F::Tiff},
+      {"MM\0*"sv, F::Tiff},
+      {"BM6\0\0\0"sv, F::Bmp},
+      {"P6\n3 2\n"sv, F::Pnm},
+      {"P8\n"sv, F::Unknown},
+      {"qoif"sv, F::Qoi},
+      {"\0\0\0\x1c"
+       "ftypavif"sv,
+       F::Avif},
+      {"%PDF-1.7"sv, F::Unknown},
+      {""sv, F::Unknown},
+      {"\x89PNG"sv, F::Unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(paste::picture_format(c.head), c.format) << c.head;
   EXPECT_TRUE(paste::needs_conversion(F::Bmp));
@@ -175,7 +192,7 @@ TEST(Resample, FitsIntoTheSquareKeepingProportions) {
   const struct {
     QSize in, out;
   } cases[] = {
-      {{5000, 3000}, {4096, 2458}}, {{3000, 5000}, {2458, 4096}}, {{4096, 100}, {4096, 100}},
+      {{5000, 3000}, {4096, 2458}}, {{3000, 5000}, {2458, 4096}},   {{4096, 100}, {4096, 100}},
       {{4097, 1}, {4096, 1}},       {{16384, 16384}, {4096, 4096}},
   };
   for (const auto& c : cases) EXPECT_EQ(paste::fit_within(c.in, 4096), c.out) << c.in.width();
@@ -192,8 +209,10 @@ TEST(Resample, FlatColourStaysFlatAndTransparencyLendsNoColour) {
   // Left half opaque red, right half transparent green: no green may reach the result.
   QImage halves(200, 10, QImage::Format_ARGB32);
   for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 200; ++x) halves.setPixel(x, y, x < 100 ? qRgba(255, 0, 0, 255) : qRgba(0, 255, 0, 0));
-  const QImage half = paste::resample_catmull_rom(halves, {50, 5}).convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < 200; ++x)
+      halves.setPixel(x, y, x < 100 ? qRgba(255, 0, 0, 255) : qRgba(0, 255, 0, 0));
+  const QImage half =
+      paste::resample_catmull_rom(halves, {50, 5}).convertToFormat(QImage::Format_ARGB32);
   for (int x = 0; x < 50; ++x) {
     const QColor c = half.pixelColor(x, 2);
     if (c.alpha() > 0) {
@@ -224,10 +243,13 @@ TEST(PictureName, LocalTimeWithFullStops) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
   // 2026-12-15 07:14:32 UTC.
-  EXPECT_EQ(paste::clipboard_picture_name(system_clock::time_point{std::chrono::seconds{1797318872}}),
-            "粘贴图片 2026-12-15 07.14.32");
-  if (old) ::setenv("TZ", saved.c_str(), 1);
-  else ::unsetenv("TZ");
+  EXPECT_EQ(
+      paste::clipboard_picture_name(system_clock::time_point{std::chrono::seconds{1797318872}}),
+      "粘贴图片 2026-12-15 07.14.32");
+  if (old)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
   ::tzset();
 }
 
@@ -249,12 +271,42 @@ TEST_F(PastePrepare, ClipboardPicturesKeptOrConverted) {
     QSize size;
     bool same_bytes;
   } cases[] = {
-      {"png within the limits", bytes_of(small_png), paste::PictureEncoding::Encoded, ".png", {3000, 2000}, true},
-      {"jpeg within the limits", bytes_of(small_jpeg), paste::PictureEncoding::Encoded, ".jpg", {900, 700}, true},
-      {"big png scaled", bytes_of(encoded(flat_big, "PNG")), paste::PictureEncoding::Encoded, ".png", {4096, 2458}, false},
-      {"big jpeg re-encoded as jpeg", bytes_of(big_jpeg), paste::PictureEncoding::Encoded, ".jpg", {2400, 1600}, false},
-      {"bitmap as png", dib_of(small_bitmap), paste::PictureEncoding::Bitmap, ".png", {64, 48}, false},
-      {"noisy bitmap scaled, png too big", dib_of(noise(5000, 3000, 3000)), paste::PictureEncoding::Bitmap, ".jpg", {4096, 2458}, false},
+      {"png within the limits",
+       bytes_of(small_png),
+       paste::PictureEncoding::Encoded,
+       ".png",
+       {3000, 2000},
+       true},
+      {"jpeg within the limits",
+       bytes_of(small_jpeg),
+       paste::PictureEncoding::Encoded,
+       ".jpg",
+       {900, 700},
+       true},
+      {"big png scaled",
+       bytes_of(encoded(flat_big, "PNG")),
+       paste::PictureEncoding::Encoded,
+       ".png",
+       {4096, 2458},
+       false},
+      {"big jpeg re-encoded as jpeg",
+       bytes_of(big_jpeg),
+       paste::PictureEncoding::Encoded,
+       ".jpg",
+       {2400, 1600},
+       false},
+      {"bitmap as png",
+       dib_of(small_bitmap),
+       paste::PictureEncoding::Bitmap,
+       ".png",
+       {64, 48},
+       false},
+      {"noisy bitmap scaled, png too big",
+       dib_of(noise(5000, 3000, 3000)),
+       paste::PictureEncoding::Bitmap,
+       ".jpg",
+       {4096, 2458},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,7 +322,7 @@ TEST_F(PastePrepare, ClipboardPicturesKeptOrConverted) {
     if (std::string_view(c.extension) == ".png") {
       EXPECT_LE(saved.size(), paste::kKeptBytes);
     }
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path->parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
   }
@@ -307,7 +359,8 @@ TEST_F(PastePrepare, UnreadablePicturesGiveTheirMessages) {
     std::memcpy(huge.data() + at, side, 4);
   }
   const std::uint32_t crc = crc32(std::string_view(huge).substr(12, 17));
-  for (int i = 0; i < 4; ++i) huge[29 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    huge[29 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (24 - 8 * i));
   // 16000 × 16000 is within the bitmap's side limit but needs 1 GB decoded.
   std::string big_bitmap = dib_of(gradient(8, 8));
   const std::int32_t side = 16000;
@@ -319,12 +372,15 @@ TEST_F(PastePrepare, UnreadablePicturesGiveTheirMessages) {
     paste::PictureEncoding encoding;
     std::string_view message;
   } cases[] = {
-      {"unknown format", "%PDF-1.7 not a picture", paste::PictureEncoding::Encoded, paste::kUnreadablePicture},
+      {"unknown format", "%PDF-1.7 not a picture", paste::PictureEncoding::Encoded,
+       paste::kUnreadablePicture},
       {"png without header", png, paste::PictureEncoding::Encoded, paste::kUnreadablePicture},
       {"bitmap too wide", wide, paste::PictureEncoding::Bitmap, paste::kUnreadablePicture},
-      {"bitmap without header", "\x28\0\0", paste::PictureEncoding::Bitmap, paste::kUnreadablePicture},
+      {"bitmap without header", "\x28\0\0", paste::PictureEncoding::Bitmap,
+       paste::kUnreadablePicture},
       {"picture past the decoding limit", huge, paste::PictureEncoding::Encoded, paste::kTooLarge},
-      {"bitmap past the decoding limit", big_bitmap, paste::PictureEncoding::Bitmap, paste::kTooLarge},
+      {"bitmap past the decoding limit", big_bitmap, paste::PictureEncoding::Bitmap,
+       paste::kTooLarge},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,10 +412,15 @@ TEST_F(PastePrepare, CopiedFilesPassOrConvert) {
   EXPECT_TRUE(fs::exists(gif));
 
   // A name that is not UTF-8 keeps its place with U+FFFD.
-  const fs::path odd = write_file("a\xff" "b.bmp", bytes_of(encoded(gradient(4, 4), "BMP")));
+  const fs::path odd = write_file(
+      "a\xff"
+      "b.bmp",
+      bytes_of(encoded(gradient(4, 4), "BMP")));
   const auto renamed = file(odd);
   ASSERT_TRUE(renamed) << renamed.error();
-  EXPECT_EQ(renamed->filename().string(), "a\xef\xbf\xbd" "b.png");
+  EXPECT_EQ(renamed->filename().string(),
+            "a\xef\xbf\xbd"
+            "b.png");
 }
 
 TEST_F(PastePrepare, HugeSparseGifRefusedBeforeReading) {
@@ -394,12 +455,15 @@ TEST_F(PastePrepare, OldFoldersRemovedAfterADayAndOnlyOurOwn) {
   fs::create_directory(paste_root);
   const auto now = system_clock::now();
   const auto age = [&](const fs::path& path, std::chrono::seconds seconds) {
-    const auto when = std::chrono::floor<std::chrono::seconds>(now - seconds).time_since_epoch().count();
+    const auto when =
+        std::chrono::floor<std::chrono::seconds>(now - seconds).time_since_epoch().count();
     const timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
   };
-  const auto floor_now = system_clock::time_point{std::chrono::floor<std::chrono::seconds>(now).time_since_epoch()};
-  const fs::path kept = paste_root / "kept", removed = paste_root / "removed", fresh = paste_root / "fresh";
+  const auto floor_now =
+      system_clock::time_point{std::chrono::floor<std::chrono::seconds>(now).time_since_epoch()};
+  const fs::path kept = paste_root / "kept", removed = paste_root / "removed",
+                 fresh = paste_root / "fresh";
   const fs::path outside = root_ / "outside";
   for (const auto& folder : {kept, removed, fresh, outside}) fs::create_directory(folder);
   std::ofstream(removed / "inside.png") << "x";

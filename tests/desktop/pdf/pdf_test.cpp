@@ -53,7 +53,8 @@ TEST(PdfCheck, PageCountLimits) {
     } else {
       ASSERT_FALSE(sizes);
       // A document without pages may be refused at open or by the count; both are errors.
-      EXPECT_TRUE(sizes.error() == "支持 1–2000 页 PDF" || (c.pages == 0 && sizes.error() == kOpenFailed))
+      EXPECT_TRUE(sizes.error() == "支持 1–2000 页 PDF" ||
+                  (c.pages == 0 && sizes.error() == kOpenFailed))
           << sizes.error();
     }
   }
@@ -113,9 +114,9 @@ TEST(PdfRender, SizesAndIndices) {
     PageSize page;
     std::uint32_t width, height;
   };
-  for (const Case c : {Case{{842, 595}, 2048, 1447}, Case{{1, 5000}, 1, 2048},
-                       Case{{600, 760}, 1617, 2048}, Case{{612, 792}, 1583, 2048},
-                       Case{{500, 500}, 2048, 2048}}) {
+  for (const Case c :
+       {Case{{842, 595}, 2048, 1447}, Case{{1, 5000}, 1, 2048}, Case{{600, 760}, 1617, 2048},
+        Case{{612, 792}, 1583, 2048}, Case{{500, 500}, 2048, 2048}}) {
     EXPECT_EQ(display_size(c.page).width, c.width) << c.page.width << "x" << c.page.height;
     EXPECT_EQ(display_size(c.page).height, c.height) << c.page.width << "x" << c.page.height;
   }
@@ -125,8 +126,8 @@ TEST(PdfRender, SizesAndIndices) {
   ASSERT_TRUE(squeezed);
   EXPECT_EQ(squeezed->width, 100u);
   EXPECT_EQ(squeezed->height, 100u);
-  for (auto [index, w, h] : {std::tuple{5u, 10u, 10u}, std::tuple{0u, 0u, 10u},
-                             std::tuple{0u, 20000u, 10u}}) {
+  for (auto [index, w, h] :
+       {std::tuple{5u, 10u, 10u}, std::tuple{0u, 0u, 10u}, std::tuple{0u, 20000u, 10u}}) {
     const auto failed = on_worker([&] { return render_page_bgra(source, index, w, h); });
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "PDF 渲染失败");
@@ -156,8 +157,9 @@ TEST(PdfSource, CachedFileIsReadOnEveryOpen) {
   TempFolder folder;
   const auto path = folder.path() / "cached.pdf";
   const auto bytes = test_pdf::make(3);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const auto source = from_cached_file(path);
   const auto sizes = on_worker([&] { return open_checked(source); });
   ASSERT_TRUE(sizes);

@@ -41,8 +41,9 @@ TEST(LessonFormProposals, AnHourAheadOnTheHourAndTheMovedLessonsOwnTimes) {
     const char* ends;
     int minutes;
   };
-  for (const Moved m : {Moved{"2026-03-20T10:50:00+08:00", 50}, Moved{"2026-03-20T10:10:00+08:00", 15},
-                        Moved{"2026-03-20T09:00:00+08:00", 15}}) {
+  for (const Moved m :
+       {Moved{"2026-03-20T10:50:00+08:00", 50}, Moved{"2026-03-20T10:10:00+08:00", 15},
+        Moved{"2026-03-20T09:00:00+08:00", 15}}) {
     control::Lesson lesson;
     lesson.starts_at = "2026-03-20T10:00:00+08:00";
     lesson.ends_at = m.ends;
@@ -116,13 +117,25 @@ TEST_F(CoursePageTest, WhatEachRoleMayDo) {
     std::vector<const char*> shown, hidden;
   };
   const Case cases[] = {
-      {"owner", false, "active", {"open-library", "rename-row", "invite-row"},
+      {"owner",
+       false,
+       "active",
+       {"open-library", "rename-row", "invite-row"},
        {"open-members", "lesson-form"}},
-      {"teacher", true, "archived", {"open-members", "rename-row"},
+      {"teacher",
+       true,
+       "archived",
+       {"open-members", "rename-row"},
        {"open-library", "invite-row", "lesson-form"}},
-      {"teacher", true, "active",
-       {"open-library", "open-members", "rename-row", "invite-row", "lesson-form"}, {}},
-      {"teacher", false, "active", {"back"},
+      {"teacher",
+       true,
+       "active",
+       {"open-library", "open-members", "rename-row", "invite-row", "lesson-form"},
+       {}},
+      {"teacher",
+       false,
+       "active",
+       {"back"},
        {"open-library", "open-members", "rename-row", "invite-row", "lesson-form"}},
   };
   for (const Case& c : cases) {

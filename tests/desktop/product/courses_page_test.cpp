@@ -4,11 +4,11 @@
 #include "core/base/clock.hpp"
 #include "core/base/rfc3339.hpp"
 #include "desktop/library/library_view.hpp"
+#include "desktop/product/course_card.hpp"
 #include "desktop/product/courses/filter.hpp"
 #include "desktop/product/id_hash.hpp"
 #include "desktop/product/lesson_start_text.hpp"
 #include "desktop/product/preparations.hpp"
-#include "desktop/product/course_card.hpp"
 #include "fixed_zone.hpp"
 #include "product_fixture.hpp"
 
@@ -76,9 +76,9 @@ TEST(CourseCardRules, ColoursMonogramAndNextLessonLine) {
     const char* letter;
   };
   const Mono monograms[] = {
-      {"初级中文", "初"},  {"  \u3000汉语", "汉"}, {"   ", "课"}, {"", "课"},
-      {"\t\n\u00A0\u2003x", "x"}, {"abc", "a"},   {"😀 表情", "😀"},
-      {"\u3000\u3000", "课"}, {"\xFF坏", "\xFF"},
+      {"初级中文", "初"}, {"  \u3000汉语", "汉"},     {"   ", "课"},
+      {"", "课"},         {"\t\n\u00A0\u2003x", "x"}, {"abc", "a"},
+      {"😀 表情", "😀"},    {"\u3000\u3000", "课"},     {"\xFF坏", "\xFF"},
   };
   for (const Mono& m : monograms) EXPECT_EQ(presentation::monogram(m.title), m.letter) << m.title;
 
@@ -99,11 +99,10 @@ TEST(CourseCardRules, ColoursMonogramAndNextLessonLine) {
 }
 
 TEST(CourseFilterRules, StatusesAreComparedByteForByte) {
-  const std::vector<control::Course> list = {course("1", "", false, "active"),
-                                             course("2", "", false, "archived"),
-                                             course("3", "", false, ""),
-                                             course("4", "", false, "paused"),
-                                             course("5", "", false, "active")};
+  const std::vector<control::Course> list = {
+      course("1", "", false, "active"), course("2", "", false, "archived"),
+      course("3", "", false, ""), course("4", "", false, "paused"),
+      course("5", "", false, "active")};
   auto ids = [&](CourseFilter f) {
     std::string out;
     for (const control::Course* c : courses::match_courses(list, f)) out += c->id;
@@ -159,17 +158,42 @@ TEST_F(CoursesPageTest, EmptyTextsCountAndCreateToggleByRoleAndFilter) {
     bool toggle;
   };
   const Case cases[] = {
-      {"teacher", {course("a", "A", true)}, CourseFilter::All, false,
-       "尚未加入课程。请老师用你登录的这个邮箱发送邀请，再在这里点击同意。", 1, false},
-      {"teacher", {}, CourseFilter::All, true,
-       "还没有课程。点右上角“创建课程”，开始你的第一门课。", 0, true},
-      {"student", {}, CourseFilter::All, true, "老师为你安排课程后，会显示在这里。", 0, false},
-      {"owner", {course("a", "A", false, "archived")}, CourseFilter::Active, true,
-       "没有进行中的课程。", 0, true},
-      {"admin", {course("a", "A", false)}, CourseFilter::Archived, true, "没有已归档的课程。", 0,
+      {"teacher",
+       {course("a", "A", true)},
+       CourseFilter::All,
+       false,
+       "尚未加入课程。请老师用你登录的这个邮箱发送邀请，再在这里点击同意。",
+       1,
+       false},
+      {"teacher",
+       {},
+       CourseFilter::All,
+       true,
+       "还没有课程。点右上角“创建课程”，开始你的第一门课。",
+       0,
        true},
-      {"teacher", {course("a", "A", false, "draft"), course("b", "B", true)},
-       CourseFilter::Archived, true, nullptr, 1, true},
+      {"student", {}, CourseFilter::All, true, "老师为你安排课程后，会显示在这里。", 0, false},
+      {"owner",
+       {course("a", "A", false, "archived")},
+       CourseFilter::Active,
+       true,
+       "没有进行中的课程。",
+       0,
+       true},
+      {"admin",
+       {course("a", "A", false)},
+       CourseFilter::Archived,
+       true,
+       "没有已归档的课程。",
+       0,
+       true},
+      {"teacher",
+       {course("a", "A", false, "draft"), course("b", "B", true)},
+       CourseFilter::Archived,
+       true,
+       nullptr,
+       1,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.role) + " " + std::to_string(static_cast<int>(c.filter)));
@@ -212,7 +236,7 @@ TEST_F(CoursesPageTest, CardsShowRoleBadgeAndNextLessonAndOpenTheCoursePage) {
   EXPECT_FALSE(has(d, "course-badge-b"));  // an admin not among the teachers
   EXPECT_TRUE(shows(d, "我是学生"));
   EXPECT_TRUE(shows(d, "下一节 · 01 月 01 日\u300019:00 +08:00"));  // the soonest of two
-  EXPECT_TRUE(shows(d, "已归档"));                                    // despite its lesson
+  EXPECT_TRUE(shows(d, "已归档"));                                  // despite its lesson
   EXPECT_TRUE(shows(d, "暂无排课"));
   const auto card = driver->bounds("course-a");
   ASSERT_TRUE(card);

@@ -6,14 +6,14 @@
 
 #include <cstdlib>
 
-#include "core/control/dev_login.hpp"
 #include "core/base/rfc3339.hpp"
+#include "core/control/dev_login.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/app/main_window.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
-#include "desktop/product/lesson_times.hpp"
 #include "desktop/product/course_card.hpp"
+#include "desktop/product/lesson_times.hpp"
 #include "desktop/product/product_root.hpp"
 #include "fixed_zone.hpp"
 #include "local_service.hpp"
@@ -36,14 +36,12 @@ TEST(CoursesOnX, CardsCoursePageWithItsDatePickerAndTheLibrary) {
   gui::App app({.manual_clock = true});
   app.set_assets(::app::assets());
   gui::Entity<ProductRoot> root;
-  auto window = app.open_window<ProductRoot>(app::main_window_options(app::StartFlags{}),
-                                             [&](gui::Window&, gui::App& a) {
-                                               root = a.new_entity<ProductRoot>(
-                                                   [](ProductRoot::Cx& cx) {
-                                                     return ProductRoot::make({"peluclass"}, cx);
-                                                   });
-                                               return root;
-                                             });
+  auto window = app.open_window<ProductRoot>(
+      app::main_window_options(app::StartFlags{}), [&](gui::Window&, gui::App& a) {
+        root = a.new_entity<ProductRoot>(
+            [](ProductRoot::Cx& cx) { return ProductRoot::make({"peluclass"}, cx); });
+        return root;
+      });
   gui::TestDriver driver(app, window);
   ASSERT_TRUE(app.run_until_idle());
   driver.draw();
@@ -114,7 +112,8 @@ TEST(CoursesOnX, CardsCoursePageWithItsDatePickerAndTheLibrary) {
   ASSERT_TRUE(chosen);
   EXPECT_TRUE(near(driver.pixel({chosen->origin.x + 4, chosen->origin.y + chosen->size.height / 2}),
                    0x4D7396, 4));
-  const auto later = std::chrono::year_month_day{std::chrono::sys_days(today) + std::chrono::days{1}};
+  const auto later =
+      std::chrono::year_month_day{std::chrono::sys_days(today) + std::chrono::days{1}};
   app.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
     r.schedule_form.date = later;
     cx.notify();

@@ -36,13 +36,20 @@ TEST(DeckRules, ListingsAgreeInIdsAndPlacementsBitForBit) {
     bool same;
   } cases[] = {
       {"the same listing", [](auto&) {}, true},
-      {"other titles", [](auto& l) { l[0].title = "别的名字"; l[1].title.clear(); }, true},
-      {"the last bit of a width", [](auto& l) { l[0].placement.width = std::nextafter(420.0f, 0.0f); }, false},
+      {"other titles",
+       [](auto& l) {
+         l[0].title = "别的名字";
+         l[1].title.clear();
+       },
+       true},
+      {"the last bit of a width",
+       [](auto& l) { l[0].placement.width = std::nextafter(420.0f, 0.0f); }, false},
       {"another z index", [](auto& l) { l[1].placement.z_index = 3; }, false},
       {"another id", [](auto& l) { l[1].id = base::Uuid::new_v4(); }, false},
       {"the order swapped", [](auto& l) { std::swap(l[0], l[1]); }, false},
       {"one object fewer", [](auto& l) { l.pop_back(); }, false},
-      {"a NaN on both sides", [](auto& l) { l[0].placement.x = std::numeric_limits<float>::quiet_NaN(); }, false},
+      {"a NaN on both sides",
+       [](auto& l) { l[0].placement.x = std::numeric_limits<float>::quiet_NaN(); }, false},
   };
   for (const auto& c : cases) {
     const std::vector<ListedObject> teacher = listing();
@@ -50,7 +57,8 @@ TEST(DeckRules, ListingsAgreeInIdsAndPlacementsBitForBit) {
     c.change(student);
     std::vector<ListedObject> left = teacher;
     // A NaN never equals itself: the teacher shows it too.
-    if (std::string_view(c.name) == "a NaN on both sides") left[0].placement.x = student[0].placement.x;
+    if (std::string_view(c.name) == "a NaN on both sides")
+      left[0].placement.x = student[0].placement.x;
     EXPECT_EQ(check::same_placements(left, student), c.same) << c.name;
   }
 }

@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 #include "core/control/temp_folder.hpp"
 #include "desktop/check_support/failure.hpp"
@@ -53,13 +53,15 @@ class DeckOnX : public room::testing::RoomClass {
       side->driver.reset();
       app.close_window(side->window);
     }
-    for (auto [side, cache] : {std::pair{&teacher, &teacher_cache}, std::pair{&student, &student_cache}}) {
-      v(*side).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-        s.courseware_cache = cache->path();
-        s.load_board_material = cloud_scene::content_loader(cloud_scene::ContentSources{
-            std::make_shared<cloud_scene::CachedMaterialFiles>(cache->path()), cache->path(),
-            cx.read(s.board).embedded().courseware_hosts});
-      });
+    for (auto [side, cache] :
+         {std::pair{&teacher, &teacher_cache}, std::pair{&student, &student_cache}}) {
+      v(*side).live_document.update(
+          app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+            s.courseware_cache = cache->path();
+            s.load_board_material = cloud_scene::content_loader(cloud_scene::ContentSources{
+                std::make_shared<cloud_scene::CachedMaterialFiles>(cache->path()), cache->path(),
+                cx.read(s.board).embedded().courseware_hosts});
+          });
     }
     gui::WindowOptions options;
     options.size = {1300, 900};
@@ -95,17 +97,23 @@ class DeckOnX : public room::testing::RoomClass {
     }
     return false;
   }
-  const scene::Board& board(const Room& room) { return app.read(app.read(app.read(room).classroom).board); }
-  gui::Entity<scene::Board> board_entity(const Room& room) { return app.read(app.read(room).classroom).board; }
+  const scene::Board& board(const Room& room) {
+    return app.read(app.read(app.read(room).classroom).board);
+  }
+  gui::Entity<scene::Board> board_entity(const Room& room) {
+    return app.read(app.read(room).classroom).board;
+  }
   std::size_t ink_count(const Room& room) {
     return static_cast<std::size_t>(std::ranges::count_if(
-        board(room).model.doc.objects, [](const scene::SceneObject& o) { return o.as<scene::InkContent>() != nullptr; }));
+        board(room).model.doc.objects,
+        [](const scene::SceneObject& o) { return o.as<scene::InkContent>() != nullptr; }));
   }
   // The deck's object on a board: the shared courseware page.
   std::optional<scene::Id> deck(const Room& room) {
     const auto& pages = board(room).embedded().page_hosts;
     for (const scene::SceneObject& o : board(room).model.doc.objects)
-      if (const auto it = pages.find(o.id); it != pages.end() && it->second.courseware()) return o.id;
+      if (const auto it = pages.find(o.id); it != pages.end() && it->second.courseware())
+        return o.id;
     return std::nullopt;
   }
   void shoot(const char* name) {
@@ -126,7 +134,8 @@ class DeckOnX : public room::testing::RoomClass {
 TEST_F(DeckOnX, TheDeckTakesPenInkAboveItsPageAndNarrowsForBoth) {
   const std::string none(check_support::kNoneUnwrapped);
   ASSERT_TRUE(shown_until([&] {
-    return app.read(v(teacher).live_document).can_edit_materials && app.read(v(student).live_document).room;
+    return app.read(v(teacher).live_document).can_edit_materials &&
+           app.read(v(student).live_document).room;
   }));
   // No deck yet: no step has a point to give.
   EXPECT_EQ(check::deck_edge_point(app, product, teacher.view), std::unexpected(none));
@@ -137,17 +146,20 @@ TEST_F(DeckOnX, TheDeckTakesPenInkAboveItsPageAndNarrowsForBoth) {
   const std::string address = service.address();
   scene::Id ordinary;
   app.update(board_entity(teacher.view), [&](scene::Board& b, scene::Board::Cx& cx) {
-    ordinary = b.insert_object(scene::WebContent{address, scene::PlainAddress{}, base::Uuid::new_v4()}, "网页", 120, 90,
-                    scene::Vec2{10, 10}, cx);
+    ordinary =
+        b.insert_object(scene::WebContent{address, scene::PlainAddress{}, base::Uuid::new_v4()},
+                        "网页", 120, 90, scene::Vec2{10, 10}, cx);
   });
   std::ofstream(folder.path() / "index.html") << kDeckPage;
-  v(teacher).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-    s.send_local_file(folder.path(), scene::Vec2{150, 40}, cx);
-  });
+  v(teacher).live_document.update(app,
+                                  [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+                                    s.send_local_file(folder.path(), scene::Vec2{150, 40}, cx);
+                                  });
   ASSERT_TRUE(shown_until([&] {
     const auto on_teacher = deck(teacher.view);
     const auto& hosts = board(teacher.view).embedded().page_hosts;
-    return on_teacher && hosts.at(*on_teacher).status.ready && !app.read(v(student).live_document).listed_objects.empty();
+    return on_teacher && hosts.at(*on_teacher).status.ready &&
+           !app.read(v(student).live_document).listed_objects.empty();
   })) << "the deck never showed on the teacher's board";
   const scene::Id deck_id = *deck(teacher.view);
   {
@@ -169,7 +181,8 @@ TEST_F(DeckOnX, TheDeckTakesPenInkAboveItsPageAndNarrowsForBoth) {
   EXPECT_FLOAT_EQ(shown.model.zoom, 2.0f);
   EXPECT_FLOAT_EQ(edge->width, 2.0f * frame.size.x);
   EXPECT_FLOAT_EQ(edge->edge.x, shown.bounds.origin.x + shown.model.pan.x + 2.0f * frame.right());
-  EXPECT_FLOAT_EQ(edge->edge.y, shown.bounds.origin.y + shown.model.pan.y + 2.0f * (frame.position.y + 0.5f * frame.size.y));
+  EXPECT_FLOAT_EQ(edge->edge.y, shown.bounds.origin.y + shown.model.pan.y +
+                                    2.0f * (frame.position.y + 0.5f * frame.size.y));
   EXPECT_EQ(check::deck_edge_point(app, product, teacher.view), edge->edge);
   // Back to the board's own view, so that the deck lies whole in the window for the drags; the
   // ordinary page, which only this board shows, has done its part.
@@ -190,10 +203,13 @@ TEST_F(DeckOnX, TheDeckTakesPenInkAboveItsPageAndNarrowsForBoth) {
   EXPECT_FLOAT_EQ(pen->start.y, pen->end.y);
   ASSERT_TRUE(native::step_drag(app, product, pen->start, pen->end));
   const gui::Point middle{(pen->start.x + pen->end.x) / 2, pen->start.y};
-  ASSERT_TRUE(shown_until([&] {
-    return ink_count(teacher.view) == pen->ink_count + 1 &&
-           near(drawn->pixel(middle), pen->pen_colour, 47);
-  }, 200)) << "a pen drag over the deck draws one stroke: " << ink_count(teacher.view) << " strokes";
+  ASSERT_TRUE(shown_until(
+      [&] {
+        return ink_count(teacher.view) == pen->ink_count + 1 &&
+               near(drawn->pixel(middle), pen->pen_colour, 47);
+      },
+      200))
+      << "a pen drag over the deck draws one stroke: " << ink_count(teacher.view) << " strokes";
   EXPECT_EQ(board(teacher.view).embedded().courseware_pointer_reports, pen->pointer_reports);
   shoot("deck-teacher-ink");
   // Running it again keeps the pen and the teacher's room, and counts the stroke.
@@ -212,11 +228,17 @@ TEST_F(DeckOnX, TheDeckTakesPenInkAboveItsPageAndNarrowsForBoth) {
   const auto before = check::deck_edge_and_width(app, product, teacher.view);
   ASSERT_TRUE(before) << before.error();
   ASSERT_TRUE(native::step_edge_drag_left(app, product, before->edge));
-  std::expected<check::NarrowedDeck, std::string> after = std::unexpected(std::string("never polled"));
-  EXPECT_TRUE(shown_until([&] {
-    after = check::narrowed_deck_state(app, product, root, student.view, teacher.view);
-    return after && std::abs(after->width - (before->width - 200)) < 1 && after->same;
-  }, 300)) << (after ? std::to_string(before->width) + " -> " + std::to_string(after->width) + (after->same ? "" : ", not reached") : after.error());
+  std::expected<check::NarrowedDeck, std::string> after =
+      std::unexpected(std::string("never polled"));
+  EXPECT_TRUE(shown_until(
+      [&] {
+        after = check::narrowed_deck_state(app, product, root, student.view, teacher.view);
+        return after && std::abs(after->width - (before->width - 200)) < 1 && after->same;
+      },
+      300))
+      << (after ? std::to_string(before->width) + " -> " + std::to_string(after->width) +
+                      (after->same ? "" : ", not reached")
+                : after.error());
   EXPECT_TRUE(*app.read(root).classroom == teacher.view);
   shoot("deck-narrowed");
   // The student's own board shows the deck as narrow as the teacher's.
@@ -226,7 +248,8 @@ TEST_F(DeckOnX, TheDeckTakesPenInkAboveItsPageAndNarrowsForBoth) {
   EXPECT_FLOAT_EQ(on_student->frame.size.x, frame.size.x - 200);
 
   app.close_window(product);
-  EXPECT_EQ(check::deck_edge_point(app, product, teacher.view), std::unexpected(std::string("window not found")));
+  EXPECT_EQ(check::deck_edge_point(app, product, teacher.view),
+            std::unexpected(std::string("window not found")));
   EXPECT_EQ(check::narrowed_deck_state(app, product, root, student.view, teacher.view),
             std::unexpected(std::string("window not found")));
 }

@@ -56,22 +56,23 @@ HeldClass held(const char* session, const char* course_id, const char* title, st
 }
 
 model::service::Recording recording(const char* id, std::optional<std::string> url) {
-  return {.recording_id = id, .started_at = kNow - 3'600'000, .ended_at = kNow - 1'800'000,
+  return {.recording_id = id,
+          .started_at = kNow - 3'600'000,
+          .ended_at = kNow - 1'800'000,
           .url = std::move(url)};
 }
 
-const std::vector<control::Course> kCourses = {course("c-read", "阅读课", "active"),
-                                               course("c-old", "旧课", "archived"),
-                                               course("c-garden", "花园课", "active"),
-                                               course("c-space", "太空课", "active"),
-                                               course("c-four", "第四门", "active")};
+const std::vector<control::Course> kCourses = {
+    course("c-read", "阅读课", "active"), course("c-old", "旧课", "archived"),
+    course("c-garden", "花园课", "active"), course("c-space", "太空课", "active"),
+    course("c-four", "第四门", "active")};
 
 TEST(FamilyLessonPieces, CoversCycleOverTheActiveCoursesOnly) {
   const struct {
     const char* id;
     const char* cover;
-  } cases[] = {{"c-read", "reading"}, {"c-old", "reading"},   {"c-garden", "garden"},
-               {"c-space", "space"},  {"c-four", "reading"},  {"c-none", "reading"}};
+  } cases[] = {{"c-read", "reading"}, {"c-old", "reading"},  {"c-garden", "garden"},
+               {"c-space", "space"},  {"c-four", "reading"}, {"c-none", "reading"}};
   for (const auto& c : cases) EXPECT_STREQ(cover_name(kCourses, c.id), c.cover) << c.id;
   EXPECT_EQ(active_courses(kCourses).size(), 4u);
 }
@@ -81,28 +82,33 @@ TEST(FamilyLessonPieces, ProgressFactAndTeacherNames) {
   Profile profile;
   profile.lessons = {held("s1", "c-read", "一", kNow), held("s2", "c-read", "二", kNow),
                      held("s3", "c-read", "三", kNow), held("s4", "c-garden", "四", kNow)};
-  const control::Lesson next_week = lesson("n1", "c-read", "", "2027-01-04T02:00:00Z", "2027-01-04T03:00:00Z");
-  const control::Lesson may = lesson("n2", "c-space", "", "2027-05-02T16:30:00Z", "2027-05-02T17:00:00Z");
+  const control::Lesson next_week =
+      lesson("n1", "c-read", "", "2027-01-04T02:00:00Z", "2027-01-04T03:00:00Z");
+  const control::Lesson may =
+      lesson("n2", "c-space", "", "2027-05-02T16:30:00Z", "2027-05-02T17:00:00Z");
   const control::Lesson unreadable = lesson("n3", "c-four", "", "soon", "2027-05-02T17:00:00Z");
-  const control::Lesson later = lesson("n4", "c-four", "", "2027-06-01T02:00:00Z", "2027-06-01T03:00:00Z");
+  const control::Lesson later =
+      lesson("n4", "c-four", "", "2027-06-01T02:00:00Z", "2027-06-01T03:00:00Z");
   const std::vector<const control::Lesson*> upcoming{&next_week, &may, &unreadable, &later};
   const struct {
     const Profile* profile;
     const char* id;
     const char* fact;
-  } cases[] = {{&profile, "c-read", "已上 3 节课"},   // held lessons win over the date
+  } cases[] = {{&profile, "c-read", "已上 3 节课"},  // held lessons win over the date
                {&profile, "c-garden", "已上 1 节课"},
                {&profile, "c-space", "5月3日开课"},  // local date, no leading zeros
                {&profile, "c-four", "还没有排课"},   // the first one does not read
                {nullptr, "c-read", "1月4日开课"},
                {&profile, "c-none", "还没有排课"}};
-  for (const auto& c : cases) EXPECT_EQ(family::progress_fact(c.profile, c.id, upcoming), c.fact) << c.id;
+  for (const auto& c : cases)
+    EXPECT_EQ(family::progress_fact(c.profile, c.id, upcoming), c.fact) << c.id;
 
   std::vector<model::service::Person> teachers(3);
   teachers[0].display_name = "王";
   teachers[1].display_name = "";
   teachers[2].display_name = "李老师";
-  EXPECT_EQ(family::course_teacher_names(teachers), (std::vector<std::string>{"王 老师", "", "李老师"}));
+  EXPECT_EQ(family::course_teacher_names(teachers),
+            (std::vector<std::string>{"王 老师", "", "李老师"}));
   EXPECT_EQ(join_with_dots(family::course_teacher_names(teachers)), "王 老师 · 李老师");
 }
 
@@ -215,7 +221,8 @@ TEST_F(FamilyLessonsTest, NextLessonPillTurnsAtTheStart) {
 
   // A lesson of an archived course gets the first picture; an unreadable end shows no lesson.
   with_root([](ProductRoot& r, Cx&) {
-    r.data->lessons = {lesson("old", "c-old", "复习", "2026-12-28T03:00:00Z", "2026-12-28T04:00:00Z")};
+    r.data->lessons = {
+        lesson("old", "c-old", "复习", "2026-12-28T03:00:00Z", "2026-12-28T04:00:00Z")};
   });
   d = dump();
   EXPECT_TRUE(has(d, "family-next-picture-reading"));
@@ -237,8 +244,10 @@ TEST_F(FamilyLessonsTest, LatestClassReplayAndColumns) {
   };
   const Case cases[] = {
       {held("a", "c-read", "第一课", kNow - 86'400'000,
-            {recording("r1", "https://example.test/r1.mp4")}), true, "第一课"},
-      {held("b", "c-read", "第二课", kNow - 86'400'000, {recording("r2", std::nullopt)}), false, "第二课"},
+            {recording("r1", "https://example.test/r1.mp4")}),
+       true, "第一课"},
+      {held("b", "c-read", "第二课", kNow - 86'400'000, {recording("r2", std::nullopt)}), false,
+       "第二课"},
       {held("c", "c-read", "第三课", kNow - 86'400'000), false, "第三课"},
   };
   for (const Case& c : cases) {
@@ -259,7 +268,6 @@ TEST_F(FamilyLessonsTest, LatestClassReplayAndColumns) {
   settle();
   ASSERT_FALSE(handed.empty());
   EXPECT_EQ(handed.back(), "address https://example.test/x2.mp4");
-
 }
 
 // Two playable recordings unfold under the latest class and a second click folds them; a card
@@ -274,7 +282,8 @@ TEST_F(FamilyLessonsTest, RecordingsUnfoldAndACardOpensItsCourse) {
   ASSERT_TRUE(driver->click("family-replay"));
   d = dump();
   EXPECT_TRUE(has(d, "family-latest-parts"));
-  EXPECT_TRUE(has(d, "student-part-p1") && has(d, "student-part-p3") && !has(d, "student-part-p2")) << d;
+  EXPECT_TRUE(has(d, "student-part-p1") && has(d, "student-part-p3") && !has(d, "student-part-p2"))
+      << d;
   EXPECT_TRUE(handed.empty());
   ASSERT_TRUE(driver->click("family-replay"));
   EXPECT_FALSE(has(dump(), "family-latest-parts"));
@@ -324,7 +333,8 @@ TEST_F(FamilyLessonsTest, TheServiceTimetableOfTheStudent) {
   EXPECT_TRUE(has(d, "family-next-picture-reading"));
   EXPECT_TRUE(has(d, "family-enter"));
   EXPECT_EQ(pill_colour(), 0xE6F4ECu);
-  EXPECT_NE(card_text(d, kHsk).find("\"王老师 · 已上 1 节课\""), std::string::npos) << card_text(d, kHsk);
+  EXPECT_NE(card_text(d, kHsk).find("\"王老师 · 已上 1 节课\""), std::string::npos)
+      << card_text(d, kHsk);
   EXPECT_NE(card_text(d, kReading).find("\"李 老师 · 12月28日开课\""), std::string::npos)
       << card_text(d, kReading);
   EXPECT_FALSE(has(d, std::string("family-course-") + kArchived));
@@ -406,7 +416,8 @@ TEST_F(FamilyLessonsTest, TheServiceCoursePageWhileTheRecordLoadsAndAfterAFailur
   EXPECT_TRUE(shows(d, "第 1 课 · 你好"));
 }
 
-class FamilyLessonsWidthTest : public FamilyLessonsTest, public ::testing::WithParamInterface<float> {};
+class FamilyLessonsWidthTest : public FamilyLessonsTest,
+                               public ::testing::WithParamInterface<float> {};
 
 // 1160 px: one column, the latest class under the next lesson; 1161: beside it.
 TEST_P(FamilyLessonsWidthTest, LatestClassBesideOrUnderTheNextLesson) {
@@ -425,9 +436,11 @@ TEST_P(FamilyLessonsWidthTest, LatestClassBesideOrUnderTheNextLesson) {
                                std::to_string(int(GetParam())) + ".png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(AtTheWideLimit, FamilyLessonsWidthTest, ::testing::Values(1160.0f, 1161.0f));
+INSTANTIATE_TEST_SUITE_P(AtTheWideLimit, FamilyLessonsWidthTest,
+                         ::testing::Values(1160.0f, 1161.0f));
 
-// "进入课堂" enters as a student, even for a user the lesson names as its teacher; nothing while busy.
+// "进入课堂" enters as a student, even for a user the lesson names as its teacher; nothing while
+// busy.
 TEST_F(FamilyLessonsTest, EnterClassroomEntersAsAStudent) {
   show(Page::Lessons, "",
        {lesson("next", "c-read", "认字", "2026-12-28T02:01:30Z", "2026-12-28T02:46:30Z")});
@@ -437,7 +450,8 @@ TEST_F(FamilyLessonsTest, EnterClassroomEntersAsAStudent) {
   dump();
   ASSERT_TRUE(driver->click("family-enter"));
   const auto entering = [&] {
-    return std::ranges::count_if(events, [](const std::string& e) { return e.starts_with("class-entering"); });
+    return std::ranges::count_if(
+        events, [](const std::string& e) { return e.starts_with("class-entering"); });
   };
   EXPECT_EQ(entering(), 0);
   with_root([](ProductRoot& r, Cx&) { r.busy = false; });
@@ -457,7 +471,8 @@ TEST_F(FamilyLessonsTest, AFailedOwnRecordAndATeacher) {
   open();
   sign_in("student");
   service.set_fault({{"path", "/v1/tenants/" + service.tenant() + "/study/students/" + kOwnId},
-                     {"status", 500}, {"times", 1}});
+                     {"status", 500},
+                     {"times", 1}});
   with_root([&](ProductRoot& r, Cx& cx) {
     r.clock = &clock;
     r.route = ProductRoute{Page::Lessons, ""};

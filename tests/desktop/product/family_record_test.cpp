@@ -58,7 +58,8 @@ TEST_F(FamilyRecordTest, LoadsTheOwnRecordIntoFourTabs) {
   settle();
   d = dump();
   EXPECT_TRUE(shows(d, "本地学生的学习档案"));
-  for (const char* text : {"学习基本情况", "暂停", "12 颗", "剩余 12 节"}) EXPECT_TRUE(shows(d, text)) << text;
+  for (const char* text : {"学习基本情况", "暂停", "12 颗", "剩余 12 节"})
+    EXPECT_TRUE(shows(d, text)) << text;
   EXPECT_FALSE(shows(d, "正在加载…"));
   EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "family-record.png"));
 
@@ -89,8 +90,8 @@ TEST_F(FamilyRecordTest, LoadsTheOwnRecordIntoFourTabs) {
 
 TEST_F(FamilyRecordTest, AFailedLoadShowsItsRetryAndTheTeachersPlaceholders) {
   // Every load fails until the service mends.
-  service.set_fault({{"path", own_path()}, {"status", 500},
-                     {"body", R"({"message":"服务出错了"})"}});
+  service.set_fault(
+      {{"path", own_path()}, {"status", 500}, {"body", R"({"message":"服务出错了"})"}});
   show_record("student");
   settle();
   std::string d = dump();
@@ -118,8 +119,11 @@ TEST_F(FamilyRecordTest, ATeacherOnTheRouteSeesTheHomePage) {
 
 TEST(FamilyHomeworkTexts, DurationText) {
   const std::pair<std::int64_t, const char*> cases[] = {
-      {400, "1 秒"},          {59'499, "59 秒"},  {59'500, "1 分 0 秒"},
-      {125'000, "2 分 5 秒"}, {-5'000, "1 秒"},
+      {400, "1 秒"},
+      {59'499, "59 秒"},
+      {59'500, "1 分 0 秒"},
+      {125'000, "2 分 5 秒"},
+      {-5'000, "1 秒"},
       {std::numeric_limits<std::int64_t>::max(), "153722867280912 分 56 秒"}};
   for (const auto& [ms, text] : cases) EXPECT_EQ(duration_text(ms), text) << ms;
 }
@@ -135,7 +139,8 @@ TEST_F(FamilyRecordTest, HomeworkTabsSelectionAndDetail) {
   settle();
   std::string d = dump();
   // To do: the interactive work in progress, its practice tile; the to-do count on its tab.
-  EXPECT_NE(d.find("#family-homework-a9b8c7d6-e5f4-4a3b-8c2d-1e0f9a8b7c6d "), std::string::npos) << d;
+  EXPECT_NE(d.find("#family-homework-a9b8c7d6-e5f4-4a3b-8c2d-1e0f9a8b7c6d "), std::string::npos)
+      << d;
   EXPECT_EQ(d.find("#family-homework-f1e2d3c4-b5a6-4978-8695-a4b3c2d1e0f9 "), std::string::npos);
   for (const char* text : {"连一连", "继续作业", "已经做了 4 步"})
     EXPECT_TRUE(shows(d, text)) << text;
@@ -150,8 +155,9 @@ TEST_F(FamilyRecordTest, HomeworkTabsSelectionAndDetail) {
   EXPECT_TRUE(state().homework_done_tab);
   EXPECT_FALSE(state().selected_homework);
   d = dump();
-  for (const char* text : {"读一读：你好", "得到 3 颗星", "已点评", "读得很好！", "老师标出的字 · 认对 1 个",
-                           "看我交的视频", "HSK 1 · 第 1 课 · 你好 · 王老师布置 · 12月27日交"})
+  for (const char* text :
+       {"读一读：你好", "得到 3 颗星", "已点评", "读得很好！", "老师标出的字 · 认对 1 个",
+        "看我交的视频", "HSK 1 · 第 1 课 · 你好 · 王老师布置 · 12月27日交"})
     EXPECT_TRUE(shows(d, text)) << text << d;
   EXPECT_EQ(d.find("#family-homework-a9b8c7d6-e5f4-4a3b-8c2d-1e0f9a8b7c6d "), std::string::npos);
   const auto done_tab = d.substr(d.find("#family-homework-todo"), 400);
@@ -185,9 +191,9 @@ TEST_F(FamilyRecordTest, PersonalPageRowsHostAndAccount) {
   });
   settle();
   std::string d = dump();
-  for (const char* text : {"个人资料", "本地学生", "Ming", "2017年5月4日", "9 岁 7 个月", "德国",
-                           "画画、足球", "资料由老师填写，需要修改请告诉老师。", "127.0.0.1", "服务地址",
-                           "检查更新"})
+  for (const char* text :
+       {"个人资料", "本地学生", "Ming", "2017年5月4日", "9 岁 7 个月", "德国", "画画、足球",
+        "资料由老师填写，需要修改请告诉老师。", "127.0.0.1", "服务地址", "检查更新"})
     EXPECT_TRUE(shows(d, text)) << text << d;
   EXPECT_EQ(d.find(":" + std::to_string(service.port())), std::string::npos);
   EXPECT_NE(d.find("#check-updates"), std::string::npos);

@@ -65,8 +65,8 @@ TEST(StudentPagesOnX, LessonsHomeworkRecordAndPersonalAtOneAndTwoColumns) {
     EXPECT_NE(dump.find("\"第 1 课 · 你好\""), std::string::npos);
     const auto pill = driver.bounds("family-next-pill");
     ASSERT_TRUE(pill);
-    EXPECT_TRUE(near(driver.pixel({pill->left() + 3, pill->top() + pill->size.height / 2}),
-                     0xE6F4EC, 4));
+    EXPECT_TRUE(
+        near(driver.pixel({pill->left() + 3, pill->top() + pill->size.height / 2}), 0xE6F4EC, 4));
     const auto picture = driver.bounds("family-next-picture-reading");
     ASSERT_TRUE(picture);
     EXPECT_FALSE(near(driver.pixel({picture->left() + 12, picture->top() + 12}), 0xFFFFFF, 8));

@@ -107,7 +107,8 @@ TEST_F(HandlersTest, RecordingRowsAndTheCardsSmallButtons) {
     const char* opened;
   };
   const Row rows[] = {
-      {Json{{"recordingId", "r1"}, {"url", "https://v.example/r1"}}, "open_recording r1 https://v.example/r1"},
+      {Json{{"recordingId", "r1"}, {"url", "https://v.example/r1"}},
+       "open_recording r1 https://v.example/r1"},
       {Json{{"recordingId", "r2"}}, "open_recording r2 (none)"},
       {Json{{"recordingId", 7}, {"url", 8}}, "open_recording  (none)"},
   };
@@ -150,9 +151,7 @@ TEST_F(HandlersTest, OpenersLeadWhereTheirEntryPoints) {
     EXPECT_EQ(follow_ups(), (std::vector<std::string>{a.opened}));
   }
   // The schedule kind opens its course's page; no student needed.
-  with_root([&](ProductRoot& r, Cx& cx) {
-    r.open_student_alert({K::Schedule, "", "c9"}, cx);
-  });
+  with_root([&](ProductRoot& r, Cx& cx) { r.open_student_alert({K::Schedule, "", "c9"}, cx); });
   EXPECT_EQ(state().route, (ProductRoute{ProductRoute::Page::Course, "c9"}));
   // A family course: no lesson selected, its page, the user's own study data.
   with_root([](ProductRoot& r, Cx& cx) {
@@ -217,7 +216,8 @@ TEST_F(HandlersTest, AnsweringAnInvitation) {
     EXPECT_EQ(r.route.page, ProductRoute::Page::Home);
   });
   settle();
-  const auto accepts = service.requests_to("/v1/tenants/" + service.tenant() + "/invitations/accept");
+  const auto accepts =
+      service.requests_to("/v1/tenants/" + service.tenant() + "/invitations/accept");
   ASSERT_EQ(accepts.size(), 1u);
   EXPECT_NE(accepts[0]["body"].get<std::string>().find("no-such-invitation"), std::string::npos);
 }
@@ -294,8 +294,9 @@ TEST_F(HandlersTest, ThePracticePageOpensOnTheWebsiteOrReportsItsAddress) {
   }
   // Whatever built the address, only the website's own origin is opened: it gets the token.
   ::setenv("WEXA_WEBSITE_URL", "https://peluclass.com/", 1);
-  for (const char* address : {"https://evil.example/study/learn/", "http://peluclass.com/study/",
-                              "https://peluclass.com:8443/study/", "https://peluclass.com.evil.example/"}) {
+  for (const char* address :
+       {"https://evil.example/study/learn/", "http://peluclass.com/study/",
+        "https://peluclass.com:8443/study/", "https://peluclass.com.evil.example/"}) {
     with_root([&](ProductRoot& r, Cx& cx) {
       r.route = ProductRoute{ProductRoute::Page::Record, ""};
       r.site_page.reset();
@@ -329,8 +330,7 @@ TEST_F(HandlersTest, TheMembersViewNeedsAStudioAndClosesItself) {
   with_root([&](ProductRoot& r, Cx& cx) { r.open_members_view(course, cx); });
   const gui::Entity<workspace::members::MembersView> second = *state().members;
   EXPECT_EQ(app.read(second).course_id, "c2");
-  app.update(second, [](workspace::members::MembersView&,
-                        workspace::members::MembersView::Cx& c) {
+  app.update(second, [](workspace::members::MembersView&, workspace::members::MembersView::Cx& c) {
     c.emit(workspace::members::BackToCourse{});
   });
   settle();

@@ -34,7 +34,7 @@ TEST(JoinSteps, FollowFromTheCodeTheClassAndTheUser) {
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, false, false, JoinStep::Link},
-      {std::nullopt, open, true, true, JoinStep::Link},  // no code: the link step whatever else
+      {std::nullopt, open, true, true, JoinStep::Link},   // no code: the link step whatever else
       {"C", std::nullopt, false, false, JoinStep::Name},  // still being read
       {"C", open, false, false, JoinStep::Name},
       {"C", open, true, false, JoinStep::Account},
@@ -108,8 +108,8 @@ class JoinFormTest : public ProductFixture {
     auto teacher = control::ControlClient::create(service.address());
     EXPECT_TRUE(teacher);
     EXPECT_TRUE(control::dev_login(*teacher, "teacher"));
-    auto joined = quick_class_start_work(realtime::room_link::opener(), *teacher,
-                                         service.tenant(), "teacher-device");
+    auto joined = quick_class_start_work(realtime::room_link::opener(), *teacher, service.tenant(),
+                                         "teacher-device");
     EXPECT_TRUE(joined) << (joined ? "" : joined.error());
     if (!joined) return "";
     teacher_in_class.emplace(std::move(std::get<RoomJoined>(*joined)));
@@ -170,9 +170,8 @@ TEST_F(JoinFormTest, AGuestPastesTheLinkTypesANameAndIsInTheClass) {
   EXPECT_NE(dump().find("快速上课 · " + form().about->teacher_name), std::string::npos);
 
   // Names refused before anything is sent.
-  for (const auto& [typed, notice] :
-       {std::pair<std::string, const char*>{"   ", "请填写名字"},
-        {std::string(21, 'x'), "名字最多 20 个字"}}) {
+  for (const auto& [typed, notice] : {std::pair<std::string, const char*>{"   ", "请填写名字"},
+                                      {std::string(21, 'x'), "名字最多 20 个字"}}) {
     type(state().guest_name_input, typed);
     ASSERT_TRUE(driver->click("join-guest"));
     EXPECT_EQ(form().notice, notice);
@@ -185,8 +184,8 @@ TEST_F(JoinFormTest, AGuestPastesTheLinkTypesANameAndIsInTheClass) {
   ASSERT_TRUE(driver->focus("join-form-focus"));
   driver->press("enter");
   EXPECT_EQ(quick::saved_guest_name(), "小明");
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        R"(class-entering {"quickClass":true,"guest":true})"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{R"(class-entering {"quickClass":true,"guest":true})"}));
   settle();
   ASSERT_TRUE(state().classroom) << (state().join_form ? form().notice : state().status);
   EXPECT_FALSE(state().join_form);
@@ -214,8 +213,7 @@ TEST_F(JoinFormTest, LookupsForAnotherCodeAndFailuresAndAnEndedClass) {
   // An answer for an older code changes nothing.
   with_root([&](ProductRoot& r, Cx& cx) {
     r.refuse_if_in_class(code, cx);
-    r.apply_quick_class_lookup(std::pair{std::string("ZZZZZZZZZZ"), about("x", false, true)},
-                               cx);
+    r.apply_quick_class_lookup(std::pair{std::string("ZZZZZZZZZZ"), about("x", false, true)}, cx);
   });
   EXPECT_FALSE(form().about);
   EXPECT_EQ(form().notice, "");
@@ -322,8 +320,8 @@ TEST_F(JoinFormTest, ASignedInStudentEntersWithTheAccountOrByName) {
   with_root([](ProductRoot& r, Cx&) { r.busy = false; });
   driver->draw();
   ASSERT_TRUE(driver->click("join-account"));
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        R"(class-entering {"quickClass":true,"guest":false})"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{R"(class-entering {"quickClass":true,"guest":false})"}));
   settle();
   ASSERT_TRUE(state().classroom) << (state().join_form ? form().notice : state().status);
   EXPECT_FALSE(state().join_form);
@@ -345,8 +343,8 @@ TEST_F(JoinFormTest, SigningInFirstGoesStraightIn) {
   ASSERT_TRUE(state().signed_in()) << state().status;
   EXPECT_FALSE(state().pending_quick_class);
   ASSERT_TRUE(state().classroom) << (state().join_form ? form().notice : state().status);
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        R"(class-entering {"quickClass":true,"guest":false})"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{R"(class-entering {"quickClass":true,"guest":false})"}));
 }
 
 // With a class in its own window every way in only brings that window forward.

@@ -70,8 +70,8 @@ TEST(LessonFormTimes, LocalStartAndEndInPinnedZones) {
 }
 
 TEST(LessonFormTimes, ZoneNameFromTheSettingTheFileOrTheLink) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("zone-name-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("zone-name-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const auto file = folder / "timezone";
   const auto link = folder / "localtime";

@@ -2,11 +2,11 @@
 // first, the progress steps' colours, the numbered notes, the literacy dates across the date line,
 // the recording parts that count only what can play, and the family study rows: a homework's
 // review, status and meta text, the teachers text and the character chips.
+#include "desktop/product/list_rows.hpp"
 #include "desktop/app/board_fonts.hpp"
 #include "desktop/gui/text/shaped_line.hpp"
 #include "desktop/product/date_texts.hpp"
 #include "desktop/product/family_rows.hpp"
-#include "desktop/product/list_rows.hpp"
 #include "desktop/product/recording_parts.hpp"
 #include "desktop/product/study_record_rows.hpp"
 #include "fixed_zone.hpp"
@@ -34,8 +34,9 @@ class ListRowsTest : public ProductFixture {
     gui::WindowOptions options;
     options.size = {700, 500};
     auto handle = app.open_window<RowsHost>(options, [&](gui::Window&, gui::App& a) {
-      return a.new_entity<RowsHost>(
-          [&](gui::Context<RowsHost>&) { return RowsHost{root, std::move(build)}; });
+      return a.new_entity<RowsHost>([&](gui::Context<RowsHost>&) {
+        return RowsHost{root, std::move(build)};
+      });
     });
     host.emplace(app, handle);
     host->draw();
@@ -91,10 +92,10 @@ TEST_F(ListRowsTest, AMissedLessonWithoutRecordingsAndTheTopRules) {
   open();
   auto& d = show([](ProductRoot&, Cx&) {
     std::vector<gui::AnyElement> rows;
-    rows.push_back(gui::into_element(
-        lesson_row({kSundayNine, kSundayNine + 45 * kMinute, false, ""}, 0, std::nullopt,
-                   std::nullopt)
-            .id("lesson-0")));
+    rows.push_back(
+        gui::into_element(lesson_row({kSundayNine, kSundayNine + 45 * kMinute, false, ""}, 0,
+                                     std::nullopt, std::nullopt)
+                              .id("lesson-0")));
     rows.push_back(gui::into_element(info_row({"年级", "三年级"}, 1).id("info-1")));
     rows.push_back(gui::into_element(done_row({"第一课", "生字 12 个"}, 2).id("done-2")));
     return rows;
@@ -141,8 +142,8 @@ TEST_F(ListRowsTest, NotesAreNumberedInATwentyPixelColumn) {
   auto& d = show([](ProductRoot&, Cx&) {
     std::vector<gui::AnyElement> rows;
     for (std::size_t n = 1; n <= 10; ++n)
-      rows.push_back(gui::into_element(
-          family_study::notes_line("多读课文", n).id(gui::ElementId("note", n))));
+      rows.push_back(
+          gui::into_element(family_study::notes_line("多读课文", n).id(gui::ElementId("note", n))));
     return rows;
   });
   const std::string dump = d.dump();
@@ -245,7 +246,7 @@ TEST(FamilyStudyTexts, ReviewOrStatusLabel) {
     EXPECT_STREQ(family_study::family_status_label(*c.h), c.label) << c.h->id;
   }
   const auto view = *family_study::review_of(reviewed);
-  EXPECT_FALSE(view.comment);  // blank
+  EXPECT_FALSE(view.comment);   // blank
   EXPECT_FALSE(view.reviewer);  // empty
   EXPECT_EQ(view.marks.size(), 1u);
   EXPECT_EQ(family_study::review_of(work_reviewed)->reviewer, "王老师");
@@ -312,15 +313,15 @@ TEST_F(ListRowsTest, FamilyHomeworkRowsSelectUnlessBusy) {
   auto& d = show([&](ProductRoot& r, Cx& cx) {
     std::vector<gui::AnyElement> rows;
     for (const Homework& h : list)
-      rows.push_back(gui::into_element(
-          family_study::homework_row(h, r.selected_homework, r, cx, profile)));
+      rows.push_back(
+          gui::into_element(family_study::homework_row(h, r.selected_homework, r, cx, profile)));
     return rows;
   });
   std::string dump = d.dump();
   // Two gold stars and a grey one on the reviewed row, a pill on the other.
-  const auto starred_row = dump.substr(dump.find("#family-homework-starred"),
-                                       dump.find("#family-homework-open") -
-                                           dump.find("#family-homework-starred"));
+  const auto starred_row =
+      dump.substr(dump.find("#family-homework-starred"),
+                  dump.find("#family-homework-open") - dump.find("#family-homework-starred"));
   auto count = [](const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -369,10 +370,10 @@ TEST_F(ListRowsTest, CharacterChipsInTheBoardKaiFont) {
   auto& d = show([](ProductRoot&, Cx&) {
     std::vector<gui::AnyElement> rows;
     rows.push_back(gui::into_element(family_study::hanzi_tile("好", 40, 0xF4F7FB).id("chip")));
-    rows.push_back(gui::into_element(
-        family_study::mark_tile({{}, "你", false}, 52, 0xF4F7FB).id("wrong")));
-    rows.push_back(gui::into_element(
-        family_study::mark_tile({{}, "我", true}, 52, 0xFFFFFF).id("right")));
+    rows.push_back(
+        gui::into_element(family_study::mark_tile({{}, "你", false}, 52, 0xF4F7FB).id("wrong")));
+    rows.push_back(
+        gui::into_element(family_study::mark_tile({{}, "我", true}, 52, 0xFFFFFF).id("right")));
     return rows;
   });
   const std::string dump = d.dump();

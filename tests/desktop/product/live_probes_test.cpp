@@ -7,10 +7,10 @@
 #include <limits>
 #include <thread>
 
+#include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/product/check/elsewhere_steps.hpp"
 #include "desktop/product/check/live_probes.hpp"
 #include "desktop/product/check/product_steps.hpp"
-#include "desktop/cloud_scene/cloud_scene.hpp"
 #include "product_check_fixture.hpp"
 #include "support/board_probe.hpp"
 
@@ -37,9 +37,12 @@ class LiveProbes : public ProductFixture {
 
 TEST(LiveProbeRules, TheBoardGrantIsOnlyAJsonTrue) {
   const std::pair<Json, bool> cases[] = {
-      {Json{{"canWriteBoard", true}}, true},     {Json{{"canWriteBoard", false}}, false},
-      {Json{{"canWriteBoard", "true"}}, false},  {Json{{"canWriteBoard", 1}}, false},
-      {Json::object(), false},                   {Json::array({true}), false},
+      {Json{{"canWriteBoard", true}}, true},
+      {Json{{"canWriteBoard", false}}, false},
+      {Json{{"canWriteBoard", "true"}}, false},
+      {Json{{"canWriteBoard", 1}}, false},
+      {Json::object(), false},
+      {Json::array({true}), false},
   };
   for (const auto& [participant, expected] : cases)
     EXPECT_EQ(check::can_write_board(participant), expected) << participant.dump();
@@ -47,8 +50,11 @@ TEST(LiveProbeRules, TheBoardGrantIsOnlyAJsonTrue) {
 
 TEST(LiveProbeRules, ScreenBoundsBecomeWhole32BitNumbers) {
   constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
-  const std::pair<double, int> cases[] = {{12.9, 12},   {-12.9, -12}, {1e12, kMax},
-                                          {-1e12, kMin}, {std::numeric_limits<double>::quiet_NaN(), 0},
+  const std::pair<double, int> cases[] = {{12.9, 12},
+                                          {-12.9, -12},
+                                          {1e12, kMax},
+                                          {-1e12, kMin},
+                                          {std::numeric_limits<double>::quiet_NaN(), 0},
                                           {std::numeric_limits<double>::infinity(), kMax}};
   for (const auto& [value, expected] : cases)
     EXPECT_EQ(check::screen_coordinate(value), expected) << value;
@@ -66,12 +72,14 @@ TEST(LiveProbeRules, ALessonThreeHoursLaterKeepsEachTextsOffset) {
       {"9999-12-31T20:59:59-00:00", "9999-12-31T23:59:59+00:00"},
       {"9999-12-31T21:00:00+00:00", std::unexpected(std::string("date out of range"))},
       {"9999-12-31T23:00:00-02:00", std::unexpected(std::string("date out of range"))},
-      {"下周三", std::unexpected(std::string(
-                     "called `Result::unwrap()` on an `Err` value: \"下周三\" is no RFC 3339 time"))},
+      {"下周三",
+       std::unexpected(std::string(
+           "called `Result::unwrap()` on an `Err` value: \"下周三\" is no RFC 3339 time"))},
   };
   for (const auto& [text, expected] : cases)
     EXPECT_EQ(check::shifted_keeping_offset(text, check::kElsewhereShiftSeconds), expected) << text;
-  EXPECT_EQ(check::shifted_keeping_offset("2030-01-02T23:30:00Z", std::numeric_limits<std::int64_t>::max()),
+  EXPECT_EQ(check::shifted_keeping_offset("2030-01-02T23:30:00Z",
+                                          std::numeric_limits<std::int64_t>::max()),
             std::unexpected(std::string("date out of range")));
 }
 
@@ -105,7 +113,8 @@ TEST_F(LiveProbes, TheLocalGrantAndWindowPictures) {
   const Json participant = app.read(room).state.participant;
   EXPECT_EQ(check::local_can_write_board(app, window, room), check::can_write_board(participant));
   with_root([&](ProductRoot&, ProductRoot::Cx& cx) {
-    cx.update(room, [](ClassView& v, ClassView::Cx&) { v.state.participant["canWriteBoard"] = "true"; });
+    cx.update(room,
+              [](ClassView& v, ClassView::Cx&) { v.state.participant["canWriteBoard"] = "true"; });
   });
   EXPECT_EQ(check::local_can_write_board(app, window, room), false);
 
@@ -116,7 +125,8 @@ TEST_F(LiveProbes, TheLocalGrantAndWindowPictures) {
   EXPECT_EQ(check::capture_window_file(app, window, with_nul), false);
   EXPECT_EQ(check::screencapture_window_file(app, window, with_nul), false);
   // Offscreen there is no display server to grab from.
-  EXPECT_EQ(check::screencapture_window_file(app, window, (home.folder / "screen.png").string()), false);
+  EXPECT_EQ(check::screencapture_window_file(app, window, (home.folder / "screen.png").string()),
+            false);
   EXPECT_FALSE(fs::exists(home.folder / "screen.png"));
   app.close_window(window);
   EXPECT_EQ(check::capture_window_file(app, window, shot.string()),
@@ -144,7 +154,9 @@ class PageTurn : public LiveProbes {
       cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { step(b, bcx); });
     });
   }
-  std::expected<bool, std::string> handed_over() { return check::page_turn_ink_handed_over(app, window, room); }
+  std::expected<bool, std::string> handed_over() {
+    return check::page_turn_ink_handed_over(app, window, room);
+  }
   template <class Done>
   bool settle_board(Done done) {
     for (int i = 0; i < 400 && !done(); ++i) {
@@ -157,7 +169,8 @@ class PageTurn : public LiveProbes {
   }
   std::size_t strokes() {
     return static_cast<std::size_t>(std::ranges::count_if(
-        app.read(board).model.doc.objects, [](const scene::SceneObject& o) { return o.as<scene::InkContent>(); }));
+        app.read(board).model.doc.objects,
+        [](const scene::SceneObject& o) { return o.as<scene::InkContent>(); }));
   }
   void four_strokes() {
     for (int i = 0; i < 4; ++i)
@@ -202,8 +215,9 @@ TEST_F(PageTurn, TheSharedPdfHandsTheInkOverOnlyWhenNothingOfItIsShown) {
   const auto last = handed_over();
   EXPECT_EQ(last, true) << (last ? "" : last.error());
   // The shared view shows the second page, counting from 0.
-  const auto views = app.update(app.read(room).live_document,
-                                [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { return s.check_list(c); });
+  const auto views = app.update(
+      app.read(room).live_document,
+      [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { return s.check_list(c); });
   ASSERT_EQ(views.size(), 1u);
   EXPECT_EQ(views[0], std::pair(*shared, std::uint64_t{1}));
 }
@@ -211,10 +225,13 @@ TEST_F(PageTurn, TheSharedPdfHandsTheInkOverOnlyWhenNothingOfItIsShown) {
 // A PDF of the board's own keeps no shared view: once its strokes are hidden by the turn, the
 // probe has no shared page to read and fails outright.
 TEST_F(PageTurn, APdfOfTheBoardsOwnFailsTheProbeOutright) {
-  on_board([](scene::Board& b, scene::Board::Cx& bcx) { b.insert_pdf(scene::BuiltinPdf{}, scene::Vec2{0, 0}, bcx); });
+  on_board([](scene::Board& b, scene::Board::Cx& bcx) {
+    b.insert_pdf(scene::BuiltinPdf{}, scene::Vec2{0, 0}, bcx);
+  });
   ASSERT_TRUE(settle_board([&] {
-    return std::ranges::any_of(app.read(board).model.doc.objects,
-                               [](const scene::SceneObject& o) { return o.as<scene::PdfContent>() != nullptr; });
+    return std::ranges::any_of(app.read(board).model.doc.objects, [](const scene::SceneObject& o) {
+      return o.as<scene::PdfContent>() != nullptr;
+    });
   }));
   four_strokes();
   EXPECT_EQ(handed_over(), false);

@@ -27,11 +27,16 @@ TEST_F(LoginCheckTest, TenStepsInOrderWithoutTheNetwork) {
   const std::size_t requests = service.requests().size();
   open({"peluclass", "--login-ui-smoke"});
   const std::string folder = ::testing::TempDir();
-  const char* shown[check::kLoginUiSteps] = {
-      "#auth-tab-code",          "请输入有效的邮箱地址",      "请先为当前邮箱获取验证码",
-      "请输入密码",              "隐藏",                      "获取验证码",
-      "课堂服务地址",            "没有收到验证码？",          "30 秒后重发",
-      "#auth-submit"};
+  const char* shown[check::kLoginUiSteps] = {"#auth-tab-code",
+                                             "请输入有效的邮箱地址",
+                                             "请先为当前邮箱获取验证码",
+                                             "请输入密码",
+                                             "隐藏",
+                                             "获取验证码",
+                                             "课堂服务地址",
+                                             "没有收到验证码？",
+                                             "30 秒后重发",
+                                             "#auth-submit"};
   for (int step = 0; step < check::kLoginUiSteps; ++step) {
     SCOPED_TRACE(step);
     auto done = check::login_ui_step(app, window, root, step);
@@ -55,8 +60,7 @@ TEST_F(LoginCheckTest, AFailedCheckNamesItAndAClosedWindowIsNotFound) {
   ASSERT_TRUE(wrong);  // step 2 types the address itself
   auto again = check::login_ui_step(app, window, root, 1);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(),
-            "assertion failed: status_field == Email (found Code, expected Email)");
+  EXPECT_EQ(again.error(), "assertion failed: status_field == Email (found Code, expected Email)");
   EXPECT_DEATH((void)check::login_ui_step(app, window, root, 10), "step 10 does not exist");
   app.close_window(window);
   ASSERT_TRUE(app.run_until_idle());

@@ -170,8 +170,8 @@ TEST(DateTexts, TeacherLineOfAProfilesCourse) {
   profile.courses[1].id = "c2";
   const std::pair<const char*, const char*> lines[] = {
       {"c1", "王 老师 \u00B7 李老师 \u00B7 Anna 老师"},  // an empty name leaves no gap
-      {"c2", ""},                                       // no teachers
-      {"c9", ""},                                       // not the profile's course
+      {"c2", ""},                                        // no teachers
+      {"c9", ""},                                        // not the profile's course
   };
   for (const auto& [course, line] : lines) EXPECT_EQ(course_teacher_line(&profile, course), line);
   EXPECT_EQ(course_teacher_line(nullptr, "c1"), "");

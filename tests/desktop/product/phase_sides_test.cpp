@@ -20,7 +20,9 @@ Uuid id(std::uint8_t n) {
   return u;
 }
 
-float next_float(float f) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + 1); }
+float next_float(float f) {
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + 1);
+}
 
 // An ordinary settled side: equal sequences, nothing on the boards, one page-update pass.
 Side plain() {

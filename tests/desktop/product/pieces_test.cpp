@@ -79,8 +79,8 @@ TEST(ChallengeCheck, AcceptsOnlyA43ByteChallengeWithAnExpiryAndAnHourAtMost) {
     std::uint64_t expires_in, retry_after;
     bool usable;
   };
-  const Case cases[] = {{43, 600, 60, true},  {42, 600, 60, false},   {44, 600, 60, false},
-                        {43, 0, 60, false},   {43, 600, 3600, true},  {43, 600, 3601, false},
+  const Case cases[] = {{43, 600, 60, true}, {42, 600, 60, false},  {44, 600, 60, false},
+                        {43, 0, 60, false},  {43, 600, 3600, true}, {43, 600, 3601, false},
                         {43, 1, 0, true}};
   for (const Case& c : cases) {
     control::auth::email_auth::Challenge challenge;
@@ -101,10 +101,9 @@ struct Panel {
         workspace::ui::column()
             .w(gui::px(600))
             .child(labeled_field("课程名称", input).id("field"))
-            .child(home::action_button(busy, cx, "最近添加的素材", "打开素材库",
-                                       [](Panel& p, gui::Window&, gui::Context<Panel>&) {
-                                         ++p.clicks;
-                                       })
+            .child(home::action_button(
+                       busy, cx, "最近添加的素材", "打开素材库",
+                       [](Panel& p, gui::Window&, gui::Context<Panel>&) { ++p.clicks; })
                        .id("header")));
   }
 };

@@ -2,12 +2,12 @@
 // The product window's built-in check driven as its runner drives it, against the local
 // classroom service: the material fixtures made at test time, the driver's polls and probes, and
 // one whole run of steps 0 to 22 for a fixture kind.
+#include <fmt/format.h>
 #include <QBuffer>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,13 +15,13 @@
 #include <fstream>
 #include <thread>
 
+#include "../media/fixture_video.hpp"
 #include "core/base/rfc3339.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/library/library_view.hpp"
 #include "desktop/product/check/product_steps.hpp"
 #include "desktop/product/check/room_steps.hpp"
 #include "desktop/product/home_page.hpp"
-#include "../media/fixture_video.hpp"
 #include "fixed_zone.hpp"
 #include "product_fixture.hpp"
 
@@ -190,15 +190,16 @@ class ProductCheck : public ProductFixture {
   // Joins the free board's lesson again as the free board joins it: alone, opening it if need be.
   void reenter(const std::string& lesson) {
     with_root([&](ProductRoot& r, Cx& cx) {
-      r.run_task("正在打开自由白板…",
-                 [open = r.realtime_opener, client = *r.client, studio = *r.tenant_id(),
-                  device = r.device_id, lesson, course = course]() -> ProductTaskResult {
-                   control::room::JoinRequest request{studio, lesson, true, device, true, false};
-                   auto room = control::room::RoomClient::join(open, client, request);
-                   if (!room) return std::unexpected(std::move(room.error()));
-                   return RoomJoined{std::move(*room), check::kFreeBoardTitle, course, std::nullopt};
-                 },
-                 cx);
+      r.run_task(
+          "正在打开自由白板…",
+          [open = r.realtime_opener, client = *r.client, studio = *r.tenant_id(),
+           device = r.device_id, lesson, course = course]() -> ProductTaskResult {
+            control::room::JoinRequest request{studio, lesson, true, device, true, false};
+            auto room = control::room::RoomClient::join(open, client, request);
+            if (!room) return std::unexpected(std::move(room.error()));
+            return RoomJoined{std::move(*room), check::kFreeBoardTitle, course, std::nullopt};
+          },
+          cx);
     });
   }
   // The open class's confirmed strokes (none without a class).
@@ -211,7 +212,8 @@ class ProductCheck : public ProductFixture {
   void draw_stroke() {
     with_root([](ProductRoot& r, Cx& cx) {
       for (std::uint64_t step : {0u, 10u, 20u, 30u, 51u})
-        cx.update(*r.classroom, [&](ClassView& v, ClassView::Cx& c) { v.draw_test_stroke(step, c); });
+        cx.update(*r.classroom,
+                  [&](ClassView& v, ClassView::Cx& c) { v.draw_test_stroke(step, c); });
     });
   }
   // Steps `first` to `last` with the driver's follow-ups; the "PRODUCT_UI_STEP_OK {}" lines.
@@ -221,21 +223,26 @@ class ProductCheck : public ProductFixture {
       if (auto settled = settle(step); !settled) return settled;
       lines.push_back(fmt::format("PRODUCT_UI_STEP_OK {}", step));
       // The driver's pictures after the library's steps 2 and 5, kept to be looked at.
-      if (const char* shots = std::getenv("WEXA_UI_SHOT_DIR"); shots && (step == 14 || step == 17)) {
+      if (const char* shots = std::getenv("WEXA_UI_SHOT_DIR");
+          shots && (step == 14 || step == 17)) {
         for (int i = 0; i < 12; ++i) poll();
-        driver->save_png(fmt::format("{}/{}.png", shots, step == 14 ? "library-grid" : "library-preview"));
+        driver->save_png(
+            fmt::format("{}/{}.png", shots, step == 14 ? "library-grid" : "library-preview"));
       }
       if (step == 1 || step == 7)
         if (auto home = check::check_home(app, window, root, step); !home) return home;
       if (step == 6)
         if (auto board = free_board_check(); !board) return board;
       if (step == 21) {
-        auto shown = wait([&] {
-          return check::recent_material_shown(app, window, root, check::kRenamedMaterial);
-        }, 200);
+        auto shown = wait(
+            [&] {
+              return check::recent_material_shown(app, window, root, check::kRenamedMaterial);
+            },
+            200);
         if (!shown) return std::unexpected(shown.error());
         if (!*shown)
-          return std::unexpected(fmt::format("{} is not under 最近添加的素材", check::kRenamedMaterial));
+          return std::unexpected(
+              fmt::format("{} is not under 最近添加的素材", check::kRenamedMaterial));
       }
     }
     return {};
@@ -280,7 +287,8 @@ class ProductCheck : public ProductFixture {
     done = run_steps(18, 22);
     ASSERT_TRUE(done) << done.error();
     ASSERT_EQ(lines.size(), 23u);
-    for (int step = 0; step < 23; ++step) EXPECT_EQ(lines[step], fmt::format("PRODUCT_UI_STEP_OK {}", step));
+    for (int step = 0; step < 23; ++step)
+      EXPECT_EQ(lines[step], fmt::format("PRODUCT_UI_STEP_OK {}", step));
     // Step 22 entered without the question; the library has closed itself.
     EXPECT_TRUE(state().classroom);
     EXPECT_FALSE(state().pending_lesson_entry);
@@ -294,8 +302,9 @@ class ProductCheck : public ProductFixture {
     using model::preparation::LessonStage;
     const auto board = [&](auto change) {
       with_root([&](ProductRoot&, Cx& cx) {
-        cx.update(app.read(teacher).live_document,
-                  [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { change(s, c); });
+        cx.update(
+            app.read(teacher).live_document,
+            [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { change(s, c); });
       });
     };
     board([](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) {
@@ -306,14 +315,19 @@ class ProductCheck : public ProductFixture {
       return wait([&] { return check::teacher_stages_ready(app, window, teacher); }, 200);
     };
     EXPECT_EQ(stages_ready(), false);  // 新知
-    board([](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.set_stage(LessonStage::warmup, c); });
+    board([](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) {
+      s.set_stage(LessonStage::warmup, c);
+    });
     const auto ready = stages_ready();
     EXPECT_TRUE(ready && *ready) << (ready ? "not ready" : ready.error());
-    board([](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.set_stage(LessonStage::review, c); });
+    board([](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) {
+      s.set_stage(LessonStage::review, c);
+    });
     EXPECT_EQ(check::teacher_stages_ready(app, window, teacher), false);
     using room::SidePanel;
-    for (auto [code, panel] : {std::pair(101, SidePanel::Members), std::pair(102, SidePanel::Messages),
-                               std::pair(103, SidePanel::None)}) {
+    for (auto [code, panel] :
+         {std::pair(101, SidePanel::Members), std::pair(102, SidePanel::Messages),
+          std::pair(103, SidePanel::None)}) {
       ASSERT_TRUE(passed(check::run_room_action(app, window, root, code)));
       EXPECT_EQ(app.read(teacher).panel, panel) << code;
     }

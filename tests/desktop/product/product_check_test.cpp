@@ -52,13 +52,15 @@ TEST_F(ProductCheck, StepsFailWithTheirTextsWhenTheStateIsBrokenOnPurpose) {
 
   // A read-only title input takes no composition: the content check fails.
   with_root([](ProductRoot& r, Cx& cx) {
-    cx.update(r.new_course_title_input, [](TextInput& t, TextInput::Cx& c) { t.set_editable(false, c); });
+    cx.update(r.new_course_title_input,
+              [](TextInput& t, TextInput::Cx& c) { t.set_editable(false, c); });
   });
   auto read_only = check::run_step(app, window, root, 2);
   ASSERT_FALSE(read_only);
   EXPECT_EQ(read_only.error(), "composed title: found \"前xy后\", expected \"前中文后\"");
   with_root([](ProductRoot& r, Cx& cx) {
-    cx.update(r.new_course_title_input, [](TextInput& t, TextInput::Cx& c) { t.set_editable(true, c); });
+    cx.update(r.new_course_title_input,
+              [](TextInput& t, TextInput::Cx& c) { t.set_editable(true, c); });
   });
   ASSERT_TRUE(passed(run_steps(2, 2)));
   // The composition's result, before the title replaced it, is checked in the step itself; the
@@ -72,7 +74,8 @@ TEST_F(ProductCheck, StepsFailWithTheirTextsWhenTheStateIsBrokenOnPurpose) {
   ASSERT_FALSE(asked);
   EXPECT_EQ(asked.error(), "a teacher without prepared material is asked first");
   ASSERT_TRUE(passed(check::leave_free_board(app, window, root, false)));
-  ASSERT_TRUE(wait([&] { return check::classroom_closed(app, window, root); }, 400).value_or(false));
+  ASSERT_TRUE(
+      wait([&] { return check::classroom_closed(app, window, root); }, 400).value_or(false));
 
   // The library fixture without its variable.
   ASSERT_TRUE(passed(run_steps(11, 11)));
@@ -107,7 +110,8 @@ TEST_F(ProductCheck, TheCheckCoursesMembersALessonFromElsewhereAndTheFirstLesson
   const Json form = *schedule::local_start_time(state().schedule_form);
   for (const char* key : {"startsAt", "endsAt"})
     EXPECT_EQ(base::rfc3339::parse_ms(body[key].get<std::string>()),
-              *base::rfc3339::parse_ms(form[key].get<std::string>()) + 10'800'000) << key;
+              *base::rfc3339::parse_ms(form[key].get<std::string>()) + 10'800'000)
+        << key;
   EXPECT_EQ(body["timeZone"], form["timeZone"]);
   EXPECT_EQ(body["courseId"], course);
   EXPECT_EQ(body["title"], "别处新排的课");
@@ -117,9 +121,8 @@ TEST_F(ProductCheck, TheCheckCoursesMembersALessonFromElsewhereAndTheFirstLesson
   ASSERT_TRUE(other->request<Json>("POST", "v1/tenants/" + studio + "/lessons", body));
   with_root([](ProductRoot& r, Cx& cx) { r.reload_account_data(cx); });
   ASSERT_TRUE(passed(settle(7)));
-  EXPECT_TRUE(std::ranges::any_of(state().data->lessons, [](const control::Lesson& l) {
-    return l.title == "别处新排的课";
-  }));
+  EXPECT_TRUE(std::ranges::any_of(
+      state().data->lessons, [](const control::Lesson& l) { return l.title == "别处新排的课"; }));
   const auto lesson = check::find_check_lesson(app, window, root);
   ASSERT_TRUE(lesson) << lesson.error();
   EXPECT_EQ(lesson->title, check::kCheckLessonTitle);
@@ -148,7 +151,9 @@ TEST_F(ProductCheck, AClassInItsOwnWindowIsEnteredOnceAndLeavingClosesAndRelease
     r.class_in_own_window = true;
     r.enter_lesson(*lesson, true, false, cx);
   });
-  const auto window_up = [&]() -> std::expected<bool, std::string> { return state().class_window.has_value(); };
+  const auto window_up = [&]() -> std::expected<bool, std::string> {
+    return state().class_window.has_value();
+  };
   ASSERT_TRUE(wait(window_up, 200).value_or(false)) << state().status;
   const gui::AnyWindowHandle class_window = *state().class_window;
   EXPECT_EQ(app.windows().size(), before + 1);
@@ -168,7 +173,9 @@ TEST_F(ProductCheck, AClassInItsOwnWindowIsEnteredOnceAndLeavingClosesAndRelease
   const gui::WeakEntity<ClassView> kept = room->downgrade();
   room->update(app, [](ClassView& v, ClassView::Cx& cx) { v.end_or_leave(false, cx); });
   room.reset();
-  const auto window_closed = [&]() -> std::expected<bool, std::string> { return !state().class_window; };
+  const auto window_closed = [&]() -> std::expected<bool, std::string> {
+    return !state().class_window;
+  };
   ASSERT_TRUE(wait(window_closed, 200).value_or(false)) << "leaving the class left its window up";
   EXPECT_EQ(app.windows().size(), before);
   EXPECT_FALSE(state().classroom);
@@ -187,7 +194,8 @@ TEST_F(ProductCheck, TheSettleTestWaitsForTasksAndTurnsFailuresIntoTheChecks) {
   const Case cases[] = {
       {"busy", true, false, false},
       {"busy with an error", true, true, false},
-      {"failed task", false, true, std::unexpected(std::string("product UI effect failed: 服务出错"))},
+      {"failed task", false, true,
+       std::unexpected(std::string("product UI effect failed: 服务出错"))},
       {"idle", false, false, true},
   };
   for (const Case& c : cases) {
@@ -230,7 +238,8 @@ TEST_F(ProductCheck, TheSettleTestWaitsForTasksAndTurnsFailuresIntoTheChecks) {
   with_root([](ProductRoot& r, Cx& cx) {
     cx.update(*r.classroom, [](ClassView& v, ClassView::Cx&) { v.command_notice = "发送失败"; });
   });
-  EXPECT_EQ(check::step_settled(app, window, root), std::unexpected(std::string("room UI: 发送失败")));
+  EXPECT_EQ(check::step_settled(app, window, root),
+            std::unexpected(std::string("room UI: 发送失败")));
   with_root([](ProductRoot& r, Cx& cx) {
     cx.update(*r.classroom, [](ClassView& v, ClassView::Cx&) { v.command_notice.clear(); });
   });
@@ -272,9 +281,8 @@ TEST_F(ProductCheck, TheHomeProbeTakesALessonOnTheNextDayOrInTheNextWeek) {
               base::rfc3339::parse_ms(c.now).value() + 30 * 60 * 1000);
     const auto home = home::render_home(state());
     ASSERT_TRUE(home && home->next_lesson);
-    const bool listed = std::ranges::any_of(home->week_lessons, [&](const control::Lesson& l) {
-      return l.id == lesson.id;
-    });
+    const bool listed = std::ranges::any_of(
+        home->week_lessons, [&](const control::Lesson& l) { return l.id == lesson.id; });
     EXPECT_EQ(listed, c.this_week);
     with_root([](ProductRoot& r, Cx&) { r.clock = &base::system_clock(); });
   }

@@ -6,7 +6,9 @@
 namespace product::testing {
 namespace {
 
-TEST_F(ProductCheck, StepsZeroToTwentyTwoWithACoursewareFolder) { run_kind("courseware"); }
+TEST_F(ProductCheck, StepsZeroToTwentyTwoWithACoursewareFolder) {
+  run_kind("courseware");
+}
 
 }  // namespace
 }  // namespace product::testing

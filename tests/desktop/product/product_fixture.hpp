@@ -100,9 +100,8 @@ class ProductFixture : public ::testing::Test {
     driver->draw();
   }
   std::vector<std::string> follow_ups() {
-    return with_root([](ProductRoot& r, ProductRoot::Cx&) {
-      return ProductRootProbe::take_follow_ups(r);
-    });
+    return with_root(
+        [](ProductRoot& r, ProductRoot::Cx&) { return ProductRootProbe::take_follow_ups(r); });
   }
   // Connected and signed in as a local test identity, with the follow-ups so far dropped.
   void sign_in(const char* identity) {
@@ -123,10 +122,11 @@ class ProductFixture : public ::testing::Test {
   // The free board entered through the gate as the product window enters it; a class on success.
   void enter_free_board() {
     with_root([&](ProductRoot& r, ProductRoot::Cx& cx) {
-      r.run_task("正在打开自由白板…",
-                 [open = r.realtime_opener, client = *r.client, studio = *r.tenant_id(),
-                  device = r.device_id] { return free_board_work(open, client, studio, device); },
-                 cx);
+      r.run_task(
+          "正在打开自由白板…",
+          [open = r.realtime_opener, client = *r.client, studio = *r.tenant_id(),
+           device = r.device_id] { return free_board_work(open, client, studio, device); },
+          cx);
     });
     settle();
     ASSERT_TRUE(state().classroom) << state().status;

@@ -37,8 +37,8 @@ TEST_F(ProductRootTest, ConstructionConnectsOnlyWithoutACheckAndKeepsClassesInsi
                         {{"peluclass", "--verbose"}, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back());
-    gui::Entity<ProductRoot> made = app.new_entity<ProductRoot>(
-        [&](Cx& cx) { return ProductRoot::make(c.arguments, cx); });
+    gui::Entity<ProductRoot> made =
+        app.new_entity<ProductRoot>([&](Cx& cx) { return ProductRoot::make(c.arguments, cx); });
     ASSERT_TRUE(app.run_until_idle());
     const ProductRoot& r = app.read(made);
     EXPECT_EQ(r.class_in_own_window, c.own_window);
@@ -51,8 +51,9 @@ TEST_F(ProductRootTest, ConstructionConnectsOnlyWithoutACheckAndKeepsClassesInsi
     EXPECT_TRUE(base::Uuid::parse_canonical(r.device_id));
   }
   // The device id of the first run is kept in the data folder for the next.
-  gui::Entity<ProductRoot> again = app.new_entity<ProductRoot>(
-      [&](Cx& cx) { return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx); });
+  gui::Entity<ProductRoot> again = app.new_entity<ProductRoot>([&](Cx& cx) {
+    return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
+  });
   EXPECT_EQ(app.read(again).device_id,
             read_or_create_device_id(home.folder / ".local/share" / "Wexa Classroom"));
 }
@@ -173,12 +174,13 @@ TEST_F(ProductRootTest, TheWorkStartsWithoutWaitingForTheUiThread) {
   auto started = std::make_shared<std::promise<void>>();
   std::future<void> began = started->get_future();
   with_root([&](ProductRoot& r, Cx& cx) {
-    r.run_task("正在退出…",
-               [started] {
-                 started->set_value();
-                 return ProductTaskResult(SignedOut{});
-               },
-               cx);
+    r.run_task(
+        "正在退出…",
+        [started] {
+          started->set_value();
+          return ProductTaskResult(SignedOut{});
+        },
+        cx);
   });
   // No turn of the UI thread in between.
   EXPECT_EQ(began.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -190,15 +192,17 @@ TEST_F(ProductRootTest, TheWorkStartsWithoutWaitingForTheUiThread) {
 TEST_F(ProductRootTest, AResultAfterTheRootIsGoneIsDropped) {
   auto runs = std::make_shared<std::atomic<int>>(0);
   {
-    gui::Entity<ProductRoot> gone = app.new_entity<ProductRoot>(
-        [&](Cx& cx) { return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx); });
+    gui::Entity<ProductRoot> gone = app.new_entity<ProductRoot>([&](Cx& cx) {
+      return ProductRoot::make({"peluclass", "--product-ui-smoke"}, cx);
+    });
     app.update(gone, [&](ProductRoot& r, Cx& cx) {
-      r.run_task("正在保存…",
-                 [runs] {
-                   ++*runs;
-                   return ProductTaskResult(SignedOut{});
-                 },
-                 cx);
+      r.run_task(
+          "正在保存…",
+          [runs] {
+            ++*runs;
+            return ProductTaskResult(SignedOut{});
+          },
+          cx);
     });
   }
   ASSERT_TRUE(app.run_until_idle());
@@ -225,7 +229,8 @@ TEST_F(ProductRootTest, TheRoutineAppliesEachOutcome) {
       fill(r, cx);
       r.editing_lesson = control::Lesson{};
       r.status_field = LoginField::Code;
-      r.run_task("…", [outcome] { return ProductTaskResult(outcome); }, cx);
+      r.run_task(
+          "…", [outcome] { return ProductTaskResult(outcome); }, cx);
     });
     settle();
   };
@@ -238,13 +243,22 @@ TEST_F(ProductRootTest, TheRoutineAppliesEachOutcome) {
   };
   const gui::TimePoint later = app.foreground().now() + std::chrono::seconds(60);
   const Case cases[] = {
-      {"account", AccountLoaded{signed_in}, "1011", "",
+      {"account",
+       AccountLoaded{signed_in},
+       "1011",
+       "",
        {"refresh_studio_data", "load_sidebar_menu"}},
-      {"invited", InvitationSent{signed_in, "kid@example.com"}, "1111", "邀请已发送，等待对方同意",
+      {"invited",
+       InvitationSent{signed_in, "kid@example.com"},
+       "1111",
+       "邀请已发送，等待对方同意",
        {"refresh_studio_data"}},
       {"password", PasswordSet{}, "1100", "密码已设置，其他设备的登录已失效。", {}},
-      {"code", CodeSent{"kid@example.com", std::string(43, 'c'), later}, "1111",
-       "验证码已发送，10 分钟内有效；请同时检查垃圾邮件。", {}},
+      {"code",
+       CodeSent{"kid@example.com", std::string(43, 'c'), later},
+       "1111",
+       "验证码已发送，10 分钟内有效；请同时检查垃圾邮件。",
+       {}},
       {"signed out", SignedOut{}, "1000", "已退出登录", {"refresh_studio_data"}},
   };
   for (const Case& c : cases) {
@@ -293,8 +307,12 @@ TEST_F(ProductRootTest, RecordingsOpenTheOnlyOneAndListAnyOtherNumber) {
   for (const Case& c : cases) {
     with_root([&](ProductRoot& r, Cx& cx) {
       r.lesson_recordings = LessonRecordings{"old", {}};
-      r.run_task("正在读取录像…",
-                 [c] { return ProductTaskResult(Recordings{"lesson-1", c.recordings}); }, cx);
+      r.run_task(
+          "正在读取录像…",
+          [c] {
+            return ProductTaskResult(Recordings{"lesson-1", c.recordings});
+          },
+          cx);
     });
     settle();
     EXPECT_EQ(follow_ups(), c.follow_ups);
@@ -319,20 +337,23 @@ TEST_F(ProductRootTest, TheServicesRecordingsReachTheRoutineThroughTheGate) {
     const char* status = "";
   };
   // A single recording with neither a local file nor an address cannot be opened.
-  const Case cases[] = {{Json::array(), {}, 0},
-                        {Json::array({one}), {"open_recording r1 https://files.test/r1.mp4"},
-                         std::string::npos},
-                        {Json::array({no_url}), {"open_recording r2 (none)"}, std::string::npos,
-                         "无法打开系统浏览器"},
-                        {Json::array({one, no_url}), {}, 2}};
+  const Case cases[] = {
+      {Json::array(), {}, 0},
+      {Json::array({one}), {"open_recording r1 https://files.test/r1.mp4"}, std::string::npos},
+      {Json::array({no_url}),
+       {"open_recording r2 (none)"},
+       std::string::npos,
+       "无法打开系统浏览器"},
+      {Json::array({one, no_url}), {}, 2}};
   for (const Case& c : cases) {
     service.set_recording_switches({{"lessonRecordings", {{lesson, c.list}}}});
     with_root([&](ProductRoot& r, Cx& cx) {
-      r.run_task("正在读取录像…",
-                 [client = *r.client, studio = *r.tenant_id(), lesson] {
-                   return recordings_work(client, studio, lesson);
-                 },
-                 cx);
+      r.run_task(
+          "正在读取录像…",
+          [client = *r.client, studio = *r.tenant_id(), lesson] {
+            return recordings_work(client, studio, lesson);
+          },
+          cx);
     });
     settle();
     EXPECT_EQ(state().status, c.status);
@@ -359,11 +380,12 @@ TEST_F(ProductRootTest, AKeptClassCodeIsEnteredAfterASignInAndDroppedWithoutOne)
       r.pending_quick_class = "ab12cd";
       std::optional<control::AccountData> account;
       if (with_account) account = signed_in;
-      r.run_task("…",
-                 [up = StartUp{*r.client, *r.config, std::move(account)}] {
-                   return ProductTaskResult(up);
-                 },
-                 cx);
+      r.run_task(
+          "…",
+          [up = StartUp{*r.client, *r.config, std::move(account)}] {
+            return ProductTaskResult(up);
+          },
+          cx);
     });
     settle();
     EXPECT_FALSE(state().pending_quick_class);
@@ -373,8 +395,8 @@ TEST_F(ProductRootTest, AKeptClassCodeIsEnteredAfterASignInAndDroppedWithoutOne)
     ASSERT_EQ(state().join_form.has_value(), with_account);
     if (with_account) {
       EXPECT_EQ(state().join_form->code, "ab12cd");
-      EXPECT_EQ(events, (std::vector<std::string>{
-                            R"(class-entering {"quickClass":true,"guest":false})"}));
+      EXPECT_EQ(events,
+                (std::vector<std::string>{R"(class-entering {"quickClass":true,"guest":false})"}));
       EXPECT_FALSE(state().join_form->notice.empty());
     } else {
       EXPECT_TRUE(events.empty());
@@ -389,14 +411,15 @@ class ClassEntry : public ProductFixture {
     open(std::move(arguments));
     sign_in("teacher");
     with_root([&](ProductRoot& r, Cx& cx) {
-      r.run_task("正在打开自由白板…",
-                 [open = r.realtime_opener, client = *r.client, studio = *r.tenant_id(),
-                  device = r.device_id, link] {
-                   auto joined = free_board_work(open, client, studio, device);
-                   if (joined && link) std::get<RoomJoined>(*joined).class_link = link;
-                   return joined;
-                 },
-                 cx);
+      r.run_task(
+          "正在打开自由白板…",
+          [open = r.realtime_opener, client = *r.client, studio = *r.tenant_id(),
+           device = r.device_id, link] {
+            auto joined = free_board_work(open, client, studio, device);
+            if (joined && link) std::get<RoomJoined>(*joined).class_link = link;
+            return joined;
+          },
+          cx);
     });
     settle();
     ASSERT_TRUE(state().classroom) << state().status;

@@ -5,20 +5,20 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QCoreApplication>
+#include <QImage>
 #include "core/base/version.hpp"
-#include "core/control/dev_login.hpp"
 #include "core/control/anonymous.hpp"
+#include "core/control/dev_login.hpp"
+#include "core/control/site/site.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/app/main_window.hpp"
-#include "core/control/site/site.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/quick/guest_name.hpp"
 #include "local_service.hpp"
-#include <QCoreApplication>
-#include <QImage>
 
 #include "desktop/product/check/live_probes.hpp"
 #include "product_fixture.hpp"
@@ -86,8 +86,8 @@ TEST(ProductWindowOnX, ShowsTheServiceTheSignInMethodAndNoUserOnceConnected) {
     const auto lit_box = driver.bounds(lit);
     ASSERT_TRUE(lit_box) << lit;
     EXPECT_EQ(driver.pixel({lit_box->right() - 6, lit_box->origin.y + 3}), gui::rgb(0xEAF2F9));
-    EXPECT_EQ(driver.pixel({20, 20}), gui::rgb(0xFFFFFF));      // the sidebar
-    EXPECT_EQ(driver.pixel({1290, 890}), gui::rgb(0xF4F7FB));   // the page
+    EXPECT_EQ(driver.pixel({20, 20}), gui::rgb(0xFFFFFF));     // the sidebar
+    EXPECT_EQ(driver.pixel({1290, 890}), gui::rgb(0xF4F7FB));  // the page
     EXPECT_TRUE(driver.save_png(std::string(PELU_BINARY_DIR) + "/product-home.png"));
     // The same page as the display server shows it, grabbed in this process over the window's
     // area of the screen.
@@ -105,7 +105,8 @@ TEST(ProductWindowOnX, ShowsTheServiceTheSignInMethodAndNoUserOnceConnected) {
       }
       EXPECT_TRUE(grabbed) << "the screen area does not show the home page";
       const QImage shot(QString::fromStdString(screen));
-      EXPECT_EQ(shot.size(), QSize(static_cast<int>(options.size.width), static_cast<int>(options.size.height)));
+      EXPECT_EQ(shot.size(),
+                QSize(static_cast<int>(options.size.width), static_cast<int>(options.size.height)));
       EXPECT_EQ(shot.pixel(20, 20), qRgb(0xFF, 0xFF, 0xFF));  // the sidebar
     }
     // Through the sidebar to the account page and home again.
@@ -167,14 +168,12 @@ TEST(ProductWindowOnX, TheFreeBoardOpensInFrontAndLeavingItReloadsTheAccount) {
   {
     gui::App app({.manual_clock = true});
     gui::Entity<ProductRoot> root;
-    auto window =
-        app.open_window<ProductRoot>(app::main_window_options(app::StartFlags{}),
-                                     [&](gui::Window&, gui::App& a) {
-                                       root = a.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
-                                         return ProductRoot::make({"peluclass"}, cx);
-                                       });
-                                       return root;
-                                     });
+    auto window = app.open_window<ProductRoot>(
+        app::main_window_options(app::StartFlags{}), [&](gui::Window&, gui::App& a) {
+          root = a.new_entity<ProductRoot>(
+              [](ProductRoot::Cx& cx) { return ProductRoot::make({"peluclass"}, cx); });
+          return root;
+        });
     gui::TestDriver driver(app, window);
     ASSERT_TRUE(app.run_until_idle());
     // Signed in as the development teacher, as the sign-in page's test identity does.
@@ -196,9 +195,10 @@ TEST(ProductWindowOnX, TheFreeBoardOpensInFrontAndLeavingItReloadsTheAccount) {
       EXPECT_NE(dump.find("#room-view"), std::string::npos);
       EXPECT_NE(dump.find("自由白板"), std::string::npos);
       EXPECT_NE(dump.find("返回工作台"), std::string::npos);
-      EXPECT_EQ(app.update_window(*class_window, [](gui::Window& w, gui::App&) { return w.title(); })
-                    .value_or(""),
-                "自由白板 · PeluClass");
+      EXPECT_EQ(
+          app.update_window(*class_window, [](gui::Window& w, gui::App&) { return w.title(); })
+              .value_or(""),
+          "自由白板 · PeluClass");
       EXPECT_TRUE(class_driver.save_png(std::string(PELU_BINARY_DIR) + "/class-window.png"));
       // A slow account answer keeps the reload visible after the class is left.
       service.set_fault({{"path", "/v1/account"}, {"delayMs", 1500}, {"times", 1}});
@@ -238,13 +238,12 @@ TEST(ProductWindowOnX, AGuestJoinsTheTeachersQuickClassByItsLink) {
     gui::App app({.manual_clock = true});
     app.set_assets(::app::assets());
     auto open_root = [&](gui::Entity<ProductRoot>& root) {
-      return app.open_window<ProductRoot>(app::main_window_options(app::StartFlags{}),
-                                          [&](gui::Window&, gui::App& a) {
-                                            root = a.new_entity<ProductRoot>([](ProductRoot::Cx& cx) {
-                                              return ProductRoot::make({"peluclass"}, cx);
-                                            });
-                                            return root;
-                                          });
+      return app.open_window<ProductRoot>(
+          app::main_window_options(app::StartFlags{}), [&](gui::Window&, gui::App& a) {
+            root = a.new_entity<ProductRoot>(
+                [](ProductRoot::Cx& cx) { return ProductRoot::make({"peluclass"}, cx); });
+            return root;
+          });
     };
     gui::Entity<ProductRoot> teacher, guest;
     (void)open_root(teacher);
@@ -281,9 +280,8 @@ TEST(ProductWindowOnX, AGuestJoinsTheTeachersQuickClassByItsLink) {
     EXPECT_NE(driver.dump().find("没认出这个课堂链接"), std::string::npos);
     EXPECT_NE(driver.dump().find("#join-next"), std::string::npos);
     EXPECT_TRUE(driver.save_png(std::string(PELU_BINARY_DIR) + "/quick-join-link.png"));
-    app.update(guest, [&](ProductRoot& r, ProductRoot::Cx& cx) {
-      r.accept_join_links({link}, cx);
-    });
+    app.update(guest,
+               [&](ProductRoot& r, ProductRoot::Cx& cx) { r.accept_join_links({link}, cx); });
     ASSERT_TRUE(app.run_until_idle());
     driver.draw();
     std::string dump = driver.dump();

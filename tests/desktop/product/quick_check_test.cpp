@@ -5,8 +5,8 @@
 
 #include "core/control/quick/quick_class.hpp"
 #include "core/control/site/site.hpp"
-#include "desktop/product/quick_check/probes.hpp"
 #include "desktop/product/quick/guest_name.hpp"
+#include "desktop/product/quick_check/probes.hpp"
 #include "product_fixture.hpp"
 
 namespace product::testing {
@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 class QuickCheck : public ProductFixture {
  protected:
   // Repeats the wait on the manual clock, with real time for the service between turns.
-  q::Result<bool> until(q::Result<bool> (*wait)(gui::App&, gui::AnyWindowHandle, const q::Handle&)) {
+  q::Result<bool> until(q::Result<bool> (*wait)(gui::App&, gui::AnyWindowHandle,
+                                                const q::Handle&)) {
     for (int i = 0; i < 800; ++i) {
       app.advance_clock(100ms);
       if (!app.run_until_idle()) return std::unexpected(std::string("the app did not settle"));
@@ -40,9 +41,8 @@ class QuickCheck : public ProductFixture {
     return p && *p ? **p : q::Presence{};
   }
   void leave() {
-    ASSERT_TRUE(q::act_on_room(app, window, root, [](room::RoomView& v, room::RoomView::Cx& cx) {
-      v.leave_room(cx);
-    }));
+    ASSERT_TRUE(q::act_on_room(
+        app, window, root, [](room::RoomView& v, room::RoomView::Cx& cx) { v.leave_room(cx); }));
     wait_for(&q::room_closed, "leaving");
   }
   void capture(const char* name) {
@@ -58,7 +58,8 @@ class QuickCheck : public ProductFixture {
     const q::Presence teacher = presence();
     EXPECT_TRUE(teacher.class_link) << "the teacher has the link to send";
     const std::string link = teacher.class_link.value_or("");
-    EXPECT_EQ(q::clipboard_text(app, window, root).value_or(std::nullopt), link) << "the link is copied";
+    EXPECT_EQ(q::clipboard_text(app, window, root).value_or(std::nullopt), link)
+        << "the link is copied";
     const auto code = control::site::parse_join_code(link);
     EXPECT_TRUE(code) << "the link names its class: " << link;
     EXPECT_EQ(teacher.present, 1u) << "only the teacher is in";
@@ -102,9 +103,8 @@ TEST_F(QuickCheck, TheTenPhasesThroughTheProbes) {
   EXPECT_TRUE(about->taken) << "the student took the seat";
 
   // 8-9: ended, left, and the link then reads as ended with its notice.
-  ASSERT_TRUE(q::act_on_room(app, window, root, [](room::RoomView& v, room::RoomView::Cx& cx) {
-    v.end_class(cx);
-  }));
+  ASSERT_TRUE(q::act_on_room(app, window, root,
+                             [](room::RoomView& v, room::RoomView::Cx& cx) { v.end_class(cx); }));
   wait_for(&q::room_ended, "ending");
   EXPECT_TRUE(presence().ended);
   leave();
@@ -115,7 +115,8 @@ TEST_F(QuickCheck, TheTenPhasesThroughTheProbes) {
   capture("quick-join-ended");
   EXPECT_TRUE(q::close_form(app, window, root));
   EXPECT_FALSE(q::join_form_open(app, window, root).value());
-  for (const char* shot : {"quick-class-teacher", "quick-join-account", "quick-join-name", "quick-join-ended"})
+  for (const char* shot :
+       {"quick-class-teacher", "quick-join-account", "quick-join-name", "quick-join-ended"})
     EXPECT_GT(std::filesystem::file_size(home.folder / (std::string(shot) + ".png")), 0u) << shot;
 }
 

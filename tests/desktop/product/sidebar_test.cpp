@@ -36,11 +36,11 @@ std::vector<std::string> ids(const Entries& entries) {
 // Which entries each role text sees, compared exactly: a link entry and the pages for everyone
 // show to any role, the student's and the staff's pages only to theirs.
 TEST(SidebarEntries, EachRoleSeesItsOwnPagesTheSharedOnesAndEveryLink) {
-  const Entries entries = entries_from_menu(menu_of(
-      native("hw", "homework", "作业") + "," + native("st", "students", "学生") + "," +
-      native("h", "home", "首页") + "," + native("q", "quick-class", "快速上课") + "," +
-      native("r", "record", "记录", "more") + "," + web("link", "/study?s={studentId}") + "," +
-      native("fb", "freeboard", "白板")));
+  const Entries entries = entries_from_menu(
+      menu_of(native("hw", "homework", "作业") + "," + native("st", "students", "学生") + "," +
+              native("h", "home", "首页") + "," + native("q", "quick-class", "快速上课") + "," +
+              native("r", "record", "记录", "more") + "," + web("link", "/study?s={studentId}") +
+              "," + native("fb", "freeboard", "白板")));
   const struct {
     const char* role;
     std::vector<std::string> seen;
@@ -62,24 +62,24 @@ TEST(SidebarEntries, EachRoleSeesItsOwnPagesTheSharedOnesAndEveryLink) {
 TEST(SidebarEntries, AnUntrustedMenuIsCutToWhatIsAllowed) {
   std::string items;
   // Fourteen acceptable items with one repeated id: the repeat and the thirteenth kept go.
-  const char* pages[] = {"home",     "courses",  "schedule",  "materials", "account",
-                         "lessons",  "homework", "record",    "personal",  "preparations",
+  const char* pages[] = {"home",     "courses",   "schedule",   "materials", "account",
+                         "lessons",  "homework",  "record",     "personal",  "preparations",
                          "students", "freeboard", "quick-class"};
   items += native("home", "home", "  首页\u3000") + ",";
   items += native("home", "courses", "重复") + ",";
-  items += native("settings", "settings", "设置") + ",";                // unknown page
-  items += native("caps", "home", "大写", "More") + ",";                // section refused
-  items += native("blank", "home", "   ", "more") + ",";                // only spaces: kept
-  items += web("plain", "http://example.com/x") + ",";                 // refused by the reader
-  items += web("scheme-less", "//evil.example/x") + ",";               // refused by the reader
+  items += native("settings", "settings", "设置") + ",";  // unknown page
+  items += native("caps", "home", "大写", "More") + ",";  // section refused
+  items += native("blank", "home", "   ", "more") + ",";  // only spaces: kept
+  items += web("plain", "http://example.com/x") + ",";    // refused by the reader
+  items += web("scheme-less", "//evil.example/x") + ",";  // refused by the reader
   items += web("site", "/study?s={studentId}") + ",";
   for (int i = 1; i < 13; ++i)
     items += native("p" + std::to_string(i), pages[i], "页" + std::to_string(i)) + ",";
   items.pop_back();
   const Entries entries = entries_from_menu(menu_of(items));
   ASSERT_EQ(entries.size(), kMaxEntries);
-  EXPECT_EQ(ids(entries), (std::vector<std::string>{"home", "blank", "site", "p1", "p2", "p3",
-                                                    "p4", "p5", "p6", "p7", "p8", "p9"}));
+  EXPECT_EQ(ids(entries), (std::vector<std::string>{"home", "blank", "site", "p1", "p2", "p3", "p4",
+                                                    "p5", "p6", "p7", "p8", "p9"}));
   EXPECT_EQ(entries[0].title, "首页");
   EXPECT_EQ(entries[0].icon, "i-home");
   EXPECT_EQ(entries[0].section, SidebarSection::Home);
@@ -98,15 +98,17 @@ TEST(SidebarEntries, BuiltInMenusByRoleAndWhereEachLands) {
     std::vector<std::string> visible;
     const char* lands;  // "" for none
   };
-  const std::vector<std::string> staff = {"home",      "courses",     "students",
-                                          "schedule",  "preparations", "materials",
-                                          "quick-class", "freeboard",  "account"};
+  const std::vector<std::string> staff = {"home",        "courses",      "students",
+                                          "schedule",    "preparations", "materials",
+                                          "quick-class", "freeboard",    "account"};
   const std::vector<std::string> staff_seen = staff;
   const std::vector<std::string> other_seen = {"home",      "courses",   "schedule", "preparations",
                                                "materials", "freeboard", "account"};
   const Case cases[] = {
-      {"student", {"lessons", "homework", "record", "freeboard"},
-       {"lessons", "homework", "record", "freeboard"}, "lessons"},
+      {"student",
+       {"lessons", "homework", "record", "freeboard"},
+       {"lessons", "homework", "record", "freeboard"},
+       "lessons"},
       {"owner", staff, staff_seen, "home"},
       {"teacher", staff, staff_seen, "home"},
       {"parent", staff, other_seen, "home"},
@@ -152,7 +154,8 @@ TEST(SidebarWebTarget, OnlyHttpsOrAPathOnTheSitesOwnOrigin) {
     const char* expected;  // "browser:…", "site:…" or the failure text
   };
   const Case cases[] = {
-      {"https://help.example/s/{studentId}?t={tenantId}", "s1", "browser:https://help.example/s/s1?t=t7"},
+      {"https://help.example/s/{studentId}?t={tenantId}", "s1",
+       "browser:https://help.example/s/s1?t=t7"},
       {"/study?s={studentId}&t={tenantId}", "s1", "site:https://peluclass.com/study?s=s1&t=t7"},
       // An id cannot turn the path into another host or add a query of its own.
       {"/{studentId}", "/evil.example/x", "site:https://peluclass.com/%2Fevil.example%2Fx"},
@@ -175,12 +178,13 @@ TEST(SidebarWebTarget, OnlyHttpsOrAPathOnTheSitesOwnOrigin) {
     EXPECT_EQ(got, c.expected);
   }
   // Another origin, a base that does not parse, a native entry.
-  const Entries entries = entries_from_menu(menu_of(web("w", "/x") + "," + native("h", "home", "首页")));
+  const Entries entries =
+      entries_from_menu(menu_of(web("w", "/x") + "," + native("h", "home", "首页")));
   EXPECT_EQ(web_entry_target(entries[0], "not a url", "s", "t").error(), kBadWebAddressText);
   EXPECT_EQ(web_entry_target(entries[1], base, "s", "t").error(), kBadWebAddressText);
   // Items the reader refuses never reach the list at all.
-  EXPECT_TRUE(entries_from_menu(menu_of(web("a", "http://peluclass.com/") + "," +
-                                        web("b", "//peluclass.com/")))
+  EXPECT_TRUE(entries_from_menu(
+                  menu_of(web("a", "http://peluclass.com/") + "," + web("b", "//peluclass.com/")))
                   .empty());
 }
 

@@ -47,9 +47,9 @@ TEST(SignInChecks, CodeRule) {
     const char* code;
     bool valid;
   };
-  const Case cases[] = {{"123456", true},  {" 123456 ", true},      {"12345", false},
+  const Case cases[] = {{"123456", true},   {" 123456 ", true},      {"12345", false},
                         {"1234567", false}, {"１２３４５６", false}, {"12 456", false},
-                        {"", false},       {"abcdef", false}};
+                        {"", false},        {"abcdef", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(login::code_well_formed(c.code), c.valid);
@@ -80,8 +80,8 @@ TEST_F(SignInFormTest, TheFormMarksTheFaultyFieldWithItsMessageAndKeepsTheTypedT
        std::nullopt, ""},
       {"five digits", false, "kid@example.com", "12345", "", "kid@example.com", LoginField::Code,
        "请输入邮件中的 6 位数字验证码"},
-      {"seven digits", false, "kid@example.com", "1234567", "", "kid@example.com",
-       LoginField::Code, "请输入邮件中的 6 位数字验证码"},
+      {"seven digits", false, "kid@example.com", "1234567", "", "kid@example.com", LoginField::Code,
+       "请输入邮件中的 6 位数字验证码"},
       {"full-width digits", false, "kid@example.com", "１２３４５６", "", "kid@example.com",
        LoginField::Code, "请输入邮件中的 6 位数字验证码"},
       {"empty password", true, "kid@example.com", "", "", std::nullopt, LoginField::Password,
@@ -96,8 +96,7 @@ TEST_F(SignInFormTest, TheFormMarksTheFaultyFieldWithItsMessageAndKeepsTheTypedT
       r.password_login = c.password_mode;
       cx.update(r.email, [&](TextInput& t, TextInput::Cx& tc) { t.set_text(c.email, tc); });
       cx.update(r.code_input, [&](TextInput& t, TextInput::Cx& tc) { t.set_text(c.code, tc); });
-      cx.update(r.password,
-                [&](TextInput& t, TextInput::Cx& tc) { t.set_text(c.password, tc); });
+      cx.update(r.password, [&](TextInput& t, TextInput::Cx& tc) { t.set_text(c.password, tc); });
       r.email_challenge.reset();
       if (c.challenge_for) r.email_challenge = EmailChallenge{*c.challenge_for, "challenge"};
       return r.validate_code_form(cx);

@@ -147,8 +147,8 @@ TEST_F(SignInServiceTest, ABrowserSignInCancelledMidwaySavesNothingAndDropsItsLa
   EXPECT_FALSE(state().busy);
   EXPECT_EQ(state().status, "");
   EXPECT_EQ(state().task_generation, generation + 1);
-  for (auto* input : {&state().email, &state().code_input, &state().password,
-                      &state().service_address_input})
+  for (auto* input :
+       {&state().email, &state().code_input, &state().password, &state().service_address_input})
     EXPECT_TRUE(editable(*input));
   given_up.set_value();
   while (!followed->load()) std::this_thread::yield();

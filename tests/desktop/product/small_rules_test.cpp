@@ -77,9 +77,8 @@ TEST(HomeworkLabel, TheLessonsHomeworkWithItsStateWord) {
       {std::nullopt, "散", HandIn::not_submitted, false, std::nullopt},
       {"L2", "别", HandIn::marked, false, std::nullopt},
   };
-  const std::vector<std::string> want = {"读 · 待批改", "说 · 待点评", "写 · 已批改",
-                                         "评 · 已点评", "再 · 要重交", "迟 · 逾期",
-                                         "今 · 没交",   "无 · 没交"};
+  const std::vector<std::string> want = {"读 · 待批改", "说 · 待点评", "写 · 已批改", "评 · 已点评",
+                                         "再 · 要重交", "迟 · 逾期",   "今 · 没交",   "无 · 没交"};
   EXPECT_EQ(homework::status_label_for(entries, "L1", now), want);
   EXPECT_TRUE(homework::status_label_for(entries, "", now).empty());
   EXPECT_EQ(homework::status_label_for(entries, "L2", now),

@@ -9,9 +9,9 @@
 #include "core/base/rfc3339.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/app/board_fonts.hpp"
+#include "desktop/media/fixture_video.hpp"
 #include "desktop/product/student/record.hpp"
 #include "desktop/product/study_plan_tab.hpp"
-#include "desktop/media/fixture_video.hpp"
 #include "fixed_zone.hpp"
 #include "product_fixture.hpp"
 
@@ -26,7 +26,9 @@ using model::study::HomeworkKind;
 using model::study::HomeworkStatus;
 using namespace product::student;
 
-std::int64_t ms(const char* rfc3339) { return *base::rfc3339::parse_ms(rfc3339); }
+std::int64_t ms(const char* rfc3339) {
+  return *base::rfc3339::parse_ms(rfc3339);
+}
 
 Homework homework(HomeworkKind kind, HomeworkStatus status) {
   Homework h;
@@ -178,7 +180,8 @@ constexpr const char* kMing = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
 
 TEST_F(StudentRecordPageTest, HeaderTabsLessonsAndHomework) {
   service.set_fault({{"path", "/v1/tenants/" + service.tenant() + "/study/students/" + kMing},
-                     {"delayMs", 300}, {"times", 1}});
+                     {"delayMs", 300},
+                     {"times", 1}});
   open_student(kMing);
   EXPECT_TRUE(dump().find("正在读取学生档案…") != std::string::npos);
   settle();
@@ -203,9 +206,9 @@ TEST_F(StudentRecordPageTest, HeaderTabsLessonsAndHomework) {
   follow_ups();
   ASSERT_TRUE(driver->click("student-replay-c1d2e3f4-a5b6-4c7d-8e9f-0a1b2c3d4e5f"));
   const auto opened = follow_ups();
-  EXPECT_EQ(opened, (std::vector<std::string>{
-                        "open_recording e5f6a7b8-c9d0-4e1f-8a2b-3c4d5e6f7a80 "
-                        "https://media.peluclass.example/recordings/e5f6a7b8.mp4"}));
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"open_recording e5f6a7b8-c9d0-4e1f-8a2b-3c4d5e6f7a80 "
+                                      "https://media.peluclass.example/recordings/e5f6a7b8.mp4"}));
   EXPECT_FALSE(state().selected_lesson);
 
   // The plan tab: the goal, the numbered needs, the confirmation date and the talks.
@@ -356,9 +359,8 @@ TEST_F(StudentRecordPageTest, AFailedLoadShowsItsRetry) {
 TEST_F(StudentRecordPageTest, StudyTabsOfAlteredProfiles) {
   open_student(kMing);
   settle();
-  const model::service::Profile served = with_root([](ProductRoot& r, Cx&) {
-    return model::service::Profile(***r.student_data_for(kMing));
-  });
+  const model::service::Profile served = with_root(
+      [](ProductRoot& r, Cx&) { return model::service::Profile(***r.student_data_for(kMing)); });
   using Alter = std::function<void(model::service::Profile&)>;
   struct Case {
     const char* name;
@@ -368,7 +370,8 @@ TEST_F(StudentRecordPageTest, StudyTabsOfAlteredProfiles) {
     std::vector<const char*> hidden;
   };
   const Case cases[] = {
-      {"ended, blank note, birth after start", 0,
+      {"ended, blank note, birth after start",
+       0,
        [](auto& p) {
          p.file->status = "ended";
          p.file->status_note = "  ";
@@ -377,27 +380,37 @@ TEST_F(StudentRecordPageTest, StudyTabsOfAlteredProfiles) {
        },
        {"\"已结课\"", "\"2025年9月1日\""},
        {"当时", "\"  \"", "剩余", "study-package"}},
-      {"unknown status, unreadable start", 0,
+      {"unknown status, unreadable start",
+       0,
        [](auto& p) {
          p.file->status = "";
          p.file->started_on = "2025-13-01";
          p.stars = -3;
          p.homework[1].status = model::study::HomeworkStatus::submitted;
        },
-       {"\"在读\"", "\"-3 颗\"", "\"等你批改\"", "#student-review-a9b8c7d6-e5f4-4a3b-8c2d-1e0f9a8b7c6d"},
+       {"\"在读\"", "\"-3 颗\"", "\"等你批改\"",
+        "#student-review-a9b8c7d6-e5f4-4a3b-8c2d-1e0f9a8b7c6d"},
        {"开课日期", "\"暂停\""}},
-      {"no file", 0, [](auto& p) { p.file.reset(); },
+      {"no file",
+       0,
+       [](auto& p) { p.file.reset(); },
        {"\"学习基本情况\"", "\"授课老师\"", "\"王老师\"", "\"还没有填写。\"", "\"12 颗\""},
        {"上课状态", "课包"}},
-      {"no review, no tests", 3,
+      {"no review, no tests",
+       3,
        [](auto& p) {
          p.literacy->review.clear();
          p.literacy->tests.clear();
        },
        {"\"还没有测试记录。\"", "\"已测\""},
        {"需要复习", "family-practise"}},
-      {"review order kept", 3, [](auto& p) { p.literacy->review = {"人", "口", "大"}; },
-       {"\"人\"", "\"大\""}, {}},
+      {"review order kept",
+       3,
+       [](auto& p) {
+         p.literacy->review = {"人", "口", "大"};
+       },
+       {"\"人\"", "\"大\""},
+       {}},
   };
   for (const Case& c : cases) {
     with_root([&](ProductRoot& r, Cx&) {
@@ -408,8 +421,10 @@ TEST_F(StudentRecordPageTest, StudyTabsOfAlteredProfiles) {
       r.student_tab = c.tab;
     });
     const std::string d = dump();
-    for (const char* text : c.shown) EXPECT_NE(d.find(text), std::string::npos) << c.name << ": " << text;
-    for (const char* text : c.hidden) EXPECT_EQ(d.find(text), std::string::npos) << c.name << ": " << text;
+    for (const char* text : c.shown)
+      EXPECT_NE(d.find(text), std::string::npos) << c.name << ": " << text;
+    for (const char* text : c.hidden)
+      EXPECT_EQ(d.find(text), std::string::npos) << c.name << ": " << text;
     if (std::string_view(c.name) == "review order kept") {
       EXPECT_LT(d.find("\"人\""), d.find("\"口\"")) << c.name;
     }
@@ -433,7 +448,8 @@ TEST_F(StudentRecordPageTest, ALocalRecordingWinsOverTheAddress) {
   settle();
   ::unsetenv("WEXA_RECORDING_DIR");
   EXPECT_EQ(handed, (std::vector<std::string>{
-                        "file " + std::filesystem::canonical(folder / "c1d2e3f4" / "part-1.mp4").string()}));
+                        "file " +
+                        std::filesystem::canonical(folder / "c1d2e3f4" / "part-1.mp4").string()}));
   std::filesystem::remove_all(folder);
 }
 
@@ -483,9 +499,9 @@ TEST_P(StudentRecordWidthTest, OverviewAndLiteracyTabs) {
   settle();
   driver->mouse_move({2, 890});
   std::string d = dump();
-  for (const char* text : {"\"学习基本情况\"", "\"暂停\"", "\"寒假回国\"", "\"2025年9月1日\"",
-                           "\"当时 8 岁 3 个月\"", "\"王老师\"", "\"零基础\"", "\"12 颗\"",
-                           "\"剩余 12 节\"", "\"本期 20 节，已上 8 节\""})
+  for (const char* text :
+       {"\"学习基本情况\"", "\"暂停\"", "\"寒假回国\"", "\"2025年9月1日\"", "\"当时 8 岁 3 个月\"",
+        "\"王老师\"", "\"零基础\"", "\"12 颗\"", "\"剩余 12 节\"", "\"本期 20 节，已上 8 节\""})
     EXPECT_NE(d.find(text), std::string::npos) << text;
   EXPECT_EQ(d.find("等你批改"), std::string::npos);  // nothing is submitted
   const auto main = *driver->bounds("study-overview");
@@ -502,8 +518,8 @@ TEST_P(StudentRecordWidthTest, OverviewAndLiteracyTabs) {
   EXPECT_EQ(driver->pixel({tab.origin.x + tab.size.width / 2, tab.origin.y + tab.size.height - 3}),
             gui::rgb(0xF4F7FB));
   const auto other = *driver->bounds("student-tab-识字记录");
-  EXPECT_NE(driver->pixel({other.origin.x + other.size.width / 2,
-                           other.origin.y + other.size.height - 1}),
+  EXPECT_NE(driver->pixel(
+                {other.origin.x + other.size.width / 2, other.origin.y + other.size.height - 1}),
             gui::rgb(0x4D7396));
   // The package bar: 8 of 20 lessons filled.
   EXPECT_EQ(at("study-package-bar", 0.3f, 0.5f), gui::rgb(0x4D7396));
@@ -558,7 +574,8 @@ TEST_P(StudentRecordWidthTest, OverviewAndLiteracyTabs) {
   ::unsetenv("WEXA_WEBSITE_URL");
 }
 
-INSTANTIATE_TEST_SUITE_P(AtTheWideLimit, StudentRecordWidthTest, ::testing::Values(1160.0f, 1161.0f));
+INSTANTIATE_TEST_SUITE_P(AtTheWideLimit, StudentRecordWidthTest,
+                         ::testing::Values(1160.0f, 1161.0f));
 
 }  // namespace
 }  // namespace product::testing

@@ -23,7 +23,9 @@ bool has(const std::string& dump, const std::string& id) {
 bool shows(const std::string& dump, const std::string& text) {
   return dump.find(text) != std::string::npos;
 }
-std::int64_t ms(const char* rfc3339) { return *base::rfc3339::parse_ms(rfc3339); }
+std::int64_t ms(const char* rfc3339) {
+  return *base::rfc3339::parse_ms(rfc3339);
+}
 
 // A canonical id for student i.
 std::string student_id(int i) {
@@ -45,22 +47,25 @@ Json student(int i, std::string name, Json courses) {
               {"nextLesson", nullptr},
               {"lastClass", nullptr},
               {"homework",
-               {{"toReview", 0}, {"open", 0}, {"overdue", 0}, {"givenSince", 0},
+               {{"toReview", 0},
+                {"open", 0},
+                {"overdue", 0},
+                {"givenSince", 0},
                 {"givenSinceHandedIn", 0}}},
               {"stars", 0},
               {"literacy", nullptr}};
 }
 
 Json literacy(std::uint32_t due, std::int32_t gained, std::uint32_t tests) {
-  return Json{{"bankId", "b7a1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d"},
-              {"bankTitle", "常用字 300"},
-              {"size", 300},
-              {"tested", 120},
-              {"counts",
-               {{"stable", 80}, {"new", 15}, {"due", due}, {"failed", 8}, {"lost", 7},
-                {"untested", 180}}},
-              {"stableGainedSince", gained},
-              {"testsSince", tests}};
+  return Json{
+      {"bankId", "b7a1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d"},
+      {"bankTitle", "常用字 300"},
+      {"size", 300},
+      {"tested", 120},
+      {"counts",
+       {{"stable", 80}, {"new", 15}, {"due", due}, {"failed", 8}, {"lost", 7}, {"untested", 180}}},
+      {"stableGainedSince", gained},
+      {"testsSince", tests}};
 }
 
 // A typical studio of 30 students with the edge cases among them: no next lesson, more handed
@@ -88,7 +93,8 @@ Json studio_roster(std::int64_t since, std::int64_t now) {
     s["stars"] = i == 6 ? -3 : i;
     students.push_back(std::move(s));
   }
-  return Json{{"since", since}, {"week", {{"classes", 3}, {"attended", 5}, {"missed", 1}}},
+  return Json{{"since", since},
+              {"week", {{"classes", 3}, {"attended", 5}, {"missed", 1}}},
               {"students", std::move(students)}};
 }
 
@@ -126,8 +132,7 @@ class StudentsPageTest : public ProductFixture {
   void scroll_to_end(const char* list) {
     const auto b = driver->bounds(list);
     ASSERT_TRUE(b) << list;
-    for (int i = 0; i < 10; ++i)
-      driver->scroll({b->origin.x + 60, b->origin.y + 40}, {0, -2000});
+    for (int i = 0; i < 10; ++i) driver->scroll({b->origin.x + 60, b->origin.y + 40}, {0, -2000});
     driver->draw();
   }
   FixedZone zone{"Asia/Shanghai"};
@@ -136,7 +141,10 @@ class StudentsPageTest : public ProductFixture {
 
 TEST_F(StudentsPageTest, LoadingFailureRetryAndTheRoster) {
   open_signed_in(1300);
-  service.set_fault({{"path", roster_path()}, {"status", 500}, {"times", 1}, {"delayMs", 300},
+  service.set_fault({{"path", roster_path()},
+                     {"status", 500},
+                     {"times", 1},
+                     {"delayMs", 300},
                      {"body", R"({"message":"服务出错了"})"}});
   show_students();
   std::string d = dump();

@@ -22,7 +22,9 @@ using namespace product::students;
 using model::service::Roster;
 using model::service::RosterStudent;
 
-std::int64_t ms(const char* rfc3339) { return *base::rfc3339::parse_ms(rfc3339); }
+std::int64_t ms(const char* rfc3339) {
+  return *base::rfc3339::parse_ms(rfc3339);
+}
 
 TEST(StudentsWeek, LocalMidnightsOnDaysWithClockChanges) {
   struct Case {
@@ -162,9 +164,12 @@ TEST(StudentsTable, FilterSortAndChipsAsOneTable) {
     std::size_t count;
   };
   const Chip chips[] = {
-      {std::nullopt, StudentFilter::All, 5}, {std::nullopt, StudentFilter::ToReview, 1},
-      {std::nullopt, StudentFilter::NotHandedIn, 1}, {std::nullopt, StudentFilter::ClassThisWeek, 3},
-      {"c1", StudentFilter::All, 2},         {"c1", StudentFilter::ClassThisWeek, 1},
+      {std::nullopt, StudentFilter::All, 5},
+      {std::nullopt, StudentFilter::ToReview, 1},
+      {std::nullopt, StudentFilter::NotHandedIn, 1},
+      {std::nullopt, StudentFilter::ClassThisWeek, 3},
+      {"c1", StudentFilter::All, 2},
+      {"c1", StudentFilter::ClassThisWeek, 1},
       {"gone", StudentFilter::All, 0},
   };
   for (const Chip& k : chips)
@@ -299,7 +304,7 @@ TEST(StudentPieces, HomeworkTagsAndAvatars) {
   EXPECT_EQ(avatar_mark("😀 Ann"), "😀");
   EXPECT_EQ(avatar_color(""), 0x5468C4u);
   EXPECT_EQ(avatar_color("a"), avatar_color("a"));
-  EXPECT_EQ(avatar_color("a"), 0xC24E68u);  // 97 mod 6
+  EXPECT_EQ(avatar_color("a"), 0xC24E68u);   // 97 mod 6
   EXPECT_EQ(avatar_color("ab"), 0x6A5FC8u);  // 3105 mod 6
 }
 

@@ -75,8 +75,8 @@ TEST(TimetableRules, MonthLessonsByLocalStartInEveryZone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zone);
     FixedZone zone(c.zone);
-    for (const auto& [first, expected] : {std::pair(2030y / 1 / 1, c.january),
-                                          std::pair(2030y / 2 / 1, c.february)}) {
+    for (const auto& [first, expected] :
+         {std::pair(2030y / 1 / 1, c.january), std::pair(2030y / 2 / 1, c.february)}) {
       std::vector<std::string> ids;
       for (const auto& [l, start] : family::month_lessons(lessons, first)) {
         ids.push_back(l->id);
@@ -120,8 +120,8 @@ class TimetableTest : public ProductFixture {
     EXPECT_TRUE(cell) << day;
     if (!cell) return {};
     // Inside the 34 px mark, left of the number.
-    return driver->pixel({cell->origin.x + cell->size.width / 2 - 12,
-                          cell->origin.y + cell->size.height / 2});
+    return driver->pixel(
+        {cell->origin.x + cell->size.width / 2 - 12, cell->origin.y + cell->size.height / 2});
   }
   base::ManualClock clock;
 };
@@ -130,7 +130,8 @@ TEST_F(TimetableTest, OpenedOnTheThirtyFirstMarksTheNextLessonAndToday) {
   FixedZone zone("Asia/Shanghai");
   open();
   clock.set_unix_ms(*base::rfc3339::parse_ms("2030-01-31T09:00:00+08:00"));
-  student({lesson("next", "2030-01-31T19:00:00+08:00"), lesson("other", "2030-01-20T19:00:00+08:00"),
+  student({lesson("next", "2030-01-31T19:00:00+08:00"),
+           lesson("other", "2030-01-20T19:00:00+08:00"),
            lesson("gone", "2030-01-25T19:00:00+08:00", "cancelled")});
   with_root([](ProductRoot& r, Cx& cx) { r.open_schedule_this_month(cx); });
   EXPECT_EQ(state().calendar_month, 2030y / 1 / 1);
@@ -150,7 +151,8 @@ TEST_F(TimetableTest, OpenedOnTheThirtyFirstMarksTheNextLessonAndToday) {
   EXPECT_NE(d.find("这个月没有课。"), std::string::npos);
   const auto today = *driver->bounds("family-day-2030-01-31");
   // The 1 px ring at the mark's top, blended with the white around it.
-  const gui::Color ring = driver->pixel({today.origin.x + today.size.width / 2, today.origin.y + 3});
+  const gui::Color ring =
+      driver->pixel({today.origin.x + today.size.width / 2, today.origin.y + 3});
   EXPECT_LE(std::abs(ring.r - 0xC9) + std::abs(ring.g - 0xD6) + std::abs(ring.b - 0xE4), 12);
   EXPECT_EQ(mark_colour("2030-01-31"), gui::rgb(0xFFFFFF));
 

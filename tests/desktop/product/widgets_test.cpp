@@ -8,12 +8,12 @@
 #include <functional>
 
 #include "desktop/product/family_study/count_card.hpp"
-#include "desktop/product/library/actions_row.hpp"
 #include "desktop/product/lesson_row.hpp"
+#include "desktop/product/library/actions_row.hpp"
+#include "desktop/product/nav_buttons.hpp"
 #include "desktop/product/students/count_cards.hpp"
 #include "desktop/product/students/course_filter_menu.hpp"
 #include "desktop/product/widgets.hpp"
-#include "desktop/product/nav_buttons.hpp"
 #include "desktop/workspace/ui/time_label.hpp"
 #include "fixed_zone.hpp"
 #include "product_fixture.hpp"
@@ -28,9 +28,8 @@ struct RowHost {
   gui::Entity<ProductRoot> root;
   control::Lesson lesson;
   gui::AnyElement render(gui::Window&, gui::Context<RowHost>& cx) {
-    gui::Div row = cx.update(root, [&](ProductRoot& r, Cx& rcx) {
-      return schedule::lesson_row(r, lesson, rcx);
-    });
+    gui::Div row = cx.update(
+        root, [&](ProductRoot& r, Cx& rcx) { return schedule::lesson_row(r, lesson, rcx); });
     return gui::into_element(gui::div().size_full().child(std::move(row)));
   }
 };
@@ -53,8 +52,9 @@ class WidgetsTest : public ProductFixture {
     gui::WindowOptions options;
     options.size = size;
     auto handle = app.open_window<RootHost>(options, [&](gui::Window&, gui::App& a) {
-      return a.new_entity<RootHost>(
-          [&](gui::Context<RootHost>&) { return RootHost{root, std::move(build)}; });
+      return a.new_entity<RootHost>([&](gui::Context<RootHost>&) {
+        return RootHost{root, std::move(build)};
+      });
     });
     host_driver.emplace(app, handle);
     host_driver->draw();
@@ -83,14 +83,34 @@ TEST_F(WidgetsTest, LessonRowButtonsByStatusRoleAndStart) {
     const char* time_text;
   };
   const Case cases[] = {
-      {"future, pupil", "scheduled", "2999-03-01T10:00:00+08:00", false, {"#enter-L"},
-       {"#replay-L", "#edit-L", "#cancel-L"}, "03 月 01 日\u300010:00 +08:00"},
-      {"future, teacher", "scheduled", "2999-03-01T10:00:00+08:00", true,
-       {"#enter-L", "#edit-L", "#cancel-L"}, {"#replay-L"}, "已排课"},
-      {"begun, teacher", "scheduled", "2020-03-01T02:00:00Z", true,
-       {"#enter-L", "#replay-L", "#edit-L", "#cancel-L"}, {}, "03 月 01 日\u300010:00 +08:00"},
-      {"cancelled, teacher", "cancelled", "2020-03-01T02:00:00Z", true, {"#edit-L"},
-       {"#enter-L", "#replay-L", "#cancel-L"}, "已取消"},
+      {"future, pupil",
+       "scheduled",
+       "2999-03-01T10:00:00+08:00",
+       false,
+       {"#enter-L"},
+       {"#replay-L", "#edit-L", "#cancel-L"},
+       "03 月 01 日\u300010:00 +08:00"},
+      {"future, teacher",
+       "scheduled",
+       "2999-03-01T10:00:00+08:00",
+       true,
+       {"#enter-L", "#edit-L", "#cancel-L"},
+       {"#replay-L"},
+       "已排课"},
+      {"begun, teacher",
+       "scheduled",
+       "2020-03-01T02:00:00Z",
+       true,
+       {"#enter-L", "#replay-L", "#edit-L", "#cancel-L"},
+       {},
+       "03 月 01 日\u300010:00 +08:00"},
+      {"cancelled, teacher",
+       "cancelled",
+       "2020-03-01T02:00:00Z",
+       true,
+       {"#edit-L"},
+       {"#enter-L", "#replay-L", "#cancel-L"},
+       "已取消"},
       {"unparsable start", "scheduled", "下周一", false, {"#enter-L"}, {"#replay-L"}, "下周一"},
   };
   for (const Case& c : cases) {
@@ -113,8 +133,10 @@ TEST_F(WidgetsTest, LessonRowButtonsByStatusRoleAndStart) {
       r.data = data;
     });
     const std::string dump = row_dump(lesson);
-    for (const char* id : c.shown) EXPECT_NE(dump.find(std::string(id) + " "), std::string::npos) << id;
-    for (const char* id : c.hidden) EXPECT_EQ(dump.find(std::string(id) + " "), std::string::npos) << id;
+    for (const char* id : c.shown)
+      EXPECT_NE(dump.find(std::string(id) + " "), std::string::npos) << id;
+    for (const char* id : c.hidden)
+      EXPECT_EQ(dump.find(std::string(id) + " "), std::string::npos) << id;
     EXPECT_NE(dump.find(c.time_text), std::string::npos) << dump;
   }
   // "Begun" follows the root's clock, not the computer's: in 2017 a 2020 lesson has no replay.
@@ -148,17 +170,18 @@ TEST_F(WidgetsTest, RecordingsOfTheOpenedLessonAndTheDimmedLookWhileBusy) {
   EXPECT_NE(row_dump(lesson).find("这节课还没有录像。老师下课后，录像会自动上传。"),
             std::string::npos);
   with_root([&](ProductRoot& r, Cx&) {
-    r.lesson_recordings = LessonRecordings{
-        "L",
-        {recording("a", "2026-03-01T02:00:00Z", "2026-03-01T02:40:00Z"),
-         recording("b", "2026-03-01T02:45:00Z", "2026-03-01T03:30:00Z"),
-         recording("c", "not a time", "2026-03-01T04:00:00Z"),
-         Json{{"recordingId", "d"}, {"startedAt", 5}}}};
+    r.lesson_recordings =
+        LessonRecordings{"L",
+                         {recording("a", "2026-03-01T02:00:00Z", "2026-03-01T02:40:00Z"),
+                          recording("b", "2026-03-01T02:45:00Z", "2026-03-01T03:30:00Z"),
+                          recording("c", "not a time", "2026-03-01T04:00:00Z"),
+                          Json{{"recordingId", "d"}, {"startedAt", 5}}}};
   });
   std::string dump = row_dump(lesson);
   EXPECT_NE(dump.find("#replay-L-0 "), std::string::npos);
   EXPECT_NE(dump.find("#replay-L-2 "), std::string::npos);
-  EXPECT_NE(dump.find("\"第 1 段 · 10:00–10:40\" size=12 weight=400 color=#4d7396"), std::string::npos);
+  EXPECT_NE(dump.find("\"第 1 段 · 10:00–10:40\" size=12 weight=400 color=#4d7396"),
+            std::string::npos);
   EXPECT_NE(dump.find("第 2 段 · 10:45–11:30"), std::string::npos);
   // A start that is not an RFC 3339 text, or no string at all, reads empty.
   EXPECT_NE(dump.find("第 3 段 · –12:00"), std::string::npos) << dump;
@@ -177,7 +200,6 @@ TEST_F(WidgetsTest, RecordingsOfTheOpenedLessonAndTheDimmedLookWhileBusy) {
   EXPECT_FALSE(pointer_of(row_dump(lesson), "#enter-L"));
   with_root([&](ProductRoot& r, Cx&) { r.busy = false; });
 }
-
 
 TEST_F(WidgetsTest, RecordTabsInTheirOrderWithTheCurrentOneUnderlined) {
   open();
@@ -251,13 +273,13 @@ TEST_F(WidgetsTest, TheCourseFilterCoversThePageUnderItsAnchorsRightEdge) {
           seen->chosen.push_back(id);
         },
         [seen](ProductRoot&, gui::Window&, Cx&) { ++seen->closed; }));
-    return gui::into_element(gui::div()
-                                 .size_full()
-                                 .flex_col()
-                                 .p(gui::px(20))
-                                 .child(std::move(anchor))
-                                 .child(gui::div().w(gui::px(300)).h(gui::px(200)).bg(
-                                     gui::rgb(0x202020))));
+    return gui::into_element(
+        gui::div()
+            .size_full()
+            .flex_col()
+            .p(gui::px(20))
+            .child(std::move(anchor))
+            .child(gui::div().w(gui::px(300)).h(gui::px(200)).bg(gui::rgb(0x202020))));
   });
   for (bool narrow : {false, true}) {
     SCOPED_TRACE(narrow ? "narrow" : "wide");
@@ -296,8 +318,9 @@ TEST_F(WidgetsTest, CountCardsShareTheirRowWhateverTheirCaptions) {
   gui::TestDriver& d = host(
       [](ProductRoot&, Cx&) {
         gui::Div cards = workspace::ui::row().id("cards").w(gui::px(600)).gap(gui::px(12));
-        cards.child(students::stat_card("calendar", "上课").id("lessons").child(
-            students::stat_value("12", "节").id("lessons-value")));
+        cards.child(students::stat_card("calendar", "上课")
+                        .id("lessons")
+                        .child(students::stat_value("12", "节").id("lessons-value")));
         cards.child(students::stat_card("file", "作业一个非常非常非常长的说明文字").id("homework"));
         cards.child(family_study::character_count_card("已认识", 1234).id("count"));
         return gui::into_element(gui::div().p(gui::px(10)).child(std::move(cards)));
@@ -315,11 +338,14 @@ TEST_F(WidgetsTest, CountCardsShareTheirRowWhateverTheirCaptions) {
 TEST_F(WidgetsTest, TheLibraryActionsSitAtTheRightEndOfTheirRow) {
   open();
   gui::TestDriver& d = host([](ProductRoot&, Cx&) {
-    return gui::into_element(gui::div().p(gui::px(10)).child(
-        library::actions_row(gui::into_element(gui::div().id("a").w(gui::px(60)).h(gui::px(20))),
-                             gui::into_element(gui::div().id("b").w(gui::px(40)).h(gui::px(20))))
-            .id("actions")
-            .w(gui::px(500))));
+    return gui::into_element(
+        gui::div()
+            .p(gui::px(10))
+            .child(library::actions_row(
+                       gui::into_element(gui::div().id("a").w(gui::px(60)).h(gui::px(20))),
+                       gui::into_element(gui::div().id("b").w(gui::px(40)).h(gui::px(20))))
+                       .id("actions")
+                       .w(gui::px(500))));
   });
   const auto row = *d.bounds(gui::ElementId("actions"));
   const auto a = *d.bounds(gui::ElementId("a"));
@@ -336,10 +362,20 @@ TEST(NavButtons, VisibilityByRole) {
     bool shown;
   };
   const Case cases[] = {
-      {0, "student", true},  {3, "student", true},   {0, "teacher", false}, {3, "owner", false},
-      {11, "teacher", true}, {12, "admin", true},    {11, "owner", true},   {11, "student", false},
-      {12, "Teacher", false}, {0, "Student", false}, {5, "student", true},  {5, "guest", true},
-      {std::nullopt, "student", true}, {std::nullopt, "teacher", true},
+      {0, "student", true},
+      {3, "student", true},
+      {0, "teacher", false},
+      {3, "owner", false},
+      {11, "teacher", true},
+      {12, "admin", true},
+      {11, "owner", true},
+      {11, "student", false},
+      {12, "Teacher", false},
+      {0, "Student", false},
+      {5, "student", true},
+      {5, "guest", true},
+      {std::nullopt, "student", true},
+      {std::nullopt, "teacher", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.section.value_or(-1)) + " " + c.role);
@@ -349,8 +385,10 @@ TEST(NavButtons, VisibilityByRole) {
 
 TEST(TimeLabels, LocalDateAndClockOrTheTextAsGiven) {
   FixedZone zone("America/New_York");
-  EXPECT_EQ(workspace::ui::time_label::date("2026-07-04T14:05:00Z"), "07 月 04 日\u300010:05 -04:00");
-  EXPECT_EQ(workspace::ui::time_label::date("2026-01-04T14:05:00Z"), "01 月 04 日\u300009:05 -05:00");
+  EXPECT_EQ(workspace::ui::time_label::date("2026-07-04T14:05:00Z"),
+            "07 月 04 日\u300010:05 -04:00");
+  EXPECT_EQ(workspace::ui::time_label::date("2026-01-04T14:05:00Z"),
+            "01 月 04 日\u300009:05 -05:00");
   EXPECT_EQ(workspace::ui::time_label::clock("2026-01-04T14:05:00+01:00"), "08:05");
   EXPECT_EQ(workspace::ui::time_label::date("明天"), "明天");
   EXPECT_EQ(workspace::ui::time_label::clock(""), "");

@@ -110,7 +110,8 @@ TEST_F(WindowRoomStep, TheMediaCheckRoomReplacesTheClassTheWindowShows) {
   ASSERT_TRUE(app.read(root).classroom && *app.read(root).classroom == teacher.view);
   const auto join = [&] {
     auto joined = control::room::RoomClient::join(
-        live.open, *student.client, {lesson.tenant, lesson.lesson_id, false, base::Uuid::new_v4().to_string(), false, false});
+        live.open, *student.client,
+        {lesson.tenant, lesson.lesson_id, false, base::Uuid::new_v4().to_string(), false, false});
     EXPECT_TRUE(joined) << joined.error();
     return std::move(*joined);
   };
@@ -119,8 +120,10 @@ TEST_F(WindowRoomStep, TheMediaCheckRoomReplacesTheClassTheWindowShows) {
       {std::string("\xff\xfe"), "called `Result::unwrap()` on an `Err` value: NotUnicode"},
   };
   for (const auto& [course, failure] : refused) {
-    if (course) ::setenv("WEXA_MEDIA_COURSE", course->c_str(), 1);
-    else ::unsetenv("WEXA_MEDIA_COURSE");
+    if (course)
+      ::setenv("WEXA_MEDIA_COURSE", course->c_str(), 1);
+    else
+      ::unsetenv("WEXA_MEDIA_COURSE");
     EXPECT_EQ(check::open_media_check_room(app, product, join(), root), std::unexpected(failure));
     EXPECT_TRUE(*app.read(root).classroom == teacher.view);
   }
@@ -143,7 +146,8 @@ TEST_F(WindowRoomStep, TheMediaCheckRoomReplacesTheClassTheWindowShows) {
 
   app.close_window(product);
   ::setenv("WEXA_MEDIA_COURSE", lesson.course_id.c_str(), 1);
-  EXPECT_EQ(check::open_media_check_room(app, product, join(), root), std::unexpected(std::string("window not found")));
+  EXPECT_EQ(check::open_media_check_room(app, product, join(), root),
+            std::unexpected(std::string("window not found")));
   ::unsetenv("WEXA_MEDIA_COURSE");
 }
 

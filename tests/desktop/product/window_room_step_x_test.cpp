@@ -106,19 +106,22 @@ TEST_F(WindowRoomStepOnX, ThePressLandsInTheLivePageAndClosesTheMenu) {
   ASSERT_TRUE(drawn_until([&] { return scene().can_edit_materials; }));
   // Over the other windows, so the server hands the press to this one.
   (void)app.update_window(product, [](gui::Window& w, gui::App&) {
-    if (QWidget* widget = QWidget::find(static_cast<WId>(native::window_native_handle(w)))) widget->raise();
+    if (QWidget* widget = QWidget::find(static_cast<WId>(native::window_native_handle(w))))
+      widget->raise();
   });
 
   TempFolder folder;
   std::ofstream(folder.path() / "index.html") << kPressPage;
-  app.update(v(teacher).live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-    s.send_local_file(folder.path(), scene::Vec2{80, 60}, cx);
-  });
+  app.update(v(teacher).live_document,
+             [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+               s.send_local_file(folder.path(), scene::Vec2{80, 60}, cx);
+             });
   const auto page = [&]() -> const cloud_scene::courseware::CoursewareControl* {
     const auto& all = scene().coursewares;
     return all.empty() ? nullptr : &all.begin()->second;
   };
-  const std::string untouched = cloud_scene::courseware::page_state_hash("index.html", Json{{"presses", 0}});
+  const std::string untouched =
+      cloud_scene::courseware::page_state_hash("index.html", Json{{"presses", 0}});
   // The page runs in its window on the teacher's board and leads.
   ASSERT_TRUE(drawn_until([&] {
     const auto* p = page();
@@ -128,9 +131,12 @@ TEST_F(WindowRoomStepOnX, ThePressLandsInTheLivePageAndClosesTheMenu) {
 
   ASSERT_EQ(step({.open_menu = true, .press = true, .action = 26}), "");
   EXPECT_TRUE(v(teacher).smoke_menu_open(app)) << "the press arrives only after the step";
-  const std::string pressed = cloud_scene::courseware::page_state_hash("index.html", Json{{"presses", 1}});
-  EXPECT_TRUE(drawn_until([&] { return page()->applied_hash == pressed; })) << "the press never reached the page";
-  EXPECT_TRUE(drawn_until([&] { return !v(teacher).smoke_menu_open(app); })) << "a press inside the page left the menu open";
+  const std::string pressed =
+      cloud_scene::courseware::page_state_hash("index.html", Json{{"presses", 1}});
+  EXPECT_TRUE(drawn_until([&] { return page()->applied_hash == pressed; }))
+      << "the press never reached the page";
+  EXPECT_TRUE(drawn_until([&] { return !v(teacher).smoke_menu_open(app); }))
+      << "a press inside the page left the menu open";
 }
 
 }  // namespace

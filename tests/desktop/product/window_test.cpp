@@ -42,8 +42,8 @@ class ProductWindow : public ProductFixture {
   // The media session with a status of the test's own, its events beside the root's.
   void set_media_phase(const Json& status) {
     with_root([&](ProductRoot& r, Cx& cx) {
-      r.media_session = cx.new_entity<scene::media::MediaSession>(
-          [&](scene::media::MediaSession::Cx& c) {
+      r.media_session =
+          cx.new_entity<scene::media::MediaSession>([&](scene::media::MediaSession::Cx& c) {
             scene::media::MediaServices services;
             services.record = [this](std::string_view event, const Json&) {
               events.emplace_back(event);
@@ -120,7 +120,7 @@ TEST_F(ProductWindow, ARunningCallIsAskedToLeaveBeforeTheEntryIsRecorded) {
     const char* status;
     bool leaves;
   };
-  const Case cases[] = {{R"({"phase": 1})", true},  {R"({"phase": 3})", true},
+  const Case cases[] = {{R"({"phase": 1})", true},    {R"({"phase": 3})", true},
                         {R"({"phase": 1.0})", false}, {R"({"phase": 0})", false},
                         {R"({"phase": "1"})", false}, {R"({})", false}};
   control::Lesson lesson;
@@ -203,8 +203,10 @@ TEST_F(ProductWindow, ARecordingPlaysFromTheFolderOnlyWhenItIsARealFileInside) {
   const fs::path session = recordings / "session-1";
   fs::create_directories(session);
   const fs::path mp4 = session / "2026-01-01T00-00-00Z.mp4";
-  const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=5 -t 1 "
-                           "-pix_fmt yuv420p '" + mp4.string() + "'";
+  const std::string make =
+      "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=5 -t 1 "
+      "-pix_fmt yuv420p '" +
+      mp4.string() + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
   std::ofstream(control::recordings::record_of(mp4)) << R"({"recordingId": "r-local"})";
   // Records whose MP4 is a link out, a pipe, or inside a session folder that is a link out.
@@ -243,8 +245,8 @@ TEST_F(ProductWindow, ARecordingPlaysFromTheFolderOnlyWhenItIsARealFileInside) {
       r.status.clear();
       r.open_recording(c.id, c.url, cx);
     });
-    EXPECT_EQ(handed, c.handed.empty() ? std::vector<std::string>{}
-                                       : std::vector<std::string>{c.handed});
+    EXPECT_EQ(handed,
+              c.handed.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.handed});
     EXPECT_EQ(state().status, c.handed.empty() ? "无法打开系统浏览器" : "");
   }
   // Through the real opener: what it refuses is shown and handed to nobody.
@@ -279,18 +281,36 @@ TEST_F(ProductWindow, ALateOrStaleAccountRefreshIsDropped) {
   };
   const std::string user = now.account.user.id;
   const Case cases[] = {
-      {"titles only", {}, with([](auto& d) { d.courses[0].title = "改了名"; }), true,
+      {"titles only",
+       {},
+       with([](auto& d) { d.courses[0].title = "改了名"; }),
+       true,
        {"load_sidebar_menu"}},
-      {"a status", {}, with([](auto& d) { d.courses[0].status = "archived"; }), true,
+      {"a status",
+       {},
+       with([](auto& d) { d.courses[0].status = "archived"; }),
+       true,
        {"refresh_studio_data", "load_sidebar_menu"}},
-      {"teachers", {}, with([](auto& d) { d.courses[0].teacher_ids.push_back("t-x"); }), true,
+      {"teachers",
+       {},
+       with([](auto& d) { d.courses[0].teacher_ids.push_back("t-x"); }),
+       true,
        {"refresh_studio_data", "load_sidebar_menu"}},
-      {"one course less", {}, with([](auto& d) { d.courses.pop_back(); }), true,
+      {"one course less",
+       {},
+       with([](auto& d) { d.courses.pop_back(); }),
+       true,
        {"refresh_studio_data", "load_sidebar_menu"}},
-      {"a task started", [](ProductRoot& r) { ++r.task_generation; },
-       with([](auto& d) { d.courses[0].title = "x"; }), false, {}},
-      {"busy", [](ProductRoot& r) { r.busy = true; }, with([](auto& d) { d.courses[0].title = "x"; }),
-       false, {}},
+      {"a task started",
+       [](ProductRoot& r) { ++r.task_generation; },
+       with([](auto& d) { d.courses[0].title = "x"; }),
+       false,
+       {}},
+      {"busy",
+       [](ProductRoot& r) { r.busy = true; },
+       with([](auto& d) { d.courses[0].title = "x"; }),
+       false,
+       {}},
       {"signed out", [](ProductRoot& r) { r.data.reset(); }, now, false, {}},
       {"nothing loaded", {}, std::nullopt, false, {}},
       {"another user", {}, with([](auto& d) { d.account.user.id = "someone"; }), false, {}},
@@ -548,9 +568,11 @@ TEST_F(Sidebar, AMenuThatBreaksTheRulesIsCutAndARefusedOneFallsBackToTheCache) {
   ASSERT_EQ(entry_ids(), served);  // cached on arrival
   std::string items;
   for (int i = 0; i < 14; ++i)
-    items += R"({"id": "m)" + std::to_string(i % 13) +
-             R"(", "title": {"zh": "  菜单 "}, "section": "main", "target": {"kind": "native", "page": "materials"}},)";
-  items += R"({"id": "web", "title": {"zh": "W"}, "section": "main", "target": {"kind": "web", "url": "http://evil.example/"}})";
+    items +=
+        R"({"id": "m)" + std::to_string(i % 13) +
+        R"(", "title": {"zh": "  菜单 "}, "section": "main", "target": {"kind": "native", "page": "materials"}},)";
+  items +=
+      R"({"id": "web", "title": {"zh": "W"}, "section": "main", "target": {"kind": "web", "url": "http://evil.example/"}})";
   serve_menu(R"({"items": [)" + items + "]}");
   with_root([](ProductRoot& r, Cx& cx) { r.load_sidebar_menu(cx); });
   settle();
@@ -626,7 +648,8 @@ TEST_F(Sidebar, AKeyChangeRebuildsAndLandsAndASignOutEmptiesIt) {
   settle();
   EXPECT_EQ(state().route.page, Page::Materials);
   with_root([](ProductRoot& r, Cx& cx) {
-    r.run_task("正在退出…", [] { return ProductTaskResult(SignedOut{}); }, cx);
+    r.run_task(
+        "正在退出…", [] { return ProductTaskResult(SignedOut{}); }, cx);
   });
   settle();
   EXPECT_TRUE(state().sidebar_entries.empty());

@@ -1,10 +1,10 @@
 // The works behind the gate against the local classroom service, each with its own client.
+#include "desktop/product/works.hpp"
 #include "core/control/login_store.hpp"
 #include "core/control/materials/library.hpp"
 #include "core/control/quick/quick_class.hpp"
 #include "core/control/site/site.hpp"
 #include "core/realtime/room_link/room_link.hpp"
-#include "desktop/product/works.hpp"
 #include "product_fixture.hpp"
 
 namespace product::testing {
@@ -44,9 +44,7 @@ class Works : public ::testing::Test {
     lesson.title = "第一课";
     return lesson;
   }
-  std::vector<Json> sent_to(const std::string& path) {
-    return service.requests_to("/" + path);
-  }
+  std::vector<Json> sent_to(const std::string& path) { return service.requests_to("/" + path); }
 
   OwnHome home;
   LocalService& service = LocalService::get();
@@ -80,16 +78,17 @@ TEST_F(Works, ADevelopmentServiceStartsWithoutTheSavedLoginAndAFailedRestoreDrop
 TEST_F(Works, InvitationBodiesCarryACourseOnlyWhenGiven) {
   const std::string course = new_course();
   const std::string path = studio_path("invitations");
-  for (const std::optional<std::string>& given : {std::optional<std::string>(), std::optional(course)}) {
+  for (const std::optional<std::string>& given :
+       {std::optional<std::string>(), std::optional(course)}) {
     service.reset();
     auto sent = studio_invitation_work(*teacher, service.tenant(), path, "kid@example.com", given);
     ASSERT_TRUE(sent) << sent.error();
     EXPECT_EQ(std::get<InvitationSent>(*sent).email, "kid@example.com");
     const auto posts = sent_to(path);
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0]["body"], given ? R"({"role":"student","email":"kid@example.com","courseId":")" +
-                                            course + "\"}"
-                                      : R"({"role":"student","email":"kid@example.com"})");
+    EXPECT_EQ(posts[0]["body"],
+              given ? R"({"role":"student","email":"kid@example.com","courseId":")" + course + "\"}"
+                    : R"({"role":"student","email":"kid@example.com"})");
     EXPECT_FALSE(posts[0]["idempotencyKey"].get<std::string>().empty());
   }
 }
@@ -107,8 +106,7 @@ TEST_F(Works, AnsweringAnInvitationPostsItsIdAndReloadsAndAForeignStudioSendsNot
     auto answered = invitation_answer_work(student, invitation.tenant_id, invitation.id, accept,
                                            invitation.tenant_id);
     ASSERT_TRUE(answered) << answered.error();
-    const auto posts =
-        sent_to(studio_path(accept ? "invitations/accept" : "invitations/decline"));
+    const auto posts = sent_to(studio_path(accept ? "invitations/accept" : "invitations/decline"));
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0]["body"], R"({"id":")" + invitation.id + "\"}");
     EXPECT_EQ(std::get<AccountLoaded>(*answered).data.studio, invitation.tenant_id);

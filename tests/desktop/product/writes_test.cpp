@@ -54,9 +54,8 @@ TEST_F(WritesTest, BodiesPathsAndTheServicesAnswer) {
   Json sent = last_write();
   EXPECT_EQ(sent["method"], "PUT");
   EXPECT_EQ(sent["path"], studio_path("lessons/" + lesson.id));
-  EXPECT_EQ(keys(sent["body"]), (std::vector<std::string>{"title", "startsAt", "endsAt",
-                                                          "timeZone", "status",
-                                                          "expectedVersion"}));
+  EXPECT_EQ(keys(sent["body"]), (std::vector<std::string>{"title", "startsAt", "endsAt", "timeZone",
+                                                          "status", "expectedVersion"}));
   EXPECT_EQ(sent["body"]["status"], "cancelled");
   EXPECT_EQ(sent["body"]["expectedVersion"], lesson.version);
   EXPECT_FALSE(state().status_is_error) << state().status;

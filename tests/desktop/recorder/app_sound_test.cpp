@@ -58,7 +58,8 @@ TEST(AppSound, RecordsOurOwnPlaybackOnly) {
   // Another program plays loudly on the same sink; it stays out of the recording.
   const std::string other =
       "ffmpeg -nostdin -loglevel error -re -f lavfi -i 'sine=frequency=600:duration=8' -af "
-      "volume=0.9 -f pulse -server " + server.server() + " other >/dev/null 2>&1 & echo $!";
+      "volume=0.9 -f pulse -server " +
+      server.server() + " other >/dev/null 2>&1 & echo $!";
   FILE* pipe = popen(other.c_str(), "r");
   ASSERT_TRUE(pipe);
   long other_pid = 0;

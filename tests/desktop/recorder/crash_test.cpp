@@ -5,12 +5,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <thread>
-#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/base/digest.hpp"
 #include "desktop/native/media_file.hpp"

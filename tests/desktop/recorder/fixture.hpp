@@ -86,9 +86,12 @@ class PrivateSoundServer {
     std::filesystem::permissions(run, std::filesystem::perms::owner_all);
     socket_ = (folder_.path() / "native").string();
     const std::string command =
-        "XDG_RUNTIME_DIR='" + run.string() + "' pulseaudio -D -n --exit-idle-time=-1 "
+        "XDG_RUNTIME_DIR='" + run.string() +
+        "' pulseaudio -D -n --exit-idle-time=-1 "
         "--disallow-exit --use-pid-file=yes --load='module-native-protocol-unix "
-        "auth-anonymous=1 socket=" + socket_ + "' --load='module-null-sink sink_name=rec "
+        "auth-anonymous=1 socket=" +
+        socket_ +
+        "' --load='module-null-sink sink_name=rec "
         "rate=48000'";
     command_ = command;
     pid_file_ = run / "pulse" / "pid";

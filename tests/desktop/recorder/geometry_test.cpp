@@ -65,7 +65,8 @@ struct Attempt {
 SizeChoice choose_on_software(int max_lines, std::vector<Attempt>& seen) {
   return choose_size(max_lines, [&](const OutputSize& size, bool hardware) -> std::string {
     seen.push_back({size.lines, hardware});
-    if (size.lines > 1080) return "no hardware encoder for " + std::to_string(size.lines) + " lines";
+    if (size.lines > 1080)
+      return "no hardware encoder for " + std::to_string(size.lines) + " lines";
     return "";
   });
 }

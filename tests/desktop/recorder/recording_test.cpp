@@ -4,10 +4,10 @@
 // pictures, the window exclusion and the framework window's own frames.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <QPalette>
 #include <QWidget>
 #include <cmath>
-#include <dirent.h>
 
 #include "desktop/gui/harness.hpp"
 #include "desktop/native/call/hand_over.hpp"
@@ -45,8 +45,9 @@ struct NoSoundServer {
 
 TEST(RecordingEntries, StatusAndRefusals) {
   NoSoundServer quiet;
-  EXPECT_STREQ(wexa_recording_status(),
-               R"({"active":false,"appAudioMs":0,"error":"","frames":0,"lines":0,"micAudioMs":0,"restarts":0})");
+  EXPECT_STREQ(
+      wexa_recording_status(),
+      R"({"active":false,"appAudioMs":0,"error":"","frames":0,"lines":0,"micAudioMs":0,"restarts":0})");
   wexa_recording_stop();  // nothing to stop
   wexa_recording_set_crop(1, 2, 3, 4);
   EXPECT_EQ(status()["error"], "");
@@ -58,8 +59,8 @@ TEST(RecordingEntries, StatusAndRefusals) {
     std::intptr_t window;
     const char* path;
   };
-  for (const Case& c : {Case{0, path.c_str()}, Case{0x7777, path.c_str()},
-                        Case{window.id, ""}, Case{window.id, nullptr}}) {
+  for (const Case& c : {Case{0, path.c_str()}, Case{0x7777, path.c_str()}, Case{window.id, ""},
+                        Case{window.id, nullptr}}) {
     EXPECT_EQ(wexa_recording_start(c.window, c.path, 0, 0, 0, 0, 720), 0);
     EXPECT_EQ(status()["error"], "no window or path");
     EXPECT_EQ(status()["active"], false);
@@ -85,8 +86,7 @@ TEST(RecordingSession, SecondStartIsRefusedAndStopJoinsEveryThread) {
   const auto first = folder.path() / "first.mp4", second = folder.path() / "second.mp4";
   SyntheticWindow window;
   window.show(recorder_fixture::halves(320, 200, Qt::red, Qt::blue));
-  ASSERT_EQ(wexa_recording_start(window.id, first.c_str(), 0, 0, 0, 0, 2160), 1)
-      << status().dump();
+  ASSERT_EQ(wexa_recording_start(window.id, first.c_str(), 0, 0, 0, 0, 2160), 1) << status().dump();
   const Json running = status();
   EXPECT_EQ(running["active"], true);
   EXPECT_EQ(running["lines"], 1080);  // no hardware encoder: 2160 and 1440 are refused
@@ -172,8 +172,8 @@ class ManualRecording {
 std::vector<std::int16_t> sine(int frames, int rate, double hz, double amplitude, int& phase) {
   std::vector<std::int16_t> out(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames; ++i, ++phase)
-    out[static_cast<std::size_t>(i)] =
-        static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * phase / rate)));
+    out[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
+        std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * phase / rate)));
   return out;
 }
 
@@ -204,8 +204,8 @@ TEST(RecordingSession, ThreeSecondsReadBackWithTheProbe) {
         call::feed_recording_microphone(pcm.data(), pcm.size(), 16000, 1);
       }
       if (step % 5 == 0)
-        window.show(recorder_fixture::halves(1300, 900, step % 10 ? Qt::white : Qt::gray,
-                                             Qt::darkGreen));
+        window.show(
+            recorder_fixture::halves(1300, 900, step % 10 ? Qt::white : Qt::gray, Qt::darkGreen));
       ASSERT_TRUE(rec.advance(20)) << step << " " << status().dump();
     }
     EXPECT_EQ(status()["active"], true);
@@ -398,7 +398,8 @@ TEST(RecordingSession, HostedNativeViewsAreDrawnIntoTheFrame) {
   palette.setColor(QPalette::Window, QColor(0xE0, 0x20, 0x20));
   widget->setPalette(palette);
   page = std::make_shared<gui::HostedView>(std::move(widget));
-  h.app.update(h.root, [](gui::testing::Root&, gui::Context<gui::testing::Root>& cx) { cx.notify(); });
+  h.app.update(h.root,
+               [](gui::testing::Root&, gui::Context<gui::testing::Root>& cx) { cx.notify(); });
   h.d().draw();
   const auto id = h.app.update_window(
       h.handle, [](gui::Window& w, gui::App&) { return native::window_native_handle(w); });

@@ -93,7 +93,7 @@ TEST(DescendantLevels, WalksEachProcessOnceToEightLevels) {
     all.insert(level.begin(), level.end());
     count += level.size();
   }
-  EXPECT_EQ(all.size(), count);  // nobody twice
+  EXPECT_EQ(all.size(), count);   // nobody twice
   EXPECT_FALSE(all.contains(1));  // the root is no descendant
   // A pure cycle ends.
   ChildMap loop{{1, 2}, {2, 1}};

@@ -65,7 +65,9 @@ TEST(RoomHooks, ThePanelActionsToggleAsThePanelButtonsDoAnd103RequiresThemClosed
   for (const Case& c : cases) {
     RoomFixture f;
     f.with([&](RoomView& v, RoomView::Cx&) { v.panel = c.from; });
-    EXPECT_EQ(failure_of([&] { f.with([&](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(c.action, cx); }); }),
+    EXPECT_EQ(failure_of([&] {
+                f.with([&](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(c.action, cx); });
+              }),
               c.failure)
         << c.action;
     EXPECT_EQ(f.v().panel, c.to) << c.action;
@@ -74,7 +76,9 @@ TEST(RoomHooks, ThePanelActionsToggleAsThePanelButtonsDoAnd103RequiresThemClosed
 
 TEST(RoomHooks, Action104TogglesTheImportsMenuWhichTheSmokeQuestionSees) {
   RoomFixture f;
-  const auto act = [&] { f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(104, cx); }); };
+  const auto act = [&] {
+    f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(104, cx); });
+  };
   EXPECT_FALSE(f.v().smoke_menu_open(f.app));
   act();
   EXPECT_EQ(f.app.read(f.v().classroom).popover, classroom::ClassroomPopover::Imports);
@@ -99,15 +103,22 @@ TEST(RoomHooks, TheGrantActionsAndTheBoardHookActOnTheFirstPresentStudent) {
     EXPECT_EQ(f.fake->commands[0].second["materials"], true);
   }
   RoomFixture f(class_with(three()));
-  f.with([](RoomView& v, RoomView::Cx& cx) { v.set_board_permission_of_first_present_student(true, cx); });
+  f.with([](RoomView& v, RoomView::Cx& cx) {
+    v.set_board_permission_of_first_present_student(true, cx);
+  });
   ASSERT_EQ(f.fake->commands.size(), 1u);
   EXPECT_EQ(f.fake->commands[0].second["board"], true);
   EXPECT_EQ(f.fake->commands[0].second["materials"], false);
 
-  RoomFixture none(class_with(Json::array({person("p-1", "teacher", "present"), person("p-2", "student", "left")})));
-  EXPECT_EQ(failure_of([&] { none.with([](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(27, cx); }); }),
+  RoomFixture none(class_with(
+      Json::array({person("p-1", "teacher", "present"), person("p-2", "student", "left")})));
+  EXPECT_EQ(failure_of([&] {
+              none.with([](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(27, cx); });
+            }),
             check_support::kNoneUnwrapped);
-  EXPECT_EQ(failure_of([&] { none.with([](RoomView& v, RoomView::Cx& cx) { v.reward_first_present_student(cx); }); }),
+  EXPECT_EQ(failure_of([&] {
+              none.with([](RoomView& v, RoomView::Cx& cx) { v.reward_first_present_student(cx); });
+            }),
             "a present student");
   EXPECT_TRUE(none.fake->commands.empty());
 }
@@ -125,8 +136,11 @@ TEST(RoomHooks, TheSummariesCountWhatTheDocumentAndTheCallHold) {
   ASSERT_TRUE(f.in_call());
   f.backend->camera_frames["u1"] = scene::media::testing::solid_frame(9, 4, 4, 1);
   f.backend->camera_frames["bob"] = scene::media::testing::solid_frame(5, 4, 4, 1);
-  f.backend->script = Json{{"phase", 2}, {"remotePresent", true}, {"remoteUser", "bob"}, {"decodedAudioFrames", 480}};
-  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) { m.apply_status(cx); });
+  f.backend->script = Json{
+      {"phase", 2}, {"remotePresent", true}, {"remoteUser", "bob"}, {"decodedAudioFrames", 480}};
+  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+    m.apply_status(cx);
+  });
   f.with([](RoomView& v, RoomView::Cx&) { v.notice = "通知"; });
   EXPECT_EQ(f.v().media_check_snapshot(f.app), (MediaCheckSnapshot{2, 5, 480, true, "通知"}));
 }
@@ -155,7 +169,8 @@ struct Board : RoomFixture {
       document.bytes[6] = 0x40;
       const auto sizes = std::make_shared<const std::vector<scene::Vec2>>(
           std::vector<scene::Vec2>{{600, 800}, {600, 800}});
-      id = bd.insert_object(scene::PdfContent{sizes, document, 0}, "p", 300, 400, scene::Vec2{x, y}, cx);
+      id = bd.insert_object(scene::PdfContent{sizes, document, 0}, "p", 300, 400, scene::Vec2{x, y},
+                            cx);
     });
     return id;
   }
@@ -193,7 +208,8 @@ TEST(BoardHooks, TheTestStrokeIsAWaveFromItsOriginAndStepsPastFiftyOnlyFinish) {
 
 TEST(BoardHooks, StrokesOnAPdfStayOnItsFirstPageThroughThePageSteps) {
   Board f;
-  EXPECT_THROW(f.with([](RoomView& v, RoomView::Cx& cx) { v.drive_pdf_test(0, cx); }), check_support::CheckFailure);
+  EXPECT_THROW(f.with([](RoomView& v, RoomView::Cx& cx) { v.drive_pdf_test(0, cx); }),
+               check_support::CheckFailure);
   const scene::Id pdf = f.add_pdf(100, 200);
   f.stroke();
   ASSERT_EQ(f.inks().size(), 1u);
@@ -217,9 +233,13 @@ namespace {
 // Numbers the room does not take itself are the live document's board script, failures and all.
 TEST(RoomHooks, OtherActionNumbersGoToTheLiveDocumentsBoardScript) {
   RoomFixture f;
-  EXPECT_EQ(failure_of([&] { f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(0, cx); }); }),
+  EXPECT_EQ(failure_of([&] {
+              f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(0, cx); });
+            }),
             "published prep missing");
-  EXPECT_EQ(failure_of([&] { f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(4, cx); }); }),
+  EXPECT_EQ(failure_of([&] {
+              f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_room_action(4, cx); });
+            }),
             check_support::kNoneUnwrapped);
 }
 
@@ -240,17 +260,21 @@ TEST(RoomHooks, TheSettledTestComparesTheSceneRevisionWithTheAppliedOneAndStopsO
   for (const auto& c : cases) {
     RoomFixture f;
     ASSERT_TRUE(f.v().live_document);
-    f.with([&](RoomView& v, RoomView::Cx&) { v.state.scene = std::make_shared<const Json>(c.snapshot); });
-    f.app.update(f.v().live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
-      s.replica.applied_revision = c.applied;
+    f.with([&](RoomView& v, RoomView::Cx&) {
+      v.state.scene = std::make_shared<const Json>(c.snapshot);
     });
+    f.app.update(f.v().live_document,
+                 [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
+                   s.replica.applied_revision = c.applied;
+                 });
     // The document's own loads answer on the background executor first; the fixture's lesson has
     // no course to prepare from, which each preparation load (after the stage's) reports again.
     const auto at_rest = [&] {
-      return f.app.update(f.v().live_document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-        s.preparation_error.clear();
-        return s.is_settled(cx);
-      });
+      return f.app.update(f.v().live_document,
+                          [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+                            s.preparation_error.clear();
+                            return s.is_settled(cx);
+                          });
     };
     for (int turn = 0; turn < 2000 && !at_rest(); ++turn) {
       f.app.run_until_idle();
@@ -258,7 +282,11 @@ TEST(RoomHooks, TheSettledTestComparesTheSceneRevisionWithTheAppliedOneAndStopsO
     }
     ASSERT_TRUE(at_rest()) << c.name;
     bool settled = !c.settled;
-    EXPECT_EQ(failure_of([&] { settled = f.with([](RoomView& v, RoomView::Cx& cx) { return v.board_revision_settled(cx); }); }), "")
+    EXPECT_EQ(failure_of([&] {
+                settled = f.with(
+                    [](RoomView& v, RoomView::Cx& cx) { return v.board_revision_settled(cx); });
+              }),
+              "")
         << c.name;
     EXPECT_EQ(settled, c.settled) << c.name;
   }
@@ -277,7 +305,9 @@ TEST(RoomHooks, TheSettledTestComparesTheSceneRevisionWithTheAppliedOneAndStopsO
     // The room's failure reaches the view as the realtime client reports it, through the poll.
     f.change([&](control::room::RoomState& s) { s.last_error = c.last_error; });
     f.advance(kRoomPollPeriod);
-    EXPECT_EQ(failure_of([&] { f.with([](RoomView& v, RoomView::Cx& cx) { (void)v.board_revision_settled(cx); }); }),
+    EXPECT_EQ(failure_of([&] {
+                f.with([](RoomView& v, RoomView::Cx& cx) { (void)v.board_revision_settled(cx); });
+              }),
               c.failure);
   }
   // A waiting text of the sync is no failure.
@@ -288,7 +318,10 @@ TEST(RoomHooks, TheSettledTestComparesTheSceneRevisionWithTheAppliedOneAndStopsO
     s.preparation_error.clear();
   });
   ASSERT_EQ(f.v().state.sync_notice, "正在等待老师同步课堂");
-  EXPECT_EQ(failure_of([&] { f.with([](RoomView& v, RoomView::Cx& cx) { (void)v.board_revision_settled(cx); }); }), "");
+  EXPECT_EQ(failure_of([&] {
+              f.with([](RoomView& v, RoomView::Cx& cx) { (void)v.board_revision_settled(cx); });
+            }),
+            "");
 }
 
 TEST(BoardHooks, TheFirstCoursewareTheMarkerAndTheFirstWebPagesCorners) {
@@ -339,7 +372,8 @@ TEST(BoardHooks, TheFirstCoursewareTheMarkerAndTheFirstWebPagesCorners) {
     EXPECT_FLOAT_EQ(at->y, origin.y + c.y) << c.fy;
   }
   f.app.update(f.board(), [&](scene::Board& bd, scene::Board::Cx&) {
-    bd.model.doc.objects.erase_if([&](const scene::SceneObject& o) { return o.id == web.id || o.id == unopened.id; });
+    bd.model.doc.objects.erase_if(
+        [&](const scene::SceneObject& o) { return o.id == web.id || o.id == unopened.id; });
     bd.model.doc.web_pages.clear();
   });
 }

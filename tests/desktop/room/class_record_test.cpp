@@ -25,8 +25,9 @@ RoomState state(std::string role, std::function<void(Json& document, Json& me)> 
   s.joined = true;
   s.connectionId = "c";
   Json me{{"id", "p-1"}, {"role", role}};
-  Json document{{"session", {{"id", "s"}, {"status", "live"}, {"policy", {{"maxParticipants", 8}}}}},
-                {"participants", Json::array()}};
+  Json document{
+      {"session", {{"id", "s"}, {"status", "live"}, {"policy", {{"maxParticipants", 8}}}}},
+      {"participants", Json::array()}};
   if (edit) edit(document, me);
   s.participant = me;
   s.document = std::make_shared<const Json>(document);
@@ -76,14 +77,17 @@ TEST(ClassRecord, TheStatusLine) {
       {"1:00:00", state("teacher", origin(ago(3600))), "上课中 1:00:00"},
       {"future", state("teacher", origin(ago(-90))), "上课中 00:00"},
       {"unparsable", state("teacher", origin("yesterday")), "上课中"},
-      {"a fraction under the second", state("teacher", origin(base::rfc3339::format_utc((1'800'000'000LL - 3600) * 1000 + 500))), "上课中 59:59"},
+      {"a fraction under the second",
+       state("teacher", origin(base::rfc3339::format_utc((1'800'000'000LL - 3600) * 1000 + 500))),
+       "上课中 59:59"},
       {"ending", state("teacher", ending), "正在下课…"},
       {"cut", cut, "连接中断 · 正在恢复"},
       {"both rights", state("student", rights(true, true)), "上课中 · 老师已授权操作"},
       {"write only", state("student", rights(true, false)), "上课中 · 可书写和打字"},
       {"materials only", state("student", rights(false, true)), "上课中 · 可操作课件"},
       {"none", state("student", rights(false, false)), "上课中 · 操作需老师授权"},
-      {"a text true is no right", state("student", [](Json&, Json& me) { me["canWriteBoard"] = "true"; }),
+      {"a text true is no right",
+       state("student", [](Json&, Json& me) { me["canWriteBoard"] = "true"; }),
        "上课中 · 操作需老师授权"},
       {"teacher with rights", state("teacher", rights(false, false)), "上课中"},
   };
@@ -99,8 +103,8 @@ TEST(ClassRecord, WritingNeedsTheBoardRightAndOperationBoth) {
     bool can_write, operation;
   };
   const Case cases[] = {
-      {"student", true, true, true, true},    {"student", true, false, true, false},
-      {"student", false, true, false, false}, {"student", false, false, false, false},
+      {"student", true, true, true, true},     {"student", true, false, true, false},
+      {"student", false, true, false, false},  {"student", false, false, false, false},
       {"student", "true", true, false, false}, {"student", nullptr, nullptr, false, false},
       {"teacher", false, false, true, true},
   };
@@ -115,17 +119,20 @@ TEST(ClassRecord, WritingNeedsTheBoardRightAndOperationBoth) {
 }
 
 TEST(ClassRecord, TheDecadesTimerIsComputedNotCapped) {
-  const auto s = state("teacher", [](Json& d, Json&) { d["session"]["clockOrigin"] = "1990-01-01T00:00:00Z"; });
+  const auto s = state(
+      "teacher", [](Json& d, Json&) { d["session"]["clockOrigin"] = "1990-01-01T00:00:00Z"; });
   const std::int64_t seconds = 1'800'000'000 - 631'152'000;
-  EXPECT_EQ(record(s).status_line, "上课中 " + std::to_string(seconds / 3600) + ":" +
-                                       (seconds / 60 % 60 < 10 ? "0" : "") + std::to_string(seconds / 60 % 60) +
-                                       ":" + (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60));
+  EXPECT_EQ(record(s).status_line,
+            "上课中 " + std::to_string(seconds / 3600) + ":" + (seconds / 60 % 60 < 10 ? "0" : "") +
+                std::to_string(seconds / 60 % 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
+                std::to_string(seconds % 60));
 }
 
 TEST(ClassRecord, TheRecordingSuffix) {
   const auto on = [](Json& d, Json&) { d["session"]["recording"] = true; };
   RecordingState running{.file = "a.mp4", .lines = 1080};
-  RecordingState failed{.failed_at = std::chrono::steady_clock::now(), .notice = "无法写入录像文件"};
+  RecordingState failed{.failed_at = std::chrono::steady_clock::now(),
+                        .notice = "无法写入录像文件"};
   RecordingState empty_upload{.upload = std::pair<std::uint64_t, std::uint64_t>{0, 0}};
   RecordingState half_upload{.upload = std::pair<std::uint64_t, std::uint64_t>{50, 200}};
   RecordingState nothing;
@@ -142,16 +149,23 @@ TEST(ClassRecord, TheRecordingSuffix) {
       {"50 of 200", state("teacher", on), &half_upload, "上课中 · 录像上传中 25%"},
       {"nothing", state("teacher", on), &nothing, "上课中"},
       {"student", state("student", on), &nothing, "上课中 · 操作需老师授权 · 本节课录制中"},
-      {"ending", state("teacher", [&](Json& d, Json& me) {
-         on(d, me);
-         d["session"]["status"] = "ending";
-       }), &running, "正在下课…"},
-      {"default on", state("student", [](Json& d, Json&) { d["session"]["policy"]["recordingDefault"] = true; }),
+      {"ending",
+       state("teacher",
+             [&](Json& d, Json& me) {
+               on(d, me);
+               d["session"]["status"] = "ending";
+             }),
+       &running, "正在下课…"},
+      {"default on",
+       state("student", [](Json& d, Json&) { d["session"]["policy"]["recordingDefault"] = true; }),
        &nothing, "上课中 · 操作需老师授权 · 本节课录制中"},
-      {"off over a default on", state("student", [](Json& d, Json&) {
-         d["session"]["recording"] = false;
-         d["session"]["policy"]["recordingDefault"] = true;
-       }), &nothing, "上课中 · 操作需老师授权"},
+      {"off over a default on",
+       state("student",
+             [](Json& d, Json&) {
+               d["session"]["recording"] = false;
+               d["session"]["policy"]["recordingDefault"] = true;
+             }),
+       &nothing, "上课中 · 操作需老师授权"},
   };
   for (const auto& c : cases) {
     RecordInputs in;
@@ -174,7 +188,11 @@ TEST(ClassRecord, TheNoticeLineTakesTheCommandThenTheSyncThenTheCall) {
 TEST(ClassRecord, StarsAndThePresentParticipants) {
   const RoomState s = state("teacher", [](Json& d, Json&) {
     d["participants"] = Json::array({
-        {{"id", "p-3"}, {"role", "student"}, {"status", "present"}, {"canWriteBoard", true}, {"canEditMaterials", true}},
+        {{"id", "p-3"},
+         {"role", "student"},
+         {"status", "present"},
+         {"canWriteBoard", true},
+         {"canEditMaterials", true}},
         {{"id", "p-1"}, {"role", "teacher"}, {"status", "present"}, {"canPublishAudio", true}},
         {{"id", "p-2"}, {"role", "student"}, {"status", "left"}},
         {{"id", 4}, {"role", "student"}, {"status", "present"}},
@@ -184,11 +202,12 @@ TEST(ClassRecord, StarsAndThePresentParticipants) {
                                 {{"participantId", "p-3"}, {"count", "9"}}});
     d["hands"] = Json::array({{{"participantId", "p-3"}, {"raised", false}},
                               {{"participantId", "p-3"}, {"raised", true}}});
-    d["mediaPlan"] = {{"bindings", Json::array({{{"participantId", "p-3"}},
-                                                {{"participantId", "p-1"}, {"vendorUserId", "u1"}}})}};
+    d["mediaPlan"] = {
+        {"bindings", Json::array({{{"participantId", "p-3"}},
+                                  {{"participantId", "p-1"}, {"vendorUserId", "u1"}}})}};
   });
-  EXPECT_EQ(reward_counts(s.document_value()),
-            (std::vector<std::pair<Json, std::uint64_t>>{{"p-3", 5}, {"p-1", 0}, {"p-2", 0}, {4, 0}}));
+  EXPECT_EQ(reward_counts(s.document_value()), (std::vector<std::pair<Json, std::uint64_t>>{
+                                                   {"p-3", 5}, {"p-1", 0}, {"p-2", 0}, {4, 0}}));
   const auto r = record(s);
   EXPECT_EQ(r.own_reward_count, 0u);
   ASSERT_EQ(r.participants.size(), 3u);
@@ -220,7 +239,8 @@ TEST(ClassRecord, QualityChoicesFollowTheBoardsDevicePixels) {
                                          {1600, 1500, 1, {true, true, true, false}},
                                          {3840, 2160, 1, {true, true, true, true}}}) {
     std::vector<bool> got;
-    for (const auto& choice : recording_quality_choices(c.w, c.h, c.scale)) got.push_back(choice.available);
+    for (const auto& choice : recording_quality_choices(c.w, c.h, c.scale))
+      got.push_back(choice.available);
     EXPECT_EQ(got, c.available) << c.w << "x" << c.h << "@" << c.scale;
   }
   const auto labels = recording_quality_choices(1, 1, 1);
@@ -271,9 +291,20 @@ TEST(ClassRecord, ButtonStates) {
       {"student in call", state("student"), in_call, 0, 0, 2, false},
       {"teacher", state("teacher"), {}, 2, 2, 0, true},
       {"teacher recording", state("teacher", recording_on), {}, 2, 2, 1, true},
-      {"teacher ending", state("teacher", [](Json& d, Json&) { d["session"]["status"] = "ending"; }), {}, 2, 2, 2, false},
-      {"teacher free board", state("teacher", [](Json& d, Json&) { d["session"]["policy"]["maxParticipants"] = 1; }),
-       {}, 2, 0, 2, false},
+      {"teacher ending",
+       state("teacher", [](Json& d, Json&) { d["session"]["status"] = "ending"; }),
+       {},
+       2,
+       2,
+       2,
+       false},
+      {"teacher free board",
+       state("teacher", [](Json& d, Json&) { d["session"]["policy"]["maxParticipants"] = 1; }),
+       {},
+       2,
+       0,
+       2,
+       false},
   };
   for (const auto& c : cases) {
     const auto r = record(c.s, c.in);

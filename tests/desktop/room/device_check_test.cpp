@@ -2,8 +2,8 @@
 // offscreen window over the scripted call backend, driven by presses in the element tree.
 #include <gtest/gtest.h>
 
-#include "desktop/gui/testing/tree_dump.hpp"
 #include "desktop/check_support/failure.hpp"
+#include "desktop/gui/testing/tree_dump.hpp"
 #include "desktop/room/device_check.hpp"
 #include "desktop/room/device_list_check.hpp"
 #include "room_fixture.hpp"
@@ -37,30 +37,126 @@ TEST(DeviceCheck, TheRowsReadTheFactsFirstRuleFirst) {
   const auto mic = microphone_status;
   const auto net = network_status;
   const std::vector<Case> cases = {
-      {"camera before the call, connecting", DeviceCheckFacts{.connecting = true}, camera, {2, "等待音视频连接…"}},
+      {"camera before the call, connecting",
+       DeviceCheckFacts{.connecting = true},
+       camera,
+       {2, "等待音视频连接…"}},
       {"camera before the call", DeviceCheckFacts{}, camera, {2, "尚未连接"}},
-      {"camera withdrawn", joined_with([](auto& f) { f.camera_permitted = false; f.camera_state = 6; }), camera, {0, "老师已禁止摄像头"}},
-      {"camera 6", joined_with([](auto& f) { f.camera_state = 6; f.camera_on = true; }), camera, {0, "未检测到摄像头"}},
-      {"camera 7", joined_with([](auto& f) { f.camera_state = 7; }), camera, {0, "所选摄像头未连接"}},
-      {"camera 8", joined_with([](auto& f) { f.camera_state = 8; }), camera, {0, "无法启用所选摄像头"}},
+      {"camera withdrawn",
+       joined_with([](auto& f) {
+         f.camera_permitted = false;
+         f.camera_state = 6;
+       }),
+       camera,
+       {0, "老师已禁止摄像头"}},
+      {"camera 6",
+       joined_with([](auto& f) {
+         f.camera_state = 6;
+         f.camera_on = true;
+       }),
+       camera,
+       {0, "未检测到摄像头"}},
+      {"camera 7",
+       joined_with([](auto& f) { f.camera_state = 7; }),
+       camera,
+       {0, "所选摄像头未连接"}},
+      {"camera 8",
+       joined_with([](auto& f) { f.camera_state = 8; }),
+       camera,
+       {0, "无法启用所选摄像头"}},
       {"camera 9", joined_with([](auto& f) { f.camera_state = 9; }), camera, {0, "摄像头没有画面"}},
-      {"camera 10", joined_with([](auto& f) { f.camera_state = 10; }), camera, {0, "摄像头画面已中断"}},
-      {"camera 11", joined_with([](auto& f) { f.camera_state = 11; f.camera_on = true; f.preview = true; }), camera, {0, "摄像头已关闭"}},
-      {"camera on with a picture", joined_with([](auto& f) { f.camera_state = 5; f.camera_on = true; f.preview = true; }), camera, {1, "画面正常"}},
-      {"camera 3 on without a picture", joined_with([](auto& f) { f.camera_state = 3; f.camera_on = true; }), camera, {2, "正在打开摄像头…"}},
-      {"camera off", joined_with([](auto& f) { f.camera_state = 0; }), camera, {0, "已关闭，进入后可在视频区开启"}},
-      {"mic before the call", DeviceCheckFacts{.connecting = true, .microphone_on = true}, mic, {2, "等待音视频连接…"}},
-      {"mic withdrawn", joined_with([](auto& f) { f.microphone_permitted = false; f.microphone_selection_missing = true; }), mic, {0, "老师已禁止开麦"}},
-      {"mic selection missing", joined_with([](auto& f) { f.microphone_selection_missing = true; f.microphone_on = true; f.level = 50; }), mic, {0, "所选麦克风未连接，请在下面重新选择"}},
-      {"mic at 5", joined_with([](auto& f) { f.microphone_on = true; f.level = 5; }), mic, {2, "说句话，看看音量条是否跳动"}},
-      {"mic at 6", joined_with([](auto& f) { f.microphone_on = true; f.level = 6; }), mic, {1, "能听到你的声音"}},
+      {"camera 10",
+       joined_with([](auto& f) { f.camera_state = 10; }),
+       camera,
+       {0, "摄像头画面已中断"}},
+      {"camera 11",
+       joined_with([](auto& f) {
+         f.camera_state = 11;
+         f.camera_on = true;
+         f.preview = true;
+       }),
+       camera,
+       {0, "摄像头已关闭"}},
+      {"camera on with a picture",
+       joined_with([](auto& f) {
+         f.camera_state = 5;
+         f.camera_on = true;
+         f.preview = true;
+       }),
+       camera,
+       {1, "画面正常"}},
+      {"camera 3 on without a picture",
+       joined_with([](auto& f) {
+         f.camera_state = 3;
+         f.camera_on = true;
+       }),
+       camera,
+       {2, "正在打开摄像头…"}},
+      {"camera off",
+       joined_with([](auto& f) { f.camera_state = 0; }),
+       camera,
+       {0, "已关闭，进入后可在视频区开启"}},
+      {"mic before the call",
+       DeviceCheckFacts{.connecting = true, .microphone_on = true},
+       mic,
+       {2, "等待音视频连接…"}},
+      {"mic withdrawn",
+       joined_with([](auto& f) {
+         f.microphone_permitted = false;
+         f.microphone_selection_missing = true;
+       }),
+       mic,
+       {0, "老师已禁止开麦"}},
+      {"mic selection missing",
+       joined_with([](auto& f) {
+         f.microphone_selection_missing = true;
+         f.microphone_on = true;
+         f.level = 50;
+       }),
+       mic,
+       {0, "所选麦克风未连接，请在下面重新选择"}},
+      {"mic at 5",
+       joined_with([](auto& f) {
+         f.microphone_on = true;
+         f.level = 5;
+       }),
+       mic,
+       {2, "说句话，看看音量条是否跳动"}},
+      {"mic at 6",
+       joined_with([](auto& f) {
+         f.microphone_on = true;
+         f.level = 6;
+       }),
+       mic,
+       {1, "能听到你的声音"}},
       {"mic off", joined_with([](auto& f) { f.level = 60; }), mic, {0, "已静音"}},
       {"speaker before the test", DeviceCheckFacts{}, speaker_status, {2, "点右侧按钮播放测试音"}},
-      {"speaker after the test", DeviceCheckFacts{.speaker_test_played = true}, speaker_status, {1, "已播放测试音，听到即正常"}},
-      {"network lost", joined_with([](auto& f) { f.connected = false; f.rtt = 20; }), net, {0, "课堂连接中断，正在恢复"}},
-      {"rtt 399 loss 14", joined_with([](auto& f) { f.rtt = 399; f.down_loss = 14; }), net, {1, "延迟 399 ms · 丢包 14%"}},
+      {"speaker after the test",
+       DeviceCheckFacts{.speaker_test_played = true},
+       speaker_status,
+       {1, "已播放测试音，听到即正常"}},
+      {"network lost",
+       joined_with([](auto& f) {
+         f.connected = false;
+         f.rtt = 20;
+       }),
+       net,
+       {0, "课堂连接中断，正在恢复"}},
+      {"rtt 399 loss 14",
+       joined_with([](auto& f) {
+         f.rtt = 399;
+         f.down_loss = 14;
+       }),
+       net,
+       {1, "延迟 399 ms · 丢包 14%"}},
       {"rtt 400", joined_with([](auto& f) { f.rtt = 400; }), net, {0, "延迟 400 ms · 丢包 0%"}},
-      {"loss 15", joined_with([](auto& f) { f.rtt = 30; f.down_loss = 15; }), net, {0, "延迟 30 ms · 丢包 15%"}},
+      {"loss 15",
+       joined_with([](auto& f) {
+         f.rtt = 30;
+         f.down_loss = 15;
+       }),
+       net,
+       {0, "延迟 30 ms · 丢包 15%"}},
       {"rtt 0", joined_with([](auto& f) { f.rtt = 0; }), net, {1, "课堂已连接"}},
       {"rtt before the call", DeviceCheckFacts{.rtt = 30}, net, {1, "课堂已连接"}},
   };
@@ -96,10 +192,14 @@ struct Check : RoomFixture {
   // The host reports more.
   void host(const Json& patch) {
     backend->script.update(patch);
-    app.update(media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) { m.apply_status(cx); });
+    app.update(media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+      m.apply_status(cx);
+    });
     draw();
   }
-  bool shows(const std::string& id) { return driver->bounds(gui::ElementId(gui::SharedString(id))).has_value(); }
+  bool shows(const std::string& id) {
+    return driver->bounds(gui::ElementId(gui::SharedString(id))).has_value();
+  }
   bool click(const std::string& id) {
     const bool hit = driver->click(gui::ElementId(gui::SharedString(id)));
     draw();
@@ -166,7 +266,7 @@ TEST(DeviceCheckCard, ThePickerOpensOneListAtATimeAndClosesOnChoiceOrAPressOutsi
               {"micSelectedId", "built-in"},
               {"cameraDevices", devices({{"cam", "UGREEN Camera 2K"}})},
               {"cameraSelectedId", "cam"}});
-  EXPECT_TRUE(f.shows("pick-camera-device"));  // one entry still gets the button
+  EXPECT_TRUE(f.shows("pick-camera-device"));    // one entry still gets the button
   EXPECT_FALSE(f.shows("pick-speaker-device"));  // none: only the label
   EXPECT_TRUE(f.says("系统默认扬声器"));
 
@@ -228,7 +328,9 @@ namespace {
 
 namespace samples = device_list_check;
 
-Json status_of(RoomFixture& f) { return f.app.read(f.media).status; }
+Json status_of(RoomFixture& f) {
+  return f.app.read(f.media).status;
+}
 
 TEST(SampleDevices, SetTwiceGivesTheSixKeysOnceAndOffRemovesOnlyThem) {
   RoomFixture f;
@@ -240,8 +342,9 @@ TEST(SampleDevices, SetTwiceGivesTheSixKeysOnceAndOffRemovesOnlyThem) {
   samples::set_sample_devices(f.media, true, f.app);
   EXPECT_EQ(base::json::dump(status_of(f)), base::json::dump(once));
   EXPECT_EQ(once.size(), 7u);
-  EXPECT_EQ(base::json::dump(once["cameraDevices"]),
-            R"([{"id":"facetime","name":"FaceTime 高清摄像头（内建）"},{"id":"ugreen","name":"UGREEN Camera 2K"}])");
+  EXPECT_EQ(
+      base::json::dump(once["cameraDevices"]),
+      R"([{"id":"facetime","name":"FaceTime 高清摄像头（内建）"},{"id":"ugreen","name":"UGREEN Camera 2K"}])");
   EXPECT_EQ(once["micSelectedId"], "built-in");
   EXPECT_EQ(base::json::dump(once["speakerDevices"][1]), R"({"id":"headset","name":"USB 耳机"})");
   const auto mics = f.app.read(f.media).devices(DeviceKind::Microphone);
@@ -251,7 +354,9 @@ TEST(SampleDevices, SetTwiceGivesTheSixKeysOnceAndOffRemovesOnlyThem) {
   samples::set_sample_devices(f.media, false, f.app);
   EXPECT_EQ(base::json::dump(status_of(f)), R"({"phase":0})");
   for (const Json& odd : {Json(), Json::array({1, 2}), Json("text")}) {
-    f.app.update(f.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) { m.status = odd; });
+    f.app.update(f.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+      m.status = odd;
+    });
     samples::set_sample_devices(f.media, false, f.app);
     EXPECT_EQ(status_of(f), odd);
   }

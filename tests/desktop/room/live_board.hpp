@@ -15,7 +15,8 @@ inline bool previews(const gui::App& app, const Side& s, const scene::Id& id) {
   return std::ranges::any_of(list, [&](const auto& p) { return p.id == id; });
 }
 // A pen stroke begun on the board and moved once, still in progress: its id.
-inline scene::Id pen_down(gui::App& app, const gui::Entity<scene::Board>& board, scene::Vec2 at, scene::Vec2 to) {
+inline scene::Id pen_down(gui::App& app, const gui::Entity<scene::Board>& board, scene::Vec2 at,
+                          scene::Vec2 to) {
   scene::Id id;
   board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
     b.model.set_tool(scene::Tool::Pen);

@@ -2,8 +2,8 @@
 // the files it writes under a temporary recordings folder, and the upload threads' owner. The
 // recorder is scripted (it records its calls and, like the native one, creates the MP4 new or
 // refuses; it writes nothing into it); the files are real. One case runs the native recorder.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,7 +57,7 @@ std::string read_text(const fs::path& p) {
 }
 
 unsigned mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   ::stat(p.c_str(), &st);
   return st.st_mode & 0777;
 }
@@ -81,7 +81,8 @@ struct Calls {
   Clock::time_point now = utc("2025-03-01T08:00:00.123456700Z");
 };
 
-control::room::RoomState recorded_class(const std::function<void(control::room::RoomState&, Json&)>& f = {}) {
+control::room::RoomState recorded_class(
+    const std::function<void(control::room::RoomState&, Json&)>& f = {}) {
   control::room::RoomState s = class_state();
   Json d = s.document_value();
   d["session"]["id"] = kSession;
@@ -132,7 +133,8 @@ struct Recording {
   void tick(std::optional<gui::Bounds> board = std::nullopt) {
     (void)f.app.update_window(f.handle, [&](gui::Window& w, gui::App& a) {
       if (board) {
-        a.update(a.read(f.view).classroom, [&](classroom::ClassroomView& c, classroom::ClassroomView::Cx& cx) {
+        a.update(a.read(f.view).classroom, [&](classroom::ClassroomView& c,
+                                               classroom::ClassroomView::Cx& cx) {
           cx.update(c.board, [&](scene::Board& b, scene::Board::Cx&) { b.bounds = *board; });
         });
       }
@@ -147,7 +149,9 @@ struct Recording {
   RoomFixture f;
 };
 
-gui::Bounds board_of(float w, float h) { return gui::Bounds{{10, 40}, {w, h}}; }
+gui::Bounds board_of(float w, float h) {
+  return gui::Bounds{{10, 40}, {w, h}};
+}
 
 TEST(RecordingRules, TheLinesChosenForABoardAndASetting) {
   struct Case {
@@ -162,9 +166,10 @@ TEST(RecordingRules, TheLinesChosenForABoardAndASetting) {
            {1440, 1600, 1500, 1, 1440},  // narrower than 16:9: the height decides
            {2160, 3840, 2160, 1, 2160},
            {720, 3840, 2160, 1, 720},
-           {1080, 200, 150, 1, 1080},    // up to 1080 always fits
+           {1080, 200, 150, 1, 1080},  // up to 1080 always fits
        }) {
-    SCOPED_TRACE(::testing::Message() << c.configured << " on " << c.w << "x" << c.h << "@" << c.scale);
+    SCOPED_TRACE(::testing::Message()
+                 << c.configured << " on " << c.w << "x" << c.h << "@" << c.scale);
     EXPECT_EQ(choose_lines(c.configured, c.w, c.h, c.scale), c.lines);
   }
 }
@@ -172,10 +177,16 @@ TEST(RecordingRules, TheLinesChosenForABoardAndASetting) {
 TEST(RecordingRules, AnUnusableSettingMeans1080AndAStoredOneIsReadBack) {
   TempFolder folder;
   EXPECT_EQ(configured_lines(folder.path), 1080u) << "missing";
-  for (const auto& [text, lines] : std::initializer_list<std::pair<std::string, std::uint32_t>>{
-           {"{\"lines\":720}", 720}, {"{\"lines\":2160}", 2160}, {"not json", 1080},
-           {"{\"lines\":1081}", 1080}, {"{\"lines\":-1}", 1080}, {"{\"lines\":\"1080\"}", 1080},
-           {"{\"lines\":1440.5}", 1080}, {"[]", 1080}, {"{}", 1080}}) {
+  for (const auto& [text, lines] :
+       std::initializer_list<std::pair<std::string, std::uint32_t>>{{"{\"lines\":720}", 720},
+                                                                    {"{\"lines\":2160}", 2160},
+                                                                    {"not json", 1080},
+                                                                    {"{\"lines\":1081}", 1080},
+                                                                    {"{\"lines\":-1}", 1080},
+                                                                    {"{\"lines\":\"1080\"}", 1080},
+                                                                    {"{\"lines\":1440.5}", 1080},
+                                                                    {"[]", 1080},
+                                                                    {"{}", 1080}}) {
     std::ofstream(folder.path / "settings.json", std::ios::trunc) << text;
     EXPECT_EQ(configured_lines(folder.path), lines) << text;
   }
@@ -192,7 +203,8 @@ TEST(RecordingRules, NamesAndTimesHaveTheirFixedForms) {
            {"2025-03-01T08:00:00.123456Z", "2025-03-01T08:00:00.123456+00:00"},
            {"2025-03-01T08:00:00.123456700Z", "2025-03-01T08:00:00.123456700+00:00"}})
     EXPECT_EQ(time_text(utc(in)), out);
-  for (const std::string_view id : std::initializer_list<std::string_view>{"../x", "/etc", "", "a/b", "..", kSession.substr(1)})
+  for (const std::string_view id :
+       std::initializer_list<std::string_view>{"../x", "/etc", "", "a/b", "..", kSession.substr(1)})
     EXPECT_FALSE(session_folder("/r", id)) << id;
   EXPECT_EQ(session_folder("/r", kSession), fs::path("/r") / kSession);
 }
@@ -209,22 +221,25 @@ TEST(RecordingTick, StartsOnlyForAConnectedTeacherOfARecordedOpenClassOnABigEnou
            {"teacher on 101 x 101", none, board_of(101, 101), true},
            {"100 wide", none, board_of(100, 500), false},
            {"100 high", none, board_of(500, 100), false},
-           {"student", [](auto& s, Json&) { s.participant["role"] = "student"; }, board_of(800, 600), false},
-           {"not connected", [](auto& s, Json&) { s.joined = false; }, board_of(800, 600), false},
+           {"student", [](auto&s, Json&) { s.participant["role"] = "student"; }, board_of(800, 600),
+            false},
+           {"not connected", [](auto&s, Json&) { s.joined = false; }, board_of(800, 600), false},
            {"recording false over a true default",
-            [](auto&, Json& session) {
+            [](auto&, Json&session) {
               session["recording"] = false;
               session["policy"]["recordingDefault"] = true;
             },
             board_of(800, 600), false},
            {"the default alone",
-            [](auto&, Json& session) {
+            [](auto&, Json&session) {
               session.erase("recording");
               session["policy"]["recordingDefault"] = true;
             },
             board_of(800, 600), true},
-           {"neither", [](auto&, Json& session) { session.erase("recording"); }, board_of(800, 600), false},
-           {"ending", [](auto&, Json& session) { session["status"] = "ending"; }, board_of(800, 600), false},
+           {"neither", [](auto&, Json&session) { session.erase("recording"); }, board_of(800, 600),
+            false},
+           {"ending", [](auto&, Json&session) { session["status"] = "ending"; }, board_of(800, 600),
+            false},
        }) {
     SCOPED_TRACE(c.name);
     Recording r(recorded_class(c.edit));
@@ -242,7 +257,8 @@ TEST(RecordingTick, StartsOnlyForAConnectedTeacherOfARecordedOpenClassOnABigEnou
     EXPECT_EQ(read_text(fs::path(mp4).replace_extension("json")),
               std::string(R"({"server":"https://classroom.example.com/","tenantId":)") +
                   R"("5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11","classSessionId":")" +
-                  std::string(kSession) + R"(","startedAt":"2025-03-01T08:00:00.123456700+00:00"})");
+                  std::string(kSession) +
+                  R"(","startedAt":"2025-03-01T08:00:00.123456700+00:00"})");
     EXPECT_EQ(mode_of(r.session_dir()), 0700u);
     EXPECT_EQ(mode_of(mp4), 0600u);
     EXPECT_EQ(mode_of(fs::path(mp4).replace_extension("json")), 0600u);
@@ -427,7 +443,8 @@ TEST(UploadWorkersTest, StopAllJoinsWorkersThatStopAndLeavesOneThatDoesNot) {
 // window, begun by the pass and ended by leaving the room.
 TEST(RecordingTick, TheNativeRecorderWritesAPlayableRecordingThatLeavingEnds) {
   const char* server = std::getenv("PULSE_SERVER");
-  const std::optional<std::string> saved_server = server ? std::optional<std::string>(server) : std::nullopt;
+  const std::optional<std::string> saved_server =
+      server ? std::optional<std::string>(server) : std::nullopt;
   ::setenv("PULSE_SERVER", "unix:/nonexistent/socket", 1);  // no sound server: the picture alone
   {
     Recording r(recorded_class(), std::nullopt, RecorderKind::Native);
@@ -440,12 +457,14 @@ TEST(RecordingTick, TheNativeRecorderWritesAPlayableRecordingThatLeavingEnds) {
     EXPECT_EQ(mode_of(mp4), 0600u);
     // Frames reach the recorder as the window draws; wait for a second's worth, however long.
     const auto give_up = std::chrono::steady_clock::now() + 60s;
-    while (native::recording_status().value("frames", 0) < 30 && std::chrono::steady_clock::now() < give_up) {
+    while (native::recording_status().value("frames", 0) < 30 &&
+           std::chrono::steady_clock::now() < give_up) {
       r.f.with([](RoomView&, RoomView::Cx& cx) { cx.notify(); });
       r.f.driver->draw();
       std::this_thread::sleep_for(20ms);
     }
-    ASSERT_GE(native::recording_status().value("frames", 0), 30) << native::recording_status().dump();
+    ASSERT_GE(native::recording_status().value("frames", 0), 30)
+        << native::recording_status().dump();
     r.f.with([](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
     EXPECT_FALSE(r.rec().file);
     EXPECT_EQ(native::recording_status()["active"], false);
@@ -458,8 +477,10 @@ TEST(RecordingTick, TheNativeRecorderWritesAPlayableRecordingThatLeavingEnds) {
     EXPECT_EQ(probe.value("height", 0u), lines) << probe.dump();
     EXPECT_EQ(r.calls->pending_passes, std::vector<fs::path>{r.folder.path});
   }
-  if (saved_server) ::setenv("PULSE_SERVER", saved_server->c_str(), 1);
-  else ::unsetenv("PULSE_SERVER");
+  if (saved_server)
+    ::setenv("PULSE_SERVER", saved_server->c_str(), 1);
+  else
+    ::unsetenv("PULSE_SERVER");
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST(RoomCall, TheFirstRenderAsksForTheGrantAndItsAnswerJoinsBeforeAnyPoll) {
   EXPECT_EQ(f.records[0].second, (Json{{"synthetic", false}}));
   EXPECT_EQ(f.records[1].second, (Json{{"relay", false}}));
   // No secret reaches a record.
-  for (const auto& [event, data] : f.records) EXPECT_EQ(data.dump().find("secret"), std::string::npos);
+  for (const auto& [event, data] : f.records)
+    EXPECT_EQ(data.dump().find("secret"), std::string::npos);
   EXPECT_FALSE(f.v().media_join_wanted);
   // Neither the polls nor later frames ask again.
   for (int i = 0; i < 5; ++i) {
@@ -92,7 +93,9 @@ TEST(RoomCall, ARequestWhileOneIsOutOrAnyCallExistsDoesNothing) {
   // A call in any phase above 0, even leaving: nothing.
   for (int phase : {1, 2, 3}) {
     f.backend->script["phase"] = phase;
-    f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) { m.apply_status(cx); });
+    f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+      m.apply_status(cx);
+    });
     f.app.update_window(f.handle, [&](gui::Window& w, gui::App&) {
       f.with([&](RoomView& v, RoomView::Cx& cx) { v.request_media_grant(false, w, cx); });
     });
@@ -119,21 +122,24 @@ TEST(RoomCall, AnAnswerAfterALeaveIsDroppedWithoutAJoin) {
 
 // What happens between the request and its answer decides whether the answer is used.
 TEST(RoomCall, AnAnswerForARoomThatMovedIsNotUsed) {
-  const std::vector<std::pair<std::string, std::function<void(control::room::RoomState&)>>> moves = {
-      {"connection", [](auto& s) { s.connectionId = "c-2"; }},
-      {"lease", [](auto& s) { s.leaseTerm = "4"; }},
-      {"not joined", [](auto& s) { s.joined = false; }},
-      {"ended", [](auto& s) {
-         Json d = s.document_value();
-         d["session"]["status"] = "ended";
-         s.document = std::make_shared<const Json>(std::move(d));
-       }},
-      {"plan epoch", [](auto& s) {
-         Json d = s.document_value();
-         d["mediaPlan"]["mediaEpoch"] = "2";
-         s.document = std::make_shared<const Json>(std::move(d));
-       }},
-  };
+  const std::vector<std::pair<std::string, std::function<void(control::room::RoomState&)>>> moves =
+      {
+          {"connection", [](auto& s) { s.connectionId = "c-2"; }},
+          {"lease", [](auto& s) { s.leaseTerm = "4"; }},
+          {"not joined", [](auto& s) { s.joined = false; }},
+          {"ended",
+           [](auto& s) {
+             Json d = s.document_value();
+             d["session"]["status"] = "ended";
+             s.document = std::make_shared<const Json>(std::move(d));
+           }},
+          {"plan epoch",
+           [](auto& s) {
+             Json d = s.document_value();
+             d["mediaPlan"]["mediaEpoch"] = "2";
+             s.document = std::make_shared<const Json>(std::move(d));
+           }},
+      };
   for (const auto& [name, move] : moves) {
     RoomFixture f;
     f.script(offer(100s));
@@ -222,7 +228,8 @@ TEST(RoomCall, ARefreshAnswerAfterTheGrantRanOutFailsOrIsDropped) {
     join(f, offer(100s));
     f.with([&](RoomView& v, RoomView::Cx& cx) {
       v.grant_expires_at = f.app.foreground().now();
-      GrantJob job{*v.room.handle(), Json(), "p-1", "c-1", "3", v.grant_generation, false, std::nullopt};
+      GrantJob job{*v.room.handle(),   Json(), "p-1",       "c-1", "3",
+                   v.grant_generation, false,  std::nullopt};
       job.media_plan = v.state.document_value()["mediaPlan"];
       v.grant_in_flight = true;
       v.apply_grant_refresh(offer(100s), job, cx);
@@ -242,8 +249,14 @@ TEST(RoomCall, ARefreshAnswerAfterTheGrantRanOutFailsOrIsDropped) {
     EXPECT_EQ(f.v().notice, kGrantExpiredText);
     EXPECT_TRUE(f.v().media_join_wanted);
     f.with([&](RoomView& v, RoomView::Cx& cx) {
-      GrantJob job{*v.room.handle(), v.state.document_value()["mediaPlan"], "p-1", "c-1", "3",
-                   generation, false, std::nullopt};
+      GrantJob job{*v.room.handle(),
+                   v.state.document_value()["mediaPlan"],
+                   "p-1",
+                   "c-1",
+                   "3",
+                   generation,
+                   false,
+                   std::nullopt};
       v.apply_grant_refresh(offer(100s), job, cx);
     });
     EXPECT_EQ(f.v().notice, kGrantExpiredText);
@@ -260,18 +273,27 @@ TEST(RoomCall, AMovedPlanLeavesAndJoinsAgainWhileBound) {
     bool rejoins;
   };
   const std::vector<Case> cases = {
-      {"epoch", [](RoomFixture& f) { f.change_plan([](Json& p) { p["mediaEpoch"] = "2"; }); }, true},
-      {"provider", [](RoomFixture& f) { f.change_plan([](Json& p) { p["provider"] = "other"; }); }, true},
-      {"room id", [](RoomFixture& f) { f.change_plan([](Json& p) { p["providerRoomId"] = "r-2"; }); }, true},
-      {"status", [](RoomFixture& f) { f.change_plan([](Json& p) { p["status"] = "migrating"; }); }, true},
-      {"own vendor id", [](RoomFixture& f) {
+      {"epoch", [](RoomFixture& f) { f.change_plan([](Json& p) { p["mediaEpoch"] = "2"; }); },
+       true},
+      {"provider", [](RoomFixture& f) { f.change_plan([](Json& p) { p["provider"] = "other"; }); },
+       true},
+      {"room id",
+       [](RoomFixture& f) { f.change_plan([](Json& p) { p["providerRoomId"] = "r-2"; }); }, true},
+      {"status", [](RoomFixture& f) { f.change_plan([](Json& p) { p["status"] = "migrating"; }); },
+       true},
+      {"own vendor id",
+       [](RoomFixture& f) {
          f.change_plan([](Json& p) { p["bindings"][0]["vendorUserId"] = "u9"; });
-       }, true},
-      {"binding lost", [](RoomFixture& f) { f.change_plan([](Json& p) { p["bindings"] = Json::array(); }); },
+       },
+       true},
+      {"binding lost",
+       [](RoomFixture& f) { f.change_plan([](Json& p) { p["bindings"] = Json::array(); }); },
        false},
-      {"authority", [](RoomFixture& f) {
+      {"authority",
+       [](RoomFixture& f) {
          f.change([](control::room::RoomState& s) { s.media_authority_changed = true; });
-       }, true},
+       },
+       true},
   };
   for (const auto& c : cases) {
     RoomFixture f;
@@ -308,9 +330,8 @@ TEST(RoomCall, APlanThatGainsTheBindingJoins) {
   f.script(offer(100s));
   f.advance(kRoomPollPeriod * 3);
   EXPECT_EQ(f.fetches(), 0) << "a participant without a binding is never joined";
-  f.change_plan([](Json& p) {
-    p["bindings"] = class_state().document_value()["mediaPlan"]["bindings"];
-  });
+  f.change_plan(
+      [](Json& p) { p["bindings"] = class_state().document_value()["mediaPlan"]["bindings"]; });
   f.advance(kRoomPollPeriod);
   f.advance(kRoomPollPeriod);
   EXPECT_TRUE(f.in_call());

@@ -73,7 +73,8 @@ class RoomClass : public ::testing::Test {
     student.client.emplace(*ControlClient::create(service.address()));
     ASSERT_TRUE(control::dev_login(*teacher.client, "teacher"));
     ASSERT_TRUE(control::dev_login(*student.client, "student"));
-    auto made = testing_support::make_local_class(service, *teacher.client, *student.client, "直播课堂", picture_names());
+    auto made = testing_support::make_local_class(service, *teacher.client, *student.client,
+                                                  "直播课堂", picture_names());
     ASSERT_TRUE(made) << made.error();
     lesson = std::move(*made);
     const std::string& tenant = lesson.tenant;
@@ -83,12 +84,13 @@ class RoomClass : public ::testing::Test {
     app.set_assets(::app::assets());
     for (auto [side, opens] : {std::pair{&teacher, true}, std::pair{&student, false}}) {
       side->device = base::Uuid::new_v4().to_string();
-      auto joined = control::room::RoomClient::join(live.open, *side->client,
-                                                    {tenant, lesson_id, opens, side->device, false, false});
+      auto joined = control::room::RoomClient::join(
+          live.open, *side->client, {tenant, lesson_id, opens, side->device, false, false});
       ASSERT_TRUE(joined) << joined.error();
-      side->media = app.new_entity<scene::media::MediaSession>([this, side](scene::media::MediaSession::Cx& cx) {
-        return scene::media::MediaSession(cx, media_services(*side));
-      });
+      side->media = app.new_entity<scene::media::MediaSession>(
+          [this, side](scene::media::MediaSession::Cx& cx) {
+            return scene::media::MediaSession(cx, media_services(*side));
+          });
       RoomServices services;
       services.keep_awake = [awake = side->awake](bool on) {
         std::lock_guard lock(awake->mutex);
@@ -102,8 +104,8 @@ class RoomClass : public ::testing::Test {
       o.size = {1300, 900};
       side->window = app.open_window<RoomView>(o, [&](gui::Window&, gui::App& a) {
         side->view = a.new_entity<RoomView>([&](RoomView::Cx& cx) {
-          return RoomView::make(std::move(*joined), opens ? "老师" : "学生", course_id, side->media, cx,
-                                std::move(services));
+          return RoomView::make(std::move(*joined), opens ? "老师" : "学生", course_id, side->media,
+                                cx, std::move(services));
         });
         return side->view;
       });
@@ -115,7 +117,8 @@ class RoomClass : public ::testing::Test {
   void TearDown() override {
     for (Side* side : {&teacher, &student}) side->driver.reset();
     for (Side* side : {&teacher, &student}) {
-      if (side->view) side->view.update(app, [](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
+      if (side->view)
+        side->view.update(app, [](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
     }
     app.run_until_idle();
   }
@@ -140,7 +143,9 @@ class RoomClass : public ::testing::Test {
   }
 
   std::string dump(Side& s) { return s.driver->dump(); }
-  bool shows_text(Side& s, const std::string& text) { return dump(s).find(text) != std::string::npos; }
+  bool shows_text(Side& s, const std::string& text) {
+    return dump(s).find(text) != std::string::npos;
+  }
   void click(Side& s, gui::ElementId id) {
     ASSERT_TRUE(s.driver->click(id)) << id.name.view();
     app.run_until_idle();
@@ -152,13 +157,15 @@ class RoomClass : public ::testing::Test {
     int turn = 0;
     ASSERT_TRUE(until([&] {
       if (turn++ % 50 == 0 && !v(student).state.pending) {
-        app.update(v(student).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
-          t.set_text("老师好", cx);
-        });
+        app.update(v(student).chat_input,
+                   [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+                     t.set_text("老师好", cx);
+                   });
         student.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.send_chat(cx); });
       }
       const auto& lines = v(teacher).state.messages;
-      return lines && lines->dump().find("老师好") != std::string::npos && !v(student).state.pending;
+      return lines && lines->dump().find("老师好") != std::string::npos &&
+             !v(student).state.pending;
     })) << v(student).state.sync_notice;
   }
   // The student's index in the teacher's document.
@@ -170,7 +177,8 @@ class RoomClass : public ::testing::Test {
     return 0;
   }
   void shoot(Side& s, const char* name) {
-    if (const char* dir = std::getenv("PELU_SHOTS")) s.driver->save_png(std::string(dir) + "/" + name + ".png");
+    if (const char* dir = std::getenv("PELU_SHOTS"))
+      s.driver->save_png(std::string(dir) + "/" + name + ".png");
   }
 
   LocalService& service;

@@ -24,16 +24,23 @@ TEST_F(RoomClass, BothJoinTheCallThenTheTeachersEndLeavesBoth) {
   EXPECT_EQ(v(teacher).notice, "");
   EXPECT_TRUE(v(teacher).grant_expires_at);
   // The teacher's board reads the class's stage from the service; the student's never asks.
-  const auto board = [&](Side& side) -> const cloud_scene::CloudScene& { return app.read(v(side).live_document); };
-  ASSERT_TRUE(until([&] { return board(teacher).stage_since.has_value() || !board(teacher).stage_error.empty(); }));
+  const auto board = [&](Side& side) -> const cloud_scene::CloudScene& {
+    return app.read(v(side).live_document);
+  };
+  ASSERT_TRUE(until([&] {
+    return board(teacher).stage_since.has_value() || !board(teacher).stage_error.empty();
+  }));
   EXPECT_EQ(board(teacher).stage_error, "");
   EXPECT_FALSE(board(student).stage_tracking);
 
   // A star from the teacher reaches the student's document.
   const std::string student_id = v(student).state.participant["id"];
   ASSERT_TRUE(until([&] {
-    return v(teacher).state.document_value().value("participants", Json()).dump().find(student_id) !=
-           std::string::npos;
+    return v(teacher)
+               .state.document_value()
+               .value("participants", Json())
+               .dump()
+               .find(student_id) != std::string::npos;
   }));
   teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) { r.give_reward(student_id, cx); });
   ASSERT_TRUE(until([&] {
@@ -50,9 +57,10 @@ TEST_F(RoomClass, BothJoinTheCallThenTheTeachersEndLeavesBoth) {
   ASSERT_TRUE(until([&] {
     return v(teacher).state.is_ended() && v(student).state.is_ended() &&
            app.read(teacher.media).phase() == 3 && app.read(student.media).phase() == 3;
-  })) << v(teacher).state.session().dump() << v(teacher).state.end_unconfirmed << " "
-      << v(student).state.session().dump() << v(student).state.end_unconfirmed << " "
-      << app.read(teacher.media).phase() << app.read(student.media).phase() << v(teacher).state.sync_notice;
+  })) << v(teacher).state.session().dump()
+      << v(teacher).state.end_unconfirmed << " " << v(student).state.session().dump()
+      << v(student).state.end_unconfirmed << " " << app.read(teacher.media).phase()
+      << app.read(student.media).phase() << v(teacher).state.sync_notice;
   EXPECT_EQ(teacher.joined.size(), 1u) << "no rejoin after the end";
   app.advance_clock(kKeepAwakePeriod);
   app.run_until_idle();
@@ -87,12 +95,17 @@ TEST_F(RoomClass, AForcedDisconnectKeepsTheCallAndTheClassGoesOn) {
   // The class goes on: a star still reaches the student.
   const std::string student_id = v(student).state.participant["id"];
   ASSERT_TRUE(until([&] {
-    return v(teacher).state.document_value().value("participants", Json()).dump().find(student_id) != std::string::npos &&
+    return v(teacher)
+                   .state.document_value()
+                   .value("participants", Json())
+                   .dump()
+                   .find(student_id) != std::string::npos &&
            !v(teacher).state.pending;
   }));
   teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) { r.give_reward(student_id, cx); });
   ASSERT_TRUE(until([&] {
-    return v(student).state.document_value().value("rewards", Json()).dump().find(student_id) != std::string::npos;
+    return v(student).state.document_value().value("rewards", Json()).dump().find(student_id) !=
+           std::string::npos;
   })) << v(teacher).state.sync_notice;
 }
 
@@ -101,7 +114,11 @@ TEST_F(RoomClass, RightsHandChatStarsAndTheEndThroughThePage) {
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
   const std::string student_id = v(student).state.participant["id"];
   ASSERT_TRUE(until([&] {
-    return v(teacher).state.document_value().value("participants", Json()).dump().find(student_id) != std::string::npos;
+    return v(teacher)
+               .state.document_value()
+               .value("participants", Json())
+               .dump()
+               .find(student_id) != std::string::npos;
   }));
   const std::uint64_t row = student_row();
 
@@ -110,7 +127,8 @@ TEST_F(RoomClass, RightsHandChatStarsAndTheEndThroughThePage) {
   ASSERT_EQ(v(teacher).panel, SidePanel::Members);
   // The panel's row comes with the teacher's next refresh of the class's members.
   const gui::ElementId operation("student-operation-" + std::to_string(row));
-  ASSERT_TRUE(until([&] { return teacher.driver->bounds(operation).has_value(); })) << dump(teacher);
+  ASSERT_TRUE(until([&] { return teacher.driver->bounds(operation).has_value(); }))
+      << dump(teacher);
   shoot(teacher, "teacher-members");
   click(teacher, operation);
   ASSERT_TRUE(until([&] {
@@ -127,27 +145,34 @@ TEST_F(RoomClass, RightsHandChatStarsAndTheEndThroughThePage) {
 
   // Chat both ways.
   click(student, "messages");
-  app.update(v(student).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
-    t.set_text("老师好", cx);
-  });
+  app.update(v(student).chat_input,
+             [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+               t.set_text("老师好", cx);
+             });
   // The raised hand is confirmed to the student first: one command at a time.
   ASSERT_TRUE(until([&] { return !v(student).state.pending; }));
   click(student, "send");
   click(teacher, "messages");
-  ASSERT_TRUE(until([&] { return shows_text(teacher, "老师好") && app.read(v(student).chat_input).text().empty(); }))
-      << (v(teacher).state.messages ? v(teacher).state.messages->dump() : "none") << " / "
-      << (v(student).state.messages ? v(student).state.messages->dump() : "none") << " / " << v(student).state.sync_notice
-      << " / " << v(student).command_notice << " / " << app.read(v(student).chat_input).text();
-  app.update(v(teacher).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
-    t.set_text("同学好", cx);
-  });
+  ASSERT_TRUE(until([&] {
+    return shows_text(teacher, "老师好") && app.read(v(student).chat_input).text().empty();
+  })) << (v(teacher).state.messages ? v(teacher).state.messages->dump() : "none")
+      << " / " << (v(student).state.messages ? v(student).state.messages->dump() : "none") << " / "
+      << v(student).state.sync_notice << " / " << v(student).command_notice << " / "
+      << app.read(v(student).chat_input).text();
+  app.update(v(teacher).chat_input,
+             [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+               t.set_text("同学好", cx);
+             });
   ASSERT_TRUE(until([&] { return !v(teacher).state.pending; }));
   click(teacher, "send");
   ASSERT_TRUE(until([&] { return shows_text(student, "同学好") && !v(teacher).state.pending; }));
 
   // A star shows the student's toast.
   click(teacher, "members");
-  ASSERT_TRUE(until([&] { return teacher.driver->bounds(gui::ElementId(gui::SharedString(std::string("reward")), row)).has_value(); }));
+  ASSERT_TRUE(until([&] {
+    return teacher.driver->bounds(gui::ElementId(gui::SharedString(std::string("reward")), row))
+        .has_value();
+  }));
   click(teacher, gui::ElementId(gui::SharedString(std::string("reward")), row));
   ASSERT_TRUE(until([&] { return app.read(v(student).classroom).star_shown_at.has_value(); }));
 
@@ -191,14 +216,17 @@ TEST_F(RoomClass, TheStudentsBoardFollowsTheTeachersPan) {
 // teacher's always. PDF paging stays the teacher's: a student's board follows the class's
 // reading, granted or not.
 TEST_F(RoomClass, AStudentsBoardIsEditableOnlyWhileGrantedAndNeverPagesPdfs) {
-  const auto board = [&](const Side& s) -> const scene::Board& { return app.read(app.read(v(s).classroom).board); };
+  const auto board = [&](const Side& s) -> const scene::Board& {
+    return app.read(app.read(v(s).classroom).board);
+  };
   ASSERT_TRUE(until([&] {
     return v(teacher).state.document_value().value("participants", Json()).size() >= 2 &&
            v(student).state.participant.is_object();
   }));
   // The service lets a student write on joining; the materials wait for the teacher.
   ASSERT_TRUE(until([&] {
-    return v(student).state.participant.value("canWriteBoard", false) && shows_text(student, "可书写和打字");
+    return v(student).state.participant.value("canWriteBoard", false) &&
+           shows_text(student, "可书写和打字");
   }));
   EXPECT_FALSE(v(student).state.participant.value("canEditMaterials", true));
   EXPECT_TRUE(board(student).editable());
@@ -211,7 +239,8 @@ TEST_F(RoomClass, AStudentsBoardIsEditableOnlyWhileGrantedAndNeverPagesPdfs) {
   const gui::ElementId grant("student-operation-" + std::to_string(row));
   click(teacher, grant);
   ASSERT_TRUE(until([&] {
-    return v(student).state.participant.value("canEditMaterials", false) && board(student).editable();
+    return v(student).state.participant.value("canEditMaterials", false) &&
+           board(student).editable();
   }));
   EXPECT_FALSE(board(student).locks().pdf_paging);
   ASSERT_TRUE(until([&] { return !v(teacher).state.pending; }));
@@ -234,15 +263,18 @@ namespace {
 class RecordedClass : public RoomClass {
  protected:
   RecordedClass() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelu-class-recording-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pelu-class-recording-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
     const char* server = std::getenv("PULSE_SERVER");
     if (server) saved_server = server;
     ::setenv("PULSE_SERVER", "unix:/nonexistent/socket", 1);
   }
   ~RecordedClass() override {
-    if (saved_server) ::setenv("PULSE_SERVER", saved_server->c_str(), 1);
-    else ::unsetenv("PULSE_SERVER");
+    if (saved_server)
+      ::setenv("PULSE_SERVER", saved_server->c_str(), 1);
+    else
+      ::unsetenv("PULSE_SERVER");
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
   }
@@ -267,7 +299,8 @@ TEST_F(RecordedClass, TheTeachersRecordingEndsWithTheClassAndReachesTheService) 
 
   teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.end_class(cx); });
   ASSERT_TRUE(until([&] { return !v(teacher).recording.file; }));
-  const auto record = control::recordings::read_record(std::filesystem::path(mp4).replace_extension("json"));
+  const auto record =
+      control::recordings::read_record(std::filesystem::path(mp4).replace_extension("json"));
   ASSERT_TRUE(record);
   EXPECT_TRUE(record->contains("endedAt")) << record->dump();
   EXPECT_EQ((*record)["classSessionId"], v(teacher).state.session()["id"]);
@@ -278,7 +311,8 @@ TEST_F(RecordedClass, TheTeachersRecordingEndsWithTheClassAndReachesTheService) 
     const Json held = service.recordings();
     if (!held.contains("recordings") || !held["recordings"].is_object()) return false;
     const Json& all = held["recordings"];
-    return std::any_of(all.begin(), all.end(), [](const Json& r) { return r.value("complete", false); });
+    return std::any_of(all.begin(), all.end(),
+                       [](const Json& r) { return r.value("complete", false); });
   })) << service.recordings().dump();
 }
 

@@ -144,7 +144,8 @@ struct RoomFixture {
   }
   template <class F>
   decltype(auto) with(F&& f) {
-    return view.update(app, [&](RoomView& v, RoomView::Cx& cx) -> decltype(auto) { return f(v, cx); });
+    return view.update(app,
+                       [&](RoomView& v, RoomView::Cx& cx) -> decltype(auto) { return f(v, cx); });
   }
   const RoomView& v() const { return app.read(view); }
   // Time passes; the background jobs it started answer.
@@ -195,7 +196,8 @@ struct RoomFixture {
   }
 
   gui::App app;
-  std::shared_ptr<testing_support::FakeRealtime> fake = std::make_shared<testing_support::FakeRealtime>();
+  std::shared_ptr<testing_support::FakeRealtime> fake =
+      std::make_shared<testing_support::FakeRealtime>();
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();
   std::shared_ptr<scene::media::testing::ScriptedBackend> backend;
   std::vector<std::string> joined_users;

@@ -3,19 +3,20 @@
 // media server and the feeds, the real engine joins with synthetic camera and microphone, and a
 // 40 s grant is renewed in the call; each tile shows the other's picture, and the teacher's
 // "action-audio" on the student's tile turns the student's microphone mark to "mic-off" on both
-// sides; over the call's room messages, live ink at full rate leaves the class's events their share.
+// sides; over the call's room messages, live ink at full rate leaves the class's events their
+// share.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <thread>
 
-#include "support/local_class.hpp"
-#include "support/pdf_fixture.hpp"
 #include "core/checks/live_parts.hpp"
 #include "core/control/dev_login.hpp"
+#include "core/transport/dual/dual_transport.hpp"
+#include "core/transport/trtc/trtc_transport.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/classroom/stage_windows.hpp"
 #include "desktop/gui/app/context_impl.hpp"
@@ -23,19 +24,18 @@
 #include "desktop/gui/testing/tree_dump.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
+#include "desktop/native/call/webrtc/screen_source.hpp"
+#include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "desktop/room/room_rules.hpp"
-#include "core/transport/dual/dual_transport.hpp"
-#include "core/transport/trtc/trtc_transport.hpp"
 #include "desktop/room/room_view.hpp"
+#include "desktop/workspace/classroom_screen/classroom_screen.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
 #include "support/call/engine_leaks.hpp"
 #include "support/call/media_namespace.hpp"
 #include "support/call/x_server.hpp"
-#include "desktop/native/call/webrtc/screen_source.hpp"
-#include "desktop/native/call/webrtc/x11_capture.hpp"
-#include "desktop/workspace/classroom_screen/classroom_screen.hpp"
-
+#include "support/local_class.hpp"
+#include "support/pdf_fixture.hpp"
 
 namespace room::testing {
 namespace {
@@ -65,21 +65,26 @@ class RoomJanus : public ::testing::Test {
   // `loopback`: the class's events and live packets between the two views in-process, else
   // over the call's own room messages.
   void open_class(std::optional<int> grant_seconds = std::nullopt, bool loopback = true) {
-    if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
+    if (!janus_child::installed())
+      GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(ready_) << why_;
-    ASSERT_TRUE(native::call::webrtc::engine::WebRtcCallSdk::available()) << "GStreamer's webrtc elements are missing";
+    ASSERT_TRUE(native::call::webrtc::engine::WebRtcCallSdk::available())
+        << "GStreamer's webrtc elements are missing";
     service.emplace(std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
-                                             "--media-interface", testing_support::kMediaInterface});
+                                             "--media-interface",
+                                             testing_support::kMediaInterface});
     if (grant_seconds) service->set_classroom(Json{{"expiresIn", *grant_seconds}});
     // The media server comes from each grant.
     native::call::set_sdk_factory([] {
-      return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(native::call::webrtc::engine::Options{});
+      return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+          native::call::webrtc::engine::Options{});
     });
     teacher.client.emplace(*ControlClient::create(service->address()));
     student.client.emplace(*ControlClient::create(service->address()));
     ASSERT_TRUE(control::dev_login(*teacher.client, "teacher"));
     ASSERT_TRUE(control::dev_login(*student.client, "student"));
-    const auto setup = testing_support::make_local_class(*teacher.client, *student.client, "直播课堂");
+    const auto setup =
+        testing_support::make_local_class(*teacher.client, *student.client, "直播课堂");
     ASSERT_TRUE(setup) << setup.error();
     app.set_assets(::app::assets());
     for (auto [side, opens] : {std::pair{&teacher, true}, std::pair{&student, false}}) {
@@ -87,12 +92,13 @@ class RoomJanus : public ::testing::Test {
           live.open, *side->client,
           {setup->tenant, setup->lesson_id, opens, base::Uuid::new_v4().to_string(), false, false});
       ASSERT_TRUE(joined) << joined.error();
-      side->media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-        scene::media::MediaServices services;
-        services.beep = [] {};
-        services.record = [](std::string_view, Json) {};
-        return scene::media::MediaSession(cx, std::move(services));
-      });
+      side->media =
+          app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
+            scene::media::MediaServices services;
+            services.beep = [] {};
+            services.record = [](std::string_view, Json) {};
+            return scene::media::MediaSession(cx, std::move(services));
+          });
       RoomServices services;
       services.keep_awake = [](bool) {};
       services.record = [side](std::string_view event, Json) {
@@ -121,9 +127,14 @@ class RoomJanus : public ::testing::Test {
   void TearDown() override {
     for (Side* side : {&teacher, &student}) side->driver.reset();
     for (Side* side : {&teacher, &student}) {
-      if (side->view) side->view.update(app, [](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
+      if (side->view)
+        side->view.update(app, [](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
     }
-    (void)until([&] { return app.read(teacher.media).phase() != 2 && app.read(student.media).phase() != 2; }, 0s, 10s);
+    (void)until(
+        [&] {
+          return app.read(teacher.media).phase() != 2 && app.read(student.media).phase() != 2;
+        },
+        0s, 10s);
     for (Side* side : {&teacher, &student}) side->view = {};
     app.run_until_idle();
     native::call::set_sdk_factory({});
@@ -149,7 +160,9 @@ class RoomJanus : public ::testing::Test {
     return false;
   }
   const RoomView& v(const Side& s) const { return app.read(s.view); }
-  bool in_call(const Side& s) const { return v(s).call_is_ours(app) && app.read(s.media).phase() == 2; }
+  bool in_call(const Side& s) const {
+    return v(s).call_is_ours(app) && app.read(s.media).phase() == 2;
+  }
   // The lines of the dump under a camera tile; tile 0 is one's own, tile 1 the other's.
   std::string tile(Side& s, int index) {
     return gui::block_in_dump(s.driver->dump(), "camera[" + std::to_string(index) + "]");
@@ -160,17 +173,27 @@ class RoomJanus : public ::testing::Test {
       if (tile(s, i).find("\"我\"") != std::string::npos) return i;
     return -1;
   }
-  bool picture_in(Side& s, int index) { return tile(s, index).find("#tile-picture") != std::string::npos; }
-  bool mic_off_in(Side& s, int index) { return tile(s, index).find("#mic-off") != std::string::npos; }
+  bool picture_in(Side& s, int index) {
+    return tile(s, index).find("#tile-picture") != std::string::npos;
+  }
+  bool mic_off_in(Side& s, int index) {
+    return tile(s, index).find("#mic-off") != std::string::npos;
+  }
   // Both windows drawn every turn, as the screen would be.
   bool drawn_until(const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
-    return until([&] {
-      for (Side* side : {&teacher, &student}) side->driver->draw();
-      return done();
-    }, 16ms, limit);
+    return until(
+        [&] {
+          for (Side* side : {&teacher, &student}) side->driver->draw();
+          return done();
+        },
+        16ms, limit);
   }
-  const scene::Board& board(const Side& s) const { return app.read(app.read(v(s).classroom).board); }
-  int stage_windows(const Side& s) const { return static_cast<int>(board(s).model.doc.windows.size()); }
+  const scene::Board& board(const Side& s) const {
+    return app.read(app.read(v(s).classroom).board);
+  }
+  int stage_windows(const Side& s) const {
+    return static_cast<int>(board(s).model.doc.windows.size());
+  }
   // The lines of the dump under stage window `index`; the index among the board's records of
   // the stage window showing `user`, or -1.
   std::string stage(Side& s, int index) {
@@ -214,7 +237,8 @@ class RoomJanus : public ::testing::Test {
     const auto& call = app.read(s.media).call;
     if (!call || !call->transport) return nullptr;
     auto* path = call->transport.get();
-    if (auto* dual = dynamic_cast<transport::dual::DualTransport*>(path)) path = &dual->media_path();
+    if (auto* dual = dynamic_cast<transport::dual::DualTransport*>(path))
+      path = &dual->media_path();
     return dynamic_cast<transport::trtc::TrtcTransport*>(path);
   }
   void shoot_both(const std::string& name) {
@@ -261,15 +285,19 @@ TEST_F(RoomJanus, EachTileShowsTheOthersPictureAndTheTeachersMuteHoldsOnBothSide
   open_class();
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
-      << v(teacher).notice << " / " << v(student).notice << "\n" << app.read(teacher.media).status.dump() << "\n" << app.read(student.media).status.dump();
+      << v(teacher).notice << " / " << v(student).notice << "\n"
+      << app.read(teacher.media).status.dump() << "\n"
+      << app.read(student.media).status.dump();
   // The teacher's board puts both pictures up; each side asks its column to list them too.
   for (Side* side : {&teacher, &student}) {
-    ASSERT_TRUE(drawn_until([&] { return side->driver->bounds(gui::ElementId("toggle-video-strip")).has_value(); }))
-        << side->driver->dump();
+    ASSERT_TRUE(drawn_until([&] {
+      return side->driver->bounds(gui::ElementId("toggle-video-strip")).has_value();
+    })) << side->driver->dump();
     ASSERT_TRUE(side->driver->click(gui::ElementId("toggle-video-strip")));
   }
   ASSERT_TRUE(drawn_until([&] { return picture_in(teacher, 1) && picture_in(student, 1); }, 30s))
-      << "teacher's tile of the student:\n" << tile(teacher, 1) << "\nstudent's tile of the teacher:\n"
+      << "teacher's tile of the student:\n"
+      << tile(teacher, 1) << "\nstudent's tile of the teacher:\n"
       << tile(student, 1);
 
   // The student's microphone is allowed from the start: its tone shows as speaking at the
@@ -282,8 +310,11 @@ TEST_F(RoomJanus, EachTileShowsTheOthersPictureAndTheTeachersMuteHoldsOnBothSide
   teacher.driver->mouse_move({at->origin.x + 50, at->origin.y + 40});
   teacher.driver->draw();
   ASSERT_TRUE(teacher.driver->click(gui::ElementId("action-audio"))) << tile(teacher, 1);
-  ASSERT_TRUE(drawn_until([&] { return mic_off_in(teacher, 1) && mic_off_in(student, own_tile(student)); }))
-      << "teacher sees:\n" << tile(teacher, 1) << "\nstudent sees:\n" << tile(student, own_tile(student));
+  ASSERT_TRUE(drawn_until([&] {
+    return mic_off_in(teacher, 1) && mic_off_in(student, own_tile(student));
+  })) << "teacher sees:\n"
+      << tile(teacher, 1) << "\nstudent sees:\n"
+      << tile(student, own_tile(student));
   EXPECT_FALSE(v(student).state.participant.value("canPublishAudio", true));
   // The student's own call stops sending sound.
   EXPECT_TRUE(until([&] { return !app.read(student.media).status.value("mic", true); }, 16ms, 10s))
@@ -302,9 +333,10 @@ TEST_F(RoomJanus, AMutedStudentStaysMutedAfterTheViewRejoinsByItself) {
     m.set_microphone_on(false, cx);
   });
   const std::string session = v(student).state.session()["id"].get<std::string>();
-  service->set_fault(Json{{"path", "/v1/tenants/" + service->tenant() + "/sessions/" + session + "/credentials"},
-                          {"status", 503},
-                          {"body", R"({"message":"续期暂不可用"})"}});
+  service->set_fault(
+      Json{{"path", "/v1/tenants/" + service->tenant() + "/sessions/" + session + "/credentials"},
+           {"status", 503},
+           {"body", R"({"message":"续期暂不可用"})"}});
   // The service answers again as the grant expires, before the view asks for a new one: a
   // request refused then is not retried by itself.
   student.on_record = [&](std::string_view event) {
@@ -314,11 +346,14 @@ TEST_F(RoomJanus, AMutedStudentStaysMutedAfterTheViewRejoinsByItself) {
   ASSERT_TRUE(until([&] { return count(student, "media-grant-expired") == 1; }, 500ms, 150s))
       << v(student).notice;
   EXPECT_GE(count(student, "media-grant-refresh-failed"), 1);
-  ASSERT_TRUE(until([&] { return in_call(student) && count(student, "grant-ready") == 2; }, 16ms, 60s))
-      << v(student).notice << "\n" << app.read(student.media).status.dump();
+  ASSERT_TRUE(
+      until([&] { return in_call(student) && count(student, "grant-ready") == 2; }, 16ms, 60s))
+      << v(student).notice << "\n"
+      << app.read(student.media).status.dump();
   EXPECT_FALSE(app.read(student.media).microphone_on);
   ASSERT_TRUE(until([&] { return app.read(student.media).status.contains("mic"); }));
-  EXPECT_FALSE(app.read(student.media).status.value("mic", true)) << app.read(student.media).status.dump();
+  EXPECT_FALSE(app.read(student.media).status.value("mic", true))
+      << app.read(student.media).status.dump();
 }
 
 // The teacher's board puts every call picture up on joining; the teacher takes the student's
@@ -339,36 +374,46 @@ TEST_F(RoomJanus, TheTeachersDraggedTileOpensTheStageWindowOnBothSidesAndIsRecal
       << teacher.driver->dump();
 
   // A student's stage windows are locked: no bar with "收回画面", no grips.
-  hover(student, gui::ElementId(gui::SharedString("stage-video"), static_cast<std::size_t>(stage_of(student, pupil))));
+  hover(student, gui::ElementId(gui::SharedString("stage-video"),
+                                static_cast<std::size_t>(stage_of(student, pupil))));
   EXPECT_EQ(stage(student, stage_of(student, pupil)).find("#action-close"), std::string::npos)
       << stage(student, stage_of(student, pupil));
   EXPECT_EQ(stage(student, stage_of(student, pupil)).find("#stage-grip"), std::string::npos);
 
   recall(teacher, pupil);
-  ASSERT_TRUE(drawn_until([&] { return stage_of(teacher, pupil) < 0 && stage_of(student, pupil) < 0; }))
-      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student);
+  ASSERT_TRUE(drawn_until([&] {
+    return stage_of(teacher, pupil) < 0 && stage_of(student, pupil) < 0;
+  })) << "teacher: "
+      << windows_of(teacher) << "\nstudent: " << windows_of(student);
 
   // Back in the teacher's column; dragged onto the board it opens where it was dropped.
   const int tile_index = tile_named(teacher, "\"学生\"");
   ASSERT_GE(tile_index, 0) << teacher.driver->dump();
-  const auto from = teacher.driver->bounds(gui::ElementId(gui::SharedString("camera"), static_cast<std::size_t>(tile_index)));
+  const auto from = teacher.driver->bounds(
+      gui::ElementId(gui::SharedString("camera"), static_cast<std::size_t>(tile_index)));
   const auto board_area = teacher.driver->bounds(gui::ElementId("object-drop-target"));
   ASSERT_TRUE(from && board_area);
-  const gui::Point drop{board_area->origin.x + board_area->size.width / 2, board_area->origin.y + board_area->size.height / 2};
+  const gui::Point drop{board_area->origin.x + board_area->size.width / 2,
+                        board_area->origin.y + board_area->size.height / 2};
   teacher.driver->drag({from->origin.x + 50, from->origin.y + 40}, drop);
   ASSERT_TRUE(drawn_until([&] { return pictured(teacher) && pictured(student); }))
-      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student) << "\n" << v(teacher).notice;
-  const auto opened = teacher.driver->bounds(
-      gui::ElementId(gui::SharedString("stage-video"), static_cast<std::size_t>(stage_of(teacher, pupil))));
+      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student) << "\n"
+      << v(teacher).notice;
+  const auto opened = teacher.driver->bounds(gui::ElementId(
+      gui::SharedString("stage-video"), static_cast<std::size_t>(stage_of(teacher, pupil))));
   ASSERT_TRUE(opened);
-  EXPECT_TRUE(opened->contains(drop)) << "opened at " << opened->origin.x << "," << opened->origin.y;
+  EXPECT_TRUE(opened->contains(drop))
+      << "opened at " << opened->origin.x << "," << opened->origin.y;
   EXPECT_EQ(tile_named(teacher, "\"学生\""), -1) << "the placed picture leaves the column";
 
   recall(teacher, pupil);
-  ASSERT_TRUE(drawn_until([&] { return stage_of(teacher, pupil) < 0 && stage_of(student, pupil) < 0; }))
-      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student);
+  ASSERT_TRUE(drawn_until([&] {
+    return stage_of(teacher, pupil) < 0 && stage_of(student, pupil) < 0;
+  })) << "teacher: "
+      << windows_of(teacher) << "\nstudent: " << windows_of(student);
   // Taken back for good: the class's next refreshes do not put it up again.
-  EXPECT_FALSE(drawn_until([&] { return stage_of(teacher, pupil) >= 0 || stage_of(student, pupil) >= 0; }, 3s));
+  EXPECT_FALSE(drawn_until(
+      [&] { return stage_of(teacher, pupil) >= 0 || stage_of(student, pupil) >= 0; }, 3s));
   EXPECT_GE(tile_named(teacher, "\"学生\""), 0);
 }
 
@@ -379,7 +424,7 @@ TEST_F(RoomJanus, TheTeachersSharedWindowReplacesTheStudentsBoardUntilStopped) {
   if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed";
   x.emplace("1280x720x24");
   ASSERT_TRUE(x->ready()) << "Xvfb did not start";
-  ::setenv("DISPLAY", x->name().c_str(), 1);  // the host lists $DISPLAY
+  ::setenv("DISPLAY", x->name().c_str(), 1);      // the host lists $DISPLAY
   ::setenv("WEXA_MEDIA_SCREEN_CAPTURE", "1", 1);  // the synthetic call shares real screens
   native::call::webrtc::use_x11_capture(x->name());
   x->window("Notes", 50, 60, 640, 360, 0x10C040, 4242);
@@ -389,8 +434,9 @@ TEST_F(RoomJanus, TheTeachersSharedWindowReplacesTheStudentsBoardUntilStopped) {
       << v(teacher).notice << " / " << v(student).notice;
 
   ASSERT_TRUE(teacher.driver->click(gui::ElementId("share-screen"))) << teacher.driver->dump();
-  ASSERT_TRUE(drawn_until([&] { return teacher.driver->bounds(gui::ElementId("screen-sources")).has_value(); }))
-      << teacher.driver->dump();
+  ASSERT_TRUE(drawn_until([&] {
+    return teacher.driver->bounds(gui::ElementId("screen-sources")).has_value();
+  })) << teacher.driver->dump();
   const std::string picker = gui::block_in_dump(teacher.driver->dump(), "screen-picker");
   const auto& listed = app.read(teacher.media).screen_sources;
   ASSERT_TRUE(listed);
@@ -403,12 +449,19 @@ TEST_F(RoomJanus, TheTeachersSharedWindowReplacesTheStudentsBoardUntilStopped) {
   ASSERT_TRUE(teacher.driver->click(gui::ElementId("screen-source", *notes)));
 
   const auto remote = [&] { return gui::block_in_dump(student.driver->dump(), "remote-share"); };
-  ASSERT_TRUE(drawn_until([&] {
-    // The picture drawn, no longer the wait.
-    return teacher.driver->bounds(gui::ElementId("own-share")).has_value() && app.read(student.media).remote_screen &&
-           remote().find("canvas") != std::string::npos && remote().find("正在接收共享画面…") == std::string::npos;
-  }, 30s)) << "teacher:\n" << gui::block_in_dump(teacher.driver->dump(), "object-drop-target") << "\nstudent:\n"
-           << remote() << "\n" << app.read(teacher.media).status.dump();
+  ASSERT_TRUE(drawn_until(
+      [&] {
+        // The picture drawn, no longer the wait.
+        return teacher.driver->bounds(gui::ElementId("own-share")).has_value() &&
+               app.read(student.media).remote_screen &&
+               remote().find("canvas") != std::string::npos &&
+               remote().find("正在接收共享画面…") == std::string::npos;
+      },
+      30s))
+      << "teacher:\n"
+      << gui::block_in_dump(teacher.driver->dump(), "object-drop-target") << "\nstudent:\n"
+      << remote() << "\n"
+      << app.read(teacher.media).status.dump();
   // Named as the student's member list names the teacher.
   std::optional<std::string> teacher_name;
   for (const auto& p : app.read(v(student).classroom).room_state->participants)
@@ -424,7 +477,8 @@ TEST_F(RoomJanus, TheTeachersSharedWindowReplacesTheStudentsBoardUntilStopped) {
   const QRgb mid = shown->image().pixel(shown->width() / 2, shown->height() / 2);
   EXPECT_GT(qGreen(mid), 150) << shown->width() << "x" << shown->height();
   EXPECT_LT(qRed(mid), 60);
-  EXPECT_FALSE(student.driver->bounds(gui::ElementId("tool-column")).has_value()) << "the board's tools give way";
+  EXPECT_FALSE(student.driver->bounds(gui::ElementId("tool-column")).has_value())
+      << "the board's tools give way";
 
   ASSERT_TRUE(teacher.driver->click(gui::ElementId("stop-share")));
   ASSERT_TRUE(drawn_until([&] {
@@ -442,7 +496,8 @@ TEST_F(RoomJanus, LiveInkAtFullRateLeavesTheClassEventsTheirShareOfRoomMessages)
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
       << v(teacher).notice << " / " << v(student).notice;
   ASSERT_TRUE(room_messages(teacher));
-  ASSERT_TRUE(until([&] { return v(teacher).live_channel(realtime::MessageKind::LiveInk, app).has_value(); }));
+  ASSERT_TRUE(until(
+      [&] { return v(teacher).live_channel(realtime::MessageKind::LiveInk, app).has_value(); }));
   ASSERT_TRUE(v(teacher).live_channel(realtime::MessageKind::LiveInk, app)->room_messages);
 
   const auto board = app.read(v(teacher).classroom).board;
@@ -452,12 +507,14 @@ TEST_F(RoomJanus, LiveInkAtFullRateLeavesTheClassEventsTheirShareOfRoomMessages)
     cx.notify();
   });
   const auto spot = [&](int i) {
-    return gui::Point{at.origin.x + 100 + float(i % 300), at.origin.y + 100 + 60 * std::sin(0.05f * float(i))};
+    return gui::Point{at.origin.x + 100 + float(i % 300),
+                      at.origin.y + 100 + 60 * std::sin(0.05f * float(i))};
   };
   teacher.driver->draw();
   teacher.driver->mouse_down(spot(0));
   teacher.driver->mouse_move(spot(1), gui::MouseButton::Left);
-  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(app.read(board).model.gesture)) << "the pen went down nowhere";
+  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(app.read(board).model.gesture))
+      << "the pen went down nowhere";
   const scene::Id id = std::get<scene::gesture::Ink>(app.read(board).model.gesture).id;
   const auto previewed = [&] {
     const auto& list = app.read(app.read(v(student).classroom).board).previews().strokes;
@@ -469,22 +526,30 @@ TEST_F(RoomJanus, LiveInkAtFullRateLeavesTheClassEventsTheirShareOfRoomMessages)
   std::size_t most_in_window = 0;
   const auto move = [&] {
     ++step;
-    teacher.driver->mouse_move(spot(step), pen_held ? std::optional(gui::MouseButton::Left) : std::nullopt);
+    teacher.driver->mouse_move(spot(step),
+                               pen_held ? std::optional(gui::MouseButton::Left) : std::nullopt);
     for (Side* side : {&teacher, &student}) side->driver->draw();
     teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) {
-      most_in_window = std::max(most_in_window, r.live_shared.budget.in_window(app.foreground().now()));
+      most_in_window =
+          std::max(most_in_window, r.live_shared.budget.in_window(app.foreground().now()));
       (void)cx;
     });
   };
-  ASSERT_TRUE(until([&] { move(); return previewed() && step > 200; })) 
-      << "no live stroke at the student; live sends in a second " << most_in_window;
+  ASSERT_TRUE(until([&] {
+    move();
+    return previewed() && step > 200;
+  })) << "no live stroke at the student; live sends in a second "
+      << most_in_window;
   teacher.driver->mouse_up(spot(step));
   pen_held = false;
   // The pointer goes on moving over the board while the commit travels.
   const auto committed = [&] {
     return app.read(app.read(app.read(student.view).classroom).board).model.doc.get(id) != nullptr;
   };
-  ASSERT_TRUE(until([&] { move(); return committed(); })) << "the stroke's commit never reached the student";
+  ASSERT_TRUE(until([&] {
+    move();
+    return committed();
+  })) << "the stroke's commit never reached the student";
   EXPECT_EQ(room_messages(teacher)->busy_refusals(realtime::MessageKind::RealtimeEvents), 0u)
       << "the class's events were refused for the budget";
   EXPECT_LE(most_in_window, workspace::room::live::LiveSendBudget::kLiveShare);
@@ -500,23 +565,29 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
   open_class(std::nullopt, false);
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] {
-    return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).can_edit_materials &&
+    return in_call(teacher) && in_call(student) &&
+           app.read(v(teacher).live_document).can_edit_materials &&
            app.read(v(teacher).live_document).texts_enabled;
-  })) << v(teacher).notice << " / " << v(student).notice;
+  })) << v(teacher).notice
+      << " / " << v(student).notice;
   ASSERT_TRUE(room_messages(teacher) && room_messages(student));
-  ASSERT_TRUE(until([&] { return v(teacher).live_channel(realtime::MessageKind::LiveText, app).has_value(); }));
+  ASSERT_TRUE(until(
+      [&] { return v(teacher).live_channel(realtime::MessageKind::LiveText, app).has_value(); }));
   ASSERT_TRUE(v(teacher).live_channel(realtime::MessageKind::LiveText, app)->room_messages);
 
   // A two-page PDF the teacher sends, on both boards.
-  const auto folder = std::filesystem::temp_directory_path() / ("room-janus-" + base::Uuid::new_v4().to_string());
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("room-janus-" + base::Uuid::new_v4().to_string());
   std::filesystem::create_directories(folder);
   const auto file = folder / "声调.pdf";
   const auto bytes = test_pdf::make(2, 600, 760);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-  v(teacher).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-    s.send_local_file(file, scene::Vec2{560, 60}, cx);
-  });
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  v(teacher).live_document.update(app,
+                                  [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+                                    s.send_local_file(file, scene::Vec2{560, 60}, cx);
+                                  });
   const auto pdf_of = [&](const Side& s) -> std::optional<scene::Id> {
     const auto& shared = app.read(v(s).live_document);
     for (const scene::SceneObject& o : board(s).model.doc.objects)
@@ -538,7 +609,8 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
     const auto* sync = sync_of(teacher);
     const auto now = shared.lease_clock();
     return sync && now && shared.lease_identity &&
-           model::pdf_view::Controller::held_by(sync->state.controller, *shared.lease_identity, *now);
+           model::pdf_view::Controller::held_by(sync->state.controller, *shared.lease_identity,
+                                                *now);
   })) << "the teacher never took the PDF's control";
 
   // The teacher's text box, left of the PDF.
@@ -552,7 +624,8 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
   on_board([](scene::Board& b, gui::Window& w, scene::Board::Cx& cx) {
     b.model.set_tool(scene::Tool::Text);
     const scene::Vec2 at{320, 240};  // board units
-    b.text_tool_press(at.x * b.model.zoom + b.model.pan.x, at.y * b.model.zoom + b.model.pan.y, std::nullopt, w, cx);
+    b.text_tool_press(at.x * b.model.zoom + b.model.pan.x, at.y * b.model.zoom + b.model.pan.y,
+                      std::nullopt, w, cx);
   });
   ASSERT_TRUE(board(teacher).text_editor) << "the teacher's text editor did not open";
   const scene::Id text = board(teacher).text_editor->object.id;
@@ -576,7 +649,8 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
   };
   bool pointer_seen = false;
   const auto teachers_pointer = [&] {
-    return pointer_seen |= std::ranges::any_of(board(student).previews().pointers, [](const auto& p) { return p.name == "老师"; });
+    return pointer_seen |= std::ranges::any_of(board(student).previews().pointers,
+                                               [](const auto& p) { return p.name == "老师"; });
   };
 
   // Each letter with a page turn and the pointer moving: both reach the student before either
@@ -587,9 +661,10 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
   int turn = 0;
   for (const std::string& typed : words) {
     on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
-      cx.update(b.text_editor->input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
-        t.set_text(typed, c);
-      });
+      cx.update(b.text_editor->input,
+                [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+                  t.set_text(typed, c);
+                });
       b.turn_pdf_page(book, delta, cx);
     });
     point_over_board(++turn);
@@ -599,34 +674,43 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
     bool ahead = false;
     ASSERT_TRUE(drawn_until([&] {
       const auto* seen = sync_of(student);
-      ahead |= seen && seen->remote && seen->remote->sequence >= step && seen->state.sequence < step;
+      ahead |=
+          seen && seen->remote && seen->remote->sequence >= step && seen->state.sequence < step;
       (void)teachers_pointer();
       return live_text(typed) && page_of(student) == page_of(teacher);
-    })) << "the student does not see \"" << typed << "\" on page " << page_of(teacher).value_or(99);
+    })) << "the student does not see \""
+        << typed << "\" on page " << page_of(teacher).value_or(99);
     live_pages += ahead ? 1 : 0;
-    EXPECT_EQ(board(student).model.doc.get(text), nullptr) << "the text was saved before the editor closed";
+    EXPECT_EQ(board(student).model.doc.get(text), nullptr)
+        << "the text was saved before the editor closed";
   }
   EXPECT_GT(live_pages, 0) << "every page came with its commit, none live";
 
   // Moving the PDF's view ends a stroke, so the pen draws while the teacher only holds the PDF's
   // control (its position still goes out every 75 ms), typing on into the open box.
-  const auto pen_at = [&](int i) { return scene::Vec2{300 + 12.0f * float(i), 420 + 20 * std::sin(0.5f * float(i))}; };
+  const auto pen_at = [&](int i) {
+    return scene::Vec2{300 + 12.0f * float(i), 420 + 20 * std::sin(0.5f * float(i))};
+  };
   const auto pen = [&](scene::Board& b, int i, bool down) {
     const scene::Vec2 at = pen_at(i);
     const float x = at.x * b.model.zoom + b.model.pan.x, y = at.y * b.model.zoom + b.model.pan.y;
-    if (down) b.model.pointer_down(x, y);
-    else b.model.pointer_move(x, y);
+    if (down)
+      b.model.pointer_down(x, y);
+    else
+      b.model.pointer_move(x, y);
   };
   on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx&) {
     b.model.set_tool(scene::Tool::Pen);
     pen(b, 0, true);
     pen(b, 1, false);
   });
-  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(board(teacher).model.gesture)) << "no pen down";
+  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(board(teacher).model.gesture))
+      << "no pen down";
   ASSERT_TRUE(board(teacher).text_editor) << "the pen closed the text editor";
   const scene::Id stroke = std::get<scene::gesture::Ink>(board(teacher).model.gesture).id;
   const auto live_stroke = [&] {
-    return std::ranges::any_of(board(student).previews().strokes, [&](const auto& p) { return p.id == stroke; });
+    return std::ranges::any_of(board(student).previews().strokes,
+                               [&](const auto& p) { return p.id == stroke; });
   };
   const std::string typed_on[] = {"今天学习声调，", "今天学习声调，同", "今天学习声调，同学"};
   int point = 1;
@@ -635,46 +719,57 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
     ASSERT_TRUE(drawn_until([&] {
       on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
         if (app.read(b.text_editor->input).text() != typed)
-          cx.update(b.text_editor->input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
-            t.set_text(typed, c);
-          });
+          cx.update(b.text_editor->input,
+                    [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+                      t.set_text(typed, c);
+                    });
         if (point < 60) pen(b, ++point, false);
       });
       point_over_board(++turn);
       stroke_seen |= live_stroke();
       return stroke_seen && live_text(typed) && teachers_pointer();
-    })) << "the student does not see \"" << typed << "\" with the growing stroke (" << stroke_seen
-        << ") and the pointer (" << pointer_seen << ")" << " gesture " << board(teacher).model.gesture.index()
-        << " strokes " << board(student).previews().strokes.size() << " texts " << board(student).previews().texts.size();
+    })) << "the student does not see \""
+        << typed << "\" with the growing stroke (" << stroke_seen << ") and the pointer ("
+        << pointer_seen << ")"
+        << " gesture " << board(teacher).model.gesture.index() << " strokes "
+        << board(student).previews().strokes.size() << " texts "
+        << board(student).previews().texts.size();
   }
-  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(board(teacher).model.gesture)) << "the stroke ended early";
-  EXPECT_EQ(board(student).model.doc.get(stroke), nullptr) << "the stroke was saved before the pen was lifted";
+  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(board(teacher).model.gesture))
+      << "the stroke ended early";
+  EXPECT_EQ(board(student).model.doc.get(stroke), nullptr)
+      << "the stroke was saved before the pen was lifted";
   shoot_both("typing-and-paging-live");
 
   // Saved: the text as typed, the reading committed, the stroke, no preview left.
   teachers_board.update(app, [](scene::Board& b, scene::Board::Cx& cx) { b.finish_gesture(cx); });
   on_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
-  ASSERT_TRUE(drawn_until([&] { return board(student).model.doc.get(stroke) != nullptr && !live_stroke(); }))
-      << "the committed stroke did not replace its preview";
+  ASSERT_TRUE(drawn_until([&] {
+    return board(student).model.doc.get(stroke) != nullptr && !live_stroke();
+  })) << "the committed stroke did not replace its preview";
   ASSERT_TRUE(drawn_until([&] {
     const scene::SceneObject* saved = board(student).model.doc.get(text);
     const auto* seen = sync_of(student);
-    return saved && saved->as<scene::TextContent>() && saved->as<scene::TextContent>()->text == "今天学习声调，同学" &&
+    return saved && saved->as<scene::TextContent>() &&
+           saved->as<scene::TextContent>()->text == "今天学习声调，同学" &&
            board(student).previews().texts.empty() && !sync_of(teacher)->pending && seen &&
-           seen->state.sequence >= sync_of(teacher)->state.sequence && page_of(student) == page_of(teacher);
+           seen->state.sequence >= sync_of(teacher)->state.sequence &&
+           page_of(student) == page_of(teacher);
   })) << "the saved text or the committed reading did not reach the student";
   shoot_both("typing-and-paging-saved");
 
   // The student's chat reaches the teacher on its first send.
-  app.update(v(student).chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
-    t.set_text("老师，我看到了", cx);
-  });
+  app.update(v(student).chat_input,
+             [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+               t.set_text("老师，我看到了", cx);
+             });
   student.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.send_chat(cx); });
   ASSERT_TRUE(until([&] {
     const auto& lines = v(teacher).state.messages;
     return lines && lines->dump().find("老师，我看到了") != std::string::npos;
   })) << "the student's chat never reached the teacher";
-  EXPECT_EQ(v(student).state.proposals_resent, 0u) << "the student's operations went again for want of an answer";
+  EXPECT_EQ(v(student).state.proposals_resent, 0u)
+      << "the student's operations went again for want of an answer";
   EXPECT_EQ(v(teacher).state.proposals_resent, 0u);
   for (const Side* side : {&teacher, &student})
     EXPECT_EQ(room_messages(*side)->busy_refusals(realtime::MessageKind::RealtimeEvents), 0u)

@@ -14,7 +14,8 @@ namespace {
 // The class's events on their own path, every live stream on another.
 class SplitTransport final : public realtime::EventTransport {
  public:
-  SplitTransport(std::shared_ptr<realtime::EventTransport> events, std::shared_ptr<realtime::EventTransport> live)
+  SplitTransport(std::shared_ptr<realtime::EventTransport> events,
+                 std::shared_ptr<realtime::EventTransport> live)
       : events_(std::move(events)), live_(std::move(live)) {}
   realtime::TransportState state() override {
     (void)live_->state();  // reads the relay's datagrams
@@ -27,12 +28,16 @@ class SplitTransport final : public realtime::EventTransport {
                                                 std::span<const std::uint8_t> payload) override {
     return of(kind).send(kind, reliable, payload);
   }
-  std::optional<realtime::RelayMessage> receive(realtime::MessageKind kind) override { return of(kind).receive(kind); }
+  std::optional<realtime::RelayMessage> receive(realtime::MessageKind kind) override {
+    return of(kind).receive(kind);
+  }
   void set_enabled(bool enabled) override {
     events_->set_enabled(enabled);
     live_->set_enabled(enabled);
   }
-  void update_relay(const realtime::RelayEndpoint& endpoint) override { live_->update_relay(endpoint); }
+  void update_relay(const realtime::RelayEndpoint& endpoint) override {
+    live_->update_relay(endpoint);
+  }
 
  private:
   realtime::EventTransport& of(realtime::MessageKind kind) {
@@ -65,12 +70,13 @@ class RoomLiveRelay : public RoomClass {
     ASSERT_TRUE(relay);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!(*relay)->confirmed()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the relay never confirmed the ticket";
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+          << "the relay never confirmed the ticket";
       (*relay)->receive();
       std::this_thread::yield();
     }
-    auto live = std::make_shared<transport::dual::DualTransport>(std::make_shared<QuietTransport>(), *relay,
-                                                                 transport::dual::PathMode::RelayOnly);
+    auto live = std::make_shared<transport::dual::DualTransport>(
+        std::make_shared<QuietTransport>(), *relay, transport::dual::PathMode::RelayOnly);
     side.view.update(app, [&](RoomView& r, RoomView::Cx&) {
       r.event_transport = std::make_shared<SplitTransport>(r.event_transport, live);
     });
@@ -78,7 +84,8 @@ class RoomLiveRelay : public RoomClass {
   // Both in the call, the student's class in step, both sides' live streams over the relay.
   void both_over_relay() {
     ASSERT_TRUE(until([&] {
-      return in_call(teacher) && in_call(student) && v(teacher).event_transport && v(student).event_transport;
+      return in_call(teacher) && in_call(student) && v(teacher).event_transport &&
+             v(student).event_transport;
     }));
     ASSERT_NO_FATAL_FAILURE(student_in_step());
     ASSERT_NO_FATAL_FAILURE(over_relay(teacher));
@@ -96,15 +103,17 @@ class RoomLiveRelay : public RoomClass {
   }
   void type_on_students_board(const std::string& text) {
     on_students_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
-      cx.update(b.text_editor->input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
-        t.set_text(text, c);
-      });
+      cx.update(b.text_editor->input,
+                [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+                  t.set_text(text, c);
+                });
     });
   }
   // The student's mouse over its board at a fraction of it.
   void point_on_students_board(float fx, float fy) {
     const gui::Bounds at = shown_board(app, student).bounds;
-    student.driver->mouse_move({at.origin.x + fx * at.size.width, at.origin.y + fy * at.size.height});
+    student.driver->mouse_move(
+        {at.origin.x + fx * at.size.width, at.origin.y + fy * at.size.height});
     student.driver->draw();
   }
   const std::vector<scene::live::LiveTextPreview>& texts_on_teachers_board() {
@@ -137,10 +146,13 @@ TEST_F(RoomLiveRelay, AStudentsStrokeGrowsOnTheTeachersBoardThenOnlyTheSavedStro
     EXPECT_FALSE(committed(app, teacher, id)) << "saved while the pen is down";
   }
   ASSERT_TRUE(until([&] { return (most = std::max(most, preview_points())) > 20; }))
-      << "the teacher's board showed at most " << most << " points of the stroke while the pen was down";
+      << "the teacher's board showed at most " << most
+      << " points of the stroke while the pen was down";
   board.update(app, [&](scene::Board& b, scene::Board::Cx& bcx) { b.finish_gesture(bcx); });
   // The preview may linger in the list until the next pump; painted, it must not be.
-  const auto live_paints = [&] { return app.read(app.read(v(teacher).classroom).board).counts().live_paints; };
+  const auto live_paints = [&] {
+    return app.read(app.read(v(teacher).classroom).board).counts().live_paints;
+  };
   bool both = false;
   ASSERT_TRUE(until([&] {
     const bool saved = committed(app, teacher, id);
@@ -151,7 +163,6 @@ TEST_F(RoomLiveRelay, AStudentsStrokeGrowsOnTheTeachersBoardThenOnlyTheSavedStro
   })) << "the saved stroke did not replace the preview";
   EXPECT_FALSE(both) << "a frame painted the preview over the saved stroke";
 }
-
 
 TEST_F(RoomLiveRelay, AStudentsTextAppearsLetterByLetterOnTheTeachersBoardBadgedStudentThenSaved) {
   ASSERT_NO_FATAL_FAILURE(both_over_relay());
@@ -169,17 +180,20 @@ TEST_F(RoomLiveRelay, AStudentsTextAppearsLetterByLetterOnTheTeachersBoardBadged
   };
   for (const std::string typed : {"我", "我是", "我是学生"}) {
     type_on_students_board(typed);
-    ASSERT_TRUE(until([&] { return shows(typed); })) << "the teacher does not see \"" << typed << "\"";
+    ASSERT_TRUE(until([&] { return shows(typed); }))
+        << "the teacher does not see \"" << typed << "\"";
     EXPECT_FALSE(committed(app, teacher, id)) << "the text was saved before the editor closed";
   }
-  EXPECT_TRUE(shown_board(app, student).previews().texts.empty()) << "the student sees a preview of its own box";
+  EXPECT_TRUE(shown_board(app, student).previews().texts.empty())
+      << "the student sees a preview of its own box";
   shoot(teacher, "relay-student-text-live");
 
-  on_students_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
+  on_students_board(
+      [](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
   ASSERT_TRUE(until([&] {
     const scene::SceneObject* saved = shown_board(app, teacher).model.doc.get(id);
-    return saved && saved->as<scene::TextContent>() && saved->as<scene::TextContent>()->text == "我是学生" &&
-           texts_on_teachers_board().empty();
+    return saved && saved->as<scene::TextContent>() &&
+           saved->as<scene::TextContent>()->text == "我是学生" && texts_on_teachers_board().empty();
   })) << "the saved text did not replace the preview";
   EXPECT_EQ(v(student).state.proposals_resent, 0u) << "the text was saved only when sent again";
 }
@@ -194,7 +208,8 @@ TEST_F(RoomLiveRelay, TheStudentsPointerMovesOnTheTeachersBoardBadgedStudentAndG
   const auto own = [&] { return shown_board(app, student).input().pointer; };
   const auto follows = [&] {
     const auto& marks = pointers_on_teachers_board();
-    return own() && marks.size() == 1 && marks[0].name == "学生" && marks[0].x == own()->x && marks[0].y == own()->y;
+    return own() && marks.size() == 1 && marks[0].name == "学生" && marks[0].x == own()->x &&
+           marks[0].y == own()->y;
   };
   point_on_students_board(0.4f, 0.5f);
   ASSERT_TRUE(until(follows)) << "no pointer badged 学生 where the student points";
@@ -203,7 +218,8 @@ TEST_F(RoomLiveRelay, TheStudentsPointerMovesOnTheTeachersBoardBadgedStudentAndG
   point_on_students_board(0.7f, 0.3f);
   ASSERT_TRUE(until(follows)) << "the pointer did not follow the student's mouse";
   student.driver->mouse_move({1, 1});
-  ASSERT_TRUE(until([&] { return pointers_on_teachers_board().empty(); })) << "the pointer stayed after it left the board";
+  ASSERT_TRUE(until([&] { return pointers_on_teachers_board().empty(); }))
+      << "the pointer stayed after it left the board";
 }
 
 // The student holds the pen down, points and types at once; when the teacher withdraws its
@@ -226,11 +242,15 @@ TEST_F(RoomLiveRelay, WithdrawingWritingClearsTheStudentsPreviewsOnTheTeachersNe
   };
   int moves = 0;
   ASSERT_TRUE(until([&] {
-    board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.model.pointer_move(240, 215 + float(++moves % 9)); });
+    board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+      b.model.pointer_move(240, 215 + float(++moves % 9));
+    });
     return shown() == std::tuple(true, true, true);
   })) << "the teacher never saw the student's stroke, text and pointer at once";
 
-  teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.set_board_permission_of_first_present_student(false, cx); });
+  teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) {
+    r.set_board_permission_of_first_present_student(false, cx);
+  });
   const auto withdrawn = [&] {
     const Json& rows = v(teacher).state.document_value()["participants"];
     return std::ranges::any_of(rows, [&](const Json& p) {
@@ -240,7 +260,9 @@ TEST_F(RoomLiveRelay, WithdrawingWritingClearsTheStudentsPreviewsOnTheTeachersNe
   // One pump per turn, the student's pen still moving.
   bool seen = false;
   for (int turn = 0; turn < 4000 && !seen; ++turn) {
-    board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.model.pointer_move(240 + float(turn % 50), 220); });
+    board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+      b.model.pointer_move(240 + float(turn % 50), 220);
+    });
     app.advance_clock(kLivePumpPeriod);
     app.run_until_idle(50ms);
     seen = withdrawn();
@@ -249,12 +271,16 @@ TEST_F(RoomLiveRelay, WithdrawingWritingClearsTheStudentsPreviewsOnTheTeachersNe
   ASSERT_TRUE(seen) << "the teacher's room state never showed the withdrawal";
   app.advance_clock(kLivePumpPeriod);
   app.run_until_idle(50ms);
-  EXPECT_EQ(shown(), std::tuple(false, false, false)) << "(stroke, text, pointer) on the teacher's first pump after";
+  EXPECT_EQ(shown(), std::tuple(false, false, false))
+      << "(stroke, text, pointer) on the teacher's first pump after";
   // Packets the student sent before its own state changed do not bring any back.
   for (int i = 0; i < 40; ++i) {
-    board.update(app, [&](scene::Board& b, scene::Board::Cx&) { b.model.pointer_move(300 + float(i), 240); });
+    board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+      b.model.pointer_move(300 + float(i), 240);
+    });
     ASSERT_TRUE(until([] { return true; }));
-    EXPECT_EQ(shown(), std::tuple(false, false, false)) << "a preview came back after the withdrawal, turn " << i;
+    EXPECT_EQ(shown(), std::tuple(false, false, false))
+        << "a preview came back after the withdrawal, turn " << i;
   }
   EXPECT_FALSE(committed(app, teacher, stroke));
 }

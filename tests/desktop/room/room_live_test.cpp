@@ -24,7 +24,8 @@ TEST_F(RoomClass, TheTeachersStrokeGrowsOnTheStudentsBoardThenGivesWayToTheCommi
   };
   const std::size_t before = preview_points();
   board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
-    for (int i = 1; i <= 40; ++i) b.model.pointer_move(410.0f + 8 * i, 304 + 40 * std::sin(0.3f * i));
+    for (int i = 1; i <= 40; ++i)
+      b.model.pointer_move(410.0f + 8 * i, 304 + 40 * std::sin(0.3f * i));
   });
   ASSERT_TRUE(until([&] { return preview_points() > before; })) << "the preview does not grow";
   EXPECT_FALSE(committed(app, student, id)) << "the stroke was committed before the pen was lifted";
@@ -71,17 +72,21 @@ class RoomLivePdf : public RoomClass {
  protected:
   void send_pdf() {
     ASSERT_TRUE(until([&] {
-      return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).can_edit_materials;
+      return in_call(teacher) && in_call(student) &&
+             app.read(v(teacher).live_document).can_edit_materials;
     }));
-    const auto folder = std::filesystem::temp_directory_path() / ("room-live-" + base::Uuid::new_v4().to_string());
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("room-live-" + base::Uuid::new_v4().to_string());
     std::filesystem::create_directories(folder);
     const auto file = folder / "课本.pdf";
     const auto bytes = test_pdf::make(2, 600, 760);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    v(teacher).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-      s.send_local_file(file, scene::Vec2{280, 60}, cx);
-    });
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    v(teacher).live_document.update(
+        app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+          s.send_local_file(file, scene::Vec2{280, 60}, cx);
+        });
     const bool shown = until([&] { return pdf_on(app, teacher) && pdf_on(app, student); });
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(shown) << app.read(v(teacher).live_document).status_text;
@@ -106,7 +111,8 @@ TEST_F(RoomLivePdf, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePe
     b.model.pen_color = 0x1060F0;
     b.model.pen_width = 12;
   });
-  const scene::Id id = pen_down(app, board, screen_of(start), screen_of({start.x + 20, start.y + 6}));
+  const scene::Id id =
+      pen_down(app, board, screen_of(start), screen_of({start.x + 20, start.y + 6}));
   {
     const auto& ink = std::get<scene::gesture::Ink>(app.read(board).model.gesture);
     ASSERT_TRUE(ink.attachment && ink.attachment->parent == book.id && ink.attachment->page == 0u)
@@ -125,7 +131,8 @@ TEST_F(RoomLivePdf, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePe
       b.model.pointer_move(at.x, at.y);
     }
   });
-  ASSERT_TRUE(until([&] { return preview() && preview()->points.size() > before; })) << "the preview does not grow";
+  ASSERT_TRUE(until([&] { return preview() && preview()->points.size() > before; }))
+      << "the preview does not grow";
   EXPECT_FALSE(committed(app, student, id)) << "the stroke was committed before the pen was lifted";
 
   // On the student's board the preview hangs on the same page, at the same place on it.
@@ -136,10 +143,12 @@ TEST_F(RoomLivePdf, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePe
   const auto near = [](scene::Vec2 a, scene::Vec2 b) {
     return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f;
   };
-  EXPECT_TRUE(near(shown.anchor.position, seen.first_page.position) && near(shown.anchor.size, seen.first_page.size))
-      << shown.anchor.position.x << "," << shown.anchor.position.y << " " << shown.anchor.size.x << "x"
-      << shown.anchor.size.y << " against " << seen.first_page.position.x << "," << seen.first_page.position.y
-      << " " << seen.first_page.size.x << "x" << seen.first_page.size.y;
+  EXPECT_TRUE(near(shown.anchor.position, seen.first_page.position) &&
+              near(shown.anchor.size, seen.first_page.size))
+      << shown.anchor.position.x << "," << shown.anchor.position.y << " " << shown.anchor.size.x
+      << "x" << shown.anchor.size.y << " against " << seen.first_page.position.x << ","
+      << seen.first_page.position.y << " " << seen.first_page.size.x << "x"
+      << seen.first_page.size.y;
   const scene::Vec2 first = on_board(shown, shown.points.front());
   EXPECT_NEAR((first.x - seen.first_page.position.x) / seen.first_page.size.x, 1.0f / 3, 1e-4f);
   EXPECT_NEAR((first.y - seen.first_page.position.y) / seen.first_page.size.y, 1.0f / 3, 1e-4f);
@@ -150,7 +159,8 @@ TEST_F(RoomLivePdf, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePe
   const gui::Color ink = student.driver->pixel(
       {first.x * seen_board.model.zoom + seen_board.model.pan.x + seen_board.bounds.origin.x,
        first.y * seen_board.model.zoom + seen_board.model.pan.y + seen_board.bounds.origin.y});
-  EXPECT_LT(std::abs(int(ink.r) - 0x10) + std::abs(int(ink.g) - 0x60) + std::abs(int(ink.b) - 0xF0), 40)
+  EXPECT_LT(std::abs(int(ink.r) - 0x10) + std::abs(int(ink.g) - 0x60) + std::abs(int(ink.b) - 0xF0),
+            40)
       << "painted " << int(ink.r) << "," << int(ink.g) << "," << int(ink.b);
   shoot(student, "live-stroke-on-pdf");
 
@@ -167,9 +177,11 @@ TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted
     const auto sync = shared.pdf_views.find(id);
     const auto now = shared.lease_clock();
     return sync != shared.pdf_views.end() && now && shared.lease_identity &&
-           model::pdf_view::Controller::held_by(sync->second.state.controller, *shared.lease_identity, *now);
+           model::pdf_view::Controller::held_by(sync->second.state.controller,
+                                                *shared.lease_identity, *now);
   };
-  ASSERT_TRUE(until([&] { return holds_lease(teacher); })) << "the teacher never took the PDF's control";
+  ASSERT_TRUE(until([&] { return holds_lease(teacher); }))
+      << "the teacher never took the PDF's control";
   EXPECT_FALSE(holds_lease(student));
 
   const auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
@@ -183,7 +195,9 @@ TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted
   control::pdf_view::ViewUpdate step;
   bool live_first = false;
   for (int attempt = 0; attempt < 5 && !live_first; ++attempt) {
-    board_of(teacher).update(app, [&](scene::Board& b, scene::Board::Cx& cx) { (void)b.scroll_pdf(id, 0, -160, std::nullopt, cx); });
+    board_of(teacher).update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+      (void)b.scroll_pdf(id, 0, -160, std::nullopt, cx);
+    });
     ASSERT_TRUE(sync_of(teacher)->pending) << "the scroll made no step of the teacher's";
     step = sync_of(teacher)->local;
     ASSERT_TRUE(until([&] {
@@ -194,13 +208,18 @@ TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted
   }
   ASSERT_TRUE(live_first) << "no live position reached the student before its commit";
   const control::pdf_view::PdfViewSync seen = *sync_of(student);
-  EXPECT_LT(seen.state.sequence, seen.remote->sequence) << "the position came with the commit, not live";
+  EXPECT_LT(seen.state.sequence, seen.remote->sequence)
+      << "the position came with the commit, not live";
   EXPECT_EQ(seen.remote->anchor.page_id, step.anchor.page_id);
   EXPECT_NEAR(seen.remote->anchor.point.y, step.anchor.point.y, 1e-5);
   // Its board follows; the teacher, who alone holds the control, takes nothing back.
-  const auto view_of = [&](const Side& s) { return app.read(board_of(s)).model.doc.pdf_views.at(id); };
-  ASSERT_TRUE(until([&] { return std::abs(view_of(student).point.y - view_of(teacher).point.y) < 1e-4f; }))
-      << view_of(student).point.y << " against " << view_of(teacher).point.y;
+  const auto view_of = [&](const Side& s) {
+    return app.read(board_of(s)).model.doc.pdf_views.at(id);
+  };
+  ASSERT_TRUE(until([&] {
+    return std::abs(view_of(student).point.y - view_of(teacher).point.y) < 1e-4f;
+  })) << view_of(student).point.y
+      << " against " << view_of(teacher).point.y;
   EXPECT_EQ(view_of(student).page, view_of(teacher).page);
   EXPECT_FALSE(sync_of(teacher)->remote) << "the student sent a position";
 }
@@ -222,13 +241,17 @@ TEST_F(RoomLivePdf, ANewMediaEpochForgetsEveryLivePreviewAtOnce) {
   // The teacher's pointer over the board, a pen down on the PDF's page and a scroll of it.
   const auto board = board_of(teacher);
   const gui::Bounds at = app.read(board).bounds;
-  teacher.driver->mouse_move({at.origin.x + 0.7f * at.size.width, at.origin.y + 0.8f * at.size.height});
+  teacher.driver->mouse_move(
+      {at.origin.x + 0.7f * at.size.width, at.origin.y + 0.8f * at.size.height});
   const scene::SceneModel& m = app.read(board).model;
-  const scene::Vec2 start{(book.first_page.position.x + book.first_page.size.x / 3) * m.zoom + m.pan.x,
-                          (book.first_page.position.y + book.first_page.size.y / 3) * m.zoom + m.pan.y};
+  const scene::Vec2 start{
+      (book.first_page.position.x + book.first_page.size.x / 3) * m.zoom + m.pan.x,
+      (book.first_page.position.y + book.first_page.size.y / 3) * m.zoom + m.pan.y};
   (void)pen_down(app, board, start, {start.x + 20, start.y + 6});
   ASSERT_TRUE(until([&] {
-    board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { (void)b.scroll_pdf(book.id, 0, -4, std::nullopt, cx); });
+    board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+      (void)b.scroll_pdf(book.id, 0, -4, std::nullopt, cx);
+    });
     return live_on_student() == std::tuple(true, true, true);
   })) << "the student never saw the teacher's stroke, pointer and reading live at once";
 
@@ -245,7 +268,9 @@ TEST_F(RoomLivePdf, ANewMediaEpochForgetsEveryLivePreviewAtOnce) {
 }
 
 TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTheSavedText) {
-  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).texts_enabled; }));
+  ASSERT_TRUE(until([&] {
+    return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).texts_enabled;
+  }));
   const auto board = app.read(v(teacher).classroom).board;
   const auto on_board = [&](auto&& f) {
     (void)app.update_window(teacher.window, [&](gui::Window& w, gui::App& a) {
@@ -259,7 +284,9 @@ TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTh
   });
   ASSERT_TRUE(app.read(board).text_editor) << "the teacher's text editor did not open";
   const scene::Id id = app.read(board).text_editor->object.id;
-  const auto previews = [&] { return app.read(app.read(v(student).classroom).board).previews().texts; };
+  const auto previews = [&] {
+    return app.read(app.read(v(student).classroom).board).previews().texts;
+  };
   const auto shows = [&](const std::string& text) {
     const auto list = previews();
     return list.size() == 1 && list[0].object.id == id && list[0].author == "老师" &&
@@ -267,23 +294,27 @@ TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTh
   };
   for (const std::string typed : {"你", "你好", "你好吗"}) {
     on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
-      cx.update(b.text_editor->input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
-        t.set_text(typed, c);
-      });
+      cx.update(b.text_editor->input,
+                [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+                  t.set_text(typed, c);
+                });
     });
-    ASSERT_TRUE(until([&] { return shows(typed); })) << "the student does not see \"" << typed << "\"";
+    ASSERT_TRUE(until([&] { return shows(typed); }))
+        << "the student does not see \"" << typed << "\"";
     EXPECT_EQ(app.read(app.read(v(student).classroom).board).model.doc.get(id), nullptr)
         << "the text was saved before the editor closed";
   }
-  EXPECT_TRUE(app.read(board).previews().texts.empty()) << "the teacher sees a preview of its own box";
+  EXPECT_TRUE(app.read(board).previews().texts.empty())
+      << "the teacher sees a preview of its own box";
   student.driver->draw();
   shoot(student, "live-text-preview");
 
   on_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
   ASSERT_TRUE(until([&] {
-    const scene::SceneObject* saved = app.read(app.read(v(student).classroom).board).model.doc.get(id);
-    return saved && saved->as<scene::TextContent>() && saved->as<scene::TextContent>()->text == "你好吗" &&
-           previews().empty();
+    const scene::SceneObject* saved =
+        app.read(app.read(v(student).classroom).board).model.doc.get(id);
+    return saved && saved->as<scene::TextContent>() &&
+           saved->as<scene::TextContent>()->text == "你好吗" && previews().empty();
   })) << "the saved text did not replace the preview";
 }
 
@@ -291,7 +322,8 @@ TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTh
 // this class for a box of its own shows, badged "学生".
 TEST_F(RoomClass, TheTeacherShowsAStudentsLiveTextOnlyOfThisClassAndForItsOwnBox) {
   ASSERT_TRUE(until([&] {
-    return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).texts_enabled &&
+    return in_call(teacher) && in_call(student) &&
+           app.read(v(teacher).live_document).texts_enabled &&
            v(student).live_ink.scope.has_value();
   }));
   // The teacher's saved text, which the student may not type into.
@@ -300,12 +332,16 @@ TEST_F(RoomClass, TheTeacherShowsAStudentsLiveTextOnlyOfThisClassAndForItsOwnBox
     board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) {
       b.model.set_tool(scene::Tool::Text);
       b.text_tool_press(300, 500, std::nullopt, w, cx);
-      cx.update(b.text_editor->input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) { t.set_text("老师的字", c); });
+      cx.update(b.text_editor->input,
+                [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+                  t.set_text("老师的字", c);
+                });
       b.finish_text_edit(cx);
     });
   });
   const scene::Id teachers = *app.read(board).model.picked;
-  ASSERT_TRUE(until([&] { return app.read(v(teacher).live_document).object_author(teachers).has_value(); }));
+  ASSERT_TRUE(until(
+      [&] { return app.read(v(teacher).live_document).object_author(teachers).has_value(); }));
 
   const auto scope = *v(student).live_ink.scope;
   const std::uint64_t version = *own_live_version(v(student).state.participant);
@@ -326,7 +362,8 @@ TEST_F(RoomClass, TheTeacherShowsAStudentsLiveTextOnlyOfThisClassAndForItsOwnBox
     change(p);
     const auto bytes = realtime::live::text_live::encode_packet(p);
     ASSERT_TRUE(bytes);
-    ASSERT_TRUE(app.read(student.view).event_transport->send(realtime::MessageKind::LiveText, false, *bytes));
+    ASSERT_TRUE(app.read(student.view)
+                    .event_transport->send(realtime::MessageKind::LiveText, false, *bytes));
   };
   using Packet = realtime::live::text_live::LiveTextPacket;
   struct Refused {
@@ -361,7 +398,9 @@ TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeache
   const auto board = app.read(v(student).classroom).board;
   const scene::Id id = pen_down(app, board, {60, 60}, {90, 80});
   ASSERT_TRUE(until([&] { return previews(app, teacher, id); }));
-  teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.set_board_permission_of_first_present_student(false, cx); });
+  teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) {
+    r.set_board_permission_of_first_present_student(false, cx);
+  });
   // The preview goes on the teacher's first pump after its state shows the change.
   ASSERT_TRUE(until([&] {
     const Json& rows = v(teacher).state.document_value()["participants"];
@@ -380,7 +419,8 @@ TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeache
 // column and draws with the mouse: the teacher's board shows the stroke growing before the
 // button is released, then the saved stroke alone.
 TEST_F(RoomClass, AStudentWhoMayWriteDrawsWithItsOwnToolsAndTheTeacherSeesItLiveThenSaved) {
-  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student) && shows_text(student, "可书写和打字"); }));
+  ASSERT_TRUE(until(
+      [&] { return in_call(teacher) && in_call(student) && shows_text(student, "可书写和打字"); }));
   ASSERT_NO_FATAL_FAILURE(student_in_step());
   ASSERT_TRUE(student.driver->bounds(gui::ElementId("tool-column")).has_value())
       << "the status line promises writing but the board offers no tools";
@@ -389,11 +429,13 @@ TEST_F(RoomClass, AStudentWhoMayWriteDrawsWithItsOwnToolsAndTheTeacherSeesItLive
   ASSERT_EQ(app.read(board).model.tool, scene::Tool::Pen);
   const gui::Bounds at = app.read(board).bounds;
   const auto spot = [&](int i) {
-    return gui::Point{at.origin.x + 300 + 6.0f * float(i), at.origin.y + 260 + 30 * std::sin(0.3f * float(i))};
+    return gui::Point{at.origin.x + 300 + 6.0f * float(i),
+                      at.origin.y + 260 + 30 * std::sin(0.3f * float(i))};
   };
   student.driver->mouse_down(spot(0));
   student.driver->mouse_move(spot(1), gui::MouseButton::Left);
-  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(app.read(board).model.gesture)) << "the pen went down nowhere";
+  ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(app.read(board).model.gesture))
+      << "the pen went down nowhere";
   const scene::Id id = std::get<scene::gesture::Ink>(app.read(board).model.gesture).id;
   int step = 1;
   ASSERT_TRUE(until([&] {
@@ -406,7 +448,8 @@ TEST_F(RoomClass, AStudentWhoMayWriteDrawsWithItsOwnToolsAndTheTeacherSeesItLive
   ASSERT_TRUE(until([&] { return committed(app, teacher, id) && !previews(app, teacher, id); }))
       << "the student's saved stroke did not replace its preview";
   EXPECT_TRUE(committed(app, student, id));
-  EXPECT_EQ(v(student).state.proposals_resent, 0u) << "the stroke was answered only when sent again";
+  EXPECT_EQ(v(student).state.proposals_resent, 0u)
+      << "the stroke was answered only when sent again";
   EXPECT_EQ(v(teacher).state.proposals_resent, 0u);
   shoot(teacher, "student-stroke-saved");
 }
@@ -452,10 +495,13 @@ class StateTransport final : public realtime::EventTransport {
   std::optional<std::size_t> limits(realtime::MessageKind, bool) override {
     return carries_ ? std::optional<std::size_t>(910) : std::nullopt;
   }
-  std::expected<void, realtime::SendError> send(realtime::MessageKind, bool, std::span<const std::uint8_t>) override {
+  std::expected<void, realtime::SendError> send(realtime::MessageKind, bool,
+                                                std::span<const std::uint8_t>) override {
     return {};
   }
-  std::optional<realtime::RelayMessage> receive(realtime::MessageKind) override { return std::nullopt; }
+  std::optional<realtime::RelayMessage> receive(realtime::MessageKind) override {
+    return std::nullopt;
+  }
   void set_enabled(bool) override {}
   void update_relay(const realtime::RelayEndpoint&) override {}
 
@@ -468,8 +514,9 @@ TEST_F(RoomClass, TheLiveChannelOpensOnlyOverThisRoomsConnectedCall) {
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
   const RoomView& view = v(teacher);
   const auto& media = app.read(teacher.media);
-  const auto connected = std::make_shared<StateTransport>(realtime::TransportState::Connected, true);
-  using Edit = std::function<void(Json& document)>;
+  const auto connected =
+      std::make_shared<StateTransport>(realtime::TransportState::Connected, true);
+  using Edit = std::function<void(Json & document)>;
   struct Case {
     const char* name;
     Edit edit;
@@ -487,10 +534,14 @@ TEST_F(RoomClass, TheLiveChannelOpensOnlyOverThisRoomsConnectedCall) {
       {"ended", [](Json& d) { d["session"]["status"] = "ended"; }, view.call_id, connected, false},
       {"another call", none, view.call_id + "-other", connected, false},
       {"another provider", plan("provider", "janus"), view.call_id, connected, false},
-      {"another provider room", plan("providerRoomId", "room_other"), view.call_id, connected, false},
-      {"a session id that is no uuid", [](Json& d) { d["session"]["id"] = "class-1"; }, view.call_id, connected, false},
-      {"an epoch that is no number", plan("mediaEpoch", "8e09830c"), view.call_id, connected, false},
-      {"an epoch beyond 64 bits", plan("mediaEpoch", "18446744073709551616"), view.call_id, connected, false},
+      {"another provider room", plan("providerRoomId", "room_other"), view.call_id, connected,
+       false},
+      {"a session id that is no uuid", [](Json& d) { d["session"]["id"] = "class-1"; },
+       view.call_id, connected, false},
+      {"an epoch that is no number", plan("mediaEpoch", "8e09830c"), view.call_id, connected,
+       false},
+      {"an epoch beyond 64 bits", plan("mediaEpoch", "18446744073709551616"), view.call_id,
+       connected, false},
       {"an epoch as a number", plan("mediaEpoch", 7), view.call_id, connected, false},
       {"a transport still connecting", none, view.call_id,
        std::make_shared<StateTransport>(realtime::TransportState::Connecting, true), false},
@@ -502,7 +553,8 @@ TEST_F(RoomClass, TheLiveChannelOpensOnlyOverThisRoomsConnectedCall) {
     Json document = state.document_value();
     c.edit(document);
     state.document = std::make_shared<const Json>(std::move(document));
-    const auto channel = live_channel_for(state, media, c.call_id, c.transport, realtime::MessageKind::LiveInk);
+    const auto channel =
+        live_channel_for(state, media, c.call_id, c.transport, realtime::MessageKind::LiveInk);
     EXPECT_EQ(channel.has_value(), c.opens) << c.name;
     if (channel && std::string_view(c.name) == "an epoch with a plus sign") {
       EXPECT_EQ(channel->scope.media_epoch, 42u);
@@ -510,7 +562,9 @@ TEST_F(RoomClass, TheLiveChannelOpensOnlyOverThisRoomsConnectedCall) {
   }
   control::room::RoomState left = view.state;
   left.joined = false;
-  EXPECT_FALSE(live_channel_for(left, media, view.call_id, connected, realtime::MessageKind::LiveInk)) << "not joined";
+  EXPECT_FALSE(
+      live_channel_for(left, media, view.call_id, connected, realtime::MessageKind::LiveInk))
+      << "not joined";
 }
 
 }  // namespace

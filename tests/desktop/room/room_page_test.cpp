@@ -20,8 +20,14 @@ control::room::RoomState with_document(std::function<void(Json&)> f, std::string
 }
 
 Json student(std::string id, std::string status, bool write, bool edit) {
-  return Json{{"id", id},          {"role", "student"},   {"status", status},       {"canPublishAudio", true},
-              {"canPublishVideo", true}, {"canShareScreen", false}, {"canWriteBoard", write}, {"canEditMaterials", edit}};
+  return Json{{"id", id},
+              {"role", "student"},
+              {"status", status},
+              {"canPublishAudio", true},
+              {"canPublishVideo", true},
+              {"canShareScreen", false},
+              {"canWriteBoard", write},
+              {"canEditMaterials", edit}};
 }
 
 control::room::RoomState class_of_three() {
@@ -41,7 +47,9 @@ struct Page : RoomFixture {
     driver->draw();
   }
   bool shows(const char* id) { return driver->bounds(gui::ElementId(id)).has_value(); }
-  bool shows(const char* id, std::uint64_t i) { return driver->bounds(gui::ElementId(gui::SharedString(std::string(id)), i)).has_value(); }
+  bool shows(const char* id, std::uint64_t i) {
+    return driver->bounds(gui::ElementId(gui::SharedString(std::string(id)), i)).has_value();
+  }
   std::string text(const std::string& id) { return gui::testing::text_in_dump(driver->dump(), id); }
   bool click(const char* id) {
     const bool hit = driver->click(gui::ElementId(id));
@@ -62,12 +70,14 @@ TEST(RoomPage, TheUnsavedBannerSaysWhatIsLostByEndingAndFreeBoard) {
     bool ending, solo;
     std::string text, label;
   };
-  for (const auto& c : std::vector<Case>{{true, true, "还有笔迹没有保存，清空后这些改动会丢失。", "仍然清空"},
-                                         {true, false, "还有笔迹没有保存，下课后这些改动会丢失。", "仍然下课"},
-                                         {false, true, "还有笔迹没有保存，离开后这些改动会丢失。", "仍然离开"},
-                                         {false, false, "还有笔迹没有保存，离开后这些改动会丢失。", "仍然离开"}}) {
-    control::room::RoomState s = c.solo ? with_document([](Json& d) { d["session"]["policy"]["maxParticipants"] = 1; })
-                                        : class_state();
+  for (const auto& c :
+       std::vector<Case>{{true, true, "还有笔迹没有保存，清空后这些改动会丢失。", "仍然清空"},
+                         {true, false, "还有笔迹没有保存，下课后这些改动会丢失。", "仍然下课"},
+                         {false, true, "还有笔迹没有保存，离开后这些改动会丢失。", "仍然离开"},
+                         {false, false, "还有笔迹没有保存，离开后这些改动会丢失。", "仍然离开"}}) {
+    control::room::RoomState s =
+        c.solo ? with_document([](Json& d) { d["session"]["policy"]["maxParticipants"] = 1; })
+               : class_state();
     Page f(s);
     f.set([&](RoomView& v) { v.leave_blocked_prompt = LeaveBlockedPrompt{c.ending, "笔迹"}; });
     const std::string dump = f.driver->dump();
@@ -88,7 +98,8 @@ TEST(RoomPage, LeavingDespiteUnsavedWorkOfAnEndingSendsTheEndWithoutTheCheck) {
   ASSERT_TRUE(f.shows("leave-unsaved"));
   EXPECT_TRUE(f.fake->commands.empty());
   ASSERT_TRUE(f.click("leave-unsaved"));
-  EXPECT_EQ(f.fake->commands, (std::vector<std::pair<std::string, Json>>{{"control/session.end", Json::object()}}));
+  EXPECT_EQ(f.fake->commands,
+            (std::vector<std::pair<std::string, Json>>{{"control/session.end", Json::object()}}));
   ASSERT_EQ(f.count("leave-unsaved"), 1);
   EXPECT_EQ(f.records.back().second, (Json{{"end", true}}));
   EXPECT_FALSE(f.shows("leave-unsaved"));
@@ -125,14 +136,18 @@ TEST(RoomPage, TheClassEndedLinesFollowTheParticipants) {
             "本节课已结束 · 学生获得 2 颗小星星 · 学生获得 0 颗小星星");
   EXPECT_EQ(class_ended_text(participants, counts, Json("p-2")),
             "本节课已结束 · 你本节课获得 2 颗小星星 · 学生获得 0 颗小星星");
-  EXPECT_EQ(class_ended_text(Json::array({{{"id", "p-1"}, {"role", "teacher"}}}), counts, Json("p-1")), "本节课已结束");
+  EXPECT_EQ(
+      class_ended_text(Json::array({{{"id", "p-1"}, {"role", "teacher"}}}), counts, Json("p-1")),
+      "本节课已结束");
   EXPECT_EQ(class_ended_text(Json(), counts, Json("p-1")), "本节课已结束");
 
-  Page f(with_document([](Json& d) {
-    d["session"]["status"] = "ended";
-    d["participants"] = Json::array({student("p-1", "present", false, false)});
-    d["rewards"] = Json::array({{{"participantId", "p-1"}, {"count", "3"}}});
-  }, "student"));
+  Page f(with_document(
+      [](Json& d) {
+        d["session"]["status"] = "ended";
+        d["participants"] = Json::array({student("p-1", "present", false, false)});
+        d["rewards"] = Json::array({{{"participantId", "p-1"}, {"count", "3"}}});
+      },
+      "student"));
   f.draw();
   EXPECT_EQ(f.text("class-ended-text"), "本节课已结束 · 你本节课获得 3 颗小星星");
   // Escape leaves it.
@@ -208,8 +223,9 @@ TEST(RoomPage, ChatRowsSayWhoSentAndLongTextsWrapInThePanel) {
   control::room::RoomState s = class_state();
   std::string long_text;
   for (int i = 0; i < 4000; ++i) long_text += "长";
-  s.messages = std::make_shared<const Json>(Json::array({{{"senderParticipantId", "p-1"}, {"text", "早上好"}},
-                                                         {{"senderParticipantId", "p-2"}, {"text", long_text}}}));
+  s.messages = std::make_shared<const Json>(
+      Json::array({{{"senderParticipantId", "p-1"}, {"text", "早上好"}},
+                   {{"senderParticipantId", "p-2"}, {"text", long_text}}}));
   Page f(s);
   f.set([](RoomView& v) { v.panel = SidePanel::Messages; });
   const std::string dump = f.driver->dump();
@@ -221,9 +237,10 @@ TEST(RoomPage, ChatRowsSayWhoSentAndLongTextsWrapInThePanel) {
   EXPECT_FLOAT_EQ(panel->size.width, 272);
   EXPECT_LE(list->size.width, 272);
   // Sending from the panel.
-  f.app.update(f.v().chat_input, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
-    t.set_text("你好", cx);
-  });
+  f.app.update(f.v().chat_input,
+               [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+                 t.set_text("你好", cx);
+               });
   ASSERT_TRUE(f.click("send"));
   ASSERT_EQ(f.fake->commands.size(), 1u);
   EXPECT_EQ(f.fake->commands[0].second["text"], "你好");
@@ -249,10 +266,12 @@ TEST(RoomPage, TheDeviceCheckCoversTheOpenPanelAndNotAnEndedRoom) {
 }
 
 TEST(RoomPage, LevelMeters) {
-  for (const auto& [level, lit] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}, {1, 1}, {7, 1}, {8, 2}, {91, 13}, {92, 14}, {100, 14}}) {
+  for (const auto& [level, lit] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+           {0, 0}, {1, 1}, {7, 1}, {8, 2}, {91, 13}, {92, 14}, {100, 14}}) {
     EXPECT_EQ(lit_segments(level, 14, 7), lit) << level;
   }
-  for (const auto& [level, lit] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}, {20, 1}, {21, 2}, {80, 4}, {81, 5}}) {
+  for (const auto& [level, lit] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+           {0, 0}, {20, 1}, {21, 2}, {80, 4}, {81, 5}}) {
     EXPECT_EQ(lit_segments(level, 5, 20), lit) << level;
   }
 }
@@ -292,7 +311,8 @@ TEST(RoomPage, APressOverAnOverlayDoesNotReachTheBoard) {
     });
     const auto panel = f.driver->bounds(gui::ElementId("members-panel"));
     ASSERT_TRUE(panel);
-    EXPECT_FALSE(board_takes(f, {panel->left() + 40, panel->bottom() - 40})) << check;  // below its rows
+    EXPECT_FALSE(board_takes(f, {panel->left() + 40, panel->bottom() - 40}))
+        << check;  // below its rows
     EXPECT_EQ(board_takes(f, {300, 400}), !check);
   }
 }

@@ -33,10 +33,14 @@ void end_session(RoomFixture& f) {
 
 void type(RoomFixture& f, std::string_view text) {
   f.app.update(f.v().chat_input,
-               [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) { t.set_text(text, cx); });
+               [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& cx) {
+                 t.set_text(text, cx);
+               });
 }
 
-std::string chat_text(RoomFixture& f) { return f.app.read(f.v().chat_input).text(); }
+std::string chat_text(RoomFixture& f) {
+  return f.app.read(f.v().chat_input).text();
+}
 
 TEST(RoomView, TheCallIdNamesTheSessionAndAFreshUuid) {
   const std::regex uuid4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
@@ -47,8 +51,10 @@ TEST(RoomView, TheCallIdNamesTheSessionAndAFreshUuid) {
   EXPECT_EQ(f.app.read(f.v().classroom).media_room, id);
   for (const Json& session_id : {Json(), Json(7)}) {
     RoomFixture g(with_session([&](Json& d) {
-      if (session_id.is_null()) d["session"].erase("id");
-      else d["session"]["id"] = session_id;
+      if (session_id.is_null())
+        d["session"].erase("id");
+      else
+        d["session"]["id"] = session_id;
     }));
     const std::string other = g.v().call_id;
     EXPECT_TRUE(other.starts_with("classroom--")) << other;
@@ -64,7 +70,9 @@ TEST(RoomView, OnlyATeacherInAClassStartsLoadingTheStages) {
   student.participant["role"] = "student";
   control::room::RoomState free_teacher = free_board();
   const std::vector<std::tuple<std::string, control::room::RoomState, bool>> cases = {
-      {"teacher", class_state(), true}, {"student", student, false}, {"free board", free_teacher, false}};
+      {"teacher", class_state(), true},
+      {"student", student, false},
+      {"free board", free_teacher, false}};
   for (const auto& [name, state, loads] : cases) {
     RoomFixture f(state);
     EXPECT_EQ(f.app.read(f.v().live_document).stage_tracking, loads) << name;
@@ -110,10 +118,11 @@ TEST(RoomView, StartUpSwitchesFollowTheArguments) {
     std::vector<std::string> arguments;
     bool join, synthetic;
   };
-  for (const auto& c : std::vector<Case>{{{}, true, false},
-                                         {{"--product-ui-smoke"}, false, false},
-                                         {{"--classroom-media-smoke"}, true, true},
-                                         {{"--Product-ui-smoke", "--classroom-media-smoke="}, true, false}}) {
+  for (const auto& c :
+       std::vector<Case>{{{}, true, false},
+                         {{"--product-ui-smoke"}, false, false},
+                         {{"--classroom-media-smoke"}, true, true},
+                         {{"--Product-ui-smoke", "--classroom-media-smoke="}, true, false}}) {
     RoomFixture f(class_state(), c.arguments);
     EXPECT_EQ(f.v().media_join_wanted, c.join) << c.arguments.size();
     EXPECT_EQ(f.v().synthetic_media, c.synthetic) << c.arguments.size();
@@ -354,9 +363,11 @@ TEST(RoomCommands, OnlyAConnectedTeacherGivesStars) {
     }
     RoomFixture f(s);
     f.with([](RoomView& v, RoomView::Cx& cx) { v.give_reward("p-2", cx); });
-    ASSERT_EQ(f.fake->commands.size(), c.sent ? 1u : 0u) << c.role << c.joined << c.ended << c.pending;
+    ASSERT_EQ(f.fake->commands.size(), c.sent ? 1u : 0u)
+        << c.role << c.joined << c.ended << c.pending;
     if (c.sent) {
-      EXPECT_EQ(f.fake->commands[0], (std::pair<std::string, Json>{"control/reward.give", Json{{"participantId", "p-2"}}}));
+      EXPECT_EQ(f.fake->commands[0], (std::pair<std::string, Json>{
+                                         "control/reward.give", Json{{"participantId", "p-2"}}}));
     }
   }
 }
@@ -390,7 +401,8 @@ TEST(RoomCommands, AFreeBoardAsksBeforeLeavingUnlessEnded) {
   EXPECT_EQ(f.fake->closes, 0);
   f.with([](RoomView& v, RoomView::Cx& cx) { v.end_or_leave(true, cx); });
   EXPECT_FALSE(f.v().confirm_leave_free_board);
-  EXPECT_EQ(f.fake->commands, (std::vector<std::pair<std::string, Json>>{{"control/session.end", Json::object()}}));
+  EXPECT_EQ(f.fake->commands,
+            (std::vector<std::pair<std::string, Json>>{{"control/session.end", Json::object()}}));
 }
 
 TEST(RoomCommands, LeavingTheRoomLeavesTheCallThenTellsTheOwner) {
@@ -412,8 +424,15 @@ TEST(RoomCommands, LeavingTheRoomLeavesTheCallThenTellsTheOwner) {
 // Half the time left under two minutes, else one minute; a grant already expired at once.
 TEST(RoomRules, GrantRefreshAt) {
   const auto now = std::chrono::steady_clock::time_point(1000h);
-  for (const auto& [left, due] : std::vector<std::pair<std::chrono::nanoseconds, std::chrono::nanoseconds>>{
-           {30s, 15s}, {100s, 50s}, {119s, 59500ms}, {120s, 60s}, {121s, 60s}, {600s, 60s}, {0s, 0s}, {-5s, 0s}}) {
+  for (const auto& [left, due] :
+       std::vector<std::pair<std::chrono::nanoseconds, std::chrono::nanoseconds>>{{30s, 15s},
+                                                                                  {100s, 50s},
+                                                                                  {119s, 59500ms},
+                                                                                  {120s, 60s},
+                                                                                  {121s, 60s},
+                                                                                  {600s, 60s},
+                                                                                  {0s, 0s},
+                                                                                  {-5s, 0s}}) {
     EXPECT_EQ(grant_refresh_at(now + left, now), now + due) << left.count();
   }
 }
@@ -435,9 +454,14 @@ control::room::RoomState class_with_student(Json student) {
 }
 
 Json full_student() {
-  return Json{{"id", "p-2"},          {"role", "student"},         {"status", "present"},
-              {"canPublishAudio", true}, {"canPublishVideo", false}, {"canShareScreen", true},
-              {"canWriteBoard", false},  {"canEditMaterials", false}};
+  return Json{{"id", "p-2"},
+              {"role", "student"},
+              {"status", "present"},
+              {"canPublishAudio", true},
+              {"canPublishVideo", false},
+              {"canShareScreen", true},
+              {"canWriteBoard", false},
+              {"canEditMaterials", false}};
 }
 
 TEST(RoomPermissions, TheBodyCopiesTheFreshRecordAndChangesOneRight) {
@@ -448,25 +472,37 @@ TEST(RoomPermissions, TheBodyCopiesTheFreshRecordAndChangesOneRight) {
     Json changed;  // the keys that differ from the record
   };
   const std::vector<Case> cases = {
-      {"operation", true, {"participantId", "audio", "video", "screen", "board", "materials"},
+      {"operation",
+       true,
+       {"participantId", "audio", "video", "screen", "board", "materials"},
        Json{{"board", true}, {"materials", true}}},
-      {"video", true, {"participantId", "audio", "video", "screen", "board", "materials"}, Json{{"video", true}}},
-      {"audio", false, {"participantId", "audio", "video", "screen", "board", "materials"}, Json{{"audio", false}}},
-      {"volume", true, {"participantId", "audio", "video", "screen", "board", "materials", "volume"},
+      {"video",
+       true,
+       {"participantId", "audio", "video", "screen", "board", "materials"},
+       Json{{"video", true}}},
+      {"audio",
+       false,
+       {"participantId", "audio", "video", "screen", "board", "materials"},
+       Json{{"audio", false}}},
+      {"volume",
+       true,
+       {"participantId", "audio", "video", "screen", "board", "materials", "volume"},
        Json{{"volume", true}}},
   };
   for (const auto& c : cases) {
     RoomFixture f(class_with_student(full_student()));
     // The body is made from the room as it is now, not the view's copy.
     f.fake->state.participant["canPublishAudio"] = true;
-    f.with([&](RoomView& v, RoomView::Cx& cx) { v.set_participant_permission(Json("p-2"), c.name, c.allowed, cx); });
+    f.with([&](RoomView& v, RoomView::Cx& cx) {
+      v.set_participant_permission(Json("p-2"), c.name, c.allowed, cx);
+    });
     ASSERT_EQ(f.fake->commands.size(), 1u) << c.name;
     const auto& [path, body] = f.fake->commands[0];
     EXPECT_EQ(path, "control/participant.permissions");
     std::vector<std::string> keys;
     for (const auto& [k, value] : body.items()) keys.push_back(k);
     EXPECT_EQ(keys, c.keys) << c.name;
-    Json expected{{"participantId", "p-2"}, {"audio", true},   {"video", false},
+    Json expected{{"participantId", "p-2"}, {"audio", true},  {"video", false},
                   {"screen", true},         {"board", false}, {"materials", false}};
     for (const auto& [k, value] : c.changed.items()) expected[k] = value;
     EXPECT_EQ(body, expected) << c.name;
@@ -503,22 +539,29 @@ TEST(RoomPermissions, NothingIsSentOutsideTheGates) {
       {"no participants", class_state(), Json("p-2"), false},
       {"the teacher's record", class_with_student(full_student()), Json("p-1"), false},
       {"an id as a number", class_with_student(full_student()), Json(2), false},
-      {"an absent student", class_with_student(Json{{"id", "p-3"}, {"role", "student"}, {"status", "left"}}),
+      {"an absent student",
+       class_with_student(Json{{"id", "p-3"}, {"role", "student"}, {"status", "left"}}),
        Json("p-3"), false},
   };
   for (const auto& c : cases) {
     RoomFixture f(c.s);
-    f.with([&](RoomView& v, RoomView::Cx& cx) { v.set_participant_permission(c.id, "operation", true, cx); });
+    f.with([&](RoomView& v, RoomView::Cx& cx) {
+      v.set_participant_permission(c.id, "operation", true, cx);
+    });
     EXPECT_EQ(f.fake->commands.size(), c.sent ? 1u : 0u) << c.name;
     EXPECT_EQ(f.v().command_notice, "") << c.name;
   }
   // A missing right goes as null, for the document to refuse.
   RoomFixture f(class_with_student(lacking));
-  f.with([&](RoomView& v, RoomView::Cx& cx) { v.set_participant_permission(Json("p-2"), "audio", false, cx); });
+  f.with([&](RoomView& v, RoomView::Cx& cx) {
+    v.set_participant_permission(Json("p-2"), "audio", false, cx);
+  });
   ASSERT_EQ(f.fake->commands.size(), 1u);
   EXPECT_TRUE(f.fake->commands[0].second["screen"].is_null());
   // A second toggle before the room confirms the first is dropped.
-  f.with([&](RoomView& v, RoomView::Cx& cx) { v.set_participant_permission(Json("p-2"), "audio", true, cx); });
+  f.with([&](RoomView& v, RoomView::Cx& cx) {
+    v.set_participant_permission(Json("p-2"), "audio", true, cx);
+  });
   EXPECT_EQ(f.fake->commands.size(), 1u);
 }
 
@@ -532,17 +575,34 @@ TEST(RoomEvents, EachClassroomEventReachesItsOperation) {
     bool confirm_end;
   };
   const std::vector<Case> cases = {
-      {"hand", SetHandRaised{true}, {{"control/hand.set", Json{{"raised", true}}}}, SidePanel::None, false},
+      {"hand",
+       SetHandRaised{true},
+       {{"control/hand.set", Json{{"raised", true}}}},
+       SidePanel::None,
+       false},
       {"members", ToggleMembersPanel{}, {}, SidePanel::Members, false},
       {"messages", ToggleMessagesPanel{}, {}, SidePanel::Messages, false},
       {"end", RequestEndClass{}, {}, SidePanel::None, true},
-      {"reward", GiveReward{"p-2"}, {{"control/reward.give", Json{{"participantId", "p-2"}}}}, SidePanel::None, false},
-      {"record", SetRecording{true}, {{"control/recording.set", Json{{"recording", true}}}}, SidePanel::None, false},
-      {"permission", SetPermission{"p-2", "audio", false},
-       {{"control/participant.permissions",
-         Json{{"participantId", "p-2"}, {"audio", false}, {"video", false}, {"screen", true},
-              {"board", false}, {"materials", false}}}},
-       SidePanel::None, false},
+      {"reward",
+       GiveReward{"p-2"},
+       {{"control/reward.give", Json{{"participantId", "p-2"}}}},
+       SidePanel::None,
+       false},
+      {"record",
+       SetRecording{true},
+       {{"control/recording.set", Json{{"recording", true}}}},
+       SidePanel::None,
+       false},
+      {"permission",
+       SetPermission{"p-2", "audio", false},
+       {{"control/participant.permissions", Json{{"participantId", "p-2"},
+                                                 {"audio", false},
+                                                 {"video", false},
+                                                 {"screen", true},
+                                                 {"board", false},
+                                                 {"materials", false}}}},
+       SidePanel::None,
+       false},
   };
   for (const auto& c : cases) {
     RoomFixture f(class_with_student(full_student()));
@@ -565,11 +625,14 @@ TEST(RoomEvents, PanelsToggleAndEscapeClosesWhatIsOpen) {
   send(ToggleMessagesPanel{});
   EXPECT_EQ(f.v().panel, SidePanel::None);
   // Nothing open: the key passes on.
-  EXPECT_FALSE(f.with([](RoomView& v, RoomView::Cx& cx) { return v.dismiss_overlays("escape", cx); }));
+  EXPECT_FALSE(
+      f.with([](RoomView& v, RoomView::Cx& cx) { return v.dismiss_overlays("escape", cx); }));
   // Only the device check: closed.
   f.with([](RoomView& v, RoomView::Cx&) { v.device_check_pending = true; });
-  EXPECT_FALSE(f.with([](RoomView& v, RoomView::Cx& cx) { return v.dismiss_overlays("enter", cx); }));
-  EXPECT_TRUE(f.with([](RoomView& v, RoomView::Cx& cx) { return v.dismiss_overlays("escape", cx); }));
+  EXPECT_FALSE(
+      f.with([](RoomView& v, RoomView::Cx& cx) { return v.dismiss_overlays("enter", cx); }));
+  EXPECT_TRUE(
+      f.with([](RoomView& v, RoomView::Cx& cx) { return v.dismiss_overlays("escape", cx); }));
   EXPECT_FALSE(f.v().device_check_pending);
   // Everything at once, by the key in the window.
   send(ToggleMembersPanel{});
@@ -591,11 +654,15 @@ TEST(RoomEvents, PanelsToggleAndEscapeClosesWhatIsOpen) {
 TEST(RoomEvents, RetryBeforeTheFirstRenderDoesNothingAndAfterItAsksAgain) {
   // No automatic join, so the retry is the only one asking.
   RoomFixture f(class_state(), {std::string(kProductSmokeArgument)});
-  f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_classroom_event(classroom::RetryMediaConnection{}, cx); });
+  f.with([](RoomView& v, RoomView::Cx& cx) {
+    v.handle_classroom_event(classroom::RetryMediaConnection{}, cx);
+  });
   f.app.run_until_idle();
   EXPECT_EQ(f.fetches(), 0);
   f.driver->draw();
-  f.with([](RoomView& v, RoomView::Cx& cx) { v.handle_classroom_event(classroom::RetryMediaConnection{}, cx); });
+  f.with([](RoomView& v, RoomView::Cx& cx) {
+    v.handle_classroom_event(classroom::RetryMediaConnection{}, cx);
+  });
   f.app.run_until_idle();
   EXPECT_EQ(f.fetches(), 1);
 }

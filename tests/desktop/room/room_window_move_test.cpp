@@ -24,11 +24,13 @@ class RoomWindowMove : public RoomClass {
     const auto controls = [&b](const scene::SceneObject& o) {
       return classroom::has_controls(b, o, classroom::window_locks(b, o.id).controls);
     };
-    for (const classroom::MaterialWindow& w : classroom::place_material_windows(b.model, b.minimized, controls)) {
+    for (const classroom::MaterialWindow& w :
+         classroom::place_material_windows(b.model, b.minimized, controls)) {
       if (w.object != id) continue;
       auto title = s.driver->bounds(gui::ElementId("material-title", w.index));
       if (!title) return std::nullopt;
-      return gui::Point{title->origin.x + title->size.width * 0.5f, title->origin.y + title->size.height * 0.5f};
+      return gui::Point{title->origin.x + title->size.width * 0.5f,
+                        title->origin.y + title->size.height * 0.5f};
     }
     return std::nullopt;
   }
@@ -42,12 +44,14 @@ class RoomWindowMove : public RoomClass {
 TEST_F(RoomWindowMove, TheTeachersTitleDragReachesTheStudentAndTheStudentsMovesNothing) {
   ASSERT_EQ(lesson.pictures.size(), 1u);
   ASSERT_TRUE(until([&] {
-    return app.read(v(teacher).live_document).can_edit_materials && app.read(v(student).live_document).room &&
-           !v(student).state.pending;
+    return app.read(v(teacher).live_document).can_edit_materials &&
+           app.read(v(student).live_document).room && !v(student).state.pending;
   }));
-  v(teacher).live_document.update(app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-    s.insert_object(cloud_scene::ClassMaterial{"一", lesson.pictures[0]}, scene::Vec2{120, 100}, cx);
-  });
+  v(teacher).live_document.update(
+      app, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+        s.insert_object(cloud_scene::ClassMaterial{"一", lesson.pictures[0]}, scene::Vec2{120, 100},
+                        cx);
+      });
   std::optional<base::Uuid> id;
   ASSERT_TRUE(until([&] {
     for (const auto& [key, material] : app.read(v(teacher).live_document).replica.objects)

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/local_class.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/realtime/room_link/room_link.hpp"
 #include "desktop/app/assets.hpp"
@@ -15,6 +14,7 @@
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/room/room_view.hpp"
+#include "support/local_class.hpp"
 #ifdef PELU_CALL_WEBRTC
 #include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
@@ -33,9 +33,8 @@ struct Side {
 
 void say(gui::App& app, const gui::Entity<RoomView>& view, const std::string& text) {
   view.update(app, [&](RoomView& v, RoomView::Cx& cx) {
-    cx.update(v.chat_input, [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
-      t.set_text(text, c);
-    });
+    cx.update(v.chat_input, [&](workspace::input::TextInput& t,
+                                workspace::input::TextInput::Cx& c) { t.set_text(text, c); });
     v.send_chat(cx);
   });
 }
@@ -55,7 +54,8 @@ int run(bool chat, bool call_events) {
     }
     side->client.emplace(std::move(*client));
   }
-  const auto setup = testing_support::make_local_class(*teacher.client, *student.client, "直播课堂");
+  const auto setup =
+      testing_support::make_local_class(*teacher.client, *student.client, "直播课堂");
   if (!setup) {
     std::fprintf(stderr, "two-room-windows: %s\n", setup.error().c_str());
     return 1;
@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
   native::call::webrtc::use_x11_capture("");
   native::call::set_sdk_factory([]() -> std::shared_ptr<native::call::CallSdk> {
     if (!native::call::webrtc::engine::WebRtcCallSdk::available()) return nullptr;
-    return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(native::call::webrtc::engine::Options{});
+    return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+        native::call::webrtc::engine::Options{});
   });
 #endif
   bool chat = false;

@@ -9,7 +9,9 @@ using scene::Viewport;
 
 namespace {
 
-Json scene_with(Json view) { return Json{{"viewport", {{"view", view}}}}; }
+Json scene_with(Json view) {
+  return Json{{"viewport", {{"view", view}}}};
+}
 Json view_json(float x, float y, float w, float h) {
   return Json{{"x", x}, {"y", y}, {"width", w}, {"height", h}};
 }

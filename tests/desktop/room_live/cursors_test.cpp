@@ -28,12 +28,12 @@ TEST(LiveCursors, SendsOnFirstSightChangeRestAndOneHide) {
       {32, at(2), false},  // changed, inside 75 ms
       {96, at(2), true},   // 80 ms later
       {112, at(2), false},
-      {780, at(2), false},  // resting: 684 ms
-      {796, at(2), true},   // 700 ms
-      {880, at(2, 0x003366cc), true},   // the same colour as the pen: only the alpha differs
-      {960, std::nullopt, true},        // left the board: one hidden packet
+      {780, at(2), false},             // resting: 684 ms
+      {796, at(2), true},              // 700 ms
+      {880, at(2, 0x003366cc), true},  // the same colour as the pen: only the alpha differs
+      {960, std::nullopt, true},       // left the board: one hidden packet
       {1040, std::nullopt, false},
-      {3000, std::nullopt, false},      // a hidden cursor is never repeated
+      {3000, std::nullopt, false},  // a hidden cursor is never repeated
       {3016, at(9), true},
   };
   wl::LiveCursorSend send;

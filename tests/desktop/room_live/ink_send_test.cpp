@@ -34,12 +34,15 @@ struct PumpRun {
   // One pump; what it sent.
   std::optional<wl::InkPacket> pump(wl::LocalGesture gesture, bool can_write = true,
                                     std::optional<std::uint64_t> version = 4) {
-    wl::InkSendInput in{now, can_write, std::move(gesture),
+    wl::InkSendInput in{now,
+                        can_write,
+                        std::move(gesture),
                         [this](const base::Uuid& id) -> std::optional<wl::LocalStroke> {
                           if (in_document && in_document->id == id) return in_document;
                           return std::nullopt;
                         },
-                        version, wl::LiveScope{kSession, 8}};
+                        version,
+                        wl::LiveScope{kSession, 8}};
     auto out = send.tick(in);
     now += kPump;
     return out;
@@ -111,7 +114,8 @@ TEST(InkSend, AnEndedEraserIsResentWithItsEndFor750ms) {
     EXPECT_EQ(e.eraser_size, 20.f);
     seen.push_back({e.kind, e.first_point_index, e.points.size()});
   };
-  for (std::size_t n : {40, 40, 40, 40, 40, 250}) note(run.pump(wl::LocalEraser{kPass, 20, std::span(path).first(n)}));
+  for (std::size_t n : {40, 40, 40, 40, 40, 250})
+    note(run.pump(wl::LocalEraser{kPass, 20, std::span(path).first(n)}));
   // While an eraser is outgoing no stroke goes; gates from the first one after the pass, at
   // 0, 80, ... 720 ms, carry the ended tail, then the stroke (kind 9 here) follows.
   for (int i = 0; i < 60; ++i) note(run.pump(drawing(kStroke, 3)));

@@ -31,37 +31,41 @@ TEST(ReadingSender, OnlyAPresentBoundParticipantWithAReadableIdAndVersion) {
   const Json teacher = person(kTeacher, "present", "+7");
   const Case cases[] = {
       {"present and bound", Json::array({teacher}), Json::array({bind(kTeacher, "u-t")}), "u-t", 7},
-      {"our own echo", Json::array({teacher}), Json::array({bind(kTeacher, "u-me")}), "u-me", std::nullopt},
-      {"not bound", Json::array({teacher}), Json::array({bind(kTeacher, "u-t")}), "u-x", std::nullopt},
-      {"bound but left", Json::array({person(kTeacher, "left", "7")}), Json::array({bind(kTeacher, "u-t")}), "u-t",
+      {"our own echo", Json::array({teacher}), Json::array({bind(kTeacher, "u-me")}), "u-me",
        std::nullopt},
+      {"not bound", Json::array({teacher}), Json::array({bind(kTeacher, "u-t")}), "u-x",
+       std::nullopt},
+      {"bound but left", Json::array({person(kTeacher, "left", "7")}),
+       Json::array({bind(kTeacher, "u-t")}), "u-t", std::nullopt},
       {"a present entry after a left one", Json::array({person(kTeacher, "left", "6"), teacher}),
        Json::array({bind(kTeacher, "u-t")}), "u-t", 7},
       {"only the first binding counts", Json::array({teacher, person(kStudent, "present", "2")}),
        Json::array({bind(kStudent, "u-t"), bind(kTeacher, "u-t")}), "u-t", 2},
       {"a binding without a participant", Json::array({person(nullptr, "present", "7")}),
        Json::array({Json{{"vendorUserId", "u-t"}}}), "u-t", std::nullopt},
-      {"version with a letter", Json::array({person(kTeacher, "present", "7a")}), Json::array({bind(kTeacher, "u-t")}),
-       "u-t", std::nullopt},
-      {"version a lone sign", Json::array({person(kTeacher, "present", "+")}), Json::array({bind(kTeacher, "u-t")}),
-       "u-t", std::nullopt},
-      {"version a number", Json::array({person(kTeacher, "present", 7)}), Json::array({bind(kTeacher, "u-t")}), "u-t",
-       std::nullopt},
+      {"version with a letter", Json::array({person(kTeacher, "present", "7a")}),
+       Json::array({bind(kTeacher, "u-t")}), "u-t", std::nullopt},
+      {"version a lone sign", Json::array({person(kTeacher, "present", "+")}),
+       Json::array({bind(kTeacher, "u-t")}), "u-t", std::nullopt},
+      {"version a number", Json::array({person(kTeacher, "present", 7)}),
+       Json::array({bind(kTeacher, "u-t")}), "u-t", std::nullopt},
       {"version beyond 64 bits", Json::array({person(kTeacher, "present", "18446744073709551616")}),
        Json::array({bind(kTeacher, "u-t")}), "u-t", std::nullopt},
-      {"id no uuid", Json::array({person("p-1", "present", "7")}), Json::array({bind("p-1", "u-t")}), "u-t",
-       std::nullopt},
+      {"id no uuid", Json::array({person("p-1", "present", "7")}),
+       Json::array({bind("p-1", "u-t")}), "u-t", std::nullopt},
       {"bindings not a list", Json::array({teacher}), Json::object(), "u-t", std::nullopt},
   };
   for (const Case& c : cases) {
-    const Json document{{"participants", c.participants}, {"mediaPlan", {{"bindings", c.bindings}}}};
+    const Json document{{"participants", c.participants},
+                        {"mediaPlan", {{"bindings", c.bindings}}}};
     const auto who = wl::reading_sender(document, c.sender, "u-me", connection, 42);
     ASSERT_EQ(who.has_value(), c.version.has_value()) << c.name;
     if (!who) continue;
     EXPECT_EQ(who->participant_version, *c.version) << c.name;
     EXPECT_EQ(who->connection_id, connection) << c.name;
     EXPECT_EQ(who->lease_term, 42u) << c.name;
-    EXPECT_EQ(who->participant_id.to_string(), c.name == std::string("only the first binding counts") ? kStudent : kTeacher)
+    EXPECT_EQ(who->participant_id.to_string(),
+              c.name == std::string("only the first binding counts") ? kStudent : kTeacher)
         << c.name;
   }
 }

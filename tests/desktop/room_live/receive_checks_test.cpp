@@ -39,8 +39,10 @@ std::vector<Case<Packet>> cases() {
       {"not a writer (or bound but not present)", "s2", [](Packet&) {}, false, false},
       {"nobody writes", "s1", [](Packet&) {}, true, false},
       {"own echo: never among the writers", "me", [](Packet&) {}, false, false},
-      {"an old version after a permission change", "s1", [](Packet& p) { p.author_version = 3; }, false, false},
-      {"a newer version than the class knows", "s1", [](Packet& p) { p.author_version = 5; }, false, false},
+      {"an old version after a permission change", "s1", [](Packet& p) { p.author_version = 3; },
+       false, false},
+      {"a newer version than the class knows", "s1", [](Packet& p) { p.author_version = 5; }, false,
+       false},
   };
 }
 

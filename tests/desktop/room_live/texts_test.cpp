@@ -51,7 +51,8 @@ TEST(RemoteLiveTexts, AThirtyThirdSenderWaitsUntilOneStopsWriting) {
   wl::RemoteLiveTexts texts;
   wl::Writers writers;
   for (int i = 0; i < 33; ++i) writers["u" + std::to_string(i)] = 1;
-  for (int i = 0; i < 32; ++i) ASSERT_TRUE(texts.accept("u" + std::to_string(i), text(1, 1), kStart));
+  for (int i = 0; i < 32; ++i)
+    ASSERT_TRUE(texts.accept("u" + std::to_string(i), text(1, 1), kStart));
   EXPECT_FALSE(texts.accept("u32", text(1, 1), kStart));
   writers.erase("u0");
   texts.prune(writers, kStart);

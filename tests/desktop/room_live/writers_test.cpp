@@ -32,9 +32,15 @@ TEST(LiveWriters, PresentBoundWritersWithAValidVersion) {
       person("p-twice", "present", true, "9"),
   });
   const Json bindings = Json::array({
-      bind("p-me", "u-me"), bind("p-ok", "u-ok"), bind("p-away", "u-away"),
-      bind("p-reader", "u-reader"), bind("p-badversion", "u-bad"), bind("p-numberversion", "u-num"),
-      bind("p-nobody", "u-ghost"), Json{{"vendorUserId", "u-noid"}}, bind("p-twice", "u-ok"),
+      bind("p-me", "u-me"),
+      bind("p-ok", "u-ok"),
+      bind("p-away", "u-away"),
+      bind("p-reader", "u-reader"),
+      bind("p-badversion", "u-bad"),
+      bind("p-numberversion", "u-num"),
+      bind("p-nobody", "u-ghost"),
+      Json{{"vendorUserId", "u-noid"}},
+      bind("p-twice", "u-ok"),
       bind("p-twice", ""),
   });
   const auto writers = wl::live_writers(document(people, bindings), "u-me");
@@ -44,17 +50,19 @@ TEST(LiveWriters, PresentBoundWritersWithAValidVersion) {
 }
 
 TEST(LiveWriters, ParticipantForVendorUser) {
-  const Json people = Json::array({person("p-a", "present", true, "1"),
-                                   Json{{"status", "present"}}, person("p-a", "left", true, "2")});
-  const Json doc = document(people, Json::array({bind("p-a", "u-a"), bind("p-x", "u-x"),
-                                                 Json{{"vendorUserId", "u-noid"}},
-                                                 bind("p-a", "u-a2")}));
+  const Json people = Json::array({person("p-a", "present", true, "1"), Json{{"status", "present"}},
+                                   person("p-a", "left", true, "2")});
+  const Json doc =
+      document(people, Json::array({bind("p-a", "u-a"), bind("p-x", "u-x"),
+                                    Json{{"vendorUserId", "u-noid"}}, bind("p-a", "u-a2")}));
   struct Case {
     const char* vendor;
     std::optional<const char*> status;  // of the record found
   };
-  for (const auto& c : std::vector<Case>{{"u-a", "present"}, {"u-a2", "present"},
-                                         {"u-x", std::nullopt}, {"u-noid", std::nullopt},
+  for (const auto& c : std::vector<Case>{{"u-a", "present"},
+                                         {"u-a2", "present"},
+                                         {"u-x", std::nullopt},
+                                         {"u-noid", std::nullopt},
                                          {"u-none", std::nullopt}}) {
     const Json* found = wl::participant_for_vendor_user(doc, c.vendor);
     ASSERT_EQ(found != nullptr, c.status.has_value()) << c.vendor;
@@ -71,17 +79,18 @@ namespace {
 // Every live step of a pump asks for the writers; they are read again only for another document
 // (a new room state) or another own id, and a new document's change shows at once.
 TEST(LiveWritersCache, ReadsADocumentOnceAndEachNewOneAtOnce) {
-  auto first = std::make_shared<const Json>(document(Json::array({person("p-a", "present", true, "1")}),
-                                                     Json::array({bind("p-a", "u-a")})));
+  auto first = std::make_shared<const Json>(document(
+      Json::array({person("p-a", "present", true, "1")}), Json::array({bind("p-a", "u-a")})));
   wl::WritersCache cache;
   for (int step = 0; step < 5; ++step) EXPECT_EQ(cache.get(first, "u-me").size(), 1u);
   EXPECT_EQ(cache.reads(), 1u);
   EXPECT_TRUE(cache.get(first, "u-a").empty()) << "our own id is never a writer";
   EXPECT_EQ(cache.reads(), 2u);
-  auto withdrawn = std::make_shared<const Json>(document(Json::array({person("p-a", "present", false, "2")}),
-                                                         Json::array({bind("p-a", "u-a")})));
+  auto withdrawn = std::make_shared<const Json>(document(
+      Json::array({person("p-a", "present", false, "2")}), Json::array({bind("p-a", "u-a")})));
   EXPECT_TRUE(cache.get(withdrawn, "u-a").empty());
-  EXPECT_TRUE(cache.get(withdrawn, "u-me").empty()) << "the withdrawn right shows on the first read";
+  EXPECT_TRUE(cache.get(withdrawn, "u-me").empty())
+      << "the withdrawn right shows on the first read";
   EXPECT_EQ(cache.reads(), 4u);
   EXPECT_TRUE(cache.get(nullptr, "u-me").empty());
 }

@@ -17,7 +17,8 @@ constexpr std::uint32_t kPicture = 0x2A9D5C;
 TEST(BoardDrag, DrawsMovesAndUndoesBoth) {
   TempFolder tmp;
   BoardFixture f;
-  const auto file = testing::write_picture(tmp.path(), "绿.png", 200, 100, QColor(0x2A, 0x9D, 0x5C));
+  const auto file =
+      testing::write_picture(tmp.path(), "绿.png", 200, 100, QColor(0x2A, 0x9D, 0x5C));
   f.with([&](Board& b, Board::Cx& cx) { b.insert_picture(file, cx); });
   f.settle();
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
@@ -130,8 +131,8 @@ TEST(BoardHiding, HidingReplacesTheListAndEndsWhatItMust) {
 TEST(BoardHiding, OneObjectAtATime) {
   BoardFixture f;
   f.with([&](Board& b, Board::Cx& cx) {
-    const Id text = b.insert_object(TextContent{"字", 20, 0, false, {}}, "文字", 50, 30,
-                                    Vec2{10, 10}, cx);
+    const Id text =
+        b.insert_object(TextContent{"字", 20, 0, false, {}}, "文字", 50, 30, Vec2{10, 10}, cx);
     const Id a = b.insert_object(ImageContent{Id::new_v4()}, "甲", 100, 100, Vec2{10, 10}, cx);
     const Id c = b.insert_object(ImageContent{Id::new_v4()}, "丙", 100, 100, Vec2{200, 10}, cx);
     b.set_object_hidden(text, true, cx);  // texts are never hidden

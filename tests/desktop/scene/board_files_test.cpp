@@ -17,9 +17,9 @@ TEST(PictureDecode, ScalesDownToFitAndNeverEnlarges) {
     std::uint32_t w, h;
     PixelExtent stored;
   };
-  for (const Case c : {Case{10, 10, {10, 10}}, Case{4000, 1000, {2048, 512}},
-                       Case{3000, 4000, {1536, 2048}}, Case{2048, 2048, {2048, 2048}},
-                       Case{5000, 1, {2048, 1}}}) {
+  for (const Case c :
+       {Case{10, 10, {10, 10}}, Case{4000, 1000, {2048, 512}}, Case{3000, 4000, {1536, 2048}},
+        Case{2048, 2048, {2048, 2048}}, Case{5000, 1, {2048, 1}}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     EXPECT_EQ(picture_extent(c.w, c.h), c.stored);
   }
@@ -125,8 +125,9 @@ TEST(BoardPdf, TheSameSourceOpensOnce) {
   BoardFixture f;
   const auto file = tmp.path() / "讲义.pdf";
   const auto bytes = test_pdf::make(3, 400, 300);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   f.with([&](Board& b, Board::Cx& cx) {
     b.insert_pdf(file, Vec2{10, 10}, cx);
     b.insert_pdf(BuiltinPdf{}, std::nullopt, cx);  // dropped while the file loads
@@ -164,8 +165,8 @@ TEST(BoardPdf, AFileThatIsNoPdfOrTooLargeChangesNothing) {
     std::filesystem::path file;
     std::string notice;  // empty: any failure text
   };
-  for (const Case& c : {Case{junk, ""}, Case{big, "PDF 超过 128 MB"},
-                        Case{tmp.path() / "无.pdf", ""}}) {
+  for (const Case& c :
+       {Case{junk, ""}, Case{big, "PDF 超过 128 MB"}, Case{tmp.path() / "无.pdf", ""}}) {
     f.with([&](Board& b, Board::Cx& cx) { b.insert_pdf(c.file, std::nullopt, cx); });
     f.settle();
     SCOPED_TRACE(c.file.string());
@@ -197,7 +198,8 @@ TEST(BoardPdf, FailedPagesStayFailedAndStaleResultsAreDropped) {
   Id document = Id::new_v4();
   Id object;
   f.with([&](Board& b, Board::Cx& cx) {
-    auto sizes = std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>{{100, 100}, {100, 100}});
+    auto sizes =
+        std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>{{100, 100}, {100, 100}});
     BoardProbe::pages(b).pdfs[document] =
         PdfDocument{pdf::from_bytes(test_pdf::make(2, 100, 100)), "d", sizes};
     object = b.insert_object(PdfContent{sizes, document, 0}, "d", 100, 100, Vec2{0, 0}, cx);
@@ -227,9 +229,11 @@ TEST(BoardPdf, PageImagesBeyond96MiBEvictTheLeastRecentlyUsed) {
     auto sizes = std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>(8, Vec2{100, 100}));
     BoardProbe::pages(b).pdfs[document] =
         PdfDocument{pdf::from_bytes(test_pdf::make(8, 100, 100)), "d", sizes};
-    const Id object = b.insert_object(PdfContent{sizes, document, 0}, "d", 100, 100, Vec2{0, 0}, cx);
+    const Id object =
+        b.insert_object(PdfContent{sizes, document, 0}, "d", 100, 100, Vec2{0, 0}, cx);
     auto page = [&](std::uint64_t p) {
-      b.apply_page({document, p}, RenderedPage{std::vector<std::uint8_t>(2048u * 2048u * 4u), 2048, 2048}, cx);
+      b.apply_page({document, p},
+                   RenderedPage{std::vector<std::uint8_t>(2048u * 2048u * 4u), 2048, 2048}, cx);
     };
     for (std::uint64_t p = 0; p < 6; ++p) page(p);  // 96 MiB exactly: all kept
     EXPECT_EQ(b.page_cache().page_images.size(), 6u);

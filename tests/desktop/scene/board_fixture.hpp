@@ -38,7 +38,8 @@ struct BoardFixture {
     heard = app.new_entity<Heard>([&](gui::Context<Heard>& cx) {
       Heard h;
       h.subscriptions.push_back(cx.subscribe<ObjectsChanged>(
-          board, [](Heard& s, const ObjectsChanged&, gui::Context<Heard>&) { ++s.objects_changed; }));
+          board,
+          [](Heard& s, const ObjectsChanged&, gui::Context<Heard>&) { ++s.objects_changed; }));
       h.subscriptions.push_back(cx.subscribe<BoardResized>(
           board, [](Heard& s, const BoardResized&, gui::Context<Heard>&) { ++s.resized; }));
       h.subscriptions.push_back(cx.subscribe<LayoutUndoRequested>(

@@ -39,10 +39,18 @@ VisibleObject make(const Item& item, std::deque<SceneObject>& held) {
   SceneObject& o = held.emplace_back();
   o.id = id_of(item.id);
   switch (item.kind) {
-    case K::Picture: o.content = ImageContent{}; break;
-    case K::Ink: o.content = InkContent{}; break;
-    case K::Text: o.content = TextContent{}; break;
-    case K::Pdf: o.content = PdfContent{}; break;
+    case K::Picture:
+      o.content = ImageContent{};
+      break;
+    case K::Ink:
+      o.content = InkContent{};
+      break;
+    case K::Text:
+      o.content = TextContent{};
+      break;
+    case K::Pdf:
+      o.content = PdfContent{};
+      break;
   }
   if (item.parent) o.attachment = Attachment{std::nullopt, id_of(item.parent), {1, 1}};
   return VisibleObject{&o, {}};
@@ -69,27 +77,39 @@ INSTANTIATE_TEST_SUITE_P(
     Board, OverlaySlot,
     ::testing::Values(
         SlotCase{"after a parent and its two attached strokes",
-                 {{K::Picture, 1}, {K::Ink, 2, 1}, {K::Ink, 3, 1}, {K::Pdf, 4}}, 1, 3},
+                 {{K::Picture, 1}, {K::Ink, 2, 1}, {K::Ink, 3, 1}, {K::Pdf, 4}},
+                 1,
+                 3},
         SlotCase{"counting stops at a free object",
-                 {{K::Picture, 1}, {K::Ink, 2, 1}, {K::Ink, 3}, {K::Ink, 4, 1}}, 1, 2},
+                 {{K::Picture, 1}, {K::Ink, 2, 1}, {K::Ink, 3}, {K::Ink, 4, 1}},
+                 1,
+                 2},
         SlotCase{"counting stops at another parent's stroke",
-                 {{K::Picture, 1}, {K::Ink, 2, 4}, {K::Pdf, 4}}, 1, 1},
+                 {{K::Picture, 1}, {K::Ink, 2, 4}, {K::Pdf, 4}},
+                 1,
+                 1},
         SlotCase{"a parent out of view puts it on top", {{K::Picture, 1}, {K::Pdf, 4}}, 9, 2},
         SlotCase{"free preview just below the first pdf",
-                 {{K::Picture, 1}, {K::Ink, 2}, {K::Text, 3}, {K::Pdf, 4}, {K::Picture, 5}}, 0, 3},
+                 {{K::Picture, 1}, {K::Ink, 2}, {K::Text, 3}, {K::Pdf, 4}, {K::Picture, 5}},
+                 0,
+                 3},
         SlotCase{"free preview on top when only annotations and leading pictures",
-                 {{K::Picture, 1}, {K::Ink, 2}}, 0, 2},
+                 {{K::Picture, 1}, {K::Ink, 2}},
+                 0,
+                 2},
         SlotCase{"free preview below a picture that is not leading",
-                 {{K::Pdf, 4}, {K::Picture, 5}}, 0, 0},
+                 {{K::Pdf, 4}, {K::Picture, 5}},
+                 0,
+                 0},
         SlotCase{"empty list", {}, 0, 0}),
     [](const auto& p) { return testing_support::test_name(p.param.name); });
 
 TEST(BoardFrame, ObjectsTouchingTheEdgeAreVisible) {
   BoardFixture f;
   f.with([&](Board& b, Board::Cx& cx) {
-    b.insert_object(ImageContent{id_of(1)}, "左", 100, 100, Vec2{-100, 10}, cx);   // right edge at 0
+    b.insert_object(ImageContent{id_of(1)}, "左", 100, 100, Vec2{-100, 10}, cx);  // right edge at 0
     b.insert_object(ImageContent{id_of(2)}, "外", 100, 100, Vec2{-100.5f, 10}, cx);
-    b.insert_object(ImageContent{id_of(3)}, "下", 100, 100, Vec2{10, 900}, cx);    // top at 900
+    b.insert_object(ImageContent{id_of(3)}, "下", 100, 100, Vec2{10, 900}, cx);  // top at 900
     b.insert_object(ImageContent{id_of(4)}, "远", 100, 100, Vec2{10, 900.5f}, cx);
   });
   f.d().draw();
@@ -123,8 +143,9 @@ TEST(BoardFrame, ResizingEmitsBoardResizedMovingDoesNot) {
   });
   heard = app.new_entity<testing::Heard>([&](gui::Context<testing::Heard>& cx) {
     testing::Heard h;
-    h.subscriptions.push_back(cx.subscribe<BoardResized>(
-        board, [](testing::Heard& s, const BoardResized&, gui::Context<testing::Heard>&) { ++s.resized; }));
+    h.subscriptions.push_back(
+        cx.subscribe<BoardResized>(board, [](testing::Heard& s, const BoardResized&,
+                                             gui::Context<testing::Heard>&) { ++s.resized; }));
     return h;
   });
   gui::TestDriver d(app, handle);
@@ -153,11 +174,11 @@ TEST(BoardFrame, ResizingEmitsBoardResizedMovingDoesNot) {
 TEST(PageFrames, FitTheDesignPageCentredAndClipped) {
   const Rect visible = make_rect(0, 0, 1000, 800);
   std::vector<PageFrameInput> objects{
-      {make_rect(0, 0, 100, 100), false, std::nullopt},              // not placed
-      {make_rect(100, 100, 400, 200), true, std::nullopt},           // twice as wide as high
-      {make_rect(900, 100, 300, 225), true, std::nullopt},           // past the right edge
-      {make_rect(50, 50, 0, 0), true, std::nullopt},                 // zero size
-      {make_rect(0, 200, 512, 512), true, 1024.0f}};                // its own page height
+      {make_rect(0, 0, 100, 100), false, std::nullopt},     // not placed
+      {make_rect(100, 100, 400, 200), true, std::nullopt},  // twice as wide as high
+      {make_rect(900, 100, 300, 225), true, std::nullopt},  // past the right edge
+      {make_rect(50, 50, 0, 0), true, std::nullopt},        // zero size
+      {make_rect(0, 200, 512, 512), true, 1024.0f}};        // its own page height
   const auto frames = page_frames(objects, 1, {0, 0}, {0, 0}, visible);
   ASSERT_EQ(frames.size(), 4u);
   EXPECT_EQ(frames[0].position, 1u);

@@ -20,7 +20,7 @@ struct LockCase {
   const char* name;
   // board state
   bool in_shared_texts = false;
-  bool editable = false;   // listed in editable_texts
+  bool editable = false;        // listed in editable_texts
   bool other_editable = false;  // editable_texts holds another id only
   std::uint8_t grant = 2;
   bool in_shared_ids = false;
@@ -54,29 +54,51 @@ TEST_P(LockRule, Applies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Board, LockRule,
-    ::testing::Values(
-        LockCase{.name = "a local object is free", .locked = false},
-        LockCase{.name = "a shared text while no text rules apply",
-                 .in_shared_texts = true, .editable = true, .grant = 2, .locked = true},
-        LockCase{.name = "a granted editable shared text",
-                 .in_shared_texts = true, .editable = true, .grant = 1, .may_edit_shared = true,
-                 .locked = false},
-        LockCase{.name = "a granted shared text not in the editable set",
-                 .in_shared_texts = true, .other_editable = true, .grant = 1, .locked = true},
-        LockCase{.name = "an editable text still obeys the material lock",
-                 .in_shared_texts = true, .editable = true, .grant = 1, .in_shared_ids = true,
-                 .may_edit_shared = false, .locked = true},
-        LockCase{.name = "a shared material without edit rights", .in_shared_ids = true,
-                 .locked = true},
-        LockCase{.name = "a shared material with edit rights", .in_shared_ids = true,
-                 .may_edit_shared = true, .locked = false},
-        LockCase{.name = "shared ink with no writable ids whatever board write says",
-                 .in_shared_ink = true, .board_write = 2, .locked = true},
-        LockCase{.name = "shared ink listed as writable", .in_shared_ink = true,
-                 .writable = true, .locked = false},
-        LockCase{.name = "shared ink that is also a shared object and writable",
-                 .in_shared_ids = true, .may_edit_shared = true, .in_shared_ink = true,
-                 .writable = true, .locked = false}),
+    ::testing::Values(LockCase{.name = "a local object is free", .locked = false},
+                      LockCase{.name = "a shared text while no text rules apply",
+                               .in_shared_texts = true,
+                               .editable = true,
+                               .grant = 2,
+                               .locked = true},
+                      LockCase{.name = "a granted editable shared text",
+                               .in_shared_texts = true,
+                               .editable = true,
+                               .grant = 1,
+                               .may_edit_shared = true,
+                               .locked = false},
+                      LockCase{.name = "a granted shared text not in the editable set",
+                               .in_shared_texts = true,
+                               .other_editable = true,
+                               .grant = 1,
+                               .locked = true},
+                      LockCase{.name = "an editable text still obeys the material lock",
+                               .in_shared_texts = true,
+                               .editable = true,
+                               .grant = 1,
+                               .in_shared_ids = true,
+                               .may_edit_shared = false,
+                               .locked = true},
+                      LockCase{.name = "a shared material without edit rights",
+                               .in_shared_ids = true,
+                               .locked = true},
+                      LockCase{.name = "a shared material with edit rights",
+                               .in_shared_ids = true,
+                               .may_edit_shared = true,
+                               .locked = false},
+                      LockCase{.name = "shared ink with no writable ids whatever board write says",
+                               .in_shared_ink = true,
+                               .board_write = 2,
+                               .locked = true},
+                      LockCase{.name = "shared ink listed as writable",
+                               .in_shared_ink = true,
+                               .writable = true,
+                               .locked = false},
+                      LockCase{.name = "shared ink that is also a shared object and writable",
+                               .in_shared_ids = true,
+                               .may_edit_shared = true,
+                               .in_shared_ink = true,
+                               .writable = true,
+                               .locked = false}),
     [](const auto& p) { return testing_support::test_name(p.param.name); });
 
 enum class Route { Local, Ink, Layout };
@@ -99,16 +121,18 @@ TEST_P(UndoRouting, GoesWhereTheRulesSay) {
   BoardFixture f;
   const std::size_t undo_before = f.with([&](Board& b, Board::Cx& cx) {
     const Id picture = b.insert_object(ImageContent{id_of(9)}, "图", 100, 80, Vec2{10, 10}, cx);
-    const Id text = b.insert_object(TextContent{"字", 24, 0, false, {}}, "文字", 40, 30,
-                                    Vec2{300, 10}, cx);
-    const Id ink = b.insert_object(
-        InkContent{make_points({{1, 1}, {20, 20}}), {30, 30}, 0, 3}, "笔迹", 30, 30,
-        Vec2{500, 10}, cx);
+    const Id text =
+        b.insert_object(TextContent{"字", 24, 0, false, {}}, "文字", 40, 30, Vec2{300, 10}, cx);
+    const Id ink = b.insert_object(InkContent{make_points({{1, 1}, {20, 20}}), {30, 30}, 0, 3},
+                                   "笔迹", 30, 30, Vec2{500, 10}, cx);
     b.model.picked.reset();
     using S = UndoCase::Selected;
     switch (c.selected) {
-      case S::None: break;
-      case S::LocalPicture: b.model.picked = picture; break;
+      case S::None:
+        break;
+      case S::LocalPicture:
+        b.model.picked = picture;
+        break;
       case S::SharedPicture:
         BoardProbe::locks(b).shared_ids.insert(picture);
         b.model.picked = picture;
@@ -117,7 +141,9 @@ TEST_P(UndoRouting, GoesWhereTheRulesSay) {
         BoardProbe::locks(b).shared_ink_ids.insert(ink);
         b.model.picked = ink;
         break;
-      case S::Text: b.model.picked = text; break;
+      case S::Text:
+        b.model.picked = text;
+        break;
     }
     if (c.any_shared) BoardProbe::locks(b).shared_ids.insert(id_of(77));
     b.model.tool = c.tool;
@@ -146,35 +172,34 @@ TEST_P(UndoRouting, GoesWhereTheRulesSay) {
 using S = UndoCase::Selected;
 INSTANTIATE_TEST_SUITE_P(
     Board, UndoRouting,
-    ::testing::Values(
-        UndoCase{"a pressed text is undone locally", S::Text, Tool::Pen, true, true, 1, true,
-                 Route::Local},
-        UndoCase{"a text press without selection is local", S::None, Tool::Pen, true, true, 1,
-                 true, Route::Local},
-        UndoCase{"the eraser aimed at local history", S::None, Tool::Eraser, false, false, 1,
-                 true, Route::Local},
-        UndoCase{"the eraser after shared ink goes to ink", S::None, Tool::Eraser, false, true,
-                 1, true, Route::Ink},
-        UndoCase{"box select aimed at local history", S::None, Tool::BoxSelect, false, false, 1,
-                 true, Route::Local},
-        UndoCase{"outside a class always local", S::SharedInk, Tool::Pen, false, true, 2, true,
-                 Route::Local},
-        UndoCase{"selected shared ink asks the ink history", S::SharedInk, Tool::Select, false,
-                 false, 1, false, Route::Ink},
-        UndoCase{"a selected text is local", S::Text, Tool::Select, false, false, 1, true,
-                 Route::Local},
-        UndoCase{"a selected shared picture asks the layout", S::SharedPicture, Tool::Select,
-                 false, true, 1, false, Route::Layout},
-        UndoCase{"a selected local picture is local", S::LocalPicture, Tool::Select, false,
-                 false, 1, true, Route::Local},
-        UndoCase{"the pen with nothing selected asks the ink history", S::None, Tool::Pen,
-                 false, false, 1, false, Route::Ink},
-        UndoCase{"select with shared objects asks the layout", S::None, Tool::Select, false,
-                 false, 1, true, Route::Layout},
-        UndoCase{"pan without shared objects is local", S::None, Tool::Pan, false, false, 1,
-                 false, Route::Local},
-        UndoCase{"the text tool after ink asks the ink history", S::None, Tool::Text, false,
-                 true, 1, true, Route::Ink}),
+    ::testing::Values(UndoCase{"a pressed text is undone locally", S::Text, Tool::Pen, true, true,
+                               1, true, Route::Local},
+                      UndoCase{"a text press without selection is local", S::None, Tool::Pen, true,
+                               true, 1, true, Route::Local},
+                      UndoCase{"the eraser aimed at local history", S::None, Tool::Eraser, false,
+                               false, 1, true, Route::Local},
+                      UndoCase{"the eraser after shared ink goes to ink", S::None, Tool::Eraser,
+                               false, true, 1, true, Route::Ink},
+                      UndoCase{"box select aimed at local history", S::None, Tool::BoxSelect, false,
+                               false, 1, true, Route::Local},
+                      UndoCase{"outside a class always local", S::SharedInk, Tool::Pen, false, true,
+                               2, true, Route::Local},
+                      UndoCase{"selected shared ink asks the ink history", S::SharedInk,
+                               Tool::Select, false, false, 1, false, Route::Ink},
+                      UndoCase{"a selected text is local", S::Text, Tool::Select, false, false, 1,
+                               true, Route::Local},
+                      UndoCase{"a selected shared picture asks the layout", S::SharedPicture,
+                               Tool::Select, false, true, 1, false, Route::Layout},
+                      UndoCase{"a selected local picture is local", S::LocalPicture, Tool::Select,
+                               false, false, 1, true, Route::Local},
+                      UndoCase{"the pen with nothing selected asks the ink history", S::None,
+                               Tool::Pen, false, false, 1, false, Route::Ink},
+                      UndoCase{"select with shared objects asks the layout", S::None, Tool::Select,
+                               false, false, 1, true, Route::Layout},
+                      UndoCase{"pan without shared objects is local", S::None, Tool::Pan, false,
+                               false, 1, false, Route::Local},
+                      UndoCase{"the text tool after ink asks the ink history", S::None, Tool::Text,
+                               false, true, 1, true, Route::Ink}),
     [](const auto& p) { return testing_support::test_name(p.param.name); });
 
 TEST(BoardKeys, CtrlIsThePlatformKeyAndPasteStaysInert) {
@@ -199,9 +224,9 @@ TEST(BoardKeys, CtrlIsThePlatformKeyAndPasteStaysInert) {
     const char* key;
     Tool tool;
   };
-  for (const auto [key, tool] : {KeyTool{"p", Tool::Pen}, KeyTool{"e", Tool::Eraser},
-                                 KeyTool{"t", Tool::Text}, KeyTool{"h", Tool::Pan},
-                                 KeyTool{"m", Tool::BoxSelect}, KeyTool{"v", Tool::Select}}) {
+  for (const auto [key, tool] :
+       {KeyTool{"p", Tool::Pen}, KeyTool{"e", Tool::Eraser}, KeyTool{"t", Tool::Text},
+        KeyTool{"h", Tool::Pan}, KeyTool{"m", Tool::BoxSelect}, KeyTool{"v", Tool::Select}}) {
     f.d().press(key);
     EXPECT_EQ(f.b().model.tool, tool) << key;
   }
@@ -233,8 +258,10 @@ TEST(BoardKeys, WithoutToolsOnlyPagingAndEscapeAct) {
 TEST(BoardKeys, DeleteTakesOnlyUnlockedSelectedObjects) {
   BoardFixture f;
   const int before = f.with([&](Board& b, Board::Cx& cx) {
-    const Id a = b.insert_object(TextContent{"a", 24, 0, false, {}}, "文字", 40, 30, Vec2{10, 10}, cx);
-    const Id c = b.insert_object(TextContent{"c", 24, 0, false, {}}, "文字", 40, 30, Vec2{90, 10}, cx);
+    const Id a =
+        b.insert_object(TextContent{"a", 24, 0, false, {}}, "文字", 40, 30, Vec2{10, 10}, cx);
+    const Id c =
+        b.insert_object(TextContent{"c", 24, 0, false, {}}, "文字", 40, 30, Vec2{90, 10}, cx);
     BoardProbe::locks(b).shared_texts.insert(a);
     BoardProbe::locks(b).shared_texts.insert(c);
     b.model.selection = {a, c};
@@ -246,7 +273,7 @@ TEST(BoardKeys, DeleteTakesOnlyUnlockedSelectedObjects) {
   f.with([&](Board& b, Board::Cx& cx) { b.delete_selection(cx); });
   f.app.run_until_parked();
   EXPECT_EQ(f.b().model.doc.objects.size(), 2u);  // both locked
-  EXPECT_GT(f.h().objects_changed, heard);       // but the change still ran
+  EXPECT_GT(f.h().objects_changed, heard);        // but the change still ran
 }
 
 TEST(BoardChanges, EmptyDocumentDropsReadingViewsAndSelection) {

@@ -181,7 +181,8 @@ TEST_P(Placement, AttachesToWhatIsUnderThePress) {
         parent = b.insert_object(ImageContent{Id::new_v4()}, "图", 400, 300, Vec2{100, 100}, cx);
         break;
       case Under::Video:
-        parent = b.insert_object(VideoContent{Id::new_v4(), 0}, "视频", 400, 300, Vec2{100, 100}, cx);
+        parent =
+            b.insert_object(VideoContent{Id::new_v4(), 0}, "视频", 400, 300, Vec2{100, 100}, cx);
         break;
       case Under::CoursewarePage:
       case Under::CoursewareNumbered:
@@ -249,15 +250,16 @@ TEST_P(Placement, AttachesToWhatIsUnderThePress) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Board, Placement,
-    ::testing::Values(PlacementCase{"free", Under::Nothing}, PlacementCase{"picture", Under::Picture},
-                      PlacementCase{"video", Under::Video},
-                      PlacementCase{"courseware", Under::CoursewarePage},
-                      PlacementCase{"courseware page number", Under::CoursewareNumbered},
-                      PlacementCase{"pdf page", Under::PdfPage},
-                      PlacementCase{"beside a pdf page", Under::PdfGap}),
-    [](const auto& p) { return testing_support::test_name(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Board, Placement,
+                         ::testing::Values(PlacementCase{"free", Under::Nothing},
+                                           PlacementCase{"picture", Under::Picture},
+                                           PlacementCase{"video", Under::Video},
+                                           PlacementCase{"courseware", Under::CoursewarePage},
+                                           PlacementCase{"courseware page number",
+                                                         Under::CoursewareNumbered},
+                                           PlacementCase{"pdf page", Under::PdfPage},
+                                           PlacementCase{"beside a pdf page", Under::PdfGap}),
+                         [](const auto& p) { return testing_support::test_name(p.param.name); });
 
 struct RefusalCase {
   const char* name;
@@ -278,8 +280,8 @@ TEST_P(Refusal, WritesItsNoticeAndChangesNothing) {
     if (c.plain_page)
       b.insert_object(WebContent{"https://a.example/", PlainAddress{}, Id::new_v4()}, "网页", 400,
                       300, Vec2{100, 100}, cx);
-    text = b.insert_object(TextContent{"共享", 24, 0, false, {}}, "文字", 100, 40, Vec2{600, 600},
-                           cx);
+    text =
+        b.insert_object(TextContent{"共享", 24, 0, false, {}}, "文字", 100, 40, Vec2{600, 600}, cx);
     if (c.locked_text) {
       BoardProbe::locks(b).shared_texts.insert(text);
       BoardProbe::locks(b).text_grant_mode = 1;
@@ -320,8 +322,8 @@ gui::MouseUpEvent up(float x, float y) {
 struct DragCase {
   const char* name;
   float zoom;
-  Vec2 to;      // pointer offset from the press, window pixels
-  Vec2 moved;   // expected move, board units
+  Vec2 to;     // pointer offset from the press, window pixels
+  Vec2 moved;  // expected move, board units
 };
 
 class BandDrag : public ::testing::TestWithParam<DragCase> {};
@@ -538,7 +540,8 @@ using F = TextFont;
 INSTANTIATE_TEST_SUITE_P(
     Board, ToolbarAction,
     ::testing::Values(
-        ActionCase{"five larger", F::Sans, false, 24, 360, {1, 1, 1, 1, 1}, F::Sans, false, 34, 360},
+        ActionCase{
+            "five larger", F::Sans, false, 24, 360, {1, 1, 1, 1, 1}, F::Sans, false, 34, 360},
         ActionCase{"larger at 96", F::Sans, false, 96, 360, {1}, F::Sans, false, 96, 360},
         ActionCase{"smaller from 13", F::Sans, false, 13, 360, {0}, F::Sans, false, 12, 360},
         ActionCase{"smaller at 12", F::Sans, false, 12, 360, {0}, F::Sans, false, 12, 360},
@@ -549,8 +552,8 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"bold off sans", F::Sans, true, 24, 360, {2}, F::Sans, false, 24, 360},
         ActionCase{"kai drops bold", F::Sans, true, 24, 360, {33}, F::Kai, false, 24, 360},
         ActionCase{"sans keeps bold", F::Sans, true, 24, 360, {32}, F::Sans, true, 24, 360},
-        ActionCase{"unknown codes", F::Sans, false, 24, 360, {7, 22, 36, 255}, F::Sans, false, 24,
-                   360}),
+        ActionCase{
+            "unknown codes", F::Sans, false, 24, 360, {7, 22, 36, 255}, F::Sans, false, 24, 360}),
     [](const auto& p) { return testing_support::test_name(p.param.name); });
 
 TEST(BoardText, ActionsRestyleTheInputAndTheTypefaceCarriesToTheNextText) {
@@ -655,9 +658,8 @@ INSTANTIATE_TEST_SUITE_P(Board, PastePoint,
 TEST(BoardText, APasteOntoATextKeepsItsTextAndIsOneUndoStep) {
   TextBoard f(gui::Size{1200, 800});
   const Id id = f.write(400, 350, "老师的字");
-  f.on_board([](Board& b, gui::Window& w, Board::Cx& cx) {
-    b.paste_text("粘贴", std::nullopt, w, cx);
-  });
+  f.on_board(
+      [](Board& b, gui::Window& w, Board::Cx& cx) { b.paste_text("粘贴", std::nullopt, w, cx); });
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
   EXPECT_EQ(f.text(id).text, "老师的字粘贴");
   f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.undo_redo(false, cx); });
@@ -678,9 +680,8 @@ TEST(BoardText, APasteFinishesTheOpenEditAndARefusedOneLeavesTheToolAlone) {
     BoardProbe::locks(b).text_grant_mode = 0;
     b.model.set_tool(Tool::Eraser);
   });
-  f.on_board([](Board& b, gui::Window& w, Board::Cx& cx) {
-    b.paste_text("不行", std::nullopt, w, cx);
-  });
+  f.on_board(
+      [](Board& b, gui::Window& w, Board::Cx& cx) { b.paste_text("不行", std::nullopt, w, cx); });
   EXPECT_EQ(f.b().model.doc.objects.size(), 2u);
   EXPECT_EQ(f.b().notice, "现在不能添加文字，需要老师允许");
   EXPECT_EQ(f.b().model.tool, Tool::Eraser);
@@ -712,7 +713,7 @@ TEST(BoardText, PressesRouteByTool) {
   ASSERT_TRUE(f.b().text_editor);
   f.d().type_text("双击");  // the click left the keyboard focus in the editor
   EXPECT_EQ(f.input().text(), "双击");
-  f.d().click(f.on_screen({1000, 800}));  // finishes; the tool is Select now
+  f.d().click(f.on_screen({1000, 800}));          // finishes; the tool is Select now
   ASSERT_EQ(f.b().model.doc.objects.size(), 2u);  // the page and the text
   Id id;
   for (const SceneObject& o : f.b().model.doc.objects)

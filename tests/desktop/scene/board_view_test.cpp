@@ -189,9 +189,8 @@ TEST(BoardPaging, TakingOverTheSameReadingViewDoesNothing) {
   });
   f.app.run_until_parked();
   const int heard = f.h().objects_changed;
-  f.with([&](Board& b, Board::Cx& cx) {
-    b.set_reading_view(pdf, b.model.doc.pdf_views.at(pdf), cx);
-  });
+  f.with(
+      [&](Board& b, Board::Cx& cx) { b.set_reading_view(pdf, b.model.doc.pdf_views.at(pdf), cx); });
   f.app.run_until_parked();
   EXPECT_EQ(f.h().objects_changed, heard);
   EXPECT_TRUE(f.h().pdf_views.empty());  // positions from the class are not sent back

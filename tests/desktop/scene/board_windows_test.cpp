@@ -146,14 +146,14 @@ TEST(BoardSelectionOps, NothingSelectedChangesNothingButCommitsTheGesture) {
             std::vector<std::uint32_t>(before.begin(), before.begin() + 4));
   EXPECT_FALSE(f.b().pdf_reading());
   f.with([&](Board& b, Board::Cx& cx) { b.return_to_class_page(cx); });
-  EXPECT_EQ(f.b().notice,
-            "已回到课堂页码 · 课件内滚轮为本机阅读，⌘滚轮缩放内容，手形工具移动白板");
+  EXPECT_EQ(f.b().notice, "已回到课堂页码 · 课件内滚轮为本机阅读，⌘滚轮缩放内容，手形工具移动白板");
 }
 
 TEST(BoardSelectionOps, ScalingTheSelectionKeepsItsCorner) {
   BoardFixture f;
   const Id id = f.with([&](Board& b, Board::Cx& cx) {
-    const Id inserted = b.insert_object(ImageContent{Id::new_v4()}, "图", 200, 100, Vec2{40, 60}, cx);
+    const Id inserted =
+        b.insert_object(ImageContent{Id::new_v4()}, "图", 200, 100, Vec2{40, 60}, cx);
     b.scale_selection(0.5f, cx);
     return inserted;
   });

@@ -31,14 +31,13 @@ TEST_P(PenIconRule, PicksTheIconAndATintThatShowsOnWhite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PenIconRule,
-    ::testing::Values(IconCase{"red_pen", 0xFF0000, "pen.svg", 0xFF0000, {4, 20}},
-                      IconCase{"white_pen", 0xFFFFFF, "pen.svg", 0x4D7396, {4, 20}},
-                      IconCase{"weight_2000", 0x9CFF02, "pen.svg", 0x9CFF02, {4, 20}},
-                      IconCase{"weight_2001", 0x9CFF03, "pen.svg", 0x4D7396, {4, 20}},
-                      IconCase{"light_highlighter", 0x40FFFFFF, "highlighter.svg", 0x4D7396,
-                               {5.5f, 18.5f}},
-                      IconCase{"green_highlighter", 0x8000A000, "highlighter.svg", 0x00A000,
-                               {5.5f, 18.5f}}),
+    ::testing::Values(
+        IconCase{"red_pen", 0xFF0000, "pen.svg", 0xFF0000, {4, 20}},
+        IconCase{"white_pen", 0xFFFFFF, "pen.svg", 0x4D7396, {4, 20}},
+        IconCase{"weight_2000", 0x9CFF02, "pen.svg", 0x9CFF02, {4, 20}},
+        IconCase{"weight_2001", 0x9CFF03, "pen.svg", 0x4D7396, {4, 20}},
+        IconCase{"light_highlighter", 0x40FFFFFF, "highlighter.svg", 0x4D7396, {5.5f, 18.5f}},
+        IconCase{"green_highlighter", 0x8000A000, "highlighter.svg", 0x00A000, {5.5f, 18.5f}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct Cursors : ::testing::Test {
@@ -46,8 +45,8 @@ struct Cursors : ::testing::Test {
   Id ink;
   void SetUp() override {
     ink = f.with([&](Board& b, Board::Cx& cx) {
-      return b.insert_object(InkContent{make_points({{0, 10}, {200, 10}}), {200, 20}, 0, 10},
-                             "笔", 200, 20, Vec2{100, 190}, cx);
+      return b.insert_object(InkContent{make_points({{0, 10}, {200, 10}}), {200, 20}, 0, 10}, "笔",
+                             200, 20, Vec2{100, 190}, cx);
     });
     f.d().draw();
   }

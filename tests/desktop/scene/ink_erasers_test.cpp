@@ -16,8 +16,8 @@ struct Erasers : ::testing::Test {
     f.with([&](Board& b, Board::Cx& cx) {
       stroke = b.insert_object(InkContent{make_points({{0, 10}, {200, 10}}), {200, 20}, 0, 10},
                                "笔", 200, 20, Vec2{100, 190}, cx);
-      other = b.insert_object(InkContent{make_points({{0, 10}, {200, 10}}), {200, 20}, 0, 10},
-                              "笔", 200, 20, Vec2{100, 290}, cx);
+      other = b.insert_object(InkContent{make_points({{0, 10}, {200, 10}}), {200, 20}, 0, 10}, "笔",
+                              200, 20, Vec2{100, 290}, cx);
     });
   }
   // A vertical path at x crossing both strokes, n points.

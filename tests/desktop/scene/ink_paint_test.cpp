@@ -137,9 +137,10 @@ TEST(InkPaint, DeletedObjectsLeaveTheCaches) {
 TEST(InkPaint, BrokenStrokesPaintNothingAndCacheNothing) {
   BoardFixture f;
   f.with([&](Board& b, Board::Cx& cx) {
-    b.insert_object(InkContent{make_points({{0, 0}, {std::numeric_limits<float>::quiet_NaN(), 5}}),
-                               {10, 10}, 0, 2},
-                    "笔", 100, 100, Vec2{100, 100}, cx);
+    b.insert_object(
+        InkContent{
+            make_points({{0, 0}, {std::numeric_limits<float>::quiet_NaN(), 5}}), {10, 10}, 0, 2},
+        "笔", 100, 100, Vec2{100, 100}, cx);
     b.insert_object(InkContent{make_points({{0, 0}, {10, 10}}), {10, 10}, 0, 0}, "笔", 100, 100,
                     Vec2{300, 100}, cx);
   });

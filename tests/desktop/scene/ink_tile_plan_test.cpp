@@ -160,8 +160,8 @@ TEST(InkTilePlan, ReplacedPointsOfTheSameLengthNeverShowAStaleTile) {
   f.with([&](Board& b, Board::Cx& cx) {
     // Same length, same view; the object lets go of the old list before the new one is made,
     // so only the tile's hold on it keeps its storage from going to the new list.
-    InkContent& ink = *b.model.doc.objects.at_mut(*b.model.doc.objects.index_of(id))
-                           .as<InkContent>();
+    InkContent& ink =
+        *b.model.doc.objects.at_mut(*b.model.doc.objects.index_of(id)).as<InkContent>();
     ink.points.reset();
     ink.points = make_points({{0, 0}, {200, 0}});
     cx.notify();
@@ -297,9 +297,8 @@ TEST_P(InkTileChange, KeepsEveryOtherTileAndEndsAsAFullRepaint) {
   f.d().draw();
   EXPECT_TRUE(frame_image(f, "during_again.png") == during);
   for (std::size_t n = 1; n < 6; ++n) {
-    EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({float(n % 3) * 512 + 250,
-                                                   float(n / 3) * 512 + 210})),
-                         kPen, 30));
+    EXPECT_TRUE(close_to(
+        f.d().pixel(f.on_screen({float(n % 3) * 512 + 250, float(n / 3) * 512 + 210})), kPen, 30));
   }
 
   settle_tiles(f);
@@ -332,9 +331,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StrokeChange{"a_stroke_added",
                      [](Board& b, Board::Cx& cx, const std::vector<Id>&) {
-                       b.insert_object(InkContent{make_points({{0, 0}, {80, 30}}), {80, 30},
-                                                  0x00E02010, 6},
-                                       "笔", 80, 30, Vec2{220, 260}, cx);
+                       b.insert_object(
+                           InkContent{make_points({{0, 0}, {80, 30}}), {80, 30}, 0x00E02010, 6},
+                           "笔", 80, 30, Vec2{220, 260}, cx);
                      },
                      1},
         StrokeChange{"a_stroke_erased",
@@ -433,10 +432,9 @@ TEST(InkTilePlan, ATileForABoardThatHasGoneIsDropped) {
   stroke.points = make_points({{0, 0}, {100, 100}});
   stroke.width = 4;
   auto job = ink_tiles::render_tile_job(app, {stroke}, 0, 0);
-  auto task = app.foreground().spawn(
-      [&, job = std::move(job)]() mutable {
-        return ink_tiles::await_tile(weak, app, std::move(job), {}, {stroke.points});
-      });
+  auto task = app.foreground().spawn([&, job = std::move(job)]() mutable {
+    return ink_tiles::await_tile(weak, app, std::move(job), {}, {stroke.points});
+  });
   task.detach();
   board = {};  // released while the tile renders
   EXPECT_TRUE(app.run_until_idle());

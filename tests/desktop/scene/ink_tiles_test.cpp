@@ -35,8 +35,8 @@ TileStroke bounded(float min_x, float min_y, float max_x, float max_y) {
 }
 
 TEST(TileStroke, TransformAndBoundsFollowTheRectangleAndScale) {
-  const auto s = make_tile_stroke(id_of(1), ink({{0, 0}}, 0, 4, {50, 25}), make_rect(30, 40, 100, 50),
-                                  {10, 20}, 2);
+  const auto s = make_tile_stroke(id_of(1), ink({{0, 0}}, 0, 4, {50, 25}),
+                                  make_rect(30, 40, 100, 50), {10, 20}, 2);
   EXPECT_FLOAT_EQ(s.sx, 4);
   EXPECT_FLOAT_EQ(s.sy, 4);
   EXPECT_FLOAT_EQ(s.tx, 40);
@@ -61,9 +61,11 @@ TEST(TileStroke, SignatureChangesWithEveryInputAndNotWithThePan) {
   InkContent same_length = base;
   same_length.points = make_points({{1, 1}, {6, 6}});
   for (const auto& [name, other] :
-       {std::pair{"colour", make_tile_stroke(id_of(1), recolored, make_rect(0, 0, 100, 100), {}, 1)},
+       {std::pair{"colour",
+                  make_tile_stroke(id_of(1), recolored, make_rect(0, 0, 100, 100), {}, 1)},
         std::pair{"width", make_tile_stroke(id_of(1), wider, make_rect(0, 0, 100, 100), {}, 1)},
-        std::pair{"points", make_tile_stroke(id_of(1), same_length, make_rect(0, 0, 100, 100), {}, 1)},
+        std::pair{"points",
+                  make_tile_stroke(id_of(1), same_length, make_rect(0, 0, 100, 100), {}, 1)},
         std::pair{"id", make_tile_stroke(id_of(2), base, make_rect(0, 0, 100, 100), {}, 1)},
         std::pair{"scale", make_tile_stroke(id_of(1), base, make_rect(0, 0, 100, 100), {}, 2)}}) {
     EXPECT_NE(a.signature, other.signature) << name;

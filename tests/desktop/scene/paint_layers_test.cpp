@@ -85,8 +85,8 @@ TEST_F(Layers, APageCutsThePictureUnderItButNotTheTextAboveIt) {
   const auto area = f.b().page_areas(f.b().visible_objects());
   ASSERT_EQ(area.size(), 1u);
   EXPECT_EQ(area[0].first, 1u);
-  EXPECT_TRUE(close_to(at({200, 200}), kLoading, 2));  // the picture beside the page
-  EXPECT_FALSE(close_to(at({400, 350}), kLoading, 8));  // under the page: left to its window
+  EXPECT_TRUE(close_to(at({200, 200}), kLoading, 2));      // the picture beside the page
+  EXPECT_FALSE(close_to(at({400, 350}), kLoading, 8));     // under the page: left to its window
   EXPECT_FALSE(close_to(at({650, 420}), kBoardColor, 8));  // no board colour under it either
   EXPECT_TRUE(close_to(at({800, 500}), kBoardColor, 2));
   EXPECT_GT(count(box(340, 250, 360, 60), kInk), 100);  // the text in full over the page
@@ -153,7 +153,7 @@ TEST_P(AtSlotThree, IsCutOnlyByThePageAboveIt) {
   EXPECT_EQ(areas[0].first, 2u);
   EXPECT_EQ(areas[1].first, 5u);
   const std::uint32_t c = GetParam().color;
-  EXPECT_EQ(count(box(45, 225, 50, 50), c), 0);     // outside its parent
+  EXPECT_EQ(count(box(45, 225, 50, 50), c), 0);      // outside its parent
   EXPECT_GT(count(box(130, 225, 160, 50), c), 100);  // over the first page only
   EXPECT_EQ(count(box(305, 225, 190, 50), c), 0);    // under the second
 }

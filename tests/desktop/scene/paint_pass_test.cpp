@@ -71,9 +71,9 @@ struct PaintPass : ::testing::Test {
 };
 
 TEST_F(PaintPass, AnInkGroupIsDrawnAtItsLastObjectAbovePicturesBetween) {
-  stroke({100, 190});               // under the picture in drawing order
-  picture({50, 100}, false);        // a local picture without an image: dark
-  stroke({100, 390}, 0x00E02010);   // the group's last object
+  stroke({100, 190});              // under the picture in drawing order
+  picture({50, 100}, false);       // a local picture without an image: dark
+  stroke({100, 390}, 0x00E02010);  // the group's last object
   pick(std::nullopt);
   EXPECT_TRUE(close_to(at({200, 200}), kPen, 30));
   EXPECT_TRUE(close_to(at({300, 250}), 0x24282D));
@@ -93,10 +93,10 @@ TEST_F(PaintPass, ThePickedInkShowsItsOutlineAndHandlesUnlessLocked) {
   pick(id);
   // The outline 2 px around the object, the handles on its corners and edge middles.
   EXPECT_TRUE(close_to(at({150, 190.5f}), 0x87B8DD, 20));
-  EXPECT_TRUE(close_to(at({100, 190}), 0xF4F8FC, 8));    // top-left handle's middle
-  EXPECT_TRUE(close_to(at({300, 200}), 0xF4F8FC, 8));    // right edge middle
+  EXPECT_TRUE(close_to(at({100, 190}), 0xF4F8FC, 8));      // top-left handle's middle
+  EXPECT_TRUE(close_to(at({300, 200}), 0xF4F8FC, 8));      // right edge middle
   EXPECT_TRUE(close_to(at({203.5f, 190}), 0x4D7396, 30));  // a handle's border
-  pick(id, Tool::Pen);  // outline only
+  pick(id, Tool::Pen);                                     // outline only
   EXPECT_TRUE(close_to(at({150, 190.5f}), 0x87B8DD, 20));
   EXPECT_FALSE(close_to(at({100, 190}), 0xF4F8FC, 8));
   f.with([&](Board& b, Board::Cx&) { BoardProbe::locks(b).shared_ink_ids = {id}; });

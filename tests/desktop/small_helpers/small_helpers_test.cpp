@@ -7,10 +7,10 @@
 #include <array>
 
 #include "desktop/cloud_scene/lookups.hpp"
-#include "desktop/scene/courseware_check/page_status_lines.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/layout_check/current_versions.hpp"
 #include "desktop/room_checks/text_objects.hpp"
+#include "desktop/scene/courseware_check/page_status_lines.hpp"
 #include "desktop/scene/ink_tiles/tile_refs.hpp"
 #include "desktop/scene_checks/first_remote_peer.hpp"
 #include "desktop/scene_ink/ink_objects.hpp"
@@ -33,8 +33,12 @@ SceneObject object(std::uint8_t n, scene::Content content, float x = 0, float y 
   o.frame = {{x, y}, {10, 10}};
   return o;
 }
-scene::InkContent ink(std::uint32_t color) { return {scene::make_points({{0, 0}}), {1, 1}, color, 2}; }
-scene::TextContent text(std::string t) { return {std::move(t), 20, 0, false, {}}; }
+scene::InkContent ink(std::uint32_t color) {
+  return {scene::make_points({{0, 0}}), {1, 1}, color, 2};
+}
+scene::TextContent text(std::string t) {
+  return {std::move(t), 20, 0, false, {}};
+}
 
 // Ink, a text, a picture, ink again with the first one's id, a second text.
 std::vector<SceneObject> mixed() {
@@ -100,8 +104,9 @@ TEST(SharedBoardLookups, PreparationItemsKeepEveryFieldAndStartNotInserted) {
   const std::vector fetched = {a, b};
   const auto items = cloud_scene::preparation_items(fetched);
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0], (cloud_scene::PreparationItem{id_of(1), id_of(2), id_of(3), "第一课",
-                                                    model::preparation::LessonStage::wrapup, false}));
+  EXPECT_EQ(items[0],
+            (cloud_scene::PreparationItem{id_of(1), id_of(2), id_of(3), "第一课",
+                                          model::preparation::LessonStage::wrapup, false}));
   EXPECT_EQ(items[1].id, id_of(4));
   EXPECT_FALSE(items[1].inserted);
 }
@@ -122,8 +127,8 @@ TEST(LiveCallCheck, TheFirstOtherParticipantWithPicturesInTheSession) {
   };
   const Case cases[] = {
       {{}, std::nullopt},
-      {{{"room-1", "me"}}, std::nullopt},                       // our own pictures
-      {{{"room-2", "bob"}, {"room-1", "dan"}}, std::nullopt},   // no source under that pair
+      {{{"room-1", "me"}}, std::nullopt},                      // our own pictures
+      {{{"room-2", "bob"}, {"room-1", "dan"}}, std::nullopt},  // no source under that pair
       {{{"room-1", "me"}, {"room-2", "bob"}, {"room-2", "carol"}, {"room-1", "bob"}},
        CallStream{"room-2", "carol"}},
   };
@@ -136,7 +141,8 @@ TEST(LayoutCheck, ChangesOnAKnownCurrentVersionAreRecordedWithItsPosition) {
   using control::scene_replica::Material;
   const auto file = [](std::uint8_t item, std::uint8_t version) {
     Material m;
-    m.source.value = model::board::Source::File{id_of(version), id_of(version + 1), id_of(50), id_of(item)};
+    m.source.value =
+        model::board::Source::File{id_of(version), id_of(version + 1), id_of(50), id_of(item)};
     return m;
   };
   control::scene_replica::SceneReplica replica;
@@ -163,8 +169,9 @@ TEST(CoursewareCheck, OneLinePerPageWindowFromItsStatus) {
   pages[id_of(2)].status = {false, false, false, false, 0, 1, "加载失败", "t", ""};
   auto lines = scene::courseware_check::page_status_lines(pages);
   std::ranges::sort(lines);
-  EXPECT_EQ(lines, (std::vector<std::string>{"ready=false frames=0 error=加载失败 url=",
-                                             "ready=true frames=12 error= url=https://a.example/x"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"ready=false frames=0 error=加载失败 url=",
+                                      "ready=true frames=12 error= url=https://a.example/x"}));
   EXPECT_TRUE(scene::courseware_check::page_status_lines({}).empty());
 }
 

@@ -44,10 +44,9 @@ TEST(BoardView, FitsTheDemoExtentNeverAboveOneAndAZeroCanvasToTheSmallestZoom) {
     float zoom;
     scene::Vec2 pan;  // the 870 × 590 extent centred
   };
-  for (const Case& c : {Case{{0, 0}, 0.35f, {-152.25f, -103.25f}},
-                        Case{{4000, 3000}, 1.0f, {1565, 1205}},
-                        Case{{435, 2000}, 0.5f, {0, 852.5f}},
-                        Case{{100, 100}, 0.35f, {-102.25f, -53.25f}}}) {
+  for (const Case& c :
+       {Case{{0, 0}, 0.35f, {-152.25f, -103.25f}}, Case{{4000, 3000}, 1.0f, {1565, 1205}},
+        Case{{435, 2000}, 0.5f, {0, 852.5f}}, Case{{100, 100}, 0.35f, {-102.25f, -53.25f}}}) {
     f.board_do([&](Board& b, Board::Cx& cx) {
       b.canvas_size = c.canvas;
       b.fit_view(cx);
@@ -112,8 +111,11 @@ TEST(BoardPdf, ANewerOpenDropsTheOlderResultAndAFailedOpenKeepsTheOpenPdf) {
   EXPECT_EQ(f.lines.count("PDF_LOADED_OK: 4 pages"), 2u);
 
   // A stroke on page 0, then a file that cannot be opened: PDF and strokes stay.
-  f.board_do([&](Board& b, Board::Cx&) { b.model.doc_mut().add_stroke({0, 0, {{1, 1}}, kPen, 3}); });
-  f.board_do([&](Board& b, Board::Cx& cx) { b.open_pdf(std::filesystem::path("/nonexistent"), cx); });
+  f.board_do([&](Board& b, Board::Cx&) {
+    b.model.doc_mut().add_stroke({0, 0, {{1, 1}}, kPen, 3});
+  });
+  f.board_do(
+      [&](Board& b, Board::Cx& cx) { b.open_pdf(std::filesystem::path("/nonexistent"), cx); });
   EXPECT_EQ(f.b().status, "正在读取 PDF…");
   f.settle();
   EXPECT_NE(f.b().status, "正在读取 PDF…");

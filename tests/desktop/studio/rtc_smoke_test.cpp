@@ -114,8 +114,9 @@ TEST(RtcSmoke, TheMicrophoneIsChosenByNameAndAnAudioOnlyRunReportsOnceASecond) {
     const std::size_t audio = c.count("RTC_AUDIO ");
     for (int i = 0; i < 10; ++i) c.step(s);  // two seconds
     EXPECT_EQ(c.count("RTC_AUDIO ") - audio, 2u);
-    EXPECT_EQ(c.lines.back(), "RTC_AUDIO rx=12 remoteVolume=null micVolume=null micUnit=null "
-                              "decoded=null\n");
+    EXPECT_EQ(c.lines.back(),
+              "RTC_AUDIO rx=12 remoteVolume=null micVolume=null micUnit=null "
+              "decoded=null\n");
   }
 }
 
@@ -127,16 +128,15 @@ TEST(EmbedSmoke, WalksTheScenesAndChecksThatTheHiddenVideoPaused) {
     EXPECT_EQ(c.f.s().scene, StudioScene::Web);
     EXPECT_EQ(c.step(Json{{"webTest", true}}), false);
     EXPECT_EQ(c.f.s().scene, StudioScene::Video);
-    Json shown = {{"videoVisible", true}, {"videoMs", 1200}, {"materialWidth", 301},
-                  {"materialHeight", 201}};
+    Json shown = {
+        {"videoVisible", true}, {"videoMs", 1200}, {"materialWidth", 301}, {"materialHeight", 201}};
     EXPECT_EQ(c.step(shown), false);
     EXPECT_EQ(c.state.stage, 2u);  // 1200 is not enough
     shown["videoMs"] = 1201;
     EXPECT_EQ(c.step(shown), false);
     EXPECT_EQ(c.f.s().scene, StudioScene::Pdf);
     EXPECT_EQ(c.step(Json()), false);
-    return std::pair{c.step(Json{{"videoPlaying", false}, {"videoMs", paused_at}}),
-                     c.f.s().scene};
+    return std::pair{c.step(Json{{"videoPlaying", false}, {"videoMs", paused_at}}), c.f.s().scene};
   };
   const auto [kept, scene] = run(1201 + 150);
   EXPECT_EQ(kept, false);

@@ -60,9 +60,8 @@ struct StudioFixture {
       if (open_pdf) {
         view = open_studio(w, a, scripted(script), false);
       } else {
-        view = a.insert_entity(a.reserve_entity<Studio>(), [&](Studio::Cx& cx) {
-          return Studio::make(scripted(script), cx);
-        });
+        view = a.insert_entity(a.reserve_entity<Studio>(),
+                               [&](Studio::Cx& cx) { return Studio::make(scripted(script), cx); });
       }
       a.update(a.read(view).board, [&](Board& b, Board::Cx&) {
         b.write_line = [this](std::string_view l) { lines.written.emplace_back(l); };

@@ -79,7 +79,8 @@ class StudioCallRun : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
+    if (!janus_child::installed())
+      GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(ready_) << why_;
     ASSERT_TRUE(native::call::webrtc::engine::WebRtcCallSdk::available());
     janus_child::Config config;
@@ -93,8 +94,11 @@ class StudioCallRun : public ::testing::Test {
     ASSERT_TRUE(janus_.create_room(kRoom, kPin, &error)) << error;
     const std::string url = janus_.url();
     peer_ = native::call::create_host(
-        1, [url] { return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
-                       native::call::webrtc::engine::Options{url}); },
+        1,
+        [url] {
+          return std::make_shared<native::call::webrtc::engine::WebRtcCallSdk>(
+              native::call::webrtc::engine::Options{url});
+        },
         base::system_clock());
   }
 
@@ -151,7 +155,8 @@ TEST_F(StudioCallRun, MediaFlowsBothWaysWithASecondParticipantThenTheProgramLeav
   // The file's signature and pin stay out of the lines.
   EXPECT_EQ(run.err.find(signature()), std::string::npos);
   EXPECT_EQ(run.err.find(kPin), std::string::npos);
-  for (const char* key : {"userSig", "token", "privateMapKey"}) EXPECT_FALSE(media.contains(key)) << key;
+  for (const char* key : {"userSig", "token", "privateMapKey"})
+    EXPECT_FALSE(media.contains(key)) << key;
 
   // And what the second participant received from the program, which then left the room.
   EXPECT_EQ(seen_user, kUser);
@@ -178,8 +183,8 @@ TEST(StudioCallRunInput, ABadRoomOrBadCredentialsFailTheRunWithTheirTextAndNoFil
   for (const Case& c : cases) {
     SCOPED_TRACE(c.room);
     TempFolder root;
-    const Finished run =
-        run_program(PELUCLASS_PATH, {"--rtc-smoke"}, studio_environment(root, c.credentials, c.room, ""));
+    const Finished run = run_program(PELUCLASS_PATH, {"--rtc-smoke"},
+                                     studio_environment(root, c.credentials, c.room, ""));
     EXPECT_EQ(run.exit_code, 1) << run.err;
     const auto at = run.err.find("MEDIA_CHECK_FAILED: ");
     ASSERT_NE(at, std::string::npos) << run.err;

@@ -109,9 +109,9 @@ TEST(StudioStatus, ThePollRedrawsOncePerChangeAndEndsWithTheStudio) {
   // A studio dropped: its poll stops reading.
   auto script = std::make_shared<ScriptedHost>();
   {
-    gui::Entity<Studio> gone = f.app.insert_entity(
-        f.app.reserve_entity<Studio>(),
-        [&](Studio::Cx& cx) { return Studio::make(scripted(script), cx); });
+    gui::Entity<Studio> gone =
+        f.app.insert_entity(f.app.reserve_entity<Studio>(),
+                            [&](Studio::Cx& cx) { return Studio::make(scripted(script), cx); });
     f.app.advance_clock(250ms);
     f.app.run_until_parked();
     EXPECT_EQ(script->status_reads, 1);
@@ -130,8 +130,8 @@ TEST(StudioJoin, RoomNamesThatBreakTheRuleAndMissingCredentialsReachNoHost) {
   setenv("WEXA_TRTC_ENV", env.c_str(), 1);
   StudioFixture f;
   EXPECT_EQ(f.s().room, "ze-ri-vora");
-  for (const std::string& room : {std::string(33, 'a'), std::string(""), std::string("a b"),
-                                 std::string("房间")}) {
+  for (const std::string& room :
+       {std::string(33, 'a'), std::string(""), std::string("a b"), std::string("房间")}) {
     f.studio_do([&](Studio& s, Studio::Cx& cx) {
       s.room = room;
       s.join(false, cx);
@@ -232,17 +232,17 @@ TEST(StudioSmokeRun, APdfThatNeverOpensEndsInTheTimeout) {
   StudioFixture f(false);
   std::vector<std::pair<std::string, int>> ended;
   int steps = 0;
-  ::app::smoke_timeout_watchdog(f.app, [&](std::string_view line, int code) {
-    ended.emplace_back(std::string(line), code);
-  });
+  ::app::smoke_timeout_watchdog(
+      f.app, [&](std::string_view line, int code) { ended.emplace_back(std::string(line), code); });
   const gui::Entity<Board> board = f.s().board;
-  const auto smoke = ::app::smoke_steps(f.app, f.handle, [&](gui::Window&, gui::App& a, std::uint8_t step) {
-    return a.update(board, [&](Board& b, Board::Cx& cx) {
-      const bool done = b.run_smoke_step(step, a, cx);
-      steps += done;
-      return done;
-    });
-  });
+  const auto smoke =
+      ::app::smoke_steps(f.app, f.handle, [&](gui::Window&, gui::App& a, std::uint8_t step) {
+        return a.update(board, [&](Board& b, Board::Cx& cx) {
+          const bool done = b.run_smoke_step(step, a, cx);
+          steps += done;
+          return done;
+        });
+      });
   for (int i = 0; i < 30; ++i) {
     f.app.advance_clock(1s);
     f.app.run_until_parked();

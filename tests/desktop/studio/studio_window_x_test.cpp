@@ -5,18 +5,19 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QCoreApplication>
 #include <X11/Xatom.h>
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/on_exit.hpp"
+#include "core/control/temp_folder.hpp"
 #include "desktop/app/arguments.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/app/main_window.hpp"
@@ -26,7 +27,6 @@
 #include "desktop/native/call/bridge.hpp"
 #include "desktop/native/window_handle.hpp"
 #include "desktop/studio/studio.hpp"
-#include "core/control/temp_folder.hpp"
 #include "integration/shell/run_program.hpp"
 // Last: Xlib's macros would reach the headers above.
 #include "support/call/x_server.hpp"
@@ -112,7 +112,8 @@ gui::Bounds whole(gui::Bounds b) {
     unsigned long items = 0, after = 0;
     unsigned char* value = nullptr;
     if (XGetWindowProperty(display, children[i], name, 0, 1024, False, utf8, &type, &format, &items,
-                           &after, &value) == Success && value != nullptr) {
+                           &after, &value) == Success &&
+        value != nullptr) {
       if (std::string(reinterpret_cast<char*>(value), items) == title) found = children[i];
       XFree(value);
     }
@@ -130,23 +131,25 @@ TEST(StudioWindowOnX, TheClientProgramShowsTheTestPdfsFirstPageOnTheXServer) {
   env["QT_XCB_GL_INTEGRATION"] = "none";
   std::size_t pot = 0;
   bool shown = false;
-  const Finished run = run_program(PELUCLASS_PATH, {"--studio"}, env, [&](const Finished& so_far, pid_t pid) {
-    if (shown || so_far.err.find("PDF_LOADED_OK: 4 pages") == std::string::npos) return;
-    shown = true;
-    // The page renders in the background after the open: looked for in bounded rounds.
-    for (int round = 0; round < 500 && pot <= 200; ++round) {
-      if (const ::Window w = window_named(x.display(), "PeluClass · 原生媒体实验室")) {
-        XWindowAttributes a{};
-        XGetWindowAttributes(x.display(), w, &a);
-        if (a.map_state == IsViewable)
-          pot = count_close(x_pixels(x.display(), static_cast<std::intptr_t>(w),
-                                     {{0, 0}, {float(a.width), float(a.height)}}),
-                            kPot);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the program draws meanwhile
-    }
-    ::kill(pid, SIGTERM);
-  });
+  const Finished run =
+      run_program(PELUCLASS_PATH, {"--studio"}, env, [&](const Finished& so_far, pid_t pid) {
+        if (shown || so_far.err.find("PDF_LOADED_OK: 4 pages") == std::string::npos) return;
+        shown = true;
+        // The page renders in the background after the open: looked for in bounded rounds.
+        for (int round = 0; round < 500 && pot <= 200; ++round) {
+          if (const ::Window w = window_named(x.display(), "PeluClass · 原生媒体实验室")) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(x.display(), w, &a);
+            if (a.map_state == IsViewable)
+              pot = count_close(x_pixels(x.display(), static_cast<std::intptr_t>(w),
+                                         {{0, 0}, {float(a.width), float(a.height)}}),
+                                kPot);
+          }
+          std::this_thread::sleep_for(
+              std::chrono::milliseconds(20));  // the program draws meanwhile
+        }
+        ::kill(pid, SIGTERM);
+      });
   EXPECT_TRUE(shown) << run.err;
   EXPECT_GT(pot, 200u) << run.err;
   EXPECT_NE(run.err.find("GUI_PAINT_OK: native canvas rendered"), std::string::npos) << run.err;
@@ -165,10 +168,9 @@ TEST(StudioWindowOnX, ThePageAStrokeATurnedPageAndTheStressStrokesReachTheXServe
   app::set_content_starter(
       app::RootContent::Studio,
       [&](const app::Arguments&, gui::Window& window, gui::App& a) -> std::optional<gui::AnyView> {
-        opened = open_studio(window, a,
-                             host_calls(native::call::rtc_create_host(
-                                 native::window_native_handle(window))),
-                             false);
+        opened = open_studio(
+            window, a,
+            host_calls(native::call::rtc_create_host(native::window_native_handle(window))), false);
         return gui::AnyView(*opened);
       });
   const app::Arguments arguments = {"peluclass", "--studio"};

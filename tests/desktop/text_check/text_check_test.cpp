@@ -24,14 +24,14 @@ class TextCheckTest : public ::testing::Test {
   // The client under its own X server of a size that holds the window.
   Finished under_x(std::map<std::string, std::string> env) const {
     return run_program("/usr/bin/xvfb-run",
-                       {"-a", "-s", "-screen 0 1600x1200x24", PELUCLASS_PATH, "--text-smoke"},
-                       env);
+                       {"-a", "-s", "-screen 0 1600x1200x24", PELUCLASS_PATH, "--text-smoke"}, env);
   }
   TempFolder root;
 };
 
 bool have_x_tools() {
-  return std::filesystem::exists("/usr/bin/xvfb-run") && std::filesystem::exists("/usr/bin/xdotool");
+  return std::filesystem::exists("/usr/bin/xvfb-run") &&
+         std::filesystem::exists("/usr/bin/xdotool");
 }
 
 TEST_F(TextCheckTest, PassesInARealWindowWithRealPointerInput) {

@@ -27,11 +27,13 @@ TEST_P(DeviceLabelTest, Labels) {
 
 const LabelCase cases[] = {
     {"absent_mic_without_stored_name", DeviceKind::microphone,
-     R"({"micSelectedId":"m9","micDevices":[{"id":"m1","name":"Desk"}]})", "", "", "系统默认麦克风"},
+     R"({"micSelectedId":"m9","micDevices":[{"id":"m1","name":"Desk"}]})", "", "",
+     "系统默认麦克风"},
     {"absent_speaker_with_stored_name", DeviceKind::speaker, R"({"speakerSelectedId":"s9"})", "",
      "Old", "Old"},
     {"default_mic", DeviceKind::microphone,
-     R"({"micSelectedId":"m1","micDevices":[{"id":"m1","name":"Desk"}]})", "", "", "Desk（系统默认）"},
+     R"({"micSelectedId":"m1","micDevices":[{"id":"m1","name":"Desk"}]})", "", "",
+     "Desk（系统默认）"},
     {"chosen_mic", DeviceKind::microphone,
      R"({"micSelectedId":"m1","micDevices":[{"id":"m1","name":"Desk"}]})", "m1", "", "Desk"},
     {"default_speaker", DeviceKind::speaker,
@@ -40,9 +42,11 @@ const LabelCase cases[] = {
     {"camera_never_suffixed", DeviceKind::camera,
      R"({"cameraSelectedId":"","cameraDevices":[{"id":"","name":"Front"}]})", "", "", "Front"},
     {"name_not_text", DeviceKind::camera,
-     R"({"cameraSelectedId":"c1","cameraDevices":[{"id":"c1","name":5}]})", "", "", "系统默认摄像头"},
+     R"({"cameraSelectedId":"c1","cameraDevices":[{"id":"c1","name":5}]})", "", "",
+     "系统默认摄像头"},
     {"selected_not_text", DeviceKind::speaker,
-     R"({"speakerSelectedId":3,"speakerDevices":[{"id":"s1","name":"Box"}]})", "", "", "系统默认扬声器"},
+     R"({"speakerSelectedId":3,"speakerDevices":[{"id":"s1","name":"Box"}]})", "", "",
+     "系统默认扬声器"},
     {"no_status", DeviceKind::camera, "null", "", "Cam", "Cam"},
 };
 

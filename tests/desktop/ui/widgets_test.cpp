@@ -303,7 +303,6 @@ TEST(Widgets, SqueezedLevelBarIsInertWhileTheMuteButtonWorks) {
   EXPECT_EQ(f.state().reports[0], std::make_pair(true, 40));
 }
 
-
 // The slider at a given width: its hit area, the ends of its track and its knob.
 gui::AnyElement sized_slider(Panel& p, gui::Context<Panel>& cx) {
   auto vc = volume_control("s", false, p.level, "静音", "开启", cx,
@@ -342,20 +341,20 @@ TEST_P(SliderPress, ReportsTheTrackPosition) {
   EXPECT_EQ(f.state().reports[0], std::make_pair(false, *c.level));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Widgets, SliderPress,
-    ::testing::Values(SliderCase{"27 px is inert", 27, 13, std::nullopt},
-                      SliderCase{"28 px works", 28, 14, 50},
-                      SliderCase{"track left end", 110, 5, 0},
-                      SliderCase{"left of the track", 110, 1, 0},
-                      SliderCase{"track right end", 110, -5, 100},
-                      SliderCase{"right of the track", 110, -1, 100},
-                      SliderCase{"a quarter", 110, 5 + 25, 25}),
-    [](const auto& p) {
-      std::string n;
-      for (char ch : std::string(p.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Widgets, SliderPress,
+                         ::testing::Values(SliderCase{"27 px is inert", 27, 13, std::nullopt},
+                                           SliderCase{"28 px works", 28, 14, 50},
+                                           SliderCase{"track left end", 110, 5, 0},
+                                           SliderCase{"left of the track", 110, 1, 0},
+                                           SliderCase{"track right end", 110, -5, 100},
+                                           SliderCase{"right of the track", 110, -1, 100},
+                                           SliderCase{"a quarter", 110, 5 + 25, 25}),
+                         [](const auto& p) {
+                           std::string n;
+                           for (char ch : std::string(p.param.name))
+                             n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return n;
+                         });
 
 TEST(Widgets, SliderKnobSitsAtTheValue) {
   Fixture f([](Panel& p, gui::Context<Panel>& cx) {
@@ -421,13 +420,15 @@ TEST(Widgets, LegendSwatchesKeepTheirSizeAndColourWhenSqueezed) {
                                             {0x3B82F6, "该复习"},
                                             {0xE0433C, "没学会一个很长很长很长的说明"},
                                             {0xE3E8EE, "还没测"}}};
-  Fixture f([entries](Panel&, gui::Context<Panel>&) {
-    gui::Div legend = column().id("legend").w(gui::px(40)).p(gui::px(4)).gap(gui::px(4));
-    int i = 0;
-    for (gui::AnyElement& r : color_legend(entries))
-      legend.child(gui::div().id(gui::ElementId("legend-row", i++)).child(std::move(r)));
-    return gui::into_element(std::move(legend));
-  }, {480, 640});
+  Fixture f(
+      [entries](Panel&, gui::Context<Panel>&) {
+        gui::Div legend = column().id("legend").w(gui::px(40)).p(gui::px(4)).gap(gui::px(4));
+        int i = 0;
+        for (gui::AnyElement& r : color_legend(entries))
+          legend.child(gui::div().id(gui::ElementId("legend-row", i++)).child(std::move(r)));
+        return gui::into_element(std::move(legend));
+      },
+      {480, 640});
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     const auto box = f.d().bounds(gui::ElementId("legend-row", i));
@@ -440,8 +441,11 @@ TEST(Widgets, LegendSwatchesKeepTheirSizeAndColourWhenSqueezed) {
 
 TEST(Widgets, MenuEntryRunsItsHandlerAndLightsUnderThePointer) {
   Fixture f([](Panel&, gui::Context<Panel>& cx) {
-    return gui::into_element(column().p(gui::px(8)).w(gui::px(260)).child(
-        menu_entry("add-file", "file", "上传文件", "PDF、图片、音视频", cx, count)));
+    return gui::into_element(
+        column()
+            .p(gui::px(8))
+            .w(gui::px(260))
+            .child(menu_entry("add-file", "file", "上传文件", "PDF、图片、音视频", cx, count)));
   });
   const gui::Bounds entry = *f.d().bounds("add-file");
   const gui::Point spot{entry.right() - 4, entry.center().y};

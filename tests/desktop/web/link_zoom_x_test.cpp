@@ -34,11 +34,12 @@ TEST(WebHostOnX, AnOperatedLinkPageShowsNoFrameAtAnotherZoomEachTimeItIsOperated
   window.setStyleSheet("background:#0000ff");
   window.setGeometry(0, 0, 800, 400);
   window.show();
-  void* p = wexa_web_create(static_cast<std::intptr_t>(window.winId()), "https://pelu-web-selftest.invalid/z",
-                            kBandPage, "", 0, 768);
+  void* p = wexa_web_create(static_cast<std::intptr_t>(window.winId()),
+                            "https://pelu-web-selftest.invalid/z", kBandPage, "", 0, 768);
   ASSERT_TRUE(p);
   const auto status = [&] { return nlohmann::json::parse(wexa_web_status(p)); };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return status()["ready"] == true && status()["frames"] > 0; }, 30000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return status()["ready"] == true && status()["frames"] > 0; }, 30000));
 
   // Operated over 512 × 384 (zoom 0.5), let go, then operated again over 768 × 576 (zoom 0.75).
   for (const double zoom : {0.5, 0.75}) {

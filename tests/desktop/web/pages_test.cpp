@@ -135,7 +135,8 @@ TEST_F(WebScheme, OnlyThePackageItselfIsServed) {
       else { i.onload = () => d('own-ok'); i.onerror = () => d('own-refused'); } });
     const framed = new Promise(d => window.addEventListener('message', e => d(e.data)));
     const f = document.createElement('iframe');
-    f.src = 'data:text/html,' + encodeURIComponent(`)JS" + frame + R"JS(`);
+    f.src = 'data:text/html,' + encodeURIComponent(`)JS" + frame +
+                                                             R"JS(`);
     document.body.appendChild(f);
     Promise.all([own, framed]).then(r => { document.title = r.join(' '); });)JS"));
   void* p = open(2, "index.html");
@@ -223,11 +224,14 @@ TEST_F(WebBridge, MessagesBothWays) {
 
   // Volume is limited to 0 … 1, and a text reads 0.
   wexa_web_post_message(p, R"({"type":"volume","volume":1.5})");
-  ASSERT_TRUE(wait_for([&] { return eval(p, "document.getElementById('a').volume")->toDouble() == 1.0; }));
+  ASSERT_TRUE(
+      wait_for([&] { return eval(p, "document.getElementById('a').volume")->toDouble() == 1.0; }));
   wexa_web_post_message(p, R"({"type":"volume","volume":0.25})");
-  ASSERT_TRUE(wait_for([&] { return eval(p, "document.getElementById('a').volume")->toDouble() == 0.25; }));
+  ASSERT_TRUE(
+      wait_for([&] { return eval(p, "document.getElementById('a').volume")->toDouble() == 0.25; }));
   wexa_web_post_message(p, R"({"type":"volume","volume":"x"})");
-  ASSERT_TRUE(wait_for([&] { return eval(p, "document.getElementById('a').volume")->toDouble() == 0.0; }));
+  ASSERT_TRUE(
+      wait_for([&] { return eval(p, "document.getElementById('a').volume")->toDouble() == 0.0; }));
 
   // Restore answers with the state under the same id; a throwing handler becomes an error.
   m.clear();
@@ -247,11 +251,16 @@ TEST_F(WebBridge, MessagesBothWays) {
   EXPECT_EQ(m[2]["id"], 8);
   // The last role named no offset: the page's clock is its own again (read after the page's, so
   // a millisecond passing between the two reads cannot turn it negative).
-  EXPECT_EQ(eval(p, "(() => { const before = Date.now(); const d = pelu.now() - before; return d >= 0 && d < 1000; })()")->toBool(), true);
+  EXPECT_EQ(eval(p,
+                 "(() => { const before = Date.now(); const d = pelu.now() - before; return d >= 0 "
+                 "&& d < 1000; })()")
+                ->toBool(),
+            true);
 }
 
 TEST_F(WebBridge, ConnectMessageAndForgedPosts) {
-  write("index.html", page("", std::string("console.debug('\\u0001pelu:{\"type\":\"forged\"}');") + kCourseware));
+  write("index.html",
+        page("", std::string("console.debug('\\u0001pelu:{\"type\":\"forged\"}');") + kCourseware));
   void* p = open(3, "index.html");
   ASSERT_TRUE(p);
   ASSERT_TRUE(wait_title(p, "connected"));
@@ -266,8 +275,12 @@ TEST_F(WebBridge, ConnectMessageAndForgedPosts) {
   m.insert(m.end(), more.begin(), more.end());
   // The page's own console line with the prefix is not a message.
   ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0], Json({{"type", "connect"}, {"href", "pelu-courseware://pkg/index.html"},
-                        {"version", 2}, {"data", {{"n", 0}}}, {"pages", 3}, {"turn", true}}));
+  EXPECT_EQ(m[0], Json({{"type", "connect"},
+                        {"href", "pelu-courseware://pkg/index.html"},
+                        {"version", 2},
+                        {"data", {{"n", 0}}},
+                        {"pages", 3},
+                        {"turn", true}}));
 }
 
 TEST_F(WebBridge, ClickProbeTakesTheIndexModuloTheCandidates) {
@@ -288,9 +301,10 @@ TEST_F(WebBridge, ClickProbeTakesTheIndexModuloTheCandidates) {
 }
 
 TEST_F(WebBridge, InputSelfTestOnlyOnHtmlPages) {
-  void* html = open(0, "https://pelu-web-selftest.invalid/fixture",
-                    "<!doctype html><title>课堂网页 · 输入测试</title><input><button "
-                    "onclick=\"this.textContent='已完成';document.title='网页交互完成'\">完成观察</button>");
+  void* html =
+      open(0, "https://pelu-web-selftest.invalid/fixture",
+           "<!doctype html><title>课堂网页 · 输入测试</title><input><button "
+           "onclick=\"this.textContent='已完成';document.title='网页交互完成'\">完成观察</button>");
   ASSERT_TRUE(html);
   ASSERT_TRUE(wait_ready(html));
   wexa_web_action(html, 10);
@@ -316,8 +330,9 @@ TEST_F(WebBridge, AppPageTokens) {
       QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
         s->readAll();
         const QByteArray body = "<!doctype html><title>site</title><p>app</p>";
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        s->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+            QByteArray::number(body.size()) + "\r\n\r\n" + body);
         s->disconnectFromHost();
       });
     }
@@ -330,7 +345,8 @@ TEST_F(WebBridge, AppPageTokens) {
   EXPECT_FALSE(wexa_web_create_app_page(parent(), "http://localhost:1/", capital.dump().c_str()));
   EXPECT_FALSE(wexa_web_create_app_page(parent(), "https://other.example/", text.c_str()));
   const Json default_port = {{"origin", "https://site.example:443"}};
-  EXPECT_FALSE(wexa_web_create_app_page(parent(), "https://site.example/", default_port.dump().c_str()));
+  EXPECT_FALSE(
+      wexa_web_create_app_page(parent(), "https://site.example/", default_port.dump().c_str()));
 
   void* p = wexa_web_create_app_page(parent(), (origin + "/study").c_str(), text.c_str());
   ASSERT_TRUE(p);
@@ -361,8 +377,9 @@ TEST_F(WebBridge, AppPageTokens) {
 using WebHost = PageTest;
 
 TEST_F(WebHost, SnapshotsAreWholeAndTakenOnce) {
-  write("index.html", "<!doctype html><body style='margin:0;background:#123456'>"
-                      "<div style='width:300px;height:200px;background:#fedcba'></div>");
+  write("index.html",
+        "<!doctype html><body style='margin:0;background:#123456'>"
+        "<div style='width:300px;height:200px;background:#fedcba'></div>");
   void* p = open(2, "index.html", {}, 0);  // 0 gives the default height
   ASSERT_TRUE(p);
   ASSERT_TRUE(wait_for([&] { return status(p)["frames"].get<int>() >= 1; }));
@@ -401,8 +418,8 @@ TEST_F(WebHost, AKilledRendererCountsACrashAndParks) {
 }
 
 TEST_F(WebHost, PlacementParksAndCutsHoles) {
-  write("index.html", page("<div style='position:fixed;inset:0'></div>",
-                           "document.title = 'loaded';"));
+  write("index.html",
+        page("<div style='position:fixed;inset:0'></div>", "document.title = 'loaded';"));
   void* p = open(2, "index.html");
   ASSERT_TRUE(wait_title(p, "loaded"));
   auto* view = static_cast<native::web::Page*>(p)->view();
@@ -510,7 +527,8 @@ TEST_F(WebHost, AFailedLoadSaysChromiumsNumber) {
 TEST_F(WebHost, LinkPagesShowOnlyWhileOperated) {
   void* refused = open(0, "http://example.com/");
   EXPECT_FALSE(refused);
-  void* p = open(0, "https://pelu-web-selftest.invalid/fixture", "<!doctype html><title>t</title>x");
+  void* p =
+      open(0, "https://pelu-web-selftest.invalid/fixture", "<!doctype html><title>t</title>x");
   ASSERT_TRUE(p);
   ASSERT_TRUE(wait_ready(p));
   auto* view = static_cast<native::web::Page*>(p)->view();

@@ -194,7 +194,8 @@ TEST(WebPackage, Ranges) {
       {"bytes=-5", 0, std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto plan = plan_range(c.header ? std::optional<std::string_view>(*c.header) : std::nullopt, c.size);
+    const auto plan =
+        plan_range(c.header ? std::optional<std::string_view>(*c.header) : std::nullopt, c.size);
     SCOPED_TRACE(c.header.value_or("(none)"));
     if (c.partial) {
       ASSERT_TRUE(std::holds_alternative<Partial>(plan));

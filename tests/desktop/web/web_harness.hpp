@@ -59,8 +59,8 @@ struct PageTest : ::testing::Test {
   }
   void* open(int kind, const std::string& address, const std::string& html = {},
              double height = 768) {
-    void* p = wexa_web_create(parent(), address.c_str(), html.c_str(), dir.path().c_str(), kind,
-                              height);
+    void* p =
+        wexa_web_create(parent(), address.c_str(), html.c_str(), dir.path().c_str(), kind, height);
     if (p) pages.push_back(p);
     return p;
   }

@@ -18,20 +18,21 @@ CertifiedProvider::CertifiedProvider(const std::string& password,
                                      const std::string& service_secret) {
   const std::filesystem::path modules = PELU_OIDC_PROVIDER_MODULES;
   if (!std::filesystem::exists(modules / "oidc-provider" / "package.json"))
-    throw std::runtime_error("the oidc-provider packages are not installed in " +
-                             modules.string() + ": run scripts/install-deps");
+    throw std::runtime_error("the oidc-provider packages are not installed in " + modules.string() +
+                             ": run scripts/install-deps");
   std::vector<std::string> env_text = {"OIDC_TEST_PASSWORD=" + password,
                                        "OIDC_INTROSPECTION_SECRET=" + service_secret};
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (!entry.starts_with("OIDC_TEST_PASSWORD=") && !entry.starts_with("OIDC_INTROSPECTION_SECRET="))
+    if (!entry.starts_with("OIDC_TEST_PASSWORD=") &&
+        !entry.starts_with("OIDC_INTROSPECTION_SECRET="))
       env_text.push_back(entry);
   }
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> args = {"node", PELU_OIDC_PROVIDER_SCRIPT, "--modules", modules.string(),
-                                   "--port", "0"};
+  std::vector<std::string> args = {
+      "node", PELU_OIDC_PROVIDER_SCRIPT, "--modules", modules.string(), "--port", "0"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -6,8 +6,8 @@
 // gives no refresh token: a login for one run.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -64,9 +64,9 @@ class InteropTest : public ::testing::Test {
     ScopedEnv creds("WEXA_OIDC_TEST_CREDENTIALS", with.dump());
     ScopedEnv errors("WEXA_BROWSER_TEST_ERROR_FILE", error_file().string());
     ScopedEnv pages("WEXA_BROWSER_TEST_PAGES_FILE", pages_file().string());
-    ScopedEnv cookies("WEXA_BROWSER_TEST_COOKIES",
-                      shared_browser ? std::optional((folder.path() / "cookies.txt").string())
-                                     : std::nullopt);
+    ScopedEnv cookies(
+        "WEXA_BROWSER_TEST_COOKIES",
+        shared_browser ? std::optional((folder.path() / "cookies.txt").string()) : std::nullopt);
     auto cancel = control::auth::new_cancel_flag();
     control::auth::BrowserRunner runner;
     runner.script = control::auth::browser_test_script();
@@ -163,8 +163,9 @@ struct CertifiedSetup {
   bool active(const std::string& refresh) const {
     httplib::Client direct("127.0.0.1", provider->port());
     direct.set_basic_auth("classroom-service", kServiceSecret);
-    auto answer = direct.Post(introspection_path, httplib::Params{{"token", refresh},
-                                                                  {"token_type_hint", "refresh_token"}});
+    auto answer =
+        direct.Post(introspection_path,
+                    httplib::Params{{"token", refresh}, {"token_type_hint", "refresh_token"}});
     return answer && answer->status == 200 && Json::parse(answer->body)["active"] == true;
   }
 };
@@ -280,8 +281,8 @@ TEST_F(CertifiedProviderTest, ASignOutWhoseBrowserFailsIsStillDoneLocally) {
                                     });
   base::log::set_sink({});
   ASSERT_TRUE(done) << done.error();
-  EXPECT_EQ(warnings,
-            std::vector<std::string>{"Local logout complete; remote session revocation unavailable"});
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "Local logout complete; remote session revocation unavailable"});
   EXPECT_FALSE(client.session().value());
   EXPECT_FALSE(saved_refresh(client));
 }
@@ -344,8 +345,8 @@ TEST_F(InteropTest, LocalProviderRefreshTokenRules) {
     const std::string last = refresh_of(signed_out);
     auto active = [&] {
       httplib::Client direct("127.0.0.1", service.port());
-      auto answer = direct.Post("/oidc/introspect", httplib::Params{{"token", last},
-                                                                    {"client_id", "peluclass-desktop"}});
+      auto answer = direct.Post(
+          "/oidc/introspect", httplib::Params{{"token", last}, {"client_id", "peluclass-desktop"}});
       return answer && Json::parse(answer->body)["active"] == true;
     };
     EXPECT_EQ(active(), policy);

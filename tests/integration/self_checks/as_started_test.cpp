@@ -41,13 +41,12 @@ class AsStarted : public ::testing::TestWithParam<StartedCase> {
       std::filesystem::create_directories(root.path() / sub);
   }
   std::map<std::string, std::string> environment(const LocalService& service) const {
-    std::map<std::string, std::string> env = {
-        {"WEXA_CLASSROOM_URL", service.address()},
-        {"LOCALAPPDATA", (root.path() / "data").string()},
-        {"WEXA_LOG_DIR", (root.path() / "logs").string()},
-        {"HOME", (root.path() / "home").string()},
-        {"TMPDIR", (root.path() / "tmp").string()},
-        {"PATH", std::getenv("PATH")}};
+    std::map<std::string, std::string> env = {{"WEXA_CLASSROOM_URL", service.address()},
+                                              {"LOCALAPPDATA", (root.path() / "data").string()},
+                                              {"WEXA_LOG_DIR", (root.path() / "logs").string()},
+                                              {"HOME", (root.path() / "home").string()},
+                                              {"TMPDIR", (root.path() / "tmp").string()},
+                                              {"PATH", std::getenv("PATH")}};
     for (const auto& [name, value] : GetParam().settings) env[name] = value;
     if (GetParam().option == "--windows-update-smoke") {
       httplib::Client client("127.0.0.1", service.port());
@@ -83,8 +82,8 @@ TEST_P(AsStarted, PassesTwiceOnOneFreshService) {
   LocalService service(c.service_arguments, c.test_controls);
   const bool development = std::find(c.service_arguments.begin(), c.service_arguments.end(),
                                      "--sign-in") == c.service_arguments.end();
-  const auto courses_before = development ? teacher_courses(service)
-                                          : std::map<std::string, std::string>{};
+  const auto courses_before =
+      development ? teacher_courses(service) : std::map<std::string, std::string>{};
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     const auto finished = run_program(PELUCLASS_PATH, {c.option}, environment(service));
@@ -116,7 +115,11 @@ const std::string kControlOk =
 INSTANTIATE_TEST_SUITE_P(
     SelfChecks, AsStarted,
     ::testing::Values(
-        StartedCase{"email_sign_in", {"--sign-in", "email"}, true, "--email-auth-smoke", {},
+        StartedCase{"email_sign_in",
+                    {"--sign-in", "email"},
+                    true,
+                    "--email-auth-smoke",
+                    {},
                     "EMAIL_AUTH_SMOKE_OK registration=true code_login=true password_login=true "
                     "refresh=true logout=true disk_restore=true revoked_cleanup=true "
                     "no_keystore=true"},
@@ -128,9 +131,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "OIDC_PROVIDER_SMOKE_OK real_keycloak=true pkce=true refresh=true "
                     "api_jwt_verification=true invitation=true room_websocket=true "
                     "keychain_tested=false"},
-        StartedCase{"materials", {}, false, "--material-smoke",
-                    {{"WEXA_MATERIAL_FIXTURE", kFixture}}, kMaterialOk},
-        StartedCase{"materials_with_disconnect", {}, true, "--material-smoke",
+        StartedCase{"materials",
+                    {},
+                    false,
+                    "--material-smoke",
+                    {{"WEXA_MATERIAL_FIXTURE", kFixture}},
+                    kMaterialOk},
+        StartedCase{"materials_with_disconnect",
+                    {},
+                    true,
+                    "--material-smoke",
                     {{"WEXA_MATERIAL_FIXTURE", kFixture}, {"WEXA_CONTROL_DISCONNECT_TEST", "1"}},
                     kMaterialOk},
         // The service starts with the sample class's PDF.
@@ -144,8 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "PDF_VIEW_SMOKE_OK: grant, optimistic scroll, commit, retry, renew, transfer, "
                     "release, restore"},
         StartedCase{"course_and_invitation", {}, false, "--control-smoke", {}, kControlOk},
-        StartedCase{"course_and_invitation_with_disconnect", {}, true, "--control-smoke",
-                    {{"WEXA_CONTROL_DISCONNECT_TEST", "1"}}, kControlOk},
+        StartedCase{"course_and_invitation_with_disconnect",
+                    {},
+                    true,
+                    "--control-smoke",
+                    {{"WEXA_CONTROL_DISCONNECT_TEST", "1"}},
+                    kControlOk},
         StartedCase{"update_feed", {}, true, "--windows-update-smoke", {}, ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

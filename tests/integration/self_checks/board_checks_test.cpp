@@ -23,8 +23,8 @@ using namespace std::chrono_literals;
 std::size_t entries_under(const fs::path& folder) {
   std::size_t n = 0;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
-       ++it)
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       it != fs::recursive_directory_iterator(); ++it)
     if (!it->is_directory()) ++n;
   return n;
 }
@@ -61,7 +61,8 @@ long long value_of(const std::string& line, const std::string& key) {
   return std::stoll(line.substr(at + key.size() + 2));
 }
 
-const std::string kSceneImport = "SCENE_IMPORT_OK unicode_pdf=true retry_preserves_ink=true png=true";
+const std::string kSceneImport =
+    "SCENE_IMPORT_OK unicode_pdf=true retry_preserves_ink=true png=true";
 const std::string kFit = "FIT_CONTENT_OK local_view_only=true";
 const std::string kReading =
     "PDF_READING_UI_OK continuous_pages=true placement_unchanged=true "
@@ -76,8 +77,9 @@ void expect_scene_pass(const CheckRun& run) {
   const std::string& first = run.lines[0];
   const std::string prefix = "SCENE_SMOKE_OK objects=104 pdf_paints=";
   EXPECT_TRUE(first.starts_with(prefix)) << first;
-  EXPECT_TRUE(first.ends_with(" stable_ids=true independent_pages=true delete_undo=true "
-                              "no_implicit_rtc=true"))
+  EXPECT_TRUE(
+      first.ends_with(" stable_ids=true independent_pages=true delete_undo=true "
+                      "no_implicit_rtc=true"))
       << first;
   EXPECT_GE(value_of(first, "pdf_paints"), 4) << first;
   EXPECT_GT(value_of(first, "ink_paints"), 0) << first;
@@ -97,7 +99,8 @@ TEST(BoardChecks, SceneSmokePassesTwiceAndLeavesNothing) {
 TEST(BoardChecks, VideoObjectSmokePassesTwice) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    const CheckRun run = run_check("--video-object-smoke", {{"WEXA_VIDEO_TEST_PATH", PELU_VIDEO_OBJECT_TEST}});
+    const CheckRun run =
+        run_check("--video-object-smoke", {{"WEXA_VIDEO_TEST_PATH", PELU_VIDEO_OBJECT_TEST}});
     ASSERT_EQ(run.finished.exit_code, 0) << run.finished.err;
     ASSERT_EQ(run.lines.size(), 1u) << run.finished.err;
     const std::string& line = run.lines[0];
@@ -135,7 +138,7 @@ TEST(BoardChecks, FaultsEndInTheirSentences) {
   struct Case {
     const char* flag;
     const char* fault;
-    std::string sentence;  // the failure line holds it
+    std::string sentence;      // the failure line holds it
     std::size_t lines_before;  // result lines written before the failure
   };
   const std::vector<Case> cases = {
@@ -151,8 +154,8 @@ TEST(BoardChecks, FaultsEndInTheirSentences) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    const CheckRun run = run_check(c.flag, {{"PELU_FAULT_POINT", c.fault},
-                                       {"WEXA_VIDEO_TEST_PATH", PELU_VIDEO_OBJECT_TEST}});
+    const CheckRun run = run_check(
+        c.flag, {{"PELU_FAULT_POINT", c.fault}, {"WEXA_VIDEO_TEST_PATH", PELU_VIDEO_OBJECT_TEST}});
     EXPECT_EQ(run.finished.signal, 0);
     EXPECT_EQ(run.finished.exit_code, 1) << run.finished.err;
     ASSERT_EQ(run.lines.size(), c.lines_before + 1) << run.finished.err;
@@ -162,7 +165,8 @@ TEST(BoardChecks, FaultsEndInTheirSentences) {
 }
 
 TEST(BoardChecks, RefusedVideoFailsAtTheFirstStage) {
-  const CheckRun run = run_check("--video-object-smoke", {{"WEXA_VIDEO_TEST_PATH", "/nonexistent/clip.txt"}});
+  const CheckRun run =
+      run_check("--video-object-smoke", {{"WEXA_VIDEO_TEST_PATH", "/nonexistent/clip.txt"}});
   EXPECT_EQ(run.finished.exit_code, 1) << run.finished.err;
   ASSERT_EQ(run.lines.size(), 1u) << run.finished.err;
   EXPECT_EQ(run.lines[0], "called `Option::unwrap()` on a `None` value");

@@ -134,22 +134,26 @@ TEST(CoursewareCheck, PagesEndInTheirLines) {
       {"good", "3", 0, "COURSEWARE_CHECK_OK states=", {}},
       {"good", "0", 0, "COURSEWARE_CHECK_OK states=1 pages=1 commits=0 records=0 restores=2 ", {}},
       {"follower-commit", "1", 1, "COURSEWARE_CHECK_FAILED states=", {"  - 跟随时提交了状态"}},
-      {"silent", "1", 1,
-       "COURSEWARE_CHECK_FAILED 页面 10 秒内没有调用 pelu.connect · board=", {}},
+      {"silent", "1", 1, "COURSEWARE_CHECK_FAILED 页面 10 秒内没有调用 pelu.connect · board=", {}},
       {"deep", "1", 1, "COURSEWARE_CHECK_FAILED states=0 ", {"  - 连接：课件状态层级过深"}},
-      {"open", "0", 1, "COURSEWARE_CHECK_FAILED states=1 pages=1 commits=0 restores=2",
+      {"open",
+       "0",
+       1,
+       "COURSEWARE_CHECK_FAILED states=1 pages=1 commits=0 restores=2",
        {"  - 课件包能访问外网"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " clicks=" + c.clicks);
-    const CheckRun run = run_check(pages.path() / "pages", c.page, {{"WEXA_COURSEWARE_CLICKS", c.clicks}});
+    const CheckRun run =
+        run_check(pages.path() / "pages", c.page, {{"WEXA_COURSEWARE_CLICKS", c.clicks}});
     EXPECT_EQ(run.finished.signal, 0);
     EXPECT_EQ(run.finished.exit_code, c.code) << run.finished.err;
     ASSERT_FALSE(run.lines.empty()) << run.finished.err;
     EXPECT_TRUE(run.lines[0].starts_with(c.first)) << run.lines[0];
     for (const std::string& reason : c.reasons) {
       EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), reason), run.lines.end())
-          << reason << "\n" << run.finished.err;
+          << reason << "\n"
+          << run.finished.err;
     }
     if (c.code == 0) {
       EXPECT_TRUE(run.lines[0].ends_with(" net=blocked")) << run.lines[0];

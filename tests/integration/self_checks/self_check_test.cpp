@@ -212,11 +212,12 @@ TEST_F(SelfCheckTest, IdentityCheckSignsInBothRolesAndMeetsInTheLiveRoom) {
   service.set_sign_in({{"mode", "oidc"}});
   auto finished = run_client({"--oidc-provider-smoke"}, environment());
   EXPECT_EQ(finished.exit_code, 0) << finished.err << browser_error();
-  EXPECT_EQ(finished.out,
-            "ROOM_SMOKE_OK event_transport=true teacher_student=true chat=true hands=true "
-            "leave_rejoin=true ended=true\n"
-            "OIDC_PROVIDER_SMOKE_OK real_keycloak=true pkce=true refresh=true "
-            "api_jwt_verification=true invitation=true room_websocket=true keychain_tested=false\n");
+  EXPECT_EQ(
+      finished.out,
+      "ROOM_SMOKE_OK event_transport=true teacher_student=true chat=true hands=true "
+      "leave_rejoin=true ended=true\n"
+      "OIDC_PROVIDER_SMOKE_OK real_keycloak=true pkce=true refresh=true "
+      "api_jwt_verification=true invitation=true room_websocket=true keychain_tested=false\n");
   std::vector<std::string> grants;
   for (const auto& r : service.requests_to("/oidc/token")) {
     const std::string body = r["body"];
@@ -274,7 +275,10 @@ TEST_F(SelfCheckTest, DiagnosticsLogSurvivesEveryEnd) {
       std::ifstream in(log, std::ios::binary);
       const std::string text(std::istreambuf_iterator<char>(in), {});
       EXPECT_TRUE(text.starts_with("{\"at\":")) << log;
-      EXPECT_NE(text.find(R"("event":"app-start","data":{}})" "\n"), std::string::npos) << text;
+      EXPECT_NE(text.find(R"("event":"app-start","data":{}})"
+                          "\n"),
+                std::string::npos)
+          << text;
     }
   }
   service.clear_faults();

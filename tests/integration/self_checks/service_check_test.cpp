@@ -46,8 +46,8 @@ class ServiceCheck : public ::testing::Test {
             {"TMPDIR", (root.path() / "tmp").string()},
             {"PATH", std::getenv("PATH")}};
   }
-  Finished run(const std::string& option, std::map<std::string, std::optional<std::string>>
-                                              changes = {}) const {
+  Finished run(const std::string& option,
+               std::map<std::string, std::optional<std::string>> changes = {}) const {
     auto env = environment();
     for (const auto& [name, value] : changes) {
       if (value)
@@ -106,8 +106,8 @@ TEST_F(ServiceCheck, MaterialCheckPassesAndLeavesNoPictures) {
 TEST_F(ServiceCheck, MaterialCheckReconnectsOnTheSameLeases) {
   auto finished = run("--material-smoke", {{"WEXA_CONTROL_DISCONNECT_TEST", "1"}});
   EXPECT_EQ(finished.exit_code, 0) << finished.err;
-  EXPECT_EQ(finished.out, std::string(kSceneReconnectOk) + "\n" + kSceneOk + "\n" + kMaterialOk +
-                              "\n");
+  EXPECT_EQ(finished.out,
+            std::string(kSceneReconnectOk) + "\n" + kSceneOk + "\n" + kMaterialOk + "\n");
   EXPECT_EQ(failure_of(finished.err), "") << finished.err;
   EXPECT_EQ(service.requests_to("/v1/_test/disconnect").size(), 1u);
   // The teacher and the student came back on their own devices.
@@ -127,7 +127,8 @@ TEST_F(ServiceCheck, MaterialCheckSettings) {
       {"no_address",
        {{"WEXA_CLASSROOM_URL", std::nullopt}, {"WEXA_MATERIAL_FIXTURE", std::nullopt}},
        "MATERIAL_SMOKE_FAILED: missing test endpoint\n"},
-      {"no_fixture", {{"WEXA_MATERIAL_FIXTURE", std::nullopt}},
+      {"no_fixture",
+       {{"WEXA_MATERIAL_FIXTURE", std::nullopt}},
        "MATERIAL_SMOKE_FAILED: missing test image\n"},
       {"missing_fixture_file", {{"WEXA_MATERIAL_FIXTURE", "/nonexistent/picture.png"}}, ""},
   };
@@ -142,8 +143,7 @@ TEST_F(ServiceCheck, MaterialCheckSettings) {
       EXPECT_EQ(failure_of(finished.err), c.line) << finished.err;
       EXPECT_TRUE(service.requests().empty());
     } else {
-      EXPECT_TRUE(failure_of(finished.err).starts_with("MATERIAL_SMOKE_FAILED: "))
-          << finished.err;
+      EXPECT_TRUE(failure_of(finished.err).starts_with("MATERIAL_SMOKE_FAILED: ")) << finished.err;
     }
   }
 }
@@ -230,10 +230,9 @@ class PdfViewCheck : public ServiceCheck {
                                        {"zoom", 1.0}}}}})}});
   }
   Finished run_view(std::map<std::string, std::optional<std::string>> changes = {}) const {
-    std::map<std::string, std::optional<std::string>> all = {
-        {"WEXA_VIEW_TENANT", service.tenant()},
-        {"WEXA_VIEW_ROOM", kViewSession},
-        {"WEXA_VIEW_INSTANCE", kViewInstance}};
+    std::map<std::string, std::optional<std::string>> all = {{"WEXA_VIEW_TENANT", service.tenant()},
+                                                             {"WEXA_VIEW_ROOM", kViewSession},
+                                                             {"WEXA_VIEW_INSTANCE", kViewInstance}};
     for (auto& [name, value] : changes) all[name] = value;
     return run("--pdf-view-smoke", all);
   }
@@ -257,11 +256,14 @@ TEST_F(PdfViewCheck, Settings) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {"no_address", {{"WEXA_CLASSROOM_URL", std::nullopt}, {"WEXA_VIEW_INSTANCE", std::nullopt}},
+      {"no_address",
+       {{"WEXA_CLASSROOM_URL", std::nullopt}, {"WEXA_VIEW_INSTANCE", std::nullopt}},
        "PDF_VIEW_SMOKE_FAILED: 缺少测试参数 WEXA_CLASSROOM_URL\n"},
-      {"only_instance_missing", {{"WEXA_VIEW_INSTANCE", std::nullopt}},
+      {"only_instance_missing",
+       {{"WEXA_VIEW_INSTANCE", std::nullopt}},
        "PDF_VIEW_SMOKE_FAILED: 缺少测试参数 WEXA_VIEW_INSTANCE\n"},
-      {"instance_not_a_uuid", {{"WEXA_VIEW_INSTANCE", "pdf-1"}},
+      {"instance_not_a_uuid",
+       {{"WEXA_VIEW_INSTANCE", "pdf-1"}},
        "PDF_VIEW_SMOKE_FAILED: 素材编号无效\n"},
   };
   for (const auto& c : cases) {
@@ -286,11 +288,15 @@ TEST_F(PdfViewCheck, Faults) {
   const std::string view_path = "/asset-api/v1/tenants/" + service.tenant() + "/classrooms/" +
                                 kViewSession + "/materials/" + kViewInstance + "/view";
   const std::vector<Case> cases = {
-      {"former_controller_writes", {{"formerControllerWrites", true}},
+      {"former_controller_writes",
+       {{"formerControllerWrites", true}},
        "PDF_VIEW_SMOKE_FAILED: 旧控制者仍可写入\n"},
-      {"resend_makes_a_new_revision", {{"resendNewRevision", true}},
+      {"resend_makes_a_new_revision",
+       {{"resendNewRevision", true}},
        "PDF_VIEW_SMOKE_FAILED: 重复提交创建了新版本\n"},
-      {"unavailable_instead_of_refusal", Json::object(), "PDF_VIEW_SMOKE_FAILED: 视野服务维护中\n",
+      {"unavailable_instead_of_refusal",
+       Json::object(),
+       "PDF_VIEW_SMOKE_FAILED: 视野服务维护中\n",
        {{"path", view_path},
         {"status", 503},
         {"skip", 5},
@@ -351,8 +357,7 @@ TEST_F(ControlCheck, PassesWithTheLiveRoomCheckAndNoDisconnect) {
 TEST_F(ControlCheck, PassesWithTheDisconnectStep) {
   auto finished = run("--control-smoke", {{"WEXA_CONTROL_DISCONNECT_TEST", "1"}});
   EXPECT_EQ(finished.exit_code, 0) << finished.err;
-  EXPECT_EQ(finished.out,
-            std::string(kRoomRecoveryOk) + "\n" + kRoomOk + "\n" + kControlOk + "\n");
+  EXPECT_EQ(finished.out, std::string(kRoomRecoveryOk) + "\n" + kRoomOk + "\n" + kControlOk + "\n");
   EXPECT_EQ(failure_of(finished.err), "") << finished.err;
   EXPECT_EQ(service.requests_to("/v1/_test/disconnect").size(), 1u);
   // The teacher and the student came back on their own devices; then the student's own rejoin.

@@ -19,7 +19,7 @@
 // A run of its own below `root`: home, logs and temporary files there, no display unless the
 // platform names one.
 inline std::map<std::string, std::string> scratch_environment(const std::filesystem::path& root,
-                                                             const char* platform = "offscreen") {
+                                                              const char* platform = "offscreen") {
   for (const char* sub : {"home", "logs", "tmp"}) std::filesystem::create_directories(root / sub);
   return {{"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
           {"HOME", (root / "home").string()},
@@ -39,17 +39,17 @@ struct Finished {
 
 // `on_output`, when given, is called after each read with what came so far and the child's pid.
 // A child still running at `deadline` is killed by its pid.
-inline Finished run_program(
-    const std::string& program, const std::vector<std::string>& arguments,
-    const std::map<std::string, std::string>& environment,
-    const std::function<void(const Finished&, pid_t)>& on_output = nullptr,
-    std::chrono::milliseconds deadline = std::chrono::minutes(10)) {
+inline Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::map<std::string, std::string>& environment,
+                            const std::function<void(const Finished&, pid_t)>& on_output = nullptr,
+                            std::chrono::milliseconds deadline = std::chrono::minutes(10)) {
   std::vector<std::string> env_text;
   for (const auto& [name, value] : environment) env_text.push_back(name + "=" + value);
   // A sanitizer build's settings (its suppressions) reach the child as well.
   for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
     const char* value = std::getenv(name);
-    if (value != nullptr && !environment.contains(name)) env_text.push_back(std::string(name) + "=" + value);
+    if (value != nullptr && !environment.contains(name))
+      env_text.push_back(std::string(name) + "=" + value);
   }
   std::vector<char*> envp, argv;
   for (auto& e : env_text) envp.push_back(e.data());

@@ -10,9 +10,9 @@
 
 #include <httplib.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
-#include <csignal>
 #include <future>
 #include <thread>
 #include <tuple>
@@ -30,8 +30,8 @@
 #include "desktop/native/updater.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/product/product_root.hpp"
-#include "local_service.hpp"
 #include "integration/shell/run_program.hpp"
+#include "local_service.hpp"
 
 using testing_support::Json;
 using testing_support::LocalService;
@@ -92,9 +92,8 @@ TEST_F(HandOff, SecondStartHandsItsLinkOverAndEnds) {
 TEST_F(HandOff, SecondStartWithoutALinkOnlyShowsTheRunningCopy) {
   for (const char* program : kSecondStarts) {
     for (const char* argument : {"", "peluclassX://join"}) {
-      auto finished = second_start(*argument ? std::vector<std::string>{argument}
-                                             : std::vector<std::string>{},
-                                   program);
+      auto finished = second_start(
+          *argument ? std::vector<std::string>{argument} : std::vector<std::string>{}, program);
       EXPECT_EQ(finished.exit_code, 0) << finished.err;
       EXPECT_EQ(wexa_tray_take_request(), 1) << program << " " << argument;
       EXPECT_EQ(taken_link(), "") << program << " " << argument;
@@ -135,7 +134,7 @@ TEST_F(HandOff, ATakeThatDoesNotFitLeavesTheLinkPending) {
 // A hand-over from any local program is untrusted: the scheme is checked on arrival too.
 TEST_F(HandOff, OnlyLinksOfTheSchemeAreKept) {
   const auto dir = runtime->path() / "PeluClass";
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // A raw client that bypasses the program's own check.
@@ -174,13 +173,13 @@ TEST_F(HandOff, TheRunningWindowOpensItsJoinFormAtTheHandedOverClass) {
     std::optional<std::string> code;
     std::string notice;
   };
-  const Case cases[] = {{"peluclass://join/" + code, code, ""},
-                        {"peluclass://nothing", std::nullopt, product::quick::kUnrecognisedLinkText}};
+  const Case cases[] = {
+      {"peluclass://join/" + code, code, ""},
+      {"peluclass://nothing", std::nullopt, product::quick::kUnrecognisedLinkText}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
-    application.update(root, [](product::ProductRoot& r, product::ProductRoot::Cx& cx) {
-      r.close_join_form(cx);
-    });
+    application.update(
+        root, [](product::ProductRoot& r, product::ProductRoot::Cx& cx) { r.close_join_form(cx); });
     const auto finished = second_start({c.link});
     EXPECT_EQ(finished.exit_code, 0) << finished.err;
     EXPECT_EQ(wexa_tray_take_request(), 1);  // the window comes forward
@@ -207,28 +206,26 @@ TEST_F(HandOff, TheRunningWindowOpensItsJoinFormAtTheHandedOverClass) {
 TEST_F(HandOff, TraySelfCheckRunsBesideTheRunningCopyAndPassesItsNoTrayPath) {
   auto finished = second_start({"--tray-smoke"});
   EXPECT_EQ(finished.exit_code, 0) << finished.err;
-  EXPECT_NE(finished.err.find("TRAY_OK tray=none close=quit\n"), std::string::npos)
-      << finished.err;
+  EXPECT_NE(finished.err.find("TRAY_OK tray=none close=quit\n"), std::string::npos) << finished.err;
   EXPECT_EQ(wexa_tray_take_request(), 0);  // nothing was handed over
 }
 
 // A real X session (Xvfb) that has no tray: the same no-tray path.
 TEST_F(HandOff, TraySelfCheckUnderAnXSessionWithoutATray) {
   if (!std::filesystem::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
-  auto finished = run_program("/usr/bin/xvfb-run", {"-a", PELUCLASS_PATH, "--tray-smoke"},
-                              {{"PATH", std::getenv("PATH")},
-                               {"XDG_RUNTIME_DIR", runtime->path().string()},
-                               {"LOCALAPPDATA", data->path().string()},
-                               {"HOME", data->path().string()},
-                               // The web engine's shared GL context would load Mesa's GLX
-                               // driver, whose exit-time allocation the sanitizer reports once
-                               // the driver is unloaded; the tray check draws no GL.
-                               {"QT_XCB_GL_INTEGRATION", "none"},
-                               {"LSAN_OPTIONS", "suppressions=" PELU_SOURCE_DIR
-                                                "/tests/support/lsan.supp"}});
+  auto finished =
+      run_program("/usr/bin/xvfb-run", {"-a", PELUCLASS_PATH, "--tray-smoke"},
+                  {{"PATH", std::getenv("PATH")},
+                   {"XDG_RUNTIME_DIR", runtime->path().string()},
+                   {"LOCALAPPDATA", data->path().string()},
+                   {"HOME", data->path().string()},
+                   // The web engine's shared GL context would load Mesa's GLX
+                   // driver, whose exit-time allocation the sanitizer reports once
+                   // the driver is unloaded; the tray check draws no GL.
+                   {"QT_XCB_GL_INTEGRATION", "none"},
+                   {"LSAN_OPTIONS", "suppressions=" PELU_SOURCE_DIR "/tests/support/lsan.supp"}});
   EXPECT_EQ(finished.exit_code, 0) << finished.err;
-  EXPECT_NE(finished.err.find("TRAY_OK tray=none close=quit\n"), std::string::npos)
-      << finished.err;
+  EXPECT_NE(finished.err.find("TRAY_OK tray=none close=quit\n"), std::string::npos) << finished.err;
 }
 
 // The classroom check window waits for a class that never comes; the board's own "--smoke" run
@@ -242,7 +239,10 @@ TEST_F(HandOff, HungSmokeRunEndsByItsWatchdog) {
   ASSERT_TRUE(first.starts_with("Media diagnostics: ")) << finished.err;
   std::ifstream in(first.substr(std::string("Media diagnostics: ").size()));
   const std::string text(std::istreambuf_iterator<char>(in), {});
-  EXPECT_NE(text.find(R"("event":"app-start","data":{}})" "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("event":"app-start","data":{}})"
+                      "\n"),
+            std::string::npos)
+      << text;
 }
 
 // The program as built: the call engine it installs, Qt PDF, and the test video the build placed
@@ -362,10 +362,15 @@ TEST_F(UpdateSelfTest, OutcomesAgainstTheLocalFeed) {
   };
   const Case cases[] = {
       {"verified", {{"WEXA_UPDATE_TEST_URL", feed}, {"WEXA_UPDATE_TEST_PUBLIC_KEY", key()}}, 0},
-      {"bad signature", {{"WEXA_UPDATE_TEST_URL", bad}, {"WEXA_UPDATE_TEST_PUBLIC_KEY", key()}}, 10},
-      {"another key", {{"WEXA_UPDATE_TEST_URL", feed}, {"WEXA_UPDATE_TEST_PUBLIC_KEY", other_key}}, 10},
+      {"bad signature",
+       {{"WEXA_UPDATE_TEST_URL", bad}, {"WEXA_UPDATE_TEST_PUBLIC_KEY", key()}},
+       10},
+      {"another key",
+       {{"WEXA_UPDATE_TEST_URL", feed}, {"WEXA_UPDATE_TEST_PUBLIC_KEY", other_key}},
+       10},
       {"not the loopback address",
-       {{"WEXA_UPDATE_TEST_URL", localhost}, {"WEXA_UPDATE_TEST_PUBLIC_KEY", key()}}, 2},
+       {{"WEXA_UPDATE_TEST_URL", localhost}, {"WEXA_UPDATE_TEST_PUBLIC_KEY", key()}},
+       2},
       {"key refused", {{"WEXA_UPDATE_TEST_URL", feed}, {"WEXA_UPDATE_TEST_PUBLIC_KEY", "abc"}}, 2},
       {"nothing set", {}, 2},
   };
@@ -503,9 +508,8 @@ TEST(QuietService, TheProductFeedOffersNoUpdate) {
   LocalService quiet(std::vector<std::string>{}, false);
   TempFolder data;
   const std::string key = "GUDkPRf5KYlr1JP+t+XADoXpxOTu6sGBDN5mwuqtiFo=";
-  auto checked = native::check_feed(
-      {quiet.origin() + "/updates/windows/x64/appcast.xml", *native::parse_public_key(key), "1060",
-       true});
+  auto checked = native::check_feed({quiet.origin() + "/updates/windows/x64/appcast.xml",
+                                     *native::parse_public_key(key), "1060", true});
   ASSERT_TRUE(checked.has_value()) << checked.error();
   EXPECT_FALSE(checked->has_value());
   httplib::Client client("127.0.0.1", quiet.port());
@@ -529,9 +533,8 @@ TEST(QuietService, TheProductFeedOffersNoUpdate) {
   });
   gui::App application({.manual_clock = true});
   std::vector<std::string> notices;
-  native::set_update_ui({[&](const std::string&, const std::string& text, bool) {
-    notices.push_back(text);
-  }});
+  native::set_update_ui(
+      {[&](const std::string&, const std::string& text, bool) { notices.push_back(text); }});
   ScopedEnv service_address("WEXA_CLASSROOM_URL", quiet.address());
   ScopedEnv local_data("LOCALAPPDATA", data.path().string());
   ASSERT_TRUE(native::start_updater(key));

@@ -11,7 +11,9 @@ namespace testing_support {
 
 namespace picture_check {
 
-inline int level_of(std::uint8_t green) { return green < 79 ? 0 : (green < 170 ? 1 : 2); }
+inline int level_of(std::uint8_t green) {
+  return green < 79 ? 0 : (green < 170 ? 1 : 2);
+}
 
 inline int pattern_level(int x, int phase) {
   return std::abs(x - phase) < 22 ? 2 : ((x / 80) % 2 == 0 ? 0 : 1);
@@ -43,7 +45,8 @@ inline bool pattern_picture_damaged(const std::uint8_t* bgra, int width, int hei
       int wrong = 0;
       for (int y = by; y < by + 16; ++y) {
         const std::uint8_t* row = bgra + static_cast<std::size_t>(y) * width * 4;
-        for (int x = bx; x < bx + 16; ++x) wrong += !edge[x] && level_of(row[x * 4 + 1]) != expected[x];
+        for (int x = bx; x < bx + 16; ++x)
+          wrong += !edge[x] && level_of(row[x * 4 + 1]) != expected[x];
       }
       if (wrong > 16) return true;
     }

@@ -27,12 +27,15 @@ class SoundServer {
     const std::string socket = (folder_ / "native").string();
     pid_file_ = run / "pulse" / "pid";
     const std::string command =
-        "XDG_RUNTIME_DIR='" + run.string() + "' pulseaudio -D -n --exit-idle-time=-1 "
+        "XDG_RUNTIME_DIR='" + run.string() +
+        "' pulseaudio -D -n --exit-idle-time=-1 "
         "--disallow-exit --use-pid-file=yes --load='module-native-protocol-unix "
-        "auth-anonymous=1 socket=" + socket + "' --load='module-null-sink sink_name=rec "
+        "auth-anonymous=1 socket=" +
+        socket +
+        "' --load='module-null-sink sink_name=rec "
         "rate=48000 sink_properties=device.description=Desk' --load='module-null-source "
-        "source_name=mic description=Mic' --log-target=file:'" + (folder_ / "pulse.log").string() +
-        "' >/dev/null 2>&1";
+        "source_name=mic description=Mic' --log-target=file:'" +
+        (folder_ / "pulse.log").string() + "' >/dev/null 2>&1";
     server_ = "unix:" + socket;
     ::setenv("PULSE_SERVER", server_.c_str(), 1);
     if (std::system(command.c_str()) != 0) return;

@@ -62,8 +62,10 @@ class TestRoom {
       while (!stop.stop_requested()) {
         const auto status = nlohmann::json::parse(wexa_rtc_status(peer_), nullptr, false);
         if (status.is_object()) {
-          if (status.value("remotePresent", false)) other_came_ = true;
-          else if (other_came_) other_left_ = true;
+          if (status.value("remotePresent", false))
+            other_came_ = true;
+          else if (other_came_)
+            other_left_ = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -80,9 +82,9 @@ class TestRoom {
                                                  const std::string& user) const {
     std::filesystem::create_directories(folder);
     const auto file = folder / "trtc.env";
-    const std::string sig = rtc_auth::make_user_sig(
-        "test-room-secret-51e0ab", user, 1400000001,
-        static_cast<std::uint64_t>(std::time(nullptr)), 3600);
+    const std::string sig =
+        rtc_auth::make_user_sig("test-room-secret-51e0ab", user, 1400000001,
+                                static_cast<std::uint64_t>(std::time(nullptr)), 3600);
     std::ofstream(file) << "TRTC_SDK_APP_ID=1400000001\nTRTC_USER_ID=" << user
                         << "\nTRTC_USER_SIG=" << sig << "\nTRTC_PRIVATE_MAP_KEY=" << pin_ << "\n";
     return {{"WEXA_TRTC_ENV", file.string()},

@@ -26,7 +26,8 @@ inline QImage x_screen(Display* display, int width, int height) {
   QImage out(width, height, QImage::Format_RGB32);
   if (image == nullptr) return out;
   for (int py = 0; py < height; ++py)
-    for (int px = 0; px < width; ++px) out.setPixel(px, py, static_cast<QRgb>(XGetPixel(image, px, py)) | 0xFF000000u);
+    for (int px = 0; px < width; ++px)
+      out.setPixel(px, py, static_cast<QRgb>(XGetPixel(image, px, py)) | 0xFF000000u);
   XDestroyImage(image);
   return out;
 }

@@ -25,8 +25,8 @@ class XServer {
     int fds[2];
     if (::pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", geometry,
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {"Xvfb",   "-displayfd", fd,    "-screen", "0",
+                                     geometry, "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -64,16 +64,14 @@ class XServer {
   Display* display() const { return display_; }
 
   // A mapped top-level window filled with one colour (0xRRGGBB), named and owned by `pid`.
-  Window window(const std::string& title, int x, int y, int w, int h, std::uint32_t rgb,
-                long pid) {
+  Window window(const std::string& title, int x, int y, int w, int h, std::uint32_t rgb, long pid) {
     const int screen = DefaultScreen(display_);
     XSetWindowAttributes a{};
     a.background_pixel = rgb;
     a.override_redirect = False;
     const Window w_id = XCreateWindow(display_, RootWindow(display_, screen), x, y,
                                       static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
-                                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel,
-                                      &a);
+                                      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &a);
     XStoreName(display_, w_id, "legacy name");
     const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
     XChangeProperty(display_, w_id, XInternAtom(display_, "_NET_WM_NAME", False), utf8, 8,

@@ -155,7 +155,8 @@ class ApiSocket {
     }
     const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
     frame.append(reinterpret_cast<const char*>(mask), 4);
-    for (std::size_t i = 0; i < n; ++i) frame.push_back(static_cast<char>(payload[i] ^ mask[i % 4]));
+    for (std::size_t i = 0; i < n; ++i)
+      frame.push_back(static_cast<char>(payload[i] ^ mask[i % 4]));
     return write_all(fd_, frame);
   }
   bool read_text(std::string& out) {
@@ -167,7 +168,8 @@ class ApiSocket {
       std::string ext;
       if (n == 126) {
         if (!read_exact(fd_, ext, 2)) return false;
-        n = (std::uint64_t{static_cast<unsigned char>(ext[0])} << 8) | static_cast<unsigned char>(ext[1]);
+        n = (std::uint64_t{static_cast<unsigned char>(ext[0])} << 8) |
+            static_cast<unsigned char>(ext[1]);
       } else if (n == 127) {
         if (!read_exact(fd_, ext, 8)) return false;
         n = 0;
@@ -206,7 +208,9 @@ bool installed() {
 
 JanusServer::JanusServer() : feed_seed_(random_bytes(32)) {}
 
-JanusServer::~JanusServer() { stop(); }
+JanusServer::~JanusServer() {
+  stop();
+}
 
 bool JanusServer::start(const Config& config, std::string* error) {
   stop();
@@ -237,8 +241,8 @@ bool JanusServer::start(const Config& config, std::string* error) {
                       ? std::string()
                       : "ice_enforce_list = \"" + config_.interface_name + "\""},
   };
-  for (const char* name : {"janus.jcfg", "janus.transport.websockets.jcfg",
-                           "janus.plugin.videoroom.jcfg"}) {
+  for (const char* name :
+       {"janus.jcfg", "janus.transport.websockets.jcfg", "janus.plugin.videoroom.jcfg"}) {
     std::ifstream in(config_.template_dir + "/" + name + ".in");
     if (!in) {
       if (error != nullptr) *error = std::string("missing Janus template ") + name;
@@ -270,7 +274,8 @@ bool JanusServer::launch(std::string* error) {
       ::dup2(fd, 2);
     }
     const std::string conf = folder_ + "/janus.jcfg";
-    ::execlp("janus", "janus", "-F", folder_.c_str(), "-C", conf.c_str(), static_cast<char*>(nullptr));
+    ::execlp("janus", "janus", "-F", folder_.c_str(), "-C", conf.c_str(),
+             static_cast<char*>(nullptr));
     ::_exit(127);
   }
   pid_ = child;
@@ -336,8 +341,7 @@ bool JanusServer::restart(std::string* error) {
   return true;
 }
 
-bool JanusServer::create_room(const std::string& room, const std::string& pin,
-                              std::string* error) {
+bool JanusServer::create_room(const std::string& room, const std::string& pin, std::string* error) {
   if (rooms_.contains({room, pin})) return true;
   ApiSocket api(config_.address, ws_port_);
   const auto fail = [&](const std::string& why) {
@@ -349,16 +353,21 @@ bool JanusServer::create_room(const std::string& room, const std::string& pin,
   const Json session = api.request({{"janus", "create"}, {"token", tok}});
   if (session.value("janus", "") != "success") return fail("janus refused a session");
   const auto sid = session["data"].value("id", std::uint64_t{0});
-  const Json handle = api.request(
-      {{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}, {"session_id", sid}, {"token", tok}});
+  const Json handle = api.request({{"janus", "attach"},
+                                   {"plugin", "janus.plugin.videoroom"},
+                                   {"session_id", sid},
+                                   {"token", tok}});
   if (handle.value("janus", "") != "success") return fail("janus refused the VideoRoom plugin");
   const auto hid = handle["data"].value("id", std::uint64_t{0});
-  Json body = {{"request", "create"}, {"room", room},        {"permanent", false},
+  Json body = {{"request", "create"}, {"room", room},         {"permanent", false},
                {"publishers", 6},     {"audiocodec", "opus"}, {"videocodec", "vp8"},
                {"bitrate", 800000},   {"fir_freq", 10},       {"notify_joining", true}};
   if (!pin.empty()) body["pin"] = pin;
-  const Json made = api.request({{"janus", "message"}, {"session_id", sid}, {"handle_id", hid},
-                                 {"token", tok}, {"body", body}});
+  const Json made = api.request({{"janus", "message"},
+                                 {"session_id", sid},
+                                 {"handle_id", hid},
+                                 {"token", tok},
+                                 {"body", body}});
   api.request({{"janus", "destroy"}, {"session_id", sid}, {"token", tok}});
   const Json data = made.contains("plugindata") ? made["plugindata"].value("data", Json::object())
                                                 : Json::object();
@@ -396,7 +405,8 @@ std::string JanusServer::log_problems() const {
   std::ifstream in(folder_ + "/janus.log");
   std::string out;
   for (std::string line; std::getline(in, line);) {
-    if (std::getenv("PELU_JANUS_FULL_LOG") != nullptr || line.find("WARN") != std::string::npos || line.find("ERR") != std::string::npos) {
+    if (std::getenv("PELU_JANUS_FULL_LOG") != nullptr || line.find("WARN") != std::string::npos ||
+        line.find("ERR") != std::string::npos) {
       out += line + "\n";
     }
   }

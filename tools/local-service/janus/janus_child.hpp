@@ -13,8 +13,8 @@ namespace janus_child {
 
 struct Config {
   std::string address = "127.0.0.1";  // where Janus listens and what it puts in its SDP
-  std::string interface_name;  // ICE gathers only here when set
-  std::string template_dir;  // the *.jcfg.in files
+  std::string interface_name;         // ICE gathers only here when set
+  std::string template_dir;           // the *.jcfg.in files
   int reclaim_seconds = 10;
   // Off only for clients that bring no token of this server (the studio's development join).
   bool token_auth = true;

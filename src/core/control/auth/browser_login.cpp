@@ -36,27 +36,23 @@ std::optional<std::string> authorization_address(const std::string& endpoint,
 namespace {
 
 // Waits for the browser's good callback; every other request is answered and the wait goes on.
-std::expected<std::string, std::string> wait_for_code(const ControlClient& client,
-                                                      const LoopbackListener& listener,
-                                                      const base::Url& redirect,
-                                                      const std::string& state,
-                                                      const std::string& issuer,
-                                                      const CancelFlag& cancel) {
-  return listener.wait(
-      client, cancel, {"已取消登录", "登录超时，请重新登录", "登录回调失败"},
-      [&](int fd) -> Answered {
-        auto outcome = read_callback(fd, redirect, state, issuer, client.clock());
-        if (std::holds_alternative<CallbackInvalid>(outcome)) {
-          write_callback_answer(fd, 400, "Invalid login callback.");
-          return std::nullopt;
-        }
-        if (std::holds_alternative<CallbackRefused>(outcome)) {
-          write_callback_answer(fd, 400, "Login cancelled.");
-          return std::unexpected("登录未完成，请重试");
-        }
-        write_callback_answer(fd, 200, "Login received. You can return to Wexa.");
-        return std::get<CallbackCode>(std::move(outcome)).code;
-      });
+std::expected<std::string, std::string> wait_for_code(
+    const ControlClient& client, const LoopbackListener& listener, const base::Url& redirect,
+    const std::string& state, const std::string& issuer, const CancelFlag& cancel) {
+  return listener.wait(client, cancel, {"已取消登录", "登录超时，请重新登录", "登录回调失败"},
+                       [&](int fd) -> Answered {
+                         auto outcome = read_callback(fd, redirect, state, issuer, client.clock());
+                         if (std::holds_alternative<CallbackInvalid>(outcome)) {
+                           write_callback_answer(fd, 400, "Invalid login callback.");
+                           return std::nullopt;
+                         }
+                         if (std::holds_alternative<CallbackRefused>(outcome)) {
+                           write_callback_answer(fd, 400, "Login cancelled.");
+                           return std::unexpected("登录未完成，请重试");
+                         }
+                         write_callback_answer(fd, 200, "Login received. You can return to Wexa.");
+                         return std::get<CallbackCode>(std::move(outcome)).code;
+                       });
 }
 
 }  // namespace
@@ -76,8 +72,7 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
 
   auto listener = LoopbackListener::open();
   if (!listener) return std::unexpected(listener.error());
-  const std::string redirect_text =
-      fmt::format("http://127.0.0.1:{}/callback", listener->port());
+  const std::string redirect_text = fmt::format("http://127.0.0.1:{}/callback", listener->port());
   const auto redirect = base::Url::parse(redirect_text);
   if (!redirect) return std::unexpected("无法获取登录回调地址");
   const std::string verifier = code_verifier();

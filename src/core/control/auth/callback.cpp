@@ -42,7 +42,8 @@ std::expected<std::string, std::string> read_get_target(int fd, const base::Cloc
     const std::int64_t left = deadline - clock.steady_ms();
     if (left <= 0) return std::unexpected("读取回调失败");
     pollfd readable{fd, POLLIN, 0};
-    const int ready = ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left, kSliceMs)));
+    const int ready =
+        ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left, kSliceMs)));
     if (ready < 0 && errno != EINTR) return std::unexpected("读取回调失败");
     if (ready <= 0) continue;
     char c = 0;
@@ -78,8 +79,7 @@ std::expected<std::map<std::string, std::string>, std::string> read_query(
   auto target = read_get_target(fd, clock);
   if (!target) return std::unexpected(target.error());
   const std::string prefix = redirect.path() + "?";
-  if (!target->starts_with(prefix))
-    return std::unexpected("回调路径无效");
+  if (!target->starts_with(prefix)) return std::unexpected("回调路径无效");
 
   auto url = redirect.resolve(*target);
   if (!url) return std::unexpected("回调地址无效");

@@ -16,14 +16,13 @@ std::expected<void, std::string> end_provider_session(const ControlClient& clien
                                                       const BrowserStep& browser) {
   auto listener = LoopbackListener::open();
   if (!listener) return std::unexpected(listener.error());
-  const std::string redirect_text =
-      fmt::format("http://127.0.0.1:{}/signed-out", listener->port());
+  const std::string redirect_text = fmt::format("http://127.0.0.1:{}/signed-out", listener->port());
   const auto redirect = base::Url::parse(redirect_text);
   if (!redirect) return std::unexpected("无法获取登录回调地址");
   const std::string state = random_state();
-  auto address = authorization_address(endpoint, {{"client_id", client_id},
-                                                  {"post_logout_redirect_uri", redirect_text},
-                                                  {"state", state}});
+  auto address = authorization_address(
+      endpoint,
+      {{"client_id", client_id}, {"post_logout_redirect_uri", redirect_text}, {"state", state}});
   if (!address) return std::unexpected("退出地址无效");
   if (auto shown = browser(*address); !shown) return std::unexpected(shown.error());
 

@@ -108,8 +108,8 @@ std::expected<void, std::string> logout(const ControlClient& client, const Cance
     // Revoking the refresh token leaves the provider's own login in the browser: on a shared
     // computer the next person to sign in would be let in as this one without a password.
     if (session->end_session_endpoint)
-      remote_done = end_provider_session(client, *session->end_session_endpoint,
-                                         session->client, cancel, browser)
+      remote_done = end_provider_session(client, *session->end_session_endpoint, session->client,
+                                         cancel, browser)
                         .has_value() &&
                     remote_done;
   }

@@ -41,14 +41,12 @@ std::expected<void, std::string> revoke_refresh_token(const ControlClient& clien
                                                       const std::string& refresh_token) {
   auto url = base::Url::parse(revocation_endpoint);
   if (!url) return std::unexpected("登录服务暂时无法连接");
-  const FormPairs pairs = {{"token", refresh_token},
-                           {"token_type_hint", "refresh_token"},
-                           {"client_id", client_id}};
+  const FormPairs pairs = {
+      {"token", refresh_token}, {"token_type_hint", "refresh_token"}, {"client_id", client_id}};
   auto answer = client.agent().send(
       ControlClient::identity_provider(*url, base::form::encode(pairs)), kRevocationAnswerLimit);
   if (!answer) return std::unexpected("登录服务暂时无法连接");
-  if (answer->status < 200 || answer->status > 299)
-    return std::unexpected("登录服务暂时无法连接");
+  if (answer->status < 200 || answer->status > 299) return std::unexpected("登录服务暂时无法连接");
   return {};
 }
 

@@ -127,9 +127,9 @@ std::expected<Preparation, std::string> save_preparation(const ControlClient& cl
 std::expected<std::string, std::string> publish_preparation(const ControlClient& client,
                                                             std::string_view tenant,
                                                             const Preparation& preparation) {
-  auto answer = call<Json>(client, tenant, "POST",
-                           "preparations/" + segment(preparation.id) + "/publish",
-                           revision_body(preparation.revision));
+  auto answer =
+      call<Json>(client, tenant, "POST", "preparations/" + segment(preparation.id) + "/publish",
+                 revision_body(preparation.revision));
   if (!answer) return std::unexpected(answer.error());
   const Json* id = base::json::member(*answer, "id");
   if (id == nullptr || !id->is_string()) return std::unexpected(std::string(kBadAnswer));
@@ -157,8 +157,7 @@ std::expected<void, std::string> rename_asset(const ControlClient& client, std::
 std::expected<model::preparation::Item, std::string> get_manifest(const ControlClient& client,
                                                                   std::string_view tenant,
                                                                   const Asset& asset) {
-  if (!asset.current_version_id)
-    return std::unexpected(std::string("素材尚未就绪，请刷新后重试"));
+  if (!asset.current_version_id) return std::unexpected(std::string("素材尚未就绪，请刷新后重试"));
   auto manifest = call<Json>(client, tenant, "GET", manifest_path(asset));
   if (!manifest) return std::unexpected(manifest.error());
   const Json* manifest_id = base::json::member(*manifest, "manifestId");
@@ -167,8 +166,8 @@ std::expected<model::preparation::Item, std::string> get_manifest(const ControlC
   model::preparation::Item item;
   item.id = base::Uuid::new_v4().to_string();
   item.label = asset.name;
-  item.source.value = model::preparation::Source::AssetVersion{
-      asset.id, *asset.current_version_id, manifest_id->get<std::string>()};
+  item.source.value = model::preparation::Source::AssetVersion{asset.id, *asset.current_version_id,
+                                                               manifest_id->get<std::string>()};
   item.stage = model::preparation::LessonStage::teach;
   return item;
 }

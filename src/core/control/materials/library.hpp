@@ -21,7 +21,7 @@ using model::service::Preparation;
 using model::service::Summary;
 
 struct CourseLibrary {
-  std::vector<Asset> assets;           // in the service's order
+  std::vector<Asset> assets;          // in the service's order
   std::vector<Summary> preparations;  // in the service's order
 };
 

@@ -4,8 +4,7 @@
 
 namespace control::materials {
 
-std::expected<std::string, std::string> asset_path(std::string_view tenant,
-                                                   std::string_view path) {
+std::expected<std::string, std::string> asset_path(std::string_view tenant, std::string_view path) {
   if (!base::Uuid::parse(tenant)) return std::unexpected(std::string("机构编号无效"));
   std::string out = "asset-api/v1/tenants/";
   out += tenant;

@@ -38,8 +38,8 @@ Json course_context(std::string_view course_id) {
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> fetch_image(const ControlClient& client,
-                                                                 const Json& grant,
-                                                                 std::uint64_t expected_size) {
+                                                                  const Json& grant,
+                                                                  std::uint64_t expected_size) {
   auto url_text = ::materials::string_field(grant, "url");
   if (!url_text) return std::unexpected(url_text.error());
   auto url = ::materials::check_transfer_url(client.base_address(), *url_text);
@@ -53,7 +53,8 @@ std::expected<std::vector<std::uint8_t>, std::string> fetch_image(const ControlC
   request.headers = std::move(*headers);
   // Never the client's agent: no bearer token, and its own time limit.
   HttpAgent agent(HttpAgent::Settings{.timeout_ms = kFetchTimeoutMs});
-  const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(expected_size, kMaxGrantedBytes));
+  const std::size_t limit =
+      static_cast<std::size_t>(std::min<std::uint64_t>(expected_size, kMaxGrantedBytes));
   auto answer = agent.send(request, limit);
   if (!answer) return std::unexpected(std::string("无法读取图片，请重新打开预览"));
   if (answer->status < 200 || answer->status > 299)
@@ -65,9 +66,9 @@ std::expected<std::vector<std::uint8_t>, std::string> fetch_image(const ControlC
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> image_read_grant(const ControlClient& client,
-                                                                      std::string_view tenant,
-                                                                      const Json& manifest,
-                                                                      const ReadContext& context) {
+                                                                       std::string_view tenant,
+                                                                       const Json& manifest,
+                                                                       const ReadContext& context) {
   const Json* kind = member(manifest, "kind");
   static constexpr std::string_view kKinds[] = {"image", "pdf", "video", "web_package"};
   if (kind == nullptr || !kind->is_string() ||
@@ -80,7 +81,8 @@ std::expected<std::vector<std::uint8_t>, std::string> image_read_grant(const Con
   if (!size_text) return std::unexpected(size_text.error());
   const auto size = ::materials::parse_size(*size_text);
   if (!size) return std::unexpected(std::string("图片大小无效"));
-  if (*size == 0 || *size > kMaxGrantedBytes) return std::unexpected(std::string("图片大小超出限制"));
+  if (*size == 0 || *size > kMaxGrantedBytes)
+    return std::unexpected(std::string("图片大小超出限制"));
 
   std::expected<Json, std::string> grants;
   const Json* context_kind = member(context, "kind");
@@ -132,9 +134,9 @@ std::expected<std::pair<Json, std::vector<std::uint8_t>>, std::string> read_asse
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_image_asset(const ControlClient& client,
-                                                                      std::string_view tenant,
-                                                                      std::string_view course_id,
-                                                                      const Asset& asset) {
+                                                                       std::string_view tenant,
+                                                                       std::string_view course_id,
+                                                                       const Asset& asset) {
   if (asset.kind != "image") return std::unexpected(std::string("当前预览仅支持图片"));
   if (!asset.current_version_id) return std::unexpected(std::string("素材尚未就绪"));
   auto manifest = get_manifest_json(client, tenant, asset);

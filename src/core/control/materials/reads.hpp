@@ -40,22 +40,22 @@ using UploadProgress = std::variant<Ready, Queued, Processing>;
 
 // The original rendition's bytes, read through a grant and checked against the manifest.
 std::expected<std::vector<std::uint8_t>, std::string> image_read_grant(const ControlClient& client,
-                                                                      std::string_view tenant,
-                                                                      const Json& manifest,
-                                                                      const ReadContext& context);
+                                                                       std::string_view tenant,
+                                                                       const Json& manifest,
+                                                                       const ReadContext& context);
 // GET of a grant's URL with its headers, on an agent of its own, following no redirect; at most
 // `expected_size` + 1 bytes, which the caller compares.
 std::expected<std::vector<std::uint8_t>, std::string> fetch_image(const ControlClient& client,
-                                                                 const Json& grant,
-                                                                 std::uint64_t expected_size);
+                                                                  const Json& grant,
+                                                                  std::uint64_t expected_size);
 // The manifest with the original's bytes (none for a web link).
 std::expected<std::pair<Json, std::vector<std::uint8_t>>, std::string> read_asset_preview(
     const ControlClient& client, std::string_view tenant, std::string_view course_id,
     const Asset& asset);
 std::expected<std::vector<std::uint8_t>, std::string> read_image_asset(const ControlClient& client,
-                                                                      std::string_view tenant,
-                                                                      std::string_view course_id,
-                                                                      const Asset& asset);
+                                                                       std::string_view tenant,
+                                                                       std::string_view course_id,
+                                                                       const Asset& asset);
 // Where the service's processing of an upload stands; a processing that ended badly is its text.
 std::expected<UploadProgress, std::string> get_asset(const ControlClient& client,
                                                      std::string_view tenant,

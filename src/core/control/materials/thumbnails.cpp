@@ -41,7 +41,8 @@ std::string random_suffix() {
 
 // Through a temporary file and a rename, so a reader never sees half a thumbnail. Failures
 // only leave the cache without this file.
-void store(const fs::path& cache, const std::string& version, const std::vector<std::uint8_t>& bytes) {
+void store(const fs::path& cache, const std::string& version,
+           const std::vector<std::uint8_t>& bytes) {
   std::error_code ec;
   fs::create_directories(cache, ec);
   if (ec) return;

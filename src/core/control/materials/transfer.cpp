@@ -5,10 +5,10 @@
 #include <fmt/format.h>
 
 #include "core/materials/manifest.hpp"
-#include "core/model/assets.hpp"
 #include "core/materials/request_headers.hpp"
 #include "core/materials/size_text.hpp"
 #include "core/materials/transfer_url.hpp"
+#include "core/model/assets.hpp"
 
 namespace control::materials {
 namespace {
@@ -28,7 +28,8 @@ bool is_content_length(std::string_view name) {
 
 }  // namespace
 
-std::expected<void, std::string> upload_part(const TransferInput& in, const ProgressReport& report) {
+std::expected<void, std::string> upload_part(const TransferInput& in,
+                                             const ProgressReport& report) {
   if (auto ok = ::materials::check_cancelled(in.cancel); !ok) return ok;
   report("正在上传素材…");
   Json ticket_body = Json::object();
@@ -67,16 +68,17 @@ std::expected<void, std::string> upload_part(const TransferInput& in, const Prog
   bool read_failed = false;
   const int fd = in.fd;
   TransferProgress& progress = in.progress;
-  put.pulled = PulledBody{[fd, &progress, &read_failed](char* into, std::size_t room) -> std::size_t {
-                            const ssize_t n = ::read(fd, into, room);
-                            if (n <= 0) {
-                              read_failed = true;
-                              return 0;
-                            }
-                            progress.sent.fetch_add(static_cast<std::uint64_t>(n));
-                            return static_cast<std::size_t>(n);
-                          },
-                          in.size};
+  put.pulled =
+      PulledBody{[fd, &progress, &read_failed](char* into, std::size_t room) -> std::size_t {
+                   const ssize_t n = ::read(fd, into, room);
+                   if (n <= 0) {
+                     read_failed = true;
+                     return 0;
+                   }
+                   progress.sent.fetch_add(static_cast<std::uint64_t>(n));
+                   return static_cast<std::size_t>(n);
+                 },
+                 in.size};
   HttpAgent agent(HttpAgent::Settings{.timeout_ms = kTransferTimeoutMs});
   auto answer = agent.send(put, kErrorBodyLimit);
   if (!answer || read_failed) return std::unexpected(std::string(kTransferBrokenText));

@@ -36,7 +36,8 @@ std::string restore_text(std::string_view cause) {
 }
 
 // Steps up to the completed transfer; the file is closed on every way out.
-std::expected<PendingUpload, std::string> send(const UploadInput& in, const ProgressReport& report) {
+std::expected<PendingUpload, std::string> send(const UploadInput& in,
+                                               const ProgressReport& report) {
   if (auto ok = ::materials::check_cancelled(in.cancel); !ok) return std::unexpected(ok.error());
   OpenFile file;
   // No link is followed (it is refused like any other non-file), and a FIFO cannot block the open.
@@ -78,8 +79,8 @@ std::expected<PendingUpload, std::string> send(const UploadInput& in, const Prog
   const ::materials::ReadAt source = [fd](std::uint64_t offset, std::span<std::uint8_t> into) {
     std::size_t done = 0;
     while (done < into.size()) {
-      const ssize_t n = ::pread(fd, into.data() + done, into.size() - done,
-                                static_cast<off_t>(offset + done));
+      const ssize_t n =
+          ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       done += static_cast<std::size_t>(n);
@@ -125,8 +126,8 @@ std::expected<PendingUpload, std::string> send(const UploadInput& in, const Prog
 
   auto upload_path = asset_path(in.tenant, "uploads/" + segment(upload->id));
   if (!upload_path) return std::unexpected(upload_path.error());
-  const TransferInput transfer{in.cancel, in.client, *upload_path, size, file.fd, in.progress,
-                               upload->revision};
+  const TransferInput transfer{in.cancel, in.client,   *upload_path,    size,
+                               file.fd,   in.progress, upload->revision};
   if (auto sent = upload_part(transfer, report); !sent) {
     auto now = in.client.request<model::assets::Upload>("GET", *upload_path);
     if (now && now->state == "uploading") {
@@ -140,7 +141,8 @@ std::expected<PendingUpload, std::string> send(const UploadInput& in, const Prog
   return PendingUpload{std::move(*asset), std::move(*upload_path), kind->kind};
 }
 
-std::expected<Asset, std::string> send_and_wait(const UploadInput& in, const ProgressReport& report) {
+std::expected<Asset, std::string> send_and_wait(const UploadInput& in,
+                                                const ProgressReport& report) {
   auto pending = send(in, report);
   if (!pending) return std::unexpected(pending.error());
   const bool presentation = pending->kind == "presentation";
@@ -180,7 +182,8 @@ std::expected<Asset, std::string> upload_asset(const UploadInput& input,
 
 std::expected<Asset, std::string> upload_asset_from_board(const UploadInput& input,
                                                           ProgressText& text) {
-  return send_and_wait(input, [&text](std::string_view t) { ::materials::report_progress(text, t); });
+  return send_and_wait(input,
+                       [&text](std::string_view t) { ::materials::report_progress(text, t); });
 }
 
 std::expected<PendingUpload, std::string> upload_asset_from_library(const UploadInput& input,

@@ -74,8 +74,8 @@ std::expected<CheckedGrant, std::string> credentials(const room::RoomHandle& han
   if (!binding) return Failure(std::string(kNoBindingText));
   const base::Clock& clock = handle.control.clock();
   const std::int64_t start_ms = clock.unix_ms();
-  auto path = tenant_path(handle.tenant, "sessions/" + path_segment(handle.session_id) +
-                                             "/credentials");
+  auto path =
+      tenant_path(handle.tenant, "sessions/" + path_segment(handle.session_id) + "/credentials");
   if (!path) return Failure(path.error());
   Json body = Json::object();
   body["mediaEpoch"] = base::json::member_or_null(media_plan, "mediaEpoch");

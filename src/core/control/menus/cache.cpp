@@ -15,8 +15,8 @@ constexpr std::uintmax_t kMaxCacheBytes = 1024 * 1024;
 
 }  // namespace
 
-std::filesystem::path cache_file_name(const std::filesystem::path& folder,
-                                      std::string_view address, std::string_view client) {
+std::filesystem::path cache_file_name(const std::filesystem::path& folder, std::string_view address,
+                                      std::string_view client) {
   std::string text(address);
   text += '\n';
   text += client;

@@ -17,8 +17,8 @@ struct Cached {
 };
 
 // `folder`/{24 hex digits}.json: the first 12 bytes of SHA-256 of "{address}\n{client}".
-std::filesystem::path cache_file_name(const std::filesystem::path& folder,
-                                      std::string_view address, std::string_view client);
+std::filesystem::path cache_file_name(const std::filesystem::path& folder, std::string_view address,
+                                      std::string_view client);
 // Nothing for a missing, unreadable or damaged file, or one whose "menu" is no menu document.
 std::optional<Cached> load_cached(const std::filesystem::path& path);
 // Writes {"user", "tenant", "menu"} compactly through a ".part" file and a rename; best effort.

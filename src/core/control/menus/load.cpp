@@ -30,8 +30,8 @@ Menu resolve(const std::expected<Json, std::string>& fetched, const std::filesys
 Menu load(const ControlClient& client, const std::filesystem::path& folder, std::string_view tenant,
           std::string_view user, std::string_view role, std::string_view client_kind) {
   const auto fetched = fetch(client, tenant, client_kind);
-  return resolve(fetched, cache_file_name(folder, client.address_text(), client_kind), user,
-                 tenant, role, client_kind);
+  return resolve(fetched, cache_file_name(folder, client.address_text(), client_kind), user, tenant,
+                 role, client_kind);
 }
 
 }  // namespace control::menus

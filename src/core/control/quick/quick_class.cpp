@@ -53,8 +53,7 @@ std::optional<std::int64_t> guest_expiry_seconds(std::string_view text) {
 }
 
 std::expected<GuestLogin, std::string> join_as_guest(const ControlClient& client,
-                                                     std::string_view code,
-                                                     std::string_view name,
+                                                     std::string_view code, std::string_view name,
                                                      std::string_view device_id) {
   auto url = resolve_anonymous(client, class_path(code, "/guest"));
   if (!url) return std::unexpected("课堂链接无效");

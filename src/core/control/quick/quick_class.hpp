@@ -37,8 +37,7 @@ std::expected<About, std::string> get_quick_class(const ControlClient& client,
                                                   std::string_view code);
 // POST "v1/quick-classes/{code}/guest" {"name", "deviceId"} without a login.
 std::expected<GuestLogin, std::string> join_as_guest(const ControlClient& client,
-                                                     std::string_view code,
-                                                     std::string_view name,
+                                                     std::string_view code, std::string_view name,
                                                      std::string_view device_id);
 
 // A token that may stand in an Authorization header: 1 to 16,384 bytes of the RFC 6750 token

@@ -8,8 +8,8 @@
 #include <optional>
 #include <thread>
 
-#include "core/base/uuid.hpp"
 #include "core/base/digest.hpp"
+#include "core/base/uuid.hpp"
 #include "core/control/recordings/store.hpp"
 
 namespace control::recordings {
@@ -66,8 +66,7 @@ struct CycleEnd {
 
 // One cycle: at most one part.
 CycleEnd run_cycle(const ControlClient& client, const fs::path& mp4,
-                                     const std::function<bool()>& still_recording,
-                                     const LiveTiming& timing) {
+                   const std::function<bool()>& still_recording, const LiveTiming& timing) {
   const fs::path record_path = record_of(mp4);
   auto record = read_record(record_path);
   if (!record || !record->is_object()) return "无法读取录像记录";
@@ -170,8 +169,9 @@ std::size_t ThrottledReader::read(char* into, std::size_t wanted) {
     }
   }
   if (still_recording_()) {
-    const auto target = start_ms_ + static_cast<std::int64_t>(std::ceil(
-                                        static_cast<double>(position_) * 1000.0 / kPaceBytesPerSecond));
+    const auto target =
+        start_ms_ + static_cast<std::int64_t>(
+                        std::ceil(static_cast<double>(position_) * 1000.0 / kPaceBytesPerSecond));
     timing_.sleep(target - clock.steady_ms());
   }
   const std::size_t n = std::min({wanted, bytes_->size() - position_, kPieceBytes});

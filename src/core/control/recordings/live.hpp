@@ -27,7 +27,7 @@ inline constexpr std::int64_t kNoteLifetimeMs = 10'000;
 // Time for the live upload: the clock it reads and how it waits (a test's manual clock moves
 // itself forward in `sleep_ms`).
 struct LiveTiming {
-  const base::Clock* clock = nullptr;           // the system clock when none
+  const base::Clock* clock = nullptr;          // the system clock when none
   std::function<void(std::int64_t)> sleep_ms;  // a real sleep when empty
 
   const base::Clock& now() const { return clock ? *clock : base::system_clock(); }

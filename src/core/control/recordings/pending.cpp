@@ -86,7 +86,8 @@ std::expected<Uploaded, std::string> upload_one(const ControlClient& client,
   const auto modified = ec ? fs::file_time_type{} : fs::last_write_time(mp4, ec);
   if (ec) return std::unexpected(std::string(kMissingText));
 
-  if (missing_or_null(record, "recordingId")) record["recordingId"] = base::Uuid::new_v4().to_string();
+  if (missing_or_null(record, "recordingId"))
+    record["recordingId"] = base::Uuid::new_v4().to_string();
   if (missing_or_null(record, "endedAt")) record["endedAt"] = time_text(modified);
   // The id is on disk before the service first hears of it, so every attempt registers it.
   if (auto saved = save_record(record_path, record, {"recordingId", "endedAt"}); !saved)
@@ -116,7 +117,8 @@ std::expected<Uploaded, std::string> upload_one(const ControlClient& client,
     for (std::size_t at = 0; at < resend.size(); at += kNumbersPerRequest) {
       const std::vector<std::uint64_t> batch(
           resend.begin() + static_cast<std::ptrdiff_t>(at),
-          resend.begin() + static_cast<std::ptrdiff_t>(std::min(resend.size(), at + kNumbersPerRequest)));
+          resend.begin() +
+              static_cast<std::ptrdiff_t>(std::min(resend.size(), at + kNumbersPerRequest)));
       auto more = request_part_urls(client, *recordings, id_text, batch);
       if (!more) return std::unexpected(more.error());
       uploads.insert(uploads.end(), more->begin(), more->end());
@@ -132,8 +134,8 @@ std::expected<Uploaded, std::string> upload_one(const ControlClient& client,
     Json complete = Json::object();
     complete["bytes"] = size;
     complete["endedAt"] = record["endedAt"];
-    auto done = client.request<Json>("POST", recording_path(*recordings, id_text, "complete"),
-                                     complete);
+    auto done =
+        client.request<Json>("POST", recording_path(*recordings, id_text, "complete"), complete);
     if (!done) return std::unexpected(done.error());
   }
   record["uploaded"] = true;
@@ -178,8 +180,8 @@ std::expected<void, std::string> upload_parts(const ControlClient& client, const
       const std::uint64_t length = part_length(part.number, part_bytes, size);
       const std::uint64_t offset = part.number == 0 ? 0 : (part.number - 1) * part_bytes;
       bool file_failed = false;
-      auto sent = put_part(agent, client, part.url, length,
-                           file_reader(fd, offset, length, file_failed));
+      auto sent =
+          put_part(agent, client, part.url, length, file_reader(fd, offset, length, file_failed));
       if (file_failed) return fail(std::string(kUnreadableText));
       if (!sent) return fail(sent.error());
       add_sent(length);
@@ -237,7 +239,9 @@ std::expected<std::size_t, std::string> upload_pending(
   return completed;
 }
 
-bool upload_running() { return pass_running.load(); }
+bool upload_running() {
+  return pass_running.load();
+}
 
 RecordingUploadProgress upload_progress() {
   std::lock_guard lock(progress_mutex);

@@ -66,9 +66,9 @@ std::uint64_t part_length(std::uint64_t number, std::uint64_t part_bytes, std::u
 }
 
 std::expected<std::string, std::string> sessions_path(const Json& record) {
-  return tenant_path(text_member(record, "tenantId"),
-                     "sessions/" + path_segment(text_member(record, "classSessionId")) +
-                         "/recordings");
+  return tenant_path(
+      text_member(record, "tenantId"),
+      "sessions/" + path_segment(text_member(record, "classSessionId")) + "/recordings");
 }
 
 std::string recording_path(std::string_view recordings, std::string_view recording_id,
@@ -97,8 +97,8 @@ std::optional<std::string> part_hash(const fs::path& mp4, std::uint64_t part_byt
   std::uint64_t done = 0;
   const auto offset = static_cast<off_t>((number - 1) * part_bytes);
   while (done < length) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, length - done,
-                              offset + static_cast<off_t>(done));
+    const ssize_t n =
+        ::pread(fd, bytes.data() + done, length - done, offset + static_cast<off_t>(done));
     if (n <= 0) break;
     done += static_cast<std::uint64_t>(n);
   }
@@ -121,6 +121,8 @@ std::expected<void, std::string> put_part(HttpAgent& agent, const ControlClient&
   return {};
 }
 
-std::string failed_status_text(int status) { return fmt::format("录像上传失败（HTTP {}）", status); }
+std::string failed_status_text(int status) {
+  return fmt::format("录像上传失败（HTTP {}）", status);
+}
 
 }  // namespace control::recordings

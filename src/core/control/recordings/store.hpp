@@ -23,8 +23,12 @@ inline constexpr std::string_view kSaveFailedText = "无法记录录像上传进
 // The records one level below the folder, in path order (a session's oldest first).
 std::vector<fs::path> list_records(const fs::path& folder);
 
-inline fs::path mp4_of(const fs::path& record) { return fs::path(record).replace_extension("mp4"); }
-inline fs::path record_of(const fs::path& mp4) { return fs::path(mp4).replace_extension("json"); }
+inline fs::path mp4_of(const fs::path& record) {
+  return fs::path(record).replace_extension("mp4");
+}
+inline fs::path record_of(const fs::path& mp4) {
+  return fs::path(mp4).replace_extension("json");
+}
 
 // The record as JSON, or nothing when it cannot be read or parsed.
 std::optional<Json> read_record(const fs::path& path);

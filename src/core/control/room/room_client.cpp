@@ -15,7 +15,9 @@ struct Opened {
   Json answer;
 };
 
-const Json& session_of(const Json& answer) { return base::json::member_or_null(answer, "session"); }
+const Json& session_of(const Json& answer) {
+  return base::json::member_or_null(answer, "session");
+}
 
 class Joiner {
  public:
@@ -137,9 +139,9 @@ RoomClient::start_free_board(const RealtimeOpener& open, const FreeBoardMaker& c
   if (!tenant_path(tenant, "")) return Failure(std::string(kBadTenantText));
   auto lesson = create_free_board(control, tenant);
   if (!lesson) return Failure(lesson.error());
-  auto room = join(open, control,
-                   JoinRequest{std::string(tenant), lesson->id, true, std::string(device_id),
-                               true, false});
+  auto room =
+      join(open, control,
+           JoinRequest{std::string(tenant), lesson->id, true, std::string(device_id), true, false});
   if (!room) return Failure(room.error());
   return std::pair{std::move(*room), std::move(*lesson)};
 }
@@ -176,7 +178,7 @@ std::expected<RoomHandle, std::string> RoomClient::handle() const {
       result = Failure(std::string(kBadSessionText));
       return;
     }
-    result = RoomHandle{link->handle(), control_,         tenant_, id.get<std::string>(),
+    result = RoomHandle{link->handle(),      control_,        tenant_, id.get<std::string>(),
                         state->connectionId, state->leaseTerm};
   });
   return result;

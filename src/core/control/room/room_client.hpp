@@ -46,9 +46,11 @@ class RoomClient {
                                                      const ControlClient& control,
                                                      const JoinRequest& request);
   // solo and take_over false.
-  static std::expected<RoomClient, std::string> join_default(
-      const RealtimeOpener& open, const ControlClient& control, std::string_view tenant,
-      std::string_view lesson, bool may_open, std::string_view device_id);
+  static std::expected<RoomClient, std::string> join_default(const RealtimeOpener& open,
+                                                             const ControlClient& control,
+                                                             std::string_view tenant,
+                                                             std::string_view lesson, bool may_open,
+                                                             std::string_view device_id);
   static std::expected<std::pair<RoomClient, model::study::Lesson>, std::string> start_free_board(
       const RealtimeOpener& open, const FreeBoardMaker& create_free_board,
       const ControlClient& control, std::string_view tenant, std::string_view device_id);

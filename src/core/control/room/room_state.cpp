@@ -27,8 +27,12 @@ bool granted(const Json& participant, std::string_view right, const Json& bindin
 
 }  // namespace
 
-const Json& RoomState::document_value() const { return document ? *document : null_json(); }
-const Json& RoomState::scene_value() const { return scene ? *scene : null_json(); }
+const Json& RoomState::document_value() const {
+  return document ? *document : null_json();
+}
+const Json& RoomState::scene_value() const {
+  return scene ? *scene : null_json();
+}
 const Json& RoomState::session() const {
   return base::json::member_or_null(document_value(), "session");
 }
@@ -63,7 +67,9 @@ bool RoomState::is_solo() const {
   return false;
 }
 
-bool RoomState::is_ended() const { return is_text(status_of(*this), "ended") && !end_unconfirmed; }
+bool RoomState::is_ended() const {
+  return is_text(status_of(*this), "ended") && !end_unconfirmed;
+}
 
 bool RoomState::is_open() const {
   const Json& status = status_of(*this);

@@ -87,16 +87,17 @@ std::expected<MaterialContent, std::string> material_content(const room::RoomHan
   grant_source["kind"] = "realtime";
   grant_source["path"] = *path;
   grant_source["source"] = request;
-  auto bytes =
-      files.image_read_grant(handle.control, handle.tenant, content.manifest, grant_source, progress);
+  auto bytes = files.image_read_grant(handle.control, handle.tenant, content.manifest, grant_source,
+                                      progress);
   if (!bytes) return Failure(bytes.error());
   content.bytes = std::move(*bytes);
   return content;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> material_bytes(
-    const room::RoomHandle& handle, MaterialFiles& files, std::string_view material_id,
-    Progress& progress) {
+std::expected<std::vector<std::uint8_t>, std::string> material_bytes(const room::RoomHandle& handle,
+                                                                     MaterialFiles& files,
+                                                                     std::string_view material_id,
+                                                                     Progress& progress) {
   auto content = material_content(handle, files, material_id, progress);
   if (!content) return Failure(content.error());
   return std::move(content->bytes);
@@ -133,8 +134,8 @@ std::expected<MaterialContent, std::string> material_manifest(const room::RoomHa
   std::ifstream in(file, std::ios::binary);
   if (!in) return Failure(std::string(kUnreadableFileText));
   content.bytes.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(content.bytes.data()),
-                           static_cast<std::streamsize>(size)))
+  if (size > 0 &&
+      !in.read(reinterpret_cast<char*>(content.bytes.data()), static_cast<std::streamsize>(size)))
     return Failure(std::string(kUnreadableFileText));
   if (in.peek() != std::char_traits<char>::eof()) return Failure(std::string(kBadSizeText));
   auto checked = files.check_rendition(content.manifest, content.bytes);

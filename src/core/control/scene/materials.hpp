@@ -42,8 +42,8 @@ class MaterialFiles {
       const ControlClient& control, std::string_view tenant, const Json& manifest,
       const Json& grant_source, Progress& progress) = 0;
   virtual std::expected<Rendition, std::string> original_rendition(const Json& manifest) = 0;
-  virtual std::expected<void, std::string> check_rendition(
-      const Json& manifest, std::span<const std::uint8_t> bytes) = 0;
+  virtual std::expected<void, std::string> check_rendition(const Json& manifest,
+                                                           std::span<const std::uint8_t> bytes) = 0;
   virtual std::optional<std::filesystem::path> cached_folder(std::string_view manifest_id,
                                                              std::string_view sha256) = 0;
 };
@@ -68,9 +68,10 @@ std::expected<MaterialContent, std::string> material_content(const room::RoomHan
                                                              MaterialFiles& files,
                                                              std::string_view material_id,
                                                              Progress& progress);
-std::expected<std::vector<std::uint8_t>, std::string> material_bytes(
-    const room::RoomHandle& handle, MaterialFiles& files, std::string_view material_id,
-    Progress& progress);
+std::expected<std::vector<std::uint8_t>, std::string> material_bytes(const room::RoomHandle& handle,
+                                                                     MaterialFiles& files,
+                                                                     std::string_view material_id,
+                                                                     Progress& progress);
 // The unpacked folder of a board courseware package, when this machine has it.
 std::optional<std::filesystem::path> read_material(const room::RoomHandle& handle,
                                                    MaterialFiles& files,

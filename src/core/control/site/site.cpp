@@ -11,8 +11,8 @@ namespace {
 // The Unicode White_Space property.
 bool white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view trim(std::string_view text) {
@@ -59,8 +59,7 @@ std::string website_base() {
   return PELU_WEBSITE_URL;
 }
 
-std::expected<base::Url, std::string> study_page_url(std::string_view base,
-                                                     const StudyPage& page) {
+std::expected<base::Url, std::string> study_page_url(std::string_view base, const StudyPage& page) {
   auto checked = normalize_service_address(base);
   if (!checked) return std::unexpected(checked.error());
   std::string_view path;

@@ -15,8 +15,8 @@ std::expected<Roster, std::string> load_roster(const ControlClient& client, std:
 }
 
 std::expected<Profile, std::string> load_student(const ControlClient& client,
-                                                 std::string_view tenant,
-                                                 std::string_view student, std::int64_t since) {
+                                                 std::string_view tenant, std::string_view student,
+                                                 std::int64_t since) {
   if (!base::Uuid::parse(student)) return std::unexpected("学生编号无效");
   auto path = studio_path(tenant, "study/students/{}", {student});
   if (!path) return std::unexpected(path.error());

@@ -20,8 +20,8 @@ std::expected<Roster, std::string> load_roster(const ControlClient& client, std:
                                                std::int64_t since);
 // GET "study/students/{student}?since={since}"; "学生编号无效" for an id that is no UUID.
 std::expected<Profile, std::string> load_student(const ControlClient& client,
-                                                 std::string_view tenant,
-                                                 std::string_view student, std::int64_t since);
+                                                 std::string_view tenant, std::string_view student,
+                                                 std::int64_t since);
 
 // Whether one of the course's teachers has exactly this user id.
 bool has_teacher(const StudyCourse& course, std::string_view user_id);

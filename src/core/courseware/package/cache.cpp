@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/base/uuid.hpp"
 #include "core/base/digest.hpp"
+#include "core/base/uuid.hpp"
 #include "core/courseware/package/reader.hpp"
 
 namespace courseware::package {
@@ -97,8 +97,10 @@ std::expected<fs::path, std::string> unpack(const fs::path& cache, std::string_v
                   {reinterpret_cast<const std::uint8_t*>(digest.data()), digest.size()}))
     return std::unexpected(std::string(kWriteFailed));
   // mkdtemp makes the folder private; the package's pages are for every reader.
-  fs::permissions(work.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec, ec);
+  fs::permissions(work.path,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  ec);
 
   const fs::path folder = cache / fs::path(std::string(version_id));
   fs::remove_all(folder, ec);

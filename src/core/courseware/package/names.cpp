@@ -8,8 +8,8 @@
 namespace courseware::package {
 namespace {
 
-constexpr std::array<std::string_view, 11> kStored = {"png",  "jpg", "jpeg", "gif", "webp", "mp3",
-                                                      "m4a",  "ogg", "mp4",  "woff", "woff2"};
+constexpr std::array<std::string_view, 11> kStored = {"png", "jpg", "jpeg", "gif",  "webp", "mp3",
+                                                      "m4a", "ogg", "mp4",  "woff", "woff2"};
 constexpr std::array<std::string_view, 11> kDeflated = {"js",   "htm", "html", "mjs", "css", "txt",
                                                         "json", "svg", "wav",  "ttf", "otf"};
 
@@ -46,6 +46,8 @@ bool is_allowed_extension(std::string_view ext) {
   return contains(kStored, ext) || contains(kDeflated, ext);
 }
 
-bool is_stored_extension(std::string_view ext) { return contains(kStored, ext); }
+bool is_stored_extension(std::string_view ext) {
+  return contains(kStored, ext);
+}
 
 }  // namespace courseware::package

@@ -56,8 +56,8 @@ std::expected<std::vector<Entry>, std::string> read_archive(std::span<const std:
 
     if (!inside(a, local, zip::kLocalFixed) || zip::read_u32(a, local) != zip::kLocalSignature)
       return std::unexpected(std::string(kBroken));
-    const std::uint64_t data = std::uint64_t{local} + zip::kLocalFixed + zip::read_u16(a, local + 26) +
-                               zip::read_u16(a, local + 28);
+    const std::uint64_t data = std::uint64_t{local} + zip::kLocalFixed +
+                               zip::read_u16(a, local + 26) + zip::read_u16(a, local + 28);
     if (!inside(a, data, compressed)) return std::unexpected(std::string(kBroken));
     const auto packed = a.subspan(data, compressed);
 

@@ -74,8 +74,7 @@ std::string archive_name(const fs::path& folder) {
   fs::path p = folder;
   if (p.filename().empty()) p = p.parent_path();
   const std::string last = p.filename().string();
-  if (last.empty() || last == "." || last == ".." || !base::utf8::is_valid(last))
-    return "课件.zip";
+  if (last.empty() || last == "." || last == ".." || !base::utf8::is_valid(last)) return "课件.zip";
   return last + ".zip";
 }
 
@@ -205,7 +204,8 @@ std::expected<PackedCourseware, std::string> build(const fs::path& folder) {
     header.clear();
     zip::append_local_header(header, fields);
     zip::append_central_header(directory, fields, static_cast<std::uint32_t>(offset));
-    if (!write_all(fd, header) || !write_all(fd, data)) return std::unexpected(std::string(kWriteFailed));
+    if (!write_all(fd, header) || !write_all(fd, data))
+      return std::unexpected(std::string(kWriteFailed));
     offset = next;
   }
   const auto directory_size = static_cast<std::uint32_t>(directory.size());

@@ -15,7 +15,9 @@ void put16(Bytes& out, std::uint16_t v) {
 void put32(Bytes& out, std::uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
-void put_name(Bytes& out, std::string_view name) { out.insert(out.end(), name.begin(), name.end()); }
+void put_name(Bytes& out, std::string_view name) {
+  out.insert(out.end(), name.begin(), name.end());
+}
 
 constexpr std::uint16_t kVersion = 20;
 constexpr std::uint16_t kUtf8Names = 0x0800;

@@ -6,12 +6,9 @@ using wire::FieldDesc;
 
 const wire::Schema& Mark::schema() {
   static constexpr FieldDesc fields[] = {
-      wire::required<&Mark::seq>("seq"),
-      wire::required<&Mark::hanzi>("hanzi"),
-      wire::required<&Mark::correct>("correct"),
-      wire::required<&Mark::ms>("ms"),
-      wire::required<&Mark::attempt>("attempt"),
-      wire::required<&Mark::flipped>("flipped"),
+      wire::required<&Mark::seq>("seq"),         wire::required<&Mark::hanzi>("hanzi"),
+      wire::required<&Mark::correct>("correct"), wire::required<&Mark::ms>("ms"),
+      wire::required<&Mark::attempt>("attempt"), wire::required<&Mark::flipped>("flipped"),
       wire::required<&Mark::at>("at"),
   };
   static constexpr wire::Schema schema{"struct Mark", fields};

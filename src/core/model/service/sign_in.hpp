@@ -29,7 +29,7 @@ struct Discovery : wire::Readable<Discovery> {
   std::string issuer;
   std::string authorization_endpoint;
   std::string token_endpoint;
-  std::optional<std::string> revocation_endpoint;  // RFC 7009, when the provider has one
+  std::optional<std::string> revocation_endpoint;   // RFC 7009, when the provider has one
   std::optional<std::string> end_session_endpoint;  // RP-initiated logout, when it has one
 
   static const wire::Schema& schema();

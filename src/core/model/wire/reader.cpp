@@ -1,8 +1,8 @@
 #include "core/model/wire/reader.hpp"
 
 #include <array>
-#include <cstring>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -90,9 +90,9 @@ const char* plain_run(const char* q, const char* end) {
   while (end - q >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     // As signed bytes, control bytes and bytes of multi-byte characters are all below a space.
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote),
-                                                   _mm_cmpeq_epi8(v, backslash)),
-                                      _mm_cmplt_epi8(v, space));
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmplt_epi8(v, space));
     const int mask = _mm_movemask_epi8(stop);
     if (mask != 0) return q + __builtin_ctz(static_cast<unsigned>(mask));
     q += 16;
@@ -116,7 +116,7 @@ const char* text_run(const char* q, const char* end) {
   for (;;) {
     q = plain_run(q, end);
     if (q == end || static_cast<unsigned char>(*q) < 0x80) return q;
-    // Most text here is CJK: runs of three-byte characters led by E1-EC, checked inline.
+      // Most text here is CJK: runs of three-byte characters led by E1-EC, checked inline.
 #if defined(__SSE2__)
     // Five characters at a time where sixteen bytes are held: leads E1-EF but ED (whose
     // second byte is limited), each followed by two continuation bytes.

@@ -50,9 +50,10 @@ class Reader {
   void finish();
 
   // Object and array traversal. begin_* consume the bracket and enter a level. next_key gives
-  // the next member's decoded key (its view lives until the next read) with its ":" consumed, or false once "}" was consumed (the
-  // level is left then); next_element gives whether a further element follows, false once "]"
-  // was consumed. `first` is the caller's state for one object or array, initially true.
+  // the next member's decoded key (its view lives until the next read) with its ":" consumed, or
+  // false once "}" was consumed (the level is left then); next_element gives whether a further
+  // element follows, false once "]" was consumed. `first` is the caller's state for one object or
+  // array, initially true.
   void begin_object();
   bool next_key(bool& first, std::string_view& key);
   void begin_array();

@@ -29,7 +29,9 @@ bool put_checkpoint(const CheckpointTask& task, const Version& document) {
   record["checkpoint"] = document->to_json();
   Json body = task.base_body;
   body["checkpoint"] = std::move(record);
-  return task.control.request<control::NoContent>("PUT", task.session_path + "/realtime/checkpoint", body).has_value();
+  return task.control
+      .request<control::NoContent>("PUT", task.session_path + "/realtime/checkpoint", body)
+      .has_value();
 }
 
 // The bodies name the connection the worker took last (a rejoin replaces it).
@@ -127,7 +129,8 @@ void run_checkpoints(CheckpointTask task) {
   }
   refresh_base_body(task);
   if (pending) (void)put_checkpoint(task, *pending);
-  (void)task.control.request<control::NoContent>("POST", task.session_path + "/realtime/leave", task.base_body);
+  (void)task.control.request<control::NoContent>("POST", task.session_path + "/realtime/leave",
+                                                 task.base_body);
 }
 
 }  // namespace realtime::client

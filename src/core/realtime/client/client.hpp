@@ -15,8 +15,8 @@
 #include "core/base/json.hpp"
 #include "core/control/control_client.hpp"
 #include "core/realtime/client/client_core.hpp"
-#include "core/realtime/event_transport.hpp"
 #include "core/realtime/client/pump.hpp"
+#include "core/realtime/event_transport.hpp"
 
 // The client side of one joined class's event stream: opened from the service's signed join
 // answer, its cloud checkpoint and the local recovery point; read by callers while its worker

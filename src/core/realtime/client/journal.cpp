@@ -17,8 +17,8 @@ using base::json::Json;
 using base::json::member_or_null;
 
 std::string checksum(std::string_view text) {
-  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(text.data()),
-                          static_cast<uInt>(text.size()));
+  const uLong crc =
+      crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
   char hex[9];
   std::snprintf(hex, sizeof hex, "%08lx", crc & 0xffffffffUL);
   return hex;
@@ -45,7 +45,7 @@ Json journal_record(const Json& room, std::uint64_t after, Json commit) {
 }
 
 std::expected<std::size_t, std::string> append_journal(const std::filesystem::path& point,
-                                                const std::vector<Json>& records) {
+                                                       const std::vector<Json>& records) {
   std::string lines;
   for (const Json& record : records) {
     const std::string text = base::json::dump(record);

@@ -25,8 +25,8 @@ base::json::Json journal_record(const base::json::Json& room, std::uint64_t afte
 
 // Appends the records to the journal beside point (a private file, never through a link) and
 // flushes them to the disk, giving the bytes appended; the error text otherwise.
-std::expected<std::size_t, std::string> append_journal(const std::filesystem::path& point,
-                                                const std::vector<base::json::Json>& records);
+std::expected<std::size_t, std::string> append_journal(
+    const std::filesystem::path& point, const std::vector<base::json::Json>& records);
 void remove_journal(const std::filesystem::path& point);
 
 // The records of the journal, in order, up to the first line that is cut, fails its check or is

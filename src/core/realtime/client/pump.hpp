@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "core/base/channel.hpp"
-#include "core/realtime/event_transport.hpp"
 #include "core/realtime/client/input.hpp"
+#include "core/realtime/event_transport.hpp"
 #include "core/realtime/queue_event.hpp"
 
 // The transport pump: one bounded step on the thread that owns the transport. It tells the

@@ -204,8 +204,8 @@ void RealtimeWorker::publish() {
     published_generation = document.generation();
   }
   // The media plan follows the participants and the identities known.
-  const bool bindings_due = bound_peers_revision != peers_revision ||
-                            bound_identity != identity || renewed("participants");
+  const bool bindings_due = bound_peers_revision != peers_revision || bound_identity != identity ||
+                            renewed("participants");
   std::optional<Json> bindings;
   if (bindings_due) {
     bindings = Json::array();
@@ -234,7 +234,8 @@ void RealtimeWorker::publish() {
   for (const char* key : {"session", "participants", "hands", "rewards"})
     if (fresh || renewed(key) || !last.contains(key)) writable()[key] = member_or_null(doc, key);
   const Json& last_plan = member_or_null(last, "mediaPlan");
-  if (!last_plan.is_object() || (bindings && !base::json::strict_equal(member_or_null(last_plan, "bindings"), *bindings))) {
+  if (!last_plan.is_object() ||
+      (bindings && !base::json::strict_equal(member_or_null(last_plan, "bindings"), *bindings))) {
     Json& plan = writable()["mediaPlan"];
     if (!plan.is_object()) plan = Json::object();
     if (bindings) plan["bindings"] = std::move(*bindings);

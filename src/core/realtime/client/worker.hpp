@@ -75,9 +75,9 @@ struct SentSnapshot {
 struct PeerCatchUp {
   std::optional<std::uint64_t> replayed_since;  // the "since" last answered by a replay
   std::uint64_t replayed_to = 0;                // the last commit that replay sent
-  std::size_t batch = 0;  // commits the next replay sends at most
-  int repeats = 0;        // further requests from that same since, answered by replays too
-  bool follows = false;   // the peer's document is known to be on this teacher's line
+  std::size_t batch = 0;                        // commits the next replay sends at most
+  int repeats = 0;         // further requests from that same since, answered by replays too
+  bool follows = false;    // the peer's document is known to be on this teacher's line
   std::string connection;  // the peer connection this holds for
   // The sequence of the first snapshot this teacher sent (to anyone) while the peer did not
   // follow: a client waiting for the line takes any snapshot not behind it, so a peer reporting
@@ -136,16 +136,16 @@ struct RealtimeWorker {
   std::int64_t last_viewport_sent = 0;
   Outbound outbound;
   std::deque<base::json::Json> history;
-  std::map<std::string, base::json::Json> peers;  // transport sender id -> identity payload
+  std::map<std::string, base::json::Json> peers;     // transport sender id -> identity payload
   std::map<std::string, PendingSubmission> pending;  // by operation id
-  std::map<std::uint64_t, base::json::Json> held;     // commits ahead of a gap, by sequence
-  std::map<std::string, PeerCatchUp> catch_ups;  // by peer transport sender id
+  std::map<std::uint64_t, base::json::Json> held;    // commits ahead of a gap, by sequence
+  std::map<std::string, PeerCatchUp> catch_ups;      // by peer transport sender id
   std::size_t history_bytes = 0;
   // The teacher term whose commits or snapshot the document last followed (0: none yet). A
   // student applies commits only of this term, so that a teacher who came back from an older
   // point cannot have its renumbered commits applied to a document that went further.
   std::uint64_t document_term = 0;
-  std::uint64_t published_generation = 0;  // the document generation last published
+  std::uint64_t published_generation = 0;              // the document generation last published
   std::shared_ptr<const document::Version> published;  // the version last published
   // What readers drop of the versions published is freed here, by step().
   document::ReleaseQueue<document::Version> releases;
@@ -157,7 +157,7 @@ struct RealtimeWorker {
   bool ready = false;
   bool synced = false;
   bool checkpoint_dirty = false;
-  bool point_due = false;      // a student's commits not yet in its recovery point
+  bool point_due = false;       // a student's commits not yet in its recovery point
   std::int64_t last_point = 0;  // monotonic ms of the student's last point
   // The teacher's group commit: the operations sequenced since begin_group(), saved together.
   bool grouping = false;

@@ -56,8 +56,8 @@ void RealtimeWorker::commit(std::string author, std::string id, std::string path
     reject(author, id, fits.error(), nullptr);
     return;
   }
-  group.push_back(Sequenced{std::move(author), std::move(id), std::move(path), std::move(body),
-                            at, std::move(*reply), document::sequence(document.value())});
+  group.push_back(Sequenced{std::move(author), std::move(id), std::move(path), std::move(body), at,
+                            std::move(*reply), document::sequence(document.value())});
   if (!grouping) save_group();
 }
 

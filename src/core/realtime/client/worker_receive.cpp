@@ -82,12 +82,11 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
     return;
   }
   const Json& expires = member_or_null(peer->second, "expires");
-  const std::int64_t expiry = expires.is_number_integer() && !expires.is_number_unsigned()
-                                  ? expires.get<std::int64_t>()
-                              : expires.is_number_unsigned() &&
-                                      expires.get<std::uint64_t>() <= INT64_MAX
-                                  ? static_cast<std::int64_t>(expires.get<std::uint64_t>())
-                                  : 0;
+  const std::int64_t expiry =
+      expires.is_number_integer() && !expires.is_number_unsigned() ? expires.get<std::int64_t>()
+      : expires.is_number_unsigned() && expires.get<std::uint64_t>() <= INT64_MAX
+          ? static_cast<std::int64_t>(expires.get<std::uint64_t>())
+          : 0;
   const std::int64_t now_seconds = clock->unix_ms() / 1000;
   if (expiry < now_seconds) {
     record_drop(kind, "identity-expired");
@@ -219,8 +218,7 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
   // message goes only to subscriptions already made): the teacher's goes early, so that the
   // newcomer takes its commits. A student whom the teacher's hello shows behind asks at once.
   if (teacher && first_from_sender) bring_hello_forward();
-  if (!teacher && teacher_sender == sender &&
-      (!synced || their_sequence.value_or(0) > own))
+  if (!teacher && teacher_sender == sender && (!synced || their_sequence.value_or(0) > own))
     bring_hello_forward();
   if (!teacher) return;
   note_peer_line(sender, message, *payload);

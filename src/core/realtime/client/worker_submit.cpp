@@ -73,9 +73,9 @@ std::expected<void, std::string> RealtimeWorker::send_proposal(const std::string
   const bool same = entry.sending && entry.sending->sendings < 2 && entry.sending->term == term &&
                     entry.sending->epoch == epoch &&
                     base::json::strict_equal(entry.sending->room, proposal["room"]);
-  ProposalSending sending = same ? *entry.sending
-                                 : ProposalSending{base::Uuid::new_v4(), proposal["room"], epoch,
-                                                   term, 0};
+  ProposalSending sending =
+      same ? *entry.sending
+           : ProposalSending{base::Uuid::new_v4(), proposal["room"], epoch, term, 0};
   auto queued = queue_event(outbound, proposal, sending.message_id);
   if (!queued) return queued;
   ++sending.sendings;

@@ -153,7 +153,8 @@ void RealtimeWorker::send_snapshot(const std::string& peer, std::uint64_t since,
   for (auto it = catch_ups.begin(); it != catch_ups.end(); ++it) {
     if (!it->second.snapshot) continue;
     ++kept;
-    if (oldest == catch_ups.end() || it->second.snapshot->sent_at < oldest->second.snapshot->sent_at)
+    if (oldest == catch_ups.end() ||
+        it->second.snapshot->sent_at < oldest->second.snapshot->sent_at)
       oldest = it;
   }
   if (kept > kKeptSnapshots) oldest->second.snapshot.reset();

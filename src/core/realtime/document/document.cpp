@@ -5,10 +5,10 @@
 
 #include "core/base/rfc3339.hpp"
 #include "core/literacy/filters.hpp"
+#include "core/realtime/checks.hpp"
 #include "core/realtime/document/edit.hpp"
 #include "core/realtime/document/operation.hpp"
 #include "core/realtime/document/queries.hpp"
-#include "core/realtime/checks.hpp"
 #include "core/realtime/queue_event.hpp"
 
 namespace realtime::document {
@@ -269,7 +269,9 @@ void stamp_at(Json& scene, std::int64_t now_unix_ms) {
 
 }  // namespace
 
-void stamp_receipt_times(Json& scene, const base::Clock& clock) { stamp_at(scene, clock.unix_ms()); }
+void stamp_receipt_times(Json& scene, const base::Clock& clock) {
+  stamp_at(scene, clock.unix_ms());
+}
 
 Json add_receipt_times(Json scene, const Json& removed, std::int64_t now_unix_ms) {
   if (!scene.is_object()) scene = Json::object();

@@ -179,8 +179,8 @@ void Edit::check_replaced(const Json& old) {
     return value.is_array() && std::find(std::begin(lists_), std::end(lists_),
                                          value.get_ptr<const Json::array_t*>()) != std::end(lists_);
   };
-  bool covered = tracked_list(old) ||
-                 (old.is_array() && old.get_ptr<const Json::array_t*>() == messages_);
+  bool covered =
+      tracked_list(old) || (old.is_array() && old.get_ptr<const Json::array_t*>() == messages_);
   if (old.is_object()) {
     const Members* members = &static_cast<const Members&>(*old.get_ptr<const Json::object_t*>());
     covered = members == removed_ || members == point_lists_ || members == receipts_;
@@ -290,8 +290,8 @@ std::optional<Json> Edit::remove(Json& object, std::string_view key) {
   }
   members.pop_back();
   Json copy = removed;
-  journal_.push_back(
-      Entry{Change::removed_member, &members, nullptr, index, std::string(key), std::move(removed)});
+  journal_.push_back(Entry{Change::removed_member, &members, nullptr, index, std::string(key),
+                           std::move(removed)});
   return copy;
 }
 
@@ -302,8 +302,7 @@ void Edit::push(Json& list, Json value) {
   size_change_ += static_cast<std::int64_t>(element_size);
   note_element(&elements, value, +1);
   elements.push_back(std::move(value));
-  touch(&elements, elements.size() - 1, container_identity(elements.back()),
-        ChangeLog::Kind::push);
+  touch(&elements, elements.size() - 1, container_identity(elements.back()), ChangeLog::Kind::push);
   journal_.push_back(Entry{Change::appended_element, nullptr, &elements, 0, {}, {}});
 }
 
@@ -337,8 +336,8 @@ void Edit::replace(Json& list, std::size_t index, Json value) {
   auto& elements = list.get_ref<Json::array_t&>();
   const std::size_t value_size = text_size(value);
   added_ += value_size;
-  size_change_ += static_cast<std::int64_t>(value_size) -
-                  static_cast<std::int64_t>(text_size(elements[index]));
+  size_change_ +=
+      static_cast<std::int64_t>(value_size) - static_cast<std::int64_t>(text_size(elements[index]));
   note_element(&elements, elements[index], -1);
   note_element(&elements, value, +1);
   Json old = std::move(elements[index]);

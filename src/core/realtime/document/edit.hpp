@@ -37,7 +37,8 @@ class Edit {
   const IdIndex* index() const { return index_; }
   // Whether the index keeps the ids of this list's elements (the chat lines).
   bool indexes(const Json& list) const {
-    return index_ != nullptr && list.is_array() && list.get_ptr<const Json::array_t*>() == messages_;
+    return index_ != nullptr && list.is_array() &&
+           list.get_ptr<const Json::array_t*>() == messages_;
   }
   // Whether the index was given up during this journal.
   bool index_lost() const { return index_lost_; }

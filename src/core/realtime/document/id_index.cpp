@@ -33,7 +33,8 @@ std::optional<IdIndex> IdIndex::build(const Json& document) {
   }
   position = 0;
   for (const auto& [key, value] : content->items()) index.point_lists.emplace(key, position++);
-  if (const Json* receipts = member(document, "receipts"); receipts != nullptr && receipts->is_object()) {
+  if (const Json* receipts = member(document, "receipts");
+      receipts != nullptr && receipts->is_object()) {
     position = 0;
     for (const auto& [key, value] : receipts->items()) index.receipts.emplace(key, position++);
   }

@@ -10,7 +10,9 @@ namespace {
 
 using Members = Json::object_t::Container;
 
-const void* container_of(const Json& value) { return container_identity(value); }
+const void* container_of(const Json& value) {
+  return container_identity(value);
+}
 
 const Members& members_of(const Json& object) {
   return static_cast<const Members&>(*object.get_ptr<const Json::object_t*>());
@@ -32,8 +34,7 @@ bool holds(const Json& value, const void* container) {
 }  // namespace
 
 const void* container_identity(const Json& value) {
-  if (value.is_object())
-    return static_cast<const Members*>(value.get_ptr<const Json::object_t*>());
+  if (value.is_object()) return static_cast<const Members*>(value.get_ptr<const Json::object_t*>());
   if (value.is_array()) return value.get_ptr<const Json::array_t*>();
   return nullptr;
 }
@@ -42,7 +43,9 @@ bool Version::keyed_name(std::string_view key) {
   return key == "inkContent" || key == "receipts";
 }
 
-bool Version::nested_name(std::string_view key) { return key == "scene"; }
+bool Version::nested_name(std::string_view key) {
+  return key == "scene";
+}
 
 std::shared_ptr<const Version::Keyed> Version::keyed_of(const Json& object) {
   auto keyed = std::make_shared<Keyed>();
@@ -130,8 +133,7 @@ void Version::append_element(Listed& listed, Element element) {
   ++listed.size;
 }
 
-std::shared_ptr<const Version::Listed> Version::listed_of(const Json& list,
-                                                          const Listed* previous,
+std::shared_ptr<const Version::Listed> Version::listed_of(const Json& list, const Listed* previous,
                                                           const std::vector<const void*>& changed) {
   // Elements are taken over by the container they were made of: one put in or changed since is
   // made again, even where it took the storage of one removed.
@@ -147,8 +149,9 @@ std::shared_ptr<const Version::Listed> Version::listed_of(const Json& list,
   for (const Json& element : list) {
     const void* source = container_of(element);
     const auto found = source != nullptr ? kept.find(source) : kept.end();
-    append_element(*listed, Element(source, found != kept.end() ? found->second
-                                                                : std::make_shared<const Json>(element)));
+    append_element(*listed,
+                   Element(source, found != kept.end() ? found->second
+                                                       : std::make_shared<const Json>(element)));
   }
   return listed;
 }
@@ -158,8 +161,7 @@ std::shared_ptr<const Version::Listed> Version::listed_shifted(const Json& list,
                                                                std::size_t dropped,
                                                                std::size_t added) {
   const auto& elements = list.get_ref<const Json::array_t&>();
-  if (dropped > previous.size || elements.size() != previous.size - dropped + added)
-    return nullptr;
+  if (dropped > previous.size || elements.size() != previous.size - dropped + added) return nullptr;
   auto listed = std::make_shared<Listed>(previous);
   listed->skip += dropped;
   listed->size -= dropped;
@@ -189,8 +191,8 @@ std::shared_ptr<const Version::Listed> Version::listed_shifted(const Json& list,
     listed->chunks.back() = std::move(open);
   }
   for (std::size_t i = kept; i < elements.size(); ++i)
-    append_element(*listed, Element(container_of(elements[i]),
-                                    std::make_shared<const Json>(elements[i])));
+    append_element(*listed,
+                   Element(container_of(elements[i]), std::make_shared<const Json>(elements[i])));
   return listed;
 }
 
@@ -318,9 +320,8 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
       const std::vector<std::size_t>* changed = nullptr;
       for (const auto& [name, list] : positions)
         if (name == key) changed = &list;
-      const bool whole_member =
-          changed != nullptr &&
-          std::find(changed->begin(), changed->end(), ChangeLog::kAll) != changed->end();
+      const bool whole_member = changed != nullptr && std::find(changed->begin(), changed->end(),
+                                                                ChangeLog::kAll) != changed->end();
       if (!same || !before->keyed || whole_member) {
         member.keyed = keyed_of(value);
       } else if (changed != nullptr) {
@@ -329,7 +330,8 @@ std::shared_ptr<const Version> Version::next(const std::shared_ptr<const Version
         member.keyed = before->keyed;
       }
     } else if (nested_name(key) && value.is_object()) {
-      member.object = same && before->object ? next(before->object, value, scene_log) : whole(value);
+      member.object =
+          same && before->object ? next(before->object, value, scene_log) : whole(value);
     } else if (value.is_array()) {
       const auto changed = lists.find(key);
       if (same && before->listed && changed == lists.end()) {
@@ -456,8 +458,7 @@ bool Version::shares(const Version& other, std::string_view key) const {
   return mine->keyed == theirs->keyed;
 }
 
-bool Version::shares_entry(const Version& other, std::string_view key,
-                           std::size_t position) const {
+bool Version::shares_entry(const Version& other, std::string_view key, std::size_t position) const {
   const Member* mine = find(key);
   const Member* theirs = other.find(key);
   if (mine == nullptr || theirs == nullptr || !mine->keyed || !theirs->keyed) return false;

@@ -110,9 +110,9 @@ class Version {
   };
   struct Member {
     std::string key;
-    Node value;                           // when neither keyed nor listed
-    std::shared_ptr<const Keyed> keyed;   // when keyed
-    std::shared_ptr<const Listed> listed;  // when a list
+    Node value;                             // when neither keyed nor listed
+    std::shared_ptr<const Keyed> keyed;     // when keyed
+    std::shared_ptr<const Listed> listed;   // when a list
     std::shared_ptr<const Version> object;  // the scene: its lists shared element by element
   };
 

@@ -22,18 +22,20 @@ struct PointXY {
 class Writer {
  public:
   explicit Writer(std::size_t reserve) { out_.reserve(reserve); }
-  void bytes(std::span<const std::uint8_t> data) { out_.insert(out_.end(), data.begin(), data.end()); }
-  void magic(const char (&text)[5]) {
-    out_.insert(out_.end(), text, text + 4);
+  void bytes(std::span<const std::uint8_t> data) {
+    out_.insert(out_.end(), data.begin(), data.end());
   }
+  void magic(const char (&text)[5]) { out_.insert(out_.end(), text, text + 4); }
   void u8(std::uint8_t v) { out_.push_back(v); }
   void u16(std::uint16_t v) { le(v, 2); }
   void u32(std::uint32_t v) { le(v, 4); }
   void u64(std::uint64_t v) { le(v, 8); }
   void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
   void uuid(const std::optional<base::Uuid>& id) {
-    if (id) bytes(id->bytes);
-    else out_.insert(out_.end(), 16, 0);
+    if (id)
+      bytes(id->bytes);
+    else
+      out_.insert(out_.end(), 16, 0);
   }
   // The count byte, then x and y of each point.
   void points(const std::vector<PointXY>& points) {
@@ -91,8 +93,12 @@ class Reader {
 };
 
 // |v| <= limit, NaN failing; infinities fail too since they exceed any limit.
-inline bool within(float v, float limit) { return std::fabs(v) <= limit; }
-inline bool finite_within(float v, float limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
+inline bool within(float v, float limit) {
+  return std::fabs(v) <= limit;
+}
+inline bool finite_within(float v, float limit) {
+  return std::isfinite(v) && std::fabs(v) <= limit;
+}
 
 // Each x at most 1,000,000 in magnitude, each y finite and at most that.
 inline bool points_valid(const std::vector<PointXY>& points) {

@@ -5,8 +5,7 @@
 
 namespace realtime::live::ink_live {
 
-std::vector<PointXY> resample(std::span<const PointXY> points, PointXY offset,
-                              std::size_t limit) {
+std::vector<PointXY> resample(std::span<const PointXY> points, PointXY offset, std::size_t limit) {
   const std::size_t n = points.size();
   const std::size_t m = std::min(n, limit);
   std::vector<PointXY> out;

@@ -37,8 +37,10 @@ std::optional<std::vector<std::uint8_t>> encode_packet(const LivePointerPacket& 
   w.u64(p.author_version);
   w.f32(p.position ? p.position->x : 0.0f);
   w.f32(p.position ? p.position->y : 0.0f);
-  if (kind == 2 || kind == 3) w.f32(p.pen->scale);
-  else w.u32(p.colour);
+  if (kind == 2 || kind == 3)
+    w.f32(p.pen->scale);
+  else
+    w.u32(p.colour);
   return w.take();
 }
 
@@ -54,8 +56,10 @@ std::optional<LivePointerPacket> decode_packet(std::span<const std::uint8_t> byt
   p.sequence = r.u64(29);
   p.author_version = r.u64(37);
   if (kind != 0) p.position = PointXY{r.f32(45), r.f32(49)};
-  if (kind == 2 || kind == 3) p.pen = PenFlag{kind == 3, r.f32(53)};
-  else p.colour = r.u32(53);
+  if (kind == 2 || kind == 3)
+    p.pen = PenFlag{kind == 3, r.f32(53)};
+  else
+    p.colour = r.u32(53);
   p.second_mode = kind == 4;
   if (!writer_checks(p)) return std::nullopt;
   return p;

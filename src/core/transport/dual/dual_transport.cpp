@@ -112,7 +112,8 @@ std::optional<realtime::RelayMessage> DualTransport::receive(MessageKind kind) {
 bool DualTransport::accept_first(const realtime::RelayMessage& message, MessageKind kind,
                                  bool by_relay) {
   base::Sha256Stream hash;
-  hash.update({reinterpret_cast<const std::uint8_t*>(message.sender.data()), message.sender.size()});
+  hash.update(
+      {reinterpret_cast<const std::uint8_t*>(message.sender.data()), message.sender.size()});
   const std::uint8_t separator_and_kind[2] = {0, static_cast<std::uint8_t>(kind)};
   hash.update(separator_and_kind);
   hash.update(message.payload);
@@ -133,8 +134,10 @@ bool DualTransport::accept_first(const realtime::RelayMessage& message, MessageK
   }
   first_arrivals_.emplace(digest, Arrival{now, by_relay});
   recent_.emplace_back(now, digest);
-  if (by_relay) ++stats_.first_relay;
-  else ++stats_.first_vendor;
+  if (by_relay)
+    ++stats_.first_relay;
+  else
+    ++stats_.first_vendor;
   return true;
 }
 

@@ -70,8 +70,8 @@ class FaultPlan {
 
 class LoopbackTransport final : public realtime::EventTransport {
  public:
-  LoopbackTransport(std::string own_id, std::shared_ptr<Queue> inbox,
-                    std::shared_ptr<Queue> outbox, std::shared_ptr<FaultPlan> plan)
+  LoopbackTransport(std::string own_id, std::shared_ptr<Queue> inbox, std::shared_ptr<Queue> outbox,
+                    std::shared_ptr<FaultPlan> plan)
       : own_id_(std::move(own_id)),
         inbox_(std::move(inbox)),
         outbox_(std::move(outbox)),

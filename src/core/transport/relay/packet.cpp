@@ -95,7 +95,8 @@ std::vector<std::uint8_t> encode_from_relay(std::span<const std::uint8_t> key,
   out[29] = static_cast<std::uint8_t>(sender.size());
   std::memcpy(out.data() + 30, sender.data(), sender.size());
   out[30 + sender.size()] = stream;
-  std::copy(payload.begin(), payload.end(), out.begin() + 31 + static_cast<std::ptrdiff_t>(sender.size()));
+  std::copy(payload.begin(), payload.end(),
+            out.begin() + 31 + static_cast<std::ptrdiff_t>(sender.size()));
   const std::span<const std::uint8_t> all(out);
   const Tag tag = packet_tag(key, {all.subspan(0, 5), all.subspan(21)});
   std::copy(tag.begin(), tag.end(), out.begin() + 5);
@@ -103,8 +104,7 @@ std::vector<std::uint8_t> encode_from_relay(std::span<const std::uint8_t> key,
 }
 
 std::optional<FromRelay> decode_from_relay(std::span<const std::uint8_t> key,
-                                           std::span<const std::uint8_t> d,
-                                           FromRelayError* error) {
+                                           std::span<const std::uint8_t> d, FromRelayError* error) {
   const auto fail = [error](FromRelayError why) {
     if (error) *error = why;
     return std::nullopt;

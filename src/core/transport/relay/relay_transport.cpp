@@ -17,7 +17,9 @@ std::string socket_error(const char* stage) {
   return std::string(stage) + ": " + std::strerror(errno);
 }
 
-std::int64_t whole_seconds(std::int64_t ms) { return ms / 1000; }
+std::int64_t whole_seconds(std::int64_t ms) {
+  return ms / 1000;
+}
 
 }  // namespace
 
@@ -45,8 +47,7 @@ std::expected<std::shared_ptr<RelayTransport>, std::string> RelayTransport::bind
     four->sin_addr.s_addr = htonl(INADDR_ANY);
     local_length = sizeof(sockaddr_in);
   }
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), local_length) != 0)
-    return fail("bind");
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), local_length) != 0) return fail("bind");
   const int flags = ::fcntl(fd, F_GETFL, 0);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return fail("fcntl");
   if (::connect(fd, address->get(), address->length) != 0) return fail("connect");
@@ -68,8 +69,7 @@ RelayTransport::~RelayTransport() {
 }
 
 bool RelayTransport::confirmed() const {
-  return last_confirmation_ms_ &&
-         whole_seconds(now() - *last_confirmation_ms_) < kConfirmLifetimeS;
+  return last_confirmation_ms_ && whole_seconds(now() - *last_confirmation_ms_) < kConfirmLifetimeS;
 }
 
 void RelayTransport::send_hello() {
@@ -123,8 +123,10 @@ void RelayTransport::handle(std::span<const std::uint8_t> d) {
 
 void RelayTransport::file(realtime::RelayMessage message, std::uint8_t stream) {
   if (stream == realtime::stream_of(realtime::MessageKind::RealtimeEvents)) {
-    if (reliable_.size() < kReliableQueue) reliable_.push_back(std::move(message));
-    else ++counters_.overflow;
+    if (reliable_.size() < kReliableQueue)
+      reliable_.push_back(std::move(message));
+    else
+      ++counters_.overflow;
     return;
   }
   if (stream < 3 || stream > 7) return;
@@ -148,9 +150,8 @@ std::expected<void, realtime::SendError> RelayTransport::send(
   if (!confirmed()) return std::unexpected(SendError::NotConnected);
   if (endpoint_.ticket.size() < 16) return std::unexpected(SendError::Busy);
   ++send_sequence_;
-  const auto packet =
-      encode_to_relay(endpoint_.key, std::span(endpoint_.ticket).first(16), send_sequence_,
-                      realtime::stream_of(kind), payload);
+  const auto packet = encode_to_relay(endpoint_.key, std::span(endpoint_.ticket).first(16),
+                                      send_sequence_, realtime::stream_of(kind), payload);
   if (::send(fd_, packet.data(), packet.size(), MSG_NOSIGNAL) !=
       static_cast<ssize_t>(packet.size()))
     return std::unexpected(SendError::Busy);

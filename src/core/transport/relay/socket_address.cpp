@@ -18,7 +18,8 @@ std::optional<SocketAddress> parse_socket_address(std::string_view text) {
   if (colon == std::string_view::npos) return std::nullopt;
   const std::string_view port_text = text.substr(colon + 1);
   unsigned port = 0;
-  const auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+  const auto [end, ec] =
+      std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
   if (port_text.empty() || ec != std::errc() || end != port_text.data() + port_text.size() ||
       port > 65535 || port_text.front() == '+')
     return std::nullopt;

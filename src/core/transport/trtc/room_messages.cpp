@@ -22,7 +22,8 @@ std::optional<realtime::RelayMessage> rtc_receive_message(RoomMessageHost& host,
   if (length < 1 || length > kDataBuffer) return std::nullopt;
   data.resize(length);
   const std::size_t id_length = ::strnlen(sender.data(), sender.size());
-  return realtime::RelayMessage{base::utf8::replace_invalid({sender.data(), id_length}), std::move(data)};
+  return realtime::RelayMessage{base::utf8::replace_invalid({sender.data(), id_length}),
+                                std::move(data)};
 }
 
 }  // namespace transport::trtc

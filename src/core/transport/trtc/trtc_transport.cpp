@@ -36,7 +36,8 @@ TransportState TrtcTransport::host_state() {
   const auto status = rtc_status(*host_);
   const auto phase = status.find("phase");
   if (phase == status.end() || !phase->is_number_integer() ||
-      (phase->is_number_integer() && !phase->is_number_unsigned() && phase->get<std::int64_t>() < 0))
+      (phase->is_number_integer() && !phase->is_number_unsigned() &&
+       phase->get<std::int64_t>() < 0))
     return TransportState::Failed;
   const std::uint64_t p = phase->get<std::uint64_t>();
   return static_cast<TransportState>(std::min<std::uint64_t>(p, 4));

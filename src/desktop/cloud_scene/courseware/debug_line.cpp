@@ -11,11 +11,14 @@ namespace {
 // The first 8 characters (code points, so a cut never splits one); a shorter text whole.
 std::string short_hash(std::string_view hash) {
   std::size_t at = 0;
-  for (int taken = 0; taken < 8 && at < hash.size(); ++taken) at += base::utf8::decode(hash, at).length;
+  for (int taken = 0; taken < 8 && at < hash.size(); ++taken)
+    at += base::utf8::decode(hash, at).length;
   return std::string(hash.substr(0, at));
 }
 
-std::string json_text(std::string_view text) { return Json(std::string(text)).dump(); }
+std::string json_text(std::string_view text) {
+  return Json(std::string(text)).dump();
+}
 
 template <class T, class Show>
 std::string optional_form(const std::optional<T>& value, Show show) {
@@ -36,14 +39,20 @@ std::string instance_debug_line(const CoursewareControl& c) {
   return fmt::format(
       "connected={} role={} path={} shown={} restore={} local={} inflight={} busy={} "
       "mismatches={} error={} record(rev={} hash={} state={})",
-      c.connected, c.role_sent, optional_form(c.page_path, text), optional_form(c.applied_hash, hash),
+      c.connected, c.role_sent, optional_form(c.page_path, text),
+      optional_form(c.applied_hash, hash),
       optional_form(restore,
-                    [](const auto& p) { return fmt::format("({}, {})", p.first, json_text(short_hash(p.second))); }),
+                    [](const auto& p) {
+                      return fmt::format("({}, {})", p.first, json_text(short_hash(p.second)));
+                    }),
       c.pending.has_value(),
       optional_form(inflight,
-                    [](const auto& p) { return fmt::format("({}, {})", json_text(short_hash(p.first)), p.second); }),
+                    [](const auto& p) {
+                      return fmt::format("({}, {})", json_text(short_hash(p.first)), p.second);
+                    }),
       c.saving, c.mismatches, c.status, base::json::member_or_null(c.record, "revision").dump(),
-      shared_hash.is_string() ? short_hash(shared_hash.get_ref<const std::string&>()) : std::string(),
+      shared_hash.is_string() ? short_hash(shared_hash.get_ref<const std::string&>())
+                              : std::string(),
       base::json::member_or_null(c.record, "state").dump());
 }
 

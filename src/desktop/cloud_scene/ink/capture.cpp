@@ -20,14 +20,18 @@ Placement placement_of(const scene::Rect& frame, std::int64_t z) {
   p.y = frame.position.y;
   p.width = frame.size.x;
   p.height = frame.size.y;
-  p.z_index = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      z, std::numeric_limits<std::int32_t>::min(), kTopZ));
+  p.z_index = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(z, std::numeric_limits<std::int32_t>::min(), kTopZ));
   return p;
 }
 
-Json point_json(scene::Vec2 v) { return Json{{"x", f32_value(v.x)}, {"y", f32_value(v.y)}}; }
+Json point_json(scene::Vec2 v) {
+  return Json{{"x", f32_value(v.x)}, {"y", f32_value(v.y)}};
+}
 
-Json f64_value(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+Json f64_value(double v) {
+  return std::isfinite(v) ? Json(v) : Json(nullptr);
+}
 
 const Head* head_in(const Heads& heads, const Uuid& id) {
   const auto found = heads.find(id);
@@ -37,8 +41,8 @@ const Head* head_in(const Heads& heads, const Uuid& id) {
 // One above every known stacking value, never past the largest 32-bit one.
 std::int32_t front_z(const InkSync& ink) {
   std::optional<std::int64_t> top;
-  for (const auto& [_, head] : ink.confirmed()) top = std::max(top.value_or(head.placement.z_index),
-                                                             std::int64_t{head.placement.z_index});
+  for (const auto& [_, head] : ink.confirmed())
+    top = std::max(top.value_or(head.placement.z_index), std::int64_t{head.placement.z_index});
   for (const auto& [_, change] : ink.changes)
     if (change.move_to)
       top = std::max(top.value_or(change.move_to->z_index), std::int64_t{change.move_to->z_index});
@@ -113,7 +117,9 @@ void capture(InkSync& ink, const CaptureInput& input) {
     ink.changes.erase(id);
     ink.pending.erase(id);
   }
-  const auto orphan = [&](const Uuid& id) { return std::ranges::find(orphans, id) != orphans.end(); };
+  const auto orphan = [&](const Uuid& id) {
+    return std::ranges::find(orphans, id) != orphans.end();
+  };
 
   if (ink.enabled) {
     const std::vector<Uuid> projected(ink.projected_set.begin(), ink.projected_set.end());
@@ -121,10 +127,9 @@ void capture(InkSync& ink, const CaptureInput& input) {
       if (orphan(id) || !writable(ink, id, input.teacher)) continue;
       const auto object = inks.find(id);
       record_target(ink, id,
-                    object == inks.end()
-                        ? PendingChange::remove()
-                        : PendingChange::move(placement_of(object->second->frame,
-                                                           ink_order_key(ink, id))));
+                    object == inks.end() ? PendingChange::remove()
+                                         : PendingChange::move(placement_of(
+                                               object->second->frame, ink_order_key(ink, id))));
     }
   }
 

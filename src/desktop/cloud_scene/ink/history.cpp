@@ -52,10 +52,10 @@ std::variant<std::vector<InkHistory::PlanItem>, std::string> InkHistory::prepare
   for (const HistoryEntry& e : step) {
     const std::optional<Placement>& expected = redo_step ? e.before : e.after;
     const auto head = confirmed.find(e.id);
-    matches = matches && (head == confirmed.end()
-                              ? !expected
-                              : expected && *expected == head->second.placement &&
-                                    e.revision == head->second.revision);
+    matches =
+        matches && (head == confirmed.end() ? !expected
+                                            : expected && *expected == head->second.placement &&
+                                                  e.revision == head->second.revision);
     plan.push_back({e.revision, redo_step ? e.after : e.before, e.id});
   }
   if (matches) return plan;

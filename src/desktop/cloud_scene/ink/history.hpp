@@ -3,8 +3,8 @@
 // and the step an undo or redo job is carrying out.
 #include <cstddef>
 #include <deque>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>

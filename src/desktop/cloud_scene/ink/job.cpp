@@ -2,7 +2,9 @@
 
 namespace cloud_scene::ink {
 
-bool BatchJob::operator==(const BatchJob& other) const { return jobs == other.jobs; }
+bool BatchJob::operator==(const BatchJob& other) const {
+  return jobs == other.jobs;
+}
 
 namespace {
 
@@ -45,47 +47,48 @@ std::vector<Uuid> InkJob::object_ids() const {
 }
 
 Request InkJob::request() const {
-  return std::visit(
-      Overloaded{
-          [](const ReadJob&) { return Request{}; },
-          [](const RefreshJob&) { return Request{}; },
-          [](const CreateJob& j) { return Request{"ink", j.record}; },
-          [](const MoveJob& j) {
-            return Request{"ink/" + j.id.to_string() + "/placement",
-                           placement_body(j.revision, j.placement)};
-          },
-          [](const RemoveJob& j) {
-            Json body = Json::object();
-            body["expectedObjectRevision"] = j.revision;
-            return Request{"ink/" + j.id.to_string() + "/remove", std::move(body)};
-          },
-          [](const RestoreJob& j) {
-            return Request{"ink/" + j.id.to_string() + "/restore",
-                           placement_body(j.revision, j.placement)};
-          },
-          [](const CutJob& j) {
-            Json body = Json::object();
-            body["expectedObjectRevision"] = j.revision;
-            Json pieces = Json::array();
-            for (const CutPiece& p : j.pieces) pieces.push_back(p.piece);
-            body["pieces"] = std::move(pieces);
-            return Request{"ink/" + j.source.to_string() + "/cut", std::move(body)};
-          },
-          [](const BatchJob& j) {
-            Json operations = Json::array();
-            for (const InkJob& job : j.jobs) {
-              Request r = job.request();
-              Json op = Json::object();
-              op["path"] = std::move(r.path);
-              op["body"] = std::move(r.body);
-              operations.push_back(std::move(op));
-            }
-            Json body = Json::object();
-            body["operations"] = std::move(operations);
-            return Request{"ink/batch", std::move(body)};
-          },
-      },
-      kind);
+  return std::visit(Overloaded{
+                        [](const ReadJob&) { return Request{}; },
+                        [](const RefreshJob&) { return Request{}; },
+                        [](const CreateJob& j) {
+                          return Request{"ink", j.record};
+                        },
+                        [](const MoveJob& j) {
+                          return Request{"ink/" + j.id.to_string() + "/placement",
+                                         placement_body(j.revision, j.placement)};
+                        },
+                        [](const RemoveJob& j) {
+                          Json body = Json::object();
+                          body["expectedObjectRevision"] = j.revision;
+                          return Request{"ink/" + j.id.to_string() + "/remove", std::move(body)};
+                        },
+                        [](const RestoreJob& j) {
+                          return Request{"ink/" + j.id.to_string() + "/restore",
+                                         placement_body(j.revision, j.placement)};
+                        },
+                        [](const CutJob& j) {
+                          Json body = Json::object();
+                          body["expectedObjectRevision"] = j.revision;
+                          Json pieces = Json::array();
+                          for (const CutPiece& p : j.pieces) pieces.push_back(p.piece);
+                          body["pieces"] = std::move(pieces);
+                          return Request{"ink/" + j.source.to_string() + "/cut", std::move(body)};
+                        },
+                        [](const BatchJob& j) {
+                          Json operations = Json::array();
+                          for (const InkJob& job : j.jobs) {
+                            Request r = job.request();
+                            Json op = Json::object();
+                            op["path"] = std::move(r.path);
+                            op["body"] = std::move(r.body);
+                            operations.push_back(std::move(op));
+                          }
+                          Json body = Json::object();
+                          body["operations"] = std::move(operations);
+                          return Request{"ink/batch", std::move(body)};
+                        },
+                    },
+                    kind);
 }
 
 Json InkJob::summary() const {

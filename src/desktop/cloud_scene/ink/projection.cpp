@@ -6,7 +6,9 @@ namespace cloud_scene::ink {
 
 namespace {
 
-scene::Rect frame_of(const Placement& p) { return scene::make_rect(p.x, p.y, p.width, p.height); }
+scene::Rect frame_of(const Placement& p) {
+  return scene::make_rect(p.x, p.y, p.width, p.height);
+}
 
 const PendingChange* change_of(const InkSync& ink, const Uuid& id) {
   const auto found = ink.changes.find(id);
@@ -97,8 +99,8 @@ Projection project(InkSync& ink, const ProjectionInput& input) {
     scene::SceneObject object;
     object.id = id;
     object.title = kSharedInkLabel;
-    object.content = scene::InkContent{points->second, {head.size.x, head.size.y}, head.color,
-                                       head.width};
+    object.content =
+        scene::InkContent{points->second, {head.size.x, head.size.y}, head.color, head.width};
     object.frame = frame_of(change ? *change->move_to : head.placement);
     object.attachment = attachment;
     collected.insert(id);
@@ -131,8 +133,8 @@ Projection project(InkSync& ink, const ProjectionInput& input) {
   for (const scene::SceneObject& object : input.board_objects) {
     if (!object.as<scene::InkContent>() || collected.contains(object.id)) continue;
     const PendingChange* change = change_of(ink, object.id);
-    const bool unread = ink.confirmed().contains(object.id) && !ink.contents().contains(object.id) &&
-                        !(change && change->is_remove());
+    const bool unread = ink.confirmed().contains(object.id) &&
+                        !ink.contents().contains(object.id) && !(change && change->is_remove());
     if (unread || sources.contains(object.id)) {
       collected.insert(object.id);
       out.objects.push_back(object);

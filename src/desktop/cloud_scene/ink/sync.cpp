@@ -27,7 +27,8 @@ Json member_or_null(const Json& record, std::string_view key) {
 // The receipt's "id" names exactly this object, in its canonical text.
 bool names_id(const Json& receipt, const Uuid& id) {
   const Json* text = member(receipt, "id");
-  return text != nullptr && text->is_string() && text->get_ref<const std::string&>() == id.to_string();
+  return text != nullptr && text->is_string() &&
+         text->get_ref<const std::string&>() == id.to_string();
 }
 
 std::optional<Head> read_head(const Json& value) {
@@ -41,7 +42,9 @@ const Head* find_head(const Heads& heads, const Uuid& id) {
   return found == heads.end() ? nullptr : &found->second;
 }
 
-std::optional<std::string> fail(std::string_view text) { return std::string(text); }
+std::optional<std::string> fail(std::string_view text) {
+  return std::string(text);
+}
 
 }  // namespace
 
@@ -49,7 +52,8 @@ std::optional<std::string> fail(std::string_view text) { return std::string(text
 
 std::optional<InkJob> InkSync::next_job() {
   std::erase_if(alone, [&](const Uuid& id) { return !pending.contains(id); });
-  if (!alone.empty()) return InkJob::create_from_pending(pending.at(*alone.begin()), *alone.begin());
+  if (!alone.empty())
+    return InkJob::create_from_pending(pending.at(*alone.begin()), *alone.begin());
   const std::size_t limit = std::clamp<std::size_t>(batch_limit, 1, kMaxBatchJobs);
   std::vector<InkJob> batch;
   std::unordered_set<Uuid> used;
@@ -105,8 +109,8 @@ std::optional<InkJob> InkSync::next_job() {
   if (batch.size() == 1 || legacy) return std::move(batch.front());
   // Halved until it fits the budget; the jobs are independent, so any prefix is a batch.
   while (batch.size() > 1) {
-    const auto size = realtime::compressed_size(
-        base::json::dump(InkJob{BatchJob{batch}}.request().body));
+    const auto size =
+        realtime::compressed_size(base::json::dump(InkJob{BatchJob{batch}}.request().body));
     if (size && *size <= kMaxBatchCompressedBytes) break;
     batch.resize(batch.size() / 2);
   }
@@ -219,8 +223,8 @@ std::optional<std::string> InkSync::check_receipt(const InkJob& job, const Heads
     const Json* revision = member(receipt, "revision");
     if (revision == nullptr || !revision->is_string()) return fail(kNoRevision);
     if (!names_id(receipt, cut->source)) return fail(kWrongId);
-    if (auto failed =
-            confirm_revision(cut->source, find_head(before, cut->source), nullptr, *revision, commits, stale))
+    if (auto failed = confirm_revision(cut->source, find_head(before, cut->source), nullptr,
+                                       *revision, commits, stale))
       return failed;
     const Json* pieces = member(receipt, "pieces");
     if (pieces == nullptr || !pieces->is_array() || pieces->size() != cut->pieces.size())
@@ -230,8 +234,8 @@ std::optional<std::string> InkSync::check_receipt(const InkJob& job, const Heads
       if (!head) return fail(kReceiptInvalid);
       if (head->id != cut->pieces[i].id) return fail(kWrongId);
       const Uuid id = head->id;
-      if (auto failed = confirm_revision(id, find_head(before, id), &*head,
-                                         Json(head->revision), commits, stale))
+      if (auto failed = confirm_revision(id, find_head(before, id), &*head, Json(head->revision),
+                                         commits, stale))
         return failed;
     }
     return std::nullopt;
@@ -309,7 +313,8 @@ void InkSync::settle(const InkJob& job) {
     drop_remove(remove->id);
   } else if (const auto* cut = job.as<CutJob>()) {
     drop_remove(cut->source);
-    for (const CutPiece& p : cut->pieces) settle_created(p.id, member_or_null(p.piece, "placement"));
+    for (const CutPiece& p : cut->pieces)
+      settle_created(p.id, member_or_null(p.piece, "placement"));
   } else if (const auto* batch = job.as<BatchJob>()) {
     for (const InkJob& inner : batch->jobs) settle(inner);
   }
@@ -395,7 +400,8 @@ bool InkSync::apply_document_ink(const Json& scene) {
   for (auto it = pending.begin(); it != pending.end();) {
     const Head* head = find_head(heads, it->first);
     const bool made_here =
-        head != nullptr && (own(*head) || (head->source_id && cut_source(it->second.record) == head->source_id));
+        head != nullptr &&
+        (own(*head) || (head->source_id && cut_source(it->second.record) == head->source_id));
     if (!made_here) {
       ++it;
       continue;
@@ -435,8 +441,7 @@ bool InkSync::create_landed(const InkJob& job) const {
     // A piece of a cut keeps the cut stroke's author; settled, it was this client's.
     return head != nullptr && (own(*head) || head->source_id.has_value());
   };
-  if (const auto* batch = job.as<BatchJob>())
-    return std::ranges::any_of(batch->jobs, landed);
+  if (const auto* batch = job.as<BatchJob>()) return std::ranges::any_of(batch->jobs, landed);
   return landed(job);
 }
 
@@ -447,7 +452,8 @@ void InkSync::prune() {
   std::erase_if(removed, [&](const auto& e) { return !needed.contains(e.first); });
   // Confirmed strokes keep their points, so the count of read ones stays as it is.
   std::erase_if(contents_, [&](const auto& e) {
-    return !removed.contains(e.first) && !confirmed_.contains(e.first) && !pending.contains(e.first);
+    return !removed.contains(e.first) && !confirmed_.contains(e.first) &&
+           !pending.contains(e.first);
   });
 }
 

@@ -76,8 +76,8 @@ struct InkSync {
   std::optional<std::string> check_receipt(const InkJob& job, const Heads& before,
                                            const Json& receipt, std::vector<HistoryEntry>& commits,
                                            std::vector<Uuid>& stale);
-  std::optional<std::string> confirm_revision(const Uuid& id, const Head* before,
-                                              const Head* after, const Json& revision,
+  std::optional<std::string> confirm_revision(const Uuid& id, const Head* before, const Head* after,
+                                              const Json& revision,
                                               std::vector<HistoryEntry>& commits,
                                               std::vector<Uuid>& stale);
   std::optional<std::string> accept_receipt(const InkJob& job, const Heads& before,
@@ -150,8 +150,8 @@ struct TaskStart {
 
 // What the completion needs of the view around the ink.
 struct CompletionHooks {
-  std::function<void(const Json& scene)> apply_scene;     // the re-read scene to the replica
-  std::function<bool(const Uuid& id)> object_listed;      // among the replica's objects
+  std::function<void(const Json& scene)> apply_scene;  // the re-read scene to the replica
+  std::function<bool(const Uuid& id)> object_listed;   // among the replica's objects
   std::function<void(std::string_view event, Json fields)> record;  // diagnostics
 };
 

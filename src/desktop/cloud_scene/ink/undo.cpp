@@ -6,8 +6,8 @@ namespace cloud_scene::ink {
 
 HistoryAnswer request_history(InkSync& ink, const HistoryRequest& request) {
   if (!ink.enabled) return {kNoInkRight};
-  if (ink.active || !ink.pending.empty() || !ink.changes.empty() || ink.queued ||
-      ink.retry_job || !ink.failure.empty() || !request.gesture_idle)
+  if (ink.active || !ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job ||
+      !ink.failure.empty() || !request.gesture_idle)
     return {kWaitForSave};
   if ((request.redo ? ink.history.redo : ink.history.undo).empty()) return {kNothingToUndo};
   auto prepared = ink.history.prepare(request.redo, ink.confirmed());
@@ -43,7 +43,8 @@ HistoryAnswer request_history(InkSync& ink, const HistoryRequest& request) {
       jobs.push_back({RestoreJob{item.revision, item.id, *item.target}});
   }
   for (const InkHistory::PlanItem& item : plan)
-    ink.changes[item.id] = item.target ? PendingChange::move(*item.target) : PendingChange::remove();
+    ink.changes[item.id] =
+        item.target ? PendingChange::move(*item.target) : PendingChange::remove();
   ink.history.begin(request.redo);
   ink.queued = InkJob::from_jobs(jobs);
   return {request.redo ? kRedone : kUndone, true};

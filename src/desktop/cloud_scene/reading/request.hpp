@@ -25,15 +25,17 @@ struct Renew {
 using ReadingRequest = std::variant<Update, Claim, Renew>;
 
 // The renewal of a held lease, from the view's last State.
-inline ReadingRequest renewal(const control::pdf_view::State& current) { return Renew{current}; }
+inline ReadingRequest renewal(const control::pdf_view::State& current) {
+  return Renew{current};
+}
 
 struct RequestResult {
   control::pdf_view::Answer answer;
   std::optional<control::pdf_view::State> refetched;  // only after a refusal
 };
 
-RequestResult control_request_task(const control::room::RoomHandle& room, const base::Uuid& material,
-                                   const ReadingRequest& request);
+RequestResult control_request_task(const control::room::RoomHandle& room,
+                                   const base::Uuid& material, const ReadingRequest& request);
 
 // Whether the teacher's client claims a view whose lease it does not hold: another participant's
 // or an expired lease, or an older connection of its own; never the unexpired lease of its own

@@ -8,7 +8,8 @@ StageAnswer fetch_stage_task(const control::room::RoomHandle& room) {
   return control::scene::fetch_stage(room);
 }
 
-StageAnswer set_stage_task(const control::room::RoomHandle& room, model::preparation::LessonStage stage) {
+StageAnswer set_stage_task(const control::room::RoomHandle& room,
+                           model::preparation::LessonStage stage) {
   return control::scene::set_stage(room, stage);
 }
 

@@ -12,6 +12,7 @@ namespace cloud_scene::stages {
 using StageAnswer = std::expected<model::service::ClassStage, std::string>;
 
 StageAnswer fetch_stage_task(const control::room::RoomHandle& room);
-StageAnswer set_stage_task(const control::room::RoomHandle& room, model::preparation::LessonStage stage);
+StageAnswer set_stage_task(const control::room::RoomHandle& room,
+                           model::preparation::LessonStage stage);
 
 }  // namespace cloud_scene::stages

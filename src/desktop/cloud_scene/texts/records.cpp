@@ -16,8 +16,10 @@ constexpr std::string_view kTextLabel = "文字";
 
 bool same_number(const Json& a, const Json& b) {
   if (a.is_number_float() || b.is_number_float()) return a.get<double>() == b.get<double>();
-  const bool a_negative = a.is_number_integer() && !a.is_number_unsigned() && a.get<std::int64_t>() < 0;
-  const bool b_negative = b.is_number_integer() && !b.is_number_unsigned() && b.get<std::int64_t>() < 0;
+  const bool a_negative =
+      a.is_number_integer() && !a.is_number_unsigned() && a.get<std::int64_t>() < 0;
+  const bool b_negative =
+      b.is_number_integer() && !b.is_number_unsigned() && b.get<std::int64_t>() < 0;
   if (a_negative != b_negative) return false;
   return a_negative ? a.get<std::int64_t>() == b.get<std::int64_t>()
                     : a.get<std::uint64_t>() == b.get<std::uint64_t>();
@@ -47,7 +49,9 @@ std::optional<float> number(const Json& record, std::string_view key) {
   return static_cast<float>(v->get<double>());
 }
 
-Json point_json(scene::Vec2 v) { return Json{{"x", f32_value(v.x)}, {"y", f32_value(v.y)}}; }
+Json point_json(scene::Vec2 v) {
+  return Json{{"x", f32_value(v.x)}, {"y", f32_value(v.y)}};
+}
 
 }  // namespace
 
@@ -151,7 +155,8 @@ std::optional<scene::SceneObject> object_of(const Uuid& id, const Json& record,
   object.id = id;
   object.title = std::string(kTextLabel);
   object.frame = scene::Rect{{placement->x, placement->y}, {placement->width, placement->height}};
-  if (const Json* parent_json = member(record, "parentId"); parent_json && parent_json->is_string()) {
+  if (const Json* parent_json = member(record, "parentId");
+      parent_json && parent_json->is_string()) {
     const auto parent = parent_of(record);
     if (!parent) return std::nullopt;
     scene::Attachment attachment;

@@ -41,9 +41,9 @@ std::uint64_t revision_number(const Json& record);
 
 // What the text's parent offers for its pages.
 struct ParentPages {
-  bool listed = false;  // among the listed shared objects
-  bool live = false;    // a live video
-  bool web = false;     // a web material: pages are numbered
+  bool listed = false;                   // among the listed shared objects
+  bool live = false;                     // a live video
+  bool web = false;                      // a web material: pages are numbered
   std::optional<std::vector<Uuid>> pdf;  // the PDF's page ids, once known
 };
 struct Unresolved {};

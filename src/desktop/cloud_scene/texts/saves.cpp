@@ -89,10 +89,11 @@ std::size_t settle_landed(TextBook book) {
   return settled;
 }
 
-SaveAnswer write_text(const ink::Submitter& submitter, const Uuid& id, const PendingTextSave& save) {
-  SaveAnswer result{submitter.submit(
-                        "texts/" + id.to_string(),
-                        Json{{"expectedObjectRevision", save.expected_revision}, {"object", save.record}}),
+SaveAnswer write_text(const ink::Submitter& submitter, const Uuid& id,
+                      const PendingTextSave& save) {
+  SaveAnswer result{submitter.submit("texts/" + id.to_string(),
+                                     Json{{"expectedObjectRevision", save.expected_revision},
+                                          {"object", save.record}}),
                     std::nullopt};
   if (!result.answer && submitter.read_scene) {
     if (auto scene = submitter.read_scene()) result.stored_after_refusal = stored_text(*scene, id);

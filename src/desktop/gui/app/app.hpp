@@ -142,8 +142,8 @@ class App {
 
   // --- windows (defined in window/window.hpp and window/app_windows.cpp)
   template <class V, class F>
-    requires gui::RootBuilder<F, V>
-  WindowHandle<V> open_window(const WindowOptions& options, F&& build_root);
+  requires gui::RootBuilder<F, V> WindowHandle<V> open_window(const WindowOptions& options,
+                                                              F&& build_root);
   // f(Window&, App&); fails with "window not found" after close and during the window's
   // own update or frame.
   template <class F>

@@ -68,7 +68,7 @@ class ForegroundExecutor final : public Scheduler {
   bool drain_posted_ = false;
   std::multimap<TimePoint, std::weak_ptr<detail::TaskState<void>>> timers_;
   std::unique_ptr<QObject> receiver_;
-  std::unique_ptr<QTimer> qtimer_;  // UI thread only
+  std::unique_ptr<QTimer> qtimer_;                              // UI thread only
   std::vector<std::weak_ptr<detail::TaskStateBase>> detached_;  // UI thread only
   std::size_t detached_pruned_at_ = 0;
 };

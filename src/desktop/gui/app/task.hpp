@@ -162,7 +162,8 @@ class [[nodiscard]] Task {
   void detach() {
     if (state_) {
       state_->detached = true;
-      if (state_->frame && !state_->done && state_->scheduler) state_->scheduler->keep_detached(state_);
+      if (state_->frame && !state_->done && state_->scheduler)
+        state_->scheduler->keep_detached(state_);
     }
     state_.reset();
   }

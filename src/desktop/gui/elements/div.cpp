@@ -187,19 +187,19 @@ void Div::register_listeners(Window& window) {
           if (ph == DispatchPhase::Bubble && e.button == MouseButton::Left && w.is_hovered(hb))
             w.set_pending_click(gid, e);
         });
-    window.on_mouse_event<MouseUpEvent>([hb, gid, fns = ix.click](const MouseUpEvent& e,
-                                                                             DispatchPhase ph,
-                                                                             Window& w, App& a) {
-      if (ph != DispatchPhase::Bubble || e.button != MouseButton::Left || !w.is_hovered(hb)) return;
-      auto down = w.pending_click(gid);
-      if (!down) return;
-      const ClickEvent click{*down, e};
-      for (auto& f : fns) f(click, w, a);
-    });
+    window.on_mouse_event<MouseUpEvent>(
+        [hb, gid, fns = ix.click](const MouseUpEvent& e, DispatchPhase ph, Window& w, App& a) {
+          if (ph != DispatchPhase::Bubble || e.button != MouseButton::Left || !w.is_hovered(hb))
+            return;
+          auto down = w.pending_click(gid);
+          if (!down) return;
+          const ClickEvent click{*down, e};
+          for (auto& f : fns) f(click, w, a);
+        });
   }
   if (!ix.hover_change.empty() && has_id) {
-    auto fns = std::make_shared<std::vector<std::function<void(bool, Window&, App&)>>>(
-        ix.hover_change);
+    auto fns =
+        std::make_shared<std::vector<std::function<void(bool, Window&, App&)>>>(ix.hover_change);
     auto check = [hb, gid, fns](Window& w, App& a) {
       bool& was = w.element_state<bool>(gid);
       const bool now = w.is_hovered(hb);
@@ -226,8 +226,7 @@ void Div::register_listeners(Window& window) {
   if (ix.drag) {
     const Bounds bounds = bounds_;
     window.on_mouse_event<MouseDownEvent>(
-        [hb, bounds, start = ix.drag](const MouseDownEvent& e, DispatchPhase ph,
-                                                 Window& w, App&) {
+        [hb, bounds, start = ix.drag](const MouseDownEvent& e, DispatchPhase ph, Window& w, App&) {
           if (ph != DispatchPhase::Bubble || e.button != MouseButton::Left || !w.is_hovered(hb))
             return;
           w.set_pending_drag(
@@ -237,16 +236,15 @@ void Div::register_listeners(Window& window) {
         });
   }
   for (auto& [type, f] : ix.drops) {
-    window.on_mouse_event<MouseUpEvent>([hb, type = type, f = f](const MouseUpEvent& e,
-                                                                            DispatchPhase ph,
-                                                                            Window& w, App& a) {
-      if (ph != DispatchPhase::Bubble || !w.is_hovered(hb)) return;
-      const auto& drag = w.active_drag();
-      if (!drag || drag->type != type) return;
-      const ActiveDrag taken = *drag;  // the handler may end the drag
-      w.stop_propagation();
-      f(taken, e.position, w, a);
-    });
+    window.on_mouse_event<MouseUpEvent>(
+        [hb, type = type, f = f](const MouseUpEvent& e, DispatchPhase ph, Window& w, App& a) {
+          if (ph != DispatchPhase::Bubble || !w.is_hovered(hb)) return;
+          const auto& drag = w.active_drag();
+          if (!drag || drag->type != type) return;
+          const ActiveDrag taken = *drag;  // the handler may end the drag
+          w.stop_propagation();
+          f(taken, e.position, w, a);
+        });
   }
   if (ix.tooltip && has_id && hitbox_) window.register_tooltip(hb, gid, ix.tooltip);
 }
@@ -309,15 +307,13 @@ void Div::paint(Window& window, App& app) {
         if (!ix_->disabled) {
           for (auto& [type, l] : ix_->actions) window.on_action(type, l);
           for (auto& f : ix_->key_down)
-            window.on_key_down(
-                [f](const KeyDownEvent& e, DispatchPhase ph, Window& w, App& a) {
-                  if (ph == DispatchPhase::Bubble) f(e, w, a);
-                });
+            window.on_key_down([f](const KeyDownEvent& e, DispatchPhase ph, Window& w, App& a) {
+              if (ph == DispatchPhase::Bubble) f(e, w, a);
+            });
           for (auto& f : ix_->capture_key_down)
-            window.on_key_down(
-                [f](const KeyDownEvent& e, DispatchPhase ph, Window& w, App& a) {
-                  if (ph == DispatchPhase::Capture) f(e, w, a);
-                });
+            window.on_key_down([f](const KeyDownEvent& e, DispatchPhase ph, Window& w, App& a) {
+              if (ph == DispatchPhase::Capture) f(e, w, a);
+            });
         }
       }
       auto children = [&] {

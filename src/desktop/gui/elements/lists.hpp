@@ -17,8 +17,8 @@
 namespace gui::inline elements {
 
 // Rows [begin, end) of a list, built for this frame.
-using ListRows = std::function<std::vector<AnyElement>(std::size_t begin, std::size_t end,
-                                                       Window&, App&)>;
+using ListRows =
+    std::function<std::vector<AnyElement>(std::size_t begin, std::size_t end, Window&, App&)>;
 
 struct ListScroll {
   float offset = 0;  // px from the top of the first row
@@ -105,8 +105,7 @@ class ListElement final : public Element, public Styled<ListElement> {
   std::vector<float> prefix_;  // measured lists: top of each row, and the total at the end
 };
 
-inline ListElement uniform_list(ElementId id, std::size_t count, float row_height,
-                                ListRows rows) {
+inline ListElement uniform_list(ElementId id, std::size_t count, float row_height, ListRows rows) {
   return ListElement(std::move(id), count, row_height, nullptr, std::move(rows));
 }
 

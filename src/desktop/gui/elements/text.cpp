@@ -75,8 +75,9 @@ void TextElement::paint(Window& window, App& app) {
     shaped = ts.shape(text_.view(), spec_for(bounds_.size.width));
   }
   // Glyphs may overflow the box (one unwrapped line): test what is actually drawn.
-  const Bounds drawn{bounds_.origin, {std::max(bounds_.size.width, shaped->size().width),
-                                      std::max(bounds_.size.height, shaped->size().height)}};
+  const Bounds drawn{bounds_.origin,
+                     {std::max(bounds_.size.width, shaped->size().width),
+                      std::max(bounds_.size.height, shaped->size().height)}};
   if (!window.paint_visible(drawn)) return;
   window.count_paint();
   const Color color = window.paint_text_color().value_or(style_.color);

@@ -12,7 +12,6 @@ class Window;
 
 namespace gui::inline input {
 
-
 class FocusHandle {
  public:
   FocusHandle() : id_(next()) {}

@@ -245,8 +245,7 @@ void LayoutEngine::finish_absolute(LayoutId id, Point parent_origin, bool snap) 
 // content_only: the size of the content alone, ignoring the node's own size properties (the
 // content size suggestion of the automatic minimum size).
 Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt parent_w,
-                                Opt parent_h, bool perform, bool content_only,
-                                bool need_baseline) {
+                                Opt parent_h, bool perform, bool content_only, bool need_baseline) {
   const LayoutStyle& s = style_of(id);
   if (s.display == Display::None) {
     nodes_[id].relative = {};
@@ -317,8 +316,17 @@ Size LayoutEngine::compute_node(LayoutId id, Opt kw, Opt kh, Size available, Opt
     Node& m = nodes_[id];
     auto& c = m.cache[m.next_cache];
     m.next_cache = static_cast<std::uint8_t>((m.next_cache + 1) % kCacheSlots);
-    c = {kw.value_or(0), kh.value_or(0), aw, ah, r, m.baseline, kw.has_value(), kh.has_value(),
-         true, content_only, need_baseline || n.measure != nullptr};
+    c = {kw.value_or(0),
+         kh.value_or(0),
+         aw,
+         ah,
+         r,
+         m.baseline,
+         kw.has_value(),
+         kh.has_value(),
+         true,
+         content_only,
+         need_baseline || n.measure != nullptr};
   }
   return r;
 }
@@ -834,7 +842,7 @@ Size LayoutEngine::compute_grid(LayoutId id, Opt kw, Opt kh, Size available, Opt
         const float w =
             style_of(c).width.resolve(col_w).value_or(col_w - cb.margin.left - cb.margin.right);
         const float h = style_of(c).height.resolve(row_h[r]).value_or(row_h[r] - cb.margin.top -
-                                                                          cb.margin.bottom);
+                                                                      cb.margin.bottom);
         const Size sz = compute_node(c, w, h, {w, h}, col_w, row_h[r], true);
         nodes_[c].relative = {
             {ox + static_cast<float>(k) * (col_w + gap_x) + cb.margin.left, oy + y + cb.margin.top},

@@ -53,12 +53,12 @@ void reopen(App& app) {
 }
 
 TrayIcon::TrayIcon(App& app) : app_(app), icon_(std::make_unique<QSystemTrayIcon>()) {
-  QObject::connect(icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
-                   [this](QSystemTrayIcon::ActivationReason reason) {
-                     if (reason == QSystemTrayIcon::Trigger ||
-                         reason == QSystemTrayIcon::DoubleClick)
-                       activate();
-                   });
+  QObject::connect(
+      icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
+      [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+          activate();
+      });
 }
 
 TrayIcon::~TrayIcon() = default;

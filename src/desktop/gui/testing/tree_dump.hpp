@@ -35,7 +35,8 @@ inline std::string block_in_dump(const std::string& dump, const std::string& id)
   const auto depth = [&](std::size_t line) { return dump.find_first_not_of(' ', line) - line; };
   const std::size_t own = depth(at);
   std::size_t line = dump.find('\n', at);
-  while (line != std::string::npos && line + 1 < dump.size() && depth(line + 1) > own) line = dump.find('\n', line + 1);
+  while (line != std::string::npos && line + 1 < dump.size() && depth(line + 1) > own)
+    line = dump.find('\n', line + 1);
   return dump.substr(at, (line == std::string::npos ? dump.size() : line) - at);
 }
 

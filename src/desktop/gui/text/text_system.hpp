@@ -158,7 +158,7 @@ class TextSystem {
   std::unordered_map<RunsKey, Cached<WrappedText>, RunsKeyHash> wrapped_;
   std::uint32_t window_ = 0;  // the window drawing now, 0 outside frames
   std::vector<std::pair<std::uint32_t, std::uint64_t>> frames_;  // frame counter per window
-  std::uint64_t any_frames_ = 0;  // frames of all windows
+  std::uint64_t any_frames_ = 0;                                 // frames of all windows
   std::uint64_t shapes_ = 0;
 };
 

@@ -24,7 +24,9 @@ struct DeviceVertex {
 };
 
 // floor and ceil of values known to be ≥ 0 and far below INT_MAX: a truncation is enough.
-inline int floor_nonneg(float v) { return int(v); }
+inline int floor_nonneg(float v) {
+  return int(v);
+}
 inline int ceil_nonneg(float v) {
   const int i = int(v);
   return i + (float(i) < v);
@@ -257,8 +259,7 @@ void fill_mesh(QPainter& p, const MeshShape& mesh, Bounds clip) {
       const DeviceVertex& b = vertices[mesh.outline[e + 1]];
       // Above, below or right of the mask: nothing. An edge left of it still covers the row
       // to its right.
-      if ((a.y <= by0 && b.y <= by0) || (a.y >= by1 && b.y >= by1) ||
-          (a.x >= bx1 && b.x >= bx1))
+      if ((a.y <= by0 && b.y <= by0) || (a.y >= by1 && b.y >= by1) || (a.x >= bx1 && b.x >= bx1))
         continue;
       cover.edge(a.x - bx0, a.y - by0, b.x - bx0, b.y - by0);
     }

@@ -24,8 +24,8 @@ QImage ShadowCache::find_or_draw(std::string_view key, std::uint32_t window, std
   }
   Entry& e = it->second;
   e.last_touch = ++touches_;
-  auto use = std::find_if(e.uses.begin(), e.uses.end(),
-                          [&](const auto& u) { return u.first == window; });
+  auto use =
+      std::find_if(e.uses.begin(), e.uses.end(), [&](const auto& u) { return u.first == window; });
   if (use == e.uses.end())
     e.uses.emplace_back(window, frame);
   else
@@ -58,8 +58,8 @@ void ShadowCache::forget_window(std::uint32_t window) {
   for (auto& [key, e] : entries_) {
     const auto n = std::erase_if(e.uses, [&](const auto& u) { return u.first == window; });
     if (n == 0) continue;
-    auto closed = std::find_if(e.uses.begin(), e.uses.end(),
-                               [](const auto& u) { return u.first == 0; });
+    auto closed =
+        std::find_if(e.uses.begin(), e.uses.end(), [](const auto& u) { return u.first == 0; });
     if (closed == e.uses.end())
       e.uses.emplace_back(0, any_frames_);
     else
@@ -115,9 +115,9 @@ void ShadowCache::erase(std::unordered_map<std::string, Entry>::iterator it) {
 void ShadowCache::fit_budget() {
   // Rare (the budget holds many windows' shadows), so a scan for the oldest is enough.
   while (bytes_ > budget_ && !entries_.empty()) {
-    auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-      return a.second.last_touch < b.second.last_touch;
-    });
+    auto oldest = std::min_element(
+        entries_.begin(), entries_.end(),
+        [](const auto& a, const auto& b) { return a.second.last_touch < b.second.last_touch; });
     erase(oldest);
   }
 }

@@ -39,8 +39,8 @@ void Window::begin_view_layout(EntityId id, bool reused) {
   c.first = static_cast<LayoutId>(engine_.node_count());
   if (matching_nodes_) {
     auto before = view_nodes_before_.find(id);
-    if (reused && before != view_nodes_before_.end() &&
-        before->second.text_style == text_style() && before->second.rem == rem_size_)
+    if (reused && before != view_nodes_before_.end() && before->second.text_style == text_style() &&
+        before->second.rem == rem_size_)
       c.before = before->second.first;
     auto [now, fresh] = view_nodes_.try_emplace(id);
     if (fresh) now->second = {c.first, 0, text_style(), rem_size_};

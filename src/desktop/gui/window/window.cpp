@@ -525,8 +525,9 @@ float Window::animation_progress(const ElementId& key, const Animation& animatio
   }
   const auto total = std::chrono::duration<double>(animation.duration).count();
   const float t =
-      total <= 0 ? 1.f
-                 : static_cast<float>(std::chrono::duration<double>(now - st.start).count() / total);
+      total <= 0
+          ? 1.f
+          : static_cast<float>(std::chrono::duration<double>(now - st.start).count() / total);
   if (t < 1) {
     request_animation_frame();
     render_view_next_frame();  // its view may have read the progress while rendering
@@ -585,8 +586,8 @@ void Window::place_hosted_views() {
   for (auto& weak : hosted_shown_) {
     auto v = weak.lock();
     if (!v || !v->widget()) continue;
-    const bool still = std::any_of(shown.begin(), shown.end(),
-                                   [&](const auto& s) { return s.lock() == v; });
+    const bool still =
+        std::any_of(shown.begin(), shown.end(), [&](const auto& s) { return s.lock() == v; });
     if (!still) v->widget()->hide();
   }
   hosted_shown_ = std::move(shown);
@@ -700,9 +701,9 @@ void Window::paint_shadows(Bounds bounds, const Corners<float>& radii,
     const int w = static_cast<int>(std::ceil(extent.right() * s)) - x0;
     const int h = static_cast<int>(std::ceil(extent.bottom() * s)) - y0;
     if (w <= 0 || h <= 0) continue;
-    const Bounds local{{bounds.left() - static_cast<float>(x0) / s,
-                        bounds.top() - static_cast<float>(y0) / s},
-                       bounds.size};
+    const Bounds local{
+        {bounds.left() - static_cast<float>(x0) / s, bounds.top() - static_cast<float>(y0) / s},
+        bounds.size};
     char key[256];
     std::snprintf(key, sizeof key, "%g,%g,%g,%g|%g,%g,%g,%g|%g,%g,%g,%g|%08x|%g", local.left(),
                   local.top(), local.size.width, local.size.height, r.top_left, r.top_right,
@@ -826,7 +827,8 @@ void Window::paint_svg(Bounds bounds, std::string_view asset_path, Color tint, A
     const std::string_view bytes = app.assets().load(asset_path);
     if (bytes.empty()) return;
     // The source's bytes outlive the renderer: no copy.
-    QSvgRenderer renderer(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QSvgRenderer renderer(
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (!renderer.isValid()) return;
     QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
     raster.fill(Qt::transparent);

@@ -120,9 +120,7 @@ class Window {
   // Paint primitives drawn by the last frame (those outside a partial repaint are skipped).
   std::uint64_t paint_count() const { return paint_count_; }
   // Whether an element with these bounds is inside the region being repainted.
-  bool paint_visible(Bounds bounds) const {
-    return !partial_ || bounds.intersects(repaint_);
-  }
+  bool paint_visible(Bounds bounds) const { return !partial_ || bounds.intersects(repaint_); }
   // Draws one complete frame now: render, layout, prepaint, paint.
   void draw(App& app);
   bool is_drawing() const { return drawing_; }
@@ -485,7 +483,7 @@ class Window {
   std::unordered_set<EntityId> late_dirty_;
   std::unordered_set<EntityId> drawn_early_;
   bool redraw_posted_ = false;
-  bool full_redraw_ = true;                 // something besides view notifies asked for it
+  bool full_redraw_ = true;                   // something besides view notifies asked for it
   std::unordered_set<EntityId> dirty_views_;  // views that notified since the last frame
   std::unordered_map<EntityId, Bounds> view_bounds_, prev_view_bounds_;
   std::vector<Bounds> prev_layout_;  // every node's box of the last frame
@@ -627,8 +625,8 @@ auto WindowHandle<V>::update(App& app, F&& f) const {
 // The App's window templates, members of a class of the folder below: defined outside any
 // namespace block so that they may live here, where Window is complete.
 template <class V, class F>
-  requires gui::RootBuilder<F, V>
-gui::WindowHandle<V> gui::App::open_window(const WindowOptions& options, F&& build_root) {
+requires gui::RootBuilder<F, V> gui::WindowHandle<V> gui::App::open_window(
+    const WindowOptions& options, F&& build_root) {
   AnyWindowHandle h = ::gui::window::detail::open_window_impl(
       *this, options, [&](Window& w, App& app) -> AnyView { return AnyView(build_root(w, app)); });
   WindowHandle<V> typed;

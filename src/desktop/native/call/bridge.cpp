@@ -35,12 +35,13 @@ std::expected<void, std::string> rtc_enter_room(const HostHandle& host,
   if (!room) return std::unexpected("room id " + room.error());
   if (!key) return std::unexpected("private map key " + key.error());
   if (!signalling) return std::unexpected("signalling address " + signalling.error());
-  if (!feed_main || !feed_screen || !feed_key) return std::unexpected(std::string("feed ids hold a NUL byte"));
+  if (!feed_main || !feed_screen || !feed_key)
+    return std::unexpected(std::string("feed ids hold a NUL byte"));
   wexa_rtc_set_signalling(host.get(), signalling->c_str());
   wexa_rtc_set_feeds(host.get(), feed_main->c_str(), feed_screen->c_str(), feed_key->c_str());
   wexa_rtc_enter_room(host.get(), credentials.app_id, user->c_str(), sig->c_str(), room->c_str(),
-                      key->c_str(), synthetic ? 1 : 0, synthetic_screen ? 1 : 0,
-                      microphone ? 1 : 0, camera ? 1 : 0);
+                      key->c_str(), synthetic ? 1 : 0, synthetic_screen ? 1 : 0, microphone ? 1 : 0,
+                      camera ? 1 : 0);
   return {};
 }
 
@@ -54,8 +55,8 @@ std::optional<LocalFrame> rtc_local_frame(const HostHandle& host, std::uint64_t 
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint64_t sequence = 0;
-  const int n = wexa_rtc_local_frame(host.get(), last, buffer.data(), frame_buffer_bytes,
-                                     &width, &height, &sequence);
+  const int n = wexa_rtc_local_frame(host.get(), last, buffer.data(), frame_buffer_bytes, &width,
+                                     &height, &sequence);
   if (n < 1) return std::nullopt;
   LocalFrame frame;
   frame.pixels.assign(buffer.begin(), buffer.begin() + n);
@@ -83,9 +84,18 @@ RemoteFrame upright(std::vector<std::uint8_t> pixels, std::uint32_t width, std::
       std::uint32_t nx = 0;
       std::uint32_t ny = 0;
       switch (rotation) {
-        case 1: nx = height - 1 - y; ny = x; break;  // 90° clockwise
-        case 2: nx = width - 1 - x; ny = height - 1 - y; break;
-        default: nx = y; ny = width - 1 - x; break;  // 270° clockwise
+        case 1:
+          nx = height - 1 - y;
+          ny = x;
+          break;  // 90° clockwise
+        case 2:
+          nx = width - 1 - x;
+          ny = height - 1 - y;
+          break;
+        default:
+          nx = y;
+          ny = width - 1 - x;
+          break;  // 270° clockwise
       }
       std::memcpy(&out.pixels[(std::size_t{ny} * out.width + nx) * 4],
                   &pixels[(std::size_t{y} * width + x) * 4], 4);
@@ -95,8 +105,7 @@ RemoteFrame upright(std::vector<std::uint8_t> pixels, std::uint32_t width, std::
 }
 
 std::optional<RemoteFrame> rtc_remote_frame(const HostHandle& host, std::string_view user_id,
-                                            std::uint64_t last,
-                                            std::vector<std::uint8_t>& buffer) {
+                                            std::uint64_t last, std::vector<std::uint8_t>& buffer) {
   auto user = c_string(user_id);
   if (!user) return std::nullopt;
   buffer.resize(frame_buffer_bytes);
@@ -109,7 +118,8 @@ std::optional<RemoteFrame> rtc_remote_frame(const HostHandle& host, std::string_
   if (n < 1) return std::nullopt;
   const std::uint64_t need = std::uint64_t{width} * 4 * height;  // no overflow in 64 bits
   if (need == 0 || need > static_cast<std::uint64_t>(n)) return std::nullopt;
-  std::vector<std::uint8_t> pixels(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(need));
+  std::vector<std::uint8_t> pixels(buffer.begin(),
+                                   buffer.begin() + static_cast<std::ptrdiff_t>(need));
   RemoteFrame frame = upright(std::move(pixels), width, height, rotation);
   frame.sequence = sequence;
   return frame;
@@ -119,8 +129,8 @@ std::optional<std::pair<std::string, std::vector<std::uint8_t>>> rtc_receive_mes
     const HostHandle& host, std::uint32_t command) {
   std::vector<char> sender(513, 0);
   std::vector<std::uint8_t> data(910, 0);
-  const std::uint32_t n = wexa_rtc_receive_message(host.get(), command, sender.data(), 513,
-                                                   data.data(), 910);
+  const std::uint32_t n =
+      wexa_rtc_receive_message(host.get(), command, sender.data(), 513, data.data(), 910);
   if (n < 1 || n > 910) return std::nullopt;
   sender.back() = '\0';
   data.resize(n);
@@ -134,7 +144,9 @@ Phase phase_of(const Json& status) {
   return value < phase_unknown ? static_cast<Phase>(value) : phase_unknown;
 }
 
-Phase NativeCall::phase() const { return phase_of(rtc_status(host_)); }
+Phase NativeCall::phase() const {
+  return phase_of(rtc_status(host_));
+}
 
 std::expected<void, std::string> NativeCall::enter_room(std::string_view room_id,
                                                         std::uint32_t flags) {
@@ -142,7 +154,9 @@ std::expected<void, std::string> NativeCall::enter_room(std::string_view room_id
   return rtc_enter_room(host_, credentials_, room_id, on(2), on(3), on(0), on(1));
 }
 
-void NativeCall::exit_room() { wexa_rtc_exit_room(host_.get()); }
+void NativeCall::exit_room() {
+  wexa_rtc_exit_room(host_.get());
+}
 
 bool NativeCall::update_private_map_key(std::string_view key) {
   auto text = c_string(key);
@@ -150,9 +164,13 @@ bool NativeCall::update_private_map_key(std::string_view key) {
   return wexa_rtc_update_private_map_key(host_.get(), text->c_str()) == 1;
 }
 
-void NativeCall::set_microphone(bool on) { wexa_rtc_set_microphone(host_.get(), on ? 1 : 0); }
+void NativeCall::set_microphone(bool on) {
+  wexa_rtc_set_microphone(host_.get(), on ? 1 : 0);
+}
 
-void NativeCall::set_camera(bool on) { wexa_rtc_set_camera(host_.get(), on ? 1 : 0); }
+void NativeCall::set_camera(bool on) {
+  wexa_rtc_set_camera(host_.get(), on ? 1 : 0);
+}
 
 bool NativeCall::test_speaker(std::string_view path, std::uint32_t duration_ms) {
   auto text = c_string(path);
@@ -170,16 +188,23 @@ std::optional<LocalFrame> NativeCall::local_frame(std::uint64_t last,
   return rtc_local_frame(host_, last, buffer);
 }
 
-Json NativeCall::status() const { return rtc_status(host_); }
+Json NativeCall::status() const {
+  return rtc_status(host_);
+}
 
 MessageLimits trtc_limits(realtime::MessageKind kind, bool reliable) {
   using realtime::MessageKind;
   switch (kind) {
-    case MessageKind::LiveInk: return {!reliable, 910};
-    case MessageKind::LivePdfView: return {!reliable, 136};
-    case MessageKind::RealtimeEvents: return {reliable, 910};
-    case MessageKind::LiveText: return {!reliable, 910};
-    case MessageKind::LivePointer: return {!reliable, 57};
+    case MessageKind::LiveInk:
+      return {!reliable, 910};
+    case MessageKind::LivePdfView:
+      return {!reliable, 136};
+    case MessageKind::RealtimeEvents:
+      return {reliable, 910};
+    case MessageKind::LiveText:
+      return {!reliable, 910};
+    case MessageKind::LivePointer:
+      return {!reliable, 57};
   }
   return {};
 }

@@ -35,7 +35,7 @@ class HostHandle {
 struct RtcCredentials {
   std::uint32_t app_id = 0;
   std::string user_id;
-  std::string user_sig;  // secret
+  std::string user_sig;         // secret
   std::string private_map_key;  // secret
   std::string signalling;  // the media server's address from the grant; empty: the engine's own
   // The feed ids the grant assigns (camera and sound, screen) and the key that checks them.

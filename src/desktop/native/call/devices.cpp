@@ -60,8 +60,8 @@ bool Host::refresh_cameras() {
   DeviceManager* manager = cloud && !synthetic ? cloud->device_manager() : nullptr;
   if (manager == nullptr) return true;
   bool seen = false;
-  Status list = device_list(manager->devices(DeviceType::camera), "Camera", true,
-                            camera_device_id, seen);
+  Status list =
+      device_list(manager->devices(DeviceType::camera), "Camera", true, camera_device_id, seen);
   const bool present = camera_device_id.empty() || seen;
   const std::string current = manager->current_device(DeviceType::camera);
   bool lost = false;
@@ -123,8 +123,8 @@ void Host::refresh_speakers() {
   DeviceManager* manager = cloud && !synthetic ? cloud->device_manager() : nullptr;
   if (manager == nullptr) return;
   bool seen = false;
-  Status list = device_list(manager->devices(DeviceType::speaker), "Speaker", false,
-                            speaker_device_id, seen);
+  Status list =
+      device_list(manager->devices(DeviceType::speaker), "Speaker", false, speaker_device_id, seen);
   if (!speaker_device_id.empty() && !seen) {
     speaker_device_id.clear();
     manager->follow_system_default(DeviceType::speaker, true);

@@ -25,9 +25,13 @@ std::function<bool(std::intptr_t)>& window_probe_slot() {
   return probe;
 }
 
-Host* as_host(void* host) { return static_cast<Host*>(host); }
+Host* as_host(void* host) {
+  return static_cast<Host*>(host);
+}
 
-std::string text(const char* t) { return t == nullptr ? std::string() : std::string(t); }
+std::string text(const char* t) {
+  return t == nullptr ? std::string() : std::string(t);
+}
 
 // Copies a kept picture when it is newer than `after` and fits.
 int copy_frame(const LatestFrame& f, std::uint64_t after, unsigned char* buffer,
@@ -106,7 +110,8 @@ void wexa_rtc_destroy_host(void* handle) {
       const std::lock_guard guard(host->mutex);
       shown = host->remote_video_user;
     }
-    if (!shown.empty()) cloud.set_remote_render_callback(shown, native::call::Stream::main, nullptr);
+    if (!shown.empty())
+      cloud.set_remote_render_callback(shown, native::call::Stream::main, nullptr);
     host->exit();
     host->cloud.reset();
   }
@@ -278,7 +283,8 @@ int wexa_rtc_send_message(void* handle, int command, const unsigned char* data,
   Host* host = as_host(handle);
   if (host != nullptr && length > native::call::max_message_bytes) return -1;  // never fits
   if (host == nullptr || !host->cloud || host->phase.load() != 2 || command < 0 ||
-      data == nullptr || !native::call::is_valid_room_message(static_cast<std::uint32_t>(command), length)) {
+      data == nullptr ||
+      !native::call::is_valid_room_message(static_cast<std::uint32_t>(command), length)) {
     return 0;
   }
   const auto cmd = static_cast<std::uint32_t>(command);
@@ -336,7 +342,8 @@ int wexa_rtc_update_private_map_key(void* handle, const char* key) {
   const std::lock_guard guard(host->mutex);
   auto& status = host->status;
   const auto it = status.find("mapKeyUpdates");
-  const std::int64_t before = it != status.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+  const std::int64_t before =
+      it != status.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
   status["mapKeyUpdates"] = before + 1;
   return 1;
 }

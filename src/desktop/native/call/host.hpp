@@ -125,18 +125,18 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   std::string local_user_id;
   std::string remote_video_user;
   std::string status_text;
-  std::string camera_device_id;  // entries only
-  std::string mic_device_id;  // entries only
-  std::string speaker_device_id;  // entries only
-  std::int64_t devices_listed_at = 0;  // entries only
+  std::string camera_device_id;              // entries only
+  std::string mic_device_id;                 // entries only
+  std::string speaker_device_id;             // entries only
+  std::int64_t devices_listed_at = 0;        // entries only
   std::vector<ScreenSource> screen_sources;  // entries only: the last listing
-  bool sources_listed = false;  // entries only
-  std::vector<std::size_t> source_indexes;  // entries only
-  std::string sources_text;  // entries only
-  ShareSource share_target;  // entries only
-  ShareSource applied_share_target;  // entries only
+  bool sources_listed = false;               // entries only
+  std::vector<std::size_t> source_indexes;   // entries only
+  std::string sources_text;                  // entries only
+  ShareSource share_target;                  // entries only
+  ShareSource applied_share_target;          // entries only
   std::string signalling;  // entries only: the media server of the next entry, from the grant
-  AssignedFeeds feeds;  // entries only: the next entry's, from the grant
+  AssignedFeeds feeds;     // entries only: the next entry's, from the grant
   std::map<std::string, LatestFrame> frames;
   std::map<std::uint32_t, std::map<std::string, std::vector<std::uint8_t>>> latest_messages;
   std::map<std::uint32_t, std::int64_t> last_send_at;  // entries only
@@ -149,28 +149,28 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   std::atomic<bool> frames_enabled{false};
   std::atomic<bool> sharing{false};
   std::atomic<bool> stop_share_requested{false};
-  std::int64_t synthetic_screen_at = 0;  // entries only
+  std::int64_t synthetic_screen_at = 0;      // entries only
   std::uint64_t synthetic_screen_count = 0;  // entries only
   std::string remote_screen_user;
   LatestFrame remote_screen_frame;
-  bool synthetic = false;  // entries only
+  bool synthetic = false;         // entries only
   bool synthetic_screen = false;  // entries only
   bool start_devices_pending = false;
   std::uint64_t frame_sequence = 0;
   std::uint64_t local_frames = 0;
   std::uint64_t remote_frames = 0;
   std::uint64_t synthetic_camera_count = 0;  // entries only
-  std::uint64_t synthetic_audio_count = 0;  // entries only
+  std::uint64_t synthetic_audio_count = 0;   // entries only
   std::uint64_t decoded_audio_frames = 0;
   std::uint64_t captured_audio_frames = 0;
-  std::int64_t enter_started_at = 0;  // entries only
-  std::int64_t synthetic_camera_at = 0;  // entries only
+  std::int64_t enter_started_at = 0;       // entries only
+  std::int64_t synthetic_camera_at = 0;    // entries only
   std::int64_t synthetic_audio_clock = 0;  // entries only
   std::uint32_t mic_volume = 0;
   std::int64_t mic_volume_at = 0;
   std::uint32_t remote_volume = 0;
   std::int64_t remote_volume_at = 0;
-  bool recording_seen = false;  // entries only
+  bool recording_seen = false;          // entries only
   std::int64_t speaker_test_until = 0;  // entries only
 };
 

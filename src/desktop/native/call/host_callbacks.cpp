@@ -10,12 +10,18 @@ namespace native::call {
 
 bool is_valid_room_message(std::uint32_t command, std::size_t length) {
   switch (command) {
-    case 3: return length >= 118 && length <= max_message_bytes;
-    case 4: return length == 136;
-    case 5: return length >= 1 && length <= max_message_bytes;
-    case 6: return length >= 135 && length <= max_message_bytes;
-    case 7: return length == 57;
-    default: return false;
+    case 3:
+      return length >= 118 && length <= max_message_bytes;
+    case 4:
+      return length == 136;
+    case 5:
+      return length >= 1 && length <= max_message_bytes;
+    case 6:
+      return length >= 135 && length <= max_message_bytes;
+    case 7:
+      return length == 57;
+    default:
+      return false;
   }
 }
 
@@ -30,13 +36,22 @@ Host::~Host() = default;
 void Host::on_error(std::int32_t code) {
   const std::lock_guard guard(mutex);
   switch (code) {
-    case -1308: case -1309: case -7001: case -102015: case -102016:
+    case -1308:
+    case -1309:
+    case -7001:
+    case -102015:
+    case -102016:
       stop_share_requested = true;
       set_key("screenError", code);
       return;
-    case -1314: set_key("cameraPermission", "denied"); break;
-    case -1317: set_key("micPermission", "denied"); break;
-    default: break;
+    case -1314:
+      set_key("cameraPermission", "denied");
+      break;
+    case -1317:
+      set_key("micPermission", "denied");
+      break;
+    default:
+      break;
   }
   set_key("error", code);
   set_key("status", "腾讯 SDK 错误 (" + std::to_string(code) + ")，请检查网络或设备权限");
@@ -159,8 +174,8 @@ void Host::on_statistics(const Statistics& s) {
     rx_audio += r.audio_bitrate;
     rx_fps += r.frame_rate;
   }
-  const Status merged = {{"txVideo", tx_video}, {"txAudio", tx_audio}, {"rxVideo", rx_video},
-                         {"rxAudio", rx_audio}, {"rxFps", rx_fps},     {"rtt", s.rtt},
+  const Status merged = {{"txVideo", tx_video},     {"txAudio", tx_audio}, {"rxVideo", rx_video},
+                         {"rxAudio", rx_audio},     {"rxFps", rx_fps},     {"rtt", s.rtt},
                          {"downLoss", s.down_loss}, {"upLoss", s.up_loss}};
   const std::lock_guard guard(mutex);
   status.update(merged);
@@ -197,8 +212,8 @@ void Host::on_user_volumes(std::span<const VolumeEntry> volumes, std::uint32_t /
 void Host::on_custom_message(std::string_view sender, std::uint32_t command,
                              std::uint32_t /*sequence*/, const std::uint8_t* data,
                              std::uint32_t length) {
-  if (phase.load() != 2 || sender.empty() || sender.size() > max_sender_bytes ||
-      data == nullptr || !is_valid_room_message(command, length)) {
+  if (phase.load() != 2 || sender.empty() || sender.size() > max_sender_bytes || data == nullptr ||
+      !is_valid_room_message(command, length)) {
     return;
   }
   std::vector<std::uint8_t> bytes(data, data + length);
@@ -235,13 +250,11 @@ void Host::on_screen_capture_stopped(std::int32_t reason) {
   }
 }
 
-void Host::on_render_video_frame(std::string_view user_id, Stream stream,
-                                 const VideoFrame* frame) {
+void Host::on_render_video_frame(std::string_view user_id, Stream stream, const VideoFrame* frame) {
   if (!frames_enabled.load() || frame == nullptr ||
       (stream != Stream::main && stream != Stream::sub) ||
       frame->pixel_format != VideoFrame::bgra32 || frame->data == nullptr || frame->width < 1 ||
-      frame->width > max_picture_side || frame->height < 1 ||
-      frame->height > max_picture_side) {
+      frame->width > max_picture_side || frame->height < 1 || frame->height > max_picture_side) {
     return;
   }
   const std::size_t bytes = std::size_t{frame->width} * frame->height * 4;

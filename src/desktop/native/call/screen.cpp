@@ -19,7 +19,9 @@ Host*& sharing_host() {
   return host;
 }
 
-Host* as_host(void* handle) { return static_cast<Host*>(handle); }
+Host* as_host(void* handle) {
+  return static_cast<Host*>(handle);
+}
 
 }  // namespace
 

@@ -34,7 +34,7 @@ struct StreamStatistics {
 };
 
 struct Statistics {
-  std::uint32_t rtt = 0;  // ms
+  std::uint32_t rtt = 0;        // ms
   std::uint32_t down_loss = 0;  // percent
   std::uint32_t up_loss = 0;
   std::vector<StreamStatistics> local;
@@ -42,7 +42,7 @@ struct Statistics {
 };
 
 struct VolumeEntry {
-  std::string user_id;  // empty for the local user
+  std::string user_id;       // empty for the local user
   std::uint32_t volume = 0;  // 0..100
 };
 
@@ -107,9 +107,9 @@ struct EnterParams {
   std::string user_sig;  // secret: passed on, never kept or logged
   std::uint32_t room_id = 0;
   std::string str_room_id;
-  int role = 20;  // anchor
+  int role = 20;                // anchor
   std::string private_map_key;  // secret
-  int scene = 0;  // video call
+  int scene = 0;                // video call
   AssignedFeeds feeds;
 };
 
@@ -223,10 +223,8 @@ class CallSdk {
   virtual void send_custom_video_frame(Stream stream, const VideoFrame& frame) = 0;
   virtual void send_custom_audio_frame(const AudioFrame& frame, std::uint64_t timestamp_ms) = 0;
 
-  virtual void set_local_processed_audio_format(std::uint32_t sample_rate,
-                                                std::uint32_t channels,
-                                                std::uint32_t samples_per_call,
-                                                bool read_only) = 0;
+  virtual void set_local_processed_audio_format(std::uint32_t sample_rate, std::uint32_t channels,
+                                                std::uint32_t samples_per_call, bool read_only) = 0;
   virtual void set_audio_frame_callback(AudioSink* sink) = 0;
   virtual void set_playout_volume(int volume) = 0;
 

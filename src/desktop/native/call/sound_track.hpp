@@ -50,7 +50,8 @@ class SoundTrack {
       p = start + static_cast<double>(n) * step;
     }
     position_ = p - static_cast<double>(frames);
-    for (std::size_t k = 0; k < 2; ++k) last_[k] = input(static_cast<std::ptrdiff_t>(frames - 1), k);
+    for (std::size_t k = 0; k < 2; ++k)
+      last_[k] = input(static_cast<std::ptrdiff_t>(frames - 1), k);
     ms_ += static_cast<double>(frames) * 1000.0 / rate;
   }
 

@@ -34,12 +34,10 @@ int wexa_rtc_remote_frame(void* host, const char* user_id, std::uint64_t after,
                           unsigned char* buffer, std::uint32_t capacity, std::uint32_t* width,
                           std::uint32_t* height, std::uint64_t* sequence, int* rotation);
 int wexa_rtc_screen_frame(void* host, std::uint64_t after, unsigned char* buffer,
-                          std::uint32_t capacity, int* width, int* height,
-                          std::uint64_t* sequence);
+                          std::uint32_t capacity, int* width, int* height, std::uint64_t* sequence);
 // 1: sent; 0: not sent now (not in the room, too soon after the last, channel not open, a length
 // the command does not take); -1: longer than a room message can be, never sent.
-int wexa_rtc_send_message(void* host, int command, const unsigned char* data,
-                          std::uint32_t length);
+int wexa_rtc_send_message(void* host, int command, const unsigned char* data, std::uint32_t length);
 std::uint32_t wexa_rtc_receive_message(void* host, std::uint32_t command, char* sender,
                                        std::uint32_t sender_capacity, unsigned char* data,
                                        std::uint32_t data_capacity);

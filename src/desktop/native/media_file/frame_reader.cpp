@@ -15,8 +15,7 @@ struct Picture {
 };
 
 // Feeds decoded frames to `hold`; false once a frame after the time ended the reading.
-bool take_frames(AVCodecContext* decoder, AVFrame* scratch, Picture& picture,
-                 std::int64_t target) {
+bool take_frames(AVCodecContext* decoder, AVFrame* scratch, Picture& picture, std::int64_t target) {
   while (avcodec_receive_frame(decoder, scratch) == 0) {
     const std::int64_t ts = scratch->best_effort_timestamp;
     const bool at_or_before = ts == AV_NOPTS_VALUE || ts <= target;
@@ -78,9 +77,9 @@ int read_frame(const std::string& path, std::int64_t time_ms, unsigned char* buf
 }  // namespace
 }  // namespace native::media_file
 
-extern "C" int wexa_media_read_frame(const char* path, std::int64_t time_ms,
-                                     unsigned char* buffer, std::int32_t capacity,
-                                     std::uint32_t* width, std::uint32_t* height) {
+extern "C" int wexa_media_read_frame(const char* path, std::int64_t time_ms, unsigned char* buffer,
+                                     std::int32_t capacity, std::uint32_t* width,
+                                     std::uint32_t* height) {
   if (!path || !buffer || !width || !height || capacity <= 0) return 0;
   try {
     return native::media_file::read_frame(path, time_ms, buffer, capacity, width, height);

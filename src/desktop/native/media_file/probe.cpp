@@ -57,8 +57,8 @@ nlohmann::json probe(const std::string& path) {
   Codec decoder = open_decoder(audio);
   SwrContext* raw_resampler = nullptr;
   check_result(swr_alloc_set_opts2(&raw_resampler, &decoder->ch_layout, AV_SAMPLE_FMT_FLT,
-                                   decoder->sample_rate, &decoder->ch_layout,
-                                   decoder->sample_fmt, decoder->sample_rate, 0, nullptr),
+                                   decoder->sample_rate, &decoder->ch_layout, decoder->sample_fmt,
+                                   decoder->sample_rate, 0, nullptr),
                "sound stream");
   Resampler resampler(raw_resampler);
   check_result(swr_init(resampler.get()), "sound stream");

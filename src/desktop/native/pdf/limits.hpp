@@ -9,8 +9,7 @@ inline constexpr std::uint32_t kMaxRenderSide = 16384;
 
 constexpr bool render_size_allowed(std::uint32_t width, std::uint32_t height,
                                    std::uint64_t capacity) {
-  if (width == 0 || height == 0 || width > kMaxRenderSide || height > kMaxRenderSide)
-    return false;
+  if (width == 0 || height == 0 || width > kMaxRenderSide || height > kMaxRenderSide) return false;
   return std::uint64_t{width} * height * 4 <= capacity;
 }
 

@@ -80,8 +80,7 @@ int wexa_pdf_page_size(PdfHandle* handle, std::uint32_t index, float* width, flo
 }
 
 int wexa_pdf_render_page(PdfHandle* handle, std::uint32_t index, std::uint32_t width,
-                         std::uint32_t height, unsigned char* destination,
-                         std::uint64_t capacity) {
+                         std::uint32_t height, unsigned char* destination, std::uint64_t capacity) {
   if (!handle || !destination || !native::pdf::render_size_allowed(width, height, capacity))
     return 0;
   if (index >= wexa_pdf_page_count(handle)) return 0;
@@ -98,7 +97,8 @@ int wexa_pdf_render_page(PdfHandle* handle, std::uint32_t index, std::uint32_t w
     // one pass (a painter's general blend took most of the render's time).
     const bool premultiplied = page.format() == QImage::Format_ARGB32_Premultiplied;
     for (std::uint32_t y = 0; y < height; ++y) {
-      const auto* in = reinterpret_cast<const std::uint32_t*>(page.constScanLine(static_cast<int>(y)));
+      const auto* in =
+          reinterpret_cast<const std::uint32_t*>(page.constScanLine(static_cast<int>(y)));
       unsigned char* out = destination + std::size_t{width} * 4 * y;
       for (std::uint32_t x = 0; x < width; ++x, out += 4)
         std::memcpy(out, premultiplied ? over_white_premultiplied(in[x]) : over_white(in[x]), 4);

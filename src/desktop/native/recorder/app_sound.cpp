@@ -1,7 +1,7 @@
 #include "desktop/native/recorder/app_sound.hpp"
 
-#include <pulse/pulseaudio.h>
 #include <pthread.h>
+#include <pulse/pulseaudio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "desktop/native/recorder/process_tree.hpp"
 #include "desktop/native/call/sound_track.hpp"
+#include "desktop/native/recorder/process_tree.hpp"
 
 namespace native::recorder {
 
@@ -89,9 +89,9 @@ void on_sink(pa_context* c, const pa_sink_info* info, int eol, void* user) {
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
   attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10'000, &kSpec));
-  if (pa_stream_connect_record(s, info->monitor_source_name, &attr,
-                               static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                                              PA_STREAM_DONT_MOVE)) < 0)
+  if (pa_stream_connect_record(
+          s, info->monitor_source_name, &attr,
+          static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) < 0)
     stream->ended = true;
   std::lock_guard hold(*ask->session->streams_lock);
   (*ask->session->streams)[ask->input] = std::move(stream);
@@ -260,8 +260,7 @@ void AppSound::mix_into(float* out, std::size_t count) {
   std::lock_guard hold(streams_lock_);
   for (auto& [input, stream] : streams_) {
     std::lock_guard track(stream->lock);
-    for (std::size_t i = 0; i < count; ++i)
-      out[i] += std::clamp(stream->track.pull(), -1.0f, 1.0f);
+    for (std::size_t i = 0; i < count; ++i) out[i] += std::clamp(stream->track.pull(), -1.0f, 1.0f);
   }
 }
 

@@ -12,8 +12,7 @@ namespace native::recorder {
 using media_file::check_result;
 using media_file::StageFailure;
 
-QImage i420_to_bgra(const std::uint8_t* data, std::size_t size, std::uint32_t w,
-                    std::uint32_t h) {
+QImage i420_to_bgra(const std::uint8_t* data, std::size_t size, std::uint32_t w, std::uint32_t h) {
   const std::size_t cw = w / 2, ch = h / 2;
   const std::size_t luma = std::size_t{w} * h;
   if (!data || w == 0 || h == 0 || size < luma + 2 * cw * ch) return {};
@@ -59,7 +58,8 @@ void Capture::set_output(int width, int height) {
   frame_->colorspace = AVCOL_SPC_BT709;
   check_result(av_frame_get_buffer(frame_.get(), 0), "frame");
   // Black until a picture comes: luma 16, chroma 128.
-  for (int y = 0; y < height; ++y) std::memset(frame_->data[0] + y * frame_->linesize[0], 16, width);
+  for (int y = 0; y < height; ++y)
+    std::memset(frame_->data[0] + y * frame_->linesize[0], 16, width);
   for (int p = 1; p < 3; ++p)
     for (int y = 0; y < height / 2; ++y)
       std::memset(frame_->data[p] + y * frame_->linesize[p], 128, width / 2);
@@ -128,7 +128,8 @@ void Capture::render(const Crop& crop) {
     sws_setColorspaceDetails(scaler_, sws_getCoefficients(SWS_CS_ITU709), 1,
                              sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
   }
-  const std::uint8_t* in[1] = {picture_.constBits() + std::size_t(src.top) * picture_.bytesPerLine() +
+  const std::uint8_t* in[1] = {picture_.constBits() +
+                               std::size_t(src.top) * picture_.bytesPerLine() +
                                std::size_t(src.left) * 4};
   const int in_stride[1] = {static_cast<int>(picture_.bytesPerLine())};
   std::uint8_t* out[3] = {

@@ -11,9 +11,9 @@
 #include <mutex>
 #include <vector>
 
+#include "desktop/native/call/hand_over.hpp"
 #include "desktop/native/media_file/av.hpp"
 #include "desktop/native/recorder/geometry.hpp"
-#include "desktop/native/call/hand_over.hpp"
 
 namespace native::recorder {
 

@@ -30,8 +30,7 @@ Encoder::Encoder(const std::string& path, int lines, int bit_rate)
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd_ < 0) throw StageFailure("recording file", errno);
   try {
-    check_result(avformat_alloc_output_context2(&out_, nullptr, "mp4", nullptr),
-                 "recording file");
+    check_result(avformat_alloc_output_context2(&out_, nullptr, "mp4", nullptr), "recording file");
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
     if (!buffer) throw StageFailure("recording file", AVERROR(ENOMEM));
     // Write only, no seek: the muxer can never go back over what it wrote.

@@ -3,8 +3,8 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegion>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <map>
 #include <mutex>

@@ -28,8 +28,8 @@ PixelRect source_rect(const Crop& crop, double scale, int picture_width, int pic
 
 PixelRect fit_rect(int sw, int sh, int out_width, int out_height) {
   if (sw <= 0 || sh <= 0) return {0, 0, out_width, out_height};
-  const double k = std::min(static_cast<double>(out_height) / sh,
-                            static_cast<double>(out_width) / sw);
+  const double k =
+      std::min(static_cast<double>(out_height) / sh, static_cast<double>(out_width) / sw);
   const int fw = std::min(2 * static_cast<int>(std::round(k * sw * 0.5)), out_width);
   const int fh = std::min(2 * static_cast<int>(std::round(k * sh * 0.5)), out_height);
   const int left = (out_width - fw) / 4 * 2;

@@ -53,8 +53,8 @@ ChildMap process_children() {
 
 std::set<std::uint32_t> own_descendants() {
   std::set<std::uint32_t> out;
-  for (const auto& level : descendant_levels(static_cast<std::uint32_t>(::getpid()),
-                                             process_children()))
+  for (const auto& level :
+       descendant_levels(static_cast<std::uint32_t>(::getpid()), process_children()))
     out.insert(level.begin(), level.end());
   return out;
 }

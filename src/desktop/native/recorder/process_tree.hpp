@@ -13,8 +13,7 @@ using ChildMap = std::multimap<std::uint32_t, std::uint32_t>;  // parent -> chil
 // each process once, so a cycle in a racing snapshot cannot loop; at most `depth` levels, and
 // the walk ends at an empty level. The root itself is in no level.
 std::vector<std::vector<std::uint32_t>> descendant_levels(std::uint32_t root,
-                                                          const ChildMap& children,
-                                                          int depth = 8);
+                                                          const ChildMap& children, int depth = 8);
 // Parent links of every process, read from /proc; empty when it cannot be read.
 ChildMap process_children();
 // Every descendant of this process, to eight levels.

@@ -32,8 +32,8 @@ std::string exception_text() {
 std::string status_text(bool active, std::uint64_t app_ms, const std::string& error,
                         std::int64_t frames, unsigned lines, std::uint64_t mic_ms,
                         std::int64_t restarts, const std::string& path = {}) {
-  nlohmann::json status = {{"active", active},   {"appAudioMs", app_ms}, {"error", error},
-                           {"frames", frames},   {"lines", lines},       {"micAudioMs", mic_ms},
+  nlohmann::json status = {{"active", active},    {"appAudioMs", app_ms}, {"error", error},
+                           {"frames", frames},    {"lines", lines},       {"micAudioMs", mic_ms},
                            {"restarts", restarts}};
   // The file of a started recording, so that the uploads can leave it alone while it grows.
   if (!path.empty()) status["path"] = path;
@@ -162,22 +162,20 @@ void Recording::stop_and_join() {
 }
 
 std::shared_ptr<Recording> Recording::start(std::intptr_t window, const std::string& path,
-                                            Crop crop, int max_lines,
-                                            std::string& error, const StartOptions& options) {
+                                            Crop crop, int max_lines, std::string& error,
+                                            const StartOptions& options) {
   reap_abandoned();
   if (window == 0 || !frame_tap::exists(window) || path.empty()) {
     error = "no window or path";
     return nullptr;
   }
-  auto recording =
-      std::make_shared<Recording>(window, path, crop, max_lines, options);
+  auto recording = std::make_shared<Recording>(window, path, crop, max_lines, options);
   std::promise<std::string> promise;
   auto future = promise.get_future();
-  recording->capture_thread_ =
-      std::thread([self = recording, p = std::move(promise)]() mutable {
-        self->run_capture(std::move(p));
-        self->ended_->store(true);
-      });
+  recording->capture_thread_ = std::thread([self = recording, p = std::move(promise)]() mutable {
+    self->run_capture(std::move(p));
+    self->ended_->store(true);
+  });
   if (future.wait_for(options.start_limit) != std::future_status::ready) {
     int expected = 0;
     if (recording->start_state_.compare_exchange_strong(expected, 2)) {
@@ -359,8 +357,8 @@ using native::recorder::slot;
 
 extern "C" {
 
-int wexa_recording_start(std::intptr_t window, const char* path, double x, double y,
-                         double width, double height, int lines) {
+int wexa_recording_start(std::intptr_t window, const char* path, double x, double y, double width,
+                         double height, int lines) {
   try {
     return native::recorder::start_recording(window, path, {x, y, width, height}, lines);
   } catch (...) {

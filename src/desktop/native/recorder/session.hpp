@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "core/base/clock.hpp"
+#include "desktop/native/call/hand_over.hpp"
 #include "desktop/native/recorder/app_sound.hpp"
 #include "desktop/native/recorder/capture.hpp"
-#include "desktop/native/call/hand_over.hpp"
 
 struct AudioProcessor;
 
@@ -36,9 +36,8 @@ class Recording {
   Recording& operator=(const Recording&) = delete;
 
   // A running recording, or null with the reason in `error`.
-  static std::shared_ptr<Recording> start(std::intptr_t window, const std::string& path,
-                                          Crop crop, int max_lines,
-                                          std::string& error,
+  static std::shared_ptr<Recording> start(std::intptr_t window, const std::string& path, Crop crop,
+                                          int max_lines, std::string& error,
                                           const StartOptions& options = {});
   // The seven status keys, compact, keys in order.
   std::string status_json();

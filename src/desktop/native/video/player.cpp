@@ -277,11 +277,10 @@ class Decoder {
 
   void convert(const AVFrame& frame) {
     if (!size_.width) return;
-    scaler_.reset(sws_getCachedContext(scaler_.release(), frame.width, frame.height,
-                                       static_cast<AVPixelFormat>(frame.format),
-                                       static_cast<int>(size_.width),
-                                       static_cast<int>(size_.height), AV_PIX_FMT_BGRA,
-                                       SWS_BILINEAR, nullptr, nullptr, nullptr));
+    scaler_.reset(sws_getCachedContext(
+        scaler_.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+        static_cast<int>(size_.width), static_cast<int>(size_.height), AV_PIX_FMT_BGRA,
+        SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler_) throw mf::StageFailure("scaling", AVERROR(EINVAL));
     converted_.resize(std::size_t{size_.width} * size_.height * 4);
     std::uint8_t* planes[1] = {converted_.data()};
@@ -467,8 +466,8 @@ int wexa_video_probe(const char* path) {
     }
     lock.unlock();
     std::uint32_t w = 0, h = 0;
-    if (wexa_video_read_frame(player, buffer.data(), static_cast<std::uint32_t>(buffer.size()),
-                              &w, &h) > 0) {
+    if (wexa_video_read_frame(player, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &w,
+                              &h) > 0) {
       result = w > 0 && h > 0 ? 1 : 0;
       break;
     }

@@ -21,8 +21,7 @@ std::unique_ptr<SoundOut> SoundOut::open(const AVStream* stream) {
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   SwrContext* raw = nullptr;
   if (swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, kRate, &out->decoder_->ch_layout,
-                          out->decoder_->sample_fmt, out->decoder_->sample_rate, 0,
-                          nullptr) < 0)
+                          out->decoder_->sample_fmt, out->decoder_->sample_rate, 0, nullptr) < 0)
     return nullptr;
   out->resampler_.reset(raw);
   if (swr_init(out->resampler_.get()) < 0) return nullptr;
@@ -45,9 +44,9 @@ void SoundOut::play(const AVPacket* packet, double gain) {
     if (room > 0) {
       samples_.resize(static_cast<std::size_t>(room) * kChannels);
       auto* out = reinterpret_cast<std::uint8_t*>(samples_.data());
-      const int got = swr_convert(resampler_.get(), &out, room,
-                                  const_cast<const std::uint8_t**>(frame_->extended_data),
-                                  frame_->nb_samples);
+      const int got =
+          swr_convert(resampler_.get(), &out, room,
+                      const_cast<const std::uint8_t**>(frame_->extended_data), frame_->nb_samples);
       if (got > 0) {
         const auto count = static_cast<std::size_t>(got) * kChannels;
         const auto g = static_cast<float>(std::clamp(gain, 0.0, 1.0));

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <span>
 
-#include "desktop/native/wexa.h"
 #include "desktop/native/web/page.hpp"
+#include "desktop/native/wexa.h"
 
 namespace {
 

@@ -28,7 +28,8 @@ bool servable(std::string_view path) {
   std::size_t at = 0;
   while (true) {
     const auto slash = path.find('/', at);
-    const std::string_view part = path.substr(at, slash == std::string_view::npos ? slash : slash - at);
+    const std::string_view part =
+        path.substr(at, slash == std::string_view::npos ? slash : slash - at);
     if (part.empty() || part.front() == '.') return false;
     if (slash == std::string_view::npos) return true;
     at = slash + 1;
@@ -105,13 +106,13 @@ std::string_view mime_type_for(std::string_view path) {
   if (dot == std::string_view::npos) return "application/octet-stream";
   const std::string ext = lowered(path.substr(dot + 1));
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"html", "text/html"},       {"htm", "text/html"},        {"js", "text/javascript"},
-      {"mjs", "text/javascript"},  {"css", "text/css"},         {"json", "application/json"},
-      {"svg", "image/svg+xml"},    {"png", "image/png"},        {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},      {"gif", "image/gif"},        {"webp", "image/webp"},
-      {"mp3", "audio/mpeg"},       {"m4a", "audio/mp4"},        {"wav", "audio/wav"},
-      {"ogg", "audio/ogg"},        {"mp4", "video/mp4"},        {"woff", "font/woff"},
-      {"woff2", "font/woff2"},     {"ttf", "font/ttf"},         {"otf", "font/otf"},
+      {"html", "text/html"},      {"htm", "text/html"}, {"js", "text/javascript"},
+      {"mjs", "text/javascript"}, {"css", "text/css"},  {"json", "application/json"},
+      {"svg", "image/svg+xml"},   {"png", "image/png"}, {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},     {"gif", "image/gif"}, {"webp", "image/webp"},
+      {"mp3", "audio/mpeg"},      {"m4a", "audio/mp4"}, {"wav", "audio/wav"},
+      {"ogg", "audio/ogg"},       {"mp4", "video/mp4"}, {"woff", "font/woff"},
+      {"woff2", "font/woff2"},    {"ttf", "font/ttf"},  {"otf", "font/otf"},
       {"txt", "text/plain"},
   };
   for (const auto& [e, type] : kTypes)

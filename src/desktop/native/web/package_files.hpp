@@ -56,11 +56,11 @@ bool engine_reads_range(std::string_view header);
 //
 // | header on a 1000-byte file | rule | what the page gets |
 // |---|---|---|
-// | bytes=0-99, 900-, -100, -5000, 950-5000 | 206 | 206 with the rule's bytes (suffixes are sought first) |
-// | bytes=500-100, 0-1,5-9, -0, none | 200 | 200 with the whole file (the engine ignores the header) |
-// | bytes=1000-, 5000-6000 | 200 | the request fails (the engine would crash) |
-// | lenient forms the rule reads, as bytes=1x-5 | 206 | the request fails (the engine cannot send them) |
-// | anything on an empty file | 200 | 200 with no body |
+// | bytes=0-99, 900-, -100, -5000, 950-5000 | 206 | 206 with the rule's bytes (suffixes are sought
+// first) | | bytes=500-100, 0-1,5-9, -0, none | 200 | 200 with the whole file (the engine ignores
+// the header) | | bytes=1000-, 5000-6000 | 200 | the request fails (the engine would crash) | |
+// lenient forms the rule reads, as bytes=1x-5 | 206 | the request fails (the engine cannot send
+// them) | | anything on an empty file | 200 | 200 with no body |
 bool engine_range_fault(std::string_view header, std::uint64_t size);
 
 }  // namespace native::web

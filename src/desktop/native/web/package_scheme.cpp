@@ -1,9 +1,9 @@
 #include "desktop/native/web/package_scheme.hpp"
 
 #include <fcntl.h>
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -38,8 +38,9 @@ void answer(QWebEngineUrlRequestJob* job, const QByteArray& type, QIODevice* dev
   bool has_range = false;
   const QByteArray header = range_header(job, &has_range);
   const std::string text = header.toStdString();
-  const RangePlan plan = plan_range(has_range ? std::optional<std::string_view>(text) : std::nullopt,
-                                    static_cast<std::uint64_t>(device->size()));
+  const RangePlan plan =
+      plan_range(has_range ? std::optional<std::string_view>(text) : std::nullopt,
+                 static_cast<std::uint64_t>(device->size()));
   const auto size = static_cast<std::uint64_t>(device->size());
   if (has_range && engine_range_fault(text, size)) {
     delete device;
@@ -57,7 +58,8 @@ void answer(QWebEngineUrlRequestJob* job, const QByteArray& type, QIODevice* dev
   }
   // The engine seeks to a given start itself, but reads a suffix range from where the device
   // stands.
-  if (text.size() > 6 && text[6] == '-') device->seek(static_cast<qint64>(std::get<Partial>(plan).first));
+  if (text.size() > 6 && text[6] == '-')
+    device->seek(static_cast<qint64>(std::get<Partial>(plan).first));
   job->reply(type, device);
 }
 

@@ -51,7 +51,8 @@ constexpr const char* kStagedScript =
     "requestAnimationFrame(function(){requestAnimationFrame(function(){s.done=true;});});}"
     "return s.done;})";
 constexpr int kCaptureRetryMs = 20;
-constexpr const char* kPauseMedia = "document.querySelectorAll('video,audio').forEach(v=>v.pause())";
+constexpr const char* kPauseMedia =
+    "document.querySelectorAll('video,audio').forEach(v=>v.pause())";
 constexpr const char* kInputSelfTest =
     "document.querySelector('button').click();document.querySelector('input').value='中文测试';"
     "window.scrollTo(0,200);";
@@ -76,7 +77,8 @@ QRegion united(const std::vector<RectI>& rects) {
   while (parts.size() > 1) {
     std::vector<QRegion> joined;
     joined.reserve(parts.size() / 2 + 1);
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) joined.push_back(parts[i].united(parts[i + 1]));
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+      joined.push_back(parts[i].united(parts[i + 1]));
     if (parts.size() % 2) joined.push_back(std::move(parts.back()));
     parts = std::move(joined);
   }
@@ -481,10 +483,9 @@ void Page::check_staged(std::uint64_t generation) {
                          if (done.toBool())
                            guard->reveal_link();
                          else
-                           QTimer::singleShot(kStageCheckMs, guard.data(),
-                                              [guard, generation] {
-                                                if (guard) guard->check_staged(generation);
-                                              });
+                           QTimer::singleShot(kStageCheckMs, guard.data(), [guard, generation] {
+                             if (guard) guard->check_staged(generation);
+                           });
                        });
 }
 
@@ -522,13 +523,15 @@ const char* Page::status() {
 void Page::post_message(const char* text) {
   if (!page_ || !text || !*text || !(rules_.bridge || rules_.app)) return;
   if (rules_.app && !rules_.allows(text_of(page_->url()))) return;
-  page_->runJavaScript(QString::fromStdString(host_call(rules_.app ? "__peluApp" : "__peluHost", text)),
-                       QWebEngineScript::MainWorld);
+  page_->runJavaScript(
+      QString::fromStdString(host_call(rules_.app ? "__peluApp" : "__peluHost", text)),
+      QWebEngineScript::MainWorld);
 }
 
 void Page::navigate(const char* target) {
   if (!page_ || !target || !rules_.bridge) return;
-  const std::string address = rules_.package ? std::string(kPackageStart) + target : std::string(target);
+  const std::string address =
+      rules_.package ? std::string(kPackageStart) + target : std::string(target);
   if (rules_.allows(address)) page_->load(QUrl(QString::fromStdString(address)));
 }
 
@@ -562,7 +565,8 @@ void Page::action(int code) {
 
 void Page::click_element(std::uint32_t index) {
   if (!page_ || !click_probe_) return;
-  page_->runJavaScript(QString::fromStdString(click_probe_script(index)), QWebEngineScript::MainWorld);
+  page_->runJavaScript(QString::fromStdString(click_probe_script(index)),
+                       QWebEngineScript::MainWorld);
 }
 
 }  // namespace native::web

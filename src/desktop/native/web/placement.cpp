@@ -56,8 +56,8 @@ Region region(const Fitted& f, const std::vector<Occluder>& occluders) {
                near((f.clip_right - f.page_x) * s), near((f.clip_bottom - f.page_y) * s)};
   const double k = f.zoom * s;
   for (const Occluder& o : occluders) {
-    r.holes.push_back({near(o.x * k), near(o.y * k), near((o.x + o.width) * k),
-                       near((o.y + o.height) * k)});
+    r.holes.push_back(
+        {near(o.x * k), near(o.y * k), near((o.x + o.width) * k), near((o.y + o.height) * k)});
   }
   return r;
 }

@@ -44,8 +44,7 @@ std::string origin_of(std::string_view address) {
   std::string_view host = authority;
   std::string_view port;
   const auto colon = authority.rfind(':');
-  if (colon != std::string_view::npos &&
-      authority.find(']', colon) == std::string_view::npos) {
+  if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
     host = authority.substr(0, colon);
     port = authority.substr(colon + 1);
   }
@@ -63,7 +62,8 @@ std::string hosted_base(std::string_view address) {
   const auto path_at = address.find_first_of("/?#", 8);
   if (path_at == std::string_view::npos || address[path_at] != '/')
     return std::string(address.substr(0, path_at)) + "/";
-  const std::string_view path = address.substr(path_at, address.find_first_of("?#", path_at) - path_at);
+  const std::string_view path =
+      address.substr(path_at, address.find_first_of("?#", path_at) - path_at);
   return std::string(address.substr(0, path_at)) + std::string(path.substr(0, path.rfind('/') + 1));
 }
 
@@ -94,7 +94,8 @@ bool PageRules::allows(std::string_view address) const {
 bool PageRules::top_navigation_allowed(std::string_view address) const {
   if (app) return allows(address);
   if (bridge) return allows(address) || starts_with_any(address, {"about:", "data:", "blob:"});
-  if (has_html) return is_plain_https(address) || starts_with_any(address, {"about:", "data:text/html"});
+  if (has_html)
+    return is_plain_https(address) || starts_with_any(address, {"about:", "data:text/html"});
   return is_plain_https(address);
 }
 

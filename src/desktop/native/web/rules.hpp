@@ -27,10 +27,10 @@ std::string hosted_base(std::string_view address);
 struct PageRules {
   bool app = false;
   bool package = false;
-  bool bridge = false;   // hosted or package
+  bool bridge = false;    // hosted or package
   bool has_html = false;  // a link page that shows a given HTML text
-  std::string base;    // hosted courseware
-  std::string origin;  // app pages
+  std::string base;       // hosted courseware
+  std::string origin;     // app pages
 
   static PageRules for_kind(int kind, bool has_html, std::string_view address);
   static PageRules for_app(std::string origin);

@@ -183,9 +183,8 @@ std::string courseware_bridge_script() {
 
 std::string app_bridge_script(std::string_view configuration_json) {
   std::string s = with_post(kApp);
-  const std::string config =
-      nlohmann::json::array({std::string(configuration_json)})
-          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string config = nlohmann::json::array({std::string(configuration_json)})
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   s.replace(s.find("CONFIG"), 6, config);
   return s;
 }
@@ -199,11 +198,10 @@ std::string click_probe_script(std::uint32_t index) {
 }
 
 std::string host_call(std::string_view callback, std::string_view text) {
-  const std::string array =
-      nlohmann::json::array({std::string(text)})
-          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return "window." + std::string(callback) + "&&window." + std::string(callback) +
-         "(JSON.parse(" + array + "[0]))";
+  const std::string array = nlohmann::json::array({std::string(text)})
+                                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "window." + std::string(callback) + "&&window." + std::string(callback) + "(JSON.parse(" +
+         array + "[0]))";
 }
 
 }  // namespace native::web

@@ -36,14 +36,16 @@ void draw_now(gui::Window& w, gui::App& a) {
   w.draw(a);
 }
 
-std::vector<control::scene_replica::ListedObject> listed(const gui::App& app, const gui::Entity<ClassView>& room) {
+std::vector<control::scene_replica::ListedObject> listed(const gui::App& app,
+                                                         const gui::Entity<ClassView>& room) {
   const auto shared = app.read(room).live_document;
   if (!shared) return {};
   return app.read(shared).replica.listed_objects();
 }
 
 bool settled(gui::App& app, const gui::Entity<ClassView>& room) {
-  return app.update(room, [](ClassView& v, ClassView::Cx& cx) { return v.board_revision_settled(cx); });
+  return app.update(room,
+                    [](ClassView& v, ClassView::Cx& cx) { return v.board_revision_settled(cx); });
 }
 
 }  // namespace
@@ -57,23 +59,25 @@ bool same_placements(const std::vector<control::scene_replica::ListedObject>& a,
 
 std::expected<gui::Point, std::string> deck_edge_point(gui::App& app, gui::AnyWindowHandle window,
                                                        const gui::Entity<ClassView>& teacher) {
-  return in_update<gui::Point>(app, window,
-                               [&](gui::Window&, gui::App& a) { return deck_point(a, teacher, 1.0f, 0.5f); });
+  return in_update<gui::Point>(
+      app, window, [&](gui::Window&, gui::App& a) { return deck_point(a, teacher, 1.0f, 0.5f); });
 }
 
-std::expected<DeckPenDrag, std::string> prepare_deck_pen_drag(gui::App& app, gui::AnyWindowHandle window,
-                                                              const gui::Entity<ProductRoot>& root,
-                                                              const gui::Entity<ClassView>& teacher) {
+std::expected<DeckPenDrag, std::string> prepare_deck_pen_drag(
+    gui::App& app, gui::AnyWindowHandle window, const gui::Entity<ProductRoot>& root,
+    const gui::Entity<ClassView>& teacher) {
   return in_update<DeckPenDrag>(app, window, [&](gui::Window& w, gui::App& a) {
     show(a, root, teacher);
     DeckPenDrag out;
-    out.pen_colour = a.update(teacher, [](ClassView& v, ClassView::Cx& cx) { return v.set_board_tool(0, cx); });
+    out.pen_colour =
+        a.update(teacher, [](ClassView& v, ClassView::Cx& cx) { return v.set_board_tool(0, cx); });
     draw_now(w, a);
     out.start = deck_point(a, teacher, 0.3f, 0.4f);
     out.end = deck_point(a, teacher, 0.6f, 0.4f);
     const scene::Board& board = a.read(a.read(a.read(teacher).classroom).board);
     out.ink_count = static_cast<std::uint64_t>(std::ranges::count_if(
-        board.model.doc.objects, [](const scene::SceneObject& o) { return o.as<scene::InkContent>() != nullptr; }));
+        board.model.doc.objects,
+        [](const scene::SceneObject& o) { return o.as<scene::InkContent>() != nullptr; }));
     out.pointer_reports = board.embedded().courseware_pointer_reports;
     return out;
   });
@@ -86,10 +90,9 @@ std::expected<DeckEdge, std::string> deck_edge_and_width(gui::App& app, gui::Any
   });
 }
 
-std::expected<NarrowedDeck, std::string> narrowed_deck_state(gui::App& app, gui::AnyWindowHandle window,
-                                                             const gui::Entity<ProductRoot>& root,
-                                                             const gui::Entity<ClassView>& student,
-                                                             const gui::Entity<ClassView>& teacher) {
+std::expected<NarrowedDeck, std::string> narrowed_deck_state(
+    gui::App& app, gui::AnyWindowHandle window, const gui::Entity<ProductRoot>& root,
+    const gui::Entity<ClassView>& student, const gui::Entity<ClassView>& teacher) {
   return in_update<NarrowedDeck>(app, window, [&](gui::Window& w, gui::App& a) {
     for (const auto* room : {&student, &teacher}) {
       show(a, root, *room);
@@ -99,7 +102,8 @@ std::expected<NarrowedDeck, std::string> narrowed_deck_state(gui::App& app, gui:
     const auto student_list = listed(a, student);
     NarrowedDeck out;
     out.width = deck_width(a, teacher);
-    out.same = settled(a, teacher) && settled(a, student) && same_placements(teacher_list, student_list);
+    out.same =
+        settled(a, teacher) && settled(a, student) && same_placements(teacher_list, student_list);
     return out;
   });
 }

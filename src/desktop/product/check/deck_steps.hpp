@@ -16,9 +16,9 @@
 namespace product::check {
 
 struct DeckPenDrag {
-  gui::Point start, end;           // window pixels, at 0.3 and 0.6 of the width, 0.4 of the height
-  std::uint32_t pen_colour = 0;    // 0xRRGGBB
-  std::uint64_t ink_count = 0;     // ink objects on the board before the drag
+  gui::Point start, end;         // window pixels, at 0.3 and 0.6 of the width, 0.4 of the height
+  std::uint32_t pen_colour = 0;  // 0xRRGGBB
+  std::uint64_t ink_count = 0;   // ink objects on the board before the drag
   std::uint64_t pointer_reports = 0;  // pointer messages the courseware pages posted so far
 };
 
@@ -40,13 +40,14 @@ bool same_placements(const std::vector<control::scene_replica::ListedObject>& a,
 std::expected<gui::Point, std::string> deck_edge_point(gui::App& app, gui::AnyWindowHandle window,
                                                        const gui::Entity<ClassView>& teacher);
 // Shows the teacher's room with the pen in hand, drawn at once.
-std::expected<DeckPenDrag, std::string> prepare_deck_pen_drag(gui::App& app, gui::AnyWindowHandle window,
-                                                              const gui::Entity<ProductRoot>& root,
-                                                              const gui::Entity<ClassView>& teacher);
+std::expected<DeckPenDrag, std::string> prepare_deck_pen_drag(
+    gui::App& app, gui::AnyWindowHandle window, const gui::Entity<ProductRoot>& root,
+    const gui::Entity<ClassView>& teacher);
 std::expected<DeckEdge, std::string> deck_edge_and_width(gui::App& app, gui::AnyWindowHandle window,
                                                          const gui::Entity<ClassView>& teacher);
 // Draws the student's room and then the teacher's, which the window ends showing.
-std::expected<NarrowedDeck, std::string> narrowed_deck_state(gui::App& app, gui::AnyWindowHandle window,
+std::expected<NarrowedDeck, std::string> narrowed_deck_state(gui::App& app,
+                                                             gui::AnyWindowHandle window,
                                                              const gui::Entity<ProductRoot>& root,
                                                              const gui::Entity<ClassView>& student,
                                                              const gui::Entity<ClassView>& teacher);

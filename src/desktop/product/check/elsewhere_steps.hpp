@@ -29,22 +29,20 @@ std::expected<gui::Entity<workspace::members::MembersView>, std::string> open_ch
 // Closes any shown class; the studio id and the lesson body another client is to post.
 std::expected<std::pair<std::string, base::json::Json>, std::string> lesson_from_elsewhere(
     gui::App& app, gui::AnyWindowHandle window, const gui::Entity<ProductRoot>& root);
-std::expected<control::Lesson, std::string> find_check_lesson(gui::App& app, gui::AnyWindowHandle window,
+std::expected<control::Lesson, std::string> find_check_lesson(gui::App& app,
+                                                              gui::AnyWindowHandle window,
                                                               const gui::Entity<ProductRoot>& root);
 // Enters the first loaded lesson as its teacher; with a class window open, only raises it.
 std::expected<void, std::string> enter_first_lesson(gui::App& app, gui::AnyWindowHandle window,
                                                     const gui::Entity<ProductRoot>& root);
-std::expected<gui::Entity<ClassView>, std::string> classroom_handle(gui::App& app,
-                                                                    gui::AnyWindowHandle window,
-                                                                    const gui::Entity<ProductRoot>& root);
-
+std::expected<gui::Entity<ClassView>, std::string> classroom_handle(
+    gui::App& app, gui::AnyWindowHandle window, const gui::Entity<ProductRoot>& root);
 
 inline constexpr const char* kMediaCheckRoomTitle = "课堂媒体验收";
 // The media check's joined room shown in the product window as a class of the course that
 // "WEXA_MEDIA_COURSE" names, over a media session of its own; a class shown before is dropped.
-std::expected<gui::Entity<ClassView>, std::string> open_media_check_room(gui::App& app,
-                                                                         gui::AnyWindowHandle window,
-                                                                         control::room::RoomClient joined,
-                                                                         const gui::Entity<ProductRoot>& root);
+std::expected<gui::Entity<ClassView>, std::string> open_media_check_room(
+    gui::App& app, gui::AnyWindowHandle window, control::room::RoomClient joined,
+    const gui::Entity<ProductRoot>& root);
 
 }  // namespace product::check

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "desktop/check_support/failure.hpp"
-#include "desktop/product/check/in_window.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/native/capture.hpp"
 #include "desktop/native/window_handle.hpp"
+#include "desktop/product/check/in_window.hpp"
 #include "desktop/room/board_hooks.hpp"
 #include "desktop/scene/board.hpp"
 
@@ -65,7 +65,8 @@ std::expected<bool, std::string> local_can_write_board(gui::App& app, gui::AnyWi
   });
 }
 
-std::expected<bool, std::string> page_turn_ink_handed_over(gui::App& app, gui::AnyWindowHandle window,
+std::expected<bool, std::string> page_turn_ink_handed_over(gui::App& app,
+                                                           gui::AnyWindowHandle window,
                                                            const gui::Entity<ClassView>& room) {
   return in_update<bool>(app, window, [&](gui::Window& w, gui::App& a) {
     w.draw(a);
@@ -80,7 +81,8 @@ std::expected<bool, std::string> page_turn_ink_handed_over(gui::App& app, gui::A
     if (views.empty()) check_support::fail("the board shows no shared PDF view");
     if (views.front().second != 1) return false;
     if (!a.read(a.read(view.classroom).board).previews().strokes.empty()) return false;
-    return a.update(room, [](ClassView& v, ClassView::Cx& cx) { return v.board_revision_settled(cx); });
+    return a.update(room,
+                    [](ClassView& v, ClassView::Cx& cx) { return v.board_revision_settled(cx); });
   });
 }
 
@@ -98,7 +100,8 @@ std::expected<bool, std::string> capture_window_file(gui::App& app, gui::AnyWind
   });
 }
 
-std::expected<bool, std::string> screencapture_window_file(gui::App& app, gui::AnyWindowHandle window,
+std::expected<bool, std::string> screencapture_window_file(gui::App& app,
+                                                           gui::AnyWindowHandle window,
                                                            std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return false;
   return in_update<bool>(app, window, [&](gui::Window& w, gui::App&) {
@@ -107,9 +110,9 @@ std::expected<bool, std::string> screencapture_window_file(gui::App& app, gui::A
     QScreen* screen = native ? native->screen() : QGuiApplication::primaryScreen();
     if (!native || !screen) return false;
     const QRect area = native->geometry();
-    const QPixmap shot = screen->grabWindow(0, screen_coordinate(area.x()), screen_coordinate(area.y()),
-                                            screen_coordinate(area.width()),
-                                            screen_coordinate(area.height()));
+    const QPixmap shot =
+        screen->grabWindow(0, screen_coordinate(area.x()), screen_coordinate(area.y()),
+                           screen_coordinate(area.width()), screen_coordinate(area.height()));
     return !shot.isNull() && shot.save(QString::fromStdString(std::string(path)), "PNG");
   });
 }

@@ -25,7 +25,8 @@ std::expected<bool, std::string> local_can_write_board(gui::App& app, gui::AnyWi
 
 // After the shared PDF turned to its second page: the four strokes drawn on the first are all
 // hidden, no stroke is in progress, no live preview is left and the board has caught up.
-std::expected<bool, std::string> page_turn_ink_handed_over(gui::App& app, gui::AnyWindowHandle window,
+std::expected<bool, std::string> page_turn_ink_handed_over(gui::App& app,
+                                                           gui::AnyWindowHandle window,
                                                            const gui::Entity<ClassView>& room);
 
 // A whole screen coordinate: fractions dropped, held at the 32-bit range, NaN as 0.
@@ -36,7 +37,8 @@ std::expected<bool, std::string> capture_window_file(gui::App& app, gui::AnyWind
                                                      std::string_view path);
 // A PNG of the window's area of the screen, grabbed from the display server in this process;
 // false for a path holding a NUL byte, off a display server, or when nothing was written.
-std::expected<bool, std::string> screencapture_window_file(gui::App& app, gui::AnyWindowHandle window,
+std::expected<bool, std::string> screencapture_window_file(gui::App& app,
+                                                           gui::AnyWindowHandle window,
                                                            std::string_view path);
 
 }  // namespace product::check

@@ -13,9 +13,12 @@ using Cx = ProductRoot::Cx;
 const char* field_name(const std::optional<LoginField>& field) {
   if (!field) return "none";
   switch (*field) {
-    case LoginField::Email: return "Email";
-    case LoginField::Code: return "Code";
-    case LoginField::Password: return "Password";
+    case LoginField::Email:
+      return "Email";
+    case LoginField::Code:
+      return "Code";
+    case LoginField::Password:
+      return "Password";
   }
   return "none";
 }
@@ -30,9 +33,8 @@ void expect(bool condition, const char* what) {
 
 void expect_field(const ProductRoot& root, LoginField wanted) {
   if (root.status_field == wanted) return;
-  throw Failed{std::string("assertion failed: status_field == ") + field_name(wanted) +
-               " (found " + field_name(root.status_field) + ", expected " + field_name(wanted) +
-               ")"};
+  throw Failed{std::string("assertion failed: status_field == ") + field_name(wanted) + " (found " +
+               field_name(root.status_field) + ", expected " + field_name(wanted) + ")"};
 }
 
 void set_text(const gui::Entity<TextInput>& input, std::string_view text, Cx& cx) {
@@ -90,8 +92,12 @@ void run_step(ProductRoot& root, int step, gui::Window& window, Cx& cx) {
       root.status_is_error = false;
       root.status.clear();
       return;
-    case 6: root.auth_panel = 1; return;
-    case 7: root.auth_panel = 2; return;
+    case 6:
+      root.auth_panel = 1;
+      return;
+    case 7:
+      root.auth_panel = 2;
+      return;
     case 8:
       root.auth_panel = 0;
       root.code_resend_at = cx.foreground().now() + std::chrono::seconds(30);

@@ -23,10 +23,14 @@ bool videos_agree(const Side& teacher, const Side& student, std::uint64_t code) 
     return std::ranges::all_of(teacher.videos, [&](const auto& v) { return holds(v.second); });
   };
   switch (code) {
-    case 13: return every([](const VideoState& v) { return v.playing; });
-    case 14: return every([](const VideoState& v) { return v.playing && v.position >= kSeekReached; });
-    case 15: return every([](const VideoState& v) { return !v.playing && v.position >= kSeekReached; });
-    default: return true;
+    case 13:
+      return every([](const VideoState& v) { return v.playing; });
+    case 14:
+      return every([](const VideoState& v) { return v.playing && v.position >= kSeekReached; });
+    case 15:
+      return every([](const VideoState& v) { return !v.playing && v.position >= kSeekReached; });
+    default:
+      return true;
   }
 }
 
@@ -78,21 +82,26 @@ bool courseware_holds(const Side& teacher, const Phase& phase) {
     return data && strict_equal(*data, wanted);
   };
   switch (phase.code) {
-    case 60: return teacher.courseware.size() == 1 && courseware_fitted(teacher, phase.pptx_fixture);
+    case 60:
+      return teacher.courseware.size() == 1 && courseware_fitted(teacher, phase.pptx_fixture);
     case 61: {
       const Json* data = first_state_data(teacher);
       const Json* step = data ? base::json::member(*data, "step") : nullptr;
       return step && step->is_number_integer() && strict_equal(*step, Json(1));
     }
-    case 62: return !teacher.courseware.empty() && teacher.courseware.front().editing_student;
+    case 62:
+      return !teacher.courseware.empty() && teacher.courseware.front().editing_student;
     case 63: {
       const Json* data = first_state_data(teacher);
       const Json* picked = data ? base::json::member(*data, "picked") : nullptr;
       return picked && strict_equal(*picked, Json::array({"脑"}));
     }
-    case 65: return data_is(Json{{"page", 2}, {"steps", Json::array()}});
-    case 66: return data_is(Json{{"page", 3}, {"steps", Json::array()}});
-    default: return true;
+    case 65:
+      return data_is(Json{{"page", 2}, {"steps", Json::array()}});
+    case 66:
+      return data_is(Json{{"page", 3}, {"steps", Json::array()}});
+    default:
+      return true;
   }
 }
 

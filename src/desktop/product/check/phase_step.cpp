@@ -5,8 +5,8 @@
 
 #include "core/base/json.hpp"
 #include "desktop/check_support/failure.hpp"
-#include "desktop/product/check/in_window.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/product/check/in_window.hpp"
 #include "desktop/scene/board.hpp"
 
 namespace product::check {
@@ -33,7 +33,8 @@ void read_board(const scene::Board& board, phase::Side& side) {
   for (const auto& [id, player] : board.embedded().videos)
     side.videos[id] = {player.state.position, player.state.playing, player.state.seeking};
   for (const auto& [id, host] : board.embedded().page_hosts)
-    side.pages[id] = {host.status.frames, host.status.nonblank, host.status.interactive, host.status.title};
+    side.pages[id] = {host.status.frames, host.status.nonblank, host.status.interactive,
+                      host.status.title};
   const scene::SceneDocument& doc = board.model.doc;
   for (const scene::SceneObject& object : doc.objects) {
     if (const auto* pdf = object.as<scene::PdfContent>()) {
@@ -44,8 +45,10 @@ void read_board(const scene::Board& board, phase::Side& side) {
                             ? std::optional(kept->second)
                             : scene::PdfView::create(pdf->page_sizes, pdf->page, object.frame);
       if (view)
-        side.pdf_views.push_back({object.id, view->page,
-                                  {view->point.x, view->point.y, view->viewport.x, view->viewport.y, view->zoom}});
+        side.pdf_views.push_back(
+            {object.id,
+             view->page,
+             {view->point.x, view->point.y, view->viewport.x, view->viewport.y, view->zoom}});
     } else if (object.as<scene::InkContent>()) {
       side.ink.push_back({object.id, object.attachment, object.frame});
     } else if (const auto* image = object.as<scene::ImageContent>()) {
@@ -71,7 +74,8 @@ phase::Side record_side(ClassView& room, ClassView::Cx& cx) {
   return side;
 }
 
-std::expected<bool, std::string> cloud_scene_phase_converged(gui::App& app, gui::AnyWindowHandle window,
+std::expected<bool, std::string> cloud_scene_phase_converged(gui::App& app,
+                                                             gui::AnyWindowHandle window,
                                                              const gui::Entity<ProductRoot>& root,
                                                              const gui::Entity<ClassView>& teacher,
                                                              const gui::Entity<ClassView>& student,

@@ -19,7 +19,8 @@ void read_board(const scene::Board& board, phase::Side& side);
 // What a room's boards show now; a room showing an error ends the check ("room UI: {}").
 phase::Side record_side(ClassView& room, ClassView::Cx& cx);
 
-std::expected<bool, std::string> cloud_scene_phase_converged(gui::App& app, gui::AnyWindowHandle window,
+std::expected<bool, std::string> cloud_scene_phase_converged(gui::App& app,
+                                                             gui::AnyWindowHandle window,
                                                              const gui::Entity<ProductRoot>& root,
                                                              const gui::Entity<ClassView>& teacher,
                                                              const gui::Entity<ClassView>& student,

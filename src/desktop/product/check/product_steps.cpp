@@ -27,7 +27,9 @@ void expect(bool condition, const char* what) {
   if (!condition) throw Failed{std::string("assertion failed: ") + what};
 }
 
-[[noreturn]] void missing(const char* what) { throw Failed{std::string(what) + " is missing"}; }
+[[noreturn]] void missing(const char* what) {
+  throw Failed{std::string(what) + " is missing"};
+}
 
 template <class T>
 const T& need(const std::optional<T>& value, const char* what) {
@@ -59,8 +61,8 @@ void compose_course_title(ProductRoot& root, gui::Window& window, Cx& cx) {
   const auto& input = root.new_course_title_input;
   set_text(input, "前xy后", cx);
   const auto [text, selection] = cx.update(input, [&](TextInput& t, TextInput::Cx& c) {
-    t.replace_and_mark_text_in_range(gui::Utf16Range{1, 3}, "中文",
-                                     gui::Utf16Range{0, 1}, window, c);
+    t.replace_and_mark_text_in_range(gui::Utf16Range{1, 3}, "中文", gui::Utf16Range{0, 1}, window,
+                                     c);
     return std::pair(t.text(), t.range_to_utf16(t.selected_range));
   });
   if (text != "前中文后")
@@ -131,27 +133,41 @@ void enter_prepared_lesson(ProductRoot& root, Cx& cx) {
 
 void perform(ProductRoot& root, int step, gui::Window& window, Cx& cx) {
   switch (step) {
-    case 0: return root.connect(cx);
+    case 0:
+      return root.connect(cx);
     case 1: {
       const auto& config = root.config;
       if (!config) missing("the sign-in configuration");
       expect(config->development_only, "config is present and development-only");
       return root.start_browser_sign_in("teacher", cx);
     }
-    case 2: return create_course(root, window, cx);
+    case 2:
+      return create_course(root, window, cx);
     case 3:
       root.route = ProductRoute{ProductRoute::Page::Course, check_course(root).id};
       return;
-    case 4: root.route = ProductRoute{ProductRoute::Page::Schedule, ""}; return;
-    case 5: root.route = ProductRoute{ProductRoute::Page::Account, ""}; return;
-    case 6: return root.open_free_board(cx);
-    case 7: return create_lesson(root, cx);
-    case 8: return enter_next_lesson(root, cx);
-    case 9: return answer_and_enter(root, cx);
-    case 10: return put_class_away(root);
-    case 11: return root.open_course_library(check_course(root), cx);
-    case 22: return enter_prepared_lesson(root, cx);
-    default: return fixture_step(root, step - 12, window, cx);
+    case 4:
+      root.route = ProductRoute{ProductRoute::Page::Schedule, ""};
+      return;
+    case 5:
+      root.route = ProductRoute{ProductRoute::Page::Account, ""};
+      return;
+    case 6:
+      return root.open_free_board(cx);
+    case 7:
+      return create_lesson(root, cx);
+    case 8:
+      return enter_next_lesson(root, cx);
+    case 9:
+      return answer_and_enter(root, cx);
+    case 10:
+      return put_class_away(root);
+    case 11:
+      return root.open_course_library(check_course(root), cx);
+    case 22:
+      return enter_prepared_lesson(root, cx);
+    default:
+      return fixture_step(root, step - 12, window, cx);
   }
 }
 
@@ -224,10 +240,11 @@ std::expected<void, std::string> check_home(gui::App& app, gui::AnyWindowHandle 
     constexpr std::string_view kPrefix = "下一堂课 · ";
     if (next.lesson.title != kCheckLessonTitle || next.course_title != kCheckCourseTitle ||
         !next.teaches || next.minutes != 45 || !next.heading.starts_with(kPrefix))
-      throw Failed{fmt::format("next lesson: {} {} {}", next.lesson.title, next.course_title,
-                               next.heading)};
-    const auto card = std::ranges::find(home.course_cards, std::string(kCheckCourseTitle),
-                                        [](const home::HomeCourseCard& c) { return c.course.title; });
+      throw Failed{
+          fmt::format("next lesson: {} {} {}", next.lesson.title, next.course_title, next.heading)};
+    const auto card =
+        std::ranges::find(home.course_cards, std::string(kCheckCourseTitle),
+                          [](const home::HomeCourseCard& c) { return c.course.title; });
     if (card == home.course_cards.end()) throw Failed{"the course card"};
     expect(card->teaches && card->scheduled_count == 1 && card->next_time.has_value(),
            "the course card is marked as taught by the user, counts one lesson and has a next "

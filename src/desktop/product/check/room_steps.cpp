@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "desktop/check_support/failure.hpp"
-#include "desktop/product/check/in_window.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/product/check/in_window.hpp"
 
 namespace product::check {
 
@@ -63,8 +63,10 @@ std::expected<bool, std::string> teacher_stages_ready(gui::App& app, gui::AnyWin
   });
 }
 
-std::expected<void, std::string> assert_rejoined_placement(gui::App& app, gui::AnyWindowHandle window,
-                                                           const Room& teacher, const Room& rejoined) {
+std::expected<void, std::string> assert_rejoined_placement(gui::App& app,
+                                                           gui::AnyWindowHandle window,
+                                                           const Room& teacher,
+                                                           const Room& rejoined) {
   auto done = in_update<Done>(app, window, [&](gui::Window&, gui::App& a) {
     const model::board::Placement left = first_placement(a, teacher);
     const model::board::Placement right = first_placement(a, rejoined);

@@ -25,7 +25,9 @@ std::expected<bool, std::string> teacher_stages_ready(gui::App& app, gui::AnyWin
                                                       const Room& teacher);
 // The first listed object of both boards has one placement, bit for bit; otherwise "rejoined
 // board did not restore saved placement" with both.
-std::expected<void, std::string> assert_rejoined_placement(gui::App& app, gui::AnyWindowHandle window,
-                                                           const Room& teacher, const Room& rejoined);
+std::expected<void, std::string> assert_rejoined_placement(gui::App& app,
+                                                           gui::AnyWindowHandle window,
+                                                           const Room& teacher,
+                                                           const Room& rejoined);
 
 }  // namespace product::check

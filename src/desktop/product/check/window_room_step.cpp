@@ -31,7 +31,8 @@ bool second_runs_first(std::uint64_t action) {
 }
 
 std::expected<void, std::string> step_room(gui::App& app, gui::AnyWindowHandle window,
-                                           const gui::Entity<ProductRoot>& root, const RoomStepRequest& request) {
+                                           const gui::Entity<ProductRoot>& root,
+                                           const RoomStepRequest& request) {
   return app.update_window(window, [&](gui::Window& w, gui::App& a) {
     a.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
       r.classroom = request.teacher;
@@ -50,9 +51,11 @@ std::expected<void, std::string> step_room(gui::App& app, gui::AnyWindowHandle w
       }
     }
     if (second_runs_first(request.action)) run_action(a, request.second, request.action);
-    if (request.action == 50 && request.count != nullptr) *request.count = distinct_listed(a, request.second);
+    if (request.action == 50 && request.count != nullptr)
+      *request.count = distinct_listed(a, request.second);
     run_action(a, request.teacher, request.action);
-    if (request.action == 3 && std::getenv("WEXA_PDF_SCENE_TEST") != nullptr) run_action(a, request.teacher, 7);
+    if (request.action == 3 && std::getenv("WEXA_PDF_SCENE_TEST") != nullptr)
+      run_action(a, request.teacher, 7);
   });
 }
 

@@ -28,6 +28,7 @@ bool second_runs_first(std::uint64_t action);
 
 // "window not found" when the window is closed; the room hooks' own stops end the check.
 std::expected<void, std::string> step_room(gui::App& app, gui::AnyWindowHandle window,
-                                           const gui::Entity<ProductRoot>& root, const RoomStepRequest& request);
+                                           const gui::Entity<ProductRoot>& root,
+                                           const RoomStepRequest& request);
 
 }  // namespace product::check

@@ -4,9 +4,12 @@ namespace product::courses {
 
 const char* filter_label(CourseFilter filter) {
   switch (filter) {
-    case CourseFilter::Active: return "进行中";
-    case CourseFilter::Archived: return "已归档";
-    case CourseFilter::All: break;
+    case CourseFilter::Active:
+      return "进行中";
+    case CourseFilter::Archived:
+      return "已归档";
+    case CourseFilter::All:
+      break;
   }
   return "全部";
 }
@@ -19,8 +22,8 @@ std::vector<const control::Course*> match_courses(std::span<const control::Cours
                                                   CourseFilter filter) {
   std::vector<const control::Course*> kept;
   for (const control::Course& course : courses) {
-    const bool keep = filter == CourseFilter::All ||
-                      (filter == CourseFilter::Active) == is_active(course);
+    const bool keep =
+        filter == CourseFilter::All || (filter == CourseFilter::Active) == is_active(course);
     if (keep) kept.push_back(&course);
   }
   return kept;

@@ -50,22 +50,25 @@ Result<bool> wait_step(gui::App& app, gui::AnyWindowHandle window, const Handle&
 
 Result<std::optional<std::string>> clipboard_text(gui::App& app, gui::AnyWindowHandle window,
                                                   const Handle& root) {
-  return in_window<std::optional<std::string>>(app, window, root, [](ProductRoot&, gui::Window&, Cx&) {
-    const auto item = gui::read_from_clipboard();
-    return item ? item->text : std::nullopt;
-  });
+  return in_window<std::optional<std::string>>(app, window, root,
+                                               [](ProductRoot&, gui::Window&, Cx&) {
+                                                 const auto item = gui::read_from_clipboard();
+                                                 return item ? item->text : std::nullopt;
+                                               });
 }
 
 Result<std::optional<Presence>> room_presence(gui::App& app, gui::AnyWindowHandle window,
                                               const Handle& root) {
-  return in_window<std::optional<Presence>>(app, window, root, [](ProductRoot& r, gui::Window&, Cx& cx) {
-    if (!r.classroom) return std::optional<Presence>();
-    const room::RoomView& view = cx.read(*r.classroom);
-    const auto& session = view.state.session();
-    const bool ended = session.is_object() && session.value("status", std::string()) == "ended";
-    return std::optional<Presence>(
-        Presence{view.invite_link, static_cast<std::size_t>(view.presence_summary().present), ended, view.state.role()});
-  });
+  return in_window<std::optional<Presence>>(
+      app, window, root, [](ProductRoot& r, gui::Window&, Cx& cx) {
+        if (!r.classroom) return std::optional<Presence>();
+        const room::RoomView& view = cx.read(*r.classroom);
+        const auto& session = view.state.session();
+        const bool ended = session.is_object() && session.value("status", std::string()) == "ended";
+        return std::optional<Presence>(
+            Presence{view.invite_link, static_cast<std::size_t>(view.presence_summary().present),
+                     ended, view.state.role()});
+      });
 }
 
 Result<std::pair<control::ControlClient, std::string>> service_client(gui::App& app,
@@ -128,7 +131,8 @@ Result<void> type_guest_name(gui::App& app, gui::AnyWindowHandle window, const H
   return done(in_window<Done>(app, window, root, [](ProductRoot& r, gui::Window&, Cx& cx) {
     if (!r.join_form) throw Failed{"the join form is missing"};
     r.join_form->use_name = true;
-    cx.update(r.guest_name_input, [](TextInput& t, TextInput::Cx& c) { t.set_text(kSampleGuestName, c); });
+    cx.update(r.guest_name_input,
+              [](TextInput& t, TextInput::Cx& c) { t.set_text(kSampleGuestName, c); });
     cx.notify();
     return Done{};
   }));

@@ -30,7 +30,9 @@ std::vector<fs::path> components(const fs::path& path) {
 
 }  // namespace
 
-std::optional<fs::path> active_recording() { return active_in(wexa_recording_status()); }
+std::optional<fs::path> active_recording() {
+  return active_in(wexa_recording_status());
+}
 
 bool is_recording_path_in(const std::string& status, const fs::path& path) {
   const auto active = active_in(status);

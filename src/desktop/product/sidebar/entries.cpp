@@ -12,15 +12,17 @@ namespace product::sidebar {
 namespace {
 
 constexpr std::array<std::string_view, 13> kPageIds = {
-    "lessons",  "homework", "record",    "personal", "schedule", "home",       "courses",
+    "lessons",      "homework",  "record",  "personal",  "schedule", "home",       "courses",
     "preparations", "materials", "account", "freeboard", "students", "quick-class"};
 
 // The code point starting at `at` and its length; a broken sequence is one byte of its own.
 std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3
-                             : lead >> 3 == 30                ? 4
-                                                              : 1;
+  const std::size_t length = lead < 0x80       ? 1
+                             : lead >> 5 == 6  ? 2
+                             : lead >> 4 == 14 ? 3
+                             : lead >> 3 == 30 ? 4
+                                               : 1;
   if (length == 1 || at + length > text.size()) return {lead, 1};
   char32_t point = lead & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) {
@@ -33,8 +35,8 @@ std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t at) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Leading and trailing Unicode white space removed.
@@ -63,7 +65,9 @@ SidebarSection section_of(const Item& item) {
 
 }  // namespace
 
-std::span<const std::string_view> page_ids() { return kPageIds; }
+std::span<const std::string_view> page_ids() {
+  return kPageIds;
+}
 
 Entries entries_from_menu(const Menu& menu) {
   Entries out;
@@ -86,11 +90,13 @@ std::string_view built_in_role(std::string_view role) {
 }
 
 Entries default_entries(std::string_view role) {
-  return entries_from_menu(control::menus::default_menu(built_in_role(role), control::menus::kDesktop));
+  return entries_from_menu(
+      control::menus::default_menu(built_in_role(role), control::menus::kDesktop));
 }
 
 Entries entries_or_defaults(Entries entries, std::string_view role) {
-  if (std::ranges::any_of(entries, [&](const SidebarEntry& e) { return is_visible_to_role(e, role); }))
+  if (std::ranges::any_of(entries,
+                          [&](const SidebarEntry& e) { return is_visible_to_role(e, role); }))
     return entries;
   return default_entries(role);
 }
@@ -149,8 +155,9 @@ Entries cached_or_default_entries(const std::filesystem::path& folder, std::stri
   return default_entries(role);
 }
 
-Entries fetch_menu_entries(const control::ControlClient& client, const std::filesystem::path& folder,
-                           std::string_view studio, std::string_view user, std::string_view role) {
+Entries fetch_menu_entries(const control::ControlClient& client,
+                           const std::filesystem::path& folder, std::string_view studio,
+                           std::string_view user, std::string_view role) {
   const Menu menu = control::menus::load(client, folder, studio, user, built_in_role(role),
                                          control::menus::kDesktop);
   return entries_or_defaults(entries_from_menu(menu), role);

@@ -66,7 +66,8 @@ const SidebarEntry* landing_entry(std::span<const SidebarEntry> entries, std::st
 bool is_visible_to_role(const SidebarEntry& entry, std::string_view role);
 // The entries the role may see, in order; the lists the sidebar shows are collected through it.
 inline auto visible_entries(std::span<const SidebarEntry> entries, std::string_view role) {
-  return entries | std::views::filter([role](const SidebarEntry& e) { return is_visible_to_role(e, role); });
+  return entries |
+         std::views::filter([role](const SidebarEntry& e) { return is_visible_to_role(e, role); });
 }
 // "student", "teacher", "admin" and "owner" as they are; anything else "teacher".
 std::string_view built_in_role(std::string_view role);
@@ -86,7 +87,8 @@ Entries cached_or_default_entries(const std::filesystem::path& folder, std::stri
                                   std::string_view user, const std::optional<std::string>& studio,
                                   std::string_view role);
 // Blocking: the service's menu (cached on arrival), else the cached one, else the built-in one.
-Entries fetch_menu_entries(const control::ControlClient& client, const std::filesystem::path& folder,
-                           std::string_view studio, std::string_view user, std::string_view role);
+Entries fetch_menu_entries(const control::ControlClient& client,
+                           const std::filesystem::path& folder, std::string_view studio,
+                           std::string_view user, std::string_view role);
 
 }  // namespace product::sidebar

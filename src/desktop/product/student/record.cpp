@@ -43,23 +43,34 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
 
 const char* kind_label(HomeworkKind kind) {
   switch (kind) {
-    case HomeworkKind::read: return "读字";
-    case HomeworkKind::write: return "写字";
-    case HomeworkKind::speak: return "口语";
-    case HomeworkKind::free: return "视频";
-    case HomeworkKind::interactive: return "互动";
+    case HomeworkKind::read:
+      return "读字";
+    case HomeworkKind::write:
+      return "写字";
+    case HomeworkKind::speak:
+      return "口语";
+    case HomeworkKind::free:
+      return "视频";
+    case HomeworkKind::interactive:
+      return "互动";
   }
   return "";
 }
 
-const char* review_verb(HomeworkKind kind) { return commented(kind) ? "点评" : "批改"; }
+const char* review_verb(HomeworkKind kind) {
+  return commented(kind) ? "点评" : "批改";
+}
 
 StatusText homework_status(const Homework& h, std::int64_t now_ms) {
   switch (h.status) {
-    case HomeworkStatus::submitted: return {commented(h.kind) ? "待点评" : "待批改", 0};
-    case HomeworkStatus::reviewed: return {commented(h.kind) ? "已点评" : "已批改", 1};
-    case HomeworkStatus::returned: return {"要重交", 3};
-    case HomeworkStatus::open: break;
+    case HomeworkStatus::submitted:
+      return {commented(h.kind) ? "待点评" : "待批改", 0};
+    case HomeworkStatus::reviewed:
+      return {commented(h.kind) ? "已点评" : "已批改", 1};
+    case HomeworkStatus::returned:
+      return {"要重交", 3};
+    case HomeworkStatus::open:
+      break;
   }
   if (h.due_at && *h.due_at < now_ms) return {"逾期", 2};
   return {"没交", 3};
@@ -94,7 +105,8 @@ std::string homework_meta_line(const Homework& h) {
       const auto& review = *h.latest->review;
       if (!review.marks.empty())
         add(parts, "认对 " +
-                       std::to_string(std::ranges::count_if(review.marks, &model::service::ReviewMark::correct)) +
+                       std::to_string(std::ranges::count_if(review.marks,
+                                                            &model::service::ReviewMark::correct)) +
                        " / " + std::to_string(review.marks.size()));
       add(parts, stars_text(review.stars));
       if (review.notes != 0) add(parts, "留言 " + std::to_string(review.notes) + " 条");

@@ -39,7 +39,8 @@ std::string lesson_homework_text(const HeldClass& held, std::span<const Homework
 std::vector<const Homework*> awaiting_review(std::span<const Homework> homework);
 
 // One item per course ("{} · {} 老师", the teachers joined by "、", no second " 老师" after a
-// name ending in it; the title alone without teachers), or "还没有加入课程"; then "下次上课 {}" when a next lesson is known; joined by "；".
+// name ending in it; the title alone without teachers), or "还没有加入课程"; then "下次上课 {}"
+// when a next lesson is known; joined by "；".
 std::string course_line(std::span<const model::service::StudyCourse> courses,
                         std::optional<std::int64_t> next_lesson, std::int64_t now_ms);
 // "上了 {} 节课 · 缺 {} 节", or "上了 {} 节课" when none was missed.

@@ -137,9 +137,9 @@ std::string fold_case(std::string_view text) {
       continue;
     }
     const base::utf8::Decoded d = base::utf8::decode(text, i);
-    const auto found =
-        d.code_point ? std::ranges::lower_bound(kFullFolds, *d.code_point, {}, &FullFold::code_point)
-                     : std::end(kFullFolds);
+    const auto found = d.code_point ? std::ranges::lower_bound(kFullFolds, *d.code_point, {},
+                                                               &FullFold::code_point)
+                                    : std::end(kFullFolds);
     if (found != std::end(kFullFolds) && found->code_point == *d.code_point)
       expanded += found->folded;
     else

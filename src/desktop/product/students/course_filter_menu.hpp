@@ -52,11 +52,11 @@ inline gui::Div drop_down_entry(gui::Div button, std::string label, bool selecte
       .flex_row()
       .items_center()
       .rounded(px(0))
-      .child(ui::text_string(std::move(label), 13,
-                             selected ? ui::palette::kAccent : ui::palette::kInk)
-                 .min_w(px(0))
-                 .overflow_hidden()
-                 .truncate());
+      .child(
+          ui::text_string(std::move(label), 13, selected ? ui::palette::kAccent : ui::palette::kInk)
+              .min_w(px(0))
+              .overflow_hidden()
+              .truncate());
 }
 
 // 150 px wide when `narrow`, else 220, 36 px below the anchor's top (the anchor is positioned).

@@ -5,7 +5,12 @@
 
 namespace product::students {
 
-enum class StudentFilter : std::uint8_t { All = 0, ToReview = 1, NotHandedIn = 2, ClassThisWeek = 3 };
+enum class StudentFilter : std::uint8_t {
+  All = 0,
+  ToReview = 1,
+  NotHandedIn = 2,
+  ClassThisWeek = 3
+};
 enum class StudentSort : std::uint8_t { NextLesson = 0, Name = 1 };
 enum class StudentsMenu : std::uint8_t { Course = 0, Sort = 1, Closed = 2 };
 

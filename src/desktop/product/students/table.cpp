@@ -38,10 +38,14 @@ bool has_class_in(const RosterStudent& student, const WeekWindow& week) {
 
 bool matches_filter(const RosterStudent& student, StudentFilter filter, const WeekWindow& week) {
   switch (filter) {
-    case StudentFilter::All: return true;
-    case StudentFilter::ToReview: return student.homework.to_review > 0;
-    case StudentFilter::NotHandedIn: return student.homework.open > 0;
-    case StudentFilter::ClassThisWeek: return has_class_in(student, week);
+    case StudentFilter::All:
+      return true;
+    case StudentFilter::ToReview:
+      return student.homework.to_review > 0;
+    case StudentFilter::NotHandedIn:
+      return student.homework.open > 0;
+    case StudentFilter::ClassThisWeek:
+      return has_class_in(student, week);
   }
   return true;
 }
@@ -66,8 +70,7 @@ std::vector<const RosterStudent*> shown_students(const Roster& roster, const Tab
     if (query.course_id && !takes_course(s, *query.course_id)) continue;
     if (!matches_filter(s, query.filter, week)) continue;
     if (!query.search.empty() &&
-        (folded ? (*folded)[i] : fold_case(s.display_name)).find(query.search) ==
-            std::string::npos)
+        (folded ? (*folded)[i] : fold_case(s.display_name)).find(query.search) == std::string::npos)
       continue;
     shown.push_back(&s);
   }

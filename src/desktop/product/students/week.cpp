@@ -104,8 +104,7 @@ std::string relative_lesson_time(std::int64_t unix_ms, std::int64_t now_ms) {
   if (day == today + std::chrono::days{1}) return "明天 " + clock;
   const sys_days monday = today - std::chrono::days{weekday(today).iso_encoding() - 1};
   if (day >= monday && day < monday + std::chrono::days{7}) {
-    static constexpr std::array<const char*, 7> kNames = {"一", "二", "三", "四",
-                                                          "五", "六", "日"};
+    static constexpr std::array<const char*, 7> kNames = {"一", "二", "三", "四", "五", "六", "日"};
     return std::string("周") + kNames[weekday(day).iso_encoding() - 1] + " " + clock;
   }
   return format(*at, "%m-%d %H:%M");

@@ -45,7 +45,7 @@ std::expected<std::filesystem::path, std::string> private_temp_folder() {
   const std::filesystem::path path = temp / ("peluclass-" + std::to_string(::geteuid()));
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
     return std::unexpected(path.string() + ": " + std::strerror(errno));
-  struct stat st{};
+  struct stat st {};
   // Someone else's folder, or a link, under the name is refused, not used.
   if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
       (st.st_mode & 077) != 0)
@@ -71,9 +71,9 @@ std::expected<SceneFixtures, std::string> SceneFixtures::write(std::filesystem::
   }
   SceneFixtures made;
   const std::string name = "wexa-课件-" + base::Uuid::new_v4().to_string() + ".pdf";
-  const std::filesystem::path pdf = folder / std::filesystem::path(std::u8string(
-                                                 reinterpret_cast<const char8_t*>(name.data()),
-                                                 name.size()));
+  const std::filesystem::path pdf =
+      folder / std::filesystem::path(
+                   std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size()));
   std::filesystem::path picture = pdf;
   picture.replace_extension("png");
   if (auto ok = write_new(pdf, pdf::test_pdf_bytes()); !ok) return std::unexpected(ok.error());

@@ -70,16 +70,26 @@ FrameBits frame_bits(const Board& b) {
 
 bool SceneSmoke::step(Board& b, Board::Cx& cx) {
   switch (step_) {
-    case 10: return import_missing(b, cx);
-    case 11: return import_real(b, cx);
-    case 1: return import_twice(b, cx);
-    case 2: return pages_and_history(b, cx);
-    case 3: return many_strokes(b, cx);
-    case 4: return strokes_ready(b, cx);
-    case 5: return first_line(b, cx);
-    case 6: return picture_and_reading(b, cx);
-    case 20: return draw_while_reading(b, cx);
-    default: return return_and_fit(b, cx);
+    case 10:
+      return import_missing(b, cx);
+    case 11:
+      return import_real(b, cx);
+    case 1:
+      return import_twice(b, cx);
+    case 2:
+      return pages_and_history(b, cx);
+    case 3:
+      return many_strokes(b, cx);
+    case 4:
+      return strokes_ready(b, cx);
+    case 5:
+      return first_line(b, cx);
+    case 6:
+      return picture_and_reading(b, cx);
+    case 20:
+      return draw_while_reading(b, cx);
+    default:
+      return return_and_fit(b, cx);
   }
 }
 
@@ -148,8 +158,7 @@ bool SceneSmoke::pages_and_history(Board& b, Board::Cx& cx) {
   const Id second = b.open_window(source, std::nullopt, cx);
   b.close_window(second, cx);
   const auto& windows = b.model.doc.windows;
-  require(windows.size() == 1 && windows.front().id == first,
-          "one picture removed, its twin kept");
+  require(windows.size() == 1 && windows.front().id == first, "one picture removed, its twin kept");
   b.close_window(first, cx);
   require(!cx.app().read(media_).call.has_value(), "pictures must not create RTC sessions");
   step_ = 3;
@@ -200,10 +209,10 @@ bool SceneSmoke::strokes_ready(Board& b, Board::Cx&) {
 // The first result line and the picture.
 bool SceneSmoke::first_line(Board& b, Board::Cx& cx) {
   require(b.counts().draws > 4, "assertion failed: the board drew more than four frames");
-  check_support::write_line(fmt::format(
-      "SCENE_SMOKE_OK objects={} pdf_paints={} ink_paints={} stable_ids=true "
-      "independent_pages=true delete_undo=true no_implicit_rtc=true",
-      b.model.doc.objects.size(), b.counts().pdf_page_paints, b.ink_cache().painted));
+  check_support::write_line(
+      fmt::format("SCENE_SMOKE_OK objects={} pdf_paints={} ink_paints={} stable_ids=true "
+                  "independent_pages=true delete_undo=true no_implicit_rtc=true",
+                  b.model.doc.objects.size(), b.counts().pdf_page_paints, b.ink_cache().painted));
   b.insert_picture(files_->picture(), cx);
   step_ = 6;
   cx.notify();
@@ -256,9 +265,9 @@ bool SceneSmoke::draw_while_reading(Board& b, Board::Cx& cx) {
                 "the stroke belongs to the page under the pen");
   ids_.push_back(ink.id);
   const auto r = b.model.doc.frame(ink);
-  require(r && r->position.x <= c.x && c.x <= r->right() && r->position.y <= c.y &&
-              c.y <= r->bottom(),
-          "assertion failed: the stroke shows where it was drawn");
+  require(
+      r && r->position.x <= c.x && c.x <= r->right() && r->position.y <= c.y && c.y <= r->bottom(),
+      "assertion failed: the stroke shows where it was drawn");
   step_ = 21;
   cx.notify();
   return false;
@@ -277,9 +286,9 @@ bool SceneSmoke::return_and_fit(Board& b, Board::Cx& cx) {
   const auto before = frame_bits(b);
   b.fit_content(cx);
   require_equal(frame_bits(b), before, "fit changed shared object placement");
-  require(std::isfinite(b.model.zoom) && std::isfinite(b.model.pan.x) &&
-              std::isfinite(b.model.pan.y),
-          "assertion failed: the fitted view is finite");
+  require(
+      std::isfinite(b.model.zoom) && std::isfinite(b.model.pan.x) && std::isfinite(b.model.pan.y),
+      "assertion failed: the fitted view is finite");
   check_support::write_line("FIT_CONTENT_OK local_view_only=true");
   check_support::write_line(
       "PDF_READING_UI_OK continuous_pages=true placement_unchanged=true "
@@ -291,7 +300,8 @@ gui::AnyView start_scene_smoke(gui::Window& window, gui::App& app, check_support
   const auto [media, board] = checks::new_bare_board(app);
   check_support::start_check(
       app, std::move(end),
-      [&app, handle = window.handle(), board, media](check_support::Waits& waits) -> gui::Task<void> {
+      [&app, handle = window.handle(), board,
+       media](check_support::Waits& waits) -> gui::Task<void> {
         auto files = SceneFixtures::write();
         if (!files) fail(files.error());
         SceneSmoke smoke(*files, media);
@@ -299,8 +309,8 @@ gui::AnyView start_scene_smoke(gui::Window& window, gui::App& app, check_support
             app, handle, waits,
             {kSceneSmokeLimit, 50ms,
              [&] { return fmt::format("scene smoke timeout at {}", smoke.step_number()); }},
-            check_support::entity_step(
-                board, [&](Board& b, Board::Cx& cx) { return smoke.step(b, cx); }));
+            check_support::entity_step(board,
+                                       [&](Board& b, Board::Cx& cx) { return smoke.step(b, cx); }));
         // Page and ink-tile renders still running would end with the program, their pictures
         // unfreed.
         co_await check_support::run_steps(

@@ -18,8 +18,7 @@ Json role_message(Role role) {
   return Json{{"type", "role"}, {"role", std::string(role_text(role))}};
 }
 
-void Conversation::record_state(std::string_view label,
-                                const std::optional<std::string>& page_path,
+void Conversation::record_state(std::string_view label, const std::optional<std::string>& page_path,
                                 const std::optional<Json>& state) {
   if (!page_path || !state || !state->is_object()) {
     failures.push_back(std::string(label) + "：页面没有提供状态或不在课件范围内");
@@ -54,7 +53,8 @@ Drained Conversation::drain_events(EventQueue& queue, std::optional<std::uint64_
     } else if (const auto* state = std::get_if<web::PageState>(&e.event)) {
       if (!want_reply || state->id != *want_reply) continue;
       out.reply.reset();
-      if (state->path && state->data) out.reply = Json{{"path", *state->path}, {"data", *state->data}};
+      if (state->path && state->data)
+        out.reply = Json{{"path", *state->path}, {"data", *state->data}};
     } else if (std::holds_alternative<web::Record>(e.event)) {
       ++records;
       if (!controller) failures.emplace_back("跟随时交了记录");

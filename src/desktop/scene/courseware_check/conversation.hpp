@@ -42,11 +42,11 @@ class Conversation {
   Drained drain_events(EventQueue& queue, std::optional<std::uint64_t> want_reply, Role role,
                        const std::function<void(const Json&)>& post);
 
-  std::string path;              // where the page last connected
-  std::vector<Json> states;      // distinct valid states, first seen first
-  std::set<std::string> pages;   // their paths
+  std::string path;             // where the page last connected
+  std::vector<Json> states;     // distinct valid states, first seen first
+  std::set<std::string> pages;  // their paths
   std::vector<std::string> failures;
-  std::uint64_t requests = 0;    // the last request id used
+  std::uint64_t requests = 0;  // the last request id used
   std::uint64_t commits = 0;
   std::uint64_t records = 0;
 };

@@ -56,17 +56,21 @@ class PageTalk {
  public:
   PageTalk(gui::App& app, gui::AnyWindowHandle window, gui::Entity<Board> board, Id object,
            std::shared_ptr<EventQueue> queue, check_support::Waits& waits, std::string entry)
-      : app_(app), window_(window), board_(std::move(board)), object_(object),
-        queue_(std::move(queue)), waits_(waits), c(std::move(entry)) {}
+      : app_(app),
+        window_(window),
+        board_(std::move(board)),
+        object_(object),
+        queue_(std::move(queue)),
+        waits_(waits),
+        c(std::move(entry)) {}
 
   gui::Task<void> pause(std::chrono::milliseconds ms) {
     return app_.foreground().spawn([this, ms]() -> gui::Task<void> {
       const auto deadline = app_.foreground().now() + ms;
       while (app_.foreground().now() < deadline) {
         co_await waits_.pause(40ms);
-        (void)app_.update_window(window_, [](gui::Window& w, gui::App& a) {
-          check_support::force_frame(w, a);
-        });
+        (void)app_.update_window(
+            window_, [](gui::Window& w, gui::App& a) { check_support::force_frame(w, a); });
       }
     });
   }
@@ -167,12 +171,14 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
 
   // The controller's clicks, each state read back.
   for (std::uint32_t k = 0; k < clicks; ++k) {
-    talk.with_board([&](Board& bd, Board::Cx&) { bd.click_page_element(object, click_element(k)); });
+    talk.with_board(
+        [&](Board& bd, Board::Cx&) { bd.click_page_element(object, click_element(k)); });
     co_await talk.pause(260ms);
     talk.drain(std::nullopt, Role::Controller);
     if (auto reply = co_await talk.request(read_message(), Role::Controller)) {
       const Json& path = (*reply)["path"];
-      c.record_state("读取", path.is_string() ? std::optional(path.get<std::string>()) : std::nullopt,
+      c.record_state("读取",
+                     path.is_string() ? std::optional(path.get<std::string>()) : std::nullopt,
                      std::optional<Json>((*reply)["data"]));
     }
   }
@@ -183,10 +189,10 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
   co_await talk.pause(4000ms);
   const auto after = co_await talk.request(read_message(), Role::Follower);
   if (!(before && after && *before == *after)) {
-    c.failures.push_back(
-        "跟随时状态自己变化：" +
-        (before && after ? courseware::canonical_json(courseware::merge_state(*before, *after))
-                         : std::string()));
+    c.failures.push_back("跟随时状态自己变化：" +
+                         (before && after
+                              ? courseware::canonical_json(courseware::merge_state(*before, *after))
+                              : std::string()));
   }
 
   // Every state it reported comes back exactly.
@@ -243,14 +249,16 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
         for (int i = 0; i <= 60; ++i)
           wave.push_back({10.0f * static_cast<float>(i),
                           200.0f + 120.0f * std::sin(static_cast<float>(i) / 4.0f)});
-        bd.model.doc.insert_object(InkContent{make_points(std::move(wave)), {600, 450}, 0xD94141, 8},
-                                   "笔迹", make_rect(120, 60, 600, 450), std::nullopt);
-        bd.model.doc.insert_object(TextContent{"叠在课件上方", 28, 0x1D5C8C, true},
-                                   "文字", make_rect(480, 420, 220, 48), std::nullopt);
+        bd.model.doc.insert_object(
+            InkContent{make_points(std::move(wave)), {600, 450}, 0xD94141, 8}, "笔迹",
+            make_rect(120, 60, 600, 450), std::nullopt);
+        bd.model.doc.insert_object(TextContent{"叠在课件上方", 28, 0x1D5C8C, true}, "文字",
+                                   make_rect(480, 420, 220, 48), std::nullopt);
         bd.end_page_operation(cx);
         bd.model.picked = object;
         if (std::getenv("WEXA_COURSEWARE_PARTIAL"))
-          if (SceneObject* o = bd.model.doc.objects.find_mut(object)) o->frame.position = {-260, 520};
+          if (SceneObject* o = bd.model.doc.objects.find_mut(object))
+            o->frame.position = {-260, 520};
         bd.objects_changed(cx);
       });
       write_line(fmt::format("COURSEWARE_CHECK_HOLD pid={}", ::getpid()));
@@ -264,8 +272,8 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
             const auto capture = check_support::capture_window(w);
             return capture && check_support::save_png(capture->image, path);
           });
-          write_line(fmt::format("COURSEWARE_CHECK_SHOT {} {}", saved && *saved ? "ok" : "failed",
-                                 path));
+          write_line(
+              fmt::format("COURSEWARE_CHECK_SHOT {} {}", saved && *saved ? "ok" : "failed", path));
         }
       }
     }

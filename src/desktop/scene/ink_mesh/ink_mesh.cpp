@@ -179,7 +179,9 @@ std::optional<StrokeTessellation> tessellate(const std::vector<Vec2>& points, fl
   }
   // Sized at once: the cache keeps thousands of these, and every byte of slack or of a grown
   // copy is memory touched for the first time.
-  auto wedges = [&](double sweep) { return std::size_t(std::max(1.0, std::ceil(std::abs(sweep) / step))); };
+  auto wedges = [&](double sweep) {
+    return std::size_t(std::max(1.0, std::ceil(std::abs(sweep) / step)));
+  };
   std::size_t fans = 2, fan_wedges = 2 * wedges(std::numbers::pi);
   for (const double turn : turns) {
     if (turn == 0) continue;
@@ -252,8 +254,8 @@ void paint(const StrokeTessellation& t, const gui::MeshTransform& transform, gui
   window.paint_mesh({window_points(t), t.indices, transform, color, t.outline});
 }
 
-void paint_onto(QPainter& painter, const StrokeTessellation& t,
-                const gui::MeshTransform& transform, gui::Color color, gui::Bounds clip) {
+void paint_onto(QPainter& painter, const StrokeTessellation& t, const gui::MeshTransform& transform,
+                gui::Color color, gui::Bounds clip) {
   if (t.vertices.empty() || t.indices.size() < 3) return;
   gui::fill_mesh(painter, {window_points(t), t.indices, transform, color, t.outline}, clip);
 }

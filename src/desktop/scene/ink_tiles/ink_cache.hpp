@@ -49,9 +49,9 @@ struct InkCache {
   };
   mutable std::optional<AllReady> all_ready;  // a cache, kept by const readers
 
-  std::uint64_t tessellated = 0;  // tessellations made
-  std::uint64_t painted = 0;      // ink objects painted
-  std::uint64_t tile_paints = 0;  // groups drawn from tiles this frame
+  std::uint64_t tessellated = 0;      // tessellations made
+  std::uint64_t painted = 0;          // ink objects painted
+  std::uint64_t tile_paints = 0;      // groups drawn from tiles this frame
   std::uint64_t fallback_paints = 0;  // groups drawn as meshes this frame
   std::uint64_t tiles_rendered = 0;
   std::size_t groups_planned = 0;  // this frame

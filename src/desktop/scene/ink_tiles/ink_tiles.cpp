@@ -193,14 +193,16 @@ std::vector<const TileStroke*> strokes_in_tile(const std::vector<TileStroke>& st
 
 std::vector<std::vector<const TileStroke*>> strokes_by_tile(const std::vector<TileStroke>& strokes,
                                                             const TileRange& range) {
-  const std::int64_t columns = std::max<std::int64_t>(0, std::int64_t(range.end_column) - range.first_column);
-  const std::int64_t rows = std::max<std::int64_t>(0, std::int64_t(range.end_row) - range.first_row);
+  const std::int64_t columns =
+      std::max<std::int64_t>(0, std::int64_t(range.end_column) - range.first_column);
+  const std::int64_t rows =
+      std::max<std::int64_t>(0, std::int64_t(range.end_row) - range.first_row);
   std::vector<std::vector<const TileStroke*>> cells(std::size_t(columns * rows));
   if (cells.empty()) return cells;
   const double t = kTileSize;
   // Tile c overlaps [min, max] strictly when t·c < max and t·(c + 1) > min.
-  auto span = [&](float lo, float hi, std::int32_t first, std::int32_t end)
-      -> std::pair<std::int64_t, std::int64_t> {
+  auto span = [&](float lo, float hi, std::int32_t first,
+                  std::int32_t end) -> std::pair<std::int64_t, std::int64_t> {
     const double a = std::max(double(first), std::floor(double(lo) / t));
     const double b = std::min(double(end) - 1, std::ceil(double(hi) / t) - 1);
     if (!(a <= b)) return {0, -1};
@@ -211,7 +213,8 @@ std::vector<std::vector<const TileStroke*>> strokes_by_tile(const std::vector<Ti
     const auto [r0, r1] = span(s.min_y, s.max_y, range.first_row, range.end_row);
     for (std::int64_t r = r0; r <= r1; ++r)
       for (std::int64_t c = c0; c <= c1; ++c)
-        cells[std::size_t((r - range.first_row) * columns + (c - range.first_column))].push_back(&s);
+        cells[std::size_t((r - range.first_row) * columns + (c - range.first_column))].push_back(
+            &s);
   }
   return cells;
 }

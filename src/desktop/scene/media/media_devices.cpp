@@ -15,9 +15,12 @@ struct KindKeys {
 
 KindKeys keys_of(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::Camera: return {"cameraDevices", "cameraSelectedId", "摄像头"};
-    case DeviceKind::Microphone: return {"micDevices", "micSelectedId", "麦克风"};
-    case DeviceKind::Speaker: break;
+    case DeviceKind::Camera:
+      return {"cameraDevices", "cameraSelectedId", "摄像头"};
+    case DeviceKind::Microphone:
+      return {"micDevices", "micSelectedId", "麦克风"};
+    case DeviceKind::Speaker:
+      break;
   }
   return {"speakerDevices", "speakerSelectedId", "扬声器"};
 }
@@ -44,7 +47,7 @@ std::vector<MediaDevice> MediaSession::devices(DeviceKind kind) const {
                               : kind == DeviceKind::Microphone ? microphone_id
                                                                : speaker_id;
   const std::string* in_use = text_key(status, keys.selected);
-  const std::string_view wanted = !chosen.empty() ? std::string_view(chosen)
+  const std::string_view wanted = !chosen.empty()     ? std::string_view(chosen)
                                   : in_use != nullptr ? std::string_view(*in_use)
                                                       : std::string_view();
   for (const Json& device : *list) {
@@ -64,7 +67,8 @@ std::string MediaSession::device_label(DeviceKind kind) const {
     case DeviceKind::Microphone:
       return device_label(status, workspace::ui::DeviceKind::microphone, microphone_id,
                           microphone_name);
-    case DeviceKind::Speaker: break;
+    case DeviceKind::Speaker:
+      break;
   }
   return device_label(status, workspace::ui::DeviceKind::speaker, speaker_id, speaker_name);
 }

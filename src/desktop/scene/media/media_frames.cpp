@@ -37,7 +37,8 @@ std::vector<FrameKey> MediaSession::users_with_video(const std::vector<FrameKey>
   if (unsigned_key(status, "phase") != kPhaseInRoom) return out;
   for (const FrameKey& key : keys) {
     const bool own = key.second == user_id;
-    if (own ? true_key(status, "camera") && camera.health <= CameraHealth::Live : true_key(status, "remoteVideo"))
+    if (own ? true_key(status, "camera") && camera.health <= CameraHealth::Live
+            : true_key(status, "remoteVideo"))
       out.push_back(key);
   }
   return out;
@@ -148,11 +149,15 @@ void MediaSession::refresh_screen_sources(Cx& cx) {
   listing_sources_ = true;
   // The backend stays alive with the job even when the call is left meanwhile.
   std::shared_ptr<CallBackend> backend = call->backend;
-  source_listing_ = cx.spawn([backend](gui::WeakEntity<MediaSession> weak, gui::App& app) -> gui::Task<void> {
-    gui::Task<ScreenSourceList> job = app.background().spawn([backend] { return decoded_sources(*backend); });
-    ScreenSourceList list = co_await job;
-    (void)weak.update(app, [&](MediaSession& m, Cx& mcx) { m.take_screen_sources(std::move(list), backend.get(), mcx); });
-  });
+  source_listing_ =
+      cx.spawn([backend](gui::WeakEntity<MediaSession> weak, gui::App& app) -> gui::Task<void> {
+        gui::Task<ScreenSourceList> job =
+            app.background().spawn([backend] { return decoded_sources(*backend); });
+        ScreenSourceList list = co_await job;
+        (void)weak.update(app, [&](MediaSession& m, Cx& mcx) {
+          m.take_screen_sources(std::move(list), backend.get(), mcx);
+        });
+      });
 }
 
 void MediaSession::take_screen_sources(ScreenSourceList list, const CallBackend* from, Cx& cx) {

@@ -53,10 +53,14 @@ std::optional<std::string> screen_notice_for(const Json& error, const Json& stop
   if (error.is_number_integer()) {
     const auto code = error.get<std::int64_t>();
     switch (code) {
-      case -102016: return "对方正在共享屏幕，等对方结束后再共享";
-      case -102015: return "这节课没有开放你的屏幕共享权限";
-      case -7001: return "系统停止了屏幕共享";
-      default: return "屏幕共享未能开始（" + std::to_string(code) + "），请重新选择要共享的内容";
+      case -102016:
+        return "对方正在共享屏幕，等对方结束后再共享";
+      case -102015:
+        return "这节课没有开放你的屏幕共享权限";
+      case -7001:
+        return "系统停止了屏幕共享";
+      default:
+        return "屏幕共享未能开始（" + std::to_string(code) + "），请重新选择要共享的内容";
     }
   }
   if (stop_reason.is_number_integer() && stop_reason.get<std::int64_t>() == 1) {
@@ -95,7 +99,9 @@ void MediaSession::changed(Cx& cx) {
   cx.notify();
 }
 
-std::uint64_t MediaSession::phase() const { return unsigned_key(status, "phase").value_or(0); }
+std::uint64_t MediaSession::phase() const {
+  return unsigned_key(status, "phase").value_or(0);
+}
 
 bool MediaSession::screen_busy() const {
   const Json* remote = member(status, "remoteScreen");
@@ -146,8 +152,8 @@ std::expected<void, std::string> MediaSession::join(
   user_id = credentials.user_id;
   call_id = id;
   clear_frames(cx);
-  record("native-join", Json{{"synthetic", synthetic}, {"audio", microphone_on},
-                             {"video", camera_on}});
+  record("native-join",
+         Json{{"synthetic", synthetic}, {"audio", microphone_on}, {"video", camera_on}});
   const bool synthetic_screen = synthetic && std::getenv("WEXA_MEDIA_SCREEN_CAPTURE") == nullptr;
   backend.enter_room(room, microphone_on, camera_on, synthetic, synthetic_screen);
   apply_status(cx);
@@ -155,8 +161,8 @@ std::expected<void, std::string> MediaSession::join(
 }
 
 std::expected<void, std::string> MediaSession::join_named_room(const std::string& id,
-                                                               bool synthetic,
-                                                               std::intptr_t window, Cx& cx) {
+                                                               bool synthetic, std::intptr_t window,
+                                                               Cx& cx) {
   if (call && call->backend->phase() != kPhaseIdle) return std::unexpected(kCallInProgress);
   if (!rtc_auth::valid_user_id(room)) return std::unexpected(kBadRoomName);
 #ifdef PELU_MEDIA_TEST_CALLS
@@ -201,8 +207,8 @@ std::expected<void, std::string> MediaSession::update_media_grant(
   return {};
 }
 
-void MediaSession::set_media_permissions(const std::string& id, bool audio, bool video,
-                                         bool screen, Cx& cx) {
+void MediaSession::set_media_permissions(const std::string& id, bool audio, bool video, bool screen,
+                                         Cx& cx) {
   if (call_id != id) return;
   const bool mic = audio && (microphone_on || microphone_restore);
   const bool restore = !audio && (microphone_on || microphone_restore);
@@ -261,8 +267,8 @@ void MediaSession::restart_camera(Cx& cx) {
 
 void MediaSession::test_speaker() {
   bool played = false;
-  const auto folder = services_.speaker_folder ? services_.speaker_folder
-                                               : private_runtime_folder();
+  const auto folder =
+      services_.speaker_folder ? services_.speaker_folder : private_runtime_folder();
   if (folder) {
     if (const auto path = write_speaker_test(*folder); path && call) {
       const Answer answer = call->backend->test_speaker(path->string(), kSpeakerTestMs);

@@ -17,7 +17,7 @@ namespace scene::media {
 namespace {
 
 native::call::RtcCredentials native_credentials(const CallCredentials& c) {
-  return {c.app_id,     c.user_id,   c.user_sig,  c.private_map_key,
+  return {c.app_id,     c.user_id,   c.user_sig,    c.private_map_key,
           c.signalling, c.feed_main, c.feed_screen, c.feed_key};
 }
 
@@ -39,7 +39,9 @@ std::uint8_t phase_of(const Json& status) {
 NativeCall::NativeCall(const CallCredentials& credentials, native::call::HostHandle host)
     : call_(native_credentials(credentials), std::move(host)) {}
 
-std::uint8_t NativeCall::phase() { return phase_of(status()); }
+std::uint8_t NativeCall::phase() {
+  return phase_of(status());
+}
 
 void NativeCall::enter_room(std::string_view room, bool audio, bool video, bool synthetic,
                             bool synthetic_screen) {
@@ -48,16 +50,22 @@ void NativeCall::enter_room(std::string_view room, bool audio, bool video, bool 
   (void)call_.enter_room(room, flags);  // the callers' checks keep NUL out
 }
 
-void NativeCall::exit_room() { call_.exit_room(); }
+void NativeCall::exit_room() {
+  call_.exit_room();
+}
 
 Answer NativeCall::update_private_map_key(std::string_view key) {
   if (auto refused = refuse_nul(key); !refused) return refused;
   return call_.update_private_map_key(key);
 }
 
-void NativeCall::set_microphone(bool on) { call_.set_microphone(on); }
+void NativeCall::set_microphone(bool on) {
+  call_.set_microphone(on);
+}
 
-void NativeCall::set_camera(bool on) { call_.set_camera(on); }
+void NativeCall::set_camera(bool on) {
+  call_.set_camera(on);
+}
 
 Answer NativeCall::select_camera(std::string_view device_id) {
   if (auto refused = refuse_nul(device_id); !refused) return refused;
@@ -104,14 +112,14 @@ ScreenSources NativeCall::screen_sources() {
       const auto name = entry.find("name");
       if (name != entry.end() && name->is_string()) source.name = name->get<std::string>();
       const auto kind = entry.find("kind");
-      source.window = kind != entry.end() && kind->is_string() && kind->get<std::string>() == "window";
+      source.window =
+          kind != entry.end() && kind->is_string() && kind->get<std::string>() == "window";
     }
     buffer.resize(kThumbnailBytes);
     int width = 0;
     int height = 0;
-    const int n = wexa_rtc_source_thumbnail(host, i, buffer.data(),
-                                            static_cast<std::uint32_t>(buffer.size()), &width,
-                                            &height);
+    const int n = wexa_rtc_source_thumbnail(
+        host, i, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &width, &height);
     if (n > 0 && width > 0 && height > 0 &&
         std::uint64_t(width) * std::uint64_t(height) * 4 <= static_cast<std::uint64_t>(n)) {
       buffer.resize(std::size_t(width) * std::size_t(height) * 4);
@@ -128,7 +136,9 @@ bool NativeCall::set_screen_share(std::uint32_t index) {
   return wexa_rtc_start_screen_share(call_.host().get(), index) == 1;
 }
 
-void NativeCall::stop_screen_share() { wexa_rtc_stop_screen_share(call_.host().get()); }
+void NativeCall::stop_screen_share() {
+  wexa_rtc_stop_screen_share(call_.host().get());
+}
 
 std::optional<VideoFrame> NativeCall::screen_frame(std::uint64_t last,
                                                    std::vector<std::uint8_t>& buffer) {
@@ -136,19 +146,21 @@ std::optional<VideoFrame> NativeCall::screen_frame(std::uint64_t last,
   int width = 0;
   int height = 0;
   std::uint64_t sequence = 0;
-  const int n = wexa_rtc_screen_frame(call_.host().get(), last, buffer.data(),
-                                      static_cast<std::uint32_t>(buffer.size()), &width, &height,
-                                      &sequence);
+  const int n =
+      wexa_rtc_screen_frame(call_.host().get(), last, buffer.data(),
+                            static_cast<std::uint32_t>(buffer.size()), &width, &height, &sequence);
   if (n < 1 || width < 1 || height < 1 || sequence <= last) return std::nullopt;
   const std::uint64_t need = std::uint64_t(width) * std::uint64_t(height) * 4;
   if (need > static_cast<std::uint64_t>(n)) return std::nullopt;
-  VideoFrame frame{sequence, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                   {}};
+  VideoFrame frame{
+      sequence, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
   frame.pixels.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(need));
   return frame;
 }
 
-Json NativeCall::status() { return call_.status(); }
+Json NativeCall::status() {
+  return call_.status();
+}
 
 bool HostMessages::send_message(int command, std::span<const std::uint8_t> data) {
   return wexa_rtc_send_message(host_.get(), command, data.data(),
@@ -163,7 +175,9 @@ std::size_t HostMessages::receive_message(int command, std::span<char> sender,
                                   static_cast<std::uint32_t>(data.size()));
 }
 
-std::string HostMessages::status() { return native::owned_text(wexa_rtc_status(host_.get())); }
+std::string HostMessages::status() {
+  return native::owned_text(wexa_rtc_status(host_.get()));
+}
 
 CallParts native_join(std::intptr_t window, const CallCredentials& credentials,
                       const std::optional<realtime::RelayEndpoint>& relay) {
@@ -177,12 +191,12 @@ CallParts native_join(std::intptr_t window, const CallCredentials& credentials,
       media_diagnostics::record("event-relay-socket-failed", nullptr);
     }
   }
-  auto room_messages = std::make_shared<transport::trtc::TrtcTransport>(
-      std::make_shared<HostMessages>(host));
+  auto room_messages =
+      std::make_shared<transport::trtc::TrtcTransport>(std::make_shared<HostMessages>(host));
   CallParts parts;
   parts.backend = std::make_shared<NativeCall>(credentials, host);
-  parts.transport = transport::dual::paths_from_env(std::move(room_messages),
-                                                    std::move(relay_transport));
+  parts.transport =
+      transport::dual::paths_from_env(std::move(room_messages), std::move(relay_transport));
   return parts;
 }
 

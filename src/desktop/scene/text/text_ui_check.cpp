@@ -26,8 +26,8 @@ struct Failure {
   std::string message;
 };
 
-#define TEXT_CHECK(condition)                                   \
-  do {                                                          \
+#define TEXT_CHECK(condition)                                         \
+  do {                                                                \
     if (!(condition)) throw Failure{"assertion failed: " #condition}; \
   } while (0)
 
@@ -247,7 +247,8 @@ class TextUiCheck {
         require(id_.has_value());
         b.text_tool_press(120, 160, id_, w, cx);
         require(b.text_editor.has_value());
-        edit_input(w, [](TextInput& t, gui::Window&, TextInput::Cx& c) { t.set_text("改过的文字", c); });
+        edit_input(
+            w, [](TextInput& t, gui::Window&, TextInput::Cx& c) { t.set_text("改过的文字", c); });
         b.apply_text_action(text_edit::kFirstFont + 1, cx);
         b.apply_text_action(text_edit::kBold, cx);
         check_equal(input().font, TextFont(TextFont::Kai), "the editor types in Kai");
@@ -291,7 +292,8 @@ class TextUiCheck {
         const Vec2 start = editor().object.frame.position;
         band_press(false, 0, 400, 300);
         if (!move(402, 301)) throw Failure{"the band press did not take the pointer"};
-        check_equal(editor().object.frame.position, start, "a press that hardly moved moved the box");
+        check_equal(editor().object.frame.position, start,
+                    "a press that hardly moved moved the box");
         move(460, 330);
         const Vec2 moved = editor().object.frame.position;
         if (!near(moved.x, start.x + 60 / z) || !near(moved.y, start.y + 30 / z))
@@ -349,7 +351,8 @@ class TextUiCheck {
         b.model.scroll_to_page(19);
         b.text_tool_press(100, 100, std::nullopt, w, cx);
         require(b.text_editor.has_value());
-        edit_input(w, [](TextInput& t, gui::Window&, TextInput::Cx& c) { t.set_text("第二十页", c); });
+        edit_input(w,
+                   [](TextInput& t, gui::Window&, TextInput::Cx& c) { t.set_text("第二十页", c); });
         b.finish_text_edit(cx);
         require(!b.model.doc.objects.empty());
         const SceneObject& last = b.model.doc.objects[b.model.doc.objects.size() - 1];

@@ -37,7 +37,8 @@ std::expected<NativePlayer, std::string> open_player(std::string_view path, doub
   if (!std::filesystem::is_regular_file(file, ec)) {
     return std::unexpected(std::string(kMissingFile));
   }
-  ::VideoPlayer* handle = wexa_video_open(file.c_str(), std::isfinite(start) && start > 0 ? start : 0);
+  ::VideoPlayer* handle =
+      wexa_video_open(file.c_str(), std::isfinite(start) && start > 0 ? start : 0);
   if (!handle) return std::unexpected(std::string(kMissingFile));
   return NativePlayer(handle);
 }
@@ -52,20 +53,29 @@ VideoStatus status_from_text(std::string_view text) {
   auto flag = [&](const char* key, bool& out) {
     auto it = j.find(key);
     if (it == j.end()) return;
-    if (!it->is_boolean()) { ok = false; return; }
+    if (!it->is_boolean()) {
+      ok = false;
+      return;
+    }
     out = it->get<bool>();
   };
   auto number = [&](const char* key, double& out) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null()) return;  // a non-finite value is written as null
-    if (!it->is_number()) { ok = false; return; }
+    if (!it->is_number()) {
+      ok = false;
+      return;
+    }
     const double v = it->get<double>();
     out = std::isfinite(v) ? v : 0;
   };
   auto size = [&](const char* key, std::uint32_t& out) {
     auto it = j.find(key);
     if (it == j.end()) return;
-    if (!it->is_number_unsigned() || it->get<std::uint64_t>() > 0xFFFFFFFFu) { ok = false; return; }
+    if (!it->is_number_unsigned() || it->get<std::uint64_t>() > 0xFFFFFFFFu) {
+      ok = false;
+      return;
+    }
     out = static_cast<std::uint32_t>(it->get<std::uint64_t>());
   };
   flag("ready", s.ready);

@@ -137,9 +137,9 @@ bool VideoSmoke::step(Board& b, Board::Cx& cx) {
         return false;
       const auto& one = video_of(b, first_);
       require(std::fabs(one.state.position - paused_at_) < 0.1, "instances share playback state");
-      require_equal(SoundTriple{two.state.muted, volume_percent(two.state.volume),
-                                one.state.volume},
-                    SoundTriple{true, 40, 1.0}, "instances share their volume");
+      require_equal(
+          SoundTriple{two.state.muted, volume_percent(two.state.volume), one.state.volume},
+          SoundTriple{true, 40, 1.0}, "instances share their volume");
       b.model.set_tool(Tool::Pen);
       const Vec2 at = unwrap(b.model.doc.get(second_))->frame.position;
       b.model.pointer_down(at.x + 40, at.y + 40);
@@ -169,8 +169,8 @@ bool VideoSmoke::step(Board& b, Board::Cx& cx) {
     }
     case 8: {
       const auto& two = video_of(b, second_);
-      if (!two.state.ready || two.state.seeking || std::fabs(two.state.position - paused_at_) > 0.2 ||
-          !two.image)
+      if (!two.state.ready || two.state.seeking ||
+          std::fabs(two.state.position - paused_at_) > 0.2 || !two.image)
         return false;
       require(!two.state.playing, "undo auto-played video");
       require_equal(b.model.doc.objects.size(), std::size_t{3}, "undo restores both objects");
@@ -223,14 +223,15 @@ gui::AnyView start_video_smoke(gui::Window& window, gui::App& app, check_support
   const auto [media, board] = checks::new_bare_board(app);
   check_support::start_check(
       app, std::move(end),
-      [&app, handle = window.handle(), board, media](check_support::Waits& waits) -> gui::Task<void> {
+      [&app, handle = window.handle(), board,
+       media](check_support::Waits& waits) -> gui::Task<void> {
         VideoSmoke smoke(test_video_path(), media, app.foreground().now());
         co_await check_support::run_steps(
             app, handle, waits,
             {kVideoSmokeLimit, 60ms,
              [&] { return fmt::format("video smoke timeout at {}", smoke.stage()); }},
-            check_support::entity_step(
-                board, [&](Board& b, Board::Cx& cx) { return smoke.step(b, cx); }));
+            check_support::entity_step(board,
+                                       [&](Board& b, Board::Cx& cx) { return smoke.step(b, cx); }));
       });
   return gui::AnyView(board);
 }

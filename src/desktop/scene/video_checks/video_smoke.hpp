@@ -24,8 +24,7 @@ std::filesystem::path test_video_path();
 
 class VideoSmoke {
  public:
-  VideoSmoke(std::filesystem::path path, gui::Entity<media::MediaSession> media,
-             gui::TimePoint now)
+  VideoSmoke(std::filesystem::path path, gui::Entity<media::MediaSession> media, gui::TimePoint now)
       : path_(std::move(path)), media_(std::move(media)), step_started_(now) {}
   // True once the result line is written.
   bool step(Board& board, Board::Cx& cx);

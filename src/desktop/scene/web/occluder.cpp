@@ -14,6 +14,8 @@ void Occluder::prepaint(gui::Window& window, gui::App& app) {
   child_->prepaint(window, app);
 }
 
-void Occluder::paint(gui::Window& window, gui::App& app) { child_->paint(window, app); }
+void Occluder::paint(gui::Window& window, gui::App& app) {
+  child_->paint(window, app);
+}
 
 }  // namespace scene::web

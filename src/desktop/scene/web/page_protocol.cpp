@@ -19,8 +19,7 @@ Json volume_message(bool muted, std::uint8_t percent) {
 
 bool post_message(void* page, const Json& message) {
   if (!page) return false;
-  const std::string text =
-      message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (text.find('\0') != std::string::npos) return false;
   wexa_web_post_message(page, text.c_str());
   return true;
@@ -66,16 +65,26 @@ bool read_field(native::WebStatus& s, std::size_t index, const Plain& v) {
     return true;
   };
   switch (index) {
-    case 0: return flag(s.ready);
-    case 1: return flag(s.interactive);
-    case 2: return flag(s.shown);
-    case 3: return count(s.frames);
-    case 4: return flag(s.nonblank);
-    case 5: return count(s.crashes);
-    case 6: return text(s.error);
-    case 7: return text(s.title);
-    case 8: return text(s.url);
-    default: return true;
+    case 0:
+      return flag(s.ready);
+    case 1:
+      return flag(s.interactive);
+    case 2:
+      return flag(s.shown);
+    case 3:
+      return count(s.frames);
+    case 4:
+      return flag(s.nonblank);
+    case 5:
+      return count(s.crashes);
+    case 6:
+      return text(s.error);
+    case 7:
+      return text(s.title);
+    case 8:
+      return text(s.url);
+    default:
+      return true;
   }
 }
 
@@ -85,14 +94,17 @@ std::optional<Plain> parse_strict(std::string_view text) {
   bool repeated = false;
   auto check = [&](int, Plain::parse_event_t event, Plain& parsed) {
     switch (event) {
-      case Plain::parse_event_t::object_start: seen.emplace_back(); break;
+      case Plain::parse_event_t::object_start:
+        seen.emplace_back();
+        break;
       case Plain::parse_event_t::object_end:
         if (!seen.empty()) seen.pop_back();
         break;
       case Plain::parse_event_t::key:
         if (!seen.empty() && !seen.back().insert(parsed.get<std::string>()).second) repeated = true;
         break;
-      default: break;
+      default:
+        break;
     }
     return true;
   };
@@ -134,8 +146,7 @@ std::optional<PageMessage> read_page_message(std::string_view text, const PageOr
   // Nothing deeper than the bound is kept: a state nested past it arrives cut at one level
   // below what the state check allows, so the check names it too deep and nothing walks more.
   Json j = Json::parse(
-      text, [](int depth, Json::parse_event_t, Json&) { return depth <= kMaxMessageDepth; },
-      false);
+      text, [](int depth, Json::parse_event_t, Json&) { return depth <= kMaxMessageDepth; }, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) return std::nullopt;
@@ -157,7 +168,8 @@ std::optional<PageMessage> read_page_message(std::string_view text, const PageOr
     auto turn = j.find("turn");
     auto pages = j.find("pages");
     if (turn != j.end() && turn->is_boolean() && turn->get<bool>() && pages != j.end() &&
-        pages->is_number_integer() && (pages->is_number_unsigned() || pages->get<std::int64_t>() >= 0)) {
+        pages->is_number_integer() &&
+        (pages->is_number_unsigned() || pages->get<std::int64_t>() >= 0)) {
       c.turn_pages = pages->get<std::uint64_t>();
     }
     return c;
@@ -178,9 +190,8 @@ std::optional<PageMessage> read_page_message(std::string_view text, const PageOr
   }
   if (kind == "error") {
     auto m = j.find("message");
-    const std::string message = m != j.end() && m->is_string()
-                                    ? m->get<std::string>()
-                                    : std::string(kCoursewareError);
+    const std::string message =
+        m != j.end() && m->is_string() ? m->get<std::string>() : std::string(kCoursewareError);
     return Error{cut_code_points(message, kErrorCodePoints)};
   }
   if (kind == "pointer") return Pointer{};

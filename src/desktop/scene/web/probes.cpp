@@ -50,7 +50,8 @@ void register_overlay_rect(std::vector<gui::Bounds>& rects, gui::Bounds bounds,
   const float top = std::max(bounds.origin.y, mask.origin.y);
   const float right = std::min(bounds.right(), mask.right());
   const float bottom = std::min(bounds.bottom(), mask.bottom());
-  if (right - left > 0 && bottom - top > 0) rects.push_back({{left, top}, {right - left, bottom - top}});
+  if (right - left > 0 && bottom - top > 0)
+    rects.push_back({{left, top}, {right - left, bottom - top}});
 }
 
 }  // namespace scene::web

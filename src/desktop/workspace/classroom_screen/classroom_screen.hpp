@@ -52,7 +52,9 @@ template <class V, class Pick>
 gui::Div source_tile(const Source& source, gui::Context<V>& cx, Pick on_pick) {
   const std::uint32_t index = source.index;
   return ui::button_shell(gui::ElementId("screen-source", index), cx,
-                          [index, on_pick](V& v, gui::Window& w, gui::Context<V>& c) { on_pick(v, index, w, c); })
+                          [index, on_pick](V& v, gui::Window& w, gui::Context<V>& c) {
+                            on_pick(v, index, w, c);
+                          })
       .flex_col()
       .w(gui::px(200))
       .p(gui::px(0))
@@ -65,8 +67,8 @@ gui::Div source_tile(const Source& source, gui::Context<V>& cx, Pick on_pick) {
 
 // The titled column of one kind's tiles, wrapped in rows; nothing when none is of that kind.
 template <class V, class Pick>
-std::optional<gui::Div> source_section(std::span<const Source> sources, bool windows, const char* title,
-                                       gui::Context<V>& cx, Pick on_pick) {
+std::optional<gui::Div> source_section(std::span<const Source> sources, bool windows,
+                                       const char* title, gui::Context<V>& cx, Pick on_pick) {
   gui::Div tiles = ui::row().flex_wrap().items_start().gap(gui::rems(0.75f));
   bool any = false;
   for (const Source& source : sources) {
@@ -90,22 +92,26 @@ gui::Div source_picker(std::span<const Source> sources, bool permission, float b
     body.child(ui::text(kNoSourcesText, 12, ui::palette::kMuted));
   } else {
     gui::Div list = ui::column().id("screen-sources").gap(gui::rems(1.25f));
-    if (auto screens = source_section(sources, false, "屏幕", cx, on_pick)) list.child(std::move(*screens));
-    if (auto windows = source_section(sources, true, "窗口", cx, on_pick)) list.child(std::move(*windows));
+    if (auto screens = source_section(sources, false, "屏幕", cx, on_pick))
+      list.child(std::move(*screens));
+    if (auto windows = source_section(sources, true, "窗口", cx, on_pick))
+      list.child(std::move(*windows));
     body.child(std::move(list));
   }
-  gui::Div title = ui::row()
-                       .gap(gui::rems(0.5f))
-                       .child(ui::text("选择要共享的内容", 15, ui::palette::kInk).font_weight(ui::kSemibold))
-                       .child(gui::div().flex_1())
-                       .child(ui::icon_label_button("close-screen-picker", "close", "取消", false, false, cx,
-                                                    on_close));
-  gui::Div dialog =
-      detail::dialog_body(std::move(title), std::move(body), picker_width(board_width), picker_max_height(board_height));
-  dialog.on_mouse_down_out([weak = cx.weak_entity(), on_close](const gui::MouseDownEvent&, gui::Window& w, gui::App& a) {
-    (void)weak.update(a, [&](V& v, gui::Context<V>& c) { on_close(v, w, c); });
-    w.stop_propagation();
-  });
+  gui::Div title =
+      ui::row()
+          .gap(gui::rems(0.5f))
+          .child(ui::text("选择要共享的内容", 15, ui::palette::kInk).font_weight(ui::kSemibold))
+          .child(gui::div().flex_1())
+          .child(ui::icon_label_button("close-screen-picker", "close", "取消", false, false, cx,
+                                       on_close));
+  gui::Div dialog = detail::dialog_body(std::move(title), std::move(body),
+                                        picker_width(board_width), picker_max_height(board_height));
+  dialog.on_mouse_down_out(
+      [weak = cx.weak_entity(), on_close](const gui::MouseDownEvent&, gui::Window& w, gui::App& a) {
+        (void)weak.update(a, [&](V& v, gui::Context<V>& c) { on_close(v, w, c); });
+        w.stop_propagation();
+      });
   return gui::div()
       .id("screen-picker")
       .absolute()

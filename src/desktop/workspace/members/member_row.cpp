@@ -43,14 +43,14 @@ gui::Div member_row(const CourseMember& member, bool busy, gui::Context<MembersV
   if (!member.account_available) card.child(ui::text("账号不可用", 12, ui::palette::kMuted));
   if (member_has_action(member)) {
     const bool removed = member.enrollment.status == "removed";
-    gui::Div button =
-        ui::text_button("member-" + member.enrollment.user_id, removed ? "恢复报名" : "移除", false,
-                        cx, [member](MembersView& v, gui::Window&, MembersView::Cx& c) {
-                          if (v.busy) return;
-                          v.pending_change = member;
-                          c.notify();
-                        })
-            .text_color(ui::color(ui::palette::kAccent));
+    gui::Div button = ui::text_button("member-" + member.enrollment.user_id,
+                                      removed ? "恢复报名" : "移除", false, cx,
+                                      [member](MembersView& v, gui::Window&, MembersView::Cx& c) {
+                                        if (v.busy) return;
+                                        v.pending_change = member;
+                                        c.notify();
+                                      })
+                          .text_color(ui::color(ui::palette::kAccent));
     if (busy) button.opacity(0.45f);
     card.child(std::move(button));
   }

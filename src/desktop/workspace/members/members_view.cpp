@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "desktop/gui/app/context_impl.hpp"
 #include "core/base/utf8.hpp"
+#include "desktop/gui/app/context_impl.hpp"
 
 namespace workspace::members {
 MembersView MembersView::make(control::ControlClient client, std::string tenant_id,
@@ -40,11 +40,12 @@ void MembersView::start(std::string running_text, Work work, Cx& cx) {
 void MembersView::load_members(Cx& cx) {
   // The first load is asked for while the view already shows it as running.
   if (busy && task_.valid()) return;
-  start("正在读取课程成员…",
-        [client = client, tenant = tenant_id, course = course_id] {
-          return load_course_members(client, tenant, course);
-        },
-        cx);
+  start(
+      "正在读取课程成员…",
+      [client = client, tenant = tenant_id, course = course_id] {
+        return load_course_members(client, tenant, course);
+      },
+      cx);
 }
 
 void MembersView::send_invitation(Cx& cx) {
@@ -57,11 +58,12 @@ void MembersView::send_invitation(Cx& cx) {
   }
   last_invited_email.reset();
   if (busy) return;
-  start("正在发送邀请…",
-        [client = client, tenant = tenant_id, course = course_id, email = std::move(email)] {
-          return post_invitation(client, tenant, course, email);
-        },
-        cx);
+  start(
+      "正在发送邀请…",
+      [client = client, tenant = tenant_id, course = course_id, email = std::move(email)] {
+        return post_invitation(client, tenant, course, email);
+      },
+      cx);
 }
 
 void MembersView::change_enrollment(CourseMember member, Cx& cx) {
@@ -69,11 +71,12 @@ void MembersView::change_enrollment(CourseMember member, Cx& cx) {
   const bool restore = is_restore(member);
   if (restore && !member.account_available) return;
   if (busy) return;
-  start(restore ? "正在恢复报名…" : "正在移除学生…",
-        [client = client, tenant = tenant_id, course = course_id, member = std::move(member)] {
-          return set_status_and_reload(client, tenant, course, member);
-        },
-        cx);
+  start(
+      restore ? "正在恢复报名…" : "正在移除学生…",
+      [client = client, tenant = tenant_id, course = course_id, member = std::move(member)] {
+        return set_status_and_reload(client, tenant, course, member);
+      },
+      cx);
 }
 
 void MembersView::apply_result(MembersTaskResult result, Cx& cx) {

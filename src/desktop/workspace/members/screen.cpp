@@ -21,8 +21,8 @@ constexpr float kRowHeight = kCardHeight + 8;  // the card and the list's 0.5 re
 
 // A text button of this view: dimmed and inert while an operation runs.
 template <class F>
-gui::Div view_button(const char* id, const char* label, bool filled, bool busy,
-                     MembersView::Cx& cx, F action) {
+gui::Div view_button(const char* id, const char* label, bool filled, bool busy, MembersView::Cx& cx,
+                     F action) {
   gui::Div button = ui::text_button(id, label, filled, cx,
                                     [action](MembersView& v, gui::Window&, MembersView::Cx& c) {
                                       if (v.busy) return;
@@ -56,9 +56,9 @@ gui::Div tools(const MembersView& view, MembersView::Cx& cx) {
       .child(ui::text_string(fmt::format("已移除 {} 位", view.removed_students()), 13,
                              palette::kMuted))
       .child(gui::div().flex_grow())
-      .child(view_button("members-filter", view.show_removed ? "隐藏已移除" : "显示已移除", false,
-                         view.busy, cx,
-                         [](MembersView& v, MembersView::Cx&) { v.show_removed = !v.show_removed; }))
+      .child(view_button(
+          "members-filter", view.show_removed ? "隐藏已移除" : "显示已移除", false, view.busy, cx,
+          [](MembersView& v, MembersView::Cx&) { v.show_removed = !v.show_removed; }))
       .child(gui::div().w(px(280)).child(view.email_input))
       .child(view_button("members-invite", "发送邀请", true, view.busy, cx,
                          [](MembersView& v, MembersView::Cx& c) { v.send_invitation(c); })
@@ -85,9 +85,9 @@ gui::Div confirmation(const CourseMember& member, bool busy, MembersView::Cx& cx
       .bg(ui::color(palette::kWhite))
       .border(1)
       .border_color(ui::color(palette::kLine))
-      .child(ui::text_string(fmt::format("{} {}？", restore ? "恢复报名：" : "移除学生：",
-                                         member.display_name),
-                             16, palette::kInk))
+      .child(ui::text_string(
+          fmt::format("{} {}？", restore ? "恢复报名：" : "移除学生：", member.display_name), 16,
+          palette::kInk))
       .child(ui::text(restore ? "恢复后可参加后续课堂，已被移除的旧课堂不会恢复。"
                               : "学生将失去本课程访问权限；如正在上课，会退出当前课堂。",
                       13, palette::kMuted))
@@ -99,38 +99,36 @@ gui::Div confirmation(const CourseMember& member, bool busy, MembersView::Cx& cx
                                       if (v.pending_change)
                                         v.change_enrollment(*v.pending_change, c);
                                     }))
-                 .child(view_button("members-cancel", "取消", false, busy, cx,
-                                    [](MembersView& v, MembersView::Cx&) {
-                                      v.pending_change.reset();
-                                    })));
+                 .child(view_button(
+                     "members-cancel", "取消", false, busy, cx,
+                     [](MembersView& v, MembersView::Cx&) { v.pending_change.reset(); })));
 }
 
 gui::Div member_list(const MembersView& view, MembersView::Cx& cx) {
   auto listed = std::make_shared<const std::vector<std::size_t>>(
       listed_members(view.members, view.show_removed));
-  gui::Div column = ui::column().id("member-list").items_stretch().gap(rems(0.5f)).flex_grow().min_h(
-      px(0));
+  gui::Div column =
+      ui::column().id("member-list").items_stretch().gap(rems(0.5f)).flex_grow().min_h(px(0));
   if (view.loaded && view.students_in_course() == 0)
     column.child(ui::text("还没有在读学生。填写对方邮箱发送邀请，对方同意后加入课程。", 14,
                           palette::kMuted));
   gui::WeakEntity<MembersView> weak = cx.weak_entity();
-  column.child(gui::uniform_list("member-rows", listed->size(), kRowHeight,
-                                 [weak, listed](std::size_t begin, std::size_t end, gui::Window&,
-                                                gui::App& app) {
-                                   std::vector<gui::AnyElement> rows;
-                                   (void)weak.update(app, [&](MembersView& v, MembersView::Cx& c) {
-                                     for (std::size_t i = begin; i < end; ++i) {
-                                       const std::size_t at = (*listed)[i];
-                                       if (at >= v.members.size()) break;
-                                       rows.push_back(gui::into_element(
-                                           gui::div()
-                                               .h(px(kRowHeight))
-                                               .child(member_row(v.members[at], v.busy, c)
-                                                          .h(px(kCardHeight)))));
-                                     }
-                                   });
-                                   return rows;
-                                 })
+  column.child(gui::uniform_list(
+                   "member-rows", listed->size(), kRowHeight,
+                   [weak, listed](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
+                     std::vector<gui::AnyElement> rows;
+                     (void)weak.update(app, [&](MembersView& v, MembersView::Cx& c) {
+                       for (std::size_t i = begin; i < end; ++i) {
+                         const std::size_t at = (*listed)[i];
+                         if (at >= v.members.size()) break;
+                         rows.push_back(gui::into_element(
+                             gui::div()
+                                 .h(px(kRowHeight))
+                                 .child(member_row(v.members[at], v.busy, c).h(px(kCardHeight)))));
+                       }
+                     });
+                     return rows;
+                   })
                    .track_scroll(view.list_scroll)
                    .flex_grow()
                    .min_h(px(0)));

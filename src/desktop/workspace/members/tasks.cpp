@@ -4,7 +4,9 @@
 
 namespace workspace::members {
 
-bool is_restore(const CourseMember& member) { return member.enrollment.status == "removed"; }
+bool is_restore(const CourseMember& member) {
+  return member.enrollment.status == "removed";
+}
 
 const char* change_done_text(bool restore) {
   return restore ? "报名已恢复，可参加后续课堂" : "学生已移除，课堂访问已撤销";

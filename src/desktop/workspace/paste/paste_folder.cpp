@@ -1,11 +1,11 @@
 #include "desktop/workspace/paste/paste_folder.hpp"
 
-#include "core/base/private_file.hpp"
-#include "core/base/uuid.hpp"
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include "core/base/private_file.hpp"
+#include "core/base/uuid.hpp"
 
 namespace workspace::paste {
 
@@ -21,7 +21,7 @@ bool is_own_folder(const fs::path& path, struct stat& info) {
 // ours, tightened to 0700 when it is ours but open to others.
 std::expected<void, std::string> ensure_private_folder(const fs::path& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected("mkdir");
-  struct stat info{};
+  struct stat info {};
   if (!is_own_folder(path, info)) return std::unexpected("not a private folder");
   if ((info.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)
     return std::unexpected("not a private folder");
@@ -39,16 +39,18 @@ std::expected<fs::path, std::string> private_temp_folder() {
   return folder;
 }
 
-void remove_old_paste_folders(const fs::path& paste_root, std::chrono::system_clock::time_point now) {
+void remove_old_paste_folders(const fs::path& paste_root,
+                              std::chrono::system_clock::time_point now) {
   std::error_code error;
   fs::directory_iterator it(paste_root, error);
   if (error) return;
   for (const auto& entry : it) {
-    struct stat info{};
+    struct stat info {};
     if (!is_own_folder(entry.path(), info)) continue;
     const auto modified = std::chrono::system_clock::time_point{
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds{info.st_mtim.tv_sec} + std::chrono::nanoseconds{info.st_mtim.tv_nsec})};
+            std::chrono::seconds{info.st_mtim.tv_sec} +
+            std::chrono::nanoseconds{info.st_mtim.tv_nsec})};
     if (modified > now || now - modified <= kPasteFolderAge) continue;
     std::error_code ignored;
     fs::remove_all(entry.path(), ignored);  // removes links inside, never what they point at

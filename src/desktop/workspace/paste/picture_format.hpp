@@ -5,8 +5,21 @@
 namespace workspace::paste {
 
 enum class PictureFormat {
-  Unknown, Png, Jpeg, Gif, WebP, Tiff, Bmp,
-  Pnm, Dds, Ico, Hdr, OpenExr, Farbfeld, Avif, Qoi,
+  Unknown,
+  Png,
+  Jpeg,
+  Gif,
+  WebP,
+  Tiff,
+  Bmp,
+  Pnm,
+  Dds,
+  Ico,
+  Hdr,
+  OpenExr,
+  Farbfeld,
+  Avif,
+  Qoi,
 };
 
 PictureFormat picture_format(std::string_view head);

@@ -1,22 +1,22 @@
 #include "desktop/workspace/paste/prepare.hpp"
 
-#include "core/base/local_calendar.hpp"
-#include <algorithm>
-#include "desktop/workspace/paste/paste_folder.hpp"
-#include "desktop/workspace/paste/picture_format.hpp"
-#include "desktop/workspace/paste/resample.hpp"
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
-#include <fmt/format.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/base/local_calendar.hpp"
+#include "desktop/workspace/paste/paste_folder.hpp"
+#include "desktop/workspace/paste/picture_format.hpp"
+#include "desktop/workspace/paste/resample.hpp"
 
 namespace workspace::paste {
 
@@ -38,13 +38,20 @@ struct Picture {
 
 QByteArray qt_format(PictureFormat format) {
   switch (format) {
-    case PictureFormat::Png: return "png";
-    case PictureFormat::Jpeg: return "jpeg";
-    case PictureFormat::Gif: return "gif";
-    case PictureFormat::WebP: return "webp";
-    case PictureFormat::Tiff: return "tiff";
-    case PictureFormat::Bmp: return "bmp";
-    default: return {};
+    case PictureFormat::Png:
+      return "png";
+    case PictureFormat::Jpeg:
+      return "jpeg";
+    case PictureFormat::Gif:
+      return "gif";
+    case PictureFormat::WebP:
+      return "webp";
+    case PictureFormat::Tiff:
+      return "tiff";
+    case PictureFormat::Bmp:
+      return "bmp";
+    default:
+      return {};
   }
 }
 
@@ -78,7 +85,8 @@ std::expected<QImage, std::string> decode(const Picture& picture) {
   return image;
 }
 
-std::expected<QByteArray, std::string> encode(const QImage& image, const char* format, int quality) {
+std::expected<QByteArray, std::string> encode(const QImage& image, const char* format,
+                                              int quality) {
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
@@ -109,14 +117,15 @@ namespace {
 
 std::expected<fs::path, std::string> save(const std::string& name, std::string_view extension,
                                           const QByteArray& bytes, const PrepareContext& context) {
-  auto saved = save_pasted_bytes(context.paste_root, name + "." + std::string(extension),
-                                 std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                 context.now);
+  auto saved = save_pasted_bytes(
+      context.paste_root, name + "." + std::string(extension),
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), context.now);
   if (!saved) return fail(kNotSaved);
   return *saved;
 }
 
-std::expected<fs::path, std::string> convert(const Picture& picture, const PrepareContext& context) {
+std::expected<fs::path, std::string> convert(const Picture& picture,
+                                             const PrepareContext& context) {
   auto decoded = decode(picture);
   if (!decoded) return std::unexpected(decoded.error());
   QImage image = std::move(*decoded);
@@ -126,7 +135,8 @@ std::expected<fs::path, std::string> convert(const Picture& picture, const Prepa
   if (!picture.from_jpeg) {
     auto png = encode(image, "png", -1);
     if (!png) return std::unexpected(png.error());
-    if (static_cast<std::size_t>(png->size()) <= kKeptBytes) return save(picture.name, "png", *png, context);
+    if (static_cast<std::size_t>(png->size()) <= kKeptBytes)
+      return save(picture.name, "png", *png, context);
   }
   auto jpeg = encode(over_white(image), "jpeg", kJpegQuality);
   if (!jpeg) return std::unexpected(jpeg.error());
@@ -170,8 +180,10 @@ std::optional<QByteArray> bitmap_as_bmp(std::string_view dib) {
   constexpr std::uint32_t kBitfields = 3, kAlphaBitfields = 6;
   if (header == 40 && (compression == kBitfields || compression == kAlphaBitfields))
     offset += compression == kBitfields ? 12 : 16;
-  if (bits <= 8) offset += std::uint64_t{colours ? colours : (1u << bits)} * (header == 12 ? 3 : 4);
-  else offset += std::uint64_t{colours} * 4;
+  if (bits <= 8)
+    offset += std::uint64_t{colours ? colours : (1u << bits)} * (header == 12 ? 3 : 4);
+  else
+    offset += std::uint64_t{colours} * 4;
   const std::uint64_t total = 14 + dib.size();
   if (offset > total || total > 0xffffffffull) return std::nullopt;
   QByteArray bmp;
@@ -187,7 +199,8 @@ std::optional<QByteArray> bitmap_as_bmp(std::string_view dib) {
   return bmp;
 }
 
-std::expected<fs::path, std::string> prepare_picture(PastedPicture picture, const PrepareContext& context) {
+std::expected<fs::path, std::string> prepare_picture(PastedPicture picture,
+                                                     const PrepareContext& context) {
   std::string name = clipboard_picture_name(context.now);
   if (picture.encoding == PictureEncoding::Bitmap) {
     auto bmp = bitmap_as_bmp(picture.bytes);
@@ -206,8 +219,9 @@ std::expected<fs::path, std::string> prepare_picture(PastedPicture picture, cons
     if (std::max(size.width(), size.height()) <= kKeptSide)
       return save(name, format == PictureFormat::Png ? "png" : "jpg", bytes, context);
   }
-  return convert({std::move(name), std::move(bytes), qt_format(format), format == PictureFormat::Jpeg},
-                 context);
+  return convert(
+      {std::move(name), std::move(bytes), qt_format(format), format == PictureFormat::Jpeg},
+      context);
 }
 
 // Closes the descriptor when it goes out of scope.
@@ -232,22 +246,24 @@ bool read_exactly(int fd, char* out, std::size_t size) {
 std::expected<fs::path, std::string> prepare_file(PastedFile file, const PrepareContext& context) {
   // Opened without blocking, and only a plain file is read: a FIFO or a device goes on unread.
   Fd opened{::open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  struct stat info{};
+  struct stat info {};
   if (opened.fd < 0 || ::fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode)) return file.path;
   std::array<char, kHeaderBytes> head{};
   ssize_t got = -1;
   do got = ::pread(opened.fd, head.data(), head.size(), 0);
   while (got < 0 && errno == EINTR);
   if (got <= 0) return file.path;
-  const PictureFormat format = picture_format(std::string_view(head.data(), static_cast<std::size_t>(got)));
+  const PictureFormat format =
+      picture_format(std::string_view(head.data(), static_cast<std::size_t>(got)));
   if (!needs_conversion(format)) return file.path;
   // Its size is checked before anything is read whole.
   if (static_cast<std::uint64_t>(info.st_size) > kDecodeBytes) return fail(kTooLarge);
   QByteArray bytes(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
   if (!read_exactly(opened.fd, bytes.data(), static_cast<std::size_t>(bytes.size())))
     return fail(kUnreadableFile);
-  const QString stem = QString::fromUtf8(file.path.stem().u8string().data(),
-                                         static_cast<qsizetype>(file.path.stem().u8string().size()));
+  const QString stem =
+      QString::fromUtf8(file.path.stem().u8string().data(),
+                        static_cast<qsizetype>(file.path.stem().u8string().size()));
   return convert({stem.toStdString(), std::move(bytes), qt_format(format), false}, context);
 }
 
@@ -258,7 +274,8 @@ std::string clipboard_picture_name(std::chrono::system_clock::time_point now) {
   const auto local = base::local_calendar_time(seconds);
   if (!local) return "粘贴图片";
   return fmt::format("粘贴图片 {:04}-{:02}-{:02} {:02}.{:02}.{:02}", local->tm_year + 1900,
-                     local->tm_mon + 1, local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec);
+                     local->tm_mon + 1, local->tm_mday, local->tm_hour, local->tm_min,
+                     local->tm_sec);
 }
 
 std::expected<PrepareContext, std::string> paste_context() {
@@ -267,8 +284,10 @@ std::expected<PrepareContext, std::string> paste_context() {
   return PrepareContext{*folder / kPasteFolderName, std::chrono::system_clock::now()};
 }
 
-std::expected<fs::path, std::string> prepare_pasted_file(PastePayload payload, const PrepareContext& context) {
-  if (auto* file = std::get_if<PastedFile>(&payload)) return prepare_file(std::move(*file), context);
+std::expected<fs::path, std::string> prepare_pasted_file(PastePayload payload,
+                                                         const PrepareContext& context) {
+  if (auto* file = std::get_if<PastedFile>(&payload))
+    return prepare_file(std::move(*file), context);
   return prepare_picture(std::move(std::get<PastedPicture>(payload)), context);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // A pasted picture or copied file made into a local file the shared board's insertion accepts.
 // Runs on a background thread; touches no view.
-#include "desktop/workspace/paste/payload.hpp"
 #include <QImage>
 #include <chrono>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include "desktop/workspace/paste/payload.hpp"
 
 namespace workspace::paste {
 
@@ -35,8 +35,8 @@ struct PrepareContext {
 std::expected<PrepareContext, std::string> paste_context();
 
 // The path of the file to send, or the message for the user.
-std::expected<std::filesystem::path, std::string> prepare_pasted_file(PastePayload payload,
-                                                                      const PrepareContext& context);
+std::expected<std::filesystem::path, std::string> prepare_pasted_file(
+    PastePayload payload, const PrepareContext& context);
 // The same in the real paste folder ("无法保存粘贴的图片" when there is none to write a picture).
 std::expected<std::filesystem::path, std::string> prepare_pasted_file(PastePayload payload);
 

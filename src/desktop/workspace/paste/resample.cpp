@@ -72,7 +72,8 @@ void in_slices(int count, F body) {
   const int per = (count + threads - 1) / threads;
   std::vector<std::jthread> running;
   for (int first = per; first < count; first += per)
-    running.emplace_back([&body, first, last = std::min(count, first + per)] { body(first, last); });
+    running.emplace_back(
+        [&body, first, last = std::min(count, first + per)] { body(first, last); });
   body(0, std::min(count, per));
 }
 
@@ -88,8 +89,9 @@ QSize fit_within(QSize size, int side) {
 
 QImage resample_catmull_rom(const QImage& image, QSize size) {
   // RGB32 is already premultiplied ARGB with an opaque alpha: read as it is.
-  const QImage src = image.format() == QImage::Format_RGB32 ? image
-                                                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage src = image.format() == QImage::Format_RGB32
+                         ? image
+                         : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const int sw = src.width(), sh = src.height();
   const int dw = size.width(), dh = size.height();
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return {};
@@ -112,8 +114,10 @@ QImage resample_catmull_rom(const QImage& image, QSize size) {
       }
       float* out = &middle[static_cast<std::size_t>(y) * static_cast<std::size_t>(dw) * 4];
       for (int x = 0; x < dw; ++x) {
-        const float* w = &across.weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(across.width)];
-        const float* in = &unpacked[static_cast<std::size_t>(across.first[static_cast<std::size_t>(x)]) * 4];
+        const float* w =
+            &across.weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(across.width)];
+        const float* in =
+            &unpacked[static_cast<std::size_t>(across.first[static_cast<std::size_t>(x)]) * 4];
         const int n = across.count[static_cast<std::size_t>(x)];
         float acc[4] = {0, 0, 0, 0};
         for (int k = 0; k < n; ++k)
@@ -124,19 +128,22 @@ QImage resample_catmull_rom(const QImage& image, QSize size) {
   });
 
   // An opaque picture stays opaque, so its PNG is written without an alpha channel.
-  QImage result(dw, dh, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  QImage result(
+      dw, dh, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   if (result.isNull()) return {};
   uchar* const bits = result.bits();  // detached once, before the slices write their rows
   const auto stride = static_cast<std::size_t>(result.bytesPerLine());
   in_slices(dh, [&](int from, int to) {
     std::vector<float> sums(static_cast<std::size_t>(dw) * 4);
     for (int y = from; y < to; ++y) {
-      const float* w = &down.weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(down.width)];
+      const float* w =
+          &down.weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(down.width)];
       const int first = down.first[static_cast<std::size_t>(y)];
       const int n = down.count[static_cast<std::size_t>(y)];
       std::fill(sums.begin(), sums.end(), 0.0f);
       for (int k = 0; k < n; ++k) {
-        const float* in = &middle[static_cast<std::size_t>(first + k) * static_cast<std::size_t>(dw) * 4];
+        const float* in =
+            &middle[static_cast<std::size_t>(first + k) * static_cast<std::size_t>(dw) * 4];
         const float wk = w[k];
         for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += wk * in[i];
       }

@@ -20,9 +20,12 @@ enum class DeviceRowSize { regular, compact };
 // id is this combined with its position.
 inline const char* device_list_id(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::camera: return "camera-device";
-    case DeviceKind::microphone: return "microphone-device";
-    case DeviceKind::speaker: return "speaker-device";
+    case DeviceKind::camera:
+      return "camera-device";
+    case DeviceKind::microphone:
+      return "microphone-device";
+    case DeviceKind::speaker:
+      return "speaker-device";
   }
   return "";
 }

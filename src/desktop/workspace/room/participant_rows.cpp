@@ -22,7 +22,9 @@ std::string text_or_empty(const Json& value) {
   return value.is_string() ? value.get<std::string>() : std::string();
 }
 
-bool same_id(const Json& a, const Json& b) { return base::json::strict_equal(a, b); }
+bool same_id(const Json& a, const Json& b) {
+  return base::json::strict_equal(a, b);
+}
 
 std::uint64_t count_of(const std::vector<RewardCount>& counts, const Json& id) {
   for (const RewardCount& c : counts)

@@ -108,9 +108,9 @@ gui::Div toggle_button(gui::ElementId id, const char* label, bool active, gui::C
 // An icon-only button whose icon takes the given colour (a warning state, say); the hint text
 // shows as its hover hint.
 template <class V, class F>
-gui::Div tinted_icon_button(gui::ElementId id, std::string_view icon_name, gui::SharedString hint_text,
-                            bool active, std::uint32_t content, std::uint32_t hover, gui::Context<V>& cx,
-                            F handler) {
+gui::Div tinted_icon_button(gui::ElementId id, std::string_view icon_name,
+                            gui::SharedString hint_text, bool active, std::uint32_t content,
+                            std::uint32_t hover, gui::Context<V>& cx, F handler) {
   using gui::px;
   gui::Div b = button_shell(std::move(id), cx, std::move(handler))
                    .size(px(34))
@@ -135,8 +135,8 @@ gui::Div icon_label_button(gui::ElementId id, std::string_view icon_name,
       active ? palette::kActiveIcon : (dark ? palette::kDarkIcon : palette::kInk);
   const std::uint32_t hover =
       active ? palette::kAccentDark : (dark ? palette::kDarkIconHover : palette::kPale);
-  return tinted_icon_button(std::move(id), icon_name, std::move(hint_text), active, content, hover, cx,
-                            std::move(handler));
+  return tinted_icon_button(std::move(id), icon_name, std::move(hint_text), active, content, hover,
+                            cx, std::move(handler));
 }
 
 // "禁止" or "允许" and the label, without the label's own leading "允许".

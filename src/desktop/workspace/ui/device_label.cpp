@@ -11,17 +11,20 @@ struct KindKeys {
 
 KindKeys keys(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::camera: return {"cameraSelectedId", "cameraDevices", "摄像头"};
-    case DeviceKind::microphone: return {"micSelectedId", "micDevices", "麦克风"};
-    case DeviceKind::speaker: break;
+    case DeviceKind::camera:
+      return {"cameraSelectedId", "cameraDevices", "摄像头"};
+    case DeviceKind::microphone:
+      return {"micSelectedId", "micDevices", "麦克风"};
+    case DeviceKind::speaker:
+      break;
   }
   return {"speakerSelectedId", "speakerDevices", "扬声器"};
 }
 
 }  // namespace
 
-std::string device_label(const nlohmann::ordered_json& status, DeviceKind kind, std::string_view chosen_id,
-                         std::string_view stored_name) {
+std::string device_label(const nlohmann::ordered_json& status, DeviceKind kind,
+                         std::string_view chosen_id, std::string_view stored_name) {
   const KindKeys k = keys(kind);
   std::string selected;
   if (status.is_object()) {
@@ -32,7 +35,8 @@ std::string device_label(const nlohmann::ordered_json& status, DeviceKind kind, 
       for (const auto& device : *list) {
         if (!device.is_object()) continue;
         const auto id = device.find("id");
-        if (id == device.end() || !id->is_string() || id->get_ref<const std::string&>() != selected) {
+        if (id == device.end() || !id->is_string() ||
+            id->get_ref<const std::string&>() != selected) {
           continue;
         }
         const auto name = device.find("name");

@@ -8,16 +8,17 @@ namespace workspace::ui {
 
 gui::Div fitted_image(gui::Image image) {
   return gui::div().size_full().child(
-      gui::canvas([](gui::Bounds b, gui::Window&, gui::App&) { return b; },
-                  [image = std::move(image)](gui::Bounds, gui::Bounds& b, gui::Window& w, gui::App&) {
-                    if (!image || image->width() <= 0 || image->height() <= 0) return;
-                    const float scale = std::min(b.size.width / static_cast<float>(image->width()),
-                                                 b.size.height / static_cast<float>(image->height()));
-                    const gui::Size size{image->width() * scale, image->height() * scale};
-                    const gui::Point at{b.origin.x + (b.size.width - size.width) / 2,
-                                        b.origin.y + (b.size.height - size.height) / 2};
-                    w.paint_image(gui::Bounds{at, size}, image, {});
-                  })
+      gui::canvas(
+          [](gui::Bounds b, gui::Window&, gui::App&) { return b; },
+          [image = std::move(image)](gui::Bounds, gui::Bounds& b, gui::Window& w, gui::App&) {
+            if (!image || image->width() <= 0 || image->height() <= 0) return;
+            const float scale = std::min(b.size.width / static_cast<float>(image->width()),
+                                         b.size.height / static_cast<float>(image->height()));
+            const gui::Size size{image->width() * scale, image->height() * scale};
+            const gui::Point at{b.origin.x + (b.size.width - size.width) / 2,
+                                b.origin.y + (b.size.height - size.height) / 2};
+            w.paint_image(gui::Bounds{at, size}, image, {});
+          })
           .size_full());
 }
 

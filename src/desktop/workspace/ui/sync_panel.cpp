@@ -9,7 +9,9 @@ std::string ink_message(const SyncPanelInputs& in) {
   return {};
 }
 
-const char* sync_panel_title(bool teacher) { return teacher ? "本课备课" : "同步问题"; }
+const char* sync_panel_title(bool teacher) {
+  return teacher ? "本课备课" : "同步问题";
+}
 
 const char* layout_line(const SyncPanelInputs& in) {
   return !in.operation_in_flight && in.local_placements == 0 ? "共享课件的位置、大小、页码已保存"

@@ -33,8 +33,8 @@ struct SyncPanelInputs {
 template <class V>
 struct SyncPanelActions {
   using Run = std::function<void(V&, gui::Context<V>&)>;
-  Run refresh_preparation, retry_ink, discard_ink, retry_text, discard_text, retry_scene, discard_scene,
-      retry_images;
+  Run refresh_preparation, retry_ink, discard_ink, retry_text, discard_text, retry_scene,
+      discard_scene, retry_images;
 };
 
 // "笔迹尚未保存：…" over "笔迹加载失败：…" over the pending text; empty when nothing is shown.
@@ -61,9 +61,10 @@ gui::Div sync_problem_panel(const SyncPanelInputs& in, const SyncPanelActions<V>
       if (run) run(v, vcx);
     });
   };
-  gui::Div panel = column().id("sync-panel").gap(rems(0.5f)).items_stretch().text_color(color(0x26374B));
-  gui::Div header = row().items_center().gap(rems(0.5f)).child(
-      text(sync_panel_title(in.teacher), 14, 0x26374B));
+  gui::Div panel =
+      column().id("sync-panel").gap(rems(0.5f)).items_stretch().text_color(color(0x26374B));
+  gui::Div header =
+      row().items_center().gap(rems(0.5f)).child(text(sync_panel_title(in.teacher), 14, 0x26374B));
   header.child(gui::div().flex_1());
   if (in.teacher) header.child(button("refresh-prep", "刷新", false, act.refresh_preparation));
   panel.child(std::move(header));

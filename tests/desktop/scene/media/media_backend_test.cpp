@@ -20,9 +20,14 @@ TEST(CallBackendPhase, OnlyUnsignedIntegersBelowFour) {
     const char* text;
     std::uint8_t phase;
   };
-  const Case cases[] = {{R"({"phase":0})", 0}, {R"({"phase":3})", 3}, {R"({"phase":7})", 4},
-                        {R"({"phase":-1})", 4}, {R"({"phase":"2"})", 4}, {"{}", 4},
-                        {"[2]", 4}, {"null", 4}};
+  const Case cases[] = {{R"({"phase":0})", 0},
+                        {R"({"phase":3})", 3},
+                        {R"({"phase":7})", 4},
+                        {R"({"phase":-1})", 4},
+                        {R"({"phase":"2"})", 4},
+                        {"{}", 4},
+                        {"[2]", 4},
+                        {"null", 4}};
   for (const auto& c : cases) EXPECT_EQ(phase_of(Json::parse(c.text)), c.phase) << c.text;
 }
 
@@ -31,8 +36,8 @@ class NativeBackendTest : public ::testing::Test {
   void SetUp() override {
     sdk = std::make_shared<native::call::FakeCallSdk>();
     native::call::set_sdk_factory([this] { return sdk; });
-    parts = native_join(1, {"alice", "sig", "pin", 1400000000, "ws://127.0.0.1:8188/"},
-                        std::nullopt);
+    parts =
+        native_join(1, {"alice", "sig", "pin", 1400000000, "ws://127.0.0.1:8188/"}, std::nullopt);
   }
   void TearDown() override {
     parts = {};
@@ -53,7 +58,7 @@ TEST_F(NativeBackendTest, EntersWithTheCredentialsAndReadsPhasesFromTheStatus) {
   EXPECT_EQ(sdk->entered.user_sig, "sig");
   EXPECT_EQ(sdk->entered.str_room_id, "class-7");
   EXPECT_EQ(sdk->entered.signalling, "ws://127.0.0.1:8188/");  // the grant's media server
-  EXPECT_EQ(call.phase(), 2U);  // the engine answers entry at once
+  EXPECT_EQ(call.phase(), 2U);                                 // the engine answers entry at once
   EXPECT_TRUE(call.status()["mic"].get<bool>());
   EXPECT_FALSE(call.status()["camera"].get<bool>());
   EXPECT_EQ(call.update_private_map_key("pin-2"), Answer(true));

@@ -22,7 +22,9 @@
 #include "support/call/engine_leaks.hpp"
 #include "support/call/media_namespace.hpp"
 
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
 
 namespace scene::media {
 namespace {
@@ -50,7 +52,8 @@ class MediaCallTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!janus_child::installed()) GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
+    if (!janus_child::installed())
+      GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(ready_) << why_;
     ASSERT_TRUE(native::call::webrtc::engine::WebRtcCallSdk::available())
         << "GStreamer's webrtc elements are missing";
@@ -68,13 +71,13 @@ class MediaCallTest : public ::testing::Test {
   }
 
   Json plan() const {
-    return Json{{"provider", "trtc"},
-                {"mediaEpoch", "2"},
-                {"providerRoomId", kRoom},
-                {"bindings", Json::array({{{"participantId", kTeacher},
-                                           {"vendorUserId", teacher_.vendor_user}},
-                                          {{"participantId", kStudent},
-                                           {"vendorUserId", student_.vendor_user}}})}};
+    return Json{
+        {"provider", "trtc"},
+        {"mediaEpoch", "2"},
+        {"providerRoomId", kRoom},
+        {"bindings",
+         Json::array({{{"participantId", kTeacher}, {"vendorUserId", teacher_.vendor_user}},
+                      {{"participantId", kStudent}, {"vendorUserId", student_.vendor_user}}})}};
   }
 
   // Signs in and takes this participant's checked media grant from the service.
@@ -82,8 +85,8 @@ class MediaCallTest : public ::testing::Test {
     p.client.emplace(*control::ControlClient::create(service_->address(), {}));
     ASSERT_TRUE(control::dev_login(*p.client, p.role));
     service_->set_classroom(Json{{"vendorUserId", p.vendor_user}});
-    const control::room::RoomHandle handle{nullptr, *p.client, service_->tenant(), kSession,
-                                           "connection-" + p.role, "lease-1"};
+    const control::room::RoomHandle handle{
+        nullptr, *p.client, service_->tenant(), kSession, "connection-" + p.role, "lease-1"};
     auto checked = control::media::credentials(handle, plan(), p.participant);
     ASSERT_TRUE(checked) << checked.error();
     const auto& g = checked->grant;
@@ -171,8 +174,8 @@ TEST_F(MediaCallTest, TwoSessionsOfOneClassSeeAndHearEachOther) {
       },
       20s))
       << "teacher: " << a.status.dump() << "\nstudent: " << b.status.dump();
-  EXPECT_EQ(a.remote_users(), (std::vector<FrameKey>{{kRoom, teacher_.vendor_user},
-                                                     {kRoom, student_.vendor_user}}));
+  EXPECT_EQ(a.remote_users(),
+            (std::vector<FrameKey>{{kRoom, teacher_.vendor_user}, {kRoom, student_.vendor_user}}));
   // The own preview is there too.
   EXPECT_TRUE(a.frame_image({kRoom, teacher_.vendor_user}));
   EXPECT_GT(a.ui_frames, 2U);
@@ -184,13 +187,11 @@ TEST_F(MediaCallTest, TwoSessionsOfOneClassSeeAndHearEachOther) {
 
   // Both leave; the frames go at once and the phases come back to 0.
   for (Party* p : {&teacher_, &student_}) {
-    app_->update(p->session, [](MediaSession& s, MediaSession::Cx& cx) {
-      s.leave(__FILE__, __LINE__, cx);
-    });
+    app_->update(p->session,
+                 [](MediaSession& s, MediaSession::Cx& cx) { s.leave(__FILE__, __LINE__, cx); });
   }
   EXPECT_TRUE(a.frames.empty());
-  EXPECT_TRUE(run_until([&] { return a.phase() == 0 && b.phase() == 0; }, 10s))
-      << a.status.dump();
+  EXPECT_TRUE(run_until([&] { return a.phase() == 0 && b.phase() == 0; }, 10s)) << a.status.dump();
 }
 
 }  // namespace

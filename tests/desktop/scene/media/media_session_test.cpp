@@ -189,8 +189,7 @@ TEST_F(MediaSessionTest, AudioComesBackAfterARegrantTheCameraDoesNot) {
   EXPECT_TRUE(s().microphone_on);
   EXPECT_FALSE(s().microphone_restore);
   EXPECT_FALSE(s().camera_on);
-  EXPECT_EQ(backend->commands(),
-            (std::vector<std::string>{"mic 0", "camera 0", "mic 1"}));
+  EXPECT_EQ(backend->commands(), (std::vector<std::string>{"mic 0", "camera 0", "mic 1"}));
 
   // Another call's permissions change nothing.
   backend->log.clear();
@@ -204,7 +203,8 @@ TEST_F(MediaSessionTest, AudioComesBackAfterARegrantTheCameraDoesNot) {
 
 TEST_F(MediaSessionTest, WithdrawingScreenStopsTheShareAndEmptiesThePicker) {
   join_in_room();
-  backend->sources.sources.push_back({"屏幕 1", Thumbnail{std::vector<std::uint8_t>(16, 9), 2, 2}, false});
+  backend->sources.sources.push_back(
+      {"屏幕 1", Thumbnail{std::vector<std::uint8_t>(16, 9), 2, 2}, false});
   backend->sources.sources.push_back({"窗口", std::nullopt, true});
   backend->sources.permission = true;
   with([](MediaSession& m, MediaSession::Cx& cx) { m.refresh_screen_sources(cx); });
@@ -232,7 +232,8 @@ TEST_F(MediaSessionTest, WithdrawingScreenStopsTheShareAndEmptiesThePicker) {
 TEST_F(MediaSessionTest, AJoinIsRefusedUnlessTheCallBeforeIsBackAtPhaseZero) {
   join_in_room();
   const Json refusing[] = {Json{{"phase", 1}}, Json{{"phase", 2}}, Json{{"phase", 3}},
-                           Json{{"phase", 7}}, Json::object(), Json{{"phase", "0"}}, Json(nullptr)};
+                           Json{{"phase", 7}}, Json::object(),     Json{{"phase", "0"}},
+                           Json(nullptr)};
   for (const Json& script : refusing) {
     backend->script = script;
     EXPECT_EQ(join("call-2").error(), "请等待当前通话完成退出") << script.dump();
@@ -361,7 +362,8 @@ TEST_F(MediaSessionTest, GrantRenewalRefusesEveryConditionThatFailsAndChangesNot
     EXPECT_TRUE(transport->relays.empty()) << c.name;
     EXPECT_EQ(s().status, before) << c.name;
   }
-  EXPECT_EQ(backend->commands(), std::vector<std::string>{"key pin-2"});  // only where it got so far
+  EXPECT_EQ(backend->commands(),
+            std::vector<std::string>{"key pin-2"});  // only where it got so far
 
   backend->key_answer = true;
   backend->script = in_room;
@@ -382,18 +384,19 @@ TEST_F(MediaSessionTest, GrantRenewalRefusesEveryConditionThatFailsAndChangesNot
 
 TEST_F(MediaSessionTest, DeviceListsLabelsAndChoiceTexts) {
   join_in_room();
-  backend->script = Json{
-      {"phase", 2},
-      {"micDevices", Json::array({{{"id", "m1"}, {"name", "USB 麦"}}, {{"id", "m2"}},
-                                  {{"name", "no id"}}, {{"id", "m3"}, {"name", ""}}})},
-      {"micSelectedId", "m1"},
-      {"cameraDevices", Json::array({{{"id", "c1"}, {"name", "Cam"}}})},
-      {"cameraSelectedId", "c1"},
-      {"speakerDevices", Json::array()}};
+  backend->script = Json{{"phase", 2},
+                         {"micDevices", Json::array({{{"id", "m1"}, {"name", "USB 麦"}},
+                                                     {{"id", "m2"}},
+                                                     {{"name", "no id"}},
+                                                     {{"id", "m3"}, {"name", ""}}})},
+                         {"micSelectedId", "m1"},
+                         {"cameraDevices", Json::array({{{"id", "c1"}, {"name", "Cam"}}})},
+                         {"cameraSelectedId", "c1"},
+                         {"speakerDevices", Json::array()}};
   apply();
   EXPECT_EQ(s().devices(DeviceKind::Microphone),
-            (std::vector<MediaDevice>{{"m1", "USB 麦", true}, {"m2", "麦克风", false},
-                                      {"m3", "", false}}));
+            (std::vector<MediaDevice>{
+                {"m1", "USB 麦", true}, {"m2", "麦克风", false}, {"m3", "", false}}));
   EXPECT_EQ(s().device_label(DeviceKind::Microphone), "USB 麦（系统默认）");
   EXPECT_EQ(s().device_label(DeviceKind::Camera), "Cam");
   EXPECT_EQ(s().device_label(DeviceKind::Speaker), "系统默认扬声器");
@@ -434,8 +437,8 @@ TEST_F(MediaSessionTest, DeviceListsLabelsAndChoiceTexts) {
 
 TEST_F(MediaSessionTest, ACameraBackUnderANewIdIsReselectedOnce) {
   join_in_room();
-  backend->script = Json{{"phase", 2},
-                         {"cameraDevices", Json::array({{{"id", "c1"}, {"name", "Cam"}}})}};
+  backend->script =
+      Json{{"phase", 2}, {"cameraDevices", Json::array({{{"id", "c1"}, {"name", "Cam"}}})}};
   apply();
   with([](MediaSession& m, MediaSession::Cx& cx) { m.select_camera("c1", cx); });
   ASSERT_EQ(s().camera_id, "c1");
@@ -480,8 +483,8 @@ TEST_F(MediaSessionTest, ScreenNoticesFromTheStatusShownOnce) {
     backend->script = Json{{"phase", 2}};
     apply();
     with([](MediaSession& m, MediaSession::Cx&) { m.screen_notice.clear(); });
-    backend->script = Json{{"phase", 2}, {"screenError", c.error},
-                           {"screenStopReason", c.stop_reason}};
+    backend->script =
+        Json{{"phase", 2}, {"screenError", c.error}, {"screenStopReason", c.stop_reason}};
     apply();
     EXPECT_EQ(s().screen_notice, c.notice) << c.error.dump();
     // The same values again, with something else changed: no second notice.
@@ -521,12 +524,16 @@ TEST_F(MediaSessionTest, AListingThatAnswersAfterTheCallMovedIsDropped) {
     m.refresh_screen_sources(cx);
     m.start_screen_share(0, cx);  // not into a list being made
   });
-  with([](MediaSession& m, MediaSession::Cx& cx) { m.set_media_permissions("call-1", true, true, false, cx); });
+  with([](MediaSession& m, MediaSession::Cx& cx) {
+    m.set_media_permissions("call-1", true, true, false, cx);
+  });
   app.run_until_idle();
   EXPECT_FALSE(s().screen_sources);
   EXPECT_TRUE(events("screen-share").empty());
   // Allowed again, a fresh listing arrives and a pick starts from it.
-  with([](MediaSession& m, MediaSession::Cx& cx) { m.set_media_permissions("call-1", true, true, true, cx); });
+  with([](MediaSession& m, MediaSession::Cx& cx) {
+    m.set_media_permissions("call-1", true, true, true, cx);
+  });
   with([](MediaSession& m, MediaSession::Cx& cx) { m.refresh_screen_sources(cx); });
   app.run_until_idle();
   ASSERT_TRUE(s().screen_sources);
@@ -549,12 +556,11 @@ TEST_F(MediaSessionTest, FramesAreFetchedWhenNewerAndDroppedWithTheirSource) {
   join_in_room();
   backend->camera_frames["u_me"] = solid_frame(1, 4, 2, 10);
   backend->camera_frames["bob"] = solid_frame(3, 2, 2, 20);
-  backend->script = Json{{"phase", 2}, {"remotePresent", true}, {"remoteUser", "bob"},
-                         {"camera", true}};
+  backend->script =
+      Json{{"phase", 2}, {"remotePresent", true}, {"remoteUser", "bob"}, {"camera", true}};
   const int frames_before = h().frames;
   apply();
-  EXPECT_EQ(s().remote_users(),
-            (std::vector<FrameKey>{{"room_1", "u_me"}, {"room_1", "bob"}}));
+  EXPECT_EQ(s().remote_users(), (std::vector<FrameKey>{{"room_1", "u_me"}, {"room_1", "bob"}}));
   ASSERT_TRUE(s().frame_image({"room_1", "bob"}));
   EXPECT_EQ(s().frame_image({"room_1", "bob"})->width(), 2);
   EXPECT_EQ(s().frames.at({"room_1", "u_me"}).sequence, 1U);
@@ -718,11 +724,13 @@ TEST(SpeakerTestSound, WaveHeaderAndSamples) {
 
   // A quarter period of 880 Hz in: near the envelope's top.
   const double t = 14.0 / 48'000.0;
-  EXPECT_NEAR(sample_at(wav, 14), 9000 * std::exp(-6 * t) * std::sin(2 * std::numbers::pi * 880 * t), 1.0);
+  EXPECT_NEAR(sample_at(wav, 14),
+              9000 * std::exp(-6 * t) * std::sin(2 * std::numbers::pi * 880 * t), 1.0);
   EXPECT_EQ(sample_at(wav, 0), 0);
   EXPECT_EQ(sample_at(wav, 16'800), 0);  // the second tone starts at its zero
   const double u = 20.0 / 48'000.0;
-  EXPECT_NEAR(sample_at(wav, 16'820), 9000 * std::exp(-6 * u) * std::sin(2 * std::numbers::pi * 660 * u), 1.0);
+  EXPECT_NEAR(sample_at(wav, 16'820),
+              9000 * std::exp(-6 * u) * std::sin(2 * std::numbers::pi * 660 * u), 1.0);
   for (std::size_t i = 33'600; i < 67'200; i += 997) EXPECT_EQ(sample_at(wav, i), 0) << i;
   int peak = 0;
   for (std::size_t i = 0; i < 67'200; ++i) peak = std::max(peak, std::abs(int(sample_at(wav, i))));
@@ -751,7 +759,7 @@ TEST(SpeakerTestSound, WrittenFreshInAPrivateFolderNeverThroughALink) {
   EXPECT_EQ(read_all(victim), "keep");
   EXPECT_FALSE(std::filesystem::is_symlink(*path));
   EXPECT_EQ(read_all(*path), expected);
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(path->c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600U);
   // Written again over the last one.

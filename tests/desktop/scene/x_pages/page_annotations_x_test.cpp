@@ -69,9 +69,8 @@ struct PageAnnotationsOnX : ::testing::Test {
   QPoint at(Vec2 p) {
     const gui::Point w = f.on_screen(p);
     QWidget* surface = nullptr;
-    (void)f.handle.update(f.app, [&](Board&, gui::Window& window, Board::Cx&) {
-      surface = window.native_widget();
-    });
+    (void)f.handle.update(
+        f.app, [&](Board&, gui::Window& window, Board::Cx&) { surface = window.native_widget(); });
     const QPoint origin = surface ? surface->mapToGlobal(QPoint(0, 0)) : QPoint();
     return origin + QPoint(static_cast<int>(w.x), static_cast<int>(w.y));
   }
@@ -109,7 +108,8 @@ TEST_F(PageAnnotationsOnX, InkAndTextAboveACoursewarePageShowOnTheScreen) {
       make_rect(60, 110, 500, 20), on_page);
   add(TextContent{"课件上的批注", 48, kBlue, true, {}}, make_rect(60, 240, 600, 80), on_page);
   shot = screen_until([&](const QImage& s) {
-    return near(s.pixel(at({350, 160})), kRed) && count(s, QRect(at({100, 280}), at({700, 360})), kBlue) > 200;
+    return near(s.pixel(at({350, 160})), kRed) &&
+           count(s, QRect(at({100, 280}), at({700, 360})), kBlue) > 200;
   });
   save(shot, "page-annotations.png");
   EXPECT_TRUE(near(shot.pixel(at({350, 160})), kRed)) << std::hex << shot.pixel(at({350, 160}));

@@ -23,8 +23,8 @@ void tone(std::vector<std::int16_t>& out, double hz, double seconds, double peak
     // Soft start and a falling tail: no clicks.
     const double attack = std::min(1.0, t / 0.005);
     const double decay = std::exp(-4.0 * t / seconds);
-    out.push_back(static_cast<std::int16_t>(peak * attack * decay *
-                                            std::sin(2 * std::numbers::pi * hz * t)));
+    out.push_back(
+        static_cast<std::int16_t>(peak * attack * decay * std::sin(2 * std::numbers::pi * hz * t)));
   }
 }
 

@@ -5,8 +5,12 @@
 
 extern "C" {
 
-void wexa_keep_awake(int on) { native::call::system::keep_awake(on != 0); }
+void wexa_keep_awake(int on) {
+  native::call::system::keep_awake(on != 0);
+}
 
-void wexa_beep(int kind) { native::call::system::beep(kind); }
+void wexa_beep(int kind) {
+  native::call::system::beep(kind);
+}
 
 }  // extern "C"

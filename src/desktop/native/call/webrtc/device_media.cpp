@@ -2,7 +2,6 @@
 
 #include <gst/app/gstappsink.h>
 
-
 namespace native::call::webrtc {
 namespace {
 
@@ -15,7 +14,8 @@ bool chain(GstElement* pipe, std::initializer_list<GstElement*> elements) {
   for (GstElement* e : elements) {
     if (e == nullptr) {
       for (GstElement* other : elements) {
-        if (other != nullptr && GST_OBJECT_PARENT(other) == nullptr) gst_object_unref(gst_object_ref_sink(other));
+        if (other != nullptr && GST_OBJECT_PARENT(other) == nullptr)
+          gst_object_unref(gst_object_ref_sink(other));
       }
       return false;
     }
@@ -140,9 +140,8 @@ GstFlowReturn DevicePipeline::on_sample(GstElement* sink, gpointer self) {
   GstMapInfo map;
   if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
     GstCaps* caps = gst_sample_get_caps(sample);
-    const GstStructure* st = caps != nullptr && gst_caps_get_size(caps) > 0
-                                 ? gst_caps_get_structure(caps, 0)
-                                 : nullptr;
+    const GstStructure* st =
+        caps != nullptr && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
     gint w = 0;
     gint h = 0;
     if (p->picture_ && st != nullptr && gst_structure_get_int(st, "width", &w) &&

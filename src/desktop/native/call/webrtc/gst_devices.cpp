@@ -8,9 +8,12 @@ namespace {
 
 constexpr const char* type_class(DeviceType type) {
   switch (type) {
-    case DeviceType::camera: return "Video/Source";
-    case DeviceType::microphone: return "Audio/Source";
-    case DeviceType::speaker: return "Audio/Sink";
+    case DeviceType::camera:
+      return "Video/Source";
+    case DeviceType::microphone:
+      return "Audio/Source";
+    case DeviceType::speaker:
+      return "Audio/Sink";
   }
   return "";
 }
@@ -106,7 +109,8 @@ void GstDevices::rescan() {
     const std::lock_guard guard(lock_);
     before.swap(entries_);
     for (Entry& e : now) {
-      if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& o) { return same(o, e); })) {
+      if (std::any_of(entries_.begin(), entries_.end(),
+                      [&](const Entry& o) { return same(o, e); })) {
         gst_object_unref(e.device);
       } else {
         entries_.push_back(e);
@@ -152,7 +156,8 @@ GstBusSyncReply GstDevices::on_message(GstBus*, GstMessage* message, gpointer se
       devices->add(device);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (device != nullptr) gst_object_unref(device);
   gst_message_unref(message);
@@ -165,7 +170,8 @@ bool GstDevices::describe(GstDevice* device, Entry& entry) {
   if (props != nullptr) {
     const gchar* cls = gst_structure_get_string(props, "device.class");
     // A sink's monitor is no microphone.
-    if (entry.type == DeviceType::microphone && cls != nullptr && std::strcmp(cls, "monitor") == 0) {
+    if (entry.type == DeviceType::microphone && cls != nullptr &&
+        std::strcmp(cls, "monitor") == 0) {
       gst_structure_free(props);
       return false;
     }

@@ -31,8 +31,7 @@ void JanusLink::connect(const std::string& url, std::function<void(bool)> done) 
   }
   static const char* protocols[] = {"janus-protocol", nullptr};
   soup_session_websocket_connect_async(soup_, msg, nullptr, const_cast<char**>(protocols),
-                                       G_PRIORITY_DEFAULT, cancel_, &JanusLink::on_connected,
-                                       this);
+                                       G_PRIORITY_DEFAULT, cancel_, &JanusLink::on_connected, this);
   g_object_unref(msg);
 }
 

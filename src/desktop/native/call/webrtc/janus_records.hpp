@@ -30,7 +30,7 @@ struct RoomPublisher : model::wire::Readable<RoomPublisher> {
 // The plugin's data of an answer or event ("plugindata" → "data").
 struct RoomEvent : model::wire::Readable<RoomEvent> {
   std::string videoroom;  // "joined", "event", …
-  std::string id;  // the own feed, in "joined"
+  std::string id;         // the own feed, in "joined"
   std::uint64_t private_id = 0;
   std::vector<RoomPublisher> publishers;
   std::optional<RoomPublisher> joining;

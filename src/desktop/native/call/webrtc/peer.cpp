@@ -113,10 +113,9 @@ void probe_bytes(GstElement* bin, const char* name, const char* pad,
   GstPad* p = gst_element_get_static_pad(element, pad);
   if (p != nullptr) {
     handed_over(counter);
-    gst_pad_add_probe(p,
-                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
-                                                   GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                      count_bytes, counter, nullptr);
+    gst_pad_add_probe(
+        p, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        count_bytes, counter, nullptr);
     gst_object_unref(p);
   }
   gst_object_unref(element);
@@ -172,10 +171,20 @@ void later(GMainContext* ctx, guint ms, std::function<void()> fn) {
 Encoding encoding_of(int resolution, bool landscape, std::uint32_t fps, std::uint32_t kbps) {
   Encoding e;
   switch (resolution) {
-    case 110: e.width = 960; e.height = 540; break;
-    case 112: e.width = 1280; e.height = 720; break;
-    case 114: e.width = 1920; e.height = 1080; break;
-    default: break;
+    case 110:
+      e.width = 960;
+      e.height = 540;
+      break;
+    case 112:
+      e.width = 1280;
+      e.height = 720;
+      break;
+    case 114:
+      e.width = 1920;
+      e.height = 1080;
+      break;
+    default:
+      break;
   }
   if (!landscape) std::swap(e.width, e.height);
   e.fps = std::clamp<std::uint32_t>(fps, 1, 60);
@@ -184,8 +193,7 @@ Encoding encoding_of(int resolution, bool landscape, std::uint32_t fps, std::uin
 }
 
 Peer::Peer(Role role, std::uint32_t jitter_ms, PeerEvents events)
-    : publisher_(role != Role::subscriber), jitter_ms_(jitter_ms),
-      events_(std::move(events)) {}
+    : publisher_(role != Role::subscriber), jitter_ms_(jitter_ms), events_(std::move(events)) {}
 
 Peer::~Peer() {
   stopping_ = true;
@@ -217,8 +225,8 @@ Peer::~Peer() {
 }
 
 void Peer::configure_webrtcbin() {
-  g_object_set(rtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
-               jitter_ms_, nullptr);
+  g_object_set(rtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", jitter_ms_,
+               nullptr);
   // Host UDP candidates only: no ICE-TCP, no UPnP port mapping.
   GObject* ice = nullptr;
   g_object_get(rtc_, "ice-agent", &ice, nullptr);
@@ -317,8 +325,8 @@ bool Peer::link_media() {
       g_object_get(sink, "transceiver", &trans, nullptr);
       if (trans != nullptr) {
         g_object_set(trans, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
-        choose_nack(trans, std::strcmp(out, "vout") == 0 ? GST_WEBRTC_KIND_VIDEO
-                                                         : GST_WEBRTC_KIND_AUDIO);
+        choose_nack(trans,
+                    std::strcmp(out, "vout") == 0 ? GST_WEBRTC_KIND_VIDEO : GST_WEBRTC_KIND_AUDIO);
         gst_object_unref(trans);
       }
     }
@@ -358,12 +366,13 @@ std::string screen_encoder_description(const Encoding& e) {
   // screen-content encoders do. One thread: the encoder's threads wait on each other's rows by
   // spinning, which on a busy machine costs more than the encoding itself.
   return "queue leaky=downstream max-size-buffers=2 ! videoconvert ! videoscale ! "
-         "video/x-raw,format=I420,width=(int)[16," + std::to_string(e.width) +
-         "],height=(int)[16," + std::to_string(e.height) +
+         "video/x-raw,format=I420,width=(int)[16," +
+         std::to_string(e.width) + "],height=(int)[16," + std::to_string(e.height) +
          "] ! queue leaky=downstream max-size-buffers=2 ! "
          "vp8enc deadline=1 cpu-used=16 static-threshold=100 threads=1 target-bitrate=" +
-         std::to_string(e.bitrate_kbps * 1000) + " end-usage=cbr keyframe-max-dist=" +
-         std::to_string(e.fps * 10) + " error-resilient=default";
+         std::to_string(e.bitrate_kbps * 1000) +
+         " end-usage=cbr keyframe-max-dist=" + std::to_string(e.fps * 10) +
+         " error-resilient=default";
 }
 
 bool Peer::start_screen(GstElement* source, const Encoding& e) {
@@ -372,7 +381,8 @@ bool Peer::start_screen(GstElement* source, const Encoding& e) {
   pipe_ = gst_pipeline_new(nullptr);
   rtc_ = gst_element_factory_make("webrtcbin", nullptr);
   const std::string desc =
-      screen_encoder_description(e) + " ! rtpvp8pay name=vpay pt=96 mtu=1200 picture-id-mode=15-bit ssrc=" +
+      screen_encoder_description(e) +
+      " ! rtpvp8pay name=vpay pt=96 mtu=1200 picture-id-mode=15-bit ssrc=" +
       std::to_string(random_ssrc()) +
       " ! capsfilter name=vout caps=\"application/x-rtp,media=video,encoding-name=VP8,payload=96,"
       "clock-rate=90000,rtcp-fb-nack=(boolean)true,rtcp-fb-nack-pli=(boolean)true,"
@@ -395,8 +405,8 @@ bool Peer::start_screen(GstElement* source, const Encoding& e) {
     GstWebRTCRTPTransceiver* trans = nullptr;
     g_signal_emit_by_name(rtc_, "get-transceiver", i, &trans);
     if (trans == nullptr) break;
-    g_object_set(trans, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, "do-nack",
-                 TRUE, nullptr);
+    g_object_set(trans, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, "do-nack", TRUE,
+                 nullptr);
     gst_object_unref(trans);
   }
   probe_bytes(encode, "vpay", "src", &tx_video_bytes);
@@ -417,10 +427,9 @@ void Peer::push_screen(const std::uint8_t* i420, std::size_t size, std::uint32_t
     if (feed_width_ == 0) {
       feed_width_ = w;
       feed_height_ = h;
-      GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420",
-                                          "width", G_TYPE_INT, static_cast<int>(w), "height",
-                                          G_TYPE_INT, static_cast<int>(h), "framerate",
-                                          GST_TYPE_FRACTION, 0, 1, nullptr);
+      GstCaps* caps = gst_caps_new_simple(
+          "video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, static_cast<int>(w),
+          "height", G_TYPE_INT, static_cast<int>(h), "framerate", GST_TYPE_FRACTION, 0, 1, nullptr);
       g_object_set(screen_feed_, "caps", caps, nullptr);
       gst_caps_unref(caps);
     } else if (feed_width_ != w || feed_height_ != h) {
@@ -667,8 +676,8 @@ bool Peer::send_message(const std::uint8_t* data, std::size_t size, bool reliabl
   // A channel made before the negotiation reads 0 until the association is up.
   const bool closed = state == GST_WEBRTC_DATA_CHANNEL_STATE_CLOSING ||
                       state == GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
-  const bool opening = !closed && (state != GST_WEBRTC_DATA_CHANNEL_STATE_OPEN ||
-                                   !waiting_messages_.empty());
+  const bool opening =
+      !closed && (state != GST_WEBRTC_DATA_CHANNEL_STATE_OPEN || !waiting_messages_.empty());
   if (opening) {
     // The room is entered before the server's channel is up: the class's first events are sent
     // then, and refusing them only had the caller send them again until it was.
@@ -695,7 +704,8 @@ void Peer::on_own_channel_open(GstWebRTCDataChannel* /*channel*/, gpointer data)
   auto* self = static_cast<Peer*>(data);
   const std::lock_guard guard(self->channel_lock_);
   if (self->own_channel_ == nullptr || self->stopping_) return;
-  for (const auto& message : self->waiting_messages_) self->send_now(message.data(), message.size());
+  for (const auto& message : self->waiting_messages_)
+    self->send_now(message.data(), message.size());
   self->waiting_messages_.clear();
   self->waiting_bytes_ = 0;
 }
@@ -703,8 +713,7 @@ void Peer::on_own_channel_open(GstWebRTCDataChannel* /*channel*/, gpointer data)
 void Peer::push_video(const std::uint8_t* i420, std::size_t size, std::uint32_t w,
                       std::uint32_t h) {
   GstElement* src = video_src_.load();
-  if (src == nullptr || stopping_ || w != 640 || h != 360 ||
-      size != std::size_t{w} * h * 3 / 2) {
+  if (src == nullptr || stopping_ || w != 640 || h != 360 || size != std::size_t{w} * h * 3 / 2) {
     return;
   }
   GstBuffer* buffer = gst_buffer_new_memdup(i420, size);
@@ -739,10 +748,13 @@ void Peer::request_stats() {
             double r = 0;
             if (gst_structure_get_double(st, "round-trip-time", &r)) rtt = std::max(rtt, r);
             double f = 0;
-            if (gst_structure_get_double(st, "fraction-lost", &f)) fraction_lost = std::max(fraction_lost, f);
+            if (gst_structure_get_double(st, "fraction-lost", &f))
+              fraction_lost = std::max(fraction_lost, f);
           } else if (type == GST_WEBRTC_STATS_INBOUND_RTP) {
-            lost += static_cast<std::uint64_t>(std::max<std::int64_t>(0, stat_integer(st, "packets-lost")));
-            received += static_cast<std::uint64_t>(std::max<std::int64_t>(0, stat_integer(st, "packets-received")));
+            lost += static_cast<std::uint64_t>(
+                std::max<std::int64_t>(0, stat_integer(st, "packets-lost")));
+            received += static_cast<std::uint64_t>(
+                std::max<std::int64_t>(0, stat_integer(st, "packets-received")));
           }
         }
         gst_promise_unref(p);
@@ -763,8 +775,8 @@ void Peer::request_stats() {
               (recovered > was_recovered ? recovered - was_recovered : 0);
           const std::uint64_t new_received = received > was_received ? received - was_received : 0;
           if (new_lost + new_received > 0) {
-            self->loss_pct = static_cast<std::uint32_t>((new_lost * 100 + (new_lost + new_received) / 2) /
-                                                        (new_lost + new_received));
+            self->loss_pct = static_cast<std::uint32_t>(
+                (new_lost * 100 + (new_lost + new_received) / 2) / (new_lost + new_received));
           }
         }
       },
@@ -872,14 +884,16 @@ void Peer::link_decoder(GstPad* pad) {
     // A picture that stays incomplete asks the sender for a keyframe at once, and the pictures
     // after it, which would show the damage, are dropped until the keyframe comes: the picture
     // stands still for a round trip instead of showing smears.
-    desc = "queue ! rtpvp8depay name=depay request-keyframe=true wait-for-keyframe=true ! "
-           "vp8dec ! videoconvert ! "
-           "video/x-raw,format=BGRA ! "
-           "appsink name=sink sync=false max-buffers=2 drop=true emit-signals=true";
+    desc =
+        "queue ! rtpvp8depay name=depay request-keyframe=true wait-for-keyframe=true ! "
+        "vp8dec ! videoconvert ! "
+        "video/x-raw,format=BGRA ! "
+        "appsink name=sink sync=false max-buffers=2 drop=true emit-signals=true";
   } else if (audio) {
-    desc = "queue ! rtpopusdepay name=depay ! opusdec ! audioconvert ! audioresample ! "
-           "audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
-           "appsink name=sink sync=false emit-signals=true";
+    desc =
+        "queue ! rtpopusdepay name=depay ! opusdec ! audioconvert ! audioresample ! "
+        "audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+        "appsink name=sink sync=false emit-signals=true";
   }
   GError* error = nullptr;
   GstElement* bin = gst_parse_bin_from_description(desc, TRUE, &error);
@@ -922,8 +936,7 @@ GstFlowReturn Peer::on_picture(GstElement* sink, gpointer data) {
   if (buffer != nullptr && w > 0 && h > 0 && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
     if (!self->publisher_) self->rx_frames.fetch_add(1);
     if (map.size >= static_cast<gsize>(w) * h * 4 && self->events_.picture && !self->stopping_) {
-      self->events_.picture(map.data, static_cast<std::uint32_t>(w),
-                            static_cast<std::uint32_t>(h));
+      self->events_.picture(map.data, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     }
     gst_buffer_unmap(buffer, &map);
   }

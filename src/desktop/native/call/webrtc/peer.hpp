@@ -133,8 +133,8 @@ class Peer {
   std::vector<GstElement*> picture_buffers_;
   std::uint64_t recovered_packets();
   void note_sound_ssrcs(const GstSDPMessage* offer);
-  static void on_new_jitterbuffer(GstElement*, GstElement* jitterbuffer, guint session,
-                                  guint ssrc, gpointer self);
+  static void on_new_jitterbuffer(GstElement*, GstElement* jitterbuffer, guint session, guint ssrc,
+                                  gpointer self);
 };
 
 }  // namespace native::call::webrtc

@@ -61,8 +61,8 @@ Playout::Playout(int volume, GstElement* sink) {
   GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout",
                                       G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, 48000,
                                       "channels", G_TYPE_INT, 1, nullptr);
-  g_object_set(src_, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "caps",
-               caps, nullptr);
+  g_object_set(src_, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "caps", caps,
+               nullptr);
   gst_caps_unref(caps);
   // A late block is dropped rather than the call's sound drifting behind.
   g_object_set(queue, "leaky", 2, "max-size-time", guint64{200} * GST_MSECOND, "max-size-buffers",
@@ -116,8 +116,9 @@ int SpeakerTest::start(const std::string& path, int volume, GstElement* device_s
   const std::string absolute = std::filesystem::absolute(path, ec).string();
   gchar* uri = ec ? nullptr : gst_filename_to_uri(absolute.c_str(), nullptr);
   GstElement* pipe = uri != nullptr ? gst_element_factory_make("playbin", nullptr) : nullptr;
-  GstElement* sink =
-      device_sink != nullptr ? device_sink : pipe != nullptr ? make_audio_sink() : nullptr;
+  GstElement* sink = device_sink != nullptr ? device_sink
+                     : pipe != nullptr      ? make_audio_sink()
+                                            : nullptr;
   if (pipe == nullptr || sink == nullptr) {
     if (sink != nullptr) gst_object_unref(sink);
     g_free(uri);

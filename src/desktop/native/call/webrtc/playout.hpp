@@ -12,8 +12,8 @@ namespace native::call::webrtc {
 // The speaker's sink: the sound server's when there is one, else the system's own choice.
 GstElement* make_audio_sink();
 
-// 0..100 (a loudness scale) on the sink's own stream volume when it has one (the sound server then shows it),
-// else on a volume element before it.
+// 0..100 (a loudness scale) on the sink's own stream volume when it has one (the sound server then
+// shows it), else on a volume element before it.
 void apply_volume(GstElement* sink, GstElement* volume, int percent);
 
 // One participant's sound (48 kHz mono) to the speaker. Thread-safe.

@@ -61,9 +61,10 @@ GstElement* make_screen_source(const ShareTarget& target, std::uint32_t fps) {
 }
 
 GstElement* make_synthetic_screen_source(std::uint32_t fps) {
-  const std::string desc = "videotestsrc is-live=true pattern=black ! capsfilter "
-                           "caps=video/x-raw,format=I420,width=1280,height=720,framerate=" +
-                           std::to_string(std::clamp<std::uint32_t>(fps, 1, 60)) + "/1";
+  const std::string desc =
+      "videotestsrc is-live=true pattern=black ! capsfilter "
+      "caps=video/x-raw,format=I420,width=1280,height=720,framerate=" +
+      std::to_string(std::clamp<std::uint32_t>(fps, 1, 60)) + "/1";
   GError* error = nullptr;
   GstElement* bin = gst_parse_bin_from_description(desc.c_str(), TRUE, &error);
   if (error != nullptr) g_error_free(error);

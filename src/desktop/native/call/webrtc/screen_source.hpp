@@ -14,7 +14,8 @@ namespace native::call::webrtc {
 // A bin with one "src" pad giving live raw video (any format and size: the publisher converts
 // and scales it to the encoder's size) at about `fps` pictures a second; null when the target
 // cannot be captured. Called on the engine's thread; the caller owns the floating reference.
-using ScreenSourceFactory = std::function<GstElement*(const ShareTarget& target, std::uint32_t fps)>;
+using ScreenSourceFactory =
+    std::function<GstElement*(const ShareTarget& target, std::uint32_t fps)>;
 
 // Replaces the factory for shares started from now on; an empty one restores the built-in.
 void set_screen_source_factory(ScreenSourceFactory factory);

@@ -58,7 +58,9 @@ ErrorTrap::ErrorTrap(Display* d) : display_(d) {
   refused = false;
 }
 
-ErrorTrap::~ErrorTrap() { refused = false; }
+ErrorTrap::~ErrorTrap() {
+  refused = false;
+}
 
 bool ErrorTrap::failed() const {
   XSync(display_, False);

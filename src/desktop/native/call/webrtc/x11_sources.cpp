@@ -111,10 +111,10 @@ void grab(Display* dpy, Drawable d, int x, int y, int w, int h, std::uint32_t ma
   }
   if (image == nullptr) return;
   if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst) {
-    s.thumbnail = fit_bgra(reinterpret_cast<const std::uint8_t*>(image->data),
-                           static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
-                           static_cast<std::size_t>(image->bytes_per_line), max_w, max_h,
-                           s.thumbnail_width, s.thumbnail_height);
+    s.thumbnail =
+        fit_bgra(reinterpret_cast<const std::uint8_t*>(image->data), static_cast<std::uint32_t>(w),
+                 static_cast<std::uint32_t>(h), static_cast<std::size_t>(image->bytes_per_line),
+                 max_w, max_h, s.thumbnail_width, s.thumbnail_height);
   }
   XDestroyImage(image);
 }
@@ -134,7 +134,8 @@ std::vector<std::uint8_t> fit_bgra(const std::uint8_t* bgra, std::uint32_t w, st
   std::vector<std::uint32_t> sums(std::size_t{out_w} * out_h * 4, 0);
   std::vector<std::uint32_t> counts(std::size_t{out_w} * out_h, 0);
   std::vector<std::uint32_t> column(w);
-  for (std::uint32_t x = 0; x < w; ++x) column[x] = static_cast<std::uint32_t>(std::uint64_t{x} * out_w / w);
+  for (std::uint32_t x = 0; x < w; ++x)
+    column[x] = static_cast<std::uint32_t>(std::uint64_t{x} * out_w / w);
   for (std::uint32_t y = 0; y < h; ++y) {
     const std::uint8_t* row = bgra + y * stride;
     const std::size_t oy = std::size_t{y} * out_h / h;

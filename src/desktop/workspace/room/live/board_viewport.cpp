@@ -17,8 +17,8 @@ std::optional<float> number(const Json& record, const char* key) {
 }
 
 bool within_limits(const scene::Viewport& v) {
-  const bool finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.width) &&
-                      std::isfinite(v.height);
+  const bool finite =
+      std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.width) && std::isfinite(v.height);
   return finite && std::fabs(v.x) <= 1'000'000.0f && v.y >= -1000.0f && v.y <= 20000.0f &&
          v.width >= 1.0f && v.width <= 100000.0f && v.height >= 1.0f && v.height <= 100000.0f;
 }
@@ -39,8 +39,8 @@ std::optional<scene::Viewport> shared_viewport(const Json& scene_record) {
   return v;
 }
 
-BoardViewportSync::Step BoardViewportSync::tick(scene::SceneModel& model, bool ended,
-                                                bool teacher, const Json& scene_record) {
+BoardViewportSync::Step BoardViewportSync::tick(scene::SceneModel& model, bool ended, bool teacher,
+                                                const Json& scene_record) {
   Step step;
   if (ended) return step;
   if (!(model.viewport.x > 0) || !(model.viewport.y > 0)) return step;

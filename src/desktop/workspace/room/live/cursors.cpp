@@ -24,7 +24,8 @@ LiveCursor cursor_of(const pointer_live::LivePointerPacket& p) {
 
 }  // namespace
 
-std::optional<LiveCursor> check_cursor_message(const std::string& sender, std::span<const std::uint8_t> bytes,
+std::optional<LiveCursor> check_cursor_message(const std::string& sender,
+                                               std::span<const std::uint8_t> bytes,
                                                const Writers& writers, const LiveScope& scope) {
   const auto packet = pointer_live::decode_packet(bytes);
   if (!packet || packet->session_id != scope.session_id || packet->media_epoch != scope.media_epoch)
@@ -54,10 +55,11 @@ void LiveCursorSend::sent(const LiveCursor& cursor, TimePoint now) {
   last_at_ = now;
 }
 
-void LiveCursorSend::forget() { last_.reset(); }
+void LiveCursorSend::forget() {
+  last_.reset();
+}
 
-bool RemoteLiveCursors::accept(const std::string& sender, const LiveCursor& cursor,
-                               TimePoint now) {
+bool RemoteLiveCursors::accept(const std::string& sender, const LiveCursor& cursor, TimePoint now) {
   const auto found = entries_.find(sender);
   if (found != entries_.end() && found->second.cursor.sequence >= cursor.sequence) return false;
   entries_.insert_or_assign(sender, Entry{cursor, now});

@@ -18,7 +18,7 @@ inline constexpr auto kCursorExpiry = std::chrono::seconds(2);
 
 // The pointer as the board holds it; scope, sequence and version are the sender's to fill in.
 struct LiveCursor {
-  float eraser_width = 0;        // board units, meaningful only while the eraser is held
+  float eraser_width = 0;         // board units, meaningful only while the eraser is held
   std::uint8_t eraser_state = 2;  // 0 held and lifted, 1 erasing, 2 no eraser
   std::uint32_t colour = 0;       // an alpha above zero marks the highlighter
   std::optional<PointXY> position;
@@ -32,7 +32,8 @@ bool same_cursor(const LiveCursor& a, const LiveCursor& b);
 
 // A stream-4 message's cursor: none, silently, unless the bytes decode, carry this scope and come
 // from a writer (the sender the transport reports) under the writer's current version.
-std::optional<LiveCursor> check_cursor_message(const std::string& sender, std::span<const std::uint8_t> bytes,
+std::optional<LiveCursor> check_cursor_message(const std::string& sender,
+                                               std::span<const std::uint8_t> bytes,
                                                const Writers& writers, const LiveScope& scope);
 
 class LiveCursorSend {

@@ -30,7 +30,7 @@ struct StrokeAnchor {
 // A stroke as the sender reads it: the gesture in progress or the committed ink object.
 struct LocalStroke {
   base::Uuid id;
-  std::vector<PointXY> points;      // already moved by the object's frame position
+  std::vector<PointXY> points;         // already moved by the object's frame position
   std::optional<StrokeAnchor> anchor;  // absent while the anchor cannot be resolved
   std::uint32_t colour = 0;
   float width = 0;

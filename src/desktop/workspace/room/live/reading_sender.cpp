@@ -9,7 +9,8 @@ namespace workspace::room::live {
 using base::json::Json;
 using base::json::member_or_null;
 
-std::optional<model::pdf_view::LeaseIdentity> reading_sender(const Json& document, std::string_view sender,
+std::optional<model::pdf_view::LeaseIdentity> reading_sender(const Json& document,
+                                                             std::string_view sender,
                                                              std::string_view local_vendor_user_id,
                                                              const base::Uuid& connection_id,
                                                              std::uint64_t lease_term) {

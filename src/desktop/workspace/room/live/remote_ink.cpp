@@ -67,8 +67,14 @@ bool RemoteLiveErasers::accept(const std::string& sender, const LiveErasePacket&
     return false;
   auto found = erasers_.find(sender);
   if (found == erasers_.end() || found->second.gesture_id != packet.gesture_id)
-    found = erasers_.insert_or_assign(sender, Entry{packet.gesture_id, packet.author_version,
-                                                    packet.eraser_size, {}, 0, false, now})
+    found = erasers_
+                .insert_or_assign(sender, Entry{packet.gesture_id,
+                                                packet.author_version,
+                                                packet.eraser_size,
+                                                {},
+                                                0,
+                                                false,
+                                                now})
                 .first;
   auto& entry = found->second;
   const std::uint64_t first = packet.first_point_index;
@@ -78,8 +84,8 @@ bool RemoteLiveErasers::accept(const std::string& sender, const LiveErasePacket&
     entry.points.push_back(packet.points[i]);
   }
   const std::uint64_t end = first + packet.points.size();
-  entry.known = std::uint32_t(std::min<std::uint64_t>(std::max<std::uint64_t>(entry.known, end),
-                                                      UINT32_MAX));
+  entry.known =
+      std::uint32_t(std::min<std::uint64_t>(std::max<std::uint64_t>(entry.known, end), UINT32_MAX));
   entry.ended = entry.ended || packet.kind == 1;
   entry.received = now;
   return true;

@@ -6,7 +6,8 @@
 
 namespace workspace::room::live {
 
-std::optional<LiveTextPacket> check_text_message(const std::string& sender, std::span<const std::uint8_t> bytes,
+std::optional<LiveTextPacket> check_text_message(const std::string& sender,
+                                                 std::span<const std::uint8_t> bytes,
                                                  const Writers& writers, const LiveScope& scope) {
   auto packet = realtime::live::text_live::decode_packet(bytes);
   if (!packet || packet->session_id != scope.session_id || packet->media_epoch != scope.media_epoch)
@@ -89,7 +90,8 @@ std::optional<LiveTextPacket> LiveTextSend::tick(const TextSendInput& in) {
   }
   if (outgoing_ == Outgoing::Sent) {
     const auto since = in.now - last_send_;
-    if (same_record(record, last_) ? since < kTextRepeat : since < kTextChangeGate) return std::nullopt;
+    if (same_record(record, last_) ? since < kTextRepeat : since < kTextChangeGate)
+      return std::nullopt;
   }
   return stamp(std::move(record), in);
 }

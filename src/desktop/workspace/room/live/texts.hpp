@@ -27,7 +27,8 @@ inline constexpr std::uint8_t kTextEnded = 2;
 
 // A stream-3 message's packet: none, silently, unless the bytes decode, carry this scope and come
 // from a writer (the sender the transport reports) under the writer's current version.
-std::optional<LiveTextPacket> check_text_message(const std::string& sender, std::span<const std::uint8_t> bytes,
+std::optional<LiveTextPacket> check_text_message(const std::string& sender,
+                                                 std::span<const std::uint8_t> bytes,
                                                  const Writers& writers, const LiveScope& scope);
 
 class RemoteLiveTexts {

@@ -29,7 +29,9 @@ Writers live_writers(const Json& document, std::string_view local_vendor_user_id
     const auto& name = vendor.get_ref<const std::string&>();
     if (name.empty() || name == local_vendor_user_id || out.contains(name)) continue;
     const Json* p = participant_with_id(document, member_or_null(binding, "participantId"));
-    if (!p || member_or_null(*p, "status") != "present" || member_or_null(*p, "canWriteBoard") != true) continue;
+    if (!p || member_or_null(*p, "status") != "present" ||
+        member_or_null(*p, "canWriteBoard") != true)
+      continue;
     const Json& version = member_or_null(*p, "version");
     if (!version.is_string()) continue;
     const auto value = control::scene_replica::read_revision(version.get_ref<const std::string&>());
@@ -39,7 +41,7 @@ Writers live_writers(const Json& document, std::string_view local_vendor_user_id
 }
 
 const Writers& WritersCache::get(const std::shared_ptr<const Json>& document,
-                                  std::string_view local_vendor_user_id) {
+                                 std::string_view local_vendor_user_id) {
   if (reads_ > 0 && document == document_ && local_vendor_user_id == local_) return writers_;
   document_ = document;
   local_ = local_vendor_user_id;

@@ -106,27 +106,32 @@ struct WebRtcCallSdk::Engine {
   engine::CallSinks sinks;
   engine::Signalling signalling{loop};
   engine::Publication publication{
-      loop, signalling, sinks, params, options.jitter_ms,
-      PeerEvents{.picture = [this](const std::uint8_t* bgra, std::uint32_t w,
-                                   std::uint32_t h) { local.local_picture(bgra, w, h); },
-                 .sound = [this](const std::int16_t* pcm,
-                                 std::size_t n) { local.local_sound(pcm, n); }}};
-  engine::ScreenShare share{
-      loop, signalling, sinks, params, options.jitter_ms, options.x11_display};
-  engine::Subscriptions subscriptions{loop, signalling, sinks, params, options.jitter_ms,
-                                      [this] { return local.speaker_sink(); }};
+      loop,
+      signalling,
+      sinks,
+      params,
+      options.jitter_ms,
+      PeerEvents{
+          .picture = [this](const std::uint8_t* bgra, std::uint32_t w,
+                            std::uint32_t h) { local.local_picture(bgra, w, h); },
+          .sound = [this](const std::int16_t* pcm, std::size_t n) { local.local_sound(pcm, n); }}};
+  engine::ScreenShare share{loop,   signalling,        sinks,
+                            params, options.jitter_ms, options.x11_display};
+  engine::Subscriptions subscriptions{
+      loop, signalling, sinks, params, options.jitter_ms, [this] { return local.speaker_sink(); }};
   engine::LocalMedia local{
       loop, sinks, publication, [this](bool moved) { subscriptions.speaker_changed(moved); },
       [this](const std::int16_t* pcm, std::size_t n) { statistics.hear_local(pcm, n); }};
-  engine::CallStatistics statistics{loop, sinks, publication, subscriptions, local.sending(),
-                                    [this] {
-                                      local.check_speaker();
-                                      share.check_window();
-                                    }};
+  engine::CallStatistics statistics{
+      loop, sinks, publication, subscriptions, local.sending(), [this] {
+        local.check_speaker();
+        share.check_window();
+      }};
 
   engine::Rejoin rejoin{{loop, signalling, sinks, publication, subscriptions, share, statistics},
-                        params, options.signalling_url, options.max_retries};
-
+                        params,
+                        options.signalling_url,
+                        options.max_retries};
 };
 
 WebRtcCallSdk::WebRtcCallSdk(Options options)
@@ -149,10 +154,11 @@ void WebRtcCallSdk::prepare_in_background() {
       // dtlsdec makes the certificate the whole process shares; the others load the plugins a
       // call links (a first join would load them one by one).
       for (const char* name :
-           {"dtlsdec", "webrtcbin", "rtpbin", "nicesrc", "nicesink", "dtlssrtpenc", "dtlssrtpdec",
-            "srtpenc", "srtpdec", "sctpenc", "sctpdec", "rtprtxsend", "rtprtxreceive", "vp8enc",
-            "vp8dec", "opusenc", "opusdec", "rtpvp8pay", "rtpvp8depay", "rtpopuspay",
-            "rtpopusdepay", "videoconvert", "audioconvert", "audioresample", "appsrc",
+           {"dtlsdec",      "webrtcbin",    "rtpbin",        "nicesrc",       "nicesink",
+            "dtlssrtpenc",  "dtlssrtpdec",  "srtpenc",       "srtpdec",       "sctpenc",
+            "sctpdec",      "rtprtxsend",   "rtprtxreceive", "vp8enc",        "vp8dec",
+            "opusenc",      "opusdec",      "rtpvp8pay",     "rtpvp8depay",   "rtpopuspay",
+            "rtpopusdepay", "videoconvert", "audioconvert",  "audioresample", "appsrc",
             "appsink"}) {
         if (GstElement* e = gst_element_factory_make(name, nullptr)) gst_object_unref(e);
       }
@@ -171,7 +177,9 @@ bool WebRtcCallSdk::available() {
   return true;
 }
 
-void WebRtcCallSdk::add_listener(CallEvents* listener) { engine_->sinks.set_listener(listener); }
+void WebRtcCallSdk::add_listener(CallEvents* listener) {
+  engine_->sinks.set_listener(listener);
+}
 
 void WebRtcCallSdk::remove_listener(CallEvents* listener) {
   engine_->sinks.remove_listener(listener);
@@ -193,12 +201,24 @@ void WebRtcCallSdk::exit_room() {
   engine_->loop.post([e = engine_.get()] { e->rejoin.leave(true); });
 }
 
-void WebRtcCallSdk::start_local_preview() { engine_->local.start_preview(); }
-void WebRtcCallSdk::stop_local_preview() { engine_->local.stop_preview(); }
-void WebRtcCallSdk::start_local_audio(int /*quality*/) { engine_->local.start_sound(); }
-void WebRtcCallSdk::stop_local_audio() { engine_->local.stop_sound(); }
-void WebRtcCallSdk::mute_local_audio(bool mute) { engine_->local.mute(mute); }
-void WebRtcCallSdk::mute_all_remote_audio(bool mute) { engine_->subscriptions.mute_all(mute); }
+void WebRtcCallSdk::start_local_preview() {
+  engine_->local.start_preview();
+}
+void WebRtcCallSdk::stop_local_preview() {
+  engine_->local.stop_preview();
+}
+void WebRtcCallSdk::start_local_audio(int /*quality*/) {
+  engine_->local.start_sound();
+}
+void WebRtcCallSdk::stop_local_audio() {
+  engine_->local.stop_sound();
+}
+void WebRtcCallSdk::mute_local_audio(bool mute) {
+  engine_->local.mute(mute);
+}
+void WebRtcCallSdk::mute_all_remote_audio(bool mute) {
+  engine_->subscriptions.mute_all(mute);
+}
 
 void WebRtcCallSdk::start_remote_view(std::string_view user_id, Stream stream) {
   engine_->sinks.show_view(user_id, stream);
@@ -208,7 +228,9 @@ void WebRtcCallSdk::stop_remote_view(std::string_view user_id, Stream stream) {
   engine_->sinks.hide_view(user_id, stream);
 }
 
-void WebRtcCallSdk::stop_all_remote_views() { engine_->sinks.hide_all_views(); }
+void WebRtcCallSdk::stop_all_remote_views() {
+  engine_->sinks.hide_all_views();
+}
 
 void WebRtcCallSdk::set_local_render_callback(RenderSink* sink) {
   engine_->sinks.set_local_render(sink);
@@ -225,9 +247,8 @@ void WebRtcCallSdk::set_video_encoder(Stream stream, const EncoderParams& params
 }
 
 void WebRtcCallSdk::enable_volume_evaluation(std::uint32_t interval_ms) {
-  engine_->loop.post([e = engine_.get(), interval_ms] {
-    e->statistics.set_volume_interval(interval_ms);
-  });
+  engine_->loop.post(
+      [e = engine_.get(), interval_ms] { e->statistics.set_volume_interval(interval_ms); });
 }
 
 void WebRtcCallSdk::enable_custom_video_capture(Stream stream, bool enable) {
@@ -292,14 +313,18 @@ void WebRtcCallSdk::call_experimental_api(std::string_view json) {
   engine_->loop.post([e = engine_.get(), key] { e->params.private_map_key = key; });
 }
 
-DeviceManager* WebRtcCallSdk::device_manager() { return engine_->local.device_manager(); }
+DeviceManager* WebRtcCallSdk::device_manager() {
+  return engine_->local.device_manager();
+}
 
 std::vector<ScreenSource> WebRtcCallSdk::screen_sources(std::uint32_t thumbnail_width,
                                                         std::uint32_t thumbnail_height) {
   return x11_sources(engine_->options.x11_display, thumbnail_width, thumbnail_height);
 }
 
-void WebRtcCallSdk::remove_all_excluded_windows() { engine_->share.clear_excluded_windows(); }
+void WebRtcCallSdk::remove_all_excluded_windows() {
+  engine_->share.clear_excluded_windows();
+}
 
 void WebRtcCallSdk::exclude_window(std::uint64_t window) {
   if (window != 0) engine_->share.exclude_window(window);
@@ -341,6 +366,8 @@ int WebRtcCallSdk::start_speaker_test(std::string_view path) {
   return engine_->local.start_speaker_test(path);
 }
 
-void WebRtcCallSdk::stop_speaker_test() { engine_->local.stop_speaker_test(); }
+void WebRtcCallSdk::stop_speaker_test() {
+  engine_->local.stop_speaker_test();
+}
 
 }  // namespace native::call::webrtc::engine

@@ -7,5 +7,7 @@ struct Handle;
 }  // namespace high
 namespace beside {
 class Ahead;
-inline int opened() { return 1; }
+inline int opened() {
+  return 1;
+}
 }  // namespace beside
