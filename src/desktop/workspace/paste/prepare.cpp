@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <optional>
+#include "core/base/fd.hpp"
 #include "core/base/local_calendar.hpp"
 #include "desktop/workspace/paste/paste_folder.hpp"
 #include "desktop/workspace/paste/picture_format.hpp"
@@ -224,14 +225,6 @@ std::expected<fs::path, std::string> prepare_picture(PastedPicture picture,
       context);
 }
 
-// Closes the descriptor when it goes out of scope.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 bool read_exactly(int fd, char* out, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -245,12 +238,13 @@ bool read_exactly(int fd, char* out, std::size_t size) {
 
 std::expected<fs::path, std::string> prepare_file(PastedFile file, const PrepareContext& context) {
   // Opened without blocking, and only a plain file is read: a FIFO or a device goes on unread.
-  Fd opened{::open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  base::Fd opened{::open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   struct stat info {};
-  if (opened.fd < 0 || ::fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode)) return file.path;
+  if (opened.get() < 0 || ::fstat(opened.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return file.path;
   std::array<char, kHeaderBytes> head{};
   ssize_t got = -1;
-  do got = ::pread(opened.fd, head.data(), head.size(), 0);
+  do got = ::pread(opened.get(), head.data(), head.size(), 0);
   while (got < 0 && errno == EINTR);
   if (got <= 0) return file.path;
   const PictureFormat format =
@@ -259,7 +253,7 @@ std::expected<fs::path, std::string> prepare_file(PastedFile file, const Prepare
   // Its size is checked before anything is read whole.
   if (static_cast<std::uint64_t>(info.st_size) > kDecodeBytes) return fail(kTooLarge);
   QByteArray bytes(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
-  if (!read_exactly(opened.fd, bytes.data(), static_cast<std::size_t>(bytes.size())))
+  if (!read_exactly(opened.get(), bytes.data(), static_cast<std::size_t>(bytes.size())))
     return fail(kUnreadableFile);
   const QString stem =
       QString::fromUtf8(file.path.stem().u8string().data(),

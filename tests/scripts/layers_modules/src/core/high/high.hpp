@@ -1,0 +1,4 @@
+#pragma once
+#include "core/low/low.hpp"
+
+namespace high {}

@@ -1,0 +1,4 @@
+#pragma once
+#include <core/high/high.hpp>
+
+namespace side {}
