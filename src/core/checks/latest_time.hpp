@@ -25,7 +25,7 @@ std::optional<base::rfc3339::Timestamp> latest_time(const std::vector<Record>& r
 }
 
 inline std::optional<base::rfc3339::Timestamp> latest_time(const std::vector<std::string>& texts) {
-  return latest_time(texts, [](const std::string& text) -> const std::string& { return text; });
+  return latest_time(texts, [](const std::string& text) { return std::string_view(text); });
 }
 
 }  // namespace checks
