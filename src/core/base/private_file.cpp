@@ -8,25 +8,11 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/base/fd.hpp"
 #include "core/base/sodium.hpp"
 
 namespace base {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 bool make_folders(const std::filesystem::path& path) {
   std::filesystem::path partial;

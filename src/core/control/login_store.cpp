@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/base/digest.hpp"
+#include "core/base/fd.hpp"
 #include "core/base/private_file.hpp"
 
 namespace control {
@@ -20,24 +21,7 @@ IoError from_errno(int error, const std::string& what) {
   return {io_error_kind(error), what + ": " + std::strerror(error)};
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
+using base::Fd;
 
 }  // namespace
 

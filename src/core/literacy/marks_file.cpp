@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/fd.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/model/wire/front_end.hpp"
 #include "core/model/wire/schema.hpp"
@@ -32,23 +33,7 @@ std::mutex& process_lock() {
   return lock;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
+using base::Fd;
 
 std::unexpected<std::string> save_failed() {
   return std::unexpected(std::string(kSaveFailedText));

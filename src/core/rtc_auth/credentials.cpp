@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 
+#include "core/base/decimal.hpp"
 #include "core/base/uuid.hpp"
 #include "core/rtc_auth/user_sig.hpp"
 
@@ -27,18 +28,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
 }
 
 const std::string* find(const KeyMap& keys, std::string_view key) {
@@ -106,7 +95,7 @@ std::expected<RtcCredentials, std::string> load_credentials(const base::Clock& c
   const std::uint64_t now = now_ms < 0 ? 0 : static_cast<std::uint64_t>(now_ms / 1000);
 
   const auto* app_text = find(keys, "TRTC_SDK_APP_ID");
-  const auto app_id = app_text ? parse_u32(trim(*app_text)) : std::nullopt;
+  const auto app_id = app_text ? base::parse_u32(trim(*app_text)) : std::nullopt;
   if (!app_id || *app_id == 0) return Failure("缺少有效 TRTC_SDK_APP_ID");
 
   if (const auto* secret = find(keys, "TRTC_SECRET_KEY"); secret && !trim(*secret).empty()) {

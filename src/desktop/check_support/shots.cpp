@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "core/base/utf8.hpp"
-#include "desktop/check_support/capture.hpp"
 #include "desktop/check_support/lines.hpp"
+#include "desktop/native/capture.hpp"
 
 namespace check_support {
 
@@ -47,7 +47,7 @@ std::optional<std::string> save_shot(gui::Window& window, std::string_view name)
   const auto folder = shot_folder();
   if (!folder) return std::nullopt;
   const std::string path = *folder + "/" + std::string(name) + ".png";
-  const auto capture = capture_window(window);
+  const auto capture = native::capture_window_image(window);
   const bool ok = capture && save_png(capture->image, path);
   write_line(std::string("UI_SHOT ") + (ok ? "ok " : "failed ") + path);
   return path;

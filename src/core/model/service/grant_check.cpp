@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/base/base64.hpp"
+#include "core/base/decimal.hpp"
 #include "core/base/rfc3339.hpp"
 
 namespace model::service {
@@ -25,19 +26,6 @@ bool is_vendor_id(std::string_view text) {
     if (!ok) return false;
   }
   return true;
-}
-
-// Decimal digits after an optional "+", as an unsigned 32-bit number.
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
 }
 
 bool is_secret_size(std::string_view text) {
@@ -79,7 +67,7 @@ std::expected<CheckedGrant, std::string> check_grant(const Grant& grant,
   };
   CheckedGrant checked;
 
-  const auto app_id = parse_u32(grant.app_id);
+  const auto app_id = base::parse_u32(grant.app_id);
   if (grant.provider != "trtc" || grant.class_session_id != expected.class_session_id ||
       grant.participant_id != expected.participant_id ||
       grant.media_epoch != expected.media_epoch ||

@@ -6,6 +6,7 @@
 namespace cloud_scene::ink {
 
 using base::json::member;
+using base::json::member_or_null;
 
 namespace {
 
@@ -17,11 +18,6 @@ constexpr std::string_view kBadRevision = "笔迹回执版本无效";
 std::size_t point_count(const Json& record) {
   const Json* points = member(record, "points");
   return points != nullptr && points->is_array() ? points->size() : 0;
-}
-
-Json member_or_null(const Json& record, std::string_view key) {
-  const Json* found = member(record, key);
-  return found != nullptr ? *found : Json(nullptr);
 }
 
 // The receipt's "id" names exactly this object, in its canonical text.

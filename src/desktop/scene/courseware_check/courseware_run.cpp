@@ -16,10 +16,10 @@
 
 #include "core/base/utf8.hpp"
 #include "core/courseware/state.hpp"
-#include "desktop/check_support/capture.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/shots.hpp"
 #include "desktop/check_support/waits.hpp"
+#include "desktop/native/capture.hpp"
 #include "desktop/native/web_page.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/courseware_check/conversation.hpp"
@@ -269,7 +269,7 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
           if (path != *shot) co_await talk.pause(450ms);
           const auto saved = app.update_window(window, [&](gui::Window& w, gui::App& a) {
             check_support::force_frame(w, a);
-            const auto capture = check_support::capture_window(w);
+            const auto capture = native::capture_window_image(w);
             return capture && check_support::save_png(capture->image, path);
           });
           write_line(

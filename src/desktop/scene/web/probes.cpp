@@ -9,9 +9,10 @@
 
 namespace scene::web {
 
-std::optional<Rgb> capture_pixel(const Capture& c, float x, float y) {
-  const double cx = std::max(0.0, std::floor(x * c.scale));
-  const double cy = std::max(0.0, std::floor(y * c.scale)) + c.top;
+std::optional<Rgb> capture_pixel(const native::WindowCapture& c, float x, float y) {
+  const double scale = c.scale;
+  const double cx = std::max(0.0, std::floor(x * scale));
+  const double cy = std::max(0.0, std::floor(y * scale)) + c.top_inset;
   if (cx >= c.image.width() || cy >= c.image.height()) return std::nullopt;
   const QRgb p = c.image.pixel(static_cast<int>(cx), static_cast<int>(cy));
   return Rgb{static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)),
@@ -19,7 +20,7 @@ std::optional<Rgb> capture_pixel(const Capture& c, float x, float y) {
 }
 
 std::optional<Rgb> window_pixel(gui::Window& window, float x, float y) {
-  auto c = capture_window(window);
+  const auto c = native::capture_window_image(window);
   if (!c) return std::nullopt;
   return capture_pixel(*c, x, y);
 }

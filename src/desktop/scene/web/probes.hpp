@@ -7,8 +7,8 @@
 
 #include <QImage>
 
-#include "desktop/check_support/capture.hpp"
 #include "desktop/gui/gui.hpp"
+#include "desktop/native/capture.hpp"
 
 namespace scene::web {
 
@@ -19,13 +19,10 @@ struct Rgb {
 
 inline constexpr int kProbeTolerance = 24;
 
-using check_support::Capture;
-using check_support::capture_window;
-
 // The colour at a logical point of the window; none when the capture fails or the point lies
 // outside the image.
 std::optional<Rgb> window_pixel(gui::Window& window, float x, float y);
-std::optional<Rgb> capture_pixel(const Capture& capture, float x, float y);
+std::optional<Rgb> capture_pixel(const native::WindowCapture& capture, float x, float y);
 
 // Pixels of row `row` from `first` up to `end` whose every channel is within 24 of `reference`
 // (0xRRGGBB); 0 when the band does not lie inside the image.
