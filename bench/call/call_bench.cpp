@@ -23,13 +23,13 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/call/fake_call_sdk.hpp"
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "desktop/native/call/wexa_call.h"
-#include "desktop/scene/media/media_session.hpp"
 #include "goal.hpp"
 #include "janus/janus_child.hpp"
 #include "support/call/far_link.hpp"
@@ -82,12 +82,12 @@ bool poll_until(std::vector<Party*> parties, const std::function<bool()>& done, 
 // camera health, frame fetch into images), p99 of the UI thread's time. The host is driven
 // through the engine's callbacks.
 void media_poll_figure() {
-  using scene::media::MediaSession;
+  using call_session::MediaSession;
   auto sdk = std::make_shared<native::call::FakeCallSdk>();
   native::call::set_sdk_factory([sdk] { return sdk; });
   gui::App app({.manual_clock = true});
   auto session = app.new_entity<MediaSession>([](MediaSession::Cx& cx) {
-    scene::media::MediaServices services;
+    call_session::MediaServices services;
     services.record = [](std::string_view, nlohmann::ordered_json) {};
     return MediaSession(cx, std::move(services));
   });

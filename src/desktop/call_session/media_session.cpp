@@ -1,4 +1,4 @@
-#include "desktop/scene/media/media_session.hpp"
+#include "desktop/call_session/media_session.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -9,10 +9,10 @@
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/rtc_auth/credentials.hpp"
 #include "core/rtc_auth/user_sig.hpp"
+#include "desktop/call_session/status_keys.hpp"
 #include "desktop/gui/app/context_impl.hpp"
-#include "desktop/scene/media/status_keys.hpp"
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 constexpr const char* kWaitForLeave = "请等待当前通话完成退出";
@@ -344,4 +344,4 @@ void MediaSession::apply_status(Cx& cx) {
   take_frames(cx);
 }
 
-}  // namespace scene::media
+}  // namespace call_session

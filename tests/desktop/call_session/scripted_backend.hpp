@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/scene/media/call_backend.hpp"
+#include "desktop/call_session/call_backend.hpp"
 
-namespace scene::media::testing {
+namespace call_session::testing {
 
 class ScriptedBackend final : public CallBackend {
  public:
@@ -122,4 +122,4 @@ inline VideoFrame solid_frame(std::uint64_t sequence, std::uint32_t w, std::uint
   return f;
 }
 
-}  // namespace scene::media::testing
+}  // namespace call_session::testing

@@ -17,11 +17,11 @@
 
 #include "core/media_diagnostics/media_state.hpp"
 #include "core/model/service/grant.hpp"
+#include "desktop/call_session/call_backend.hpp"
 #include "desktop/gui/app/app.hpp"
 #include "desktop/gui/window/image.hpp"
-#include "desktop/scene/media/call_backend.hpp"
 
-namespace scene::media {
+namespace call_session {
 
 using media_diagnostics::CameraHealth;
 
@@ -200,4 +200,4 @@ std::optional<std::filesystem::path> write_speaker_test(const std::filesystem::p
 // "peluclass-{uid}" made 0700 in the system's temporary folder and checked to be ours.
 std::optional<std::filesystem::path> private_runtime_folder();
 
-}  // namespace scene::media
+}  // namespace call_session

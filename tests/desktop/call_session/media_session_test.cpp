@@ -11,11 +11,11 @@
 #include <numbers>
 
 #include "core/control/temp_folder.hpp"
+#include "desktop/call_session/media_session.hpp"
+#include "desktop/call_session/scripted_backend.hpp"
 #include "desktop/gui/app/context_impl.hpp"
-#include "desktop/scene/media/media_session.hpp"
-#include "desktop/scene/media/scripted_backend.hpp"
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 using testing::RecordingTransport;
@@ -801,9 +801,9 @@ TEST_F(MediaSessionTest, SpeakerTestPlaysThroughTheCallElseBeeps) {
 }
 
 }  // namespace
-}  // namespace scene::media
+}  // namespace call_session
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 // Whose video the call says is there: the own camera while on and not failed, the other's while
@@ -833,4 +833,4 @@ TEST_F(MediaSessionTest, UsersWithVideoFollowTheCallsFlagsAndTheCameraHealth) {
 }
 
 }  // namespace
-}  // namespace scene::media
+}  // namespace call_session
