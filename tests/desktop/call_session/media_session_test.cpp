@@ -167,6 +167,32 @@ TEST_F(MediaSessionTest, TheStatusPollRunsEverySixteenMillisecondsUntilTheSessio
   EXPECT_TRUE(weak.is_released());
 }
 
+TEST_F(MediaSessionTest, NoStatusPollRunsWithoutACall) {
+  const auto poll_timer = [&] { return app.foreground().next_deadline().has_value(); };
+  app.run_until_parked();
+  app.advance_clock(160ms);
+  EXPECT_FALSE(poll_timer()) << "a session that never joined polls";
+  EXPECT_EQ(backend->status_reads, 0);
+
+  join_in_room();
+  app.run_until_parked();
+  EXPECT_TRUE(poll_timer());
+  // Left: polled until the host reports the call gone, then no timer; a new join polls again.
+  with([](MediaSession& m, MediaSession::Cx& cx) { m.leave(__FILE__, __LINE__, cx); });
+  app.advance_clock(32ms);
+  EXPECT_TRUE(poll_timer()) << "the host still leaves";
+  backend->script = Json{{"phase", 0}};
+  app.advance_clock(32ms);
+  EXPECT_FALSE(poll_timer());
+  const int reads = backend->status_reads;
+  app.advance_clock(1s);
+  EXPECT_EQ(backend->status_reads, reads);
+  join_in_room("call-2");
+  app.advance_clock(32ms);
+  EXPECT_TRUE(poll_timer());
+  EXPECT_GT(backend->status_reads, reads);
+}
+
 TEST_F(MediaSessionTest, AudioComesBackAfterARegrantTheCameraDoesNot) {
   join_in_room();
   backend->log.clear();
