@@ -67,9 +67,11 @@ void offer_transport_cc(GstElement* bin, const char* capsfilter) {
 // stands still until the keyframe: a round trip and one picture more. Nothing waits while nothing
 // is missing: packets in order leave the buffer at once.
 constexpr guint kPictureRetransmissionWaitMs = 150;
-// A keyframe asked for and not come within this time (the request or the keyframe was lost) is
-// asked for again; until then the depayloader's further requests are the same one.
-constexpr std::int64_t kKeyframeAskAgainMs = 500;
+// A keyframe asked for and not come whole within this time (the request lost, or a packet of the
+// keyframe given up) is asked for again; until then the depayloader's further requests are the
+// same one. A keyframe comes a round trip and a picture after the request; asked again only
+// after 500 ms, a keyframe broken by a loss froze the picture 0.8 s at 3 % loss.
+constexpr std::int64_t kKeyframeAskAgainMs = 300;
 
 // Retransmission for the picture; late sound is worse than lost sound.
 void choose_nack(GstWebRTCRTPTransceiver* trans, GstWebRTCKind kind) {
