@@ -137,11 +137,11 @@ std::pair<double, double> room_poll() {
   auto fake = std::make_shared<testing_support::FakeRealtime>();
   fake->state = testing_support::joined_state();
   fake->state.scene = std::make_shared<const Json>(big_scene(200));
-  auto media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-    scene::media::MediaServices services;
+  auto media = app.new_entity<call_session::MediaSession>([](call_session::MediaSession::Cx& cx) {
+    call_session::MediaServices services;
     services.beep = [] {};
     services.record = [](std::string_view, Json) {};
-    return scene::media::MediaSession(cx, std::move(services));
+    return call_session::MediaSession(cx, std::move(services));
   });
   gui::Entity<room::RoomView> view;
   gui::WindowOptions o;

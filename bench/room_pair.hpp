@@ -14,18 +14,18 @@
 #include "core/checks/live_parts.hpp"
 #include "core/control/dev_login.hpp"
 #include "desktop/app/assets.hpp"
+#include "desktop/call_session/scripted_backend.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/room/room_view.hpp"
-#include "desktop/scene/media/scripted_backend.hpp"
 #include "support/local_class.hpp"
 
 namespace bench {
 
 struct RoomSide {
   std::optional<control::ControlClient> client;
-  gui::Entity<scene::media::MediaSession> media;
-  std::shared_ptr<scene::media::testing::ScriptedBackend> backend;
+  gui::Entity<call_session::MediaSession> media;
+  std::shared_ptr<call_session::testing::ScriptedBackend> backend;
   gui::Entity<room::RoomView> view;
   gui::WindowHandle<room::RoomView> window;
   std::optional<gui::TestDriver> driver;
@@ -59,17 +59,17 @@ class RoomPair {
                                            base::Uuid::new_v4().to_string(), false, false});
       if (!joined) return fail(joined.error());
       side->media =
-          app.new_entity<scene::media::MediaSession>([side](scene::media::MediaSession::Cx& cx) {
-            scene::media::MediaServices services;
+          app.new_entity<call_session::MediaSession>([side](call_session::MediaSession::Cx& cx) {
+            call_session::MediaServices services;
             services.beep = [] {};
             services.record = [](std::string_view, base::json::Json) {};
-            services.join = [side](std::intptr_t, const scene::media::CallCredentials&,
+            services.join = [side](std::intptr_t, const call_session::CallCredentials&,
                                    const std::optional<realtime::RelayEndpoint>&) {
-              side->backend = std::make_shared<scene::media::testing::ScriptedBackend>();
+              side->backend = std::make_shared<call_session::testing::ScriptedBackend>();
               side->backend->script = base::json::Json{{"phase", 2}};
-              return scene::media::CallParts{"trtc", side->backend, nullptr};
+              return call_session::CallParts{"trtc", side->backend, nullptr};
             };
-            return scene::media::MediaSession(cx, std::move(services));
+            return call_session::MediaSession(cx, std::move(services));
           });
       room::RoomServices services;
       services.keep_awake = [](bool) {};

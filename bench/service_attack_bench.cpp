@@ -253,7 +253,14 @@ std::vector<std::uint8_t> bytes_of(const testing_support::Json& text) {
   return *decoded;
 }
 
-// The legitimate pair's loss, in percent, while `ports` ports flood the relay; the flood's rate.
+// The flood the relay's goal is about: half a million stranger datagrams a second. Unpaced, the
+// flooders sent twice that on a quiet machine, a different attack from the one the goal names.
+constexpr double kFloodPerSecond = 500'000;
+constexpr int kFlooders = 4;
+constexpr int kFloodBatch = 64;
+
+// The legitimate pair's loss, in percent, while `ports` ports flood the relay at the goal's rate;
+// the flood's rate as sent.
 std::pair<double, double> relay_flood(testing_support::LocalService& service, int ports) {
   const auto a = service.relay_ticket("flood", "teacher");
   const auto b = service.relay_ticket("flood", "student");
@@ -272,16 +279,24 @@ std::pair<double, double> relay_flood(testing_support::LocalService& service, in
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> flooded{0};
   std::vector<std::thread> flooders;
-  for (int t = 0; t < 4; ++t)
+  for (int t = 0; t < kFlooders; ++t)
     flooders.emplace_back([&, t] {
       std::vector<int> fds;
-      for (int i = t; i < ports; i += 4)
+      for (int i = t; i < ports; i += kFlooders)
         fds.push_back(connect_local(service.relay_port(), SOCK_DGRAM));
-      // The member's own hello, copied: the costliest stranger datagram.
+      // The member's own hello, copied: the costliest stranger datagram. Each flooder keeps to its
+      // share of the rate by batches, sleeping until the next batch is due.
+      const std::chrono::duration<double> per_datagram(kFlooders / kFloodPerSecond);
+      const auto began = Clock::now();
       std::uint64_t sent = 0;
-      while (!stop)
-        for (int fd : fds)
-          if (::send(fd, hello_a.data(), hello_a.size(), MSG_DONTWAIT) > 0) ++sent;
+      std::uint64_t tried = 0;
+      std::size_t next = 0;
+      while (!stop) {
+        for (int i = 0; i < kFloodBatch; ++i, ++tried, next = (next + 1) % fds.size())
+          if (::send(fds[next], hello_a.data(), hello_a.size(), MSG_DONTWAIT) > 0) ++sent;
+        std::this_thread::sleep_until(
+            began + std::chrono::duration_cast<Clock::duration>(per_datagram * tried));
+      }
       flooded += sent;
       for (int fd : fds) ::close(fd);
     });

@@ -47,11 +47,11 @@ pelu_module(check_support desktop/check_support LAYER 7
   USES core_media_diagnostics gui desktop_native)
 pelu_module(desktop_pdf desktop/pdf LAYER 8 USES desktop_native)
 pelu_module(desktop_tray desktop/tray LAYER 8 USES desktop_native)
+pelu_module(desktop_call_session desktop/call_session LAYER 8 USES core_transport call_bridge workspace_ui)
 pelu_module(desktop_scene desktop/scene LAYER 9
   USES workspace_ui workspace_input check_support desktop_pdf)
-pelu_module(scene_media desktop/scene/media LAYER 9 USES core_transport call_bridge workspace_ui)
 pelu_module(desktop_board_checks desktop/scene/checks desktop/scene/video_checks
-  desktop/scene/courseware_check LAYER 9 USES desktop_scene scene_media)
+  desktop/scene/courseware_check LAYER 9 USES desktop_scene desktop_call_session)
 pelu_module(desktop_scene_ink desktop/scene_ink LAYER 9 USES core_scene)
 pelu_module(desktop_cloud_scene desktop/cloud_scene LAYER 10
   USES core_checks workspace_room_live desktop_scene)
@@ -62,7 +62,7 @@ pelu_module(desktop_library desktop/library LAYER 10
 pelu_module(desktop_studio desktop/studio LAYER 10 USES call_bridge desktop_scene)
 pelu_module(desktop_scene_checks desktop/scene_checks LAYER 10 USES desktop_board_checks)
 pelu_module(desktop_classroom desktop/classroom LAYER 11
-  USES workspace_room workspace_paste workspace_classroom_screen desktop_scene scene_media)
+  USES workspace_room workspace_paste workspace_classroom_screen desktop_scene desktop_call_session)
 pelu_module(desktop_classroom_windows desktop/classroom_windows LAYER 11 USES gui)
 pelu_module(desktop_room desktop/room LAYER 12
   USES call_system desktop_cloud_scene desktop_classroom)

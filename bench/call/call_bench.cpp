@@ -23,13 +23,13 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/call/fake_call_sdk.hpp"
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/webrtc/peer.hpp"
 #include "desktop/native/call/webrtc/x11_capture.hpp"
 #include "desktop/native/call/wexa_call.h"
-#include "desktop/scene/media/media_session.hpp"
 #include "goal.hpp"
 #include "janus/janus_child.hpp"
 #include "support/call/far_link.hpp"
@@ -82,12 +82,12 @@ bool poll_until(std::vector<Party*> parties, const std::function<bool()>& done, 
 // camera health, frame fetch into images), p99 of the UI thread's time. The host is driven
 // through the engine's callbacks.
 void media_poll_figure() {
-  using scene::media::MediaSession;
+  using call_session::MediaSession;
   auto sdk = std::make_shared<native::call::FakeCallSdk>();
   native::call::set_sdk_factory([sdk] { return sdk; });
   gui::App app({.manual_clock = true});
   auto session = app.new_entity<MediaSession>([](MediaSession::Cx& cx) {
-    scene::media::MediaServices services;
+    call_session::MediaServices services;
     services.record = [](std::string_view, nlohmann::ordered_json) {};
     return MediaSession(cx, std::move(services));
   });
@@ -289,6 +289,7 @@ double device_loss_seen_ms(const std::string& url, janus_child::JanusServer& jan
 struct Pictures {
   int frames = 0;
   int damaged = 0;
+  double longest_gap_ms = 0;  // between two pictures: the longest the picture stood still
   double damaged_pct() const { return frames == 0 ? 100.0 : 100.0 * damaged / frames; }
 };
 
@@ -297,6 +298,7 @@ Pictures watch_pictures(Party& viewer, const char* user, int ms, std::vector<Par
   std::vector<unsigned char> pixels(640 * 360 * 4);
   std::uint64_t last = 0;
   const auto t0 = Clock::now();
+  auto t_last = t0;
   while (ms_since(t0) < ms) {
     std::uint32_t w = 0;
     std::uint32_t h = 0;
@@ -307,6 +309,8 @@ Pictures watch_pictures(Party& viewer, const char* user, int ms, std::vector<Par
                               &rotation) > 0) {
       last = seq;
       ++seen.frames;
+      seen.longest_gap_ms = std::max(seen.longest_gap_ms, ms_since(t_last));
+      t_last = Clock::now();
       if (testing_support::pattern_picture_damaged(pixels.data(), static_cast<int>(w),
                                                    static_cast<int>(h))) {
         ++seen.damaged;
@@ -319,8 +323,8 @@ Pictures watch_pictures(Party& viewer, const char* user, int ms, std::vector<Par
 }
 
 // The child's side of the cold join: a new process joins the room as a viewer and prints the
-// time from its join to the first remote picture. `prepared`: the process made its certificate
-// at its start, as the desktop's running copy does, and joins `after_ms` later.
+// time from its join to the first remote picture. `prepared`: the process prepared the call's
+// elements at its start, as the desktop's running copy does, and joins `after_ms` later.
 int cold_join(const std::string& url, const std::string& token, bool prepared, int after_ms) {
   const auto t_start = Clock::now();
   if (prepared) native::call::webrtc::engine::WebRtcCallSdk::prepare_in_background();
@@ -345,14 +349,15 @@ int cold_join(const std::string& url, const std::string& token, bool prepared, i
 
 // Runs the cold join in a new process, polling `parties` (whose synthetic cameras draw on the
 // poll) until it answers; its figure or -1.
-double cold_first_frame_ms(const std::string& url, const std::string& token, bool prepared,
+// `mode`: "prepared" (a second after the preparation), "immediate" (at once after it) or "bare"
+// (a second after the start, nothing prepared).
+double cold_first_frame_ms(const std::string& url, const std::string& token, const char* mode,
                            const std::vector<Party*>& parties) {
   char self[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);  // not the shell's
   if (n <= 0) return -1;
   const std::string command = std::string(self, static_cast<std::size_t>(n)) + " --cold-join '" +
-                              url + "' '" + token + "' " + (prepared ? "prepared" : "bare") +
-                              " 2>/dev/null";
+                              url + "' '" + token + "' " + mode + " 2>/dev/null";
   FILE* child = popen(command.c_str(), "r");
   if (child == nullptr) return -1;
   std::string line;
@@ -538,10 +543,11 @@ int call_figures() {
   // A new process's first join, three times each: made ready at its start (the desktop's way)
   // and joining a second later, as the quickest class opened from a link does; and bare,
   // joining at once with nothing made.
-  std::vector<double> cold_prepared, cold_bare;
+  std::vector<double> cold_prepared, cold_bare, cold_immediate;
   for (int i = 0; i < 3; ++i) {
-    cold_prepared.push_back(cold_first_frame_ms(url, janus.token(), true, {&a, &b}));
-    cold_bare.push_back(cold_first_frame_ms(url, janus.token(), false, {&a, &b}));
+    cold_prepared.push_back(cold_first_frame_ms(url, janus.token(), "prepared", {&a, &b}));
+    cold_bare.push_back(cold_first_frame_ms(url, janus.token(), "bare", {&a, &b}));
+    cold_immediate.push_back(cold_first_frame_ms(url, janus.token(), "immediate", {&a, &b}));
   }
   const auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -593,6 +599,7 @@ int call_figures() {
   for (std::size_t i = 0; i < cold_prepared.size(); ++i) {
     std::printf("%-28s %10.1f\n", "cold join made ready, ms", cold_prepared[i]);
     std::printf("%-28s %10.1f\n", "cold join bare, ms", cold_bare[i]);
+    std::printf("%-28s %10.1f\n", "cold join at once, ms", cold_immediate[i]);
   }
   wexa_rtc_destroy_host(a.host);
   wexa_rtc_destroy_host(b.host);
@@ -605,9 +612,16 @@ int call_figures() {
   std::printf("%-28s %10.1f\n", "device loss seen, ms", loss_ms);
   std::printf("%-28s %6d of %d\n", "damaged pictures, no loss", clean.damaged, clean.frames);
   std::printf("%-28s %6d of %d\n", "damaged pictures, 3 % loss", lossy.damaged, lossy.frames);
-  bench::print_goal("call_first_frame_ms", first_frame < 0 ? 1e9 : first_frame, 400, true);
+  std::printf("%-28s %10.1f\n", "longest freeze, 3 % loss, ms", lossy.longest_gap_ms);
+  bench::print_goal("call_first_frame_ms", first_frame < 0 ? 1e9 : first_frame, 250, true);
   const double cold = median(cold_prepared);
   bench::print_goal("call_cold_first_frame_ms", cold < 0 ? 1e9 : cold, 400, true);
+  const double immediate = median(cold_immediate);
+  bench::print_goal("call_immediate_join_first_frame_ms", immediate < 0 ? 1e9 : immediate, 300,
+                    true);
+  // A run with few pictures froze for as long as it lasted.
+  bench::print_goal("call_freeze_max_ms_3pct",
+                    lossy.frames < 20 * 15 / 2 ? 20000.0 : lossy.longest_gap_ms, 250, true);
   // At its pace: a loss run with few pictures counts as all damaged.
   bench::print_goal("call_damaged_frames_3pct",
                     lossy.frames < 20 * 15 / 2 ? 100.0 : lossy.damaged_pct(), 1, true);
@@ -623,7 +637,8 @@ int call_figures() {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--cold-join") {
-    return cold_join(argv[2], argv[3], std::string(argv[4]) == "prepared", 1000);
+    const std::string mode = argv[4];
+    return cold_join(argv[2], argv[3], mode != "bare", mode == "immediate" ? 0 : 1000);
   }
   if (argc == 2 && std::string(argv[1]) == "--share") {  // the share's figure alone, for profiling
     gst_init(nullptr, nullptr);

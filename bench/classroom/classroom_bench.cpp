@@ -27,7 +27,7 @@
 #ifdef PELU_BENCH_WINDOW_MOVE
 #include "window_move.hpp"
 #endif
-#include "desktop/scene/media/scripted_backend.hpp"
+#include "desktop/call_session/scripted_backend.hpp"
 #include "spawn_timing.hpp"
 #include "support/call/x_server.hpp"
 
@@ -54,13 +54,13 @@ ClassroomRoomState busy_teacher(int second) {
 
 struct Window {
   gui::App app{{.manual_clock = true}};
-  gui::Entity<scene::media::MediaSession> media;
+  gui::Entity<call_session::MediaSession> media;
   gui::Entity<ClassroomView> view;
   gui::WindowHandle<ClassroomView> handle;
   Window() {
     app.set_assets(::app::assets());
-    media = app.new_entity<scene::media::MediaSession>(
-        [](scene::media::MediaSession::Cx& cx) { return scene::media::MediaSession(cx); });
+    media = app.new_entity<call_session::MediaSession>(
+        [](call_session::MediaSession::Cx& cx) { return call_session::MediaSession(cx); });
     gui::WindowOptions o;
     o.size = {1300, 900};
     handle = app.open_window<ClassroomView>(o, [&](gui::Window&, gui::App& a) {
@@ -218,8 +218,8 @@ void BM_IdleClass(benchmark::State& state) {
   for (auto _ : state) {
     gui::App app({.manual_clock = true});
     app.set_assets(::app::assets());
-    auto media = app.new_entity<scene::media::MediaSession>(
-        [](scene::media::MediaSession::Cx& cx) { return scene::media::MediaSession(cx); });
+    auto media = app.new_entity<call_session::MediaSession>(
+        [](call_session::MediaSession::Cx& cx) { return call_session::MediaSession(cx); });
     gui::Entity<Room> room;
     gui::WindowOptions o;
     o.size = {1300, 900};
@@ -286,7 +286,7 @@ std::vector<double> call_frame_ms[2];
 std::vector<double> remote_frame_ms;  // a held picture until its tile is painted
 
 void call_of_two(Window& w) {
-  auto backend = std::make_shared<scene::media::testing::ScriptedBackend>();
+  auto backend = std::make_shared<call_session::testing::ScriptedBackend>();
   backend->script = {{"phase", 2},
                      {"mic", true},
                      {"camera", true},
@@ -307,11 +307,11 @@ void call_of_two(Window& w) {
       b.objects_changed(bcx);
     });
   });
-  w.app.update(w.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+  w.app.update(w.media, [&](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
     m.user_id = "u-own";
     m.room = "room-1";
     m.call_id = "room-1";
-    m.call = scene::media::CallParts{"trtc", backend, nullptr};
+    m.call = call_session::CallParts{"trtc", backend, nullptr};
     m.apply_status(cx);
     m.camera.health = media_diagnostics::CameraHealth::Live;
   });
@@ -328,7 +328,7 @@ void BM_CallFrame(benchmark::State& state) {
     if (pictures) {
       ++sequence;
       std::fill(pixels.begin(), pixels.end(), static_cast<std::uint8_t>(sequence * 7));
-      w.app.update(w.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+      w.app.update(w.media, [&](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
         for (const char* user : {"u-own", "u-other"})
           m.frames[{"room-1", user}] = {
               sequence,

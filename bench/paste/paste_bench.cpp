@@ -93,8 +93,8 @@ double prepare_vs_codec(const QByteArray& png, const std::filesystem::path& root
 // Ctrl+V in a teacher's classroom window with the screenshot on the clipboard: the key's handling
 // and the finishing step, each timed on the UI thread; the longest over the rounds.
 double ui_stall_ms(gui::App& app, const QByteArray& png) {
-  auto media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-    return scene::media::MediaSession(cx, scene::media::MediaServices{});
+  auto media = app.new_entity<call_session::MediaSession>([](call_session::MediaSession::Cx& cx) {
+    return call_session::MediaSession(cx, call_session::MediaServices{});
   });
   gui::Entity<classroom::ClassroomView> view;
   gui::WindowOptions o;

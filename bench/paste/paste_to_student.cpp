@@ -26,7 +26,7 @@ using cloud_scene::CloudScene;
 // The teacher's classroom window as the live room shows it: a connected teacher's class state
 // and the shared board's slots.
 struct TeacherWindow {
-  gui::Entity<scene::media::MediaSession> media;
+  gui::Entity<call_session::MediaSession> media;
   gui::Entity<classroom::ClassroomView> view;
   gui::WindowHandle<classroom::ClassroomView> handle;
 };
@@ -46,8 +46,8 @@ PasteToStudent paste_to_student(const QByteArray& png, int rounds) {
       return board;
     }
     teacher.media =
-        a.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-          return scene::media::MediaSession(cx, scene::media::MediaServices{});
+        a.new_entity<call_session::MediaSession>([](call_session::MediaSession::Cx& cx) {
+          return call_session::MediaSession(cx, call_session::MediaServices{});
         });
     gui::WindowOptions o;
     o.size = {1300, 900};

@@ -40,7 +40,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using base::json::Json;
-using scene::media::MediaSession;
+using call_session::MediaSession;
 constexpr int kRounds = 3;
 constexpr int kWindows = 20;
 std::vector<double> grant_ms;        // each grant request of the bare joins
@@ -93,7 +93,7 @@ double median(std::vector<double> v) {
 
 gui::Entity<MediaSession> new_session(gui::App& app) {
   return app.new_entity<MediaSession>([](MediaSession::Cx& cx) {
-    scene::media::MediaServices services;
+    call_session::MediaServices services;
     services.beep = [] {};
     services.record = [](std::string_view, Json) {};
     return MediaSession(cx, std::move(services));
@@ -101,7 +101,7 @@ gui::Entity<MediaSession> new_session(gui::App& app) {
 }
 
 // The first window the call host offers, as the picker and the session index it.
-std::optional<std::uint32_t> first_window(const scene::media::ScreenSources& listed) {
+std::optional<std::uint32_t> first_window(const call_session::ScreenSources& listed) {
   for (std::uint32_t i = 0; i < listed.sources.size(); ++i)
     if (listed.sources[i].window) return i;
   return std::nullopt;
@@ -211,7 +211,7 @@ double room_views(gui::App& app, testing_support::LocalService& service) {
       // The host's own listing of what the picker will show.
       const auto backend = app.read(sessions[0]).call->backend;
       const auto asked = Clock::now();
-      const scene::media::ScreenSources listed = backend->screen_sources();
+      const call_session::ScreenSources listed = backend->screen_sources();
       host_list_ms.push_back(ms(Clock::now() - asked));
       std::size_t thumbnails = 0;
       for (const auto& source : listed.sources) thumbnails += source.thumbnail ? 1 : 0;
@@ -319,7 +319,7 @@ double bare_hosts(gui::App& app, testing_support::LocalService& service, int rou
   struct Party {
     std::string role, participant, vendor;
     gui::Entity<MediaSession> media;
-    scene::media::CallCredentials credentials;
+    call_session::CallCredentials credentials;
   };
   // The development identities' user ids, which their grants name as the participants.
   std::vector<Party> parties{

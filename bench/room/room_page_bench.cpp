@@ -165,11 +165,11 @@ int main(int argc, char** argv) {
   app.set_assets(::app::assets());
   auto fake = std::make_shared<testing_support::FakeRealtime>();
   fake->state = big_class();
-  auto media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-    scene::media::MediaServices services;
+  auto media = app.new_entity<call_session::MediaSession>([](call_session::MediaSession::Cx& cx) {
+    call_session::MediaServices services;
     services.beep = [] {};
     services.record = [](std::string_view, Json) {};
-    return scene::media::MediaSession(cx, std::move(services));
+    return call_session::MediaSession(cx, std::move(services));
   });
   room::RoomServices services;
   services.keep_awake = [](bool) {};

@@ -10,11 +10,11 @@
 namespace classroom {
 
 namespace ui = workspace::ui;
+using call_session::DeviceKind;
+using call_session::MediaSession;
 using gui::px;
 using gui::rems;
 using media_diagnostics::CameraHealth;
-using scene::media::DeviceKind;
-using scene::media::MediaSession;
 
 std::string_view mic_hint(bool on, bool allowed) {
   if (!allowed) return "老师已关闭你的麦克风";

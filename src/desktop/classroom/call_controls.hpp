@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/classroom/events.hpp"
 #include "desktop/gui/gui.hpp"
-#include "desktop/scene/media/media_session.hpp"
 
 namespace classroom {
 

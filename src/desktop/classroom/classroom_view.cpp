@@ -17,9 +17,9 @@
 namespace classroom {
 
 namespace ui = workspace::ui;
+using call_session::MediaSession;
 using gui::px;
 using gui::rems;
-using scene::media::MediaSession;
 
 namespace {
 
@@ -44,7 +44,7 @@ std::uint64_t unsigned_key(const base::json::Json& status, const char* key) {
 }
 
 // A stage window record names whose call picture it shows.
-bool has_window_for(const scene::SceneDocument& doc, const scene::media::FrameKey& user) {
+bool has_window_for(const scene::SceneDocument& doc, const call_session::FrameKey& user) {
   return std::ranges::any_of(doc.windows,
                              [&](const scene::SceneWindow& w) { return stage_feed(w) == user; });
 }
@@ -72,12 +72,12 @@ ClassroomView::ClassroomView(std::string title_text, gui::Entity<MediaSession> s
       board, [](ClassroomView& v, const scene::CoursewarePointer&, Cx& vcx) {
         v.close_panel_on_page_pointer(vcx);
       }));
-  subscriptions_.push_back(cx.subscribe<scene::media::MediaStateChanged>(
+  subscriptions_.push_back(cx.subscribe<call_session::MediaStateChanged>(
       media,
-      [](ClassroomView&, const scene::media::MediaStateChanged&, Cx& vcx) { vcx.notify(); }));
-  subscriptions_.push_back(cx.subscribe<scene::media::MediaFramesChanged>(
+      [](ClassroomView&, const call_session::MediaStateChanged&, Cx& vcx) { vcx.notify(); }));
+  subscriptions_.push_back(cx.subscribe<call_session::MediaFramesChanged>(
       media,
-      [](ClassroomView&, const scene::media::MediaFramesChanged&, Cx& vcx) { vcx.notify(); }));
+      [](ClassroomView&, const call_session::MediaFramesChanged&, Cx& vcx) { vcx.notify(); }));
 }
 
 // --- the pushed class state
@@ -211,7 +211,7 @@ void ClassroomView::choose_recording_quality(std::uint32_t lines, Cx& cx) {
   cx.notify();
 }
 
-void ClassroomView::select_device(scene::media::DeviceKind kind, const std::string& device_id,
+void ClassroomView::select_device(call_session::DeviceKind kind, const std::string& device_id,
                                   Cx& cx) {
   cx.update(media,
             [&](MediaSession& m, MediaSession::Cx& mcx) { m.select_device(kind, device_id, mcx); });
@@ -288,8 +288,8 @@ bool ClassroomView::teaching_ready(const gui::App& app) const {
 }
 
 std::vector<DeviceGroup> ClassroomView::device_selector_rows(
-    std::span<const scene::media::DeviceKind> kinds, const gui::App& app) const {
-  using scene::media::DeviceKind;
+    std::span<const call_session::DeviceKind> kinds, const gui::App& app) const {
+  using call_session::DeviceKind;
   const MediaSession& m = app.read(media);
   std::vector<DeviceGroup> rows;
   for (const DeviceKind kind : kinds) {
@@ -413,8 +413,8 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
                                 }));
   }
   // Offered while some of the call's pictures sit on the board, in a call or not.
-  const std::vector<scene::media::FrameKey> users =
-      call_belongs(app) ? m.remote_users() : std::vector<scene::media::FrameKey>{};
+  const std::vector<call_session::FrameKey> users =
+      call_belongs(app) ? m.remote_users() : std::vector<call_session::FrameKey>{};
   const scene::SceneDocument& doc = app.read(board).model.doc;
   if (std::ranges::any_of(users, [&](const auto& u) { return has_window_for(doc, u); }))
     bar.child(video_strip_toggle(show_placed_videos, cx));
@@ -738,8 +738,8 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
                               (true_key(m.status, "sharing") ||
                                (m.status.is_object() && m.status.contains("remoteScreen") &&
                                 m.status["remoteScreen"].is_string()));
-  const std::vector<scene::media::FrameKey> users =
-      belongs ? m.remote_users() : std::vector<scene::media::FrameKey>{};
+  const std::vector<call_session::FrameKey> users =
+      belongs ? m.remote_users() : std::vector<call_session::FrameKey>{};
   const bool all_placed = !users.empty() && std::ranges::all_of(users, [&](const auto& u) {
     return has_window_for(b.model.doc, u);
   });
@@ -822,7 +822,7 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
     // Unplaced users while the board shows, everyone while a screen covers it or the teacher
     // asked to see placed pictures too.
     const bool unplaced_only = !screen_visible && !show_placed_videos;
-    const std::vector<scene::media::FrameKey> with_video = m.users_with_video(users);
+    const std::vector<call_session::FrameKey> with_video = m.users_with_video(users);
     std::vector<CameraFeed> feeds;
     std::vector<bool> on_board;
     for (const auto& u : users) {
@@ -905,7 +905,7 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
 
 gui::AnyView open_classroom_check(gui::App& app) {
   auto media = app.new_entity<MediaSession>([](MediaSession::Cx& cx) {
-    scene::media::MediaServices services;
+    call_session::MediaServices services;
     services.beep = [] { alert_beep(1); };
     return MediaSession(cx, std::move(services));
   });

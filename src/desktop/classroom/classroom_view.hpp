@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/classroom/camera_tiles.hpp"
 #include "desktop/classroom/events.hpp"
 #include "desktop/classroom/imports.hpp"
@@ -25,7 +26,6 @@
 #include "desktop/classroom/transfers.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
-#include "desktop/scene/media/media_session.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 #include "desktop/workspace/paste/payload.hpp"
 #include "desktop/workspace/room/room_state.hpp"
@@ -92,7 +92,7 @@ class ClassroomView {
   using RoomState = workspace::room::ClassroomRoomState;
 
   // Creates the view's own board and subscribes to it and to the media session.
-  ClassroomView(std::string title, gui::Entity<scene::media::MediaSession> media, Cx& cx);
+  ClassroomView(std::string title, gui::Entity<call_session::MediaSession> media, Cx& cx);
 
   gui::AnyElement render(gui::Window& window, Cx& cx);
 
@@ -120,7 +120,7 @@ class ClassroomView {
   void step_page(int delta, Cx& cx);
   void zoom_by(float factor, Cx& cx);
   void choose_recording_quality(std::uint32_t lines, Cx& cx);
-  void select_device(scene::media::DeviceKind kind, const std::string& device_id, Cx& cx);
+  void select_device(call_session::DeviceKind kind, const std::string& device_id, Cx& cx);
   void dismiss_send(const std::string& send_id, Cx& cx);
   void drop_material(const MaterialDrag& drag, gui::Point at, Cx& cx);
   // The tool column, its option panels and the selection bar.
@@ -181,7 +181,7 @@ class ClassroomView {
   }
   // One device group per kind, in the order asked: the session's devices and whether the
   // selected one is missing ("cameraSelectionMissing", "micSelectionMissing"; never the speaker).
-  std::vector<DeviceGroup> device_selector_rows(std::span<const scene::media::DeviceKind> kinds,
+  std::vector<DeviceGroup> device_selector_rows(std::span<const call_session::DeviceKind> kinds,
                                                 const gui::App& app) const;
   // The call shown belongs to this class.
   bool call_belongs(const gui::App& app) const;
@@ -198,7 +198,7 @@ class ClassroomView {
   KnownGrants known_grants = kUnknownGrants;
   gui::Entity<scene::Board> board;
   gui::Entity<workspace::input::TextInput> link_input;
-  gui::Entity<scene::media::MediaSession> media;
+  gui::Entity<call_session::MediaSession> media;
   std::optional<SharedBoardLink> cloud;
   bool show_placed_videos = false;
   bool screen_picker_wanted = false;  // "share-screen" pressed, its source list still coming

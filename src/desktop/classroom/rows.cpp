@@ -10,9 +10,9 @@
 namespace classroom {
 
 namespace ui = workspace::ui;
+using call_session::DeviceKind;
 using gui::px;
 using gui::rems;
-using scene::media::DeviceKind;
 
 std::string size_text(std::uint64_t bytes) {
   if (bytes < 1'048'576) return std::to_string((bytes + 1023) / 1024) + " KB";
@@ -104,7 +104,7 @@ gui::Div device_group(const DeviceGroup& group, bool headings, ViewCx& cx) {
                       .max_h(px(180))
                       .overflow_y_scroll();
   for (std::size_t i = 0; i < group.devices.size(); ++i) {
-    const scene::media::MediaDevice& device = group.devices[i];
+    const call_session::MediaDevice& device = group.devices[i];
     const DeviceKind kind = group.kind;
     const std::string device_id = device.id;
     list.child(workspace::room::device_choice_row(

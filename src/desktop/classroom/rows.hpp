@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/gui/gui.hpp"
-#include "desktop/scene/media/media_session.hpp"
 
 namespace classroom {
 
@@ -33,12 +33,12 @@ std::string send_progress_line(const SendEntry& entry);
 gui::Div send_status_card(const SendEntry& entry, ViewCx& cx);
 
 struct DeviceGroup {
-  scene::media::DeviceKind kind = scene::media::DeviceKind::Camera;
+  call_session::DeviceKind kind = call_session::DeviceKind::Camera;
   bool selection_missing = false;
-  std::vector<scene::media::MediaDevice> devices;
+  std::vector<call_session::MediaDevice> devices;
 };
 // "摄像头", "麦克风", "扬声器".
-const char* device_kind_name(scene::media::DeviceKind kind);
+const char* device_kind_name(call_session::DeviceKind kind);
 // A click on a device selects it through the view's media session.
 gui::Div device_group(const DeviceGroup& group, bool headings, ViewCx& cx);
 

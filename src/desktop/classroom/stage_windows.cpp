@@ -19,18 +19,18 @@ float stage_bar_top(float board_height, float y, float height) {
   return height - 44;
 }
 
-std::optional<scene::media::FrameKey> stage_feed(const scene::SceneWindow& record) {
+std::optional<call_session::FrameKey> stage_feed(const scene::SceneWindow& record) {
   const auto& c = record.content;
   if (c.is_object()) {
     const auto room = c.find("roomKey");
     const auto user = c.find("userId");
     if (user == c.end() || !user->is_string()) return std::nullopt;
-    return scene::media::FrameKey{
+    return call_session::FrameKey{
         room != c.end() && room->is_string() ? room->get<std::string>() : std::string(),
         user->get<std::string>()};
   }
   if (c.is_array() && c.size() == 2 && c[0].is_string() && c[1].is_string())
-    return scene::media::FrameKey{c[0].get<std::string>(), c[1].get<std::string>()};
+    return call_session::FrameKey{c[0].get<std::string>(), c[1].get<std::string>()};
   return std::nullopt;
 }
 
@@ -74,7 +74,7 @@ std::vector<gui::AnyElement> corner_grips(const scene::Id& window, TileCx& cx) {
 }
 
 std::vector<gui::AnyElement> stage_windows(const scene::Board& board,
-                                           const scene::media::MediaSession& media,
+                                           const call_session::MediaSession& media,
                                            const TileInputs& in, TileCx& cx) {
   std::vector<gui::AnyElement> out;
   const float board_height = board.model.viewport.y;

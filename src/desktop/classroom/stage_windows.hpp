@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/classroom/camera_tiles.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
-#include "desktop/scene/media/media_session.hpp"
 
 namespace classroom {
 
@@ -18,7 +18,7 @@ namespace classroom {
 float stage_bar_top(float board_height, float y, float height);
 // The call picture a video window record shows: the board's own records name it {"roomKey",
 // "userId"}, the shared document's [room key, user id].
-std::optional<scene::media::FrameKey> stage_feed(const scene::SceneWindow& record);
+std::optional<call_session::FrameKey> stage_feed(const scene::SceneWindow& record);
 // "window:{id}".
 std::string stage_hover_key(const scene::Id& id);
 
@@ -27,7 +27,7 @@ std::vector<gui::AnyElement> corner_grips(const scene::Id& window, TileCx& cx);
 
 // One element per video window record of the board, in record order.
 std::vector<gui::AnyElement> stage_windows(const scene::Board& board,
-                                           const scene::media::MediaSession& media,
+                                           const call_session::MediaSession& media,
                                            const TileInputs& in, TileCx& cx);
 
 }  // namespace classroom

@@ -13,7 +13,7 @@ std::optional<ClassEntryContext> ProductRoot::class_entry_context(Cx& cx) {
   }
   // A whole phase above zero is a call under way; a fractional or missing one is none.
   if (cx.read(media_session).phase() > 0)
-    cx.update(media_session, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& c) {
+    cx.update(media_session, [](call_session::MediaSession& m, call_session::MediaSession::Cx& c) {
       m.leave(__FILE__, __LINE__, c);
     });
   if (!client || !user() || !tenant_id()) return std::nullopt;

@@ -8,7 +8,7 @@ namespace product {
 
 gui::Entity<ClassView> make_class_view(control::room::RoomClient room, std::string lesson_title,
                                        std::string course_id,
-                                       gui::Entity<scene::media::MediaSession> media_session,
+                                       gui::Entity<call_session::MediaSession> media_session,
                                        std::optional<std::string> class_link, gui::App& app) {
   return app.new_entity<ClassView>([&](ClassView::Cx& cx) {
     ClassView view = ClassView::make(std::move(room), std::move(lesson_title), std::move(course_id),

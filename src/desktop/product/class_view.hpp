@@ -16,7 +16,7 @@ using RoomLeft = room::RoomLeft;
 // The view over a joined room, with the class link shown as copied when there is one.
 gui::Entity<ClassView> make_class_view(control::room::RoomClient room, std::string lesson_title,
                                        std::string course_id,
-                                       gui::Entity<scene::media::MediaSession> media_session,
+                                       gui::Entity<call_session::MediaSession> media_session,
                                        std::optional<std::string> class_link, gui::App& app);
 
 // The class in a window of its own: 1300 × 900, at least 1000 × 720, "{title} · PeluClass"; a

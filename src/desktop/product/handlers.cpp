@@ -50,7 +50,7 @@ void ProductRoot::sign_out(Cx& cx) {
   control::ControlClient copy = *client;
   data.reset();
   cx.update(password, [](TextInput& t, TextInput::Cx& c) { t.clear(c); });
-  cx.update(media_session, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& c) {
+  cx.update(media_session, [](call_session::MediaSession& m, call_session::MediaSession::Cx& c) {
     m.leave(__FILE__, __LINE__, c);
   });
   run_task(

@@ -38,7 +38,7 @@ bool raise_class_window(ProductRoot& root, Cx& cx) {
 void end_running_call(ProductRoot& root, Cx& cx) {
   if (cx.read(root.media_session).phase() > 0)
     cx.update(root.media_session,
-              [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& c) {
+              [](call_session::MediaSession& m, call_session::MediaSession::Cx& c) {
                 m.leave(__FILE__, __LINE__, c);
               });
 }

@@ -57,8 +57,8 @@ const std::optional<std::string> kNoStudio;
 
 ProductRoot ProductRoot::make(const std::vector<std::string>& arguments, Cx& cx) {
   ProductRoot root;
-  root.media_session = cx.new_entity<scene::media::MediaSession>(
-      [](scene::media::MediaSession::Cx& c) { return scene::media::MediaSession(c); });
+  root.media_session = cx.new_entity<call_session::MediaSession>(
+      [](call_session::MediaSession::Cx& c) { return call_session::MediaSession(c); });
   root.class_in_own_window = !has_option(arguments);
   root.join_link_input = input(cx, "", "https://peluclass.com/j/?c=ab12cd");
   root.guest_name_input = input(cx, quick::saved_guest_name(), "例如：小明");

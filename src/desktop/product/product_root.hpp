@@ -23,6 +23,7 @@
 #include "core/control/site/site.hpp"
 #include "core/model/service/profile.hpp"
 #include "core/model/service/roster.hpp"
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
 #include "desktop/product/courses/filter.hpp"
@@ -34,7 +35,6 @@
 #include "desktop/product/students/table.hpp"
 #include "desktop/product/task_result.hpp"
 #include "desktop/product/window_parts.hpp"
-#include "desktop/scene/media/media_session.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 #include "desktop/workspace/members/members_view.hpp"
 
@@ -415,7 +415,7 @@ class ProductRoot {
   // The once-a-second redraw until then; held here so that it ends with the root.
   gui::Task<void> resend_ticks;
   control::auth::CancelFlag browser_sign_in_cancel;
-  gui::Entity<scene::media::MediaSession> media_session;
+  gui::Entity<call_session::MediaSession> media_session;
 
   // --- status line and tasks
   std::string status;

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "core/control/scene_replica/replica.hpp"
+#include "desktop/call_session/status_keys.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/room/class_record.hpp"
 #include "desktop/room/room_view.hpp"
-#include "desktop/scene/media/status_keys.hpp"
 
 namespace room {
 
@@ -113,9 +113,9 @@ void RoomView::set_board_permission_of_first_present_student(bool allowed, Cx& c
 }
 
 MediaCheckSnapshot RoomView::media_check_snapshot(const gui::App& app) const {
-  using scene::media::true_key;
-  using scene::media::unsigned_key;
-  const scene::media::MediaSession& m = app.read(media);
+  using call_session::true_key;
+  using call_session::unsigned_key;
+  const call_session::MediaSession& m = app.read(media);
   MediaCheckSnapshot out;
   out.phase = unsigned_key(m.status, "phase").value_or(0);
   for (const auto& [key, held] : m.frames) {

@@ -11,7 +11,7 @@ namespace room {
 
 namespace {
 
-using scene::media::MediaSession;
+using call_session::MediaSession;
 
 void join_labels(std::string& out, const std::vector<std::string>& labels) {
   for (const auto& label : labels) {

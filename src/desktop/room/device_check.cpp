@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "desktop/call_session/status_keys.hpp"
 #include "desktop/room/page.hpp"
 #include "desktop/room/room_view.hpp"
-#include "desktop/scene/media/status_keys.hpp"
 #include "desktop/workspace/room/device_choice_row.hpp"
 #include "desktop/workspace/ui/fitted_image.hpp"
 #include "desktop/workspace/ui/ui.hpp"
@@ -14,10 +14,10 @@ namespace room {
 namespace {
 
 namespace ui = workspace::ui;
+using call_session::DeviceKind;
+using call_session::MediaSession;
 using gui::px;
 using gui::rems;
-using scene::media::DeviceKind;
-using scene::media::MediaSession;
 using Cx = gui::Context<RoomView>;
 
 constexpr std::uint64_t kInRoom = 2;
@@ -81,8 +81,8 @@ gui::Div preview_box(const gui::Image& preview, const CheckStatus& camera) {
 }  // namespace
 
 DeviceCheckFacts device_check_facts(const RoomView& view, const MediaSession& media) {
-  using scene::media::true_key;
-  using scene::media::unsigned_key;
+  using call_session::true_key;
+  using call_session::unsigned_key;
   const auto phase = unsigned_key(media.status, "phase");
   DeviceCheckFacts f;
   f.joined = media.call_id && *media.call_id == view.call_id && phase == kInRoom;
@@ -169,7 +169,7 @@ void toggle_check_camera(bool on, MediaSession& media, MediaSession::Cx& cx) {
 gui::Div RoomView::device_picker_element(std::optional<DeviceKind> open, DeviceKind kind,
                                          const MediaSession& session, Cx& cx) {
   gui::Div column = ui::column().items_stretch().pl(px(28)).gap(rems(0.25f));
-  const std::vector<scene::media::MediaDevice> devices = session.devices(kind);
+  const std::vector<call_session::MediaDevice> devices = session.devices(kind);
   std::string label = session.device_label(kind);
   if (devices.empty())
     return std::move(column).child(ui::text_string(std::move(label), 11, 0x8FA0B1).truncate());

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/gui/gui.hpp"
-#include "desktop/scene/media/media_session.hpp"
 
 namespace room {
 
@@ -38,7 +38,7 @@ struct DeviceCheckFacts {
   bool speaker_test_played = false;
 };
 
-DeviceCheckFacts device_check_facts(const RoomView& view, const scene::media::MediaSession& media);
+DeviceCheckFacts device_check_facts(const RoomView& view, const call_session::MediaSession& media);
 
 // "音视频已连接", "正在连接音视频…" or "音视频未连接".
 std::string_view call_text(const DeviceCheckFacts& f);
@@ -49,10 +49,10 @@ CheckStatus network_status(const DeviceCheckFacts& f);
 
 // Switch the microphone or camera away from what was drawn (`on`): off always, on only when
 // permitted, and only while the call is in the room.
-void toggle_check_microphone(bool on, scene::media::MediaSession& media,
-                             scene::media::MediaSession::Cx& cx);
-void toggle_check_camera(bool on, scene::media::MediaSession& media,
-                         scene::media::MediaSession::Cx& cx);
+void toggle_check_microphone(bool on, call_session::MediaSession& media,
+                             call_session::MediaSession::Cx& cx);
+void toggle_check_camera(bool on, call_session::MediaSession& media,
+                         call_session::MediaSession::Cx& cx);
 
 // The card, centred in the cover the page draws.
 gui::Div device_check_card(RoomView& view, gui::Context<RoomView>& cx);

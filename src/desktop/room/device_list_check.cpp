@@ -12,8 +12,8 @@ namespace room::device_list_check {
 namespace {
 
 using base::json::Json;
-using scene::media::DeviceKind;
-using scene::media::MediaSession;
+using call_session::DeviceKind;
+using call_session::MediaSession;
 
 struct SampleKind {
   const char* list;

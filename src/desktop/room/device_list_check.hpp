@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/base/json.hpp"
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/gui/gui.hpp"
-#include "desktop/scene/media/media_session.hpp"
 
 namespace room {
 class RoomView;
@@ -19,7 +19,7 @@ base::json::Json device_entry(std::string_view id, std::string_view name);
 
 // On: the six list and selection keys of the sample set, replacing what they held. Off: the six
 // removed from a status that is an object (anything else is left alone). Observers repaint.
-void set_sample_devices(const gui::Entity<scene::media::MediaSession>& media, bool on,
+void set_sample_devices(const gui::Entity<call_session::MediaSession>& media, bool on,
                         gui::App& app);
 
 // The self-check's four steps, in the order it runs them; each an update of the view inside its

@@ -19,7 +19,7 @@ bool text_equals(const Json& value, std::string_view expected) {
 }  // namespace
 
 std::optional<LiveChannel> live_channel_for(const control::room::RoomState& state,
-                                            const scene::media::MediaSession& media,
+                                            const call_session::MediaSession& media,
                                             std::string_view call_id,
                                             std::shared_ptr<realtime::EventTransport> transport,
                                             realtime::MessageKind stream) {

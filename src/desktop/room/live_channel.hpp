@@ -10,7 +10,7 @@
 
 #include "core/control/room/room_state.hpp"
 #include "core/realtime/event_transport.hpp"
-#include "desktop/scene/media/media_session.hpp"
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/workspace/room/live/cursors.hpp"
 #include "desktop/workspace/room/live/ink_send.hpp"
 #include "desktop/workspace/room/live/remote_ink.hpp"
@@ -31,7 +31,7 @@ struct LiveChannel {
 // `transport` is the view's own when it holds one (a free board's, a linked pair's), else the
 // call's.
 std::optional<LiveChannel> live_channel_for(const control::room::RoomState& state,
-                                            const scene::media::MediaSession& media,
+                                            const call_session::MediaSession& media,
                                             std::string_view call_id,
                                             std::shared_ptr<realtime::EventTransport> transport,
                                             realtime::MessageKind stream);

@@ -13,7 +13,7 @@ namespace room {
 
 namespace {
 
-using scene::media::MediaSession;
+using call_session::MediaSession;
 
 using cloud_scene::member;
 
@@ -129,7 +129,7 @@ void RoomView::apply_grant_result(GrantAnswer answer, const GrantJob& job, gui::
   if (auto resolved = realtime::RelayEndpoint::from_grant(grant); resolved && *resolved) {
     relay = **resolved;
   }
-  scene::media::CallCredentials credentials;
+  call_session::CallCredentials credentials;
   credentials.app_id = static_cast<std::uint32_t>(std::stoul(grant.app_id));
   credentials.user_id = grant.vendor_user_id;
   credentials.user_sig = grant.token;

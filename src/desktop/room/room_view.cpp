@@ -19,7 +19,7 @@ namespace room {
 
 namespace {
 
-using scene::media::MediaSession;
+using call_session::MediaSession;
 
 void system_keep_awake([[maybe_unused]] bool on) {
 #ifdef PELU_KEEP_AWAKE

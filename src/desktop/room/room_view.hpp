@@ -22,13 +22,13 @@
 #include "core/media_diagnostics/media_state.hpp"
 #include "core/model/service/grant.hpp"
 #include "core/realtime/event_transport.hpp"
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/room/class_record.hpp"
 #include "desktop/room/live_channel.hpp"
 #include "desktop/room/recording_services.hpp"
-#include "desktop/scene/media/media_session.hpp"
 #include "desktop/workspace/input/text_input.hpp"
 #include "desktop/workspace/room/live/board_viewport.hpp"
 
@@ -146,7 +146,7 @@ class RoomView {
   // Builds the view over a joined room: the classroom window, the shared board primed with the
   // room's state, the chat input and the periodic tasks.
   static RoomView make(RoomClient room, std::string title, std::string course_id,
-                       gui::Entity<scene::media::MediaSession> media, Cx& cx,
+                       gui::Entity<call_session::MediaSession> media, Cx& cx,
                        RoomServices services = {});
 
   gui::AnyElement render(gui::Window& window, Cx& cx);
@@ -188,9 +188,9 @@ class RoomView {
 
   // --- the device check (device_check.cpp)
   // One kind's current device and, while `open` is that kind, its list.
-  gui::Div device_picker_element(std::optional<scene::media::DeviceKind> open,
-                                 scene::media::DeviceKind kind,
-                                 const scene::media::MediaSession& session, Cx& cx);
+  gui::Div device_picker_element(std::optional<call_session::DeviceKind> open,
+                                 call_session::DeviceKind kind,
+                                 const call_session::MediaSession& session, Cx& cx);
   // A press outside the open list closes it, and goes no further.
   void close_device_picker(gui::Window& window, Cx& cx);
 
@@ -264,7 +264,7 @@ class RoomView {
   gui::Entity<classroom::ClassroomView> classroom;
   gui::Entity<cloud_scene::CloudScene> live_document;
   gui::Entity<workspace::input::TextInput> chat_input;
-  gui::Entity<scene::media::MediaSession> media;
+  gui::Entity<call_session::MediaSession> media;
   std::string notice;
   std::string command_notice;
   std::optional<std::string> pending_chat_text;
@@ -276,7 +276,7 @@ class RoomView {
   bool synthetic_media = false;
   bool media_join_wanted = true;
   bool device_check_pending = false;
-  std::optional<scene::media::DeviceKind> device_picker;  // the device check's open list
+  std::optional<call_session::DeviceKind> device_picker;  // the device check's open list
   bool speaker_test_played = false;
   std::shared_ptr<realtime::EventTransport> event_transport;
   std::optional<LeaveBlockedPrompt> leave_blocked_prompt;
@@ -307,7 +307,7 @@ class RoomView {
            gui::Entity<classroom::ClassroomView> classroom,
            gui::Entity<cloud_scene::CloudScene> live_document,
            gui::Entity<workspace::input::TextInput> chat_input,
-           gui::Entity<scene::media::MediaSession> media, RoomServices services);
+           gui::Entity<call_session::MediaSession> media, RoomServices services);
   void apply_to_board(const RoomState& fresh, Cx& cx);
   void join_after_first_render(Cx& cx);
   GrantJob grant_job(control::room::RoomHandle handle, std::uint64_t generation) const;

@@ -6,10 +6,10 @@ namespace scene_checks {
 
 std::optional<CallStream> first_remote_peer(std::vector<CallStream> streams,
                                             std::string_view local_user,
-                                            const scene::media::MediaSession& session) {
+                                            const call_session::MediaSession& session) {
   for (CallStream& entry : streams) {
     if (entry.user_id == local_user) continue;
-    if (session.frames.contains(scene::media::FrameKey{entry.stream, entry.user_id}))
+    if (session.frames.contains(call_session::FrameKey{entry.stream, entry.user_id}))
       return std::move(entry);
   }
   return std::nullopt;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/scene/media/media_session.hpp"
+#include "desktop/call_session/media_session.hpp"
 
 namespace scene_checks {
 
@@ -20,6 +20,6 @@ struct CallStream {
 // its stream and user; the entries passed over are dropped with the rest.
 std::optional<CallStream> first_remote_peer(std::vector<CallStream> streams,
                                             std::string_view local_user,
-                                            const scene::media::MediaSession& session);
+                                            const call_session::MediaSession& session);
 
 }  // namespace scene_checks

@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "desktop/call_session/status_keys.hpp"
 #include "desktop/check_support/fault_points.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/waits.hpp"
 #include "desktop/native/window_handle.hpp"
 #include "desktop/scene/checks/bare_board.hpp"
-#include "desktop/scene/media/status_keys.hpp"
 #include "desktop/scene/video_checks/video_smoke.hpp"
 #include "desktop/scene_checks/first_remote_peer.hpp"
 
@@ -20,11 +20,11 @@ namespace scene_checks {
 
 namespace {
 
+using call_session::MediaSession;
 using check_support::fail;
 using check_support::require;
 using check_support::require_equal;
 using scene::Board;
-using scene::media::MediaSession;
 using scene::video::VideoCommand;
 using namespace std::chrono_literals;
 
@@ -36,28 +36,28 @@ constexpr float kCornerDrag = 120;
 
 // The status's decoded audio count, 0 where it is missing or no count.
 std::uint64_t decoded_audio(const MediaSession& m) {
-  return scene::media::unsigned_key(m.status, "decodedAudioFrames").value_or(0);
+  return call_session::unsigned_key(m.status, "decodedAudioFrames").value_or(0);
 }
 
 // The count, when the status holds one above `mark`.
 bool audio_grew(const MediaSession& m, std::uint64_t mark) {
-  const auto now = scene::media::unsigned_key(m.status, "decodedAudioFrames");
+  const auto now = call_session::unsigned_key(m.status, "decodedAudioFrames");
   return now && *now > mark;
 }
 
 std::string json_text(const MediaSession& m, const char* key) {
-  const auto* value = scene::media::member(m.status, key);
+  const auto* value = call_session::member(m.status, key);
   return value ? value->dump() : "null";
 }
 
 bool holds_frame(const MediaSession& m, const std::string& room, const std::string& user) {
-  return m.frames.contains(scene::media::FrameKey{room, user});
+  return m.frames.contains(call_session::FrameKey{room, user});
 }
 
 // The call source a window shows.
 std::pair<std::string, std::string> window_source(const scene::SceneWindow& w) {
-  const auto* room = scene::media::text_key(w.content, "roomKey");
-  const auto* user = scene::media::text_key(w.content, "userId");
+  const auto* room = call_session::text_key(w.content, "roomKey");
+  const auto* user = call_session::text_key(w.content, "userId");
   return {room ? *room : std::string(), user ? *user : std::string()};
 }
 
@@ -100,7 +100,7 @@ bool SceneRtcSmoke::join(Board::Cx& cx) {
 
 bool SceneRtcSmoke::open_windows(Board& b, Board::Cx& cx) {
   const MediaSession& m = session(cx);
-  if (const auto* error = scene::media::member(m.status, "error"); error && !error->is_null())
+  if (const auto* error = call_session::member(m.status, "error"); error && !error->is_null())
     fail("RTC error: " + error->dump());
   std::vector<CallStream> streams;
   for (const auto& [room, user] : m.remote_users()) streams.push_back({room, user});
@@ -129,7 +129,7 @@ bool SceneRtcSmoke::close_and_resize(Board& b, Board::Cx& cx) {
   }
   if (b.counts().movie_paints < kPaintedBeforeDwell || !dwelt(cx, 3s)) return false;
   const MediaSession& m = session(cx);
-  if (scene::media::unsigned_key(m.status, "rxAudio").value_or(0) == 0) return false;
+  if (call_session::unsigned_key(m.status, "rxAudio").value_or(0) == 0) return false;
   for (const scene::SceneWindow& w : b.model.doc.windows) {
     const auto [room, user] = window_source(w);
     if (!holds_frame(m, room, user)) return false;
@@ -158,7 +158,7 @@ bool SceneRtcSmoke::close_and_resize(Board& b, Board::Cx& cx) {
 }
 
 bool SceneRtcSmoke::remove_all(Board& b, Board::Cx& cx) {
-  require_equal(session(cx).phase(), std::uint64_t{scene::media::kPhaseInRoom},
+  require_equal(session(cx).phase(), std::uint64_t{call_session::kPhaseInRoom},
                 "deleting view ended call");
   if (!dwelt(cx, 3s) || session(cx).ui_frames <= frames_mark_ + 10) return false;
   b.model.doc.windows.clear();
@@ -177,7 +177,7 @@ bool SceneRtcSmoke::remove_all(Board& b, Board::Cx& cx) {
 }
 
 bool SceneRtcSmoke::leave(Board::Cx& cx) {
-  require_equal(session(cx).phase(), std::uint64_t{scene::media::kPhaseInRoom},
+  require_equal(session(cx).phase(), std::uint64_t{call_session::kPhaseInRoom},
                 "no objects must not hang up");
   if (!dwelt(cx, 2s) || session(cx).ui_frames <= frames_mark_ + 5) return false;
   const MediaSession& m = session(cx);
@@ -195,7 +195,7 @@ bool SceneRtcSmoke::leave(Board::Cx& cx) {
 
 bool SceneRtcSmoke::left(Board::Cx& cx) {
   const MediaSession& m = session(cx);
-  if (scene::media::unsigned_key(m.status, "phase").value_or(0) > 0) return false;
+  if (call_session::unsigned_key(m.status, "phase").value_or(0) > 0) return false;
   require(m.frames.empty(), "assertion failed: media.images.is_empty()");
   check_support::write_line("SCENE_RTC_SMOKE_OK exit_seen=true frames_cleared=true");
   return true;
@@ -210,7 +210,7 @@ bool SceneRtcSmoke::leave_if_joined(gui::App& app) {
 }
 
 bool SceneRtcSmoke::call_ended(gui::App& app) const {
-  return scene::media::unsigned_key(app.read(media_).status, "phase").value_or(0) == 0;
+  return call_session::unsigned_key(app.read(media_).status, "phase").value_or(0) == 0;
 }
 
 gui::AnyView start_scene_rtc_smoke(gui::Window& window, gui::App& app, check_support::Ending end) {

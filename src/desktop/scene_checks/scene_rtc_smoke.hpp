@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
-#include "desktop/scene/media/media_session.hpp"
 
 namespace scene_checks {
 
@@ -27,7 +27,7 @@ inline constexpr const char* kSceneRtcCallId = "scene-test";
 // The step machine, one evaluation per tick inside an update of the window and the board.
 class SceneRtcSmoke {
  public:
-  SceneRtcSmoke(gui::Entity<scene::media::MediaSession> media, std::filesystem::path video,
+  SceneRtcSmoke(gui::Entity<call_session::MediaSession> media, std::filesystem::path video,
                 std::intptr_t window, gui::TimePoint now)
       : media_(std::move(media)), video_(std::move(video)), window_(window), step_started_(now) {}
   // True once the last result line is written.
@@ -47,9 +47,9 @@ class SceneRtcSmoke {
   bool leave(scene::Board::Cx& cx);
   bool left(scene::Board::Cx& cx);
   bool dwelt(scene::Board::Cx& cx, std::chrono::milliseconds ms) const;
-  const scene::media::MediaSession& session(scene::Board::Cx& cx) const;
+  const call_session::MediaSession& session(scene::Board::Cx& cx) const;
 
-  gui::Entity<scene::media::MediaSession> media_;
+  gui::Entity<call_session::MediaSession> media_;
   std::filesystem::path video_;
   std::intptr_t window_;
   std::uint32_t step_ = 0;

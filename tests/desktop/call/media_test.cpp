@@ -19,10 +19,13 @@
 #include <string>
 #include <thread>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <nlohmann/json.hpp>
 
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/host.hpp"
+#include "desktop/native/call/webrtc/dtls_identity.hpp"
 #include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/webrtc/feed_identity.hpp"
 #include "desktop/native/call/webrtc/janus_records.hpp"
@@ -188,6 +191,15 @@ class MediaTest : public ::testing::Test {
   static inline bool ready_ = false;
   static inline std::string why_;
 };
+
+// A join at once after the call elements are prepared: GStreamer's own RSA key may still be in
+// the making, the handshakes go over the process's ECDSA certificate, which the descriptions name
+// and the server checks the handshake against.
+TEST_F(MediaTest, AnImmediateJoinSeesPicturesOverTheProcesssOwnCertificate) {
+  webrtc::engine::WebRtcCallSdk::prepare_in_background();
+  join_both();
+  EXPECT_FALSE(webrtc::dtls_identity_fingerprint().empty());
+}
 
 TEST_F(MediaTest, TwoHostsSeeHearAndMessageEachOther) {
   join_both();
@@ -703,7 +715,7 @@ INSTANTIATE_TEST_SUITE_P(
 // a link with a home network's round trip: the pictures still arrive at their pace and whole,
 // since lost packets are asked again (and a picture that cannot be repaired waits for a keyframe
 // rather than showing the damage), and the status shows the loss.
-class LossTest : public MediaTest, public ::testing::WithParamInterface<int> {
+class FarMediaTest : public MediaTest {
  protected:
   bool start_janus(janus_child::Config& config, std::string* error) override {
     if (!link_.ready()) {
@@ -719,6 +731,30 @@ class LossTest : public MediaTest, public ::testing::WithParamInterface<int> {
 
   testing_support::FarLink link_{std::chrono::milliseconds(20)};
 };
+
+class LossTest : public FarMediaTest, public ::testing::WithParamInterface<int> {};
+
+// Everything the server sends lost for four times the picture's wait for a resent copy: the
+// subscription gives the lost packets up and asks for a keyframe once, not once for each picture
+// it drops until the keyframe comes, and the pictures come back with it.
+TEST_F(FarMediaTest, ALongRepairGapAsksForAKeyframeOnce) {
+  join_both();
+  const auto requests = [&] { return b_.count("keyframeRequests"); };
+  poll_until([] { return false; }, 2000);  // a start that asked for its first keyframe has it
+  const std::uint64_t before = requests();
+  const std::uint64_t frames = b_.count("remoteFrames");
+  link_.set_loss_percent(100);
+  poll_until([] { return false; }, 600);
+  link_.set_loss_percent(0);
+  ASSERT_TRUE(poll_until(
+      [&] { return b_.count("remoteFrames") > frames + 15 && requests() > before; }, 20000))
+      << b_.status.dump();
+  poll_until([] { return false; }, 3000);  // the statistics of the seconds after
+  // A second request only where the first keyframe took longer than 300 ms to come (a
+  // sanitizer's build on a busy machine); the pictures dropped meanwhile asked a dozen times.
+  EXPECT_GE(requests() - before, 1U);
+  EXPECT_LE(requests() - before, 2U) << b_.status.dump();
+}
 
 TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
   join_both();
@@ -1159,6 +1195,33 @@ TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
   const auto at = video.find("a=ssrc:");
   ASSERT_NE(at, std::string::npos);
   EXPECT_GT(std::strtoul(video.c_str() + at + 7, nullptr, 10), 0UL) << video;
+}
+
+// Every description names the process's own certificate: an ECDSA P-256 key, made in memory, the
+// same for the publisher's offer and a subscription's answer.
+TEST(DtlsIdentity, DescriptionsNameTheProcesssEcdsaCertificate) {
+  ASSERT_TRUE(webrtc::engine::WebRtcCallSdk::available())
+      << "GStreamer's webrtc elements are missing";
+  const std::string& pem = webrtc::dtls_identity_pem();
+  ASSERT_NE(pem.find("-----BEGIN CERTIFICATE-----"), std::string::npos);
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(EVP_PKEY_get_base_id(key), EVP_PKEY_EC);
+  EXPECT_EQ(EVP_PKEY_get_bits(key), 256);
+  EVP_PKEY_free(key);
+
+  const std::string fingerprint = webrtc::dtls_identity_fingerprint();
+  EXPECT_EQ(fingerprint.size(), 32U * 3 - 1) << fingerprint;
+  const std::string line = "a=fingerprint:sha-256 " + fingerprint + "\r\n";
+  for (const auto& [role, offer] :
+       {std::pair{webrtc::Role::publisher, static_cast<const char*>(nullptr)},
+        std::pair{webrtc::Role::subscriber, kSubscriptionOffer}}) {
+    const std::string description = first_description(role, offer);
+    ASSERT_FALSE(description.empty());
+    EXPECT_NE(description.find(line), std::string::npos) << line << " in\n" << description;
+  }
 }
 
 // The publisher offers the same: retransmission of the picture from its own cache, and the

@@ -18,11 +18,11 @@ base::json::Json joined(base::json::Json extra) {
 }
 
 void set_session(ClassroomFixture& f, bool audio, bool video, CameraHealth health) {
-  f.app.update(f.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+  f.app.update(f.media, [&](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
     m.microphone_allowed = audio;
     m.camera_allowed = video;
     m.camera.health = health;
-    cx.emit(scene::media::MediaStateChanged{});
+    cx.emit(call_session::MediaStateChanged{});
   });
   f.d().draw();
 }

@@ -20,7 +20,7 @@ namespace classroom::testing {
 class ClassroomClass : public cloud_scene::testing::SharedClass {
  protected:
   struct Window {
-    gui::Entity<scene::media::MediaSession> media;
+    gui::Entity<call_session::MediaSession> media;
     gui::Entity<ClassroomView> view;
     gui::WindowHandle<ClassroomView> handle;
     std::optional<gui::TestDriver> driver;
@@ -28,10 +28,10 @@ class ClassroomClass : public cloud_scene::testing::SharedClass {
 
   void open_board(cloud_scene::testing::Side& side, const gui::WindowOptions& o) override {
     Window& w = &side == &teach ? teacher_window : student_window;
-    w.media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-      scene::media::MediaServices services;
+    w.media = app.new_entity<call_session::MediaSession>([](call_session::MediaSession::Cx& cx) {
+      call_session::MediaServices services;
       services.beep = [] {};
-      return scene::media::MediaSession(cx, std::move(services));
+      return call_session::MediaSession(cx, std::move(services));
     });
     w.handle = app.open_window<ClassroomView>(o, [&](gui::Window&, gui::App& a) {
       w.view = a.new_entity<ClassroomView>(

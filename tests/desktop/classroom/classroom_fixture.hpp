@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "call_session/scripted_backend.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/classroom/alert_beep.hpp"
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/gui/testing/tree_dump.hpp"
-#include "scene/media/scripted_backend.hpp"
 
 namespace classroom::testing {
 
@@ -65,11 +65,11 @@ struct ClassroomFixture {
     app.set_assets(::app::assets());
     previous_beep = set_beep_entry(&count_beep);
     beeps = 0;
-    backend = std::make_shared<scene::media::testing::ScriptedBackend>();
-    media = app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-      scene::media::MediaServices services;
+    backend = std::make_shared<call_session::testing::ScriptedBackend>();
+    media = app.new_entity<call_session::MediaSession>([](call_session::MediaSession::Cx& cx) {
+      call_session::MediaServices services;
       services.beep = [] {};
-      return scene::media::MediaSession(cx, std::move(services));
+      return call_session::MediaSession(cx, std::move(services));
     });
     gui::WindowOptions o;
     o.size = {1300, 900};
@@ -107,10 +107,10 @@ struct ClassroomFixture {
   // A call of this class in the room, as the host reports it.
   void join_call(base::json::Json status) {
     with([&](ClassroomView& v, ClassroomView::Cx&) { v.media_room = "room-1"; });
-    app.update(media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+    app.update(media, [&](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
       backend->script = std::move(status);
       m.call_id = "room-1";
-      m.call = scene::media::CallParts{"trtc", backend, nullptr};
+      m.call = call_session::CallParts{"trtc", backend, nullptr};
       m.apply_status(cx);
     });
   }
@@ -125,8 +125,8 @@ struct ClassroomFixture {
 
   gui::App app;
   BeepEntry previous_beep = nullptr;
-  std::shared_ptr<scene::media::testing::ScriptedBackend> backend;
-  gui::Entity<scene::media::MediaSession> media;
+  std::shared_ptr<call_session::testing::ScriptedBackend> backend;
+  gui::Entity<call_session::MediaSession> media;
   gui::Entity<ClassroomView> view;
   gui::Entity<Heard> heard;
   gui::WindowHandle<ClassroomView> handle;

@@ -10,13 +10,13 @@
 #include <numbers>
 
 #include "core/control/temp_folder.hpp"
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/classroom/alert_beep.hpp"
 #include "desktop/classroom/materials.hpp"
 #include "desktop/classroom/notices.hpp"
 #include "desktop/classroom/rows.hpp"
 #include "desktop/classroom/rules.hpp"
 #include "desktop/classroom/status.hpp"
-#include "desktop/scene/media/media_session.hpp"
 #include "desktop/workspace/room/room_state.hpp"
 
 namespace classroom {
@@ -304,7 +304,7 @@ TEST(PermitNotices, TableOrderAndOneWiggle) {
 TEST(SpeakerTest, TheFileHoldsTheTwoTonesAndSilence) {
   TempFolder folder;
   ::chmod(folder.path().c_str(), 0700);
-  const auto path = scene::media::write_speaker_test(folder.path());
+  const auto path = call_session::write_speaker_test(folder.path());
   ASSERT_TRUE(path);
   EXPECT_EQ(path->filename(), "peluclass-speaker-test.wav");
   std::ifstream in(*path, std::ios::binary);

@@ -15,7 +15,7 @@ struct Sharing : ClassroomFixture {
   void list_sources() {
     backend->sources.sources = {{"屏幕 1", std::nullopt, false}, {"记事本", std::nullopt, true}};
     backend->sources.permission = true;
-    app.update(media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+    app.update(media, [](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
       m.refresh_screen_sources(cx);
     });
     app.run_until_idle();
@@ -67,7 +67,7 @@ TEST(ClassroomScreenShare, TheOwnCardStopsTheShareAndARemoteShareNamesItsSharer)
   f.push(state);
   for (const auto& [sharer, caption] : std::vector<std::pair<std::string, std::string>>{
            {"u-teacher", "老师正在共享屏幕"}, {"u-someone", "对方正在共享屏幕"}}) {
-    f.app.update(f.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+    f.app.update(f.media, [&](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
       f.backend->script = Json{{"phase", 2}, {"remoteScreen", sharer}};
       m.apply_status(cx);
     });
@@ -107,7 +107,7 @@ TEST(ClassroomScreenShare, TheHeaderButtonListsStopsOrWaitsByWhoShares) {
     f.backend->sources.sources = {{"屏幕 1", std::nullopt, false}};
     f.backend->sources.permission = true;
     f.join_call(c.status);
-    f.app.update(f.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+    f.app.update(f.media, [&](call_session::MediaSession& m, call_session::MediaSession::Cx&) {
       m.screen_allowed = c.allowed;
     });
     f.d().draw();

@@ -35,7 +35,7 @@ scene::Id add_window(ClassroomFixture& f, const std::string& user) {
 // The teacher in the class's call with one other participant, whose sound is absent.
 void teacher_in_call(ClassroomFixture& f) {
   f.push(teacher());
-  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+  f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx&) {
     m.user_id = "u-own";
     m.room = "room-1";
   });

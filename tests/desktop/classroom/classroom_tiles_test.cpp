@@ -47,14 +47,14 @@ struct Call {
 
 void start(ClassroomFixture& f, const Call& call, workspace::room::ClassroomRoomState state) {
   f.push(std::move(state));
-  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+  f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx&) {
     m.user_id = "u-own";
     m.room = "room-1";
   });
   f.join_call(call.status);
-  f.app.update(f.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+  f.app.update(f.media, [&](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
     m.camera.health = call.health;
-    cx.emit(scene::media::MediaStateChanged{});
+    cx.emit(call_session::MediaStateChanged{});
   });
   f.d().draw();
 }
@@ -184,7 +184,7 @@ TEST(CameraTiles, EachTileShowsWhatTheCallAndTheClassSay) {
     auto state = teacher();
     state.participants = c.members;
     if (c.frames) {
-      f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+      f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx&) {
         m.frames[{"room-1", "u-own"}] = {1, picture()};
         m.frames[{"room-1", "u-other"}] = {1, picture()};
       });

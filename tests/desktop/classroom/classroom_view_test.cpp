@@ -209,9 +209,9 @@ TEST(ClassroomStatus, CallTextsShowOnlyForTheClassCall) {
   EXPECT_EQ(f.text_of("status-line"), "音视频错误：\"设备忙\"");
   EXPECT_TRUE(f.shows("call-group"));
   // A failed camera of the session replaces the host's error.
-  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+  f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
     m.camera.health = media_diagnostics::CameraHealth::NoFrames;
-    cx.emit(scene::media::MediaStateChanged{});
+    cx.emit(call_session::MediaStateChanged{});
   });
   f.d().draw();
   EXPECT_EQ(f.text_of("status-line"), "摄像头没有画面 · 请检查连接、供电或是否被占用，再重试");
@@ -377,7 +377,7 @@ TEST(ClassroomRows, SendCardsAndDeviceGroups) {
   ClassroomFixture f;
   std::vector<std::string> dismissed;
   auto probe = f.app.new_entity<RowsProbe>([&](gui::Context<RowsProbe>&) {
-    using scene::media::DeviceKind;
+    using call_session::DeviceKind;
     RowsProbe p{f.view, {}, {}};
     p.sends = {{"讲义.pdf", "", "s1", 1, 2, std::nullopt}, {"图.png", "", "s2", 0, 10, "文件太大"}};
     p.groups = {

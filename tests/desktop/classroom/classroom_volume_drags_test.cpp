@@ -61,7 +61,7 @@ TEST(VolumeDrags, FailuresOfTheWindowSteps) {
 }
 
 TEST(DeviceRows, EachKindWithItsDevicesAndMissingSelection) {
-  using scene::media::DeviceKind;
+  using call_session::DeviceKind;
   ClassroomFixture f;
   const struct {
     base::json::Json extra;

@@ -86,8 +86,8 @@ class RejoinLive : public PhaseLive {
         {lesson.tenant, lesson.lesson_id, false, student.device, false, false});
     EXPECT_TRUE(joined) << joined.error();
     auto media =
-        app.new_entity<scene::media::MediaSession>([this](scene::media::MediaSession::Cx& cx) {
-          return scene::media::MediaSession(cx, media_services(again));
+        app.new_entity<call_session::MediaSession>([this](call_session::MediaSession::Cx& cx) {
+          return call_session::MediaSession(cx, media_services(again));
         });
     RoomServices services;
     services.keep_awake = [](bool) {};

@@ -43,15 +43,15 @@ class ProductWindow : public ProductFixture {
   void set_media_phase(const Json& status) {
     with_root([&](ProductRoot& r, Cx& cx) {
       r.media_session =
-          cx.new_entity<scene::media::MediaSession>([&](scene::media::MediaSession::Cx& c) {
-            scene::media::MediaServices services;
+          cx.new_entity<call_session::MediaSession>([&](call_session::MediaSession::Cx& c) {
+            call_session::MediaServices services;
             services.record = [this](std::string_view event, const Json&) {
               events.emplace_back(event);
             };
-            return scene::media::MediaSession(c, std::move(services));
+            return call_session::MediaSession(c, std::move(services));
           });
-      cx.update(r.media_session, [&](scene::media::MediaSession& m,
-                                     scene::media::MediaSession::Cx&) { m.status = status; });
+      cx.update(r.media_session, [&](call_session::MediaSession& m,
+                                     call_session::MediaSession::Cx&) { m.status = status; });
     });
   }
   std::size_t account_loads() { return service.requests_to("/v1/account").size(); }

@@ -134,11 +134,11 @@ TEST(RoomHooks, TheSummariesCountWhatTheDocumentAndTheCallHold) {
   f.script(offer(std::chrono::seconds(100)));
   f.advance(kRoomPollPeriod);
   ASSERT_TRUE(f.in_call());
-  f.backend->camera_frames["u1"] = scene::media::testing::solid_frame(9, 4, 4, 1);
-  f.backend->camera_frames["bob"] = scene::media::testing::solid_frame(5, 4, 4, 1);
+  f.backend->camera_frames["u1"] = call_session::testing::solid_frame(9, 4, 4, 1);
+  f.backend->camera_frames["bob"] = call_session::testing::solid_frame(5, 4, 4, 1);
   f.backend->script = Json{
       {"phase", 2}, {"remotePresent", true}, {"remoteUser", "bob"}, {"decodedAudioFrames", 480}};
-  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+  f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
     m.apply_status(cx);
   });
   f.with([](RoomView& v, RoomView::Cx&) { v.notice = "通知"; });

@@ -11,7 +11,7 @@
 namespace room::testing {
 namespace {
 
-using scene::media::DeviceKind;
+using call_session::DeviceKind;
 
 DeviceCheckFacts joined() {
   DeviceCheckFacts f;
@@ -192,7 +192,7 @@ struct Check : RoomFixture {
   // The host reports more.
   void host(const Json& patch) {
     backend->script.update(patch);
-    app.update(media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+    app.update(media, [](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
       m.apply_status(cx);
     });
     draw();
@@ -234,7 +234,7 @@ TEST(DeviceCheckCard, AJoinedCallShowsThePictureTheLevelAndTheSwitches) {
   Check f;
   f.join();
   ASSERT_TRUE(f.in_call());
-  f.backend->camera_frames["u1"] = scene::media::testing::solid_frame(1, 64, 36, 200);
+  f.backend->camera_frames["u1"] = call_session::testing::solid_frame(1, 64, 36, 200);
   f.host(Json{{"camera", true}, {"mic", true}, {"micVolume", 40}, {"rtt", 80}, {"downLoss", 2}});
   EXPECT_TRUE(f.says("音视频已连接"));
   EXPECT_TRUE(f.says("画面正常"));
@@ -249,7 +249,7 @@ TEST(DeviceCheckCard, AJoinedCallShowsThePictureTheLevelAndTheSwitches) {
   EXPECT_EQ(f.backend->commands(), (std::vector<std::string>{"mic 0", "camera 0"}));
 
   // Withdrawn: the camera cannot come back from here, the microphone still can.
-  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+  f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
     m.camera_allowed = false;
     cx.notify();
   });
@@ -334,7 +334,7 @@ Json status_of(RoomFixture& f) {
 
 TEST(SampleDevices, SetTwiceGivesTheSixKeysOnceAndOffRemovesOnlyThem) {
   RoomFixture f;
-  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+  f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx&) {
     m.status = Json{{"phase", 0}, {"micDevices", Json::array()}};
   });
   samples::set_sample_devices(f.media, true, f.app);
@@ -354,7 +354,7 @@ TEST(SampleDevices, SetTwiceGivesTheSixKeysOnceAndOffRemovesOnlyThem) {
   samples::set_sample_devices(f.media, false, f.app);
   EXPECT_EQ(base::json::dump(status_of(f)), R"({"phase":0})");
   for (const Json& odd : {Json(), Json::array({1, 2}), Json("text")}) {
-    f.app.update(f.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+    f.app.update(f.media, [&](call_session::MediaSession& m, call_session::MediaSession::Cx&) {
       m.status = odd;
     });
     samples::set_sample_devices(f.media, false, f.app);

@@ -409,12 +409,12 @@ TEST(RecordingTick, LeavingTheRoomStopsTheRecording) {
 
 TEST(RecordingTick, TheNetworkNoteComesFromTheCallsStatus) {
   Recording r(recorded_class([](auto&, Json& session) { session["recording"] = false; }));
-  r.f.app.update(r.f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+  r.f.app.update(r.f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx&) {
     m.status = Json{{"rtt", 400}, {"upLoss", 0}};
   });
   r.tick();
   EXPECT_FALSE(control::recordings::network_allows_upload());
-  r.f.app.update(r.f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+  r.f.app.update(r.f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx&) {
     m.status = Json{{"rtt", -5}, {"upLoss", "high"}};
   });
   r.tick();

@@ -93,7 +93,7 @@ TEST(RoomCall, ARequestWhileOneIsOutOrAnyCallExistsDoesNothing) {
   // A call in any phase above 0, even leaving: nothing.
   for (int phase : {1, 2, 3}) {
     f.backend->script["phase"] = phase;
-    f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+    f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
       m.apply_status(cx);
     });
     f.app.update_window(f.handle, [&](gui::Window& w, gui::App&) {
@@ -170,10 +170,10 @@ TEST(RoomCall, ARefusedGrantAndAFailedJoinAreShownAndRecordedAndNotRetried) {
     f.app.update_window(f.handle, [&](gui::Window& w, gui::App&) {
       f.with([&](RoomView& v, RoomView::Cx& cx) { v.request_media_grant(false, w, cx); });
     });
-    auto busy = std::make_shared<scene::media::testing::ScriptedBackend>();
+    auto busy = std::make_shared<call_session::testing::ScriptedBackend>();
     busy->script["phase"] = 3;
-    f.app.update(f.media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
-      m.call = scene::media::CallParts{"trtc", busy, nullptr};
+    f.app.update(f.media, [&](call_session::MediaSession& m, call_session::MediaSession::Cx&) {
+      m.call = call_session::CallParts{"trtc", busy, nullptr};
     });
     f.app.run_until_idle();
     EXPECT_TRUE(f.joined_users.empty());
@@ -365,7 +365,7 @@ TEST(RoomCall, TheEndOfTheClassLeavesWithoutNoticeOrRejoin) {
 TEST(RoomCall, AMutedMicrophoneStaysMutedAfterTheViewRejoinsByItself) {
   RoomFixture f;
   join(f);
-  f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+  f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
     m.set_microphone_on(false, cx);
   });
   f.change_plan([](Json& p) { p["mediaEpoch"] = "2"; });
@@ -394,7 +394,7 @@ TEST(RoomCall, ReleasingTheViewLeavesItsOwnCallButNotAnotherRoomsCall) {
     RoomFixture f;
     join(f);
     if (!own) {
-      f.app.update(f.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx&) {
+      f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx&) {
         m.call_id = "classroom-other";
       });
     }

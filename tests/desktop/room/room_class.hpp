@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "call_session/scripted_backend.hpp"
 #include "core/checks/live_parts.hpp"
 #include "core/checks/pump.hpp"
 #include "core/control/dev_login.hpp"
@@ -16,7 +17,6 @@
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/gui/testing/tree_dump.hpp"
 #include "desktop/room/room_view.hpp"
-#include "scene/media/scripted_backend.hpp"
 #include "support/local_class.hpp"
 
 namespace room::testing {
@@ -27,8 +27,8 @@ using namespace std::chrono_literals;
 
 struct Side {
   std::optional<ControlClient> client;
-  gui::Entity<scene::media::MediaSession> media;
-  std::shared_ptr<scene::media::testing::ScriptedBackend> backend;
+  gui::Entity<call_session::MediaSession> media;
+  std::shared_ptr<call_session::testing::ScriptedBackend> backend;
   std::vector<std::string> joined;
   gui::Entity<RoomView> view;
   gui::WindowHandle<RoomView> window;
@@ -50,16 +50,16 @@ class RoomClass : public ::testing::Test {
   // The program's arguments as the room view reads them.
   virtual std::vector<std::string> room_arguments() const { return {}; }
   // The call over the scripted backend, each join kept; a fixture may give the real engine.
-  virtual scene::media::MediaServices media_services(Side& side) {
-    scene::media::MediaServices services;
+  virtual call_session::MediaServices media_services(Side& side) {
+    call_session::MediaServices services;
     services.beep = [] {};
     services.record = [](std::string_view, Json) {};
-    services.join = [&side](std::intptr_t, const scene::media::CallCredentials& c,
+    services.join = [&side](std::intptr_t, const call_session::CallCredentials& c,
                             const std::optional<realtime::RelayEndpoint>&) {
       side.joined.push_back(c.user_id);
-      side.backend = std::make_shared<scene::media::testing::ScriptedBackend>();
+      side.backend = std::make_shared<call_session::testing::ScriptedBackend>();
       side.backend->script = Json{{"phase", 2}};
-      return scene::media::CallParts{"trtc", side.backend, nullptr};
+      return call_session::CallParts{"trtc", side.backend, nullptr};
     };
     return services;
   }
@@ -87,9 +87,9 @@ class RoomClass : public ::testing::Test {
       auto joined = control::room::RoomClient::join(
           live.open, *side->client, {tenant, lesson_id, opens, side->device, false, false});
       ASSERT_TRUE(joined) << joined.error();
-      side->media = app.new_entity<scene::media::MediaSession>(
-          [this, side](scene::media::MediaSession::Cx& cx) {
-            return scene::media::MediaSession(cx, media_services(*side));
+      side->media = app.new_entity<call_session::MediaSession>(
+          [this, side](call_session::MediaSession::Cx& cx) {
+            return call_session::MediaSession(cx, media_services(*side));
           });
       RoomServices services;
       services.keep_awake = [awake = side->awake](bool on) {

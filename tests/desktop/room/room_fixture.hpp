@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "call_session/scripted_backend.hpp"
 #include "core/base/json.hpp"
 #include "desktop/app/assets.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/room/room_view.hpp"
-#include "scene/media/scripted_backend.hpp"
 #include "support/fake_realtime.hpp"
 #include "support/room_client_probe.hpp"
 
@@ -78,18 +78,18 @@ struct RoomFixture {
       : app({.manual_clock = true}) {
     app.set_assets(::app::assets());
     fake->state = std::move(initial);
-    media = app.new_entity<scene::media::MediaSession>([this](scene::media::MediaSession::Cx& cx) {
-      scene::media::MediaServices services;
+    media = app.new_entity<call_session::MediaSession>([this](call_session::MediaSession::Cx& cx) {
+      call_session::MediaServices services;
       services.beep = [] {};
       services.record = [](std::string_view, Json) {};
-      services.join = [this](std::intptr_t, const scene::media::CallCredentials& c,
+      services.join = [this](std::intptr_t, const call_session::CallCredentials& c,
                              const std::optional<realtime::RelayEndpoint>&) {
         joined_users.push_back(c.user_id);
-        backend = std::make_shared<scene::media::testing::ScriptedBackend>();
+        backend = std::make_shared<call_session::testing::ScriptedBackend>();
         backend->script = Json{{"phase", shared->join_phase}};
-        return scene::media::CallParts{"trtc", backend, nullptr};
+        return call_session::CallParts{"trtc", backend, nullptr};
       };
-      return scene::media::MediaSession(cx, std::move(services));
+      return call_session::MediaSession(cx, std::move(services));
     });
     RoomServices services;
     services.fetch_grant = [s = shared](const control::room::RoomHandle&, const Json&,
@@ -175,7 +175,7 @@ struct RoomFixture {
   // The host finishes leaving.
   void host_left() {
     if (!backend) return;
-    app.update(media, [&](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+    app.update(media, [&](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
       backend->script["phase"] = 0;
       m.apply_status(cx);
     });
@@ -199,10 +199,10 @@ struct RoomFixture {
   std::shared_ptr<testing_support::FakeRealtime> fake =
       std::make_shared<testing_support::FakeRealtime>();
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-  std::shared_ptr<scene::media::testing::ScriptedBackend> backend;
+  std::shared_ptr<call_session::testing::ScriptedBackend> backend;
   std::vector<std::string> joined_users;
   std::vector<std::pair<std::string, Json>> records;
-  gui::Entity<scene::media::MediaSession> media;
+  gui::Entity<call_session::MediaSession> media;
   gui::Entity<RoomView> view;
   gui::Entity<Heard> heard;
   gui::WindowHandle<RoomView> handle;

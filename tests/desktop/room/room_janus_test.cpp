@@ -45,7 +45,7 @@ using namespace std::chrono_literals;
 
 struct Side {
   std::optional<ControlClient> client;
-  gui::Entity<scene::media::MediaSession> media;
+  gui::Entity<call_session::MediaSession> media;
   gui::Entity<RoomView> view;
   gui::WindowHandle<RoomView> window;
   std::optional<gui::TestDriver> driver;
@@ -93,11 +93,11 @@ class RoomJanus : public ::testing::Test {
           {setup->tenant, setup->lesson_id, opens, base::Uuid::new_v4().to_string(), false, false});
       ASSERT_TRUE(joined) << joined.error();
       side->media =
-          app.new_entity<scene::media::MediaSession>([](scene::media::MediaSession::Cx& cx) {
-            scene::media::MediaServices services;
+          app.new_entity<call_session::MediaSession>([](call_session::MediaSession::Cx& cx) {
+            call_session::MediaServices services;
             services.beep = [] {};
             services.record = [](std::string_view, Json) {};
-            return scene::media::MediaSession(cx, std::move(services));
+            return call_session::MediaSession(cx, std::move(services));
           });
       RoomServices services;
       services.keep_awake = [](bool) {};
@@ -329,7 +329,7 @@ TEST_F(RoomJanus, AMutedStudentStaysMutedAfterTheViewRejoinsByItself) {
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
       << v(teacher).notice << " / " << v(student).notice;
-  app.update(student.media, [](scene::media::MediaSession& m, scene::media::MediaSession::Cx& cx) {
+  app.update(student.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
     m.set_microphone_on(false, cx);
   });
   const std::string session = v(student).state.session()["id"].get<std::string>();

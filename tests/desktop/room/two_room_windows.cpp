@@ -27,7 +27,7 @@ using room::RoomView;
 struct Side {
   const char* role;
   std::optional<control::ControlClient> client;
-  gui::Entity<scene::media::MediaSession> media;
+  gui::Entity<call_session::MediaSession> media;
   gui::Entity<RoomView> view;
 };
 
@@ -73,8 +73,8 @@ int run(bool chat, bool call_events) {
                    joined.error().c_str());
       return 1;
     }
-    side->media = app.new_entity<scene::media::MediaSession>(
-        [](scene::media::MediaSession::Cx& cx) { return scene::media::MediaSession(cx); });
+    side->media = app.new_entity<call_session::MediaSession>(
+        [](call_session::MediaSession::Cx& cx) { return call_session::MediaSession(cx); });
     gui::WindowOptions o;
     o.bounds = gui::Bounds{{left, 0}, {1100, 760}};
     o.title = std::string(opens ? "老师" : "学生") + " · 直播课 · PeluClass";

@@ -113,9 +113,9 @@ TEST(SharedBoardLookups, PreparationItemsKeepEveryFieldAndStartNotInserted) {
 
 TEST(LiveCallCheck, TheFirstOtherParticipantWithPicturesInTheSession) {
   gui::App app({.manual_clock = true});
-  auto session = app.new_entity<scene::media::MediaSession>(
-      [](scene::media::MediaSession::Cx& cx) { return scene::media::MediaSession(cx); });
-  app.update(session, [](scene::media::MediaSession& s, scene::media::MediaSession::Cx&) {
+  auto session = app.new_entity<call_session::MediaSession>(
+      [](call_session::MediaSession::Cx& cx) { return call_session::MediaSession(cx); });
+  app.update(session, [](call_session::MediaSession& s, call_session::MediaSession::Cx&) {
     s.frames[{"room-1", "me"}] = {};
     s.frames[{"room-1", "bob"}] = {};
     s.frames[{"room-2", "carol"}] = {};

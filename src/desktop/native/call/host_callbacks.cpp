@@ -174,9 +174,10 @@ void Host::on_statistics(const Statistics& s) {
     rx_audio += r.audio_bitrate;
     rx_fps += r.frame_rate;
   }
-  const Status merged = {{"txVideo", tx_video},     {"txAudio", tx_audio}, {"rxVideo", rx_video},
-                         {"rxAudio", rx_audio},     {"rxFps", rx_fps},     {"rtt", s.rtt},
-                         {"downLoss", s.down_loss}, {"upLoss", s.up_loss}};
+  const Status merged = {
+      {"txVideo", tx_video},     {"txAudio", tx_audio}, {"rxVideo", rx_video},
+      {"rxAudio", rx_audio},     {"rxFps", rx_fps},     {"rtt", s.rtt},
+      {"downLoss", s.down_loss}, {"upLoss", s.up_loss}, {"keyframeRequests", s.keyframe_requests}};
   const std::lock_guard guard(mutex);
   status.update(merged);
 }

@@ -37,6 +37,8 @@ struct Statistics {
   std::uint32_t rtt = 0;        // ms
   std::uint32_t down_loss = 0;  // percent
   std::uint32_t up_loss = 0;
+  // The keyframes the current subscriptions asked for since they began: one per picture given up.
+  std::uint64_t keyframe_requests = 0;
   std::vector<StreamStatistics> local;
   std::vector<StreamStatistics> remote;
 };

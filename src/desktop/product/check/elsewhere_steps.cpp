@@ -8,11 +8,11 @@
 
 #include "core/base/rfc3339.hpp"
 #include "core/base/utf8.hpp"
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/product/check/in_window.hpp"
 #include "desktop/product/check/product_steps.hpp"
 #include "desktop/product/lesson_form.hpp"
-#include "desktop/scene/media/media_session.hpp"
 
 namespace product::check {
 
@@ -132,8 +132,8 @@ std::expected<gui::Entity<ClassView>, std::string> open_media_check_room(
     const gui::Entity<ProductRoot>& root) {
   return in_window<gui::Entity<ClassView>>(
       app, window, root, [&](ProductRoot& r, gui::Window&, Cx& cx) {
-        auto media = cx.new_entity<scene::media::MediaSession>(
-            [](scene::media::MediaSession::Cx& c) { return scene::media::MediaSession(c); });
+        auto media = cx.new_entity<call_session::MediaSession>(
+            [](call_session::MediaSession::Cx& c) { return call_session::MediaSession(c); });
         const char* course = std::getenv("WEXA_MEDIA_COURSE");
         if (!course || !base::utf8::is_valid(course))
           throw Failed{fmt::format("{}: {}", check_support::kErrUnwrapped,

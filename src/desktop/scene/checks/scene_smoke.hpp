@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/checks/fixtures.hpp"
-#include "desktop/scene/media/media_session.hpp"
 
 namespace scene::checks {
 
@@ -22,7 +22,7 @@ inline constexpr std::chrono::seconds kSceneSmokeLimit{25};
 // The step machine, one step per call inside an update of the window and the board.
 class SceneSmoke {
  public:
-  SceneSmoke(SceneFixtures& files, gui::Entity<media::MediaSession> media)
+  SceneSmoke(SceneFixtures& files, gui::Entity<call_session::MediaSession> media)
       : files_(&files), media_(std::move(media)) {}
   // True once the last step passed.
   bool step(Board& board, Board::Cx& cx);
@@ -41,7 +41,7 @@ class SceneSmoke {
   bool return_and_fit(Board& b, Board::Cx& cx);
 
   SceneFixtures* files_;
-  gui::Entity<media::MediaSession> media_;
+  gui::Entity<call_session::MediaSession> media_;
   int step_ = 10;
   std::vector<Id> ids_;
 };

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
-#include "desktop/scene/media/media_session.hpp"
 
 namespace scene::video_checks {
 
@@ -24,7 +24,8 @@ std::filesystem::path test_video_path();
 
 class VideoSmoke {
  public:
-  VideoSmoke(std::filesystem::path path, gui::Entity<media::MediaSession> media, gui::TimePoint now)
+  VideoSmoke(std::filesystem::path path, gui::Entity<call_session::MediaSession> media,
+             gui::TimePoint now)
       : path_(std::move(path)), media_(std::move(media)), step_started_(now) {}
   // True once the result line is written.
   bool step(Board& board, Board::Cx& cx);
@@ -36,7 +37,7 @@ class VideoSmoke {
   void finish(Board& b, Board::Cx& cx);
 
   std::filesystem::path path_;
-  gui::Entity<media::MediaSession> media_;
+  gui::Entity<call_session::MediaSession> media_;
   gui::TimePoint step_started_;
   std::uint32_t stage_ = 0;
   Id first_, second_;

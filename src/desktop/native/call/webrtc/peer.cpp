@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "desktop/native/call/webrtc/dtls_identity.hpp"
 #include "desktop/native/call/webrtc/handoff.hpp"
 
 namespace native::call::webrtc {
@@ -59,12 +60,18 @@ void offer_transport_cc(GstElement* bin, const char* capsfilter) {
   gst_object_unref(filter);
 }
 
-// How long a subscription's picture waits for a lost packet's resent copy, in ms. Most copies come
-// a round trip after the request, but some only 400-700 ms after it (the server answers a repeated
-// request for a packet only 200 ms after it last resent it); 300 ms gave those up and broke the
-// picture. A second is the longest the server keeps a packet to resend. Nothing waits while
-// nothing is missing: packets in order leave the buffer at once.
-constexpr guint kPictureRetransmissionWaitMs = 1000;
+// How long a subscription's picture waits for a lost packet's resent copy, in ms, before it gives
+// the packet up and asks for a keyframe. Most copies come a round trip after the request; a copy
+// that is lost again is sent again only 200 ms after the server last sent it, and waiting for it
+// (the buffer waited a second) froze the picture 0.4-1.7 s at 3 % loss. Given up, the picture
+// stands still until the keyframe: a round trip and one picture more. Nothing waits while nothing
+// is missing: packets in order leave the buffer at once.
+constexpr guint kPictureRetransmissionWaitMs = 150;
+// A keyframe asked for and not come whole within this time (the request lost, or a packet of the
+// keyframe given up) is asked for again; until then the depayloader's further requests are the
+// same one. A keyframe comes a round trip and a picture after the request; asked again only
+// after 500 ms, a keyframe broken by a loss froze the picture 0.8 s at 3 % loss.
+constexpr std::int64_t kKeyframeAskAgainMs = 300;
 
 // Retransmission for the picture; late sound is worse than lost sound.
 void choose_nack(GstWebRTCRTPTransceiver* trans, GstWebRTCKind kind) {
@@ -130,25 +137,6 @@ std::int64_t stat_integer(const GstStructure* st, const char* field) {
   if (G_VALUE_HOLDS_INT64(v)) return g_value_get_int64(v);
   if (G_VALUE_HOLDS_UINT64(v)) return static_cast<std::int64_t>(g_value_get_uint64(v));
   return 0;
-}
-
-// The depayloader asks for a broken picture's repair with all headers, which the session sends as
-// a full intra request; Janus 1.1 takes only picture-loss indications from a subscription and
-// dropped these, so a picture broken by an unrepaired loss stayed broken until the room's keyframe
-// every 10 s. Asked without headers, the session sends a picture-loss indication instead.
-GstPadProbeReturn ask_picture_loss(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer /*unused*/) {
-  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-  gboolean all_headers = FALSE;
-  guint count = 0;
-  if (event == nullptr || !gst_video_event_is_force_key_unit(event) ||
-      !gst_video_event_parse_upstream_force_key_unit(event, nullptr, &all_headers, &count) ||
-      !all_headers) {
-    return GST_PAD_PROBE_OK;
-  }
-  GstEvent* plain = gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, count);
-  gst_event_unref(event);
-  GST_PAD_PROBE_INFO_DATA(info) = plain;
-  return GST_PAD_PROBE_OK;
 }
 
 // Runs `fn` on the thread-default context after `ms`, once.
@@ -251,6 +239,7 @@ void Peer::configure_webrtcbin() {
 
 bool Peer::start_publisher(bool with_media) {
   pipe_ = gst_pipeline_new(nullptr);
+  use_dtls_identity(pipe_);
   rtc_ = gst_element_factory_make("webrtcbin", nullptr);
   if (pipe_ == nullptr || rtc_ == nullptr) return false;
   gst_object_ref(rtc_);
@@ -379,6 +368,7 @@ bool Peer::start_screen(GstElement* source, const Encoding& e) {
   if (source == nullptr) return false;
   gst_object_ref_sink(source);
   pipe_ = gst_pipeline_new(nullptr);
+  use_dtls_identity(pipe_);
   rtc_ = gst_element_factory_make("webrtcbin", nullptr);
   const std::string desc =
       screen_encoder_description(e) +
@@ -483,7 +473,7 @@ void Peer::offer_when_ready(int tries) {
         g_signal_emit_by_name(self->rtc_, "set-local-description", offer, done);
         gst_promise_unref(done);
         gchar* text = gst_sdp_message_as_text(offer->sdp);
-        const std::string sdp(text);
+        const std::string sdp = with_own_fingerprint(text);
         g_free(text);
         gst_webrtc_session_description_free(offer);
         if (self->events_.local_description) self->events_.local_description(sdp);
@@ -494,6 +484,7 @@ void Peer::offer_when_ready(int tries) {
 
 bool Peer::start_subscriber(const std::string& offer_sdp) {
   pipe_ = gst_pipeline_new(nullptr);
+  use_dtls_identity(pipe_);
   rtc_ = gst_element_factory_make("webrtcbin", nullptr);
   if (pipe_ == nullptr || rtc_ == nullptr) return false;
   gst_object_ref(rtc_);
@@ -564,6 +555,7 @@ bool Peer::answer_offer(const std::string& offer_sdp) {
                 sdp_text.replace(at, 14, "a=setup:passive");
               }
               name_receiver_ssrc(sdp_text, receiver_ssrc(me->rtc_));
+              sdp_text = with_own_fingerprint(std::move(sdp_text));
               GstSDPMessage* local = nullptr;
               gst_sdp_message_new_from_text(sdp_text.c_str(), &local);
               GstWebRTCSessionDescription* desc =
@@ -870,6 +862,44 @@ void Peer::on_pad_added(GstElement*, GstPad* pad, gpointer data) {
   static_cast<Peer*>(data)->link_decoder(pad);
 }
 
+// The depayloader asks for a keyframe for every picture it drops while it waits for one; one
+// request goes out per wait. It asks with all headers, which the session sends as a full intra
+// request; Janus 1.1 takes only picture-loss indications from a subscription and dropped these,
+// so a picture broken by an unrepaired loss stayed broken until the room's keyframe every 10 s.
+// Asked without headers, the session sends a picture-loss indication instead.
+GstPadProbeReturn Peer::on_keyframe_wanted(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
+  taken_over(data);
+  auto* self = static_cast<Peer*>(data);
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  gboolean all_headers = FALSE;
+  guint count = 0;
+  if (event == nullptr || !gst_video_event_is_force_key_unit(event) ||
+      !gst_video_event_parse_upstream_force_key_unit(event, nullptr, &all_headers, &count)) {
+    return GST_PAD_PROBE_OK;
+  }
+  const std::int64_t now = g_get_monotonic_time() / 1000;
+  const std::int64_t asked = self->keyframe_asked_at_ms_.load();
+  if (asked >= 0 && now - asked < kKeyframeAskAgainMs) return GST_PAD_PROBE_DROP;
+  self->keyframe_asked_at_ms_ = now;
+  self->keyframe_requests.fetch_add(1);
+  if (all_headers) {
+    GstEvent* plain =
+        gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, count);
+    gst_event_unref(event);
+    GST_PAD_PROBE_INFO_DATA(info) = plain;
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn Peer::on_depayloaded(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
+  taken_over(data);
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  if (buffer != nullptr && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+    static_cast<Peer*>(data)->keyframe_asked_at_ms_ = -1;  // the keyframe came
+  }
+  return GST_PAD_PROBE_OK;
+}
+
 void Peer::link_decoder(GstPad* pad) {
   GstCaps* caps = gst_pad_get_current_caps(pad);
   if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
@@ -909,12 +939,20 @@ void Peer::link_decoder(GstPad* pad) {
     gst_object_unref(sink);
     probe_bytes(bin, "depay", "sink", video ? &rx_video_bytes : &rx_audio_bytes);
   }
+  if (video) {
+    GstElement* depay = gst_bin_get_by_name(GST_BIN(bin), "depay");
+    GstPad* out = gst_element_get_static_pad(depay, "src");
+    handed_over(this);
+    gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, &Peer::on_depayloaded, this, nullptr);
+    gst_object_unref(out);
+    gst_object_unref(depay);
+  }
   gst_bin_add(GST_BIN(pipe_), bin);
   handed_over(this);  // to the new branch's streaming thread
   gst_element_sync_state_with_parent(bin);
   GstPad* sinkpad = gst_element_get_static_pad(bin, "sink");
   if (video) {
-    gst_pad_add_probe(sinkpad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, ask_picture_loss, nullptr,
+    gst_pad_add_probe(sinkpad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, &Peer::on_keyframe_wanted, this,
                       nullptr);
   }
   gst_pad_link(pad, sinkpad);

@@ -82,6 +82,8 @@ class Peer {
   // From webrtcbin's statistics, refreshed by request_stats().
   std::atomic<std::uint32_t> rtt_ms{0};
   std::atomic<std::uint32_t> loss_pct{0};
+  // Subscriber: the keyframes asked for since the start, one per picture given up.
+  std::atomic<std::uint64_t> keyframe_requests{0};
   void request_stats();
 
  private:
@@ -99,6 +101,10 @@ class Peer {
   bool send_now(const std::uint8_t* data, std::size_t size);  // under channel_lock_
   static GstFlowReturn on_picture(GstElement* sink, gpointer self);
   static GstFlowReturn on_sound(GstElement* sink, gpointer self);
+  static GstPadProbeReturn on_keyframe_wanted(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+  static GstPadProbeReturn on_depayloaded(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+  // Subscriber: when the keyframe asked for last was asked (monotonic ms), -1 once it came.
+  std::atomic<std::int64_t> keyframe_asked_at_ms_{-1};
 
   const bool publisher_;  // a sending leg
   const std::uint32_t jitter_ms_;

@@ -370,6 +370,7 @@ void Subscriptions::statistics(Statistics& st) {
   for (auto& [feed, s] : subs_) {
     if (!s->peer) continue;
     st.down_loss = std::max(st.down_loss, s->peer->loss_pct.load());
+    st.keyframe_requests += s->peer->keyframe_requests.load();
     s->peer->request_stats();
     st.remote.push_back({s->user, kbps_in_period(s->peer->rx_video_bytes.exchange(0)),
                          kbps_in_period(s->peer->rx_audio_bytes.exchange(0)),

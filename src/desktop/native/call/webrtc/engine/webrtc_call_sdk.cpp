@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "desktop/native/call/webrtc/dtls_identity.hpp"
 #include "desktop/native/call/webrtc/engine/call_sinks.hpp"
 #include "desktop/native/call/webrtc/engine/call_statistics.hpp"
 #include "desktop/native/call/webrtc/engine/event_loop.hpp"
@@ -150,9 +151,12 @@ void WebRtcCallSdk::prepare_in_background() {
   static std::once_flag once;
   std::call_once(once, [] {
     preparation.thread = std::thread([] {
+      (void)dtls_identity_pem();  // the certificate the calls use, first: a millisecond
       init_gstreamer();
-      // dtlsdec makes the certificate the whole process shares; the others load the plugins a
-      // call links (a first join would load them one by one).
+      // GStreamer's DTLS decoder makes an RSA key the whole process shares when the first one is
+      // made, though each is then given ours; made here, a join does not wait for it unless it
+      // comes within its first few hundred ms. The others load the plugins a call links (a first
+      // join would load them one by one).
       for (const char* name :
            {"dtlsdec",      "webrtcbin",    "rtpbin",        "nicesrc",       "nicesink",
             "dtlssrtpenc",  "dtlssrtpdec",  "srtpenc",       "srtpdec",       "sctpenc",

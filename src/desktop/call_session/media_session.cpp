@@ -1,4 +1,4 @@
-#include "desktop/scene/media/media_session.hpp"
+#include "desktop/call_session/media_session.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -9,10 +9,10 @@
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/rtc_auth/credentials.hpp"
 #include "core/rtc_auth/user_sig.hpp"
+#include "desktop/call_session/status_keys.hpp"
 #include "desktop/gui/app/context_impl.hpp"
-#include "desktop/scene/media/status_keys.hpp"
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 constexpr const char* kWaitForLeave = "请等待当前通话完成退出";
@@ -76,12 +76,28 @@ MediaSession::MediaSession(Cx& cx, MediaServices services)
       status(nullptr),
       media_state(base::system_clock(), services.record),
       services_(std::move(services)) {
+  (void)cx;
+}
+
+bool MediaSession::poll_wanted() const {
+  // After a leave, until the host reports the call gone and the speaking marks have faded.
+  return call.has_value() &&
+         (call_wanted_ || phase() != kPhaseIdle || local_speaking || remote_speaking);
+}
+
+void MediaSession::keep_polling(Cx& cx) {
+  if (polling_ || !poll_wanted()) return;
+  polling_ = true;
   // Held, not detached: dropping the session (or the app) cancels a poll waiting on its timer.
   poll_ = cx.spawn([](gui::WeakEntity<MediaSession> weak, gui::App& app) -> gui::Task<void> {
     for (;;) {
       co_await app.foreground().timer(kStatusPollInterval);
-      const auto step = weak.update(app, [](MediaSession& s, Cx& c) { s.apply_status(c); });
-      if (!step) co_return;  // the session is gone
+      const auto step = weak.update(app, [](MediaSession& s, Cx& c) {
+        s.apply_status(c);
+        s.polling_ = s.poll_wanted();
+        return s.polling_;
+      });
+      if (!step || !*step) co_return;  // the session is gone, or has no call to follow
     }
   });
 }
@@ -156,6 +172,7 @@ std::expected<void, std::string> MediaSession::join(
          Json{{"synthetic", synthetic}, {"audio", microphone_on}, {"video", camera_on}});
   const bool synthetic_screen = synthetic && std::getenv("WEXA_MEDIA_SCREEN_CAPTURE") == nullptr;
   backend.enter_room(room, microphone_on, camera_on, synthetic, synthetic_screen);
+  call_wanted_ = true;
   apply_status(cx);
   return {};
 }
@@ -185,6 +202,7 @@ std::expected<void, std::string> MediaSession::join_named_room(const std::string
 void MediaSession::leave(std::string_view file, std::uint32_t line, Cx& cx) {
   record("media-leave-request",
          Json{{"file", std::string(file)}, {"line", line}, {"phase", phase()}});
+  call_wanted_ = false;
   if (call) {
     if (call->transport) call->transport->set_enabled(false);
     call->backend->exit_room();
@@ -342,6 +360,7 @@ void MediaSession::apply_status(Cx& cx) {
     }
   }
   take_frames(cx);
+  keep_polling(cx);
 }
 
-}  // namespace scene::media
+}  // namespace call_session

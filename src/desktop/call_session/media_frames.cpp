@@ -1,11 +1,11 @@
-#include "desktop/scene/media/media_session.hpp"
+#include "desktop/call_session/media_session.hpp"
 
 #include <algorithm>
 
+#include "desktop/call_session/status_keys.hpp"
 #include "desktop/gui/app/context_impl.hpp"
-#include "desktop/scene/media/status_keys.hpp"
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 gui::Image image_of(const VideoFrame& frame) {
@@ -194,4 +194,4 @@ void MediaSession::stop_screen_share(Cx& cx) {
   apply_status(cx);
 }
 
-}  // namespace scene::media
+}  // namespace call_session

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "core/transport/trtc/room_messages.hpp"
+#include "desktop/call_session/call_backend.hpp"
 #include "desktop/native/call/bridge.hpp"
-#include "desktop/scene/media/call_backend.hpp"
 
-namespace scene::media {
+namespace call_session {
 
 class NativeCall final : public CallBackend {
  public:
@@ -52,4 +52,4 @@ class HostMessages final : public transport::trtc::RoomMessageHost {
   native::call::HostHandle host_;
 };
 
-}  // namespace scene::media
+}  // namespace call_session

@@ -13,7 +13,7 @@
 #include "core/realtime/event_transport.hpp"
 #include "core/realtime/relay_endpoint.hpp"
 
-namespace scene::media {
+namespace call_session {
 
 using base::json::Json;
 
@@ -110,4 +110,4 @@ struct CallParts {
 CallParts native_join(std::intptr_t window, const CallCredentials& credentials,
                       const std::optional<realtime::RelayEndpoint>& relay);
 
-}  // namespace scene::media
+}  // namespace call_session

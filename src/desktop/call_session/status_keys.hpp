@@ -6,7 +6,7 @@
 
 #include "core/base/json.hpp"
 
-namespace scene::media {
+namespace call_session {
 
 inline const base::json::Json* member(const base::json::Json& value, const char* key) {
   if (!value.is_object()) return nullptr;
@@ -38,4 +38,4 @@ inline const std::string* text_key(const base::json::Json& value, const char* ke
   return found != nullptr && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
 }
 
-}  // namespace scene::media
+}  // namespace call_session

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include "desktop/call/fake_call_sdk.hpp"
+#include "desktop/call_session/native_call.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/host.hpp"
-#include "desktop/scene/media/native_call.hpp"
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 TEST(CallBackendPhase, OnlyUnsignedIntegersBelowFour) {
@@ -190,9 +190,9 @@ TEST_F(NativeBackendTest, TheJoinsTransportCarriesEventsAsRoomMessages) {
 }
 
 }  // namespace
-}  // namespace scene::media
+}  // namespace call_session
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 TEST_F(NativeBackendTest, AJoinWhoseRelayCannotBeBoundGoesOnOverRoomMessages) {
@@ -211,4 +211,4 @@ TEST_F(NativeBackendTest, AJoinWhoseRelayCannotBeBoundGoesOnOverRoomMessages) {
 }
 
 }  // namespace
-}  // namespace scene::media
+}  // namespace call_session

@@ -1,10 +1,10 @@
-#include "desktop/scene/media/media_session.hpp"
+#include "desktop/call_session/media_session.hpp"
 
+#include "desktop/call_session/status_keys.hpp"
 #include "desktop/gui/app/context_impl.hpp"
-#include "desktop/scene/media/status_keys.hpp"
 #include "desktop/workspace/ui/device_label.hpp"
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 struct KindKeys {
@@ -139,4 +139,4 @@ void MediaSession::select_camera(const std::string& device_id, Cx& cx) {
   changed(cx);
 }
 
-}  // namespace scene::media
+}  // namespace call_session

@@ -11,11 +11,11 @@
 #include <numbers>
 
 #include "core/control/temp_folder.hpp"
+#include "desktop/call_session/media_session.hpp"
+#include "desktop/call_session/scripted_backend.hpp"
 #include "desktop/gui/app/context_impl.hpp"
-#include "desktop/scene/media/media_session.hpp"
-#include "desktop/scene/media/scripted_backend.hpp"
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 using testing::RecordingTransport;
@@ -165,6 +165,32 @@ TEST_F(MediaSessionTest, TheStatusPollRunsEverySixteenMillisecondsUntilTheSessio
   app.run_until_parked();
   app.advance_clock(64ms);  // the poll ends on its next turn, without touching the gone session
   EXPECT_TRUE(weak.is_released());
+}
+
+TEST_F(MediaSessionTest, NoStatusPollRunsWithoutACall) {
+  const auto poll_timer = [&] { return app.foreground().next_deadline().has_value(); };
+  app.run_until_parked();
+  app.advance_clock(160ms);
+  EXPECT_FALSE(poll_timer()) << "a session that never joined polls";
+  EXPECT_EQ(backend->status_reads, 0);
+
+  join_in_room();
+  app.run_until_parked();
+  EXPECT_TRUE(poll_timer());
+  // Left: polled until the host reports the call gone, then no timer; a new join polls again.
+  with([](MediaSession& m, MediaSession::Cx& cx) { m.leave(__FILE__, __LINE__, cx); });
+  app.advance_clock(32ms);
+  EXPECT_TRUE(poll_timer()) << "the host still leaves";
+  backend->script = Json{{"phase", 0}};
+  app.advance_clock(32ms);
+  EXPECT_FALSE(poll_timer());
+  const int reads = backend->status_reads;
+  app.advance_clock(1s);
+  EXPECT_EQ(backend->status_reads, reads);
+  join_in_room("call-2");
+  app.advance_clock(32ms);
+  EXPECT_TRUE(poll_timer());
+  EXPECT_GT(backend->status_reads, reads);
 }
 
 TEST_F(MediaSessionTest, AudioComesBackAfterARegrantTheCameraDoesNot) {
@@ -801,9 +827,9 @@ TEST_F(MediaSessionTest, SpeakerTestPlaysThroughTheCallElseBeeps) {
 }
 
 }  // namespace
-}  // namespace scene::media
+}  // namespace call_session
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 // Whose video the call says is there: the own camera while on and not failed, the other's while
@@ -833,4 +859,4 @@ TEST_F(MediaSessionTest, UsersWithVideoFollowTheCallsFlagsAndTheCameraHealth) {
 }
 
 }  // namespace
-}  // namespace scene::media
+}  // namespace call_session

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "desktop/scene/media/media_session.hpp"
+#include "desktop/call_session/media_session.hpp"
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 constexpr std::uint32_t kRate = 48'000;
@@ -108,4 +108,4 @@ std::optional<std::filesystem::path> private_runtime_folder() {
   return path;
 }
 
-}  // namespace scene::media
+}  // namespace call_session

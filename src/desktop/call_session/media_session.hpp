@@ -2,7 +2,8 @@
 // A window's call state: who is in the call, whether my microphone and camera are on and
 // allowed, who is speaking, the device choices, the screen-share notice, and the newest
 // pictures to paint. It drives the call through a CallBackend and reads the host's status every
-// 16 ms on the UI thread.
+// 16 ms on the UI thread, from a join until the call is left and gone; without a call no timer
+// runs.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -17,11 +18,11 @@
 
 #include "core/media_diagnostics/media_state.hpp"
 #include "core/model/service/grant.hpp"
+#include "desktop/call_session/call_backend.hpp"
 #include "desktop/gui/app/app.hpp"
 #include "desktop/gui/window/image.hpp"
-#include "desktop/scene/media/call_backend.hpp"
 
-namespace scene::media {
+namespace call_session {
 
 using media_diagnostics::CameraHealth;
 
@@ -183,9 +184,13 @@ class MediaSession {
   void take_frames(Cx& cx);
   void release(Cx& cx, const gui::Image& image);
   void take_screen_sources(ScreenSourceList list, const CallBackend* from, Cx& cx);
+  bool poll_wanted() const;
+  void keep_polling(Cx& cx);
 
   MediaServices services_;
   gui::Task<void> poll_;
+  bool polling_ = false;
+  bool call_wanted_ = false;  // joined and not yet left
   gui::Task<void> source_listing_;
   bool listing_sources_ = false;
 };
@@ -200,4 +205,4 @@ std::optional<std::filesystem::path> write_speaker_test(const std::filesystem::p
 // "peluclass-{uid}" made 0700 in the system's temporary folder and checked to be ours.
 std::optional<std::filesystem::path> private_runtime_folder();
 
-}  // namespace scene::media
+}  // namespace call_session

@@ -1,4 +1,4 @@
-#include "desktop/scene/media/native_call.hpp"
+#include "desktop/call_session/native_call.hpp"
 
 #include <string>
 #include <utility>
@@ -9,11 +9,11 @@
 #include "core/transport/dual/dual_transport.hpp"
 #include "core/transport/relay/relay_transport.hpp"
 #include "core/transport/trtc/trtc_transport.hpp"
+#include "desktop/call_session/status_keys.hpp"
 #include "desktop/native/boundary.hpp"
 #include "desktop/native/call/wexa_call.h"
-#include "desktop/scene/media/status_keys.hpp"
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 native::call::RtcCredentials native_credentials(const CallCredentials& c) {
@@ -200,4 +200,4 @@ CallParts native_join(std::intptr_t window, const CallCredentials& credentials,
   return parts;
 }
 
-}  // namespace scene::media
+}  // namespace call_session

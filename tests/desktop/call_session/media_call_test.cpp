@@ -13,10 +13,10 @@
 #include "core/control/control_client.hpp"
 #include "core/control/dev_login.hpp"
 #include "core/control/media/credentials.hpp"
+#include "desktop/call_session/media_session.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
-#include "desktop/scene/media/media_session.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
 #include "support/call/engine_leaks.hpp"
@@ -26,7 +26,7 @@ extern "C" const char* __asan_default_options() {
   return "fast_unwind_on_malloc=0";
 }
 
-namespace scene::media {
+namespace call_session {
 namespace {
 
 using namespace std::chrono_literals;
@@ -195,4 +195,4 @@ TEST_F(MediaCallTest, TwoSessionsOfOneClassSeeAndHearEachOther) {
 }
 
 }  // namespace
-}  // namespace scene::media
+}  // namespace call_session

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/scene/media/call_backend.hpp"
+#include "desktop/call_session/call_backend.hpp"
 
-namespace scene::media::testing {
+namespace call_session::testing {
 
 class ScriptedBackend final : public CallBackend {
  public:
@@ -23,6 +23,7 @@ class ScriptedBackend final : public CallBackend {
   ScreenSources sources;
   std::string speaker_path;
   std::size_t buffer_size = 0;
+  int status_reads = 0;
 
   std::uint8_t phase() override { return phase_of(script); }
   void enter_room(std::string_view room, bool audio, bool video, bool synthetic,
@@ -71,7 +72,10 @@ class ScriptedBackend final : public CallBackend {
     log.push_back("screen after " + std::to_string(last));
     return screen;
   }
-  Json status() override { return script; }
+  Json status() override {
+    ++status_reads;
+    return script;
+  }
 
   // Only the commands, not the frame reads.
   std::vector<std::string> commands() const {
@@ -122,4 +126,4 @@ inline VideoFrame solid_frame(std::uint64_t sequence, std::uint32_t w, std::uint
   return f;
 }
 
-}  // namespace scene::media::testing
+}  // namespace call_session::testing
