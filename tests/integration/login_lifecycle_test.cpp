@@ -4,6 +4,7 @@
 // provider's session at sign-out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -298,8 +299,42 @@ TEST_F(LoginLifecycleTest, SignOutWaitsForTheBrowsersReturnWithItsState) {
       });
   browser.join();
   ASSERT_TRUE(done) << done.error();
+  EXPECT_TRUE(done->provider_confirmed);
   EXPECT_EQ(answers, (std::vector<int>{400, 400, 400, 200}));
   EXPECT_FALSE(client->session().value());
+  service.clear_faults();
+}
+
+// A provider that never sends the browser back: the sign-out ends after its short wait (not the
+// sign-in's three minutes), or at once when cancelled, signed out here and saying the provider
+// did not confirm it.
+TEST_F(LoginLifecycleTest, ASignOutTheProviderNeverAnswersEndsLocallyAndSaysSo) {
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "waited out");
+    service.reset();
+    browser_sign_in_with_end_session(service.origin() + "/oidc/session/end");
+    const auto cancel = control::auth::new_cancel_flag();
+    std::thread canceller;
+    const auto start = std::chrono::steady_clock::now();
+    auto done = control::auth::logout(
+        *client, cancel, [&](const std::string&) -> std::expected<void, std::string> {
+          if (cancelled)
+            canceller = std::thread([cancel] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(200));
+              cancel->store(true);
+            });
+          return {};  // shown, and never coming back
+        });
+    if (canceller.joinable()) canceller.join();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_FALSE(done->provider_confirmed);
+    EXPECT_FALSE(client->session().value());
+    EXPECT_FALSE(saved());
+    // Generous against a loaded machine, far under the sign-in's 180 s wait.
+    EXPECT_LT(took, std::chrono::seconds(cancelled ? 60 : 90));
+    EXPECT_GE(took, std::chrono::milliseconds(cancelled ? 0 : control::auth::kSignOutWaitMs));
+  }
   service.clear_faults();
 }
 
@@ -394,6 +429,44 @@ TEST_F(LoginLifecycleTest, TheLocalProviderGrantsOfflineAccessAfterAConsentPromp
   EXPECT_EQ(browser.result().callback.status, 200);
   EXPECT_FALSE(refresh_token().empty());
   EXPECT_TRUE(saved());
+}
+
+// A provider whose discovery lists "offline_access" is left to its own policy (no consent
+// prompt; the case above); one that lists other scopes, or none, is asked for consent, and so
+// hands out a refresh token under the standard rule.
+TEST_F(LoginLifecycleTest, AProviderNotListingOfflineAccessIsAskedForConsent) {
+  const std::string origin = service.origin();
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "listed" : "not listed");
+    service.reset();
+    service.set_sign_in({{"mode", "oidc"}, {"oidcRefreshPolicy", false}});
+    Json document{{"issuer", origin + "/oidc"},
+                  {"authorization_endpoint", origin + "/oidc/authorize"},
+                  {"token_endpoint", origin + "/oidc/token"},
+                  {"scopes_supported", listed ? Json{"openid", "offline_access"} : Json{"openid"}}};
+    service.set_fault({{"path", "/oidc/.well-known/openid-configuration"},
+                       {"status", 200},
+                       {"body", document.dump()},
+                       {"times", 1}});
+    TestBrowser browser;
+    std::string shown;
+    auto signed_in = control::auth::browser_login(*client, control::auth::new_cancel_flag(),
+                                                  [&](const std::string& address) {
+                                                    shown = address;
+                                                    return browser.step()(address);
+                                                  });
+    ASSERT_TRUE(signed_in) << signed_in.error();
+    std::map<std::string, std::string> query;
+    for (auto& [name, value] : base::form::decode(base::Url::parse(shown)->query().value_or("")))
+      query[name] = value;
+    EXPECT_EQ(query["scope"], "openid profile offline_access");
+    EXPECT_EQ(query.contains("prompt"), !listed);
+    if (!listed) {
+      EXPECT_EQ(query["prompt"], "consent");
+    }
+    EXPECT_EQ(client->session().value()->refresh.has_value(), !listed);
+  }
+  service.clear_faults();
 }
 
 TEST_F(LoginLifecycleTest, EmailKeepFlagDecidesWhetherTheLoginIsWritten) {

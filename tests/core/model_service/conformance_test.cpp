@@ -100,10 +100,10 @@ std::vector<Declaration> declarations() {
       declare<Configuration>(
           "Configuration", "dRRRR",
           {R"("email")", R"("https://id.example/")", R"("desk")", R"("api")", "false"}),
-      declare<Discovery>("Discovery", "RRRoo",
+      declare<Discovery>("Discovery", "RRRooo",
                          {R"("https://id.example")", R"("https://id.example/authorize")",
                           R"("https://id.example/token")", R"("https://id.example/revoke")",
-                          R"("https://id.example/session/end")"}),
+                          R"("https://id.example/session/end")", R"(["openid","offline_access"])"}),
       declare<Token>("Token", "RRoo", {R"("at")", R"("Bearer")", "3600", R"("rt")"}),
       declare<Tokens>("Tokens", "RRR", {R"("a")", R"("r")", "900"}),
       declare<Challenge>("Challenge", "RRR", {R"("c")", "600", "60"}),

@@ -68,7 +68,9 @@ TEST(ServiceFixtures, SignIn) {
                        "http://127.0.0.1:47100/oidc",
                        "http://127.0.0.1:47100/oidc/authorize",
                        "http://127.0.0.1:47100/oidc/token",
-                       "http://127.0.0.1:47100/oidc/revoke"}));
+                       "http://127.0.0.1:47100/oidc/revoke",
+                       std::nullopt,
+                       std::vector<std::string>{"openid", "profile", "offline_access"}}));
   EXPECT_EQ(read_fixture<Token>("oidc-token.token.json"),
             (Token{{},
                    std::string("oidc-access-") + kAccess,

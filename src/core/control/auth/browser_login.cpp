@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/control/account.hpp"
 #include "core/control/auth/callback.hpp"
 #include "core/control/auth/discovery.hpp"
@@ -79,14 +81,20 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
   const std::string state = random_state();
   const std::string challenge = code_challenge(verifier);
 
-  auto address = authorization_address(discovery->authorization_endpoint,
-                                       {{"response_type", "code"},
-                                        {"client_id", config->client_id},
-                                        {"redirect_uri", redirect_text},
-                                        {"scope", "openid profile offline_access"},
-                                        {"state", state},
-                                        {"code_challenge", challenge},
-                                        {"code_challenge_method", "S256"}});
+  FormPairs pairs{{"response_type", "code"},
+                  {"client_id", config->client_id},
+                  {"redirect_uri", redirect_text},
+                  {"scope", "openid profile offline_access"},
+                  {"state", state},
+                  {"code_challenge", challenge},
+                  {"code_challenge_method", "S256"}};
+  // A provider that lists "offline_access" grants it by its own policy for this client; one that
+  // does not (or lists no scopes) gives a refresh token, if at all, only after asking the user,
+  // so it is asked to.
+  const auto& scopes = discovery->scopes_supported;
+  if (!scopes || std::ranges::find(*scopes, "offline_access") == scopes->end())
+    pairs.emplace_back("prompt", "consent");
+  auto address = authorization_address(discovery->authorization_endpoint, pairs);
   if (!address) return std::unexpected("登录地址无效");
   if (auto shown = browser(*address); !shown) return std::unexpected(shown.error());
 

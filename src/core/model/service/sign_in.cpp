@@ -30,6 +30,7 @@ const wire::Schema& Discovery::schema() {
       wire::required<&Discovery::token_endpoint>("token_endpoint"),
       wire::optional<&Discovery::revocation_endpoint>("revocation_endpoint"),
       wire::optional<&Discovery::end_session_endpoint>("end_session_endpoint"),
+      wire::optional<&Discovery::scopes_supported>("scopes_supported"),
   };
   static constexpr wire::Schema schema{"struct Discovery", fields};
   return schema;
