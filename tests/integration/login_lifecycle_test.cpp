@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include "../core/control/temp_folder.hpp"
+#include "core/base/base64.hpp"
 #include "core/base/log.hpp"
 #include "core/base/url.hpp"
 #include "core/control/account.hpp"
@@ -467,6 +468,52 @@ TEST_F(LoginLifecycleTest, AProviderNotListingOfflineAccessIsAskedForConsent) {
     EXPECT_EQ(client->session().value()->refresh.has_value(), !listed);
   }
   service.clear_faults();
+}
+
+// The authorization request carries a fresh nonce, which the provider's ID token must carry
+// back: a token answer whose ID token names another (or none) is refused before the login is
+// taken.
+TEST_F(LoginLifecycleTest, TheIdTokenMustCarryTheSignInsNonce) {
+  service.set_sign_in({{"mode", "oidc"}});
+  std::string shown;
+  TestBrowser browser;
+  auto signed_in = control::auth::browser_login(*client, control::auth::new_cancel_flag(),
+                                                [&](const std::string& address) {
+                                                  shown = address;
+                                                  return browser.step()(address);
+                                                });
+  ASSERT_TRUE(signed_in) << signed_in.error();
+  std::map<std::string, std::string> query;
+  for (auto& [name, value] : base::form::decode(base::Url::parse(shown)->query().value_or("")))
+    query[name] = value;
+  EXPECT_GE(query["nonce"].size(), 32u);
+  const std::string first_nonce = query["nonce"];
+
+  const auto claims = [](const std::string& json) {
+    return base::encode_base64url(
+        {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
+  };
+  for (const std::string& payload :
+       {std::string(R"({"nonce":")") + first_nonce + "\"}", std::string(R"({"sub":"teacher"})")}) {
+    SCOPED_TRACE(payload);
+    const std::string before = access_token();
+    service.set_fault(
+        {{"path", "/oidc/token"},
+         {"status", 200},
+         {"body", Json{{"access_token", "forged-access"},
+                       {"token_type", "Bearer"},
+                       {"expires_in", 300},
+                       {"id_token", "eyJhbGciOiJFZERTQSJ9." + claims(payload) + ".c2ln"}}
+                      .dump()},
+         {"times", 1}});
+    TestBrowser again;
+    auto refused =
+        control::auth::browser_login(*client, control::auth::new_cancel_flag(), again.step());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "登录凭证与本次登录不符");
+    EXPECT_EQ(access_token(), before);  // the earlier login stays
+    service.clear_faults();
+  }
 }
 
 TEST_F(LoginLifecycleTest, EmailKeepFlagDecidesWhetherTheLoginIsWritten) {

@@ -101,6 +101,7 @@ struct AuthorizationCode {
   std::string challenge;
   Identity who;
   bool offline = false;  // "offline_access" granted: the exchange gives a refresh token
+  std::string nonce;     // the request's, returned in the ID token
 };
 
 struct EmailAccount {

@@ -104,7 +104,7 @@ std::vector<Declaration> declarations() {
                          {R"("https://id.example")", R"("https://id.example/authorize")",
                           R"("https://id.example/token")", R"("https://id.example/revoke")",
                           R"("https://id.example/session/end")", R"(["openid","offline_access"])"}),
-      declare<Token>("Token", "RRoo", {R"("at")", R"("Bearer")", "3600", R"("rt")"}),
+      declare<Token>("Token", "RRooo", {R"("at")", R"("Bearer")", "3600", R"("rt")", R"("h.c.s")"}),
       declare<Tokens>("Tokens", "RRR", {R"("a")", R"("r")", "900"}),
       declare<Challenge>("Challenge", "RRR", {R"("c")", "600", "60"}),
       declare<User>("User", "RR", {R"("u1")", R"("王老师")"}),

@@ -42,6 +42,7 @@ const wire::Schema& Token::schema() {
       wire::required<&Token::token_type>("token_type"),
       wire::optional<&Token::expires_in>("expires_in"),
       wire::optional<&Token::refresh_token>("refresh_token"),
+      wire::optional<&Token::id_token>("id_token"),
   };
   static constexpr wire::Schema schema{"struct Token", fields};
   return schema;

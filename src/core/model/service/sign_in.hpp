@@ -45,6 +45,7 @@ struct Token : wire::Readable<Token> {
   std::string token_type;
   std::optional<std::uint64_t> expires_in;  // seconds
   std::optional<std::string> refresh_token;
+  std::optional<std::string> id_token;  // a code exchange's, whose claims carry the nonce
 
   static const wire::Schema& schema();
   bool operator==(const Token&) const = default;
